@@ -1,0 +1,99 @@
+#pragma once
+
+// Tree: nodes holding shared values, linked to their parent, siblings and first and last
+// child. A node owns its children; destroying a node detaches it from its parent and its
+// siblings, then destroys its subtree depth first and releases its value.
+#include <memory>
+
+namespace Zelk {
+
+template <class T>
+class Tree
+{
+public:
+    class Node
+    {
+    public:
+        Node* Parent() const { return m_parent; }
+        Node* Next() const { return m_next; }
+        Node* Prev() const { return m_prev; }
+        Node* FirstChild() const { return m_firstChild; }
+        Node* LastChild() const { return m_lastChild; }
+        const T& Value() const { return m_value; }
+        T& Value() { return m_value; }
+
+        // Destroys all children, leaving the node childless.
+        void DeleteChildren()
+        {
+            while (m_firstChild)
+                Tree::Destroy(m_firstChild);
+        }
+
+        Node(const Node&) = delete;
+        Node& operator=(const Node&) = delete;
+
+        ~Node()
+        {
+            Detach();
+            DeleteChildren();
+        }
+
+    private:
+        friend class Tree;
+        Node() = default;
+        explicit Node(T value) : m_value(std::move(value)) {}
+
+        void Detach()
+        {
+            if (m_parent) {
+                if (m_parent->m_firstChild == this)
+                    m_parent->m_firstChild = m_next;
+                if (m_parent->m_lastChild == this)
+                    m_parent->m_lastChild = m_prev;
+            }
+            if (m_prev)
+                m_prev->m_next = m_next;
+            if (m_next)
+                m_next->m_prev = m_prev;
+            m_parent = m_next = m_prev = nullptr;
+        }
+
+        Node* m_parent = nullptr;
+        Node* m_next = nullptr;
+        Node* m_prev = nullptr;
+        Node* m_firstChild = nullptr;
+        Node* m_lastChild = nullptr;
+        T m_value{};
+    };
+
+    Tree() = default;
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+    virtual ~Tree() = default;
+
+    Node* Root() { return &m_root; }
+    const Node* Root() const { return &m_root; }
+
+    // Makes a new node holding a copy of the value as the parent's last child.
+    static Node* AppendChild(const T& value, Node* parent)
+    {
+        // The parent's links own the new node from here on; Destroy takes it back.
+        Node* node = std::unique_ptr<Node>(new Node(value)).release();
+        node->m_parent = parent;
+        node->m_prev = parent->m_lastChild;
+        if (parent->m_lastChild)
+            parent->m_lastChild->m_next = node;
+        else
+            parent->m_firstChild = node;
+        parent->m_lastChild = node;
+        return node;
+    }
+
+    // Detaches the node and destroys it with its subtree. Never call it on the root.
+    static void Destroy(Node* node) { std::unique_ptr<Node> owned(node); }
+
+private:
+    Node m_root;
+};
+
+} // namespace Zelk
