@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Runs zelktool over every file of the outside corpus.
+
+Each file must either open or be refused with a clear error ("error: ..." on standard error,
+exit 1); nothing may crash or hang. Every file that opens is written anew with `resave`; the
+new file must pass `qpdf --check` and keep the page count of the original. Prints one summary
+line and exits non-zero on a crash, a hang or a damaged output.
+"""
+import argparse
+import concurrent.futures
+import csv
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def run(args, timeout):
+    try:
+        p = subprocess.run(args, capture_output=True, timeout=timeout)
+        return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        return None, "", "timeout"
+
+
+def password_args(value):
+    if value == "" or value == "(unknown)":
+        return []
+    if value == "(empty)":
+        return ["--password", ""]
+    return ["--password", value]
+
+
+def page_count(path, password, timeout):
+    args = ["pdfinfo"]
+    if password is not None:
+        args += ["-upw", password]
+    rc, out, _ = run(args + [path], timeout)
+    if rc == 0:
+        for line in out.splitlines():
+            if line.startswith("Pages:"):
+                return int(line.split()[1])
+    args = ["qpdf", "--show-npages"]
+    if password is not None:
+        args += ["--password=" + password]
+    rc, out, _ = run(args + [path], timeout)
+    if rc in (0, 3) and out.strip().isdigit():
+        return int(out.strip())
+    return None
+
+
+def check_file(row, corpus, tool, work, timeout):
+    name = row["file"]
+    path = os.path.join(corpus, name)
+    pw = password_args(row["user_password"])
+    if not pw and row["owner_password"] not in ("", "(unknown)"):
+        pw = password_args(row["owner_password"])
+    rc, out, err = run([tool, "info", path] + pw, timeout)
+    if rc is None:
+        return "failed", f"{name}: info hangs"
+    if rc == 1 and err.startswith("error: "):
+        return "refused", f"{name}: {err.strip()}"
+    if rc != 0:
+        return "failed", f"{name}: info exited {rc}: {err.strip()[-500:]}"
+
+    target = os.path.join(work, name.replace("/", "__"))
+    rc, out, err = run([tool, "resave", path, target] + pw, timeout)
+    if rc is None:
+        return "failed", f"{name}: resave hangs"
+    if rc == 1 and err.startswith("error: "):
+        return "opened", f"{name}: resave refused: {err.strip()}"
+    if rc != 0:
+        return "failed", f"{name}: resave exited {rc}: {err.strip()[-500:]}"
+
+    # The written file keeps the input's encryption, so the same password opens it.
+    password = pw[1] if pw else None
+    qargs = ["qpdf", "--check"] + (["--password=" + password] if password is not None else []) + [target]
+    rc, out, err = run(qargs, timeout)
+    if rc not in (0, 3):
+        return "failed", f"{name}: qpdf --check of the output fails ({rc}): {(out + err).strip()[-500:]}"
+    expected = page_count(path, password, timeout)
+    got = page_count(target, password, timeout)
+    if expected is not None and got != expected:
+        return "failed", f"{name}: {got} pages written, {expected} read"
+    os.remove(target)
+    return "resaved", f"{name}: resaved" + (" (qpdf warnings)" if rc == 3 else "")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--timeout", type=float, default=120)
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args()
+
+    manifest = os.path.join(args.corpus, "MANIFEST.tsv")
+    with open(manifest, encoding="utf-8", newline="") as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+
+    counts = {"opened": 0, "refused": 0, "resaved": 0, "failed": 0}
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="zelk-corpus-") as work:
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            futures = [pool.submit(check_file, r, args.corpus, args.tool, work, args.timeout) for r in rows]
+            for fut in futures:
+                kind, message = fut.result()
+                counts[kind] += 1
+                if kind == "resaved":
+                    counts["opened"] += 1
+                if kind == "failed":
+                    failures.append(message)
+                if args.verbose or kind == "failed":
+                    print(f"{kind}: {message}")
+
+    print(f"corpus: {len(rows)} files: opened {counts['opened']}, refused {counts['refused']}, "
+          f"resaved {counts['resaved']}, failed {counts['failed']}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
