@@ -4,6 +4,8 @@
 #include <array>
 #include <climits>
 
+#include "engine/objects/Exceptions.h"
+#include "engine/objects/PDF_Objects.h"
 #include "platform/codepage/CodePage.h"
 
 namespace Zelk {
@@ -169,6 +171,14 @@ CUString CUString::Create_Text_String(std::string_view bytes)
             out.push_back(kPdfDocEncoding[static_cast<uint8_t>(c)]);
     }
     return CUString(std::move(out));
+}
+
+CUString CUString::Create_Text_String(const PDFObject& text)
+{
+    const auto type = text.GetType();
+    if (type != EPOT_Literal && type != EPOT_Hex_String)
+        ThrowDecorated<CObjects_Exception>(15, "Object type must be literal or hex string");
+    return Create_Text_String(static_cast<const PDFObjectString&>(text).GetString().View());
 }
 
 CAString CUString::Encode_Text_String(const CUString& text)

@@ -10,6 +10,8 @@
 
 namespace Zelk {
 
+class PDFObject;
+
 class CUString
 {
 public:
@@ -74,6 +76,9 @@ public:
     // The text of a PDF text string's bytes: UTF-16BE after an FE FF mark (an odd last byte
     // dropped), PDFDocEncoding otherwise. Every byte is kept by length: zero units included.
     static CUString Create_Text_String(std::string_view bytes);
+    // The same for a literal or hex string object; any other object raises CObjects_Exception 15
+    // "Object type must be literal or hex string".
+    static CUString Create_Text_String(const PDFObject& text);
     // The bytes of a PDF text string: FE FF and the units big-endian; "" for an empty text.
     static CAString Encode_Text_String(const CUString& text);
 
