@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <source_location>
 
 #include "engine/objects/Exceptions.h"
 #include "engine/objects/Object_Output.h"
@@ -34,6 +36,22 @@ bool OpensWithDelimiter(const PDFObject& value)
     default:
         return false;
     }
+}
+
+// What every comparison decides before looking at values: no object is not equal, the object
+// itself is; an object of another kind raises code 15 with the message, in the name of the
+// calling comparison. Nothing is decided for an object of the same kind.
+std::optional<bool> DecideEquality(const PDFObject& self, const PDFObject* other, PDFObjectType kind,
+                                   std::string_view message,
+                                   std::source_location where = std::source_location::current())
+{
+    if (!other)
+        return false;
+    if (other == &self)
+        return true;
+    if (other->GetType() != kind)
+        ThrowDecorated<CObjects_Exception>(15, message, where);
+    return std::nullopt;
 }
 
 } // namespace
@@ -103,12 +121,8 @@ std::unique_ptr<PDFObject> PDFObjectBool::Clone() const
 
 bool PDFObjectBool::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Bool)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't Bool");
+    if (auto decided = DecideEquality(*this, other, EPOT_Bool, "Object type isn't Bool"))
+        return *decided;
     return static_cast<const PDFObjectBool*>(other)->m_value == m_value;
 }
 
@@ -126,12 +140,8 @@ std::unique_ptr<PDFObject> PDFObjectInt::Clone() const
 
 bool PDFObjectInt::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Int)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't Int");
+    if (auto decided = DecideEquality(*this, other, EPOT_Int, "Object type isn't Int"))
+        return *decided;
     return static_cast<const PDFObjectInt*>(other)->m_value == m_value;
 }
 
@@ -160,12 +170,8 @@ std::unique_ptr<PDFObject> PDFObjectReal::Clone() const
 
 bool PDFObjectReal::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Real)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't Real");
+    if (auto decided = DecideEquality(*this, other, EPOT_Real, "Object type isn't Real"))
+        return *decided;
     return static_cast<const PDFObjectReal*>(other)->m_value == m_value;
 }
 
@@ -208,12 +214,8 @@ std::unique_ptr<PDFObject> PDFObjectLiteral::Clone() const
 
 bool PDFObjectLiteral::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Literal)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't Literal");
+    if (auto decided = DecideEquality(*this, other, EPOT_Literal, "Object type isn't Literal"))
+        return *decided;
     return static_cast<const PDFObjectLiteral*>(other)->m_bytes == m_bytes;
 }
 
@@ -236,12 +238,8 @@ std::unique_ptr<PDFObject> PDFObjectHexString::Clone() const
 
 bool PDFObjectHexString::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Hex_String)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't String");
+    if (auto decided = DecideEquality(*this, other, EPOT_Hex_String, "Object type isn't String"))
+        return *decided;
     return static_cast<const PDFObjectHexString*>(other)->m_bytes == m_bytes;
 }
 
@@ -275,12 +273,8 @@ std::unique_ptr<PDFObject> PDFObjectName::Clone() const
 
 bool PDFObjectName::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Name)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't Name");
+    if (auto decided = DecideEquality(*this, other, EPOT_Name, "Object type isn't Name"))
+        return *decided;
     return static_cast<const PDFObjectName*>(other)->m_name == m_name;
 }
 
@@ -301,12 +295,8 @@ std::unique_ptr<PDFObject> PDFObjectKeyword::Clone() const
 
 bool PDFObjectKeyword::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Keyword)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't Keyword");
+    if (auto decided = DecideEquality(*this, other, EPOT_Keyword, "Object type isn't Keyword"))
+        return *decided;
     return static_cast<const PDFObjectKeyword*>(other)->m_code == m_code;
 }
 
@@ -359,12 +349,8 @@ std::unique_ptr<PDFObject> PDFObjectArray::Clone() const
 
 bool PDFObjectArray::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Array)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't Array");
+    if (auto decided = DecideEquality(*this, other, EPOT_Array, "Object type isn't Array"))
+        return *decided;
     const auto& theirs = static_cast<const PDFObjectArray*>(other)->m_elements;
     if (theirs.size() != m_elements.size())
         return false;
@@ -459,12 +445,8 @@ std::unique_ptr<PDFObject> PDFObjectDictionary::Clone() const
 
 bool PDFObjectDictionary::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Dictionary)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't Dictionary");
+    if (auto decided = DecideEquality(*this, other, EPOT_Dictionary, "Object type isn't Dictionary"))
+        return *decided;
     const auto& theirs = static_cast<const PDFObjectDictionary*>(other)->m_entries;
     if (theirs.size() != m_entries.size())
         return false;
@@ -524,12 +506,8 @@ std::unique_ptr<PDFObject> PDFObjectIndirect::Clone() const
 
 bool PDFObjectIndirect::IsEqual(const PDFObject* other) const
 {
-    if (!other)
-        return false;
-    if (other == this)
-        return true;
-    if (other->GetType() != EPOT_Indirect)
-        ThrowDecorated<CObjects_Exception>(15, "Object type isn't Indirect");
+    if (auto decided = DecideEquality(*this, other, EPOT_Indirect, "Object type isn't Indirect"))
+        return *decided;
     const auto* theirs = static_cast<const PDFObjectIndirect*>(other);
     if (!m_reference.IsEqual(&theirs->m_reference))
         return false;
