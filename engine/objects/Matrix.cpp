@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "engine/objects/Exceptions.h"
+#include "engine/objects/PDF_Objects.h"
 #include "engine/objects/Quadrangle.h"
 #include "engine/objects/Rectangle.h"
 
@@ -62,6 +64,20 @@ void Matrix::SetIdentity()
 void Matrix::SetValues(float a, float b, float c, float d, float e, float f)
 {
     m_a = a, m_b = b, m_c = c, m_d = d, m_e = e, m_f = f;
+    Changed();
+}
+
+void Matrix::Set(const PDFObjectArray& array)
+{
+    if (array.Count() != 6)
+        ThrowDecorated<COperand_Exception>(55, "EEC_Wrong_Matrix Set from array");
+    float* const values[] = {&m_a, &m_b, &m_c, &m_d, &m_e, &m_f};
+    for (int32_t i = 0; i < 6; ++i) {
+        const PDFObject* element = array.At(i);
+        if (!ObjectCast<PDFObjectInt>(element) && !ObjectCast<PDFObjectReal>(element))
+            ThrowDecorated<COperand_Exception>(55, "EEC_Wrong_Matrix Array element");
+        *values[i] = static_cast<const PDFObjectNumber*>(element)->GetReal();
+    }
     Changed();
 }
 

@@ -11,6 +11,7 @@ typedef struct _cairo_matrix cairo_matrix_t;
 
 namespace Zelk {
 
+class PDFObjectArray;
 class Quadrangle;
 class Rectangle;
 
@@ -59,6 +60,10 @@ public:
     // Every operation below that changes the matrix tells the listener once, when done.
     void SetIdentity();
     void SetValues(float a, float b, float c, float d, float e, float f);
+    // The six numbers (integers or reals) of a PDF matrix array. Raises COperand_Exception 55 for
+    // an array of another length or an element that is no number; the values stored before the
+    // bad element stay and the listener is not told.
+    void Set(const PDFObjectArray& array);
     // The inverse. A singular matrix is not checked: it gives infinite or undefined values.
     void Invert();
     // This matrix followed by the other.

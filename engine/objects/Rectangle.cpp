@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "engine/objects/Exceptions.h"
+#include "engine/objects/PDF_Objects.h"
 #include "engine/objects/Quadrangle.h"
 #include "engine/objects/Segments.h"
 
@@ -125,6 +127,23 @@ void Rectangle::AssignRECT(const WindowRect& window)
     y2 = static_cast<float>(window.top);
 }
 
+void Rectangle::Set(const PDFObjectArray& array, bool firstFlag)
+{
+    m_firstFlag = firstFlag;
+    m_secondFlag = false;
+    x1 = y1 = x2 = y2 = 0.0f;
+    if (array.Count() != 4)
+        ThrowPlain<COperand_Exception>(56, "EEC_Wrong_Rectangle_Format Array.Count() != 4");
+    float* const values[] = {&x1, &y1, &x2, &y2};
+    for (int32_t i = 0; i < 4; ++i) {
+        const PDFObject* element = array.At(i);
+        if (!ObjectCast<PDFObjectInt>(element) && !ObjectCast<PDFObjectReal>(element))
+            ThrowDecorated<COperand_Exception>(56, "Wrong Rectangle Format type isn't match");
+        *values[i] = static_cast<const PDFObjectNumber*>(element)->GetReal();
+    }
+    Normalize();
+}
+
 float Rectangle::Width() const
 {
     return std::fabs(x2 - x1);
@@ -240,6 +259,14 @@ void Rectangle::Round()
 WindowRect Rectangle::ToRECT() const
 {
     return {RoundToInt32(x1), RoundToInt32(y1), RoundToInt32(x2), RoundToInt32(y2)};
+}
+
+std::shared_ptr<PDFObjectArray> Rectangle::ToPDFArray() const
+{
+    auto array = std::make_shared<PDFObjectArray>();
+    for (float value : {x1, y1, x2, y2})
+        array->Add(std::make_unique<PDFObjectReal>(value));
+    return array;
 }
 
 Rectangle Rectangle::BoundsOfRectangles(std::span<const Rectangle> rectangles)

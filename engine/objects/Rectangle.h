@@ -7,12 +7,14 @@
 // flags travel with a rectangle for its owners; no geometry operation reads them.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "engine/objects/Point.h"
 
 namespace Zelk {
 
+class PDFObjectArray;
 class Quadrangle;
 
 // A rectangle of a window, in whole pixels, y growing downwards.
@@ -61,6 +63,11 @@ public:
     }
     // As ConstructFromRECT, keeping the flags.
     void AssignRECT(const WindowRect& window);
+    // The four numbers (integers or reals) of a PDF rectangle array, normalised to x1 ≤ x2 and
+    // y1 ≤ y2. The first flag takes the argument, the second is cleared. Raises
+    // COperand_Exception 56 for an array of another length or an element that is no number;
+    // the coordinates stored before the bad element stay, the others are 0.
+    void Set(const PDFObjectArray& array, bool firstFlag);
 
     float Width() const;
     float Height() const;
@@ -100,6 +107,8 @@ public:
     // left = x1, top = y1, right = x2, bottom = y2, rounded as Round does and held to the range
     // of 32-bit integers (a value that is not a number gives 0).
     WindowRect ToRECT() const;
+    // A new PDF array of four reals x1, y1, x2, y2.
+    std::shared_ptr<PDFObjectArray> ToPDFArray() const;
 
     // The box of all elements, taken to have y1 ≤ y2; the empty rectangle (flags set) when there
     // are none. The result keeps both flags set.

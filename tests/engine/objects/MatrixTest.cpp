@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "engine/objects/Exceptions.h"
 #include "engine/objects/Matrix.h"
+#include "engine/objects/PDF_Objects.h"
 #include "engine/objects/Quadrangle.h"
 #include "engine/objects/Rectangle.h"
 
@@ -355,4 +357,60 @@ TEST(Matrix, AgreesWithCairo)
         EXPECT_NEAR(mapped.y, y, 1e-4);
     }
     EXPECT_EQ(ours, Matrix::ConstructFromCairo(product));
+}
+
+TEST(Matrix, SetFromPdfArray)
+{
+    CountingListener listener;
+    Matrix bound(&listener);
+    PDFObjectArray array;
+    for (int64_t value : {2, 0, 0})
+        array.Add(std::make_unique<PDFObjectInt>(value));
+    for (float value : {-1.5f, 10.25f, 20.0f})
+        array.Add(std::make_unique<PDFObjectReal>(value));
+    bound.Set(array);
+    EXPECT_EQ(ValuesOf(bound), (Values{2, 0, 0, -1.5f, 10.25f, 20}));
+    EXPECT_EQ(listener.count, 1);
+
+    struct Case
+    {
+        std::vector<std::function<std::unique_ptr<PDFObject>()>> elements;
+        const char* message;
+        Values left;
+    };
+    auto number = [](int64_t v) {
+        return [v]() -> std::unique_ptr<PDFObject> { return std::make_unique<PDFObjectInt>(v); };
+    };
+    auto text = []() -> std::unique_ptr<PDFObject> {
+        return std::make_unique<PDFObjectLiteral>(CAString("x"));
+    };
+    const Case cases[] = {
+        {{number(1), number(0), number(0), number(1), number(0)},
+         "EEC_Wrong_Matrix Set from array",
+         {9, 9, 9, 9, 9, 9}},
+        {{}, "EEC_Wrong_Matrix Set from array", {9, 9, 9, 9, 9, 9}},
+        // What was stored before the string stays.
+        {{number(1), number(0), number(0), number(1), number(0), text},
+         "EEC_Wrong_Matrix Array element",
+         {1, 0, 0, 1, 0, 9}},
+    };
+    for (const Case& c : cases) {
+        PDFObjectArray bad;
+        for (const auto& make : c.elements)
+            bad.Add(make());
+        Matrix m(&listener);
+        m = Matrix(9, 9, 9, 9, 9, 9);
+        int countBefore = listener.count;
+        try {
+            m.Set(bad);
+            ADD_FAILURE() << "no exception for " << c.message;
+        } catch (const COperand_Exception& e) {
+            EXPECT_EQ(e.GetCode(), 55);
+            std::string expected =
+                std::string("Message: ") + c.message + "\nIn file: Matrix\nIn function: Zelk::Matrix::Set\n";
+            EXPECT_NE(e.GetText().Str().find(expected), std::string::npos) << e.GetText().Str();
+        }
+        EXPECT_EQ(ValuesOf(m), c.left);
+        EXPECT_EQ(listener.count, countBefore);
+    }
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/Exceptions.h"
+#include "engine/objects/Output_Buffer.h"
+#include "engine/objects/PDF_Objects.h"
 #include "engine/objects/Quadrangle.h"
 #include "engine/objects/Rectangle.h"
 
@@ -22,6 +25,24 @@ std::string Show(const Rectangle& r)
 {
     return "(" + std::to_string(r.x1) + ", " + std::to_string(r.y1) + ", " + std::to_string(r.x2) + ", " +
            std::to_string(r.y2) + ")";
+}
+
+PDFObjectArray Array(std::vector<std::unique_ptr<PDFObject>> elements)
+{
+    PDFObjectArray array;
+    for (auto& element : elements)
+        array.Add(std::move(element));
+    return array;
+}
+
+std::unique_ptr<PDFObject> Int(int64_t value)
+{
+    return std::make_unique<PDFObjectInt>(value);
+}
+
+std::unique_ptr<PDFObject> Real(float value)
+{
+    return std::make_unique<PDFObjectReal>(value);
 }
 
 Quadrangle Quad(Point p0, Point p1, Point p2, Point p3)
@@ -237,4 +258,72 @@ TEST(Rectangle, IntersectsQuad)
     EXPECT_TRUE(box.IntersectsQuad(Quad({-huge, -huge}, {-huge, huge}, {huge, huge}, {huge, -huge})));
     const float nan = std::nanf("");
     EXPECT_FALSE(R(5, 5, 6, 6).IntersectsQuad(Quad({nan, nan}, {nan, nan}, {nan, nan}, {nan, nan})));
+}
+
+TEST(Rectangle, SetFromPdfArray)
+{
+    std::vector<std::unique_ptr<PDFObject>> elements;
+    elements.push_back(Int(10));
+    elements.push_back(Real(20.5f));
+    elements.push_back(Int(0));
+    elements.push_back(Int(5));
+    Rectangle r;
+    r.Set(Array(std::move(elements)), false);
+    // Normalised: x1 ≤ x2 and y1 ≤ y2.
+    EXPECT_EQ(r, R(0, 5, 10, 20.5f));
+    EXPECT_FALSE(r.GetFirstFlag() || r.GetSecondFlag());
+    Rectangle flagged = Rectangle::ConstructFromValues(1, 2, 3, 4);
+    flagged.Set(*R(1, 2, 3, 4).ToPDFArray(), true);
+    EXPECT_TRUE(flagged.GetFirstFlag());
+    EXPECT_FALSE(flagged.GetSecondFlag());
+
+    // Too few elements: the message alone, undecorated; the coordinates are cleared.
+    std::vector<std::unique_ptr<PDFObject>> three;
+    for (int i = 1; i <= 3; ++i)
+        three.push_back(Int(i));
+    Rectangle shortOne = R(1, 1, 2, 2);
+    try {
+        shortOne.Set(Array(std::move(three)), true);
+        FAIL() << "no exception";
+    } catch (const COperand_Exception& e) {
+        EXPECT_EQ(e.GetCode(), 56);
+        EXPECT_EQ(e.GetText().Str(),
+                  "Exception thrown: \nEEC_Wrong_Rectangle_Format Array.Count() != 4Error code: 56");
+    }
+    EXPECT_EQ(shortOne, R(0, 0, 0, 0));
+
+    // An element that is no number: decorated, and what came before it stays.
+    std::vector<std::unique_ptr<PDFObject>> withName;
+    withName.push_back(Int(7));
+    withName.push_back(Int(8));
+    withName.push_back(std::make_unique<PDFObjectName>("A"));
+    withName.push_back(Int(1));
+    Rectangle partial;
+    try {
+        partial.Set(Array(std::move(withName)), false);
+        FAIL() << "no exception";
+    } catch (const COperand_Exception& e) {
+        EXPECT_EQ(e.GetCode(), 56);
+        EXPECT_NE(
+            e.GetText().Str().find("Message: Wrong Rectangle Format type isn't match\nIn file: Rectangle\n"
+                                   "In function: Zelk::Rectangle::Set\n"),
+            std::string::npos)
+            << e.GetText().Str();
+    }
+    EXPECT_EQ(partial, R(7, 8, 0, 0));
+}
+
+TEST(Rectangle, WritesAsPdfArrayOfReals)
+{
+    std::shared_ptr<PDFObjectArray> array = R(0, -5.25f, 612, 792.5f).ToPDFArray();
+    ASSERT_EQ(array->Count(), 4);
+    for (const auto& element : *array)
+        EXPECT_EQ(element->GetType(), EPOT_Real);
+    CMemory_Output_Buffer out;
+    array->Save(out);
+    EXPECT_EQ(out.GetData(), "[0 -5.25 612 792.5]");
+
+    Rectangle back;
+    back.Set(*array, false);
+    EXPECT_EQ(back, R(0, -5.25f, 612, 792.5f));
 }
