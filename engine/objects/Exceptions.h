@@ -97,6 +97,16 @@ template <class E>
                                        static_cast<int32_t>(where.line()), message));
 }
 
+// Throws E decorated as raised in the named source file: for a class whose code is split over
+// several files while its errors name one of them.
+template <class E>
+[[noreturn]] void ThrowDecoratedIn(std::string_view sourceFile, int32_t code, std::string_view message,
+                                   std::source_location where = std::source_location::current())
+{
+    throw E(code, MakeExceptionMessage(code, sourceFile, QualifiedFunctionName(where.function_name()),
+                                       static_cast<int32_t>(where.line()), message));
+}
+
 // Throws E with the code and the message alone, as the sites without decoration do.
 template <class E>
 [[noreturn]] void ThrowPlain(int32_t code, std::string_view message)

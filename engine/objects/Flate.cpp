@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/objects/Input_Buffer.h"
+#include "engine/objects/Output_Buffer.h"
+
 namespace Zelk {
 
 std::string FlateEncode(std::span<const uint8_t> data, int level)
@@ -35,6 +38,37 @@ std::string FlateEncode(std::span<const uint8_t> data, int level)
     out.resize(zs.total_out);
     deflateEnd(&zs);
     return out;
+}
+
+bool FlateEncodeStream(CInput_Buffer& in, OutputBuffer& out, int level)
+{
+    z_stream zs{};
+    if (deflateInit(&zs, std::clamp(level, 0, 9)) != Z_OK)
+        return false;
+    constexpr int64_t kBlock = 4096;
+    unsigned char input[kBlock];
+    unsigned char output[kBlock];
+    int flush = Z_NO_FLUSH;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (zs.avail_in == 0 && flush == Z_NO_FLUSH) {
+            const int64_t got = in.Read(input, kBlock);
+            zs.next_in = input;
+            zs.avail_in = static_cast<uInt>(got);
+            if (got < kBlock)
+                flush = Z_FINISH;
+        }
+        zs.next_out = output;
+        zs.avail_out = sizeof output;
+        rc = deflate(&zs, flush);
+        if (rc == Z_STREAM_ERROR) {
+            deflateEnd(&zs);
+            return false;
+        }
+        out.Write(output, static_cast<int64_t>(sizeof output - zs.avail_out));
+    }
+    deflateEnd(&zs);
+    return true;
 }
 
 FlateStatus FlateDecode(std::span<const uint8_t> data, std::string& out, size_t maxOutput)

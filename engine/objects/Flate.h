@@ -10,6 +10,9 @@
 
 namespace Zelk {
 
+class CInput_Buffer;
+class OutputBuffer;
+
 enum class FlateStatus
 {
     Ok,          // the whole input was a complete zlib stream
@@ -20,6 +23,10 @@ enum class FlateStatus
 
 // Compresses the bytes at the zlib level (0 to 9; 6 is what saved streams use).
 std::string FlateEncode(std::span<const uint8_t> data, int level = 6);
+
+// Compresses everything the input has left, block by block, into the output at the zlib level;
+// neither side is held in memory whole. False when zlib cannot start.
+bool FlateEncodeStream(CInput_Buffer& in, OutputBuffer& out, int level = 6);
 
 // Decompresses into out (replacing its content), never producing more than maxOutput bytes.
 FlateStatus FlateDecode(std::span<const uint8_t> data, std::string& out, size_t maxOutput);

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include "engine/objects/Flate.h"
+#include "engine/objects/Input_Buffer.h"
+#include "engine/objects/Output_Buffer.h"
 
 using namespace Zelk;
 
@@ -39,4 +41,18 @@ TEST(Flate, DamagedAndOversizedInput)
     EXPECT_GT(out.size(), 0u);
     EXPECT_EQ(FlateDecode(AsBytes("not zlib at all"), out, 1 << 30), FlateStatus::Corrupt);
     EXPECT_EQ(FlateDecode({}, out, 1 << 30), FlateStatus::Truncated);
+}
+
+TEST(Flate, StreamingEncodeMatchesWholeBufferAtBlockEdges)
+{
+    // Sizes around the 4096-byte blocks the streaming encoder reads.
+    for (size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{4096}, size_t{8192}, size_t{70001}}) {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            data[i] = static_cast<char>((i * 31 + i / 97) % 251);
+        CMemory_Input_Buffer in(data);
+        CMemory_Output_Buffer out(1024);
+        ASSERT_TRUE(FlateEncodeStream(in, out));
+        EXPECT_EQ(std::string(out.GetAString().View()), FlateEncode(AsBytes(data), 6)) << size;
+    }
 }
