@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +13,11 @@
 #include "engine/objects/Exceptions.h"
 #include "engine/objects/Output_Buffer.h"
 #include "engine/objects/PDFObjectStream.h"
+#include "tests/support/RaisedError.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
+using namespace ZelkTest;
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
@@ -57,21 +57,6 @@ std::string Written(PDFObjectStream& stream)
     return saved.text;
 }
 
-struct Raised
-{
-    int32_t code = -1;
-    std::string text;
-};
-Raised Catch(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const CZelk_Exception& e) {
-        return {e.GetCode(), e.GetText().Str()};
-    }
-    return {};
-}
-
 std::unique_ptr<PDFObjectArray> ArrayOfNames(std::initializer_list<const char*> names)
 {
     auto array = std::make_unique<PDFObjectArray>();
@@ -86,23 +71,6 @@ std::unique_ptr<PDFObjectDictionary> Params(const char* key, int64_t value)
     dict->Set(key, std::make_unique<PDFObjectInt>(value));
     return dict;
 }
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        m_path = fs::temp_directory_path() /
-                 ("zelk-stream-test-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++));
-        fs::create_directories(m_path);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    fs::path operator/(const std::string& name) const { return m_path / name; }
-
-private:
-    static inline int s_counter = 0;
-    fs::path m_path;
-};
 
 // Collects the engine's warnings while it lives.
 class WarningCollector
@@ -264,14 +232,14 @@ TEST(PDFObjectStreamSave, SaveDropsTheDataEvenWhenKept)
 
 TEST(PDFObjectStreamSave, SourceFileIsCompressedIntoTheStream)
 {
-    TempFolder folder;
+    ScratchFolder folder("stream");
     std::string content;
     for (int i = 0; i < 30000; ++i)
         content += "line " + std::to_string(i * 7919 % 10007) + "\n";
     const fs::path path = folder / "attachment.txt";
-    std::ofstream(path, std::ios::binary) << content;
+    WriteFile(path, content);
 
-    PDFObjectStream stream(CUString::FromUtf8(path.string()));
+    PDFObjectStream stream(WidePath(path));
     stream.Set("Type", PDFObjectName("EmbeddedFile"));
     WarningCollector warnings;
     Saved saved = Save(stream);
@@ -287,8 +255,8 @@ TEST(PDFObjectStreamSave, SourceFileIsCompressedIntoTheStream)
 
 TEST(PDFObjectStreamSave, MissingSourceFileWritesAnEmptyStreamAndWarns)
 {
-    TempFolder folder;
-    PDFObjectStream stream(CUString::FromUtf8((folder / "gone.bin").string()));
+    ScratchFolder folder("stream");
+    PDFObjectStream stream(WidePath(folder / "gone.bin"));
     stream.Set("Type", PDFObjectName("EmbeddedFile"));
     WarningCollector warnings;
     EXPECT_EQ(Written(stream), "<</Length 0/Filter /FlateDecode/Type/EmbeddedFile>>stream\r\n\r\nendstream");
@@ -354,7 +322,7 @@ TEST(PDFObjectStreamParse, SteeringEntryOfTheWrongKindRaises)
             PDFObjectDictionary d;
             d.Set("Type", PDFObjectName("XObject"));
             d.Set(CAString(key), *wrong);
-            Raised r = Catch([&] { PDFObjectStream stream(d); });
+            RaisedError r = CatchEngineError([&] { PDFObjectStream stream(d); });
             EXPECT_EQ(r.code, 18) << key;
             EXPECT_NE(r.text.find("Message: " + message + "\n"), std::string::npos) << r.text;
             EXPECT_NE(r.text.find("In file: PDF_Objects\n"), std::string::npos) << r.text;
@@ -423,17 +391,17 @@ TEST(PDFObjectStreamIsEqual, StreamsAreTheSameByDataPosition)
     EXPECT_TRUE(a.IsEqual(&a));
     EXPECT_TRUE(a.IsEqual(&b));
 
-    Raised differs = Catch([&] { a.IsEqual(&c); });
+    RaisedError differs = CatchEngineError([&] { a.IsEqual(&c); });
     EXPECT_EQ(differs.code, 16);
     EXPECT_NE(differs.text.find("Message: PDFObjectStream\nIn file: PDF_Objects\n"
                                 "In function: Zelk::PDFObjectStream::IsEqual\n"),
               std::string::npos);
     PDFObjectDictionary dictionary;
-    Raised kind = Catch([&] { a.IsEqual(&dictionary); });
+    RaisedError kind = CatchEngineError([&] { a.IsEqual(&dictionary); });
     EXPECT_EQ(kind.code, 15);
     EXPECT_NE(kind.text.find("Message: Object type isn't Stream\n"), std::string::npos);
     // A dictionary compared with a stream raises in the dictionary's name.
-    EXPECT_EQ(Catch([&] { dictionary.IsEqual(&a); }).code, 15);
+    EXPECT_EQ(CatchEngineError([&] { dictionary.IsEqual(&a); }).code, 15);
 }
 
 namespace {
@@ -458,14 +426,14 @@ std::string RunCommand(const std::string& command, int& status)
 
 TEST(PDFObjectStreamSave, AnotherReaderAcceptsTheWrittenStreams)
 {
-    TempFolder folder;
+    ScratchFolder folder("stream");
     std::string content = "BT /F1 24 Tf 20 100 Td (Saved by the object model) Tj ET\n";
     for (int i = 0; i < 200; ++i)
         content += std::to_string(i % 190) + " 10 m " + std::to_string(i % 190) + " 20 l S\n";
     std::string attachment;
     for (int i = 0; i < 5000; ++i)
         attachment += "row " + std::to_string(i) + "\n";
-    std::ofstream(folder / "attachment.txt", std::ios::binary) << attachment;
+    WriteFile(folder / "attachment.txt", attachment);
 
     auto catalog = std::make_shared<PDFObjectDictionary>();
     catalog->Set("Type", PDFObjectName("Catalog"));
@@ -486,14 +454,14 @@ TEST(PDFObjectStreamSave, AnotherReaderAcceptsTheWrittenStreams)
     page->Set("MediaBox", std::move(box));
     auto contents = std::make_shared<PDFObjectStream>(content, FilterType::None);
     contents->SetDataState(StreamDataState::Decoded);
-    auto embedded = std::make_shared<PDFObjectStream>(CUString::FromUtf8((folder / "attachment.txt").string()));
+    auto embedded = std::make_shared<PDFObjectStream>(WidePath(folder / "attachment.txt"));
     embedded->Set("Type", PDFObjectName("EmbeddedFile"));
     const std::vector<std::shared_ptr<PDFObject>> objects = {catalog, pages, page, contents, embedded};
 
     const fs::path path = folder / "written.pdf";
     {
         CDisk_File file;
-        ASSERT_TRUE(file.Create(CUString::FromUtf8(path.string())));
+        ASSERT_TRUE(file.Create(WidePath(path)));
         CFile_Output_Buffer out(file, 0);
         out.Write("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"s);
         std::vector<int64_t> offsets;

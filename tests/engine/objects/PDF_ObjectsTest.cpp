@@ -12,8 +12,10 @@
 #include "engine/objects/Output_Buffer.h"
 #include "engine/objects/PDF_Objects.h"
 #include "engine/objects/UString.h"
+#include "tests/support/RaisedError.h"
 
 using namespace Zelk;
+using namespace ZelkTest;
 using namespace std::string_literals;
 
 namespace {
@@ -80,22 +82,6 @@ std::unique_ptr<PDFObject> DictOf(Pairs... pairs)
 std::pair<std::string, std::unique_ptr<PDFObject>> Entry(std::string key, std::unique_ptr<PDFObject> value)
 {
     return {std::move(key), std::move(value)};
-}
-
-// The code and text of the engine exception that the call raises.
-struct Raised
-{
-    int32_t code = -1;
-    std::string text;
-};
-Raised Catch(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const CZelk_Exception& e) {
-        return {e.GetCode(), e.GetText().Str()};
-    }
-    return {};
 }
 
 } // namespace
@@ -172,7 +158,7 @@ TEST(PDFObjectSave, WritesEveryKindByteExactly)
 TEST(PDFObjectSave, KeywordCannotBeWritten)
 {
     PDFObjectKeyword keyword(12, "xy", 2);
-    Raised r = Catch([&] { Written(keyword); });
+    RaisedError r = CatchEngineError([&] { Written(keyword); });
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.text.find("Message: Object keyword save is not implemented yet\n"), std::string::npos);
     EXPECT_NE(r.text.find("In file: PDF_Objects\n"), std::string::npos);
@@ -236,7 +222,7 @@ TEST(PDFObjectClone, CopiesDeeplyIntoTheSameClass)
 TEST(PDFObjectClone, IndirectObjectsCannotBeCloned)
 {
     PDFObjectIndirect indirect(1, 0, std::make_shared<PDFObjectNull>());
-    Raised r = Catch([&] { indirect.Clone(); });
+    RaisedError r = CatchEngineError([&] { indirect.Clone(); });
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.text, "Exception thrown: \nIndirect objects can not be clonedError code: 1");
 }
@@ -307,7 +293,7 @@ TEST(PDFObjectIsEqual, ComparesValuesAndRaisesForOtherKinds)
             EXPECT_EQ(c.a->IsEqual(c.b.get()), c.equal);
             continue;
         }
-        Raised r = Catch([&] { c.a->IsEqual(c.b.get()); });
+        RaisedError r = CatchEngineError([&] { c.a->IsEqual(c.b.get()); });
         EXPECT_EQ(r.code, 15);
         EXPECT_NE(r.text.find(std::string("Message: ") + c.raises + "\n"), std::string::npos) << r.text;
         EXPECT_NE(r.text.find(std::string("In function: ") + c.function + "\n"), std::string::npos) << r.text;
@@ -371,7 +357,7 @@ TEST(PDFObjectOwnership, FailedSetLeavesTheDictionaryUnchanged)
     PDFObjectDictionary dict;
     dict.Set("K", PDFObjectInt(1));
     PDFObjectIndirect indirect(2, 0, std::make_shared<PDFObjectInt>(5));
-    EXPECT_EQ(Catch([&] { dict.Set("K", indirect); }).code, 1);
+    EXPECT_EQ(CatchEngineError([&] { dict.Set("K", indirect); }).code, 1);
     EXPECT_EQ(Written(dict), "<</K 1>>");
 }
 
@@ -430,7 +416,7 @@ TEST(PDFObjectString, BytesAndTextStrings)
 
     EXPECT_EQ(CUString::Create_Text_String(PDFObjectLiteral(CUString(u"Zürich"))).Str(), u"Zürich");
     EXPECT_EQ(CUString::Create_Text_String(PDFObjectHexString("\x80", 1)).Str(), u"\u2022");
-    Raised r = Catch([] { CUString::Create_Text_String(PDFObjectName("x")); });
+    RaisedError r = CatchEngineError([] { CUString::Create_Text_String(PDFObjectName("x")); });
     EXPECT_EQ(r.code, 15);
     EXPECT_NE(r.text.find("Message: Object type must be literal or hex string\n"), std::string::npos);
     EXPECT_NE(r.text.find("In function: Zelk::CUString::Create_Text_String\n"), std::string::npos);
