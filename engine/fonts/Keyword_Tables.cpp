@@ -154,7 +154,16 @@ constexpr bool HasEveryCodeOnce()
 
 static_assert(IsStrictlySorted(), "the operator keywords must stay sorted for the binary search");
 static_assert(HasEveryCodeOnce(), "every code 1 to 80 must name exactly one keyword");
+constexpr size_t LongestKeyword()
+{
+    size_t longest = 0;
+    for (const OperatorKeyword& row : kOperatorKeywords)
+        longest = row.keyword.size() > longest ? row.keyword.size() : longest;
+    return longest;
+}
+
 static_assert(EKN_EX == 80);
+static_assert(LongestKeyword() == kLongestOperatorKeyword);
 
 } // namespace
 

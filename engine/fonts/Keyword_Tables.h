@@ -122,6 +122,8 @@ struct OperatorKeyword
 };
 
 inline constexpr size_t kOperatorKeywordCount = 80;
+// The longest operator keyword ("endstream", "startxref"): a longer word is no keyword.
+inline constexpr size_t kLongestOperatorKeyword = 9;
 inline constexpr size_t kCMapKeywordCount = 14;
 inline constexpr size_t kCalculatorOperatorCount = 42;
 
