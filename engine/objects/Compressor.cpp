@@ -3,8 +3,14 @@
 namespace Zelk {
 namespace {
 
-// The value of a hexadecimal digit, or -1 for any other byte.
-int HexValue(uint8_t c)
+bool IsHexWhiteSpace(uint8_t c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+} // namespace
+
+int HexDigitValue(int c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -14,13 +20,6 @@ int HexValue(uint8_t c)
         return c - 'a' + 10;
     return -1;
 }
-
-bool IsHexWhiteSpace(uint8_t c)
-{
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-} // namespace
 
 bool DecodeASCIIHex(std::span<const uint8_t> text, std::string& out)
 {
@@ -39,7 +38,7 @@ bool DecodeASCIIHex(std::span<const uint8_t> text, std::string& out)
             break;
         if (IsHexWhiteSpace(c))
             continue;
-        int value = HexValue(c);
+        int value = HexDigitValue(c);
         if (value < 0)
             continue;
         if (high < 0) {

@@ -8,6 +8,9 @@
 
 namespace Zelk {
 
+// The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other byte.
+int HexDigitValue(int c);
+
 // ASCIIHex: decodes hexadecimal text into out (replacing its content). A null text of length
 // 0 gives nothing and succeeds; a final ">" is dropped, and a text that is null or empty after
 // that fails. White space is skipped, a lone last digit gets a zero partner, a ">" inside the

@@ -69,17 +69,6 @@ bool IsKeywordChar(int c)
     return IsLetter(c) || c == '"' || c == '\'' || c == '*' || c == '0' || c == '1';
 }
 
-int HexValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // Byte access that tells the end of the data apart from a data byte of 0 or 0xFF, which the
 // buffer also hands out there: at the end the buffer is in its no-data state.
 class ByteReader
@@ -264,7 +253,7 @@ std::unique_ptr<CToken> ReadHexString(ByteReader& r)
             break;
         if (IsWhiteSpace(c))
             continue;
-        if (HexValue(c) < 0)
+        if (HexDigitValue(c) < 0)
             Raise(30, "Invalid hex string data");
         Gather(digits, c);
     }
@@ -288,7 +277,7 @@ std::unique_ptr<CToken> ReadName(ByteReader& r)
             int low = r.Next();
             if (high == kEnd || low == kEnd)
                 Raise(26, "Buffer is empty");
-            c = (std::max(HexValue(high), 0) << 4) | std::max(HexValue(low), 0);
+            c = (std::max(HexDigitValue(high), 0) << 4) | std::max(HexDigitValue(low), 0);
         }
         Gather(bytes, c);
     }
