@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "engine/objects/Bytes.h"
+
 namespace Zelk {
 
 class CInput_Buffer;
@@ -30,10 +32,5 @@ bool FlateEncodeStream(CInput_Buffer& in, OutputBuffer& out, int level = 6);
 
 // Decompresses into out (replacing its content), never producing more than maxOutput bytes.
 FlateStatus FlateDecode(std::span<const uint8_t> data, std::string& out, size_t maxOutput);
-
-inline std::span<const uint8_t> AsBytes(std::string_view text)
-{
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 } // namespace Zelk

@@ -1,0 +1,378 @@
+#pragma once
+
+// What the tests need to read out of PDF files before the engine's own reader exists: qpdf
+// answers the questions about structure (trailer, objects, offsets, keys, decrypted data) and
+// a few lines of PDF syntax read the raw bytes of strings and streams where they lie.
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/RunProcess.h"
+
+namespace Zelk::Testing {
+
+inline bool IsPdfWhite(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+inline bool IsPdfDelimiter(char c)
+{
+    return IsPdfWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')' ||
+           c == '{' || c == '}' || c == '%';
+}
+
+inline void SkipPdfWhite(std::string_view text, size_t& pos)
+{
+    while (pos < text.size() && IsPdfWhite(text[pos]))
+        ++pos;
+}
+
+inline int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes of a literal "(...)" or hexadecimal "<...>" string starting at pos; pos ends
+// after it. Nothing when pos is not on a string or the string is not closed.
+inline std::optional<std::string> ParsePdfString(std::string_view text, size_t& pos)
+{
+    SkipPdfWhite(text, pos);
+    if (pos >= text.size())
+        return std::nullopt;
+    std::string bytes;
+    if (text[pos] == '<') {
+        int high = -1;
+        for (++pos; pos < text.size(); ++pos) {
+            char c = text[pos];
+            if (c == '>') {
+                if (high >= 0)
+                    bytes.push_back(static_cast<char>(high << 4));
+                ++pos;
+                return bytes;
+            }
+            int digit = HexDigit(c);
+            if (digit < 0)
+                continue;
+            if (high < 0) {
+                high = digit;
+            } else {
+                bytes.push_back(static_cast<char>(high << 4 | digit));
+                high = -1;
+            }
+        }
+        return std::nullopt;
+    }
+    if (text[pos] != '(')
+        return std::nullopt;
+    int depth = 1;
+    for (++pos; pos < text.size(); ++pos) {
+        char c = text[pos];
+        if (c == '\\') {
+            if (++pos >= text.size())
+                return std::nullopt;
+            char e = text[pos];
+            switch (e) {
+            case 'n': bytes.push_back('\n'); break;
+            case 'r': bytes.push_back('\r'); break;
+            case 't': bytes.push_back('\t'); break;
+            case 'b': bytes.push_back('\b'); break;
+            case 'f': bytes.push_back('\f'); break;
+            case '\r':
+                if (pos + 1 < text.size() && text[pos + 1] == '\n')
+                    ++pos;
+                break;
+            case '\n': break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int value = e - '0';
+                    for (int n = 0; n < 2 && pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '7'; ++n)
+                        value = value * 8 + (text[++pos] - '0');
+                    bytes.push_back(static_cast<char>(value));
+                } else {
+                    bytes.push_back(e);
+                }
+            }
+        } else if (c == '(') {
+            ++depth;
+            bytes.push_back(c);
+        } else if (c == ')') {
+            if (--depth == 0) {
+                ++pos;
+                return bytes;
+            }
+            bytes.push_back(c);
+        } else if (c == '\r') {
+            // An unescaped end of line is a line feed, whatever its bytes.
+            if (pos + 1 < text.size() && text[pos + 1] == '\n')
+                ++pos;
+            bytes.push_back('\n');
+        } else {
+            bytes.push_back(c);
+        }
+    }
+    return std::nullopt;
+}
+
+// The position just after the key (given without "/") of the outermost dictionary in the
+// text; npos when absent. Keys of nested dictionaries and string contents are passed over.
+inline size_t FindTopLevelKey(std::string_view text, std::string_view key)
+{
+    int depth = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (c == '<' && pos + 1 < text.size() && text[pos + 1] == '<') {
+            ++depth;
+            pos += 2;
+        } else if (c == '>' && pos + 1 < text.size() && text[pos + 1] == '>') {
+            if (--depth == 0)
+                return std::string_view::npos;
+            pos += 2;
+        } else if (c == '(' || c == '<') {
+            if (!ParsePdfString(text, pos))
+                return std::string_view::npos;
+        } else if (c == '/') {
+            size_t end = pos + 1;
+            while (end < text.size() && !IsPdfDelimiter(text[end]))
+                ++end;
+            if (depth == 1 && text.substr(pos + 1, end - pos - 1) == key)
+                return end;
+            pos = end;
+        } else {
+            ++pos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+inline std::optional<std::string> StringValue(std::string_view dict, std::string_view key)
+{
+    size_t pos = FindTopLevelKey(dict, key);
+    if (pos == std::string_view::npos)
+        return std::nullopt;
+    return ParsePdfString(dict, pos);
+}
+
+inline std::optional<int64_t> IntValue(std::string_view dict, std::string_view key)
+{
+    size_t pos = FindTopLevelKey(dict, key);
+    if (pos == std::string_view::npos)
+        return std::nullopt;
+    SkipPdfWhite(dict, pos);
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(dict.data() + pos, dict.data() + dict.size(), value);
+    if (error != std::errc())
+        return std::nullopt;
+    return value;
+}
+
+// The token after the key as text ("true", "/AESV2", "12 0 R" gives "12").
+inline std::string TokenValue(std::string_view dict, std::string_view key)
+{
+    size_t pos = FindTopLevelKey(dict, key);
+    if (pos == std::string_view::npos)
+        return {};
+    SkipPdfWhite(dict, pos);
+    size_t end = pos + 1;
+    while (end < dict.size() && !IsPdfDelimiter(dict[end]))
+        ++end;
+    return std::string(dict.substr(pos, end - pos));
+}
+
+// The first string of an array value (the trailer's ID).
+inline std::optional<std::string> FirstArrayString(std::string_view dict, std::string_view key)
+{
+    size_t pos = FindTopLevelKey(dict, key);
+    if (pos == std::string_view::npos)
+        return std::nullopt;
+    SkipPdfWhite(dict, pos);
+    if (pos >= dict.size() || dict[pos] != '[')
+        return std::nullopt;
+    ++pos;
+    return ParsePdfString(dict, pos);
+}
+
+inline std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::string FromHex(std::string_view hex)
+{
+    std::string bytes;
+    for (size_t n = 0; n + 1 < hex.size(); n += 2)
+        bytes.push_back(static_cast<char>(HexDigit(hex[n]) << 4 | HexDigit(hex[n + 1])));
+    return bytes;
+}
+
+// The values of a file's Encrypt dictionary and trailer that the security handler needs.
+struct EncryptValues
+{
+    std::string o, u, id;
+    int32_t p = 0, r = 0, v = 0;
+    int32_t lengthBits = -1; // -1 when the dictionary has no Length
+    bool encryptMetadata = true;
+    std::string cryptFilterMethod; // CFM of StdCF, empty when none
+};
+
+// One PDF file opened through qpdf with a password.
+class QpdfPeek
+{
+public:
+    QpdfPeek(std::string path, std::string password) : m_path(std::move(path)), m_password(std::move(password)) {}
+
+    // qpdf's output; empty when qpdf fails (exit code 2) or cannot run.
+    std::string Run(std::vector<std::string> options) const
+    {
+        std::vector<std::string> arguments{"qpdf", "--password=" + m_password};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(m_path);
+        ProcessResult result = RunProcess(arguments);
+        return (result.exitCode == 0 || result.exitCode == 3) ? result.output : std::string();
+    }
+
+    std::string Trailer() const { return Run({"--show-object=trailer"}); }
+    std::string ObjectText(int object) const { return Run({"--show-object=" + std::to_string(object)}); }
+    // The stream's data decrypted but still encoded by its filters.
+    std::string DecryptedStream(int object) const
+    {
+        return Run({"--show-object=" + std::to_string(object), "--raw-stream-data"});
+    }
+
+    std::optional<EncryptValues> Encrypt() const
+    {
+        std::string trailer = Trailer();
+        std::string reference = TokenValue(trailer, "Encrypt");
+        if (reference.empty())
+            return std::nullopt;
+        std::string dict = ObjectText(std::stoi(reference));
+        EncryptValues values;
+        auto o = StringValue(dict, "O");
+        auto u = StringValue(dict, "U");
+        auto p = IntValue(dict, "P");
+        auto r = IntValue(dict, "R");
+        if (!o || !u || !p || !r)
+            return std::nullopt;
+        values.o = *o;
+        values.u = *u;
+        values.p = static_cast<int32_t>(*p);
+        values.r = static_cast<int32_t>(*r);
+        values.v = static_cast<int32_t>(IntValue(dict, "V").value_or(0));
+        values.lengthBits = static_cast<int32_t>(IntValue(dict, "Length").value_or(-1));
+        values.encryptMetadata = TokenValue(dict, "EncryptMetadata") != "false";
+        values.id = FirstArrayString(trailer, "ID").value_or("");
+        size_t cfm = dict.find("/CFM");
+        if (cfm != std::string::npos) {
+            size_t end = dict.find_first_of(" />", cfm + 5);
+            values.cryptFilterMethod = dict.substr(cfm + 5, end - cfm - 5);
+        }
+        return values;
+    }
+
+    // The file key as qpdf derives it from the password.
+    std::string Key() const
+    {
+        std::string report = Run({"--show-encryption", "--show-encryption-key"});
+        const std::string label = "Encryption key = ";
+        size_t at = report.find(label);
+        if (at == std::string::npos)
+            return {};
+        size_t end = report.find('\n', at);
+        return FromHex(std::string_view(report).substr(at + label.size(), end - at - label.size()));
+    }
+
+    // The byte offset of an object that is not inside an object stream.
+    std::optional<size_t> Offset(int object) const
+    {
+        std::string table = Run({"--show-xref"});
+        std::string prefix = std::to_string(object) + "/";
+        for (size_t at = 0; at < table.size();) {
+            size_t end = table.find('\n', at);
+            std::string_view line = std::string_view(table).substr(at, end - at);
+            if (line.starts_with(prefix) && line.find("uncompressed; offset = ") != std::string_view::npos)
+                return std::stoull(std::string(line.substr(line.rfind(' ') + 1)));
+            if (end == std::string::npos)
+                break;
+            at = end + 1;
+        }
+        return std::nullopt;
+    }
+
+    // The object's text as it lies in the file, up to "stream" or "endobj".
+    std::string RawObjectText(int object) const
+    {
+        auto offset = Offset(object);
+        if (!offset)
+            return {};
+        std::string file = ReadWholeFile(m_path);
+        size_t end = std::min(file.find("stream", *offset), file.find("endobj", *offset));
+        return end == std::string::npos ? std::string() : file.substr(*offset, end - *offset);
+    }
+
+    // The stream's bytes as they lie in the file (encrypted, encoded).
+    std::optional<std::string> RawStream(int object) const
+    {
+        auto offset = Offset(object);
+        if (!offset)
+            return std::nullopt;
+        std::string dict = ObjectText(object);
+        std::string length = TokenValue(dict, "Length");
+        if (length.empty())
+            return std::nullopt;
+        size_t at = dict.find("/Length " + length + " 0 R");
+        size_t size = std::stoull(at == std::string::npos ? length : ObjectText(std::stoi(length)));
+        std::string file = ReadWholeFile(m_path);
+        size_t start = file.find("stream", *offset);
+        if (start == std::string::npos)
+            return std::nullopt;
+        start += 6;
+        if (start < file.size() && file[start] == '\r')
+            ++start;
+        if (start < file.size() && file[start] == '\n')
+            ++start;
+        if (start + size > file.size())
+            return std::nullopt;
+        return file.substr(start, size);
+    }
+
+    // The object numbers of the first page's content streams.
+    std::vector<int> FirstPageContents() const
+    {
+        std::string pages = Run({"--show-pages"});
+        std::vector<int> objects;
+        size_t content = pages.find("content:");
+        size_t next = pages.find("page 2:");
+        for (size_t at = content; at != std::string::npos && at < next;) {
+            at = pages.find('\n', at);
+            if (at == std::string::npos || at + 1 >= next)
+                break;
+            ++at;
+            size_t digit = pages.find_first_not_of(' ', at);
+            if (digit == std::string::npos || !std::isdigit(static_cast<unsigned char>(pages[digit])))
+                break;
+            objects.push_back(std::stoi(pages.substr(digit)));
+        }
+        return objects;
+    }
+
+private:
+    std::string m_path;
+    std::string m_password;
+};
+
+} // namespace Zelk::Testing
