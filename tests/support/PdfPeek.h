@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,6 +194,46 @@ inline std::string TokenValue(std::string_view dict, std::string_view key)
     return std::string(dict.substr(pos, end - pos));
 }
 
+// The keys of the outermost dictionary whose values are strings, with their bytes, in order.
+inline std::vector<std::pair<std::string, std::string>> TopLevelStrings(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string>> strings;
+    int depth = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (c == '<' && pos + 1 < text.size() && text[pos + 1] == '<') {
+            ++depth;
+            pos += 2;
+        } else if (c == '>' && pos + 1 < text.size() && text[pos + 1] == '>') {
+            if (--depth == 0)
+                break;
+            pos += 2;
+        } else if (c == '(' || c == '<') {
+            if (!ParsePdfString(text, pos))
+                break;
+        } else if (c == '/') {
+            size_t end = pos + 1;
+            while (end < text.size() && !IsPdfDelimiter(text[end]))
+                ++end;
+            std::string key(text.substr(pos + 1, end - pos - 1));
+            pos = end;
+            SkipPdfWhite(text, pos);
+            bool isString = pos < text.size() && (text[pos] == '(' || (text[pos] == '<' && pos + 1 < text.size() &&
+                                                                         text[pos + 1] != '<'));
+            if (depth == 1 && isString) {
+                auto value = ParsePdfString(text, pos);
+                if (!value)
+                    break;
+                strings.emplace_back(std::move(key), std::move(*value));
+            }
+        } else {
+            ++pos;
+        }
+    }
+    return strings;
+}
+
 // The first string of an array value (the trailer's ID).
 inline std::optional<std::string> FirstArrayString(std::string_view dict, std::string_view key)
 {
@@ -228,6 +269,7 @@ struct EncryptValues
     int32_t lengthBits = -1; // -1 when the dictionary has no Length
     bool encryptMetadata = true;
     std::string cryptFilterMethod; // CFM of StdCF, empty when none
+    std::string stringFilter;      // StrF as a name ("/StdCF", "/Identity"), empty when none
 };
 
 // One PDF file opened through qpdf with a password.
@@ -260,7 +302,9 @@ public:
         std::string reference = TokenValue(trailer, "Encrypt");
         if (reference.empty())
             return std::nullopt;
-        std::string dict = ObjectText(std::stoi(reference));
+        // The Encrypt dictionary is usually an indirect object, sometimes direct in the trailer.
+        std::string dict = reference == "<" ? trailer.substr(FindTopLevelKey(trailer, "Encrypt"))
+                                            : ObjectText(std::stoi(reference));
         EncryptValues values;
         auto o = StringValue(dict, "O");
         auto u = StringValue(dict, "U");
@@ -276,10 +320,12 @@ public:
         values.lengthBits = static_cast<int32_t>(IntValue(dict, "Length").value_or(-1));
         values.encryptMetadata = TokenValue(dict, "EncryptMetadata") != "false";
         values.id = FirstArrayString(trailer, "ID").value_or("");
-        size_t cfm = dict.find("/CFM");
+        values.stringFilter = TokenValue(dict, "StrF");
+        const std::string method = "/CFM /";
+        size_t cfm = dict.find(method);
         if (cfm != std::string::npos) {
-            size_t end = dict.find_first_of(" />", cfm + 5);
-            values.cryptFilterMethod = dict.substr(cfm + 5, end - cfm - 5);
+            size_t start = cfm + method.size();
+            values.cryptFilterMethod = dict.substr(start, dict.find_first_of(" />", start) - start);
         }
         return values;
     }
@@ -350,22 +396,19 @@ public:
         return file.substr(start, size);
     }
 
-    // The object numbers of the first page's content streams.
+    // The object numbers of the content streams of the first page that has any.
     std::vector<int> FirstPageContents() const
     {
         std::string pages = Run({"--show-pages"});
         std::vector<int> objects;
-        size_t content = pages.find("content:");
-        size_t next = pages.find("page 2:");
-        for (size_t at = content; at != std::string::npos && at < next;) {
-            at = pages.find('\n', at);
-            if (at == std::string::npos || at + 1 >= next)
-                break;
-            ++at;
-            size_t digit = pages.find_first_not_of(' ', at);
-            if (digit == std::string::npos || !std::isdigit(static_cast<unsigned char>(pages[digit])))
-                break;
-            objects.push_back(std::stoi(pages.substr(digit)));
+        std::istringstream lines(pages);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("page ")) {
+                if (!objects.empty())
+                    break;
+            } else if (line.starts_with("    ") && std::isdigit(static_cast<unsigned char>(line[4]))) {
+                objects.push_back(std::stoi(line.substr(4)));
+            }
         }
         return objects;
     }
