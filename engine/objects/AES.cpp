@@ -103,7 +103,8 @@ void Store(uint32_t word, uint8_t* bytes)
 
 uint32_t SubWord(const AESTables& t, uint32_t word)
 {
-    return Word(t.sbox[word >> 24], t.sbox[(word >> 16) & 0xff], t.sbox[(word >> 8) & 0xff], t.sbox[word & 0xff]);
+    return Word(t.sbox[word >> 24], t.sbox[(word >> 16) & 0xff], t.sbox[(word >> 8) & 0xff],
+                t.sbox[word & 0xff]);
 }
 
 inline void EncryptRound(const AESTables& t, uint32_t s[4], const uint32_t* rk)
@@ -122,8 +123,8 @@ inline void EncryptRound(const AESTables& t, uint32_t s[4], const uint32_t* rk)
 inline void EncryptLastRound(const AESTables& t, const uint32_t s[4], const uint32_t* rk, uint8_t* out)
 {
     for (int c = 0; c < 4; ++c)
-        Store(Word(t.sbox[s[c] >> 24], t.sbox[(s[(c + 1) % 4] >> 16) & 0xff], t.sbox[(s[(c + 2) % 4] >> 8) & 0xff],
-                   t.sbox[s[(c + 3) % 4] & 0xff]) ^
+        Store(Word(t.sbox[s[c] >> 24], t.sbox[(s[(c + 1) % 4] >> 16) & 0xff],
+                   t.sbox[(s[(c + 2) % 4] >> 8) & 0xff], t.sbox[s[(c + 3) % 4] & 0xff]) ^
                   rk[c],
               out + 4 * c);
 }
@@ -156,9 +157,11 @@ template <int Rounds>
 void EncryptBlock(const AESTables& t, const uint32_t* rk, const uint8_t* in, uint8_t* out)
 {
     uint32_t s[4] = {Load(in) ^ rk[0], Load(in + 4) ^ rk[1], Load(in + 8) ^ rk[2], Load(in + 12) ^ rk[3]};
-    [&]<size_t... R>(std::index_sequence<R...>) {
+    [&]<size_t... R>(std::index_sequence<R...>)
+    {
         (EncryptRound(t, s, rk + 4 * (R + 1)), ...);
-    }(std::make_index_sequence<Rounds - 1>{});
+    }
+    (std::make_index_sequence<Rounds - 1>{});
     EncryptLastRound(t, s, rk + 4 * Rounds, out);
 }
 
@@ -166,9 +169,11 @@ template <int Rounds>
 void DecryptBlock(const AESTables& t, const uint32_t* rk, const uint8_t* in, uint8_t* out)
 {
     uint32_t s[4] = {Load(in) ^ rk[0], Load(in + 4) ^ rk[1], Load(in + 8) ^ rk[2], Load(in + 12) ^ rk[3]};
-    [&]<size_t... R>(std::index_sequence<R...>) {
+    [&]<size_t... R>(std::index_sequence<R...>)
+    {
         (DecryptRound(t, s, rk + 4 * (R + 1)), ...);
-    }(std::make_index_sequence<Rounds - 1>{});
+    }
+    (std::make_index_sequence<Rounds - 1>{});
     DecryptLastRound(t, s, rk + 4 * Rounds, out);
 }
 
@@ -257,8 +262,8 @@ bool AES_Expand_Decrypt_Key(std::span<const uint8_t> key, AES_Context& context)
     // the byte itself.
     for (int n = 4; n < 4 * rounds; ++n) {
         uint32_t v = w[n];
-        w[n] = t.td[0][t.sbox[v >> 24]] ^ t.td[1][t.sbox[(v >> 16) & 0xff]] ^ t.td[2][t.sbox[(v >> 8) & 0xff]] ^
-               t.td[3][t.sbox[v & 0xff]];
+        w[n] = t.td[0][t.sbox[v >> 24]] ^ t.td[1][t.sbox[(v >> 16) & 0xff]] ^
+               t.td[2][t.sbox[(v >> 8) & 0xff]] ^ t.td[3][t.sbox[v & 0xff]];
     }
     return true;
 }

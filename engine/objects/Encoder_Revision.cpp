@@ -103,7 +103,8 @@ CAString CEncoder_Revision_2::Compute_Key(std::string_view password, std::string
 
 CAString CEncoder_Revision_2::Compute_Key_From_Passwords(std::string_view userPassword,
                                                          std::string_view ownerPassword, std::string_view id,
-                                                         int32_t p, bool encryptMetadata, int32_t keyLength) const
+                                                         int32_t p, bool encryptMetadata,
+                                                         int32_t keyLength) const
 {
     CAString o = Compute_O(userPassword, ownerPassword, keyLength);
     return Compute_Key(userPassword, id, o.View(), p, encryptMetadata, keyLength);
@@ -165,9 +166,9 @@ CAString CEncoder_Revision_2::Compute_U_From_Passwords(std::string_view userPass
     return U_From_Key(AsBytes(key.View()), id);
 }
 
-bool CEncoder_Revision_2::Check_User_Password(std::string_view password, std::string_view id, std::string_view u,
-                                              std::string_view o, int32_t p, bool encryptMetadata,
-                                              int32_t keyLength)
+bool CEncoder_Revision_2::Check_User_Password(std::string_view password, std::string_view id,
+                                              std::string_view u, std::string_view o, int32_t p,
+                                              bool encryptMetadata, int32_t keyLength)
 {
     CAString computed = Compute_U(password, id, o, p, encryptMetadata, keyLength);
     const size_t compared = Uses_Strengthened_Algorithms() ? kStrengthenedUCompare : kPasswordPadSize;
@@ -203,7 +204,7 @@ bool CEncoder_Revision_2::Make_O_And_U(std::string_view userPassword, std::strin
 }
 
 std::array<uint8_t, 16> CEncoder_Revision_2::Object_Key_Digest(int32_t objectNumber, int32_t generation,
-                                                                bool forAES) const
+                                                               bool forAES) const
 {
     std::string input(Get_Key());
     AppendLittleEndian(input, static_cast<uint32_t>(objectNumber), 3);
@@ -213,7 +214,8 @@ std::array<uint8_t, 16> CEncoder_Revision_2::Object_Key_Digest(int32_t objectNum
     return MD5_Digest(AsBytes(input));
 }
 
-bool CEncoder_Revision_2::Encrypt(std::string_view data, int32_t objectNumber, int32_t generation, CAString& out)
+bool CEncoder_Revision_2::Encrypt(std::string_view data, int32_t objectNumber, int32_t generation,
+                                  CAString& out)
 {
     if (data.empty()) {
         out = CAString();
@@ -229,7 +231,8 @@ bool CEncoder_Revision_2::Encrypt(std::string_view data, int32_t objectNumber, i
     return true;
 }
 
-bool CEncoder_Revision_2::Decrypt(std::string_view data, int32_t objectNumber, int32_t generation, CAString& out)
+bool CEncoder_Revision_2::Decrypt(std::string_view data, int32_t objectNumber, int32_t generation,
+                                  CAString& out)
 {
     // RC4 is its own inverse.
     return CEncoder_Revision_2::Encrypt(data, objectNumber, generation, out);
@@ -252,7 +255,8 @@ CEncoder_Revision_4::CEncoder_Revision_4()
     AES_Ensure_Tables();
 }
 
-bool CEncoder_Revision_4::Encrypt(std::string_view data, int32_t objectNumber, int32_t generation, CAString& out)
+bool CEncoder_Revision_4::Encrypt(std::string_view data, int32_t objectNumber, int32_t generation,
+                                  CAString& out)
 {
     if (data.empty()) {
         out = CAString();
@@ -263,7 +267,8 @@ bool CEncoder_Revision_4::Encrypt(std::string_view data, int32_t objectNumber, i
     return Encrypt_With_Key(Object_Key_Digest(objectNumber, generation, true), data, out);
 }
 
-bool CEncoder_Revision_4::Decrypt(std::string_view data, int32_t objectNumber, int32_t generation, CAString& out)
+bool CEncoder_Revision_4::Decrypt(std::string_view data, int32_t objectNumber, int32_t generation,
+                                  CAString& out)
 {
     if (data.empty()) {
         out = CAString();

@@ -50,9 +50,9 @@ public:
     // True when the candidate is the owner password; the file key is then the key of the user
     // password recovered from O. An empty candidate stands for the user password accepted
     // before (userPassword, empty when none was needed).
-    bool Check_Owner_Password(std::string_view userPassword, std::string_view ownerPassword, std::string_view id,
-                              std::string_view u, std::string_view o, int32_t p, bool encryptMetadata,
-                              int32_t keyLength);
+    bool Check_Owner_Password(std::string_view userPassword, std::string_view ownerPassword,
+                              std::string_view id, std::string_view u, std::string_view o, int32_t p,
+                              bool encryptMetadata, int32_t keyLength);
 
     // New U and O (32 bytes each) for the passwords; the file key becomes the new key. False,
     // with u and o untouched, when the key length is below 5.
@@ -73,10 +73,12 @@ public:
                        bool encryptMetadata, int32_t keyLength);
     // The same with O computed from the two passwords first.
     CAString Compute_U_From_Passwords(std::string_view userPassword, std::string_view ownerPassword,
-                                      std::string_view id, int32_t p, bool encryptMetadata, int32_t keyLength);
+                                      std::string_view id, int32_t p, bool encryptMetadata,
+                                      int32_t keyLength);
     // O (32 bytes) for the passwords; an empty owner password stands for the user password.
     // Empty when the key length is below 5.
-    CAString Compute_O(std::string_view userPassword, std::string_view ownerPassword, int32_t keyLength) const;
+    CAString Compute_O(std::string_view userPassword, std::string_view ownerPassword,
+                       int32_t keyLength) const;
     // The file key of the password (min(keyLength, 16) bytes); empty when the key length is
     // below 5 or O is shorter than 32 bytes.
     CAString Compute_Key(std::string_view password, std::string_view id, std::string_view o, int32_t p,

@@ -3,11 +3,10 @@
 // Writes small PDF files for tests: numbered objects given as text, a correct classic
 // cross-reference table and a trailer. Enough for fixtures that peers such as qpdf read.
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 
-namespace Zelk::Testing {
+namespace ZelkTest {
 
 class PdfBuilder
 {
@@ -18,8 +17,8 @@ public:
     // A stream object: the dictionary's entries (without Length) and the stored bytes.
     void SetStream(int number, const std::string& entries, const std::string& data)
     {
-        SetObject(number, "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                              "\nendstream");
+        SetObject(number, "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+                              data + "\nendstream");
     }
 
     // The whole file; the trailer's entries other than Size are given.
@@ -48,13 +47,6 @@ public:
         return file;
     }
 
-    bool Write(const std::string& path, const std::string& trailerEntries) const
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << Build(trailerEntries);
-        return static_cast<bool>(out);
-    }
-
 private:
     std::map<int, std::string> m_objects;
 };
@@ -71,4 +63,4 @@ inline std::string HexString(std::string_view bytes)
     return text + ">";
 }
 
-} // namespace Zelk::Testing
+} // namespace ZelkTest

@@ -7,8 +7,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,8 +14,9 @@
 #include <vector>
 
 #include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 
-namespace Zelk::Testing {
+namespace ZelkTest {
 
 inline bool IsPdfWhite(char c)
 {
@@ -26,8 +25,8 @@ inline bool IsPdfWhite(char c)
 
 inline bool IsPdfDelimiter(char c)
 {
-    return IsPdfWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')' ||
-           c == '{' || c == '}' || c == '%';
+    return IsPdfWhite(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' ||
+           c == ')' || c == '{' || c == '}' || c == '%';
 }
 
 inline void SkipPdfWhite(std::string_view text, size_t& pos)
@@ -87,20 +86,32 @@ inline std::optional<std::string> ParsePdfString(std::string_view text, size_t& 
                 return std::nullopt;
             char e = text[pos];
             switch (e) {
-            case 'n': bytes.push_back('\n'); break;
-            case 'r': bytes.push_back('\r'); break;
-            case 't': bytes.push_back('\t'); break;
-            case 'b': bytes.push_back('\b'); break;
-            case 'f': bytes.push_back('\f'); break;
+            case 'n':
+                bytes.push_back('\n');
+                break;
+            case 'r':
+                bytes.push_back('\r');
+                break;
+            case 't':
+                bytes.push_back('\t');
+                break;
+            case 'b':
+                bytes.push_back('\b');
+                break;
+            case 'f':
+                bytes.push_back('\f');
+                break;
             case '\r':
                 if (pos + 1 < text.size() && text[pos + 1] == '\n')
                     ++pos;
                 break;
-            case '\n': break;
+            case '\n':
+                break;
             default:
                 if (e >= '0' && e <= '7') {
                     int value = e - '0';
-                    for (int n = 0; n < 2 && pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '7'; ++n)
+                    for (int n = 0;
+                         n < 2 && pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '7'; ++n)
                         value = value * 8 + (text[++pos] - '0');
                     bytes.push_back(static_cast<char>(value));
                 } else {
@@ -219,8 +230,9 @@ inline std::vector<std::pair<std::string, std::string>> TopLevelStrings(std::str
             std::string key(text.substr(pos + 1, end - pos - 1));
             pos = end;
             SkipPdfWhite(text, pos);
-            bool isString = pos < text.size() && (text[pos] == '(' || (text[pos] == '<' && pos + 1 < text.size() &&
-                                                                         text[pos + 1] != '<'));
+            bool isString =
+                pos < text.size() &&
+                (text[pos] == '(' || (text[pos] == '<' && pos + 1 < text.size() && text[pos + 1] != '<'));
             if (depth == 1 && isString) {
                 auto value = ParsePdfString(text, pos);
                 if (!value)
@@ -247,12 +259,6 @@ inline std::optional<std::string> FirstArrayString(std::string_view dict, std::s
     return ParsePdfString(dict, pos);
 }
 
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 inline std::string FromHex(std::string_view hex)
 {
     std::string bytes;
@@ -276,7 +282,10 @@ struct EncryptValues
 class QpdfPeek
 {
 public:
-    QpdfPeek(std::string path, std::string password) : m_path(std::move(path)), m_password(std::move(password)) {}
+    QpdfPeek(std::string path, std::string password)
+        : m_path(std::move(path)), m_password(std::move(password))
+    {
+    }
 
     // qpdf's output; empty when qpdf fails (exit code 2) or cannot run.
     std::string Run(std::vector<std::string> options) const
@@ -365,7 +374,7 @@ public:
         auto offset = Offset(object);
         if (!offset)
             return {};
-        std::string file = ReadWholeFile(m_path);
+        std::string file = ReadFile(m_path);
         size_t end = std::min(file.find("stream", *offset), file.find("endobj", *offset));
         return end == std::string::npos ? std::string() : file.substr(*offset, end - *offset);
     }
@@ -382,7 +391,7 @@ public:
             return std::nullopt;
         size_t at = dict.find("/Length " + length + " 0 R");
         size_t size = std::stoull(at == std::string::npos ? length : ObjectText(std::stoi(length)));
-        std::string file = ReadWholeFile(m_path);
+        std::string file = ReadFile(m_path);
         size_t start = file.find("stream", *offset);
         if (start == std::string::npos)
             return std::nullopt;
@@ -418,4 +427,4 @@ private:
     std::string m_password;
 };
 
-} // namespace Zelk::Testing
+} // namespace ZelkTest

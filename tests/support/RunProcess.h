@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace Zelk::Testing {
+namespace ZelkTest {
 
 struct ProcessResult
 {
@@ -63,4 +63,4 @@ inline ProcessResult RunProcess(const std::vector<std::string>& arguments)
     return result;
 }
 
-} // namespace Zelk::Testing
+} // namespace ZelkTest

@@ -14,7 +14,7 @@
 #include "tests/support/PdfPeek.h"
 
 using namespace Zelk;
-using Zelk::Testing::FromHex;
+using ZelkTest::FromHex;
 
 namespace {
 
@@ -55,7 +55,8 @@ std::vector<uint8_t> OpenSSLCipher(const EVP_CIPHER* cipher, std::span<const uin
               EVP_CIPHER_CTX_set_key_length(context, static_cast<int>(key.size())) == 1 &&
               EVP_CipherInit_ex(context, nullptr, nullptr, key.data(), zeroIV, -1) == 1 &&
               EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
-              EVP_CipherUpdate(context, output.data(), &written, input.data(), static_cast<int>(input.size())) == 1 &&
+              EVP_CipherUpdate(context, output.data(), &written, input.data(),
+                               static_cast<int>(input.size())) == 1 &&
               EVP_CipherFinal_ex(context, output.data() + written, &last) == 1;
     EVP_CIPHER_CTX_free(context);
     EXPECT_TRUE(ok);
@@ -74,7 +75,8 @@ TEST(MD5, PublishedVectorsAndBlockBoundaries)
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };

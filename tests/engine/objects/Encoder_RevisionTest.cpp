@@ -18,9 +18,10 @@
 #include "engine/objects/RC4.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/PdfPeek.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
-using namespace Zelk::Testing;
+using namespace ZelkTest;
 
 namespace {
 
@@ -61,18 +62,18 @@ std::string ObjectKeyInput(std::string_view key, uint32_t object, uint32_t gener
 }
 
 // AES-128-CBC through OpenSSL, with PKCS padding or none.
-std::string OpenSSLAES128(std::string_view key, std::string_view iv, std::string_view data, bool encrypt, bool pad,
-                          bool* ok = nullptr)
+std::string OpenSSLAES128(std::string_view key, std::string_view iv, std::string_view data, bool encrypt,
+                          bool pad, bool* ok = nullptr)
 {
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     std::string out(data.size() + 32, '\0');
     int written = 0, last = 0;
     auto* outBytes = reinterpret_cast<uint8_t*>(out.data());
-    bool done = EVP_CipherInit_ex(context, EVP_aes_128_cbc(), nullptr, AsBytes(key).data(), AsBytes(iv).data(),
-                                  encrypt ? 1 : 0) == 1 &&
+    bool done = EVP_CipherInit_ex(context, EVP_aes_128_cbc(), nullptr, AsBytes(key).data(),
+                                  AsBytes(iv).data(), encrypt ? 1 : 0) == 1 &&
                 EVP_CIPHER_CTX_set_padding(context, pad ? 1 : 0) == 1 &&
-                EVP_CipherUpdate(context, outBytes, &written, AsBytes(data).data(), static_cast<int>(data.size())) ==
-                    1 &&
+                EVP_CipherUpdate(context, outBytes, &written, AsBytes(data).data(),
+                                 static_cast<int>(data.size())) == 1 &&
                 EVP_CipherFinal_ex(context, outBytes + written, &last) == 1;
     EVP_CIPHER_CTX_free(context);
     if (ok)
@@ -111,32 +112,13 @@ std::string Hex(std::string_view bytes)
     return text.substr(1, text.size() - 2);
 }
 
-// A folder of the test's own under the system's temporary folder, removed afterwards.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string name = "zelk-security-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++);
-        m_path = std::filesystem::temp_directory_path() / name;
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempFolder() { std::filesystem::remove_all(m_path); }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    static inline int s_counter = 0;
-    std::filesystem::path m_path;
-};
-
 const std::string kContent = "BT /F1 24 Tf 72 700 Td (Attack at dawn) Tj ET\n";
 const std::string kTitle = "Secret title";
 const std::string kSubject = "A subject long enough to fill more than two AES blocks of text";
 
 // The one-page document of the interop tests; the strings and the content stream go through
 // the given transformation (identity for a plain file, the handler's Encrypt for ours).
-template <class Transform>
-PdfBuilder SamplePdf(Transform&& transform)
+template <class Transform> PdfBuilder SamplePdf(Transform&& transform)
 {
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -168,7 +150,8 @@ TEST(StandardSecurityHandler, RevisionTwoTakesFiveKeyBytesForUAndTheWholeKeyForD
         CAString encrypted;
         ASSERT_TRUE(handler.Encrypt(data, 0x0a0b0c, 0x0102, encrypted));
         std::string objectKey = MD5(ObjectKeyInput(key.substr(0, keyLength), 0x0a0b0c, 0x0102));
-        EXPECT_EQ(encrypted.Str(), RC4(objectKey.substr(0, std::min<size_t>(keyLength + 5, 16)), data)) << keyLength;
+        EXPECT_EQ(encrypted.Str(), RC4(objectKey.substr(0, std::min<size_t>(keyLength + 5, 16)), data))
+            << keyLength;
         CAString decrypted;
         ASSERT_TRUE(handler.Decrypt(encrypted.View(), 0x0a0b0c, 0x0102, decrypted));
         EXPECT_EQ(decrypted.Str(), data);
@@ -217,12 +200,14 @@ TEST(StandardSecurityHandler, EmptyAndLongPasswords)
         // Passwords over 32 bytes count by their first 32 bytes, as the padding does.
         ASSERT_TRUE(handler->Make_O_And_U(longUser, longUser + "-owner", id, -4, true, u, o, n));
         EXPECT_TRUE(handler->Check_User_Password(longUser, id, u.View(), o.View(), -4, true, n));
-        EXPECT_TRUE(handler->Check_User_Password(longUser.substr(0, 32), id, u.View(), o.View(), -4, true, n));
-        EXPECT_TRUE(handler->Check_User_Password(longUser.substr(0, 32) + "anything", id, u.View(), o.View(), -4,
-                                                 true, n));
-        EXPECT_FALSE(handler->Check_User_Password(longUser.substr(0, 31), id, u.View(), o.View(), -4, true, n));
-        EXPECT_TRUE(handler->Check_Owner_Password(longUser, longUser + "-owner", id, u.View(), o.View(), -4, true,
-                                                  n));
+        EXPECT_TRUE(
+            handler->Check_User_Password(longUser.substr(0, 32), id, u.View(), o.View(), -4, true, n));
+        EXPECT_TRUE(handler->Check_User_Password(longUser.substr(0, 32) + "anything", id, u.View(), o.View(),
+                                                 -4, true, n));
+        EXPECT_FALSE(
+            handler->Check_User_Password(longUser.substr(0, 31), id, u.View(), o.View(), -4, true, n));
+        EXPECT_TRUE(handler->Check_Owner_Password(longUser, longUser + "-owner", id, u.View(), o.View(), -4,
+                                                  true, n));
     }
 }
 
@@ -249,9 +234,10 @@ TEST(StandardSecurityHandler, UnusableKeyLengthsAndShortValuesFailSafely)
 
         // O or U shorter than the bytes the checks read.
         EXPECT_TRUE(handler->Compute_Key("pw", id, o.substr(0, 31), -4, true, 16).IsEmpty());
-        EXPECT_FALSE(handler->Check_Owner_Password("pw", "owner", id, newU.View(), newO.View().substr(0, 31), -4,
-                                                   true, 16));
-        EXPECT_FALSE(handler->Check_User_Password("pw", id, newU.View().substr(0, 15), newO.View(), -4, true, 512));
+        EXPECT_FALSE(handler->Check_Owner_Password("pw", "owner", id, newU.View(), newO.View().substr(0, 31),
+                                                   -4, true, 16));
+        EXPECT_FALSE(
+            handler->Check_User_Password("pw", id, newU.View().substr(0, 15), newO.View(), -4, true, 512));
 
         // Without a key of at least 5 bytes nothing is encrypted; empty data needs no key.
         handler->Set_Key("abcd");
@@ -285,7 +271,9 @@ TEST(StandardSecurityHandler, AESDataCarriesAFreshInitialisationVectorAndStandar
 
         // What any AES-128-CBC reader makes of it: the first block is the IV.
         bool ok = false;
-        EXPECT_EQ(OpenSSLAES128(objectKey, first.Str().substr(0, 16), first.Str().substr(16), false, true, &ok), data);
+        EXPECT_EQ(
+            OpenSSLAES128(objectKey, first.Str().substr(0, 16), first.Str().substr(16), false, true, &ok),
+            data);
         EXPECT_TRUE(ok);
 
         CAString back;
@@ -316,7 +304,7 @@ TEST(StandardSecurityHandler, AESPadCountsAreCheckedBeforeAnyByteIsRemoved)
         size_t resultLength;
     } cases[] = {
         {16, 1, true, 0}, // a whole block of padding: the empty string
-        {1, 1, true, 15}, {16, 2, true, 16}, {0, 1, false, 0}, {17, 1, false, 0},
+        {1, 1, true, 15},  {16, 2, true, 16}, {0, 1, false, 0},   {17, 1, false, 0},
         {17, 2, false, 0}, {32, 2, false, 0}, {255, 1, false, 0},
     };
     for (const auto& c : cases) {
@@ -420,8 +408,8 @@ TEST_P(EncryptedCorpusFile, OpensWithItsPasswordsAndDecryptsStringsAndStreams)
     EXPECT_EQ(Hex(handler->Get_Key()), Hex(qpdfKey));
     if (c.owner) {
         handler->Set_Key("");
-        EXPECT_TRUE(handler->Check_Owner_Password(c.user, *c.owner, values->id, values->u, values->o, values->p,
-                                                  values->encryptMetadata, n));
+        EXPECT_TRUE(handler->Check_Owner_Password(c.user, *c.owner, values->id, values->u, values->o,
+                                                  values->p, values->encryptMetadata, n));
         EXPECT_EQ(Hex(handler->Get_Key()), Hex(qpdfKey));
         ASSERT_TRUE(handler->Check_User_Password(c.user, values->id, values->u, values->o, values->p,
                                                  values->encryptMetadata, n));
@@ -498,11 +486,18 @@ const std::string kLongOwner = "an owner password well over thirty-two bytes lon
 TEST_P(QpdfEncryptedFile, OpensWithBothPasswordsAndDecrypts)
 {
     const QpdfEncryption& c = GetParam();
-    TempFolder folder;
-    const std::string plain = folder.File("plain.pdf"), encrypted = folder.File("encrypted.pdf");
-    ASSERT_TRUE(SamplePdf([](const std::string& bytes, int) { return bytes; }).Write(plain, "/Root 1 0 R /Info 6 0 R"));
-    std::vector<std::string> arguments{"qpdf", "--allow-weak-crypto", "--object-streams=disable",
-                                       "--stream-data=preserve", "--encrypt", c.user, c.owner};
+    ScratchFolder folder("security");
+    const std::string plain = folder / "plain.pdf", encrypted = folder / "encrypted.pdf";
+    WriteFile(plain, SamplePdf([](const std::string& bytes, int) {
+                         return bytes;
+                     }).Build("/Root 1 0 R /Info 6 0 R"));
+    std::vector<std::string> arguments{"qpdf",
+                                       "--allow-weak-crypto",
+                                       "--object-streams=disable",
+                                       "--stream-data=preserve",
+                                       "--encrypt",
+                                       c.user,
+                                       c.owner};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.insert(arguments.end(), {"--", plain, encrypted});
     ASSERT_EQ(RunProcess(arguments).exitCode, 0);
@@ -519,8 +514,8 @@ TEST_P(QpdfEncryptedFile, OpensWithBothPasswordsAndDecrypts)
 
     EXPECT_FALSE(handler->Check_User_Password(c.owner + "x", values->id, values->u, values->o, values->p,
                                               values->encryptMetadata, n));
-    EXPECT_FALSE(handler->Check_Owner_Password(c.user, c.user + "x", values->id, values->u, values->o, values->p,
-                                               values->encryptMetadata, n));
+    EXPECT_FALSE(handler->Check_Owner_Password(c.user, c.user + "x", values->id, values->u, values->o,
+                                               values->p, values->encryptMetadata, n));
     ASSERT_TRUE(handler->Check_Owner_Password(c.user, c.owner, values->id, values->u, values->o, values->p,
                                               values->encryptMetadata, n));
     ASSERT_TRUE(handler->Check_User_Password(c.user, values->id, values->u, values->o, values->p,
@@ -550,13 +545,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(QpdfEncryption{"Rc4_40", {"40"}, "user", "owner", 2, ""},
                     QpdfEncryption{"Rc4_128", {"128", "--use-aes=n"}, "user", "owner", 3, ""},
                     QpdfEncryption{"Rc4_128_CryptFilters", {"128", "--force-V4"}, "user", "owner", 4, "V2"},
+                    QpdfEncryption{"Rc4_128_CryptFilters_ClearMetadata",
+                                   {"128", "--force-V4", "--cleartext-metadata"},
+                                   "user",
+                                   "owner",
+                                   4,
+                                   "V2",
+                                   false},
                     QpdfEncryption{"Aes_128", {"128", "--use-aes=y"}, "user", "owner", 4, "AESV2"},
-                    QpdfEncryption{"Aes_128_ClearMetadata", {"128", "--use-aes=y", "--cleartext-metadata"}, "user",
-                                   "owner", 4, "AESV2", false},
+                    QpdfEncryption{"Aes_128_ClearMetadata",
+                                   {"128", "--use-aes=y", "--cleartext-metadata"},
+                                   "user",
+                                   "owner",
+                                   4,
+                                   "AESV2",
+                                   false},
                     QpdfEncryption{"Aes_128_EmptyUser", {"128", "--use-aes=y"}, "", "owner", 4, "AESV2"},
                     QpdfEncryption{"Rc4_40_LongPasswords", {"40"}, kLongUser, kLongOwner, 2, ""},
-                    QpdfEncryption{"Aes_128_LongPasswords", {"128", "--use-aes=y"}, kLongUser, kLongOwner, 4,
-                                   "AESV2"}),
+                    QpdfEncryption{
+                        "Aes_128_LongPasswords", {"128", "--use-aes=y"}, kLongUser, kLongOwner, 4, "AESV2"}),
     [](const testing::TestParamInfo<QpdfEncryption>& info) { return info.param.name; });
 
 // Files encrypted by the handler, read back by qpdf.
@@ -614,9 +621,10 @@ TEST_P(OwnEncryptedFile, ReadsBackInQpdf)
         return encrypted.Str();
     });
     pdf.SetObject(7, EncryptDictionary(c, o, u, p));
-    TempFolder folder;
-    const std::string path = folder.File("own.pdf");
-    ASSERT_TRUE(pdf.Write(path, "/Root 1 0 R /Info 6 0 R /Encrypt 7 0 R /ID [" + HexString(id) + HexString(id) + "]"));
+    ScratchFolder folder("security");
+    const std::string path = folder / "own.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R /Info 6 0 R /Encrypt 7 0 R /ID [" + HexString(id) + HexString(id) +
+                              "]"));
 
     QpdfPeek asUser(path, "user");
     EXPECT_EQ(RunProcess({"qpdf", "--password=user", "--check", path}).exitCode, 0);
@@ -632,7 +640,8 @@ TEST_P(OwnEncryptedFile, ReadsBackInQpdf)
 }
 
 INSTANTIATE_TEST_SUITE_P(Own, OwnEncryptedFile,
-                         testing::Values(OwnEncryption{"Rc4_40", 2, "", 5}, OwnEncryption{"Rc4_128", 3, "", 16},
+                         testing::Values(OwnEncryption{"Rc4_40", 2, "", 5},
+                                         OwnEncryption{"Rc4_128", 3, "", 16},
                                          OwnEncryption{"Rc4_128_CryptFilters", 4, "V2", 16},
                                          OwnEncryption{"Aes_128", 4, "AESV2", 16},
                                          OwnEncryption{"Aes_128_ClearMetadata", 4, "AESV2", 16, false}),
