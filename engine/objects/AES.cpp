@@ -180,29 +180,15 @@ void DecryptBlock(const AESTables& t, const uint32_t* rk, const uint8_t* in, uin
 using BlockFunction = void (*)(const AESTables&, const uint32_t*, const uint8_t*, uint8_t*);
 
 // The block routine for the context's round count; null for a context without a key size.
-BlockFunction EncryptFor(const AES_Context& context)
+BlockFunction BlockFor(const AES_Context& context, bool encrypting)
 {
     switch (context.Nr) {
     case 10:
-        return EncryptBlock<10>;
+        return encrypting ? EncryptBlock<10> : DecryptBlock<10>;
     case 12:
-        return EncryptBlock<12>;
+        return encrypting ? EncryptBlock<12> : DecryptBlock<12>;
     case 14:
-        return EncryptBlock<14>;
-    default:
-        return nullptr;
-    }
-}
-
-BlockFunction DecryptFor(const AES_Context& context)
-{
-    switch (context.Nr) {
-    case 10:
-        return DecryptBlock<10>;
-    case 12:
-        return DecryptBlock<12>;
-    case 14:
-        return DecryptBlock<14>;
+        return encrypting ? EncryptBlock<14> : DecryptBlock<14>;
     default:
         return nullptr;
     }
@@ -270,20 +256,20 @@ bool AES_Expand_Decrypt_Key(std::span<const uint8_t> key, AES_Context& context)
 
 void AES_Encrypt_Block(const AES_Context& context, const uint8_t* input, uint8_t* output)
 {
-    if (BlockFunction block = EncryptFor(context))
+    if (BlockFunction block = BlockFor(context, true))
         block(Tables(), context.roundKeys.data(), input, output);
 }
 
 void AES_Decrypt_Block(const AES_Context& context, const uint8_t* input, uint8_t* output)
 {
-    if (BlockFunction block = DecryptFor(context))
+    if (BlockFunction block = BlockFor(context, false))
         block(Tables(), context.roundKeys.data(), input, output);
 }
 
 void AES_Encrypt_Blocks(const AES_Context& context, const uint8_t* input, uint8_t* output, size_t blockCount,
                         AESMode mode)
 {
-    BlockFunction block = EncryptFor(context);
+    BlockFunction block = BlockFor(context, true);
     if (!block)
         return;
     const AESTables& t = Tables();
@@ -303,7 +289,7 @@ void AES_Encrypt_Blocks(const AES_Context& context, const uint8_t* input, uint8_
 
 void AES_Decrypt_CBC(const AES_Context& context, const uint8_t* input, uint8_t* output, size_t blockCount)
 {
-    BlockFunction block = DecryptFor(context);
+    BlockFunction block = BlockFor(context, false);
     if (!block)
         return;
     const AESTables& t = Tables();

@@ -258,11 +258,7 @@ CEncoder_Revision_4::CEncoder_Revision_4()
 bool CEncoder_Revision_4::Encrypt(std::string_view data, int32_t objectNumber, int32_t generation,
                                   CAString& out)
 {
-    if (data.empty()) {
-        out = CAString();
-        return true;
-    }
-    if (m_keyLength < kMinKeyLength)
+    if (!data.empty() && m_keyLength < kMinKeyLength)
         return false;
     return Encrypt_With_Key(Object_Key_Digest(objectNumber, generation, true), data, out);
 }
@@ -270,11 +266,7 @@ bool CEncoder_Revision_4::Encrypt(std::string_view data, int32_t objectNumber, i
 bool CEncoder_Revision_4::Decrypt(std::string_view data, int32_t objectNumber, int32_t generation,
                                   CAString& out)
 {
-    if (data.empty()) {
-        out = CAString();
-        return true;
-    }
-    if (m_keyLength < kMinKeyLength)
+    if (!data.empty() && m_keyLength < kMinKeyLength)
         return false;
     return Decrypt_With_Key(Object_Key_Digest(objectNumber, generation, true), data, out);
 }

@@ -85,38 +85,22 @@ inline std::optional<std::string> ParsePdfString(std::string_view text, size_t& 
             if (++pos >= text.size())
                 return std::nullopt;
             char e = text[pos];
-            switch (e) {
-            case 'n':
-                bytes.push_back('\n');
-                break;
-            case 'r':
-                bytes.push_back('\r');
-                break;
-            case 't':
-                bytes.push_back('\t');
-                break;
-            case 'b':
-                bytes.push_back('\b');
-                break;
-            case 'f':
-                bytes.push_back('\f');
-                break;
-            case '\r':
-                if (pos + 1 < text.size() && text[pos + 1] == '\n')
+            static constexpr std::string_view kEscapes = "n\nr\rt\tb\bf\f";
+            size_t escape = kEscapes.find(e);
+            if (escape != std::string_view::npos && escape % 2 == 0) {
+                bytes.push_back(kEscapes[escape + 1]);
+            } else if (e == '\r' || e == '\n') {
+                // A backslash before an end of line continues the string on the next line.
+                if (e == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
                     ++pos;
-                break;
-            case '\n':
-                break;
-            default:
-                if (e >= '0' && e <= '7') {
-                    int value = e - '0';
-                    for (int n = 0;
-                         n < 2 && pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '7'; ++n)
-                        value = value * 8 + (text[++pos] - '0');
-                    bytes.push_back(static_cast<char>(value));
-                } else {
-                    bytes.push_back(e);
-                }
+            } else if (e >= '0' && e <= '7') {
+                int value = e - '0';
+                for (int n = 0;
+                     n < 2 && pos + 1 < text.size() && text[pos + 1] >= '0' && text[pos + 1] <= '7'; ++n)
+                    value = value * 8 + (text[++pos] - '0');
+                bytes.push_back(static_cast<char>(value));
+            } else {
+                bytes.push_back(e);
             }
         } else if (c == '(') {
             ++depth;
