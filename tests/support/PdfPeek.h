@@ -123,9 +123,10 @@ inline std::optional<std::string> ParsePdfString(std::string_view text, size_t& 
     return std::nullopt;
 }
 
-// The position just after the key (given without "/") of the outermost dictionary in the
-// text; npos when absent. Keys of nested dictionaries and string contents are passed over.
-inline size_t FindTopLevelKey(std::string_view text, std::string_view key)
+// Calls visit(key, position just after the key) for each key of the outermost dictionary in
+// the text, in order, until visit returns false. Keys of nested dictionaries and string
+// contents are passed over.
+template <class Visit> void VisitTopLevelKeys(std::string_view text, Visit&& visit)
 {
     int depth = 0;
     size_t pos = 0;
@@ -136,23 +137,36 @@ inline size_t FindTopLevelKey(std::string_view text, std::string_view key)
             pos += 2;
         } else if (c == '>' && pos + 1 < text.size() && text[pos + 1] == '>') {
             if (--depth == 0)
-                return std::string_view::npos;
+                return;
             pos += 2;
         } else if (c == '(' || c == '<') {
             if (!ParsePdfString(text, pos))
-                return std::string_view::npos;
+                return;
         } else if (c == '/') {
             size_t end = pos + 1;
             while (end < text.size() && !IsPdfDelimiter(text[end]))
                 ++end;
-            if (depth == 1 && text.substr(pos + 1, end - pos - 1) == key)
-                return end;
+            if (depth == 1 && !visit(text.substr(pos + 1, end - pos - 1), end))
+                return;
             pos = end;
         } else {
             ++pos;
         }
     }
-    return std::string_view::npos;
+}
+
+// The position just after the key (given without "/") of the outermost dictionary; npos when
+// absent.
+inline size_t FindTopLevelKey(std::string_view text, std::string_view key)
+{
+    size_t found = std::string_view::npos;
+    VisitTopLevelKeys(text, [&](std::string_view name, size_t after) {
+        if (name != key)
+            return true;
+        found = after;
+        return false;
+    });
+    return found;
 }
 
 inline std::optional<std::string> StringValue(std::string_view dict, std::string_view key)
@@ -193,40 +207,18 @@ inline std::string TokenValue(std::string_view dict, std::string_view key)
 inline std::vector<std::pair<std::string, std::string>> TopLevelStrings(std::string_view text)
 {
     std::vector<std::pair<std::string, std::string>> strings;
-    int depth = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        char c = text[pos];
-        if (c == '<' && pos + 1 < text.size() && text[pos + 1] == '<') {
-            ++depth;
-            pos += 2;
-        } else if (c == '>' && pos + 1 < text.size() && text[pos + 1] == '>') {
-            if (--depth == 0)
-                break;
-            pos += 2;
-        } else if (c == '(' || c == '<') {
-            if (!ParsePdfString(text, pos))
-                break;
-        } else if (c == '/') {
-            size_t end = pos + 1;
-            while (end < text.size() && !IsPdfDelimiter(text[end]))
-                ++end;
-            std::string key(text.substr(pos + 1, end - pos - 1));
-            pos = end;
-            SkipPdfWhite(text, pos);
-            bool isString =
-                pos < text.size() &&
-                (text[pos] == '(' || (text[pos] == '<' && pos + 1 < text.size() && text[pos + 1] != '<'));
-            if (depth == 1 && isString) {
-                auto value = ParsePdfString(text, pos);
-                if (!value)
-                    break;
-                strings.emplace_back(std::move(key), std::move(*value));
-            }
-        } else {
-            ++pos;
+    VisitTopLevelKeys(text, [&](std::string_view key, size_t pos) {
+        SkipPdfWhite(text, pos);
+        bool isString =
+            pos < text.size() &&
+            (text[pos] == '(' || (text[pos] == '<' && pos + 1 < text.size() && text[pos + 1] != '<'));
+        if (isString) {
+            auto value = ParsePdfString(text, pos);
+            if (value)
+                strings.emplace_back(std::string(key), std::move(*value));
         }
-    }
+        return true;
+    });
     return strings;
 }
 
