@@ -8,6 +8,7 @@
 #include "engine/fonts/Encoding_Vectors.h"
 #include "engine/fonts/Glyph_List.h"
 #include "engine/objects/Exceptions.h"
+#include "engine/objects/PDF_Objects.h"
 
 namespace Zelk {
 
@@ -114,19 +115,19 @@ std::unique_ptr<CEncoding> CEncoding::CEncodingOfKind(EncodingKind kind)
     return std::make_unique<CEncoding>(kind, nullptr);
 }
 
-std::unique_ptr<CEncoding_Table> CEncoding::ReadDifferences(std::span<const DifferencesElement> elements)
+std::unique_ptr<CEncoding_Table> CEncoding::ReadDifferences(const PDFObjectArray& differences)
 {
-    auto differences = std::make_unique<CEncoding_Table>();
+    auto table = std::make_unique<CEncoding_Table>();
     int32_t code = 0;
-    for (const DifferencesElement& element : elements) {
-        if (const int64_t* value = std::get_if<int64_t>(&element)) {
-            code = static_cast<int32_t>(static_cast<uint8_t>(*value));
-        } else if (const CAString* name = std::get_if<CAString>(&element)) {
-            (*differences)[code] = *name;
+    for (const std::unique_ptr<PDFObject>& element : differences) {
+        if (const auto* number = ObjectCast<PDFObjectInt>(element.get())) {
+            code = static_cast<int32_t>(static_cast<uint8_t>(number->GetInteger()));
+        } else if (const auto* name = ObjectCast<PDFObjectName>(element.get())) {
+            (*table)[code] = name->GetName();
             code = (code + 1) % 256;
         }
     }
-    return differences;
+    return table;
 }
 
 void CEncoding::MergeDifferences()
@@ -255,6 +256,32 @@ void CEncoding::BuildGlyphIndexCache(FT_Face face, bool symbolic)
         return;
     }
     m_glyphCache = std::move(cache);
+}
+
+std::unique_ptr<PDFObjectDictionary> CEncoding::Save() const
+{
+    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    dictionary->Set(CAString("Type"), std::make_unique<PDFObjectName>("Encoding"));
+    if (m_differences) {
+        auto array = std::make_unique<PDFObjectArray>();
+        for (int32_t code = 0; code < 256; ++code) {
+            const CAString& name = (*m_differences)[code];
+            if (name.IsEmpty())
+                continue;
+            array->Add(std::make_unique<PDFObjectInt>(code));
+            array->Add(std::make_unique<PDFObjectName>(name));
+        }
+        dictionary->Set(CAString("Differences"), std::move(array));
+    } else if (m_kind == EncodingKind::MacRoman || m_kind == EncodingKind::WinAnsi ||
+               m_kind == EncodingKind::MacExpert) {
+        const char* base = m_kind == EncodingKind::MacRoman  ? "MacRomanEncoding"
+                           : m_kind == EncodingKind::WinAnsi ? "WinAnsiEncoding"
+                                                             : "MacExpertEncoding";
+        dictionary->Set(CAString("BaseEncoding"), std::make_unique<PDFObjectName>(base));
+    }
+    if (dictionary->Count() == 1)
+        return nullptr;
+    return dictionary;
 }
 
 uint32_t CEncoding::GetGlyphIndex(FT_Face face, int32_t code)

@@ -7,15 +7,16 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string_view>
-#include <variant>
 
 #include "engine/objects/AString.h"
 
 typedef struct FT_FaceRec_* FT_Face;
 
 namespace Zelk {
+
+class PDFObjectArray;
+class PDFObjectDictionary;
 
 enum class EncodingKind : int32_t
 {
@@ -58,10 +59,6 @@ private:
     std::array<uint32_t, 256> m_glyphs{};
 };
 
-// One element of a /Differences array as the reader sees it: a code (an integer), a glyph name,
-// or anything else (ignored).
-using DifferencesElement = std::variant<std::monostate, int64_t, CAString>;
-
 class CEncoding
 {
 public:
@@ -81,7 +78,7 @@ public:
     // The differences table of a /Differences array: the code starts at 0; an integer sets it
     // (modulo 256, negative values wrapping as a byte does); a name is stored at it and moves it
     // on by one, wrapping from 255 to 0; anything else is skipped.
-    static std::unique_ptr<CEncoding_Table> ReadDifferences(std::span<const DifferencesElement> elements);
+    static std::unique_ptr<CEncoding_Table> ReadDifferences(const PDFObjectArray& differences);
 
     EncodingKind GetKind() const { return m_kind; }
     // The differences table, or null when the encoding has none.
@@ -105,6 +102,11 @@ public:
     // The code's glyph: from the cache when it is built, else the face's current charmap; a
     // glyph 0 is then looked up by the code's name.
     uint32_t GetGlyphIndex(FT_Face face, int32_t code);
+
+    // The /Encoding dictionary to write back: /Type /Encoding with either a /Differences array
+    // (every named code of the differences, ascending) or the /BaseEncoding of a MacRoman,
+    // WinAnsi or MacExpert kind. Null when there is nothing beyond /Type to write.
+    std::unique_ptr<PDFObjectDictionary> Save() const;
 
 private:
     void MergeDifferences();

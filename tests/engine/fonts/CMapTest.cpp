@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "engine/fonts/CMap.h"
 #include "engine/fonts/CMap_Folder.h"
 #include "engine/objects/Input_Buffer.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Zelk {
 namespace {
@@ -54,28 +54,21 @@ private:
     std::string m_old;
 };
 
-// A private CMap folder with files written by the test.
+// A private CMap folder (scratch / "CMap") with files written by the test.
 class TempCMapFolder
 {
 public:
-    TempCMapFolder()
-    {
-        m_root = fs::temp_directory_path() / ("zelk-cmap-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(m_root / "CMap");
-    }
-    ~TempCMapFolder() { fs::remove_all(m_root); }
-    std::string Folder() const { return (m_root / "CMap").string(); }
-    std::string Root() const { return m_root.string(); }
+    std::string Folder() const { return (m_scratch / "CMap").string(); }
+    std::string Root() const { return m_scratch.Path().string(); }
     void Write(const std::string& relative, const std::string& text) const
     {
-        fs::path path = m_root / relative;
+        fs::path path = m_scratch / relative;
         fs::create_directories(path.parent_path());
-        std::ofstream(path) << text;
+        ZelkTest::WriteFile(path, text);
     }
 
 private:
-    fs::path m_root;
+    ZelkTest::ScratchFolder m_scratch{"cmap"};
 };
 
 TEST(CMapLexer, TokenKinds)

@@ -5,18 +5,48 @@
 
 #include <filesystem>
 #include <string>
+#include <variant>
 
 #include "engine/fonts/Encoding.h"
-#include "engine/objects/Exceptions.h"
+#include "engine/objects/Output_Buffer.h"
+#include "engine/objects/PDF_Objects.h"
+#include "tests/support/RaisedError.h"
 
 namespace Zelk {
 namespace {
 
-using Elements = std::vector<DifferencesElement>;
+using ZelkTest::CatchEngineError;
 
-std::unique_ptr<CEncoding> WithDifferences(EncodingKind kind, const Elements& elements)
+// A /Differences array: integers, names, and reals (which the reader passes over).
+using Item = std::variant<int64_t, const char*, float>;
+using Items = std::vector<Item>;
+
+std::unique_ptr<PDFObjectArray> DifferencesArray(const Items& items)
 {
-    return std::make_unique<CEncoding>(kind, CEncoding::ReadDifferences(elements));
+    auto array = std::make_unique<PDFObjectArray>();
+    for (const Item& item : items) {
+        if (const int64_t* number = std::get_if<int64_t>(&item))
+            array->Add(std::make_unique<PDFObjectInt>(*number));
+        else if (const char* const* name = std::get_if<const char*>(&item))
+            array->Add(std::make_unique<PDFObjectName>(*name));
+        else
+            array->Add(std::make_unique<PDFObjectReal>(std::get<float>(item)));
+    }
+    return array;
+}
+
+std::unique_ptr<CEncoding> WithDifferences(EncodingKind kind, const Items& items)
+{
+    return std::make_unique<CEncoding>(kind, CEncoding::ReadDifferences(*DifferencesArray(items)));
+}
+
+std::string Written(PDFObject* object)
+{
+    if (!object)
+        return "none";
+    CMemory_Output_Buffer out(0);
+    object->Save(out);
+    return std::string(out.GetAString().View());
 }
 
 TEST(Encoding, KindsAndTheirNames)
@@ -44,31 +74,30 @@ TEST(Encoding, DifferencesWrapAndOverlayTheBase)
 {
     struct Case
     {
-        Elements elements;
+        Items items;
         int code;
         const char* name;
     };
     const Case cases[] = {
-        {{int64_t{255}, CAString("a"), CAString("b")}, 255, "a"},
-        {{int64_t{255}, CAString("a"), CAString("b")}, 0, "b"},
-        {{int64_t{300}, CAString("c")}, 44, "c"},
-        {{int64_t{-1}, CAString("d")}, 255, "d"},
-        {{CAString("e")}, 0, "e"}, // the code starts at 0
-        {{int64_t{65}, std::monostate{}, CAString("f")}, 65, "f"},
-        {{int64_t{65}, CAString("g"), int64_t{65}, CAString("h")}, 65, "h"},
+        {{int64_t{255}, "a", "b"}, 255, "a"},
+        {{int64_t{255}, "a", "b"}, 0, "b"},
+        {{int64_t{300}, "c"}, 44, "c"},
+        {{int64_t{-1}, "d"}, 255, "d"},
+        {{"e"}, 0, "e"}, // the code starts at 0
+        {{int64_t{65}, 65.0f, "f"}, 65, "f"},
+        {{int64_t{65}, "g", int64_t{65}, "h"}, 65, "h"},
     };
     for (const Case& c : cases) {
-        auto differences = CEncoding::ReadDifferences(c.elements);
+        auto differences = CEncoding::ReadDifferences(*DifferencesArray(c.items));
         EXPECT_EQ((*differences)[c.code], CAString(c.name)) << c.name;
     }
 
-    auto builtIn =
-        WithDifferences(EncodingKind::BuiltIn, {int64_t{32}, CAString("space"), CAString("exclam")});
+    auto builtIn = WithDifferences(EncodingKind::BuiltIn, {int64_t{32}, "space", "exclam"});
     EXPECT_EQ(builtIn->GetKind(), EncodingKind::BuiltIn);
     for (int code = 0; code < 256; ++code)
         EXPECT_EQ(builtIn->GetNames()[code].IsEmpty(), code != 32 && code != 33) << code;
 
-    auto standard = WithDifferences(EncodingKind::Standard, {int64_t{39}, CAString("quotesingle")});
+    auto standard = WithDifferences(EncodingKind::Standard, {int64_t{39}, "quotesingle"});
     EXPECT_EQ(standard->GetNames()[39], CAString("quotesingle"));
     EXPECT_EQ(standard->GetNames()[65], CAString("A"));
     EXPECT_TRUE(standard->GetDifferences()->GetName(65).IsEmpty());
@@ -92,8 +121,7 @@ TEST(Encoding, NamesCodesAndUnicode)
     EXPECT_EQ(winAnsi->GetCode("nosuchglyph"), 0);
 
     auto odd =
-        WithDifferences(EncodingKind::BuiltIn, {int64_t{0}, CAString("foo"), int64_t{66}, CAString("gXYZ"),
-                                                CAString("f_i"), CAString("uni263A")});
+        WithDifferences(EncodingKind::BuiltIn, {int64_t{0}, "foo", int64_t{66}, "gXYZ", "f_i", "uni263A"});
     EXPECT_EQ(odd->GetCode("foo"), 0);    // found at code 0, indistinguishable from absent
     EXPECT_EQ(odd->GetUnicode(66), 66);   // a name without a value gives the code
     EXPECT_EQ(odd->GetUnicode(67), 0x66); // the first of several values
@@ -105,22 +133,39 @@ TEST(Encoding, TablesRefuseCodesOutsideAByte)
     CEncoding_Table names;
     CGlyph_Table glyphs;
     for (int32_t code : {-1, 256, 100000}) {
-        try {
-            names[code];
-            ADD_FAILURE() << code;
-        } catch (const CFont_Exception& e) {
-            EXPECT_EQ(e.GetCode(), 72);
-            EXPECT_NE(e.GetText().Find("Message: Encoding table\n"), -1);
-        }
-        try {
-            glyphs[code];
-            ADD_FAILURE() << code;
-        } catch (const CFont_Exception& e) {
-            EXPECT_EQ(e.GetCode(), 72);
-            EXPECT_NE(e.GetText().Find("Message: Glyph table\n"), -1);
-        }
+        ZelkTest::RaisedError name = CatchEngineError([&] { names[code]; });
+        EXPECT_EQ(name.code, 72);
+        EXPECT_TRUE(name.HasLine("Message: Encoding table")) << name.text;
+        ZelkTest::RaisedError glyph = CatchEngineError([&] { glyphs[code]; });
+        EXPECT_EQ(glyph.code, 72);
+        EXPECT_TRUE(glyph.HasLine("Message: Glyph table")) << glyph.text;
     }
     EXPECT_EQ(glyphs[255], 0u);
+}
+
+TEST(Encoding, SavedDictionary)
+{
+    struct Case
+    {
+        std::unique_ptr<CEncoding> encoding;
+        std::string written;
+    };
+    Case cases[] = {
+        {WithDifferences(EncodingKind::BuiltIn, {int64_t{32}, "space", "exclam"}),
+         "<</Differences[32 /space 33 /exclam]/Type/Encoding>>"},
+        // With differences no base is written, whatever the kind.
+        {WithDifferences(EncodingKind::WinAnsi, {int64_t{255}, "a", "b"}),
+         "<</Differences[0 /b 255 /a]/Type/Encoding>>"},
+        {WithDifferences(EncodingKind::Standard, {}), "<</Differences[]/Type/Encoding>>"},
+        {CEncoding::CEncodingDefault(), "<</BaseEncoding/WinAnsiEncoding/Type/Encoding>>"},
+        {CEncoding::CEncodingByName("MacRomanEncoding"), "<</BaseEncoding/MacRomanEncoding/Type/Encoding>>"},
+        {CEncoding::CEncodingByName("MacExpertEncoding"),
+         "<</BaseEncoding/MacExpertEncoding/Type/Encoding>>"},
+        {CEncoding::CEncodingByName("StandardEncoding"), "none"},
+        {CEncoding::CEncodingOfKind(EncodingKind::BuiltIn), "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Written(c.encoding->Save().get()), c.written);
 }
 
 // One FreeType library and face for a test.
@@ -164,8 +209,7 @@ TEST(EncodingGlyphCache, SymbolCharmapTriesTheSymbolPrefixes)
 {
     Face face(Fixture("symbol-3-0.ttf"));
     ASSERT_TRUE(face.Get());
-    auto encoding =
-        WithDifferences(EncodingKind::BuiltIn, {int64_t{66}, CAString("bullet"), CAString("nosuch")});
+    auto encoding = WithDifferences(EncodingKind::BuiltIn, {int64_t{66}, "bullet", "nosuch"});
     encoding->BuildGlyphIndexCache(face.Get(), true);
     ASSERT_TRUE(encoding->HasGlyphIndexCache());
     for (int code = 0x20; code < 0x7F; ++code) {
@@ -211,8 +255,7 @@ TEST(EncodingGlyphCache, UnicodeCharmapOfAnOpenTypeFont)
 {
     Face face(UrwFont("/opentype/urw-base35/NimbusSans-Regular.otf"));
     ASSERT_TRUE(face.Get());
-    auto encoding = WithDifferences(
-        EncodingKind::WinAnsi, {int64_t{65}, CAString("f_i"), CAString("uni00410042"), CAString("Aring.sc")});
+    auto encoding = WithDifferences(EncodingKind::WinAnsi, {int64_t{65}, "f_i", "uni00410042", "Aring.sc"});
     encoding->BuildGlyphIndexCache(face.Get(), false);
     ASSERT_TRUE(encoding->HasGlyphIndexCache());
     EXPECT_EQ(encoding->GetGlyphIndex(face.Get(), 128), FT_Get_Char_Index(face.Get(), 0x20AC));
@@ -229,7 +272,7 @@ TEST(EncodingGlyphCache, Type1FontsUseTheirOwnEncodingCharmap)
 {
     Face face(UrwFont("/type1/urw-base35/NimbusSans-Regular.t1"));
     ASSERT_TRUE(face.Get());
-    auto encoding = WithDifferences(EncodingKind::Standard, {int64_t{65}, CAString("Euro")});
+    auto encoding = WithDifferences(EncodingKind::Standard, {int64_t{65}, "Euro"});
     encoding->BuildGlyphIndexCache(face.Get(), true);
     ASSERT_TRUE(encoding->HasGlyphIndexCache());
     EXPECT_EQ(encoding->GetGlyphIndex(face.Get(), 65), face.Named("Euro"));
@@ -243,7 +286,7 @@ TEST(EncodingGlyphCache, WithoutACacheTheCurrentCharmapThenTheName)
     Face face(UrwFont("/opentype/urw-base35/NimbusSans-Regular.otf"));
     ASSERT_TRUE(face.Get());
     // Code 1 is not in the Unicode charmap; its Differences name is.
-    auto encoding = WithDifferences(EncodingKind::Standard, {int64_t{1}, CAString("Aring")});
+    auto encoding = WithDifferences(EncodingKind::Standard, {int64_t{1}, "Aring"});
     EXPECT_FALSE(encoding->HasGlyphIndexCache());
     EXPECT_EQ(encoding->GetGlyphIndex(face.Get(), 65), FT_Get_Char_Index(face.Get(), 65));
     EXPECT_EQ(encoding->GetGlyphIndex(face.Get(), 1), face.Named("Aring"));
