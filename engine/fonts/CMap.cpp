@@ -1,10 +1,13 @@
 #include "engine/fonts/CMap.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/fonts/CMap_Folder.h"
 #include "engine/fonts/Keyword_Tables.h"
+#include "engine/objects/Compressor.h"
 #include "engine/objects/Disk_File.h"
+#include "engine/objects/Exceptions.h"
 #include "engine/objects/Input_Buffer.h"
 #include "engine/objects/UString.h"
 
@@ -22,39 +25,6 @@ constexpr int32_t kUseCMap = 13;
 bool IsCMapWhiteSpace(uint8_t c)
 {
     return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
-}
-
-int HexDigitValue(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// Hex digits in pairs, high digit first; a lone last digit is completed with 0. White space and
-// any other byte are passed over.
-CAString DecodeHexText(std::string_view text)
-{
-    CAString bytes;
-    int high = -1;
-    for (char c : text) {
-        int digit = HexDigitValue(static_cast<uint8_t>(c));
-        if (digit < 0)
-            continue;
-        if (high < 0) {
-            high = digit;
-        } else {
-            bytes.AppendChar(static_cast<char>(high << 4 | digit));
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        bytes.AppendChar(static_cast<char>(high << 4));
-    return bytes;
 }
 
 // A code is the big-endian number of the bytes; only the last four of a longer string count.
@@ -105,7 +75,41 @@ bool RangeHolds(const std::vector<CodespaceRange>& ranges, size_t n, uint32_t co
     });
 }
 
+// The bytes of a token that carries some: hex string, name, comment or CMap keyword.
+const CAString& BytesOfToken(const CToken& token)
+{
+    static const CAString kNone;
+    switch (token.GetKind()) {
+    case TokenKind::Hex_String:
+        return static_cast<const CToken_Hex_String&>(token).GetBytes();
+    case TokenKind::Name:
+        return static_cast<const CToken_Name&>(token).GetBytes();
+    case TokenKind::Comment:
+        return static_cast<const CToken_Comment&>(token).GetBytes();
+    case TokenKind::Keyword:
+        return static_cast<const CToken_CMap_Keyword&>(token).GetBytes();
+    default:
+        return kNone;
+    }
+}
+
+bool Is(const std::unique_ptr<CToken>& token, TokenKind kind)
+{
+    return token && token->GetKind() == kind;
+}
+
+// The CMap lexer makes integers of digits only, so the value is never negative.
+uint32_t IntegerOf(const CToken& token)
+{
+    return static_cast<uint32_t>(static_cast<const CToken_Int&>(token).GetValue());
+}
+
 } // namespace
+
+CToken_CMap_Keyword::CToken_CMap_Keyword(CAString bytes)
+    : CToken(TokenKind::Keyword), m_code(FindCMapKeyword(bytes.View())), m_bytes(std::move(bytes))
+{
+}
 
 // Tokens with one token of look-ahead that can be put back.
 class CCMap::TokenSource
@@ -113,38 +117,33 @@ class CCMap::TokenSource
 public:
     explicit TokenSource(CInput_Buffer& input) : m_input(input) {}
 
-    std::optional<CMapToken> Next()
+    std::unique_ptr<CToken> Next()
     {
-        if (m_pending) {
-            std::optional<CMapToken> token = std::move(m_pending);
-            m_pending.reset();
-            return token;
-        }
+        if (m_pending)
+            return std::move(m_pending);
         return CCMap::Parse_Token(m_input);
     }
-    void PutBack(CMapToken token) { m_pending = std::move(token); }
+    void PutBack(std::unique_ptr<CToken> token) { m_pending = std::move(token); }
 
     // The next hex string of a block, passing over other tokens; none when a keyword (which is
     // consumed and ends the block) or the end of the data comes first.
     std::optional<CAString> NextHexString()
     {
-        while (std::optional<CMapToken> token = Next()) {
-            if (token->kind == CMapTokenKind::Keyword)
+        while (std::unique_ptr<CToken> token = Next()) {
+            if (token->GetKind() == TokenKind::Keyword)
                 return std::nullopt;
-            if (token->kind == CMapTokenKind::HexString)
-                return std::move(token->text);
+            if (token->GetKind() == TokenKind::Hex_String)
+                return BytesOfToken(*token);
         }
         return std::nullopt;
     }
 
     // The next token inside a block entry; none when a keyword (consumed, ending the block) or
     // the end of the data comes instead.
-    std::optional<CMapToken> NextInEntry()
+    std::unique_ptr<CToken> NextInEntry()
     {
-        std::optional<CMapToken> token = Next();
-        if (token && token->kind == CMapTokenKind::Keyword)
-            return std::nullopt;
-        return token;
+        std::unique_ptr<CToken> token = Next();
+        return Is(token, TokenKind::Keyword) ? nullptr : std::move(token);
     }
 
     // One entry of a block: a source code (low = high) or a range, and the token after it.
@@ -152,7 +151,7 @@ public:
     {
         uint32_t low;
         uint32_t high;
-        CMapToken value;
+        std::unique_ptr<CToken> value;
     };
     // The next entry of a char block (isRange false) or a range block; none when the block ends.
     // A range whose high code is not a hex string is passed over.
@@ -162,24 +161,24 @@ public:
             const uint32_t low = CodeOf(*first);
             uint32_t high = low;
             if (isRange) {
-                std::optional<CMapToken> highToken = NextInEntry();
+                std::unique_ptr<CToken> highToken = NextInEntry();
                 if (!highToken)
                     return std::nullopt;
-                if (highToken->kind != CMapTokenKind::HexString)
+                if (highToken->GetKind() != TokenKind::Hex_String)
                     continue;
-                high = CodeOf(highToken->text);
+                high = CodeOf(BytesOfToken(*highToken));
             }
-            std::optional<CMapToken> value = NextInEntry();
+            std::unique_ptr<CToken> value = NextInEntry();
             if (!value)
                 return std::nullopt;
-            return Entry{low, high, std::move(*value)};
+            return Entry{low, high, std::move(value)};
         }
         return std::nullopt;
     }
 
 private:
     CInput_Buffer& m_input;
-    std::optional<CMapToken> m_pending;
+    std::unique_ptr<CToken> m_pending;
 };
 
 CCMap::CCMap(std::string_view name)
@@ -203,14 +202,13 @@ void CCMap::LoadPredefined(std::string_view name)
     Parse(input);
 }
 
-std::optional<CMapToken> CCMap::Parse_Token(CInput_Buffer& input)
+std::unique_ptr<CToken> CCMap::Parse_Token(CInput_Buffer& input)
 {
     while (!input.IsExhausted() && IsCMapWhiteSpace(input.PeekChar()))
         input.GetChar();
     if (input.IsExhausted())
-        return std::nullopt;
+        return nullptr;
 
-    CMapToken token;
     const uint8_t first = input.GetChar();
     auto takeUntil = [&input](auto stop) {
         CAString bytes;
@@ -220,69 +218,62 @@ std::optional<CMapToken> CCMap::Parse_Token(CInput_Buffer& input)
     };
     switch (first) {
     case '%':
-        token.kind = CMapTokenKind::Comment;
-        token.text = takeUntil([](uint8_t c) { return c == '\n'; });
-        break;
+        return std::make_unique<CToken_Comment>(takeUntil([](uint8_t c) { return c == '\n'; }));
     case '/':
-        token.kind = CMapTokenKind::Name;
-        token.text = takeUntil(IsCMapWhiteSpace);
-        break;
+        return std::make_unique<CToken_Name>(takeUntil(IsCMapWhiteSpace));
     case '<': {
-        token.kind = CMapTokenKind::HexString;
         CAString text = takeUntil([](uint8_t c) { return c == '>'; });
         if (!input.IsExhausted())
             input.GetChar(); // the ">"
-        token.text = DecodeHexText(text.View());
-        break;
+        std::string bytes;
+        if (!text.IsEmpty() && !DecodeASCIIHex(std::span(reinterpret_cast<const uint8_t*>(text.GetData()),
+                                                         static_cast<size_t>(text.GetLength())),
+                                               bytes))
+            ThrowDecorated<CToken_Exception>(26, "Load_Hex_String");
+        return std::make_unique<CToken_Hex_String>(CAString(std::move(bytes)));
     }
     case '[':
-        token.kind = CMapTokenKind::ArrayBegin;
-        break;
+        return std::make_unique<CToken_Array_Begin>();
     case ']':
-        token.kind = CMapTokenKind::ArrayEnd;
-        break;
+        return std::make_unique<CToken_Array_End>();
     default:
-        if (first >= '0' && first <= '9') {
-            token.kind = CMapTokenKind::Integer;
-            uint64_t value = first - '0';
-            while (!input.IsExhausted() && input.PeekChar() >= '0' && input.PeekChar() <= '9') {
-                value = std::min<uint64_t>(value * 10 + (input.GetChar() - '0'), UINT32_MAX);
-            }
-            token.number = static_cast<uint32_t>(value);
-        } else {
-            token.kind = CMapTokenKind::Keyword;
-            token.text.AppendChar(static_cast<char>(first));
-            token.text += takeUntil(IsCMapWhiteSpace);
-            token.keyword = FindCMapKeyword(token.text.View());
-        }
         break;
     }
-    return token;
+    if (first >= '0' && first <= '9') {
+        uint64_t value = first - '0';
+        while (!input.IsExhausted() && input.PeekChar() >= '0' && input.PeekChar() <= '9')
+            value = std::min<uint64_t>(value * 10 + (input.GetChar() - '0'), UINT32_MAX);
+        return std::make_unique<CToken_Int>(static_cast<int64_t>(value));
+    }
+    CAString word(std::string(1, static_cast<char>(first)));
+    word += takeUntil(IsCMapWhiteSpace);
+    return std::make_unique<CToken_CMap_Keyword>(std::move(word));
 }
 
 void CCMap::Parse(CInput_Buffer& input)
 {
     TokenSource tokens(input);
     std::optional<CAString> previousName;
-    while (std::optional<CMapToken> token = tokens.Next()) {
+    while (std::unique_ptr<CToken> token = tokens.Next()) {
         std::optional<CAString> name;
-        if (token->kind == CMapTokenKind::Name) {
-            if (token->text.EqualsText("CMapName") || token->text.EqualsText("WMode")) {
+        if (token->GetKind() == TokenKind::Name) {
+            const CAString& key = BytesOfToken(*token);
+            if (key.EqualsText("CMapName") || key.EqualsText("WMode")) {
                 // The value must follow at once; anything else is read as it stands.
-                std::optional<CMapToken> value = tokens.Next();
+                std::unique_ptr<CToken> value = tokens.Next();
                 if (!value)
                     break;
-                if (token->text.EqualsText("CMapName") && value->kind == CMapTokenKind::Name)
-                    m_name = value->text;
-                else if (token->text.EqualsText("WMode") && value->kind == CMapTokenKind::Integer)
-                    m_writingMode = static_cast<int32_t>(std::min<uint32_t>(value->number, INT32_MAX));
+                if (key.EqualsText("CMapName") && value->GetKind() == TokenKind::Name)
+                    m_name = BytesOfToken(*value);
+                else if (key.EqualsText("WMode") && value->GetKind() == TokenKind::Int)
+                    m_writingMode = static_cast<int32_t>(std::min<uint32_t>(IntegerOf(*value), INT32_MAX));
                 else
-                    tokens.PutBack(std::move(*value));
+                    tokens.PutBack(std::move(value));
             } else {
-                name = token->text;
+                name = key;
             }
-        } else if (token->kind == CMapTokenKind::Keyword) {
-            switch (token->keyword) {
+        } else if (token->GetKind() == TokenKind::Keyword) {
+            switch (static_cast<const CToken_CMap_Keyword&>(*token).GetCode()) {
             case kBeginCodespaceRange:
                 ReadCodespace(tokens);
                 break;
@@ -324,8 +315,8 @@ void CCMap::ReadCodespace(TokenSource& tokens)
 void CCMap::ReadBfChar(TokenSource& tokens)
 {
     while (std::optional<TokenSource::Entry> entry = tokens.NextEntry(false)) {
-        if (entry->value.kind == CMapTokenKind::HexString && entry->value.text.GetLength() >= 2)
-            AddRun(entry->low, entry->low, entry->low, UnitsOf(entry->value.text));
+        if (Is(entry->value, TokenKind::Hex_String) && BytesOfToken(*entry->value).GetLength() >= 2)
+            AddRun(entry->low, entry->low, entry->low, UnitsOf(BytesOfToken(*entry->value)));
     }
 }
 
@@ -333,23 +324,24 @@ void CCMap::ReadBfRange(TokenSource& tokens)
 {
     while (std::optional<TokenSource::Entry> entry = tokens.NextEntry(true)) {
         const uint32_t low = entry->low, high = entry->high;
-        if (entry->value.kind == CMapTokenKind::ArrayBegin) {
+        if (Is(entry->value, TokenKind::Array_Begin)) {
             // One hex string per code from low on; high plays no part.
             uint32_t code = low;
             for (;;) {
-                std::optional<CMapToken> element = tokens.NextInEntry();
+                std::unique_ptr<CToken> element = tokens.NextInEntry();
                 if (!element)
                     return;
-                if (element->kind == CMapTokenKind::ArrayEnd)
+                if (element->GetKind() == TokenKind::Array_End)
                     break;
-                if (element->kind != CMapTokenKind::HexString)
+                if (element->GetKind() != TokenKind::Hex_String)
                     continue;
-                if (element->text.GetLength() >= 2 && high >= low)
-                    AddRun(code, code, code, UnitsOf(element->text));
+                const CAString& bytes = BytesOfToken(*element);
+                if (bytes.GetLength() >= 2 && high >= low)
+                    AddRun(code, code, code, UnitsOf(bytes));
                 ++code;
             }
-        } else if (entry->value.kind == CMapTokenKind::HexString && high >= low) {
-            const CAString& bytes = entry->value.text;
+        } else if (Is(entry->value, TokenKind::Hex_String) && high >= low) {
+            const CAString& bytes = BytesOfToken(*entry->value);
             if (bytes.GetLength() == 2 || bytes.GetLength() == 3)
                 AddRun(low, high, low, UnitsOf(bytes.Mid(0, 2)));
             else if (bytes.GetLength() >= 4)
@@ -361,16 +353,16 @@ void CCMap::ReadBfRange(TokenSource& tokens)
 void CCMap::ReadCidChar(TokenSource& tokens)
 {
     while (std::optional<TokenSource::Entry> entry = tokens.NextEntry(false)) {
-        if (entry->value.kind == CMapTokenKind::Integer)
-            AddRun(entry->low, entry->low, entry->low, {entry->value.number});
+        if (Is(entry->value, TokenKind::Int))
+            AddRun(entry->low, entry->low, entry->low, {IntegerOf(*entry->value)});
     }
 }
 
 void CCMap::ReadCidRange(TokenSource& tokens)
 {
     while (std::optional<TokenSource::Entry> entry = tokens.NextEntry(true)) {
-        if (entry->value.kind == CMapTokenKind::Integer && entry->high >= entry->low)
-            AddRun(entry->low, entry->high, entry->low, {entry->value.number});
+        if (Is(entry->value, TokenKind::Int) && entry->high >= entry->low)
+            AddRun(entry->low, entry->high, entry->low, {IntegerOf(*entry->value)});
     }
 }
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "engine/objects/AString.h"
+#include "engine/objects/Tokens.h"
 
 namespace Zelk {
 
@@ -26,23 +26,19 @@ struct CodespaceRange
     std::vector<uint8_t> high;
 };
 
-enum class CMapTokenKind
+// A word of CMap text that is no other token ("begincidrange", "def", "(Adobe)"), with its code
+// in the CMap keyword table, 0 for a word that is not listed. The CMap lexer's keywords have
+// the Keyword kind; the operator keywords of the PDF lexer never reach a CMap.
+class CToken_CMap_Keyword : public CToken
 {
-    Comment,    // text: the bytes after "%" up to the line feed
-    Name,       // text: the bytes after "/" up to white space
-    Integer,    // number: a run of decimal digits (saturating)
-    HexString,  // text: the decoded bytes between "<" and ">"
-    ArrayBegin, // "["
-    ArrayEnd,   // "]"
-    Keyword,    // text: any other run of bytes up to white space; keyword: its CMap keyword code
-};
+public:
+    explicit CToken_CMap_Keyword(CAString bytes);
+    int32_t GetCode() const { return m_code; }
+    const CAString& GetBytes() const { return m_bytes; }
 
-struct CMapToken
-{
-    CMapTokenKind kind = CMapTokenKind::Keyword;
-    CAString text;
-    uint32_t number = 0;
-    int32_t keyword = 0;
+private:
+    int32_t m_code;
+    CAString m_bytes;
 };
 
 class CCMap
@@ -68,8 +64,11 @@ public:
     // CMap at that point: its codespace and mappings become this CMap's, and entries that follow
     // override them. Raises nothing for malformed text; what cannot be read is skipped.
     void Parse(CInput_Buffer& input);
-    // The next token of CMap text; none at the end of the data.
-    static std::optional<CMapToken> Parse_Token(CInput_Buffer& input);
+    // The next token of CMap text; null at the end of the data. Comments, names (ended by
+    // white space only), integers (digits only, saturating at 2^32 - 1), hex strings (decoded;
+    // "<<" opens one that runs to the first ">"), array brackets and CMap keywords (any other
+    // word). White space is NUL, TAB, LF, CR and space.
+    static std::unique_ptr<CToken> Parse_Token(CInput_Buffer& input);
 
     // The identity CMap gives the code; a mapped code its first value; any other code itself.
     uint32_t MapCodeToCid(uint32_t code) const;

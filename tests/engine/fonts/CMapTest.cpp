@@ -71,47 +71,63 @@ private:
     ZelkTest::ScratchFolder m_scratch{"cmap"};
 };
 
+// The kind of a CMap token and what it carries, as one text for comparison.
+std::string Describe(const CToken& token)
+{
+    switch (token.GetKind()) {
+    case TokenKind::Comment:
+        return "comment " + static_cast<const CToken_Comment&>(token).GetBytes().Str();
+    case TokenKind::Name:
+        return "name " + static_cast<const CToken_Name&>(token).GetBytes().Str();
+    case TokenKind::Int:
+        return "int " + std::to_string(static_cast<const CToken_Int&>(token).GetValue());
+    case TokenKind::Hex_String:
+        return "hex " + static_cast<const CToken_Hex_String&>(token).GetBytes().Str();
+    case TokenKind::Array_Begin:
+        return "[";
+    case TokenKind::Array_End:
+        return "]";
+    case TokenKind::Keyword: {
+        const auto& keyword = static_cast<const CToken_CMap_Keyword&>(token);
+        return "keyword " + keyword.GetBytes().Str() + " " + std::to_string(keyword.GetCode());
+    }
+    default:
+        return "other";
+    }
+}
+
 TEST(CMapLexer, TokenKinds)
 {
     CMemory_Input_Buffer input(
         std::string("%comment here\n/Name[ 0123 <41 42\n4> <<x>> [ ] beginbfchar (Adobe) "
-                    "\f <>\t<4"));
-    struct Expected
-    {
-        CMapTokenKind kind;
-        std::string text;
-        uint32_t number = 0;
-        int32_t keyword = 0;
+                    "\f <>\t<4 x"));
+    const char* const expected[] = {
+        "comment comment here",
+        "name Name[", // only white space ends a name
+        "int 123",
+        "hex AB@",     // 41 42 4(0)
+        "hex ",        // "<<x>" holds no hex digit...
+        "keyword > 0", // ...and the second ">" is a word
+        "[",
+        "]",
+        "keyword beginbfchar 1",
+        "keyword (Adobe) 0",
+        "keyword \f 0", // form feed is not white space here
+        "hex ",
+        "hex @", // unclosed: runs to the end of the data, "x" passed over
     };
-    const Expected expected[] = {
-        {CMapTokenKind::Comment, "comment here"},
-        {CMapTokenKind::Name, "Name["}, // only white space ends a name
-        {CMapTokenKind::Integer, "", 123},
-        {CMapTokenKind::HexString, "AB@"}, // 41 42 4(0)
-        {CMapTokenKind::HexString, ""},    // "<<x>" holds no hex digit...
-        {CMapTokenKind::Keyword, ">"},     // ...and the second ">" is a word
-        {CMapTokenKind::ArrayBegin, ""},
-        {CMapTokenKind::ArrayEnd, ""},
-        {CMapTokenKind::Keyword, "beginbfchar", 0, 1},
-        {CMapTokenKind::Keyword, "(Adobe)"},
-        {CMapTokenKind::Keyword, "\f"}, // form feed is not white space here
-        {CMapTokenKind::HexString, ""},
-        {CMapTokenKind::HexString, "@"}, // unclosed at the end of the data
-    };
-    for (const Expected& e : expected) {
-        std::optional<CMapToken> token = CCMap::Parse_Token(input);
-        ASSERT_TRUE(token) << e.text;
-        EXPECT_EQ(token->kind, e.kind) << e.text;
-        EXPECT_EQ(token->text.Str(), e.text);
-        EXPECT_EQ(token->number, e.number);
-        EXPECT_EQ(token->keyword, e.keyword);
+    for (const char* e : expected) {
+        std::unique_ptr<CToken> token = CCMap::Parse_Token(input);
+        ASSERT_TRUE(token) << e;
+        EXPECT_EQ(Describe(*token), e);
     }
     EXPECT_FALSE(CCMap::Parse_Token(input));
 
-    CMemory_Input_Buffer big(std::string("99999999999999999999 "));
-    EXPECT_EQ(CCMap::Parse_Token(big)->number, UINT32_MAX);
-    CMemory_Input_Buffer blank(std::string(" \r\n\t"));
-    EXPECT_FALSE(CCMap::Parse_Token(blank));
+    CMemory_Input_Buffer words(std::string("99999999999999999999 usecmap def\r\n"));
+    EXPECT_EQ(Describe(*CCMap::Parse_Token(words)), "int 4294967295");
+    EXPECT_EQ(Describe(*CCMap::Parse_Token(words)), "keyword usecmap 13");
+    EXPECT_EQ(Describe(*CCMap::Parse_Token(words)), "keyword def 0");
+    EXPECT_FALSE(CCMap::Parse_Token(words));
 }
 
 TEST(CMap, CodespaceRanges)
