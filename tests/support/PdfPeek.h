@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/objects/Compressor.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -35,17 +36,6 @@ inline void SkipPdfWhite(std::string_view text, size_t& pos)
         ++pos;
 }
 
-inline int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The bytes of a literal "(...)" or hexadecimal "<...>" string starting at pos; pos ends
 // after it. Nothing when pos is not on a string or the string is not closed.
 inline std::optional<std::string> ParsePdfString(std::string_view text, size_t& pos)
@@ -64,7 +54,7 @@ inline std::optional<std::string> ParsePdfString(std::string_view text, size_t& 
                 ++pos;
                 return bytes;
             }
-            int digit = HexDigit(c);
+            int digit = Zelk::HexDigitValue(static_cast<unsigned char>(c));
             if (digit < 0)
                 continue;
             if (high < 0) {
@@ -239,7 +229,8 @@ inline std::string FromHex(std::string_view hex)
 {
     std::string bytes;
     for (size_t n = 0; n + 1 < hex.size(); n += 2)
-        bytes.push_back(static_cast<char>(HexDigit(hex[n]) << 4 | HexDigit(hex[n + 1])));
+        bytes.push_back(static_cast<char>(Zelk::HexDigitValue(static_cast<unsigned char>(hex[n])) << 4 |
+                                          Zelk::HexDigitValue(static_cast<unsigned char>(hex[n + 1]))));
     return bytes;
 }
 
