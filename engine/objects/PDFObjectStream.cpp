@@ -121,7 +121,9 @@ std::span<const uint8_t> PDFObjectStream::GetDataBytes() const
 
 void PDFObjectStream::SetDataState(StreamDataState state)
 {
-    if (IsImageCodecFilter(m_filter.get()))
+    // Only the decoded flag is refused: image codec data must still be marked decrypted, or
+    // it would be decrypted a second time and written in the clear into an encrypted file.
+    if (state == StreamDataState::Decoded && IsImageCodecFilter(m_filter.get()))
         return;
     m_state = state;
 }

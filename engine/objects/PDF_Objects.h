@@ -16,6 +16,7 @@
 
 namespace Zelk {
 
+class CEncoder_Revision_2;
 class CUString;
 class OutputBuffer;
 
@@ -53,6 +54,20 @@ public:
     virtual bool IsEqual(const PDFObject* other) const = 0;
 
     PDFObjectType GetType() const { return m_type; }
+
+    // Decrypts a string or a stream in place with a file's security handler; without one
+    // nothing happens. A string is decrypted under the given number and generation, and only
+    // when the number is not 0 (objects inside object streams are not encrypted one by one). A
+    // stream is decrypted under its own number and generation when it holds its source bytes,
+    // and then holds them decrypted; one already decrypted or decoded is left as it is, one
+    // without data in memory fails. False when the cipher fails: the object keeps its bytes.
+    // Any other object: nothing, true.
+    bool Decrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint16_t generation);
+    // The writing twin: a string is encrypted under the given number and generation; a
+    // stream's encoded bytes (source or decrypted) under its own, after which they are its
+    // source bytes. A stream without data or with decoded data fails (its data must be encoded
+    // first). False when the cipher fails: the object keeps its bytes.
+    bool Encrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint16_t generation);
 
 protected:
     explicit PDFObject(PDFObjectType type) : m_type(type) {}

@@ -116,7 +116,8 @@ inline std::optional<std::string> ParsePdfString(std::string_view text, size_t& 
 // Calls visit(key, position just after the key) for each key of the outermost dictionary in
 // the text, in order, until visit returns false. Keys of nested dictionaries and string
 // contents are passed over.
-template <class Visit> void VisitTopLevelKeys(std::string_view text, Visit&& visit)
+template <class Visit>
+void VisitTopLevelKeys(std::string_view text, Visit&& visit)
 {
     int depth = 0;
     size_t pos = 0;

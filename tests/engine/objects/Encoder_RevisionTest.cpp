@@ -118,7 +118,8 @@ const std::string kSubject = "A subject long enough to fill more than two AES bl
 
 // The one-page document of the interop tests; the strings and the content stream go through
 // the given transformation (identity for a plain file, the handler's Encrypt for ours).
-template <class Transform> PdfBuilder SamplePdf(Transform&& transform)
+template <class Transform>
+PdfBuilder SamplePdf(Transform&& transform)
 {
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");

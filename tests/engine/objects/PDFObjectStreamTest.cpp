@@ -337,6 +337,10 @@ TEST(PDFObjectStreamState, ImageCodecDataIsNeverFlaggedDecoded)
         PDFObjectStream stream("jp", type);
         stream.SetDataState(StreamDataState::Decoded);
         EXPECT_EQ(stream.GetDataState(), StreamDataState::Source);
+        // Decrypted data is flagged as such, so that it is neither decrypted twice nor written
+        // unencrypted.
+        stream.SetDataState(StreamDataState::Decrypted);
+        EXPECT_EQ(stream.GetDataState(), StreamDataState::Decrypted);
     }
     PDFObjectStream flate("z", FilterType::FlateDecode);
     flate.SetDataState(StreamDataState::Decoded);
