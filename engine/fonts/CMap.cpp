@@ -9,6 +9,8 @@
 #include "engine/objects/Disk_File.h"
 #include "engine/objects/Exceptions.h"
 #include "engine/objects/Input_Buffer.h"
+#include "engine/objects/PDFObjectStream.h"
+#include "engine/objects/PDF_Objects.h"
 #include "engine/objects/UString.h"
 
 namespace Zelk {
@@ -181,6 +183,11 @@ private:
     std::unique_ptr<CToken> m_pending;
 };
 
+CCMap::CCMap() = default;
+CCMap::~CCMap() = default;
+CCMap::CCMap(CCMap&&) noexcept = default;
+CCMap& CCMap::operator=(CCMap&&) noexcept = default;
+
 CCMap::CCMap(std::string_view name)
 {
     LoadPredefined(name);
@@ -199,6 +206,22 @@ void CCMap::LoadPredefined(std::string_view name)
     if (!file.Open(CUString::FromUtf8(path), true))
         return;
     CFile_Input_Buffer input(0, file, CInput_Buffer::kDefaultBlockSize);
+    Parse(input);
+}
+
+void CCMap::LoadStreamContent(const PDFObjectStream& stream, std::shared_ptr<const CCMap> parent)
+{
+    if (const auto* name = ObjectCast<PDFObjectName>(stream.Get("CMapName")))
+        m_name = name->GetName();
+    if (const PDFObject* systemInfo = stream.Get("CIDSystemInfo"))
+        m_systemInfo = systemInfo->Clone();
+    if (const auto* mode = ObjectCast<PDFObjectInt>(stream.Get("WMode")))
+        m_writingMode = static_cast<int32_t>(std::clamp<int64_t>(mode->GetInteger(), INT32_MIN, INT32_MAX));
+    IncludeParent(std::move(parent));
+    if (stream.GetDataState() != StreamDataState::Decoded)
+        return;
+    std::span<const uint8_t> data = stream.GetDataBytes();
+    CMemory_Input_Buffer input(static_cast<int64_t>(data.size()), data.data());
     Parse(input);
 }
 

@@ -17,6 +17,8 @@
 namespace Zelk {
 
 class CInput_Buffer;
+class PDFObject;
+class PDFObjectStream;
 
 // The low and high code of a codespace range, most significant byte first; both hold n bytes,
 // n being the byte length of the high code as written.
@@ -51,7 +53,10 @@ public:
     static constexpr size_t kMaxValues = 256;
 
     // The empty CMap: no codespace, every code maps to itself.
-    CCMap() = default;
+    CCMap();
+    ~CCMap();
+    CCMap(CCMap&&) noexcept;
+    CCMap& operator=(CCMap&&) noexcept;
     // The predefined CMap of that name (LoadPredefined).
     explicit CCMap(std::string_view name);
 
@@ -59,6 +64,13 @@ public:
     // from its file in the CMap folder; a name that is not a plain file name (see
     // IsSafeCMapName), a missing or unreadable file, or a parent too deep leaves the CMap empty.
     void LoadPredefined(std::string_view name);
+
+    // An embedded CMap from its stream: CMapName (a name), CIDSystemInfo (kept as a copy) and
+    // WMode (an integer) from the dictionary, entries of other types left out; then the parent
+    // that the stream's UseCMap names, loaded by the caller (IncludeParent); then the stream's
+    // data, when it holds decoded data. What reaches the file (resolving the UseCMap entry and
+    // decoding the data) is the caller's.
+    void LoadStreamContent(const PDFObjectStream& stream, std::shared_ptr<const CCMap> parent);
 
     // Reads CMap text into this CMap. A "/Name usecmap" in the text includes that predefined
     // CMap at that point: its codespace and mappings become this CMap's, and entries that follow
@@ -89,6 +101,8 @@ public:
     int32_t GetWritingMode() const { return m_writingMode; }
     const std::vector<CodespaceRange>& GetCodespace() const { return m_codespace; }
     const std::shared_ptr<const CCMap>& GetParent() const { return m_parent; }
+    // The copy of the stream's CIDSystemInfo, null when there was none.
+    const PDFObject* GetSystemInfo() const { return m_systemInfo.get(); }
     // Number of stored runs of consecutive codes (each run is held once, whatever its length).
     size_t GetRunCount() const { return m_runs.size(); }
 
@@ -125,6 +139,7 @@ private:
     std::map<uint32_t, Run> m_runs; // by low code
     bool m_identity = false;
     CAString m_name;
+    std::unique_ptr<PDFObject> m_systemInfo;
     int32_t m_writingMode = 0;
     std::shared_ptr<const CCMap> m_parent;
     int32_t m_depth = 0;

@@ -7,6 +7,8 @@
 #include "engine/fonts/CMap.h"
 #include "engine/fonts/CMap_Folder.h"
 #include "engine/objects/Input_Buffer.h"
+#include "engine/objects/PDFObjectStream.h"
+#include "engine/objects/PDF_Objects.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace Zelk {
@@ -431,6 +433,50 @@ TEST_F(PopplerCMaps, CidToUnicodeAndIdentityV)
     EXPECT_TRUE(identityV.IsIdentity());
     EXPECT_TRUE(identityV.IsInTwoByteCodespace(0x1234));
     EXPECT_EQ(identityV.MapCodeToCid(0x1234), 0x1234u);
+}
+
+// An embedded CMap stream holding decoded text.
+std::unique_ptr<PDFObjectStream> CMapStream(const std::string& text)
+{
+    auto stream = std::make_unique<PDFObjectStream>(text, FilterType::None);
+    stream->SetDataState(StreamDataState::Decoded);
+    return stream;
+}
+
+TEST(CMapStream, DictionaryEntriesParentAndData)
+{
+    auto stream = CMapStream("/CMapName /Inner def 1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                             "1 beginbfchar <0041> <00410301> endbfchar");
+    stream->Set(CAString("CMapName"), std::make_unique<PDFObjectName>("Outer"));
+    stream->Set(CAString("WMode"), std::make_unique<PDFObjectInt>(1));
+    auto info = std::make_unique<PDFObjectDictionary>();
+    info->Set(CAString("Registry"), std::make_unique<PDFObjectLiteral>(CAString("Adobe")));
+    stream->Set(CAString("CIDSystemInfo"), std::move(info));
+
+    auto parent = std::make_shared<CCMap>(Parsed("beginbfrange <0040> <0042> <0061> endbfrange"));
+    CCMap cmap;
+    cmap.LoadStreamContent(*stream, parent);
+    EXPECT_EQ(cmap.GetName(), CAString("Inner")); // the text's CMapName comes later and wins
+    EXPECT_EQ(cmap.GetWritingMode(), 1);
+    ASSERT_TRUE(cmap.GetSystemInfo());
+    EXPECT_EQ(cmap.GetSystemInfo()->GetType(), EPOT_Dictionary);
+    EXPECT_EQ(cmap.GetParent(), parent);
+    EXPECT_EQ(cmap.MapCodeToCid(0x40), 0x61u);
+    EXPECT_EQ(ValuesOf(cmap, 0x41), (std::vector<uint32_t>{0x41, 0x301}));
+    EXPECT_EQ(cmap.MapCodeToCid(0x42), 0x63u);
+    EXPECT_TRUE(cmap.IsInTwoByteCodespace(0x0042));
+
+    // Entries of other types are left out; data that is not decoded is not read.
+    auto odd =
+        std::make_unique<PDFObjectStream>(std::string("beginbfchar <01> <0041> endbfchar"), FilterType::None);
+    odd->Set(CAString("CMapName"), std::make_unique<PDFObjectLiteral>(CAString("x")));
+    odd->Set(CAString("WMode"), std::make_unique<PDFObjectReal>(1.0f));
+    CCMap undecoded;
+    undecoded.LoadStreamContent(*odd, nullptr);
+    EXPECT_TRUE(undecoded.GetName().IsEmpty());
+    EXPECT_EQ(undecoded.GetWritingMode(), 0);
+    EXPECT_EQ(undecoded.MapCodeToCid(1), 1u);
+    EXPECT_FALSE(undecoded.GetParent());
 }
 
 } // namespace
