@@ -98,6 +98,33 @@ CEncoding::CEncoding(EncodingKind kind, std::unique_ptr<CEncoding_Table> differe
     MergeDifferences();
 }
 
+CEncoding::CEncoding(const PDFObjectDictionary& dictionary, const ReferenceResolver& resolve,
+                     EncodingKind defaultKind)
+    : m_kind(defaultKind)
+{
+    if (const PDFObject* base = dictionary.Get("BaseEncoding")) {
+        const auto* name = ObjectCast<PDFObjectName>(base);
+        if (!name)
+            ThrowDecorated<CFont_Exception>(73, "BaseEncoding");
+        m_kind = EncodingKindForName(name->GetName().View());
+    }
+    if (const PDFObject* differences = dictionary.Get("Differences")) {
+        std::shared_ptr<PDFObject> resolved; // keeps a resolved array alive while it is read
+        const PDFObjectArray* array = ObjectCast<PDFObjectArray>(differences);
+        if (const auto* reference = ObjectCast<PDFObjectReference>(differences)) {
+            resolved = resolve ? resolve(*reference) : nullptr;
+            array = ObjectCast<PDFObjectArray>(resolved.get());
+            if (!array && resolved && !ObjectCast<PDFObjectNull>(resolved.get()))
+                ThrowDecorated<CObjects_Exception>(21, "Reference is not Array");
+        } else if (!array) {
+            ThrowDecorated<CDocument_Exception>(73, "Differences");
+        }
+        if (array)
+            m_differences = ReadDifferences(*array);
+    }
+    MergeDifferences();
+}
+
 CEncoding::~CEncoding() = default;
 
 std::unique_ptr<CEncoding> CEncoding::CEncodingDefault()

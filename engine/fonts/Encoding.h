@@ -6,6 +6,7 @@
 // exactly one simple font resource; it owns its three tables.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -15,8 +16,14 @@ typedef struct FT_FaceRec_* FT_Face;
 
 namespace Zelk {
 
+class PDFObject;
 class PDFObjectArray;
 class PDFObjectDictionary;
+class PDFObjectReference;
+
+// Resolves a reference to the object it names, as the document's file does (LoadObjByRef);
+// null when the file has no such object.
+using ReferenceResolver = std::function<std::shared_ptr<PDFObject>(const PDFObjectReference&)>;
 
 enum class EncodingKind : int32_t
 {
@@ -64,6 +71,14 @@ class CEncoding
 public:
     // An encoding of the kind overlaid by the differences (none: the kind's vector alone).
     CEncoding(EncodingKind kind, std::unique_ptr<CEncoding_Table> differences);
+    // An /Encoding dictionary: the kind of its /BaseEncoding name (defaultKind without one),
+    // overlaid by its /Differences array, given directly or by reference. A BaseEncoding that
+    // is not a name raises CFont_Exception 73 "BaseEncoding"; Differences that are neither an
+    // array nor a reference raise CDocument_Exception 73 "Differences", and a reference to
+    // something other than an array CObjects_Exception 21 "Reference is not Array". A reference
+    // to no object counts as no Differences.
+    CEncoding(const PDFObjectDictionary& dictionary, const ReferenceResolver& resolve,
+              EncodingKind defaultKind);
     virtual ~CEncoding();
     CEncoding(const CEncoding&) = delete;
     CEncoding& operator=(const CEncoding&) = delete;

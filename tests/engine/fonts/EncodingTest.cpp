@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -141,6 +142,81 @@ TEST(Encoding, TablesRefuseCodesOutsideAByte)
         EXPECT_TRUE(glyph.HasLine("Message: Glyph table")) << glyph.text;
     }
     EXPECT_EQ(glyphs[255], 0u);
+}
+
+// An /Encoding dictionary with the entries given; objects 7 (an array), 8 (a dictionary) and 9
+// (the null object of a missing number) stand for the file.
+std::unique_ptr<CEncoding> FromDictionary(std::unique_ptr<PDFObject> base,
+                                          std::unique_ptr<PDFObject> differences,
+                                          EncodingKind defaultKind = EncodingKind::BuiltIn)
+{
+    PDFObjectDictionary dictionary;
+    dictionary.Set(CAString("Type"), std::make_unique<PDFObjectName>("Encoding"));
+    if (base)
+        dictionary.Set(CAString("BaseEncoding"), std::move(base));
+    if (differences)
+        dictionary.Set(CAString("Differences"), std::move(differences));
+    std::shared_ptr<PDFObject> referenced = DifferencesArray({int64_t{65}, "alpha"});
+    ReferenceResolver resolve = [&](const PDFObjectReference& reference) -> std::shared_ptr<PDFObject> {
+        switch (reference.GetObjectNumber()) {
+        case 7:
+            return referenced;
+        case 8:
+            return std::make_shared<PDFObjectDictionary>();
+        default:
+            return std::make_shared<PDFObjectNull>();
+        }
+    };
+    return std::make_unique<CEncoding>(dictionary, resolve, defaultKind);
+}
+
+TEST(Encoding, ReadFromADictionary)
+{
+    auto onlyDifferences = FromDictionary(nullptr, DifferencesArray({int64_t{32}, "space", "exclam"}));
+    EXPECT_EQ(onlyDifferences->GetKind(), EncodingKind::BuiltIn);
+    EXPECT_EQ(onlyDifferences->GetNames()[33], CAString("exclam"));
+    EXPECT_TRUE(onlyDifferences->GetNames()[65].IsEmpty());
+    EXPECT_EQ(Written(onlyDifferences->Save().get()), "<</Differences[32 /space 33 /exclam]/Type/Encoding>>");
+
+    auto standard14 = FromDictionary(nullptr, nullptr, EncodingKind::Standard);
+    EXPECT_EQ(standard14->GetNames()[39], CAString("quoteright"));
+    EXPECT_EQ(standard14->GetDifferences(), nullptr);
+
+    auto foo = FromDictionary(std::make_unique<PDFObjectName>("Foo"), nullptr);
+    EXPECT_EQ(foo->GetKind(), EncodingKind::Standard);
+    auto mac = FromDictionary(std::make_unique<PDFObjectName>("MacRomanEncoding"),
+                              std::make_unique<PDFObjectReference>(7, 0));
+    EXPECT_EQ(mac->GetKind(), EncodingKind::MacRoman);
+    EXPECT_EQ(mac->GetNames()[65], CAString("alpha"));
+    EXPECT_EQ(mac->GetNames()[128], CAString("Adieresis"));
+
+    auto missing = FromDictionary(std::make_unique<PDFObjectName>("WinAnsiEncoding"),
+                                  std::make_unique<PDFObjectReference>(9, 0));
+    EXPECT_EQ(missing->GetDifferences(), nullptr);
+    EXPECT_EQ(missing->GetNames()[128], CAString("Euro"));
+
+    struct Failure
+    {
+        std::function<void()> load;
+        int32_t code;
+        const char* message;
+    };
+    const Failure failures[] = {
+        {[] { FromDictionary(std::make_unique<PDFObjectInt>(1), nullptr); }, 73, "Message: BaseEncoding"},
+        {[] { FromDictionary(nullptr, std::make_unique<PDFObjectName>("Differences")); }, 73,
+         "Message: Differences"},
+        {[] { FromDictionary(nullptr, std::make_unique<PDFObjectReference>(8, 0)); }, 21,
+         "Message: Reference is not Array"},
+    };
+    for (const Failure& f : failures) {
+        ZelkTest::RaisedError raised = CatchEngineError(f.load);
+        EXPECT_EQ(raised.code, f.code) << f.message;
+        EXPECT_TRUE(raised.HasLine(f.message)) << raised.text;
+    }
+    // The classes of the three errors.
+    EXPECT_THROW(FromDictionary(std::make_unique<PDFObjectInt>(1), nullptr), CFont_Exception);
+    EXPECT_THROW(FromDictionary(nullptr, std::make_unique<PDFObjectInt>(1)), CDocument_Exception);
+    EXPECT_THROW(FromDictionary(nullptr, std::make_unique<PDFObjectReference>(8, 0)), CObjects_Exception);
 }
 
 TEST(Encoding, SavedDictionary)
