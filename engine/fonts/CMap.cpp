@@ -209,6 +209,39 @@ void CCMap::LoadPredefined(std::string_view name)
     Parse(input);
 }
 
+CCMap::CCMap(PDFObject* object, const ReferenceResolver& resolve, const StreamDecoder& decode)
+{
+    Load(object, resolve, decode);
+}
+
+void CCMap::Load(PDFObject* object, const ReferenceResolver& resolve, const StreamDecoder& decode)
+{
+    std::shared_ptr<PDFObject> resolved; // keeps a resolved object alive while it is read
+    if (const auto* reference = ObjectCast<PDFObjectReference>(object)) {
+        resolved = resolve ? resolve(*reference) : nullptr;
+        object = resolved.get();
+    }
+    if (const auto* name = ObjectCast<PDFObjectName>(object))
+        LoadPredefined(name->GetName().View());
+    else if (auto* stream = ObjectCast<PDFObjectStream>(object))
+        LoadStream(*stream, resolve, decode);
+}
+
+void CCMap::LoadStream(PDFObjectStream& stream, const ReferenceResolver& resolve, const StreamDecoder& decode)
+{
+    std::shared_ptr<const CCMap> parent;
+    if (PDFObject* useCMap = stream.Get("UseCMap"); useCMap && m_depth < kMaxParentDepth) {
+        auto loaded = std::make_shared<CCMap>();
+        loaded->SetDepth(m_depth + 1);
+        loaded->Load(useCMap, resolve, decode);
+        parent = std::move(loaded);
+    }
+    if (stream.GetDataState() != StreamDataState::Decoded && decode)
+        decode(stream);
+    LoadStreamContent(stream, std::move(parent));
+    stream.FreeData();
+}
+
 void CCMap::LoadStreamContent(const PDFObjectStream& stream, std::shared_ptr<const CCMap> parent)
 {
     if (const auto* name = ObjectCast<PDFObjectName>(stream.Get("CMapName")))

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fonts/Object_Access.h"
 #include "engine/objects/AString.h"
 #include "engine/objects/Tokens.h"
 
@@ -59,6 +60,16 @@ public:
     CCMap& operator=(CCMap&&) noexcept;
     // The predefined CMap of that name (LoadPredefined).
     explicit CCMap(std::string_view name);
+    // A CMap given as a PDF object (Load).
+    CCMap(PDFObject* object, const ReferenceResolver& resolve, const StreamDecoder& decode);
+
+    // A reference is first resolved; a name gives the predefined CMap of that name, a stream the
+    // embedded CMap (LoadStream); anything else leaves the CMap empty.
+    void Load(PDFObject* object, const ReferenceResolver& resolve, const StreamDecoder& decode);
+    // An embedded CMap: its UseCMap entry (a name or a stream, directly or by reference) is
+    // loaded as the parent, then the stream is decoded and read (LoadStreamContent); the
+    // decoded data is released again unless the stream keeps its data.
+    void LoadStream(PDFObjectStream& stream, const ReferenceResolver& resolve, const StreamDecoder& decode);
 
     // "Identity-H" becomes the identity CMap without reading anything. Any other name is read
     // from its file in the CMap folder; a name that is not a plain file name (see

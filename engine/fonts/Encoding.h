@@ -6,24 +6,18 @@
 // exactly one simple font resource; it owns its three tables.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string_view>
 
+#include "engine/fonts/Object_Access.h"
 #include "engine/objects/AString.h"
 
 typedef struct FT_FaceRec_* FT_Face;
 
 namespace Zelk {
 
-class PDFObject;
 class PDFObjectArray;
 class PDFObjectDictionary;
-class PDFObjectReference;
-
-// Resolves a reference to the object it names, as the document's file does (LoadObjByRef);
-// null when the file has no such object.
-using ReferenceResolver = std::function<std::shared_ptr<PDFObject>(const PDFObjectReference&)>;
 
 enum class EncodingKind : int32_t
 {

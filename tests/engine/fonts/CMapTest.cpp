@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "engine/fonts/CMap.h"
@@ -477,6 +478,90 @@ TEST(CMapStream, DictionaryEntriesParentAndData)
     EXPECT_EQ(undecoded.GetWritingMode(), 0);
     EXPECT_EQ(undecoded.MapCodeToCid(1), 1u);
     EXPECT_FALSE(undecoded.GetParent());
+}
+
+// Stands for the document's file: objects by number, and streams whose data is "decoded" by
+// putting their text back, as the file would read it again.
+class FakeFile
+{
+public:
+    void Add(uint32_t number, std::shared_ptr<PDFObject> object) { m_objects[number] = std::move(object); }
+    std::shared_ptr<PDFObjectStream> AddStream(uint32_t number, const std::string& text)
+    {
+        auto stream = std::make_shared<PDFObjectStream>(text, FilterType::None);
+        m_texts[stream.get()] = text;
+        Add(number, stream);
+        return stream;
+    }
+    ReferenceResolver Resolver()
+    {
+        return [this](const PDFObjectReference& reference) -> std::shared_ptr<PDFObject> {
+            auto it = m_objects.find(reference.GetObjectNumber());
+            return it == m_objects.end() ? std::make_shared<PDFObjectNull>() : it->second;
+        };
+    }
+    StreamDecoder Decoder()
+    {
+        return [this](PDFObjectStream& stream) {
+            ++m_decodes;
+            stream.SetData(m_texts[&stream]);
+            stream.SetDataState(StreamDataState::Decoded);
+            return true;
+        };
+    }
+    int Decodes() const { return m_decodes; }
+
+private:
+    std::map<uint32_t, std::shared_ptr<PDFObject>> m_objects;
+    std::map<const PDFObjectStream*, std::string> m_texts;
+    int m_decodes = 0;
+};
+
+TEST(CMapStream, LoadedFromObjectsOfTheFile)
+{
+    FakeFile file;
+    auto base = file.AddStream(5, "begincodespacerange <00> <FF> endcodespacerange "
+                                  "begincidrange <00> <FF> 100 endcidrange");
+    auto font = file.AddStream(6, "begincidchar <41> 7 endcidchar");
+    font->Set(CAString("UseCMap"), std::make_unique<PDFObjectReference>(5, 0));
+    auto kept = file.AddStream(10, "begincidchar <01> 1 endcidchar");
+    kept->SetReleasable(false);
+    auto self = file.AddStream(11, "begincidchar <01> 1 endcidchar");
+    self->Set(CAString("UseCMap"), std::make_unique<PDFObjectReference>(11, 0));
+    auto byName = file.AddStream(12, "");
+    byName->Set(CAString("UseCMap"), std::make_unique<PDFObjectName>("Identity-H"));
+
+    PDFObjectReference toFont(6, 0);
+    CCMap cmap(&toFont, file.Resolver(), file.Decoder());
+    EXPECT_TRUE(cmap.IsInOneByteCodespace(0x41));
+    EXPECT_EQ(cmap.MapCodeToCid(0x41), 7u);
+    EXPECT_EQ(cmap.MapCodeToCid(0x42), 166u);                  // from the parent stream
+    EXPECT_EQ(font->GetDataState(), StreamDataState::NotRead); // decoded data released again
+    EXPECT_EQ(base->GetDataState(), StreamDataState::NotRead);
+
+    PDFObjectReference toKept(10, 0);
+    CCMap keptMap(&toKept, file.Resolver(), file.Decoder());
+    EXPECT_EQ(keptMap.MapCodeToCid(1), 1u);
+    EXPECT_EQ(kept->GetDataState(), StreamDataState::Decoded);
+
+    const int before = file.Decodes();
+    PDFObjectReference toSelf(11, 0);
+    CCMap selfMap(&toSelf, file.Resolver(), file.Decoder());
+    EXPECT_EQ(file.Decodes() - before, CCMap::kMaxParentDepth + 1);
+
+    PDFObjectReference toByName(12, 0);
+    EXPECT_TRUE(CCMap(&toByName, file.Resolver(), file.Decoder()).IsIdentity());
+
+    PDFObjectName identity("Identity-H");
+    EXPECT_TRUE(CCMap(&identity, file.Resolver(), file.Decoder()).IsIdentity());
+    PDFObjectInt number(3);
+    PDFObjectReference missing(99, 0);
+    for (PDFObject* other : std::initializer_list<PDFObject*>{&number, &missing, nullptr}) {
+        CCMap empty(other, file.Resolver(), file.Decoder());
+        EXPECT_FALSE(empty.IsIdentity());
+        EXPECT_TRUE(empty.GetCodespace().empty());
+        EXPECT_EQ(empty.GetRunCount(), 0u);
+    }
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+// How the font layer reaches the objects of the document's file without depending on the file
+// reader's class: the reader (CPDF_File) supplies these as LoadObjByRef and Load_Decoded_Stream.
+#include <functional>
+#include <memory>
+
+namespace Zelk {
+
+class PDFObject;
+class PDFObjectReference;
+class PDFObjectStream;
+
+// Resolves a reference to the object it names; null (or the null object) when the file has no
+// such object.
+using ReferenceResolver = std::function<std::shared_ptr<PDFObject>(const PDFObjectReference&)>;
+
+// Brings a stream's data to the decoded state; false when it cannot.
+using StreamDecoder = std::function<bool(PDFObjectStream&)>;
+
+} // namespace Zelk
