@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "engine/objects/JBIG2.h"
+#include "tests/engine/objects/FilterTestSupport.h"
+
+using namespace Zelk;
+using FilterTest::Bytes;
+using FilterTest::Hex;
+using FilterTest::ReadFixture;
+
+namespace {
+
+// The page's rows as the filter gives them: 0 is black.
+std::string ExpectedPage()
+{
+    const std::string pbm = ReadFixture("jbig2/jbig2-page.pbm");
+    const std::string header = "P4\n24 22\n";
+    EXPECT_EQ(pbm.substr(0, header.size()), header);
+    std::string rows = pbm.substr(header.size());
+    for (char& c : rows)
+        c = static_cast<char>(~c);
+    return rows;
+}
+
+} // namespace
+
+TEST(JBIG2, DecodesATextRegionWhoseSymbolsComeFromTheGlobals)
+{
+    // The globals hold a symbol dictionary; the page's text region places its symbols.
+    const std::string globals = ReadFixture("jbig2/globals.jb2");
+    const std::string page = ReadFixture("jbig2/page.jb2");
+    ASSERT_FALSE(globals.empty());
+    ASSERT_FALSE(page.empty());
+    const std::string expected = ExpectedPage();
+    ASSERT_EQ(expected.size(), 3u * 22u);
+
+    std::string out;
+    ASSERT_TRUE(DecodeJBIG2(Bytes(globals + page), out));
+    EXPECT_EQ(out, expected);
+
+    // Without the globals the region has no symbols to place.
+    std::string alone;
+    DecodeJBIG2(Bytes(page), alone);
+    EXPECT_NE(alone, expected);
+}
+
+TEST(JBIG2, FailsWithoutAPageOrBeyondTheBound)
+{
+    std::string out;
+    EXPECT_FALSE(DecodeJBIG2({}, out));
+    EXPECT_FALSE(DecodeJBIG2(Bytes("not segments at all"), out));
+    EXPECT_FALSE(DecodeJBIG2(Bytes(ReadFixture("jbig2/globals.jb2")), out)); // symbols, no page
+    const std::string data = ReadFixture("jbig2/globals.jb2") + ReadFixture("jbig2/page.jb2");
+    EXPECT_TRUE(DecodeJBIG2(Bytes(data), out, 66));
+    EXPECT_FALSE(DecodeJBIG2(Bytes(data), out, 65));
+
+    // A page information segment announcing 2^31 x 2^31 pixels: refused without allocating it.
+    const std::string huge = Hex("00000001 30 00 01 00000013 80000000 80000000 00000000 00000000 00 0000");
+    EXPECT_FALSE(DecodeJBIG2(Bytes(huge), out));
+}
