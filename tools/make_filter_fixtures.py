@@ -72,9 +72,10 @@ def make_rows():
 
 
 def pbm(rows):
-    data = bytearray(b"P4\n%d %d\n" % (WIDTH, HEIGHT))
+    width = len(rows[0])
+    data = bytearray(b"P4\n%d %d\n" % (width, len(rows)))
     for row in rows:
-        packed = bytearray((WIDTH + 7) // 8)
+        packed = bytearray((width + 7) // 8)
         for x, black in enumerate(row):
             if black:
                 packed[x // 8] |= 0x80 >> (x % 8)
@@ -266,15 +267,8 @@ def make_jbig2(target):
             for dx, pixel in enumerate(row):
                 if pixel == "1":
                     page[REGION[3] + t + dy][REGION[2] + s + dx] = 1
-    data = bytearray(b"P4\n%d %d\n" % (PAGE_WIDTH, PAGE_HEIGHT))
-    for row in page:
-        packed = bytearray((PAGE_WIDTH + 7) // 8)
-        for x, black in enumerate(row):
-            if black:
-                packed[x // 8] |= 0x80 >> (x % 8)
-        data += packed
     with open(os.path.join(target, "jbig2-page.pbm"), "wb") as f:
-        f.write(bytes(data))
+        f.write(pbm(page))
 
 
 def main():
