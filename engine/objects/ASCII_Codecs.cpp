@@ -11,7 +11,9 @@ bool IsPdfWhiteSpace(uint8_t c)
     return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-int HexValue(uint8_t c)
+} // namespace
+
+int HexDigitValue(int c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -22,32 +24,31 @@ int HexValue(uint8_t c)
     return -1;
 }
 
-} // namespace
-
 bool DecodeASCIIHex(std::span<const uint8_t> text, std::string& out, size_t maxOutput)
 {
     out.clear();
-    if (text.empty())
-        return true;
-    if (text.back() == '>')
+    if (text.data() == nullptr)
+        return text.empty();
+    if (!text.empty() && text.back() == '>')
         text = text.first(text.size() - 1);
     if (text.empty())
         return false;
+
     out.reserve(std::min(text.size() / 2 + 1, maxOutput));
     int high = -1;
     for (uint8_t c : text) {
         if (c == '>')
             break;
-        const int digit = HexValue(c);
-        if (digit < 0)
+        const int value = HexDigitValue(c);
+        if (value < 0)
             continue; // white space, and stray bytes that older writers leave in hex text
         if (high < 0) {
-            high = digit;
+            high = value;
             continue;
         }
         if (out.size() >= maxOutput)
             return false;
-        out.push_back(static_cast<char>(high << 4 | digit));
+        out.push_back(static_cast<char>(high << 4 | value));
         high = -1;
     }
     if (high >= 0) {

@@ -13,9 +13,14 @@
 
 namespace Zelk {
 
-// Decodes hex text: white space and bytes that are not hex digits are skipped, ">" ends the
-// text, a lone final digit is completed with 0. Empty text gives nothing and true; text that is
-// empty once a final ">" is dropped gives false, as does output that would pass maxOutput.
+// The value of a hexadecimal digit (0-9, A-F, a-f), or -1 for any other byte.
+int HexDigitValue(int c);
+
+// Decodes hexadecimal text into out (replacing its content). A null text of length 0 gives
+// nothing and succeeds; a final ">" is dropped, and a text that is null or empty after that
+// fails. White space is skipped, a lone last digit gets a zero partner, a ">" inside the text
+// ends it, and other bytes are ignored. Output that would pass maxOutput fails. The lexer's hex
+// strings and the CMaps' hex codes are decoded here as well.
 bool DecodeASCIIHex(std::span<const uint8_t> text, std::string& out, size_t maxOutput = GetMaxDecodedSize());
 
 // Two lower-case hex digits per byte, nothing else. False for no data.

@@ -112,4 +112,46 @@ FlateStatus FlateDecode(std::span<const uint8_t> data, std::string& out, size_t 
     return status;
 }
 
+FlateStatus FlateDecodeStream(CInput_Buffer& in, OutputBuffer& out, size_t maxOutput)
+{
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK)
+        return FlateStatus::Corrupt;
+    constexpr int64_t kBlock = 4096;
+    unsigned char input[kBlock];
+    unsigned char output[kBlock];
+    size_t written = 0;
+    FlateStatus status = FlateStatus::Truncated;
+    for (;;) {
+        if (zs.avail_in == 0) {
+            const int64_t got = in.Read(input, kBlock);
+            if (got <= 0)
+                break; // the input ended before the zlib stream did
+            zs.next_in = input;
+            zs.avail_in = static_cast<uInt>(got);
+        }
+        zs.next_out = output;
+        zs.avail_out = sizeof output;
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        const size_t produced = sizeof output - zs.avail_out;
+        if (produced > maxOutput - written) {
+            out.Write(output, static_cast<int64_t>(maxOutput - written));
+            status = FlateStatus::TooLarge;
+            break;
+        }
+        out.Write(output, static_cast<int64_t>(produced));
+        written += produced;
+        if (rc == Z_STREAM_END) {
+            status = FlateStatus::Ok;
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            status = FlateStatus::Corrupt;
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    return status;
+}
+
 } // namespace Zelk

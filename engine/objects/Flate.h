@@ -33,4 +33,9 @@ bool FlateEncodeStream(CInput_Buffer& in, OutputBuffer& out, int level = 6);
 // Decompresses into out (replacing its content), never producing more than maxOutput bytes.
 FlateStatus FlateDecode(std::span<const uint8_t> data, std::string& out, size_t maxOutput);
 
+// Decompresses what the input yields, block by block, onto the output, never writing more than
+// maxOutput bytes; neither side is held in memory whole. Reading stops at the end of the zlib
+// stream, so the input may run on past it.
+FlateStatus FlateDecodeStream(CInput_Buffer& in, OutputBuffer& out, size_t maxOutput);
+
 } // namespace Zelk

@@ -20,9 +20,12 @@ constexpr int32_t kSourceBlockSize = 4096;
 constexpr int32_t kCompressedBlockSize = 1024;
 constexpr int kSaveCompressionLevel = 6;
 
+// Data of these filters goes to the image decoders and is never held decoded; "DCT" is the short
+// name of DCTDecode.
 bool IsImageCodecFilter(const PDFObjectName* filter)
 {
-    return filter && (filter->GetName().EqualsText("DCTDecode") || filter->GetName().EqualsText("JPXDecode"));
+    return filter && (filter->GetName().EqualsText("DCTDecode") || filter->GetName().EqualsText("DCT") ||
+                      filter->GetName().EqualsText("JPXDecode"));
 }
 
 template <class T>

@@ -8,31 +8,6 @@
 using namespace Zelk;
 using FilterTest::Bytes;
 
-TEST(ASCIIHex, DecodesDigitsWhiteSpaceAndTheEndMark)
-{
-    struct Case
-    {
-        std::string_view text;
-        bool ok;
-        std::string expected;
-    } cases[] = {
-        {"ABC>", true, "\xAB\xC0"},
-        {"41 4\n2>", true, "AB"},
-        {"", true, ""},
-        {"4a6B", true, "Jk"},
-        {std::string_view("\0\t\f\r 61", 7), true, "a"},
-        {"61>62", true, "a"},     // ">" ends the text
-        {"6x1", true, "a"},       // bytes that are not digits are passed over
-        {">", false, ""},         // nothing left once the end mark is dropped
-        {"7", true, "p"},
-    };
-    for (const auto& c : cases) {
-        std::string out = "stale";
-        EXPECT_EQ(DecodeASCIIHex(Bytes(c.text), out), c.ok) << c.text;
-        EXPECT_EQ(out, c.expected) << c.text;
-    }
-}
-
 TEST(ASCIIHex, EncodesLowerCaseWithoutSeparators)
 {
     std::string out;

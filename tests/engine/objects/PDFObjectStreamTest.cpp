@@ -345,6 +345,13 @@ TEST(PDFObjectStreamState, ImageCodecDataIsNeverFlaggedDecoded)
     PDFObjectStream flate("z", FilterType::FlateDecode);
     flate.SetDataState(StreamDataState::Decoded);
     EXPECT_EQ(flate.GetDataState(), StreamDataState::Decoded);
+    // DCT is the short name of DCTDecode.
+    PDFObjectDictionary d;
+    d.Set("Filter", PDFObjectName("DCT"));
+    PDFObjectStream shortName(d);
+    shortName.SetData("jp");
+    shortName.SetDataState(StreamDataState::Decoded);
+    EXPECT_EQ(shortName.GetDataState(), StreamDataState::NotRead);
 }
 
 TEST(PDFObjectStreamClone, CopiesMembersDataAndState)
