@@ -5,6 +5,7 @@
 #include <source_location>
 
 #include "engine/content/ImageSamples.h"
+#include "engine/objects/Bytes.h"
 #include "engine/objects/Disk_File.h"
 #include "engine/objects/Exceptions.h"
 #include "engine/objects/Input_Buffer.h"
@@ -114,8 +115,8 @@ bool JoinJBIG2Globals(const PDFObjectDictionary* parameters, const DecryptedStre
         }
     }
     if (globals)
-        joined.append(reinterpret_cast<const char*>(globals->GetData()), globals->GetDataBytes().size());
-    joined.append(reinterpret_cast<const char*>(own.data()), own.size());
+        joined.append(AsChars(globals->GetDataBytes()));
+    joined.append(AsChars(own));
     // Only now: the globals may be this very stream in a damaged file.
     if (globals)
         globals->FreeData();
@@ -133,7 +134,7 @@ bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& f
     // Data that lives only in memory cannot be read again: a failing filter must not eat it.
     std::string kept;
     if (!stream.IsReleasable())
-        kept.assign(reinterpret_cast<const char*>(stream.GetData()), stream.GetDataBytes().size());
+        kept = AsChars(stream.GetDataBytes());
     FilterType last = FilterType::None;
     if (const PDFObjectName* filter = stream.GetFilter()) {
         // A single filter takes the DecodeParms dictionary, or the first element of an array.

@@ -64,8 +64,8 @@ public:
     StreamDataState GetDataState() const { return m_state; }
     // Replaces the data; the state stays what it was.
     void SetData(std::string data) { m_data = std::move(data); }
-    // Sets the state, except that data of a DCTDecode or JPXDecode Filter is never flagged
-    // decoded (other states are set for them as for any stream).
+    // Sets the state, except that data of a DCTDecode (or DCT) or JPXDecode Filter is never
+    // flagged decoded (other states are set for them as for any stream).
     void SetDataState(StreamDataState state);
     // Frees the data (state NotRead) unless the data is kept (see SetReleasable).
     void FreeData();

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine/objects/Bytes.h"
+
 namespace Zelk {
 
 namespace {
@@ -84,7 +86,7 @@ bool PredictorState::Apply(std::span<const uint8_t> in, std::string& out, size_t
     if (!m_active) {
         if (in.size() > maxOutput)
             return false;
-        out.assign(reinterpret_cast<const char*>(in.data()), in.size());
+        out.assign(AsChars(in));
         return true;
     }
     const size_t pb = static_cast<size_t>(m_pixelBytes);

@@ -6,12 +6,11 @@
 #include "tests/engine/objects/FilterTestSupport.h"
 
 using namespace Zelk;
-using FilterTest::Bytes;
 
 TEST(ASCIIHex, EncodesLowerCaseWithoutSeparators)
 {
     std::string out;
-    ASSERT_TRUE(EncodeASCIIHex(Bytes(std::string_view("\x0A\xFF\x00\x7b", 4)), out));
+    ASSERT_TRUE(EncodeASCIIHex(AsBytes(std::string_view("\x0A\xFF\x00\x7b", 4)), out));
     EXPECT_EQ(out, "0aff007b");
     EXPECT_FALSE(EncodeASCIIHex({}, out));
 }
@@ -43,7 +42,7 @@ TEST(ASCII85, DecodesGroupsFramesAndEdgeCases)
     };
     for (const auto& c : cases) {
         std::string out;
-        EXPECT_EQ(DecodeASCII85(Bytes(c.text), out), c.ok) << c.text;
+        EXPECT_EQ(DecodeASCII85(AsBytes(c.text), out), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(out, c.expected) << c.text;
         }
@@ -66,7 +65,7 @@ TEST(ASCII85, EncodesZeroGroupsAndShortTails)
     };
     for (const auto& c : cases) {
         std::string out;
-        ASSERT_TRUE(EncodeASCII85(Bytes(c.data), out));
+        ASSERT_TRUE(EncodeASCII85(AsBytes(c.data), out));
         EXPECT_EQ(out, c.text);
     }
     std::string out;
@@ -81,11 +80,11 @@ TEST(ASCIICodecs, RoundTripRandomData)
         for (char& c : data)
             c = static_cast<char>(random() % 4 == 0 ? 0 : random());
         std::string text, back;
-        ASSERT_TRUE(EncodeASCII85(Bytes(data), text));
-        ASSERT_TRUE(DecodeASCII85(Bytes(text), back));
+        ASSERT_TRUE(EncodeASCII85(AsBytes(data), text));
+        ASSERT_TRUE(DecodeASCII85(AsBytes(text), back));
         EXPECT_EQ(back, data);
-        ASSERT_TRUE(EncodeASCIIHex(Bytes(data), text));
-        ASSERT_TRUE(DecodeASCIIHex(Bytes(text), back));
+        ASSERT_TRUE(EncodeASCIIHex(AsBytes(data), text));
+        ASSERT_TRUE(DecodeASCIIHex(AsBytes(text), back));
         EXPECT_EQ(back, data);
     }
 }
@@ -93,8 +92,8 @@ TEST(ASCIICodecs, RoundTripRandomData)
 TEST(ASCIICodecs, OutputIsBoundedByTheLimit)
 {
     std::string out;
-    EXPECT_FALSE(DecodeASCII85(Bytes("zzz"), out, 11));
-    EXPECT_TRUE(DecodeASCII85(Bytes("zzz"), out, 12));
-    EXPECT_FALSE(DecodeASCIIHex(Bytes("414243"), out, 2));
-    EXPECT_TRUE(DecodeASCIIHex(Bytes("414243"), out, 3));
+    EXPECT_FALSE(DecodeASCII85(AsBytes("zzz"), out, 11));
+    EXPECT_TRUE(DecodeASCII85(AsBytes("zzz"), out, 12));
+    EXPECT_FALSE(DecodeASCIIHex(AsBytes("414243"), out, 2));
+    EXPECT_TRUE(DecodeASCIIHex(AsBytes("414243"), out, 3));
 }

@@ -6,7 +6,6 @@
 #include "tests/engine/objects/FilterTestSupport.h"
 
 using namespace Zelk;
-using FilterTest::Bytes;
 using FilterTest::ReadFixture;
 
 namespace {
@@ -70,24 +69,24 @@ TEST(CCITTFax, DecodesLibtiffCodingsOfAKnownBitmap)
         const std::string data = ReadFixture(c.file);
         ASSERT_FALSE(data.empty()) << c.file;
         std::string out;
-        ASSERT_TRUE(DecodeCCITTFax(Bytes(data), c.parameters, out)) << c.file;
+        ASSERT_TRUE(DecodeCCITTFax(AsBytes(data), c.parameters, out)) << c.file;
         EXPECT_EQ(out, expected) << c.file;
 
         // BlackIs1 false (the default) gives white pixels as 1; Rows only limits without EndOfBlock.
         FaxParameters inverted = c.parameters;
         inverted.blackIs1 = false;
         inverted.rows = 0;
-        ASSERT_TRUE(DecodeCCITTFax(Bytes(data), inverted, out)) << c.file;
+        ASSERT_TRUE(DecodeCCITTFax(AsBytes(data), inverted, out)) << c.file;
         EXPECT_EQ(out, Inverted(expected)) << c.file;
 
         FaxParameters limited = c.parameters;
         limited.endOfBlock = false;
         limited.rows = 5;
-        ASSERT_TRUE(DecodeCCITTFax(Bytes(data), limited, out)) << c.file;
+        ASSERT_TRUE(DecodeCCITTFax(AsBytes(data), limited, out)) << c.file;
         EXPECT_EQ(out, expected.substr(0, 5 * kRowBytes)) << c.file;
 
         // Data cut in the middle of a row still yields the rows so far and the started one.
-        ASSERT_TRUE(DecodeCCITTFax(Bytes(data).first(data.size() / 2), c.parameters, out)) << c.file;
+        ASSERT_TRUE(DecodeCCITTFax(AsBytes(data).first(data.size() / 2), c.parameters, out)) << c.file;
         ASSERT_EQ(out.size() % kRowBytes, 0u);
         ASSERT_GT(out.size(), 0u);
         const size_t fullRows = out.size() / kRowBytes - 1;
@@ -100,7 +99,7 @@ TEST(CCITTFax, StopsAtTheEndOfBlock)
     // Columns 8. Group 4: V0 rows over an all-white reference (a whole white row each), then the
     // EOFB; bits after it are never read.
     std::string out;
-    ASSERT_TRUE(DecodeCCITTFax(Bytes(Bits("1 1 000000000001 000000000001 1111")), {-1, false, false, 8, 0, true, true},
+    ASSERT_TRUE(DecodeCCITTFax(AsBytes(Bits("1 1 000000000001 000000000001 1111")), {-1, false, false, 8, 0, true, true},
                                out));
     EXPECT_EQ(out, std::string(2, '\0'));
     // Group 3 1-D: each row "white 3, black 2, white 3", then RTC (six EOLs).
@@ -108,7 +107,7 @@ TEST(CCITTFax, StopsAtTheEndOfBlock)
     std::string rtc;
     for (int i = 0; i < 6; ++i)
         rtc += "000000000001";
-    ASSERT_TRUE(DecodeCCITTFax(Bytes(Bits("000000000001" + row + "000000000001" + row + rtc + row)),
+    ASSERT_TRUE(DecodeCCITTFax(AsBytes(Bits("000000000001" + row + "000000000001" + row + rtc + row)),
                                {0, true, false, 8, 0, true, true}, out));
     EXPECT_EQ(out, std::string(2, '\x18'));
 }
@@ -136,7 +135,7 @@ TEST(CCITTFax, CodingErrorsFailWithNoOutput)
     };
     for (const auto& c : cases) {
         std::string out = "stale";
-        EXPECT_FALSE(DecodeCCITTFax(Bytes(Bits(c.bits)), c.parameters, out)) << c.what;
+        EXPECT_FALSE(DecodeCCITTFax(AsBytes(Bits(c.bits)), c.parameters, out)) << c.what;
         EXPECT_TRUE(out.empty()) << c.what;
     }
 }
@@ -146,10 +145,10 @@ TEST(CCITTFax, OutputIsBounded)
     // One bit per 4096-pixel row (V0 over a white reference): the bound stops the rows.
     std::string data(64, '\xFF');
     std::string out;
-    ASSERT_TRUE(DecodeCCITTFax(Bytes(data), {-1, false, false, 4096, 0, true, true}, out));
+    ASSERT_TRUE(DecodeCCITTFax(AsBytes(data), {-1, false, false, 4096, 0, true, true}, out));
     EXPECT_EQ(out.size(), 512u * 512u);
-    EXPECT_FALSE(DecodeCCITTFax(Bytes(data), {-1, false, false, 4096, 0, true, true}, out, 512u * 511u));
+    EXPECT_FALSE(DecodeCCITTFax(AsBytes(data), {-1, false, false, 4096, 0, true, true}, out, 512u * 511u));
     EXPECT_TRUE(out.empty());
     // A row wider than the bound is refused before anything is allocated for it.
-    EXPECT_FALSE(DecodeCCITTFax(Bytes(data), {-1, false, false, 0x7FFFFFFF, 0, true, true}, out, 1 << 20));
+    EXPECT_FALSE(DecodeCCITTFax(AsBytes(data), {-1, false, false, 0x7FFFFFFF, 0, true, true}, out, 1 << 20));
 }

@@ -19,7 +19,6 @@
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
-using FilterTest::Bytes;
 using FilterTest::Hex;
 using FilterTest::ReadFixture;
 
@@ -80,13 +79,13 @@ std::string Data(const PDFObjectStream& stream)
 
 std::string Deflate(std::string_view text)
 {
-    return FlateEncode(Bytes(text));
+    return FlateEncode(AsBytes(text));
 }
 
 std::string ASCII85(std::string_view bytes)
 {
     std::string text;
-    EncodeASCII85(Bytes(bytes), text);
+    EncodeASCII85(AsBytes(bytes), text);
     return text;
 }
 
@@ -131,8 +130,8 @@ TEST(CompressorDecode, EveryFilterByFullAndShortName)
 {
     const std::string text = "BT /F1 12 Tf (Hello) Tj ET";
     std::string hex, runLength;
-    EncodeASCIIHex(Bytes(text), hex);
-    EncodeRunLength(Bytes(text), runLength);
+    EncodeASCIIHex(AsBytes(text), hex);
+    EncodeRunLength(AsBytes(text), runLength);
     struct Case
     {
         const char* full;
@@ -243,7 +242,7 @@ TEST(CompressorDecode, DecodeParmsGoToTheFilterOfTheSameIndex)
     for (auto& c : cases) {
         std::string data = c.data;
         if (data.empty()) // the two-filter cases: hex text of the Flate data
-            EncodeASCIIHex(Bytes(Deflate(predicted)), data);
+            EncodeASCIIHex(AsBytes(Deflate(predicted)), data);
         auto stream = Stream(std::move(c.filter), std::move(c.parameters), data);
         ASSERT_TRUE(CCompressor::Decode(*stream)) << c.what;
         EXPECT_EQ(Data(*stream), c.expected) << c.what;
@@ -500,7 +499,7 @@ TEST(CompressorDecodeToFile, AFailingWriteIsReported)
 TEST(CompressorEncode, EncodesSamplesWithTheChosenFilter)
 {
     const std::string samples("aaaaaaaabcdefgh\0\0\0\0xyz", 22);
-    auto image = ImageSamples::FromBytes(Bytes(samples));
+    auto image = ImageSamples::FromBytes(AsBytes(samples));
     struct Case
     {
         FilterType filter;

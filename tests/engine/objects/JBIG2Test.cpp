@@ -4,7 +4,6 @@
 #include "tests/engine/objects/FilterTestSupport.h"
 
 using namespace Zelk;
-using FilterTest::Bytes;
 using FilterTest::Hex;
 using FilterTest::ReadFixture;
 
@@ -35,12 +34,12 @@ TEST(JBIG2, DecodesATextRegionWhoseSymbolsComeFromTheGlobals)
     ASSERT_EQ(expected.size(), 3u * 22u);
 
     std::string out;
-    ASSERT_TRUE(DecodeJBIG2(Bytes(globals + page), out));
+    ASSERT_TRUE(DecodeJBIG2(AsBytes(globals + page), out));
     EXPECT_EQ(out, expected);
 
     // Without the globals the region has no symbols to place.
     std::string alone;
-    DecodeJBIG2(Bytes(page), alone);
+    DecodeJBIG2(AsBytes(page), alone);
     EXPECT_NE(alone, expected);
 }
 
@@ -48,13 +47,13 @@ TEST(JBIG2, FailsWithoutAPageOrBeyondTheBound)
 {
     std::string out;
     EXPECT_FALSE(DecodeJBIG2({}, out));
-    EXPECT_FALSE(DecodeJBIG2(Bytes("not segments at all"), out));
-    EXPECT_FALSE(DecodeJBIG2(Bytes(ReadFixture("jbig2/globals.jb2")), out)); // symbols, no page
+    EXPECT_FALSE(DecodeJBIG2(AsBytes("not segments at all"), out));
+    EXPECT_FALSE(DecodeJBIG2(AsBytes(ReadFixture("jbig2/globals.jb2")), out)); // symbols, no page
     const std::string data = ReadFixture("jbig2/globals.jb2") + ReadFixture("jbig2/page.jb2");
-    EXPECT_TRUE(DecodeJBIG2(Bytes(data), out, 66));
-    EXPECT_FALSE(DecodeJBIG2(Bytes(data), out, 65));
+    EXPECT_TRUE(DecodeJBIG2(AsBytes(data), out, 66));
+    EXPECT_FALSE(DecodeJBIG2(AsBytes(data), out, 65));
 
     // A page information segment announcing 2^31 x 2^31 pixels: refused without allocating it.
     const std::string huge = Hex("00000001 30 00 01 00000013 80000000 80000000 00000000 00000000 00 0000");
-    EXPECT_FALSE(DecodeJBIG2(Bytes(huge), out));
+    EXPECT_FALSE(DecodeJBIG2(AsBytes(huge), out));
 }

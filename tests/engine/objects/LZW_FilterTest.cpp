@@ -7,7 +7,6 @@
 #include "tests/engine/objects/FilterTestSupport.h"
 
 using namespace Zelk;
-using FilterTest::Bytes;
 using FilterTest::Hex;
 using FilterTest::ReadFixture;
 
@@ -45,7 +44,7 @@ std::string DecodeLZW(std::string_view data, int32_t earlyChange, bool expectOk 
 {
     std::string out;
     CLZW_Filter filter(earlyChange);
-    EXPECT_EQ(filter.Decode(Bytes(data), out), expectOk);
+    EXPECT_EQ(filter.Decode(AsBytes(data), out), expectOk);
     return out;
 }
 
@@ -82,7 +81,7 @@ TEST(LZW, CodeWidthSwitchPoints)
         const std::string data = writer.Finish();
         EXPECT_EQ(DecodeLZW(data, c.earlyChange), expected) << c.earlyChange;
         std::string other;
-        CLZW_Filter(1 - c.earlyChange).Decode(Bytes(data), other);
+        CLZW_Filter(1 - c.earlyChange).Decode(AsBytes(data), other);
         EXPECT_NE(other, expected);
     }
 }
@@ -111,7 +110,7 @@ TEST(LZW, BadCodesAndEndings)
     writer.Put(65, 9);
     writer.Put(300, 9); // beyond the next entry (258)
     std::string out;
-    EXPECT_FALSE(CLZW_Filter(1).Decode(Bytes(writer.Finish()), out));
+    EXPECT_FALSE(CLZW_Filter(1).Decode(AsBytes(writer.Finish()), out));
 
     CodeWriter noEnd; // the data simply stops: what came is kept
     noEnd.Put(65, 9);
@@ -122,7 +121,7 @@ TEST(LZW, BadCodesAndEndings)
     CodeWriter afterClear; // the first code after a clear must be a byte
     afterClear.Put(256, 9);
     afterClear.Put(258, 9);
-    EXPECT_FALSE(CLZW_Filter(1).Decode(Bytes(afterClear.Finish()), out));
+    EXPECT_FALSE(CLZW_Filter(1).Decode(AsBytes(afterClear.Finish()), out));
 }
 
 TEST(LZW, DecodedSizeIsBounded)
@@ -134,11 +133,11 @@ TEST(LZW, DecodedSizeIsBounded)
         writer.Put(code, 9);
     const std::string data = writer.Finish();
     std::string out;
-    ASSERT_TRUE(CLZW_Filter(0).Decode(Bytes(data), out));
+    ASSERT_TRUE(CLZW_Filter(0).Decode(AsBytes(data), out));
     const size_t full = out.size();
     EXPECT_EQ(full, 254u * 255u / 2u);
-    EXPECT_TRUE(CLZW_Filter(0).Decode(Bytes(data), out, full));
-    EXPECT_FALSE(CLZW_Filter(0).Decode(Bytes(data), out, full - 1));
+    EXPECT_TRUE(CLZW_Filter(0).Decode(AsBytes(data), out, full));
+    EXPECT_FALSE(CLZW_Filter(0).Decode(AsBytes(data), out, full - 1));
 }
 
 TEST(LZW, DecodesLibtiffStrips)
@@ -150,6 +149,6 @@ TEST(LZW, DecodesLibtiffStrips)
 
     const std::string predicted = DecodeLZW(ReadFixture("predicted/rgb-lzw-predictor.strip"), 1);
     std::string out;
-    ASSERT_TRUE(PredictorState({2, 3, 8, 48}).Apply(Bytes(predicted), out));
+    ASSERT_TRUE(PredictorState({2, 3, 8, 48}).Apply(AsBytes(predicted), out));
     EXPECT_EQ(out, raw);
 }

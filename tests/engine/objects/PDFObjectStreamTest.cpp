@@ -350,8 +350,9 @@ TEST(PDFObjectStreamState, ImageCodecDataIsNeverFlaggedDecoded)
     d.Set("Filter", PDFObjectName("DCT"));
     PDFObjectStream shortName(d);
     shortName.SetData("jp");
+    shortName.SetDataState(StreamDataState::Decrypted);
     shortName.SetDataState(StreamDataState::Decoded);
-    EXPECT_EQ(shortName.GetDataState(), StreamDataState::NotRead);
+    EXPECT_EQ(shortName.GetDataState(), StreamDataState::Decrypted);
 }
 
 TEST(PDFObjectStreamClone, CopiesMembersDataAndState)

@@ -9,7 +9,6 @@
 #include "tests/engine/objects/FilterTestSupport.h"
 
 using namespace Zelk;
-using FilterTest::Bytes;
 using FilterTest::Hex;
 using FilterTest::ReadFixture;
 
@@ -18,7 +17,7 @@ namespace {
 std::string Undo(const PredictorParameters& parameters, const std::string& data)
 {
     std::string out;
-    EXPECT_TRUE(PredictorState(parameters).Apply(Bytes(data), out));
+    EXPECT_TRUE(PredictorState(parameters).Apply(AsBytes(data), out));
     return out;
 }
 
@@ -134,7 +133,7 @@ TEST(Predictor, DecodesLibtiffDeflateStripsWithThePredictor)
     };
     for (const auto& c : cases) {
         std::string inflated;
-        ASSERT_EQ(FlateDecode(Bytes(ReadFixture(c.strip)), inflated, 1 << 20), FlateStatus::Ok) << c.strip;
+        ASSERT_EQ(FlateDecode(AsBytes(ReadFixture(c.strip)), inflated, 1 << 20), FlateStatus::Ok) << c.strip;
         EXPECT_EQ(Undo(c.parameters, inflated), ReadFixture(c.raw)) << c.strip;
     }
 }
@@ -160,8 +159,8 @@ TEST(Predictor, OutputIsBounded)
 {
     // A row of 2^27 bytes from two input bytes would be delivered whole: the bound refuses it.
     std::string out;
-    EXPECT_FALSE(PredictorState({12, 1, 8, 1 << 27}).Apply(Bytes(Hex("00 01")), out, 1 << 20));
+    EXPECT_FALSE(PredictorState({12, 1, 8, 1 << 27}).Apply(AsBytes(Hex("00 01")), out, 1 << 20));
     const std::string data = Hex("00 01 02 00 03 04");
-    EXPECT_TRUE(PredictorState({12, 1, 8, 2}).Apply(Bytes(data), out, 4));
-    EXPECT_FALSE(PredictorState({12, 1, 8, 2}).Apply(Bytes(data), out, 3));
+    EXPECT_TRUE(PredictorState({12, 1, 8, 2}).Apply(AsBytes(data), out, 4));
+    EXPECT_FALSE(PredictorState({12, 1, 8, 2}).Apply(AsBytes(data), out, 3));
 }

@@ -6,7 +6,6 @@
 #include "tests/engine/objects/FilterTestSupport.h"
 
 using namespace Zelk;
-using FilterTest::Bytes;
 using FilterTest::Hex;
 
 TEST(RunLength, EncodeVectors)
@@ -27,10 +26,10 @@ TEST(RunLength, EncodeVectors)
     };
     for (const auto& c : cases) {
         std::string out;
-        ASSERT_TRUE(EncodeRunLength(Bytes(c.data), out));
+        ASSERT_TRUE(EncodeRunLength(AsBytes(c.data), out));
         EXPECT_EQ(out, c.encoded) << c.data;
         std::string back;
-        ASSERT_TRUE(DecodeRunLength(Bytes(out), back));
+        ASSERT_TRUE(DecodeRunLength(AsBytes(out), back));
         EXPECT_EQ(back, c.data);
     }
     // Literal runs stop at 128 bytes.
@@ -38,7 +37,7 @@ TEST(RunLength, EncodeVectors)
     for (int i = 0; i < 200; ++i)
         literal.push_back(static_cast<char>(i));
     std::string out;
-    ASSERT_TRUE(EncodeRunLength(Bytes(literal), out));
+    ASSERT_TRUE(EncodeRunLength(AsBytes(literal), out));
     EXPECT_EQ(out, Hex("7F") + literal.substr(0, 128) + Hex("47") + literal.substr(128) + Hex("80"));
     EXPECT_FALSE(EncodeRunLength({}, out));
 }
@@ -61,7 +60,7 @@ TEST(RunLength, DecodeVectors)
     };
     for (const auto& c : cases) {
         std::string out;
-        EXPECT_EQ(DecodeRunLength(Bytes(c.encoded), out), c.ok);
+        EXPECT_EQ(DecodeRunLength(AsBytes(c.encoded), out), c.ok);
         EXPECT_EQ(out, c.decoded);
     }
 }
@@ -73,14 +72,14 @@ TEST(RunLength, RoundTripAndTheDecodedSizeBound)
     for (int i = 0; i < 5000; ++i)
         data.append(1 + random() % 5, static_cast<char>(random() % 3));
     std::string encoded, decoded;
-    ASSERT_TRUE(EncodeRunLength(Bytes(data), encoded));
-    ASSERT_TRUE(DecodeRunLength(Bytes(encoded), decoded));
+    ASSERT_TRUE(EncodeRunLength(AsBytes(data), encoded));
+    ASSERT_TRUE(DecodeRunLength(AsBytes(encoded), decoded));
     EXPECT_EQ(decoded, data);
 
     // 2 bytes give 128: a bomb of repeats stops at the bound instead of growing on.
     std::string bomb;
     for (int i = 0; i < 1000; ++i)
         bomb += Hex("81 00");
-    EXPECT_TRUE(DecodeRunLength(Bytes(bomb), decoded, 128000));
-    EXPECT_FALSE(DecodeRunLength(Bytes(bomb), decoded, 127999));
+    EXPECT_TRUE(DecodeRunLength(AsBytes(bomb), decoded, 128000));
+    EXPECT_FALSE(DecodeRunLength(AsBytes(bomb), decoded, 127999));
 }
