@@ -388,6 +388,19 @@ protected:
     CMapFolderOverride m_folder{kSystemCMapFolder};
 };
 
+TEST_F(PopplerCMaps, EveryFileOfTheCollectionIsFoundByItsName)
+{
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kSystemCMapFolder)) {
+        if (!entry.is_regular_file())
+            continue;
+        ++files;
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(FindPredefinedCMapFile(name, kSystemCMapFolder), entry.path().string()) << name;
+    }
+    EXPECT_GT(files, 200);
+}
+
 TEST_F(PopplerCMaps, UnicodeToCidOfJapan1)
 {
     CCMap cmap("UniJIS-UCS2-H");
