@@ -569,6 +569,9 @@ std::unique_ptr<CToken_Hex_String> CToken::Load_Hex_String(std::string_view digi
 
 bool CToken::Check_Next_Token(CInput_Buffer& in, TokenKind kind, int32_t keywordCode)
 {
+    // Refused before a position is saved: a buffer past its end has no position to return to.
+    if (in.IsEmpty())
+        Raise(26, "Buffer is empty");
     MarkGuard mark(in);
     bool wantCode = kind == TokenKind::Keyword && keywordCode != 0;
     TokenKind read = TokenKind::Any;

@@ -461,6 +461,11 @@ TEST(Tokens, ExhaustedBufferRaisesBeforeReading)
     EXPECT_NE(CToken::Load_Token(in), nullptr);
     EXPECT_TRUE(in.IsEmpty());
     EXPECT_THROW(CToken::Load_Token(in), CToken_Exception);
+
+    // Peeking there is refused before a position is saved, so none is left behind.
+    EXPECT_THROW(CToken::Check_Next_Token(in, TokenKind::Int), CToken_Exception);
+    EXPECT_EQ(in.GetMarkCount(), 0);
+    EXPECT_TRUE(in.IsEmpty());
 }
 
 TEST(Tokens, RealConversion)
