@@ -1,0 +1,28 @@
+#pragma once
+
+// The catalogue of installed outline fonts, read once from fontconfig, through which the engine
+// finds a system font file for a PDF font name until the application supplies its own
+// catalogue. A family is numbered in the catalogue (from 1, in the order of its name); each of
+// its four styles (0 regular, 1 bold, 2 italic, 3 bold italic) is one file.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Zelk::Platform {
+
+struct SystemFontFile
+{
+    std::string path;
+    int32_t familyNumber = 0;
+    int32_t style = 0; // the style of the file found, which may stand in for the one asked for
+};
+
+// Looks up a PDF font name: a family followed by its style (",BoldItalic" or " Bold Italic",
+// ",Italic" or " Italic", ",Bold" or " Bold", else regular). Family names compare without case
+// and blanks ("TimesNewRoman" finds "Times New Roman"). When the family lacks the style, the
+// styles after it in the order bold italic, bold, italic, regular stand in. A name that is no
+// family may still be a font's full or PostScript name. Nothing when no font fits.
+std::optional<SystemFontFile> FindSystemFont(std::string_view pdfFontName);
+
+} // namespace Zelk::Platform
