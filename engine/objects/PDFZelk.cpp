@@ -30,7 +30,6 @@ struct EngineState
     std::mutex mutex;
     FontPathCallback fontPath = PDFZelk::FindSystemFontPath;
     FontFileCallback fontFile = PDFZelk::FindSystemFontFile;
-    WarningCallback warning = PDFZelk::LogWarning;
     CUString productName;
     bool httpStarted = false;
 };
@@ -68,12 +67,12 @@ bool PDFZelk::Initialize(FontPathCallback fontPath, FontFileCallback fontFile, V
         std::lock_guard lock(state.mutex);
         state.fontPath = fontPath ? std::move(fontPath) : FontPathCallback(FindSystemFontPath);
         state.fontFile = fontFile ? std::move(fontFile) : FontFileCallback(FindSystemFontFile);
-        state.warning = warning ? std::move(warning) : WarningCallback(LogWarning);
         state.productName = productName;
         if (!state.httpStarted)
             state.httpStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     }
     SetVersionCallback(std::move(version));
+    SetEngineWarningHandler(warning ? std::move(warning) : WarningCallback(LogWarning));
     return true;
 }
 
@@ -207,15 +206,9 @@ CAString PDFZelk::GetFontFile(const CAString& fontName, int32_t& faceNumber)
     return callback ? callback(fontName, faceNumber) : CAString();
 }
 
-void PDFZelk::ShowWarning(uint32_t messageId)
+void PDFZelk::ShowWarning(int32_t messageId)
 {
-    WarningCallback callback;
-    {
-        std::lock_guard lock(State().mutex);
-        callback = State().warning;
-    }
-    if (callback)
-        callback(messageId);
+    ReportEngineWarning(messageId);
 }
 
 CUString PDFZelk::GetProductName()
@@ -239,9 +232,9 @@ CAString PDFZelk::FindSystemFontFile(const CAString& fontName, int32_t& faceNumb
     return CAString(found->path);
 }
 
-void PDFZelk::LogWarning(uint32_t messageId)
+void PDFZelk::LogWarning(int32_t messageId)
 {
-    WriteExecutionLog(CAString("Engine warning ") + CAString::ConstructFromInt64(messageId));
+    WriteExecutionLog(CAString("Engine warning ") + CAString::ConstructFromInt(messageId));
 }
 
 namespace {

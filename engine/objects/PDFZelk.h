@@ -3,12 +3,13 @@
 // PDFZelk: the engine's process-wide entry. The application starts the engine once with its
 // callbacks and product name and stops it at exit; in between the engine names its folders
 // (documents, data, temporary files), makes GUID-based temporary names and reaches back into
-// the application through the callbacks. Until the application supplies them, the font
-// callbacks look fonts up among the installed system fonts and warnings go to the log.
+// the application through the callbacks. The font callbacks look fonts up among the installed
+// system fonts until the application supplies its own; warnings go to the log when it has none.
 #include <cstdint>
 #include <functional>
 
 #include "engine/objects/AString.h"
+#include "engine/objects/Engine_Warning.h"
 #include "engine/objects/Exceptions.h"
 #include "engine/objects/UString.h"
 #include "engine/objects/ZelkList.h"
@@ -22,14 +23,11 @@ using FontPathCallback = std::function<CAString(const CAString& fontName)>;
 // leaves it alone when the face is unknown.
 using FontFileCallback = std::function<CAString(const CAString& fontName, int32_t& faceNumber)>;
 // Shows the application's text with this message id as a warning.
-using WarningCallback = std::function<void(uint32_t messageId)>;
+using WarningCallback = EngineWarningHandler;
 
 class PDFZelk
 {
 public:
-    // Message id of the warning that a stream's data file could not be opened while saving.
-    static constexpr uint32_t kWarningStreamFileUnreadable = 6;
-
     // Deletes this process's temporary files and the folders of engine processes that ended,
     // opens the execution log in the data folder, keeps the callbacks (an empty font or warning
     // callback keeps the built-in one) and the product name, and starts the HTTP library.
@@ -68,14 +66,15 @@ public:
     // The engine's side of the callbacks.
     static CAString GetFontPath(const CAString& fontName);
     static CAString GetFontFile(const CAString& fontName, int32_t& faceNumber);
-    static void ShowWarning(uint32_t messageId);
+    // Hands the message id to the warning callback (ReportEngineWarning).
+    static void ShowWarning(int32_t messageId);
     static CUString GetProductName();
 
     // The built-in callbacks. The face number of a system font file is its family's number in
     // the catalogue times 4 plus the style taken (0 regular, 1 bold, 2 italic, 3 bold italic).
     static CAString FindSystemFontPath(const CAString& fontName);
     static CAString FindSystemFontFile(const CAString& fontName, int32_t& faceNumber);
-    static void LogWarning(uint32_t messageId);
+    static void LogWarning(int32_t messageId);
 };
 
 // Posts the file's bytes as FDF data ("Content-Type: application/vnd.fdf") to the http or

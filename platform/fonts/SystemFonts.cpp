@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -66,114 +65,101 @@ void Offer(std::optional<Candidate>& slot, Candidate candidate)
         slot = std::move(candidate);
 }
 
-Catalogue BuildCatalogue()
+// One installed outline font file as fontconfig lists it.
+struct FontRecord
 {
-    Catalogue catalogue;
+    Candidate candidate;
+    int style = 0;
+    std::vector<std::string> families; // normalised, the first being the font's main family
+    std::vector<std::string> names;    // normalised full and PostScript names
+};
+
+std::vector<std::string> NormalisedStrings(FcPattern* font, const char* object)
+{
+    std::vector<std::string> values;
+    FcChar8* value = nullptr;
+    for (int n = 0; FcPatternGetString(font, object, n, &value) == FcResultMatch; ++n)
+        values.push_back(Normalise(reinterpret_cast<const char*>(value)));
+    return values;
+}
+
+std::vector<FontRecord> ListOutlineFonts()
+{
+    std::vector<FontRecord> records;
     if (!FcInit())
-        return catalogue;
+        return records;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects =
         FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FULLNAME,
                          FC_POSTSCRIPT_NAME, FC_FONTFORMAT, FC_OUTLINE, nullptr);
     FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
-    if (fonts) {
-        for (int i = 0; i < fonts->nfont; ++i) {
-            FcPattern* font = fonts->fonts[i];
-            FcBool outline = FcFalse;
-            FcChar8* file = nullptr;
-            if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
-                FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
-                continue;
-            int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL, index = 0;
-            FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
-            FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-            FcPatternGetInteger(font, FC_WIDTH, 0, &width);
-            FcPatternGetInteger(font, FC_INDEX, 0, &index);
-            FcChar8* format = nullptr;
-            FcPatternGetString(font, FC_FONTFORMAT, 0, &format);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        FcBool outline = FcFalse;
+        FcChar8* file = nullptr;
+        if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL, index = 0;
+        FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+        FcPatternGetInteger(font, FC_WIDTH, 0, &width);
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        FcChar8* format = nullptr;
+        FcPatternGetString(font, FC_FONTFORMAT, 0, &format);
 
-            const bool bold = weight >= FC_WEIGHT_DEMIBOLD;
-            const bool italic = slant != FC_SLANT_ROMAN;
-            const int style = (bold ? 1 : 0) + (italic ? 2 : 0);
-            Candidate candidate;
-            candidate.path = reinterpret_cast<const char*>(file);
-            candidate.formatRank = FormatRank(format);
-            candidate.widthDistance = std::abs(width - FC_WIDTH_NORMAL);
-            candidate.weightDistance = std::abs(weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR));
-            candidate.index = index;
-
-            FcChar8* family = nullptr;
-            for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &family) == FcResultMatch; ++n)
-                Offer(catalogue.families[Normalise(reinterpret_cast<const char*>(family))].styles[style],
-                      candidate);
-        }
-        FcFontSetDestroy(fonts);
+        const bool bold = weight >= FC_WEIGHT_DEMIBOLD;
+        FontRecord record;
+        record.style = (bold ? 1 : 0) + (slant != FC_SLANT_ROMAN ? 2 : 0);
+        record.candidate.path = reinterpret_cast<const char*>(file);
+        record.candidate.formatRank = FormatRank(format);
+        record.candidate.widthDistance = std::abs(width - FC_WIDTH_NORMAL);
+        record.candidate.weightDistance = std::abs(weight - (bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR));
+        record.candidate.index = index;
+        record.families = NormalisedStrings(font, FC_FAMILY);
+        record.names = NormalisedStrings(font, FC_FULLNAME);
+        for (std::string& name : NormalisedStrings(font, FC_POSTSCRIPT_NAME))
+            record.names.push_back(std::move(name));
+        if (!record.families.empty())
+            records.push_back(std::move(record));
     }
+    if (fonts)
+        FcFontSetDestroy(fonts);
     if (objects)
         FcObjectSetDestroy(objects);
     if (pattern)
         FcPatternDestroy(pattern);
+    return records;
+}
 
+Catalogue BuildCatalogue()
+{
+    Catalogue catalogue;
+    const std::vector<FontRecord> records = ListOutlineFonts();
+    for (const FontRecord& record : records)
+        for (const std::string& family : record.families)
+            Offer(catalogue.families[family].styles[static_cast<size_t>(record.style)], record.candidate);
     int32_t number = 0;
     for (auto& [name, family] : catalogue.families)
         family.number = ++number;
-    return catalogue;
-}
 
-// Full and PostScript names are read in a second pass, once family numbers are known.
-void AddFullNames(Catalogue& catalogue)
-{
-    FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_WEIGHT, FC_SLANT, FC_FULLNAME,
-                                            FC_POSTSCRIPT_NAME, FC_OUTLINE, FC_FONTFORMAT, nullptr);
-    FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
-    if (fonts) {
-        for (int i = 0; i < fonts->nfont; ++i) {
-            FcPattern* font = fonts->fonts[i];
-            FcBool outline = FcFalse;
-            FcChar8* file = nullptr;
-            FcChar8* family = nullptr;
-            if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
-                FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
-                FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
-                continue;
-            int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-            FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
-            FcPatternGetInteger(font, FC_SLANT, 0, &slant);
-            FcChar8* format = nullptr;
-            FcPatternGetString(font, FC_FONTFORMAT, 0, &format);
-            const int rank = FormatRank(format);
-            SystemFontFile entry;
-            entry.path = reinterpret_cast<const char*>(file);
-            entry.style = (weight >= FC_WEIGHT_DEMIBOLD ? 1 : 0) + (slant != FC_SLANT_ROMAN ? 2 : 0);
-            auto found = catalogue.families.find(Normalise(reinterpret_cast<const char*>(family)));
-            entry.familyNumber = found != catalogue.families.end() ? found->second.number : 0;
-            for (const char* object : {FC_FULLNAME, FC_POSTSCRIPT_NAME}) {
-                FcChar8* name = nullptr;
-                for (int n = 0; FcPatternGetString(font, object, n, &name) == FcResultMatch; ++n) {
-                    auto [slot, added] = catalogue.fullNames.try_emplace(
-                        Normalise(reinterpret_cast<const char*>(name)), rank, entry);
-                    if (!added &&
-                        std::tie(rank, entry.path) < std::tie(slot->second.first, slot->second.second.path))
-                        slot->second = {rank, entry};
-                }
-            }
+    // Full and PostScript names, the file of the best format winning where names repeat.
+    for (const FontRecord& record : records) {
+        const SystemFontFile entry{record.candidate.path, catalogue.families[record.families.front()].number,
+                                   record.style};
+        const int rank = record.candidate.formatRank;
+        for (const std::string& name : record.names) {
+            auto [slot, added] = catalogue.fullNames.try_emplace(name, rank, entry);
+            if (!added && std::tie(rank, entry.path) < std::tie(slot->second.first, slot->second.second.path))
+                slot->second = {rank, entry};
         }
-        FcFontSetDestroy(fonts);
     }
-    if (objects)
-        FcObjectSetDestroy(objects);
-    if (pattern)
-        FcPatternDestroy(pattern);
+    return catalogue;
 }
 
 const Catalogue& TheCatalogue()
 {
-    static const Catalogue catalogue = [] {
-        Catalogue built = BuildCatalogue();
-        AddFullNames(built);
-        return built;
-    }();
+    static const Catalogue catalogue = BuildCatalogue();
     return catalogue;
 }
 

@@ -15,6 +15,8 @@
 #include "engine/objects/Execution_Log.h"
 #include "engine/objects/PDFZelk.h"
 #include "tests/support/Environment.h"
+#include "tests/support/Polling.h"
+#include "tests/support/RaisedError.h"
 #include "tests/support/ScratchFolder.h"
 #include "zelk_version.h"
 
@@ -57,23 +59,12 @@ fs::path ToPath(const CUString& text)
     return fs::path(text.ToUtf8());
 }
 
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(PDFZelk, StartUpKeepsCallbacksAndOpensTheLogInTheDataFolder)
 {
     EngineFolders folders;
-    std::vector<uint32_t> warnings;
+    std::vector<int32_t> warnings;
     int32_t faceNumber = -1;
     ASSERT_TRUE(PDFZelk::Initialize([](const CAString& name) { return CAString("/fonts/") + name; },
                                     [](const CAString& name, int32_t& number) {
@@ -81,14 +72,14 @@ TEST(PDFZelk, StartUpKeepsCallbacksAndOpensTheLogInTheDataFolder)
                                         return CAString("/faces/") + name;
                                     },
                                     [] { return CUString(u"9.8.7"); },
-                                    [&](uint32_t id) { warnings.push_back(id); }, CUString(u"Zelk PDF")));
+                                    [&](int32_t id) { warnings.push_back(id); }, CUString(u"Zelk PDF")));
 
     EXPECT_EQ(PDFZelk::GetProductName(), CUString(u"Zelk PDF"));
     EXPECT_EQ(PDFZelk::GetFontPath("Arial,Bold").Str(), "/fonts/Arial,Bold");
     EXPECT_EQ(PDFZelk::GetFontFile("Arial", faceNumber).Str(), "/faces/Arial");
     EXPECT_EQ(faceNumber, 42);
-    PDFZelk::ShowWarning(PDFZelk::kWarningStreamFileUnreadable);
-    EXPECT_EQ(warnings, std::vector<uint32_t>{6});
+    PDFZelk::ShowWarning(6);
+    EXPECT_EQ(warnings, std::vector<int32_t>{6});
 
     const fs::path log = folders / "data" / "Ostvik" / "Execution.log";
     EXPECT_EQ(ToPath(PDFZelk::GetDataDirectory()), folders / "data" / "Ostvik");
@@ -150,13 +141,9 @@ TEST(PDFZelk, DocumentsAndDataFolders)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.variable);
         ScopedEnvironment variable(c.variable, c.value);
-        try {
-            c.folder();
-            FAIL() << "no exception";
-        } catch (const CFile_Exception& e) {
-            EXPECT_EQ(e.GetCode(), 6);
-            EXPECT_NE(e.GetText().Str().find("Message: No data directory found\n"), std::string::npos);
-        }
+        const RaisedError error = CatchEngineError([&] { c.folder(); });
+        EXPECT_EQ(error.code, 6);
+        EXPECT_TRUE(error.HasLine("Message: No data directory found"));
     }
 }
 
@@ -220,7 +207,7 @@ TEST(PDFZelkProcess, HoldsATempFileUntilTold)
     const std::string name = PDFZelk::MakeTempFileName(u"tmp").ToUtf8();
     WriteFile(fs::path(folder) / "name.part", name);
     fs::rename(fs::path(folder) / "name.part", fs::path(folder) / "name");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(fs::path(folder) / "go"); }));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(fs::path(folder) / "go"); }));
     PDFZelk::Shutdown();
 }
 
@@ -248,7 +235,7 @@ TEST(PDFZelk, TwoEngineProcessesKeepTheirOwnTempFiles)
         const int error = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(error, 0);
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(exchange / "name"); }));
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(exchange / "name"); }));
         return fs::path(ReadFile(exchange / "name"));
     };
 

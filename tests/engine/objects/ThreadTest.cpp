@@ -8,7 +8,10 @@
 #include "engine/objects/CriticalSection.h"
 #include "engine/objects/Thread.h"
 
+#include "tests/support/Polling.h"
+
 using namespace Zelk;
+using ZelkTest::WaitUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -43,17 +46,6 @@ private:
     bool m_untilStopped;
     uint32_t m_code;
 };
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 } // namespace
 
