@@ -106,9 +106,10 @@ std::string ProcessFolderName()
 {
     const long pid = static_cast<long>(::getpid());
     std::string start = ProcessStartTime(pid);
-    if (start.empty())
-        start = "0";
-    return std::to_string(pid) + "-" + start;
+    std::string name = std::to_string(pid);
+    name.push_back('-');
+    name.append(start.empty() ? std::string_view("0") : std::string_view(start));
+    return name;
 }
 
 bool IsProcessFolderName(std::string_view name)
