@@ -7,7 +7,7 @@
 #include <span>
 
 #include "engine/fonts/Keyword_Tables.h"
-#include "engine/objects/Compressor.h"
+#include "engine/objects/ASCII_Codecs.h"
 #include "engine/objects/Exceptions.h"
 #include "engine/objects/Input_Buffer.h"
 

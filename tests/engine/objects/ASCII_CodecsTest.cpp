@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/objects/ASCII_Codecs.h"
 #include "tests/engine/objects/FilterTestSupport.h"
@@ -28,16 +30,16 @@ TEST(ASCII85, DecodesGroupsFramesAndEdgeCases)
         {"87cUR D]j7\nBEbo80", true, "Hello world!"},
         {"z", true, std::string_view("\0\0\0\0", 4)},
         {"zz!!!!!", true, std::string_view("\0\0\0\0\0\0\0\0\0\0\0\0", 12)},
-        {"5l", true, "A"},               // a final group of two digits gives one byte
-        {"9jqo", true, "Man"},           // four digits give three bytes
+        {"5l", true, "A"},     // a final group of two digits gives one byte
+        {"9jqo", true, "Man"}, // four digits give three bytes
         {"9jq", true, "Ma"},
         {"9jqo^~>garbage", true, "Man "}, // "~>" ends the data wherever it stands
         {"s8W-!", true, "\xFF\xFF\xFF\xFF"},
         {"s8W-\"", true, std::string_view("\0\0\0\0", 4)}, // worth 2^32: wraps
-        {"!!z", false, ""},              // "z" inside a group
-        {"9jqo^5", false, ""},           // a final group of one digit
-        {"9jqo^v", false, ""},           // outside the alphabet
-        {"9j~q", false, ""},             // "~" not followed by ">"
+        {"!!z", false, ""},                                // "z" inside a group
+        {"9jqo^5", false, ""},                             // a final group of one digit
+        {"9jqo^v", false, ""},                             // outside the alphabet
+        {"9j~q", false, ""},                               // "~" not followed by ">"
         {"", true, ""},
     };
     for (const auto& c : cases) {
@@ -58,7 +60,7 @@ TEST(ASCII85, EncodesZeroGroupsAndShortTails)
     } cases[] = {
         {std::string_view("\0\0\0\0", 4), "z~>"},
         {"A", "5l~>"},
-        {std::string_view("\0", 1), "!!~>"},                          // a short tail is never "z"
+        {std::string_view("\0", 1), "!!~>"}, // a short tail is never "z"
         {std::string_view("\0\0\0\0\0\0\0\0Man", 11), "zz9jqo~>"},
         {"Hello world!", "87cURD]j7BEbo80~>"},
         {"\xFF\xFF\xFF\xFF", "s8W-!~>"},
@@ -96,4 +98,40 @@ TEST(ASCIICodecs, OutputIsBoundedByTheLimit)
     EXPECT_TRUE(DecodeASCII85(AsBytes("zzz"), out, 12));
     EXPECT_FALSE(DecodeASCIIHex(AsBytes("414243"), out, 2));
     EXPECT_TRUE(DecodeASCIIHex(AsBytes("414243"), out, 3));
+}
+
+TEST(ASCIIHexDecode, DigitsPairUpAcrossWhiteSpace)
+{
+    using namespace std::string_literals;
+    struct Case
+    {
+        std::string text;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"ABC>", "\xab\xc0"s},     // a lone last digit gets a zero partner
+        {"41 4 2>", "AB"},         // white space between the digits of a pair
+        {"4a4B", "JK"},            // no final ">" is needed, either case of digit
+        {"\x00\t\n\f\r 41"s, "A"}, // every white-space byte, NUL included
+        {"41>42>", "A"},           // a ">" inside the text ends it
+        {"4x1z>", "A"},            // other bytes are passed over
+        {"0001ff", "\x00\x01\xff"s},
+    };
+    for (const Case& c : cases) {
+        std::string out = "stale";
+        EXPECT_TRUE(DecodeASCIIHex(AsBytes(c.text), out)) << c.text;
+        EXPECT_EQ(out, c.bytes) << c.text;
+    }
+}
+
+TEST(ASCIIHexDecode, NoTextSucceedsButEmptyTextFails)
+{
+    std::string out = "stale";
+    EXPECT_TRUE(DecodeASCIIHex({}, out)); // null text of length 0
+    EXPECT_EQ(out, "");
+
+    EXPECT_FALSE(DecodeASCIIHex(AsBytes(">"), out));
+    std::string empty;
+    EXPECT_FALSE(
+        DecodeASCIIHex(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(empty.data()), 0), out));
 }
