@@ -507,3 +507,23 @@ TEST(Tokens, HugeTokensStopAtTheLimit)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(static_cast<CToken_Keyword&>(*next).GetCode(), EKN_Q);
 }
+
+TEST(Tokens, DeepNestingTakesNoStack)
+{
+    // Brackets are flat tokens and string parentheses a counter: a million of either is read
+    // without recursion (the nesting limit of arrays and dictionaries is the object reader's).
+    const size_t depth = 1000000;
+    CMemory_Input_Buffer brackets(std::string(depth, '['));
+    size_t count = 0;
+    while (!brackets.IsEmpty() && CToken::Load_Token(brackets, TokenKind::Array_Begin))
+        ++count;
+    EXPECT_EQ(count, depth);
+
+    CMemory_Input_Buffer parentheses(std::string(depth, '(') + std::string(depth, ')'));
+    auto token = CToken::Load_Token(parentheses, TokenKind::Literal_String);
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(static_cast<CToken_Literal_String&>(*token).GetBytes().GetLength(), 2 * (depth - 1));
+
+    CMemory_Input_Buffer unclosed(std::string(depth, '('));
+    EXPECT_THROW(CToken::Load_Token(unclosed), CToken_Exception);
+}
