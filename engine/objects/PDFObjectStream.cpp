@@ -9,6 +9,7 @@
 #include "engine/objects/Input_Buffer.h"
 #include "engine/objects/Object_Output.h"
 #include "engine/objects/Output_Buffer.h"
+#include "engine/objects/PDFZelk.h"
 
 namespace Zelk {
 namespace {
@@ -35,6 +36,20 @@ std::unique_ptr<T> CloneMember(const std::unique_ptr<T>& member)
 }
 
 } // namespace
+
+// Deleted whether the save finished or raised.
+class PDFObjectStream::CompressedSource
+{
+public:
+    explicit CompressedSource(CUString path) : m_path(std::move(path)) {}
+    CompressedSource(const CompressedSource&) = delete;
+    CompressedSource& operator=(const CompressedSource&) = delete;
+    ~CompressedSource() { DeleteDiskFile(m_path); }
+    const CUString& Path() const { return m_path; }
+
+private:
+    CUString m_path;
+};
 
 PDFObjectStream::PDFObjectStream() : PDFObject(kType) {}
 
@@ -151,17 +166,45 @@ void PDFObjectStream::SetObjectNumber(uint32_t objectNumber, uint16_t generation
     m_generation = generation;
 }
 
-bool PDFObjectStream::CompressSourceFile(OutputBuffer& compressed) const
+std::unique_ptr<PDFObjectStream::CompressedSource> PDFObjectStream::CompressSourceFile(int64_t& compressedLength) const
 {
     CDisk_File source;
     if (!source.Open(m_sourceFile, true)) {
         ReportEngineWarning(kSourceFileMissingWarning);
-        return false;
+        return nullptr;
     }
+    auto compressedFile = std::make_unique<CompressedSource>(PDFZelk::MakeTempFileName(u"tmp"));
+    CDisk_File compressed;
+    if (!compressed.Create(compressedFile->Path()))
+        ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, "Flush buffer. Cannot open file.");
     CFile_Input_Buffer in(0, source, kSourceBlockSize);
-    if (!FlateEncodeStream(in, compressed, kSaveCompressionLevel))
+    CFile_Output_Buffer out(compressed, kCompressedBlockSize);
+    if (!FlateEncodeStream(in, out, kSaveCompressionLevel))
         throw std::bad_alloc();
-    return true;
+    // Raises when a block did not reach the file (a full disk): a compressed copy cut short
+    // must not be taken for the whole content.
+    out.FlushToFile();
+    compressedLength = out.Tell();
+    if (!compressed.Close())
+        ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, "Flush buffer. Cannot write to the file");
+    return compressedFile;
+}
+
+void PDFObjectStream::CopyCompressedFile(const CUString& path, int64_t length, OutputBuffer& out) const
+{
+    CDisk_File compressed;
+    if (!compressed.Open(path, true))
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+    char block[kSourceBlockSize];
+    int64_t copied = 0;
+    int64_t got = 0;
+    while (copied < length && compressed.Read(block, sizeof block, got) && got > 0) {
+        out.Write(block, got);
+        copied += got;
+    }
+    // The Length already written must match the bytes that follow it.
+    if (copied != length)
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
 }
 
 void PDFObjectStream::SaveSteeringMembers(OutputBuffer& out) const
@@ -186,21 +229,27 @@ void PDFObjectStream::SaveSteeringMembers(OutputBuffer& out) const
 void PDFObjectStream::Save(OutputBuffer& out)
 {
     // Compress before anything of the stream is written, so that a failure leaves no half
-    // stream behind.
+    // stream behind. A source file's content goes through a temporary file, never into memory
+    // whole.
     const bool fromSource = !m_sourceFile.IsEmpty();
+    std::unique_ptr<CompressedSource> compressedSource;
+    int64_t length = 0;
     if (fromSource) {
-        CMemory_Output_Buffer compressed(kCompressedBlockSize);
-        m_data = CompressSourceFile(compressed) ? compressed.GetData() : std::string();
-    } else if (m_state == StreamDataState::Decoded) {
-        std::string compressed = FlateEncode(GetDataBytes(), kSaveCompressionLevel);
-        if (compressed.empty()) // even no data compresses to a few bytes: zlib could not start
-            throw std::bad_alloc();
-        m_data = std::move(compressed);
+        m_data = std::string();
+        compressedSource = CompressSourceFile(length);
+    } else {
+        if (m_state == StreamDataState::Decoded) {
+            std::string compressed = FlateEncode(GetDataBytes(), kSaveCompressionLevel);
+            if (compressed.empty()) // even no data compresses to a few bytes: zlib could not start
+                throw std::bad_alloc();
+            m_data = std::move(compressed);
+        }
+        length = static_cast<int64_t>(m_data.size());
     }
-    m_declaredLength = GetDataLength();
+    m_declaredLength = static_cast<int32_t>(length);
 
     WriteText(out, "<</Length ");
-    WriteText(out, CAString::ConstructFromInt64(static_cast<int64_t>(m_data.size())).View());
+    WriteText(out, CAString::ConstructFromInt64(length).View());
     if (!fromSource && m_state == StreamDataState::Decoded) {
         m_filter = std::make_unique<PDFObjectName>("FlateDecode");
         WriteText(out, "/Filter /FlateDecode");
@@ -210,7 +259,10 @@ void PDFObjectStream::Save(OutputBuffer& out)
     m_dictionary.SaveEntries(out);
     WriteText(out, ">>stream\r\n");
     m_dataPosition = static_cast<uint64_t>(out.Tell());
-    WriteText(out, m_data);
+    if (compressedSource)
+        CopyCompressedFile(compressedSource->Path(), length, out);
+    else
+        WriteText(out, m_data);
     WriteText(out, "\r\nendstream");
 
     m_keepData = false;

@@ -118,9 +118,16 @@ public:
     bool IsEqual(const PDFObject* other) const override;
 
 private:
-    // Compresses the source file into the output; false (after the warning) when the source
-    // cannot be opened.
-    bool CompressSourceFile(OutputBuffer& compressed) const;
+    // The compressed copy of a source file, deleted when the save is over.
+    class CompressedSource;
+
+    // Compresses the source file into a new temporary file (deleted with the returned owner)
+    // and gives its length; null, after the warning, when the source cannot be opened. Raises
+    // CBuffer_Exception 5 when the temporary file cannot be made or written whole.
+    std::unique_ptr<CompressedSource> CompressSourceFile(int64_t& compressedLength) const;
+    // Copies the compressed file to the output; raises CObjects_Exception 21 unless exactly
+    // length bytes were copied.
+    void CopyCompressedFile(const CUString& path, int64_t length, OutputBuffer& out) const;
     void SaveSteeringMembers(OutputBuffer& out) const;
 
     bool m_lengthKnown = true;

@@ -13,6 +13,7 @@
 #include "engine/objects/Exceptions.h"
 #include "engine/objects/Output_Buffer.h"
 #include "engine/objects/PDFObjectStream.h"
+#include "engine/objects/PDFZelk.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -242,6 +243,14 @@ TEST(PDFObjectStreamSave, SourceFileIsCompressedIntoTheStream)
     PDFObjectStream stream(WidePath(path));
     stream.Set("Type", PDFObjectName("EmbeddedFile"));
     WarningCollector warnings;
+    const fs::path temporaryFolder = PDFZelk::GetTempDirectory().ToUtf8();
+    auto temporaryFiles = [&] {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(temporaryFolder))
+            files.push_back(entry.path());
+        return files;
+    };
+    const std::vector<fs::path> before = temporaryFiles();
     Saved saved = Save(stream);
 
     const std::string packed = Compress6(content);
@@ -251,16 +260,22 @@ TEST(PDFObjectStreamSave, SourceFileIsCompressedIntoTheStream)
     EXPECT_EQ(stream.GetDataPosition(), static_cast<uint64_t>(saved.text.find("stream\r\n") + 8));
     EXPECT_TRUE(warnings.Ids().empty());
     EXPECT_TRUE(fs::exists(path));
+    // The compressed copy went through a temporary file, which is gone again.
+    EXPECT_EQ(temporaryFiles(), before);
 }
 
-TEST(PDFObjectStreamSave, MissingSourceFileWritesAnEmptyStreamAndWarns)
+TEST(PDFObjectStreamSave, UnreadableSourceFileWritesAnEmptyStreamAndWarns)
 {
     ScratchFolder folder("stream");
-    PDFObjectStream stream(WidePath(folder / "gone.bin"));
-    stream.Set("Type", PDFObjectName("EmbeddedFile"));
-    WarningCollector warnings;
-    EXPECT_EQ(Written(stream), "<</Length 0/Filter /FlateDecode/Type/EmbeddedFile>>stream\r\n\r\nendstream");
-    EXPECT_EQ(warnings.Ids(), std::vector<int32_t>{6});
+    fs::create_directory(folder / "a folder");
+    for (const char* name : {"gone.bin", "a folder"}) {
+        PDFObjectStream stream(WidePath(folder / name));
+        stream.Set("Type", PDFObjectName("EmbeddedFile"));
+        WarningCollector warnings;
+        EXPECT_EQ(Written(stream), "<</Length 0/Filter /FlateDecode/Type/EmbeddedFile>>stream\r\n\r\nendstream");
+        EXPECT_EQ(warnings.Ids(), std::vector<int32_t>{6}) << name;
+        EXPECT_EQ(stream.GetLength(), 0);
+    }
 }
 
 TEST(PDFObjectStreamParse, SteeringEntriesBecomeMembers)
