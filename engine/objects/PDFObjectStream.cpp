@@ -7,7 +7,6 @@
 #include "engine/objects/Exceptions.h"
 #include "engine/objects/Flate.h"
 #include "engine/objects/Input_Buffer.h"
-#include "engine/objects/Object_Output.h"
 #include "engine/objects/Output_Buffer.h"
 #include "engine/objects/PDFZelk.h"
 
@@ -211,7 +210,7 @@ void PDFObjectStream::SaveSteeringMembers(OutputBuffer& out) const
 {
     auto member = [&out](const char* key, PDFObject* single, PDFObject* array) {
         if (PDFObject* value = single ? single : array) {
-            WriteText(out, key);
+            out.Write(key);
             value->Save(out);
         }
     };
@@ -221,8 +220,8 @@ void PDFObjectStream::SaveSteeringMembers(OutputBuffer& out) const
     member("/FFilter ", m_fFilter.get(), m_fFilterArray.get());
     member("/FDecodeParms ", m_fDecodeParms.get(), m_fDecodeParmsArray.get());
     if (m_dl != 0) {
-        WriteText(out, "/DL ");
-        WriteText(out, CAString::ConstructFromUInt64(m_dl).View());
+        out.Write("/DL ");
+        out.Write(CAString::ConstructFromUInt64(m_dl).View());
     }
 }
 
@@ -248,22 +247,22 @@ void PDFObjectStream::Save(OutputBuffer& out)
     }
     m_declaredLength = static_cast<int32_t>(length);
 
-    WriteText(out, "<</Length ");
-    WriteText(out, CAString::ConstructFromInt64(length).View());
+    out.Write("<</Length ");
+    out.Write(CAString::ConstructFromInt64(length).View());
     if (!fromSource && m_state == StreamDataState::Decoded) {
         m_filter = std::make_unique<PDFObjectName>("FlateDecode");
-        WriteText(out, "/Filter /FlateDecode");
+        out.Write("/Filter /FlateDecode");
     } else {
         SaveSteeringMembers(out);
     }
     m_dictionary.SaveEntries(out);
-    WriteText(out, ">>stream\r\n");
+    out.Write(">>stream\r\n");
     m_dataPosition = static_cast<uint64_t>(out.Tell());
     if (compressedSource)
         CopyCompressedFile(compressedSource->Path(), length, out);
     else
-        WriteText(out, m_data);
-    WriteText(out, "\r\nendstream");
+        out.Write(m_data);
+    out.Write("\r\nendstream");
 
     m_keepData = false;
     FreeData();

@@ -5,15 +5,14 @@
 #include <optional>
 #include <source_location>
 
+#include "engine/objects/ASCII_Codecs.h"
 #include "engine/objects/Exceptions.h"
-#include "engine/objects/Object_Output.h"
+#include "engine/objects/Flate.h"
 #include "engine/objects/Output_Buffer.h"
 #include "engine/objects/UString.h"
 
 namespace Zelk {
 namespace {
-
-constexpr char kHexDigits[] = "0123456789abcdef";
 
 bool NameByteNeedsEscape(unsigned char byte)
 {
@@ -54,49 +53,32 @@ std::optional<bool> DecideEquality(const PDFObject& self, const PDFObject* other
     return std::nullopt;
 }
 
-} // namespace
-
-void WriteText(OutputBuffer& out, std::string_view bytes)
-{
-    if (!bytes.empty())
-        out.Write(bytes.data(), static_cast<int64_t>(bytes.size()));
-}
-
+// "/" and the name's bytes, with bytes outside 0x21..0x7E and # / ( ) < > [ ] as "#xx".
 void WriteName(OutputBuffer& out, std::string_view name)
 {
     std::string text;
     text.reserve(name.size() + 1);
     text.push_back('/');
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (NameByteNeedsEscape(byte)) {
+    std::string digits;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (NameByteNeedsEscape(static_cast<unsigned char>(name[i]))) {
+            EncodeASCIIHex(AsBytes(name.substr(i, 1)), digits);
             text.push_back('#');
-            text.push_back(kHexDigits[byte >> 4]);
-            text.push_back(kHexDigits[byte & 0x0F]);
+            text += digits;
         } else {
-            text.push_back(c);
+            text.push_back(name[i]);
         }
     }
-    WriteText(out, text);
+    out.Write(text);
 }
 
-void WriteHexBytes(OutputBuffer& out, std::string_view bytes)
-{
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        text.push_back(kHexDigits[byte >> 4]);
-        text.push_back(kHexDigits[byte & 0x0F]);
-    }
-    WriteText(out, text);
-}
+} // namespace
 
 // ---- Null, Bool ----
 
 void PDFObjectNull::Save(OutputBuffer& out)
 {
-    WriteText(out, "null");
+    out.Write("null");
 }
 
 std::unique_ptr<PDFObject> PDFObjectNull::Clone() const
@@ -111,7 +93,7 @@ bool PDFObjectNull::IsEqual(const PDFObject* other) const
 
 void PDFObjectBool::Save(OutputBuffer& out)
 {
-    WriteText(out, m_value ? "true" : "false");
+    out.Write(m_value ? "true" : "false");
 }
 
 std::unique_ptr<PDFObject> PDFObjectBool::Clone() const
@@ -130,7 +112,7 @@ bool PDFObjectBool::IsEqual(const PDFObject* other) const
 
 void PDFObjectInt::Save(OutputBuffer& out)
 {
-    WriteText(out, CAString::ConstructFromInt64(m_value).View());
+    out.Write(CAString::ConstructFromInt64(m_value).View());
 }
 
 std::unique_ptr<PDFObject> PDFObjectInt::Clone() const
@@ -160,7 +142,7 @@ int64_t PDFObjectReal::GetInteger() const
 
 void PDFObjectReal::Save(OutputBuffer& out)
 {
-    WriteText(out, CAString::ConstructFromReal(m_value).View());
+    out.Write(CAString::ConstructFromReal(m_value).View());
 }
 
 std::unique_ptr<PDFObject> PDFObjectReal::Clone() const
@@ -204,7 +186,7 @@ void PDFObjectLiteral::Save(OutputBuffer& out)
         }
     }
     text.push_back(')');
-    WriteText(out, text);
+    out.Write(text);
 }
 
 std::unique_ptr<PDFObject> PDFObjectLiteral::Clone() const
@@ -226,9 +208,11 @@ PDFObjectHexString::PDFObjectHexString(const char* bytes, int32_t length)
 
 void PDFObjectHexString::Save(OutputBuffer& out)
 {
-    WriteText(out, "<");
-    WriteHexBytes(out, m_bytes.View());
-    WriteText(out, ">");
+    std::string digits;
+    EncodeASCIIHex(AsBytes(m_bytes.View()), digits);
+    out.Write("<");
+    out.Write(digits);
+    out.Write(">");
 }
 
 std::unique_ptr<PDFObject> PDFObjectHexString::Clone() const
@@ -322,15 +306,15 @@ void PDFObjectArray::Add(std::unique_ptr<PDFObject> object)
 
 void PDFObjectArray::Save(OutputBuffer& out)
 {
-    WriteText(out, "[");
+    out.Write("[");
     bool first = true;
     for (auto& element : m_elements) {
         if (!first)
-            WriteText(out, " ");
+            out.Write(" ");
         first = false;
         element->Save(out);
     }
-    WriteText(out, "]");
+    out.Write("]");
 }
 
 void PDFObjectArray::CloneElementsInto(PDFObjectArray& copy) const
@@ -423,16 +407,16 @@ void PDFObjectDictionary::SaveEntries(OutputBuffer& out) const
     for (const auto& [key, value] : m_entries) {
         WriteName(out, key.View());
         if (!OpensWithDelimiter(*value))
-            WriteText(out, " ");
+            out.Write(" ");
         value->Save(out);
     }
 }
 
 void PDFObjectDictionary::Save(OutputBuffer& out)
 {
-    WriteText(out, "<<");
+    out.Write("<<");
     SaveEntries(out);
-    WriteText(out, ">>");
+    out.Write(">>");
 }
 
 std::unique_ptr<PDFObject> PDFObjectDictionary::Clone() const
@@ -465,7 +449,7 @@ void PDFObjectReference::Save(OutputBuffer& out)
     text.AppendChar(' ');
     text.Append(CAString::ConstructFromUInt64(m_generation));
     text.AppendText(" R");
-    WriteText(out, text.View());
+    out.Write(text.View());
 }
 
 std::unique_ptr<PDFObject> PDFObjectReference::Clone() const
@@ -491,12 +475,12 @@ void PDFObjectIndirect::Save(OutputBuffer& out)
     header.AppendChar(' ');
     header.Append(CAString::ConstructFromUInt64(m_reference.GetGeneration()));
     header.AppendText(" obj\r\n");
-    WriteText(out, header.View());
+    out.Write(header.View());
     if (m_object)
         m_object->Save(out);
     else
-        WriteText(out, "null");
-    WriteText(out, "\r\nendobj\r\n");
+        out.Write("null");
+    out.Write("\r\nendobj\r\n");
 }
 
 std::unique_ptr<PDFObject> PDFObjectIndirect::Clone() const
