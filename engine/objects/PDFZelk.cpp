@@ -186,6 +186,13 @@ void PDFZelk::DeleteTempFiles()
     Platform::RemoveStaleProcessFolders(std::filesystem::path(folder).parent_path().string());
 }
 
+void PDFZelk::SetFontCallbacks(FontPathCallback fontPath, FontFileCallback fontFile)
+{
+    std::lock_guard lock(State().mutex);
+    State().fontPath = std::move(fontPath);
+    State().fontFile = std::move(fontFile);
+}
+
 CAString PDFZelk::GetFontPath(const CAString& fontName)
 {
     FontPathCallback callback;

@@ -63,6 +63,10 @@ public:
     // removes the temporary folders of engine processes that no longer run. Never raises.
     static void DeleteTempFiles();
 
+    // Replaces the two font callbacks; an empty one leaves the engine without that callback
+    // (its lookups then find nothing) until the next call or start-up.
+    static void SetFontCallbacks(FontPathCallback fontPath, FontFileCallback fontFile);
+
     // The engine's side of the callbacks.
     static CAString GetFontPath(const CAString& fontName);
     static CAString GetFontFile(const CAString& fontName, int32_t& faceNumber);
