@@ -21,7 +21,7 @@ namespace {
 
 constexpr size_t kBound = size_t{16} << 20;
 
-constexpr const char* kFilters[] = {"ASCIIHexDecode", "ASCII85Decode", "LZWDecode",   "FlateDecode",
+constexpr const char* kFilters[] = {"ASCIIHexDecode",  "ASCII85Decode",  "LZWDecode",   "FlateDecode",
                                     "RunLengthDecode", "CCITTFaxDecode", "JBIG2Decode", "Crypt"};
 constexpr int32_t kPredictors[] = {1, 2, 10, 11, 12, 13, 14, 15};
 constexpr int32_t kBits[] = {1, 2, 4, 8, 16};
@@ -36,8 +36,12 @@ void Require(bool condition)
 std::unique_ptr<PDFObjectDictionary> Parameters(const uint8_t* choice)
 {
     auto parameters = std::make_unique<PDFObjectDictionary>();
-    auto set = [&](const char* key, int64_t value) { parameters->Set(key, std::make_unique<PDFObjectInt>(value)); };
-    auto flag = [&](const char* key, bool value) { parameters->Set(key, std::make_unique<PDFObjectBool>(value)); };
+    auto set = [&](const char* key, int64_t value) {
+        parameters->Set(key, std::make_unique<PDFObjectInt>(value));
+    };
+    auto flag = [&](const char* key, bool value) {
+        parameters->Set(key, std::make_unique<PDFObjectBool>(value));
+    };
     set("Predictor", kPredictors[choice[0] % 8]);
     set("EarlyChange", choice[0] >> 7);
     set("Colors", 1 + choice[1] % 4);

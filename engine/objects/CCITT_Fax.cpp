@@ -51,8 +51,7 @@ class FaxDecoderState
 {
 public:
     FaxDecoderState(std::span<const uint8_t> data, const FaxParameters& parameters)
-        : m_parameters(parameters), m_data(data),
-          m_rowBytes(((parameters.columns - 1) >> 3) + 1),
+        : m_parameters(parameters), m_data(data), m_rowBytes(((parameters.columns - 1) >> 3) + 1),
           m_codingMode(parameters.k < 0 ? kTwoDimensional : kOneDimensional),
           m_current(static_cast<size_t>(m_rowBytes), 0)
     {
@@ -78,8 +77,7 @@ private:
     }
     void Consume(int32_t n) { m_bitsUsed = std::min(m_bitsUsed + n, 32); }
 
-    template <int Bits>
-    int32_t ReadCode(const FaxCodeTable<Bits>& table)
+    template <int Bits> int32_t ReadCode(const FaxCodeTable<Bits>& table)
     {
         const FaxCode& code = table.entries[Peek(Bits)];
         if (code.length == 0)
@@ -112,9 +110,9 @@ private:
     int32_t m_a0 = -1;
     int32_t m_codingMode;
     int32_t m_eolCount = 0;
-    std::vector<uint8_t> m_current;      // 1 is black
-    std::vector<int32_t> m_changes;      // changing elements of the reference row
-    size_t m_nextChange = 0;             // first changing element after a0
+    std::vector<uint8_t> m_current; // 1 is black
+    std::vector<int32_t> m_changes; // changing elements of the reference row
+    size_t m_nextChange = 0;        // first changing element after a0
 };
 
 bool FaxDecoderState::EmitRow(std::string& out, size_t maxOutput)

@@ -14,6 +14,7 @@ struct CodeText
 };
 
 // ITU-T T.4 terminating and make-up codes.
+// clang-format off
 constexpr CodeText kWhiteCodes[] = {
     {"00110101", 0},     {"000111", 1},       {"0111", 2},         {"1000", 3},         {"1011", 4},
     {"1100", 5},         {"1110", 6},         {"1111", 7},         {"10011", 8},        {"10100", 9},
@@ -75,8 +76,9 @@ constexpr CodeText kModeCodes[] = {
     {"0001", kModePass}, {"001", kModeHorizontal},
 };
 
-template <int Bits>
-void AddCodes(FaxCodeTable<Bits>& table, const CodeText* codes, size_t count)
+// clang-format on
+
+template <int Bits> void AddCodes(FaxCodeTable<Bits>& table, const CodeText* codes, size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         const size_t length = std::strlen(codes[i].bits);
@@ -94,8 +96,7 @@ void AddCodes(FaxCodeTable<Bits>& table, const CodeText* codes, size_t count)
     }
 }
 
-template <int Bits, size_t N>
-FaxCodeTable<Bits> MakeRunTable(const CodeText (&codes)[N])
+template <int Bits, size_t N> FaxCodeTable<Bits> MakeRunTable(const CodeText (&codes)[N])
 {
     FaxCodeTable<Bits> table;
     AddCodes(table, codes, N);

@@ -24,8 +24,7 @@ struct FaxCode
     uint8_t length = 0;
 };
 
-template <int Bits>
-struct FaxCodeTable
+template <int Bits> struct FaxCodeTable
 {
     static constexpr int kBits = Bits;
     std::array<FaxCode, std::size_t{1} << Bits> entries{};

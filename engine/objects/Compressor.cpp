@@ -89,7 +89,8 @@ FaxParameters FaxParametersOf(const PDFObjectDictionary* parameters, const PDFOb
 {
     FaxParameters fax;
     if (const auto* height = ObjectCast<PDFObjectInt>(stream.Get("Height")))
-        fax.rows = static_cast<int32_t>(std::clamp<int64_t>(height->GetInteger(), 0, std::numeric_limits<int32_t>::max()));
+        fax.rows = static_cast<int32_t>(
+            std::clamp<int64_t>(height->GetInteger(), 0, std::numeric_limits<int32_t>::max()));
     fax.k = IntegerParameter(parameters, "K", fax.k);
     fax.endOfLine = FlagParameter(parameters, "EndOfLine", fax.endOfLine);
     fax.encodedByteAlign = FlagParameter(parameters, "EncodedByteAlign", fax.encodedByteAlign);
@@ -105,7 +106,8 @@ FaxParameters FaxParametersOf(const PDFObjectDictionary* parameters, const PDFOb
 bool JoinJBIG2Globals(const PDFObjectDictionary* parameters, const DecryptedStreamLoader& file,
                       std::span<const uint8_t> own, std::string& joined)
 {
-    const auto* reference = parameters ? ObjectCast<PDFObjectReference>(parameters->Get("JBIG2Globals")) : nullptr;
+    const auto* reference =
+        parameters ? ObjectCast<PDFObjectReference>(parameters->Get("JBIG2Globals")) : nullptr;
     std::shared_ptr<PDFObjectStream> globals;
     if (reference && file) {
         try {
@@ -155,7 +157,8 @@ bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& f
         const PDFObjectArray* parametersArray = stream.GetDecodeParmsArray();
         for (int32_t i = 0; ok && i < filters->Count(); ++i) {
             const auto* name = ObjectCast<PDFObjectName>(filters->At(i));
-            const auto* parameters = parametersArray ? ObjectCast<PDFObjectDictionary>(parametersArray->At(i)) : nullptr;
+            const auto* parameters =
+                parametersArray ? ObjectCast<PDFObjectDictionary>(parametersArray->At(i)) : nullptr;
             ok = Decode_Filter(image, parameters, stream, file, name->GetName(), last);
             imageDecoded = imageDecoded || IsImageCodec(last);
             filtered = true;
@@ -182,8 +185,8 @@ bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& f
 }
 
 bool CCompressor::Decode_Filter(std::unique_ptr<ImageSamples>* image, const PDFObjectDictionary* parameters,
-                                PDFObjectStream& stream, const DecryptedStreamLoader& file, const CAString& name,
-                                FilterType& kind)
+                                PDFObjectStream& stream, const DecryptedStreamLoader& file,
+                                const CAString& name, FilterType& kind)
 {
     kind = FilterType::None;
     if (name.EqualsText("Crypt"))
@@ -214,7 +217,8 @@ bool CCompressor::Decode_Filter(std::unique_ptr<ImageSamples>* image, const PDFO
         break;
     case FilterType::LZWDecode: {
         std::string coded;
-        const bool complete = CLZW_Filter(IntegerParameter(parameters, "EarlyChange", 1)).Decode(data, coded, limit);
+        const bool complete =
+            CLZW_Filter(IntegerParameter(parameters, "EarlyChange", 1)).Decode(data, coded, limit);
         ok = PredictorState(PredictorParametersOf(parameters)).Apply(AsBytes(coded), out, limit) && complete;
         break;
     }
@@ -223,7 +227,8 @@ bool CCompressor::Decode_Filter(std::unique_ptr<ImageSamples>* image, const PDFO
         std::string inflated;
         const FlateStatus status = FlateDecode(data, inflated, limit);
         ok = status != FlateStatus::TooLarge &&
-             PredictorState(PredictorParametersOf(parameters)).Apply(AsBytes(inflated), out, limit) && !out.empty();
+             PredictorState(PredictorParametersOf(parameters)).Apply(AsBytes(inflated), out, limit) &&
+             !out.empty();
         break;
     }
     case FilterType::RunLengthDecode:

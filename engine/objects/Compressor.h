@@ -57,8 +57,8 @@ public:
     // data, which the result replaces whether the filter succeeded or not. An unknown name, and
     // DCT or JPX data without an image target, change nothing and give false.
     static bool Decode_Filter(std::unique_ptr<ImageSamples>* image, const PDFObjectDictionary* parameters,
-                              PDFObjectStream& stream, const DecryptedStreamLoader& file, const CAString& name,
-                              FilterType& kind);
+                              PDFObjectStream& stream, const DecryptedStreamLoader& file,
+                              const CAString& name, FilterType& kind);
 
     // Inflates the stream's data, read from the PDF file at the stream's data position until the
     // zlib stream ends, into a new file at the path (emptied when it exists), without holding it

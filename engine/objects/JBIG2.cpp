@@ -6,8 +6,8 @@
 #include <span>
 
 // jbig2.h uses the fixed-width integer types without including their header.
-#include <stdint.h>
 #include <jbig2.h>
+#include <stdint.h>
 
 namespace Zelk {
 
@@ -79,7 +79,8 @@ void* Reallocate(Jbig2Allocator* allocator, void* block, size_t size)
 void IgnoreMessage(void*, const char*, Jbig2Severity, uint32_t) {}
 
 // A file header: sequential organisation, one page.
-constexpr unsigned char kFileHeader[] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01, 0x00, 0x00, 0x00, 0x01};
+constexpr unsigned char kFileHeader[] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A,
+                                         0x0A, 0x01, 0x00, 0x00, 0x00, 0x01};
 // An end-of-page segment (number 3, page 1, no data), since embedded streams carry none.
 constexpr unsigned char kEndOfPage[] = {0x00, 0x00, 0x00, 0x03, 0x31, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
 // The start of an end-of-file segment (number 4).
@@ -89,7 +90,8 @@ constexpr size_t kFeedBlock = 4096;
 
 uint32_t ReadU32(std::span<const uint8_t> data, size_t at)
 {
-    return uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 | data[at + 3];
+    return uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 |
+           data[at + 3];
 }
 
 // jbig2dec takes as long as a region says it has work, whatever the data holds: a text region
@@ -154,7 +156,8 @@ bool DecodeJBIG2(std::span<const uint8_t> data, std::string& out, size_t maxOutp
     if (data.empty() || !RegionCountsArePlausible(data))
         return false;
     BoundedAllocator allocator{{Allocate, Free, Reallocate}, 0, maxOutput + kDecoderWorkingMemory};
-    Jbig2Ctx* context = jbig2_ctx_new(&allocator.base, static_cast<Jbig2Options>(0), nullptr, IgnoreMessage, nullptr);
+    Jbig2Ctx* context =
+        jbig2_ctx_new(&allocator.base, static_cast<Jbig2Options>(0), nullptr, IgnoreMessage, nullptr);
     if (!context)
         return false;
 

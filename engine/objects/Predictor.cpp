@@ -135,8 +135,11 @@ bool PredictorState::Apply(std::span<const uint8_t> in, std::string& out, size_t
             for (size_t i = pb; i < end; ++i) {
                 const int left = row[i - pb], above = up[i], aboveLeft = up[i - pb];
                 const int p = left + above - aboveLeft;
-                const int pa = std::abs(p - left), pbDistance = std::abs(p - above), pc = std::abs(p - aboveLeft);
-                const int predicted = pa <= pbDistance && pa <= pc ? left : pbDistance <= pc ? above : aboveLeft;
+                const int pa = std::abs(p - left), pbDistance = std::abs(p - above),
+                          pc = std::abs(p - aboveLeft);
+                const int predicted = pa <= pbDistance && pa <= pc ? left
+                                      : pbDistance <= pc           ? above
+                                                                   : aboveLeft;
                 row[i] = static_cast<uint8_t>(predicted + source[i - pb]);
             }
             break;

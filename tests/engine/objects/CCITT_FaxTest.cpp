@@ -99,8 +99,8 @@ TEST(CCITTFax, StopsAtTheEndOfBlock)
     // Columns 8. Group 4: V0 rows over an all-white reference (a whole white row each), then the
     // EOFB; bits after it are never read.
     std::string out;
-    ASSERT_TRUE(DecodeCCITTFax(AsBytes(Bits("1 1 000000000001 000000000001 1111")), {-1, false, false, 8, 0, true, true},
-                               out));
+    ASSERT_TRUE(DecodeCCITTFax(AsBytes(Bits("1 1 000000000001 000000000001 1111")),
+                               {-1, false, false, 8, 0, true, true}, out));
     EXPECT_EQ(out, std::string(2, '\0'));
     // Group 3 1-D: each row "white 3, black 2, white 3", then RTC (six EOLs).
     const std::string row = "1000 11 1000";

@@ -49,8 +49,9 @@ std::unique_ptr<PDFObjectArray> Names(std::initializer_list<const char*> names)
 }
 
 // A stream as the reader hands it over: parsed dictionary, data decrypted and still encoded.
-std::unique_ptr<PDFObjectStream> Stream(std::unique_ptr<PDFObject> filter, std::unique_ptr<PDFObject> parameters,
-                                        std::string data, std::unique_ptr<PDFObjectDictionary> extra = nullptr)
+std::unique_ptr<PDFObjectStream> Stream(std::unique_ptr<PDFObject> filter,
+                                        std::unique_ptr<PDFObject> parameters, std::string data,
+                                        std::unique_ptr<PDFObjectDictionary> extra = nullptr)
 {
     PDFObjectDictionary d;
     if (extra) {
@@ -151,7 +152,8 @@ TEST(CompressorDecode, EveryFilterByFullAndShortName)
     };
     for (const auto& c : cases) {
         for (const char* name : {c.full, c.shortName}) {
-            auto parameters = c.kind == FilterType::CCITTFaxDecode ? Dict({{"Columns", int64_t{8}}}) : nullptr;
+            auto parameters =
+                c.kind == FilterType::CCITTFaxDecode ? Dict({{"Columns", int64_t{8}}}) : nullptr;
             auto stream = Stream(Name(name), std::move(parameters), c.data);
             FilterType kind = FilterType::None;
             ASSERT_TRUE(CCompressor::Decode(*stream, {}, nullptr, &kind)) << name;
@@ -230,14 +232,17 @@ TEST(CompressorDecode, DecodeParmsGoToTheFilterOfTheSameIndex)
     };
     Case cases[] = {
         {"name with dictionary", Name("FlateDecode"), params(), Deflate(predicted), up},
-        {"name with array: its first element", Name("FlateDecode"), array({params()}), Deflate(predicted), up},
+        {"name with array: its first element", Name("FlateDecode"), array({params()}), Deflate(predicted),
+         up},
         {"name with empty array", Name("FlateDecode"), array({}), Deflate(predicted), predicted},
-        {"array with dictionary: not consulted", Names({"FlateDecode"}), params(), Deflate(predicted), predicted},
+        {"array with dictionary: not consulted", Names({"FlateDecode"}), params(), Deflate(predicted),
+         predicted},
         {"array, parameters of the second filter", Names({"ASCIIHexDecode", "FlateDecode"}),
          array({std::make_unique<PDFObjectNull>(), params()}), "", up},
         {"array shorter than the filters", Names({"ASCIIHexDecode", "FlateDecode"}),
          array({std::make_unique<PDFObjectNull>()}), "", predicted},
-        {"empty array beside two filters", Names({"ASCIIHexDecode", "FlateDecode"}), array({}), "", predicted},
+        {"empty array beside two filters", Names({"ASCIIHexDecode", "FlateDecode"}), array({}), "",
+         predicted},
     };
     for (auto& c : cases) {
         std::string data = c.data;
@@ -267,7 +272,8 @@ TEST(CompressorDecode, FilterArrayElementThatIsNoNameRaisesBeforeAnyFilterRuns)
 TEST(CompressorDecode, ParametersOfEachFilterAreRead)
 {
     // LZW with the TIFF predictor, from libtiff.
-    auto stream = Stream(Name("LZWDecode"), Dict({{"Predictor", int64_t{2}}, {"Colors", int64_t{3}}, {"Columns", int64_t{48}}}),
+    auto stream = Stream(Name("LZWDecode"),
+                         Dict({{"Predictor", int64_t{2}}, {"Colors", int64_t{3}}, {"Columns", int64_t{48}}}),
                          ReadFixture("predicted/rgb-lzw-predictor.strip"));
     ASSERT_TRUE(CCompressor::Decode(*stream));
     EXPECT_EQ(Data(*stream), ReadFixture("predicted/rgb.raw"));
@@ -300,7 +306,10 @@ TEST(CompressorDecode, ParametersOfEachFilterAreRead)
     // CCITT: the stream's Height stands in for Rows, and parameters of the wrong kind keep
     // their defaults (BlackIs1 as an integer is no flag).
     auto fax = Stream(Name("CCITTFaxDecode"),
-                      Dict({{"K", int64_t{-1}}, {"Columns", int64_t{2620}}, {"EndOfBlock", false}, {"BlackIs1", int64_t{1}}}),
+                      Dict({{"K", int64_t{-1}},
+                            {"Columns", int64_t{2620}},
+                            {"EndOfBlock", false},
+                            {"BlackIs1", int64_t{1}}}),
                       ReadFixture("fax/g4.fax"), Dict({{"Height", int64_t{5}}}));
     ASSERT_TRUE(CCompressor::Decode(*fax));
     const std::string pbm = ReadFixture("fax/fax-bitmap.pbm");
@@ -314,7 +323,8 @@ TEST(CompressorDecode, JBIG2PutsTheGlobalsInFront)
 {
     std::shared_ptr<PDFObjectStream> globals = Stream(nullptr, nullptr, ReadFixture("jbig2/globals.jb2"));
     int loads = 0;
-    DecryptedStreamLoader file = [&](const PDFObjectReference& reference) -> std::shared_ptr<PDFObjectStream> {
+    DecryptedStreamLoader file =
+        [&](const PDFObjectReference& reference) -> std::shared_ptr<PDFObjectStream> {
         ++loads;
         EXPECT_EQ(reference.GetObjectNumber(), 7u);
         return globals;
@@ -368,7 +378,8 @@ TEST(CompressorDecode, ImageTargets)
         {"DCTDecode", Name("DCTDecode"), "JPEG data", FilterType::DCTDecode},
         {"DCT", Name("DCT"), "JPEG data", FilterType::DCTDecode},
         {"JPXDecode", Name("JPXDecode"), "JPEG 2000", FilterType::JPXDecode},
-        {"[FlateDecode DCTDecode]", Names({"FlateDecode", "DCTDecode"}), Deflate("JPEG data"), FilterType::DCTDecode},
+        {"[FlateDecode DCTDecode]", Names({"FlateDecode", "DCTDecode"}), Deflate("JPEG data"),
+         FilterType::DCTDecode},
         {"[ASCIIHexDecode DCT]", Names({"ASCIIHexDecode", "DCT"}), "4A504547>", FilterType::DCTDecode},
     };
     for (auto& c : cases) {
@@ -443,7 +454,8 @@ TEST(CompressorDecodeToFile, InflatesFromThePdfFileIntoANewFile)
     EXPECT_EQ(ReadAll(folder / "out.txt"), content);
 
     // A target that cannot be made is a failure, not a success with nothing written.
-    EXPECT_FALSE(CCompressor::DecodeToFile(stream, CUString::FromUtf8((folder / "no/such/folder/x").string()), pdf));
+    EXPECT_FALSE(
+        CCompressor::DecodeToFile(stream, CUString::FromUtf8((folder / "no/such/folder/x").string()), pdf));
     EXPECT_FALSE(CCompressor::DecodeToFile(stream, CUString::FromUtf8(folder.Path().string()), pdf));
 
     // Beyond the bound: false, and no file is left behind.
@@ -457,13 +469,17 @@ TEST(CompressorDecodeToFile, InflatesFromThePdfFileIntoANewFile)
     PDFObjectDictionary arrayForm;
     arrayForm.Set("Filter", Names({"FlateDecode"}));
     PDFObjectStream arrayStream(arrayForm);
-    const auto raised = ZelkTest::CatchEngineError([&] { CCompressor::DecodeToFile(arrayStream, target, pdf); });
+    const auto raised =
+        ZelkTest::CatchEngineError([&] { CCompressor::DecodeToFile(arrayStream, target, pdf); });
     EXPECT_EQ(raised.code, 15);
     EXPECT_TRUE(raised.HasLine("Message: Decode filter type incorrect"));
     EXPECT_TRUE(raised.HasLine("In function: Zelk::CCompressor::Decode"));
     PDFObjectDictionary lzw;
     lzw.Set("Filter", PDFObjectName("LZWDecode"));
-    EXPECT_EQ(ZelkTest::CatchEngineError([&] { CCompressor::DecodeToFile(PDFObjectStream(lzw), target, pdf); }).code, 15);
+    EXPECT_EQ(ZelkTest::CatchEngineError([&] {
+                  CCompressor::DecodeToFile(PDFObjectStream(lzw), target, pdf);
+              }).code,
+              15);
 }
 
 TEST(CompressorDecodeToFile, AFailingWriteIsReported)
@@ -486,7 +502,8 @@ TEST(CompressorDecodeToFile, AFailingWriteIsReported)
         d.Set("Filter", PDFObjectName("FlateDecode"));
         PDFObjectStream stream(d);
         stream.SetDataPosition(prefix.size());
-        const bool result = CCompressor::DecodeToFile(stream, CUString::FromUtf8((folder / "out").string()), pdf);
+        const bool result =
+            CCompressor::DecodeToFile(stream, CUString::FromUtf8((folder / "out").string()), pdf);
         _exit(result ? 1 : 0);
     }
     int status = 0;
@@ -505,10 +522,10 @@ TEST(CompressorEncode, EncodesSamplesWithTheChosenFilter)
         FilterType filter;
         const char* label;
     } cases[] = {
-        {FilterType::ASCIIHexDecode, "ASCIIHexDecode"}, {FilterType::ASCII85Decode, "ASCII85Decode"},
-        {FilterType::LZWDecode, "FlateDecode"},         {FilterType::FlateDecode, "FlateDecode"},
+        {FilterType::ASCIIHexDecode, "ASCIIHexDecode"},   {FilterType::ASCII85Decode, "ASCII85Decode"},
+        {FilterType::LZWDecode, "FlateDecode"},           {FilterType::FlateDecode, "FlateDecode"},
         {FilterType::RunLengthDecode, "RunLengthDecode"}, {FilterType::CCITTFaxDecode, "FlateDecode"},
-        {FilterType::JBIG2Decode, "FlateDecode"},       {FilterType::DCTDecode, "FlateDecode"},
+        {FilterType::JBIG2Decode, "FlateDecode"},         {FilterType::DCTDecode, "FlateDecode"},
         {FilterType::JPXDecode, "FlateDecode"},
     };
     for (const auto& c : cases) {

@@ -16,7 +16,8 @@ namespace FilterTest {
 // The bytes of a file under tests/engine/objects/fixtures; empty when it cannot be read.
 inline std::string ReadFixture(std::string_view relativePath)
 {
-    std::ifstream file(std::string(ZELK_TEST_SOURCE_DIR) + "/engine/objects/fixtures/" + std::string(relativePath),
+    std::ifstream file(std::string(ZELK_TEST_SOURCE_DIR) + "/engine/objects/fixtures/" +
+                           std::string(relativePath),
                        std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }

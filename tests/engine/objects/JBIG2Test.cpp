@@ -63,16 +63,18 @@ TEST(JBIG2, RegionsAnnouncingMoreWorkThanPixelsAreRefused)
     // jbig2dec would loop over every announced symbol instance or grid cell, however little data
     // follows: these took minutes before being refused up front.
     std::string manyInstances = ReadFixture("jbig2/globals.jb2") + ReadFixture("jbig2/page.jb2");
-    const size_t instances = ReadFixture("jbig2/globals.jb2").size() + 30 + 12 + 21; // page info, header, fields
+    const size_t instances =
+        ReadFixture("jbig2/globals.jb2").size() + 30 + 12 + 21; // page info, header, fields
     ASSERT_EQ(manyInstances.substr(instances, 4), Hex("00000003"));
     manyInstances.replace(instances, 4, Hex("10000000"));
     const std::string hugeGrid =
         Hex("00000001 30 00 01 00000013 00000018 00000016 00000000 00000000 00 0000") // page information
-        + Hex("00000002 16 00 01 0000002A")                                            // halftone region
+        + Hex("00000002 16 00 01 0000002A")                                           // halftone region
         + Hex("00000014 00000012 00000000 00000000 00 00 00010000 00010000 00000000 00000000 0100 0000") +
         std::string(8, '\0');
     std::string out;
-    for (const std::string& data : {manyInstances, hugeGrid, ReadFixture("jbig2/fuzz-slow-text-region.jb2")}) {
+    for (const std::string& data :
+         {manyInstances, hugeGrid, ReadFixture("jbig2/fuzz-slow-text-region.jb2")}) {
         ASSERT_FALSE(data.empty());
         EXPECT_FALSE(DecodeJBIG2(AsBytes(data), out));
     }

@@ -79,8 +79,8 @@ TEST(Predictor, PngRoundTripOverPixelSizes)
     struct Case
     {
         int32_t colors, bits, columns;
-    } cases[] = {{1, 8, 17}, {3, 8, 9}, {4, 8, 5}, {1, 16, 7}, {3, 16, 4}, {1, 1, 21},
-                 {1, 4, 9},  {2, 2, 6}, {70, 8, 3}, {5, 16, 3}};
+    } cases[] = {{1, 8, 17}, {3, 8, 9}, {4, 8, 5}, {1, 16, 7}, {3, 16, 4},
+                 {1, 1, 21}, {1, 4, 9}, {2, 2, 6}, {70, 8, 3}, {5, 16, 3}};
     std::mt19937 random(11);
     for (const auto& c : cases) {
         const size_t pixelBytes = (static_cast<size_t>(c.colors) * c.bits + 7) / 8;
@@ -105,15 +105,17 @@ TEST(Predictor, TiffDifferencingOfEverySampleWidth)
         PredictorParameters parameters;
         std::string data, expected;
     } cases[] = {
-        {{2, 1, 1, 10}, Hex("80 00"), Hex("FF C0")},                    // the bits after the row stay
+        {{2, 1, 1, 10}, Hex("80 00"), Hex("FF C0")}, // the bits after the row stay
         {{2, 1, 2, 5}, Hex("D6 C0"), Hex("C7 80")},
         {{2, 2, 4, 3}, Hex("1F 11 12"), Hex("1F 20 32")},
         {{2, 2, 4, 3}, Hex("1F 11 12 1F 11 12"), Hex("1F 20 32 1F 20 32")}, // rows are independent
         {{2, 3, 8, 2}, Hex("01 02 03 FF 01 01"), Hex("01 02 03 00 03 04")},
-        {{2, 1, 16, 3}, Hex("00 FF 00 01 FF FF"), Hex("00 FF 01 00 00 FF")},  // carries between bytes
-        {{2, 1, 64, 2}, Hex("00 00 00 00 00 00 00 FF 00 00 00 00 00 00 00 01"),
+        {{2, 1, 16, 3}, Hex("00 FF 00 01 FF FF"), Hex("00 FF 01 00 00 FF")}, // carries between bytes
+        {{2, 1, 64, 2},
+         Hex("00 00 00 00 00 00 00 FF 00 00 00 00 00 00 00 01"),
          Hex("00 00 00 00 00 00 00 FF 00 00 00 00 00 00 01 00")},
-        {{2, 70, 4, 2}, std::string(35, '\x11') + std::string(35, '\x22'),
+        {{2, 70, 4, 2},
+         std::string(35, '\x11') + std::string(35, '\x22'),
          std::string(35, '\x11') + std::string(35, '\x33')},
     };
     for (const auto& c : cases)
@@ -141,8 +143,8 @@ TEST(Predictor, DecodesLibtiffDeflateStripsWithThePredictor)
 TEST(Predictor, ParametersThatAreNotAcceptedPassTheDataUnchanged)
 {
     const PredictorParameters refused[] = {
-        {1, 1, 8, 1},           {12, 1, 8, 0},          {12, 0, 8, 1},        {12, 1, 0, 1},
-        {12, 1, 8, -4},         {12, 65536, 65536, 1},  {12, 1, 8, 0x7FFFFFFF}, {2, 1, 36, 3},
+        {1, 1, 8, 1},   {12, 1, 8, 0},         {12, 0, 8, 1},          {12, 1, 0, 1},
+        {12, 1, 8, -4}, {12, 65536, 65536, 1}, {12, 1, 8, 0x7FFFFFFF}, {2, 1, 36, 3},
     };
     const std::string data = Hex("02 01 02 03 04");
     for (const auto& p : refused) {

@@ -21,7 +21,7 @@ TEST(RunLength, EncodeVectors)
         {std::string(129, 'b'), Hex("81 62 00 62 80")},
         {"a", Hex("00 61 80")},
         {"abc", Hex("02 61 62 63 80")},
-        {"abcc", Hex("01 61 62 FF 63 80")},      // a pair is always a repeat
+        {"abcc", Hex("01 61 62 FF 63 80")}, // a pair is always a repeat
         {"aabbc", Hex("FF 61 FF 62 00 63 80")},
     };
     for (const auto& c : cases) {
@@ -50,12 +50,12 @@ TEST(RunLength, DecodeVectors)
         bool ok;
         std::string decoded;
     } cases[] = {
-        {Hex("80"), false, ""},                 // only the end mark
+        {Hex("80"), false, ""}, // only the end mark
         {"", false, ""},
         {Hex("02 61 62 63 FE 7A 80 41"), true, "abczzz"}, // nothing after the end mark
         {Hex("02 61 62 63 FE 7A"), true, "abczzz"},       // no end mark
-        {Hex("04 61 62"), true, "ab"},          // a literal run cut short
-        {Hex("00 61 FE"), true, "a"},           // a repeat without its byte
+        {Hex("04 61 62"), true, "ab"},                    // a literal run cut short
+        {Hex("00 61 FE"), true, "a"},                     // a repeat without its byte
         {Hex("81 00"), true, std::string(128, '\0')},
     };
     for (const auto& c : cases) {
