@@ -1,5 +1,9 @@
 // PDFObject::Decrypt and PDFObject::Encrypt: the strings and streams of an encrypted file go
 // through the file's security handler here, on reading and on writing.
+#include "engine/objects/Object_Encryption.h"
+
+#include <vector>
+
 #include "engine/objects/Bytes.h"
 #include "engine/objects/Encoder_Revision.h"
 #include "engine/objects/PDFObjectStream.h"
@@ -39,8 +43,10 @@ bool CipherObject(PDFObject& object, CEncoder_Revision_2* handler, bool encrypti
             return false;
         if (!encrypting && state != StreamDataState::Source)
             return true;
-        if (encrypting && state == StreamDataState::Decoded)
-            return false;
+        // Decoded data and a source file's content are encoded first: encrypted bytes must be
+        // the bytes as stored.
+        if (encrypting && (state == StreamDataState::Decoded || !stream->GetSourceFile().IsEmpty()))
+            stream->EncodeData();
         CAString out;
         if (!RunCipher(*handler, encrypting, AsChars(stream->GetDataBytes()), stream->GetObjectNumber(),
                        stream->GetGeneration(), out))
@@ -57,6 +63,58 @@ bool CipherObject(PDFObject& object, CEncoder_Revision_2* handler, bool encrypti
 }
 
 } // namespace
+
+bool IsSignatureDictionary(const PDFObjectDictionary& dictionary)
+{
+    if (dictionary.Get("ByteRange"))
+        return true;
+    const auto* type = ObjectCast<PDFObjectName>(dictionary.Get("Type"));
+    return type && (type->GetName().EqualsText("Sig") || type->GetName().EqualsText("DocTimeStamp"));
+}
+
+bool ForEachCipheredString(PDFObject& object, const std::function<bool(PDFObject& string)>& cipher)
+{
+    bool allDone = true;
+    std::vector<PDFObject*> pending{&object};
+    auto visitDictionary = [&pending](const PDFObjectDictionary& dictionary) {
+        const bool signature = IsSignatureDictionary(dictionary);
+        for (const auto& [key, value] : dictionary)
+            if (!(signature && key.EqualsText("Contents")))
+                pending.push_back(value.get());
+    };
+    while (!pending.empty()) {
+        PDFObject* current = pending.back();
+        pending.pop_back();
+        if (!current)
+            continue;
+        switch (current->GetType()) {
+        case EPOT_Literal:
+        case EPOT_Hex_String:
+            if (!cipher(*current))
+                allDone = false;
+            break;
+        case EPOT_Array:
+            for (const auto& element : static_cast<PDFObjectArray&>(*current))
+                pending.push_back(element.get());
+            break;
+        case EPOT_Dictionary:
+            visitDictionary(static_cast<PDFObjectDictionary&>(*current));
+            break;
+        case EPOT_Stream: {
+            auto& stream = static_cast<PDFObjectStream&>(*current);
+            visitDictionary(stream.GetDictionary());
+            pending.push_back(stream.GetDecodeParms());
+            pending.push_back(stream.GetDecodeParmsArray());
+            pending.push_back(stream.GetFDecodeParms());
+            pending.push_back(stream.GetFDecodeParmsArray());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return allDone;
+}
 
 bool PDFObject::Decrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint16_t generation)
 {

@@ -28,8 +28,7 @@ bool IsImageCodecFilter(const PDFObjectName* filter)
                       filter->GetName().EqualsText("JPXDecode"));
 }
 
-template <class T>
-std::unique_ptr<T> CloneMember(const std::unique_ptr<T>& member)
+template <class T> std::unique_ptr<T> CloneMember(const std::unique_ptr<T>& member)
 {
     return member ? CloneAs(*member) : nullptr;
 }
@@ -95,7 +94,8 @@ PDFObjectStream::PDFObjectStream(const PDFObjectDictionary& dictionary) : PDFObj
                 if (!abbreviation || !m_decodeParmsArray)
                     m_decodeParmsArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
             } else {
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type DecodeParms");
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18,
+                                                     "Wrong stream format. Type DecodeParms");
             }
         } else if (key.EqualsText("F")) {
             if (type != EPOT_Reference)
@@ -114,7 +114,8 @@ PDFObjectStream::PDFObjectStream(const PDFObjectDictionary& dictionary) : PDFObj
             else if (type == EPOT_Array)
                 m_fDecodeParmsArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
             else
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type FDecodeParms");
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18,
+                                                     "Wrong stream format. Type FDecodeParms");
         } else if (key.EqualsText("DL")) {
             if (type != EPOT_Int)
                 ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type DL");
@@ -165,7 +166,8 @@ void PDFObjectStream::SetObjectNumber(uint32_t objectNumber, uint16_t generation
     m_generation = generation;
 }
 
-std::unique_ptr<PDFObjectStream::CompressedSource> PDFObjectStream::CompressSourceFile(int64_t& compressedLength) const
+std::unique_ptr<PDFObjectStream::CompressedSource>
+PDFObjectStream::CompressSourceFile(int64_t& compressedLength) const
 {
     CDisk_File source;
     if (!source.Open(m_sourceFile, true)) {
@@ -225,6 +227,53 @@ void PDFObjectStream::SaveSteeringMembers(OutputBuffer& out) const
     }
 }
 
+std::string PDFObjectStream::EncodedSourceFile() const
+{
+    // A cipher takes its data whole: the compressed copy is read back into memory.
+    int64_t length = 0;
+    auto compressedSource = CompressSourceFile(length);
+    if (!compressedSource)
+        return {};
+    CMemory_Output_Buffer compressed(kCompressedBlockSize);
+    CopyCompressedFile(compressedSource->Path(), length, compressed);
+    return compressed.GetData();
+}
+
+std::string PDFObjectStream::EncodedDecodedData() const
+{
+    std::string compressed = FlateEncode(GetDataBytes(), kSaveCompressionLevel);
+    if (compressed.empty()) // even no data compresses to a few bytes: zlib could not start
+        throw std::bad_alloc();
+    return compressed;
+}
+
+void PDFObjectStream::EncodeData()
+{
+    if (!m_sourceFile.IsEmpty()) {
+        m_data = EncodedSourceFile();
+        m_sourceFile = CUString();
+    } else if (m_state == StreamDataState::Decoded) {
+        m_data = EncodedDecodedData();
+        // The data is now plain Flate: the old filters and their parameters no longer apply.
+        m_filterArray.reset();
+        m_decodeParms.reset();
+        m_decodeParmsArray.reset();
+        m_f.reset();
+        m_fFilter.reset();
+        m_fFilterArray.reset();
+        m_fDecodeParms.reset();
+        m_fDecodeParmsArray.reset();
+        m_dl = 0;
+        m_filter = std::make_unique<PDFObjectName>("FlateDecode");
+    } else {
+        return;
+    }
+    m_declaredLength = GetDataLength();
+    m_lengthReference.reset();
+    m_lengthKnown = true;
+    m_state = StreamDataState::Decrypted;
+}
+
 void PDFObjectStream::Save(OutputBuffer& out)
 {
     // Compress before anything of the stream is written, so that a failure leaves no half
@@ -237,12 +286,8 @@ void PDFObjectStream::Save(OutputBuffer& out)
         m_data = std::string();
         compressedSource = CompressSourceFile(length);
     } else {
-        if (m_state == StreamDataState::Decoded) {
-            std::string compressed = FlateEncode(GetDataBytes(), kSaveCompressionLevel);
-            if (compressed.empty()) // even no data compresses to a few bytes: zlib could not start
-                throw std::bad_alloc();
-            m_data = std::move(compressed);
-        }
+        if (m_state == StreamDataState::Decoded)
+            m_data = EncodedDecodedData();
         length = static_cast<int64_t>(m_data.size());
     }
     m_declaredLength = static_cast<int32_t>(length);

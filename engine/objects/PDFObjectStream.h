@@ -51,7 +51,10 @@ public:
     PDFObject* Get(const CAString& key) const { return m_dictionary.Get(key); }
     // Stores a clone under the key, deleting the value the key held.
     void Set(const CAString& key, const PDFObject& object) { m_dictionary.Set(key, object); }
-    void Set(const CAString& key, std::unique_ptr<PDFObject> object) { m_dictionary.Set(key, std::move(object)); }
+    void Set(const CAString& key, std::unique_ptr<PDFObject> object)
+    {
+        m_dictionary.Set(key, std::move(object));
+    }
     // Removes the Metadata entry; whether there was one.
     bool RemoveMetadata() { return m_dictionary.Detach("Metadata") != nullptr; }
     PDFObjectDictionary& GetDictionary() { return m_dictionary; }
@@ -106,6 +109,14 @@ public:
     // The file whose content the stream is; empty for other streams.
     const CUString& GetSourceFile() const { return m_sourceFile; }
 
+    // Brings the data to encoded bytes held in memory, as Save would write them, so that they
+    // can be encrypted first: decoded data is Flate-compressed (level 6) under the one Filter
+    // FlateDecode, the other steering members dropped; the content of a source file is read and
+    // compressed into memory (whole: an encrypted file needs it so), and the stream no longer
+    // refers to the file. The data is then encoded and in
+    // the clear (state Decrypted). Data in any other state is left as it is.
+    void EncodeData();
+
     // Writes "<<" with Length and the steering members, the dictionary's entries, ">>stream"
     // CR LF, the data, CR LF "endstream". Decoded data is Flate-compressed (level 6) on the way
     // and labelled FlateDecode; a source file is compressed likewise. Records where the data
@@ -128,6 +139,10 @@ private:
     // Copies the compressed file to the output; raises CObjects_Exception 21 unless exactly
     // length bytes were copied.
     void CopyCompressedFile(const CUString& path, int64_t length, OutputBuffer& out) const;
+    // The source file compressed and held in memory (empty after the warning when it cannot be
+    // read), and the decoded data compressed (raises std::bad_alloc when zlib cannot start).
+    std::string EncodedSourceFile() const;
+    std::string EncodedDecodedData() const;
     void SaveSteeringMembers(OutputBuffer& out) const;
 
     bool m_lengthKnown = true;

@@ -65,8 +65,10 @@ public:
     bool Decrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint16_t generation);
     // The writing twin: a string is encrypted under the given number and generation; a
     // stream's encoded bytes (source or decrypted) under its own, after which they are its
-    // source bytes. A stream without data or with decoded data fails (its data must be encoded
-    // first). False when the cipher fails: the object keeps its bytes.
+    // source bytes. Decoded data and a source file's content are encoded first (see
+    // PDFObjectStream::EncodeData), so that no stream is ever written in the clear inside an
+    // encrypted file. A stream without data fails. False when the cipher fails: the object
+    // keeps its bytes.
     bool Encrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint16_t generation);
 
 protected:
@@ -80,20 +82,17 @@ private:
 
 // The object as T when its type code is T's (placeholders count as their base); null
 // otherwise, so that file data of an unexpected kind never leads to a bad cast.
-template <class T>
-T* ObjectCast(PDFObject* object)
+template <class T> T* ObjectCast(PDFObject* object)
 {
     return object && object->GetType() == T::kType ? static_cast<T*>(object) : nullptr;
 }
-template <class T>
-const T* ObjectCast(const PDFObject* object)
+template <class T> const T* ObjectCast(const PDFObject* object)
 {
     return object && object->GetType() == T::kType ? static_cast<const T*>(object) : nullptr;
 }
 
 // A clone typed as the class of the original.
-template <class T>
-std::unique_ptr<T> CloneAs(const T& object)
+template <class T> std::unique_ptr<T> CloneAs(const T& object)
 {
     return std::unique_ptr<T>(static_cast<T*>(object.Clone().release()));
 }

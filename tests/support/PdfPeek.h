@@ -116,8 +116,7 @@ inline std::optional<std::string> ParsePdfString(std::string_view text, size_t& 
 // Calls visit(key, position just after the key) for each key of the outermost dictionary in
 // the text, in order, until visit returns false. Keys of nested dictionaries and string
 // contents are passed over.
-template <class Visit>
-void VisitTopLevelKeys(std::string_view text, Visit&& visit)
+template <class Visit> void VisitTopLevelKeys(std::string_view text, Visit&& visit)
 {
     int depth = 0;
     size_t pos = 0;
@@ -239,11 +238,13 @@ inline std::string FromHex(std::string_view hex)
 struct EncryptValues
 {
     std::string o, u, id;
+    std::string ue, oe, perms; // revision 5
     int32_t p = 0, r = 0, v = 0;
     int32_t lengthBits = -1; // -1 when the dictionary has no Length
     bool encryptMetadata = true;
     std::string cryptFilterMethod; // CFM of StdCF, empty when none
     std::string stringFilter;      // StrF as a name ("/StdCF", "/Identity"), empty when none
+    std::string streamFilter;      // StmF likewise
 };
 
 // One PDF file opened through qpdf with a password.
@@ -298,6 +299,10 @@ public:
         values.encryptMetadata = TokenValue(dict, "EncryptMetadata") != "false";
         values.id = FirstArrayString(trailer, "ID").value_or("");
         values.stringFilter = TokenValue(dict, "StrF");
+        values.streamFilter = TokenValue(dict, "StmF");
+        values.ue = StringValue(dict, "UE").value_or("");
+        values.oe = StringValue(dict, "OE").value_or("");
+        values.perms = StringValue(dict, "Perms").value_or("");
         const std::string method = "/CFM /";
         size_t cfm = dict.find(method);
         if (cfm != std::string::npos) {

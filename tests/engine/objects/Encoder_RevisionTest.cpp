@@ -16,6 +16,8 @@
 #include "engine/objects/Encoder_Revision.h"
 #include "engine/objects/MD5.h"
 #include "engine/objects/RC4.h"
+#include "engine/objects/SecurityValues.h"
+#include "tests/support/EncryptedCorpus.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/PdfPeek.h"
 #include "tests/support/ScratchFolder.h"
@@ -82,22 +84,6 @@ std::string OpenSSLAES128(std::string_view key, std::string_view iv, std::string
     return out;
 }
 
-std::unique_ptr<CEncoder_Revision_2> MakeHandler(int32_t revision, std::string_view method)
-{
-    switch (revision) {
-    case 2:
-        return std::make_unique<CEncoder_Revision_2>();
-    case 3:
-        return std::make_unique<CEncoder_Revision_3>();
-    case 4:
-        if (method == "AESV2")
-            return std::make_unique<CEncoder_Revision_4>();
-        return std::make_unique<CEncoder_Revision_3>();
-    default:
-        return nullptr;
-    }
-}
-
 // The key length in bytes: Length / 8, or without Length 5 for revision 2 and 16 otherwise.
 int32_t KeyLengthOf(const EncryptValues& values)
 {
@@ -118,8 +104,7 @@ const std::string kSubject = "A subject long enough to fill more than two AES bl
 
 // The one-page document of the interop tests; the strings and the content stream go through
 // the given transformation (identity for a plain file, the handler's Encrypt for ours).
-template <class Transform>
-PdfBuilder SamplePdf(Transform&& transform)
+template <class Transform> PdfBuilder SamplePdf(Transform&& transform)
 {
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -177,7 +162,7 @@ TEST(StandardSecurityHandler, EmptyAndLongPasswords)
     const std::string longUser = "0123456789abcdefghijklmnopqrstuvwxyzABCD"; // 40 bytes
     for (int revision : {2, 3, 4}) {
         SCOPED_TRACE(revision);
-        auto handler = MakeHandler(revision, "AESV2");
+        auto handler = MakeSecurityHandler(revision, "AESV2");
         const int32_t n = revision == 2 ? 5 : 16;
         CAString u, o;
 
@@ -217,7 +202,7 @@ TEST(StandardSecurityHandler, UnusableKeyLengthsAndShortValuesFailSafely)
     const std::string o = RandomText(32, 6), u = RandomText(32, 7), id = RandomText(16, 8);
     for (int revision : {2, 3, 4}) {
         SCOPED_TRACE(revision);
-        auto handler = MakeHandler(revision, "AESV2");
+        auto handler = MakeSecurityHandler(revision, "AESV2");
         for (int32_t n : {-1, 0, 4}) {
             EXPECT_TRUE(handler->Compute_Key("pw", id, o, -4, true, n).IsEmpty()) << n;
             EXPECT_TRUE(handler->Compute_O("pw", "owner", n).IsEmpty()) << n;
@@ -345,46 +330,7 @@ TEST(StandardSecurityHandler, RandomBlocksAreFreshAndFullRange)
 // against what qpdf derives and decrypts.
 namespace {
 
-struct CorpusFile
-{
-    std::string file;
-    std::string user;
-    std::optional<std::string> owner;
-};
-
-std::vector<CorpusFile> EncryptedCorpusFiles()
-{
-    std::vector<CorpusFile> files;
-    std::ifstream manifest(std::string(ZELK_CORPUS_DIR) + "/MANIFEST.tsv");
-    std::string line;
-    std::getline(manifest, line);
-    while (std::getline(manifest, line)) {
-        std::vector<std::string> columns;
-        std::stringstream fields(line);
-        for (std::string column; std::getline(fields, column, '\t');)
-            columns.push_back(column);
-        if (columns.size() < 7)
-            continue;
-        const std::string tags = "," + columns[4] + ",";
-        if (tags.find(",enc-r2,") == std::string::npos && tags.find(",enc-r3,") == std::string::npos &&
-            tags.find(",enc-r4,") == std::string::npos)
-            continue;
-        auto password = [](const std::string& text) -> std::optional<std::string> {
-            if (text == "(unknown)")
-                return std::nullopt;
-            return text == "(empty)" ? std::string() : text;
-        };
-        files.push_back({columns[0], *password(columns[5]), password(columns[6])});
-    }
-    return files;
-}
-
-void PrintTo(const CorpusFile& file, std::ostream* out)
-{
-    *out << file.file;
-}
-
-class EncryptedCorpusFile : public testing::TestWithParam<CorpusFile>
+class EncryptedCorpusFile : public testing::TestWithParam<EncryptedCorpusEntry>
 {
 };
 
@@ -392,27 +338,28 @@ class EncryptedCorpusFile : public testing::TestWithParam<CorpusFile>
 
 TEST_P(EncryptedCorpusFile, OpensWithItsPasswordsAndDecryptsStringsAndStreams)
 {
-    const CorpusFile& c = GetParam();
-    QpdfPeek peek(std::string(ZELK_CORPUS_DIR) + "/" + c.file, c.user);
+    const EncryptedCorpusEntry& c = GetParam();
+    const std::string user = *c.user;
+    QpdfPeek peek(c.Path(), user);
     auto values = peek.Encrypt();
     ASSERT_TRUE(values) << "no Encrypt dictionary";
     const std::string qpdfKey = peek.Key();
     ASSERT_FALSE(qpdfKey.empty());
-    auto handler = MakeHandler(values->r, values->cryptFilterMethod);
+    auto handler = MakeSecurityHandler(values->r, values->cryptFilterMethod);
     ASSERT_NE(handler, nullptr);
     const int32_t n = KeyLengthOf(*values);
 
-    EXPECT_FALSE(handler->Check_User_Password(c.user + "-wrong", values->id, values->u, values->o, values->p,
+    EXPECT_FALSE(handler->Check_User_Password(user + "-wrong", values->id, values->u, values->o, values->p,
                                               values->encryptMetadata, n));
-    ASSERT_TRUE(handler->Check_User_Password(c.user, values->id, values->u, values->o, values->p,
+    ASSERT_TRUE(handler->Check_User_Password(user, values->id, values->u, values->o, values->p,
                                              values->encryptMetadata, n));
     EXPECT_EQ(Hex(handler->Get_Key()), Hex(qpdfKey));
     if (c.owner) {
         handler->Set_Key("");
-        EXPECT_TRUE(handler->Check_Owner_Password(c.user, *c.owner, values->id, values->u, values->o,
-                                                  values->p, values->encryptMetadata, n));
+        EXPECT_TRUE(handler->Check_Owner_Password(user, *c.owner, values->id, values->u, values->o, values->p,
+                                                  values->encryptMetadata, n));
         EXPECT_EQ(Hex(handler->Get_Key()), Hex(qpdfKey));
-        ASSERT_TRUE(handler->Check_User_Password(c.user, values->id, values->u, values->o, values->p,
+        ASSERT_TRUE(handler->Check_User_Password(user, values->id, values->u, values->o, values->p,
                                                  values->encryptMetadata, n));
     }
 
@@ -447,13 +394,10 @@ TEST_P(EncryptedCorpusFile, OpensWithItsPasswordsAndDecryptsStringsAndStreams)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, EncryptedCorpusFile, testing::ValuesIn(EncryptedCorpusFiles()),
-                         [](const testing::TestParamInfo<CorpusFile>& info) {
-                             std::string name = info.param.file;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
+INSTANTIATE_TEST_SUITE_P(Corpus, EncryptedCorpusFile,
+                         testing::ValuesIn(EncryptedCorpusFiles({"enc-r2", "enc-r3", "enc-r4"})),
+                         [](const testing::TestParamInfo<EncryptedCorpusEntry>& info) {
+                             return info.param.TestName();
                          });
 
 // Files that qpdf encrypts with each revision and method, opened with the user and the owner
@@ -510,7 +454,7 @@ TEST_P(QpdfEncryptedFile, OpensWithBothPasswordsAndDecrypts)
     EXPECT_EQ(values->cryptFilterMethod, c.method);
     EXPECT_EQ(values->encryptMetadata, c.encryptMetadata);
     const int32_t n = KeyLengthOf(*values);
-    auto handler = MakeHandler(values->r, values->cryptFilterMethod);
+    auto handler = MakeSecurityHandler(values->r, values->cryptFilterMethod);
     ASSERT_NE(handler, nullptr);
 
     EXPECT_FALSE(handler->Check_User_Password(c.owner + "x", values->id, values->u, values->o, values->p,
@@ -612,7 +556,7 @@ TEST_P(OwnEncryptedFile, ReadsBackInQpdf)
     const OwnEncryption& c = GetParam();
     const std::string id = RandomText(16, 13);
     const int32_t p = -3904;
-    auto handler = MakeHandler(c.revision, c.method);
+    auto handler = MakeSecurityHandler(c.revision, c.method);
     CAString u, o;
     ASSERT_TRUE(handler->Make_O_And_U("user", "owner", id, p, c.encryptMetadata, u, o, c.keyLength));
 

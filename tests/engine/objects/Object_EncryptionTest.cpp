@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/objects/Bytes.h"
 #include "engine/objects/Encoder_Revision.h"
+#include "engine/objects/Flate.h"
 #include "engine/objects/PDFObjectStream.h"
 #include "engine/objects/PDF_Objects.h"
 
@@ -90,11 +92,22 @@ TEST(ObjectEncryption, StreamsUseTheirOwnNumberAndMoveThroughTheirStates)
         EXPECT_EQ(stream.GetDataLength(), 25);
     }
 
-    // Decoded data cannot be encrypted as if it were encoded; no data cannot be deciphered.
-    PDFObjectStream decoded(std::string("raw"), FilterType::FlateDecode);
+    // Decoded data is never encrypted as if it were encoded: it is compressed first, and the
+    // stream says so.
+    PDFObjectStream decoded(std::string("raw"), FilterType::ASCIIHexDecode);
     decoded.SetDataState(StreamDataState::Decoded);
-    EXPECT_FALSE(decoded.Encrypt(&handlers.rc4, 1, 0));
-    EXPECT_EQ(decoded.GetDataState(), StreamDataState::Decoded);
+    decoded.SetObjectNumber(1, 0);
+    ASSERT_TRUE(decoded.Encrypt(&handlers.rc4, 1, 0));
+    EXPECT_EQ(decoded.GetDataState(), StreamDataState::Source);
+    ASSERT_NE(decoded.GetFilter(), nullptr);
+    EXPECT_EQ(decoded.GetFilter()->GetName().Str(), "FlateDecode");
+    std::string inflated;
+    EXPECT_EQ(
+        FlateDecode(AsBytes(Decrypted(handlers.rc4, std::string(AsChars(decoded.GetDataBytes())), 1, 0)),
+                    inflated, 100),
+        FlateStatus::Ok);
+    EXPECT_EQ(inflated, "raw");
+    // No data cannot be deciphered.
     PDFObjectStream empty;
     empty.FreeData();
     EXPECT_FALSE(empty.Decrypt(&handlers.rc4, 1, 0));
