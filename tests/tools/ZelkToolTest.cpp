@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/Corpus.h"
+#include "tests/support/PdfFixture.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+using ZelkTest::PdfFixture;
+using ZelkTest::ProcessResult;
+using ZelkTest::RunProcess;
+
+namespace {
+
+const std::string kTool = ZELK_TOOL_PATH;
+const std::string kSample = std::string(ZELK_SOURCE_DIR) + "/tools/samples/hello.pdf";
+
+ProcessResult Tool(std::vector<std::string> args)
+{
+    args.insert(args.begin(), kTool);
+    return RunProcess(args);
+}
+
+// The one line a refused file gives: "error: <message>" and nothing else.
+bool IsRefusal(const ProcessResult& result)
+{
+    return result.exitCode == 1 && result.output.empty() && result.errorOutput.rfind("error: ", 0) == 0 &&
+           result.errorOutput.find('\n') == result.errorOutput.size() - 1;
+}
+
+void AddBasicObjects(PdfFixture& pdf)
+{
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+}
+
+} // namespace
+
+TEST(ZelkTool, InfoOnTheSample)
+{
+    ProcessResult result = Tool({"info", kSample});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    EXPECT_EQ(result.output, "version: 1.4\n"
+                             "xref: table\n"
+                             "objects: 6\n"
+                             "encrypted: no\n"
+                             "root: 1 0 R\n");
+    EXPECT_EQ(result.errorOutput, "");
+}
+
+TEST(ZelkTool, InfoNamesTheKindOfCrossReference)
+{
+    PdfFixture table("%PDF-1.3\n", "junk before the header\n");
+    AddBasicObjects(table);
+    table.StartXref(table.ClassicSection({1, 2, 3}, "/Size 4/Root 1 0 R"));
+
+    PdfFixture stream("%PDF-1.5\n");
+    AddBasicObjects(stream);
+    stream.StartXref(
+        stream.XrefStream(4, stream.InUseRows({1, 2, 3}), "/W[1 4 2]/Size 5/Index[1 3]/Root 1 0 R"));
+
+    PdfFixture hybrid("%PDF-1.5\n");
+    AddBasicObjects(hybrid);
+    uint64_t stm = hybrid.XrefStream(4, PdfFixture::Row({1, 4, 2}, {1, hybrid.OffsetOf(3), 0}),
+                                     "/W[1 4 2]/Size 5/Index[3 1]");
+    hybrid.StartXref(hybrid.ClassicSection({1, 2}, "/Size 5/Root 1 0 R/XRefStm " + std::to_string(stm)));
+
+    struct Case
+    {
+        PdfFixture* pdf;
+        const char* version;
+        const char* kind;
+    };
+    for (Case c :
+         {Case{&table, "1.3", "table"}, Case{&stream, "1.5", "stream"}, Case{&hybrid, "1.5", "hybrid"}}) {
+        ProcessResult result = Tool({"info", c.pdf->Write()});
+        EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+        EXPECT_EQ(result.output, std::string("version: ") + c.version + "\nxref: " + c.kind +
+                                     "\nobjects: 3\nencrypted: no\nroot: 1 0 R\n");
+    }
+}
+
+TEST(ZelkTool, ObjectsAndStreamData)
+{
+    ProcessResult catalog = Tool({"object", kSample, "1"});
+    EXPECT_EQ(catalog.exitCode, 0) << catalog.errorOutput;
+    EXPECT_EQ(catalog.output, "<</Pages 2 0 R/Type/Catalog>>\n");
+    EXPECT_EQ(
+        Tool({"object", kSample, "3", "0"}).output,
+        "<</Contents 4 0 R/MediaBox[0 0 612 792]/Parent 2 0 R/Resources<</Font<</F1 5 0 R>>>>/Type/Page>>\n");
+    // A stream prints its dictionary as the file holds it, as qpdf reads it.
+    auto withoutBlanks = [](std::string text) {
+        std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+        return text;
+    };
+    std::string dictionary = Tool({"object", kSample, "4"}).output;
+    EXPECT_EQ(dictionary.substr(0, 24), "<</Filter/FlateDecode/Le");
+    std::string qpdfDictionary = RunProcess({"qpdf", "--show-object=4", kSample}).output;
+    EXPECT_EQ(withoutBlanks(dictionary), withoutBlanks(qpdfDictionary.substr(qpdfDictionary.find("<<"))));
+    // A number the file does not hold is the null object.
+    EXPECT_EQ(Tool({"object", kSample, "99"}).output, "null\n");
+
+    ProcessResult decoded = Tool({"object", kSample, "4", "--data", "decoded"});
+    EXPECT_EQ(decoded.exitCode, 0) << decoded.errorOutput;
+    EXPECT_EQ(decoded.output, "BT /F1 24 Tf 72 720 Td (Hello from Zelk PDF) Tj ET\n");
+    // The raw data is what qpdf reads as the stream's raw data.
+    ProcessResult raw = Tool({"object", kSample, "4", "--data=raw"});
+    EXPECT_EQ(raw.output, RunProcess({"qpdf", "--show-object=4", "--raw-stream-data", kSample}).output);
+    uLongf size = 1000;
+    std::string inflated(size, '\0');
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+                         reinterpret_cast<const Bytef*>(raw.output.data()), raw.output.size()),
+              Z_OK);
+    EXPECT_EQ(inflated.substr(0, size), decoded.output);
+
+    ProcessResult notStream = Tool({"object", kSample, "1", "--data", "raw"});
+    EXPECT_TRUE(IsRefusal(notStream)) << notStream.errorOutput;
+}
+
+TEST(ZelkTool, ExitCodes)
+{
+    std::string shortFile = PdfFixture::WriteFile(std::string(255, ' '), "short.pdf");
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* error; // the start of the refusal line, for exit code 1
+    };
+    const std::vector<Case> cases = {
+        {{}, 2, ""},
+        {{"frobnicate", kSample}, 2, ""},
+        {{"info"}, 2, ""},
+        {{"info", kSample, "extra"}, 2, ""},
+        {{"info", kSample, "--password"}, 2, ""},
+        {{"info", kSample, "--data", "raw"}, 2, ""},
+        {{"info", kSample, "--bogus"}, 2, ""},
+        {{"object", kSample}, 2, ""},
+        {{"object", kSample, "x"}, 2, ""},
+        {{"object", kSample, "-1"}, 2, ""},
+        {{"object", kSample, "4294967296"}, 2, ""},
+        {{"object", kSample, "1", "65536"}, 2, ""},
+        {{"object", kSample, "1", "0", "7"}, 2, ""},
+        {{"object", kSample, "4", "--data", "cooked"}, 2, ""},
+        {{"info", kSample, "--password", "secret"}, 0, ""},
+        {{"info", "/nonexistent/file.pdf"}, 1, "error: File is blocked for reading (code 7)"},
+        {{"info", shortFile}, 1, "error: Error while ReadFile WinAPI function (code 8)"},
+        {{"object", ZELK_SOURCE_DIR, "1"}, 1, "error: File is blocked for reading (code 7)"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult result = Tool(c.args);
+        std::string what;
+        for (const auto& arg : c.args)
+            what += arg + " ";
+        EXPECT_EQ(result.exitCode, c.exitCode) << what << result.errorOutput;
+        if (c.exitCode == 2) {
+            EXPECT_NE(result.errorOutput.find("usage: zelktool"), std::string::npos) << what;
+        }
+        if (c.exitCode == 1) {
+            EXPECT_TRUE(IsRefusal(result)) << what << result.errorOutput;
+            EXPECT_EQ(result.errorOutput, std::string(c.error) + "\n") << what;
+        }
+    }
+}
+
+TEST(ZelkTool, EncryptedFiles)
+{
+    // The sample encrypted by qpdf with each revision: the user or the owner password opens
+    // it, strings and streams read decrypted; another password is refused. Revision 6 is not
+    // read.
+    struct Case
+    {
+        std::vector<std::string> encryption;
+        const char* revision; // the encrypted line, or the refusal
+    };
+    const Case cases[] = {
+        {{"40"}, "R2 V1"},
+        {{"128", "--use-aes=n"}, "R3 V2"},
+        {{"128", "--use-aes=y"}, "R4 V4"},
+        {{"256", "--force-R5"}, "R5 V5"},
+        {{"256"}, "error: Encrypted file: the Standard security handler (R6 V5) is not supported (code 9)\n"},
+    };
+    ZelkTest::ScratchFolder folder("encrypted");
+    int made = 0;
+    for (const Case& c : cases) {
+        std::string path = (folder / ("e" + std::to_string(++made) + ".pdf")).string();
+        std::vector<std::string> args{"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner"};
+        args.insert(args.end(), c.encryption.begin(), c.encryption.end());
+        args.insert(args.end(), {"--", kSample, path});
+        ASSERT_EQ(RunProcess(args).exitCode, 0);
+        std::string what = c.encryption[0] + (c.encryption.size() > 1 ? " " + c.encryption[1] : "");
+
+        ProcessResult info = Tool({"info", path, "--password", "user"});
+        if (std::string(c.revision).rfind("error: ", 0) == 0) {
+            EXPECT_TRUE(IsRefusal(info)) << what;
+            EXPECT_EQ(info.errorOutput, c.revision) << what;
+            continue;
+        }
+        ASSERT_EQ(info.exitCode, 0) << what << info.errorOutput;
+        EXPECT_NE(info.output.find(std::string("\nencrypted: ") + c.revision + "\n"), std::string::npos)
+            << what << info.output;
+        EXPECT_EQ(Tool({"info", path, "--password=owner"}).exitCode, 0) << what;
+        ProcessResult wrong = Tool({"info", path, "--password", "guess"});
+        EXPECT_TRUE(IsRefusal(wrong)) << what;
+        EXPECT_EQ(wrong.errorOutput, "error: Wrong password (code 14)\n") << what;
+
+        // qpdf numbers the objects of what it writes: ask it where the Info and the content are.
+        std::string trailer = RunProcess({"qpdf", "--password=user", "--show-object=trailer", path}).output;
+        std::string info_ = trailer.substr(trailer.find("/Info ") + 6);
+        std::string pages = RunProcess({"qpdf", "--password=user", "--show-pages", path}).output;
+        std::string contents = pages.substr(pages.find("content:") + 8);
+        auto number = [](const std::string& text) { return std::to_string(std::stoul(text)); };
+        EXPECT_EQ(Tool({"object", path, number(info_), "--password", "user"}).output,
+                  // qpdf stores encrypted strings as hex strings: "hand-written sample", "Hello".
+                  "<</Producer<68616e642d7772697474656e2073616d706c65>/Title<48656c6c6f>>>\n")
+            << what;
+        EXPECT_EQ(Tool({"object", path, number(contents), "--password", "user", "--data", "decoded"}).output,
+                  "BT /F1 24 Tf 72 720 Td (Hello from Zelk PDF) Tj ET\n")
+            << what;
+    }
+
+    // Handlers other than the standard one are refused by name.
+    ProcessResult aes256 =
+        Tool({"info", ZelkTest::CorpusFolder() + "/MatthiasValvekens_pyHanko/minimal-aes256.pdf",
+              "--password", "usersecret"});
+    EXPECT_EQ(aes256.errorOutput,
+              "error: Encrypted file: the Standard security handler (R6 V5) is not supported (code 9)\n");
+}
+
+TEST(ZelkTool, ObjectCountsAgreeWithQpdf)
+{
+    // One file of each layout: classic tables, cross-reference streams with object streams,
+    // hybrid files, incremental updates, a linearized file. (Every corpus file's table is
+    // compared with qpdf's entry by entry in the reader's own tests.)
+    const char* files[] = {
+        "Hopding_pdf-lib/us_constitution.pdf",
+        "Hopding_pdf-lib/with_newline_whitespace_in_indirect_object_numbers.pdf",
+        "Hopding_pdf-lib/embed_png_and_jpeg_images.pdf",
+        "Hopding_pdf-lib/dod_character.pdf",
+        "Hopding_pdf-lib/with_update_sections.pdf",
+        "MatthiasValvekens_pyHanko/minimal-hybrid-xref.pdf",
+        "MatthiasValvekens_pyHanko/minimal-hybrid-xref-mswordstyle.pdf",
+        "mozilla_pdf.js/issue12706.pdf",
+        "mozilla_pdf.js/issue13520.pdf",
+        "py-pdf_pypdf/Seige_of_Vicksburg_Sample_OCR.pdf",
+    };
+    for (const char* file : files) {
+        std::string path = ZelkTest::CorpusFolder() + "/" + file;
+        ProcessResult info = Tool({"info", path});
+        ASSERT_EQ(info.exitCode, 0) << file << info.errorOutput;
+        // One line per entry in use, each holding "uncompressed;" or "compressed;".
+        std::string xref = RunProcess({"qpdf", "--show-xref", path}).output;
+        size_t inUse = 0;
+        for (size_t at = 0; (at = xref.find("compressed;", at)) != std::string::npos; ++at)
+            ++inUse;
+        size_t objects = info.output.find("objects: ");
+        ASSERT_NE(objects, std::string::npos);
+        EXPECT_EQ(std::stoul(info.output.substr(objects + 9)), inUse) << file;
+    }
+}
+
+// Every file of the corpus opens or is refused with one error line: never a crash, never a hang.
+TEST(ZelkTool, EveryCorpusFileOpensOrIsRefused)
+{
+    std::vector<ZelkTest::CorpusFile> files = ZelkTest::CorpusFiles();
+    ASSERT_FALSE(files.empty());
+    std::vector<std::string> problems(files.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < files.size();) {
+                ProcessResult result = RunProcess({kTool, "info", ZelkTest::CorpusPath(files[i])}, 60);
+                if (result.timedOut)
+                    problems[i] = "hangs";
+                else if (result.exitCode != 0 && !IsRefusal(result))
+                    problems[i] =
+                        "exit " + std::to_string(result.exitCode) + ": " + result.errorOutput.substr(0, 2000);
+            }
+        });
+    for (auto& worker : workers)
+        worker.join();
+    for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(problems[i], "") << files[i].file;
+}

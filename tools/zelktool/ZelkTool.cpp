@@ -1,0 +1,264 @@
+// zelktool: a command-line inspector over the engine, used as a test and benchmark harness.
+//
+//   zelktool info FILE [--password PW]
+//   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
+//
+// Exit status: 0 success; 1 the file was refused (one line "error: <message>" on standard
+// error); 2 wrong arguments.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/fonts/Keyword_Tables.h"
+#include "engine/objects/CriticalSection.h"
+#include "engine/objects/Exceptions.h"
+#include "engine/objects/FileSecurity.h"
+#include "engine/objects/Input_Buffer.h"
+#include "engine/objects/Output_Buffer.h"
+#include "engine/objects/PDFObjectStream.h"
+#include "engine/objects/PDF_File.h"
+#include "engine/objects/PDF_Objects.h"
+#include "engine/objects/Tokens.h"
+
+using namespace Zelk;
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage = "usage: zelktool info FILE [--password PW]\n"
+                           "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n";
+
+struct Arguments
+{
+    std::string command;
+    std::string path;
+    uint32_t number = 0;
+    uint16_t generation = 0;
+    std::string password;
+    std::string data; // "", "raw" or "decoded"
+};
+
+// A decimal number within [0, max]; nothing for anything else.
+std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t max)
+{
+    if (text.empty() || text.size() > 19)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > max)
+        return std::nullopt;
+    return value;
+}
+
+// Reads the command line; false (after a message on standard error) when it is wrong.
+bool ParseArguments(int argc, char** argv, Arguments& args)
+{
+    auto fail = [](const std::string& message) {
+        std::cerr << "zelktool: " << message << "\n" << kUsage;
+        return false;
+    };
+    if (argc < 2)
+        return fail("no command given");
+    args.command = argv[1];
+    if (args.command != "info" && args.command != "object")
+        return fail("unknown command '" + args.command + "'");
+
+    std::vector<std::string> positional;
+    for (int i = 2; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto takeValue = [&](std::string_view option, std::string& value) {
+            if (arg.size() > option.size() && arg.substr(0, option.size()) == option &&
+                arg[option.size()] == '=') {
+                value = std::string(arg.substr(option.size() + 1));
+                return true;
+            }
+            if (arg == option && i + 1 < argc) {
+                value = argv[++i];
+                return true;
+            }
+            return false;
+        };
+        if (arg.substr(0, 10) == "--password") {
+            if (!takeValue("--password", args.password))
+                return fail("--password needs a value");
+        } else if (arg.substr(0, 6) == "--data" && args.command == "object") {
+            if (!takeValue("--data", args.data) || (args.data != "raw" && args.data != "decoded"))
+                return fail("--data takes raw or decoded");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return fail("unknown option '" + std::string(arg) + "'");
+        } else {
+            positional.emplace_back(arg);
+        }
+    }
+
+    size_t wanted = args.command == "info" ? 1 : 2;
+    if (positional.size() < wanted || positional.size() > (args.command == "info" ? 1u : 3u))
+        return fail("wrong number of arguments");
+    args.path = positional[0];
+    if (args.command == "object") {
+        auto number = ParseNumber(positional[1], UINT32_MAX);
+        if (!number)
+            return fail("NUM must be an object number");
+        args.number = static_cast<uint32_t>(*number);
+        if (positional.size() == 3) {
+            auto generation = ParseNumber(positional[2], UINT16_MAX);
+            if (!generation)
+                return fail("GEN must be a generation number (0 to 65535)");
+            args.generation = static_cast<uint16_t>(*generation);
+        }
+    }
+    return true;
+}
+
+// The message of an engine error, on one line: the "Message: " line of a decorated text, or
+// the text between the first line and "Error code: " of a plain one; with the code.
+std::string ErrorLine(const CZelk_Exception& error)
+{
+    std::string text = error.GetText().Str();
+    std::string message;
+    size_t at = text.find("\nMessage: ");
+    if (at != std::string::npos) {
+        at += 10;
+        message = text.substr(at, text.find('\n', at) - at);
+    } else {
+        size_t start = text.find('\n');
+        size_t end = text.rfind("Error code: ");
+        start = start == std::string::npos ? 0 : start + 1;
+        message = end != std::string::npos && end >= start ? text.substr(start, end - start) : text;
+    }
+    for (char& c : message)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return message + " (code " + std::to_string(error.GetCode()) + ")";
+}
+
+std::string Written(PDFObject& object)
+{
+    CMemory_Output_Buffer out;
+    object.Save(out);
+    return out.GetData();
+}
+
+// A stream's dictionary as the file states it: its steering entries (Length as written, a
+// number or a reference) and every other entry.
+std::string StreamDictionary(const PDFObjectStream& stream)
+{
+    PDFObjectDictionary dictionary;
+    for (const auto& [key, value] : stream.GetDictionary())
+        dictionary.Set(key, *value);
+    if (const PDFObjectReference* length = stream.GetLengthReference())
+        dictionary.Set(CAString("Length"), *length);
+    else
+        dictionary.Set(CAString("Length"), std::make_unique<PDFObjectInt>(stream.GetLength()));
+    auto setEither = [&](const char* key, const PDFObject* single, const PDFObject* array) {
+        if (single || array)
+            dictionary.Set(CAString(key), single ? *single : *array);
+    };
+    setEither("Filter", stream.GetFilter(), stream.GetFilterArray());
+    setEither("DecodeParms", stream.GetDecodeParms(), stream.GetDecodeParmsArray());
+    setEither("F", stream.GetF(), nullptr);
+    setEither("FFilter", stream.GetFFilter(), stream.GetFFilterArray());
+    setEither("FDecodeParms", stream.GetFDecodeParms(), stream.GetFDecodeParmsArray());
+    if (stream.GetDL() != 0)
+        dictionary.Set(CAString("DL"), std::make_unique<PDFObjectInt>(stream.GetDL()));
+    return Written(dictionary);
+}
+
+// "table", "stream" or "hybrid" (both kinds of section in the chain).
+std::string XrefKind(CPDF_File& file)
+{
+    bool tables = false;
+    bool streams = false;
+    for (uint64_t offset : file.Get_Xref_Offsets()) {
+        CFile_Input_Buffer in(static_cast<int64_t>(offset), file.GetDiskFile());
+        bool isTable = false;
+        try {
+            isTable = CToken::Check_Next_Token(in, TokenKind::Keyword, EKN_xref);
+        } catch (const CZelk_Exception&) {
+        }
+        (isTable ? tables : streams) = true;
+    }
+    if (tables && streams)
+        return "hybrid";
+    return streams ? "stream" : "table";
+}
+
+void PrintInfo(CPDF_File& file)
+{
+    CPDF_Xref_Table& table = *file.GetXrefTable();
+    std::cout << "version: " << int(file.GetMajorVersion()) << "." << int(file.GetMinorVersion()) << "\n";
+    std::cout << "xref: " << XrefKind(file) << "\n";
+    std::cout << "objects: " << table.Count_In_Use() << "\n";
+    EncryptionSummary encryption = DescribeEncryption(file);
+    if (encryption.encrypted)
+        std::cout << "encrypted: R" << encryption.revision << " V" << encryption.version << "\n";
+    else
+        std::cout << "encrypted: no\n";
+    std::cout << "root: ";
+    if (const PDFObject* root = table.GetRoot()) {
+        auto copy = root->Clone();
+        std::cout << Written(*copy);
+    } else {
+        std::cout << "none";
+    }
+    std::cout << "\n";
+}
+
+int PrintObject(CPDF_File& file, const Arguments& args)
+{
+    std::shared_ptr<PDFObject> object = file.LoadObjByRef(args.number, args.generation);
+    auto* stream = ObjectCast<PDFObjectStream>(object.get());
+    if (!args.data.empty()) {
+        if (!stream) {
+            std::cerr << "error: object " << args.number << " " << args.generation << " is not a stream\n";
+            return kExitRefused;
+        }
+        bool ok = args.data == "raw" ? file.Load_Stream_Data(*stream) : file.Load_Decoded_Stream(*stream);
+        if (!ok) {
+            std::cerr << "error: the data of object " << args.number << " " << args.generation
+                      << " cannot be read\n";
+            return kExitRefused;
+        }
+        std::fwrite(stream->GetData(), 1, static_cast<size_t>(stream->GetDataLength()), stdout);
+        stream->FreeData();
+        return 0;
+    }
+    std::cout << (stream ? StreamDictionary(*stream) : Written(*object->Clone())) << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments args;
+    if (!ParseArguments(argc, argv, args))
+        return kExitUsage;
+    try {
+        CriticalSection lock;
+        CPDF_File file(&lock);
+        file.Load(CUString::FromUtf8(args.path));
+        SettleFileSecurity(file, CAString(args.password));
+        if (args.command == "info") {
+            PrintInfo(file);
+            return 0;
+        }
+        return PrintObject(file, args);
+    } catch (const CZelk_Exception& error) {
+        std::cerr << "error: " << ErrorLine(error) << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "error: " << error.what() << "\n";
+    }
+    return kExitRefused;
+}
