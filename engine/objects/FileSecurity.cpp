@@ -76,6 +76,8 @@ void SettleFileSecurity(CPDF_File& file, const CAString& password)
         security.Reset();
         ThrowDecorated<CFile_Exception>(14, "Wrong password");
     }
+    // A save keeps the file's encryption unless told otherwise.
+    file.GetSecuritySettings().SetFromFile(security);
 }
 
 } // namespace Zelk

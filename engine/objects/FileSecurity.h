@@ -27,7 +27,8 @@ EncryptionSummary DescribeEncryption(CPDF_File& file);
 
 // Settles the security of a loaded file: nothing for a file without Encrypt. Otherwise the
 // Encrypt dictionary fills the file's security record and the password is tried as the user
-// password, then as the owner password (an empty password stands for none). Raises
+// password, then as the owner password (an empty password stands for none); once one is
+// accepted the file's save settings take the file's encryption over (kept on saving). Raises
 // CFile_Exception 9 when the file's encryption is not one this engine reads (a handler other
 // than Standard, a revision outside 2 to 5, a malformed Encrypt dictionary), CFile_Exception 14
 // "Wrong password" when neither check accepts the password, and CFile_Exception 10 for a

@@ -16,6 +16,7 @@
 #include "engine/objects/Disk_File.h"
 #include "engine/objects/DocumentSecurity.h"
 #include "engine/objects/PDF_Objects.h"
+#include "engine/objects/SecuritySettings.h"
 #include "engine/objects/UString.h"
 #include "engine/objects/Xref_Table.h"
 
@@ -141,6 +142,8 @@ public:
     IndirectObjectCache* GetObjectCache() const { return m_cache.get(); }
     CDisk_File& GetDiskFile() { return m_file; }
     DocumentSecurity& GetSecurity() { return m_security; }
+    // How the next save encrypts the file (the writer's record).
+    SecuritySettings& GetSecuritySettings() { return m_securitySettings; }
     // False when the trailers had no ID and Load made one up.
     bool IsIdFromFile() const { return m_idFromFile; }
     CriticalSection* GetLock() const { return m_lock; }
@@ -173,6 +176,7 @@ private:
     std::unique_ptr<CPDF_Xref_Table> m_xrefTable;
     uint64_t m_startXref = 0;
     DocumentSecurity m_security;
+    SecuritySettings m_securitySettings;
     std::unique_ptr<IndirectObjectCache> m_cache;
     int32_t m_headerOffset = 0;
     std::vector<uint64_t> m_sectionOffsets;

@@ -134,6 +134,8 @@ TEST_P(CorpusReading, OpensOrIsRefusedAndEveryObjectLoads)
         return;
     }
     EXPECT_EQ(file.GetSecurity().IsEncrypted(), entry.IsEncrypted());
+    EXPECT_EQ(file.GetSecuritySettings().GetState(),
+              entry.IsEncrypted() ? SecurityState::Keep_Encryption : SecurityState::Not_Set);
     int loaded = 0;
     for (const auto& [number, xref] : file.GetXrefTable()->GetEntries()) {
         std::shared_ptr<PDFObject> object = file.LoadObjByRef(number, xref.generation);

@@ -8,6 +8,7 @@
 
 #include "engine/objects/CriticalSection.h"
 #include "engine/objects/Exceptions.h"
+#include "engine/objects/FileSecurity.h"
 #include "engine/objects/Flate.h"
 #include "engine/objects/Input_Buffer.h"
 #include "engine/objects/Output_Buffer.h"
@@ -16,6 +17,7 @@
 #include "engine/objects/Tokens.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -655,31 +657,105 @@ TEST(PDF_File, ReplacingAndMarkingObjects)
     EXPECT_NE(file.LoadObjByRef(1, 0).get(), catalog.get());
 }
 
-TEST(PDF_File, ThreadsShareOneCache)
+TEST(PDF_File, ThreadsShareOneCacheAndOneFile)
 {
+    // Streams of distinct data, longer than a read block: threads loading objects and reading
+    // data at once each get the object everyone gets, and the bytes that lie at its position.
+    const uint32_t count = 200;
+    auto dataOf = [](uint32_t n) {
+        std::string data;
+        while (data.size() < 6000)
+            data += "stream " + std::to_string(n) + " ";
+        return data;
+    };
     PdfFixture pdf;
     std::vector<uint32_t> numbers;
-    for (uint32_t n = 1; n <= 300; ++n) {
-        pdf.Object(n, "<</N " + std::to_string(n) + "/Next " + std::to_string(n % 300 + 1) + " 0 R>>");
+    for (uint32_t n = 1; n <= count; ++n) {
+        pdf.Stream(n, "/Next " + std::to_string(n % count + 1) + " 0 R", dataOf(n));
         numbers.push_back(n);
     }
-    pdf.StartXref(pdf.ClassicSection(numbers, "/Size 301/Root 1 0 R"));
+    pdf.StartXref(pdf.ClassicSection(numbers, "/Size " + std::to_string(count + 1) + "/Root 1 0 R"));
     auto open = Open(pdf);
-    std::vector<std::vector<PDFObject*>> seen(4);
+    const size_t threadCount = 4;
+    std::vector<std::vector<PDFObject*>> seen(threadCount);
+    std::vector<int> wrongData(threadCount, 0);
     std::vector<std::thread> threads;
-    for (size_t t = 0; t < seen.size(); ++t)
+    for (size_t t = 0; t < threadCount; ++t)
         threads.emplace_back([&, t] {
-            for (uint32_t n = 1; n <= 300; ++n)
-                seen[t].push_back(open->file.LoadObjByRef((n * 7 * (t + 1)) % 300 + 1, 0).get());
+            for (uint32_t i = 0; i < count; ++i) {
+                uint32_t n = (i * 7 * (t + 1)) % count + 1;
+                std::shared_ptr<PDFObject> object = open->file.LoadObjByRef(n, 0);
+                seen[t].push_back(object.get());
+                // Each thread reads the data of its own share of the streams.
+                auto* stream = ObjectCast<PDFObjectStream>(object.get());
+                if (stream && n % threadCount == t) {
+                    bool read = open->file.Load_Stream_Data(*stream);
+                    std::string got(reinterpret_cast<const char*>(stream->GetData()),
+                                    stream->GetDataLength());
+                    wrongData[t] += !read || got != dataOf(n);
+                    stream->FreeData();
+                }
+            }
         });
     for (auto& thread : threads)
         thread.join();
-    for (uint32_t n = 1; n <= 300; ++n) {
-        PDFObject* object = open->file.LoadObjByRef(n, 0).get();
-        EXPECT_EQ(object->GetType(), EPOT_Dictionary);
-        for (size_t t = 0; t < seen.size(); ++t)
-            EXPECT_EQ(seen[t][n - 1], open->file.LoadObjByRef((n * 7 * (t + 1)) % 300 + 1, 0).get());
+    for (size_t t = 0; t < threadCount; ++t) {
+        EXPECT_EQ(wrongData[t], 0) << t;
+        for (uint32_t i = 0; i < count; ++i) {
+            PDFObject* object = open->file.LoadObjByRef((i * 7 * (t + 1)) % count + 1, 0).get();
+            EXPECT_EQ(object->GetType(), EPOT_Stream);
+            EXPECT_EQ(seen[t][i], object);
+        }
     }
+}
+
+TEST(PDF_File, EncryptionThatCannotBeReadIsRefused)
+{
+    struct Case
+    {
+        const char* encrypt; // the Encrypt object
+        const char* password;
+        const char* error;
+    };
+    const Case cases[] = {
+        // A public-key handler, and an Encrypt entry that names no dictionary.
+        {"<</Filter/Adobe.PubSec/SubFilter/adbe.pkcs7.s5/R 3/V 4/Recipients[<00>]>>", "",
+         "9 Encrypted file: the Adobe.PubSec security handler (R3 V4) is not supported"},
+        {"[/Standard]", "", "9 Encrypted file: the unnamed security handler (R0 V0) is not supported"},
+        // The standard handler with a revision this engine does not read, and with U and O too
+        // short to be checked.
+        {"<</Filter/Standard/R 6/V 5/Length 256/P -4/O<00>/U<00>/OE<00>/UE<00>/Perms<00>>>", "",
+         "9 Encrypted file: the Standard security handler (R6 V5) is not supported"},
+        {"<</Filter/Standard/R 3/V 2/Length 128/P -4/O<00>/U<00>>>", "",
+         "9 Encrypted file: the Standard security handler (R3 V2) is not supported"},
+    };
+    for (const Case& c : cases) {
+        PdfFixture pdf;
+        AddBasicObjects(pdf);
+        pdf.Object(4, c.encrypt);
+        pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R/Encrypt 4 0 R/ID[<01><01>]"));
+        auto open = Open(pdf);
+        EXPECT_EQ(ErrorOf([&] { SettleFileSecurity(open->file, CAString(c.password)); }), c.error)
+            << c.encrypt;
+        EXPECT_FALSE(open->file.GetSecurity().IsEncrypted());
+    }
+
+    // A file qpdf encrypted opens with its password only.
+    ZelkTest::ScratchFolder folder("encrypted");
+    std::string plain = (folder / "plain.pdf").string();
+    std::string encrypted = (folder / "encrypted.pdf").string();
+    ZelkTest::WriteFile(plain, BasicFile().Bytes());
+    ASSERT_EQ(ZelkTest::RunProcess(
+                  {"qpdf", "--encrypt", "user", "owner", "256", "--force-R5", "--", plain, encrypted})
+                  .exitCode,
+              0);
+    auto wrong = Open(encrypted);
+    EXPECT_EQ(ErrorOf([&] { SettleFileSecurity(wrong->file, CAString("guess")); }), "14 Wrong password");
+    EXPECT_FALSE(wrong->file.GetSecurity().IsEncrypted());
+    auto right = Open(encrypted);
+    SettleFileSecurity(right->file, CAString("user"));
+    EXPECT_TRUE(right->file.GetSecurity().IsEncrypted());
+    EXPECT_EQ(right->file.GetSecuritySettings().GetState(), SecurityState::Keep_Encryption);
 }
 
 TEST(PDF_File, ImageDataIsReadAsStored)
