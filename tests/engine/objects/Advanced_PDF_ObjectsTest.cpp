@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/objects/Advanced_PDF_Objects.h"
+#include "engine/objects/CriticalSection.h"
+#include "engine/objects/Exceptions.h"
+#include "engine/objects/Output_Buffer.h"
+#include "engine/objects/PDF_File.h"
+#include "engine/objects/UString.h"
+#include "tests/support/PdfFixture.h"
+
+using namespace Zelk;
+using ZelkTest::PdfFixture;
+
+namespace {
+
+// A page tree of one page whose media box is an indirect array, a stream and an integer; the
+// table ends before object 7, which the file does not hold.
+struct WrapperFile
+{
+    WrapperFile()
+    {
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+        pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox 4 0 R>>");
+        pdf.Object(4, "[0 0 612 792]");
+        pdf.Stream(5, "", "0 0 m");
+        pdf.Object(6, "42");
+        pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 5, 6}, "/Size 7/Root 1 0 R"));
+        file.Load(CUString::FromUtf8(pdf.Write()));
+    }
+
+    CriticalSection lock;
+    CPDF_File file{&lock};
+};
+
+std::string Written(PDFObject& object)
+{
+    CMemory_Output_Buffer out;
+    object.Save(out);
+    return out.GetData();
+}
+
+std::string MessageOf(const CZelk_Exception& error)
+{
+    std::string text = error.GetText().Str();
+    size_t at = text.find("Message: ");
+    if (at == std::string::npos)
+        return text;
+    at += 9;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+std::string FunctionOf(const CZelk_Exception& error)
+{
+    std::string text = error.GetText().Str();
+    size_t at = text.find("In function: ") + 13;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+} // namespace
+
+TEST(ObjectWrappers, LoadThroughTheFile)
+{
+    WrapperFile f;
+    struct Case
+    {
+        uint32_t number;
+        const char* dictionary; // written form, or null for none
+        const char* dictionaryError;
+        const char* array;
+        const char* arrayError;
+    };
+    const Case cases[] = {
+        {3, "<</MediaBox 4 0 R/Parent 2 0 R/Type/Page>>", nullptr, nullptr, "Reference is not Array"},
+        {4, nullptr, "Reference is not Dictionary", "[0 0 612 792]", nullptr},
+        {5, nullptr, "Reference is not Dictionary", nullptr, "Reference is not Array"},
+        {6, nullptr, "Reference is not Dictionary", nullptr, "Reference is not Array"},
+        {7, nullptr, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        PDFObjectReference reference(c.number, 0);
+
+        CPDF_Dictionary dictionary(&reference, 21, "");
+        ASSERT_NE(dictionary.GetReference(), nullptr);
+        try {
+            PDFObjectDictionary* loaded = dictionary.Get_Dictionary(f.file);
+            EXPECT_EQ(c.dictionaryError, nullptr);
+            if (c.dictionary) {
+                ASSERT_NE(loaded, nullptr);
+                EXPECT_EQ(Written(*loaded), c.dictionary);
+                // Lent from the file's cache: the file's own object, asked again each time.
+                EXPECT_EQ(loaded, f.file.LoadObjByRef(reference).get());
+                EXPECT_EQ(loaded, dictionary.Get_Dictionary(f.file));
+            } else {
+                EXPECT_EQ(loaded, nullptr);
+            }
+        } catch (const CObjects_Exception& e) {
+            ASSERT_NE(c.dictionaryError, nullptr) << MessageOf(e);
+            EXPECT_EQ(e.GetCode(), 21);
+            EXPECT_EQ(MessageOf(e), c.dictionaryError);
+            EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Dictionary::Get_Dictionary");
+        }
+
+        CPDF_Array array(&reference, 68, "FontBBox");
+        try {
+            PDFObjectArray* loaded = array.Get_Array(f.file);
+            EXPECT_EQ(c.arrayError, nullptr);
+            if (c.array) {
+                ASSERT_NE(loaded, nullptr);
+                EXPECT_EQ(Written(*loaded), c.array);
+            } else {
+                EXPECT_EQ(loaded, nullptr);
+            }
+        } catch (const CObjects_Exception& e) {
+            ASSERT_NE(c.arrayError, nullptr) << MessageOf(e);
+            EXPECT_EQ(e.GetCode(), 21);
+            EXPECT_EQ(MessageOf(e), c.arrayError);
+            EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Array::Get_Array");
+        }
+    }
+}
+
+TEST(ObjectWrappers, RefuseOtherKindsWithTheCallersError)
+{
+    PDFObjectInt integer(5);
+    PDFObjectDictionary dictionary;
+    PDFObjectArray array;
+    try {
+        CPDF_Dictionary wrapper(&integer, 49, "Page object format error: Resources");
+        FAIL() << "no exception";
+    } catch (const CDocument_Exception& e) {
+        EXPECT_EQ(e.GetCode(), 49);
+        EXPECT_EQ(MessageOf(e), "Page object format error: Resources");
+        EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Dictionary::CPDF_Dictionary");
+        EXPECT_NE(e.GetText().Str().find("In file: Advanced_PDF_Objects\n"), std::string::npos);
+    }
+    EXPECT_THROW(CPDF_Dictionary(&array, 34, "Names"), CDocument_Exception);
+    // No object at all is refused the same way, not followed.
+    EXPECT_THROW(CPDF_Dictionary(nullptr, 34, "Names"), CDocument_Exception);
+
+    CPDF_Array held(&array, 73, "Differences");
+    try {
+        held.Init(&dictionary, 73, "Differences");
+        FAIL() << "no exception";
+    } catch (const CDocument_Exception& e) {
+        EXPECT_EQ(e.GetCode(), 73);
+        EXPECT_EQ(MessageOf(e), "Differences");
+        EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Array::Init");
+    }
+    // The refused Init left the array in place.
+    WrapperFile f;
+    ASSERT_NE(held.Get_Array(f.file), nullptr);
+    EXPECT_EQ(held.GetReference(), nullptr);
+    EXPECT_THROW(CPDF_Array(nullptr, 68, "FontMatrix"), CDocument_Exception);
+}
+
+TEST(ObjectWrappers, HoldCopiesAndSaveForTheParent)
+{
+    PDFObjectDictionary original;
+    original.Set(CAString("Type"), PDFObjectName("Font"));
+    CPDF_Dictionary direct(&original, 21, "");
+    original.Set(CAString("Type"), PDFObjectName("Changed"));
+
+    std::shared_ptr<PDFObject> saved = direct.Save();
+    EXPECT_EQ(Written(*saved), "<</Type/Font>>");
+    EXPECT_EQ(direct.GetReference(), nullptr);
+    const PDFObjectReference* none = nullptr;
+    EXPECT_FALSE(direct.TryGetReference(none));
+
+    // Copies are deep: the copy's dictionary is its own.
+    CPDF_Dictionary copy(direct);
+    CPDF_Dictionary fromPointer(&direct);
+    direct.SetObject(original);
+    EXPECT_EQ(Written(*direct.Save()), "<</Type/Changed>>");
+    EXPECT_EQ(Written(*copy.Save()), "<</Type/Font>>");
+    EXPECT_EQ(Written(*fromPointer.Save()), "<</Type/Font>>");
+
+    PDFObjectReference reference(12, 3);
+    CPDF_Dictionary byReference(reference);
+    EXPECT_EQ(Written(*byReference.Save()), "12 3 R");
+    const PDFObjectReference* held = nullptr;
+    EXPECT_TRUE(byReference.TryGetReference(held));
+    EXPECT_EQ(held, byReference.GetReference());
+    CPDF_Dictionary referenceCopy(byReference);
+    EXPECT_EQ(Written(*referenceCopy.Save()), "12 3 R");
+    EXPECT_NE(referenceCopy.GetReference(), byReference.GetReference());
+
+    // With both a dictionary and a reference, the dictionary is the one used.
+    byReference.SetObject(original);
+    EXPECT_EQ(Written(*byReference.Save()), "<</Type/Changed>>");
+
+    const CPDF_Dictionary* nothing = nullptr;
+    CPDF_Dictionary empty(nothing);
+    try {
+        empty.Save();
+        FAIL() << "no exception";
+    } catch (const CObjects_Exception& e) {
+        EXPECT_EQ(e.GetCode(), 22);
+        EXPECT_EQ(MessageOf(e), "Can't save dictionary. Wrong format");
+        EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Dictionary::Save");
+    }
+}
+
+TEST(ObjectWrappers, MakeIndirectHandsTheObjectToTheFile)
+{
+    WrapperFile f;
+    PDFObjectDictionary font;
+    font.Set(CAString("Type"), PDFObjectName("Font"));
+    CPDF_Dictionary wrapper(&font, 21, "");
+    PDFObjectDictionary* before = wrapper.Get_Dictionary(f.file);
+
+    const PDFObjectReference* reference = wrapper.MakeIndirect(f.file);
+    ASSERT_NE(reference, nullptr);
+    // The next free number of a file whose table has Size 7.
+    EXPECT_EQ(reference->GetObjectNumber(), 7u);
+    EXPECT_EQ(reference->GetGeneration(), 0);
+    EXPECT_EQ(wrapper.GetReference(), reference);
+    EXPECT_EQ(Written(*wrapper.Save()), "7 0 R");
+
+    // The same object, now owned by the file, and seen by another wrapper of the reference.
+    PDFObjectDictionary* after = wrapper.Get_Dictionary(f.file);
+    EXPECT_EQ(after, before);
+    CPDF_Dictionary other(*reference);
+    EXPECT_EQ(other.Get_Dictionary(f.file), before);
+    // Once by reference, a second call keeps the reference.
+    EXPECT_EQ(wrapper.MakeIndirect(f.file), reference);
+
+    PDFObjectArray box;
+    box.Add(std::make_unique<PDFObjectInt>(1));
+    CPDF_Array array(&box, 68, "FontBBox");
+    const PDFObjectReference* arrayReference = array.MakeIndirect(f.file);
+    ASSERT_NE(arrayReference, nullptr);
+    EXPECT_EQ(arrayReference->GetObjectNumber(), 8u);
+    EXPECT_EQ(Written(*f.file.LoadObjByRef(*arrayReference)), "[1]");
+
+    CPDF_Array emptyArray;
+    EXPECT_EQ(emptyArray.MakeIndirect(f.file), nullptr);
+    EXPECT_EQ(emptyArray.Get_Array(f.file), nullptr);
+}
