@@ -1,5 +1,7 @@
 #include "engine/objects/Advanced_PDF_Objects.h"
 
+#include <source_location>
+
 #include "engine/objects/Exceptions.h"
 #include "engine/objects/PDF_File.h"
 
@@ -12,14 +14,26 @@ std::unique_ptr<PDFObjectReference> CopyOf(const PDFObjectReference* reference)
     return reference ? CloneAs(*reference) : nullptr;
 }
 
-// The file's object for the reference, null when the file has none. Every call asks the
-// file, which answers from its cache.
-std::shared_ptr<PDFObject> LoadReferenced(CPDF_File& file, const PDFObjectReference& reference)
+// The held object (lent): the direct one; else the file's object for the reference, owned by the
+// file's cache, which every call asks again; null when the wrapper is empty or the file has no
+// such object. Any other kind of object raises CObjects_Exception 21 with the message, naming
+// the caller's function.
+template <class T>
+T* LoadHeld(CPDF_File& file, const std::unique_ptr<T>& direct,
+            const std::unique_ptr<PDFObjectReference>& reference, std::string_view wrongKind,
+            std::source_location where = std::source_location::current())
 {
-    std::shared_ptr<PDFObject> object = file.LoadObjByRef(reference);
+    if (direct)
+        return direct.get();
+    if (!reference)
+        return nullptr;
+    std::shared_ptr<PDFObject> object = file.LoadObjByRef(*reference);
     if (!object || object->GetType() == EPOT_Null)
         return nullptr;
-    return object;
+    T* loaded = ObjectCast<T>(object.get());
+    if (!loaded)
+        ThrowDecorated<CObjects_Exception>(21, wrongKind, where);
+    return loaded;
 }
 
 // Gives the directly held object to the file as a new indirect object; the wrapper then holds
@@ -83,17 +97,7 @@ CPDF_Dictionary::CPDF_Dictionary(const PDFObjectReference& reference)
 
 PDFObjectDictionary* CPDF_Dictionary::Get_Dictionary(CPDF_File& file) const
 {
-    if (m_dictionary)
-        return m_dictionary.get();
-    if (!m_reference)
-        return nullptr;
-    std::shared_ptr<PDFObject> object = LoadReferenced(file, *m_reference);
-    if (!object)
-        return nullptr;
-    auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
-    if (!dictionary)
-        ThrowDecorated<CObjects_Exception>(21, "Reference is not Dictionary");
-    return dictionary;
+    return LoadHeld(file, m_dictionary, m_reference, "Reference is not Dictionary");
 }
 
 const PDFObjectReference* CPDF_Dictionary::MakeIndirect(CPDF_File& file)
@@ -135,17 +139,7 @@ void CPDF_Array::Init(const PDFObject* object, int32_t code, std::string_view me
 
 PDFObjectArray* CPDF_Array::Get_Array(CPDF_File& file) const
 {
-    if (m_array)
-        return m_array.get();
-    if (!m_reference)
-        return nullptr;
-    std::shared_ptr<PDFObject> object = LoadReferenced(file, *m_reference);
-    if (!object)
-        return nullptr;
-    auto* array = ObjectCast<PDFObjectArray>(object.get());
-    if (!array)
-        ThrowDecorated<CObjects_Exception>(21, "Reference is not Array");
-    return array;
+    return LoadHeld(file, m_array, m_reference, "Reference is not Array");
 }
 
 const PDFObjectReference* CPDF_Array::MakeIndirect(CPDF_File& file)

@@ -10,6 +10,7 @@
 #include "engine/objects/PDF_File.h"
 #include "engine/objects/UString.h"
 #include "tests/support/PdfFixture.h"
+#include "tests/support/RaisedError.h"
 
 using namespace Zelk;
 using ZelkTest::PdfFixture;
@@ -44,21 +45,31 @@ std::string Written(PDFObject& object)
     return out.GetData();
 }
 
-std::string MessageOf(const CZelk_Exception& error)
+// The lines of the error's text, for checking its message and function.
+ZelkTest::RaisedError Raised(const CZelk_Exception& e)
 {
-    std::string text = error.GetText().Str();
-    size_t at = text.find("Message: ");
-    if (at == std::string::npos)
-        return text;
-    at += 9;
-    return text.substr(at, text.find('\n', at) - at);
+    return {e.GetCode(), e.GetText().Str()};
 }
 
-std::string FunctionOf(const CZelk_Exception& error)
+// Loads through a wrapper and expects the object's written form, no object (written null), or
+// CObjects_Exception 21 with the message raised in the function.
+template <class Load> void ExpectLoad(Load load, const char* written, const char* error, const char* function)
 {
-    std::string text = error.GetText().Str();
-    size_t at = text.find("In function: ") + 13;
-    return text.substr(at, text.find('\n', at) - at);
+    try {
+        PDFObject* loaded = load();
+        EXPECT_EQ(error, nullptr);
+        if (written) {
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(Written(*loaded), written);
+        } else {
+            EXPECT_EQ(loaded, nullptr);
+        }
+    } catch (const CObjects_Exception& e) {
+        ASSERT_NE(error, nullptr) << e.GetText().Str();
+        EXPECT_EQ(e.GetCode(), 21);
+        EXPECT_TRUE(Raised(e).HasLine(std::string("Message: ") + error)) << e.GetText().Str();
+        EXPECT_TRUE(Raised(e).HasLine(std::string("In function: ") + function)) << e.GetText().Str();
+    }
 }
 
 } // namespace
@@ -87,41 +98,16 @@ TEST(ObjectWrappers, LoadThroughTheFile)
 
         CPDF_Dictionary dictionary(&reference, 21, "");
         ASSERT_NE(dictionary.GetReference(), nullptr);
-        try {
-            PDFObjectDictionary* loaded = dictionary.Get_Dictionary(f.file);
-            EXPECT_EQ(c.dictionaryError, nullptr);
-            if (c.dictionary) {
-                ASSERT_NE(loaded, nullptr);
-                EXPECT_EQ(Written(*loaded), c.dictionary);
-                // Lent from the file's cache: the file's own object, asked again each time.
-                EXPECT_EQ(loaded, f.file.LoadObjByRef(reference).get());
-                EXPECT_EQ(loaded, dictionary.Get_Dictionary(f.file));
-            } else {
-                EXPECT_EQ(loaded, nullptr);
-            }
-        } catch (const CObjects_Exception& e) {
-            ASSERT_NE(c.dictionaryError, nullptr) << MessageOf(e);
-            EXPECT_EQ(e.GetCode(), 21);
-            EXPECT_EQ(MessageOf(e), c.dictionaryError);
-            EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Dictionary::Get_Dictionary");
+        ExpectLoad([&] { return dictionary.Get_Dictionary(f.file); }, c.dictionary, c.dictionaryError,
+                   "Zelk::CPDF_Dictionary::Get_Dictionary");
+        if (c.dictionary) {
+            // Lent from the file's cache: the file's own object, asked again each time.
+            EXPECT_EQ(dictionary.Get_Dictionary(f.file), f.file.LoadObjByRef(reference).get());
         }
 
         CPDF_Array array(&reference, 68, "FontBBox");
-        try {
-            PDFObjectArray* loaded = array.Get_Array(f.file);
-            EXPECT_EQ(c.arrayError, nullptr);
-            if (c.array) {
-                ASSERT_NE(loaded, nullptr);
-                EXPECT_EQ(Written(*loaded), c.array);
-            } else {
-                EXPECT_EQ(loaded, nullptr);
-            }
-        } catch (const CObjects_Exception& e) {
-            ASSERT_NE(c.arrayError, nullptr) << MessageOf(e);
-            EXPECT_EQ(e.GetCode(), 21);
-            EXPECT_EQ(MessageOf(e), c.arrayError);
-            EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Array::Get_Array");
-        }
+        ExpectLoad([&] { return array.Get_Array(f.file); }, c.array, c.arrayError,
+                   "Zelk::CPDF_Array::Get_Array");
     }
 }
 
@@ -135,9 +121,10 @@ TEST(ObjectWrappers, RefuseOtherKindsWithTheCallersError)
         FAIL() << "no exception";
     } catch (const CDocument_Exception& e) {
         EXPECT_EQ(e.GetCode(), 49);
-        EXPECT_EQ(MessageOf(e), "Page object format error: Resources");
-        EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Dictionary::CPDF_Dictionary");
-        EXPECT_NE(e.GetText().Str().find("In file: Advanced_PDF_Objects\n"), std::string::npos);
+        EXPECT_TRUE(Raised(e).HasLine("Message: Page object format error: Resources")) << e.GetText().Str();
+        EXPECT_TRUE(Raised(e).HasLine("In function: Zelk::CPDF_Dictionary::CPDF_Dictionary"))
+            << e.GetText().Str();
+        EXPECT_TRUE(Raised(e).HasLine("In file: Advanced_PDF_Objects"));
     }
     EXPECT_THROW(CPDF_Dictionary(&array, 34, "Names"), CDocument_Exception);
     // No object at all is refused the same way, not followed.
@@ -149,8 +136,8 @@ TEST(ObjectWrappers, RefuseOtherKindsWithTheCallersError)
         FAIL() << "no exception";
     } catch (const CDocument_Exception& e) {
         EXPECT_EQ(e.GetCode(), 73);
-        EXPECT_EQ(MessageOf(e), "Differences");
-        EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Array::Init");
+        EXPECT_TRUE(Raised(e).HasLine("Message: Differences")) << e.GetText().Str();
+        EXPECT_TRUE(Raised(e).HasLine("In function: Zelk::CPDF_Array::Init")) << e.GetText().Str();
     }
     // The refused Init left the array in place.
     WrapperFile f;
@@ -201,8 +188,8 @@ TEST(ObjectWrappers, HoldCopiesAndSaveForTheParent)
         FAIL() << "no exception";
     } catch (const CObjects_Exception& e) {
         EXPECT_EQ(e.GetCode(), 22);
-        EXPECT_EQ(MessageOf(e), "Can't save dictionary. Wrong format");
-        EXPECT_EQ(FunctionOf(e), "Zelk::CPDF_Dictionary::Save");
+        EXPECT_TRUE(Raised(e).HasLine("Message: Can't save dictionary. Wrong format")) << e.GetText().Str();
+        EXPECT_TRUE(Raised(e).HasLine("In function: Zelk::CPDF_Dictionary::Save")) << e.GetText().Str();
     }
 }
 
