@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -34,6 +36,8 @@ struct Catalogue
     std::map<std::string, Family> families; // by normalised family name
     // By normalised full or PostScript name, with the format rank of the file.
     std::map<std::string, std::pair<int, SystemFontFile>> fullNames;
+    // Every file listed, as fontconfig names it and as its canonical path.
+    std::set<std::string> files;
 };
 
 // Lower case without blanks, hyphens and underscores: the spellings of one name in PDF files
@@ -139,6 +143,13 @@ Catalogue BuildCatalogue()
     for (const FontRecord& record : records)
         for (const std::string& family : record.families)
             Offer(catalogue.families[family].styles[static_cast<size_t>(record.style)], record.candidate);
+    for (const FontRecord& record : records) {
+        catalogue.files.insert(record.candidate.path);
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::canonical(record.candidate.path, error);
+        if (!error)
+            catalogue.files.insert(canonical.string());
+    }
     int32_t number = 0;
     for (auto& [name, family] : catalogue.families)
         family.number = ++number;
@@ -206,6 +217,17 @@ std::optional<SystemFontFile> FindSystemFont(std::string_view pdfFontName)
     if (full != catalogue.fullNames.end())
         return full->second.second;
     return std::nullopt;
+}
+
+bool IsCatalogueFontFile(std::string_view path)
+{
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos)
+        return false;
+    const std::filesystem::path normal = std::filesystem::path(std::string(path)).lexically_normal();
+    if (TheCatalogue().files.count(normal.string()) == 0)
+        return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(normal, error) && !error;
 }
 
 } // namespace Zelk::Platform

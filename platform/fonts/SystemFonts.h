@@ -25,4 +25,9 @@ struct SystemFontFile
 // family may still be a font's full or PostScript name. Nothing when no font fits.
 std::optional<SystemFontFile> FindSystemFont(std::string_view pdfFontName);
 
+// Whether the path names a font file of the catalogue: an absolute path, spelled as the
+// catalogue lists the file (or as the file's canonical path), to a regular file. Paths outside
+// the catalogue are refused without being looked at on disk.
+bool IsCatalogueFontFile(std::string_view path);
+
 } // namespace Zelk::Platform

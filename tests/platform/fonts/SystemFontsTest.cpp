@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/fonts/SystemFonts.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace Zelk::Platform;
 
@@ -51,4 +52,38 @@ TEST(SystemFonts, StyleEndingsFallbacksAndOtherNames)
         }
     }
     EXPECT_NE(FindSystemFont("NimbusMonoPS")->familyNumber, nimbusSans);
+}
+
+// Only a path that the catalogue itself lists, to a regular file, counts as a font file of the
+// catalogue: a name that merely looks like a path, or a copy of a font elsewhere, never does.
+TEST(SystemFonts, CatalogueFontFilesAreTheListedFilesOnly)
+{
+    const std::string listed = FindSystemFont("NimbusSans")->path;
+    const std::filesystem::path file(listed);
+    ZelkTest::ScratchFolder folder("catalogue");
+    std::filesystem::copy_file(listed, folder.Path() / file.filename());
+    std::filesystem::create_symlink(listed, folder / "link.otf");
+
+    struct Case
+    {
+        std::string path;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {listed, true},
+        // The same file spelled with "." and ".." steps.
+        {(file.parent_path() / "." / ".." / file.parent_path().filename() / file.filename()).string(), true},
+        {file.filename().string(), false}, // relative
+        {(folder.Path() / file.filename()).string(), false},
+        {(folder / "link.otf").string(), false},
+        {file.parent_path().string(), false}, // a folder
+        {"/etc/passwd", false},
+        {"/dev/zero", false},
+        {"", false},
+        {listed + std::string(1, '\0') + "x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(IsCatalogueFontFile(c.path), c.accepted);
+    }
 }
