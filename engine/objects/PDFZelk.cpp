@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "engine/objects/Execution_Log.h"
+#include "engine/objects/Resource_Classes.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/fonts/SystemFonts.h"
 #include "platform/paths/Paths.h"
@@ -73,6 +74,7 @@ bool PDFZelk::Initialize(FontPathCallback fontPath, FontFileCallback fontFile, V
     }
     SetVersionCallback(std::move(version));
     SetEngineWarningHandler(warning ? std::move(warning) : WarningCallback(LogWarning));
+    RegisterEngineResourceClasses();
     return true;
 }
 
