@@ -6,6 +6,7 @@
 // what the resource layer asks of every font: its kind, its name and its descriptor flag.
 #include <cstdint>
 
+#include "engine/fonts/FontKind.h"
 #include "engine/objects/AString.h"
 #include "engine/objects/Resource.h"
 
@@ -16,13 +17,13 @@ class CFree_Type;
 class FontResource : public Resource
 {
 public:
-    // A font of the kind (a FontKind value) with the id; no base font name yet.
-    FontResource(CFree_Type* freeType, int32_t fontKind, int32_t id)
+    // A font of the kind with the id; no base font name yet.
+    FontResource(CFree_Type* freeType, FontKind fontKind, int32_t id)
         : Resource(ERK_Font, id), m_freeType(freeType), m_fontKind(fontKind)
     {
     }
 
-    int32_t GetFontKind() const { return m_fontKind; }
+    FontKind GetFontKind() const { return m_fontKind; }
     const CAString& GetBaseFont() const { return m_baseFont; }
     // The name shown to the user and compared when a font is looked up by name: the base font
     // name with its words split and its subset tag moved to the end.
@@ -32,7 +33,7 @@ public:
 
 protected:
     CFree_Type* m_freeType;
-    int32_t m_fontKind;
+    FontKind m_fontKind;
     CAString m_baseFont;
 };
 

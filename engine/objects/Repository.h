@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/fonts/FontKind.h"
 #include "engine/objects/AString.h"
 #include "engine/objects/CriticalSection.h"
 #include "engine/objects/PDF_Objects.h"
@@ -187,7 +188,7 @@ private:
 struct FontListEntry
 {
     CAString name; // the display name
-    int32_t fontKind = 0;
+    FontKind fontKind = FontKind::Type1;
     int32_t id = 0;
     bool descriptorFlag = false;
 };

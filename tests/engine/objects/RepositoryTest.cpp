@@ -401,7 +401,7 @@ TEST(Repository, ListFontsSortsTheCachedFontsByDisplayName)
         EXPECT_EQ(list[i].name.Str(), expected[i].name);
         EXPECT_EQ(list[i].id, expected[i].id);
         EXPECT_EQ(list[i].descriptorFlag, expected[i].flag);
-        EXPECT_EQ(list[i].fontKind, 17);
+        EXPECT_EQ(list[i].fontKind, FontKind::Type1);
     }
 }
 

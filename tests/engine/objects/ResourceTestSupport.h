@@ -146,7 +146,7 @@ class TestFont : public Zelk::FontResource
 {
 public:
     TestFont(Zelk::CFree_Type* freeType, int32_t id, const Zelk::CAString& baseFont = {})
-        : FontResource(freeType, 17, id)
+        : FontResource(freeType, Zelk::FontKind::Type1, id)
     {
         m_baseFont = baseFont;
     }
