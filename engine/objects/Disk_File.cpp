@@ -296,66 +296,93 @@ bool CDisk_File::CopyRange(const CUString& sourcePath, int64_t destOffset, int64
     return true;
 }
 
+CReplacement_File::CReplacement_File(const CUString& targetPath, uint32_t newFileMode)
+{
+    m_target = targetPath.ToUtf8();
+    if (m_target.empty())
+        return;
+    // Replace the file a link points to, not the link.
+    if (char* real = ::realpath(m_target.c_str(), nullptr)) {
+        struct stat linkInfo
+        {
+        };
+        if (::lstat(m_target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode))
+            m_target = real;
+        ::free(real);
+    }
+    // The new file keeps the target's permissions (made writable, as the old target is replaced
+    // even when read-only), or takes the given ones for a new target.
+    struct stat info
+    {
+    };
+    m_mode = ::stat(m_target.c_str(), &info) == 0 ? (info.st_mode & 07777) | S_IWUSR : newFileMode & 07777;
+
+    std::string pattern = m_target + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    m_scratch.assign(name.data());
+    if (!m_file.Open(CUString::FromUtf8(m_scratch), false))
+        Discard();
+}
+
+CReplacement_File::~CReplacement_File()
+{
+    Discard();
+}
+
+bool CReplacement_File::Commit()
+{
+    if (m_scratch.empty() || !m_file.IsOpen())
+        return false;
+    bool ok = ::fchmod(m_file.GetDescriptor(), static_cast<mode_t>(m_mode)) == 0;
+    // Close makes the bytes durable before the new file takes the target's name.
+    ok = m_file.Close() && ok;
+    if (ok && ::rename(m_scratch.c_str(), m_target.c_str()) == 0) {
+        m_scratch.clear();
+        return true;
+    }
+    Discard();
+    return false;
+}
+
+void CReplacement_File::Discard()
+{
+    m_file.Close();
+    if (!m_scratch.empty())
+        ::unlink(m_scratch.c_str());
+    m_scratch.clear();
+}
+
 bool CopyFileTo(const CUString& targetPath, CDisk_File& source)
 {
     if (source.GetPath() == targetPath)
         return true;
-    std::string target = targetPath.ToUtf8();
-    if (target.empty())
-        return false;
-    // Replace the file a link points to, not the link.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-        struct stat linkInfo
-        {
-        };
-        if (::lstat(target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode))
-            target = real;
-        ::free(real);
-    }
-
     CDisk_File input;
-    if (!input.Open(source.GetPath(), true))
+    if (targetPath.IsEmpty() || !input.Open(source.GetPath(), true))
         return false;
-
-    // The copy keeps the target's permissions (made writable, as the old target is replaced
-    // even when read-only), or takes the source's for a new target.
-    mode_t mode = 0644;
+    // A new target takes the source's permissions.
     struct stat info
     {
     };
-    if (::stat(target.c_str(), &info) == 0)
-        mode = (info.st_mode & 07777) | S_IWUSR;
-    else if (::fstat(input.GetDescriptor(), &info) == 0)
-        mode = info.st_mode & 07777;
-
-    std::string scratch = target + ".XXXXXX";
-    std::vector<char> name(scratch.begin(), scratch.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    uint32_t mode = ::fstat(input.GetDescriptor(), &info) == 0 ? info.st_mode & 07777 : 0644;
+    CReplacement_File copy(targetPath, mode);
+    if (!copy.IsOpen())
         return false;
-    bool ok = true;
     char piece[65536];
     for (;;) {
         int64_t got = 0;
-        if (!input.Read(piece, sizeof piece, got)) {
-            ok = false;
-            break;
-        }
+        if (!input.Read(piece, sizeof piece, got))
+            return false;
         if (got == 0)
             break;
-        int64_t written = 0;
-        if (!WriteFully(fd, piece, got, written)) {
-            ok = false;
-            break;
-        }
+        if (!copy.GetFile().Write(piece, got))
+            return false;
     }
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(name.data(), target.c_str()) == 0)
-        return true;
-    ::unlink(name.data());
-    return false;
+    return copy.Commit();
 }
 
 bool FileExists(const CUString& path)

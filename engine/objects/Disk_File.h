@@ -86,6 +86,38 @@ private:
     CUString m_path;
 };
 
+// A file written beside a target and put in its place only once complete, so that a failed
+// write never leaves a damaged file where the target was. The bytes go to a new file in the
+// target's folder (the final rename is then atomic); Commit gives it the target's permissions,
+// makes it durable and renames it over the target. Destroyed without a successful Commit, it
+// deletes the new file and the target stays as it was. A target that is a symbolic link has
+// the file it points to replaced.
+class CReplacement_File
+{
+public:
+    // Creates the new file beside the target; newFileMode gives the permissions when the target
+    // does not exist yet. IsOpen tells whether that worked.
+    CReplacement_File(const CUString& targetPath, uint32_t newFileMode);
+    ~CReplacement_File();
+    CReplacement_File(const CReplacement_File&) = delete;
+    CReplacement_File& operator=(const CReplacement_File&) = delete;
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+    // The new file, open for reading and writing. Commit closes it.
+    CDisk_File& GetFile() { return m_file; }
+    // Puts the new file in the target's place; false (the new file deleted, the target
+    // unchanged) when it cannot be made durable or renamed.
+    bool Commit();
+
+private:
+    void Discard();
+
+    std::string m_target;
+    std::string m_scratch;
+    uint32_t m_mode = 0644;
+    CDisk_File m_file;
+};
+
 // Copies the source file to the target path, replacing the target. The copy is written beside
 // the target and renamed over it, so a failure leaves the old target whole; a read-only target
 // is replaced all the same. True at once when the source's path is the target path.

@@ -36,6 +36,9 @@ public:
     // Appends to data the bytes the buffer holds: the pending bytes, and for the memory variant
     // every block written before them.
     virtual void CopyData(std::string& data) const;
+    // True when bytes handed on did not reach their destination (a file variant whose write
+    // failed); a writer checks it to stop early rather than write on into a lost file.
+    virtual bool HasFailed() const { return false; }
 
     // Appends n bytes; each block that fills is handed to WriteBlock at once.
     void Write(const void* data, int64_t n);
@@ -77,7 +80,7 @@ public:
     void WriteBlock() override;
 
     // True when a block of this buffer did not reach the file.
-    bool HasFailed() const { return m_failed; }
+    bool HasFailed() const override { return m_failed; }
     // Hands the pending bytes to the file; raises CBuffer_Exception 5 "Flush buffer. Cannot
     // write to the file" when any block of this buffer failed to arrive, so that a file cut
     // short is never taken for a finished one.

@@ -126,7 +126,7 @@ std::shared_ptr<PDFObjectIndirect> IndirectObjectCache::Find(uint32_t number) co
     return nullptr;
 }
 
-CPDF_File::CPDF_File(CriticalSection* lock) : m_lock(lock) {}
+CPDF_File::CPDF_File(CriticalSection* lock) : m_signer(std::make_unique<DigitalSigner>()), m_lock(lock) {}
 
 CPDF_File::~CPDF_File() = default;
 

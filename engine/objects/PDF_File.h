@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/objects/AString.h"
+#include "engine/objects/DigitalSigner.h"
 #include "engine/objects/Disk_File.h"
 #include "engine/objects/DocumentSecurity.h"
 #include "engine/objects/PDF_Objects.h"
@@ -25,6 +26,7 @@ namespace Zelk {
 class CInput_Buffer;
 class CToken;
 class CriticalSection;
+class OutputBuffer;
 class PDFObjectStream;
 
 // The objects of one file that are in memory: as read from the file, and as the program
@@ -129,6 +131,50 @@ public:
     void MarkChanged(uint32_t number);
     void Clear_Object_Cache();
 
+    // ---- Writing the whole file ----
+
+    // Writes the document as a complete new file into output, a file open for writing that is
+    // emptied first: the header, every object reachable from the trailer's Root and Info under
+    // its own number and generation (taken through the cache, so changes win), one classic
+    // cross-reference table, the trailer and "%%EOF". When both signature placeholders are
+    // set, the file is then closed, signed in place by the signer and reopened read-only, and
+    // the placeholders are released. Only once all of that succeeded does this record describe
+    // the written file (its table, startxref offset, header offset 0); on any failure it stays
+    // as it was. Returns true when the file was written (and signed when asked); false when the
+    // signing step failed or the file could not be reopened after it. Raises CRoot_Exception 33
+    // when Root is not a reference to an object, CZelk_Exception 0 "Abort save thread" when the
+    // save's stop flag is set, CBuffer_Exception 5 when a byte does not reach the file or the
+    // file grows beyond what its cross-reference table can address, and CObjects_Exception 21
+    // when a stream's data cannot be read back from this file.
+    bool Save(CDisk_File& output);
+    // Writes the reference's object and, depth first, every object it reaches that the new table
+    // does not hold yet, entering each in the table at the offset where it is written. The last
+    // reference found in an object is followed first. A reference to no object is written as it
+    // is and gets no entry.
+    void SaveIndirects(const PDFObjectReference& reference, OutputBuffer& out, CPDF_Xref_Table& newTable);
+    // The Encrypt step of a save, between the objects and the table.
+    void Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable);
+
+    // The placeholders of a signature being made, kept by the file for its next save: the
+    // Contents hex string (made from the bytes) and the empty ByteRange array. The signature
+    // layer stores them (or clones, which share where they were written) in the signature
+    // dictionary.
+    std::shared_ptr<PDFObjectHexSignature> Create_Signature_Contents(const char* bytes, int32_t length);
+    std::shared_ptr<PDFObjectArraySignature> Create_Signature_ByteRange();
+    void Release_Signature_Placeholders();
+    // The signer run after a save that wrote both placeholders.
+    DigitalSigner& Get_Signer() { return *m_signer; }
+    // Installs the signer (the signing layer's, which holds a key); null restores the one that
+    // signs nothing.
+    void Set_Signer(std::unique_ptr<DigitalSigner> signer);
+
+    // The version written in the header of the next save (the document sets 1.7).
+    void SetVersion(uint8_t major, uint8_t minor)
+    {
+        m_majorVersion = major;
+        m_minorVersion = minor;
+    }
+
     // The absolute offsets of the cross-reference sections read, newest first.
     std::vector<uint64_t> Get_Xref_Offsets() const { return m_sectionOffsets; }
 
@@ -166,6 +212,16 @@ private:
     bool DecryptStreamData(PDFObjectStream& stream);
     // The value of a stream's Length (resolving a reference once); -1 when it is not usable.
     int64_t ResolveLength(PDFObjectStream& stream);
+    // Writes one object taken from the cache as an indirect object under the reference's number
+    // and generation: a copy of it, prepared for writing, with the references found in it
+    // pushed onto pending in the order of its content.
+    void SaveObject(const PDFObject& object, const PDFObjectReference& reference, OutputBuffer& out,
+                    std::vector<PDFObjectReference>& pending);
+    // Brings the data of a stream copy into memory for writing: its bytes as stored in this
+    // file when it holds none. Raises CObjects_Exception 21 when they cannot be read.
+    void PrepareStreamForSave(PDFObjectStream& copy);
+    // The encryption of an object copy written under the number and generation.
+    void EncryptForSave(PDFObject& copy, uint32_t number, uint16_t generation);
     // The absolute offset of one read in the file (counted from the header). False when it
     // lies outside the file; absolute is then the file's size, where reading finds nothing.
     bool AbsoluteOffset(int64_t relative, uint64_t& absolute) const;
@@ -180,6 +236,9 @@ private:
     std::unique_ptr<IndirectObjectCache> m_cache;
     int32_t m_headerOffset = 0;
     std::vector<uint64_t> m_sectionOffsets;
+    std::unique_ptr<DigitalSigner> m_signer;
+    std::shared_ptr<PDFObjectHexSignature> m_signatureContents;
+    std::shared_ptr<PDFObjectArraySignature> m_signatureByteRange;
     CriticalSection* m_lock;
 
     int64_t m_fileSize = 0;

@@ -260,6 +260,9 @@ public:
 
     // The offset of the "<" of the copy written last (this object or any clone); -1 before any.
     int64_t HexSignaturePosition() const { return m_position->offset.load(); }
+    // Forgets the position (for this object and its clones), so that a save learns whether it
+    // wrote the placeholder rather than finding where an earlier save put it.
+    void ResetPosition() { m_position->offset.store(-1); }
 
 private:
     std::shared_ptr<SignaturePosition> m_position;
@@ -354,6 +357,8 @@ public:
 
     // The offset of the "[" of the copy written last (this object or any clone); -1 before any.
     int64_t ArraySignaturePosition() const { return m_position->offset.load(); }
+    // Forgets the position (for this object and its clones), as for the Contents placeholder.
+    void ResetPosition() { m_position->offset.store(-1); }
 
 private:
     std::shared_ptr<SignaturePosition> m_position;

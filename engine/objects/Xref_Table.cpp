@@ -206,8 +206,11 @@ void CPDF_Xref_Table::Save(OutputBuffer& out) const
         out.WriteAString(CAString::ConstructFromUInt64(it->first) + " " +
                          CAString::ConstructFromUInt64(std::distance(it, runEnd)) + "\r\n");
         for (; it != runEnd; ++it) {
-            // All 64 bits of the offset: a file past 4 GiB keeps its true offsets (beyond ten
-            // digits the entry grows rather than lie).
+            // All 64 bits of the offset: a file past 4 GiB keeps its true offsets. An offset
+            // of more than ten digits has no 20-byte entry; a table that cut it would send
+            // readers elsewhere, so such a file cannot be written.
+            if (it->second.offset > kMaxEntryOffset)
+                ThrowDecorated<CBuffer_Exception>(5, "File too large for a cross-reference table");
             char line[48];
             std::snprintf(line, sizeof line, "%010llu %05u %c\r\n",
                           static_cast<unsigned long long>(it->second.offset),

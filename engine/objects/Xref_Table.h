@@ -38,6 +38,9 @@ public:
     // the table's size bounded whatever counts a damaged file declares.
     static constexpr uint32_t kMaxObjectNumber = 8388607;
 
+    // The highest offset a classic entry holds: ten decimal digits.
+    static constexpr uint64_t kMaxEntryOffset = 9999999999;
+
     using Entries = std::map<uint32_t, XrefEntry>;
 
     CPDF_Xref_Table() = default;
@@ -69,7 +72,7 @@ public:
     uint32_t GetHighestNumber() const;
 
     // Writes "xref" CR LF, subsections of consecutive numbers with 20-byte entries, and the
-    // trailer (Save_Trailer).
+    // trailer (Save_Trailer). Raises CBuffer_Exception 5 for an offset beyond kMaxEntryOffset.
     void Save(OutputBuffer& out) const;
     // Writes "trailer" LF and the dictionary of Size, Root, Prev (when not 0), Encrypt, Info, ID.
     void Save_Trailer(OutputBuffer& out) const;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,22 @@ void AddBasicObjects(PdfFixture& pdf)
     pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
     pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
     pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+}
+
+// What qpdf --check finds wrong with a written file; "" when nothing. The trailer's Size keeps
+// the numbers of objects that were dropped as unreachable taken, which qpdf only notes.
+std::string QpdfCheck(const std::string& path)
+{
+    ProcessResult check = RunProcess({"qpdf", "--check", path});
+    if (check.exitCode == 0)
+        return "";
+    std::string problems = check.exitCode == 3 ? "" : "exit " + std::to_string(check.exitCode) + "\n";
+    std::istringstream lines(check.output + check.errorOutput);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("WARNING", 0) == 0 &&
+            line.find("is not one plus the highest object number") == std::string::npos)
+            problems += line + "\n";
+    return problems;
 }
 
 } // namespace
@@ -152,6 +169,14 @@ TEST(ZelkTool, ExitCodes)
         {{"info", "/nonexistent/file.pdf"}, 1, "error: File is blocked for reading (code 7)"},
         {{"info", shortFile}, 1, "error: Error while ReadFile WinAPI function (code 8)"},
         {{"object", ZELK_SOURCE_DIR, "1"}, 1, "error: File is blocked for reading (code 7)"},
+        {{"resave", kSample}, 2, ""},
+        {{"resave", kSample, "/nonexistent/out.pdf", "extra"}, 2, ""},
+        {{"resave", "/nonexistent/file.pdf", "/nonexistent/out.pdf"},
+         1,
+         "error: File is blocked for reading (code 7)"},
+        {{"resave", kSample, "/nonexistent/out.pdf"},
+         1,
+         "error: cannot create a file beside /nonexistent/out.pdf"},
     };
     for (const Case& c : cases) {
         ProcessResult result = Tool(c.args);
@@ -262,6 +287,80 @@ TEST(ZelkTool, ObjectCountsAgreeWithQpdf)
         size_t objects = info.output.find("objects: ");
         ASSERT_NE(objects, std::string::npos);
         EXPECT_EQ(std::stoul(info.output.substr(objects + 9)), inUse) << file;
+    }
+}
+
+TEST(ZelkTool, ResaveWritesAWholeNewFileThatPeersRead)
+{
+    ZelkTest::ScratchFolder folder("resave");
+    PdfFixture junk("%PDF-1.3\n", std::string(100, 'j'));
+    AddBasicObjects(junk);
+    junk.StartXref(junk.ClassicSection({1, 2, 3}, "/Size 4/Root 1 0 R"));
+    const std::string inputs[] = {
+        kSample,
+        junk.Write("junk.pdf"),
+        ZelkTest::CorpusFolder() + "/Hopding_pdf-lib/with_update_sections.pdf",
+        ZelkTest::CorpusFolder() + "/MatthiasValvekens_pyHanko/minimal-hybrid-xref.pdf",
+        ZelkTest::CorpusFolder() + "/mozilla_pdf.js/issue12706.pdf",
+    };
+    auto pages = [](const std::string& path) {
+        std::string info = RunProcess({"pdfinfo", path}).output;
+        size_t at = info.find("Pages:");
+        return at == std::string::npos ? std::string("none") : info.substr(at, info.find('\n', at) - at);
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        std::string output = (folder / "out.pdf").string();
+        ProcessResult result = Tool({"resave", input, output});
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+        EXPECT_EQ(result.output + result.errorOutput, "");
+        std::string bytes = ZelkTest::ReadFile(output);
+        EXPECT_EQ(bytes.rfind("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 0), 0u);
+        EXPECT_EQ(bytes.substr(bytes.size() - 6), "\n%%EOF");
+        EXPECT_EQ(QpdfCheck(output), "");
+        EXPECT_EQ(pages(output), pages(input));
+        EXPECT_NE(Tool({"info", output}).output.find("xref: table\n"), std::string::npos);
+    }
+
+    // A file written over itself: the new file replaces the old one only once it is whole.
+    std::string own = (folder / "own.pdf").string();
+    ZelkTest::WriteFile(own, ZelkTest::ReadFile(kSample));
+    EXPECT_EQ(Tool({"resave", own, own}).exitCode, 0);
+    EXPECT_EQ(QpdfCheck(own), "");
+}
+
+TEST(ZelkTool, AFailedResaveLeavesTheTargetAsItWas)
+{
+    ZelkTest::ScratchFolder folder("resave-fails");
+    const std::filesystem::path target = folder / "target.pdf";
+    const std::string notPdf = PdfFixture::WriteFile(std::string(300, 'x'), "not.pdf");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"input refused",
+         {kTool, "resave", notPdf, target.string()},
+         "error: PDF header id missing (code 8)\n"},
+        // A limit on file size stops the write half way: the error is reported, never a success.
+        {"write fails",
+         {"prlimit", "--fsize=200", kTool, "resave", kSample, target.string()},
+         "error: Flush buffer. Cannot write to the file (code 5)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZelkTest::WriteFile(target, "the user's own file");
+        ProcessResult result = RunProcess(c.args);
+        EXPECT_TRUE(IsRefusal(result)) << result.errorOutput;
+        EXPECT_EQ(result.errorOutput, c.error);
+        EXPECT_EQ(ZelkTest::ReadFile(target), "the user's own file");
+        // Nothing is left beside it.
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"target.pdf"});
     }
 }
 

@@ -2,9 +2,15 @@
 //
 //   zelktool info FILE [--password PW]
 //   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
+//   zelktool resave FILE OUT [--password PW]
 //
-// Exit status: 0 success; 1 the file was refused (one line "error: <message>" on standard
-// error); 2 wrong arguments.
+// Exit status: 0 success; 1 the file was refused or could not be written (one line
+// "error: <message>" on standard error); 2 wrong arguments. resave writes OUT beside itself and
+// renames it into place only when the whole file was written, so a failed save leaves OUT as
+// it was.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -33,12 +39,14 @@ constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
 const char* const kUsage = "usage: zelktool info FILE [--password PW]\n"
-                           "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n";
+                           "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n"
+                           "       zelktool resave FILE OUT [--password PW]\n";
 
 struct Arguments
 {
     std::string command;
     std::string path;
+    std::string outPath;
     uint32_t number = 0;
     uint16_t generation = 0;
     std::string password;
@@ -71,7 +79,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     if (argc < 2)
         return fail("no command given");
     args.command = argv[1];
-    if (args.command != "info" && args.command != "object")
+    if (args.command != "info" && args.command != "object" && args.command != "resave")
         return fail("unknown command '" + args.command + "'");
 
     std::vector<std::string> positional;
@@ -103,9 +111,12 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     }
 
     size_t wanted = args.command == "info" ? 1 : 2;
-    if (positional.size() < wanted || positional.size() > (args.command == "info" ? 1u : 3u))
+    size_t most = args.command == "object" ? 3 : wanted;
+    if (positional.size() < wanted || positional.size() > most)
         return fail("wrong number of arguments");
     args.path = positional[0];
+    if (args.command == "resave")
+        args.outPath = positional[1];
     if (args.command == "object") {
         auto number = ParseNumber(positional[1], UINT32_MAX);
         if (!number)
@@ -238,6 +249,28 @@ int PrintObject(CPDF_File& file, const Arguments& args)
     return 0;
 }
 
+// Writes the opened file anew to the output path: into a new file beside it, which replaces it
+// only when the save succeeded. False (after the message) when the file could not be written.
+bool Resave(CPDF_File& file, const std::string& outPath)
+{
+    // The document saves every file as version 1.7.
+    file.SetVersion(1, 7);
+    struct stat info
+    {
+    };
+    uint32_t mode = ::fstat(file.GetDiskFile().GetDescriptor(), &info) == 0 ? info.st_mode & 0777 : 0644;
+    CReplacement_File output(CUString::FromUtf8(outPath), mode);
+    if (!output.IsOpen()) {
+        std::cerr << "error: cannot create a file beside " << outPath << "\n";
+        return false;
+    }
+    if (!file.Save(output.GetFile()) || !output.Commit()) {
+        std::cerr << "error: cannot write " << outPath << "\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -245,6 +278,8 @@ int main(int argc, char** argv)
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return kExitUsage;
+    // A limit on the size of files ends a write with an error, not the process.
+    ::signal(SIGXFSZ, SIG_IGN);
     try {
         CriticalSection lock;
         CPDF_File file(&lock);
@@ -254,6 +289,8 @@ int main(int argc, char** argv)
             PrintInfo(file);
             return 0;
         }
+        if (args.command == "resave")
+            return Resave(file, args.outPath) ? 0 : kExitRefused;
         return PrintObject(file, args);
     } catch (const CZelk_Exception& error) {
         std::cerr << "error: " << ErrorLine(error) << "\n";

@@ -236,3 +236,23 @@ TEST(Xref_Table, WritesAClassicTableAndTrailer)
     EXPECT_EQ(fullOut.GetData(), "xref\r\n5 1\r\n5000000000 00000 n\r\n"
                                  "trailer\n<</Encrypt 3 0 R/ID[<ab>]/Info 4 0 R/Prev 1234/Size 6>>");
 }
+
+TEST(Xref_Table, AnOffsetBeyondTenDigitsCannotBeWritten)
+{
+    // Ten digits are the most a 20-byte entry holds; a table that cut the offset down would send
+    // every reader to the wrong place.
+    CPDF_Xref_Table table;
+    table.SetEntry(1, XrefEntry{CPDF_Xref_Table::kMaxEntryOffset, 0, 1});
+    CMemory_Output_Buffer out;
+    table.Save(out);
+    EXPECT_NE(out.GetData().find("9999999999 00000 n\r\n"), std::string::npos);
+
+    table.SetEntry(2, XrefEntry{CPDF_Xref_Table::kMaxEntryOffset + 1, 0, 1});
+    CMemory_Output_Buffer tooFar;
+    try {
+        table.Save(tooFar);
+        ADD_FAILURE() << "an offset of eleven digits was written";
+    } catch (const CBuffer_Exception& error) {
+        EXPECT_EQ(error.GetCode(), 5);
+    }
+}
