@@ -152,8 +152,12 @@ public:
     // reference found in an object is followed first. A reference to no object is written as it
     // is and gets no entry.
     void SaveIndirects(const PDFObjectReference& reference, OutputBuffer& out, CPDF_Xref_Table& newTable);
-    // The Encrypt step of a save, between the objects and the table.
-    void Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable);
+    // The Encrypt step of a save, between the objects and the table, by the state of the save
+    // settings: New writes the settings' new Encrypt dictionary as a new object; Keep and Not_Set
+    // write the file's own Encrypt dictionary unchanged; Remove writes none. Sets the new
+    // table's Encrypt accordingly and returns the number of the Encrypt dictionary written (0
+    // for none or a direct one).
+    uint32_t Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable);
 
     // The placeholders of a signature being made, kept by the file for its next save: the
     // Contents hex string (made from the bytes) and the empty ByteRange array. The signature
@@ -218,9 +222,13 @@ private:
     void SaveObject(const PDFObject& object, const PDFObjectReference& reference, OutputBuffer& out,
                     std::vector<PDFObjectReference>& pending);
     // Brings the data of a stream copy into memory for writing: its bytes as stored in this
-    // file when it holds none. Raises CObjects_Exception 21 when they cannot be read.
+    // file when it holds none, decrypted when the save writes it without this file's
+    // encryption (Remove, New). Raises CObjects_Exception 21 when they cannot be read or
+    // decrypted.
     void PrepareStreamForSave(PDFObjectStream& copy);
-    // The encryption of an object copy written under the number and generation.
+    // Encrypts an object copy written under the number and generation as the save settings ask
+    // (strings, and a stream's data). Raises CFile_Exception 11 when a cipher fails: a plain
+    // object in an encrypted file would read as garbage.
     void EncryptForSave(PDFObject& copy, uint32_t number, uint16_t generation);
     // The absolute offset of one read in the file (counted from the header). False when it
     // lies outside the file; absolute is then the file's size, where reading finds nothing.

@@ -9,6 +9,7 @@
 #include "engine/objects/PDFObjectStream.h"
 #include "engine/objects/PDF_File.h"
 #include "engine/objects/SaveProgress.h"
+#include "engine/objects/SecuritySettings.h"
 
 namespace Zelk {
 
@@ -64,6 +65,27 @@ void CollectStreamReferences(const PDFObjectStream& stream, std::vector<PDFObjec
             CollectReferences(*member, pending);
 }
 
+// The ID a save writes: the file's, as read (or as made when the file had none). The key of an
+// encrypted file is made with the first ID string, so when the save encrypts with a key made
+// from another one -- a file that had no ID was encrypted with an empty one -- that string is
+// written first, or readers would derive another key and read garbage.
+std::unique_ptr<PDFObject> WrittenId(const PDFObject* id, const SecuritySettings& settings)
+{
+    if (!id)
+        return nullptr;
+    std::unique_ptr<PDFObject> written = id->Clone();
+    auto* array = ObjectCast<PDFObjectArray>(written.get());
+    const auto* first = array ? dynamic_cast<const PDFObjectString*>(array->At(0)) : nullptr;
+    const CAString keyId = settings.GetID();
+    if (!settings.EncryptsOnSave() || (first && first->GetString() == keyId))
+        return written;
+    auto corrected = std::make_unique<PDFObjectArray>();
+    corrected->Add(std::make_unique<PDFObjectHexString>(keyId));
+    const PDFObject* second = array && array->Count() > 1 ? array->At(1) : nullptr;
+    corrected->Add(second ? second->Clone() : std::make_unique<PDFObjectHexString>(keyId));
+    return corrected;
+}
+
 } // namespace
 
 bool CPDF_File::Save(CDisk_File& output)
@@ -73,6 +95,11 @@ bool CPDF_File::Save(CDisk_File& output)
     if (!root)
         ThrowDecoratedIn<CRoot_Exception>(kSourceFile, 33, "Document Catalog root entry not found");
     const PDFObjectReference rootReference = *root;
+    // A file read through its security handler holds its strings and streams decrypted; saved
+    // without settings, it would mix plain and encrypted data under an Encrypt dictionary.
+    // Unless told otherwise, a save keeps the file's encryption.
+    if (m_securitySettings.GetState() == SecurityState::Not_Set && m_security.IsEncrypted())
+        m_securitySettings.SetFromFile(m_security);
 
     SaveProgress& progress = SaveProgress::Instance();
     progress.SetStage(SaveProgress::kStageHeader);
@@ -106,7 +133,7 @@ bool CPDF_File::Save(CDisk_File& output)
     if (const auto* info = ObjectCast<PDFObjectReference>(m_xrefTable->GetInfo()))
         SaveIndirects(PDFObjectReference(*info), out, *newTable);
 
-    Save_Encrypt(out, *newTable);
+    const uint32_t encryptNumber = Save_Encrypt(out, *newTable);
 
     progress.SetPercentage(0.0f);
     progress.SetStage(SaveProgress::kStageTable);
@@ -118,9 +145,8 @@ bool CPDF_File::Save(CDisk_File& output)
     newTable->SetSize(static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX)));
     newTable->SetPrev(0);
     newTable->SetRoot(m_xrefTable->GetRoot());
-    newTable->SetEncrypt(m_xrefTable->GetEncrypt());
     newTable->SetInfo(m_xrefTable->GetInfo());
-    newTable->SetID(m_xrefTable->GetID());
+    newTable->SetID(WrittenId(m_xrefTable->GetID(), m_securitySettings).get());
 
     const int64_t startXref = out.Tell();
     newTable->Save(out);
@@ -151,7 +177,9 @@ bool CPDF_File::Save(CDisk_File& output)
     if (!written)
         return false;
 
-    // The record now describes the file just written, which begins with its header.
+    // The record now describes the file just written, which begins with its header, and its
+    // security record reads it with the encryption it was written with.
+    m_securitySettings.HandOver(m_security, encryptNumber);
     m_xrefTable = std::move(newTable);
     m_startXref = static_cast<uint64_t>(startXref);
     m_headerOffset = 0;
@@ -207,8 +235,8 @@ void CPDF_File::SaveObject(const PDFObject& object, const PDFObjectReference& re
     case EPOT_Stream: {
         auto& stream = static_cast<PDFObjectStream&>(*copy);
         PrepareStreamForSave(stream);
-        CollectStreamReferences(stream, pending);
         EncryptForSave(stream, number, generation);
+        CollectStreamReferences(stream, pending);
         break;
     }
     default:
@@ -223,26 +251,67 @@ void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)
 {
     // A stream writes only the data it holds: bytes still lying in this file are read first.
     // Data already in memory (changed, decoded or assembled) is what the document holds now.
-    if (copy.GetDataState() != StreamDataState::NotRead || copy.GetDataPosition() == 0 ||
-        !copy.GetSourceFile().IsEmpty())
-        return;
     // Writing the stream empty instead would lose its content without a word.
-    if (!Load_Stream_Data(copy))
+    if (copy.GetDataState() == StreamDataState::NotRead && copy.GetDataPosition() != 0 &&
+        copy.GetSourceFile().IsEmpty() && !Load_Stream_Data(copy))
         ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+
+    const SecurityState state = m_securitySettings.GetState();
+    // Written without this file's encryption: bytes as stored are decrypted first.
+    if ((state == SecurityState::Remove_Encryption || state == SecurityState::New_Encryption) &&
+        copy.GetDataState() == StreamDataState::Source && copy.GetDataPosition() != 0 &&
+        !Load_Decrypted_Stream(copy))
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+    // A stream with no data at all is encrypted as empty data (an encrypted file has no plain
+    // bytes, even none).
+    if (m_securitySettings.EncryptsOnSave() && copy.GetDataState() == StreamDataState::NotRead &&
+        copy.GetSourceFile().IsEmpty()) {
+        copy.SetData(std::string());
+        copy.SetDataState(StreamDataState::Decrypted);
+    }
 }
 
-void CPDF_File::EncryptForSave(PDFObject& /*copy*/, uint32_t /*number*/, uint16_t /*generation*/)
+void CPDF_File::EncryptForSave(PDFObject& copy, uint32_t number, uint16_t generation)
 {
-    // This engine keeps no encryption settings for saving yet, so every save is in the state
-    // that asks for nothing: strings and stream data are written as held. (The reader refuses
-    // encrypted files, so what it holds is plain.) The save settings encrypt the copy here.
+    if (!m_securitySettings.EncryptForSave(copy, number, generation))
+        ThrowDecoratedIn<CFile_Exception>(kSourceFile, 11, "Cannot encrypt: the cipher failed");
 }
 
-void CPDF_File::Save_Encrypt(OutputBuffer& /*out*/, CPDF_Xref_Table& /*newTable*/)
+uint32_t CPDF_File::Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable)
 {
-    // In the state that asks for nothing there is no Encrypt dictionary to write and nothing to
-    // hand to the security record. The save settings write or drop the Encrypt dictionary here
-    // and then hand what the file was written with to the security record.
+    switch (m_securitySettings.GetState()) {
+    case SecurityState::New_Encryption: {
+        std::shared_ptr<PDFObject> encrypt = m_securitySettings.MakeEncryptDictionary();
+        std::shared_ptr<PDFObjectReference> reference = Add_Object(encrypt);
+        const uint32_t number = reference->GetObjectNumber();
+        newTable.SetEntry(number, XrefEntry{static_cast<uint64_t>(out.Tell()), 0, 1});
+        PDFObjectIndirect(number, 0, encrypt->Clone()).Save(out);
+        newTable.SetEncrypt(reference.get());
+        return number;
+    }
+    case SecurityState::Remove_Encryption:
+        newTable.SetEncrypt(nullptr);
+        return 0;
+    case SecurityState::Keep_Encryption:
+    case SecurityState::Not_Set:
+        break;
+    }
+    // The file's own Encrypt dictionary, unchanged: its strings are never encrypted.
+    const PDFObject* current = m_xrefTable->GetEncrypt();
+    newTable.SetEncrypt(current);
+    const auto* reference = ObjectCast<PDFObjectReference>(current);
+    if (!reference)
+        return 0;
+    const uint32_t number = reference->GetObjectNumber();
+    XrefEntry entry;
+    if (!newTable.FindEntry(number, entry)) {
+        std::shared_ptr<PDFObject> encrypt = LoadObjByRef(*reference);
+        if (encrypt->GetType() == EPOT_Null)
+            return 0;
+        newTable.SetEntry(number, XrefEntry{static_cast<uint64_t>(out.Tell()), reference->GetGeneration(), 1});
+        PDFObjectIndirect(number, reference->GetGeneration(), encrypt->Clone()).Save(out);
+    }
+    return number;
 }
 
 std::shared_ptr<PDFObjectHexSignature> CPDF_File::Create_Signature_Contents(const char* bytes, int32_t length)

@@ -9,19 +9,23 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/objects/CriticalSection.h"
 #include "engine/objects/DigitalSigner.h"
 #include "engine/objects/Exceptions.h"
+#include "engine/objects/FileSecurity.h"
 #include "engine/objects/Flate.h"
 #include "engine/objects/Output_Buffer.h"
 #include "engine/objects/PDFObjectStream.h"
 #include "engine/objects/PDF_File.h"
 #include "engine/objects/SaveProgress.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -557,4 +561,157 @@ TEST_F(PDF_File_Writer, SigningRunsOnTheWrittenFileAndItsFailureIsReported)
     PlaceSignature(open->file);
     Output output(m_folder / "out.pdf");
     EXPECT_FALSE(open->file.Save(output.file));
+}
+
+namespace {
+
+std::unique_ptr<OpenFile> OpenWithPassword(const std::string& path, const std::string& password)
+{
+    auto open = Open(path);
+    SettleFileSecurity(open->file, CAString(password));
+    return open;
+}
+
+// Every reference held in the value, at any depth.
+void ReferencesIn(const PDFObject& value, std::vector<PDFObjectReference>& found)
+{
+    if (const auto* reference = ObjectCast<PDFObjectReference>(&value))
+        found.push_back(*reference);
+    else if (const auto* array = ObjectCast<PDFObjectArray>(&value))
+        for (const auto& element : *array)
+            ReferencesIn(*element, found);
+    else if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(&value))
+        for (const auto& [key, entry] : *dictionary)
+            ReferencesIn(*entry, found);
+    else if (const auto* stream = ObjectCast<PDFObjectStream>(&value))
+        ReferencesIn(stream->GetDictionary(), found);
+}
+
+// What differs between the document of one file and that of another: every object reachable
+// from the first file's Root and Info must be in the second under its number, with the same
+// written form (strings as decrypted) or, for a stream, the same dictionary and decoded data.
+std::string DocumentDifference(CPDF_File& first, CPDF_File& second)
+{
+    std::vector<PDFObjectReference> pending;
+    for (const PDFObject* start : {first.GetXrefTable()->GetRoot(), first.GetXrefTable()->GetInfo()})
+        if (const auto* reference = ObjectCast<PDFObjectReference>(start))
+            pending.push_back(*reference);
+    std::set<uint32_t> seen;
+    std::string differences;
+    while (!pending.empty()) {
+        const PDFObjectReference next = pending.back();
+        pending.pop_back();
+        if (!seen.insert(next.GetObjectNumber()).second)
+            continue;
+        std::shared_ptr<PDFObject> a = first.LoadObjByRef(next);
+        std::shared_ptr<PDFObject> b = second.LoadObjByRef(next);
+        if (a->GetType() == EPOT_Null || a->GetType() == EPOT_Keyword)
+            continue;
+        ReferencesIn(*a, pending);
+        const std::string number = std::to_string(next.GetObjectNumber()) + ": ";
+        auto* streamA = ObjectCast<PDFObjectStream>(a.get());
+        auto* streamB = ObjectCast<PDFObjectStream>(b.get());
+        if (streamA && streamB) {
+            if (Written(*streamA->GetDictionary().Clone()) != Written(*streamB->GetDictionary().Clone()))
+                differences += number + "stream dictionary\n";
+            first.Load_Decoded_Stream(*streamA);
+            second.Load_Decoded_Stream(*streamB);
+            if (DataOf(*streamA) != DataOf(*streamB))
+                differences += number + "stream data\n";
+            streamA->FreeData();
+            streamB->FreeData();
+        } else if (streamA || streamB || Written(*a->Clone()) != Written(*b->Clone())) {
+            differences += number + Written(*a->Clone()).substr(0, 200) + " / " +
+                           Written(*b->Clone()).substr(0, 200) + "\n";
+        }
+    }
+    return differences;
+}
+
+// The "R = n" line qpdf shows for a file, or its note that the file is not encrypted.
+std::string QpdfEncryption(const std::filesystem::path& path, const std::string& password)
+{
+    std::string shown =
+        ZelkTest::RunProcess({"qpdf", "--password=" + password, "--show-encryption", path.string()}).output;
+    return shown.substr(0, shown.find('\n'));
+}
+
+} // namespace
+
+TEST_F(PDF_File_Writer, AnEncryptedFileKeepsItsEncryption)
+{
+    struct Case
+    {
+        const char* file;
+        const char* password;
+        const char* revision;
+    };
+    const Case cases[] = {
+        {"qpdf_qpdf/c-r2.pdf", "user1", "R = 2"},                    // RC4 40, object streams
+        {"MatthiasValvekens_pyHanko/minimal-rc4.pdf", "usersecret", "R = 3"},
+        {"Hopding_pdf-lib/encrypted_new.pdf", "1234", "R = 4"},       // AES-128, object streams
+        {"qpdf_qpdf/c-r5-in.pdf", "user3", "R = 5"},                  // AES-256
+        {"py-pdf_pypdf/encrypted_doc_no_id.pdf", "", "R = 2"},        // no ID: the key used none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string input = ZelkTest::CorpusFolder() + "/" + c.file;
+        auto open = OpenWithPassword(input, c.password);
+        ASSERT_EQ(open->file.GetSecuritySettings().GetState(), SecurityState::Keep_Encryption);
+        Output output(m_folder / "out.pdf");
+        ASSERT_TRUE(open->file.Save(output.file));
+        EXPECT_EQ(QpdfEncryption(output.path, c.password), c.revision);
+        EXPECT_NE(ZelkTest::RunProcess({"qpdf", "--password=" + std::string(c.password), "--check",
+                                        output.path.string()})
+                      .exitCode,
+                  2);
+        auto original = OpenWithPassword(input, c.password);
+        auto written = OpenWithPassword(output.path.string(), c.password);
+        EXPECT_EQ(DocumentDifference(original->file, written->file), "");
+    }
+}
+
+TEST_F(PDF_File_Writer, EncryptionRemovedOrMadeNew)
+{
+    const std::string encrypted = ZelkTest::CorpusFolder() + "/qpdf_qpdf/c-r2.pdf";
+    const std::string plain = SmallFile().Write();
+    struct Case
+    {
+        const char* name;
+        std::string input;
+        const char* password;
+        const char* newUser; // "" with "" for the owner: no encryption
+        int32_t revision;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"removed", encrypted, "user1", "", 0, "File is not encrypted"},
+        {"new over old", encrypted, "user1", "fresh", 3, "R = 3"},
+        {"new on a plain file", plain, "", "fresh", 4, "R = 4"},
+        {"new revision 5", plain, "", "fresh", 5, "R = 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto open = OpenWithPassword(c.input, c.password);
+        const auto* ids = ObjectCast<PDFObjectArray>(open->file.GetXrefTable()->GetID());
+        ASSERT_NE(ids, nullptr);
+        const CAString id = static_cast<const PDFObjectString*>(ids->At(0))->GetString();
+        open->file.GetSecuritySettings().SetPasswords(CAString(c.newUser), CAString(*c.newUser ? "owner" : ""),
+                                                      id, -1028, true, 16, c.revision);
+        Output output(m_folder / "out.pdf");
+        ASSERT_TRUE(open->file.Save(output.file));
+        EXPECT_EQ(QpdfEncryption(output.path, c.newUser), c.shown);
+        if (c.revision == 0)
+            EXPECT_EQ(output.Bytes().find("/Encrypt"), std::string::npos);
+        else
+            EXPECT_EQ(output.Bytes().find("(Small)"), std::string::npos); // strings are ciphered
+        auto original = OpenWithPassword(c.input, c.password);
+        auto written = OpenWithPassword(output.path.string(), c.newUser);
+        EXPECT_EQ(DocumentDifference(original->file, written->file), "");
+        // The file's security record now reads the written file.
+        EXPECT_EQ(open->file.GetSecurity().IsEncrypted(), c.revision != 0);
+        if (c.revision != 0) {
+            EXPECT_EQ(open->file.GetSecurity().GetRevision(), c.revision);
+        }
+    }
 }
