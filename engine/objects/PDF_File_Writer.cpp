@@ -308,7 +308,8 @@ uint32_t CPDF_File::Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable)
         std::shared_ptr<PDFObject> encrypt = LoadObjByRef(*reference);
         if (encrypt->GetType() == EPOT_Null)
             return 0;
-        newTable.SetEntry(number, XrefEntry{static_cast<uint64_t>(out.Tell()), reference->GetGeneration(), 1});
+        newTable.SetEntry(number,
+                          XrefEntry{static_cast<uint64_t>(out.Tell()), reference->GetGeneration(), 1});
         PDFObjectIndirect(number, reference->GetGeneration(), encrypt->Clone()).Save(out);
     }
     return number;

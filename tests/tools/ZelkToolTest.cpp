@@ -241,10 +241,20 @@ TEST(ZelkTool, EncryptedFiles)
         std::string pages = RunProcess({"qpdf", "--password=user", "--show-pages", path}).output;
         std::string contents = pages.substr(pages.find("content:") + 8);
         auto number = [](const std::string& text) { return std::to_string(std::stoul(text)); };
-        EXPECT_EQ(Tool({"object", path, number(info_), "--password", "user"}).output,
-                  // qpdf stores encrypted strings as hex strings: "hand-written sample", "Hello".
-                  "<</Producer<68616e642d7772697474656e2073616d706c65>/Title<48656c6c6f>>>\n")
-            << what;
+        // qpdf stores an encrypted string as a hex string, or as a literal when its enciphered
+        // bytes happen to be printable (the key is new each time): "hand-written sample", "Hello".
+        std::string infoObject = Tool({"object", path, number(info_), "--password", "user"}).output;
+        for (const char* hello : {"<48656c6c6f>", "(Hello)"}) {
+            size_t at = infoObject.find(hello);
+            if (at != std::string::npos)
+                infoObject.replace(at, std::string(hello).size(), "Hello");
+        }
+        for (const char* sample : {"<68616e642d7772697474656e2073616d706c65>", "(hand-written sample)"}) {
+            size_t at = infoObject.find(sample);
+            if (at != std::string::npos)
+                infoObject.replace(at, std::string(sample).size(), "sample");
+        }
+        EXPECT_EQ(infoObject, "<</Producersample/TitleHello>>\n") << what;
         EXPECT_EQ(Tool({"object", path, number(contents), "--password", "user", "--data", "decoded"}).output,
                   "BT /F1 24 Tf 72 720 Td (Hello from Zelk PDF) Tj ET\n")
             << what;

@@ -647,11 +647,11 @@ TEST_F(PDF_File_Writer, AnEncryptedFileKeepsItsEncryption)
         const char* revision;
     };
     const Case cases[] = {
-        {"qpdf_qpdf/c-r2.pdf", "user1", "R = 2"},                    // RC4 40, object streams
+        {"qpdf_qpdf/c-r2.pdf", "user1", "R = 2"}, // RC4 40, object streams
         {"MatthiasValvekens_pyHanko/minimal-rc4.pdf", "usersecret", "R = 3"},
-        {"Hopding_pdf-lib/encrypted_new.pdf", "1234", "R = 4"},       // AES-128, object streams
-        {"qpdf_qpdf/c-r5-in.pdf", "user3", "R = 5"},                  // AES-256
-        {"py-pdf_pypdf/encrypted_doc_no_id.pdf", "", "R = 2"},        // no ID: the key used none
+        {"Hopding_pdf-lib/encrypted_new.pdf", "1234", "R = 4"}, // AES-128, object streams
+        {"qpdf_qpdf/c-r5-in.pdf", "user3", "R = 5"},            // AES-256
+        {"py-pdf_pypdf/encrypted_doc_no_id.pdf", "", "R = 2"},  // no ID: the key used none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -661,8 +661,8 @@ TEST_F(PDF_File_Writer, AnEncryptedFileKeepsItsEncryption)
         Output output(m_folder / "out.pdf");
         ASSERT_TRUE(open->file.Save(output.file));
         EXPECT_EQ(QpdfEncryption(output.path, c.password), c.revision);
-        EXPECT_NE(ZelkTest::RunProcess({"qpdf", "--password=" + std::string(c.password), "--check",
-                                        output.path.string()})
+        EXPECT_NE(ZelkTest::RunProcess(
+                      {"qpdf", "--password=" + std::string(c.password), "--check", output.path.string()})
                       .exitCode,
                   2);
         auto original = OpenWithPassword(input, c.password);
@@ -696,8 +696,8 @@ TEST_F(PDF_File_Writer, EncryptionRemovedOrMadeNew)
         const auto* ids = ObjectCast<PDFObjectArray>(open->file.GetXrefTable()->GetID());
         ASSERT_NE(ids, nullptr);
         const CAString id = static_cast<const PDFObjectString*>(ids->At(0))->GetString();
-        open->file.GetSecuritySettings().SetPasswords(CAString(c.newUser), CAString(*c.newUser ? "owner" : ""),
-                                                      id, -1028, true, 16, c.revision);
+        open->file.GetSecuritySettings().SetPasswords(
+            CAString(c.newUser), CAString(*c.newUser ? "owner" : ""), id, -1028, true, 16, c.revision);
         Output output(m_folder / "out.pdf");
         ASSERT_TRUE(open->file.Save(output.file));
         EXPECT_EQ(QpdfEncryption(output.path, c.newUser), c.shown);
