@@ -23,30 +23,24 @@
 #include "engine/objects/PDF_File.h"
 #include "engine/objects/SaveProgress.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
+using ZelkTest::DataOf;
+using ZelkTest::DocumentDifference;
+using ZelkTest::Open;
+using ZelkTest::OpenFile;
+using ZelkTest::OpenWithPassword;
 using ZelkTest::PdfFixture;
+using ZelkTest::QpdfEncryption;
 using ZelkTest::ScratchFolder;
+using ZelkTest::Written;
 
 namespace {
-
-struct OpenFile
-{
-    explicit OpenFile(CriticalSection* lock = nullptr) : file(lock ? lock : &ownLock) {}
-    CriticalSection ownLock;
-    CPDF_File file;
-};
-
-std::unique_ptr<OpenFile> Open(const std::string& path, CriticalSection* lock = nullptr)
-{
-    auto open = std::make_unique<OpenFile>(lock);
-    open->file.Load(CUString::FromUtf8(path));
-    return open;
-}
 
 // A file made for writing, as the document makes its temporary file.
 struct Output
@@ -87,13 +81,6 @@ std::vector<uint32_t> WrittenOrder(const CPDF_File& file)
     return order;
 }
 
-std::string Written(PDFObject& object)
-{
-    CMemory_Output_Buffer out;
-    object.Save(out);
-    return out.GetData();
-}
-
 // The catalog of an open file, to change it as the document does.
 PDFObjectDictionary& Catalog(CPDF_File& file)
 {
@@ -101,12 +88,6 @@ PDFObjectDictionary& Catalog(CPDF_File& file)
     EXPECT_NE(catalog, nullptr);
     file.MarkChanged(1);
     return *catalog;
-}
-
-std::string DataOf(const PDFObjectStream& stream)
-{
-    return std::string(reinterpret_cast<const char*>(stream.GetData()),
-                       static_cast<size_t>(stream.GetDataLength()));
 }
 
 // The process-wide progress record is left as a test found it: no stop flag, every value 0.
@@ -562,81 +543,6 @@ TEST_F(PDF_File_Writer, SigningRunsOnTheWrittenFileAndItsFailureIsReported)
     Output output(m_folder / "out.pdf");
     EXPECT_FALSE(open->file.Save(output.file));
 }
-
-namespace {
-
-std::unique_ptr<OpenFile> OpenWithPassword(const std::string& path, const std::string& password)
-{
-    auto open = Open(path);
-    SettleFileSecurity(open->file, CAString(password));
-    return open;
-}
-
-// Every reference held in the value, at any depth.
-void ReferencesIn(const PDFObject& value, std::vector<PDFObjectReference>& found)
-{
-    if (const auto* reference = ObjectCast<PDFObjectReference>(&value))
-        found.push_back(*reference);
-    else if (const auto* array = ObjectCast<PDFObjectArray>(&value))
-        for (const auto& element : *array)
-            ReferencesIn(*element, found);
-    else if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(&value))
-        for (const auto& [key, entry] : *dictionary)
-            ReferencesIn(*entry, found);
-    else if (const auto* stream = ObjectCast<PDFObjectStream>(&value))
-        ReferencesIn(stream->GetDictionary(), found);
-}
-
-// What differs between the document of one file and that of another: every object reachable
-// from the first file's Root and Info must be in the second under its number, with the same
-// written form (strings as decrypted) or, for a stream, the same dictionary and decoded data.
-std::string DocumentDifference(CPDF_File& first, CPDF_File& second)
-{
-    std::vector<PDFObjectReference> pending;
-    for (const PDFObject* start : {first.GetXrefTable()->GetRoot(), first.GetXrefTable()->GetInfo()})
-        if (const auto* reference = ObjectCast<PDFObjectReference>(start))
-            pending.push_back(*reference);
-    std::set<uint32_t> seen;
-    std::string differences;
-    while (!pending.empty()) {
-        const PDFObjectReference next = pending.back();
-        pending.pop_back();
-        if (!seen.insert(next.GetObjectNumber()).second)
-            continue;
-        std::shared_ptr<PDFObject> a = first.LoadObjByRef(next);
-        std::shared_ptr<PDFObject> b = second.LoadObjByRef(next);
-        if (a->GetType() == EPOT_Null || a->GetType() == EPOT_Keyword)
-            continue;
-        ReferencesIn(*a, pending);
-        const std::string number = std::to_string(next.GetObjectNumber()) + ": ";
-        auto* streamA = ObjectCast<PDFObjectStream>(a.get());
-        auto* streamB = ObjectCast<PDFObjectStream>(b.get());
-        if (streamA && streamB) {
-            if (Written(*streamA->GetDictionary().Clone()) != Written(*streamB->GetDictionary().Clone()))
-                differences += number + "stream dictionary\n";
-            first.Load_Decoded_Stream(*streamA);
-            second.Load_Decoded_Stream(*streamB);
-            if (DataOf(*streamA) != DataOf(*streamB))
-                differences += number + "stream data\n";
-            streamA->FreeData();
-            streamB->FreeData();
-        } else if (streamA || streamB || Written(*a->Clone()) != Written(*b->Clone())) {
-            differences += number + Written(*a->Clone()).substr(0, 200) + " / " +
-                           Written(*b->Clone()).substr(0, 200) + "\n";
-        }
-    }
-    return differences;
-}
-
-// The "R = n" line qpdf shows for a file, or its note that the file is not encrypted.
-std::string QpdfEncryption(const std::filesystem::path& path, const std::string& password)
-{
-    std::string shown =
-        ZelkTest::RunProcess({"qpdf", "--password=" + password, "--show-encryption", path.string()}).output;
-    return shown.substr(0, shown.find('\n'));
-}
-
-} // namespace
 
 TEST_F(PDF_File_Writer, AnEncryptedFileKeepsItsEncryption)
 {

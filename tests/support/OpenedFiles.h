@@ -1,0 +1,124 @@
+#pragma once
+
+// Files opened through the engine's reader for tests, and what tells two opened files apart:
+// the document reachable from Root and Info compared object by object, strings as decrypted
+// and streams as decoded, so that a file written anew (encrypted or not) can be checked
+// against the one it came from.
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/objects/CriticalSection.h"
+#include "engine/objects/FileSecurity.h"
+#include "engine/objects/Output_Buffer.h"
+#include "engine/objects/PDFObjectStream.h"
+#include "engine/objects/PDF_File.h"
+#include "engine/objects/PDF_Objects.h"
+#include "tests/support/RunProcess.h"
+
+namespace ZelkTest {
+
+struct OpenFile
+{
+    explicit OpenFile(Zelk::CriticalSection* lock = nullptr) : file(lock ? lock : &ownLock) {}
+    Zelk::CriticalSection ownLock;
+    Zelk::CPDF_File file;
+};
+
+inline std::unique_ptr<OpenFile> Open(const std::string& path, Zelk::CriticalSection* lock = nullptr)
+{
+    auto open = std::make_unique<OpenFile>(lock);
+    open->file.Load(Zelk::CUString::FromUtf8(path));
+    return open;
+}
+
+// Opened and its security settled with the password (raises as SettleFileSecurity does).
+inline std::unique_ptr<OpenFile> OpenWithPassword(const std::string& path, const std::string& password)
+{
+    auto open = Open(path);
+    Zelk::SettleFileSecurity(open->file, Zelk::CAString(password));
+    return open;
+}
+
+inline std::string Written(Zelk::PDFObject& object)
+{
+    Zelk::CMemory_Output_Buffer out;
+    object.Save(out);
+    return out.GetData();
+}
+
+inline std::string DataOf(const Zelk::PDFObjectStream& stream)
+{
+    return std::string(reinterpret_cast<const char*>(stream.GetData()),
+                       static_cast<size_t>(stream.GetDataLength()));
+}
+
+// Every reference held in the value, at any depth.
+inline void ReferencesIn(const Zelk::PDFObject& value, std::vector<Zelk::PDFObjectReference>& found)
+{
+    using namespace Zelk;
+    if (const auto* reference = ObjectCast<PDFObjectReference>(&value))
+        found.push_back(*reference);
+    else if (const auto* array = ObjectCast<PDFObjectArray>(&value))
+        for (const auto& element : *array)
+            ReferencesIn(*element, found);
+    else if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(&value))
+        for (const auto& [key, entry] : *dictionary)
+            ReferencesIn(*entry, found);
+    else if (const auto* stream = ObjectCast<PDFObjectStream>(&value))
+        ReferencesIn(stream->GetDictionary(), found);
+}
+
+// What differs between the document of one file and that of another: every object reachable
+// from the first file's Root and Info must be in the second under its number, with the same
+// written form (strings as decrypted) or, for a stream, the same dictionary and decoded data.
+inline std::string DocumentDifference(Zelk::CPDF_File& first, Zelk::CPDF_File& second)
+{
+    using namespace Zelk;
+    std::vector<PDFObjectReference> pending;
+    for (const PDFObject* start : {first.GetXrefTable()->GetRoot(), first.GetXrefTable()->GetInfo()})
+        if (const auto* reference = ObjectCast<PDFObjectReference>(start))
+            pending.push_back(*reference);
+    std::set<uint32_t> seen;
+    std::string differences;
+    while (!pending.empty()) {
+        const PDFObjectReference next = pending.back();
+        pending.pop_back();
+        if (!seen.insert(next.GetObjectNumber()).second)
+            continue;
+        std::shared_ptr<PDFObject> a = first.LoadObjByRef(next);
+        std::shared_ptr<PDFObject> b = second.LoadObjByRef(next);
+        if (a->GetType() == EPOT_Null || a->GetType() == EPOT_Keyword)
+            continue;
+        ReferencesIn(*a, pending);
+        const std::string number = std::to_string(next.GetObjectNumber()) + ": ";
+        auto* streamA = ObjectCast<PDFObjectStream>(a.get());
+        auto* streamB = ObjectCast<PDFObjectStream>(b.get());
+        if (streamA && streamB) {
+            if (Written(*streamA->GetDictionary().Clone()) != Written(*streamB->GetDictionary().Clone()))
+                differences += number + "stream dictionary\n";
+            first.Load_Decoded_Stream(*streamA);
+            second.Load_Decoded_Stream(*streamB);
+            if (DataOf(*streamA) != DataOf(*streamB))
+                differences += number + "stream data\n";
+            streamA->FreeData();
+            streamB->FreeData();
+        } else if (streamA || streamB || Written(*a->Clone()) != Written(*b->Clone())) {
+            differences += number + Written(*a->Clone()).substr(0, 200) + " / " +
+                           Written(*b->Clone()).substr(0, 200) + "\n";
+        }
+    }
+    return differences;
+}
+
+// The "R = n" line qpdf shows for a file, or its note that the file is not encrypted.
+inline std::string QpdfEncryption(const std::filesystem::path& path, const std::string& password)
+{
+    std::string shown =
+        RunProcess({"qpdf", "--password=" + password, "--show-encryption", path.string()}).output;
+    return shown.substr(0, shown.find('\n'));
+}
+
+} // namespace ZelkTest
