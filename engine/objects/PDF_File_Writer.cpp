@@ -296,22 +296,32 @@ uint32_t CPDF_File::Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable)
     case SecurityState::Not_Set:
         break;
     }
-    // The file's own Encrypt dictionary, unchanged: its strings are never encrypted.
+    // The file's own Encrypt dictionary, unchanged: its strings are never encrypted. The trailer
+    // refers to it only once it is written: a reference to nothing would make the file
+    // unreadable.
     const PDFObject* current = m_xrefTable->GetEncrypt();
-    newTable.SetEncrypt(current);
+    newTable.SetEncrypt(nullptr);
     const auto* reference = ObjectCast<PDFObjectReference>(current);
-    if (!reference)
+    if (!reference) {
+        newTable.SetEncrypt(current); // none, or a direct dictionary written with the trailer
         return 0;
+    }
     const uint32_t number = reference->GetObjectNumber();
     XrefEntry entry;
     if (!newTable.FindEntry(number, entry)) {
         std::shared_ptr<PDFObject> encrypt = LoadObjByRef(*reference);
-        if (encrypt->GetType() == EPOT_Null)
+        if (encrypt->GetType() != EPOT_Dictionary) {
+            // Data encrypted with the file's key is no use without its dictionary.
+            if (m_securitySettings.GetState() == SecurityState::Keep_Encryption)
+                ThrowDecoratedIn<CFile_Exception>(
+                    kSourceFile, 11, "Cannot encrypt: the file's Encrypt dictionary cannot be read");
             return 0;
+        }
         newTable.SetEntry(number,
                           XrefEntry{static_cast<uint64_t>(out.Tell()), reference->GetGeneration(), 1});
         PDFObjectIndirect(number, reference->GetGeneration(), encrypt->Clone()).Save(out);
     }
+    newTable.SetEncrypt(current);
     return number;
 }
 

@@ -29,12 +29,11 @@ CAString PrepareNewPassword(const CAString& text)
     return prepared.bytes;
 }
 
-// The crypt filter method that a new file of the revision is written with.
+// The crypt filter method that a new file of the revision is written with (revisions 2 and 3
+// have no crypt filters).
 const char* NewCryptFilterMethod(int32_t revision)
 {
     switch (revision) {
-    case 3:
-        return "V2";
     case 4:
         return "AESV2";
     case 5:
