@@ -398,3 +398,59 @@ TEST(ZelkTool, EveryCorpusFileOpensOrIsRefused)
     for (size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(problems[i], "") << files[i].file;
 }
+
+// resave keeps a file's encryption, removes it, or writes a new one of any revision; the
+// written file opens here and in qpdf with its passwords only.
+TEST(ZelkTool, ResaveWritesTheEncryptionAskedFor)
+{
+    ZelkTest::ScratchFolder folder("resave-security");
+    const std::string r5 = ZelkTest::CorpusFolder() + "/qpdf_qpdf/c-r5-in.pdf";
+    const std::string plain = (folder / "plain.pdf").string();
+    ASSERT_EQ(Tool({"resave", r5, plain, "--password", "user3", "--decrypt"}).exitCode, 0);
+    EXPECT_NE(Tool({"info", plain}).output.find("encrypted: no\n"), std::string::npos);
+    EXPECT_EQ(QpdfCheck(plain), "");
+
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::string user, owner, shown;
+    };
+    const Case cases[] = {
+        {{"--password", "owner3"}, "user3", "owner3", "encrypted: R5 V5\n"}, // kept
+        {{"--encrypt", "2", "--user-password", "u", "--owner-password", "o"}, "u", "o", "encrypted: R2 V1\n"},
+        {{"--encrypt=3", "--user-password", "u", "--owner-password", "o"}, "u", "o", "encrypted: R3 V2\n"},
+        {{"--encrypt", "4", "--owner-password", "o"}, "", "o", "encrypted: R4 V4\n"},
+        {{"--encrypt", "5", "--user-password", "S\xC3\xA9same", "--owner-password", "O"},
+         "S\xC3\xA9same",
+         "O",
+         "encrypted: R5 V5\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string input = c.options[0] == "--password" ? r5 : plain;
+        SCOPED_TRACE(c.shown + c.options[0]);
+        std::string output = (folder / "out.pdf").string();
+        std::vector<std::string> args{"resave", input, output};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ProcessResult result = Tool(args);
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+        for (const std::string& password : {c.user, c.owner}) {
+            EXPECT_NE(Tool({"info", output, "--password", password}).output.find(c.shown), std::string::npos);
+            EXPECT_NE(RunProcess({"qpdf", "--password=" + password, "--check", output}).exitCode, 2);
+        }
+        if (!c.user.empty()) {
+            EXPECT_TRUE(IsRefusal(Tool({"info", output, "--password", "wrong"})));
+            EXPECT_EQ(RunProcess({"qpdf", "--password=wrong", "--check", output}).exitCode, 2);
+        }
+    }
+
+    // Wrong options are usage errors; a password that cannot be a password is refused.
+    std::string output = (folder / "refused.pdf").string();
+    EXPECT_EQ(Tool({"resave", plain, output, "--encrypt", "6", "--user-password", "u"}).exitCode, 2);
+    EXPECT_EQ(Tool({"resave", plain, output, "--encrypt", "4"}).exitCode, 2);
+    EXPECT_EQ(Tool({"resave", plain, output, "--decrypt", "--encrypt", "4", "--user-password", "u"}).exitCode,
+              2);
+    EXPECT_EQ(Tool({"resave", plain, output, "--user-password", "u"}).exitCode, 2);
+    ProcessResult refused = Tool({"resave", plain, output, "--encrypt", "5", "--user-password", "\x07u"});
+    EXPECT_TRUE(IsRefusal(refused));
+    EXPECT_NE(refused.errorOutput.find("Password rejected"), std::string::npos);
+}

@@ -3,6 +3,10 @@
 //   zelktool info FILE [--password PW]
 //   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
 //   zelktool resave FILE OUT [--password PW]
+//                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
+//
+// resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
+// --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
 //
 // Exit status: 0 success; 1 the file was refused or could not be written (one line
 // "error: <message>" on standard error); 2 wrong arguments. resave writes OUT beside itself and
@@ -29,6 +33,7 @@
 #include "engine/objects/PDFObjectStream.h"
 #include "engine/objects/PDF_File.h"
 #include "engine/objects/PDF_Objects.h"
+#include "engine/objects/SecuritySettings.h"
 #include "engine/objects/Tokens.h"
 
 using namespace Zelk;
@@ -38,9 +43,11 @@ namespace {
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
-const char* const kUsage = "usage: zelktool info FILE [--password PW]\n"
-                           "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n"
-                           "       zelktool resave FILE OUT [--password PW]\n";
+const char* const kUsage =
+    "usage: zelktool info FILE [--password PW]\n"
+    "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n"
+    "       zelktool resave FILE OUT [--password PW]\n"
+    "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n";
 
 struct Arguments
 {
@@ -51,6 +58,11 @@ struct Arguments
     uint16_t generation = 0;
     std::string password;
     std::string data; // "", "raw" or "decoded"
+    // resave: the encryption of the file written.
+    bool decrypt = false;
+    int32_t encryptRevision = 0; // 0: keep the file's
+    std::string userPassword;
+    std::string ownerPassword;
 };
 
 // A decimal number within [0, max]; nothing for anything else.
@@ -103,12 +115,35 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         } else if (arg.substr(0, 6) == "--data" && args.command == "object") {
             if (!takeValue("--data", args.data) || (args.data != "raw" && args.data != "decoded"))
                 return fail("--data takes raw or decoded");
+        } else if (arg == "--decrypt" && args.command == "resave") {
+            args.decrypt = true;
+        } else if (arg.substr(0, 9) == "--encrypt" && args.command == "resave") {
+            std::string revision;
+            auto value = takeValue("--encrypt", revision) ? ParseNumber(revision, 5) : std::nullopt;
+            if (!value || *value < 2)
+                return fail("--encrypt takes a revision from 2 to 5");
+            args.encryptRevision = static_cast<int32_t>(*value);
+        } else if (arg.substr(0, 15) == "--user-password" && args.command == "resave") {
+            if (!takeValue("--user-password", args.userPassword))
+                return fail("--user-password needs a value");
+        } else if (arg.substr(0, 16) == "--owner-password" && args.command == "resave") {
+            if (!takeValue("--owner-password", args.ownerPassword))
+                return fail("--owner-password needs a value");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return fail("unknown option '" + std::string(arg) + "'");
         } else {
             positional.emplace_back(arg);
         }
     }
+
+    if (args.decrypt && args.encryptRevision != 0)
+        return fail("--decrypt and --encrypt exclude each other");
+    const bool passwordsGiven = !(args.userPassword.empty() && args.ownerPassword.empty());
+    if (args.encryptRevision == 0 && passwordsGiven)
+        return fail("passwords for the written file need --encrypt");
+    // Two empty passwords would mean no encryption at all.
+    if (args.encryptRevision != 0 && !passwordsGiven)
+        return fail("--encrypt needs a user or an owner password");
 
     size_t wanted = args.command == "info" ? 1 : 2;
     size_t most = args.command == "object" ? 3 : wanted;
@@ -251,8 +286,30 @@ int PrintObject(CPDF_File& file, const Arguments& args)
 
 // Writes the opened file anew to the output path: into a new file beside it, which replaces it
 // only when the save succeeded. False (after the message) when the file could not be written.
-bool Resave(CPDF_File& file, const std::string& outPath)
+// The encryption of the file to write, when the command line asks for another than the file's.
+void SetSaveEncryption(CPDF_File& file, const Arguments& args)
 {
+    SecuritySettings& settings = file.GetSecuritySettings();
+    if (args.decrypt) {
+        settings.SetPasswords(CAString(), CAString(), CAString(), kDefaultPermissions, true, 0, 0);
+        return;
+    }
+    if (args.encryptRevision == 0)
+        return;
+    // New keys are made with the first string of the file's ID, which the save writes.
+    CAString id;
+    if (const auto* ids = ObjectCast<PDFObjectArray>(file.GetXrefTable()->GetID()))
+        if (const auto* first = dynamic_cast<const PDFObjectString*>(ids->At(0)))
+            id = first->GetString();
+    const int32_t keyLength = args.encryptRevision == 2 ? 5 : args.encryptRevision == 5 ? 32 : 16;
+    settings.SetPasswords(CAString(args.userPassword), CAString(args.ownerPassword), id, kDefaultPermissions,
+                          true, keyLength, args.encryptRevision);
+}
+
+bool Resave(CPDF_File& file, const Arguments& args)
+{
+    const std::string& outPath = args.outPath;
+    SetSaveEncryption(file, args);
     // The document saves every file as version 1.7.
     file.SetVersion(1, 7);
     struct stat info
@@ -290,7 +347,7 @@ int main(int argc, char** argv)
             return 0;
         }
         if (args.command == "resave")
-            return Resave(file, args.outPath) ? 0 : kExitRefused;
+            return Resave(file, args) ? 0 : kExitRefused;
         return PrintObject(file, args);
     } catch (const CZelk_Exception& error) {
         std::cerr << "error: " << ErrorLine(error) << "\n";
