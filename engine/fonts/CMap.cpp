@@ -424,58 +424,28 @@ void CCMap::ReadCidRange(TokenSource& tokens)
 
 void CCMap::AddRun(uint32_t low, uint32_t high, uint32_t origin, std::vector<uint32_t> values)
 {
-    // Cut [low, high] out of the runs it overlaps, keeping their parts on either side.
-    auto it = m_runs.lower_bound(low);
-    if (it != m_runs.begin()) {
-        auto before = std::prev(it);
-        if (before->second.high >= low) {
-            Run cut = before->second;
-            before->second.high = low - 1;
-            if (cut.high > high)
-                m_runs.emplace(high + 1, std::move(cut));
-        }
-    }
-    it = m_runs.lower_bound(low);
-    while (it != m_runs.end() && it->first <= high) {
-        if (it->second.high > high) {
-            Run rest = std::move(it->second);
-            m_runs.erase(it);
-            m_runs.emplace(high + 1, std::move(rest));
-            break;
-        }
-        it = m_runs.erase(it);
-    }
-    m_runs.emplace(low, Run{high, origin, std::move(values)});
-}
-
-const std::pair<const uint32_t, CCMap::Run>* CCMap::FindRun(uint32_t code) const
-{
-    auto it = m_runs.upper_bound(code);
-    if (it == m_runs.begin())
-        return nullptr;
-    --it;
-    return it->second.high >= code ? &*it : nullptr;
+    m_runs.Assign(low, high, Mapping{origin, std::move(values)});
 }
 
 uint32_t CCMap::MapCodeToCid(uint32_t code) const
 {
     if (m_identity)
         return code;
-    const auto* run = FindRun(code);
+    const auto* run = m_runs.Find(code);
     if (!run)
         return code;
-    const Run& r = run->second;
+    const Mapping& r = run->second.value;
     return r.values.size() == 1 ? r.values.front() + (code - r.origin) : r.values.front();
 }
 
 bool CCMap::GetValues(uint32_t code, std::vector<uint32_t>& values) const
 {
     values.clear();
-    const auto* run = m_identity ? nullptr : FindRun(code);
+    const auto* run = m_identity ? nullptr : m_runs.Find(code);
     if (!run)
         return false;
-    values = run->second.values;
-    values.back() += code - run->second.origin;
+    values = run->second.value.values;
+    values.back() += code - run->second.value.origin;
     return true;
 }
 
@@ -484,12 +454,13 @@ uint32_t CCMap::FindCodeForValue(uint32_t value) const
     if (m_identity)
         return value;
     for (const auto& [low, run] : m_runs) {
-        if (run.values.size() != 1)
+        const Mapping& mapping = run.value;
+        if (mapping.values.size() != 1)
             continue;
         // Code origin + k holds values[0] + k; k runs over [low - origin, high - origin].
-        const uint32_t k = value - run.values.front();
-        if (k >= low - run.origin && k <= run.high - run.origin)
-            return run.origin + k;
+        const uint32_t k = value - mapping.values.front();
+        if (k >= low - mapping.origin && k <= run.high - mapping.origin)
+            return mapping.origin + k;
     }
     return value;
 }
@@ -516,7 +487,7 @@ void CCMap::IncludeParent(std::shared_ptr<const CCMap> parent)
     m_identity = m_identity || parent->m_identity;
     m_codespace.insert(m_codespace.end(), parent->m_codespace.begin(), parent->m_codespace.end());
     for (const auto& [low, run] : parent->m_runs)
-        AddRun(low, run.high, run.origin, run.values);
+        m_runs.Assign(low, run.high, run.value);
     m_parent = std::move(parent);
 }
 

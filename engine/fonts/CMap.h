@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/fonts/Code_Runs.h"
 #include "engine/fonts/Object_Access.h"
 #include "engine/objects/AString.h"
 #include "engine/objects/Tokens.h"
@@ -115,7 +116,7 @@ public:
     // The copy of the stream's CIDSystemInfo, null when there was none.
     const PDFObject* GetSystemInfo() const { return m_systemInfo.get(); }
     // Number of stored runs of consecutive codes (each run is held once, whatever its length).
-    size_t GetRunCount() const { return m_runs.size(); }
+    size_t GetRunCount() const { return m_runs.Count(); }
 
     // Nesting depth of this CMap below the one a font asked for (0 for that one).
     void SetDepth(int32_t depth) { m_depth = depth; }
@@ -127,18 +128,16 @@ public:
     void IncludeParent(std::shared_ptr<const CCMap> parent);
 
 private:
-    // Codes low..high mapped from origin on: code c gets values with the last one raised by
-    // c - origin. Runs never overlap; a new entry cuts what it covers out of older runs.
-    struct Run
+    // Codes of a run mapped from origin on: code c gets values with the last one raised by
+    // c - origin. The origin stays with each part of a run that a later entry cuts.
+    struct Mapping
     {
-        uint32_t high;
         uint32_t origin;
         std::vector<uint32_t> values;
     };
     class TokenSource;
 
     void AddRun(uint32_t low, uint32_t high, uint32_t origin, std::vector<uint32_t> values);
-    const std::pair<const uint32_t, Run>* FindRun(uint32_t code) const;
     void ReadCodespace(TokenSource& tokens);
     void ReadBfChar(TokenSource& tokens);
     void ReadBfRange(TokenSource& tokens);
@@ -147,7 +146,7 @@ private:
     void IncludePredefined(std::string_view name);
 
     std::vector<CodespaceRange> m_codespace;
-    std::map<uint32_t, Run> m_runs; // by low code
+    CodeRuns<Mapping> m_runs;
     bool m_identity = false;
     CAString m_name;
     std::unique_ptr<PDFObject> m_systemInfo;
