@@ -453,4 +453,16 @@ TEST(ZelkTool, ResaveWritesTheEncryptionAskedFor)
     ProcessResult refused = Tool({"resave", plain, output, "--encrypt", "5", "--user-password", "\x07u"});
     EXPECT_TRUE(IsRefusal(refused));
     EXPECT_NE(refused.errorOutput.find("Password rejected"), std::string::npos);
+
+    // The same when opening: with an empty user password the file opens without a password, but a
+    // password that stringprep refuses is an error, never taken for the empty one.
+    ASSERT_EQ(Tool({"resave", plain, output, "--encrypt", "5", "--owner-password", "O"}).exitCode, 0);
+    EXPECT_NE(Tool({"info", output}).output.find("encrypted: R5 V5\n"), std::string::npos);
+    EXPECT_EQ(QpdfCheck(output), "");
+    // An Arabic letter before a Latin one: both profiles refuse the mixed directions.
+    refused = Tool({"info", output, "--password",
+                    "\xD8\xA7"
+                    "a"});
+    EXPECT_TRUE(IsRefusal(refused));
+    EXPECT_NE(refused.errorOutput.find("Password rejected"), std::string::npos);
 }

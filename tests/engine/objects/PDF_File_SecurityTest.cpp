@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/objects/Bytes.h"
@@ -42,7 +43,9 @@ std::string PlainSample()
     pdf.SetStream(4, "", kContent);
     pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     pdf.SetObject(6, "<< /Title (Secret title) /Subject <5375626a656374> >>");
-    pdf.SetObject(7, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (" + kNote + ") >>");
+    // An annotation's Contents is a text string like any other, hexadecimal or not.
+    pdf.SetObject(7,
+                  "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents " + HexString(kNote) + " >>");
     pdf.SetObject(8, "<< /Type /Sig /Filter /Adobe.PPKLite /ByteRange [0 0 0 0] /Contents " +
                          HexString(kSignature) + " /Name (Signer) >>");
     return pdf.Build("/Root 1 0 R /Info 6 0 R /ID [<0123456789abcdef0123456789abcdef> "
@@ -79,8 +82,9 @@ std::string MakeInput(const ScratchFolder& folder, const Input& input)
 
 enum class Action
 {
-    Keep,   // opened with the password: the file's encryption is kept
-    NotSet, // opened without settling its security: everything written as stored
+    Keep,      // opened with the user password: the file's encryption is kept
+    KeepOwner, // the same, opened with the owner password
+    NotSet,    // opened without settling its security: everything written as stored
     Remove,
     NewR3,
     NewR5,
@@ -91,6 +95,8 @@ const char* ActionName(Action action)
     switch (action) {
     case Action::Keep:
         return "keep";
+    case Action::KeepOwner:
+        return "keep, opened as owner";
     case Action::NotSet:
         return "not set";
     case Action::Remove:
@@ -123,6 +129,25 @@ bool QpdfFindsNoErrors(const std::filesystem::path& path, const std::string& pas
     return exitCode == 0 || exitCode == 3;
 }
 
+// The first string of the trailer's ID array, which new keys are made with (empty without one).
+CAString FirstId(CPDF_File& file)
+{
+    const auto* ids = ObjectCast<PDFObjectArray>(file.GetXrefTable()->GetID());
+    const auto* first = ids ? dynamic_cast<const PDFObjectString*>(ids->At(0)) : nullptr;
+    return first ? first->GetString() : CAString();
+}
+
+// The cipher a security record decrypts with.
+std::string CipherOf(const DocumentSecurity& security)
+{
+    const CEncoder_Revision_2* handler = security.GetHandler();
+    if (!handler)
+        return "none";
+    if (handler->Is_Revision_5())
+        return "AES-256";
+    return dynamic_cast<const CEncoder_Revision_4*>(handler) ? "AES-128" : "RC4";
+}
+
 class SecurityOnSave : public testing::TestWithParam<Input>
 {
 protected:
@@ -138,11 +163,15 @@ TEST_P(SecurityOnSave, EveryStateWritesAFileThatReadsBack)
     const Input& input = GetParam();
     const std::string path = MakeInput(m_folder, input);
     const bool encrypted = input.revision != 0;
-    for (const Action action : {Action::Keep, Action::NotSet, Action::Remove, Action::NewR3, Action::NewR5}) {
+    for (const Action action :
+         {Action::Keep, Action::KeepOwner, Action::NotSet, Action::Remove, Action::NewR3, Action::NewR5}) {
         SCOPED_TRACE(ActionName(action));
-        auto open = action == Action::NotSet ? Open(path) : OpenWithPassword(path, kUser);
+        auto open = action == Action::NotSet
+                        ? Open(path)
+                        : OpenWithPassword(path, action == Action::KeepOwner ? kOwner : kUser);
+        const bool kept = action == Action::Keep || action == Action::KeepOwner;
         SecuritySettings& settings = open->file.GetSecuritySettings();
-        const CAString id = open->file.GetSecurity().GetValues().id;
+        const CAString id = FirstId(open->file);
         int32_t writtenRevision = input.revision;
         std::string password = kUser;
         if (action == Action::Remove) {
@@ -183,19 +212,34 @@ TEST_P(SecurityOnSave, EveryStateWritesAFileThatReadsBack)
         EXPECT_EQ(DocumentDifference(original->file, written->file), "");
         EXPECT_EQ(written->file.GetSecurity().IsEncrypted(), writtenRevision != 0);
 
-        // The file's own record now describes the file written, with its real values.
+        // The file's own record now describes the file written, with its real values and
+        // the cipher it is encrypted with (an RC4 file with crypt filters stays RC4).
         if (action != Action::NotSet) {
             const DocumentSecurity& record = open->file.GetSecurity();
+            const DocumentSecurity& reread = written->file.GetSecurity();
             EXPECT_EQ(record.IsEncrypted(), writtenRevision != 0);
+            EXPECT_EQ(CipherOf(record), CipherOf(reread));
             if (writtenRevision != 0) {
+                const SecurityValues& held = record.GetValues();
+                const SecurityValues& read = reread.GetValues();
                 EXPECT_EQ(record.GetRevision(), writtenRevision);
-                EXPECT_EQ(record.GetKey(), written->file.GetSecurity().GetKey());
-                EXPECT_EQ(record.GetCryptFilterMethod(), written->file.GetSecurity().GetCryptFilterMethod());
-                EXPECT_EQ(record.GetValues().u, written->file.GetSecurity().GetValues().u);
-                EXPECT_EQ(record.GetPermissions(), action == Action::Keep ? permissions : -3904);
+                EXPECT_EQ(record.GetKey(), reread.GetKey());
+                EXPECT_EQ(record.GetCryptFilterMethod(), reread.GetCryptFilterMethod());
+                EXPECT_EQ(record.GetPermissions(), kept ? permissions : -3904);
+                EXPECT_EQ(record.GetPermissions(), reread.GetPermissions());
+                for (const auto& [name, value, expected] :
+                     {std::tuple{"U", held.u, read.u}, std::tuple{"O", held.o, read.o},
+                      std::tuple{"UE", held.ue, read.ue}, std::tuple{"OE", held.oe, read.oe},
+                      std::tuple{"Perms", held.perms, read.perms}, std::tuple{"ID", held.id, read.id}})
+                    EXPECT_EQ(value, expected) << name;
+                EXPECT_EQ(held.keyLength, read.keyLength);
+                EXPECT_EQ(held.encryptMetadata, read.encryptMetadata);
             }
         }
-        if (encrypted && action == Action::Keep) {
+        if (input.revision == 4 && input.qpdfOptions.back() == "--force-V4" && kept) {
+            EXPECT_EQ(CipherOf(open->file.GetSecurity()), "RC4");
+        }
+        if (encrypted && kept) {
             EXPECT_EQ(permissions, written->file.GetSecurity().GetPermissions());
         }
     }
@@ -212,16 +256,24 @@ INSTANTIATE_TEST_SUITE_P(Inputs, SecurityOnSave,
                          });
 
 // Streams changed in memory -- decoded data, and a stream made new -- are encoded and
-// encrypted when an encrypted file is written, never written in the clear.
+// encrypted when an encrypted file is written, with its own key kept or with a new one, never
+// written in the clear.
 TEST(FileSecurity, ChangedAndNewStreamsAreEncryptedOnSave)
 {
     ScratchFolder folder("file-security");
-    for (const Input& input :
-         {Input{"Aes_128", {"128", "--use-aes=y"}, 4}, Input{"Aes_256", {"256", "--force-R5"}, 5},
-          Input{"Rc4_128", {"128", "--use-aes=n"}, 3}}) {
-        SCOPED_TRACE(input.name);
+    const Input inputs[] = {Input{"Aes_128", {"128", "--use-aes=y"}, 4},
+                            Input{"Aes_256", {"256", "--force-R5"}, 5},
+                            Input{"Rc4_128", {"128", "--use-aes=n"}, 3}};
+    for (const auto& [input, newEncryption] :
+         {std::pair{inputs[0], false}, std::pair{inputs[1], false}, std::pair{inputs[2], false},
+          std::pair{inputs[0], true}, std::pair{inputs[2], true}}) {
+        SCOPED_TRACE(std::string(input.name) + (newEncryption ? " made new" : " kept"));
         const std::string path = MakeInput(folder, input);
         auto open = OpenWithPassword(path, kUser);
+        const std::string password = newEncryption ? kNewUser : kUser;
+        if (newEncryption)
+            open->file.GetSecuritySettings().SetPasswords(kNewUser, kNewOwner, FirstId(open->file),
+                                                          kDefaultPermissions, true, 32, 5);
         const std::string edited = "BT /F1 12 Tf (Edited in memory, held decoded) Tj ET";
         const std::string added = "BT /F1 12 Tf (A stream made new) Tj ET";
         const std::vector<int> contents = QpdfPeek(path, kUser).FirstPageContents();
@@ -245,8 +297,8 @@ TEST(FileSecurity, ChangedAndNewStreamsAreEncryptedOnSave)
         const std::string bytes = ReadFile(output.path);
         EXPECT_EQ(bytes.find("Edited in memory"), std::string::npos);
         EXPECT_EQ(bytes.find("made new"), std::string::npos);
-        QpdfPeek peek(output.path, kUser);
-        EXPECT_TRUE(QpdfFindsNoErrors(output.path, kUser));
+        QpdfPeek peek(output.path, password);
+        EXPECT_TRUE(QpdfFindsNoErrors(output.path, password));
         EXPECT_EQ(peek.Run({"--show-object=" + std::to_string(contents[0]), "--filtered-stream-data"}),
                   edited);
         EXPECT_EQ(peek.Run({"--show-object=" + std::to_string(reference->GetObjectNumber()),
@@ -260,6 +312,7 @@ TEST(FileSecurity, ChangedAndNewStreamsAreEncryptedOnSave)
 TEST(FileSecurity, IdentityCryptFiltersKeepDataInTheClear)
 {
     const std::string id = "0123456789abcdef";
+    const std::string title = "Title in the clear";
     CEncoder_Revision_4 handler;
     CAString u, o;
     ASSERT_TRUE(handler.Make_O_And_U("", "owner", id, -4, true, u, o, 16));
@@ -268,39 +321,46 @@ TEST(FileSecurity, IdentityCryptFiltersKeepDataInTheClear)
         EXPECT_TRUE(handler.Encrypt(data, object, 0, out));
         return out.Str();
     };
-    PdfBuilder pdf;
-    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
-    pdf.SetStream(4, "", encrypted(kContent, 4));
-    pdf.SetObject(6, "<< /Title (Title in the clear) >>");
-    pdf.SetObject(9, "<< /Filter /Standard /V 4 /R 4 /Length 128 /P -4 /O " + HexString(o.View()) + " /U " +
-                         HexString(u.View()) +
-                         " /CF << /StdCF << /CFM /AESV2 /Length 16 /AuthEvent /DocOpen >> >> "
-                         "/StmF /StdCF /StrF /Identity >>");
     ScratchFolder folder("file-security");
-    const std::string path = folder / "identity.pdf";
-    WriteFile(path, pdf.Build("/Root 1 0 R /Info 6 0 R /Encrypt 9 0 R /ID [" + HexString(id) + HexString(id) +
-                              "]"));
+    for (const bool clearStrings : {true, false}) {
+        SCOPED_TRACE(clearStrings ? "StrF Identity" : "StmF Identity");
+        PdfBuilder pdf;
+        pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+        pdf.SetStream(4, "", clearStrings ? encrypted(kContent, 4) : kContent);
+        pdf.SetObject(6, "<< /Title " + HexString(clearStrings ? title : encrypted(title, 6)) + " >>");
+        pdf.SetObject(
+            9, "<< /Filter /Standard /V 4 /R 4 /Length 128 /P -4 /O " + HexString(o.View()) + " /U " +
+                   HexString(u.View()) +
+                   " /CF << /StdCF << /CFM /AESV2 /Length 16 /AuthEvent /DocOpen >> >> " +
+                   (clearStrings ? "/StmF /StdCF /StrF /Identity >>" : "/StmF /Identity /StrF /StdCF >>"));
+        const std::string path = folder / "identity.pdf";
+        WriteFile(path, pdf.Build("/Root 1 0 R /Info 6 0 R /Encrypt 9 0 R /ID [" + HexString(id) +
+                                  HexString(id) + "]"));
 
-    auto open = OpenWithPassword(path, "");
-    auto info = open->file.LoadObjByRef(6, 0);
-    EXPECT_EQ(Written(*info), "<</Title(Title in the clear)>>");
-    auto content = std::static_pointer_cast<PDFObjectStream>(open->file.LoadObjByRef(4, 0));
-    ASSERT_TRUE(open->file.Load_Decoded_Stream(*content));
-    EXPECT_EQ(DataOf(*content), kContent);
-    content->FreeData();
+        auto open = OpenWithPassword(path, "");
+        auto info = open->file.LoadObjByRef(6, 0);
+        EXPECT_EQ(Written(*info), "<</Title" + HexString(title) + ">>");
+        auto content = std::static_pointer_cast<PDFObjectStream>(open->file.LoadObjByRef(4, 0));
+        ASSERT_TRUE(open->file.Load_Decoded_Stream(*content));
+        EXPECT_EQ(DataOf(*content), kContent);
+        content->FreeData();
 
-    Output output(folder / "out.pdf");
-    ASSERT_TRUE(open->file.Save(output.file));
-    output.file.Close();
-    const std::string bytes = ReadFile(output.path);
-    EXPECT_NE(bytes.find("(Title in the clear)"), std::string::npos);
-    EXPECT_EQ(bytes.find("Attack at dawn"), std::string::npos);
-    EXPECT_TRUE(QpdfFindsNoErrors(output.path, ""));
-    auto written = OpenWithPassword(output.path, "");
-    auto original = OpenWithPassword(path, "");
-    EXPECT_EQ(DocumentDifference(original->file, written->file), "");
+        Output output(folder / "out.pdf");
+        ASSERT_TRUE(open->file.Save(output.file));
+        output.file.Close();
+        const std::string bytes = ReadFile(output.path);
+        const bool titleInTheClear = bytes.find("(" + title + ")") != std::string::npos ||
+                                     bytes.find(HexString(title)) != std::string::npos;
+        EXPECT_EQ(titleInTheClear, clearStrings);
+        EXPECT_EQ(bytes.find("Attack at dawn") != std::string::npos, !clearStrings);
+        EXPECT_TRUE(QpdfFindsNoErrors(output.path, ""));
+        EXPECT_EQ(QpdfPeek(output.path, "").Run({"--show-object=4", "--filtered-stream-data"}), kContent);
+        auto written = OpenWithPassword(output.path, "");
+        auto original = OpenWithPassword(path, "");
+        EXPECT_EQ(DocumentDifference(original->file, written->file), "");
+    }
 }
 
 // The trailer refers to an Encrypt dictionary only when the file written holds it.
