@@ -18,6 +18,7 @@ struct Registry
         for (auto& [role, maker] : ContentResourceClasses())
             if (IsRole(role))
                 makers[static_cast<size_t>(role)] = std::move(maker);
+        fonts = EngineFontFactory();
     }
 
     std::mutex mutex;

@@ -5,9 +5,10 @@
 // shadings and XObjects, the font layer its font factory. The factories thereby depend only on
 // the roles below, and a layer replaces its classes by registering new makers.
 //
-// The registry starts out with the engine's own classes (ContentResourceClasses), registered the
-// first time anyone uses it; engine start-up makes that happen before any document opens, and a
-// document opened without the engine started gets them all the same. Registering a role later
+// The registry starts out with the engine's own classes (ContentResourceClasses and
+// EngineFontFactory), registered the first time anyone uses it; engine start-up makes that
+// happen before any document opens, and a document opened without the engine started gets them
+// all the same. Registering a role later
 // replaces what it held (a layer's real classes, or a test that watches a role); a lock makes it
 // safe at any time.
 #include <cstdint>
@@ -99,5 +100,7 @@ public:
 void RegisterEngineResourceClasses();
 // The content layer's classes with their roles; defined beside them.
 std::vector<std::pair<ResourceClass, ResourceMaker>> ContentResourceClasses();
+// The font layer's factory; defined beside the font classes.
+FontFactory EngineFontFactory();
 
 } // namespace Zelk

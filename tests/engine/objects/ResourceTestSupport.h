@@ -151,7 +151,8 @@ public:
         m_baseFont = baseFont;
     }
     bool GetDescriptorFlag() const override { return m_embedded; }
-    Zelk::CFree_Type* GetFreeType() const { return m_freeType; }
+    float GetCharWidth(uint32_t) override { return 0.0f; }
+    uint32_t GetGlyphId(uint32_t code) override { return code; }
 
 protected:
     void DoLoad(Zelk::PDFObject& object, Zelk::Repository&) override
