@@ -20,6 +20,7 @@
 #include "engine/objects/PDFObjectStream.h"
 #include "engine/objects/PDF_File.h"
 #include "engine/objects/PDF_Objects.h"
+#include "tests/engine/fonts/FontFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RaisedError.h"
@@ -29,6 +30,7 @@
 namespace Zelk {
 namespace {
 
+using ZelkTest::AddFontPage;
 using ZelkTest::CatchEngineError;
 using ZelkTest::PdfBuilder;
 using ZelkTest::ReadFile;
@@ -37,16 +39,6 @@ using ZelkTest::WidePath;
 using ZelkTest::WriteFile;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// A page that shows one line in the font /F1, the page tree and the catalog: objects 1 to 4.
-void AddPage(PdfBuilder& pdf, const std::string& fontReference)
-{
-    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << /Font << /F1 " +
-                         fontReference + " >> >> /Contents 4 0 R >>");
-    pdf.SetStream(4, "", "BT /F1 24 Tf 10 40 Td (Hello) Tj ET");
-}
 
 // A PDF file written to a scratch folder and opened by the reader.
 class OpenPdf
@@ -88,7 +80,7 @@ std::string FlateStream(std::string_view bytes)
 TEST(FontDescriptor, ValuesOfADictionary)
 {
     PdfBuilder pdf;
-    AddPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    AddFontPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     pdf.SetObject(5, "/Nimbus#20Sans");
     pdf.SetObject(6, "[100 200 -50 -20.5]");
     pdf.SetObject(10,
@@ -139,7 +131,7 @@ TEST(FontDescriptor, ValuesOfADictionary)
 TEST(FontDescriptor, WeightsStretchesAndDefaults)
 {
     PdfBuilder pdf;
-    AddPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    AddFontPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     const std::vector<std::pair<std::string, int>> weights = {
         {"400", 400}, {"950", 900}, {"1000", 0}, {"550", 500}, {"550.9", 500}, {"99", 0}, {"-250", -200}};
     const char* const stretches[] = {"UltraCondensed", "ExtraCondensed", "Condensed",
@@ -176,7 +168,7 @@ TEST(FontDescriptor, WeightsStretchesAndDefaults)
 TEST(FontDescriptor, EntriesOfTheWrongKind)
 {
     PdfBuilder pdf;
-    AddPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    AddFontPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     pdf.SetObject(5, "(Arial)");
     pdf.SetObject(6, "<< /Not /AStream >>");
     struct Case
@@ -228,7 +220,7 @@ TEST(FontDescriptor, EmbeddedProgramsAndTheirFallbacks)
 {
     const std::string dejaVu = ReadFile(kDejaVuSans);
     PdfBuilder pdf;
-    AddPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    AddFontPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     pdf.SetStream(5, "/Filter /FlateDecode /Length1 " + std::to_string(dejaVu.size()), FlateStream(dejaVu));
     pdf.SetStream(6, "/Filter /FlateDecode", std::string("x\x9c\x03\x00\x00\x00\x00\x01", 8)); // nothing
     pdf.SetStream(7, "", "this is no font program at all");
@@ -392,7 +384,7 @@ std::string Entries(const PDFObject& object)
 TEST(FontDescriptor, SavedEntriesAndTheFontFileEntryOfEachKind)
 {
     PdfBuilder pdf;
-    AddPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    AddFontPage(pdf, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     pdf.SetObject(10, "<< /FontName /Fixture /Flags 4 /Ascent 0 /Leading 0 /XHeight 5 /MissingWidth 250 >>");
     OpenPdf open(pdf);
     CFree_Type freeType;
@@ -498,7 +490,7 @@ std::vector<ListedFont> PdfFonts(const std::string& path, const std::string& pas
 TEST(FontDescriptor, SavedWithItsFontFileOpensInPeersAndReadsBack)
 {
     PdfBuilder base;
-    AddPage(base, "20 0 R");
+    AddFontPage(base, "20 0 R");
     OpenPdf open(base);
     CFree_Type freeType;
     CFont_Descriptor fromFile(&freeType, kDejaVuSans);
@@ -508,7 +500,7 @@ TEST(FontDescriptor, SavedWithItsFontFileOpensInPeersAndReadsBack)
 
     // The page's font refers to the saved descriptor; the added objects join the file's own.
     PdfBuilder saved;
-    AddPage(saved, "20 0 R");
+    AddFontPage(saved, "20 0 R");
     for (const auto& [number, body] : AddedObjects(open.File()))
         saved.SetObject(static_cast<int>(number), body);
     saved.SetObject(20,
