@@ -23,6 +23,7 @@
 #include "tests/engine/fonts/FontFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/PdfFontsListing.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -32,6 +33,8 @@ namespace {
 
 using ZelkTest::AddFontPage;
 using ZelkTest::CatchEngineError;
+using ZelkTest::ListedFont;
+using ZelkTest::PdfFonts;
 using ZelkTest::PdfBuilder;
 using ZelkTest::ReadFile;
 using ZelkTest::ScratchFolder;
@@ -449,44 +452,6 @@ TEST(FontDescriptor, SavedEntriesAndTheFontFileEntryOfEachKind)
 }
 
 // One font as pdffonts lists it.
-struct ListedFont
-{
-    std::string name;
-    std::string type; // "TrueType", "Type 1C", "CID TrueType", "Type 3" ...
-    bool embedded = false;
-    uint32_t object = 0;
-};
-
-std::vector<ListedFont> PdfFonts(const std::string& path, const std::string& password = "")
-{
-    std::vector<ListedFont> fonts;
-    const ZelkTest::ProcessResult listing = ZelkTest::RunProcess({"pdffonts", "-upw", password, path});
-    std::istringstream lines(listing.output);
-    std::string line;
-    for (int skip = 0; skip < 2 && std::getline(lines, line); ++skip) {
-    }
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::vector<std::string> columns;
-        for (std::string word; words >> word;)
-            columns.push_back(word);
-        // name, the type's words, encoding, emb, sub, uni, then the object number and generation
-        // or "[none]" for a direct font dictionary
-        if (columns.size() < 7)
-            continue;
-        if (columns.back() == "[none]")
-            columns.back() = "0", columns.push_back("0");
-        if (columns.size() < 8)
-            continue;
-        ListedFont font{columns[0], columns[1], columns[columns.size() - 5] == "yes",
-                        static_cast<uint32_t>(std::stoul(columns[columns.size() - 2]))};
-        for (size_t i = 2; i + 6 < columns.size(); ++i)
-            font.type += " " + columns[i];
-        fonts.push_back(font);
-    }
-    return fonts;
-}
-
 TEST(FontDescriptor, SavedWithItsFontFileOpensInPeersAndReadsBack)
 {
     PdfBuilder base;
