@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include "engine/fonts/Font_Resource_TrueType.h"
+#include "engine/fonts/Font_Resource_Type0.h"
 #include "engine/fonts/Font_Resource_Type1.h"
 #include "engine/fonts/Free_Type.h"
 #include "engine/objects/Advanced_PDF_Objects.h"
@@ -33,6 +34,8 @@ std::shared_ptr<FontResource> CreateFontResource(Repository& repository, CFree_T
         return std::make_shared<CFont_Resource_Type1>(freeType, FontKind::MMType1, id);
     if (kind == "TrueType")
         return std::make_shared<CFont_Resource_TrueType>(freeType, id);
+    if (kind == "Type0")
+        return std::make_shared<CFont_Resource_Type0>(freeType, id);
     return std::make_shared<CFont_Resource_Type1>(freeType, FontKind::Type1, id);
 }
 
@@ -42,6 +45,12 @@ CreateStandardFontResource(int32_t id, Repository& repository, CFree_Type* freeT
     if (id == 0)
         id = repository.NextFontId();
     return std::make_shared<CFont_Resource_Type1>(fontName, freeType, id);
+}
+
+std::shared_ptr<CFont_Resource_Type0> CreateFontResourceFromFile(CFree_Type* freeType, const CAString& path,
+                                                                 int32_t id)
+{
+    return std::make_shared<CFont_Resource_Type0>(freeType, path, id);
 }
 
 CAString FontNameFromFile(const CAString& path, CFree_Type* freeType)
@@ -62,6 +71,9 @@ FontFactory EngineFontFactory()
     };
     factory.standard = [](int32_t id, Repository& repository, CFree_Type* freeType, const CAString& name) {
         return std::shared_ptr<FontResource>(CreateStandardFontResource(id, repository, freeType, name));
+    };
+    factory.fromFile = [](CFree_Type* freeType, const CAString& path, int32_t id) {
+        return std::shared_ptr<FontResource>(CreateFontResourceFromFile(freeType, path, id));
     };
     factory.nameFromFile = [](const CAString& path, CFree_Type* freeType) {
         return FontNameFromFile(path, freeType);

@@ -10,6 +10,7 @@
 
 namespace Zelk {
 
+class CFont_Resource_Type0;
 class CFont_Resource_Type1;
 class CFree_Type;
 class FontResource;
@@ -27,6 +28,10 @@ std::shared_ptr<FontResource> CreateFontResource(Repository& repository, CFree_T
 std::shared_ptr<CFont_Resource_Type1> CreateStandardFontResource(int32_t id, Repository& repository,
                                                                  CFree_Type* freeType,
                                                                  const CAString& fontName);
+// A composite font over the system TrueType file at the path (UTF-8), with the given id:
+// "Identity-H" over a CIDFontType2 descendant whose CIDs are Unicode values.
+std::shared_ptr<CFont_Resource_Type0> CreateFontResourceFromFile(CFree_Type* freeType, const CAString& path,
+                                                                 int32_t id);
 // The PDF font name of the first face of the font file (family and style); empty when the file
 // does not open as a font.
 CAString FontNameFromFile(const CAString& path, CFree_Type* freeType);
