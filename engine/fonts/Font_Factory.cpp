@@ -6,6 +6,7 @@
 #include "engine/fonts/Font_Resource_TrueType.h"
 #include "engine/fonts/Font_Resource_Type0.h"
 #include "engine/fonts/Font_Resource_Type1.h"
+#include "engine/fonts/Font_Resource_Type3.h"
 #include "engine/fonts/Free_Type.h"
 #include "engine/objects/Advanced_PDF_Objects.h"
 #include "engine/objects/Repository.h"
@@ -36,6 +37,8 @@ std::shared_ptr<FontResource> CreateFontResource(Repository& repository, CFree_T
         return std::make_shared<CFont_Resource_TrueType>(freeType, id);
     if (kind == "Type0")
         return std::make_shared<CFont_Resource_Type0>(freeType, id);
+    if (kind == "Type3")
+        return std::make_shared<CFont_Resource_Type3>(freeType, &repository, id);
     return std::make_shared<CFont_Resource_Type1>(freeType, FontKind::Type1, id);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/objects/Disk_File.h"
 #include "engine/objects/PDF_File.h"
 #include "tests/engine/fonts/FontFixtures.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/RunProcess.h"
 
@@ -265,7 +266,16 @@ TEST(SimpleFonts, AShortWidthsArrayIsNeverReadOrWrittenPastItsEnd)
     pdf.SetObject(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 0 /LastChar 2147483647 "
                       "/Widths [1 2 3] >>");
     pdf.SetObject(12, "<< /Type /FontDescriptor /FontName /Courier /MissingWidth 250 >>");
+    // No Widths: they come from the face, for the codes of the range, found as every width is.
+    pdf.SetObject(13, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 >>");
     FontDocument document(pdf);
+
+    auto fromFace = document.FontAs<CFont_Resource_Simple>(13);
+    ASSERT_NE(fromFace, nullptr);
+    EXPECT_EQ(fromFace->GetWidths()->size(), 256u - 65u);
+    EXPECT_FLOAT_EQ(fromFace->GetCharWidth('A'), 0.667f);
+    EXPECT_FLOAT_EQ(fromFace->GetCharWidth('i'), 0.222f);
+    EXPECT_FLOAT_EQ(fromFace->GetCharWidth(' '), 0.0f); // below FirstChar: the missing width
 
     auto font = document.FontAs<CFont_Resource_Simple>(10);
     ASSERT_NE(font, nullptr);
@@ -299,6 +309,278 @@ TEST(SimpleFonts, AShortWidthsArrayIsNeverReadOrWrittenPastItsEnd)
         for (size_t i = 0; i < entries.size(); ++i)
             EXPECT_FLOAT_EQ(ObjectCast<PDFObjectReal>(widths->At(static_cast<int32_t>(i)))->GetReal(),
                             entries[i]);
+    }
+}
+
+} // namespace
+} // namespace Zelk
+
+namespace Zelk {
+namespace {
+
+// ---- TrueType fonts ----
+
+TEST(TrueTypeFonts, WithoutAProgramTheBuiltInOneOfTheNameDraws)
+{
+    PdfBuilder pdf;
+    AddFontPage(pdf, "10 0 R");
+    // A name no installed font has: the built-in program of its style (Times bold) draws.
+    pdf.SetObject(10, "<< /Type /Font /Subtype /TrueType /BaseFont /Zqxv-Bold /FontDescriptor 11 0 R >>");
+    pdf.SetObject(11, "<< /Type /FontDescriptor /FontName /Zqxv-Bold /Flags 4 /MissingWidth 100 >>");
+    // No descriptor at all: the built-in descriptor of the name.
+    pdf.SetObject(12, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Italic /FirstChar 65 /LastChar 65 "
+                      "/Widths [611] >>");
+    FontDocument document(pdf);
+
+    auto symbolic = document.FontAs<CFont_Resource_TrueType>(10);
+    ASSERT_NE(symbolic, nullptr);
+    EXPECT_EQ(symbolic->GetFontKind(), FontKind::StandardType1);
+    ASSERT_NE(symbolic->GetDescriptor()->GetFace(), nullptr);
+    EXPECT_STREQ(symbolic->GetDescriptor()->GetFace()->family_name, "Nimbus Roman");
+    // The document's descriptor stays, with its flags and missing width; the face is moved in.
+    EXPECT_EQ(symbolic->GetDescriptor()->GetFlags(), 4);
+    EXPECT_TRUE(symbolic->GetEncoding()->HasGlyphIndexCache());
+    EXPECT_NE(symbolic->GetGlyphId('A'), 0u);
+    EXPECT_FLOAT_EQ(symbolic->GetCharWidth('A'), 0.722f); // Times-Bold, from the face
+    EXPECT_FALSE(symbolic->GetDescriptorFlag());
+
+    auto plain = document.FontAs<CFont_Resource_TrueType>(12);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetFontKind(), FontKind::StandardType1);
+    EXPECT_STREQ(plain->GetDescriptor()->GetFace()->family_name, "Nimbus Sans");
+    EXPECT_FLOAT_EQ(plain->GetCharWidth('A'), 0.611f); // the dictionary's width
+    EXPECT_FLOAT_EQ(plain->GetCharWidth('B'), 0.0f);   // out of range, no missing width
+
+    // Neither draws with a program of its own: the outputs stay as they were.
+    int32_t number = -7;
+    CAString path("unchanged");
+    plain->GetSystemFontFile(number, path);
+    EXPECT_EQ(number, -7);
+    EXPECT_EQ(path.Str(), "unchanged");
+}
+
+TEST(TrueTypeFonts, AnEmbeddedFontDrawsWithItsOwnProgram)
+{
+    const std::string path = ZelkTest::CorpusFolder() + "/Hopding_pdf-lib/dod_character.pdf";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "corpus not present";
+    FontDocument document{std::filesystem::path(path)};
+    auto font = document.FontAs<CFont_Resource_TrueType>(291);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetFontKind(), FontKind::TrueType);
+    EXPECT_TRUE(font->GetDescriptorFlag());
+    EXPECT_EQ(font->GetBaseFont().Str(), "WATMLI+ScalaSansOffc");
+    EXPECT_EQ(font->GetDisplayName().Str(), "Scala Sans Offc (WATMLI)");
+    // The outline of a glyph: made once, in text space at size 1.
+    const uint32_t glyph = font->GetGlyphId('H');
+    ASSERT_NE(glyph, 0u);
+    std::shared_ptr<Path> outline = font->GetGlyph(nullptr, glyph);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(font->GetGlyph(nullptr, glyph), outline);
+    EXPECT_EQ(font->GetGlyphCache().size(), 1u);
+    float top = 0;
+    for (const Point& point : outline->GetPoints()) {
+        EXPECT_GE(point.x, -0.2f);
+        EXPECT_LE(point.x, 1.2f);
+        top = std::max(top, point.y);
+    }
+    EXPECT_GT(top, 0.5f);
+    EXPECT_LT(top, 1.0f);
+    // A glyph id the face does not have is no outline, and is asked for again next time.
+    EXPECT_EQ(font->GetGlyph(nullptr, 60000), nullptr);
+    EXPECT_FALSE(font->GetGlyphCache().at(60000).loaded);
+    // The ToUnicode map names the text.
+    ASSERT_NE(font->GetToUnicode(), nullptr);
+    EXPECT_EQ(font->GetUnicode('H'), static_cast<uint32_t>('H'));
+    EXPECT_EQ(font->GetCodeForUnicode('H'), static_cast<uint32_t>('H'));
+
+    // The installed font behind it is asked for by its lookup name; nothing is installed here
+    // under that name, so the path comes back empty.
+    int32_t number = -7;
+    CAString systemPath("unchanged");
+    font->GetSystemFontFile(number, systemPath);
+    EXPECT_TRUE(systemPath.IsEmpty());
+}
+
+// ---- Errors ----
+
+TEST(SimpleFonts, EntriesOfTheWrongKind)
+{
+    struct Case
+    {
+        const char* entries;
+        int32_t code;
+        const char* message; // null where the message is the geometry's own
+    };
+    const Case cases[] = {
+        {"/Subtype /Type1 /BaseFont (Helvetica)", 66, "BaseFont"},
+        {"/Subtype /Type1 /BaseFont 20 0 R", 66, "BaseFont"}, // a reference to a string
+        {"/Subtype /Type1 /BaseFont /Helvetica /FontDescriptor /None", 66, "FontDescriptor"},
+        {"/Subtype /Type1 /BaseFont /Helvetica /ToUnicode << /Length 0 >>", 66, "ToUnicode"},
+        {"/Subtype /Type1 /BaseFont /Helvetica /Name 5", 67, "Name"},
+        {"/Subtype /Type1 /BaseFont /Helvetica /FirstChar 1.0", 67, "FirstChar"},
+        {"/Subtype /Type1 /BaseFont /Helvetica /LastChar 21 0 R", 67, "LastChar"}, // not resolved
+        {"/Subtype /Type1 /BaseFont /Helvetica /Widths /None", 67, "Widths"},
+        {"/Subtype /Type1 /BaseFont /Helvetica /Encoding 5", 67, "Encoding"},
+        {"/Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding (WinAnsiEncoding) >>", 73,
+         "BaseEncoding"},
+        {"/Subtype /TrueType /BaseFont /Arial /Widths 5", 67, "Widths"},
+        {"/Subtype /Type3 /FontBBox 5 /FontMatrix [0.001 0 0 0.001 0 0]", 68, "FontBBox"},
+        {"/Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix /Identity", 68, "FontMatrix"},
+        {"/Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1]", 55, nullptr},
+        {"/Subtype /Type3 /FontBBox [0 0 1] /FontMatrix [1 0 0 1 0 0]", 56, nullptr},
+        {"/Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] /FirstChar 1.5", 67, "FirstChar"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries);
+        PdfBuilder pdf;
+        AddFontPage(pdf, "10 0 R");
+        pdf.SetObject(10, std::string("<< /Type /Font ") + c.entries + " >>");
+        pdf.SetObject(20, "(Helvetica)");
+        pdf.SetObject(21, "255");
+        FontDocument document(pdf);
+        const ZelkTest::RaisedError error = CatchEngineError([&] { document.Font(10); });
+        EXPECT_EQ(error.code, c.code);
+        if (c.message) {
+            EXPECT_TRUE(error.HasLine(std::string("Message: ") + c.message)) << error.text;
+        }
+    }
+    // A font object that is no dictionary.
+    PdfBuilder pdf;
+    AddFontPage(pdf, "10 0 R");
+    pdf.SetObject(10, "[/Type /Font]");
+    FontDocument document(pdf);
+    const ZelkTest::RaisedError error = CatchEngineError([&] { document.Font(10); });
+    EXPECT_EQ(error.code, 70);
+    EXPECT_TRUE(error.HasLine("Message: Wrong font dictionary"));
+}
+
+TEST(SimpleFonts, EncodingsAndUnicode)
+{
+    PdfBuilder pdf;
+    AddFontPage(pdf, "10 0 R");
+    pdf.SetObject(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.SetObject(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /MacRomanEncoding >>");
+    pdf.SetObject(
+        12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /Euro] >> >>");
+    pdf.SetObject(13, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    pdf.SetObject(14, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /BaseEncoding "
+                      "/StandardEncoding >> >>");
+    pdf.SetObject(15, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding /WinAnsiEncoding >>");
+    pdf.SetObject(16, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 17 0 R >>");
+    pdf.SetStream(17, "",
+                  "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <263A> endbfchar");
+    FontDocument document(pdf);
+
+    struct Case
+    {
+        uint32_t number;
+        EncodingKind kind;
+        uint32_t code;
+        uint32_t unicode;
+    };
+    const Case cases[] = {
+        {10, EncodingKind::WinAnsi, 0x80, 0x20AC}, {11, EncodingKind::MacRoman, 0x80, 0xC4},
+        {12, EncodingKind::Standard, 'A', 0x20AC}, // a standard font's dictionary starts from Standard
+        {12, EncodingKind::Standard, 'B', 'B'},    {13, EncodingKind::BuiltIn, 'a', 'a'},
+        {14, EncodingKind::Standard, 'a', 'a'},    {15, EncodingKind::BuiltIn, 'a', 'a'},
+        {16, EncodingKind::WinAnsi, 'A', 0x263A}, // ToUnicode first
+        {16, EncodingKind::WinAnsi, 'B', 'B'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.number) + " " + std::to_string(c.code));
+        auto font = document.FontAs<CFont_Resource_Simple>(c.number);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->GetEncoding()->GetKind(), c.kind);
+        EXPECT_EQ(font->GetUnicode(c.code), c.unicode);
+    }
+    // Codes beyond one byte have no glyph.
+    EXPECT_EQ(document.FontAs<CFont_Resource_Simple>(10)->GetGlyphId(0x141), 0u);
+}
+
+// ---- Saving ----
+
+// Puts a font resource into the page's font dictionary under the name, as editing does.
+void PutFontOnPage(FontDocument& document, const char* name, std::unique_ptr<PDFObject> saved)
+{
+    std::shared_ptr<PDFObject> page = document.File().LoadObjByRef(3, 0);
+    auto* resources =
+        ObjectCast<PDFObjectDictionary>(ObjectCast<PDFObjectDictionary>(page.get())->Get("Resources"));
+    ObjectCast<PDFObjectDictionary>(resources->Get("Font"))->Set(CAString(name), std::move(saved));
+    document.File().MarkChanged(3);
+}
+
+TEST(FontSaving, FontsOfTheDocumentAreWrittenUnchangedAndNewOnesAsNewDictionaries)
+{
+    PdfBuilder pdf;
+    AddFontPage(pdf, "10 0 R");
+    pdf.SetObject(
+        10, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 33 /Widths [600 600] "
+            "/Encoding /WinAnsiEncoding /Custom (kept) >>");
+    FontDocument document(pdf);
+    Repository& repository = document.Resources();
+    CFree_Type* freeType = repository.GetFonts().GetFreeType();
+
+    std::shared_ptr<FontResource> read = document.Font(10);
+    std::unique_ptr<PDFObject> readSaved = read->Save(repository);
+    ASSERT_NE(ObjectCast<PDFObjectReference>(readSaved.get()), nullptr);
+    EXPECT_EQ(ObjectCast<PDFObjectReference>(readSaved.get())->GetObjectNumber(), 10u);
+
+    std::shared_ptr<FontResource> helvetica =
+        CreateStandardFontResource(0, repository, freeType, "Helvetica-Bold");
+    std::shared_ptr<FontResource> symbol = CreateStandardFontResource(0, repository, freeType, "Symbol");
+    std::unique_ptr<PDFObject> helveticaSaved = helvetica->Save(repository);
+    ASSERT_NE(ObjectCast<PDFObjectReference>(helveticaSaved.get()), nullptr);
+    // Saved again, the font is the object it was written as.
+    EXPECT_TRUE(helvetica->Save(repository)->IsEqual(helveticaSaved.get()));
+    PutFontOnPage(document, "F2", std::move(helveticaSaved));
+    PutFontOnPage(document, "F3", symbol->Save(repository));
+
+    const std::filesystem::path output = document.Scratch() / "saved.pdf";
+    {
+        CDisk_File out;
+        ASSERT_TRUE(out.Create(ZelkTest::WidePath(output)));
+        ASSERT_TRUE(document.File().Save(out));
+    }
+    const ZelkTest::ProcessResult check = ZelkTest::RunProcess({"qpdf", "--check", output.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+    const ZelkTest::ProcessResult fonts = ZelkTest::RunProcess({"pdffonts", output.string()});
+    EXPECT_NE(fonts.output.find("Helvetica-Bold"), std::string::npos) << fonts.output;
+
+    // Read back: the document's font as it was, the new ones as the same fonts again.
+    FontDocument reread(output);
+    std::shared_ptr<PDFObject> page = reread.File().LoadObjByRef(3, 0);
+    const auto* fontNames = ObjectCast<PDFObjectDictionary>(
+        ObjectCast<PDFObjectDictionary>(ObjectCast<PDFObjectDictionary>(page.get())->Get("Resources"))
+            ->Get("Font"));
+    ASSERT_NE(fontNames, nullptr);
+    auto numberOf = [&](const char* name) {
+        return ObjectCast<PDFObjectReference>(fontNames->Get(name))->GetObjectNumber();
+    };
+    EXPECT_TRUE(
+        reread.File().LoadObjByRef(numberOf("F1"), 0)->IsEqual(document.File().LoadObjByRef(10, 0).get()));
+
+    for (const auto& [name, original] : {std::pair{"F2", helvetica}, std::pair{"F3", symbol}}) {
+        SCOPED_TRACE(name);
+        auto dictionary =
+            std::dynamic_pointer_cast<PDFObjectDictionary>(reread.File().LoadObjByRef(numberOf(name), 0));
+        ASSERT_NE(dictionary, nullptr);
+        EXPECT_EQ(ObjectCast<PDFObjectName>(dictionary->Get("Subtype"))->GetName().Str(), "Type1");
+        EXPECT_EQ(IntegerOf(dictionary->Get("FirstChar")), 0);
+        EXPECT_EQ(IntegerOf(dictionary->Get("LastChar")), 255);
+        auto descriptor = std::dynamic_pointer_cast<PDFObjectDictionary>(
+            reread.File().LoadObjByRef(*ObjectCast<PDFObjectReference>(dictionary->Get("FontDescriptor"))));
+        ASSERT_NE(descriptor, nullptr);
+        // A built-in program is never embedded.
+        EXPECT_EQ(descriptor->Get("FontFile"), nullptr);
+        EXPECT_EQ(descriptor->Get("FontFile3"), nullptr);
+        EXPECT_EQ(IntegerOf(descriptor->Get("Flags")), 32);
+
+        std::shared_ptr<FontResource> again = reread.Font(numberOf(name));
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetBaseFont(), original->GetBaseFont());
+        for (uint32_t code = 0; code < 256; ++code)
+            EXPECT_NEAR(again->GetCharWidth(code), original->GetCharWidth(code), 1e-4) << code;
     }
 }
 
