@@ -150,7 +150,12 @@ void FontResource::DoLoad(PDFObject& object, Repository& repository)
         }
     }
 
-    if (PDFObject* value = font.Get("ToUnicode")) {
+    // Some producers write a CMap's name (/Identity-H) here, which maps nothing to Unicode: the
+    // font is whole without it, so it reads as a font without ToUnicode instead of refusing it.
+    PDFObject* toUnicode = font.Get("ToUnicode");
+    if (toUnicode && toUnicode->GetType() == EPOT_Name)
+        toUnicode = nullptr;
+    if (PDFObject* value = toUnicode) {
         if (!ObjectCast<PDFObjectReference>(value))
             ThrowDecorated<CFont_Exception>(66, "ToUnicode");
         CPDF_File& source = *file;

@@ -470,6 +470,8 @@ TEST(SimpleFonts, EncodingsAndUnicode)
     pdf.SetObject(16, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 17 0 R >>");
     pdf.SetStream(17, "",
                   "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> <263A> endbfchar");
+    // A CMap's name where the ToUnicode stream belongs: the font reads as one without ToUnicode.
+    pdf.SetObject(18, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode /Identity-H >>");
     FontDocument document(pdf);
 
     struct Case
@@ -485,7 +487,7 @@ TEST(SimpleFonts, EncodingsAndUnicode)
         {12, EncodingKind::Standard, 'B', 'B'},    {13, EncodingKind::BuiltIn, 'a', 'a'},
         {14, EncodingKind::Standard, 'a', 'a'},    {15, EncodingKind::BuiltIn, 'a', 'a'},
         {16, EncodingKind::WinAnsi, 'A', 0x263A}, // ToUnicode first
-        {16, EncodingKind::WinAnsi, 'B', 'B'},
+        {16, EncodingKind::WinAnsi, 'B', 'B'},     {18, EncodingKind::WinAnsi, 0x80, 0x20AC},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.number) + " " + std::to_string(c.code));
@@ -494,6 +496,7 @@ TEST(SimpleFonts, EncodingsAndUnicode)
         EXPECT_EQ(font->GetEncoding()->GetKind(), c.kind);
         EXPECT_EQ(font->GetUnicode(c.code), c.unicode);
     }
+    EXPECT_EQ(document.FontAs<CFont_Resource_Simple>(18)->GetToUnicode(), nullptr);
     // Codes beyond one byte have no glyph.
     EXPECT_EQ(document.FontAs<CFont_Resource_Simple>(10)->GetGlyphId(0x141), 0u);
 }

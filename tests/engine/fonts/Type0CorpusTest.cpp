@@ -104,13 +104,7 @@ TEST_P(Type0Corpus, FontsAgreeWithPdffontsAndMutool)
         SCOPED_TRACE(listed.name + " (" + std::to_string(listed.object) + ")");
         std::shared_ptr<CFont_Resource_Type0> font;
         const RaisedError error = CatchEngineError([&] { font = LoadFont(*open, listed.object); });
-        if (error.code != -1) {
-            // A ToUnicode that is not a stream (such as the name Identity-H) is refused; pdffonts
-            // then lists no ToUnicode either.
-            EXPECT_TRUE(error.code == 66 && error.HasLine("Message: ToUnicode")) << error.text;
-            EXPECT_FALSE(listed.unicode);
-            continue;
-        }
+        ASSERT_EQ(error.code, -1) << error.text;
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->GetBaseFont().Str(), listed.name);
         CFont_Resource_CIDFont* descendant = font->GetDescendant();
