@@ -2,9 +2,10 @@
 """Runs zelktool over every file of the outside corpus.
 
 Each file must either open or be refused with a clear error ("error: ..." on standard error,
-exit 1); nothing may crash or hang. Every file that opens is written anew with `resave`; the
-new file must pass `qpdf --check` and keep the page count of the original. Prints one summary
-line and exits non-zero on a crash, a hang or a damaged output.
+exit 1); nothing may crash or hang, and a sanitizer report on standard error counts as a crash.
+Every file that opens is written anew with `resave`; the new file must pass `qpdf --check` and
+keep the page count of the original. Files run in parallel. Prints one summary line and exits
+non-zero on a crash, a hang or a damaged output; exits with kSkipped when the corpus is absent.
 """
 import argparse
 import concurrent.futures
@@ -14,6 +15,13 @@ import subprocess
 import sys
 import tempfile
 
+# The test runner reports this exit status as a skipped test.
+kSkipped = 77
+
+# Lines that only a sanitizer writes: the run crashed even when the exit status looks clean.
+kSanitizerMarks = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "WARNING: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer")
+
 
 def run(args, timeout):
     try:
@@ -21,6 +29,10 @@ def run(args, timeout):
         return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
     except subprocess.TimeoutExpired:
         return None, "", "timeout"
+
+
+def sanitizer_report(err):
+    return any(mark in err for mark in kSanitizerMarks)
 
 
 def password_args(value):
@@ -58,6 +70,8 @@ def check_file(row, corpus, tool, work, timeout):
     rc, out, err = run([tool, "info", path] + pw, timeout)
     if rc is None:
         return "failed", f"{name}: info hangs"
+    if sanitizer_report(err):
+        return "failed", f"{name}: info: sanitizer report: {err.strip()[-2000:]}"
     if rc == 1 and err.startswith("error: "):
         return "refused", f"{name}: {err.strip()}"
     if rc != 0:
@@ -67,6 +81,8 @@ def check_file(row, corpus, tool, work, timeout):
     rc, out, err = run([tool, "resave", path, target] + pw, timeout)
     if rc is None:
         return "failed", f"{name}: resave hangs"
+    if sanitizer_report(err):
+        return "failed", f"{name}: resave: sanitizer report: {err.strip()[-2000:]}"
     if rc == 1 and err.startswith("error: "):
         return "opened", f"{name}: resave refused: {err.strip()}"
     if rc != 0:
@@ -91,11 +107,14 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--timeout", type=float, default=120)
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
 
     manifest = os.path.join(args.corpus, "MANIFEST.tsv")
+    if not os.path.isfile(manifest):
+        print(f"corpus: no MANIFEST.tsv in {args.corpus}: skipped")
+        return kSkipped
     with open(manifest, encoding="utf-8", newline="") as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
 
