@@ -1,0 +1,137 @@
+// Feeds arbitrary bytes to the file reader and the writer: opens them as a PDF file, reads every
+// object of the cross-reference table and decodes every stream, writes the file anew and opens
+// what was written. Engine errors are the expected outcome of bad input and are ignored; a
+// file the writer reported as written that its own reader cannot open again (unless it is
+// shorter than any file the reader opens) traps.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/objects/AString.h"
+#include "engine/objects/DecodeLimit.h"
+#include "engine/objects/Disk_File.h"
+#include "engine/objects/Exceptions.h"
+#include "engine/objects/FileSecurity.h"
+#include "engine/objects/PDFObjectStream.h"
+#include "engine/objects/PDF_File.h"
+#include "engine/objects/PDF_Objects.h"
+#include "engine/objects/UString.h"
+#include "engine/objects/Xref_Table.h"
+
+using namespace Zelk;
+
+namespace {
+
+// Bounds that keep one run fast: the objects read per file and the decoded size of a stream.
+constexpr size_t kMaxObjectsRead = 4096;
+constexpr size_t kMaxDecodedBytes = size_t{4} << 20;
+// The reader refuses files shorter than its header read; a document with almost nothing
+// reachable is written that short, so only longer outputs must open again.
+constexpr int64_t kShortestReadableFile = 256;
+
+void Require(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// The input and output files of the runs, one pair per fuzzing process.
+struct ScratchPaths
+{
+    ScratchPaths()
+        : input("/tmp/zelk-fuzz-file-" + std::to_string(::getpid()) + ".pdf"),
+          output("/tmp/zelk-fuzz-file-" + std::to_string(::getpid()) + "-out.pdf")
+    {
+    }
+    ~ScratchPaths()
+    {
+        ::unlink(input.c_str());
+        ::unlink(output.c_str());
+    }
+    std::string input;
+    std::string output;
+};
+
+bool WriteInput(const std::string& path, const uint8_t* data, size_t size)
+{
+    CDisk_File file;
+    return file.Create(CUString::FromUtf8(path)) && file.Write(data, static_cast<int64_t>(size)) &&
+           file.Close();
+}
+
+// Reads every object the table lists, decoding streams as far as their filters allow.
+void ReadObjects(CPDF_File& file)
+{
+    // The entries are copied: reading object streams may add to the table.
+    CPDF_Xref_Table::Entries entries = file.GetXrefTable()->GetEntries();
+    size_t read = 0;
+    for (const auto& [number, entry] : entries) {
+        if (entry.type != 1 && entry.type != 2)
+            continue;
+        if (++read > kMaxObjectsRead)
+            return;
+        uint16_t generation = entry.type == 1 ? entry.generation : 0;
+        std::shared_ptr<PDFObject> object = file.LoadObjByRef(number, generation);
+        Require(object != nullptr);
+        if (auto* stream = ObjectCast<PDFObjectStream>(object.get())) {
+            if (file.Load_Decoded_Stream(*stream))
+                Require(stream->GetDataLength() >= 0);
+            stream->FreeData();
+        }
+    }
+}
+
+// Opens, reads and writes the file; true when the writer reported the output as written.
+bool OpenReadAndSave(const std::string& input, const std::string& output)
+{
+    CPDF_File file(nullptr);
+    file.Load(CUString::FromUtf8(input));
+    SettleFileSecurity(file, CAString(""));
+    ReadObjects(file);
+    file.SetVersion(1, 7);
+    CDisk_File out;
+    if (!out.Create(CUString::FromUtf8(output)))
+        return false;
+    return file.Save(out);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static ScratchPaths paths;
+    static bool limited = false;
+    if (!limited) {
+        SetMaxDecodedSize(kMaxDecodedBytes);
+        limited = true;
+    }
+    if (!WriteInput(paths.input, data, size))
+        return 0;
+
+    bool saved = false;
+    try {
+        saved = OpenReadAndSave(paths.input, paths.output);
+    } catch (const CZelk_Exception&) {
+        return 0;
+    }
+    if (!saved)
+        return 0;
+    CDisk_File written;
+    if (!written.Open(CUString::FromUtf8(paths.output), true) || written.GetSize() < kShortestReadableFile)
+        return 0;
+    written.Close();
+
+    // What the writer wrote, its own reader opens and reads.
+    try {
+        CPDF_File reread(nullptr);
+        reread.Load(CUString::FromUtf8(paths.output));
+        SettleFileSecurity(reread, CAString(""));
+        ReadObjects(reread);
+    } catch (const CZelk_Exception&) {
+        Require(false);
+    }
+    return 0;
+}
