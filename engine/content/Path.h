@@ -30,7 +30,7 @@ struct PathPoint
     bool closesFigure = false;
 };
 
-class Path : public ITransformer
+class Path final : public ITransformer
 {
 public:
     // Fill modes: 0 even-odd, any other value the non-zero winding rule.
