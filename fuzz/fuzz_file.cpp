@@ -28,9 +28,6 @@ namespace {
 // Bounds that keep one run fast: the objects read per file and the decoded size of a stream.
 constexpr size_t kMaxObjectsRead = 4096;
 constexpr size_t kMaxDecodedBytes = size_t{4} << 20;
-// The reader refuses files shorter than its header read; a document with almost nothing
-// reachable is written that short, so only longer outputs must open again.
-constexpr int64_t kShortestReadableFile = 256;
 
 void Require(bool condition)
 {
@@ -120,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!saved)
         return 0;
     CDisk_File written;
-    if (!written.Open(CUString::FromUtf8(paths.output), true) || written.GetSize() < kShortestReadableFile)
+    if (!written.Open(CUString::FromUtf8(paths.output), true))
         return 0;
     written.Close();
 

@@ -216,16 +216,18 @@ void CPDF_File::Load_PDF_File_Header()
 {
     char header[kHeaderBytes];
     int64_t got = 0;
-    if (!m_file.ReadAt(header, kHeaderBytes, 0, got) || got < kHeaderBytes)
+    // A whole file can be shorter than the header's window: the header is searched in what there
+    // is.
+    if (!m_file.ReadAt(header, kHeaderBytes, 0, got) || got < 0 || got > kHeaderBytes)
         ThrowDecorated<CFile_Exception>(8, "Error while ReadFile WinAPI function");
-    for (int64_t at = 0; at + static_cast<int64_t>(kHeaderId.size()) <= kHeaderBytes; ++at) {
+    for (int64_t at = 0; at + static_cast<int64_t>(kHeaderId.size()) <= got; ++at) {
         if (std::memcmp(header + at, kHeaderId.data(), kHeaderId.size()) != 0)
             continue;
         m_headerOffset = static_cast<int32_t>(at);
         // The digits count only where they lie inside the bytes read; a header that starts too
         // late to hold them has version 0.
-        m_majorVersion = at + 5 < kHeaderBytes ? static_cast<uint8_t>(header[at + 5] - '0') : 0;
-        m_minorVersion = at + 7 < kHeaderBytes ? static_cast<uint8_t>(header[at + 7] - '0') : 0;
+        m_majorVersion = at + 5 < got ? static_cast<uint8_t>(header[at + 5] - '0') : 0;
+        m_minorVersion = at + 7 < got ? static_cast<uint8_t>(header[at + 7] - '0') : 0;
         return;
     }
     ThrowDecorated<CFile_Exception>(8, "PDF header id missing");

@@ -167,7 +167,7 @@ TEST(ZelkTool, ExitCodes)
         {{"object", kSample, "4", "--data", "cooked"}, 2, ""},
         {{"info", kSample, "--password", "secret"}, 0, ""},
         {{"info", "/nonexistent/file.pdf"}, 1, "error: File is blocked for reading (code 7)"},
-        {{"info", shortFile}, 1, "error: Error while ReadFile WinAPI function (code 8)"},
+        {{"info", shortFile}, 1, "error: PDF header id missing (code 8)"},
         {{"object", ZELK_SOURCE_DIR, "1"}, 1, "error: File is blocked for reading (code 7)"},
         {{"resave", kSample}, 2, ""},
         {{"resave", kSample, "/nonexistent/out.pdf", "extra"}, 2, ""},

@@ -131,10 +131,23 @@ TEST(PDF_File, CommentsBeforeSectionsAndObjects)
 
 TEST(PDF_File, HeaderRules)
 {
-    // Fewer than 256 bytes cannot be opened, whatever they hold.
-    std::string shortFile = BasicFile().Bytes().substr(0, 255);
-    EXPECT_EQ(ErrorOf([&] { Open(PdfFixture::WriteFile(shortFile)); }),
-              "8 Error while ReadFile WinAPI function");
+    // A whole file shorter than the 256 bytes searched for the header opens; fewer bytes without
+    // a header, an empty file among them, are refused as files without one.
+    std::string tiny = "%PDF-1.0\n";
+    const size_t catalogAt = tiny.size();
+    tiny += "1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n";
+    const size_t pagesAt = tiny.size();
+    tiny += "2 0 obj<</Type/Pages/Kids[]/Count 0>>endobj\n";
+    const size_t xrefAt = tiny.size();
+    tiny += "xref\n0 3\n" + PdfFixture::Entry(0, 65535, 'f') + PdfFixture::Entry(catalogAt, 0, 'n') +
+            PdfFixture::Entry(pagesAt, 0, 'n') + "trailer<</Size 3/Root 1 0 R>>\nstartxref\n" +
+            std::to_string(xrefAt) + "\n%%EOF\n";
+    ASSERT_LT(tiny.size(), 256u);
+    auto tinyOpen = Open(PdfFixture::WriteFile(tiny));
+    EXPECT_EQ(tinyOpen->file.GetMinorVersion(), 0);
+    EXPECT_EQ(Written(tinyOpen->file.LoadObjByRef(2, 0)), "<</Count 0/Kids[]/Type/Pages>>");
+    for (const std::string& bytes : {std::string(), std::string(255, ' '), std::string("%PDF")})
+        EXPECT_EQ(ErrorOf([&] { Open(PdfFixture::WriteFile(bytes)); }), "8 PDF header id missing");
 
     std::string noHeader = BasicFile().Bytes();
     noHeader[1] = 'X';
