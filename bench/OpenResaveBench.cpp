@@ -12,15 +12,15 @@
 #include <string>
 #include <system_error>
 
-#include "engine/objects/AString.h"
-#include "engine/objects/CriticalSection.h"
-#include "engine/objects/Disk_File.h"
-#include "engine/objects/FileSecurity.h"
-#include "engine/objects/PDFObjectStream.h"
-#include "engine/objects/PDF_File.h"
-#include "engine/objects/PDF_Objects.h"
-#include "engine/objects/UString.h"
-#include "engine/objects/Xref_Table.h"
+#include "engine/objects/base/AString.h"
+#include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/io/Disk_File.h"
+#include "engine/objects/security/FileSecurity.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/base/UString.h"
+#include "engine/objects/file/Xref_Table.h"
 
 using namespace Zelk;
 

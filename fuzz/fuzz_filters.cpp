@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 
-#include "engine/content/ImageSamples.h"
-#include "engine/objects/Bytes.h"
-#include "engine/objects/Compressor.h"
-#include "engine/objects/PDFObjectStream.h"
-#include "engine/objects/PDF_Objects.h"
+#include "engine/objects/filters/ImageSamples.h"
+#include "engine/objects/base/Bytes.h"
+#include "engine/objects/filters/Compressor.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 using namespace Zelk;
 

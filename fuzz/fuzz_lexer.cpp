@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/fonts/Keyword_Tables.h"
-#include "engine/objects/Disk_File.h"
-#include "engine/objects/Exceptions.h"
-#include "engine/objects/Input_Buffer.h"
-#include "engine/objects/Tokens.h"
-#include "engine/objects/UString.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/objects/io/Disk_File.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/syntax/Tokens.h"
+#include "engine/objects/base/UString.h"
 
 using namespace Zelk;
 

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Generates the engine's start-up font tables from data that Debian ships:
 
-  engine/fonts/Encoding_Vectors.cpp  the five 256-entry glyph-name vectors
-  engine/fonts/Glyph_List_Data.cpp   the Adobe Glyph List 2.0, single and multiple values
+  engine/fonts/encodings/Encoding_Vectors.cpp the five 256-entry glyph-name vectors
+  engine/fonts/encodings/Glyph_List_Data.cpp  the Adobe Glyph List 2.0, single and multiple values
 
 Sources (Debian packages):
   libgs10-common     Ghostscript's encoding resources (gs_std_e.ps, gs_il1_e.ps, gs_wan_e.ps,
@@ -171,12 +171,12 @@ def main():
     if counts != wanted:
         fail(f"names per vector {counts}, expected {wanted}")
 
-    out = "engine/fonts"
+    out = "engine/fonts/encodings"
     if not os.path.isdir(out):
         fail("run from the repository root")
     with open(os.path.join(out, "Encoding_Vectors.cpp"), "w") as f:
         f.write(HEADER.format(sources="Ghostscript's encoding resources (libgs10-common)"))
-        f.write('#include "engine/fonts/Encoding_Vectors.h"\n\nnamespace Zelk {\n\n')
+        f.write('#include "engine/fonts/encodings/Encoding_Vectors.h"\n\nnamespace Zelk {\n\n')
         for table, key in (("StandardEncodingTable", "Standard"), ("WinAnsiEncodingTable", "WinAnsi"),
                            ("MacRomanEncodingTable", "MacRoman"), ("MacOSRomanTable", "MacOSRoman"),
                            ("MacExpertEncodingTable", "MacExpert")):
@@ -184,7 +184,7 @@ def main():
         f.write("} // namespace Zelk\n")
     with open(os.path.join(out, "Glyph_List_Data.cpp"), "w") as f:
         f.write(HEADER.format(sources="the Adobe Glyph List 2.0 in fontTools.agl (python3-fonttools)"))
-        f.write('#include "engine/fonts/Glyph_List.h"\n\nnamespace Zelk {\n\n')
+        f.write('#include "engine/fonts/encodings/Glyph_List.h"\n\nnamespace Zelk {\n\n')
         f.write(f"const std::array<GlyphListEntry, {len(single)}> GlyphList = {{{{\n")
         for name, values in single:
             f.write(f'    {{"{name}", 0x{values[0]:04X}}},\n')

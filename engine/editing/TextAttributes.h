@@ -4,7 +4,7 @@
 // dictionary of the content being edited to find or make the font of new text.
 #include <cstdint>
 
-#include "engine/objects/AString.h"
+#include "engine/objects/base/AString.h"
 
 namespace Zelk {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/objects/Output_Buffer.h"
-#include "engine/objects/PDF_Objects.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/support/PdfPeek.h"
 
 namespace ZelkTest {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/CriticalSection.h"
-#include "engine/objects/FileSecurity.h"
-#include "engine/objects/Output_Buffer.h"
-#include "engine/objects/PDFObjectStream.h"
-#include "engine/objects/PDF_File.h"
-#include "engine/objects/PDF_Objects.h"
+#include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/security/FileSecurity.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/support/RunProcess.h"
 
 namespace ZelkTest {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/objects/Compressor.h"
+#include "engine/objects/filters/Compressor.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 

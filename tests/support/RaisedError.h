@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/objects/Exceptions.h"
+#include "engine/objects/base/Exceptions.h"
 
 namespace ZelkTest {
 

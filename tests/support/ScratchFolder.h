@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/objects/UString.h"
+#include "engine/objects/base/UString.h"
 
 namespace ZelkTest {
 

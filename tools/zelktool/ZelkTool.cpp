@@ -24,17 +24,17 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/fonts/Keyword_Tables.h"
-#include "engine/objects/CriticalSection.h"
-#include "engine/objects/Exceptions.h"
-#include "engine/objects/FileSecurity.h"
-#include "engine/objects/Input_Buffer.h"
-#include "engine/objects/Output_Buffer.h"
-#include "engine/objects/PDFObjectStream.h"
-#include "engine/objects/PDF_File.h"
-#include "engine/objects/PDF_Objects.h"
-#include "engine/objects/SecuritySettings.h"
-#include "engine/objects/Tokens.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/security/FileSecurity.h"
+#include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/security/SecuritySettings.h"
+#include "engine/objects/syntax/Tokens.h"
 
 using namespace Zelk;
 

@@ -1,0 +1,84 @@
+#pragma once
+
+// Path: the engine's vector path, a list of figures made of lines and cubic Bézier curves, kept
+// as points with their kinds so that a drawing surface can replay it (move, line, curve, close).
+// A path owns a Matrix bound to itself: every change of that matrix transforms all the points
+// held at that moment. Held by shared pointer; a path is used by one thread at a time.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/objects/geometry/Matrix.h"
+#include "engine/objects/geometry/Point.h"
+
+namespace Zelk {
+
+// What a point of a path is. A figure begins with a Start point; a Bezier segment is three
+// points in a row (two control points and the end point). Close marks the last point of a
+// closed figure.
+enum class PathPointKind : uint8_t
+{
+    Start = 0,
+    Line = 1,
+    Bezier = 3,
+};
+
+struct PathPoint
+{
+    Point point;
+    PathPointKind kind = PathPointKind::Start;
+    bool closesFigure = false;
+};
+
+class Path final : public ITransformer
+{
+public:
+    // Fill modes: 0 even-odd, any other value the non-zero winding rule.
+    static constexpr int32_t kFillAlternate = 0;
+    static constexpr int32_t kFillWinding = 1;
+
+    // An empty path with the identity matrix.
+    explicit Path(int32_t fillMode);
+    ~Path() = default;
+    // The matrix is bound to this object: a path never moves or copies.
+    Path(const Path&) = delete;
+    Path& operator=(const Path&) = delete;
+
+    // Transforms every point by the bound matrix's current values. Each change of the matrix
+    // transforms the points again: two changes apply both matrices, one after the other.
+    void MatrixChanged() override;
+
+    // The next segment begins a new figure; the current one stays open.
+    void StartFigure();
+    // Closes the current figure (nothing when it has no points); the next segment begins a
+    // new figure.
+    void CloseFigure();
+    // A line from (x1, y1) to (x2, y2). Inside a figure whose last point is not (x1, y1) a line
+    // to (x1, y1) joins it first, so that a figure is always one connected outline.
+    void AddLine(float x1, float y1, float x2, float y2);
+    // A cubic Bézier curve from (x1, y1) through the control points (x2, y2) and (x3, y3) to
+    // (x4, y4); joined to the figure as AddLine joins a line.
+    void AddBezier(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+
+    int32_t GetFillMode() const { return m_fillMode; }
+    Matrix& GetMatrix() { return m_matrix; }
+    const Matrix& GetMatrix() const { return m_matrix; }
+
+    // The points with their kinds, in order; the replay list of a drawing surface.
+    std::span<const PathPoint> GetElements() const { return m_points; }
+    // All points of the path.
+    std::vector<Point> GetPoints() const;
+    // The number of figures (Start points).
+    int32_t GetFigureCount() const;
+
+private:
+    // Begins a new figure at p, or joins p to the current one by a line.
+    void MoveOrJoin(const Point& p);
+
+    int32_t m_fillMode;
+    Matrix m_matrix{this};
+    std::vector<PathPoint> m_points;
+    bool m_newFigure = true;
+};
+
+} // namespace Zelk

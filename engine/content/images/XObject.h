@@ -1,0 +1,53 @@
+#pragma once
+
+// The XObject resources: XObjectImage (subtype code 0), XObjectForm (1) and XObjectPS (2, a
+// PostScript XObject, which is written back unchanged and draws nothing). Built with no
+// arguments and loaded from the XObject stream by the XObject factory of the document's
+// Repository.
+#include <cstdint>
+
+#include "engine/content/resources/StandInResource.h"
+#include "engine/objects/geometry/Rectangle.h"
+
+namespace Zelk {
+
+class Canvas;
+
+class XObject : public StandInResource
+{
+public:
+    static constexpr int32_t kSubtypeImage = 0;
+    static constexpr int32_t kSubtypeForm = 1;
+    static constexpr int32_t kSubtypePS = 2;
+
+    int32_t GetSubtype() const { return m_subtype; }
+
+    // Draws the XObject onto the canvas under the canvas's current matrix.
+    virtual void Draw(Canvas& canvas) = 0;
+    // The XObject's bounding box.
+    virtual Rectangle GetBBox() const = 0;
+
+protected:
+    explicit XObject(int32_t subtype) : StandInResource(ERK_XObject, 0), m_subtype(subtype) {}
+
+private:
+    int32_t m_subtype;
+};
+
+class XObjectImage : public XObject
+{
+public:
+    XObjectImage() : XObject(kSubtypeImage) {}
+    void Draw(Canvas&) override {}
+    Rectangle GetBBox() const override { return Rectangle(); }
+};
+
+class XObjectForm : public XObject
+{
+public:
+    XObjectForm() : XObject(kSubtypeForm) {}
+    void Draw(Canvas&) override {}
+    Rectangle GetBBox() const override { return Rectangle(); }
+};
+
+} // namespace Zelk

@@ -1,0 +1,21 @@
+#include "engine/content/images/XObjectPS.h"
+
+namespace Zelk {
+
+void XObjectPS::Draw(Canvas&) {}
+
+Rectangle XObjectPS::GetBBox() const
+{
+    return Rectangle();
+}
+
+void XObjectPS::DoLoad(PDFObject&, Repository&) {}
+
+std::unique_ptr<PDFObject> XObjectPS::DoSave(Repository&)
+{
+    return CloneReference();
+}
+
+void XObjectPS::DoUnload() {}
+
+} // namespace Zelk

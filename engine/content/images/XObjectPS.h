@@ -1,0 +1,29 @@
+#pragma once
+
+// XObjectPS: an XObject of Subtype PS. The engine does not run PostScript: the XObject reads
+// nothing, draws nothing, has an empty bounding box, and is written back as the unchanged object
+// it came from.
+#include "engine/content/images/XObject.h"
+
+namespace Zelk {
+
+class XObjectPS : public XObject
+{
+public:
+    XObjectPS() : XObject(kSubtypePS) {}
+
+    // Nothing.
+    void Draw(Canvas& canvas) override;
+    // The empty rectangle: all coordinates 0, both flags set.
+    Rectangle GetBBox() const override;
+
+protected:
+    // Reads nothing.
+    void DoLoad(PDFObject& object, Repository& repository) override;
+    // A copy of the reference; null without one.
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    // Nothing to free.
+    void DoUnload() override;
+};
+
+} // namespace Zelk

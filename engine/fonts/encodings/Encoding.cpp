@@ -1,0 +1,326 @@
+#include "engine/fonts/encodings/Encoding.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <vector>
+
+#include "engine/fonts/encodings/Encoding_Vectors.h"
+#include "engine/fonts/encodings/Glyph_List.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+
+namespace Zelk {
+
+namespace {
+
+bool IsByteCode(int32_t code)
+{
+    return code >= 0 && code < 256;
+}
+
+// GetGlyphNameForUnicode of the codes 0-255, worked out once: GetCode consults it for every
+// code without a name, and each lookup is a scan of the whole glyph list.
+const std::array<CAString, 256>& GlyphListNamesOfBytes()
+{
+    static const std::array<CAString, 256> names = [] {
+        std::array<CAString, 256> result;
+        for (int32_t code = 0; code < 256; ++code)
+            result[code] = GetGlyphNameForUnicode(code);
+        return result;
+    }();
+    return names;
+}
+
+uint32_t GlyphOfName(FT_Face face, const CAString& name)
+{
+    return FT_Get_Name_Index(face, name.GetData());
+}
+
+uint32_t GlyphOfChar(FT_Face face, uint32_t charCode)
+{
+    return FT_Get_Char_Index(face, charCode);
+}
+
+} // namespace
+
+EncodingKind EncodingKindForName(std::string_view name)
+{
+    if (name == "MacRomanEncoding")
+        return EncodingKind::MacRoman;
+    if (name == "WinAnsiEncoding")
+        return EncodingKind::WinAnsi;
+    if (name == "MacExpertEncoding")
+        return EncodingKind::MacExpert;
+    return EncodingKind::Standard;
+}
+
+const std::array<std::string_view, 256>* BaseVectorOfKind(EncodingKind kind)
+{
+    switch (kind) {
+    case EncodingKind::Standard:
+        return &StandardEncodingTable;
+    case EncodingKind::MacRoman:
+        return &MacRomanEncodingTable;
+    case EncodingKind::WinAnsi:
+        return &WinAnsiEncodingTable;
+    case EncodingKind::MacExpert:
+        return &MacExpertEncodingTable;
+    default:
+        return nullptr;
+    }
+}
+
+CAString& CEncoding_Table::operator[](int32_t code)
+{
+    if (!IsByteCode(code))
+        ThrowDecorated<CFont_Exception>(72, "Encoding table");
+    return m_names[static_cast<size_t>(code)];
+}
+
+const CAString& CEncoding_Table::operator[](int32_t code) const
+{
+    if (!IsByteCode(code))
+        ThrowDecorated<CFont_Exception>(72, "Encoding table");
+    return m_names[static_cast<size_t>(code)];
+}
+
+uint32_t& CGlyph_Table::operator[](int32_t code)
+{
+    if (!IsByteCode(code))
+        ThrowDecorated<CFont_Exception>(72, "Glyph table");
+    return m_glyphs[static_cast<size_t>(code)];
+}
+
+CEncoding::CEncoding(EncodingKind kind, std::unique_ptr<CEncoding_Table> differences)
+    : m_kind(kind), m_differences(std::move(differences))
+{
+    MergeDifferences();
+}
+
+CEncoding::CEncoding(const PDFObjectDictionary& dictionary, const ReferenceResolver& resolve,
+                     EncodingKind defaultKind)
+    : m_kind(defaultKind)
+{
+    if (const PDFObject* base = dictionary.Get("BaseEncoding")) {
+        const auto* name = ObjectCast<PDFObjectName>(base);
+        if (!name)
+            ThrowDecorated<CFont_Exception>(73, "BaseEncoding");
+        m_kind = EncodingKindForName(name->GetName().View());
+    }
+    if (const PDFObject* differences = dictionary.Get("Differences")) {
+        std::shared_ptr<PDFObject> resolved; // keeps a resolved array alive while it is read
+        const PDFObjectArray* array = ObjectCast<PDFObjectArray>(differences);
+        if (const auto* reference = ObjectCast<PDFObjectReference>(differences)) {
+            resolved = resolve ? resolve(*reference) : nullptr;
+            array = ObjectCast<PDFObjectArray>(resolved.get());
+            if (!array && resolved && !ObjectCast<PDFObjectNull>(resolved.get()))
+                ThrowDecorated<CObjects_Exception>(21, "Reference is not Array");
+        } else if (!array) {
+            ThrowDecorated<CDocument_Exception>(73, "Differences");
+        }
+        if (array)
+            m_differences = ReadDifferences(*array);
+    }
+    MergeDifferences();
+}
+
+CEncoding::~CEncoding() = default;
+
+std::unique_ptr<CEncoding> CEncoding::CEncodingDefault()
+{
+    return CEncodingOfKind(EncodingKind::WinAnsi);
+}
+
+std::unique_ptr<CEncoding> CEncoding::CEncodingByName(std::string_view name)
+{
+    return CEncodingOfKind(EncodingKindForName(name));
+}
+
+std::unique_ptr<CEncoding> CEncoding::CEncodingOfKind(EncodingKind kind)
+{
+    return std::make_unique<CEncoding>(kind, nullptr);
+}
+
+std::unique_ptr<CEncoding_Table> CEncoding::ReadDifferences(const PDFObjectArray& differences)
+{
+    auto table = std::make_unique<CEncoding_Table>();
+    int32_t code = 0;
+    for (const std::unique_ptr<PDFObject>& element : differences) {
+        if (const auto* number = ObjectCast<PDFObjectInt>(element.get())) {
+            code = static_cast<int32_t>(static_cast<uint8_t>(number->GetInteger()));
+        } else if (const auto* name = ObjectCast<PDFObjectName>(element.get())) {
+            (*table)[code] = name->GetName();
+            code = (code + 1) % 256;
+        }
+    }
+    return table;
+}
+
+void CEncoding::MergeDifferences()
+{
+    const std::array<std::string_view, 256>* base = BaseVectorOfKind(m_kind);
+    for (int32_t code = 0; code < 256; ++code) {
+        CAString name;
+        if (m_differences)
+            name = (*m_differences)[code];
+        if (name.IsEmpty() && base)
+            name = CAString((*base)[static_cast<size_t>(code)]);
+        m_names[code] = std::move(name);
+    }
+}
+
+CAString CEncoding::GetGlyphName(int32_t code) const
+{
+    if (IsByteCode(code)) {
+        if (!m_names[code].IsEmpty())
+            return m_names[code];
+        return GlyphListNamesOfBytes()[static_cast<size_t>(code)];
+    }
+    return GetGlyphNameForUnicode(code);
+}
+
+int32_t CEncoding::GetCode(std::string_view glyphName) const
+{
+    for (int32_t code = 0; code < 256; ++code)
+        if (GetGlyphName(code).View() == glyphName)
+            return code;
+    return 0;
+}
+
+int32_t CEncoding::GetUnicode(int32_t code) const
+{
+    std::vector<int32_t> values;
+    if (GlyphNameToUnicode(GetGlyphName(code).View(), values))
+        return values.front();
+    return code;
+}
+
+// Which charmap gives the glyphs:
+// - symbolic: the charmap FreeType makes from a Type 1 font's own encoding (platform 7; names
+//   first, the code for unnamed codes), else the Windows symbol charmap (3,0) (names first, then
+//   the code under one of the prefixes symbol fonts put their codes at), else Mac Roman (1,0)
+//   by the code alone;
+// - otherwise: Windows Unicode (3,1) by each name's single Unicode value, else Mac Roman (1,0)
+//   by each name's Mac OS Roman code; names that give neither are looked up as names.
+// The last charmap of each kind in the face's list is the one used.
+void CEncoding::BuildGlyphIndexCache(FT_Face face, bool symbolic)
+{
+    if (!face)
+        return;
+    int unicodeMap = -1, symbolMap = -1, macMap = -1, adobeMap = -1;
+    for (int i = 0; i < face->num_charmaps; ++i) {
+        const FT_CharMap map = face->charmaps[i];
+        if (map->platform_id == 3 && map->encoding_id == 1)
+            unicodeMap = i;
+        else if (map->platform_id == 3 && map->encoding_id == 0)
+            symbolMap = i;
+        else if (map->platform_id == 1 && map->encoding_id == 0)
+            macMap = i;
+        else if (map->platform_id == 7)
+            adobeMap = i;
+    }
+
+    auto cache = std::make_unique<CGlyph_Table>();
+    if (symbolic) {
+        if (adobeMap >= 0) {
+            FT_Set_Charmap(face, face->charmaps[adobeMap]);
+            for (int32_t code = 0; code < 256; ++code) {
+                const CAString& name = m_names[code];
+                (*cache)[code] = name.IsEmpty() ? GlyphOfChar(face, code) : GlyphOfName(face, name);
+            }
+        } else if (symbolMap >= 0) {
+            FT_Set_Charmap(face, face->charmaps[symbolMap]);
+            static constexpr std::array<uint32_t, 4> kPrefixes = {0x0000, 0xF000, 0xF100, 0xF200};
+            size_t remembered = 0;
+            for (int32_t code = 0; code < 256; ++code) {
+                const CAString& name = m_names[code];
+                uint32_t glyph = name.IsEmpty() ? 0 : GlyphOfName(face, name);
+                if (glyph == 0) {
+                    glyph = GlyphOfChar(face, kPrefixes[remembered] | static_cast<uint32_t>(code));
+                    for (size_t i = remembered + 1; glyph == 0 && i < kPrefixes.size(); ++i) {
+                        glyph = GlyphOfChar(face, kPrefixes[i] | static_cast<uint32_t>(code));
+                        if (glyph != 0)
+                            remembered = i;
+                    }
+                    if (glyph == 0)
+                        remembered = 0;
+                }
+                (*cache)[code] = glyph;
+            }
+        } else if (macMap >= 0) {
+            FT_Set_Charmap(face, face->charmaps[macMap]);
+            for (int32_t code = 0; code < 256; ++code)
+                (*cache)[code] = GlyphOfChar(face, code);
+        } else {
+            return;
+        }
+    } else if (unicodeMap >= 0) {
+        FT_Set_Charmap(face, face->charmaps[unicodeMap]);
+        std::vector<int32_t> values;
+        for (int32_t code = 0; code < 256; ++code) {
+            const CAString& name = m_names[code];
+            if (name.IsEmpty())
+                (*cache)[code] = GlyphOfChar(face, code);
+            else if (GlyphNameToUnicode(name.View(), values) && values.size() == 1)
+                (*cache)[code] = GlyphOfChar(face, static_cast<uint32_t>(values.front()));
+            else
+                (*cache)[code] = GlyphOfName(face, name);
+        }
+    } else if (macMap >= 0) {
+        FT_Set_Charmap(face, face->charmaps[macMap]);
+        for (int32_t code = 0; code < 256; ++code) {
+            const CAString& name = m_names[code];
+            uint8_t macCode = 0;
+            if (name.IsEmpty())
+                (*cache)[code] = GlyphOfChar(face, code);
+            else if (FindMacGlyphCode(name.View(), macCode))
+                (*cache)[code] = GlyphOfChar(face, macCode);
+            else
+                (*cache)[code] = GlyphOfName(face, name);
+        }
+    } else {
+        return;
+    }
+    m_glyphCache = std::move(cache);
+}
+
+std::unique_ptr<PDFObjectDictionary> CEncoding::Save() const
+{
+    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    dictionary->Set(CAString("Type"), std::make_unique<PDFObjectName>("Encoding"));
+    if (m_differences) {
+        auto array = std::make_unique<PDFObjectArray>();
+        for (int32_t code = 0; code < 256; ++code) {
+            const CAString& name = (*m_differences)[code];
+            if (name.IsEmpty())
+                continue;
+            array->Add(std::make_unique<PDFObjectInt>(code));
+            array->Add(std::make_unique<PDFObjectName>(name));
+        }
+        dictionary->Set(CAString("Differences"), std::move(array));
+    } else if (m_kind == EncodingKind::MacRoman || m_kind == EncodingKind::WinAnsi ||
+               m_kind == EncodingKind::MacExpert) {
+        const char* base = m_kind == EncodingKind::MacRoman  ? "MacRomanEncoding"
+                           : m_kind == EncodingKind::WinAnsi ? "WinAnsiEncoding"
+                                                             : "MacExpertEncoding";
+        dictionary->Set(CAString("BaseEncoding"), std::make_unique<PDFObjectName>(base));
+    }
+    if (dictionary->Count() == 1)
+        return nullptr;
+    return dictionary;
+}
+
+uint32_t CEncoding::GetGlyphIndex(FT_Face face, int32_t code)
+{
+    if (m_glyphCache)
+        return (*m_glyphCache)[code];
+    if (!face)
+        return 0;
+    uint32_t glyph = GlyphOfChar(face, static_cast<uint32_t>(code));
+    if (glyph == 0)
+        glyph = GlyphOfName(face, GetGlyphName(code));
+    return glyph;
+}
+
+} // namespace Zelk

@@ -1,0 +1,129 @@
+#pragma once
+
+// CEncoding: the one-byte encoding of a simple font: a base vector overlaid by the names of a
+// /Differences array, the 256 glyph names that result, their Unicode values through the glyph
+// list, and the cache that ties each code to a glyph of the font's FreeType face. Owned by
+// exactly one simple font resource; it owns its three tables.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "engine/fonts/resources/Object_Access.h"
+#include "engine/objects/base/AString.h"
+
+typedef struct FT_FaceRec_* FT_Face;
+
+namespace Zelk {
+
+class PDFObjectArray;
+class PDFObjectDictionary;
+
+enum class EncodingKind : int32_t
+{
+    BuiltIn = 0, // the font program's own encoding: only Differences names exist
+    Standard = 1,
+    MacRoman = 2,
+    WinAnsi = 3,
+    MacExpert = 4,
+};
+
+// The kind for a /BaseEncoding or /Encoding name: "MacRomanEncoding", "WinAnsiEncoding" and
+// "MacExpertEncoding" give their kinds, every other name Standard.
+EncodingKind EncodingKindForName(std::string_view name);
+
+// The base vector of a kind; null for BuiltIn and any value outside the five kinds.
+const std::array<std::string_view, 256>* BaseVectorOfKind(EncodingKind kind);
+
+// 256 glyph names by code; an empty name means the code has none.
+class CEncoding_Table
+{
+public:
+    // The name at a code; a code outside 0-255 raises CFont_Exception 72 "Encoding table".
+    CAString& operator[](int32_t code);
+    const CAString& operator[](int32_t code) const;
+    // A copy of the name at a code, checked as above.
+    CAString GetName(int32_t code) const { return (*this)[code]; }
+
+private:
+    std::array<CAString, 256> m_names;
+};
+
+// The glyph index of a FreeType face for each code; 0 (no glyph) until set.
+class CGlyph_Table
+{
+public:
+    // The cell of a code; a code outside 0-255 raises CFont_Exception 72 "Glyph table".
+    uint32_t& operator[](int32_t code);
+
+private:
+    std::array<uint32_t, 256> m_glyphs{};
+};
+
+class CEncoding
+{
+public:
+    // An encoding of the kind overlaid by the differences (none: the kind's vector alone).
+    CEncoding(EncodingKind kind, std::unique_ptr<CEncoding_Table> differences);
+    // An /Encoding dictionary: the kind of its /BaseEncoding name (defaultKind without one),
+    // overlaid by its /Differences array, given directly or by reference. A BaseEncoding that
+    // is not a name raises CFont_Exception 73 "BaseEncoding"; Differences that are neither an
+    // array nor a reference raise CDocument_Exception 73 "Differences", and a reference to
+    // something other than an array CObjects_Exception 21 "Reference is not Array". A reference
+    // to no object counts as no Differences.
+    CEncoding(const PDFObjectDictionary& dictionary, const ReferenceResolver& resolve,
+              EncodingKind defaultKind);
+    virtual ~CEncoding();
+    CEncoding(const CEncoding&) = delete;
+    CEncoding& operator=(const CEncoding&) = delete;
+
+    // WinAnsi: a simple font without /Encoding, and every simple font the program makes.
+    static std::unique_ptr<CEncoding> CEncodingDefault();
+    // An /Encoding given as a name (EncodingKindForName).
+    static std::unique_ptr<CEncoding> CEncodingByName(std::string_view name);
+    // That kind's vector; BuiltIn has no names at all.
+    static std::unique_ptr<CEncoding> CEncodingOfKind(EncodingKind kind);
+
+    // The differences table of a /Differences array: the code starts at 0; an integer sets it
+    // (modulo 256, negative values wrapping as a byte does); a name is stored at it and moves it
+    // on by one, wrapping from 255 to 0; anything else is skipped.
+    static std::unique_ptr<CEncoding_Table> ReadDifferences(const PDFObjectArray& differences);
+
+    EncodingKind GetKind() const { return m_kind; }
+    // The differences table, or null when the encoding has none.
+    const CEncoding_Table* GetDifferences() const { return m_differences.get(); }
+    // The 256 effective names.
+    const CEncoding_Table& GetNames() const { return m_names; }
+
+    // The code's name; for a code without one (or above 255) the glyph list's name of the code
+    // taken as a Unicode value, "" when there is none either.
+    CAString GetGlyphName(int32_t code) const;
+    // The first code 0-255 whose GetGlyphName is the name; 0 when none is.
+    int32_t GetCode(std::string_view glyphName) const;
+    // The first Unicode value of the code's glyph name; the code itself when the name gives none.
+    int32_t GetUnicode(int32_t code) const;
+
+    // Ties every code to a glyph of the face once (see Encoding.cpp); symbolic is the font's
+    // Symbolic flag, which decides which of the face's charmaps is used. Leaves the cache unbuilt
+    // when the face has no usable charmap.
+    void BuildGlyphIndexCache(FT_Face face, bool symbolic);
+    bool HasGlyphIndexCache() const { return m_glyphCache != nullptr; }
+    // The code's glyph: from the cache when it is built, else the face's current charmap; a
+    // glyph 0 is then looked up by the code's name.
+    uint32_t GetGlyphIndex(FT_Face face, int32_t code);
+
+    // The /Encoding dictionary to write back: /Type /Encoding with either a /Differences array
+    // (every named code of the differences, ascending) or the /BaseEncoding of a MacRoman,
+    // WinAnsi or MacExpert kind. Null when there is nothing beyond /Type to write.
+    std::unique_ptr<PDFObjectDictionary> Save() const;
+
+private:
+    void MergeDifferences();
+
+    EncodingKind m_kind;
+    std::unique_ptr<CEncoding_Table> m_differences;
+    CEncoding_Table m_names;
+    std::unique_ptr<CGlyph_Table> m_glyphCache;
+};
+
+} // namespace Zelk

@@ -1,0 +1,265 @@
+#include "engine/fonts/glyphs/Free_Type.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <limits>
+
+#include "engine/content/canvas/Path.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/startup/PDFZelk.h"
+
+namespace Zelk {
+namespace {
+
+// Glyphs are read for their outlines only: no hinting, no embedded bitmaps.
+constexpr FT_Int32 kOutlineLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+
+// The state of one outline walk: the point the next segment starts from and the path it grows.
+struct OutlineContext
+{
+    Point current;
+    Path* path = nullptr;
+};
+
+Point ToPoint(const FT_Vector* v)
+{
+    return {static_cast<float>(v->x), static_cast<float>(v->y)};
+}
+
+int MoveTo(const FT_Vector* to, void* user)
+{
+    auto* context = static_cast<OutlineContext*>(user);
+    context->path->CloseFigure();
+    context->path->StartFigure();
+    context->current = ToPoint(to);
+    return 0;
+}
+
+int LineTo(const FT_Vector* to, void* user)
+{
+    auto* context = static_cast<OutlineContext*>(user);
+    const Point p = ToPoint(to);
+    context->path->AddLine(context->current.x, context->current.y, p.x, p.y);
+    context->current = p;
+    return 0;
+}
+
+// The quadratic curve from p0 over c to p is the cubic whose control points lie two thirds of
+// the way from each end point towards c: the same curve, not an approximation.
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    auto* context = static_cast<OutlineContext*>(user);
+    const double x0 = context->current.x, y0 = context->current.y;
+    const double cx = static_cast<double>(control->x), cy = static_cast<double>(control->y);
+    const double x = static_cast<double>(to->x), y = static_cast<double>(to->y);
+    constexpr double kTwoThirds = 2.0 / 3.0;
+    context->path->AddBezier(
+        static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x0 + kTwoThirds * (cx - x0)),
+        static_cast<float>(y0 + kTwoThirds * (cy - y0)), static_cast<float>(x + kTwoThirds * (cx - x)),
+        static_cast<float>(y + kTwoThirds * (cy - y)), static_cast<float>(x), static_cast<float>(y));
+    context->current = ToPoint(to);
+    return 0;
+}
+
+int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
+{
+    auto* context = static_cast<OutlineContext*>(user);
+    const Point c1 = ToPoint(control1), c2 = ToPoint(control2), p = ToPoint(to);
+    context->path->AddBezier(context->current.x, context->current.y, c1.x, c1.y, c2.x, c2.y, p.x, p.y);
+    context->current = p;
+    return 0;
+}
+
+// Each of "-", "_" and "," becomes a blank.
+void SeparatorsToBlanks(CAString& name)
+{
+    char* bytes = name.GetBuffer();
+    for (int32_t i = 0; i < name.GetLength(); ++i) {
+        if (bytes[i] == '-' || bytes[i] == '_' || bytes[i] == ',')
+            bytes[i] = ' ';
+    }
+}
+
+} // namespace
+
+FreeTypeFace::FreeTypeFace(FT_Face face, std::shared_ptr<FT_LibraryRec_> library,
+                           std::shared_ptr<const void> bytes)
+    : m_library(std::move(library)), m_bytes(std::move(bytes)), m_face(face)
+{
+}
+
+FreeTypeFace::~FreeTypeFace()
+{
+    Reset();
+}
+
+FreeTypeFace::FreeTypeFace(FreeTypeFace&& other) noexcept
+    : m_library(std::move(other.m_library)), m_bytes(std::move(other.m_bytes)), m_face(other.m_face)
+{
+    other.m_face = nullptr;
+}
+
+FreeTypeFace& FreeTypeFace::operator=(FreeTypeFace&& other) noexcept
+{
+    if (this != &other) {
+        Reset();
+        m_library = std::move(other.m_library);
+        m_bytes = std::move(other.m_bytes);
+        m_face = other.m_face;
+        other.m_face = nullptr;
+    }
+    return *this;
+}
+
+void FreeTypeFace::Reset()
+{
+    // The face goes first: it reads its bytes and belongs to its library until it is done.
+    if (m_face)
+        FT_Done_Face(m_face);
+    m_face = nullptr;
+    m_bytes.reset();
+    m_library.reset();
+}
+
+CFree_Type::CFree_Type()
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0 || !library)
+        ThrowDecorated<CFont_Exception>(71, "FreeType failed initialization");
+    m_library.reset(library, [](FT_Library done) { FT_Done_FreeType(done); });
+}
+
+CFree_Type::~CFree_Type() = default;
+
+FreeTypeFace CFree_Type::NewFace(const CAString& path) const
+{
+    FT_Face face = nullptr;
+    if (!m_library || path.IsEmpty() || FT_New_Face(m_library.get(), path.GetData(), 0, &face) != 0 || !face)
+        return {};
+    return FreeTypeFace(face, m_library, nullptr);
+}
+
+FreeTypeFace CFree_Type::NewMemoryFace(std::span<const uint8_t> bytes,
+                                       std::shared_ptr<const void> keepAlive) const
+{
+    FT_Face face = nullptr;
+    if (!m_library || bytes.empty() ||
+        bytes.size() > static_cast<size_t>(std::numeric_limits<FT_Long>::max()))
+        return {};
+    if (FT_New_Memory_Face(m_library.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) !=
+            0 ||
+        !face)
+        return {};
+    return FreeTypeFace(face, m_library, std::move(keepAlive));
+}
+
+FreeTypeFace OpenSystemFontFace(const CFree_Type* holder, const CAString& fontName)
+{
+    if (!holder || !holder->GetLibrary())
+        return {};
+    const CAString path = PDFZelk::GetFontPath(fontName);
+    if (path.IsEmpty())
+        return {};
+    return holder->NewFace(path);
+}
+
+CAString GetSystemFontFilePath(const CAString& fontName, int32_t& number)
+{
+    return PDFZelk::GetFontFile(fontName, number);
+}
+
+GlyphOutline GetGlyphOutline(FT_Face face, uint32_t glyphId)
+{
+    if (!face || FT_Load_Glyph(face, glyphId, kOutlineLoadFlags) != 0)
+        return {};
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+        return {nullptr, true};
+    return {OutlineToPath(face->glyph->outline), true};
+}
+
+std::shared_ptr<Path> OutlineToPath(const FT_Outline& outline)
+{
+    if (outline.n_points <= 0 || outline.n_contours <= 0 || !outline.points || !outline.contours)
+        return nullptr;
+    auto path = std::make_shared<Path>(Path::kFillWinding);
+    path->StartFigure();
+    OutlineContext context{{0.0f, 0.0f}, path.get()};
+    FT_Outline_Funcs functions{};
+    functions.move_to = MoveTo;
+    functions.line_to = LineTo;
+    functions.conic_to = ConicTo;
+    functions.cubic_to = CubicTo;
+    functions.shift = 0;
+    functions.delta = 0;
+    if (FT_Outline_Decompose(const_cast<FT_Outline*>(&outline), &functions, &context) != 0)
+        return nullptr;
+    path->CloseFigure();
+    return path;
+}
+
+float GetGlyphAdvance(FT_Face face, uint32_t glyphId)
+{
+    if (!face || FT_Load_Glyph(face, glyphId, kOutlineLoadFlags) != 0)
+        return 0.0f;
+    return static_cast<float>(face->glyph->advance.x);
+}
+
+CAString StripSubsetTag(const CAString& name)
+{
+    const int32_t plus = name.Find("+");
+    return plus < 0 ? name : name.Mid(plus + 1, name.GetLength());
+}
+
+CAString MakeFontLookupName(const CAString& name)
+{
+    CAString lookup = StripSubsetTag(name);
+    lookup.InsertWordSpaces();
+    SeparatorsToBlanks(lookup);
+    return lookup;
+}
+
+CAString MoveSubsetTagToEnd(const CAString& name)
+{
+    const int32_t plus = name.Find("+");
+    if (plus < 0)
+        return name;
+    return name.Mid(plus + 1, name.GetLength()) + " (" + name.Mid(0, plus) + ")";
+}
+
+CAString MakeFontDisplayName(const CAString& name)
+{
+    CAString display = name;
+    display.InsertWordSpaces();
+    SeparatorsToBlanks(display);
+    return MoveSubsetTagToEnd(display);
+}
+
+CAString MakeFontName(const CAString& family, const CAString& style)
+{
+    CAString name = family;
+    name.RemoveChar(' ');
+    CAString compactStyle = style;
+    compactStyle.RemoveChar(' ');
+    // A face that names no style is regular: it must not leave a bare "," behind the family.
+    if (!compactStyle.IsEmpty() && !compactStyle.EqualsText("Regular"))
+        name.AppendChar(',').Append(compactStyle);
+    return name;
+}
+
+CAString GetFontFileName(const CAString& path)
+{
+    CFree_Type library;
+    FreeTypeFace face = library.NewFace(path);
+    if (!face)
+        return CAString();
+    return MakeFontName(CAString(face->family_name), CAString(face->style_name));
+}
+
+CAString GetFontFileDisplayName(const CAString& path)
+{
+    return MakeFontLookupName(GetFontFileName(path));
+}
+
+} // namespace Zelk

@@ -1,0 +1,482 @@
+#include "engine/fonts/resources/Font_Resource.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/content/canvas/Path.h"
+#include "engine/fonts/cmaps/CMap.h"
+#include "engine/fonts/encodings/Encoding.h"
+#include "engine/fonts/resources/Font_Descriptor.h"
+#include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/fonts/resources/Standard_Fonts.h"
+#include "engine/objects/syntax/Advanced_PDF_Objects.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/file/OptimizeSettings.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/resources/Repository.h"
+
+namespace Zelk {
+namespace {
+
+// The file to read through: the document's, or an empty one for a repository of objects in
+// memory (whose references then name nothing).
+class FileOf
+{
+public:
+    explicit FileOf(Repository& repository) : m_file(repository.GetFile())
+    {
+        if (!m_file) {
+            m_empty = std::make_unique<CPDF_File>(nullptr);
+            m_file = m_empty.get();
+        }
+    }
+    CPDF_File& operator*() const { return *m_file; }
+
+private:
+    CPDF_File* m_file;
+    std::unique_ptr<CPDF_File> m_empty;
+};
+
+const char* SubtypeOfKind(FontKind kind)
+{
+    switch (kind) {
+    case FontKind::MMType1:
+        return "MMType1";
+    case FontKind::TrueType:
+        return "TrueType";
+    case FontKind::Type3:
+        return "Type3";
+    case FontKind::Type0:
+        return "Type0";
+    case FontKind::CIDFontType0:
+    case FontKind::CIDFontUnread:
+        return "CIDFontType0";
+    case FontKind::CIDFontType2:
+        return "CIDFontType2";
+    case FontKind::Type1:
+    case FontKind::StandardType1:
+        break;
+    }
+    return "Type1";
+}
+
+// An integer entry held to the 32-bit range.
+int32_t ClampedInteger(const PDFObjectInt& value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value.GetInteger(), std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// The integer or real object; null for any other.
+const PDFObjectNumber* NumberOf(const PDFObject* object)
+{
+    if (const auto* integer = ObjectCast<PDFObjectInt>(object))
+        return integer;
+    return ObjectCast<PDFObjectReal>(object);
+}
+
+} // namespace
+
+// ---- FontResource ----
+
+FontResource::FontResource(CFree_Type* freeType, FontKind fontKind, int32_t id)
+    : Resource(ERK_Font, id), m_freeType(freeType), m_fontKind(fontKind)
+{
+}
+
+FontResource::FontResource(CFree_Type* freeType, FontKind fontKind, const CAString& fontFile, int32_t id)
+    : FontResource(freeType, fontKind, id)
+{
+    if (fontFile.IsEmpty())
+        return;
+    m_descriptor = std::make_shared<CFont_Descriptor>(freeType, fontFile);
+    m_baseFont = m_descriptor->GetFontName();
+    if (fontKind == FontKind::Type0)
+        m_descriptor.reset();
+}
+
+FontResource::~FontResource() = default;
+
+CAString FontResource::GetDisplayName() const
+{
+    return MakeFontDisplayName(m_baseFont);
+}
+
+FT_Face FontResource::GetFace() const
+{
+    return m_descriptor ? m_descriptor->GetFace() : nullptr;
+}
+
+const PDFObjectDictionary& FontResource::FontDictionary(const PDFObject& object)
+{
+    // A reference to no object reads as a font without entries, as a wrapped reference to no
+    // dictionary does; a reference to anything else fails as such a wrapper fails.
+    static const PDFObjectDictionary kEmpty;
+    if (object.GetType() == EPOT_Null)
+        return kEmpty;
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(&object);
+    if (!dictionary)
+        ThrowDecorated<CObjects_Exception>(21, "Reference is not Dictionary");
+    return *dictionary;
+}
+
+void FontResource::DoLoad(PDFObject& object, Repository& repository)
+{
+    const PDFObjectDictionary& font = FontDictionary(object);
+    FileOf file(repository);
+
+    if (const PDFObject* value = font.Get("BaseFont")) {
+        std::shared_ptr<PDFObject> held;
+        if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
+            held = repository.LoadObject(*reference);
+            value = held.get();
+        }
+        const auto* name = ObjectCast<PDFObjectName>(value);
+        if (!name)
+            ThrowDecorated<CFont_Exception>(66, "BaseFont");
+        m_baseFont = name->GetName();
+    }
+
+    if (!m_descriptor) {
+        if (const PDFObject* value = font.Get("FontDescriptor")) {
+            const CPDF_Dictionary wrapper(value, 66, "FontDescriptor");
+            if (const PDFObjectDictionary* dictionary = wrapper.Get_Dictionary(*file))
+                m_descriptor = std::make_shared<CFont_Descriptor>(*dictionary, *file, m_freeType);
+        }
+    }
+
+    // Some producers write a CMap's name (/Identity-H) here, which maps nothing to Unicode: the
+    // font is whole without it, so it reads as a font without ToUnicode instead of refusing it.
+    PDFObject* toUnicode = font.Get("ToUnicode");
+    if (toUnicode && toUnicode->GetType() == EPOT_Name)
+        toUnicode = nullptr;
+    if (PDFObject* value = toUnicode) {
+        if (!ObjectCast<PDFObjectReference>(value))
+            ThrowDecorated<CFont_Exception>(66, "ToUnicode");
+        CPDF_File& source = *file;
+        m_toUnicode = std::make_unique<CCMap>(
+            value, [&source](const PDFObjectReference& reference) { return source.LoadObjByRef(reference); },
+            [&source](PDFObjectStream& stream) { return source.Load_Decoded_Stream(stream); });
+    }
+
+    if (m_baseFont.IsEmpty() && m_descriptor && !m_descriptor->GetFontName().IsEmpty())
+        m_baseFont = m_descriptor->GetFontName();
+}
+
+std::unique_ptr<PDFObject> FontResource::DoSave(Repository& repository)
+{
+    auto font = std::make_unique<PDFObjectDictionary>();
+    font->Set("Type", std::make_unique<PDFObjectName>("Font"));
+    font->Set("Subtype", std::make_unique<PDFObjectName>(SubtypeOfKind(m_fontKind)));
+    if (!m_baseFont.IsEmpty() && m_fontKind != FontKind::Type3)
+        font->Set("BaseFont", std::make_unique<PDFObjectName>(m_baseFont));
+    if (m_fontKind != FontKind::Type0 && m_descriptor && repository.GetFile()) {
+        if (std::unique_ptr<PDFObject> descriptor = m_descriptor->Save(*repository.GetFile(), m_fontKind))
+            font->Set("FontDescriptor", std::move(descriptor));
+    }
+    return font;
+}
+
+void FontResource::StripEmbeddedFontMetadata(Repository& repository) const
+{
+    MetadataOptimizeSettings& settings = MetadataOptimizeSettings::Instance();
+    if (!OptimizeSettingsBase::IsActive(settings) || !settings.GetFonts() || !GetReference() ||
+        !repository.GetFile())
+        return;
+    CPDF_File& file = *repository.GetFile();
+    const std::shared_ptr<PDFObject> font = file.LoadObjByRef(*GetReference());
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(font.get());
+    if (!dictionary)
+        return;
+    std::shared_ptr<PDFObject> held;
+    const PDFObject* descriptor = dictionary->Get("FontDescriptor");
+    if (const auto* reference = ObjectCast<PDFObjectReference>(descriptor)) {
+        held = file.LoadObjByRef(*reference);
+        descriptor = held.get();
+    }
+    const auto* entries = ObjectCast<PDFObjectDictionary>(descriptor);
+    if (!entries)
+        return;
+    for (const char* key : {"FontFile", "FontFile2", "FontFile3"}) {
+        if (const PDFObject* program = entries->Get(key)) {
+            const auto* reference = ObjectCast<PDFObjectReference>(program);
+            if (!reference)
+                return;
+            const std::shared_ptr<PDFObject> loaded = file.LoadObjByRef(*reference);
+            if (auto* stream = ObjectCast<PDFObjectStream>(loaded.get()))
+                stream->RemoveMetadata();
+            return;
+        }
+    }
+}
+
+void FontResource::DoUnload()
+{
+    m_descriptor.reset();
+    m_toUnicode.reset();
+}
+
+uint32_t FontResource::GetUnicode(uint32_t code)
+{
+    if (!m_toUnicode)
+        return code;
+    std::vector<uint32_t> values;
+    if (m_toUnicode->GetValues(code, values) && !values.empty())
+        return values.front();
+    return code;
+}
+
+uint32_t FontResource::GetCodeForUnicode(uint32_t unicode)
+{
+    return m_toUnicode ? m_toUnicode->FindCodeForValue(unicode) : unicode;
+}
+
+int32_t FontResource::GetCodeAttribute(uint32_t /*code*/)
+{
+    return 0;
+}
+
+std::shared_ptr<Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t key)
+{
+    if (auto found = m_glyphCache.find(key); found != m_glyphCache.end() && found->second.loaded)
+        return found->second.path;
+    FT_Face face = GetFace();
+    if (!face)
+        return nullptr;
+    GlyphOutline outline = GetGlyphOutline(face, key);
+    if (outline.path) {
+        // Glyph space is a thousandth of text space; the path transforms its points at once.
+        outline.path->GetMatrix().ScalePercent(0.1f, true);
+    }
+    GlyphEntry& entry = m_glyphCache[key];
+    entry.path = outline.path;
+    entry.loaded = outline.loaded;
+    return entry.path;
+}
+
+float FontResource::GetBBoxTop() const
+{
+    return m_descriptor ? m_descriptor->GetBBoxTop() : 0.0f;
+}
+
+float FontResource::GetBBoxBottom() const
+{
+    return m_descriptor ? m_descriptor->GetBBoxBottom() : 0.0f;
+}
+
+float FontResource::GetBBoxHeight() const
+{
+    return m_descriptor ? m_descriptor->GetBBoxHeight() : 0.0f;
+}
+
+float FontResource::GetBBoxWidth() const
+{
+    return m_descriptor ? m_descriptor->GetBBoxWidth() : 0.0f;
+}
+
+bool FontResource::GetDescriptorFlag() const
+{
+    return m_descriptor && m_descriptor->OwnsProgram();
+}
+
+void FontResource::GetSystemFontFile(int32_t& /*number*/, CAString& /*path*/) {}
+
+// ---- CFont_Resource_Simple ----
+
+CFont_Resource_Simple::CFont_Resource_Simple(CFree_Type* freeType, FontKind fontKind, int32_t id)
+    : FontResource(freeType, fontKind, id)
+{
+}
+
+CFont_Resource_Simple::CFont_Resource_Simple(CFree_Type* freeType, int32_t id)
+    : FontResource(freeType, FontKind::StandardType1, id), m_encoding(CEncoding::CEncodingDefault())
+{
+}
+
+CFont_Resource_Simple::~CFont_Resource_Simple() = default;
+
+void CFont_Resource_Simple::DoLoad(PDFObject& object, Repository& repository)
+{
+    FontResource::DoLoad(object, repository);
+    const PDFObjectDictionary& font = FontDictionary(object);
+    FileOf file(repository);
+
+    if (const PDFObject* value = font.Get("Name")) {
+        if (const auto* name = ObjectCast<PDFObjectName>(value))
+            m_name = name->GetName();
+        else if (const auto* literal = ObjectCast<PDFObjectLiteral>(value))
+            m_name = literal->GetBytes();
+        else
+            ThrowDecorated<CFont_Exception>(67, "Name");
+    }
+
+    if (const PDFObject* value = font.Get("FirstChar")) {
+        const auto* integer = ObjectCast<PDFObjectInt>(value);
+        if (!integer)
+            ThrowDecorated<CFont_Exception>(67, "FirstChar");
+        m_firstChar = ClampedInteger(*integer);
+    }
+    if (const PDFObject* value = font.Get("LastChar")) {
+        const auto* integer = ObjectCast<PDFObjectInt>(value);
+        if (!integer)
+            ThrowDecorated<CFont_Exception>(67, "LastChar");
+        m_lastChar = ClampedInteger(*integer);
+    }
+
+    if (const PDFObject* value = font.Get("Widths")) {
+        const CPDF_Array wrapper(value, 67, "Widths");
+        if (const PDFObjectArray* widths = wrapper.Get_Array(*file)) {
+            // The array is already in memory: its length bounds what is allocated here.
+            std::vector<float> values(static_cast<size_t>(widths->Count()), 0.0f);
+            for (int32_t i = 0; i < widths->Count(); ++i)
+                if (const PDFObjectNumber* number = NumberOf(widths->At(i)))
+                    values[static_cast<size_t>(i)] = number->GetReal();
+            m_widths = std::move(values);
+        }
+    }
+
+    if (const PDFObject* value = font.Get("Encoding")) {
+        if (const auto* name = ObjectCast<PDFObjectName>(value)) {
+            m_encoding = CEncoding::CEncodingByName(name->GetName().View());
+        } else {
+            const CPDF_Dictionary wrapper(value, 67, "Encoding");
+            if (const PDFObjectDictionary* dictionary = wrapper.Get_Dictionary(*file)) {
+                const EncodingKind start =
+                    IsStandardFontName(m_baseFont) ? EncodingKind::Standard : EncodingKind::BuiltIn;
+                CPDF_File& source = *file;
+                m_encoding = std::make_unique<CEncoding>(
+                    *dictionary,
+                    [&source](const PDFObjectReference& reference) { return source.LoadObjByRef(reference); },
+                    start);
+            }
+        }
+    }
+    if (!m_encoding)
+        m_encoding = CEncoding::CEncodingDefault();
+}
+
+std::unique_ptr<PDFObject> CFont_Resource_Simple::DoSave(Repository& repository)
+{
+    std::unique_ptr<PDFObject> saved = FontResource::DoSave(repository);
+    auto& font = static_cast<PDFObjectDictionary&>(*saved);
+    // Only codes 0 to 255 exist in a one-byte font: a wider range from a damaged file is not
+    // written out entry by entry.
+    const int32_t first = std::max(m_firstChar, 0);
+    const int32_t last = std::min(m_lastChar, 255);
+    if (m_widths && last >= first) {
+        font.Set("FirstChar", std::make_unique<PDFObjectInt>(first));
+        font.Set("LastChar", std::make_unique<PDFObjectInt>(last));
+        auto widths = std::make_unique<PDFObjectArray>();
+        for (int32_t code = first; code <= last; ++code) {
+            const std::optional<float> entry = WidthEntry(static_cast<uint32_t>(code));
+            widths->Add(std::make_unique<PDFObjectReal>(entry ? *entry : MissingWidth()));
+        }
+        font.Set("Widths", std::move(widths));
+    }
+    if (m_encoding) {
+        if (std::unique_ptr<PDFObjectDictionary> encoding = m_encoding->Save())
+            font.Set("Encoding", std::move(encoding));
+    }
+    return saved;
+}
+
+void CFont_Resource_Simple::DoUnload()
+{
+    FontResource::DoUnload();
+    m_widths.reset();
+    m_encoding.reset();
+}
+
+void CFont_Resource_Simple::UseStandardProgramWhereMissing()
+{
+    if (!m_descriptor) {
+        m_descriptor = MakeStandardFontDescriptor(m_baseFont, m_freeType);
+        m_fontKind = FontKind::StandardType1;
+    } else if (!m_descriptor->GetFace()) {
+        m_descriptor->AdoptFace(MakeStandardFontDescriptor(m_baseFont, m_freeType)->TakeFace());
+        m_fontKind = FontKind::StandardType1;
+    }
+}
+
+std::unique_ptr<PDFObject> CFont_Resource_Simple::SaveReadOrNew(Repository& repository)
+{
+    if (GetReference()) {
+        StripEmbeddedFontMetadata(repository);
+        return CloneReference();
+    }
+    std::unique_ptr<PDFObject> font = CFont_Resource_Simple::DoSave(repository);
+    if (!repository.GetFile())
+        return font;
+    return repository.GetFile()->Add_Object(std::shared_ptr<PDFObject>(std::move(font)))->Clone();
+}
+
+bool CFont_Resource_Simple::InCodeRange(uint32_t code) const
+{
+    const auto wide = static_cast<int64_t>(code);
+    return wide >= m_firstChar && wide <= m_lastChar;
+}
+
+std::optional<float> CFont_Resource_Simple::WidthEntry(uint32_t code) const
+{
+    if (!m_widths || !InCodeRange(code))
+        return std::nullopt;
+    const int64_t index = static_cast<int64_t>(code) - m_firstChar;
+    if (index < 0 || index >= static_cast<int64_t>(m_widths->size()))
+        return std::nullopt;
+    return (*m_widths)[static_cast<size_t>(index)];
+}
+
+float CFont_Resource_Simple::MissingWidth() const
+{
+    return m_descriptor ? m_descriptor->GetMissingWidth() : 0.0f;
+}
+
+float CFont_Resource_Simple::GetCharWidth(uint32_t code)
+{
+    if (InCodeRange(code) && !m_widths)
+        return 0.0f;
+    const std::optional<float> entry = WidthEntry(code);
+    return (entry ? *entry : MissingWidth()) / 1000.0f;
+}
+
+uint32_t CFont_Resource_Simple::GetGlyphId(uint32_t code)
+{
+    if (!m_encoding)
+        return code;
+    FT_Face face = GetFace();
+    if (!face || code > 255)
+        return 0;
+    return m_encoding->GetGlyphIndex(face, static_cast<int32_t>(code));
+}
+
+uint32_t CFont_Resource_Simple::GetUnicode(uint32_t code)
+{
+    if (m_toUnicode)
+        return FontResource::GetUnicode(code);
+    if (GetFace() && m_encoding && code <= 255)
+        return static_cast<uint32_t>(m_encoding->GetUnicode(static_cast<int32_t>(code)));
+    return code;
+}
+
+void CFont_Resource_Simple::FillWidthsFromFace()
+{
+    FT_Face face = GetFace();
+    if (m_widths || !m_encoding || !face)
+        return;
+    // Indexed by code − FirstChar as every lookup is; codes outside 0..255 have no glyph.
+    if (m_firstChar < 0 || m_firstChar > 255 || m_lastChar < m_firstChar)
+        return;
+    const int32_t last = std::min(m_lastChar, 255);
+    std::vector<float> widths(static_cast<size_t>(last - m_firstChar + 1), 0.0f);
+    for (int32_t code = m_firstChar; code <= last; ++code)
+        widths[static_cast<size_t>(code - m_firstChar)] =
+            GetGlyphAdvance(face, m_encoding->GetGlyphIndex(face, code));
+    m_widths = std::move(widths);
+}
+
+} // namespace Zelk

@@ -1,0 +1,185 @@
+#pragma once
+
+// FontResource: the engine's object for one font of a document, a resource of kind font. It
+// answers what text drawing, extraction and editing ask of a font (widths, glyph ids, Unicode,
+// outlines, box metrics) and writes itself back as a font dictionary. The document's font
+// repository builds and caches it; resource dictionaries and text states share it by shared
+// pointer. It borrows the FreeType library of the font repository, shares its descriptor (which
+// owns the face) and owns its ToUnicode map and its glyph outline cache.
+//
+// CFont_Resource_Simple: the one-byte fonts (Type 1, TrueType, Type 3): a code range with its
+// widths and an encoding, both owned.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/fonts/resources/FontKind.h"
+#include "engine/objects/base/AString.h"
+#include "engine/objects/resources/Resource.h"
+
+typedef struct FT_FaceRec_* FT_Face;
+
+namespace Zelk {
+
+class Canvas;
+class CCMap;
+class CEncoding;
+class CFont_Descriptor;
+class CFree_Type;
+class CPDF_File;
+class Path;
+class PDFObjectDictionary;
+
+// One glyph of the outline cache: loaded tells whether FreeType could load the glyph (a failure
+// is tried again on the next request); a loaded glyph without contours has no path.
+struct GlyphEntry
+{
+    std::shared_ptr<Path> path;
+    bool loaded = false;
+};
+
+class FontResource : public Resource
+{
+public:
+    using GlyphCache = std::map<uint32_t, GlyphEntry>;
+
+    // A font of the kind with the id; no base font name, no descriptor, no ToUnicode.
+    FontResource(CFree_Type* freeType, FontKind fontKind, int32_t id);
+    // As above; a non-empty path (UTF-8) gives the font a descriptor over that font file, and the
+    // base font name is the descriptor's FontName. A Type 0 font keeps only the name: its
+    // descendant holds the descriptor.
+    FontResource(CFree_Type* freeType, FontKind fontKind, const CAString& fontFile, int32_t id);
+    ~FontResource() override;
+
+    // The advance width of a code in text space units at font size 1.
+    virtual float GetCharWidth(uint32_t code) = 0;
+    // The glyph id of a code in the font program.
+    virtual uint32_t GetGlyphId(uint32_t code) = 0;
+    // The Unicode value of a code: through ToUnicode (the code itself when the map has no entry
+    // for it), else the code.
+    virtual uint32_t GetUnicode(uint32_t code);
+    // The first code that ToUnicode maps to the value; without ToUnicode the value itself.
+    virtual uint32_t GetCodeForUnicode(uint32_t unicode);
+    // 0 for every font.
+    virtual int32_t GetCodeAttribute(uint32_t code);
+    // The outline of the glyph id in text space units at font size 1, made once per key and kept
+    // for the life of the font; null for a glyph without contours, one FreeType cannot load, or
+    // a font without a face. The canvas is for fonts whose glyphs draw themselves (Type 3),
+    // which draw onto it and return null.
+    virtual std::shared_ptr<Path> GetGlyph(Canvas* canvas, uint32_t key);
+    // Bounding-box metrics in text space units at font size 1; 0 without a descriptor.
+    virtual float GetBBoxTop() const;
+    virtual float GetBBoxBottom() const;
+    virtual float GetBBoxHeight() const;
+    virtual float GetBBoxWidth() const;
+    // Whether the font draws with its own program (the document's or its font file's); false
+    // without a descriptor.
+    virtual bool GetDescriptorFlag() const;
+    // The installed font file behind a font that draws with its own program, and the catalogue's
+    // number of that file. This base changes neither output.
+    virtual void GetSystemFontFile(int32_t& number, CAString& path);
+
+    FontKind GetFontKind() const { return m_fontKind; }
+    const CAString& GetBaseFont() const { return m_baseFont; }
+    // The name shown to the user and compared when a font is looked up by name: the base font
+    // name with its words split and its subset tag moved to the end.
+    CAString GetDisplayName() const;
+    const std::shared_ptr<CFont_Descriptor>& GetDescriptor() const { return m_descriptor; }
+    // The ToUnicode map (lent), null when the font has none.
+    const CCMap* GetToUnicode() const { return m_toUnicode.get(); }
+    CFree_Type* GetFreeType() const { return m_freeType; }
+    const GlyphCache& GetGlyphCache() const { return m_glyphCache; }
+
+protected:
+    // Reads BaseFont, FontDescriptor (only while the font has no descriptor) and ToUnicode.
+    void DoLoad(PDFObject& object, Repository& repository) override;
+    // A new font dictionary (Type, Subtype of the kind, BaseFont, FontDescriptor).
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    // Drops the descriptor and the ToUnicode map; the glyph cache stays.
+    void DoUnload() override;
+
+    // Drops the Metadata entry of the embedded program of a font read from the document, while an
+    // optimized save that removes font metadata runs; any step that finds nothing ends quietly.
+    void StripEmbeddedFontMetadata(Repository& repository) const;
+
+    // The face of the descriptor (lent), null without one.
+    FT_Face GetFace() const;
+    // The font dictionary of the object being loaded: an empty one for the null object (a
+    // reference to nothing); anything else but a dictionary raises CObjects_Exception 21.
+    static const PDFObjectDictionary& FontDictionary(const PDFObject& object);
+
+    std::unique_ptr<CCMap> m_toUnicode;
+    std::shared_ptr<CFont_Descriptor> m_descriptor;
+    CFree_Type* m_freeType;
+    FontKind m_fontKind;
+    CAString m_baseFont;
+    GlyphCache m_glyphCache;
+};
+
+class CFont_Resource_Simple : public FontResource
+{
+public:
+    // Codes 0 to 255, no widths, no encoding, no name.
+    CFont_Resource_Simple(CFree_Type* freeType, FontKind fontKind, int32_t id);
+    // A font the program makes: kind StandardType1 with the WinAnsi encoding.
+    CFont_Resource_Simple(CFree_Type* freeType, int32_t id);
+    ~CFont_Resource_Simple() override;
+
+    // Inside FirstChar..LastChar the code's Widths entry / 1000 (0 when the font has no widths);
+    // outside that range, and for an entry past the end of a short Widths array, the descriptor's
+    // MissingWidth / 1000 (0 without a descriptor).
+    float GetCharWidth(uint32_t code) override;
+    // Through the encoding in the descriptor's face (0 without a face, and for a code above
+    // 255); the code itself without an encoding.
+    uint32_t GetGlyphId(uint32_t code) override;
+    // ToUnicode first; else, with a face and an encoding, the Unicode value of the code's glyph
+    // name; else the code.
+    uint32_t GetUnicode(uint32_t code) override;
+
+    const CAString& GetName() const { return m_name; }
+    int32_t GetFirstChar() const { return m_firstChar; }
+    int32_t GetLastChar() const { return m_lastChar; }
+    // The widths in thousandths of an em, by code − FirstChar; none when the font has none.
+    const std::optional<std::vector<float>>& GetWidths() const { return m_widths; }
+    // The encoding (lent); a loaded simple font always has one.
+    CEncoding* GetEncoding() const { return m_encoding.get(); }
+
+protected:
+    // The base entries, then Name, FirstChar, LastChar, Widths and Encoding.
+    void DoLoad(PDFObject& object, Repository& repository) override;
+    // The base dictionary; FirstChar, LastChar and Widths when the font has widths and a
+    // non-empty code range; Encoding when the encoding writes one.
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    // Also drops the widths and the encoding.
+    void DoUnload() override;
+
+    // When the font has an encoding but no widths: the advances of the face's glyphs for the
+    // codes of FirstChar..LastChar that lie in 0..255, indexed as GetCharWidth reads them
+    // (a glyph that does not load gives 0).
+    void FillWidthsFromFace();
+    // A font without a usable program draws with the built-in program of its name: without a
+    // descriptor it gets the built-in one; a descriptor without a face takes the built-in face
+    // and keeps its own values. Either way the font's kind becomes StandardType1.
+    void UseStandardProgramWhereMissing();
+    // The save of Type 1 and TrueType fonts: a font read from the document is written unchanged
+    // (its reference); any other font's dictionary becomes a new object of the file, and its
+    // reference is returned (the dictionary itself when there is no file).
+    std::unique_ptr<PDFObject> SaveReadOrNew(Repository& repository);
+
+    // Whether the code lies in FirstChar..LastChar.
+    bool InCodeRange(uint32_t code) const;
+    // The Widths entry of a code in range that the array holds; none otherwise.
+    std::optional<float> WidthEntry(uint32_t code) const;
+    // The descriptor's MissingWidth in thousandths; 0 without a descriptor.
+    float MissingWidth() const;
+
+    CAString m_name;
+    int32_t m_firstChar = 0;
+    int32_t m_lastChar = 255;
+    std::optional<std::vector<float>> m_widths;
+    std::unique_ptr<CEncoding> m_encoding;
+};
+
+} // namespace Zelk

@@ -1,0 +1,296 @@
+#include "engine/fonts/resources/Font_Resource_Type0.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "engine/fonts/resources/Font_Descriptor.h"
+#include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/resources/Repository.h"
+
+namespace Zelk {
+
+namespace {
+
+// The value itself, or the object a reference names (the null object when the file lacks it),
+// which keep holds for as long as the caller uses it.
+PDFObject* Resolved(PDFObject* value, Repository& repository, std::shared_ptr<PDFObject>& keep)
+{
+    if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
+        keep = repository.LoadObject(*reference);
+        return keep.get();
+    }
+    return value;
+}
+
+ReferenceResolver ResolverOf(Repository& repository)
+{
+    return [&repository](const PDFObjectReference& reference) { return repository.LoadObject(reference); };
+}
+
+StreamDecoder DecoderOf(Repository& repository)
+{
+    return [&repository](PDFObjectStream& stream) {
+        return repository.GetFile() && repository.GetFile()->Load_Decoded_Stream(stream);
+    };
+}
+
+std::unique_ptr<PDFObjectDictionary> AsDictionary(std::unique_ptr<PDFObject> object)
+{
+    if (!object || object->GetType() != EPOT_Dictionary)
+        return std::make_unique<PDFObjectDictionary>();
+    return std::unique_ptr<PDFObjectDictionary>(static_cast<PDFObjectDictionary*>(object.release()));
+}
+
+// Adds the object to the document's file and gives a reference to it; the object itself when
+// there is no file to hold it.
+std::unique_ptr<PDFObject> AddToFile(std::shared_ptr<PDFObject> object, Repository& repository)
+{
+    CPDF_File* file = repository.GetFile();
+    if (!file)
+        return object->Clone();
+    return file->Add_Object(std::move(object))->Clone();
+}
+
+} // namespace
+
+// ---- CFont_Resource_CIDFont ----
+
+CFont_Resource_CIDFont::CFont_Resource_CIDFont(CFree_Type* freeType)
+    : FontResource(freeType, FontKind::CIDFontUnread, 0), m_defaultWidth(kStandardDefaultWidth),
+      m_glyphsFromFace(false)
+{
+}
+
+CFont_Resource_CIDFont::CFont_Resource_CIDFont(CFree_Type* freeType, int32_t id, const CAString& fontFile)
+    : FontResource(freeType, FontKind::CIDFontType2, fontFile, id), m_defaultWidth(kStandardDefaultWidth),
+      m_glyphsFromFace(true)
+{
+}
+
+float CFont_Resource_CIDFont::GetCharWidth(uint32_t cid)
+{
+    int32_t width = m_defaultWidth;
+    m_widths.Find(cid, width);
+    return static_cast<float>(width) / 1000.0f;
+}
+
+uint32_t CFont_Resource_CIDFont::GetGlyphId(uint32_t cid)
+{
+    uint32_t glyphId = 0;
+    if (m_glyphIds.Find(cid, glyphId))
+        return glyphId;
+    if (!m_glyphsFromFace)
+        return cid;
+    // A made font: its CIDs are Unicode values. The glyph found and its advance are remembered,
+    // so that saving writes exactly the glyphs and widths the text used.
+    FT_Face face = GetFace();
+    if (!face)
+        return cid;
+    glyphId = cid;
+    if (const FT_UInt found = FT_Get_Char_Index(face, cid); found != 0) {
+        m_glyphIds.Set(cid, found);
+        glyphId = found;
+    }
+    int32_t width = 0;
+    if (!m_widths.Find(cid, width))
+        m_widths.Set(cid, static_cast<int32_t>(GetGlyphAdvance(face, glyphId)));
+    return glyphId;
+}
+
+void CFont_Resource_CIDFont::DoLoad(PDFObject& object, Repository& repository)
+{
+    FontResource::DoLoad(object, repository);
+    const PDFObjectDictionary& font = FontDictionary(object);
+
+    const auto* subtype = ObjectCast<PDFObjectName>(font.Get("Subtype"));
+    if (!subtype)
+        ThrowDecorated<CZelk_Exception>(66, "Subtype");
+    if (subtype->GetName() == CAString("CIDFontType0"))
+        m_fontKind = FontKind::CIDFontType0;
+    else if (subtype->GetName() == CAString("CIDFontType2"))
+        m_fontKind = FontKind::CIDFontType2;
+
+    const auto* baseFont = ObjectCast<PDFObjectName>(font.Get("BaseFont"));
+    if (!baseFont)
+        ThrowDecorated<CZelk_Exception>(66, "BaseFont");
+    m_cidBaseFont = baseFont->GetName();
+
+    if (PDFObject* systemInfo = font.Get("CIDSystemInfo"))
+        m_systemInfo = std::make_unique<CPDF_Dictionary>(systemInfo, 66, "CIDSystemInfo");
+
+    if (PDFObject* dw = font.Get("DW")) {
+        const auto* value = ObjectCast<PDFObjectInt>(dw);
+        if (!value)
+            ThrowDecorated<CZelk_Exception>(66, "DW");
+        m_defaultWidth = static_cast<int32_t>(std::clamp<int64_t>(
+            value->GetInteger(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    }
+
+    std::shared_ptr<PDFObject> keep;
+    if (const auto* w = ObjectCast<PDFObjectArray>(Resolved(font.Get("W"), repository, keep)))
+        m_widths.Read(*w);
+
+    ReadGlyphMap(font.Get("CIDToGIDMap"), repository);
+}
+
+void CFont_Resource_CIDFont::ReadGlyphMap(PDFObject* value, Repository& repository)
+{
+    std::shared_ptr<PDFObject> keep;
+    auto* stream = ObjectCast<PDFObjectStream>(Resolved(value, repository, keep));
+    CPDF_File* file = repository.GetFile();
+    // Identity (or anything else) adds nothing: a CID is then its own glyph id.
+    if (!stream || !file || !file->Load_Decoded_Stream(*stream))
+        return;
+    m_glyphIds.Read(stream->GetDataBytes());
+    stream->FreeData();
+}
+
+std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(Repository& repository)
+{
+    if (std::unique_ptr<PDFObject> reference = CloneReference())
+        return reference;
+    std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(repository));
+
+    auto systemInfo = std::make_unique<PDFObjectDictionary>();
+    systemInfo->Set(CAString("Registry"), PDFObjectLiteral(CAString("Adobe")));
+    systemInfo->Set(CAString("Ordering"), PDFObjectLiteral(CAString("Identity")));
+    systemInfo->Set(CAString("Supplement"), PDFObjectInt(0));
+    font->Set(CAString("CIDSystemInfo"), std::move(systemInfo));
+
+    font->Set(CAString("W"), m_widths.Save());
+
+    std::vector<uint8_t> glyphIds = m_glyphIds.MakeStreamData();
+    if (glyphIds.empty()) {
+        // No glyph was asked for, so no text uses the font yet: every CID is its own glyph.
+        font->Set(CAString("CIDToGIDMap"), PDFObjectName("Identity"));
+    } else {
+        auto stream = std::make_shared<PDFObjectStream>();
+        stream->SetData(std::string(glyphIds.begin(), glyphIds.end()));
+        stream->SetDataState(StreamDataState::Decoded);
+        stream->SetReleasable(false);
+        font->Set(CAString("CIDToGIDMap"), AddToFile(std::move(stream), repository));
+    }
+    return AddToFile(std::move(font), repository);
+}
+
+void CFont_Resource_CIDFont::DoUnload()
+{
+    FontResource::DoUnload();
+    m_systemInfo.reset();
+}
+
+// ---- CFont_Resource_Type0 ----
+
+CFont_Resource_Type0::CFont_Resource_Type0(CFree_Type* freeType, int32_t id)
+    : FontResource(freeType, FontKind::Type0, id)
+{
+}
+
+CFont_Resource_Type0::CFont_Resource_Type0(CFree_Type* freeType, const CAString& fontFile, int32_t id)
+    : FontResource(freeType, FontKind::Type0, fontFile, id),
+      m_descendant(std::make_unique<CFont_Resource_CIDFont>(freeType, id, fontFile)),
+      m_encodingCMap(std::make_unique<CCMap>("Identity-H"))
+{
+}
+
+CFont_Resource_Type0::~CFont_Resource_Type0() = default;
+
+uint32_t CFont_Resource_Type0::CidOf(uint32_t code) const
+{
+    return m_encodingCMap ? m_encodingCMap->MapCodeToCid(code) : code;
+}
+
+float CFont_Resource_Type0::GetCharWidth(uint32_t code)
+{
+    return m_descendant ? m_descendant->GetCharWidth(CidOf(code)) : 0.0f;
+}
+
+uint32_t CFont_Resource_Type0::GetGlyphId(uint32_t code)
+{
+    return m_descendant ? m_descendant->GetGlyphId(CidOf(code)) : 0;
+}
+
+std::shared_ptr<Path> CFont_Resource_Type0::GetGlyph(Canvas* canvas, uint32_t glyphId)
+{
+    return m_descendant ? m_descendant->GetGlyph(canvas, glyphId) : nullptr;
+}
+
+float CFont_Resource_Type0::GetBBoxTop() const
+{
+    return m_descendant ? m_descendant->GetBBoxTop() : 0.0f;
+}
+
+float CFont_Resource_Type0::GetBBoxBottom() const
+{
+    return m_descendant ? m_descendant->GetBBoxBottom() : 0.0f;
+}
+
+float CFont_Resource_Type0::GetBBoxHeight() const
+{
+    return m_descendant ? m_descendant->GetBBoxHeight() : 0.0f;
+}
+
+float CFont_Resource_Type0::GetBBoxWidth() const
+{
+    return m_descendant ? m_descendant->GetBBoxWidth() : 0.0f;
+}
+
+bool CFont_Resource_Type0::GetDescriptorFlag() const
+{
+    return m_descendant && m_descendant->GetDescriptorFlag();
+}
+
+void CFont_Resource_Type0::DoLoad(PDFObject& object, Repository& repository)
+{
+    FontResource::DoLoad(object, repository);
+    const PDFObjectDictionary& font = FontDictionary(object);
+
+    if (!m_descendant) {
+        std::shared_ptr<PDFObject> keepArray, keepFirst;
+        const auto* array =
+            ObjectCast<PDFObjectArray>(Resolved(font.Get("DescendantFonts"), repository, keepArray));
+        PDFObject* first = array ? array->At(0) : nullptr;
+        if (!first || !ObjectCast<PDFObjectDictionary>(Resolved(first, repository, keepFirst)))
+            ThrowDecorated<CFont_Exception>(66, "DescendantFonts");
+        auto descendant = std::make_unique<CFont_Resource_CIDFont>(m_freeType);
+        // A reference stays the descendant's own, so that it is written back as it was read.
+        descendant->Load(*first, repository);
+        m_descendant = std::move(descendant);
+    }
+
+    PDFObject* encoding = font.Get("Encoding");
+    if (!encoding)
+        ThrowDecorated<CFont_Exception>(66, "Encoding");
+    m_encodingCMap = std::make_unique<CCMap>(encoding, ResolverOf(repository), DecoderOf(repository));
+}
+
+std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(Repository& repository)
+{
+    if (std::unique_ptr<PDFObject> reference = CloneReference())
+        return reference;
+    std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(repository));
+    if (m_descendant) {
+        std::unique_ptr<PDFObject> descendant = m_descendant->Save(repository);
+        if (descendant && descendant->GetType() == EPOT_Reference) {
+            auto descendants = std::make_unique<PDFObjectArray>();
+            descendants->Add(std::move(descendant));
+            font->Set(CAString("DescendantFonts"), std::move(descendants));
+        }
+    }
+    font->Set(CAString("Encoding"), PDFObjectName("Identity-H"));
+    return AddToFile(std::move(font), repository);
+}
+
+void CFont_Resource_Type0::DoUnload()
+{
+    FontResource::DoUnload();
+    m_encodingCMap.reset();
+}
+
+} // namespace Zelk

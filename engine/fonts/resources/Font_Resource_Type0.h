@@ -1,0 +1,113 @@
+#pragma once
+
+// Composite fonts. CFont_Resource_Type0 addresses its glyphs through an encoding CMap and one
+// descendant CIDFont, which it owns; CFont_Resource_CIDFont holds the widths (W, DW) and glyph ids
+// (CIDToGIDMap) of its CIDs. Both come either from a document's Type 0 font dictionary or from a
+// system TrueType file that the program turns into an "Identity-H" font whose CIDs are Unicode
+// values, found in the face's character map and written out with the glyphs asked for.
+#include <cstdint>
+#include <memory>
+
+#include "engine/fonts/cmaps/CID_Metrics.h"
+#include "engine/fonts/cmaps/CMap.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/syntax/Advanced_PDF_Objects.h"
+
+namespace Zelk {
+
+class CFont_Resource_CIDFont : public FontResource
+{
+public:
+    // The width of CIDs without one when DW is absent, as the PDF standard gives it.
+    static constexpr int32_t kStandardDefaultWidth = 1000;
+
+    // A descendant of a document's Type 0 font: kind 18 until its Subtype is read.
+    explicit CFont_Resource_CIDFont(CFree_Type* freeType);
+    // A CIDFontType2 over the TrueType file at the path, whose glyph ids come from the face's
+    // character map.
+    CFont_Resource_CIDFont(CFree_Type* freeType, int32_t id, const CAString& fontFile);
+
+    // W's width of the CID, else DW's, in text space units at size 1.
+    float GetCharWidth(uint32_t cid) override;
+    // The CID's glyph id: CIDToGIDMap's (or one found before); else, for a font the program
+    // made, the face's glyph of the CID taken as a Unicode value, remembered with its width;
+    // else the CID itself.
+    uint32_t GetGlyphId(uint32_t cid) override;
+
+    const CAString& GetCIDBaseFont() const { return m_cidBaseFont; }
+    // The CIDSystemInfo read; null when none.
+    const CPDF_Dictionary* GetSystemInfo() const { return m_systemInfo.get(); }
+    int32_t GetDefaultWidth() const { return m_defaultWidth; }
+    const CIDWidths& GetWidths() const { return m_widths; }
+    const CIDGlyphMap& GetGlyphIds() const { return m_glyphIds; }
+    bool HasGlyphsFromFace() const { return m_glyphsFromFace; }
+
+protected:
+    // After the base entries: Subtype (a name: CIDFontType0 or CIDFontType2 set the kind),
+    // BaseFont (a name), CIDSystemInfo, DW (an integer), W and CIDToGIDMap. A wrong Subtype,
+    // BaseFont or DW raises CZelk_Exception 66 with the entry's name; a CIDSystemInfo that is no
+    // dictionary CDocument_Exception 66 "CIDSystemInfo".
+    void DoLoad(PDFObject& object, Repository& repository) override;
+    // A font read from the file hands over its reference. A made font adds its dictionary to the
+    // file: CIDSystemInfo Adobe-Identity-0, W of the widths known, and a CIDToGIDMap stream of
+    // the glyph ids known (Identity while none was asked for); DW is left at its default.
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    // Drops what the base read and CIDSystemInfo; widths and glyph ids stay.
+    void DoUnload() override;
+
+private:
+    void ReadGlyphMap(PDFObject* value, Repository& repository);
+
+    CAString m_cidBaseFont{"0"};
+    std::unique_ptr<CPDF_Dictionary> m_systemInfo;
+    int32_t m_defaultWidth;
+    CIDWidths m_widths;
+    CIDGlyphMap m_glyphIds;
+    bool m_glyphsFromFace;
+};
+
+class CFont_Resource_Type0 : public FontResource
+{
+public:
+    // A document's Type 0 font, loaded next from its dictionary.
+    CFont_Resource_Type0(CFree_Type* freeType, int32_t id);
+    // A composite font over the TrueType file at the path: "Identity-H" over a CIDFontType2
+    // descendant of the same file; its BaseFont is the file's font name.
+    CFont_Resource_Type0(CFree_Type* freeType, const CAString& fontFile, int32_t id);
+    ~CFont_Resource_Type0() override;
+
+    // Through the encoding CMap to the descendant's CID (the code itself without a CMap).
+    float GetCharWidth(uint32_t code) override;
+    uint32_t GetGlyphId(uint32_t code) override;
+    // The descendant's outline of a glyph id and its bounding-box metrics and descriptor flag.
+    std::shared_ptr<Path> GetGlyph(Canvas* canvas, uint32_t glyphId) override;
+    float GetBBoxTop() const override;
+    float GetBBoxBottom() const override;
+    float GetBBoxHeight() const override;
+    float GetBBoxWidth() const override;
+    bool GetDescriptorFlag() const override;
+
+    CFont_Resource_CIDFont* GetDescendant() const { return m_descendant.get(); }
+    // The encoding CMap, which also tells how many bytes each code of a shown string takes;
+    // null while not loaded.
+    const CCMap* GetEncodingCMap() const { return m_encodingCMap.get(); }
+
+protected:
+    // After the base entries: the descendant, read once from the first element of
+    // DescendantFonts, and the CMap of Encoding (a predefined name or an embedded stream). A
+    // font without either raises CFont_Exception 66 "DescendantFonts" or "Encoding".
+    void DoLoad(PDFObject& object, Repository& repository) override;
+    // A font read from the file hands over its reference. A made font adds its dictionary to the
+    // file with its descendant and Encoding /Identity-H, and no ToUnicode.
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    // Drops what the base read and the CMap; the descendant stays.
+    void DoUnload() override;
+
+private:
+    uint32_t CidOf(uint32_t code) const;
+
+    std::unique_ptr<CFont_Resource_CIDFont> m_descendant;
+    std::unique_ptr<CCMap> m_encodingCMap;
+};
+
+} // namespace Zelk

@@ -1,0 +1,237 @@
+#include "engine/fonts/resources/Font_Resource_Type3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "engine/fonts/encodings/Encoding.h"
+#include "engine/fonts/resources/Font_Descriptor.h"
+#include "engine/objects/syntax/Advanced_PDF_Objects.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/resources/Repository.h"
+
+namespace Zelk {
+namespace {
+
+struct LoaderRegistry
+{
+    std::mutex mutex;
+    Type3GlyphLoader loader;
+};
+
+LoaderRegistry& Loaders()
+{
+    static LoaderRegistry registry;
+    return registry;
+}
+
+// How many Type 3 builds or glyph drawings are under way on this thread, one inside another.
+thread_local int32_t t_nesting = 0;
+
+// Marks one font busy and counts one level of nesting while it lives; Entered() is false when
+// the font is busy already or the nesting is too deep, and then nothing is marked.
+class NestingGuard
+{
+public:
+    explicit NestingGuard(bool& busy) : m_busy(busy)
+    {
+        m_entered = !busy && t_nesting < CFont_Resource_Type3::kMaxNesting;
+        if (m_entered) {
+            m_busy = true;
+            ++t_nesting;
+        }
+    }
+    ~NestingGuard()
+    {
+        if (m_entered) {
+            m_busy = false;
+            --t_nesting;
+        }
+    }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+    bool Entered() const { return m_entered; }
+
+private:
+    bool& m_busy;
+    bool m_entered;
+};
+
+// The value with a reference followed once; the file's object is kept alive in held.
+const PDFObject* Resolved(const PDFObject* value, Repository& repository, std::shared_ptr<PDFObject>& held)
+{
+    if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
+        held = repository.LoadObject(*reference);
+        return held.get();
+    }
+    return value;
+}
+
+} // namespace
+
+void RegisterType3GlyphLoader(Type3GlyphLoader loader)
+{
+    LoaderRegistry& registry = Loaders();
+    std::lock_guard lock(registry.mutex);
+    registry.loader = std::move(loader);
+}
+
+Type3GlyphLoader GetType3GlyphLoader()
+{
+    LoaderRegistry& registry = Loaders();
+    std::lock_guard lock(registry.mutex);
+    return registry.loader;
+}
+
+CFont_Resource_Type3::CFont_Resource_Type3(CFree_Type* freeType, Repository* repository, int32_t id)
+    : CFont_Resource_Simple(freeType, FontKind::Type3, id), m_repository(repository)
+{
+}
+
+CFont_Resource_Type3::~CFont_Resource_Type3() = default;
+
+void CFont_Resource_Type3::DoLoad(PDFObject& object, Repository& repository)
+{
+    CFont_Resource_Simple::DoLoad(object, repository);
+    const PDFObjectDictionary& font = FontDictionary(object);
+    m_repository = &repository;
+    CPDF_File empty(nullptr);
+    CPDF_File& file = repository.GetFile() ? *repository.GetFile() : empty;
+
+    if (const PDFObject* value = font.Get("FontBBox")) {
+        const CPDF_Array wrapper(value, 68, "FontBBox");
+        if (const PDFObjectArray* box = wrapper.Get_Array(file))
+            m_fontBBox.Set(*box, false);
+    }
+    if (const PDFObject* value = font.Get("FontMatrix")) {
+        const CPDF_Array wrapper(value, 68, "FontMatrix");
+        if (const PDFObjectArray* matrix = wrapper.Get_Array(file))
+            m_fontMatrix.Set(*matrix);
+    }
+    if (PDFObject* value = font.Get("Resources")) {
+        auto resources = std::make_shared<PageRepository>(&repository);
+        resources->Load(value);
+        m_resources = std::move(resources);
+    }
+    if (const PDFObject* value = font.Get("CharProcs")) {
+        std::shared_ptr<PDFObject> held;
+        if (const auto* procs = ObjectCast<PDFObjectDictionary>(Resolved(value, repository, held)))
+            m_charProcs = CloneAs(*procs);
+    }
+}
+
+void CFont_Resource_Type3::BuildGlyphProcs(PageRepository* pageResources, CPDF_File& file)
+{
+    if (!m_charProcs)
+        return;
+    // A glyph whose content selects this font again (or a font that selects this one) asks for
+    // the procedures while they are being built: it gets none rather than a loop.
+    NestingGuard guard(m_building);
+    if (!guard.Entered())
+        return;
+    const Type3GlyphLoader loader = GetType3GlyphLoader();
+    PageRepository* resources = m_resources ? m_resources.get() : pageResources;
+    if (!loader || !resources)
+        return;
+    for (const auto& [name, value] : *m_charProcs) {
+        std::shared_ptr<PDFObject> held;
+        const PDFObject* content = value.get();
+        if (const auto* reference = ObjectCast<PDFObjectReference>(content)) {
+            held = file.LoadObjByRef(*reference);
+            content = held.get();
+        }
+        m_glyphProcs[name] = loader(*content, *resources, file);
+    }
+    m_charProcs.reset();
+}
+
+float CFont_Resource_Type3::GetCharWidth(uint32_t code)
+{
+    const std::optional<float> entry = WidthEntry(code);
+    if (!entry)
+        return 0.0f;
+    float a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    m_fontMatrix.GetValues(a, b, c, d, e, f);
+    return std::abs(a * *entry);
+}
+
+uint32_t CFont_Resource_Type3::GetGlyphId(uint32_t code)
+{
+    FT_Face face = GetFace();
+    if (!face || !m_encoding || code > 255)
+        return code;
+    return m_encoding->GetGlyphIndex(face, static_cast<int32_t>(code));
+}
+
+std::shared_ptr<Path> CFont_Resource_Type3::GetGlyph(Canvas* canvas, uint32_t code)
+{
+    if (!canvas || !m_encoding)
+        return nullptr;
+    const auto found = m_glyphProcs.find(
+        m_encoding->GetGlyphName(static_cast<int32_t>(std::min<uint32_t>(code, 0x7FFFFFFF))));
+    if (found == m_glyphProcs.end() || !found->second)
+        return nullptr;
+    // A glyph that shows text in this font again draws nothing the second time.
+    NestingGuard guard(m_drawing);
+    if (guard.Entered())
+        found->second->Draw(*canvas, m_fontMatrix);
+    return nullptr;
+}
+
+std::array<Point, 3> CFont_Resource_Type3::MappedCorners() const
+{
+    std::array<Point, 3> corners = {Point{m_fontBBox.x1, m_fontBBox.y1}, Point{m_fontBBox.x1, m_fontBBox.y2},
+                                    Point{m_fontBBox.x2, m_fontBBox.y2}};
+    for (Point& corner : corners)
+        m_fontMatrix.TransformPoint(corner);
+    return corners;
+}
+
+float CFont_Resource_Type3::GetBBoxTop() const
+{
+    const auto p = MappedCorners();
+    return std::max(p[0].y, p[1].y);
+}
+
+float CFont_Resource_Type3::GetBBoxBottom() const
+{
+    const auto p = MappedCorners();
+    return std::min(p[0].y, p[1].y);
+}
+
+float CFont_Resource_Type3::GetBBoxHeight() const
+{
+    const auto p = MappedCorners();
+    return std::abs(p[1].y - p[0].y);
+}
+
+float CFont_Resource_Type3::GetBBoxWidth() const
+{
+    const auto p = MappedCorners();
+    return std::abs(p[1].x - p[2].x);
+}
+
+void CFont_Resource_Type3::SetGlyphMatrix(const Matrix& matrix)
+{
+    m_glyphMatrix = matrix;
+}
+
+std::unique_ptr<PDFObject> CFont_Resource_Type3::DoSave(Repository& repository)
+{
+    if (!GetReference())
+        return nullptr;
+    StripEmbeddedFontMetadata(repository);
+    return CloneReference();
+}
+
+void CFont_Resource_Type3::DoUnload()
+{
+    CFont_Resource_Simple::DoUnload();
+    m_glyphProcs.clear();
+    m_charProcs.reset();
+    m_resources.reset();
+}
+
+} // namespace Zelk

@@ -1,0 +1,782 @@
+#include "engine/objects/file/PDF_File.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/objects/filters/Compressor.h"
+#include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/startup/PDFZelk.h"
+#include "engine/objects/syntax/Tokens.h"
+
+namespace Zelk {
+
+namespace {
+
+// Objects and sections are read through 4096-byte blocks; "startxref" is searched for in
+// blocks of up to 65535 bytes from the end.
+constexpr int32_t kObjectBlockSize = 4096;
+constexpr int64_t kStartXrefBlockSize = 65535;
+// Stream data copied from file to file moves in pieces of this size.
+constexpr int64_t kCopyBlockSize = 65535;
+constexpr int64_t kHeaderBytes = 256;
+constexpr std::string_view kHeaderId = "%PDF-";
+constexpr std::string_view kStartXref = "startxref";
+
+// Enters the document's lock (when there is one) for a scope.
+class ScopedLock
+{
+public:
+    explicit ScopedLock(CriticalSection* lock) : m_lock(lock)
+    {
+        if (m_lock)
+            m_lock->Enter();
+    }
+    ~ScopedLock()
+    {
+        if (m_lock)
+            m_lock->Leave();
+    }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    CriticalSection* m_lock;
+};
+
+// One level of array or dictionary nesting for the scope; refuses a level past the limit.
+class NestingLevel
+{
+public:
+    explicit NestingLevel(int32_t& depth) : m_depth(depth)
+    {
+        if (m_depth >= CPDF_File::kMaxNestingDepth)
+            ThrowDecorated<CToken_Exception>(30, "Invalid token");
+        ++m_depth;
+    }
+    ~NestingLevel() { --m_depth; }
+    NestingLevel(const NestingLevel&) = delete;
+    NestingLevel& operator=(const NestingLevel&) = delete;
+
+private:
+    int32_t& m_depth;
+};
+
+// The next token that is not a comment (comments stand where white space may); null at the end.
+std::unique_ptr<CToken> LoadTokenSkippingComments(CInput_Buffer& in)
+{
+    for (;;) {
+        std::unique_ptr<CToken> token = CToken::Load_Token(in);
+        if (!token || token->GetKind() != TokenKind::Comment)
+            return token;
+    }
+}
+
+// Comments stand where white space may; the integer reader does not skip them, so they are
+// passed over before a section or an object that an offset points to.
+void SkipComments(CInput_Buffer& in)
+{
+    while (CToken::Check_Next_Token(in, TokenKind::Comment))
+        CToken::Load_Token(in);
+}
+
+// An object number read from the file as it fits a reference: numbers outside the 32-bit range
+// become 0, which names no object in use, rather than wrapping onto another object.
+uint32_t ObjectNumberFrom(int64_t value)
+{
+    return value >= 0 && value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0;
+}
+
+} // namespace
+
+// Marks an object number as being loaded for a scope, so that a nested request for it (a
+// reference cycle) is recognised.
+class CPDF_File::LoadGuard
+{
+public:
+    LoadGuard(CPDF_File& file, uint32_t number)
+        : m_file(file), m_number(number), m_added(file.m_loading.insert(number).second)
+    {
+    }
+    ~LoadGuard()
+    {
+        if (m_added)
+            m_file.m_loading.erase(m_number);
+    }
+    LoadGuard(const LoadGuard&) = delete;
+    LoadGuard& operator=(const LoadGuard&) = delete;
+
+private:
+    CPDF_File& m_file;
+    uint32_t m_number;
+    bool m_added;
+};
+
+std::shared_ptr<PDFObjectIndirect> IndirectObjectCache::Find(uint32_t number) const
+{
+    if (auto found = m_changed.find(number); found != m_changed.end())
+        return found->second;
+    if (auto found = m_loaded.find(number); found != m_loaded.end())
+        return found->second;
+    return nullptr;
+}
+
+CPDF_File::CPDF_File(CriticalSection* lock) : m_signer(std::make_unique<DigitalSigner>()), m_lock(lock) {}
+
+CPDF_File::~CPDF_File() = default;
+
+const std::shared_ptr<PDFObject>& CPDF_File::SharedNull()
+{
+    static const std::shared_ptr<PDFObject> null = std::make_shared<PDFObjectNull>();
+    return null;
+}
+
+bool CPDF_File::AbsoluteOffset(int64_t relative, uint64_t& absolute) const
+{
+    if (relative < 0 || relative > m_fileSize - m_headerOffset) {
+        absolute = static_cast<uint64_t>(m_fileSize);
+        return false;
+    }
+    absolute = static_cast<uint64_t>(relative + m_headerOffset);
+    return true;
+}
+
+void CPDF_File::Load(const CUString& path)
+{
+    ScopedLock lock(m_lock);
+    if (!m_file.Open(path, true))
+        ThrowDecorated<CFile_Exception>(7, "File is blocked for reading");
+    m_fileSize = m_file.GetSize();
+    Load_PDF_File_Header();
+
+    // The last "startxref" of the file, searched backwards block by block.
+    int64_t wordAt = -1;
+    std::string block;
+    for (int64_t end = m_fileSize; end > 0 && wordAt < 0;) {
+        int64_t start = std::max<int64_t>(0, end - kStartXrefBlockSize);
+        // The block reaches past its end by the word's length less one, so that a word lying
+        // across two blocks is found.
+        int64_t stop = std::min<int64_t>(m_fileSize, end + static_cast<int64_t>(kStartXref.size()) - 1);
+        block.resize(static_cast<size_t>(stop - start));
+        int64_t got = 0;
+        if (!m_file.ReadAt(block.data(), stop - start, start, got))
+            break;
+        block.resize(static_cast<size_t>(got));
+        size_t found = block.rfind(kStartXref);
+        if (found != std::string::npos)
+            wordAt = start + static_cast<int64_t>(found);
+        end = start;
+    }
+    int64_t value = 0;
+    if (wordAt < 0) {
+        // No "startxref": the offset cannot be read (the lexer reports an empty buffer).
+        CMemory_Input_Buffer nothing(0, nullptr);
+        CToken::Load_Token_Int(nothing, value);
+    }
+    CFile_Input_Buffer in(wordAt + static_cast<int64_t>(kStartXref.size()), m_file, kObjectBlockSize);
+    if (!CToken::Load_Token_Int(in, value))
+        value = 0;
+    AbsoluteOffset(value, m_startXref);
+
+    m_xrefTable = std::make_unique<CPDF_Xref_Table>();
+    // The cache exists while the sections are read: a cross-reference stream's Length may be
+    // held in another object.
+    m_cache = std::make_unique<IndirectObjectCache>(0);
+    m_sectionOffsets.clear();
+    m_visitedSections.clear();
+    uint64_t offset = m_startXref;
+    // A section read before ends the chain: Prev chains that come back on themselves stop.
+    while (m_visitedSections.insert(offset).second && Load_One_Xref(offset)) {
+    }
+
+    m_idFromFile = m_xrefTable->GetID() != nullptr;
+    if (!m_idFromFile) {
+        auto id = std::make_unique<PDFObjectArray>();
+        for (int i = 0; i < 2; ++i) {
+            std::string digits = PDFZelk::NewGuidName().ToUtf8();
+            std::string bytes;
+            DecodeASCIIHex(AsBytes(digits), bytes);
+            id->Add(std::make_unique<PDFObjectHexString>(CAString(bytes)));
+        }
+        m_xrefTable->SetID(id.get());
+    }
+
+    // A new object never takes the number of one the file holds, whatever Size claims.
+    uint64_t highest = m_xrefTable->GetEntries().empty() ? 0 : uint64_t{m_xrefTable->GetHighestNumber()} + 1;
+    m_cache->SetNextNumber(
+        static_cast<uint32_t>(std::max<uint64_t>(static_cast<uint64_t>(m_xrefTable->GetSize()), highest)));
+}
+
+void CPDF_File::Load_PDF_File_Header()
+{
+    char header[kHeaderBytes];
+    int64_t got = 0;
+    // A whole file can be shorter than the header's window: the header is searched in what there
+    // is.
+    if (!m_file.ReadAt(header, kHeaderBytes, 0, got) || got < 0 || got > kHeaderBytes)
+        ThrowDecorated<CFile_Exception>(8, "Error while ReadFile WinAPI function");
+    for (int64_t at = 0; at + static_cast<int64_t>(kHeaderId.size()) <= got; ++at) {
+        if (std::memcmp(header + at, kHeaderId.data(), kHeaderId.size()) != 0)
+            continue;
+        m_headerOffset = static_cast<int32_t>(at);
+        // The digits count only where they lie inside the bytes read; a header that starts too
+        // late to hold them has version 0.
+        m_majorVersion = at + 5 < got ? static_cast<uint8_t>(header[at + 5] - '0') : 0;
+        m_minorVersion = at + 7 < got ? static_cast<uint8_t>(header[at + 7] - '0') : 0;
+        return;
+    }
+    ThrowDecorated<CFile_Exception>(8, "PDF header id missing");
+}
+
+bool CPDF_File::Load_One_Xref(uint64_t& offset)
+{
+    m_sectionOffsets.push_back(offset);
+    CFile_Input_Buffer in(static_cast<int64_t>(offset), m_file, kObjectBlockSize);
+    SkipComments(in);
+    int64_t prev = 0;
+    if (CToken::Check_Next_Token(in, TokenKind::Keyword, EKN_xref)) {
+        CToken::Load_Keyword(in, EKN_xref);
+        do {
+            int64_t first = 0;
+            int64_t count = 0;
+            if (!CToken::Load_Token_Int(in, first) || !CToken::Load_Token_Int(in, count))
+                ThrowDecorated<CToken_Exception>(30, "Load token int");
+            m_xrefTable->Load_Subsection(in, first, count);
+        } while (!CToken::Check_Next_Token(in, TokenKind::Keyword, EKN_trailer));
+        Load_Trailer(in);
+        prev = m_xrefTable->GetPrev();
+        int64_t xrefStm = m_xrefTable->GetXRefStm();
+        uint64_t streamOffset = 0;
+        // The hybrid file's cross-reference stream belongs to this section; its entries come
+        // after the table's, and the chain goes on with this trailer's Prev. A stream offset
+        // that was read already (a cycle) is not read again; one outside the file reads as an
+        // empty section, which the lexer refuses.
+        if (xrefStm != 0 &&
+            (AbsoluteOffset(xrefStm, streamOffset), m_visitedSections.insert(streamOffset).second)) {
+            m_sectionOffsets.push_back(streamOffset);
+            CFile_Input_Buffer streamIn(static_cast<int64_t>(streamOffset), m_file, kObjectBlockSize);
+            SkipComments(streamIn);
+            LoadXrefStreamSection(streamIn);
+        }
+        m_xrefTable->SetPrev(prev);
+        m_xrefTable->SetXRefStm(xrefStm);
+    } else {
+        LoadXrefStreamSection(in);
+        prev = m_xrefTable->GetPrev();
+    }
+
+    uint64_t previous = 0;
+    if (prev == 0)
+        return false;
+    // A Prev outside the file leads to an empty read, which the next section's lexer refuses.
+    AbsoluteOffset(prev, previous);
+    if (previous == offset)
+        return false;
+    offset = previous;
+    return true;
+}
+
+void CPDF_File::LoadXrefStreamSection(CInput_Buffer& in)
+{
+    int64_t number = 0;
+    int64_t generation = 0;
+    if (!CToken::Load_Token_Int(in, number) || !CToken::Load_Token_Int(in, generation))
+        ThrowDecorated<CToken_Exception>(30, "Load token int");
+    // Any keyword stands for "obj" here.
+    if (!CToken::Load_Token(in, TokenKind::Keyword))
+        ThrowDecorated<CToken_Exception>(24, "Wrong token instead of obj");
+    std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
+    if (!token)
+        ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
+    uint32_t objectNumber = ObjectNumberFrom(number);
+    // The stream is being loaded: a Length that refers back to it is a cycle.
+    LoadGuard guard(*this, objectNumber);
+    std::unique_ptr<PDFObject> object =
+        Get_Obj_From_Token(in, std::move(token), objectNumber, static_cast<uint16_t>(generation), CAString());
+    auto* stream = ObjectCast<PDFObjectStream>(object.get());
+    if (!stream)
+        ThrowDecorated<CTrailer_Exception>(12, "There is no trailer in file");
+    m_xrefTable->Load_Xref_Stream(*stream, *this);
+}
+
+void CPDF_File::Load_Trailer(CInput_Buffer& in)
+{
+    if (!CToken::Load_Keyword(in, EKN_trailer))
+        ThrowDecorated<CTrailer_Exception>(12, "There is no trailer in file");
+    TokenKind kind = TokenKind::Any;
+    CToken::Try_Load_Token(in, TokenKind::Dictionary_Begin, false, kind);
+    if (kind == TokenKind::Any)
+        ThrowDecorated<CTrailer_Exception>(13, "Dictionary");
+    std::unique_ptr<PDFObjectDictionary> trailer = Load_Dictionary(in, 0, 0);
+    m_xrefTable->Merge_Trailer(*trailer);
+}
+
+std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(const PDFObjectReference& reference)
+{
+    return LoadObjByRef(reference.GetObjectNumber(), reference.GetGeneration());
+}
+
+std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(uint32_t number, uint16_t /*generation*/)
+{
+    ScopedLock lock(m_lock);
+    if (!m_cache || !m_xrefTable)
+        return SharedNull();
+    if (std::shared_ptr<PDFObjectIndirect> held = m_cache->Find(number))
+        return held->GetObject() ? held->GetObject() : SharedNull();
+    XrefEntry entry;
+    if (!m_xrefTable->FindEntry(number, entry) || (entry.type != 1 && entry.type != 2))
+        return SharedNull();
+    // A number already being loaded is a reference cycle; a chain of nested loads this deep
+    // is a damaged file. Either way there is no object to give.
+    if (m_loading.count(number) != 0 || static_cast<int32_t>(m_loading.size()) >= kMaxNestedLoads)
+        return SharedNull();
+    LoadGuard guard(*this, number);
+    try {
+        std::shared_ptr<PDFObject> object = LoadEntry(number, entry);
+        return object ? object : SharedNull();
+    } catch (const CZelk_Exception&) {
+        // A damaged object reads as no object; callers test the type of what they get.
+        return SharedNull();
+    }
+}
+
+std::shared_ptr<PDFObject> CPDF_File::LoadEntry(uint32_t number, const XrefEntry& entry)
+{
+    if (entry.type == 2) {
+        if (entry.offset > CPDF_Xref_Table::kMaxObjectNumber)
+            return nullptr;
+        return LoadCompressed(number, static_cast<uint32_t>(entry.offset));
+    }
+    uint64_t offset = 0;
+    if (entry.offset > static_cast<uint64_t>(INT64_MAX) ||
+        !AbsoluteOffset(static_cast<int64_t>(entry.offset), offset))
+        return nullptr;
+    CFile_Input_Buffer in(static_cast<int64_t>(offset), m_file, kObjectBlockSize);
+    SkipComments(in);
+    int64_t found = 0;
+    if (!CToken::Load_Token_Int(in, found) || found != static_cast<int64_t>(number))
+        ThrowDecorated<CObjects_Exception>(17, "Reference and object number mismatch");
+    uint16_t generation = 0;
+    return Load_Indirect_Object(in, number, generation);
+}
+
+std::shared_ptr<PDFObject> CPDF_File::LoadCompressed(uint32_t number, uint32_t streamNumber)
+{
+    std::shared_ptr<PDFObject> holder = LoadObjByRef(streamNumber, 0);
+    auto* stream = ObjectCast<PDFObjectStream>(holder.get());
+    if (!stream)
+        return nullptr;
+    std::string data;
+    if (Load_Decoded_Stream(*stream) && stream->GetData())
+        data.assign(reinterpret_cast<const char*>(stream->GetData()),
+                    static_cast<size_t>(stream->GetDataLength()));
+    // Only the parsed objects stay in memory; the object stream is decoded again when needed.
+    stream->FreeData();
+    const auto* count = ObjectCast<PDFObjectInt>(stream->Get("N"));
+    const auto* first = ObjectCast<PDFObjectInt>(stream->Get("First"));
+    int64_t pairs = count ? count->GetInteger() : 0;
+    int64_t firstOffset = first ? first->GetInteger() : 0;
+
+    CMemory_Input_Buffer in(static_cast<int64_t>(data.size()), data.data());
+    // The pairs (number, offset) up to the wanted number; the data ends a count that is too big.
+    int64_t relative = -1;
+    for (int64_t i = 0; i < pairs; ++i) {
+        int64_t pairNumber = 0;
+        int64_t pairOffset = 0;
+        if (!CToken::Load_Token_Int(in, pairNumber) || !CToken::Load_Token_Int(in, pairOffset))
+            ThrowDecorated<CToken_Exception>(30, "Load token int");
+        if (pairNumber == static_cast<int64_t>(number)) {
+            relative = pairOffset;
+            break;
+        }
+    }
+    // An object stream that does not list the number does not hold it.
+    if (relative < 0 || firstOffset < 0 || firstOffset > static_cast<int64_t>(data.size()) ||
+        relative > static_cast<int64_t>(data.size()) - firstOffset)
+        return nullptr;
+
+    CMemory_Input_Buffer objectIn(data.substr(static_cast<size_t>(firstOffset + relative)));
+    std::unique_ptr<CToken> token = LoadTokenSkippingComments(objectIn);
+    if (!token)
+        ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
+    // Strings inside an object stream are not decrypted one by one: the whole stream was.
+    std::shared_ptr<PDFObject> object = Get_Obj_From_Token(objectIn, std::move(token), 0, 0, CAString());
+    if (!object)
+        return nullptr;
+    m_cache->Loaded()[number] = std::make_shared<PDFObjectIndirect>(number, 0, object);
+    return object;
+}
+
+std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, uint32_t number,
+                                                           uint16_t& generation)
+{
+    int32_t value = 0;
+    if (!CToken::Load_Token_Int32(in, value))
+        ThrowDecorated<CToken_Exception>(30, "Load_Indirect_Object");
+    generation = static_cast<uint16_t>(value);
+    if (!CToken::Load_Keyword(in, EKN_obj))
+        ThrowDecorated<CToken_Exception>(24, "Wrong token instead of obj");
+    std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
+    if (!token)
+        ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
+    if (std::shared_ptr<PDFObjectIndirect> held = m_cache->Find(number))
+        return held->GetObject();
+    std::shared_ptr<PDFObject> object =
+        Get_Obj_From_Token(in, std::move(token), number, generation, CAString());
+    if (!object)
+        return nullptr;
+    if (auto* stream = ObjectCast<PDFObjectStream>(object.get()))
+        stream->SetObjectNumber(number, generation);
+    // Strings are decrypted once the whole object is read: whether a Contents value is a
+    // signature's (kept as stored) depends on the dictionary around it.
+    m_security.DecryptStrings(*object, number, generation);
+    m_cache->Loaded()[number] = std::make_shared<PDFObjectIndirect>(number, generation, object);
+    return object;
+}
+
+std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std::unique_ptr<CToken> token,
+                                                         uint32_t number, uint16_t generation,
+                                                         const CAString& /*key*/)
+{
+    if (!token)
+        ThrowDecorated<CToken_Exception>(25, "Cannot make object from token");
+    switch (token->GetKind()) {
+    case TokenKind::Bool:
+        return std::make_unique<PDFObjectBool>(static_cast<CToken_Bool&>(*token).GetValue());
+    case TokenKind::Int:
+        return std::make_unique<PDFObjectInt>(static_cast<CToken_Int&>(*token).GetValue());
+    case TokenKind::Real:
+        return std::make_unique<PDFObjectReal>(static_cast<CToken_Real&>(*token).GetValue());
+    case TokenKind::Literal_String: {
+        return std::make_unique<PDFObjectLiteral>(static_cast<CToken_Literal_String&>(*token).GetBytes());
+    }
+    case TokenKind::Hex_String: {
+        return std::make_unique<PDFObjectHexString>(static_cast<CToken_Hex_String&>(*token).GetBytes());
+    }
+    case TokenKind::Name:
+        return std::make_unique<PDFObjectName>(static_cast<CToken_Name&>(*token).GetBytes());
+    case TokenKind::Null:
+        return std::make_unique<PDFObjectNull>();
+    case TokenKind::Array_Begin:
+        return Load_Array(in, number, generation);
+    case TokenKind::Dictionary_Begin: {
+        std::unique_ptr<PDFObjectDictionary> dictionary = Load_Dictionary(in, number, generation);
+        if (!CToken::Check_Next_Token(in, TokenKind::Keyword, EKN_stream))
+            return dictionary;
+        // A stream is only ever the whole value of an indirect object in a file, never an
+        // element of an array or dictionary.
+        if (m_nesting > 0)
+            ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
+        return Load_Stream_Description(in, std::move(dictionary), number, generation);
+    }
+    case TokenKind::Keyword: {
+        const auto& keyword = static_cast<CToken_Keyword&>(*token);
+        const std::string& data = keyword.GetInlineData();
+        return std::make_unique<PDFObjectKeyword>(keyword.GetCode(), data.data(),
+                                                  static_cast<int32_t>(data.size()));
+    }
+    case TokenKind::Comment:
+        return nullptr;
+    default:
+        ThrowDecorated<CToken_Exception>(25, "Cannot make object from token");
+    }
+}
+
+std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_t number, uint16_t generation)
+{
+    NestingLevel level(m_nesting);
+    auto array = std::make_unique<PDFObjectArray>();
+    while (!in.IsEmpty()) {
+        std::unique_ptr<CToken> token = CToken::Load_Token(in);
+        if (!token)
+            ThrowDecorated<CToken_Exception>(26, "Load Token");
+        if (token->GetKind() == TokenKind::Array_End)
+            return array;
+        if (token->GetKind() == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
+            // "n g R" is a reference; otherwise the first integer is a plain number.
+            in.PushMark();
+            std::unique_ptr<CToken> second = CToken::Load_Token(in, TokenKind::Int);
+            if (CToken::Check_Next_Token(in, TokenKind::R)) {
+                in.DropMark();
+                CToken::Skip_Token(in, TokenKind::R);
+                array->Add(std::make_unique<PDFObjectReference>(
+                    ObjectNumberFrom(static_cast<CToken_Int&>(*token).GetValue()),
+                    static_cast<uint16_t>(static_cast<CToken_Int&>(*second).GetValue())));
+                continue;
+            }
+            in.PopMark();
+        }
+        if (std::unique_ptr<PDFObject> element =
+                Get_Obj_From_Token(in, std::move(token), number, generation, CAString()))
+            array->Add(std::move(element));
+    }
+    ThrowDecorated<CToken_Exception>(26, "Unfinished array token");
+}
+
+std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& in, uint32_t number,
+                                                                uint16_t generation)
+{
+    NestingLevel level(m_nesting);
+    auto dictionary = std::make_unique<PDFObjectDictionary>();
+    while (!in.IsEmpty()) {
+        std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
+        if (!token)
+            ThrowDecorated<CToken_Exception>(26, "Dictionary end not found");
+        if (token->GetKind() == TokenKind::Dictionary_End)
+            return dictionary;
+        if (token->GetKind() != TokenKind::Name)
+            ThrowDecorated<CToken_Exception>(26, "Dictionary Name no found");
+        CAString key = static_cast<CToken_Name&>(*token).GetBytes();
+
+        std::unique_ptr<CToken> valueToken = LoadTokenSkippingComments(in);
+        if (!valueToken)
+            ThrowDecorated<CToken_Exception>(26, "Cannot load token");
+        if (valueToken->GetKind() == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
+            // Two integers in a row must be a reference.
+            int32_t referenceGeneration = 0;
+            if (!CToken::Load_Token_Int32(in, referenceGeneration))
+                ThrowDecorated<CToken_Exception>(30, "Load token int");
+            if (!CToken::Skip_Token(in, TokenKind::R))
+                ThrowDecorated<CToken_Exception>(31, "Type other than Reference");
+            dictionary->Set(key, std::make_unique<PDFObjectReference>(
+                                     ObjectNumberFrom(static_cast<CToken_Int&>(*valueToken).GetValue()),
+                                     static_cast<uint16_t>(referenceGeneration)));
+            continue;
+        }
+        std::unique_ptr<PDFObject> value =
+            Get_Obj_From_Token(in, std::move(valueToken), number, generation, key);
+        if (value)
+            dictionary->Set(key, std::move(value));
+    }
+    ThrowDecorated<CToken_Exception>(26, "Unexpected end of token dictionary");
+}
+
+std::unique_ptr<PDFObjectStream>
+CPDF_File::Load_Stream_Description(CInput_Buffer& in, std::unique_ptr<PDFObjectDictionary> dictionary,
+                                   uint32_t number, uint16_t generation)
+{
+    if (!CToken::Load_Keyword(in, EKN_stream))
+        ThrowDecorated<CToken_Exception>(24, "Wrong token instead of obj");
+    // Stream data lies in the file; a stream inside other data (an object stream) has none.
+    if (!dynamic_cast<CFile_Input_Buffer*>(&in))
+        ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
+    auto stream = std::make_unique<PDFObjectStream>(*dictionary);
+    dictionary.reset();
+    in.SkipEndOfLine();
+    int64_t dataPosition = in.Tell();
+    stream->SetDataPosition(static_cast<uint64_t>(dataPosition));
+    stream->SetObjectNumber(number, generation);
+    int64_t length = ResolveLength(*stream);
+    // The data must lie inside the file: never a step backwards, never past the end.
+    if (length < 0 || length > m_fileSize - dataPosition)
+        ThrowDecorated<CToken_Exception>(26, "Unexpected end of token stream");
+    CFile_Input_Buffer after(dataPosition + length, m_file, kObjectBlockSize);
+    after.SkipEndOfLine();
+    if (!CToken::Load_Keyword(after, EKN_endstream))
+        ThrowDecorated<CToken_Exception>(26, "Unexpected end of token stream");
+    return stream;
+}
+
+int64_t CPDF_File::ResolveLength(PDFObjectStream& stream)
+{
+    if (const PDFObjectReference* reference = stream.GetLengthReference();
+        reference && !stream.IsLengthKnown()) {
+        std::shared_ptr<PDFObject> value = LoadObjByRef(*reference);
+        const auto* number = ObjectCast<PDFObjectInt>(value.get());
+        int64_t length = number ? number->GetInteger() : 0;
+        if (length < 0 || length > INT32_MAX)
+            return -1;
+        stream.SetLength(static_cast<int32_t>(length));
+        return length;
+    }
+    return stream.GetLength();
+}
+
+bool CPDF_File::Load_Stream_Data(PDFObjectStream& stream)
+{
+    ScopedLock lock(m_lock);
+    uint64_t position = stream.GetDataPosition();
+    if (position == 0)
+        return false;
+    stream.FreeData();
+    int64_t length = ResolveLength(stream);
+    if (length < 0 || position > static_cast<uint64_t>(m_fileSize) ||
+        static_cast<uint64_t>(length) > static_cast<uint64_t>(m_fileSize) - position)
+        return false;
+    if (length == 0)
+        return true;
+    std::string data(static_cast<size_t>(length), '\0');
+    int64_t got = 0;
+    if (!m_file.ReadAt(data.data(), length, static_cast<int64_t>(position), got) || got != length)
+        return false;
+    stream.SetData(std::move(data));
+    stream.SetDataState(StreamDataState::Source);
+    return true;
+}
+
+bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
+{
+    StreamDataState state = stream.GetDataState();
+    if (state == StreamDataState::Decrypted)
+        return true;
+    if (state == StreamDataState::NotRead || state == StreamDataState::Decoded) {
+        if (!Load_Stream_Data(stream))
+            return false;
+        if (stream.GetDataState() == StreamDataState::NotRead)
+            return true; // no data to decrypt
+    }
+    return DecryptStreamData(stream);
+}
+
+bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
+{
+    StreamDataState state = stream.GetDataState();
+    if (state == StreamDataState::Decoded)
+        return true;
+    if (state == StreamDataState::NotRead) {
+        if (!Load_Stream_Data(stream))
+            return false;
+        if (stream.GetDataState() == StreamDataState::NotRead)
+            return true; // an empty stream: nothing to decode
+        state = stream.GetDataState();
+    }
+    if (state == StreamDataState::Source && !DecryptStreamData(stream))
+        return false;
+    // JBIG2 data reaches its global segments through the file.
+    return CCompressor::Decode(stream, [this](const PDFObjectReference& reference) {
+        std::shared_ptr<PDFObjectStream> other = LoadStreamByRef(reference);
+        if (other)
+            Load_Decrypted_Stream(*other);
+        return other;
+    });
+}
+
+bool CPDF_File::DecryptStreamData(PDFObjectStream& stream)
+{
+    if (!m_security.IsEncrypted())
+        return true;
+    // Cross-reference streams are never encrypted: the file's structure must be readable
+    // before any key is known.
+    const auto* type = ObjectCast<PDFObjectName>(stream.Get("Type"));
+    if (type && type->GetName().EqualsText("XRef")) {
+        stream.SetDataState(StreamDataState::Decrypted);
+        return true;
+    }
+    return m_security.DecryptStreamData(stream);
+}
+
+std::shared_ptr<PDFObjectStream> CPDF_File::LoadStreamByRef(const PDFObjectReference& reference)
+{
+    std::shared_ptr<PDFObject> object = LoadObjByRef(reference);
+    if (object->GetType() != EPOT_Stream)
+        return nullptr;
+    return std::static_pointer_cast<PDFObjectStream>(object);
+}
+
+std::shared_ptr<PDFObjectStream> CPDF_File::Load_Source_Stream(const PDFObjectReference& reference)
+{
+    std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
+    if (!stream)
+        ThrowDecorated<CObjects_Exception>(19, "Reference");
+    Load_Decoded_Stream(*stream);
+    return stream;
+}
+
+std::shared_ptr<PDFObjectStream> CPDF_File::Load_Decrypt_Stream(const PDFObjectReference& reference)
+{
+    std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
+    if (!stream)
+        ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
+    Load_Decrypted_Stream(*stream);
+    return stream;
+}
+
+bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& stream)
+{
+    CDisk_File out;
+    // An encrypted file's data must pass the security handler: decode it in memory.
+    if (m_xrefTable && m_xrefTable->GetEncrypt()) {
+        bool written = Load_Decoded_Stream(stream) && out.Create(path) &&
+                       (stream.GetDataLength() == 0 || out.Write(stream.GetData(), stream.GetDataLength()));
+        bool closed = out.Close();
+        stream.FreeData();
+        return written && closed;
+    }
+
+    ScopedLock lock(m_lock);
+    uint64_t position = stream.GetDataPosition();
+    int64_t length = ResolveLength(stream);
+    if (position == 0 || length < 0 || position > static_cast<uint64_t>(m_fileSize) ||
+        static_cast<uint64_t>(length) > static_cast<uint64_t>(m_fileSize) - position)
+        return false;
+    if (length > 0 && (stream.GetFilter() || stream.GetFilterArray()))
+        return CCompressor::DecodeToFile(stream, path, m_file);
+    if (!out.Create(path))
+        return false;
+    // Unfiltered data is copied as it lies in the file, a block at a time.
+    std::string block;
+    bool copied = true;
+    for (int64_t done = 0; copied && done < length;) {
+        int64_t want = std::min<int64_t>(length - done, kCopyBlockSize);
+        block.resize(static_cast<size_t>(want));
+        int64_t got = 0;
+        copied = m_file.ReadAt(block.data(), want, static_cast<int64_t>(position) + done, got) && got > 0 &&
+                 out.Write(block.data(), got);
+        done += got;
+    }
+    bool closed = out.Close();
+    return copied && closed;
+}
+
+void CPDF_File::Replace_Object(uint32_t number, std::shared_ptr<PDFObject> object)
+{
+    ScopedLock lock(m_lock);
+    if (!m_cache)
+        m_cache = std::make_unique<IndirectObjectCache>(0);
+    uint16_t generation = 0;
+    if (auto loaded = m_cache->Loaded().find(number); loaded != m_cache->Loaded().end()) {
+        generation = loaded->second->GetReference().GetGeneration();
+        m_cache->Loaded().erase(loaded);
+    } else if (auto changed = m_cache->Changed().find(number); changed != m_cache->Changed().end()) {
+        generation = changed->second->GetReference().GetGeneration();
+    }
+    m_cache->Changed()[number] = std::make_shared<PDFObjectIndirect>(number, generation, std::move(object));
+}
+
+std::shared_ptr<PDFObjectReference> CPDF_File::Add_Object(std::shared_ptr<PDFObject> object)
+{
+    ScopedLock lock(m_lock);
+    if (!m_cache)
+        m_cache = std::make_unique<IndirectObjectCache>(0);
+    uint32_t number = m_cache->GetNextNumber();
+    m_cache->SetNextNumber(number + 1);
+    m_cache->Changed()[number] = std::make_shared<PDFObjectIndirect>(number, 0, std::move(object));
+    return std::make_shared<PDFObjectReference>(number, 0);
+}
+
+void CPDF_File::MarkChanged(uint32_t number)
+{
+    ScopedLock lock(m_lock);
+    if (!m_cache)
+        return;
+    if (auto loaded = m_cache->Loaded().find(number); loaded != m_cache->Loaded().end()) {
+        m_cache->Changed()[number] = loaded->second;
+        m_cache->Loaded().erase(loaded);
+    }
+}
+
+void CPDF_File::Clear_Object_Cache()
+{
+    ScopedLock lock(m_lock);
+    if (!m_cache)
+        return;
+    m_cache->Loaded().clear();
+    m_cache->Changed().clear();
+}
+
+} // namespace Zelk

@@ -1,0 +1,262 @@
+#pragma once
+
+// CPDF_File: an open PDF file. Load finds the header and the chain of cross-reference
+// sections; from then on indirect objects are read on demand (from their offset or from inside
+// an object stream) into an object cache that also holds the objects the program replaced or
+// added, so that everyone who asks for a number gets the same object. The file owns its disk
+// file, its cross-reference table and its cache; objects are lent out as shared pointers.
+// A damaged file is refused, never repaired.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engine/objects/base/AString.h"
+#include "engine/objects/file/DigitalSigner.h"
+#include "engine/objects/io/Disk_File.h"
+#include "engine/objects/security/DocumentSecurity.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/security/SecuritySettings.h"
+#include "engine/objects/base/UString.h"
+#include "engine/objects/file/Xref_Table.h"
+
+namespace Zelk {
+
+class CInput_Buffer;
+class CToken;
+class CriticalSection;
+class OutputBuffer;
+class PDFObjectStream;
+
+// The objects of one file that are in memory: as read from the file, and as the program
+// replaced, changed or added them. A number is in at most one of the two maps; lookups try the
+// changed map first.
+class IndirectObjectCache
+{
+public:
+    using Map = std::map<uint32_t, std::shared_ptr<PDFObjectIndirect>>;
+
+    explicit IndirectObjectCache(uint32_t nextNumber) : m_nextNumber(nextNumber) {}
+
+    // The indirect object held under the number; null when neither map has it.
+    std::shared_ptr<PDFObjectIndirect> Find(uint32_t number) const;
+
+    Map& Loaded() { return m_loaded; }
+    Map& Changed() { return m_changed; }
+    const Map& Loaded() const { return m_loaded; }
+    const Map& Changed() const { return m_changed; }
+
+    uint32_t GetNextNumber() const { return m_nextNumber; }
+    void SetNextNumber(uint32_t number) { m_nextNumber = number; }
+
+private:
+    Map m_loaded;
+    Map m_changed;
+    uint32_t m_nextNumber;
+};
+
+class CPDF_File
+{
+public:
+    // Stream objects nest their loads (a Length held in another object, an object stream
+    // holding the object asked for); a chain deeper than this is a damaged file and gives the
+    // null object, so that no file can drive the reader into unbounded recursion.
+    static constexpr int32_t kMaxNestedLoads = 32;
+    // Arrays and dictionaries nested deeper than this are refused as malformed.
+    static constexpr int32_t kMaxNestingDepth = 256;
+
+    // An empty record; lock is the document's re-entrant lock (not owned; may be null when the
+    // file is used by one thread only).
+    explicit CPDF_File(CriticalSection* lock);
+    ~CPDF_File();
+    CPDF_File(const CPDF_File&) = delete;
+    CPDF_File& operator=(const CPDF_File&) = delete;
+
+    // Opens the file and reads its structure: header, "startxref", every cross-reference
+    // section of the chain. Raises the engine's errors for a file that cannot be read: 7 "File
+    // is blocked for reading", 8 for the header, 12/13 for the trailer, the lexer's errors for
+    // malformed sections, 18 "Wrong stream format" for an unusable cross-reference stream.
+    void Load(const CUString& path);
+
+    // The object of a reference, read from the file on first use and cached. Never null: a
+    // number the file does not hold, a free entry, and an object that cannot be read (damaged,
+    // or part of a reference cycle) give the shared null object.
+    std::shared_ptr<PDFObject> LoadObjByRef(const PDFObjectReference& reference);
+    std::shared_ptr<PDFObject> LoadObjByRef(uint32_t number, uint16_t generation);
+
+    // Turns a token into a new object, reading further tokens for arrays, dictionaries and
+    // streams; null for a comment. number and generation are those of the indirect object being
+    // read (0 outside one); key is the dictionary key whose value is read. Strings come out as
+    // stored: Load_Indirect_Object decrypts the whole object once it is read.
+    std::unique_ptr<PDFObject> Get_Obj_From_Token(CInput_Buffer& in, std::unique_ptr<CToken> token,
+                                                  uint32_t number, uint16_t generation, const CAString& key);
+    std::unique_ptr<PDFObjectArray> Load_Array(CInput_Buffer& in, uint32_t number, uint16_t generation);
+    std::unique_ptr<PDFObjectDictionary> Load_Dictionary(CInput_Buffer& in, uint32_t number,
+                                                         uint16_t generation);
+    // Makes a stream of the dictionary that precedes "stream" in a file buffer and checks that
+    // "endstream" follows its data. The Length must fit the file from the data on.
+    std::unique_ptr<PDFObjectStream> Load_Stream_Description(CInput_Buffer& in,
+                                                             std::unique_ptr<PDFObjectDictionary> dictionary,
+                                                             uint32_t number, uint16_t generation);
+    // Reads the generation, "obj" and the object that follows, decrypts its strings through the
+    // security record, and caches it under the number.
+    std::shared_ptr<PDFObject> Load_Indirect_Object(CInput_Buffer& in, uint32_t number, uint16_t& generation);
+
+    // Reads the cross-reference section at the absolute offset into the table; true with the
+    // offset of the previous section, false at the end of the chain.
+    bool Load_One_Xref(uint64_t& offset);
+    // Reads "trailer" and its dictionary into the table.
+    void Load_Trailer(CInput_Buffer& in);
+    // Finds "%PDF-" in the first 256 bytes: the header offset and the version.
+    void Load_PDF_File_Header();
+
+    // Stream data: each brings the stream's data to a state (1 source, 2 decrypted, 3 decoded)
+    // and tells whether it got there. A stream whose Length does not fit the file is unreadable.
+    bool Load_Stream_Data(PDFObjectStream& stream);
+    bool Load_Decrypted_Stream(PDFObjectStream& stream);
+    bool Load_Decoded_Stream(PDFObjectStream& stream);
+    // The stream of a reference with its data decoded as far as possible; raises
+    // CObjects_Exception 19 "Reference" when the object is not a stream.
+    std::shared_ptr<PDFObjectStream> Load_Source_Stream(const PDFObjectReference& reference);
+    // The stream of a reference with its data decrypted but still encoded; raises
+    // CObjects_Exception 18 "Wrong stream format" when the object is not a stream.
+    std::shared_ptr<PDFObjectStream> Load_Decrypt_Stream(const PDFObjectReference& reference);
+    // Writes the stream's decoded data to a new file at the path; false on failure.
+    bool Save_Stream_To_File(const CUString& path, PDFObjectStream& stream);
+
+    // The object cache, for every layer that edits the document.
+    void Replace_Object(uint32_t number, std::shared_ptr<PDFObject> object);
+    std::shared_ptr<PDFObjectReference> Add_Object(std::shared_ptr<PDFObject> object);
+    void MarkChanged(uint32_t number);
+    void Clear_Object_Cache();
+
+    // ---- Writing the whole file ----
+
+    // Writes the document as a complete new file into output, a file open for writing that is
+    // emptied first: the header, every object reachable from the trailer's Root and Info under
+    // its own number and generation (taken through the cache, so changes win), one classic
+    // cross-reference table, the trailer and "%%EOF". When both signature placeholders are
+    // set, the file is then closed, signed in place by the signer and reopened read-only, and
+    // the placeholders are released. Only once all of that succeeded does this record describe
+    // the written file (its table, startxref offset, header offset 0); on any failure it stays
+    // as it was. Returns true when the file was written (and signed when asked); false when the
+    // signing step failed or the file could not be reopened after it. Raises CRoot_Exception 33
+    // when Root is not a reference to an object, CZelk_Exception 0 "Abort save thread" when the
+    // save's stop flag is set, CBuffer_Exception 5 when a byte does not reach the file or the
+    // file grows beyond what its cross-reference table can address, and CObjects_Exception 21
+    // when a stream's data cannot be read back from this file.
+    bool Save(CDisk_File& output);
+    // Writes the reference's object and, depth first, every object it reaches that the new table
+    // does not hold yet, entering each in the table at the offset where it is written. The last
+    // reference found in an object is followed first. A reference to no object is written as it
+    // is and gets no entry.
+    void SaveIndirects(const PDFObjectReference& reference, OutputBuffer& out, CPDF_Xref_Table& newTable);
+    // The Encrypt step of a save, between the objects and the table, by the state of the save
+    // settings: New writes the settings' new Encrypt dictionary as a new object; Keep and Not_Set
+    // write the file's own Encrypt dictionary unchanged; Remove writes none. Sets the new
+    // table's Encrypt accordingly and returns the number of the Encrypt dictionary written (0
+    // for none or a direct one).
+    uint32_t Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable);
+
+    // The placeholders of a signature being made, kept by the file for its next save: the
+    // Contents hex string (made from the bytes) and the empty ByteRange array. The signature
+    // layer stores them (or clones, which share where they were written) in the signature
+    // dictionary.
+    std::shared_ptr<PDFObjectHexSignature> Create_Signature_Contents(const char* bytes, int32_t length);
+    std::shared_ptr<PDFObjectArraySignature> Create_Signature_ByteRange();
+    void Release_Signature_Placeholders();
+    // The signer run after a save that wrote both placeholders.
+    DigitalSigner& Get_Signer() { return *m_signer; }
+    // Installs the signer (the signing layer's, which holds a key); null restores the one that
+    // signs nothing.
+    void Set_Signer(std::unique_ptr<DigitalSigner> signer);
+
+    // The version written in the header of the next save (the document sets 1.7).
+    void SetVersion(uint8_t major, uint8_t minor)
+    {
+        m_majorVersion = major;
+        m_minorVersion = minor;
+    }
+
+    // The absolute offsets of the cross-reference sections read, newest first.
+    std::vector<uint64_t> Get_Xref_Offsets() const { return m_sectionOffsets; }
+
+    uint8_t GetMajorVersion() const { return m_majorVersion; }
+    uint8_t GetMinorVersion() const { return m_minorVersion; }
+    int32_t GetHeaderOffset() const { return m_headerOffset; }
+    uint64_t GetStartXref() const { return m_startXref; }
+    CPDF_Xref_Table* GetXrefTable() const { return m_xrefTable.get(); }
+    // Hands a new table to the file (the writer's, after a save).
+    void SetXrefTable(std::unique_ptr<CPDF_Xref_Table> table) { m_xrefTable = std::move(table); }
+    IndirectObjectCache* GetObjectCache() const { return m_cache.get(); }
+    CDisk_File& GetDiskFile() { return m_file; }
+    DocumentSecurity& GetSecurity() { return m_security; }
+    // How the next save encrypts the file (the writer's record).
+    SecuritySettings& GetSecuritySettings() { return m_securitySettings; }
+    // False when the trailers had no ID and Load made one up.
+    bool IsIdFromFile() const { return m_idFromFile; }
+    CriticalSection* GetLock() const { return m_lock; }
+
+    // The null object lent for every number the file does not hold.
+    static const std::shared_ptr<PDFObject>& SharedNull();
+
+private:
+    class LoadGuard;
+
+    // Reads the object an entry points to; raises on damage (LoadObjByRef turns that into null).
+    std::shared_ptr<PDFObject> LoadEntry(uint32_t number, const XrefEntry& entry);
+    std::shared_ptr<PDFObject> LoadCompressed(uint32_t number, uint32_t streamNumber);
+    // The stream of a reference; null when the object is not a stream.
+    std::shared_ptr<PDFObjectStream> LoadStreamByRef(const PDFObjectReference& reference);
+    // A cross-reference stream section: "num gen obj" and the stream, merged into the table.
+    void LoadXrefStreamSection(CInput_Buffer& in);
+    // Decrypts a stream's source bytes through the security record (nothing without a handler;
+    // cross-reference streams are stored in the clear).
+    bool DecryptStreamData(PDFObjectStream& stream);
+    // The value of a stream's Length (resolving a reference once); -1 when it is not usable.
+    int64_t ResolveLength(PDFObjectStream& stream);
+    // Writes one object taken from the cache as an indirect object under the reference's number
+    // and generation: a copy of it, prepared for writing, with the references found in it
+    // pushed onto pending in the order of its content.
+    void SaveObject(const PDFObject& object, const PDFObjectReference& reference, OutputBuffer& out,
+                    std::vector<PDFObjectReference>& pending);
+    // Brings the data of a stream copy into memory for writing: its bytes as stored in this
+    // file when it holds none, decrypted when the save writes it without this file's
+    // encryption (Remove, New). Raises CObjects_Exception 21 when they cannot be read or
+    // decrypted.
+    void PrepareStreamForSave(PDFObjectStream& copy);
+    // Encrypts an object copy written under the number and generation as the save settings ask
+    // (strings, and a stream's data). Raises CFile_Exception 11 when a cipher fails: a plain
+    // object in an encrypted file would read as garbage.
+    void EncryptForSave(PDFObject& copy, uint32_t number, uint16_t generation);
+    // The absolute offset of one read in the file (counted from the header). False when it
+    // lies outside the file; absolute is then the file's size, where reading finds nothing.
+    bool AbsoluteOffset(int64_t relative, uint64_t& absolute) const;
+
+    CDisk_File m_file;
+    uint8_t m_majorVersion = 0;
+    uint8_t m_minorVersion = 0;
+    std::unique_ptr<CPDF_Xref_Table> m_xrefTable;
+    uint64_t m_startXref = 0;
+    DocumentSecurity m_security;
+    SecuritySettings m_securitySettings;
+    std::unique_ptr<IndirectObjectCache> m_cache;
+    int32_t m_headerOffset = 0;
+    std::vector<uint64_t> m_sectionOffsets;
+    std::unique_ptr<DigitalSigner> m_signer;
+    std::shared_ptr<PDFObjectHexSignature> m_signatureContents;
+    std::shared_ptr<PDFObjectArraySignature> m_signatureByteRange;
+    CriticalSection* m_lock;
+
+    int64_t m_fileSize = 0;
+    bool m_idFromFile = false;
+    // Absolute offsets of the sections read: a chain that comes back to one of them ends.
+    std::set<uint64_t> m_visitedSections;
+    // Numbers whose loading is under way: a request for one of them is a reference cycle.
+    std::set<uint32_t> m_loading;
+    // Depth of the arrays and dictionaries being read.
+    int32_t m_nesting = 0;
+};
+
+} // namespace Zelk

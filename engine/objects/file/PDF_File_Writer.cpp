@@ -1,0 +1,351 @@
+// The whole-file writer of CPDF_File: a document is always written as a complete new file,
+// never as an update of the file it was read from.
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/file/SaveProgress.h"
+#include "engine/objects/security/SecuritySettings.h"
+
+namespace Zelk {
+
+namespace {
+
+// The writer's errors name the file reader's source, whose class it completes.
+constexpr std::string_view kSourceFile = "PDF_File";
+// Output goes through one buffer of this size.
+constexpr int32_t kSaveBlockSize = 64 * 1024;
+
+[[noreturn]] void ThrowWriteFailed()
+{
+    ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, "Flush buffer. Cannot write to the file");
+}
+
+// Pushes every reference held in the value onto pending, in the order of its content:
+// dictionary values in the order of their keys, array elements first to last, nested
+// containers where they stand. The walk keeps its own stack, so no nesting exhausts the call
+// stack.
+void CollectReferences(const PDFObject& value, std::vector<PDFObjectReference>& pending)
+{
+    std::vector<const PDFObject*> toVisit{&value};
+    while (!toVisit.empty()) {
+        const PDFObject* current = toVisit.back();
+        toVisit.pop_back();
+        if (const auto* reference = ObjectCast<PDFObjectReference>(current)) {
+            pending.push_back(*reference);
+        } else if (const auto* array = ObjectCast<PDFObjectArray>(current)) {
+            for (auto element = array->end(); element != array->begin();)
+                toVisit.push_back((--element)->get());
+        } else if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(current)) {
+            for (auto entry = dictionary->end(); entry != dictionary->begin();)
+                toVisit.push_back((--entry)->second.get());
+        }
+    }
+}
+
+// The references of a stream: those of its dictionary, then those of its steering members in
+// the order Length, Filter, DecodeParms, F, FFilter, FDecodeParms.
+void CollectStreamReferences(const PDFObjectStream& stream, std::vector<PDFObjectReference>& pending)
+{
+    CollectReferences(stream.GetDictionary(), pending);
+    const PDFObject* members[] = {stream.GetLengthReference(),
+                                  stream.GetFilterArray(),
+                                  stream.GetDecodeParms(),
+                                  stream.GetDecodeParmsArray(),
+                                  stream.GetF(),
+                                  stream.GetFFilterArray(),
+                                  stream.GetFDecodeParms(),
+                                  stream.GetFDecodeParmsArray()};
+    for (const PDFObject* member : members)
+        if (member)
+            CollectReferences(*member, pending);
+}
+
+// The ID a save writes: the file's, as read (or as made when the file had none). The key of an
+// encrypted file is made with the first ID string, so when the save encrypts with a key made
+// from another one -- a file that had no ID was encrypted with an empty one -- that string is
+// written first, or readers would derive another key and read garbage.
+std::unique_ptr<PDFObject> WrittenId(const PDFObject* id, const SecuritySettings& settings)
+{
+    if (!id)
+        return nullptr;
+    std::unique_ptr<PDFObject> written = id->Clone();
+    auto* array = ObjectCast<PDFObjectArray>(written.get());
+    const auto* first = array ? dynamic_cast<const PDFObjectString*>(array->At(0)) : nullptr;
+    const CAString keyId = settings.GetID();
+    if (!settings.EncryptsOnSave() || (first && first->GetString() == keyId))
+        return written;
+    auto corrected = std::make_unique<PDFObjectArray>();
+    corrected->Add(std::make_unique<PDFObjectHexString>(keyId));
+    const PDFObject* second = array && array->Count() > 1 ? array->At(1) : nullptr;
+    corrected->Add(second ? second->Clone() : std::make_unique<PDFObjectHexString>(keyId));
+    return corrected;
+}
+
+} // namespace
+
+bool CPDF_File::Save(CDisk_File& output)
+{
+    // Without a catalog to start from there is no document to write.
+    const auto* root = m_xrefTable ? ObjectCast<PDFObjectReference>(m_xrefTable->GetRoot()) : nullptr;
+    if (!root)
+        ThrowDecoratedIn<CRoot_Exception>(kSourceFile, 33, "Document Catalog root entry not found");
+    const PDFObjectReference rootReference = *root;
+    // A file read through its security handler holds its strings and streams decrypted; saved
+    // without settings, it would mix plain and encrypted data under an Encrypt dictionary.
+    // Unless told otherwise, a save keeps the file's encryption.
+    if (m_securitySettings.GetState() == SecurityState::Not_Set && m_security.IsEncrypted())
+        m_securitySettings.SetFromFile(m_security);
+
+    SaveProgress& progress = SaveProgress::Instance();
+    progress.SetStage(SaveProgress::kStageHeader);
+    // Every offset written counts from the start of the file, so the file starts empty.
+    if (!output.Seek(0) || !output.SetEnd())
+        ThrowWriteFailed();
+    CFile_Output_Buffer out(output, kSaveBlockSize);
+
+    CAString header("%PDF-");
+    header.Append(CAString::ConstructFromInt(m_majorVersion));
+    header.AppendChar('.');
+    header.Append(CAString::ConstructFromInt(m_minorVersion));
+    header.AppendText("\n%\xE2\xE3\xCF\xD3\n");
+    out.WriteAString(header);
+
+    progress.SetPercentage(0.0f);
+    progress.SetStage(SaveProgress::kStageObjects);
+    progress.SetStep(100.0f / static_cast<float>(std::max(1, m_xrefTable->Count_In_Use())));
+
+    // A placeholder's position must be the one this save gives it, never an earlier save's.
+    if (m_signatureContents)
+        m_signatureContents->ResetPosition();
+    if (m_signatureByteRange)
+        m_signatureByteRange->ResetPosition();
+
+    auto newTable = std::make_unique<CPDF_Xref_Table>();
+    SaveIndirects(rootReference, out, *newTable);
+    XrefEntry rootEntry;
+    if (!newTable->FindEntry(rootReference.GetObjectNumber(), rootEntry))
+        ThrowDecoratedIn<CRoot_Exception>(kSourceFile, 33, "Document Catalog root entry not found");
+    if (const auto* info = ObjectCast<PDFObjectReference>(m_xrefTable->GetInfo()))
+        SaveIndirects(PDFObjectReference(*info), out, *newTable);
+
+    const uint32_t encryptNumber = Save_Encrypt(out, *newTable);
+
+    progress.SetPercentage(0.0f);
+    progress.SetStage(SaveProgress::kStageTable);
+    // Size covers every number written, also numbers above the cache's next number (objects
+    // placed by number rather than added).
+    uint64_t size =
+        std::max<uint64_t>(m_cache ? m_cache->GetNextNumber() : 0,
+                           newTable->GetEntries().empty() ? 0 : uint64_t{newTable->GetHighestNumber()} + 1);
+    newTable->SetSize(static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX)));
+    newTable->SetPrev(0);
+    newTable->SetRoot(m_xrefTable->GetRoot());
+    newTable->SetInfo(m_xrefTable->GetInfo());
+    newTable->SetID(WrittenId(m_xrefTable->GetID(), m_securitySettings).get());
+
+    const int64_t startXref = out.Tell();
+    newTable->Save(out);
+    CAString end("startxref\n");
+    end.Append(CAString::ConstructFromInt64(startXref));
+    end.AppendText("\n%%EOF");
+    out.WriteAString(end);
+    const int64_t fileSize = out.Tell();
+    out.FlushToFile();
+    progress.SetPercentage(100.0f);
+
+    bool written = true;
+    if (m_signatureContents && m_signatureByteRange) {
+        progress.SetPercentage(0.0f);
+        progress.SetStage(SaveProgress::kStageSigning);
+        if (!output.Close())
+            ThrowWriteFailed();
+        // A placeholder that nothing reached was not written: there is nothing to fill.
+        const bool placed = m_signatureContents->HexSignaturePosition() >= 0 &&
+                            m_signatureByteRange->ArraySignaturePosition() >= 0;
+        const bool isSigned =
+            placed && m_signer->Sign(output.GetPath(), *m_signatureContents, *m_signatureByteRange);
+        progress.SetPercentage(100.0f);
+        Release_Signature_Placeholders();
+        const bool reopened = output.Reopen(true);
+        written = isSigned && reopened;
+    }
+    if (!written)
+        return false;
+
+    // The record now describes the file just written, which begins with its header, and its
+    // security record reads it with the encryption it was written with.
+    m_securitySettings.HandOver(m_security, encryptNumber);
+    m_xrefTable = std::move(newTable);
+    m_startXref = static_cast<uint64_t>(startXref);
+    m_headerOffset = 0;
+    m_fileSize = fileSize;
+    m_sectionOffsets.assign(1, static_cast<uint64_t>(startXref));
+    return true;
+}
+
+void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer& out,
+                              CPDF_Xref_Table& newTable)
+{
+    SaveProgress& progress = SaveProgress::Instance();
+    std::vector<PDFObjectReference> pending{reference};
+    while (!pending.empty()) {
+        if (progress.IsStopRequested())
+            ThrowDecoratedIn<CZelk_Exception>(kSourceFile, 0, "Abort save thread");
+        // A file that lost bytes is lost: stop before writing on into it.
+        if (out.HasFailed())
+            ThrowWriteFailed();
+        const PDFObjectReference next = pending.back();
+        pending.pop_back();
+        XrefEntry entry;
+        if (newTable.FindEntry(next.GetObjectNumber(), entry))
+            continue;
+        // No object, a null, or a bare keyword (the empty object "n g obj endobj" reads as the
+        // keyword endobj): nothing is written and the reference, kept where it stands, reads as
+        // null, as it did before.
+        std::shared_ptr<PDFObject> object = LoadObjByRef(next);
+        if (object->GetType() == EPOT_Null || object->GetType() == EPOT_Keyword)
+            continue;
+        newTable.SetEntry(next.GetObjectNumber(),
+                          XrefEntry{static_cast<uint64_t>(out.Tell()), next.GetGeneration(), 1});
+        SaveObject(*object, next, out, pending);
+        progress.AddStep();
+    }
+}
+
+void CPDF_File::SaveObject(const PDFObject& object, const PDFObjectReference& reference, OutputBuffer& out,
+                           std::vector<PDFObjectReference>& pending)
+{
+    const uint32_t number = reference.GetObjectNumber();
+    const uint16_t generation = reference.GetGeneration();
+    // Everything below changes the copy, never the object the cache holds.
+    std::shared_ptr<PDFObject> copy = object.Clone();
+    switch (copy->GetType()) {
+    case EPOT_Literal:
+    case EPOT_Hex_String:
+    case EPOT_Array:
+    case EPOT_Dictionary:
+        CollectReferences(*copy, pending);
+        EncryptForSave(*copy, number, generation);
+        break;
+    case EPOT_Stream: {
+        auto& stream = static_cast<PDFObjectStream&>(*copy);
+        PrepareStreamForSave(stream);
+        EncryptForSave(stream, number, generation);
+        CollectStreamReferences(stream, pending);
+        break;
+    }
+    default:
+        // Numbers, booleans, names and a reference that is the whole value are written as they
+        // are; such a reference is not followed.
+        break;
+    }
+    PDFObjectIndirect(number, generation, std::move(copy)).Save(out);
+}
+
+void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)
+{
+    // A stream writes only the data it holds: bytes still lying in this file are read first.
+    // Data already in memory (changed, decoded or assembled) is what the document holds now.
+    // Writing the stream empty instead would lose its content without a word.
+    if (copy.GetDataState() == StreamDataState::NotRead && copy.GetDataPosition() != 0 &&
+        copy.GetSourceFile().IsEmpty() && !Load_Stream_Data(copy))
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+
+    const SecurityState state = m_securitySettings.GetState();
+    // Written without this file's encryption: bytes as stored are decrypted first.
+    if ((state == SecurityState::Remove_Encryption || state == SecurityState::New_Encryption) &&
+        copy.GetDataState() == StreamDataState::Source && copy.GetDataPosition() != 0 &&
+        !Load_Decrypted_Stream(copy))
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+    // A stream with no data at all is encrypted as empty data (an encrypted file has no plain
+    // bytes, even none).
+    if (m_securitySettings.EncryptsOnSave() && copy.GetDataState() == StreamDataState::NotRead &&
+        copy.GetSourceFile().IsEmpty()) {
+        copy.SetData(std::string());
+        copy.SetDataState(StreamDataState::Decrypted);
+    }
+}
+
+void CPDF_File::EncryptForSave(PDFObject& copy, uint32_t number, uint16_t generation)
+{
+    if (!m_securitySettings.EncryptForSave(copy, number, generation))
+        ThrowDecoratedIn<CFile_Exception>(kSourceFile, 11, "Cannot encrypt: the cipher failed");
+}
+
+uint32_t CPDF_File::Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable)
+{
+    switch (m_securitySettings.GetState()) {
+    case SecurityState::New_Encryption: {
+        std::shared_ptr<PDFObject> encrypt = m_securitySettings.MakeEncryptDictionary();
+        std::shared_ptr<PDFObjectReference> reference = Add_Object(encrypt);
+        const uint32_t number = reference->GetObjectNumber();
+        newTable.SetEntry(number, XrefEntry{static_cast<uint64_t>(out.Tell()), 0, 1});
+        PDFObjectIndirect(number, 0, encrypt->Clone()).Save(out);
+        newTable.SetEncrypt(reference.get());
+        return number;
+    }
+    case SecurityState::Remove_Encryption:
+        newTable.SetEncrypt(nullptr);
+        return 0;
+    case SecurityState::Keep_Encryption:
+    case SecurityState::Not_Set:
+        break;
+    }
+    // The file's own Encrypt dictionary, unchanged: its strings are never encrypted. The trailer
+    // refers to it only once it is written: a reference to nothing would make the file
+    // unreadable.
+    const PDFObject* current = m_xrefTable->GetEncrypt();
+    newTable.SetEncrypt(nullptr);
+    const auto* reference = ObjectCast<PDFObjectReference>(current);
+    if (!reference) {
+        newTable.SetEncrypt(current); // none, or a direct dictionary written with the trailer
+        return 0;
+    }
+    const uint32_t number = reference->GetObjectNumber();
+    XrefEntry entry;
+    if (!newTable.FindEntry(number, entry)) {
+        std::shared_ptr<PDFObject> encrypt = LoadObjByRef(*reference);
+        if (encrypt->GetType() != EPOT_Dictionary) {
+            // Data encrypted with the file's key is no use without its dictionary.
+            if (m_securitySettings.GetState() == SecurityState::Keep_Encryption)
+                ThrowDecoratedIn<CFile_Exception>(
+                    kSourceFile, 11, "Cannot encrypt: the file's Encrypt dictionary cannot be read");
+            return 0;
+        }
+        newTable.SetEntry(number,
+                          XrefEntry{static_cast<uint64_t>(out.Tell()), reference->GetGeneration(), 1});
+        PDFObjectIndirect(number, reference->GetGeneration(), encrypt->Clone()).Save(out);
+    }
+    newTable.SetEncrypt(current);
+    return number;
+}
+
+std::shared_ptr<PDFObjectHexSignature> CPDF_File::Create_Signature_Contents(const char* bytes, int32_t length)
+{
+    m_signatureContents = std::make_shared<PDFObjectHexSignature>(bytes, length);
+    return m_signatureContents;
+}
+
+std::shared_ptr<PDFObjectArraySignature> CPDF_File::Create_Signature_ByteRange()
+{
+    m_signatureByteRange = std::make_shared<PDFObjectArraySignature>();
+    return m_signatureByteRange;
+}
+
+void CPDF_File::Release_Signature_Placeholders()
+{
+    m_signatureContents.reset();
+    m_signatureByteRange.reset();
+}
+
+void CPDF_File::Set_Signer(std::unique_ptr<DigitalSigner> signer)
+{
+    m_signer = signer ? std::move(signer) : std::make_unique<DigitalSigner>();
+}
+
+} // namespace Zelk

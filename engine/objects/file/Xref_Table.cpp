@@ -1,0 +1,242 @@
+#include "engine/objects/file/Xref_Table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/file/PDF_File.h"
+
+namespace Zelk {
+
+namespace {
+
+// Classic entry: 10-digit offset, blank, 5-digit generation, blank, type letter.
+constexpr int kClassicEntryBytes = 18;
+// The widest field of a cross-reference stream row that fits the 64-bit values read here.
+constexpr int32_t kMaxFieldWidth = 8;
+
+// The decimal number at the start of the bytes (digits up to the first other byte).
+uint64_t LeadingDecimal(const char* bytes, int count)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < count && bytes[i] >= '0' && bytes[i] <= '9'; ++i)
+        value = value * 10 + static_cast<uint64_t>(bytes[i] - '0');
+    return value;
+}
+
+// Reads the array's elements as integers into values; false when it is not an array of
+// integers that fit 32 bits.
+bool ReadIntArray(const PDFObject* object, std::vector<int32_t>& values)
+{
+    values.clear();
+    const auto* array = ObjectCast<PDFObjectArray>(object);
+    if (!array)
+        return false;
+    for (const auto& element : *array) {
+        const auto* number = ObjectCast<PDFObjectInt>(element.get());
+        if (!number || number->GetInteger() < INT32_MIN || number->GetInteger() > INT32_MAX)
+            return false;
+        values.push_back(static_cast<int32_t>(number->GetInteger()));
+    }
+    return true;
+}
+
+[[noreturn]] void RefuseXrefStream()
+{
+    ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
+}
+
+} // namespace
+
+void CPDF_Xref_Table::AddIfAbsent(int64_t number, const XrefEntry& entry)
+{
+    if (number < 0 || number > kMaxObjectNumber)
+        return;
+    m_entries.emplace(static_cast<uint32_t>(number), entry);
+}
+
+void CPDF_Xref_Table::Load_Subsection(CInput_Buffer& in, int64_t first, int64_t count)
+{
+    if (in.IsEmpty() || count <= 0)
+        return;
+    char line[kClassicEntryBytes];
+    // The data ends the loop long before a huge declared count does.
+    for (int64_t i = 0; i < count; ++i) {
+        if (!in.SkipEndOfLine() || in.Read(line, kClassicEntryBytes) < kClassicEntryBytes)
+            return;
+        // A free entry is kept too: it hides the object that older sections list under its
+        // number (a deleted object stays deleted). Lines with another letter are malformed.
+        if (line[17] != 'n' && line[17] != 'f')
+            continue;
+        XrefEntry entry;
+        entry.offset = LeadingDecimal(line, 10);
+        entry.generation = static_cast<uint16_t>(LeadingDecimal(line + 11, 5));
+        entry.type = line[17] == 'n' ? 1 : 0;
+        AddIfAbsent(first + i, entry);
+    }
+}
+
+void CPDF_Xref_Table::TakeFirstValues(const PDFObject* size, const PDFObject* root, const PDFObject* encrypt,
+                                      const PDFObject* info, const PDFObject* id)
+{
+    if (m_size == 0)
+        if (const auto* number = ObjectCast<PDFObjectInt>(size))
+            m_size = static_cast<int32_t>(std::clamp<int64_t>(number->GetInteger(), 0, INT32_MAX));
+    if (!m_root && root)
+        m_root = root->Clone();
+    if (!m_encrypt && encrypt)
+        m_encrypt = encrypt->Clone();
+    if (!m_info && info)
+        m_info = info->Clone();
+    if (!m_id && id)
+        m_id = id->Clone();
+}
+
+void CPDF_Xref_Table::Merge_Trailer(const PDFObjectDictionary& trailer)
+{
+    TakeFirstValues(trailer.Get("Size"), trailer.Get("Root"), trailer.Get("Encrypt"), trailer.Get("Info"),
+                    trailer.Get("ID"));
+    // Prev and XRefStm belong to the section just read: a trailer without them has none.
+    const auto* prev = ObjectCast<PDFObjectInt>(trailer.Get("Prev"));
+    m_prev = prev ? prev->GetInteger() : 0;
+    const auto* xrefStm = ObjectCast<PDFObjectInt>(trailer.Get("XRefStm"));
+    m_xrefStm = xrefStm ? xrefStm->GetInteger() : 0;
+}
+
+void CPDF_Xref_Table::Load_Xref_Stream(PDFObjectStream& stream, CPDF_File& file)
+{
+    m_index.clear();
+    m_w.clear();
+    m_prev = 0;
+
+    TakeFirstValues(stream.Get("Size"), stream.Get("Root"), stream.Get("Encrypt"), stream.Get("Info"),
+                    stream.Get("ID"));
+    const auto* prev = ObjectCast<PDFObjectInt>(stream.Get("Prev"));
+    if (prev)
+        m_prev = prev->GetInteger();
+    const auto* size = ObjectCast<PDFObjectInt>(stream.Get("Size"));
+    int64_t localSize = size ? size->GetInteger() : 0;
+
+    if (!ReadIntArray(stream.Get("W"), m_w) || m_w.size() < 3)
+        RefuseXrefStream();
+    int64_t rowWidth = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        if (m_w[i] < 0 || m_w[i] > kMaxFieldWidth)
+            RefuseXrefStream();
+        rowWidth += m_w[i];
+    }
+    if (rowWidth == 0)
+        RefuseXrefStream();
+
+    std::vector<int64_t> pairs;
+    if (const PDFObject* index = stream.Get("Index")) {
+        if (!ReadIntArray(index, m_index) || m_index.size() % 2 != 0)
+            RefuseXrefStream();
+        pairs.assign(m_index.begin(), m_index.end());
+    } else {
+        pairs = {0, localSize};
+    }
+
+    if (!file.Load_Decoded_Stream(stream))
+        return;
+    const auto* data = reinterpret_cast<const uint8_t*>(stream.GetData());
+    int64_t length = stream.GetDataLength();
+    if (!data || length <= 0)
+        return;
+
+    // Every row takes at least one byte of data, so the rows that exist bound every count (a
+    // short last row reads as zero bytes past the end).
+    int64_t rowsLeft = (length + rowWidth - 1) / rowWidth;
+    int64_t position = 0;
+    auto readField = [&](int32_t width) {
+        uint64_t value = 0;
+        for (int32_t b = 0; b < width; ++b, ++position)
+            value = (value << 8) | (position < length ? data[position] : 0);
+        return value;
+    };
+    for (size_t p = 0; p + 1 < pairs.size() && rowsLeft > 0; p += 2) {
+        int64_t first = pairs[p];
+        int64_t count = std::min(pairs[p + 1], rowsLeft);
+        for (int64_t i = 0; i < count; ++i) {
+            XrefEntry entry;
+            entry.type = m_w[0] == 0 ? 1 : static_cast<int32_t>(readField(m_w[0]));
+            entry.offset = readField(m_w[1]);
+            entry.generation = static_cast<uint16_t>(readField(m_w[2]));
+            AddIfAbsent(first + i, entry);
+        }
+        if (count > 0)
+            rowsLeft -= count;
+    }
+}
+
+bool CPDF_Xref_Table::FindEntry(uint32_t number, XrefEntry& entry) const
+{
+    auto found = m_entries.find(number);
+    if (found == m_entries.end())
+        return false;
+    entry = found->second;
+    return true;
+}
+
+int32_t CPDF_Xref_Table::Count_In_Use() const
+{
+    return static_cast<int32_t>(std::count_if(m_entries.begin(), m_entries.end(),
+                                              [](const auto& item) { return item.second.type != 0; }));
+}
+
+uint32_t CPDF_Xref_Table::GetHighestNumber() const
+{
+    return m_entries.empty() ? 0 : m_entries.rbegin()->first;
+}
+
+void CPDF_Xref_Table::Save(OutputBuffer& out) const
+{
+    out.Write("xref\r\n");
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        // A subsection: the run of consecutive numbers that begins here.
+        auto runEnd = std::next(it);
+        uint32_t expected = it->first + 1;
+        while (runEnd != m_entries.end() && runEnd->first == expected) {
+            ++runEnd;
+            ++expected;
+        }
+        out.WriteAString(CAString::ConstructFromUInt64(it->first) + " " +
+                         CAString::ConstructFromUInt64(std::distance(it, runEnd)) + "\r\n");
+        for (; it != runEnd; ++it) {
+            // All 64 bits of the offset: a file past 4 GiB keeps its true offsets. An offset
+            // of more than ten digits has no 20-byte entry; a table that cut it would send
+            // readers elsewhere, so such a file cannot be written.
+            if (it->second.offset > kMaxEntryOffset)
+                ThrowDecorated<CBuffer_Exception>(5, "File too large for a cross-reference table");
+            char line[48];
+            std::snprintf(line, sizeof line, "%010llu %05u %c\r\n",
+                          static_cast<unsigned long long>(it->second.offset),
+                          static_cast<unsigned>(it->second.generation), it->second.type == 0 ? 'f' : 'n');
+            out.Write(line);
+        }
+    }
+    Save_Trailer(out);
+}
+
+void CPDF_Xref_Table::Save_Trailer(OutputBuffer& out) const
+{
+    PDFObjectDictionary trailer;
+    trailer.Set(CAString("Size"), std::make_unique<PDFObjectInt>(m_size));
+    if (m_root)
+        trailer.Set(CAString("Root"), *m_root);
+    if (m_prev != 0)
+        trailer.Set(CAString("Prev"), std::make_unique<PDFObjectInt>(m_prev));
+    if (m_encrypt)
+        trailer.Set(CAString("Encrypt"), *m_encrypt);
+    if (m_info)
+        trailer.Set(CAString("Info"), *m_info);
+    if (m_id)
+        trailer.Set(CAString("ID"), *m_id);
+    out.Write("trailer\n");
+    trailer.Save(out);
+}
+
+} // namespace Zelk

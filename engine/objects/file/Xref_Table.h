@@ -1,0 +1,129 @@
+#pragma once
+
+// CPDF_Xref_Table: where the objects of a file live and what its trailers say. The file reader
+// fills one table from the whole chain of cross-reference sections (newest first: the first
+// section that names a value wins); the whole-file writer fills a fresh one and has it write
+// itself as a classic table and trailer. The table owns clones of the trailer values it keeps.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/objects/syntax/PDF_Objects.h"
+
+namespace Zelk {
+
+class CInput_Buffer;
+class CPDF_File;
+class OutputBuffer;
+class PDFObjectStream;
+
+// Where one object lives.
+struct XrefEntry
+{
+    // Type 1: offset of "num gen obj", counted from the header. Type 2: the object stream's number.
+    uint64_t offset = 0;
+    // Type 1: the generation. Type 2: the index inside the object stream (not used to load).
+    uint16_t generation = 0;
+    // 0 free, 1 in use at an offset, 2 compressed in an object stream; a cross-reference
+    // stream may give other values. Every type other than 1 and 2 gives the null object.
+    int32_t type = 0;
+};
+
+class CPDF_Xref_Table
+{
+public:
+    // The highest object number the table keeps. It is the highest number the engine writes
+    // (the implementation limit of PDF); entries above it are dropped on reading, which keeps
+    // the table's size bounded whatever counts a damaged file declares.
+    static constexpr uint32_t kMaxObjectNumber = 8388607;
+
+    // The highest offset a classic entry holds: ten decimal digits.
+    static constexpr uint64_t kMaxEntryOffset = 9999999999;
+
+    using Entries = std::map<uint32_t, XrefEntry>;
+
+    CPDF_Xref_Table() = default;
+    virtual ~CPDF_Xref_Table() = default;
+    CPDF_Xref_Table(const CPDF_Xref_Table&) = delete;
+    CPDF_Xref_Table& operator=(const CPDF_Xref_Table&) = delete;
+
+    // Reads count classic entries numbered from first: each 18 bytes ("oooooooooo ggggg n")
+    // after an end of line of up to three bytes (blank, CR, LF). "n" and "f" entries are kept
+    // (type 1 and 0), only for numbers the table does not hold yet, so that an object freed
+    // by a newer section stays free. Stops early when the data ends.
+    void Load_Subsection(CInput_Buffer& in, int64_t first, int64_t count);
+
+    // Takes the trailer's Size, Root, Encrypt, Info and ID while still unset, and Prev and
+    // XRefStm always (they describe the section just read).
+    void Merge_Trailer(const PDFObjectDictionary& trailer);
+
+    // Reads a cross-reference stream: its trailer values as Merge_Trailer does (Prev reset
+    // first), then its entries (free ones included) from the data that the file decodes. Raises
+    // CObjects_Exception 18 "Wrong stream format" when W or Index cannot describe entries (the file is
+    // unusable). Index counts are bounded by the rows the data holds.
+    void Load_Xref_Stream(PDFObjectStream& stream, CPDF_File& file);
+
+    // Copies the number's entry; false when the table has none.
+    bool FindEntry(uint32_t number, XrefEntry& entry) const;
+    // The number of entries that are not free.
+    int32_t Count_In_Use() const;
+    // The highest object number with an entry; 0 when there is none.
+    uint32_t GetHighestNumber() const;
+
+    // Writes "xref" CR LF, subsections of consecutive numbers with 20-byte entries, and the
+    // trailer (Save_Trailer). Raises CBuffer_Exception 5 for an offset beyond kMaxEntryOffset.
+    void Save(OutputBuffer& out) const;
+    // Writes "trailer" LF and the dictionary of Size, Root, Prev (when not 0), Encrypt, Info, ID.
+    void Save_Trailer(OutputBuffer& out) const;
+
+    // Adds or replaces the number's entry (the writer's use; reading never overwrites).
+    void SetEntry(uint32_t number, const XrefEntry& entry) { m_entries[number] = entry; }
+    const Entries& GetEntries() const { return m_entries; }
+
+    int32_t GetSize() const { return m_size; }
+    void SetSize(int32_t size) { m_size = size; }
+    int64_t GetPrev() const { return m_prev; }
+    void SetPrev(int64_t prev) { m_prev = prev; }
+    int64_t GetXRefStm() const { return m_xrefStm; }
+    void SetXRefStm(int64_t offset) { m_xrefStm = offset; }
+
+    // The trailer values, lent; null when absent.
+    const PDFObject* GetRoot() const { return m_root.get(); }
+    const PDFObject* GetEncrypt() const { return m_encrypt.get(); }
+    const PDFObject* GetInfo() const { return m_info.get(); }
+    const PDFObject* GetID() const { return m_id.get(); }
+    // Store clones of the values (null clears).
+    void SetRoot(const PDFObject* value) { m_root = CloneOrNull(value); }
+    void SetEncrypt(const PDFObject* value) { m_encrypt = CloneOrNull(value); }
+    void SetInfo(const PDFObject* value) { m_info = CloneOrNull(value); }
+    void SetID(const PDFObject* value) { m_id = CloneOrNull(value); }
+
+    // W and Index of the cross-reference stream read last.
+    const std::vector<int32_t>& GetW() const { return m_w; }
+    const std::vector<int32_t>& GetIndex() const { return m_index; }
+
+private:
+    static std::unique_ptr<PDFObject> CloneOrNull(const PDFObject* value)
+    {
+        return value ? value->Clone() : nullptr;
+    }
+    // Keeps the entry unless the number is out of range or already known.
+    void AddIfAbsent(int64_t number, const XrefEntry& entry);
+    // The first-wins trailer values shared by classic trailers and stream dictionaries.
+    void TakeFirstValues(const PDFObject* size, const PDFObject* root, const PDFObject* encrypt,
+                         const PDFObject* info, const PDFObject* id);
+
+    int32_t m_size = 0;
+    int64_t m_prev = 0;
+    std::unique_ptr<PDFObject> m_encrypt;
+    std::unique_ptr<PDFObject> m_info;
+    std::unique_ptr<PDFObject> m_id;
+    std::vector<int32_t> m_index;
+    std::vector<int32_t> m_w;
+    int64_t m_xrefStm = 0;
+    std::unique_ptr<PDFObject> m_root;
+    Entries m_entries;
+};
+
+} // namespace Zelk

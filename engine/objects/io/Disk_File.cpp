@@ -1,0 +1,403 @@
+#include "engine/objects/io/Disk_File.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace Zelk {
+namespace {
+
+// 100-nanosecond units between 1601-01-01 and 1970-01-01.
+constexpr int64_t kFileTimeEpochOffset = 116444736000000000LL;
+
+int64_t ToFileTime(int64_t seconds, int64_t nanoseconds)
+{
+    return kFileTimeEpochOffset + seconds * 10000000LL + nanoseconds / 100;
+}
+
+// One read or write call's worth: the kernel moves at most this much per call anyway.
+constexpr int64_t kMaxTransfer = 1LL << 30;
+
+// Reads until count bytes arrived or the file ended; false on an error.
+bool ReadFully(int fd, void* buffer, int64_t count, int64_t& done)
+{
+    done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::read(fd, out + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return true;
+}
+
+// Writes until count bytes went out; false on an error (done says how many did).
+bool WriteFully(int fd, const void* buffer, int64_t count, int64_t& done)
+{
+    done = 0;
+    const auto* in = static_cast<const char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::write(fd, in + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+CDisk_File::~CDisk_File()
+{
+    Close();
+}
+
+void CDisk_File::Swap(CDisk_File& other) noexcept
+{
+    std::swap(m_fd, other.m_fd);
+    std::swap(m_writable, other.m_writable);
+    std::swap(m_path, other.m_path);
+}
+
+bool CDisk_File::OpenWith(const CUString& path, int flags)
+{
+    CUString copy = path; // the path may be our own m_path (Reopen)
+    Close();
+    m_path = std::move(copy);
+    const std::string utf8 = m_path.ToUtf8();
+    if (utf8.empty())
+        return false;
+    // O_NONBLOCK keeps the open itself from waiting on a FIFO; it is cleared once we know the
+    // file is a regular one.
+    int fd = ::open(utf8.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return false;
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_writable = (flags & O_ACCMODE) != O_RDONLY;
+    return true;
+}
+
+bool CDisk_File::Open(const CUString& path, bool readOnly)
+{
+    return OpenWith(path, readOnly ? O_RDONLY : (O_RDWR | O_CREAT));
+}
+
+bool CDisk_File::Open(const char16_t* path, bool readOnly)
+{
+    return Open(CUString(path), readOnly);
+}
+
+bool CDisk_File::Create(const CUString& path)
+{
+    return OpenWith(path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+bool CDisk_File::Create(const char16_t* path)
+{
+    return Create(CUString(path));
+}
+
+bool CDisk_File::Reopen(bool readOnly)
+{
+    return Open(m_path, readOnly);
+}
+
+bool CDisk_File::Close()
+{
+    if (m_fd < 0)
+        return true;
+    bool ok = true;
+    if (m_writable && ::fsync(m_fd) != 0)
+        ok = false;
+    // A close interrupted by a signal has still released the descriptor on Linux.
+    if (::close(m_fd) != 0 && errno != EINTR)
+        ok = false;
+    m_fd = -1;
+    m_writable = false;
+    return ok;
+}
+
+int64_t CDisk_File::GetSize() const
+{
+    struct stat info
+    {
+    };
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        return 0;
+    return info.st_size;
+}
+
+bool CDisk_File::ReadAt(void* buffer, int64_t count, int64_t offset, int64_t& countRead)
+{
+    countRead = 0;
+    if (!buffer || count < 0 || offset < 0 || !Seek(offset))
+        return false;
+    return ReadFully(m_fd, buffer, count, countRead);
+}
+
+bool CDisk_File::Read(void* buffer, int64_t count, int64_t& countRead)
+{
+    countRead = 0;
+    if (!buffer || count < 0 || m_fd < 0)
+        return false;
+    return ReadFully(m_fd, buffer, count, countRead);
+}
+
+bool CDisk_File::Read(void* buffer, int64_t count)
+{
+    int64_t done = 0;
+    return Read(buffer, count, done) && done == count;
+}
+
+bool CDisk_File::Write(const void* buffer, int64_t count, int64_t& countWritten)
+{
+    countWritten = 0;
+    if (!buffer || count < 0 || m_fd < 0)
+        return false;
+    return WriteFully(m_fd, buffer, count, countWritten);
+}
+
+bool CDisk_File::Write(const void* buffer, int64_t count)
+{
+    int64_t done = 0;
+    return Write(buffer, count, done) && done == count;
+}
+
+bool CDisk_File::Seek(int64_t offset)
+{
+    if (m_fd < 0 || offset < 0)
+        return false;
+    return ::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+bool CDisk_File::SeekToEnd(int64_t& position)
+{
+    position = 0;
+    if (m_fd < 0)
+        return false;
+    off_t at = ::lseek(m_fd, 0, SEEK_END);
+    if (at < 0)
+        return false;
+    position = at;
+    return true;
+}
+
+int64_t CDisk_File::GetPosition() const
+{
+    if (m_fd < 0)
+        return -1;
+    return ::lseek(m_fd, 0, SEEK_CUR);
+}
+
+bool CDisk_File::SetEnd()
+{
+    int64_t position = GetPosition();
+    if (position < 0)
+        return false;
+    return ::ftruncate(m_fd, static_cast<off_t>(position)) == 0;
+}
+
+int64_t CDisk_File::GetLastWriteTime() const
+{
+    struct stat info
+    {
+    };
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        return 0;
+    return ToFileTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+}
+
+int64_t CDisk_File::GetCreationTime() const
+{
+    if (m_fd < 0)
+        return 0;
+    struct statx info
+    {
+    };
+    if (::statx(m_fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &info) != 0)
+        return GetLastWriteTime();
+    if (info.stx_mask & STATX_BTIME)
+        return ToFileTime(info.stx_btime.tv_sec, info.stx_btime.tv_nsec);
+    return ToFileTime(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
+}
+
+bool CDisk_File::CopyFrom(CDisk_File& other)
+{
+    if (m_fd < 0 || other.m_fd < 0)
+        return false;
+    if (::ftruncate(m_fd, static_cast<off_t>(other.GetSize())) != 0 || !Seek(0))
+        return false;
+    char piece[1024];
+    for (;;) {
+        int64_t got = 0;
+        if (!other.Read(piece, sizeof piece, got))
+            return false;
+        if (got == 0)
+            return true;
+        int64_t written = 0;
+        bool ok = Write(piece, got, written);
+        if (written < got) {
+            // Step the source back over what did not go out, so that it is read again; a
+            // write that moves nothing at all is a failure, not a reason to loop.
+            if (!ok || written == 0)
+                return false;
+            if (::lseek(other.m_fd, -static_cast<off_t>(got - written), SEEK_CUR) < 0)
+                return false;
+        }
+    }
+}
+
+bool CDisk_File::CopyRange(const CUString& sourcePath, int64_t destOffset, int64_t begin, int64_t end)
+{
+    if (begin < 0 || end < begin || !Seek(destOffset))
+        return false;
+    CDisk_File source;
+    if (!source.Open(sourcePath, true) || !source.Seek(begin))
+        return false;
+    char piece[4096];
+    for (int64_t left = end - begin; left > 0;) {
+        int64_t want = std::min<int64_t>(left, sizeof piece);
+        int64_t got = 0;
+        if (!source.Read(piece, want, got) || got == 0)
+            return false;
+        if (!Write(piece, got))
+            return false;
+        left -= got;
+    }
+    return true;
+}
+
+CReplacement_File::CReplacement_File(const CUString& targetPath, uint32_t newFileMode)
+{
+    m_target = targetPath.ToUtf8();
+    if (m_target.empty())
+        return;
+    // Replace the file a link points to, not the link.
+    if (char* real = ::realpath(m_target.c_str(), nullptr)) {
+        struct stat linkInfo
+        {
+        };
+        if (::lstat(m_target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode))
+            m_target = real;
+        ::free(real);
+    }
+    // The new file keeps the target's permissions (made writable, as the old target is replaced
+    // even when read-only), or takes the given ones for a new target.
+    struct stat info
+    {
+    };
+    m_mode = ::stat(m_target.c_str(), &info) == 0 ? (info.st_mode & 07777) | S_IWUSR : newFileMode & 07777;
+
+    std::string pattern = m_target + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::close(fd);
+    m_scratch.assign(name.data());
+    if (!m_file.Open(CUString::FromUtf8(m_scratch), false))
+        Discard();
+}
+
+CReplacement_File::~CReplacement_File()
+{
+    Discard();
+}
+
+bool CReplacement_File::Commit()
+{
+    if (m_scratch.empty() || !m_file.IsOpen())
+        return false;
+    bool ok = ::fchmod(m_file.GetDescriptor(), static_cast<mode_t>(m_mode)) == 0;
+    // Close makes the bytes durable before the new file takes the target's name.
+    ok = m_file.Close() && ok;
+    if (ok && ::rename(m_scratch.c_str(), m_target.c_str()) == 0) {
+        m_scratch.clear();
+        return true;
+    }
+    Discard();
+    return false;
+}
+
+void CReplacement_File::Discard()
+{
+    m_file.Close();
+    if (!m_scratch.empty())
+        ::unlink(m_scratch.c_str());
+    m_scratch.clear();
+}
+
+bool CopyFileTo(const CUString& targetPath, CDisk_File& source)
+{
+    if (source.GetPath() == targetPath)
+        return true;
+    CDisk_File input;
+    if (targetPath.IsEmpty() || !input.Open(source.GetPath(), true))
+        return false;
+    // A new target takes the source's permissions.
+    struct stat info
+    {
+    };
+    uint32_t mode = ::fstat(input.GetDescriptor(), &info) == 0 ? info.st_mode & 07777 : 0644;
+    CReplacement_File copy(targetPath, mode);
+    if (!copy.IsOpen())
+        return false;
+    char piece[65536];
+    for (;;) {
+        int64_t got = 0;
+        if (!input.Read(piece, sizeof piece, got))
+            return false;
+        if (got == 0)
+            break;
+        if (!copy.GetFile().Write(piece, got))
+            return false;
+    }
+    return copy.Commit();
+}
+
+bool FileExists(const CUString& path)
+{
+    struct stat info
+    {
+    };
+    std::string utf8 = path.ToUtf8();
+    return !utf8.empty() && ::stat(utf8.c_str(), &info) == 0;
+}
+
+bool DeleteDiskFile(const CUString& path)
+{
+    std::string utf8 = path.ToUtf8();
+    return !utf8.empty() && ::unlink(utf8.c_str()) == 0;
+}
+
+} // namespace Zelk

@@ -1,0 +1,304 @@
+#include "engine/objects/resources/PageRepository.h"
+
+#include <vector>
+
+#include "engine/content/colour/ColorSpace.h"
+#include "engine/editing/TextAttributes.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/resources/Repository.h"
+
+namespace Zelk {
+namespace {
+
+struct KindNames
+{
+    const char* key;    // the kind's key in a /Resources dictionary
+    const char* prefix; // the prefix of new names; null for none
+};
+
+constexpr KindNames kKindNames[PageRepository::kKindCount] = {
+    {"ExtGState", "Gs"}, {"ColorSpace", "Cs"}, {"Pattern", "P"},        {"Shading", "Sh"},
+    {"XObject", "X"},    {"Font", "F"},        {"Properties", nullptr},
+};
+
+bool IsKind(int32_t kind)
+{
+    return kind >= 0 && kind < PageRepository::kKindCount;
+}
+
+// The object, or what the reference names in the repository's file; held keeps a fetched object
+// alive while it is used.
+PDFObject* Resolve(PDFObject* object, const Repository& repository, std::shared_ptr<PDFObject>& held)
+{
+    if (const auto* reference = ObjectCast<PDFObjectReference>(object)) {
+        held = repository.LoadObject(*reference);
+        return held.get();
+    }
+    return object;
+}
+
+} // namespace
+
+PageRepository::PageRepository(Repository* repository) : m_repository(repository)
+{
+    const auto builtIn = [&](const char* family) {
+        PDFObjectName name(family);
+        return std::dynamic_pointer_cast<ColorSpace>(m_repository->GetResource(&name, ERK_ColorSpace, 0));
+    };
+    m_deviceGray = builtIn("DeviceGray");
+    m_deviceCMYK = builtIn("DeviceCMYK");
+    m_deviceRGB = builtIn("DeviceRGB");
+    m_pattern = builtIn("Pattern");
+}
+
+PageRepository::~PageRepository() = default;
+
+bool PageRepository::SetParent(std::shared_ptr<PageRepository> parent)
+{
+    Locker lock(m_repository->GetLock());
+    for (const PageRepository* ancestor = parent.get(); ancestor; ancestor = ancestor->m_parent.get())
+        if (ancestor == this)
+            return false;
+    m_parent = std::move(parent);
+    return true;
+}
+
+void PageRepository::Load(PDFObject* object)
+{
+    Locker lock(m_repository->GetLock());
+    std::shared_ptr<PDFObject> held;
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(Resolve(object, *m_repository, held));
+    m_resources = dictionary ? std::shared_ptr<PDFObjectDictionary>(CloneAs(*dictionary)) : nullptr;
+}
+
+void PageRepository::Clear()
+{
+    Locker lock(m_repository->GetLock());
+    for (NameTable& table : m_names)
+        table.clear();
+}
+
+PageRepository::NameTable* PageRepository::TableOf(int32_t kind)
+{
+    return IsKind(kind) ? &m_names[static_cast<size_t>(kind)] : nullptr;
+}
+
+std::shared_ptr<Resource> PageRepository::BuiltInSpace(const CAString& name) const
+{
+    if (name.EqualsText("DeviceGray"))
+        return m_deviceGray;
+    if (name.EqualsText("DeviceRGB"))
+        return m_deviceRGB;
+    if (name.EqualsText("DeviceCMYK"))
+        return m_deviceCMYK;
+    if (name.EqualsText("Pattern"))
+        return m_pattern;
+    return nullptr;
+}
+
+std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int32_t kind)
+{
+    NameTable* table = TableOf(kind);
+    if (!table)
+        return nullptr;
+    Locker lock(m_repository->GetLock());
+    if (kind == ERK_ColorSpace)
+        if (std::shared_ptr<Resource> space = BuiltInSpace(name))
+            return space;
+    auto found = table->find(name);
+    if (found != table->end()) {
+        std::shared_ptr<Resource> resource = found->second;
+        if (resource)
+            m_repository->AddUser(resource);
+        return resource;
+    }
+    if (std::shared_ptr<Resource> resource = LoadNamed(name, kind))
+        return resource;
+    return m_parent ? m_parent->GetResource(name, kind) : nullptr;
+}
+
+std::shared_ptr<Resource> PageRepository::LoadNamed(const CAString& name, int32_t kind)
+{
+    // Held: a resource being built may load another dictionary into this one.
+    const std::shared_ptr<PDFObjectDictionary> resources = m_resources;
+    // Properties are only ever named, never read as resources.
+    if (!resources || kind == ERK_Properties)
+        return nullptr;
+    std::shared_ptr<PDFObject> held;
+    const auto* category =
+        ObjectCast<PDFObjectDictionary>(Resolve(resources->Get(kKindNames[kind].key), *m_repository, held));
+    PDFObject* entry = category ? category->Get(name) : nullptr;
+    if (!entry)
+        return nullptr;
+    std::shared_ptr<Resource> resource = m_repository->GetResource(entry, kind, 0);
+    m_names[static_cast<size_t>(kind)][name] = resource;
+    return resource;
+}
+
+CAString PageRepository::FindName(const Resource* resource) const
+{
+    if (!resource || !IsKind(resource->GetKind()))
+        return CAString();
+    Locker lock(m_repository->GetLock());
+    if (resource->GetKind() == ERK_ColorSpace) {
+        if (resource == m_deviceGray.get())
+            return "DeviceGray";
+        if (resource == m_deviceRGB.get())
+            return "DeviceRGB";
+        if (resource == m_deviceCMYK.get())
+            return "DeviceCMYK";
+        if (resource == m_pattern.get())
+            return "Pattern";
+    }
+    for (const auto& [name, held] : m_names[static_cast<size_t>(resource->GetKind())])
+        if (held.get() == resource)
+            return name;
+    return CAString();
+}
+
+CAString PageRepository::GetName(const std::shared_ptr<Resource>& resource)
+{
+    if (!resource)
+        return CAString();
+    Locker lock(m_repository->GetLock());
+    CAString name = FindName(resource.get());
+    const int32_t kind = resource->GetKind();
+    if (!name.IsEmpty() || !IsKind(kind) || !kKindNames[kind].prefix)
+        return name;
+    NameTable& table = m_names[static_cast<size_t>(kind)];
+    // The table holds a finite number of names, so counting up ends.
+    for (uint64_t number = table.size();; ++number) {
+        name = CAString(kKindNames[kind].prefix) + CAString::ConstructFromUInt64(number);
+        if (table.count(name) == 0)
+            break;
+    }
+    table[name] = resource;
+    return name;
+}
+
+std::shared_ptr<Resource> PageRepository::PutResource(const CAString& name,
+                                                      std::shared_ptr<Resource> resource)
+{
+    NameTable* table = resource ? TableOf(resource->GetKind()) : nullptr;
+    if (!table)
+        return nullptr;
+    Locker lock(m_repository->GetLock());
+    std::shared_ptr<Resource>& slot = (*table)[name];
+    std::swap(slot, resource);
+    return resource;
+}
+
+void PageRepository::CopyFont(const CAString& name, PageRepository& target)
+{
+    if (std::shared_ptr<Resource> font = GetResource(name, ERK_Font))
+        target.PutResource(name, std::move(font));
+}
+
+CZelk_Font PageRepository::GetFont(const TextAttributes& attributes)
+{
+    Locker lock(m_repository->GetLock());
+    const CAString& fontName = attributes.secondName.IsEmpty() ? attributes.fontName : attributes.secondName;
+    CAString name;
+    std::shared_ptr<Resource> font = attributes.fontId != 0 ? FindFontById(attributes.fontId, ERK_Font, name)
+                                                            : FindFontByName(fontName, ERK_Font, name);
+    if (!font) {
+        PDFObjectName request(fontName);
+        font = m_repository->GetResource(&request, ERK_Font, attributes.fontId);
+        if (!font)
+            return CZelk_Font();
+        name = GetName(font);
+    }
+    return CZelk_Font::ConstructFromResource(name, std::dynamic_pointer_cast<FontResource>(font));
+}
+
+std::shared_ptr<Resource> PageRepository::FindFontById(int32_t id, int32_t kind, CAString& name)
+{
+    const NameTable* table = TableOf(kind);
+    if (!table)
+        return nullptr;
+    Locker lock(m_repository->GetLock());
+    for (const auto& [key, resource] : *table) {
+        if (resource && resource->GetId() == id) {
+            name = key;
+            return resource;
+        }
+    }
+    return m_parent ? m_parent->FindFontById(id, kind, name) : nullptr;
+}
+
+std::shared_ptr<Resource> PageRepository::FindFontByName(const CAString& fontName, int32_t kind,
+                                                         CAString& name)
+{
+    const NameTable* table = TableOf(kind);
+    if (!table)
+        return nullptr;
+    Locker lock(m_repository->GetLock());
+    for (const auto& [key, resource] : *table) {
+        const auto* font = dynamic_cast<const FontResource*>(resource.get());
+        if (font && font->GetDisplayName() == fontName) {
+            name = key;
+            return resource;
+        }
+    }
+    return m_parent ? m_parent->FindFontByName(fontName, kind, name) : nullptr;
+}
+
+void PageRepository::ReleaseKind(int32_t kind)
+{
+    const NameTable* table = TableOf(kind);
+    if (!table)
+        return;
+    Locker lock(m_repository->GetLock());
+    // Taken out first: unloading a resource must not meet a table it is changing.
+    std::vector<std::shared_ptr<Resource>> resources;
+    for (const auto& [name, resource] : *table)
+        if (resource)
+            resources.push_back(resource);
+    for (const std::shared_ptr<Resource>& resource : resources)
+        m_repository->Release(resource);
+}
+
+void PageRepository::ReleaseAll()
+{
+    for (int32_t kind = 0; kind < kKindCount; ++kind)
+        ReleaseKind(kind);
+}
+
+void PageRepository::ReleaseXObject(const CAString& name)
+{
+    Locker lock(m_repository->GetLock());
+    const NameTable& table = m_names[ERK_XObject];
+    auto found = table.find(name);
+    if (found == table.end() || !found->second)
+        return;
+    const std::shared_ptr<Resource> resource = found->second;
+    m_repository->Release(resource);
+}
+
+void PageRepository::ClearFontNames()
+{
+    Locker lock(m_repository->GetLock());
+    m_names[ERK_Font].clear();
+}
+
+std::unique_ptr<PDFObjectDictionary> PageRepository::Save()
+{
+    Locker lock(m_repository->GetLock());
+    auto saved = std::make_unique<PDFObjectDictionary>();
+    for (int32_t kind = 0; kind < kKindCount; ++kind) {
+        const NameTable& table = m_names[static_cast<size_t>(kind)];
+        if (table.empty())
+            continue;
+        auto named = std::make_unique<PDFObjectDictionary>();
+        for (const auto& [name, resource] : table)
+            if (resource)
+                if (std::unique_ptr<PDFObject> object = resource->Save(*m_repository))
+                    named->Set(name, std::move(object));
+        saved->Set(CAString(kKindNames[kind].key), std::move(named));
+    }
+    if (saved->Count() == 0)
+        return nullptr;
+    return saved;
+}
+
+} // namespace Zelk

@@ -1,0 +1,124 @@
+#pragma once
+
+// PageRepository: the resource dictionary of one content stream (a page, a form XObject, an
+// annotation appearance, a tiling pattern, the glyph procedures of a Type 3 font, the default
+// resources of the interactive form). It maps the names the content uses to the shared resources
+// of the document's Repository: a name is read lazily from the /Resources dictionary it was
+// loaded with, and a name it cannot answer passes to its parent. It names the resources that
+// editing adds, hands out text fonts for editing, and writes a fresh /Resources dictionary.
+// Its owner holds it by shared pointer; it refers to the Repository by plain pointer and holds
+// its parent, its resources and its copy of /Resources through shared pointers. Its tables are
+// guarded by the Repository's lock, so the thread that draws and the thread that edits may both
+// use it.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "engine/content/text/Text_Params.h"
+#include "engine/objects/base/AString.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/resources/Resource.h"
+
+namespace Zelk {
+
+class ColorSpace;
+class FontResource;
+class Repository;
+struct TextAttributes;
+
+class PageRepository
+{
+public:
+    // The number of name tables: one per ResourceKind, properties included.
+    static constexpr int32_t kKindCount = 7;
+    using NameTable = std::map<CAString, std::shared_ptr<Resource>>;
+
+    // Empty tables, no parent, no resources; takes the document's four built-in colour spaces.
+    // The repository (not null) must outlive the dictionary.
+    explicit PageRepository(Repository* repository);
+    // Use counts are not touched.
+    ~PageRepository();
+    PageRepository(const PageRepository&) = delete;
+    PageRepository& operator=(const PageRepository&) = delete;
+
+    Repository* GetRepository() const { return m_repository; }
+    // Requests this dictionary cannot answer pass to the parent. A parent whose chain of parents
+    // leads back to this dictionary is refused (the parent stays as it was), so that no request
+    // can circle for ever; returns whether the parent was taken.
+    bool SetParent(std::shared_ptr<PageRepository> parent);
+    const std::shared_ptr<PageRepository>& GetParent() const { return m_parent; }
+
+    // A private copy of the /Resources dictionary (a reference is resolved first) becomes the
+    // dictionary names are read from; the tables do not change. Anything but a dictionary leaves
+    // no dictionary to read from, so names then pass to the parent.
+    void Load(PDFObject* object);
+    // Empties the seven tables; use counts, the /Resources copy, the parent and the built-in
+    // spaces stay, so a name is read again on its next request.
+    void Clear();
+
+    // The resource of the name and kind, asked in this order: the built-in colour spaces by name;
+    // the table, counting one use of what it holds (an entry without a resource answers empty);
+    // the /Resources copy; the parent. Empty when nothing answers. Exceptions from building or loading the
+    // resource pass to the caller and leave the tables as they were.
+    std::shared_ptr<Resource> GetResource(const CAString& name, int32_t kind);
+    // The resource's name in this dictionary (not its parent's): the family name of a built-in
+    // colour space, else the first name whose entry holds this very resource; empty when none.
+    CAString FindName(const Resource* resource) const;
+    // FindName, or else a new name for the resource entered in the table of its kind: the kind's
+    // prefix and the table's size, counted up past names already taken (Gs2 after Gs0 and Gs1).
+    // Properties get no new name; nor does an empty pointer.
+    CAString GetName(const std::shared_ptr<Resource>& resource);
+    // The name holds the resource in the table of its kind; returns what the name held before.
+    // An empty resource changes nothing and returns empty.
+    std::shared_ptr<Resource> PutResource(const CAString& name, std::shared_ptr<Resource> resource);
+    // The font of the name, when this dictionary has one, goes into the target under that name.
+    void CopyFont(const CAString& name, PageRepository& target);
+
+    // The text font for editing: a font of this dictionary or its parents with the attributes'
+    // font id, or (without an id) with the attributes' name as its display name; otherwise a
+    // font built for that name, entered here under a new name. A font found in a parent keeps the
+    // parent's name and is not added here. A font that can neither be found nor built gives an
+    // empty font record (no name, no font).
+    CZelk_Font GetFont(const TextAttributes& attributes);
+    // The first entry in name order of the kind's table whose resource has the id (or, by name,
+    // whose font has that display name), else the parent's; the entry's name goes to name.
+    // Empty when none does.
+    std::shared_ptr<Resource> FindFontById(int32_t id, int32_t kind, CAString& name);
+    std::shared_ptr<Resource> FindFontByName(const CAString& fontName, int32_t kind, CAString& name);
+
+    // One use less of every resource of the kind's table (the tables stay); of every kind; of the
+    // XObject of the name.
+    void ReleaseKind(int32_t kind);
+    void ReleaseAll();
+    void ReleaseXObject(const CAString& name);
+    // Empties the font table; use counts stay.
+    void ClearFontNames();
+
+    // A new /Resources dictionary of the names in the tables, owned by the caller: for each kind
+    // with a non-empty table, the kind's dictionary of what each resource saves as (a kind's
+    // dictionary stays even when no resource writes anything); null when no kind has a table.
+    std::unique_ptr<PDFObjectDictionary> Save();
+
+    // The table of a kind (0 to 6), for inspection.
+    const NameTable& GetNames(int32_t kind) const { return m_names.at(static_cast<size_t>(kind)); }
+
+private:
+    // Reads the name from the /Resources copy and enters what the Repository builds for it,
+    // also when that is nothing.
+    std::shared_ptr<Resource> LoadNamed(const CAString& name, int32_t kind);
+    // The built-in space of a colour-space name; empty for other names.
+    std::shared_ptr<Resource> BuiltInSpace(const CAString& name) const;
+    NameTable* TableOf(int32_t kind);
+
+    Repository* m_repository;
+    std::shared_ptr<PageRepository> m_parent;
+    std::array<NameTable, kKindCount> m_names;
+    std::shared_ptr<PDFObjectDictionary> m_resources;
+    std::shared_ptr<ColorSpace> m_deviceGray;
+    std::shared_ptr<ColorSpace> m_deviceCMYK;
+    std::shared_ptr<ColorSpace> m_deviceRGB;
+    std::shared_ptr<ColorSpace> m_pattern;
+};
+
+} // namespace Zelk

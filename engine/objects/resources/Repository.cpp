@@ -1,0 +1,236 @@
+#include "engine/objects/resources/Repository.h"
+
+#include <algorithm>
+
+#include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/Graphics_State.h"
+#include "engine/content/elements/Pattern.h"
+#include "engine/content/shading/Shading.h"
+#include "engine/content/images/XObject.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/objects/file/PDF_File.h"
+
+namespace Zelk {
+
+// ---- ResourceRepository ----
+
+template <class T> std::shared_ptr<T> ResourceRepository<T>::Get(PDFObject* object, int32_t id)
+{
+    if (!object)
+        return nullptr;
+    Locker lock(m_owner.GetLock());
+    if (const auto* reference = ObjectCast<PDFObjectReference>(object))
+        return GetByReference(reference->GetObjectNumber());
+    return Create(*object, id);
+}
+
+template <class T> std::shared_ptr<T> ResourceRepository<T>::GetByReference(uint32_t objectNumber)
+{
+    Locker lock(m_owner.GetLock());
+    std::shared_ptr<T> resource;
+    auto found = m_cache.find(objectNumber);
+    if (found != m_cache.end() && found->second.resource)
+        resource = found->second.resource;
+    else
+        resource = LoadByReference(objectNumber);
+    if (resource)
+        AddUser(resource.get());
+    return resource;
+}
+
+template <class T> std::shared_ptr<T> ResourceRepository<T>::LoadByReference(uint32_t objectNumber)
+{
+    Locker lock(m_owner.GetLock());
+    const std::shared_ptr<PDFObject> object = m_owner.LoadObject(PDFObjectReference(objectNumber, 0));
+    std::shared_ptr<T> resource = Create(*object, 0);
+    if (!resource || IsShared(*resource))
+        return resource;
+    // The reference names the object as the file holds it, so that a resource written back by
+    // its reference points at that object whatever generation it has.
+    resource->SetReference(PDFObjectReference(objectNumber, m_owner.GetGeneration(objectNumber)));
+    Register(objectNumber, resource);
+    return resource;
+}
+
+template <class T> bool ResourceRepository<T>::Register(uint32_t objectNumber, std::shared_ptr<T> resource)
+{
+    if (!resource)
+        return false;
+    Locker lock(m_owner.GetLock());
+    m_cache[objectNumber] = Entry{0, std::move(resource)};
+    return true;
+}
+
+template <class T> void ResourceRepository<T>::AddUser(const Resource* resource)
+{
+    Locker lock(m_owner.GetLock());
+    Entry* entry = FindEntry(resource);
+    if (!entry)
+        return;
+    if (!resource->IsLoaded() && resource->GetReference()) {
+        // Held while loading: loading may replace the entry (a writer registering the number).
+        const std::shared_ptr<T> held = entry->resource;
+        PDFObjectReference reference(*held->GetReference());
+        held->Load(reference, m_owner);
+        // The use is counted once the resource is usable: a failed load counts none.
+        entry = FindEntry(resource);
+        if (!entry)
+            return;
+    }
+    ++entry->useCount;
+}
+
+template <class T> void ResourceRepository<T>::Release(const Resource* resource)
+{
+    Locker lock(m_owner.GetLock());
+    Entry* entry = FindEntry(resource);
+    if (!entry || entry->useCount <= 0)
+        return;
+    if (--entry->useCount == 0) {
+        const std::shared_ptr<T> held = entry->resource;
+        held->Unload();
+    }
+}
+
+template <class T> int32_t ResourceRepository<T>::GetUseCount(const Resource* resource) const
+{
+    Locker lock(m_owner.GetLock());
+    for (const auto& [number, entry] : m_cache)
+        if (entry.resource.get() == resource)
+            return entry.useCount;
+    return -1;
+}
+
+template <class T>
+typename ResourceRepository<T>::Entry* ResourceRepository<T>::FindEntry(const Resource* resource)
+{
+    if (!resource)
+        return nullptr;
+    for (auto& [number, entry] : m_cache)
+        if (entry.resource.get() == resource)
+            return &entry;
+    return nullptr;
+}
+
+template class ResourceRepository<CGraphics_State>;
+template class ResourceRepository<ColorSpace>;
+template class ResourceRepository<CPattern>;
+template class ResourceRepository<Shading>;
+template class ResourceRepository<XObject>;
+template class ResourceRepository<FontResource>;
+
+// ---- Repository ----
+
+namespace {
+
+CriticalSection* LockOf(CPDF_File* file, CriticalSection& own)
+{
+    return file && file->GetLock() ? file->GetLock() : &own;
+}
+
+} // namespace
+
+Repository::Repository(CPDF_File* file)
+    : m_file(file), m_lock(LockOf(file, m_ownLock)), m_colorSpaces(*this), m_graphicsStates(*this),
+      m_fonts(*this), m_xObjects(*this), m_shadings(*this), m_patterns(*this)
+{
+}
+
+Repository::~Repository() = default;
+
+std::shared_ptr<PDFObject> Repository::LoadObject(const PDFObjectReference& reference) const
+{
+    if (!m_file)
+        return CPDF_File::SharedNull();
+    return m_file->LoadObjByRef(reference);
+}
+
+uint16_t Repository::GetGeneration(uint32_t objectNumber) const
+{
+    if (!m_file || !m_file->GetObjectCache())
+        return 0;
+    const std::shared_ptr<PDFObjectIndirect> held = m_file->GetObjectCache()->Find(objectNumber);
+    return held ? held->GetReference().GetGeneration() : 0;
+}
+
+template <class Action> auto Repository::ForKind(int32_t kind, Action action)
+{
+    switch (kind) {
+    case ERK_GraphicsState:
+        return action(m_graphicsStates);
+    case ERK_ColorSpace:
+        return action(m_colorSpaces);
+    case ERK_Pattern:
+        return action(m_patterns);
+    case ERK_Shading:
+        return action(m_shadings);
+    case ERK_XObject:
+        return action(m_xObjects);
+    case ERK_Font:
+        return action(m_fonts);
+    default:
+        return decltype(action(m_fonts))();
+    }
+}
+
+std::shared_ptr<Resource> Repository::GetResource(PDFObject* object, int32_t kind, int32_t id)
+{
+    if (!object)
+        return nullptr;
+    return ForKind(kind,
+                   [&](auto& repository) -> std::shared_ptr<Resource> { return repository.Get(object, id); });
+}
+
+bool Repository::Register(uint32_t objectNumber, std::shared_ptr<Resource> resource)
+{
+    if (!resource)
+        return false;
+    return ForKind(resource->GetKind(), [&](auto& repository) {
+        using Type = typename std::remove_reference_t<decltype(repository)>::ResourceType;
+        std::shared_ptr<Type> typed = std::dynamic_pointer_cast<Type>(resource);
+        return typed && repository.Register(objectNumber, std::move(typed));
+    });
+}
+
+void Repository::AddUser(const std::shared_ptr<Resource>& resource)
+{
+    if (resource)
+        ForKind(resource->GetKind(), [&](auto& repository) { repository.AddUser(resource.get()); });
+}
+
+void Repository::Release(const std::shared_ptr<Resource>& resource)
+{
+    if (resource)
+        ForKind(resource->GetKind(), [&](auto& repository) { repository.Release(resource.get()); });
+}
+
+int32_t Repository::GetUseCount(const std::shared_ptr<Resource>& resource)
+{
+    if (!resource || !IsCachedResourceKind(resource->GetKind()))
+        return -1;
+    return ForKind(resource->GetKind(),
+                   [&](auto& repository) { return repository.GetUseCount(resource.get()); });
+}
+
+std::vector<FontListEntry> Repository::ListFonts()
+{
+    Locker lock(GetLock());
+    std::vector<FontListEntry> fonts;
+    for (const auto& [number, entry] : m_fonts.GetCache()) {
+        const FontResource& font = *entry.resource;
+        fonts.push_back(
+            FontListEntry{font.GetDisplayName(), font.GetFontKind(), font.GetId(), font.GetDescriptorFlag()});
+    }
+    std::stable_sort(fonts.begin(), fonts.end(),
+                     [](const FontListEntry& a, const FontListEntry& b) { return a.name < b.name; });
+    return fonts;
+}
+
+int32_t Repository::NextFontId()
+{
+    Locker lock(GetLock());
+    return m_nextFontId--;
+}
+
+} // namespace Zelk

@@ -1,0 +1,88 @@
+#pragma once
+
+// Resource: the base of everything a content stream uses by name (graphics states, colour
+// spaces, patterns, shadings, XObjects, fonts). A resource loads itself from its PDF object on
+// demand, writes itself back, and can drop what it loaded and load it again later from the
+// indirect object it came from. It owns a copy of that object's reference; resources themselves
+// are always held through shared pointers (the document's Repository, the resource dictionaries
+// and the content elements that use them each hold one).
+#include <cstdint>
+#include <memory>
+
+#include "engine/objects/syntax/PDF_Objects.h"
+
+namespace Zelk {
+
+class Repository;
+
+// The kind of a resource. Properties (marked-content property lists) exist only as names in a
+// resource dictionary: no resource class has that kind.
+enum ResourceKind : int32_t
+{
+    ERK_GraphicsState = 0,
+    ERK_ColorSpace = 1,
+    ERK_Pattern = 2,
+    ERK_Shading = 3,
+    ERK_XObject = 4,
+    ERK_Font = 5,
+    ERK_Properties = 6,
+};
+
+// The kinds that the Repository caches and its factories build (0 to 5).
+constexpr bool IsCachedResourceKind(int32_t kind)
+{
+    return kind >= ERK_GraphicsState && kind <= ERK_Font;
+}
+
+class Resource
+{
+public:
+    // Not loaded, no reference. id is a font's identity among the fonts of a document, 0 for
+    // every other kind.
+    Resource(int32_t kind, int32_t id) : m_kind(kind), m_id(id) {}
+    virtual ~Resource();
+    Resource(const Resource&) = delete;
+    Resource& operator=(const Resource&) = delete;
+
+    int32_t GetKind() const { return m_kind; }
+    int32_t GetId() const { return m_id; }
+    bool IsLoaded() const { return m_loaded; }
+    // The indirect object the resource comes from (lent); null when it has none.
+    const PDFObjectReference* GetReference() const { return m_reference.get(); }
+    // The resource's reference becomes a copy of the given one.
+    void SetReference(const PDFObjectReference& reference);
+
+    // Nothing when already loaded. A reference becomes the resource's reference and is resolved
+    // through the repository's file (a number the file lacks gives the null object); DoLoad then
+    // reads the object. Loaded afterwards; an exception from DoLoad leaves the resource not
+    // loaded and passes to the caller.
+    virtual void Load(PDFObject& object, Repository& repository);
+    // What DoSave gives, owned by the caller (null for nothing to write). When that is a
+    // reference, the resource's reference becomes a copy of it.
+    virtual std::unique_ptr<PDFObject> Save(Repository& repository);
+    // Frees the loaded data, but only of a loaded resource that has a reference to be loaded
+    // from again; a resource made from a direct object stays loaded until it is destroyed.
+    virtual void Unload();
+
+protected:
+    // Reads the resource from a direct object (never a reference). Raises the engine's
+    // exceptions for an object the class cannot use.
+    virtual void DoLoad(PDFObject& object, Repository& repository) = 0;
+    // The object to write for the resource, owned by the caller, or null. A resource with a
+    // reference hands over a copy of it; one made from a direct object returns a direct object
+    // or a reference to an object it has just added to the file.
+    virtual std::unique_ptr<PDFObject> DoSave(Repository& repository) = 0;
+    // Frees what DoLoad read.
+    virtual void DoUnload() = 0;
+
+    // A copy of the resource's reference, for DoSave; null without one.
+    std::unique_ptr<PDFObject> CloneReference() const;
+
+private:
+    bool m_loaded = false;
+    std::unique_ptr<PDFObjectReference> m_reference;
+    int32_t m_kind;
+    int32_t m_id;
+};
+
+} // namespace Zelk

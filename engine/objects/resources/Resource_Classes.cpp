@@ -1,0 +1,81 @@
+#include "engine/objects/resources/Resource_Classes.h"
+
+#include <array>
+#include <mutex>
+
+namespace Zelk {
+namespace {
+
+bool IsRole(ResourceClass role)
+{
+    return role >= ResourceClass::GraphicsState && role < ResourceClass::Count;
+}
+
+struct Registry
+{
+    Registry()
+    {
+        for (auto& [role, maker] : ContentResourceClasses())
+            if (IsRole(role))
+                makers[static_cast<size_t>(role)] = std::move(maker);
+        fonts = EngineFontFactory();
+    }
+
+    std::mutex mutex;
+    std::array<ResourceMaker, static_cast<size_t>(ResourceClass::Count)> makers;
+    FontFactory fonts;
+};
+
+Registry& TheRegistry()
+{
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+void ResourceClasses::Register(ResourceClass role, ResourceMaker maker)
+{
+    if (!IsRole(role))
+        return;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.makers[static_cast<size_t>(role)] = std::move(maker);
+}
+
+ResourceMaker ResourceClasses::GetMaker(ResourceClass role)
+{
+    if (!IsRole(role))
+        return nullptr;
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    return registry.makers[static_cast<size_t>(role)];
+}
+
+std::shared_ptr<Resource> ResourceClasses::Make(ResourceClass role)
+{
+    // Called outside the lock: a maker may itself register or make.
+    const ResourceMaker maker = GetMaker(role);
+    return maker ? maker() : nullptr;
+}
+
+void ResourceClasses::RegisterFontFactory(FontFactory factory)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.fonts = std::move(factory);
+}
+
+FontFactory ResourceClasses::GetFontFactory()
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard lock(registry.mutex);
+    return registry.fonts;
+}
+
+void RegisterEngineResourceClasses()
+{
+    TheRegistry();
+}
+
+} // namespace Zelk

@@ -1,0 +1,106 @@
+#pragma once
+
+// The classes that the resource factories build, reached through makers that the layers owning
+// those classes register: the content layer its graphics states, colour spaces, patterns,
+// shadings and XObjects, the font layer its font factory. The factories thereby depend only on
+// the roles below, and a layer replaces its classes by registering new makers.
+//
+// The registry starts out with the engine's own classes (ContentResourceClasses and
+// EngineFontFactory), registered the first time anyone uses it; engine start-up makes that
+// happen before any document opens, and a document opened without the engine started gets them
+// all the same. Registering a role later
+// replaces what it held (a layer's real classes, or a test that watches a role); a lock makes it
+// safe at any time.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/objects/base/AString.h"
+
+namespace Zelk {
+
+class CFree_Type;
+class FontResource;
+class PDFObject;
+class Repository;
+class Resource;
+
+// One class per role; each maker returns a new resource of that class, built with no arguments
+// (not loaded, no reference, id 0).
+enum class ResourceClass : int32_t
+{
+    GraphicsState,
+    ColorSpaceDeviceGray,
+    ColorSpaceDeviceRGB,
+    ColorSpaceDeviceCMYK,
+    ColorSpaceCalGray,
+    ColorSpaceCalRGB,
+    ColorSpaceLab,
+    ColorSpaceIndexed,
+    ColorSpaceSeparation,
+    ColorSpaceICCBased,
+    ColorSpaceDeviceN,
+    ColorSpacePattern,
+    PatternTiling,
+    PatternShading,
+    ShadingFunction,
+    ShadingAxial,
+    ShadingRadial,
+    ShadingFreeGouraud,
+    ShadingLatticeGouraud,
+    ShadingCoonsPatch,
+    ShadingTensorPatch,
+    XObjectImage,
+    XObjectForm,
+    XObjectPS,
+    Count,
+};
+
+using ResourceMaker = std::function<std::shared_ptr<Resource>()>;
+
+// What the font layer provides to the font repository. Each member may be empty, and then builds
+// nothing (an empty nameFromFile opens no file).
+struct FontFactory
+{
+    // A font for a font dictionary (or a reference to one), not yet loaded, its id taken from the
+    // repository's font id counter.
+    std::function<std::shared_ptr<FontResource>(Repository& repository, CFree_Type* freeType,
+                                                PDFObject& font)>
+        fromDictionary;
+    // A standard font for a font name; an id of 0 takes a new id from the repository's counter.
+    std::function<std::shared_ptr<FontResource>(int32_t id, Repository& repository, CFree_Type* freeType,
+                                                const CAString& name)>
+        standard;
+    // A composite font over a font file, with the given id.
+    std::function<std::shared_ptr<FontResource>(CFree_Type* freeType, const CAString& path, int32_t id)>
+        fromFile;
+    // The font name of the first face of a font file; empty when it does not open as a font.
+    std::function<CAString(const CAString& path, CFree_Type* freeType)> nameFromFile;
+};
+
+class ResourceClasses
+{
+public:
+    // The role's maker becomes the given one (an empty maker makes the role build nothing).
+    static void Register(ResourceClass role, ResourceMaker maker);
+    // A copy of the role's maker (empty when none is registered).
+    static ResourceMaker GetMaker(ResourceClass role);
+    // A new resource of the role's class; empty when no maker is registered.
+    static std::shared_ptr<Resource> Make(ResourceClass role);
+
+    static void RegisterFontFactory(FontFactory factory);
+    // A copy of the registered font factory.
+    static FontFactory GetFontFactory();
+};
+
+// Registers the engine's own classes when the registry does not hold them yet; never replaces a
+// role registered since.
+void RegisterEngineResourceClasses();
+// The content layer's classes with their roles; defined beside them.
+std::vector<std::pair<ResourceClass, ResourceMaker>> ContentResourceClasses();
+// The font layer's factory; defined beside the font classes.
+FontFactory EngineFontFactory();
+
+} // namespace Zelk

@@ -1,0 +1,244 @@
+#include "engine/objects/security/DocumentSecurity.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "engine/objects/security/Encoder_Revision.h"
+#include "engine/objects/security/Encoder_Revision_5.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/security/Object_Encryption.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/security/Password_Preparation.h"
+
+namespace Zelk {
+namespace {
+
+// The bytes of a literal or hex string; false for any other object (or none).
+bool StringBytes(const PDFObject* value, CAString& bytes)
+{
+    if (const auto* literal = ObjectCast<PDFObjectLiteral>(value)) {
+        bytes = literal->GetBytes();
+        return true;
+    }
+    if (const auto* hex = ObjectCast<PDFObjectHexString>(value)) {
+        bytes = hex->GetBytes();
+        return true;
+    }
+    return false;
+}
+
+// A string entry of the dictionary: its bytes when it is a string, empty otherwise.
+CAString StringEntry(const PDFObjectDictionary& dictionary, const char* key)
+{
+    CAString bytes;
+    StringBytes(dictionary.Get(key), bytes);
+    return bytes;
+}
+
+bool IntegerEntry(const PDFObjectDictionary& dictionary, const char* key, int64_t& value)
+{
+    const auto* integer = ObjectCast<PDFObjectInt>(dictionary.Get(key));
+    if (!integer)
+        return false;
+    value = integer->GetInteger();
+    return true;
+}
+
+bool IsIdentityFilter(const PDFObjectDictionary& encrypt, const char* key)
+{
+    const auto* name = ObjectCast<PDFObjectName>(encrypt.Get(key));
+    return name && name->GetName().EqualsText("Identity");
+}
+
+// The forms of a typed revision-5 password to try: SASLprep's, then Nameprep's when it differs.
+// A text that neither profile accepts is refused outright, never tried as some other password.
+std::vector<CAString> Revision5Candidates(const CAString& text)
+{
+    PreparedPassword sasl =
+        PrepareRevision5Password(text.View(), PasswordProfile::SASLprep, PasswordUse::Check);
+    PreparedPassword name =
+        PrepareRevision5Password(text.View(), PasswordProfile::Nameprep, PasswordUse::Check);
+    if (!sasl.accepted && !name.accepted)
+        ThrowDecorated<CFile_Exception>(10, (CAString("Password rejected: ") + sasl.reason).View());
+    std::vector<CAString> candidates;
+    if (sasl.accepted)
+        candidates.push_back(sasl.bytes);
+    if (name.accepted && !(sasl.accepted && name.bytes == sasl.bytes))
+        candidates.push_back(name.bytes);
+    return candidates;
+}
+
+} // namespace
+
+DocumentSecurity::DocumentSecurity() = default;
+DocumentSecurity::~DocumentSecurity() = default;
+
+CAString DocumentSecurity::GetKey() const
+{
+    return m_handler ? CAString(m_handler->Get_Key()) : CAString();
+}
+
+bool DocumentSecurity::LoadFromEncrypt(const PDFObjectDictionary& encrypt, const PDFObject* idArray,
+                                       uint32_t encryptObjectNumber)
+{
+    m_handler.reset();
+    m_ownerAccess = false;
+    m_values = SecurityValues();
+    m_values.encryptObjectNumber = encryptObjectNumber;
+
+    if (!StringBytes(encrypt.Get("U"), m_values.u) || !StringBytes(encrypt.Get("O"), m_values.o))
+        return false;
+    // Without an ID (missing, empty, not a string) the key is made with an empty one, as the
+    // writers of such files did; reading the file as if it were plain would give garbage.
+    if (const auto* ids = ObjectCast<PDFObjectArray>(idArray); ids && ids->Count() > 0)
+        StringBytes(ids->At(0), m_values.id);
+
+    int64_t p = 0;
+    if (!IntegerEntry(encrypt, "P", p))
+        return false;
+    // Some writers store P as an unsigned 32-bit value: only its 32 bits count.
+    m_values.p = static_cast<int32_t>(static_cast<uint32_t>(p));
+    if (const PDFObject* flag = encrypt.Get("EncryptMetadata")) {
+        const auto* boolean = ObjectCast<PDFObjectBool>(flag);
+        if (!boolean)
+            return false;
+        m_values.encryptMetadata = boolean->GetValue();
+    }
+    int64_t r = 0;
+    if (!IntegerEntry(encrypt, "R", r) || r < 2 || r > 5)
+        return false;
+    m_values.r = static_cast<int32_t>(r);
+
+    // U and O hold a 32-byte hash (revisions 2 to 4) or a hash and two salts (revision 5).
+    const size_t hashedSize = r == 5 ? CEncoder_Revision_5::kHashedValueSize : kPasswordPadSize;
+    if (m_values.u.View().size() < hashedSize || m_values.o.View().size() < hashedSize)
+        return false;
+    if (r == 5) {
+        m_values.ue = StringEntry(encrypt, "UE");
+        m_values.oe = StringEntry(encrypt, "OE");
+        m_values.perms = StringEntry(encrypt, "Perms");
+        if (m_values.ue.View().size() != CEncoder_Revision_5::kWrappedKeySize ||
+            m_values.oe.View().size() != CEncoder_Revision_5::kWrappedKeySize ||
+            m_values.perms.View().size() != CEncoder_Revision_5::kPermsSize)
+            return false;
+    }
+
+    if (const auto* filters = ObjectCast<PDFObjectDictionary>(encrypt.Get("CF")))
+        if (const auto* standard = ObjectCast<PDFObjectDictionary>(filters->Get("StdCF")))
+            if (const auto* method = ObjectCast<PDFObjectName>(standard->Get("CFM")))
+                m_values.cryptFilterMethod = method->GetName();
+    if (r >= 4) {
+        m_values.plainStrings = IsIdentityFilter(encrypt, "StrF");
+        m_values.plainStreams = IsIdentityFilter(encrypt, "StmF");
+    }
+
+    if (const PDFObject* length = encrypt.Get("Length")) {
+        const auto* bits = ObjectCast<PDFObjectInt>(length);
+        if (!bits)
+            return false;
+        const int64_t bytes = bits->GetInteger() / 8;
+        m_values.keyLength = static_cast<int32_t>(std::clamp<int64_t>(
+            bytes, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    } else {
+        m_values.keyLength = r == 2 ? 5 : r == 5 ? CEncoder_Revision_5::kFileKeyLength : kMaxDerivedKeyLength;
+    }
+
+    m_handler = MakeSecurityHandler(m_values.r, m_values.cryptFilterMethod.View());
+    return m_handler != nullptr;
+}
+
+bool DocumentSecurity::CheckUserPassword(const CAString& password)
+{
+    if (!m_handler)
+        return true;
+    if (m_handler->Is_Revision_5()) {
+        auto& handler = static_cast<CEncoder_Revision_5&>(*m_handler);
+        for (const CAString& candidate : Revision5Candidates(password)) {
+            if (handler.Authenticate_User_R5(candidate.View(), m_values.u.View(), m_values.ue.View())) {
+                m_values.userPassword = candidate;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (!m_handler->Check_User_Password(password.View(), m_values.id.View(), m_values.u.View(),
+                                        m_values.o.View(), m_values.p, m_values.encryptMetadata,
+                                        m_values.keyLength))
+        return false;
+    m_values.userPassword = password;
+    return true;
+}
+
+bool DocumentSecurity::CheckOwnerPassword(const CAString& password)
+{
+    if (!m_handler)
+        return true;
+    CAString accepted;
+    bool found = false;
+    if (m_handler->Is_Revision_5()) {
+        auto& handler = static_cast<CEncoder_Revision_5&>(*m_handler);
+        for (const CAString& candidate : Revision5Candidates(password)) {
+            found = handler.Authenticate_Owner_R5(candidate.View(), m_values.o.View(), m_values.u.View(),
+                                                  m_values.oe.View());
+            if (found) {
+                accepted = candidate;
+                break;
+            }
+        }
+    } else {
+        found = m_handler->Check_Owner_Password(m_values.userPassword.View(), password.View(),
+                                                m_values.id.View(), m_values.u.View(), m_values.o.View(),
+                                                m_values.p, m_values.encryptMetadata, m_values.keyLength);
+        accepted = password;
+    }
+    if (!found)
+        return false;
+    if (accepted != m_values.userPassword)
+        m_values.ownerPassword = accepted;
+    m_ownerAccess = true;
+    return true;
+}
+
+void DocumentSecurity::SetSecurity(std::string_view key, const SecurityValues& values)
+{
+    m_handler = MakeSecurityHandler(values.r, values.cryptFilterMethod.View());
+    if (!m_handler)
+        return;
+    m_values = values;
+    m_handler->Set_Key(key);
+    m_values.keyLength = m_handler->Get_Key_Length();
+}
+
+void DocumentSecurity::Reset()
+{
+    m_handler.reset();
+    m_values = SecurityValues();
+    m_ownerAccess = false;
+}
+
+bool DocumentSecurity::DecryptStrings(PDFObject& object, uint32_t number, uint16_t generation)
+{
+    if (!m_handler || m_values.plainStrings || number == 0 ||
+        (m_values.encryptObjectNumber != 0 && number == m_values.encryptObjectNumber))
+        return true;
+    return ForEachCipheredString(
+        object, [&](PDFObject& string) { return string.Decrypt(m_handler.get(), number, generation); });
+}
+
+bool DocumentSecurity::DecryptStreamData(PDFObjectStream& stream)
+{
+    if (!m_handler)
+        return true;
+    if (m_values.plainStreams || IsClearMetadata(stream, m_values)) {
+        if (stream.GetDataState() == StreamDataState::NotRead)
+            return false;
+        if (stream.GetDataState() == StreamDataState::Source)
+            stream.SetDataState(StreamDataState::Decrypted);
+        return true;
+    }
+    return stream.Decrypt(m_handler.get(), stream.GetObjectNumber(), stream.GetGeneration());
+}
+
+} // namespace Zelk

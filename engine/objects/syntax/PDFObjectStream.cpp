@@ -1,0 +1,356 @@
+#include "engine/objects/syntax/PDFObjectStream.h"
+
+#include <new>
+
+#include "engine/objects/io/Disk_File.h"
+#include "engine/objects/base/Engine_Warning.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/filters/Flate.h"
+#include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/startup/PDFZelk.h"
+
+namespace Zelk {
+namespace {
+
+// The stream belongs to the object model: its errors name the object model's source file.
+constexpr std::string_view kSourceFile = "PDF_Objects";
+
+constexpr int32_t kSourceBlockSize = 4096;
+constexpr int32_t kCompressedBlockSize = 1024;
+constexpr int kSaveCompressionLevel = 6;
+
+// Data of these filters goes to the image decoders and is never held decoded; "DCT" is the short
+// name of DCTDecode.
+bool IsImageCodecFilter(const PDFObjectName* filter)
+{
+    return filter && (filter->GetName().EqualsText("DCTDecode") || filter->GetName().EqualsText("DCT") ||
+                      filter->GetName().EqualsText("JPXDecode"));
+}
+
+template <class T> std::unique_ptr<T> CloneMember(const std::unique_ptr<T>& member)
+{
+    return member ? CloneAs(*member) : nullptr;
+}
+
+} // namespace
+
+// Deleted whether the save finished or raised.
+class PDFObjectStream::CompressedSource
+{
+public:
+    explicit CompressedSource(CUString path) : m_path(std::move(path)) {}
+    CompressedSource(const CompressedSource&) = delete;
+    CompressedSource& operator=(const CompressedSource&) = delete;
+    ~CompressedSource() { DeleteDiskFile(m_path); }
+    const CUString& Path() const { return m_path; }
+
+private:
+    CUString m_path;
+};
+
+PDFObjectStream::PDFObjectStream() : PDFObject(kType) {}
+
+PDFObjectStream::PDFObjectStream(std::string encodedData, FilterType filter)
+    : PDFObject(kType), m_data(std::move(encodedData)), m_state(StreamDataState::Source)
+{
+    m_declaredLength = GetDataLength();
+    if (const char* name = FilterTypeName(filter))
+        m_filter = std::make_unique<PDFObjectName>(name);
+}
+
+PDFObjectStream::PDFObjectStream(const CUString& sourceFile)
+    : PDFObject(kType), m_filter(std::make_unique<PDFObjectName>("FlateDecode")),
+      m_state(StreamDataState::Source), m_sourceFile(sourceFile)
+{
+}
+
+PDFObjectStream::PDFObjectStream(const PDFObjectDictionary& dictionary) : PDFObject(kType)
+{
+    for (const auto& [key, value] : dictionary) {
+        const PDFObjectType type = value->GetType();
+        if (key.EqualsText("Length")) {
+            if (type == EPOT_Int)
+                m_declaredLength = static_cast<int32_t>(
+                    static_cast<uint32_t>(static_cast<const PDFObjectInt&>(*value).GetInteger()));
+            else if (type == EPOT_Reference)
+                m_lengthReference = CloneAs(static_cast<const PDFObjectReference&>(*value));
+            else
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, " Wrong stream format. Type Length");
+        } else if (key.EqualsText("Filter")) {
+            if (type == EPOT_Name)
+                m_filter = CloneAs(static_cast<const PDFObjectName&>(*value));
+            else if (type == EPOT_Array)
+                m_filterArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
+            else
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type Filter");
+        } else if (key.EqualsText("DecodeParms") || key.EqualsText("DP")) {
+            // The full name wins over the abbreviation, which sorts before it.
+            const bool abbreviation = key.EqualsText("DP");
+            if (type == EPOT_Dictionary) {
+                if (!abbreviation || !m_decodeParms)
+                    m_decodeParms = CloneAs(static_cast<const PDFObjectDictionary&>(*value));
+            } else if (type == EPOT_Array) {
+                if (!abbreviation || !m_decodeParmsArray)
+                    m_decodeParmsArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
+            } else {
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18,
+                                                     "Wrong stream format. Type DecodeParms");
+            }
+        } else if (key.EqualsText("F")) {
+            if (type != EPOT_Reference)
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type F");
+            m_f = CloneAs(static_cast<const PDFObjectReference&>(*value));
+        } else if (key.EqualsText("FFilter")) {
+            if (type == EPOT_Name)
+                m_fFilter = CloneAs(static_cast<const PDFObjectName&>(*value));
+            else if (type == EPOT_Array)
+                m_fFilterArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
+            else
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type FFilter");
+        } else if (key.EqualsText("FDecodeParms")) {
+            if (type == EPOT_Dictionary)
+                m_fDecodeParms = CloneAs(static_cast<const PDFObjectDictionary&>(*value));
+            else if (type == EPOT_Array)
+                m_fDecodeParmsArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
+            else
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18,
+                                                     "Wrong stream format. Type FDecodeParms");
+        } else if (key.EqualsText("DL")) {
+            if (type != EPOT_Int)
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type DL");
+            m_dl = static_cast<uint32_t>(static_cast<const PDFObjectInt&>(*value).GetInteger());
+        } else {
+            m_dictionary.Set(key, *value);
+        }
+    }
+    m_lengthKnown = !m_lengthReference;
+}
+
+const uint8_t* PDFObjectStream::GetData() const
+{
+    return m_data.empty() ? nullptr : reinterpret_cast<const uint8_t*>(m_data.data());
+}
+
+std::span<const uint8_t> PDFObjectStream::GetDataBytes() const
+{
+    return AsBytes(m_data);
+}
+
+void PDFObjectStream::SetDataState(StreamDataState state)
+{
+    // Only the decoded flag is refused: image codec data must still be marked decrypted, or
+    // it would be decrypted a second time and written in the clear into an encrypted file.
+    if (state == StreamDataState::Decoded && IsImageCodecFilter(m_filter.get()))
+        return;
+    m_state = state;
+}
+
+void PDFObjectStream::FreeData()
+{
+    if (m_keepData)
+        return;
+    m_data = std::string();
+    m_state = StreamDataState::NotRead;
+}
+
+void PDFObjectStream::SetLength(int32_t length)
+{
+    m_declaredLength = length;
+    m_lengthKnown = true;
+}
+
+void PDFObjectStream::SetObjectNumber(uint32_t objectNumber, uint16_t generation)
+{
+    m_objectNumber = objectNumber;
+    m_generation = generation;
+}
+
+std::unique_ptr<PDFObjectStream::CompressedSource>
+PDFObjectStream::CompressSourceFile(int64_t& compressedLength) const
+{
+    CDisk_File source;
+    if (!source.Open(m_sourceFile, true)) {
+        ReportEngineWarning(kSourceFileMissingWarning);
+        return nullptr;
+    }
+    auto compressedFile = std::make_unique<CompressedSource>(PDFZelk::MakeTempFileName(u"tmp"));
+    CDisk_File compressed;
+    if (!compressed.Create(compressedFile->Path()))
+        ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, "Flush buffer. Cannot open file.");
+    CFile_Input_Buffer in(0, source, kSourceBlockSize);
+    CFile_Output_Buffer out(compressed, kCompressedBlockSize);
+    if (!FlateEncodeStream(in, out, kSaveCompressionLevel))
+        throw std::bad_alloc();
+    // Raises when a block did not reach the file (a full disk): a compressed copy cut short
+    // must not be taken for the whole content.
+    out.FlushToFile();
+    compressedLength = out.Tell();
+    if (!compressed.Close())
+        ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, "Flush buffer. Cannot write to the file");
+    return compressedFile;
+}
+
+void PDFObjectStream::CopyCompressedFile(const CUString& path, int64_t length, OutputBuffer& out) const
+{
+    CDisk_File compressed;
+    if (!compressed.Open(path, true))
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+    char block[kSourceBlockSize];
+    int64_t copied = 0;
+    int64_t got = 0;
+    while (copied < length && compressed.Read(block, sizeof block, got) && got > 0) {
+        out.Write(block, got);
+        copied += got;
+    }
+    // The Length already written must match the bytes that follow it.
+    if (copied != length)
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+}
+
+void PDFObjectStream::SaveSteeringMembers(OutputBuffer& out) const
+{
+    auto member = [&out](const char* key, PDFObject* single, PDFObject* array) {
+        if (PDFObject* value = single ? single : array) {
+            out.Write(key);
+            value->Save(out);
+        }
+    };
+    member("/Filter ", m_filter.get(), m_filterArray.get());
+    member("/DecodeParms ", m_decodeParms.get(), m_decodeParmsArray.get());
+    member("/F ", m_f.get(), nullptr);
+    member("/FFilter ", m_fFilter.get(), m_fFilterArray.get());
+    member("/FDecodeParms ", m_fDecodeParms.get(), m_fDecodeParmsArray.get());
+    if (m_dl != 0) {
+        out.Write("/DL ");
+        out.Write(CAString::ConstructFromUInt64(m_dl).View());
+    }
+}
+
+std::string PDFObjectStream::EncodedSourceFile() const
+{
+    // A cipher takes its data whole: the compressed copy is read back into memory.
+    int64_t length = 0;
+    auto compressedSource = CompressSourceFile(length);
+    if (!compressedSource)
+        return {};
+    CMemory_Output_Buffer compressed(kCompressedBlockSize);
+    CopyCompressedFile(compressedSource->Path(), length, compressed);
+    return compressed.GetData();
+}
+
+std::string PDFObjectStream::EncodedDecodedData() const
+{
+    std::string compressed = FlateEncode(GetDataBytes(), kSaveCompressionLevel);
+    if (compressed.empty()) // even no data compresses to a few bytes: zlib could not start
+        throw std::bad_alloc();
+    return compressed;
+}
+
+void PDFObjectStream::EncodeData()
+{
+    if (!m_sourceFile.IsEmpty()) {
+        m_data = EncodedSourceFile();
+        m_sourceFile = CUString();
+    } else if (m_state == StreamDataState::Decoded) {
+        m_data = EncodedDecodedData();
+        // The data is now plain Flate: the old filters and their parameters no longer apply.
+        m_filterArray.reset();
+        m_decodeParms.reset();
+        m_decodeParmsArray.reset();
+        m_f.reset();
+        m_fFilter.reset();
+        m_fFilterArray.reset();
+        m_fDecodeParms.reset();
+        m_fDecodeParmsArray.reset();
+        m_dl = 0;
+        m_filter = std::make_unique<PDFObjectName>("FlateDecode");
+    } else {
+        return;
+    }
+    m_declaredLength = GetDataLength();
+    m_lengthReference.reset();
+    m_lengthKnown = true;
+    m_state = StreamDataState::Decrypted;
+}
+
+void PDFObjectStream::Save(OutputBuffer& out)
+{
+    // Compress before anything of the stream is written, so that a failure leaves no half
+    // stream behind. A source file's content goes through a temporary file, never into memory
+    // whole.
+    const bool fromSource = !m_sourceFile.IsEmpty();
+    std::unique_ptr<CompressedSource> compressedSource;
+    int64_t length = 0;
+    if (fromSource) {
+        m_data = std::string();
+        compressedSource = CompressSourceFile(length);
+    } else {
+        if (m_state == StreamDataState::Decoded)
+            m_data = EncodedDecodedData();
+        length = static_cast<int64_t>(m_data.size());
+    }
+    m_declaredLength = static_cast<int32_t>(length);
+
+    out.Write("<</Length ");
+    out.Write(CAString::ConstructFromInt64(length).View());
+    if (!fromSource && m_state == StreamDataState::Decoded) {
+        m_filter = std::make_unique<PDFObjectName>("FlateDecode");
+        out.Write("/Filter /FlateDecode");
+    } else {
+        SaveSteeringMembers(out);
+    }
+    m_dictionary.SaveEntries(out);
+    out.Write(">>stream\r\n");
+    m_dataPosition = static_cast<uint64_t>(out.Tell());
+    if (compressedSource)
+        CopyCompressedFile(compressedSource->Path(), length, out);
+    else
+        out.Write(m_data);
+    out.Write("\r\nendstream");
+
+    m_keepData = false;
+    FreeData();
+}
+
+std::unique_ptr<PDFObject> PDFObjectStream::Clone() const
+{
+    auto copy = std::make_unique<PDFObjectStream>();
+    copy->m_lengthReference = CloneMember(m_lengthReference);
+    copy->m_filter = CloneMember(m_filter);
+    copy->m_filterArray = CloneMember(m_filterArray);
+    copy->m_decodeParms = CloneMember(m_decodeParms);
+    copy->m_decodeParmsArray = CloneMember(m_decodeParmsArray);
+    copy->m_f = CloneMember(m_f);
+    copy->m_fFilter = CloneMember(m_fFilter);
+    copy->m_fFilterArray = CloneMember(m_fFilterArray);
+    copy->m_fDecodeParms = CloneMember(m_fDecodeParms);
+    copy->m_fDecodeParmsArray = CloneMember(m_fDecodeParmsArray);
+    for (const auto& [key, value] : m_dictionary)
+        copy->m_dictionary.Set(key, *value);
+    copy->m_dataPosition = m_dataPosition;
+    copy->m_objectNumber = m_objectNumber;
+    copy->m_generation = m_generation;
+    copy->m_declaredLength = m_declaredLength;
+    copy->m_dl = m_dl;
+    copy->m_sourceFile = m_sourceFile;
+    copy->m_keepData = m_keepData;
+    copy->m_data = m_data;
+    copy->m_state = m_state;
+    return copy;
+}
+
+bool PDFObjectStream::IsEqual(const PDFObject* other) const
+{
+    if (!other)
+        return false;
+    if (other == this)
+        return true;
+    if (other->GetType() != EPOT_Stream)
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 15, "Object type isn't Stream");
+    if (static_cast<const PDFObjectStream*>(other)->m_dataPosition != m_dataPosition)
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 16, "PDFObjectStream");
+    return true;
+}
+
+} // namespace Zelk

@@ -1,0 +1,663 @@
+#include "engine/objects/syntax/Tokens.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <source_location>
+#include <span>
+
+#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/objects/filters/ASCII_Codecs.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/io/Input_Buffer.h"
+
+namespace Zelk {
+namespace {
+
+// The lexer's errors name the entry point that was called, whichever helper found the fault.
+constexpr std::string_view kTryLoadToken = "Zelk::CToken::Try_Load_Token";
+constexpr std::string_view kLoadTokenInt = "Zelk::CToken::Load_Token_Int";
+constexpr std::string_view kLoadHexString = "Zelk::CToken::Load_Hex_String";
+constexpr std::string_view kKeywordConstructor = "Zelk::CToken_Keyword::CToken_Keyword";
+
+[[noreturn]] void Raise(int32_t code, std::string_view message, std::string_view function = kTryLoadToken,
+                        std::source_location where = std::source_location::current())
+{
+    throw CToken_Exception(code, MakeExceptionMessage(code, where.file_name(), function,
+                                                      static_cast<int32_t>(where.line()), message));
+}
+
+// What Peek and Next give at the end of the data (no byte value can be negative).
+constexpr int kEnd = -1;
+
+bool IsWhiteSpace(int c)
+{
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool IsNameTerminator(int c)
+{
+    switch (c) {
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+        return true;
+    default:
+        return IsWhiteSpace(c);
+    }
+}
+
+bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsLetter(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsKeywordChar(int c)
+{
+    return IsLetter(c) || c == '"' || c == '\'' || c == '*' || c == '0' || c == '1';
+}
+
+// Byte access that tells the end of the data apart from a data byte of 0 or 0xFF, which the
+// buffer also hands out there: at the end the buffer is in its no-data state.
+class ByteReader
+{
+public:
+    explicit ByteReader(CInput_Buffer& in) : m_in(in) {}
+
+    int Peek()
+    {
+        uint8_t c = m_in.PeekChar();
+        return m_in.IsEmpty() ? kEnd : c;
+    }
+    int Next()
+    {
+        uint8_t c = m_in.GetChar();
+        return m_in.IsEmpty() ? kEnd : c;
+    }
+    void Skip() { m_in.GetChar(); }
+    CInput_Buffer& Buffer() { return m_in; }
+
+private:
+    CInput_Buffer& m_in;
+};
+
+// Saves the position and returns to it when it ends, unless dropped: a look-ahead that an
+// error interrupts still leaves the buffer's stack of saved positions as it found it.
+class MarkGuard
+{
+public:
+    explicit MarkGuard(CInput_Buffer& in) : m_in(in) { m_in.PushMark(); }
+    ~MarkGuard()
+    {
+        if (m_active)
+            m_in.PopMark();
+    }
+    MarkGuard(const MarkGuard&) = delete;
+    MarkGuard& operator=(const MarkGuard&) = delete;
+
+    void Restore()
+    {
+        m_active = false;
+        m_in.PopMark();
+    }
+    void Drop()
+    {
+        m_active = false;
+        m_in.DropMark();
+    }
+
+private:
+    CInput_Buffer& m_in;
+    bool m_active = true;
+};
+
+// The text of strings, names, comments and inline data, bounded by kMaxTokenBytes.
+void Gather(std::string& text, int c, std::string_view function = kTryLoadToken)
+{
+    if (static_cast<int64_t>(text.size()) >= CToken::kMaxTokenBytes)
+        Raise(28, "Token too long", function);
+    text.push_back(static_cast<char>(c));
+}
+
+// A number's text in a fixed buffer of limit characters.
+class NumberText
+{
+public:
+    NumberText(int32_t limit, std::string_view function) : m_limit(limit), m_function(function) {}
+
+    void Append(int c)
+    {
+        if (m_length >= m_limit)
+            Raise(28, "Token too long", m_function);
+        m_text[static_cast<size_t>(m_length++)] = static_cast<char>(c);
+    }
+    std::string_view View() const { return {m_text.data(), static_cast<size_t>(m_length)}; }
+
+private:
+    std::array<char, CToken::kMaxNumberLength + 1> m_text{};
+    int32_t m_length = 0;
+    int32_t m_limit;
+    std::string_view m_function;
+};
+
+std::unique_ptr<CToken> ReadNumber(ByteReader& r, int first)
+{
+    NumberText text(CToken::kMaxNumberLength, kTryLoadToken);
+    bool point = false;
+    r.Skip();
+    if (first != '+')
+        text.Append(first);
+    if (first == '.')
+        point = true;
+    for (;;) {
+        int c = r.Peek();
+        if (IsDigit(c)) {
+            text.Append(c);
+        } else if (c == '.') {
+            if (point)
+                Raise(30, "Invalid token");
+            point = true;
+            text.Append(c);
+        } else {
+            break;
+        }
+        r.Skip();
+    }
+    if (point)
+        return std::make_unique<CToken_Real>(CToken::Text_To_Real(text.View()));
+    return std::make_unique<CToken_Int>(CToken::Text_To_Int(text.View()));
+}
+
+std::unique_ptr<CToken> ReadLiteralString(ByteReader& r)
+{
+    std::string bytes;
+    int depth = 1;
+    for (;;) {
+        int c = r.Next();
+        if (c == kEnd)
+            Raise(26, "Buffer is empty");
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0)
+                break;
+        } else if (c == '\\') {
+            int e = r.Next();
+            switch (e) {
+            case kEnd:
+                Raise(26, "Buffer is empty");
+            case 'n':
+                c = '\n';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'b':
+                c = '\b';
+                break;
+            case 'f':
+                c = '\f';
+                break;
+            case '\r':
+                // A line break after a backslash continues the string on the next line.
+                if (r.Peek() == '\n')
+                    r.Skip();
+                continue;
+            case '\n':
+                continue;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int value = e - '0';
+                    for (int digits = 1; digits < 3; ++digits) {
+                        int d = r.Peek();
+                        if (d < '0' || d > '7')
+                            break;
+                        r.Skip();
+                        value = value * 8 + (d - '0');
+                    }
+                    c = value & 0xFF;
+                } else {
+                    // "(", ")", the backslash and any other byte stand for themselves.
+                    c = e;
+                }
+            }
+        }
+        Gather(bytes, c);
+    }
+    return std::make_unique<CToken_Literal_String>(CAString(std::move(bytes)));
+}
+
+std::unique_ptr<CToken> ReadHexString(ByteReader& r)
+{
+    std::string digits;
+    for (;;) {
+        int c = r.Next();
+        if (c == kEnd)
+            Raise(26, "Buffer is empty");
+        if (c == '>')
+            break;
+        if (IsWhiteSpace(c))
+            continue;
+        if (HexDigitValue(c) < 0)
+            Raise(30, "Invalid hex string data");
+        Gather(digits, c);
+    }
+    return CToken::Load_Hex_String(digits);
+}
+
+std::unique_ptr<CToken> ReadName(ByteReader& r)
+{
+    std::string bytes;
+    for (;;) {
+        int c = r.Peek();
+        if (c == kEnd)
+            Raise(26, "Buffer is empty");
+        if (IsNameTerminator(c))
+            break;
+        r.Skip();
+        if (c == '#') {
+            // The two bytes after "#" are always taken; one that is no hexadecimal digit
+            // counts as 0, so a damaged escape yields a byte instead of an error.
+            int high = r.Next();
+            int low = r.Next();
+            if (high == kEnd || low == kEnd)
+                Raise(26, "Buffer is empty");
+            c = (std::max(HexDigitValue(high), 0) << 4) | std::max(HexDigitValue(low), 0);
+        }
+        Gather(bytes, c);
+    }
+    return std::make_unique<CToken_Name>(CAString(std::move(bytes)));
+}
+
+std::unique_ptr<CToken> ReadComment(ByteReader& r)
+{
+    std::string bytes;
+    for (;;) {
+        int c = r.Peek();
+        if (c == kEnd)
+            Raise(26, "Buffer is empty");
+        if (c == '\r' || c == '\n')
+            break;
+        r.Skip();
+        Gather(bytes, c);
+    }
+    return std::make_unique<CToken_Comment>(CAString(std::move(bytes)));
+}
+
+// The inline image data after ID: one byte is skipped, then the data runs up to the first CR
+// or LF that "EI" follows; the position is left on that CR or LF, so the next token is EI.
+// When the data ends first, the token keeps no data.
+void ReadInlineData(ByteReader& r, CToken_Keyword& token)
+{
+    if (r.Next() == kEnd)
+        return;
+    std::string data;
+    for (;;) {
+        int c = r.Peek();
+        if (c == kEnd)
+            return;
+        if (c == '\r' || c == '\n') {
+            MarkGuard mark(r.Buffer());
+            r.Skip();
+            bool atEnd = r.Next() == 'E' && r.Next() == 'I';
+            mark.Restore();
+            if (atEnd) {
+                token.SetInlineData(std::move(data));
+                return;
+            }
+        }
+        r.Skip();
+        Gather(data, c);
+    }
+}
+
+std::unique_ptr<CToken> ReadKeyword(ByteReader& r)
+{
+    // Only one byte more than the longest keyword is kept: a longer word is no keyword either
+    // way, and its length cannot grow the text without bound.
+    std::string text;
+    for (;;) {
+        int c = r.Peek();
+        if (c == kEnd || !IsKeywordChar(c))
+            break;
+        r.Skip();
+        if (text.size() <= kLongestOperatorKeyword)
+            text.push_back(static_cast<char>(c));
+    }
+    auto token = std::make_unique<CToken_Keyword>(text);
+    if (token->GetCode() == EKN_ID)
+        ReadInlineData(r, *token);
+    return token;
+}
+
+// "true", "false" or "null" when the bytes spell the whole word (what follows is not looked
+// at); otherwise the buffer goes back and the bytes are read as a keyword.
+std::unique_ptr<CToken> ReadWordOrKeyword(ByteReader& r, int first)
+{
+    std::string_view word = first == 't' ? "true" : first == 'f' ? "false" : "null";
+    MarkGuard mark(r.Buffer());
+    r.Skip();
+    for (size_t i = 1; i < word.size(); ++i) {
+        if (r.Next() != static_cast<unsigned char>(word[i])) {
+            mark.Restore();
+            return ReadKeyword(r);
+        }
+    }
+    mark.Drop();
+    if (first == 'n')
+        return std::make_unique<CToken_Null>();
+    return std::make_unique<CToken_Bool>(first == 't');
+}
+
+std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
+{
+    switch (first) {
+    case '%': {
+        MarkGuard mark(r.Buffer());
+        bool eof = true;
+        for (char expected : std::string_view("%%EOF")) {
+            if (r.Next() != static_cast<unsigned char>(expected)) {
+                eof = false;
+                break;
+            }
+        }
+        if (eof) {
+            mark.Drop();
+            return std::make_unique<CToken_EOF>();
+        }
+        mark.Restore();
+        r.Skip();
+        return ReadComment(r);
+    }
+    case '(':
+        r.Skip();
+        return ReadLiteralString(r);
+    case '+':
+    case '-':
+    case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        return ReadNumber(r, first);
+    case '/':
+        r.Skip();
+        return ReadName(r);
+    case '<':
+        r.Skip();
+        if (r.Peek() == '<') {
+            r.Skip();
+            return std::make_unique<CToken_Dictionary_Begin>();
+        }
+        return ReadHexString(r);
+    case '>':
+        r.Skip();
+        if (r.Peek() != '>')
+            Raise(30, "Unexpected token >");
+        r.Skip();
+        return std::make_unique<CToken_Dictionary_End>();
+    case '[':
+        r.Skip();
+        return std::make_unique<CToken_Array_Begin>();
+    case ']':
+        r.Skip();
+        return std::make_unique<CToken_Array_End>();
+    case 'R': {
+        MarkGuard mark(r.Buffer());
+        r.Skip();
+        if (IsLetter(r.Peek())) {
+            mark.Restore();
+            return ReadKeyword(r);
+        }
+        mark.Drop();
+        return std::make_unique<CToken_R>();
+    }
+    case 't':
+    case 'f':
+    case 'n':
+        return ReadWordOrKeyword(r, first);
+    default:
+        if (IsLetter(first) || first == '"' || first == '\'')
+            return ReadKeyword(r);
+        Raise(27, "Unknown state");
+    }
+}
+
+[[noreturn]] void RaiseUnexpected(const CToken& token)
+{
+    switch (token.GetKind()) {
+    case TokenKind::End_Of_File:
+        Raise(30, "Unexpected token EOF");
+    case TokenKind::Dictionary_Begin:
+        Raise(30, "Unexpected token <");
+    case TokenKind::Dictionary_End:
+        Raise(30, "Unexpected token >");
+    case TokenKind::Array_Begin:
+        Raise(30, "Unexpected token [");
+    case TokenKind::Array_End:
+        Raise(30, "Unexpected token ]");
+    case TokenKind::Bool:
+        Raise(30, static_cast<const CToken_Bool&>(token).GetValue() ? "Unexpected token true"
+                                                                    : "Unexpected token false");
+    case TokenKind::Null:
+        Raise(30, "Unexpected token null");
+    case TokenKind::R:
+        Raise(30, "Unexpected token R");
+    case TokenKind::Real:
+        Raise(30, "Unexpected token Real");
+    case TokenKind::Int:
+        Raise(30, "Unexpected token Int");
+    case TokenKind::Literal_String:
+        Raise(30, "Unexpected token )");
+    case TokenKind::Hex_String:
+        Raise(30, "Unexpected token hex");
+    case TokenKind::Name:
+        Raise(30, "Unexpected token name");
+    case TokenKind::Comment:
+        Raise(30, "Unexpected token comment");
+    case TokenKind::Keyword:
+        Raise(27, "Unknown keyword");
+    case TokenKind::Any:
+        break;
+    }
+    Raise(27, "Unknown token loading state");
+}
+
+} // namespace
+
+std::unique_ptr<CToken> CToken::Try_Load_Token(CInput_Buffer& in, TokenKind expected, bool create,
+                                               TokenKind& kind)
+{
+    if (in.IsEmpty())
+        Raise(26, "Buffer is empty");
+    ByteReader r(in);
+    int c = r.Peek();
+    while (c != kEnd && IsWhiteSpace(c)) {
+        r.Skip();
+        c = r.Peek();
+    }
+    if (c == kEnd)
+        return nullptr;
+
+    std::unique_ptr<CToken> token = ReadToken(r, c);
+    if (expected != TokenKind::Any && token->GetKind() != expected)
+        RaiseUnexpected(*token);
+    kind = token->GetKind();
+    if (!create)
+        return nullptr;
+    return token;
+}
+
+std::unique_ptr<CToken> CToken::Load_Token(CInput_Buffer& in, TokenKind expected)
+{
+    TokenKind kind = TokenKind::Any;
+    return Try_Load_Token(in, expected, true, kind);
+}
+
+bool CToken::Load_Token_Int(CInput_Buffer& in, int64_t& value)
+{
+    if (in.IsEmpty())
+        Raise(26, "Buffer is empty", kLoadTokenInt);
+    ByteReader r(in);
+    int c = r.Next();
+    while (c != kEnd && IsWhiteSpace(c))
+        c = r.Next();
+    if (c == kEnd)
+        Raise(26, "Buffer is empty", kLoadTokenInt);
+
+    NumberText text(kMaxIntLength, kLoadTokenInt);
+    if (c == '-' || IsDigit(c))
+        text.Append(c);
+    else if (c != '+')
+        return false;
+    for (;;) {
+        c = r.Next();
+        if (c == kEnd)
+            break;
+        if (!IsDigit(c)) {
+            if (c == '.')
+                return false;
+            break;
+        }
+        text.Append(c);
+    }
+    value = Text_To_Int(text.View());
+    return true;
+}
+
+bool CToken::Load_Token_Int32(CInput_Buffer& in, int32_t& value)
+{
+    int64_t wide = 0;
+    if (!Load_Token_Int(in, wide))
+        return false;
+    value = static_cast<int32_t>(wide);
+    return true;
+}
+
+std::unique_ptr<CToken_Hex_String> CToken::Load_Hex_String(std::string_view digits)
+{
+    // No digits at all ("<>") reach the decoder as no text, which it decodes to nothing.
+    std::span<const uint8_t> text;
+    if (!digits.empty())
+        text = {reinterpret_cast<const uint8_t*>(digits.data()), digits.size()};
+    std::string bytes;
+    if (!DecodeASCIIHex(text, bytes))
+        Raise(26, "Load_Hex_String", kLoadHexString);
+    return std::make_unique<CToken_Hex_String>(CAString(std::move(bytes)));
+}
+
+bool CToken::Check_Next_Token(CInput_Buffer& in, TokenKind kind, int32_t keywordCode)
+{
+    // Refused before a position is saved: a buffer past its end has no position to return to.
+    if (in.IsEmpty())
+        Raise(26, "Buffer is empty");
+    MarkGuard mark(in);
+    bool wantCode = kind == TokenKind::Keyword && keywordCode != 0;
+    TokenKind read = TokenKind::Any;
+    std::unique_ptr<CToken> token = Try_Load_Token(in, TokenKind::Any, wantCode, read);
+    if (read == TokenKind::Any || read != kind)
+        return false;
+    if (wantCode)
+        return static_cast<const CToken_Keyword&>(*token).GetCode() == keywordCode;
+    return true;
+}
+
+bool CToken::Load_Keyword(CInput_Buffer& in, int32_t keywordCode)
+{
+    TokenKind read = TokenKind::Any;
+    std::unique_ptr<CToken> token = Try_Load_Token(in, TokenKind::Keyword, true, read);
+    if (!token)
+        return false;
+    return static_cast<const CToken_Keyword&>(*token).GetCode() == keywordCode;
+}
+
+bool CToken::Skip_Token(CInput_Buffer& in, TokenKind kind)
+{
+    TokenKind read = TokenKind::Any;
+    Try_Load_Token(in, kind, false, read);
+    return read != TokenKind::Any;
+}
+
+float CToken::Text_To_Real(std::string_view text)
+{
+    bool negative = !text.empty() && text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+
+    long double integerPart = 0;
+    long double weight = 1;
+    for (auto it = whole.rbegin(); it != whole.rend(); ++it) {
+        if (IsDigit(*it))
+            integerPart += (*it - '0') * weight;
+        weight *= 10;
+    }
+    long double fractionPart = 0;
+    weight = 0.1L;
+    for (char c : fraction) {
+        if (IsDigit(c))
+            fractionPart += (c - '0') * weight;
+        weight *= 0.1L;
+    }
+    long double value = integerPart + fractionPart;
+    // Only a longer text than the lexer gathers could pass the float range.
+    constexpr long double kLargest = std::numeric_limits<float>::max();
+    if (value > kLargest)
+        value = kLargest;
+    return static_cast<float>(negative ? -value : value);
+}
+
+int64_t CToken::Text_To_Int(std::string_view text)
+{
+    bool negative = !text.empty() && text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    // Accumulated as a negative number, whose range is one larger, and saturated.
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    int64_t value = 0;
+    for (char c : text) {
+        if (!IsDigit(c))
+            break;
+        int digit = c - '0';
+        if (value < (kMin + digit) / 10) {
+            value = kMin;
+            break;
+        }
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    return value == kMin ? std::numeric_limits<int64_t>::max() : -value;
+}
+
+CToken_Keyword::CToken_Keyword(std::string_view text)
+    : CToken(TokenKind::Keyword), m_code(FindOperatorKeyword(text))
+{
+    if (m_code == 0)
+        Raise(29, "Unknown Keyword", kKeywordConstructor);
+}
+
+} // namespace Zelk

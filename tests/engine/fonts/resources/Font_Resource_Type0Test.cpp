@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/fonts/resources/Font_Descriptor.h"
+#include "engine/fonts/resources/Font_Factory.h"
+#include "engine/fonts/resources/Font_Resource_Type0.h"
+#include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/resources/Repository.h"
+#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "tests/support/MutoolTrace.h"
+#include "tests/support/PdfFixture.h"
+#include "tests/support/PdfFontsListing.h"
+#include "tests/support/RaisedError.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace Zelk;
+using namespace ZelkTest;
+
+namespace {
+
+const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A Type 0 font (object 3) over a CIDFont (object 4) with the descendant's entries given.
+std::string Type0File(const std::string& type0Entries, const std::string& cidFontEntries,
+                      bool withGlyphMapStream = false)
+{
+    FixtureObjects content;
+    content.objects = {
+        {3, "<</Type/Font/Subtype/Type0/BaseFont/Test-Font" + type0Entries + ">>"},
+        {4, "<</Type/Font" + cidFontEntries + ">>"},
+    };
+    if (withGlyphMapStream)
+        content.streams = {{6, "", std::string("\x00\x00\x00\x05\x00\x07", 6)}};
+    return WriteFixture(content);
+}
+
+std::shared_ptr<CFont_Resource_Type0> LoadType0(TestDocument& document)
+{
+    auto font = std::make_shared<CFont_Resource_Type0>(document.repository->GetFonts().GetFreeType(),
+                                                       document.repository->NextFontId());
+    PDFObjectReference reference(3, 0);
+    font->Load(reference, *document.repository);
+    return font;
+}
+
+TEST(Type0Font, WidthsAndGlyphIdsThroughTheDescendant)
+{
+    TestDocument document(Type0File("/Encoding/Identity-H/DescendantFonts[4 0 R]",
+                                    "/Subtype/CIDFontType2/BaseFont/Test-Font/DW 800"
+                                    "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>"
+                                    "/W[1[500 600]5 7 300]/CIDToGIDMap 6 0 R",
+                                    true));
+    const auto font = LoadType0(document);
+    ASSERT_TRUE(font->IsLoaded());
+    EXPECT_EQ(font->GetFontKind(), FontKind::Type0);
+    CFont_Resource_CIDFont* descendant = font->GetDescendant();
+    ASSERT_NE(descendant, nullptr);
+    EXPECT_EQ(descendant->GetFontKind(), FontKind::CIDFontType2);
+    EXPECT_EQ(descendant->GetCIDBaseFont().Str(), "Test-Font");
+    EXPECT_NE(descendant->GetSystemInfo(), nullptr);
+    ASSERT_NE(font->GetEncodingCMap(), nullptr);
+    EXPECT_TRUE(font->GetEncodingCMap()->IsIdentity());
+
+    struct Expect
+    {
+        uint32_t code;
+        float width;
+        uint32_t glyph;
+    };
+    // Width 3 is asked before its glyph: DW; CID 3 lies past the glyph map: its own glyph.
+    for (const Expect& e : {Expect{1, 0.5f, 5}, Expect{2, 0.6f, 7}, Expect{3, 0.8f, 3}, Expect{0, 0.8f, 0},
+                            Expect{5, 0.3f, 5}, Expect{7, 0.3f, 7}, Expect{8, 0.8f, 8}}) {
+        EXPECT_FLOAT_EQ(font->GetCharWidth(e.code), e.width) << e.code;
+        EXPECT_EQ(font->GetGlyphId(e.code), e.glyph) << e.code;
+    }
+}
+
+TEST(Type0Font, FileWidthsStayAfterGlyphLookups)
+{
+    // A document's font takes its widths from W and DW only, whatever its program says: the
+    // descriptor names an installed font, which must not change a width once a glyph was drawn.
+    TestDocument document(Type0File("/Encoding/Identity-H/DescendantFonts[4 0 R]",
+                                    "/Subtype/CIDFontType2/BaseFont/DejaVuSans/W[36[700]]"
+                                    "/FontDescriptor<</Type/FontDescriptor/FontName/DejaVuSans/Flags 32>>"));
+    const auto font = LoadType0(document);
+    for (uint32_t code : {36u, 37u}) {
+        const float before = font->GetCharWidth(code);
+        font->GetGlyphId(code);
+        EXPECT_FLOAT_EQ(font->GetCharWidth(code), before) << code;
+    }
+    EXPECT_FLOAT_EQ(font->GetCharWidth(36), 0.7f);
+}
+
+TEST(Type0Font, CIDFontWithoutDWUsesTheStandardDefaultWidth)
+{
+    TestDocument document(
+        Type0File("/Encoding/Identity-H/DescendantFonts[4 0 R]", "/Subtype/CIDFontType0/BaseFont/Test-Font"));
+    const auto font = LoadType0(document);
+    EXPECT_EQ(font->GetDescendant()->GetFontKind(), FontKind::CIDFontType0);
+    EXPECT_FLOAT_EQ(font->GetCharWidth(0x1234), 1.0f);
+}
+
+TEST(Type0Font, PredefinedCMapGivesTheCid)
+{
+    // In 90ms-RKSJ-H the Shift-JIS code 82A0 (hiragana a) is CID 843, and single bytes are codes
+    // of their own.
+    TestDocument document(Type0File("/Encoding/90ms-RKSJ-H/DescendantFonts[4 0 R]",
+                                    "/Subtype/CIDFontType2/BaseFont/Test-Font/DW 1000/W[843[555]]"));
+    const auto font = LoadType0(document);
+    const CCMap* cmap = font->GetEncodingCMap();
+    ASSERT_NE(cmap, nullptr);
+    EXPECT_TRUE(cmap->IsInTwoByteCodespace(0x82A0));
+    EXPECT_TRUE(cmap->IsInOneByteCodespace(0x41));
+    EXPECT_EQ(cmap->MapCodeToCid(0x82A0), 843u);
+    EXPECT_FLOAT_EQ(font->GetCharWidth(0x82A0), 0.555f);
+    EXPECT_FLOAT_EQ(font->GetCharWidth(0x41), 1.0f);
+}
+
+TEST(Type0Font, MalformedEntriesRaiseWithTheirNames)
+{
+    struct Case
+    {
+        std::string type0;
+        std::string cidFont;
+        int32_t code;
+        const char* message;
+    };
+    const std::string fine = "/Subtype/CIDFontType2/BaseFont/Test-Font";
+    const Case cases[] = {
+        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", "/BaseFont/Test-Font", 66, "Subtype"},
+        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", "/Subtype(CIDFontType2)/BaseFont/Test-Font", 66,
+         "Subtype"},
+        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", "/Subtype/CIDFontType2/BaseFont(Test-Font)", 66,
+         "BaseFont"},
+        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", fine + "/DW 1000.0", 66, "DW"},
+        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", fine + "/CIDSystemInfo/Adobe", 66, "CIDSystemInfo"},
+        {"/Encoding/Identity-H", fine, 66, "DescendantFonts"},
+        {"/Encoding/Identity-H/DescendantFonts[]", fine, 66, "DescendantFonts"},
+        {"/Encoding/Identity-H/DescendantFonts[/F]", fine, 66, "DescendantFonts"},
+        {"/DescendantFonts[4 0 R]", fine, 66, "Encoding"},
+    };
+    for (const Case& c : cases) {
+        TestDocument document(Type0File(c.type0, c.cidFont));
+        std::shared_ptr<CFont_Resource_Type0> font;
+        const RaisedError error = CatchEngineError([&] { font = LoadType0(document); });
+        EXPECT_EQ(error.code, c.code) << c.type0 << c.cidFont;
+        EXPECT_TRUE(error.HasLine(std::string("Message: ") + c.message)) << error.text;
+    }
+}
+
+TEST(Type0Font, FontReadFromTheFileSavesAsItsReference)
+{
+    TestDocument document(Type0File("/Encoding/Identity-H/DescendantFonts[4 0 R]",
+                                    "/Subtype/CIDFontType2/BaseFont/Test-Font/W[1 2 3]"));
+    const auto font = LoadType0(document);
+    std::unique_ptr<PDFObject> saved = font->Save(*document.repository);
+    EXPECT_EQ(Written(saved.get()), "3 0 R");
+    // Unloading keeps the descendant; loading again reads the CMap again.
+    font->Unload();
+    EXPECT_EQ(font->GetEncodingCMap(), nullptr);
+    EXPECT_NE(font->GetDescendant(), nullptr);
+    PDFObjectReference reference(3, 0);
+    font->Load(reference, *document.repository);
+    ASSERT_NE(font->GetEncodingCMap(), nullptr);
+    EXPECT_FLOAT_EQ(font->GetCharWidth(2), 0.003f);
+}
+
+} // namespace
+
+// ---- Fonts the program makes over a system TrueType file ----
+
+namespace {
+
+// Catalog, pages, one page (3) whose content (4) shows "H", "i" and the euro sign as two-byte
+// codes; the page's resources are set by the test.
+std::string PageFile()
+{
+    PdfFixture pdf("%PDF-1.7\n");
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 200]/Contents 4 0 R>>");
+    pdf.Stream(4, "", "BT /F1 24 Tf 20 100 Td <0048006920AC> Tj ET");
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R/ID[<0102><0304>]"));
+    return pdf.Write("page.pdf");
+}
+
+// The page's resources name the font's reference F1; the file is written to the path.
+void SaveWithFont(TestDocument& document, const PDFObject& fontReference, const std::filesystem::path& path)
+{
+    auto* page = ObjectCast<PDFObjectDictionary>(document.Object(3).get());
+    ASSERT_NE(page, nullptr);
+    auto fonts = std::make_unique<PDFObjectDictionary>();
+    fonts->Set(CAString("F1"), fontReference);
+    auto resources = std::make_unique<PDFObjectDictionary>();
+    resources->Set(CAString("Font"), std::move(fonts));
+    page->Set(CAString("Resources"), std::move(resources));
+    document.file.MarkChanged(3);
+    CDisk_File output;
+    ASSERT_TRUE(output.Create(WidePath(path)));
+    ASSERT_TRUE(document.file.Save(output));
+}
+
+PDFObjectDictionary* DictionaryAt(TestDocument& document, const PDFObject* reference)
+{
+    const auto* r = ObjectCast<PDFObjectReference>(reference);
+    return r ? ObjectCast<PDFObjectDictionary>(document.file.LoadObjByRef(*r).get()) : nullptr;
+}
+
+} // namespace
+
+TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
+{
+    TestDocument document(PageFile());
+    CFree_Type* freeType = document.repository->GetFonts().GetFreeType();
+    auto font = std::make_shared<CFont_Resource_Type0>(freeType, CAString(kDejaVu), 77);
+    CFont_Resource_CIDFont* descendant = font->GetDescendant();
+    ASSERT_NE(descendant, nullptr);
+    EXPECT_EQ(descendant->GetFontKind(), FontKind::CIDFontType2);
+    EXPECT_TRUE(font->GetEncodingCMap()->IsIdentity());
+
+    // The face's own glyph ids and advances, to compare with.
+    FT_Face face = nullptr;
+    FT_Library library = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kDejaVu, 0, &face), 0);
+    const uint32_t codes[] = {0x48, 0x69, 0x20AC};
+    std::map<uint32_t, uint32_t> faceGlyph;
+    std::map<uint32_t, int> faceWidth;
+    std::map<uint32_t, std::string> faceGlyphName; // mutool names glyphs by the font's own names
+    for (uint32_t code : codes) {
+        faceGlyph[code] = FT_Get_Char_Index(face, code);
+        char name[64] = {};
+        if (FT_HAS_GLYPH_NAMES(face) && FT_Get_Glyph_Name(face, faceGlyph[code], name, sizeof name) == 0)
+            faceGlyphName[code] = name;
+        ASSERT_EQ(FT_Load_Glyph(face, faceGlyph[code], FT_LOAD_NO_SCALE), 0);
+        faceWidth[code] = static_cast<int>(face->glyph->advance.x * 1000 / face->units_per_EM);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    // Before its glyph is asked, a CID has the default width; afterwards the face's.
+    EXPECT_FLOAT_EQ(font->GetCharWidth(0x48), 1.0f);
+    std::map<uint32_t, int> width; // ours, in thousandths
+    for (uint32_t code : codes) {
+        EXPECT_EQ(font->GetGlyphId(code), faceGlyph[code]) << code;
+        width[code] = static_cast<int>(std::lround(font->GetCharWidth(code) * 1000.0f));
+        EXPECT_NEAR(width[code], faceWidth[code], 1) << code;
+    }
+
+    std::unique_ptr<PDFObject> reference = font->Save(*document.repository);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(reference->GetType(), EPOT_Reference);
+    PDFObjectDictionary* type0 = DictionaryAt(document, reference.get());
+    ASSERT_NE(type0, nullptr);
+    EXPECT_EQ(Written(type0->Get("Subtype")), "/Type0");
+    EXPECT_EQ(Written(type0->Get("Encoding")), "/Identity-H");
+    EXPECT_EQ(type0->Get("ToUnicode"), nullptr);
+    const auto* descendants = ObjectCast<PDFObjectArray>(type0->Get("DescendantFonts"));
+    ASSERT_NE(descendants, nullptr);
+    ASSERT_EQ(descendants->Count(), 1);
+    PDFObjectDictionary* cidFont = DictionaryAt(document, descendants->At(0));
+    ASSERT_NE(cidFont, nullptr);
+    EXPECT_EQ(Written(cidFont->Get("Subtype")), "/CIDFontType2");
+    EXPECT_EQ(Written(cidFont->Get("CIDSystemInfo")), "<</Ordering(Identity)/Registry(Adobe)/Supplement 0>>");
+    EXPECT_EQ(Written(cidFont->Get("W")), "[72 [" + std::to_string(width[0x48]) + "] 105 [" +
+                                              std::to_string(width[0x69]) + "] 8364 [" +
+                                              std::to_string(width[0x20AC]) + "]]");
+    EXPECT_EQ(cidFont->Get("DW"), nullptr);
+    const auto* mapReference = ObjectCast<PDFObjectReference>(cidFont->Get("CIDToGIDMap"));
+    ASSERT_NE(mapReference, nullptr);
+    auto map = std::dynamic_pointer_cast<PDFObjectStream>(document.file.LoadObjByRef(*mapReference));
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->GetDataLength(), 2 * 0x20AD);
+    const uint8_t* data = map->GetData();
+    EXPECT_EQ(data[2 * 0x20AC] << 8 | data[2 * 0x20AC + 1], static_cast<int>(faceGlyph[0x20AC]));
+    EXPECT_EQ(data[2 * 0x48] << 8 | data[2 * 0x48 + 1], static_cast<int>(faceGlyph[0x48]));
+    EXPECT_EQ(data[2 * 0x47] << 8 | data[2 * 0x47 + 1], 0);
+    // Saved once, the font is the file's: saving again hands over the same reference.
+    EXPECT_EQ(Written(font->Save(*document.repository).get()), Written(reference.get()));
+
+    ScratchFolder scratch("type0-made");
+    const std::filesystem::path saved = scratch / "saved.pdf";
+    SaveWithFont(document, *reference, saved);
+
+    const ProcessResult check = RunProcess({"qpdf", "--check", saved.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+    const std::vector<ListedFont> listed = PdfFonts(saved.string());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, font->GetBaseFont().Str());
+    EXPECT_EQ(listed[0].type, "CID TrueType");
+    EXPECT_EQ(listed[0].encoding, "Identity-H");
+    EXPECT_TRUE(listed[0].embedded);
+    // mutool draws each code with the glyph and advance the font gave.
+    const std::vector<TracedGlyph> traced = TraceGlyphs(saved.string(), 1);
+    ASSERT_EQ(traced.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const bool byName =
+            !traced[i].glyph.empty() && !std::isdigit(static_cast<unsigned char>(traced[i].glyph[0]));
+        EXPECT_EQ(traced[i].glyph, byName ? faceGlyphName[codes[i]] : std::to_string(faceGlyph[codes[i]]))
+            << i;
+        // mutool gives the program's own advance; the written W holds it in whole thousandths.
+        EXPECT_NEAR(traced[i].advance, width[codes[i]] / 1000.0, 1e-3) << i;
+    }
+
+    // Read back by our own reader, the font gives the same widths and glyphs.
+    TestDocument reread(saved.string());
+    const auto* page = ObjectCast<PDFObjectDictionary>(reread.Object(3).get());
+    ASSERT_NE(page, nullptr);
+    const auto* resources = ObjectCast<PDFObjectDictionary>(page->Get("Resources"));
+    const auto* fonts = resources ? ObjectCast<PDFObjectDictionary>(resources->Get("Font")) : nullptr;
+    ASSERT_NE(fonts, nullptr);
+    auto again = std::dynamic_pointer_cast<CFont_Resource_Type0>(
+        reread.repository->GetResource(fonts->Get("F1"), ERK_Font, 0));
+    ASSERT_NE(again, nullptr);
+    for (uint32_t code : codes) {
+        EXPECT_FLOAT_EQ(again->GetCharWidth(code), font->GetCharWidth(code)) << code;
+        EXPECT_EQ(again->GetGlyphId(code), faceGlyph[code]) << code;
+    }
+    EXPECT_TRUE(again->GetDescriptorFlag());
+}
+
+TEST(Type0Font, MadeFontSavedBeforeAnyGlyphHasIdentityMap)
+{
+    TestDocument document(PageFile());
+    auto font = std::make_shared<CFont_Resource_Type0>(document.repository->GetFonts().GetFreeType(),
+                                                       CAString(kDejaVu), 78);
+    std::unique_ptr<PDFObject> reference = font->Save(*document.repository);
+    PDFObjectDictionary* type0 = DictionaryAt(document, reference.get());
+    ASSERT_NE(type0, nullptr);
+    const auto* descendants = ObjectCast<PDFObjectArray>(type0->Get("DescendantFonts"));
+    ASSERT_NE(descendants, nullptr);
+    PDFObjectDictionary* cidFont = DictionaryAt(document, descendants->At(0));
+    ASSERT_NE(cidFont, nullptr);
+    EXPECT_EQ(Written(cidFont->Get("CIDToGIDMap")), "/Identity");
+    EXPECT_EQ(Written(cidFont->Get("W")), "[]");
+
+    ScratchFolder scratch("type0-made-empty");
+    const std::filesystem::path saved = scratch / "saved.pdf";
+    SaveWithFont(document, *reference, saved);
+    const ProcessResult check = RunProcess({"qpdf", "--check", saved.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+}
+
+TEST(Type0Font, SystemFontFileAskedByPathIsAnIdentityHComposite)
+{
+    TestDocument document(PageFile());
+    PDFObjectName path(kDejaVu);
+    auto font =
+        std::dynamic_pointer_cast<CFont_Resource_Type0>(document.repository->GetResource(&path, ERK_Font, 0));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetFontKind(), FontKind::Type0);
+    EXPECT_EQ(font->GetBaseFont(),
+              FontNameFromFile(CAString(kDejaVu), document.repository->GetFonts().GetFreeType()));
+    EXPECT_EQ(font->GetDescriptor(), nullptr); // the descendant holds it
+    ASSERT_NE(font->GetDescendant(), nullptr);
+    EXPECT_NE(font->GetDescendant()->GetDescriptor(), nullptr);
+    EXPECT_TRUE(font->GetEncodingCMap()->IsIdentity());
+    // No ToUnicode: a character's code is its Unicode value.
+    EXPECT_EQ(font->GetCodeForUnicode(0x20AC), 0x20ACu);
+    EXPECT_EQ(font->GetUnicode(0x20AC), 0x20ACu);
+    EXPECT_TRUE(font->GetDescriptorFlag());
+    EXPECT_GT(font->GetBBoxHeight(), 0.0f);
+}

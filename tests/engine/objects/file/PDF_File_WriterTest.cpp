@@ -1,0 +1,623 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/file/DigitalSigner.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/security/FileSecurity.h"
+#include "engine/objects/filters/Flate.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/file/SaveProgress.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/OpenedFiles.h"
+#include "tests/support/PdfFixture.h"
+#include "tests/support/RaisedError.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace Zelk;
+using ZelkTest::DataOf;
+using ZelkTest::DocumentDifference;
+using ZelkTest::Open;
+using ZelkTest::OpenFile;
+using ZelkTest::OpenWithPassword;
+using ZelkTest::PdfFixture;
+using ZelkTest::QpdfEncryption;
+using ZelkTest::ScratchFolder;
+using ZelkTest::Written;
+
+namespace {
+
+// A file made for writing, as the document makes its temporary file.
+struct Output
+{
+    explicit Output(const std::filesystem::path& at) : path(at)
+    {
+        EXPECT_TRUE(file.Create(ZelkTest::WidePath(at)));
+    }
+    std::string Bytes() const { return ZelkTest::ReadFile(path); }
+    std::filesystem::path path;
+    CDisk_File file;
+};
+
+// Catalog 1, pages 2, page 3, Info 4 and object 5 that nothing refers to, with an ID so that the
+// written bytes are fixed.
+PdfFixture SmallFile(std::string_view junk = {})
+{
+    PdfFixture pdf("%PDF-1.4\n", junk);
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+    pdf.Object(4, "<</Title(Small)/Producer(Zelk test)>>");
+    pdf.Object(5, "<</Unused true>>");
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 5}, "/Size 6/Root 1 0 R/Info 4 0 R/ID[<0102><0304>]"));
+    return pdf;
+}
+
+// The numbers of the new table in the order of their offsets: the order they were written in.
+std::vector<uint32_t> WrittenOrder(const CPDF_File& file)
+{
+    std::vector<std::pair<uint64_t, uint32_t>> byOffset;
+    for (const auto& [number, entry] : file.GetXrefTable()->GetEntries())
+        byOffset.emplace_back(entry.offset, number);
+    std::sort(byOffset.begin(), byOffset.end());
+    std::vector<uint32_t> order;
+    for (const auto& [offset, number] : byOffset)
+        order.push_back(number);
+    return order;
+}
+
+// The catalog of an open file, to change it as the document does.
+PDFObjectDictionary& Catalog(CPDF_File& file)
+{
+    auto* catalog = ObjectCast<PDFObjectDictionary>(file.LoadObjByRef(1, 0).get());
+    EXPECT_NE(catalog, nullptr);
+    file.MarkChanged(1);
+    return *catalog;
+}
+
+// The process-wide progress record is left as a test found it: no stop flag, every value 0.
+class PDF_File_Writer : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        SaveProgress& progress = SaveProgress::Instance();
+        progress.SetStopFlag(nullptr);
+        progress.SetStage(0);
+        progress.SetPercentage(0.0f);
+        progress.SetStep(0.0f);
+    }
+    ScratchFolder m_folder{"writer"};
+};
+
+} // namespace
+
+TEST_F(PDF_File_Writer, WritesTheReachableObjectsInAFixedLayout)
+{
+    auto open = Open(SmallFile().Write());
+    Output output(m_folder / "out.pdf");
+    ASSERT_TRUE(open->file.Save(output.file));
+    // Object 5 is gone; the table has one subsection 1 4 and no entry for object 0; Size
+    // stays that of the file read; nothing follows "%%EOF".
+    EXPECT_EQ(output.Bytes(), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"
+                              "1 0 obj\r\n<</Pages 2 0 R/Type/Catalog>>\r\nendobj\r\n"
+                              "2 0 obj\r\n<</Count 1/Kids[3 0 R]/Type/Pages>>\r\nendobj\r\n"
+                              "3 0 obj\r\n<</MediaBox[0 0 612 792]/Parent 2 0 R/Type/Page>>\r\nendobj\r\n"
+                              "4 0 obj\r\n<</Producer(Zelk test)/Title(Small)>>\r\nendobj\r\n"
+                              "xref\r\n"
+                              "1 4\r\n"
+                              "0000000015 00000 n\r\n"
+                              "0000000063 00000 n\r\n"
+                              "0000000117 00000 n\r\n"
+                              "0000000185 00000 n\r\n"
+                              "trailer\n"
+                              "<</ID[<0102> <0304>]/Info 4 0 R/Root 1 0 R/Size 6>>"
+                              "startxref\n"
+                              "241\n"
+                              "%%EOF");
+    // The record describes the written file now.
+    EXPECT_EQ(open->file.GetStartXref(), 241u);
+    EXPECT_EQ(open->file.GetXrefTable()->GetEntries().size(), 4u);
+    EXPECT_EQ(open->file.Get_Xref_Offsets(), std::vector<uint64_t>{241});
+    EXPECT_TRUE(output.file.IsOpen());
+
+    // The version written is the one the document sets.
+    open->file.SetVersion(1, 7);
+    Output again(m_folder / "again.pdf");
+    ASSERT_TRUE(open->file.Save(again.file));
+    EXPECT_EQ(again.Bytes().substr(0, 9), "%PDF-1.7\n");
+}
+
+TEST_F(PDF_File_Writer, ObjectsAreWrittenDepthFirstLastReferenceFirst)
+{
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Outlines 9 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R 6 0 R]/Count 2>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
+    pdf.Stream(4, "", "BT ET");
+    pdf.Object(6, "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1 7 0 R>>/XObject<</X 8 0 R>>>>>>");
+    pdf.Object(7, "<</Type/Font>>");
+    pdf.Object(8, "<</Type/XObject>>");
+    pdf.Object(9, "<</Type/Outlines>>");
+    // Info reaches 10 and the page 3 that Root reached already.
+    pdf.Object(11, "<</Title(T)/Extra 10 0 R/Again 3 0 R>>");
+    pdf.Object(10, "(extra)");
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 6, 7, 8, 9, 10, 11}, "/Size 12/Root 1 0 R/Info 11 0 R"));
+    auto open = Open(pdf.Write());
+    Output output(m_folder / "out.pdf");
+    ASSERT_TRUE(open->file.Save(output.file));
+    // In the catalog Outlines 9 comes before Pages 2 (keys in byte order), so the page tree goes
+    // first and 9 after it; in the pages, 6 before 3; in page 6, the XObject 8 before the font 7;
+    // then what only Info reaches.
+    EXPECT_EQ(WrittenOrder(open->file), (std::vector<uint32_t>{1, 2, 6, 8, 7, 3, 4, 9, 11, 10}));
+    auto reread = Open(output.path.string());
+    EXPECT_EQ(Written(*reread->file.LoadObjByRef(6, 0)),
+              "<</Parent 2 0 R/Resources<</Font<</F1 7 0 R>>/XObject<</X 8 0 R>>>>/Type/Page>>");
+}
+
+TEST_F(PDF_File_Writer, ReferencesToNoObjectStayAndGetNoEntry)
+{
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Missing 40 0 R/Free 5 0 R/Empty 6 0 R/Null 7 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R>>");
+    pdf.Object(6, ""); // "6 0 obj\nendobj": an empty object
+    pdf.Object(7, "null");
+    uint64_t xref = pdf.Offset();
+    pdf.Append("xref\n0 8\n" + PdfFixture::Entry(0, 65535, 'f') + PdfFixture::Entry(pdf.OffsetOf(1), 0, 'n') +
+               PdfFixture::Entry(pdf.OffsetOf(2), 0, 'n') + PdfFixture::Entry(pdf.OffsetOf(3), 0, 'n') +
+               PdfFixture::Entry(0, 0, 'f') + PdfFixture::Entry(0, 1, 'f') +
+               PdfFixture::Entry(pdf.OffsetOf(6), 0, 'n') + PdfFixture::Entry(pdf.OffsetOf(7), 0, 'n') +
+               "trailer\n<</Size 8/Root 1 0 R>>\n");
+    pdf.StartXref(xref);
+    auto open = Open(pdf.Write());
+    Output output(m_folder / "out.pdf");
+    ASSERT_TRUE(open->file.Save(output.file));
+    EXPECT_EQ(WrittenOrder(open->file), (std::vector<uint32_t>{1, 2, 3}));
+    EXPECT_NE(output.Bytes().find("1 0 obj\r\n<</Empty 6 0 R/Free 5 0 R/Missing 40 0 R/Null 7 0 R/Pages 2 0 R"
+                                  "/Type/Catalog>>\r\nendobj"),
+              std::string::npos);
+}
+
+TEST_F(PDF_File_Writer, HeaderAfterJunkIsWrittenAtTheStartAndObjectsReadBackAtTheirNewOffsets)
+{
+    PdfFixture pdf("%PDF-1.4\n", std::string(100, 'j'));
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
+    pdf.Stream(4, "", "q 1 0 0 1 0 0 cm Q");
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+    const std::string source = pdf.Write();
+    auto open = Open(source);
+    ASSERT_EQ(open->file.GetHeaderOffset(), 100);
+    Output output(m_folder / "out.pdf");
+    ASSERT_TRUE(open->file.Save(output.file));
+    EXPECT_EQ(output.Bytes().rfind("%PDF-1.4\n", 0), 0u);
+    EXPECT_EQ(open->file.GetHeaderOffset(), 0);
+
+    // The document puts the written file in place of its own and reads objects afresh.
+    CDisk_File& own = open->file.GetDiskFile();
+    ASSERT_TRUE(CopyFileTo(own.GetPath(), output.file));
+    ASSERT_TRUE(own.Reopen(true));
+    open->file.Clear_Object_Cache();
+    auto* page = ObjectCast<PDFObjectDictionary>(open->file.LoadObjByRef(3, 0).get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(Written(*page), "<</Contents 4 0 R/Parent 2 0 R/Type/Page>>");
+    auto* stream = ObjectCast<PDFObjectStream>(open->file.LoadObjByRef(4, 0).get());
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(open->file.Load_Stream_Data(*stream));
+    EXPECT_EQ(DataOf(*stream), "q 1 0 0 1 0 0 cm Q");
+    EXPECT_EQ(stream->GetDataPosition(), open->file.GetXrefTable()->GetEntries().at(4).offset +
+                                             std::string("4 0 obj\r\n<</Length 18>>stream\r\n").size());
+}
+
+TEST_F(PDF_File_Writer, StreamsAreWrittenWithTheirDataAndTheHeldObjectsStayAsTheyWere)
+{
+    const std::string content = "BT /F1 12 Tf (Hello) Tj ET";
+    const std::string packed = FlateEncode(AsBytes(content));
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents[4 0 R 5 0 R 7 0 R]>>");
+    // A Length held in another object, and a stream read from the file with Flate.
+    pdf.Object(4, "<</Length 6 0 R>>\nstream\nq Q\nendstream");
+    pdf.Object(6, "3");
+    pdf.Stream(5, "/Filter/FlateDecode", packed);
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 5, 6}, "/Size 8/Root 1 0 R"));
+    auto open = Open(pdf.Write());
+    CPDF_File& file = open->file;
+
+    // Object 5 decoded for drawing: its decoded data is what is written (compressed again).
+    auto held = std::static_pointer_cast<PDFObjectStream>(file.LoadObjByRef(5, 0));
+    ASSERT_TRUE(file.Load_Decoded_Stream(*held));
+    const uint64_t heldPosition = held->GetDataPosition();
+    // Object 7 made in memory with decoded data.
+    auto made = std::make_shared<PDFObjectStream>();
+    made->SetData("0 0 m 10 10 l S");
+    made->SetDataState(StreamDataState::Decoded);
+    made->SetReleasable(false);
+    file.Replace_Object(7, made);
+
+    Output output(m_folder / "out.pdf");
+    ASSERT_TRUE(file.Save(output.file));
+    // The objects in memory were copied for writing, not written themselves.
+    EXPECT_EQ(held->GetDataState(), StreamDataState::Decoded);
+    EXPECT_EQ(held->GetDataPosition(), heldPosition);
+    EXPECT_EQ(made->GetDataState(), StreamDataState::Decoded);
+    EXPECT_EQ(DataOf(*made), "0 0 m 10 10 l S");
+
+    auto reread = Open(output.path.string());
+    const std::vector<std::pair<uint32_t, std::string>> expected = {
+        {4, "q Q"}, {5, content}, {6, ""}, {7, "0 0 m 10 10 l S"}};
+    for (const auto& [number, data] : expected) {
+        SCOPED_TRACE(number);
+        std::shared_ptr<PDFObject> object = reread->file.LoadObjByRef(number, 0);
+        if (number == 6) {
+            EXPECT_EQ(Written(*object), "3"); // the Length object is reached and kept
+            continue;
+        }
+        auto* stream = ObjectCast<PDFObjectStream>(object.get());
+        ASSERT_NE(stream, nullptr);
+        ASSERT_TRUE(reread->file.Load_Decoded_Stream(*stream));
+        EXPECT_EQ(DataOf(*stream), data);
+    }
+}
+
+TEST_F(PDF_File_Writer, StreamDataThatCannotBeReadFailsTheSave)
+{
+    const std::string source = SmallFile().Write();
+    auto open = Open(source);
+    PDFObjectDictionary dictionary;
+    dictionary.Set(CAString("Length"), PDFObjectInt(10));
+    auto lost = std::make_shared<PDFObjectStream>(dictionary);
+    lost->SetDataPosition(1000000); // beyond the end of the file
+    open->file.Replace_Object(3, lost);
+    CPDF_Xref_Table* before = open->file.GetXrefTable();
+    Output output(m_folder / "out.pdf");
+    ZelkTest::RaisedError error = ZelkTest::CatchEngineError([&] { open->file.Save(output.file); });
+    EXPECT_EQ(error.code, 21);
+    EXPECT_TRUE(error.HasLine("Message: Can't load stream"));
+    EXPECT_EQ(open->file.GetXrefTable(), before);
+}
+
+TEST_F(PDF_File_Writer, SizeCoversTheNextNumberAndEveryNumberWritten)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CPDF_File&)> change;
+        const char* size;
+    };
+    const std::vector<Case> cases = {
+        {"as read", [](CPDF_File&) {}, "/Size 6>>"},
+        // A new object that nothing reaches is dropped; its number stays taken.
+        {"added, unreachable", [](CPDF_File& file) { file.Add_Object(std::make_shared<PDFObjectInt>(1)); },
+         "/Size 7>>"},
+        // An object placed under a number above Size and reached from the catalog.
+        {"placed above Size",
+         [](CPDF_File& file) {
+             file.Replace_Object(40, std::make_shared<PDFObjectInt>(2));
+             Catalog(file).Set(CAString("Extra"), PDFObjectReference(40, 0));
+         },
+         "/Size 41>>"},
+    };
+    const std::string source = SmallFile().Write();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto open = Open(source);
+        c.change(open->file);
+        Output output(m_folder / "out.pdf");
+        ASSERT_TRUE(open->file.Save(output.file));
+        EXPECT_NE(output.Bytes().find(c.size), std::string::npos);
+    }
+}
+
+TEST_F(PDF_File_Writer, WithoutACatalogNothingIsWritten)
+{
+    for (const char* trailer : {"/Size 4", "/Size 4/Root 9 0 R", "/Size 4/Root<</Type/Catalog>>"}) {
+        SCOPED_TRACE(trailer);
+        PdfFixture pdf;
+        pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+        pdf.Object(2, "<</Type/Pages/Kids[]/Count 0>>");
+        pdf.StartXref(pdf.ClassicSection({1, 2}, trailer));
+        auto open = Open(pdf.Write());
+        Output output(m_folder / "out.pdf");
+        ZelkTest::RaisedError error = ZelkTest::CatchEngineError([&] { open->file.Save(output.file); });
+        EXPECT_EQ(error.code, 33);
+        EXPECT_TRUE(error.HasLine("Message: Document Catalog root entry not found"));
+    }
+}
+
+namespace {
+
+// A lock that sets the save's stop flag once it has been entered a number of times: the file
+// enters it for every object it loads, so the flag is set in the middle of the save.
+class StopAfterLoads : public CriticalSection
+{
+public:
+    StopAfterLoads(int loads, std::atomic<bool>& flag) : m_loads(loads), m_flag(flag) {}
+    bool Enter() override
+    {
+        if (m_armed && --m_loads == 0)
+            m_flag = true;
+        return CriticalSection::Enter();
+    }
+    void Arm() { m_armed = true; }
+
+private:
+    int m_loads;
+    std::atomic<bool>& m_flag;
+    bool m_armed = false;
+};
+
+} // namespace
+
+TEST_F(PDF_File_Writer, TheStopFlagAbortsBetweenObjectsAndKeepsTheTable)
+{
+    const std::string source = SmallFile(std::string(40, 'j')).Write();
+    for (int loads : {1, 3}) {
+        SCOPED_TRACE(loads);
+        std::atomic<bool> stop{false};
+        StopAfterLoads lock(loads, stop);
+        auto open = Open(source, &lock);
+        lock.Arm();
+        CPDF_Xref_Table* table = open->file.GetXrefTable();
+        const uint64_t startXref = open->file.GetStartXref();
+        SaveProgress::Instance().SetStopFlag(&stop);
+        Output output(m_folder / "out.pdf");
+        ZelkTest::RaisedError error = ZelkTest::CatchEngineError([&] { open->file.Save(output.file); });
+        EXPECT_EQ(error.code, 0);
+        EXPECT_TRUE(error.HasLine("Message: Abort save thread"));
+        EXPECT_EQ(SaveProgress::Instance().GetStage(), SaveProgress::kStageObjects);
+        EXPECT_EQ(open->file.GetXrefTable(), table);
+        EXPECT_EQ(table->Count_In_Use(), 5);
+        EXPECT_EQ(open->file.GetStartXref(), startXref);
+        EXPECT_EQ(open->file.GetHeaderOffset(), 40);
+        // Only the objects loaded before the flag was set were written.
+        EXPECT_EQ(output.Bytes().find("xref"), std::string::npos);
+        EXPECT_EQ(output.Bytes().find(std::to_string(loads + 1) + " 0 obj"), std::string::npos);
+        SaveProgress::Instance().SetStopFlag(nullptr);
+    }
+}
+
+TEST_F(PDF_File_Writer, ProgressIsReportedAsTheSaveGoes)
+{
+    auto open = Open(SmallFile().Write());
+    Output output(m_folder / "out.pdf");
+    SaveProgress& progress = SaveProgress::Instance();
+    ASSERT_TRUE(open->file.Save(output.file));
+    EXPECT_EQ(progress.GetStage(), SaveProgress::kStageTable);
+    EXPECT_FLOAT_EQ(progress.GetPercentage(), 100.0f);
+    EXPECT_FLOAT_EQ(progress.GetStep(), 100.0f / 5); // five objects in use in the file read
+    // The percentage never passes 100, whatever the number of objects written.
+    progress.SetPercentage(99.0f);
+    progress.AddStep();
+    EXPECT_FLOAT_EQ(progress.GetPercentage(), 100.0f);
+}
+
+TEST_F(PDF_File_Writer, AWriteErrorFailsTheSaveAndKeepsTheTable)
+{
+    // Enough data that the file passes the size limit the child process runs under.
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
+    pdf.Stream(4, "", ZelkTest::PatternBytes(400000));
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+    auto open = Open(pdf.Write());
+
+    // Limits just below the header, inside the objects and inside the table's last block.
+    for (rlim_t limit : {rlim_t{8}, rlim_t{100000}, rlim_t{400000}}) {
+        SCOPED_TRACE(limit);
+        Output output(m_folder / "out.pdf");
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The file-size limit: writes past it fail rather than end the process.
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit fileSize{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &fileSize);
+            CPDF_Xref_Table* table = open->file.GetXrefTable();
+            int result = 10;
+            try {
+                result = open->file.Save(output.file) ? 11 : 12;
+            } catch (const CBuffer_Exception& error) {
+                result = error.GetCode() == 5 && open->file.GetXrefTable() == table ? 0 : 13;
+            } catch (...) {
+                result = 14;
+            }
+            ::_exit(result);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_LE(output.Bytes().size(), limit);
+    }
+}
+
+namespace {
+
+// A signer that looks at the file it is given and answers as told.
+class TestSigner : public DigitalSigner
+{
+public:
+    explicit TestSigner(bool result) : m_result(result) {}
+    bool Sign(const CUString& path, const PDFObjectHexSignature& contents,
+              const PDFObjectArraySignature& byteRange) override
+    {
+        ++calls;
+        std::string bytes = ZelkTest::ReadFile(path.ToUtf8());
+        size_t hex = static_cast<size_t>(contents.HexSignaturePosition());
+        size_t array = static_cast<size_t>(byteRange.ArraySignaturePosition());
+        atContents = bytes.substr(hex, 10);
+        atByteRange = bytes.substr(array, 2);
+        endsWithEof = bytes.size() >= 6 && bytes.substr(bytes.size() - 6) == "\n%%EOF";
+        return m_result;
+    }
+
+    int calls = 0;
+    std::string atContents;
+    std::string atByteRange;
+    bool endsWithEof = false;
+
+private:
+    bool m_result;
+};
+
+// Places a signature dictionary holding the two placeholders under the catalog's /Sig, as the
+// signature layer does.
+void PlaceSignature(CPDF_File& file, bool reachable = true)
+{
+    auto signature = std::make_shared<PDFObjectDictionary>();
+    signature->Set(CAString("Contents"), *file.Create_Signature_Contents("\0\0\0\0", 4));
+    signature->Set(CAString("ByteRange"), *file.Create_Signature_ByteRange());
+    std::shared_ptr<PDFObjectReference> reference = file.Add_Object(signature);
+    if (reachable)
+        Catalog(file).Set(CAString("Sig"), *reference);
+}
+
+} // namespace
+
+TEST_F(PDF_File_Writer, SigningRunsOnTheWrittenFileAndItsFailureIsReported)
+{
+    const std::string source = SmallFile().Write();
+    struct Case
+    {
+        const char* name;
+        bool signerResult;
+        bool reachable;
+        bool saved;
+        int calls;
+    };
+    for (Case c : {Case{"signed", true, true, true, 1}, Case{"signer fails", false, true, false, 1},
+                   Case{"placeholders not written", true, false, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        auto open = Open(source);
+        auto signer = std::make_unique<TestSigner>(c.signerResult);
+        TestSigner& seen = *signer;
+        open->file.Set_Signer(std::move(signer));
+        PlaceSignature(open->file, c.reachable);
+        CPDF_Xref_Table* before = open->file.GetXrefTable();
+        Output output(m_folder / "out.pdf");
+        EXPECT_EQ(open->file.Save(output.file), c.saved);
+        EXPECT_EQ(seen.calls, c.calls);
+        EXPECT_EQ(SaveProgress::Instance().GetStage(), SaveProgress::kStageSigning);
+        // Either way the placeholders are released and the file is open for reading again.
+        EXPECT_TRUE(output.file.IsOpen());
+        int64_t ignored = 0;
+        EXPECT_FALSE(output.file.Write("x", 1, ignored));
+        if (c.saved) {
+            EXPECT_EQ(seen.atContents, "<00000000>");
+            EXPECT_EQ(seen.atByteRange, "[]");
+            EXPECT_TRUE(seen.endsWithEof);
+            EXPECT_NE(open->file.GetXrefTable(), before);
+        } else {
+            // A file that should have been signed and is not is no saved file.
+            EXPECT_EQ(open->file.GetXrefTable(), before);
+        }
+        // The next save signs nothing.
+        Output again(m_folder / "again.pdf");
+        EXPECT_TRUE(open->file.Save(again.file));
+        EXPECT_EQ(seen.calls, c.calls);
+    }
+
+    // The engine's own signer holds no key: a save that asks for a signature fails.
+    auto open = Open(source);
+    PlaceSignature(open->file);
+    Output output(m_folder / "out.pdf");
+    EXPECT_FALSE(open->file.Save(output.file));
+}
+
+TEST_F(PDF_File_Writer, AnEncryptedFileKeepsItsEncryption)
+{
+    struct Case
+    {
+        const char* file;
+        const char* password;
+        const char* revision;
+    };
+    const Case cases[] = {
+        {"qpdf_qpdf/c-r2.pdf", "user1", "R = 2"}, // RC4 40, object streams
+        {"MatthiasValvekens_pyHanko/minimal-rc4.pdf", "usersecret", "R = 3"},
+        {"Hopding_pdf-lib/encrypted_new.pdf", "1234", "R = 4"}, // AES-128, object streams
+        {"qpdf_qpdf/c-r5-in.pdf", "user3", "R = 5"},            // AES-256
+        {"py-pdf_pypdf/encrypted_doc_no_id.pdf", "", "R = 2"},  // no ID: the key used none
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string input = ZelkTest::CorpusFolder() + "/" + c.file;
+        auto open = OpenWithPassword(input, c.password);
+        ASSERT_EQ(open->file.GetSecuritySettings().GetState(), SecurityState::Keep_Encryption);
+        Output output(m_folder / "out.pdf");
+        ASSERT_TRUE(open->file.Save(output.file));
+        EXPECT_EQ(QpdfEncryption(output.path, c.password), c.revision);
+        EXPECT_NE(ZelkTest::RunProcess(
+                      {"qpdf", "--password=" + std::string(c.password), "--check", output.path.string()})
+                      .exitCode,
+                  2);
+        auto original = OpenWithPassword(input, c.password);
+        auto written = OpenWithPassword(output.path.string(), c.password);
+        EXPECT_EQ(DocumentDifference(original->file, written->file), "");
+    }
+}
+
+TEST_F(PDF_File_Writer, EncryptionRemovedOrMadeNew)
+{
+    const std::string encrypted = ZelkTest::CorpusFolder() + "/qpdf_qpdf/c-r2.pdf";
+    const std::string plain = SmallFile().Write();
+    struct Case
+    {
+        const char* name;
+        std::string input;
+        const char* password;
+        const char* newUser; // "" with "" for the owner: no encryption
+        int32_t revision;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"removed", encrypted, "user1", "", 0, "File is not encrypted"},
+        {"new over old", encrypted, "user1", "fresh", 3, "R = 3"},
+        {"new on a plain file", plain, "", "fresh", 4, "R = 4"},
+        {"new revision 5", plain, "", "fresh", 5, "R = 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto open = OpenWithPassword(c.input, c.password);
+        const auto* ids = ObjectCast<PDFObjectArray>(open->file.GetXrefTable()->GetID());
+        ASSERT_NE(ids, nullptr);
+        const CAString id = static_cast<const PDFObjectString*>(ids->At(0))->GetString();
+        open->file.GetSecuritySettings().SetPasswords(
+            CAString(c.newUser), CAString(*c.newUser ? "owner" : ""), id, -1028, true, 16, c.revision);
+        Output output(m_folder / "out.pdf");
+        ASSERT_TRUE(open->file.Save(output.file));
+        EXPECT_EQ(QpdfEncryption(output.path, c.newUser), c.shown);
+        if (c.revision == 0)
+            EXPECT_EQ(output.Bytes().find("/Encrypt"), std::string::npos);
+        else
+            EXPECT_EQ(output.Bytes().find("(Small)"), std::string::npos); // strings are ciphered
+        auto original = OpenWithPassword(c.input, c.password);
+        auto written = OpenWithPassword(output.path.string(), c.newUser);
+        EXPECT_EQ(DocumentDifference(original->file, written->file), "");
+        // The file's security record now reads the written file.
+        EXPECT_EQ(open->file.GetSecurity().IsEncrypted(), c.revision != 0);
+        if (c.revision != 0) {
+            EXPECT_EQ(open->file.GetSecurity().GetRevision(), c.revision);
+        }
+    }
+}

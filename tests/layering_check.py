@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Checks the engine's layers: a file includes nothing of a layer above its own, except through the
+ties listed in TIES, where the design has a lower layer build or use a higher layer's classes.
+
+Layers, lowest first: platform, objects, fonts, content, document, interactive, editing, then
+everything outside the engine (app, printserver, tools). The engine never includes the GUI."""
+import os
+import re
+import sys
+
+LAYERS = ["objects", "fonts", "content", "document", "interactive", "editing"]
+
+# (folder of the including file, prefix of the included header): the only ways up.
+TIES = [
+    # The resource repositories and factories build fonts and content classes, and find fonts for
+    # the editor's text attributes.
+    ("engine/objects/resources/", "engine/fonts/"),
+    ("engine/objects/resources/", "engine/content/"),
+    ("engine/objects/resources/", "engine/editing/TextAttributes.h"),
+    # Glyph outlines are built as content paths.
+    ("engine/fonts/glyphs/", "engine/content/canvas/Path.h"),
+    ("engine/fonts/resources/", "engine/content/canvas/Path.h"),
+]
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def layer_of(path):
+    parts = path.split("/")
+    if parts[0] == "platform":
+        return -1
+    if parts[0] == "engine" and len(parts) > 1 and parts[1] in LAYERS:
+        return LAYERS.index(parts[1])
+    return len(LAYERS)  # the application, servers and tools
+
+
+def main(root):
+    faults = []
+    for folder, _, files in os.walk(os.path.join(root, "engine")):
+        for name in files:
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.relpath(os.path.join(folder, name), root)
+            own = layer_of(path)
+            text = open(os.path.join(root, path), encoding="utf-8", errors="replace").read()
+            for included in INCLUDE.findall(text):
+                if not included.startswith(("engine/", "platform/", "app/", "printserver/", "tools/")):
+                    continue
+                if layer_of(included) <= own:
+                    continue
+                if any(path.startswith(f) and included.startswith(h) for f, h in TIES):
+                    continue
+                faults.append(f"{path}: includes {included}, a layer above its own")
+    for fault in faults:
+        print(fault)
+    print(f"layering: {len(faults)} includes reach a layer above their own")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1] if len(sys.argv) > 1 else "."))
