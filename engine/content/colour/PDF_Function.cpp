@@ -1,5 +1,7 @@
 #include "engine/content/colour/PDF_Function.h"
 
+#include <algorithm>
+
 #include "engine/content/colour/PDF_Function_Exponent.h"
 #include "engine/content/colour/PDF_Function_PostScript.h"
 #include "engine/content/colour/PDF_Function_Sampled.h"
@@ -69,35 +71,34 @@ std::shared_ptr<const CPDF_Function> CPDF_Function::LoadShared(const PDFObject* 
     return function;
 }
 
+template <class Kind, class Source>
+std::unique_ptr<CPDF_Function> CPDF_Function::Build(Source& source, const PDFObjectDictionary& dictionary,
+                                                    LoadContext& context, bool rangeRequired)
+{
+    auto function = std::make_unique<Kind>();
+    if (!function->LoadDomainAndRange(dictionary, context.file, rangeRequired))
+        return nullptr;
+    function->Load(source, context);
+    return function;
+}
+
 std::unique_ptr<CPDF_Function> CPDF_Function::LoadDictionary(const PDFObjectDictionary& dictionary,
                                                              LoadContext& context)
 {
     int64_t type = -1;
     if (!ReadInteger(dictionary, "FunctionType", context.file, type))
         return nullptr;
-    std::unique_ptr<CPDF_Function> function;
-    if (type == kTypeExponent) {
-        auto exponent = std::make_unique<CPDF_Function_Exponent>();
-        if (!exponent->LoadDomainAndRange(dictionary, context.file, false))
-            return nullptr;
-        exponent->Load(dictionary, context.file);
-        function = std::move(exponent);
-    } else if (type == kTypeStitching) {
-        if (context.depth >= kMaxNesting)
-            return nullptr;
-        auto stitching = std::make_unique<CPDF_Function_Stitching>();
-        if (!stitching->LoadDomainAndRange(dictionary, context.file, false))
-            return nullptr;
-        ++context.depth;
-        struct Unnest
-        {
-            int32_t& depth;
-            ~Unnest() { --depth; }
-        } unnest{context.depth};
-        stitching->Load(dictionary, context);
-        function = std::move(stitching);
-    }
-    return function;
+    if (type == kTypeExponent)
+        return Build<CPDF_Function_Exponent>(dictionary, dictionary, context, false);
+    if (type != kTypeStitching || context.depth >= kMaxNesting)
+        return nullptr;
+    ++context.depth;
+    struct Unnest
+    {
+        int32_t& depth;
+        ~Unnest() { --depth; }
+    } unnest{context.depth};
+    return Build<CPDF_Function_Stitching>(dictionary, dictionary, context, false);
 }
 
 std::unique_ptr<CPDF_Function> CPDF_Function::LoadStream(PDFObjectStream& stream, LoadContext& context)
@@ -106,21 +107,11 @@ std::unique_ptr<CPDF_Function> CPDF_Function::LoadStream(PDFObjectStream& stream
     int64_t type = -1;
     if (!ReadInteger(dictionary, "FunctionType", context.file, type))
         return nullptr;
-    std::unique_ptr<CPDF_Function> function;
-    if (type == kTypeSampled) {
-        auto sampled = std::make_unique<CPDF_Function_Sampled>();
-        if (!sampled->LoadDomainAndRange(dictionary, context.file, true))
-            return nullptr;
-        sampled->Load(stream, context.file);
-        function = std::move(sampled);
-    } else if (type == kTypePostScript) {
-        auto calculator = std::make_unique<CPDF_Function_PostScript>();
-        if (!calculator->LoadDomainAndRange(dictionary, context.file, true))
-            return nullptr;
-        calculator->Load(stream, context.file);
-        function = std::move(calculator);
-    }
-    return function;
+    if (type == kTypeSampled)
+        return Build<CPDF_Function_Sampled>(stream, dictionary, context, true);
+    if (type == kTypePostScript)
+        return Build<CPDF_Function_PostScript>(stream, dictionary, context, true);
+    return nullptr;
 }
 
 bool CPDF_Function::LoadDomainAndRange(const PDFObjectDictionary& dictionary, CPDF_File& file,
@@ -182,6 +173,19 @@ bool CPDF_Function::ReadInteger(const PDFObjectDictionary& dictionary, const cha
         return false;
     value = number->GetInteger();
     return true;
+}
+
+std::vector<uint8_t> CPDF_Function::CopyDecodedData(PDFObjectStream& stream, CPDF_File& file, size_t limit)
+{
+    std::vector<uint8_t> copy;
+    const bool inMemory = stream.GetDataState() != StreamDataState::NotRead;
+    if (file.Load_Decoded_Stream(stream) && stream.GetDataState() == StreamDataState::Decoded) {
+        const std::span<const uint8_t> data = stream.GetDataBytes();
+        copy.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(limit, data.size())));
+    }
+    if (!inMemory)
+        stream.FreeData();
+    return copy;
 }
 
 void CPDF_Function::CheckInputCount(std::span<const float> inputs) const

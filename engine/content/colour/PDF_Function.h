@@ -101,6 +101,10 @@ protected:
     static bool ReadInteger(const PDFObjectDictionary& dictionary, const char* key, CPDF_File& file,
                             int64_t& value);
 
+    // At most limit bytes of the stream's decoded data (none when it cannot be decoded). Data
+    // the stream did not hold before is let go again afterwards: the file can read it once more.
+    static std::vector<uint8_t> CopyDecodedData(PDFObjectStream& stream, CPDF_File& file, size_t limit);
+
     static int32_t NestingOf(const CPDF_Function& function) { return function.m_nesting; }
 
     // Raises ZelkList<float>::ZelkListException when there are fewer inputs than m.
@@ -124,6 +128,11 @@ private:
     // function cannot be built.
     bool LoadDomainAndRange(const PDFObjectDictionary& dictionary, CPDF_File& file, bool rangeRequired);
 
+    // A new function of the kind: the common steps, then the kind's own Load from the source
+    // (its dictionary or stream); none when the common steps fail.
+    template <class Kind, class Source>
+    static std::unique_ptr<CPDF_Function> Build(Source& source, const PDFObjectDictionary& dictionary,
+                                                LoadContext& context, bool rangeRequired);
     static std::unique_ptr<CPDF_Function> LoadDictionary(const PDFObjectDictionary& dictionary,
                                                          LoadContext& context);
     static std::unique_ptr<CPDF_Function> LoadStream(PDFObjectStream& stream, LoadContext& context);

@@ -7,8 +7,9 @@
 
 namespace Zelk {
 
-void CPDF_Function_Exponent::Load(const PDFObjectDictionary& dictionary, CPDF_File& file)
+void CPDF_Function_Exponent::Load(const PDFObjectDictionary& dictionary, LoadContext& context)
 {
+    CPDF_File& file = context.file;
     if (!ReadNumber(dictionary, "N", file, m_exponent))
         ThrowDecorated<CObjects_Exception>(21, "Error while loading function");
     m_outputCount = m_hasRange ? m_outputCount : 1;

@@ -23,7 +23,7 @@ private:
     friend class CPDF_Function;
 
     // N (required: CObjects_Exception 21), then C0 and C1 and the output count they give.
-    void Load(const PDFObjectDictionary& dictionary, CPDF_File& file);
+    void Load(const PDFObjectDictionary& dictionary, LoadContext& context);
 
     std::vector<float> m_c0;
     std::vector<float> m_c1;

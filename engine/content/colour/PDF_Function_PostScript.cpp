@@ -1,23 +1,16 @@
 #include "engine/content/colour/PDF_Function_PostScript.h"
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
-#include "engine/objects/file/PDF_File.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
 
-void CPDF_Function_PostScript::Load(PDFObjectStream& stream, CPDF_File& file)
+void CPDF_Function_PostScript::Load(PDFObjectStream& stream, LoadContext& context)
 {
-    // Only data that came from the file is let go again: the file can read it once more.
-    const bool wasRead = stream.GetDataState() != StreamDataState::NotRead;
-    if (file.Load_Decoded_Stream(stream) && stream.GetDataState() == StreamDataState::Decoded) {
-        const std::span<const uint8_t> data = stream.GetDataBytes();
-        m_program = CalculatorProgram::Parse(
-            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    }
-    if (!wasRead)
-        stream.FreeData();
+    const std::vector<uint8_t> text = CopyDecodedData(stream, context.file, SIZE_MAX);
+    m_program = CalculatorProgram::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
 void CPDF_Function_PostScript::Evaluate(std::span<const float> inputs, std::vector<float>& outputs) const

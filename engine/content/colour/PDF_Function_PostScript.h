@@ -27,7 +27,7 @@ private:
     friend class CPDF_Function;
 
     // The program from the decoded stream text.
-    void Load(PDFObjectStream& stream, CPDF_File& file);
+    void Load(PDFObjectStream& stream, LoadContext& context);
 
     std::unique_ptr<CalculatorProgram> m_program;
 };

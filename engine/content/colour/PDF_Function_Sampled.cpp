@@ -5,14 +5,14 @@
 #include <cmath>
 
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
 
-void CPDF_Function_Sampled::Load(PDFObjectStream& stream, CPDF_File& file)
+void CPDF_Function_Sampled::Load(PDFObjectStream& stream, LoadContext& context)
 {
+    CPDF_File& file = context.file;
     const PDFObjectDictionary& dictionary = stream.GetDictionary();
     std::vector<float> size;
     int64_t bitsPerSample = 0;
@@ -62,16 +62,8 @@ void CPDF_Function_Sampled::Load(PDFObjectStream& stream, CPDF_File& file)
     if (!ReadNumbers(dictionary, "Decode", file, m_decode))
         m_decode = m_range;
 
-    // Only data that came from the file is let go again: the file can read it once more.
-    const bool wasRead = stream.GetDataState() != StreamDataState::NotRead;
-    if (file.Load_Decoded_Stream(stream) && stream.GetDataState() == StreamDataState::Decoded) {
-        const std::span<const uint8_t> data = stream.GetDataBytes();
-        // Bytes beyond the grid are never read: they are not kept.
-        const size_t needed = static_cast<size_t>((bits + 7) / 8);
-        m_samples.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(needed, data.size())));
-    }
-    if (!wasRead)
-        stream.FreeData();
+    // Bytes beyond the grid are never read: they are not kept.
+    m_samples = CopyDecodedData(stream, file, static_cast<size_t>((bits + 7) / 8));
 }
 
 uint32_t CPDF_Function_Sampled::Sample(uint64_t index) const
@@ -81,6 +73,11 @@ uint32_t CPDF_Function_Sampled::Sample(uint64_t index) const
     if ((first + width + 7) / 8 > m_samples.size())
         return 0;
     const uint64_t byte = first / 8;
+    // The common widths by whole bytes.
+    if (width == 8)
+        return m_samples[byte];
+    if (width == 16)
+        return static_cast<uint32_t>(m_samples[byte]) << 8 | m_samples[byte + 1];
     const auto shift = static_cast<uint32_t>(first % 8);
     // At most 32 bits starting inside a byte: five bytes hold them all.
     uint64_t window = 0;

@@ -39,7 +39,7 @@ private:
     // missing, and when they cannot describe a grid: fewer Size values than inputs, a Size
     // below 1, a width not in kBitsPerSample, a grid larger than the bound on decoded stream
     // data, or one that would cost more than the limits above to evaluate.
-    void Load(PDFObjectStream& stream, CPDF_File& file);
+    void Load(PDFObjectStream& stream, LoadContext& context);
 
     // Sample number index, high bit first; 0 when the data does not hold all of it.
     uint32_t Sample(uint64_t index) const;
