@@ -65,8 +65,8 @@ struct Functions
 
     Functions()
     {
-        PDFObjectStream program(
-            "{ dup 0.15 mul exch dup 0.6 mul exch dup 0.95 mul exch 0.05 mul }", FilterType::None);
+        PDFObjectStream program("{ dup 0.15 mul exch dup 0.6 mul exch dup 0.95 mul exch 0.05 mul }",
+                                FilterType::None);
         program.Set(CAString("FunctionType"), std::make_unique<PDFObjectInt>(4));
         program.Set(CAString("Domain"), Numbers({0, 1}));
         program.Set(CAString("Range"), Numbers({0, 1, 0, 1, 0, 1, 0, 1}));
@@ -75,7 +75,8 @@ struct Functions
         std::string samples;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
-                samples += {static_cast<char>(x * 17), static_cast<char>(y * 17), static_cast<char>((x + y) * 8)};
+                samples +=
+                    {static_cast<char>(x * 17), static_cast<char>(y * 17), static_cast<char>((x + y) * 8)};
         PDFObjectStream grid(samples, FilterType::None);
         grid.Set(CAString("FunctionType"), std::make_unique<PDFObjectInt>(0));
         grid.Set(CAString("Domain"), Numbers({0, 1, 0, 1}));

@@ -168,30 +168,63 @@ constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 bool UnaryReal(int32_t code, float x, float& result)
 {
     switch (code) {
-    case 0: result = std::fabs(x); return true;                                         // abs
-    case 3: result = std::ceil(x); return true;                                         // ceiling
-    case 4: result = NarrowToFloat(std::cos(x * kRadiansPerDegree)); return true;       // cos
-    case 9: result = std::floor(x); return true;                                        // floor
-    case 11: result = std::log(x); return true;                                         // ln
-    case 12: result = std::log10(x); return true;                                       // log
-    case 15: result = -x; return true;                                                  // neg
-    case 16: result = std::floor(x + 0.5f); return true;                                // round
-    case 17: result = NarrowToFloat(std::sin(x * kRadiansPerDegree)); return true;      // sin
-    case 18: result = std::sqrt(x); return true;                                        // sqrt
-    case 20: result = std::trunc(x); return true;                                       // truncate
-    default: return false;
+    case kCalcAbs:
+        result = std::fabs(x);
+        return true;
+    case kCalcCeiling:
+        result = std::ceil(x);
+        return true;
+    case kCalcCos:
+        result = NarrowToFloat(std::cos(x * kRadiansPerDegree));
+        return true;
+    case kCalcFloor:
+        result = std::floor(x);
+        return true;
+    case kCalcLn:
+        result = std::log(x);
+        return true;
+    case kCalcLog:
+        result = std::log10(x);
+        return true;
+    case kCalcNeg:
+        result = -x;
+        return true;
+    case kCalcRound:
+        result = std::floor(x + 0.5f);
+        return true;
+    case kCalcSin:
+        result = NarrowToFloat(std::sin(x * kRadiansPerDegree));
+        return true;
+    case kCalcSqrt:
+        result = std::sqrt(x);
+        return true;
+    case kCalcTruncate:
+        result = std::trunc(x);
+        return true;
+    default:
+        return false;
     }
 }
 
 bool BinaryReal(int32_t code, float a, float b, float& result)
 {
     switch (code) {
-    case 1: result = a + b; return true;           // add
-    case 7: result = a / b; return true;           // div
-    case 8: result = std::pow(a, b); return true;  // exp
-    case 14: result = a * b; return true;          // mul
-    case 19: result = a - b; return true;          // sub
-    case 2: {                                      // atan: degrees in [0, 360)
+    case kCalcAdd:
+        result = a + b;
+        return true;
+    case kCalcDiv:
+        result = a / b;
+        return true;
+    case kCalcExp:
+        result = std::pow(a, b);
+        return true;
+    case kCalcMul:
+        result = a * b;
+        return true;
+    case kCalcSub:
+        result = a - b;
+        return true;
+    case kCalcAtan: {
         double angle = std::atan2(static_cast<double>(a), static_cast<double>(b)) / kRadiansPerDegree;
         if (angle < 0.0)
             angle += 360.0;
@@ -200,67 +233,82 @@ bool BinaryReal(int32_t code, float a, float b, float& result)
             result = 0.0f;
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 bool Compare(int32_t code, float a, float b, bool& result)
 {
     switch (code) {
-    case 23: result = a == b; return true; // eq
-    case 25: result = a >= b; return true; // ge
-    case 26: result = a > b; return true;  // gt
-    case 27: result = a <= b; return true; // le
-    case 28: result = a < b; return true;  // lt
-    case 29: result = a != b; return true; // ne
-    default: return false;
+    case kCalcEq:
+        result = a == b;
+        return true;
+    case kCalcGe:
+        result = a >= b;
+        return true;
+    case kCalcGt:
+        result = a > b;
+        return true;
+    case kCalcLe:
+        result = a <= b;
+        return true;
+    case kCalcLt:
+        result = a < b;
+        return true;
+    case kCalcNe:
+        result = a != b;
+        return true;
+    default:
+        return false;
     }
 }
 
 int32_t SaturateToInteger(int64_t value)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                     std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The operators on integers and booleans and the stack operators.
 bool ExecuteOther(int32_t code, Stack& stack)
 {
     switch (code) {
-    case 5: // cvi
+    case kCalcCvi:
         stack.values[stack.size - 1] = CalculatorOperand::Integer(stack.values[stack.size - 1].ToInteger());
         return true;
-    case 6: // cvr
+    case kCalcCvr:
         stack.values[stack.size - 1] = CalculatorOperand::Real(stack.values[stack.size - 1].ToReal());
         return true;
-    case 30: // not
+    case kCalcNot:
         stack.values[stack.size - 1] = CalculatorOperand::Boolean(!stack.values[stack.size - 1].ToBoolean());
         return true;
-    case 37: // dup
+    case kCalcDup:
         return Push(stack, stack.values[stack.size - 1]);
-    case 40: // pop
+    case kCalcPop:
         --stack.size;
         return true;
-    default: break;
+    default:
+        break;
     }
     if (stack.size < 2)
         return false;
     CalculatorOperand& a = stack.values[stack.size - 2];
     const CalculatorOperand b = stack.values[stack.size - 1];
     switch (code) {
-    case 10:   // idiv
-    case 13: { // mod
+    case kCalcIdiv:
+    case kCalcMod: {
         const int64_t x = a.ToInteger();
         const int64_t y = b.ToInteger();
         if (y == 0)
             return false;
         --stack.size;
-        a = CalculatorOperand::Integer(SaturateToInteger(code == 10 ? x / y : x % y));
+        a = CalculatorOperand::Integer(SaturateToInteger(code == kCalcIdiv ? x / y : x % y));
         return true;
     }
-    case 21:   // and
-    case 31:   // or
-    case 33: { // xor
+    case kCalcAnd:
+    case kCalcOr:
+    case kCalcXor: {
         int32_t x = 0;
         int32_t y = 0;
         if (b.type == CalculatorOperand::kInteger) {
@@ -271,10 +319,10 @@ bool ExecuteOther(int32_t code, Stack& stack)
             y = b.ToBoolean() ? 1 : 0;
         }
         --stack.size;
-        a = CalculatorOperand::Integer(code == 21 ? (x & y) : code == 31 ? (x | y) : (x ^ y));
+        a = CalculatorOperand::Integer(code == kCalcAnd ? (x & y) : code == kCalcOr ? (x | y) : (x ^ y));
         return true;
     }
-    case 22: { // bitshift
+    case kCalcBitShift: {
         const auto value = static_cast<uint32_t>(a.ToInteger());
         const int64_t shift = b.ToInteger();
         --stack.size;
@@ -284,10 +332,11 @@ bool ExecuteOther(int32_t code, Stack& stack)
             a = CalculatorOperand::Integer(static_cast<int32_t>(value) >> (-shift % 32));
         return true;
     }
-    case 38: // exch
+    case kCalcExch:
         std::swap(a, stack.values[stack.size - 1]);
         return true;
-    default: break;
+    default:
+        break;
     }
     return false;
 }
@@ -295,7 +344,7 @@ bool ExecuteOther(int32_t code, Stack& stack)
 // copy, index and roll: counts taken from the stack.
 bool ExecuteCounted(int32_t code, Stack& stack)
 {
-    if (code == 36) { // copy
+    if (code == kCalcCopy) {
         const int64_t count = Pop(stack).ToInteger();
         if (count <= 0)
             return true;
@@ -308,13 +357,13 @@ bool ExecuteCounted(int32_t code, Stack& stack)
         stack.size += static_cast<size_t>(count);
         return true;
     }
-    if (code == 39) { // index
+    if (code == kCalcIndex) {
         const int64_t depth = Pop(stack).ToInteger();
         if (depth < 0 || depth >= static_cast<int64_t>(stack.size))
             return false;
         return Push(stack, stack.values[stack.size - 1 - static_cast<size_t>(depth)]);
     }
-    // roll
+    // roll: the count, then the shift
     if (stack.size < 2)
         return false;
     const int64_t shift = Pop(stack).ToInteger();
@@ -341,7 +390,7 @@ bool Execute(int32_t code, Stack& stack)
         stack.values[stack.size - 1] = CalculatorOperand::Real(result);
         return true;
     }
-    if (code == 36 || code == 39 || code == 41)
+    if (code == kCalcCopy || code == kCalcIndex || code == kCalcRoll)
         return ExecuteCounted(code, stack);
     if (stack.size >= 2) {
         const float a = stack.values[stack.size - 2].ToReal();

@@ -54,13 +54,51 @@ struct CalculatorNode
     std::vector<CalculatorNode> children;
 };
 
-// The operator codes the runner treats specially.
+// The operator codes: each operator's index in the calculator operator table.
 enum CalculatorCode : int32_t
 {
+    kCalcAbs = 0,
+    kCalcAdd = 1,
+    kCalcAtan = 2,
+    kCalcCeiling = 3,
+    kCalcCos = 4,
+    kCalcCvi = 5,
+    kCalcCvr = 6,
+    kCalcDiv = 7,
+    kCalcExp = 8,
+    kCalcFloor = 9,
+    kCalcIdiv = 10,
+    kCalcLn = 11,
+    kCalcLog = 12,
+    kCalcMod = 13,
+    kCalcMul = 14,
+    kCalcNeg = 15,
+    kCalcRound = 16,
+    kCalcSin = 17,
+    kCalcSqrt = 18,
+    kCalcSub = 19,
+    kCalcTruncate = 20,
+    kCalcAnd = 21,
+    kCalcBitShift = 22,
+    kCalcEq = 23,
     kCalcFalse = 24,
+    kCalcGe = 25,
+    kCalcGt = 26,
+    kCalcLe = 27,
+    kCalcLt = 28,
+    kCalcNe = 29,
+    kCalcNot = 30,
+    kCalcOr = 31,
     kCalcTrue = 32,
+    kCalcXor = 33,
     kCalcIfElse = 34,
     kCalcIf = 35,
+    kCalcCopy = 36,
+    kCalcDup = 37,
+    kCalcExch = 38,
+    kCalcIndex = 39,
+    kCalcPop = 40,
+    kCalcRoll = 41,
 };
 
 class CalculatorProgram

@@ -14,7 +14,7 @@
 namespace Zelk {
 
 std::unique_ptr<CPDF_Function> CPDF_Function::LoadFromDictionary(const PDFObjectDictionary& dictionary,
-                                                                  CPDF_File& file)
+                                                                 CPDF_File& file)
 {
     LoadContext context(file);
     return LoadDictionary(dictionary, context);

@@ -90,7 +90,8 @@ protected:
     static std::shared_ptr<const CPDF_Function> LoadShared(const PDFObject* object, LoadContext& context);
 
     // The object, or what it refers to (held by holder) when it is a reference.
-    static const PDFObject* Resolve(const PDFObject* object, CPDF_File& file, std::shared_ptr<PDFObject>& holder);
+    static const PDFObject* Resolve(const PDFObject* object, CPDF_File& file,
+                                    std::shared_ptr<PDFObject>& holder);
     // The entry's array (a reference followed) as numbers, elements of other kinds as 0; false
     // and no values when the entry is missing or no array.
     static bool ReadNumbers(const PDFObjectDictionary& dictionary, const char* key, CPDF_File& file,

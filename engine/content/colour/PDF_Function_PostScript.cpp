@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
-
 namespace Zelk {
 
 void CPDF_Function_PostScript::Load(PDFObjectStream& stream, LoadContext& context)
 {
     const std::vector<uint8_t> text = CopyDecodedData(stream, context.file, SIZE_MAX);
-    m_program = CalculatorProgram::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    m_program =
+        CalculatorProgram::Parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
 void CPDF_Function_PostScript::Evaluate(std::span<const float> inputs, std::vector<float>& outputs) const

@@ -45,7 +45,8 @@ void CPDF_Function_Stitching::Evaluate(std::span<const float> inputs, std::vecto
 {
     CheckInputCount(inputs);
     const size_t k = m_functions.Items().size();
-    if (inputs.empty() || m_domain.size() < 2 || k == 0 || m_bounds.size() + 1 < k || m_encode.size() < 2 * k) {
+    if (inputs.empty() || m_domain.size() < 2 || k == 0 || m_bounds.size() + 1 < k ||
+        m_encode.size() < 2 * k) {
         Fail(outputs);
         return;
     }

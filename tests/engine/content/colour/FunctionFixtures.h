@@ -45,7 +45,8 @@ inline LoadedFunction LoadFunctionFile(const std::map<int, std::string>& objects
     LoadedFunction loaded;
     loaded.open = Open(path.string());
     const Zelk::PDFObjectReference reference(1, 0);
-    loaded.error = CatchEngineError([&] { loaded.function = Zelk::CPDF_Function::Load(&reference, loaded.open->file); });
+    loaded.error =
+        CatchEngineError([&] { loaded.function = Zelk::CPDF_Function::Load(&reference, loaded.open->file); });
     return loaded;
 }
 

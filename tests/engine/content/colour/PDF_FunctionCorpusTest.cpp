@@ -46,7 +46,8 @@ void DirectFunctionsIn(const PDFObject& value, std::vector<const PDFObjectDictio
     if (depth > 32)
         return;
     auto visit = [&](const PDFObject& inner) {
-        if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(&inner); dictionary && IsFunction(dictionary))
+        if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(&inner);
+            dictionary && IsFunction(dictionary))
             found.push_back(dictionary);
         DirectFunctionsIn(inner, found, depth + 1);
     };
@@ -68,8 +69,8 @@ void CheckFunction(const PDFObject& object, const std::function<std::unique_ptr<
     ASSERT_EQ(error.code, -1) << error.text;
     const int64_t kind = ObjectCast<PDFObjectInt>(dictionary.Get("FunctionType"))->GetInteger();
     const bool streamKind = kind == 0 || kind == 4;
-    const bool buildable = (streamKind ? stream : (kind == 2 || kind == 3) && !stream) && dictionary.Get("Domain") &&
-                           (!streamKind || dictionary.Get("Range"));
+    const bool buildable = (streamKind ? stream : (kind == 2 || kind == 3) && !stream) &&
+                           dictionary.Get("Domain") && (!streamKind || dictionary.Get("Range"));
     ASSERT_EQ(function != nullptr, buildable);
     if (!function)
         return;

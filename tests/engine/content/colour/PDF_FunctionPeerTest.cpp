@@ -37,8 +37,9 @@ std::vector<int> MutoolRow(const std::map<int, std::string>& objects, int compon
     const auto pdf = folder / "shading.pdf";
     const auto image = folder / (components == 1 ? "page.pgm" : "page.ppm");
     WriteFile(pdf, builder.Build("/Root 900 0 R"));
-    const ProcessResult drawn = RunProcess({"mutool", "draw", "-r", "72", "-c", components == 1 ? "gray" : "rgb",
-                                            "-o", image.string(), pdf.string(), "1"});
+    const ProcessResult drawn =
+        RunProcess({"mutool", "draw", "-r", "72", "-c", components == 1 ? "gray" : "rgb", "-o",
+                    image.string(), pdf.string(), "1"});
     if (drawn.exitCode != 0)
         return {};
 
@@ -59,7 +60,8 @@ std::vector<int> MutoolRow(const std::map<int, std::string>& objects, int compon
 }
 
 // What our function gives at each pixel's centre, matched against mutool's drawing of the same
-// function, to 2 of 255 and the change over half a pixel. Columns where the function jumps are left out: there the two sample differently.
+// function, to 2 of 255 and the change over half a pixel. Columns where the function jumps are left out:
+// there the two sample differently.
 void ExpectSameAsMutool(const std::map<int, std::string>& objects, int components)
 {
     const std::vector<int> row = MutoolRow(objects, components);
@@ -104,11 +106,12 @@ TEST(PDF_FunctionPeer, ExponentialAsMutoolDrawsIt)
 
 TEST(PDF_FunctionPeer, StitchingAsMutoolDrawsIt)
 {
-    ExpectSameAsMutool({{1, "<< /FunctionType 3 /Domain [0 1] /Functions [2 0 R 3 0 R 2 0 R] /Bounds [0.3 0.6] "
-                            "/Encode [0 1 1 0 0.5 1] >>"},
-                        {2, kIdentity},
-                        {3, "<< /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [0.7] /N 1 >>"}},
-                       1);
+    ExpectSameAsMutool(
+        {{1, "<< /FunctionType 3 /Domain [0 1] /Functions [2 0 R 3 0 R 2 0 R] /Bounds [0.3 0.6] "
+             "/Encode [0 1 1 0 0.5 1] >>"},
+         {2, kIdentity},
+         {3, "<< /FunctionType 2 /Domain [0 1] /C0 [0.2] /C1 [0.7] /N 1 >>"}},
+        1);
 }
 
 TEST(PDF_FunctionPeer, SampledAsMutoolDrawsIt)
@@ -127,10 +130,11 @@ TEST(PDF_FunctionPeer, SampledAsMutoolDrawsIt)
 
 TEST(PDF_FunctionPeer, CalculatorAsMutoolDrawsIt)
 {
-    ExpectSameAsMutool({{1, StreamBody("/FunctionType 4 /Domain [0 1] /Range [0 1]",
-                                       "{ dup 0.5 lt { dup mul 2 mul } { 1 exch sub dup mul 2 mul 1 exch sub } "
-                                       "ifelse }")}},
-                       1);
+    ExpectSameAsMutool(
+        {{1, StreamBody("/FunctionType 4 /Domain [0 1] /Range [0 1]",
+                        "{ dup 0.5 lt { dup mul 2 mul } { 1 exch sub dup mul 2 mul 1 exch sub } "
+                        "ifelse }")}},
+        1);
     ExpectSameAsMutool({{1, StreamBody("/FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1]",
                                        "{ dup 0.5 mul 1 index 1 exch sub 360 mul sin abs }")}},
                        3);
