@@ -28,9 +28,8 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
     if (const auto* reference = ObjectCast<PDFObjectReference>(page)) {
         m_pageReference = CloneAs(*reference);
     } else if (const auto* index = ObjectCast<PDFObjectInt>(page)) {
-        m_pageIndex = static_cast<int32_t>(std::clamp<int64_t>(index->GetInteger(),
-                                                               std::numeric_limits<int32_t>::min(),
-                                                               std::numeric_limits<int32_t>::max()));
+        m_pageIndex = static_cast<int32_t>(std::clamp<int64_t>(
+            index->GetInteger(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
         m_pageByIndex = true;
     } else {
         return;

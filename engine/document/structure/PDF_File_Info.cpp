@@ -1,8 +1,8 @@
 #include "engine/document/structure/PDF_File_Info.h"
 
 #include "engine/document/structure/PdfTextString.h"
-#include "engine/objects/base/Exceptions.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 
 namespace Zelk {
@@ -34,14 +34,19 @@ FileInfo::FileInfo(CPDF_File& file, const DocumentInfoDefaults& defaults) : m_fi
     ApplyDefaults(defaults);
 }
 
-FileInfo::FileInfo(CPDF_File& file, const PDFObject* info, const DocumentInfoDefaults& defaults) : m_file(&file)
+FileInfo::FileInfo(CPDF_File& file, const PDFObject* info, const DocumentInfoDefaults& defaults)
+    : m_file(&file)
 {
     const ResolvedObject held(info, file);
     if (const auto* dictionary = held.As<PDFObjectDictionary>()) {
-        const std::pair<const char*, CUString*> strings[] = {
-            {"Title", &m_title},       {"Author", &m_author},   {"Subject", &m_subject},
-            {"Keywords", &m_keywords}, {"Creator", &m_creator}, {"Producer", &m_producer},
-            {"CreationDate", &m_creationDate}, {"ModDate", &m_modDate}};
+        const std::pair<const char*, CUString*> strings[] = {{"Title", &m_title},
+                                                             {"Author", &m_author},
+                                                             {"Subject", &m_subject},
+                                                             {"Keywords", &m_keywords},
+                                                             {"Creator", &m_creator},
+                                                             {"Producer", &m_producer},
+                                                             {"CreationDate", &m_creationDate},
+                                                             {"ModDate", &m_modDate}};
         for (const auto& [key, entry] : *dictionary)
             m_kept.Set(key, *entry);
         // A value of the wrong kind stays empty; its error has been logged as it was raised.
@@ -196,7 +201,8 @@ void FileInfo::Save(const DocumentInfoDefaults& defaults, const ClockReading& no
     m_modDate = NowAsPdfDate(now);
     info->Set(CAString("ModDate"), TextObject(m_modDate));
     if (!m_trapped.IsEmpty())
-        info->Set(CAString("Trapped"), std::make_unique<PDFObjectName>(CAString::ConstructFromWide(m_trapped)));
+        info->Set(CAString("Trapped"),
+                  std::make_unique<PDFObjectName>(CAString::ConstructFromWide(m_trapped)));
 
     m_file->SetVersion(1, 7);
     CPDF_Xref_Table* table = m_file->GetXrefTable();

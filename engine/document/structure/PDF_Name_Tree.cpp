@@ -20,7 +20,8 @@ void CPDF_Name_Tree::Load(const PDFObject* node, CPDF_File& file)
     LoadNode(node, file, 0, visited);
 }
 
-void CPDF_Name_Tree::LoadNode(const PDFObject* node, CPDF_File& file, int32_t depth, std::set<uint32_t>& visited)
+void CPDF_Name_Tree::LoadNode(const PDFObject* node, CPDF_File& file, int32_t depth,
+                              std::set<uint32_t>& visited)
 {
     if (depth > kMaxDepth)
         return;

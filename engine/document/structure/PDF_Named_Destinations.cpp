@@ -1,8 +1,8 @@
 #include "engine/document/structure/PDF_Named_Destinations.h"
 
 #include "engine/document/structure/PDF_Destination.h"
-#include "engine/objects/base/Exceptions.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/Exceptions.h"
 
 namespace Zelk {
 

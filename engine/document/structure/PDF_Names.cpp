@@ -5,9 +5,16 @@
 namespace Zelk {
 namespace {
 
-constexpr const char* kKeys[CPDF_Names::kTreeCount] = {
-    "Dests", "AP", "JavaScript", "Pages", "Templates", "IDS", "URLS", "EmbeddedFiles", "AlternatePresentations",
-    "Renditions"};
+constexpr const char* kKeys[CPDF_Names::kTreeCount] = {"Dests",
+                                                       "AP",
+                                                       "JavaScript",
+                                                       "Pages",
+                                                       "Templates",
+                                                       "IDS",
+                                                       "URLS",
+                                                       "EmbeddedFiles",
+                                                       "AlternatePresentations",
+                                                       "Renditions"};
 
 } // namespace
 

@@ -35,7 +35,8 @@ public:
     // The labels as the document uses them: an instance without labels when the range errors
     // above (or any other engine error) occur while reading, so that a malformed range removes
     // every label rather than the document.
-    static std::shared_ptr<PDFPageLabels> Create(int32_t pageCount, CPDF_File& file, const PDFObject* pageLabels);
+    static std::shared_ptr<PDFPageLabels> Create(int32_t pageCount, CPDF_File& file,
+                                                 const PDFObject* pageLabels);
 
     bool HasLabels() const { return m_hasLabels; }
     // The label of the page numbered from 1: empty without labels; the page number in decimal

@@ -76,8 +76,8 @@ TEST(CPDF_Destination, ArraysReadAndWrittenBack)
         const PDFObjectReference reference(20 + static_cast<uint32_t>(n), 0);
         const CPDF_Array array(&reference, 38, "Bad Destination");
         std::unique_ptr<CPDF_Destination> destination;
-        ZelkTest::RaisedError error =
-            ZelkTest::CatchEngineError([&] { destination = std::make_unique<CPDF_Destination>(array, file); });
+        ZelkTest::RaisedError error = ZelkTest::CatchEngineError(
+            [&] { destination = std::make_unique<CPDF_Destination>(array, file); });
         if (c.written.empty()) {
             EXPECT_EQ(error.code, 38);
             EXPECT_TRUE(error.HasLine("Message: " + c.fields)) << error.text;
@@ -92,8 +92,9 @@ TEST(CPDF_Destination, ArraysReadAndWrittenBack)
 TEST(CPDF_Named_Destinations, NamesResolveThroughTheDestsDictionary)
 {
     StructureFile pdf("/Dests 20 0 R");
-    pdf.SetObject(20, "<< /direct [3 0 R /Fit] /indirect 21 0 R /wrapped << /D [0 /FitH 5] >> /broken << /S /GoTo >> "
-                      "/number 7 /wrappedNumber << /D 9 >> >>");
+    pdf.SetObject(
+        20, "<< /direct [3 0 R /Fit] /indirect 21 0 R /wrapped << /D [0 /FitH 5] >> /broken << /S /GoTo >> "
+            "/number 7 /wrappedNumber << /D 9 >> >>");
     pdf.SetObject(21, "<< /D 22 0 R >>");
     pdf.SetObject(22, "[3 0 R /XYZ 1 2 3]");
     CPDF_File& file = pdf.Open();

@@ -89,7 +89,8 @@ TEST_F(FileInfoTest, ValuesAreReadAndValuesOfTheWrongKindLeaveALogLine)
     EXPECT_NE(log.find("Message: Object type is not string\n"), std::string::npos);
     EXPECT_NE(log.find("In function: Zelk::FileInfo::Create_String\n"), std::string::npos);
     size_t skipped = 0;
-    for (size_t at = log.find("Error code: 15"); at != std::string::npos; at = log.find("Error code: 15", at + 1))
+    for (size_t at = log.find("Error code: 15"); at != std::string::npos;
+         at = log.find("Error code: 15", at + 1))
         ++skipped;
     EXPECT_EQ(skipped, 3u); // Author, Keywords, Producer
 }

@@ -77,7 +77,8 @@ TEST(CPDF_Name_Tree, ATreeOverThreeLevelsOfKidsIsReadWholeAndWrittenAsOneSortedN
     // One node, no Kids, no Limits, the keys in order.
     auto reread = ZelkTest::Open(out.string());
     const auto* catalog = ObjectCast<PDFObjectDictionary>(
-        reread->file.LoadObjByRef(*ObjectCast<PDFObjectReference>(reread->file.GetXrefTable()->GetRoot())).get());
+        reread->file.LoadObjByRef(*ObjectCast<PDFObjectReference>(reread->file.GetXrefTable()->GetRoot()))
+            .get());
     const auto* namesDictionary = ObjectCast<PDFObjectDictionary>(
         reread->file.LoadObjByRef(*ObjectCast<PDFObjectReference>(catalog->Get("Names"))).get());
     std::shared_ptr<PDFObject> node =
@@ -113,11 +114,14 @@ TEST(CPDF_Name_Tree, HostileTreesEndAndKeepWhatTheyReach)
         {"a Kids cycle through an ancestor",
          {{20, "<< /Kids [21 0 R] >>"}, {21, "<< /Kids [20 0 R 22 0 R] >>"}, {22, "<< /Names [(k) 1] >>"}},
          {"k"}},
-        {"a node that is its own kid", {{20, "<< /Kids [20 0 R 21 0 R] >>"}, {21, "<< /Names [(k) 1] >>"}}, {"k"}},
+        {"a node that is its own kid",
+         {{20, "<< /Kids [20 0 R 21 0 R] >>"}, {21, "<< /Names [(k) 1] >>"}},
+         {"k"}},
         {"a chain deeper than the cap", deepChain, {}},
         {"a chain of ten levels", shallowChain, {"ten"}},
         {"one node shared two thousand times at two levels",
-         {{20, "<< /Kids [" + manyKids + "] >>"}, {21, "<< /Kids [" + manyKids + "22 0 R] >>"},
+         {{20, "<< /Kids [" + manyKids + "] >>"},
+          {21, "<< /Kids [" + manyKids + "22 0 R] >>"},
           {22, "<< /Names [(k) 1] >>"}},
          {"k"}},
         {"an odd Names array", {{20, "<< /Names [(a) 1 (b) 2 (c)] >>"}}, {"a", "b"}},
@@ -129,7 +133,9 @@ TEST(CPDF_Name_Tree, HostileTreesEndAndKeepWhatTheyReach)
           {21, "<< /Names [(kid) 1] >>"}},
          {"n"}},
         {"Kids and Names of the wrong kind",
-         {{20, "<< /Kids [21 0 R 22 0 R 5 (x) 23 0 R] >>"}, {21, "<< /Names 4 >>"}, {22, "<< /Kids 9 >>"},
+         {{20, "<< /Kids [21 0 R 22 0 R 5 (x) 23 0 R] >>"},
+          {21, "<< /Names 4 >>"},
+          {22, "<< /Kids 9 >>"},
           {23, "<< /Names [(k) 1] >>"}},
          {"k"}},
         {"a root that is no dictionary", {{20, "[(k) 1]"}}, {}},
@@ -162,10 +168,13 @@ TEST(CPDF_Name_Tree, KeysKeepTheirBytesThroughASave)
     const std::string pdfDoc = "\xE9t\xE9";
     const std::string utf16 = std::string("\xFE\xFF\x00\xE9\x00t\x00\xE9", 8);
     const std::string utf8 = "\xC3\xA9t\xC3\xA9";
-    const std::string utf16Ascii = std::string("\xFE\xFF\x00" "A", 4);
+    const std::string utf16Ascii = std::string("\xFE\xFF\x00"
+                                               "A",
+                                               4);
     StructureFile pdf("/Names << /EmbeddedFiles 20 0 R >>");
-    pdf.SetObject(20, "<< /Names [" + ZelkTest::HexString(pdfDoc) + " 1 " + ZelkTest::HexString(utf16) + " 2 " +
-                          ZelkTest::HexString(utf8) + " 3 " + ZelkTest::HexString(utf16Ascii) + " 4 (\\200x) 5] >>");
+    pdf.SetObject(20, "<< /Names [" + ZelkTest::HexString(pdfDoc) + " 1 " + ZelkTest::HexString(utf16) +
+                          " 2 " + ZelkTest::HexString(utf8) + " 3 " + ZelkTest::HexString(utf16Ascii) +
+                          " 4 (\\200x) 5] >>");
     CPDF_File& file = pdf.Open();
     auto names = LoadNames(file);
     CPDF_Name_Tree& tree = names->GetTree(CPDF_Names::kEmbeddedFiles);

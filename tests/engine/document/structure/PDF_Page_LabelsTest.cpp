@@ -43,8 +43,7 @@ TEST(PDFPageLabels, RangesGiveLabels)
         {"plain numbers before the first range", 4, "<< /Nums [2 << /S /A >>] >>", "1 2 A B"},
         {"letters past z", 28, "<< /Nums [0 << /S /a /St 25 >>] >>",
          "y z aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz"},
-        {"upper-case roman from a start", 3, "<< /Nums [0 << /S /R /St 3999 >>] >>",
-         "MMMCMXCIX MMMM MMMMI"},
+        {"upper-case roman from a start", 3, "<< /Nums [0 << /S /R /St 3999 >>] >>", "MMMCMXCIX MMMM MMMMI"},
         {"a prefix alone, and an empty one", 4, "<< /Nums [0 << /P (x) >> 2 << /P () >>] >>", "x x 3 4"},
         {"an unknown style", 2, "<< /Nums [0 << /S /Q /P (p) >>] >>", "p p"},
         {"a real start is cut", 2, "<< /Nums [0 << /S /D /St 4.9 >>] >>", "4 5"},
@@ -61,7 +60,8 @@ TEST(PDFPageLabels, RangesGiveLabels)
         {"an empty dictionary", 3, "<< >>", "(none)"},
         {"no dictionary", 3, "[0 << /S /r >>]", "(none)"},
         // A malformed range removes every label of the document.
-        {"a Type other than PageLabel", 3, "<< /Nums [0 << /S /r >> 1 << /Type /Label /S /D >>] >>", "(none)"},
+        {"a Type other than PageLabel", 3, "<< /Nums [0 << /S /r >> 1 << /Type /Label /S /D >>] >>",
+         "(none)"},
         {"a style that is no name", 3, "<< /Nums [0 << /S (r) >>] >>", "(none)"},
         {"a prefix that is no string", 3, "<< /Nums [0 << /P /x >>] >>", "(none)"},
         // Starts that would need megabytes of numerals per page fall back to decimal.
@@ -151,7 +151,8 @@ TEST_P(PDFPageLabels_Corpus, LabelsMatchThePeer)
         PDFPageLabels::Create(pages, open->file, ZelkTest::CatalogOf(open->file)->Get("PageLabels"));
     ASSERT_TRUE(labels->HasLabels());
     for (int32_t page = 1; page <= pages; ++page)
-        EXPECT_EQ(labels->GetLabel(page).ToUtf8(), expected[static_cast<size_t>(page - 1)]) << "page " << page;
+        EXPECT_EQ(labels->GetLabel(page).ToUtf8(), expected[static_cast<size_t>(page - 1)])
+            << "page " << page;
 }
 
 namespace {

@@ -29,7 +29,8 @@ public:
             m_builder.SetObject(3 + page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
         }
         m_builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
-        m_builder.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) + " >>");
+        m_builder.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) +
+                                   " >>");
     }
 
     void SetObject(int number, std::string body) { m_builder.SetObject(number, std::move(body)); }
@@ -88,10 +89,12 @@ inline std::string QpdfCheckFailure(const std::filesystem::path& path, const std
     if (result.exitCode == 3) {
         size_t warnings = 0;
         size_t sizeWarnings = 0;
-        for (size_t at = said.find("WARNING: "); at != std::string::npos; at = said.find("WARNING: ", at + 1)) {
+        for (size_t at = said.find("WARNING: "); at != std::string::npos;
+             at = said.find("WARNING: ", at + 1)) {
             ++warnings;
             const size_t end = said.find('\n', at);
-            if (said.substr(at, end - at).find("is not one plus the highest object number") != std::string::npos)
+            if (said.substr(at, end - at).find("is not one plus the highest object number") !=
+                std::string::npos)
                 ++sizeWarnings;
         }
         if (warnings > 0 && warnings == sizeWarnings)
@@ -103,10 +106,9 @@ inline std::string QpdfCheckFailure(const std::filesystem::path& path, const std
 // The name trees and page labels of a file as qpdf reads them (see qpdf_structure.py).
 inline std::string QpdfStructure(const std::filesystem::path& path, const std::string& password = "")
 {
-    std::vector<std::string> command{"python3", "-S",
-                                     std::string(ZELK_TEST_SOURCE_DIR) +
-                                         "/engine/document/structure/qpdf_structure.py",
-                                     path.string()};
+    std::vector<std::string> command{
+        "python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/engine/document/structure/qpdf_structure.py",
+        path.string()};
     if (!password.empty())
         command.push_back(password);
     ProcessResult result = RunProcess(command, 60);

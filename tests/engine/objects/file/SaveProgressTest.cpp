@@ -72,7 +72,8 @@ TEST(OptimizeSettings, ImageSettingsStartWithTheirDefaults)
 {
     const ImageOptimizeSettings& settings = ImageOptimizeSettings::Instance();
     EXPECT_FALSE(settings.IsEnabled());
-    EXPECT_EQ(settings.GetGroup(ImageOptimizeSettings::kColour), (ImageOptimizeGroup{0, 150, 225, 0, 2, 256}));
+    EXPECT_EQ(settings.GetGroup(ImageOptimizeSettings::kColour),
+              (ImageOptimizeGroup{0, 150, 225, 0, 2, 256}));
     EXPECT_EQ(settings.GetGroup(ImageOptimizeSettings::kGrey), (ImageOptimizeGroup{0, 150, 225, 0, 2, 256}));
     EXPECT_EQ(settings.GetGroup(ImageOptimizeSettings::kBilevel), (ImageOptimizeGroup{0, 300, 450, 0, 0, 0}));
 }
