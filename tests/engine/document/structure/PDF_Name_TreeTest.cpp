@@ -8,7 +8,6 @@
 #include "engine/document/structure/PDF_Names.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 #include "tests/engine/document/structure/StructureFiles.h"
-#include "tests/support/Corpus.h"
 #include "tests/support/RaisedError.h"
 
 using namespace Zelk;
@@ -242,12 +241,9 @@ TEST_P(CPDF_Names_Corpus, TreesSurviveASave)
     const ZelkTest::CorpusFile& entry = GetParam();
     const std::optional<std::string> password = ZelkTest::CorpusFile::Password(entry.userPassword);
     const std::string path = ZelkTest::CorpusPath(entry);
-    std::unique_ptr<ZelkTest::OpenFile> open;
-    try {
-        open = entry.IsEncrypted() ? ZelkTest::OpenWithPassword(path, *password) : ZelkTest::Open(path);
-    } catch (const CZelk_Exception&) {
+    std::unique_ptr<ZelkTest::OpenFile> open = ZelkTest::OpenCorpusFile(entry);
+    if (!open)
         GTEST_SKIP() << "the reader refuses this file";
-    }
     const std::string before = ZelkTest::QpdfStructure(path, password.value_or(""));
     ASSERT_EQ(before.rfind("failed", 0), std::string::npos) << before;
     auto names = LoadNames(open->file);
@@ -266,21 +262,8 @@ TEST_P(CPDF_Names_Corpus, TreesSurviveASave)
     EXPECT_EQ(ZelkTest::QpdfStructure(out, password.value_or("")), before);
 }
 
-namespace {
-
-std::vector<ZelkTest::CorpusFile> FilesWithNameTrees()
-{
-    std::vector<ZelkTest::CorpusFile> files;
-    for (const ZelkTest::CorpusFile& entry : ZelkTest::CorpusFiles())
-        if ((entry.HasTag("named-dests") || entry.HasTag("page-labels") || entry.HasTag("embedded-files")) &&
-            !entry.HasTag("damaged") && entry.qpdfCheck == "ok" &&
-            ZelkTest::CorpusFile::Password(entry.userPassword))
-            files.push_back(entry);
-    return files;
-}
-
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(Files, CPDF_Names_Corpus, ::testing::ValuesIn(FilesWithNameTrees()),
+INSTANTIATE_TEST_SUITE_P(Files, CPDF_Names_Corpus,
+                         ::testing::ValuesIn(ZelkTest::SoundCorpusFilesTagged({"named-dests", "page-labels",
+                                                                               "embedded-files"})),
                          [](const auto& info) { return info.param.testName; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CPDF_Names_Corpus);

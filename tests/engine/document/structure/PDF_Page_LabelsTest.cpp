@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tests/engine/document/structure/StructureFiles.h"
-#include "tests/support/Corpus.h"
 #include "tests/support/RaisedError.h"
 
 using namespace Zelk;
@@ -133,12 +132,9 @@ TEST_P(PDFPageLabels_Corpus, LabelsMatchThePeer)
     const ZelkTest::CorpusFile& entry = GetParam();
     const std::optional<std::string> password = ZelkTest::CorpusFile::Password(entry.userPassword);
     const std::string path = ZelkTest::CorpusPath(entry);
-    std::unique_ptr<ZelkTest::OpenFile> open;
-    try {
-        open = entry.IsEncrypted() ? ZelkTest::OpenWithPassword(path, *password) : ZelkTest::Open(path);
-    } catch (const CZelk_Exception&) {
+    std::unique_ptr<ZelkTest::OpenFile> open = ZelkTest::OpenCorpusFile(entry);
+    if (!open)
         GTEST_SKIP() << "the reader refuses this file";
-    }
     std::vector<std::string> expected;
     std::istringstream lines(ZelkTest::QpdfStructure(path, password.value_or("")));
     for (std::string line; std::getline(lines, line);)
@@ -155,20 +151,7 @@ TEST_P(PDFPageLabels_Corpus, LabelsMatchThePeer)
             << "page " << page;
 }
 
-namespace {
-
-std::vector<ZelkTest::CorpusFile> FilesWithPageLabels()
-{
-    std::vector<ZelkTest::CorpusFile> files;
-    for (const ZelkTest::CorpusFile& entry : ZelkTest::CorpusFiles())
-        if (entry.HasTag("page-labels") && !entry.HasTag("damaged") && entry.qpdfCheck == "ok" &&
-            ZelkTest::CorpusFile::Password(entry.userPassword))
-            files.push_back(entry);
-    return files;
-}
-
-} // namespace
-
-INSTANTIATE_TEST_SUITE_P(Files, PDFPageLabels_Corpus, ::testing::ValuesIn(FilesWithPageLabels()),
+INSTANTIATE_TEST_SUITE_P(Files, PDFPageLabels_Corpus,
+                         ::testing::ValuesIn(ZelkTest::SoundCorpusFilesTagged({"page-labels"})),
                          [](const auto& info) { return info.param.testName; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PDFPageLabels_Corpus);

@@ -5,10 +5,14 @@
 // through the whole-file writer, and what the peers read back.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Disk_File.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
@@ -101,6 +105,33 @@ inline std::string QpdfCheckFailure(const std::filesystem::path& path, const std
             return std::string();
     }
     return said;
+}
+
+// The sound corpus files that carry any of the tags and open with the listed password.
+inline std::vector<CorpusFile> SoundCorpusFilesTagged(const std::vector<std::string>& tags)
+{
+    std::vector<CorpusFile> files;
+    for (const CorpusFile& entry : CorpusFiles()) {
+        bool tagged = false;
+        for (const std::string& tag : tags)
+            tagged = tagged || entry.HasTag(tag);
+        if (tagged && !entry.HasTag("damaged") && entry.qpdfCheck == "ok" &&
+            CorpusFile::Password(entry.userPassword))
+            files.push_back(entry);
+    }
+    return files;
+}
+
+// A corpus file opened with its password; null when the reader refuses it.
+inline std::unique_ptr<OpenFile> OpenCorpusFile(const CorpusFile& entry)
+{
+    const std::string path = CorpusPath(entry);
+    try {
+        return entry.IsEncrypted() ? OpenWithPassword(path, *CorpusFile::Password(entry.userPassword))
+                                   : Open(path);
+    } catch (const Zelk::CZelk_Exception&) {
+        return nullptr;
+    }
 }
 
 // The name trees and page labels of a file as qpdf reads them (see qpdf_structure.py).
