@@ -218,7 +218,11 @@ TEST(CPDF_Names, OnlyTreesWithEntriesAreWrittenAndNoneGivesNoNamesDictionary)
     names->GetTree(CPDF_Names::kDests).Clear();
     EXPECT_EQ(names->Save(), nullptr);
 
-    // A document without Names gains one as soon as a tree holds an entry.
+    // A document without Names, or whose Names leads to no object, gains one as soon as a tree
+    // holds an entry.
+    StructureFile dangling("/Names 99 0 R");
+    CPDF_File& danglingFile = dangling.Open();
+    EXPECT_EQ(LoadNames(danglingFile)->Save(), nullptr);
     StructureFile bare;
     CPDF_File& bareFile = bare.Open();
     auto none = LoadNames(bareFile);
