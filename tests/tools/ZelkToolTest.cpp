@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/Corpus.h"
+#include "tests/support/Environment.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -42,8 +43,7 @@ void AddBasicObjects(PdfFixture& pdf)
     pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
 }
 
-// What qpdf --check finds wrong with a written file; "" when nothing. The trailer's Size keeps
-// the numbers of objects that were dropped as unreachable taken, which qpdf only notes.
+// What qpdf --check finds wrong with a written file; "" when nothing.
 std::string QpdfCheck(const std::string& path)
 {
     ProcessResult check = RunProcess({"qpdf", "--check", path});
@@ -52,8 +52,7 @@ std::string QpdfCheck(const std::string& path)
     std::string problems = check.exitCode == 3 ? "" : "exit " + std::to_string(check.exitCode) + "\n";
     std::istringstream lines(check.output + check.errorOutput);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("WARNING", 0) == 0 &&
-            line.find("is not one plus the highest object number") == std::string::npos)
+        if (line.rfind("WARNING", 0) == 0)
             problems += line + "\n";
     return problems;
 }
@@ -372,6 +371,21 @@ TEST(ZelkTool, AFailedResaveLeavesTheTargetAsItWas)
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"target.pdf"});
     }
+}
+
+// The tool starts the engine as the program does: a refusal lands in the execution log of the
+// data folder, which only its owner reads.
+TEST(ZelkTool, RefusalsLandInTheExecutionLog)
+{
+    ZelkTest::ScratchFolder data("tool-data");
+    ZelkTest::ScopedEnvironment home("XDG_DATA_HOME", data.Path().string());
+    const std::string notPdf = PdfFixture::WriteFile(std::string(300, 'x'), "not.pdf");
+    EXPECT_TRUE(IsRefusal(Tool({"info", notPdf})));
+    const std::filesystem::path log = data / "Ostvik" / "Execution.log";
+    ASSERT_TRUE(std::filesystem::exists(log));
+    EXPECT_NE(ZelkTest::ReadFile(log).find("Message: PDF header id missing\n"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0600));
 }
 
 // Every file of the corpus opens or is refused with one error line: never a crash, never a hang.

@@ -35,6 +35,7 @@
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/security/SecuritySettings.h"
 #include "engine/objects/syntax/Tokens.h"
+#include "engine/objects/startup/PDFZelk.h"
 
 using namespace Zelk;
 
@@ -328,6 +329,17 @@ bool Resave(CPDF_File& file, const Arguments& args)
     return true;
 }
 
+// The engine started as the program starts it, for the tool's whole run: its errors land in
+// the execution log of the data folder, its temporary files in its private folder.
+class EngineSession
+{
+public:
+    EngineSession() { PDFZelk::Initialize({}, {}, {}, {}, CUString(u"Zelk PDF")); }
+    ~EngineSession() { PDFZelk::Shutdown(); }
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -337,6 +349,7 @@ int main(int argc, char** argv)
         return kExitUsage;
     // A limit on the size of files ends a write with an error, not the process.
     ::signal(SIGXFSZ, SIG_IGN);
+    EngineSession engine;
     try {
         CriticalSection lock;
         CPDF_File file(&lock);
