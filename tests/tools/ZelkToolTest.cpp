@@ -388,6 +388,19 @@ TEST(ZelkTool, RefusalsLandInTheExecutionLog)
               std::filesystem::perms(0600));
 }
 
+// A resave replaces only a regular file: a folder (or a device, a pipe) in its place is refused
+// and left as it was.
+TEST(ZelkTool, ResaveRefusesATargetThatIsNoRegularFile)
+{
+    ZelkTest::ScratchFolder folder("resave-odd-target");
+    const std::filesystem::path target = folder / "dir.pdf";
+    std::filesystem::create_directory(target);
+    ProcessResult result = Tool({"resave", kSample, target.string()});
+    EXPECT_TRUE(IsRefusal(result)) << result.errorOutput;
+    EXPECT_EQ(result.errorOutput, "error: cannot replace " + target.string() + ": it is not a regular file\n");
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
 // Every file of the corpus opens or is refused with one error line: never a crash, never a hang.
 TEST(ZelkTool, EveryCorpusFileOpensOrIsRefused)
 {

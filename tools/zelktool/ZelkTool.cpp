@@ -319,7 +319,7 @@ bool Resave(CPDF_File& file, const Arguments& args)
     uint32_t mode = ::fstat(file.GetDiskFile().GetDescriptor(), &info) == 0 ? info.st_mode & 0777 : 0644;
     CReplacement_File output(CUString::FromUtf8(outPath), mode);
     if (!output.IsOpen()) {
-        std::cerr << "error: cannot create a file beside " << outPath << "\n";
+        std::cerr << "error: cannot replace " << outPath << ": " << output.GetError() << "\n";
         return false;
     }
     if (!file.Save(output.GetFile()) || !output.Commit()) {
