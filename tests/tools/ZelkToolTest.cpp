@@ -175,7 +175,8 @@ TEST(ZelkTool, ExitCodes)
          "error: File is blocked for reading (code 7)"},
         {{"resave", kSample, "/nonexistent/out.pdf"},
          1,
-         "error: cannot create a file beside /nonexistent/out.pdf"},
+         "error: cannot replace /nonexistent/out.pdf: no file can be made beside it: "
+         "No such file or directory"},
     };
     for (const Case& c : cases) {
         ProcessResult result = Tool(c.args);
