@@ -9,7 +9,8 @@
 // the objects before it (since the previous keyword) as its operands becomes an operator. Any
 // fault abandons the stream with an engine exception: a lexer fault (CToken_Exception) leaves
 // the caller's list untouched; a fault of an operator or its operands (CObjects_Exception 15,
-// COperator_Exception 51, 52, ZelkListException) leaves the operators made before it.
+// COperator_Exception 51, 52, the ZelkListException of ObjectList) leaves the operators made
+// before it.
 // Callers own the operator list.
 #include <cstdint>
 #include <memory>
