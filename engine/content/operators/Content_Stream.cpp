@@ -101,6 +101,10 @@ void ReadAllObjects(CInput_Buffer& in, CPDF_File& file, ObjectList& objects)
 // memory), so that one copy of the content is held.
 std::string TakeDecodedData(CPDF_File& file, PDFObjectStream& stream)
 {
+    // A stream made in memory without data (an empty content written) has nothing to read.
+    if (stream.GetDataState() == StreamDataState::NotRead && stream.GetDataPosition() == 0 &&
+        stream.GetSourceFile().IsEmpty())
+        return {};
     if (!file.Load_Decoded_Stream(stream))
         UnreadableContent("Content stream cannot be decoded");
     std::string data;
@@ -108,6 +112,13 @@ std::string TakeDecodedData(CPDF_File& file, PDFObjectStream& stream)
         data.assign(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetDataLength()));
     stream.FreeData();
     return data;
+}
+
+// The content as the file holds it, followed by "endstream": a stream may end right after a
+// comment or a name, which the lexer only ends at a delimiter.
+void EndWithLineFeed(std::string& content)
+{
+    content.push_back('\n');
 }
 
 } // namespace
@@ -128,7 +139,9 @@ void CPDF_Content_Stream::Read(PDFObject& content, CPDF_File& file, OperatorList
 
 void CPDF_Content_Stream::ReadStream(CPDF_File& file, PDFObjectStream& stream, OperatorList& operators)
 {
-    CMemory_Input_Buffer in(TakeDecodedData(file, stream));
+    std::string data = TakeDecodedData(file, stream);
+    EndWithLineFeed(data);
+    CMemory_Input_Buffer in(std::move(data));
     ReadObjects(operators, in, file);
 }
 
@@ -151,6 +164,7 @@ void CPDF_Content_Stream::ReadStreamArray(CPDF_File& file, const PDFObjectArray&
             UnreadableContent("Content streams too large");
         joined += data;
     }
+    EndWithLineFeed(joined);
     CMemory_Input_Buffer in(std::move(joined));
     ReadObjects(operators, in, file);
 }
