@@ -72,6 +72,23 @@ struct ParseCase
     std::string message = "";
 };
 
+// Parses each text and compares what it gave with the case.
+template <size_t N> void CheckCases(const ParseCase (&cases)[N])
+{
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        OperatorList operators;
+        const Outcome outcome = ParseOutcome(c.text, operators);
+        EXPECT_EQ(outcome.errorClass, c.errorClass);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.message, c.message);
+        if (c.errorClass.empty()) {
+            EXPECT_EQ(outcome.types, c.types);
+            EXPECT_EQ(outcome.written, c.written);
+        }
+    }
+}
+
 TEST(ContentStream, ReadsOperatorsWithCheckedOperands)
 {
     const ParseCase cases[] = {
@@ -141,18 +158,7 @@ TEST(ContentStream, ReadsOperatorsWithCheckedOperands)
         // A keyword inside an operand could never be written back.
         {"[(a) q] TJ", {}, "", "objects", 15, "Wrong object. Keyword inside an array or dictionary"},
     };
-    for (const ParseCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        OperatorList operators;
-        const Outcome outcome = ParseOutcome(c.text, operators);
-        EXPECT_EQ(outcome.errorClass, c.errorClass);
-        EXPECT_EQ(outcome.code, c.code);
-        EXPECT_EQ(outcome.message, c.message);
-        if (c.errorClass.empty()) {
-            EXPECT_EQ(outcome.types, c.types);
-            EXPECT_EQ(outcome.written, c.written);
-        }
-    }
+    CheckCases(cases);
 }
 
 TEST(ContentStream, ReadsInlineImagesWithTheirDataAndEntries)
@@ -190,18 +196,7 @@ TEST(ContentStream, ReadsInlineImagesWithTheirDataAndEntries)
         // A keyword as Decode could not be written back.
         {"BI /D q /W 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Unexpected keyword. EKN_BI: D"},
     };
-    for (const ParseCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        OperatorList operators;
-        const Outcome outcome = ParseOutcome(c.text, operators);
-        EXPECT_EQ(outcome.errorClass, c.errorClass);
-        EXPECT_EQ(outcome.code, c.code);
-        EXPECT_EQ(outcome.message, c.message);
-        if (c.errorClass.empty()) {
-            EXPECT_EQ(outcome.types, c.types);
-            EXPECT_EQ(outcome.written, c.written);
-        }
-    }
+    CheckCases(cases);
 }
 
 TEST(ContentStream, AnInlineImageWrittenAndReadBackIsEqual)
@@ -259,18 +254,7 @@ TEST(ContentStream, UnknownOperatorsAreSkippedOnlyInsideACompatibilitySection)
         // Known operators are checked as anywhere else.
         {"BX 1 q EX", {}, "", "operator", 52, "Wrong operator sequence EKN_q"},
     };
-    for (const ParseCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        OperatorList operators;
-        const Outcome outcome = ParseOutcome(c.text, operators);
-        EXPECT_EQ(outcome.errorClass, c.errorClass);
-        EXPECT_EQ(outcome.code, c.code);
-        EXPECT_EQ(outcome.message, c.message);
-        if (c.errorClass.empty()) {
-            EXPECT_EQ(outcome.types, c.types);
-            EXPECT_EQ(outcome.written, c.written);
-        }
-    }
+    CheckCases(cases);
 }
 
 // A one-page file whose page Contents is given, with the streams 10 and up.
