@@ -23,6 +23,13 @@ void CPOP_Color_Base::Write(OutputBuffer& out) const
     OperandWriter::Keyword(out, m_keyword, false);
 }
 
+void CPOP_Pattern_Color_Base::Write(OutputBuffer& out) const
+{
+    if (GetCount() == 0 && m_pattern.IsEmpty())
+        return;
+    CPOP_Color_Base::Write(out);
+}
+
 void CPOP_Pattern_Color_Base::WriteBeforeKeyword(OutputBuffer& out) const
 {
     if (m_pattern.IsEmpty())

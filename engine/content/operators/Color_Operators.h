@@ -66,6 +66,9 @@ class CPOP_Pattern_Color_Base : public CPOP_Color_Base
 {
 public:
     const CAString& GetPatternName() const { return m_pattern; }
+    // Nothing at all without components and without a pattern name: SCN or scn without operands
+    // would break the stream.
+    void Write(OutputBuffer& out) const override;
 
 protected:
     CPOP_Pattern_Color_Base(EPOP type, const char* keyword, std::span<const float> components, const CAString& pattern)

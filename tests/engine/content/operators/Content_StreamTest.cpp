@@ -139,6 +139,8 @@ TEST(ContentStream, ReadsOperatorsWithCheckedOperands)
         {"scn", {}, "", "operator", 52, "Wrong operator sequence EKN_scn"},
         {"/P1 scn 0.2 0.4 /P2 SCN 1 0 0 scn", {EPOP_scn, EPOP_SCN, EPOP_scn}, "/P1 scn\n0.2 0.4 /P2 SCN\n1 0 0 scn\n"},
         {"/P1 1 SCN", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
+        // The empty name as the pattern: the operator writes nothing rather than a lone "scn".
+        {"/ scn q", {EPOP_scn, EPOP_q}, "q\n"},
         {"0.5 g 1 0 0 rg 0 0 0 1 k 0.5 G 0 1 0 RG 1 0 0 0 K",
          {EPOP_g, EPOP_rg, EPOP_k, EPOP_G, EPOP_RG, EPOP_K}, "0.5 g\n1 0 0 rg\n0 0 0 1 k\n0.5 G\n0 1 0 RG\n1 0 0 0 K\n"},
         // Marked content.

@@ -104,6 +104,8 @@ TEST(OperatorWriting, EveryOperatorWritesItsExactText)
         {[] { return std::make_unique<CPOP_sc>(); }, EPOP_sc, "sc\n"},
         {[] { return std::make_unique<CPOP_SCN>(kRgbComponents); }, EPOP_SCN, "0 0.5 1 SCN\n"},
         {[] { return std::make_unique<CPOP_scn>(CAString("P1")); }, EPOP_scn, "/P1 scn\n"},
+        // Without components and pattern, scn would break the stream: nothing is written.
+        {[] { return std::make_unique<CPOP_scn>(CAString()); }, EPOP_scn, ""},
         {[] { return std::make_unique<CPOP_scn>(kOneComponent, CAString("P1")); }, EPOP_scn, "0.25 /P1 scn\n"},
         {Make<CPOP_G>(0.5f), EPOP_G, "0.5 G\n"},
         {Make<CPOP_g>(0.0f), EPOP_g, "0 g\n"},
