@@ -26,7 +26,9 @@ void CPOP_BI::Write(OutputBuffer& out) const
     out.Write("/H ");
     OperandWriter::Int(out, m_height);
     out.Write("/BPC ");
-    OperandWriter::Int(out, m_bitsPerComponent);
+    // A mask has one bit per sample and may leave BitsPerComponent out; written as 0 it would be
+    // a broken image to readers that take the value as given.
+    OperandWriter::Int(out, m_imageMask && m_bitsPerComponent == 0 ? 1 : m_bitsPerComponent);
     WriteEntry(out, "/CS ", m_colorSpaceArray.get(), m_colorSpaceName.get());
     WriteEntry(out, "/D ", m_decode.get());
     WriteEntry(out, "/DP ", m_decodeParms.get(), m_decodeParmsArray.get());

@@ -53,8 +53,9 @@ public:
     void SetFilterArray(std::unique_ptr<PDFObjectArray> array) { m_filterArray = std::move(array); }
     void SetData(std::string data) { m_data = std::move(data); }
 
-    // "BI", the entries in their abbreviated keys (W, H and BPC always; the others when held),
-    // "ID", the data unchanged and "EI", each of the three keywords on a line of its own.
+    // "BI", the entries in their abbreviated keys (W, H and BPC always, BPC 1 for a mask that
+    // gave none; the others when held), "ID", the data unchanged and "EI", each of the three
+    // keywords on a line of its own.
     void Write(OutputBuffer& out) const override;
 
 private:

@@ -15,6 +15,7 @@
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -278,6 +279,28 @@ protected:
         m_open = Open(m_path.string());
     }
     CPDF_File& File() { return m_open->file; }
+    // The page's content replaced by its operators written anew, the file saved beside.
+    std::filesystem::path Rewrite()
+    {
+        OperatorList operators;
+        CPDF_Content_Stream::Read(*Page().Get("Contents"), File(), operators);
+        Page().Set(CAString("Contents"), *CPDF_Content_Stream::WriteOperators(operators, File()));
+        File().MarkChanged(3);
+        const std::filesystem::path saved = m_scratch / "rewritten.pdf";
+        CDisk_File output;
+        EXPECT_TRUE(output.Create(WidePath(saved)));
+        EXPECT_TRUE(File().Save(output));
+        return saved;
+    }
+    // The page drawn by pdftoppm in grey.
+    std::string Drawn(const std::filesystem::path& pdf, const std::string& name)
+    {
+        const ProcessResult drawn = RunProcess(
+            {"pdftoppm", "-r", "20", "-gray", "-singlefile", pdf.string(), (m_scratch / name).string()}, 60);
+        EXPECT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
+        EXPECT_EQ(drawn.errorOutput, "");
+        return ReadFile(m_scratch / (name + ".pgm"));
+    }
     PDFObjectDictionary& Page() { return *ObjectCast<PDFObjectDictionary>(File().LoadObjByRef(3, 0).get()); }
     std::string Read()
     {
@@ -324,6 +347,14 @@ TEST_F(ContentFile, ContentsThatAreNoContentStreamFailOrMakeNothing)
     OperatorList operators = Parse("q");
     CPDF_Content_Stream::Read(*Page().Get("Contents"), File(), operators);
     EXPECT_EQ(Written(operators), "q\n");
+}
+
+TEST_F(ContentFile, AnImageMaskWithoutBitsPerComponentDrawsAfterARewrite)
+{
+    Build("10 0 R", {{"", "q 200 0 0 200 0 0 cm BI /W 8 /H 2 /IM true ID \xf0\x0f\nEI Q"}});
+    const std::string before = Drawn(m_path, "before");
+    const std::filesystem::path saved = Rewrite();
+    EXPECT_EQ(Drawn(saved, "after"), before);
 }
 
 TEST_F(ContentFile, WrittenOperatorsBecomeANewFlateStream)

@@ -197,7 +197,8 @@ TEST(OperatorWriting, InlineImageWritesAbbreviatedKeysAndItsDataUnchanged)
     full.SetImageMask(true);
     full.SetInterpolate(true);
     full.SetIntent(CAString("Perceptual"));
-    EXPECT_EQ(Written(full), "BI\n/W 0/H 0/BPC 0/D []/DP <</K -1>>/F [/AHx]/I true/IM true/Intent /Perceptual\nID\n\nEI\n");
+    // A mask without BitsPerComponent has one bit per sample.
+    EXPECT_EQ(Written(full), "BI\n/W 0/H 0/BPC 1/D []/DP <</K -1>>/F [/AHx]/I true/IM true/Intent /Perceptual\nID\n\nEI\n");
 }
 
 } // namespace
