@@ -1,32 +1,43 @@
 #include "engine/content/operators/Text_Operators.h"
 
 #include "engine/objects/io/Output_Buffer.h"
-#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
-
-void CPOP_Float_Base::Write(OutputBuffer& out) const
-{
-    PDFObjectReal(m_value).Save(out);
-    out.PutChar(' ');
-    out.Write(m_keyword);
-    out.PutChar('\n');
-}
-
-void CPOP_Tr::Write(OutputBuffer& out) const
-{
-    PDFObjectInt(m_mode).Save(out);
-    out.Write(" Tr\n");
-}
 
 void CPOP_Tf::Write(OutputBuffer& out) const
 {
     if (m_fontName.IsEmpty())
         return;
-    PDFObjectName(m_fontName).Save(out);
+    OperandWriter::Name(out, m_fontName);
     out.PutChar(' ');
-    PDFObjectReal(m_size).Save(out);
-    out.Write(" Tf\n");
+    OperandWriter::Real(out, m_size);
+    OperandWriter::Keyword(out, "Tf");
+}
+
+CPOP_String_Base::CPOP_String_Base(EPOP type, const PDFObjectString& text)
+    : PDFOperator(type), m_string(CloneAs(text))
+{
+}
+
+void CPOP_String_Base::WriteString(OutputBuffer& out, const char* keyword) const
+{
+    m_string->Save(out);
+    OperandWriter::Keyword(out, keyword);
+}
+
+void CPOP_double_quotes::Write(OutputBuffer& out) const
+{
+    OperandWriter::Real(out, m_wordSpacing);
+    out.PutChar(' ');
+    OperandWriter::Real(out, m_characterSpacing);
+    out.PutChar(' ');
+    WriteString(out, "\"");
+}
+
+void CPOP_TJ::Write(OutputBuffer& out) const
+{
+    m_elements->Save(out);
+    OperandWriter::Keyword(out, "TJ", false);
 }
 
 } // namespace Zelk

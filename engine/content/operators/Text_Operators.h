@@ -1,32 +1,20 @@
 #pragma once
 
-// The text-state operators Tc, Tw, Tz, TL, Tf, Tr and Ts: what the content parser reads from a
-// text state and what text runs write back for the state changes they need. Numbers are written
-// in the object layer's real form (at most four cut fraction digits), names as PDF names.
+// The text operators: text objects (BT, ET), the text state (Tc, Tw, Tz, TL, Tf, Tr, Ts), text
+// positioning (Td, TD, Tm, T*), text showing (Tj, TJ, ' and ") and the Type 3 glyph metrics
+// (d0, d1). Nothing is interpreted here: strings keep their bytes and their literal or hex form,
+// TJ arrays keep their elements as read, and no font is resolved.
 #include <cstdint>
+#include <memory>
 
-#include "engine/content/operators/PDFOperator.h"
+#include "engine/content/operators/Operator_Bases.h"
 #include "engine/objects/base/AString.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 
-// The common shape of the operators with one float operand: the value, a space, the keyword.
-class CPOP_Float_Base : public PDFOperator
-{
-public:
-    float GetValue() const { return m_value; }
-    void Write(OutputBuffer& out) const override;
-
-protected:
-    CPOP_Float_Base(EPOP type, const char* keyword, float value)
-        : PDFOperator(type), m_keyword(keyword), m_value(value)
-    {
-    }
-
-private:
-    const char* m_keyword;
-    float m_value;
-};
+ZELK_KEYWORD_OPERATOR(CPOP_BT, EPOP_BT, "BT");
+ZELK_KEYWORD_OPERATOR(CPOP_ET, EPOP_ET, "ET");
 
 // Character spacing.
 class CPOP_Tc : public CPOP_Float_Base
@@ -64,15 +52,11 @@ public:
 };
 
 // Text rendering mode.
-class CPOP_Tr : public PDFOperator
+class CPOP_Tr : public CPOP_Int_Base
 {
 public:
-    explicit CPOP_Tr(int32_t mode) : PDFOperator(EPOP_Tr), m_mode(mode) {}
-    int32_t GetMode() const { return m_mode; }
-    void Write(OutputBuffer& out) const override;
-
-private:
-    int32_t m_mode;
+    explicit CPOP_Tr(int32_t mode) : CPOP_Int_Base(EPOP_Tr, "Tr", mode) {}
+    int32_t GetMode() const { return GetValue(); }
 };
 
 // Font and size: the font's name in the resource dictionary (without the slash) and the size.
@@ -88,6 +72,106 @@ public:
 private:
     CAString m_fontName;
     float m_size;
+};
+
+// Moves to the start of the next line, offset by tx ty (TD also sets the leading to -ty).
+class CPOP_Td : public CPOP_Pair_Base
+{
+public:
+    CPOP_Td(float tx, float ty) : CPOP_Pair_Base(EPOP_Td, "Td", tx, ty) {}
+};
+
+class CPOP_TD : public CPOP_Pair_Base
+{
+public:
+    CPOP_TD(float tx, float ty) : CPOP_Pair_Base(EPOP_TD, "TD", tx, ty) {}
+};
+
+// Sets the text matrix and the line matrix to a b c d e f.
+class CPOP_Tm : public CPOP_Six_Base
+{
+public:
+    CPOP_Tm(float a, float b, float c, float d, float e, float f) : CPOP_Six_Base(EPOP_Tm, "Tm", {a, b, c, d, e, f}) {}
+};
+
+ZELK_KEYWORD_OPERATOR(CPOP_T_star, EPOP_T_star, "T*");
+
+// Tj and ': a copy of the string shown, literal or hex as read.
+class CPOP_String_Base : public PDFOperator
+{
+public:
+    const PDFObjectString& GetString() const { return *m_string; }
+
+protected:
+    CPOP_String_Base(EPOP type, const PDFObjectString& text);
+    // The string, a space, the keyword.
+    void WriteString(OutputBuffer& out, const char* keyword) const;
+
+private:
+    std::unique_ptr<PDFObjectString> m_string;
+};
+
+class CPOP_Tj : public CPOP_String_Base
+{
+public:
+    explicit CPOP_Tj(const PDFObjectString& text) : CPOP_String_Base(EPOP_Tj, text) {}
+    void Write(OutputBuffer& out) const override { WriteString(out, "Tj"); }
+};
+
+// ': moves to the next line and shows the string.
+class CPOP_quote : public CPOP_String_Base
+{
+public:
+    explicit CPOP_quote(const PDFObjectString& text) : CPOP_String_Base(EPOP_quote, text) {}
+    void Write(OutputBuffer& out) const override { WriteString(out, "'"); }
+};
+
+// ": sets the word and character spacing, moves to the next line and shows the string.
+class CPOP_double_quotes : public CPOP_String_Base
+{
+public:
+    CPOP_double_quotes(const PDFObjectString& text, float wordSpacing, float characterSpacing)
+        : CPOP_String_Base(EPOP_double_quotes, text), m_wordSpacing(wordSpacing),
+          m_characterSpacing(characterSpacing)
+    {
+    }
+    float GetWordSpacing() const { return m_wordSpacing; }
+    float GetCharacterSpacing() const { return m_characterSpacing; }
+    void Write(OutputBuffer& out) const override;
+
+private:
+    float m_wordSpacing;
+    float m_characterSpacing;
+};
+
+// TJ: a copy of the array of strings and positioning numbers, as read.
+class CPOP_TJ : public PDFOperator
+{
+public:
+    explicit CPOP_TJ(const PDFObjectArray& elements) : PDFOperator(EPOP_TJ), m_elements(CloneAs(elements)) {}
+    const PDFObjectArray& GetArray() const { return *m_elements; }
+    // The array directly followed by "TJ".
+    void Write(OutputBuffer& out) const override;
+
+private:
+    std::unique_ptr<PDFObjectArray> m_elements;
+};
+
+// d0: the glyph width wx wy of a Type 3 glyph that sets its own colour.
+class CPOP_d0 : public CPOP_Pair_Base
+{
+public:
+    CPOP_d0(float wx, float wy) : CPOP_Pair_Base(EPOP_d0, "d0", wx, wy) {}
+};
+
+// d1: the glyph width and bounding box, wx wy llx lly urx ury, of a Type 3 glyph in one colour.
+class CPOP_d1 : public CPOP_Six_Base
+{
+public:
+    CPOP_d1(float wx, float wy, float llx, float lly, float urx, float ury)
+        : CPOP_Six_Base(EPOP_d1, "d1", {wx, wy, llx, lly, urx, ury})
+    {
+    }
 };
 
 } // namespace Zelk

@@ -1,0 +1,297 @@
+#include "engine/content/operators/Content_Stream.h"
+
+#include <string>
+
+#include "engine/content/operators/Content_Stream_Errors.h"
+#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/filters/Compressor.h"
+#include "engine/objects/filters/DecodeLimit.h"
+#include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/syntax/Tokens.h"
+
+namespace Zelk {
+
+using namespace ContentStreamErrors;
+using ObjectList = CPDF_Content_Stream::ObjectList;
+
+namespace {
+
+// The lexer's code for a word that is not in the keyword table.
+constexpr int32_t kUnknownKeyword = 29;
+
+// Whether an array or dictionary holds a keyword at any depth. A keyword cannot be written back,
+// so an operand holding one would make an operator that fails to write; such content is refused
+// while it is read.
+bool HoldsKeyword(const PDFObject& object)
+{
+    if (object.GetType() == EPOT_Keyword)
+        return true;
+    if (const auto* array = ObjectCast<PDFObjectArray>(&object)) {
+        for (const auto& element : *array)
+            if (HoldsKeyword(*element))
+                return true;
+    } else if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(&object)) {
+        for (const auto& [key, value] : *dictionary)
+            if (HoldsKeyword(*value))
+                return true;
+    }
+    return false;
+}
+
+// Reads every object of the input into the list. Inside a compatibility section (BX ... EX,
+// nesting counted) a word the keyword table lacks is dropped together with its operands, the
+// objects read since the previous keyword; anywhere else it fails as the lexer reports it.
+void ReadAllObjects(CInput_Buffer& in, CPDF_File& file, ObjectList& objects)
+{
+    int32_t compatibility = 0;
+    size_t afterKeyword = 0;
+    auto skipUnknownOperator = [&](const CToken_Exception& error) {
+        if (error.GetCode() != kUnknownKeyword || compatibility == 0)
+            return false;
+        objects.Items().resize(afterKeyword);
+        return true;
+    };
+    while (!in.IsEmpty() && !in.IsExhausted()) {
+        std::unique_ptr<CToken> token;
+        try {
+            TokenKind kind = TokenKind::Any;
+            token = CToken::Try_Load_Token(in, TokenKind::Any, true, kind);
+        } catch (const CToken_Exception& error) {
+            if (!skipUnknownOperator(error))
+                throw;
+            continue;
+        }
+        if (!token)
+            break;
+        const bool dictionary = token->GetKind() == TokenKind::Dictionary_Begin;
+        std::unique_ptr<PDFObject> object;
+        try {
+            // Object number 0: strings inside content are never decrypted on their own (the
+            // stream as a whole was).
+            object = file.Get_Obj_From_Token(in, std::move(token), 0, 0, CAString());
+        } catch (const CToken_Exception& error) {
+            // After a dictionary the reader looks at the next word (for "stream"); an unknown
+            // operator there is the dictionary's own operator.
+            if (!dictionary || !skipUnknownOperator(error))
+                throw;
+            continue;
+        }
+        if (!object)
+            continue;
+        if (const auto* keyword = ObjectCast<PDFObjectKeyword>(object.get())) {
+            if (keyword->GetCode() == EKN_BX)
+                ++compatibility;
+            else if (keyword->GetCode() == EKN_EX && compatibility > 0)
+                --compatibility;
+            objects.Add(std::move(object));
+            afterKeyword = objects.Items().size();
+            continue;
+        }
+        if ((object->GetType() == EPOT_Array || object->GetType() == EPOT_Dictionary) && HoldsKeyword(*object))
+            WrongObject("Wrong object. Keyword inside an array or dictionary");
+        objects.Add(std::move(object));
+    }
+}
+
+// The stream's decoded bytes; the stream's own copy is released (unless it lives only in
+// memory), so that one copy of the content is held.
+std::string TakeDecodedData(CPDF_File& file, PDFObjectStream& stream)
+{
+    // A stream made in memory without data (an empty content written) has nothing to read.
+    if (stream.GetDataState() == StreamDataState::NotRead && stream.GetDataPosition() == 0 &&
+        stream.GetSourceFile().IsEmpty())
+        return {};
+    if (!file.Load_Decoded_Stream(stream))
+        UnreadableContent("Content stream cannot be decoded");
+    std::string data;
+    if (stream.GetDataState() == StreamDataState::Decoded)
+        data.assign(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetDataLength()));
+    stream.FreeData();
+    return data;
+}
+
+// The content as the file holds it, followed by "endstream": a stream may end right after a
+// comment or a name, which the lexer only ends at a delimiter.
+void EndWithLineFeed(std::string& content)
+{
+    content.push_back('\n');
+}
+
+} // namespace
+
+void CPDF_Content_Stream::Read(PDFObject& content, CPDF_File& file, OperatorList& operators)
+{
+    std::shared_ptr<PDFObject> held;
+    PDFObject* value = &content;
+    if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
+        held = file.LoadObjByRef(*reference);
+        value = held.get();
+    }
+    if (const auto* array = ObjectCast<PDFObjectArray>(value))
+        ReadStreamArray(file, *array, operators);
+    else if (auto* stream = ObjectCast<PDFObjectStream>(value))
+        ReadStream(file, *stream, operators);
+}
+
+void CPDF_Content_Stream::ReadStream(CPDF_File& file, PDFObjectStream& stream, OperatorList& operators)
+{
+    std::string data = TakeDecodedData(file, stream);
+    EndWithLineFeed(data);
+    CMemory_Input_Buffer in(std::move(data));
+    ReadObjects(operators, in, file);
+}
+
+void CPDF_Content_Stream::ReadStreamArray(CPDF_File& file, const PDFObjectArray& streams, OperatorList& operators)
+{
+    std::string joined;
+    bool any = false;
+    for (const auto& element : streams) {
+        const auto* reference = ObjectCast<PDFObjectReference>(element.get());
+        if (!reference)
+            continue;
+        std::shared_ptr<PDFObjectStream> stream = file.Load_Source_Stream(*reference);
+        const std::string data = TakeDecodedData(file, *stream);
+        // One line feed between two streams: a stream may end in the middle of nothing but a
+        // word, and the next one must not continue it ("q" and "Q" are not "qQ").
+        if (any)
+            joined.push_back('\n');
+        any = true;
+        if (data.size() > GetMaxDecodedSize() - std::min(joined.size(), GetMaxDecodedSize()))
+            UnreadableContent("Content streams too large");
+        joined += data;
+    }
+    EndWithLineFeed(joined);
+    CMemory_Input_Buffer in(std::move(joined));
+    ReadObjects(operators, in, file);
+}
+
+void CPDF_Content_Stream::ReadObjects(OperatorList& operators, CInput_Buffer& in, CPDF_File& file)
+{
+    ObjectList objects;
+    ReadAllObjects(in, file, objects);
+    operators.Clear();
+    int32_t first = 0;
+    for (int32_t k = 0; k < objects.Count(); ++k) {
+        if (objects[k]->GetType() != EPOT_Keyword)
+            continue;
+        if (std::unique_ptr<PDFOperator> op = Make_Operation(objects, first, k))
+            operators.Add(std::move(op));
+        first = k + 1;
+    }
+}
+
+std::shared_ptr<PDFObjectReference> CPDF_Content_Stream::WriteOperators(const OperatorList& operators,
+                                                                        CPDF_File& file)
+{
+    CMemory_Output_Buffer out(OutputBuffer::kDefaultBlockSize);
+    for (const auto& op : operators)
+        op->Write(out);
+    std::string text = out.GetData();
+    std::shared_ptr<PDFObjectStream> stream;
+    std::string packed;
+    if (text.empty())
+        stream = std::make_shared<PDFObjectStream>();
+    else if (FlateEncodeBytes(AsBytes(text), packed))
+        stream = std::make_shared<PDFObjectStream>(std::move(packed), FilterType::FlateDecode);
+    else
+        // Without memory for the compressed copy the content is still kept, uncompressed.
+        stream = std::make_shared<PDFObjectStream>(std::move(text), FilterType::None);
+    // No file holds these bytes: they must survive a reader releasing the stream's data.
+    stream->SetReleasable(false);
+    std::shared_ptr<PDFObjectReference> reference = file.Add_Object(stream);
+    stream->SetObjectNumber(reference->GetObjectNumber(), reference->GetGeneration());
+    return std::make_shared<PDFObjectReference>(*reference);
+}
+
+std::unique_ptr<CPOP_BI> CPDF_Content_Stream::Load_Inline_Image(int32_t first, const ObjectList& objects,
+                                                                int32_t& keywordIndex)
+{
+    if (first != keywordIndex)
+        WrongSequence("Wrong operator sequence EKN_BI");
+    auto image = std::make_unique<CPOP_BI>();
+    for (int32_t i = keywordIndex + 1; i < objects.Count(); i += 2) {
+        const PDFObject* key = objects[i].get();
+        if (const auto* keyword = ObjectCast<PDFObjectKeyword>(key)) {
+            if (keyword->GetCode() == EKN_ID) {
+                if (keyword->GetBytes().IsEmpty())
+                    WrongSequence("EKN_BI: empty ID");
+                const auto* end = i + 1 < objects.Count() ? ObjectCast<PDFObjectKeyword>(objects[i + 1].get()) : nullptr;
+                if (!end || end->GetCode() != EKN_EI)
+                    WrongSequence("EKN_BI: ID without EI");
+                image->SetData(keyword->GetBytes().Str());
+                keywordIndex = i + 1;
+                return image;
+            }
+            if (keyword->GetCode() == EKN_EI)
+                WrongSequence("EKN_BI: EI without ID");
+            WrongSequence("EKN_BI: expecting ID");
+        }
+        const auto* name = ObjectCast<PDFObjectName>(key);
+        if (!name)
+            WrongObject("Wrong object. Expected name object. EKN_BI");
+        const PDFObject* value = objects.At(i + 1).get();
+        const CAString& k = name->GetName();
+        auto is = [&](const char* shortKey, const char* longKey) { return k.EqualsText(shortKey) || k.EqualsText(longKey); };
+        const auto* integer = ObjectCast<PDFObjectInt>(value);
+        const auto* boolean = ObjectCast<PDFObjectBool>(value);
+        const auto* nameValue = ObjectCast<PDFObjectName>(value);
+        const auto* array = ObjectCast<PDFObjectArray>(value);
+        auto low32 = [](const PDFObjectInt& number) {
+            return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(number.GetInteger())));
+        };
+        if (is("BPC", "BitsPerComponent")) {
+            if (!integer)
+                WrongObject("Wrong object. Expected int object. EKN_BI");
+            image->SetBitsPerComponent(low32(*integer));
+        } else if (is("CS", "ColorSpace")) {
+            if (!nameValue && !array)
+                WrongObject("Wrong object. Expected name or array object. EKN_BI");
+            // The last value given counts: the other form is dropped.
+            image->SetColorSpaceName(nameValue ? CloneAs(*nameValue) : nullptr);
+            image->SetColorSpaceArray(array ? CloneAs(*array) : nullptr);
+        } else if (is("D", "Decode")) {
+            if (value->GetType() == EPOT_Keyword)
+                WrongObject("Wrong object. Unexpected keyword. EKN_BI: D");
+            image->SetDecode(value->Clone());
+        } else if (is("DP", "DecodeParms")) {
+            const auto* dictionary = ObjectCast<PDFObjectDictionary>(value);
+            if (!dictionary && !array)
+                WrongObject("Wrong object. Expected dictionary or array object. EKN_BI: DP");
+            image->SetDecodeParms(dictionary ? CloneAs(*dictionary) : nullptr);
+            image->SetDecodeParmsArray(array ? CloneAs(*array) : nullptr);
+        } else if (is("F", "Filter")) {
+            if (!nameValue && !array)
+                WrongObject("Wrong object. Expected name or array object. EKN_BI: F");
+            image->SetFilterName(nameValue ? CloneAs(*nameValue) : nullptr);
+            image->SetFilterArray(array ? CloneAs(*array) : nullptr);
+        } else if (is("H", "Height")) {
+            if (!integer)
+                WrongObject("Wrong object. Expected int object. EKN_BI: H");
+            image->SetHeight(low32(*integer));
+        } else if (is("IM", "ImageMask")) {
+            if (!boolean)
+                WrongObject("Wrong object. Expected bool object. EKN_BI: IM");
+            image->SetImageMask(boolean->GetValue());
+        } else if (k.EqualsText("Intent")) {
+            if (!nameValue)
+                WrongObject("Wrong object. Expected name object. EKN_BI: Intent");
+            image->SetIntent(nameValue->GetName());
+        } else if (is("I", "Interpolate")) {
+            if (!boolean)
+                WrongObject("Wrong object. Expected bool object. EKN_BI: I");
+            image->SetInterpolate(boolean->GetValue());
+        } else if (is("W", "Width")) {
+            if (!integer)
+                WrongObject("Wrong object. Expected int object. EKN_BI: W");
+            image->SetWidth(low32(*integer));
+        }
+        // Any other key is skipped with its value.
+    }
+    WrongSequence("Wrong operator sequence EKN_BI: BI without EI");
+}
+
+} // namespace Zelk

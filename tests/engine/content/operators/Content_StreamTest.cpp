@@ -1,0 +1,400 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/GraphicsState_Operators.h"
+#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/Text_Operators.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/filters/Flate.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "tests/engine/content/operators/OperatorTestSupport.h"
+#include "tests/support/OpenedFiles.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/RaisedError.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace Zelk;
+using namespace ZelkTest;
+using namespace std::string_literals;
+
+namespace {
+
+// What parsing a text gave: the operators' types and their written text, or the error raised
+// (its class, code and message line).
+struct Outcome
+{
+    std::vector<EPOP> types;
+    std::string written;
+    std::string errorClass;
+    int32_t code = 0;
+    std::string message;
+};
+
+Outcome ParseOutcome(const std::string& text, OperatorList& operators)
+{
+    Outcome outcome;
+    auto caught = [&](const char* kind, const CZelk_Exception& e) {
+        outcome.errorClass = kind;
+        outcome.code = e.GetCode();
+        const std::string full = e.GetText().Str();
+        const size_t start = full.find("Message: ");
+        outcome.message = start == std::string::npos ? full : full.substr(start + 9, full.find('\n', start) - start - 9);
+    };
+    try {
+        ParseInto(text, operators);
+    } catch (const COperator_Exception& e) {
+        caught("operator", e);
+    } catch (const CObjects_Exception& e) {
+        caught("objects", e);
+    } catch (const CToken_Exception& e) {
+        caught("token", e);
+    } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
+        outcome.errorClass = "list";
+    }
+    for (const auto& op : operators)
+        outcome.types.push_back(op->GetType());
+    outcome.written = Written(operators);
+    return outcome;
+}
+
+struct ParseCase
+{
+    std::string text;
+    std::vector<EPOP> types;
+    std::string written;
+    // Empty when the text parses.
+    std::string errorClass = "";
+    int32_t code = 0;
+    std::string message = "";
+};
+
+// Parses each text and compares what it gave with the case.
+template <size_t N> void CheckCases(const ParseCase (&cases)[N])
+{
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        OperatorList operators;
+        const Outcome outcome = ParseOutcome(c.text, operators);
+        EXPECT_EQ(outcome.errorClass, c.errorClass);
+        EXPECT_EQ(outcome.code, c.code);
+        EXPECT_EQ(outcome.message, c.message);
+        if (c.errorClass.empty()) {
+            EXPECT_EQ(outcome.types, c.types);
+            EXPECT_EQ(outcome.written, c.written);
+        }
+    }
+}
+
+TEST(ContentStream, ReadsOperatorsWithCheckedOperands)
+{
+    const ParseCase cases[] = {
+        {"1 0 0 1 50 50 cm 0 0 m 100 100 l S", {EPOP_cm, EPOP_m, EPOP_l, EPOP_S}, "1 0 0 1 50 50 cm\n0 0 m\n100 100 l\nS\n"},
+        // Numbers are read from the front; extra operands are ignored, a missing one meets the keyword.
+        {"1 2 3 m", {EPOP_m}, "1 2 m\n"},
+        {"5 m", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
+        {"1 2 3 re", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
+        {"(a) 1 m", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
+        // Integers exactly.
+        {"1 J 2 j 7 Tr", {EPOP_J, EPOP_j, EPOP_Tr}, "1 J\n2 j\n7 Tr\n"},
+        {"1.0 J", {}, "", "objects", 15, "Wrong object. Expected int object"},
+        {"1 2 J", {}, "", "operator", 52, "EKN_J"},
+        {"j", {}, "", "operator", 52, "EKN_j"},
+        // Names exactly.
+        {"/GS0 gs /Perceptual ri /CS0 CS /DeviceGray cs /Im0 Do /Sh0 sh /Tag MP /Tag BMC EMC",
+         {EPOP_gs, EPOP_ri, EPOP_CS, EPOP_cs, EPOP_Do, EPOP_sh, EPOP_MP, EPOP_BMC, EPOP_EMC},
+         "/GS0 gs\n/Perceptual ri\n/CS0 CS\n/DeviceGray cs\n/Im0 Do\n/Sh0 sh\n/Tag MP\n/Tag BMC\nEMC\n"},
+        {"1 gs", {}, "", "objects", 15, "Wrong object. Expected name object"},
+        {"/A /B Do", {}, "", "operator", 52, "EKN_Do"},
+        // Operators without operands take none.
+        {"q 0.5 w Q", {EPOP_q, EPOP_w, EPOP_Q}, "q\n0.5 w\nQ\n"},
+        {"1 q", {}, "", "operator", 52, "Wrong operator sequence EKN_q"},
+        {"1 f*", {}, "", "operator", 52, "Wrong operator sequence EKN_f_star"},
+        {"/X EMC", {}, "", "operator", 52, "Wrong operator sequence EKN_EMC"},
+        // Dash pattern.
+        {"[3 2.5] 1 d", {EPOP_d}, "[3 2.5] 1 d\n"},
+        {"1 0 d", {}, "", "objects", 15, "Wrong object type EKN_d. Expected Array"},
+        {"[1] d", {}, "", "operator", 52, "Wrong Operator Sequence EKN_d 1"},
+        // Text.
+        {"/F1 12 Tf", {EPOP_Tf}, "/F1 12 Tf\n"},
+        {"12 /F1 Tf", {}, "", "objects", 15, "Wrong object. Expected name object. EKN_Tf"},
+        {"/F1 Tf", {}, "", "operator", 52, "Wrong operator sequence EKN_Tf"},
+        {"BT (a) Tj <01ff> Tj [(A) -250 (B)] TJ (b) ' 0 0 (abc) \" T* ET",
+         {EPOP_BT, EPOP_Tj, EPOP_Tj, EPOP_TJ, EPOP_quote, EPOP_double_quotes, EPOP_T_star, EPOP_ET},
+         "BT\n(a) Tj\n<01ff> Tj\n[(A) -250 (B)]TJ\n(b) '\n0 0 (abc) \"\nT*\nET\n"},
+        {"1 Tj", {}, "", "objects", 15, "Wrong object. Expected string object. EKN_Tj"},
+        {"(a) (b) Tj", {}, "", "operator", 52, "Wrong operator sequence EKN_Tj"},
+        {"/a '", {}, "", "objects", 15, "Wrong object. Expected string object. EKN_quote"},
+        {"0 (abc) \"", {}, "", "operator", 52, "Wrong operator sequence EKN_double_quotes"},
+        {"0 0 /abc \"", {}, "", "objects", 15, "Wrong object. Expected string object. EKN_double_quotes"},
+        {"(a) TJ", {}, "", "objects", 15, "Wrong object. Expected array object. EKN_TJ"},
+        // Colour.
+        {"SC", {EPOP_SC}, "SC\n"},
+        {"0.1 0.2 0.3 sc 1 SC", {EPOP_sc, EPOP_SC}, "0.1 0.2 0.3 sc\n1 SC\n"},
+        {"1 /A sc", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
+        {"SCN", {}, "", "operator", 52, "Wrong operator sequence EKN_SCN"},
+        {"scn", {}, "", "operator", 52, "Wrong operator sequence EKN_scn"},
+        {"/P1 scn 0.2 0.4 /P2 SCN 1 0 0 scn", {EPOP_scn, EPOP_SCN, EPOP_scn}, "/P1 scn\n0.2 0.4 /P2 SCN\n1 0 0 scn\n"},
+        {"/P1 1 SCN", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
+        // The empty name as the pattern: the operator writes nothing rather than a lone "scn".
+        {"/ scn q", {EPOP_scn, EPOP_q}, "q\n"},
+        {"0.5 g 1 0 0 rg 0 0 0 1 k 0.5 G 0 1 0 RG 1 0 0 0 K",
+         {EPOP_g, EPOP_rg, EPOP_k, EPOP_G, EPOP_RG, EPOP_K}, "0.5 g\n1 0 0 rg\n0 0 0 1 k\n0.5 G\n0 1 0 RG\n1 0 0 0 K\n"},
+        // Marked content.
+        {"/Span << /MCID 0 >> BDC /P /MC0 BDC /Pt << /A 1 >> DP /Pt /MC1 DP", {EPOP_BDC, EPOP_BDC, EPOP_DP, EPOP_DP},
+         "/Span <</MCID 0>> BDC\n/P /MC0 BDC\n/Pt <</A 1>> DP\n/Pt /MC1 DP\n"},
+        {"/Span 1 BDC", {}, "", "objects", 15, "Wrong object. Expected name or dictionary object. EKN_BDC"},
+        {"1 /P BDC", {}, "", "objects", 15, "Wrong object. Expected name object. EKN_BDC"},
+        {"/Span BDC", {}, "", "operator", 52, "Wrong operator sequence EKN_BDC"},
+        {"1 /P DP", {}, "", "objects", 15, "Wrong object. Expected name object. EKN_DP"},
+        {"/P [1] DP", {}, "", "objects", 15, "Wrong object. Expected name or dictionary object. EKN_DP"},
+        // Keywords outside the content operators, and words outside the table.
+        {"endobj", {}, "", "operator", 51, "Unknown Content Stream Operator"},
+        {"q foo Q", {}, "", "token", 29, "Unknown Keyword"},
+        // A stray ID or EI makes nothing and takes its operands with it; trailing operands are dropped.
+        {"q 1 2 EI Q ID", {EPOP_q, EPOP_Q}, "q\nQ\n"},
+        {"q 1 2 3", {EPOP_q}, "q\n"},
+        // A keyword inside an operand could never be written back.
+        {"[(a) q] TJ", {}, "", "objects", 15, "Wrong object. Keyword inside an array or dictionary"},
+    };
+    CheckCases(cases);
+}
+
+TEST(ContentStream, ReadsInlineImagesWithTheirDataAndEntries)
+{
+    const ParseCase cases[] = {
+        // The objects after EI start the next operator's operands.
+        {"BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\x02\nEI 1 0 0 1 0 0 cm",
+         {EPOP_BI, EPOP_cm},
+         "BI\n/W 2/H 1/BPC 8/CS /G\nID\n\x01\x02\nEI\n1 0 0 1 0 0 cm\n"},
+        // Long keys are read, values kept as written (abbreviations included); an unknown key is
+        // skipped with its value, and a key given twice keeps its last value.
+        {"BI /Width 3 /Height 1 /BitsPerComponent 1 /ColorSpace [/I /RGB 1 <00ff00ff0000>] /CS /G /Filter /AHx"
+         " /ImageMask false /Interpolate true /Decode [1 0] /DecodeParms << /K -1 >> /Intent /Saturation"
+         " /L 10 /W 2 ID 00>\nEI",
+         {EPOP_BI},
+         "BI\n/W 2/H 1/BPC 1/CS /G/D [1 0]/DP <</K -1>>/F /AHx/I true/Intent /Saturation\nID\n00>\nEI\n"},
+        // The data end at the first line end that "EI" follows.
+        {"BI /W 1 ID ab\rEI 1 2 m", {EPOP_BI, EPOP_m}, "BI\n/W 1/H 0/BPC 0\nID\nab\nEI\n1 2 m\n"},
+        {"1 BI /W 1 ID x\nEI", {}, "", "operator", 52, "Wrong operator sequence EKN_BI"},
+        {"BI /W 1 EI", {}, "", "operator", 52, "EKN_BI: EI without ID"},
+        {"BI /W 1 q", {}, "", "operator", 52, "EKN_BI: expecting ID"},
+        {"BI /W 1 ID", {}, "", "operator", 52, "EKN_BI: empty ID"},
+        {"BI /W 1", {}, "", "operator", 52, "Wrong operator sequence EKN_BI: BI without EI"},
+        {"BI 1 2 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected name object. EKN_BI"},
+        {"BI /W\n", {}, "", "list"},
+        {"BI /W 1.5 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected int object. EKN_BI: W"},
+        {"BI /H /A ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected int object. EKN_BI: H"},
+        {"BI /BPC true ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected int object. EKN_BI"},
+        {"BI /CS 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected name or array object. EKN_BI"},
+        {"BI /F 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected name or array object. EKN_BI: F"},
+        {"BI /DP /A ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected dictionary or array object. EKN_BI: DP"},
+        {"BI /IM 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected bool object. EKN_BI: IM"},
+        {"BI /I 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected bool object. EKN_BI: I"},
+        {"BI /Intent 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected name object. EKN_BI: Intent"},
+        // A keyword as Decode could not be written back.
+        {"BI /D q /W 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Unexpected keyword. EKN_BI: D"},
+    };
+    CheckCases(cases);
+}
+
+TEST(ContentStream, AnInlineImageWrittenAndReadBackIsEqual)
+{
+    const std::string data = "\x00\x01\r\n\xff EI\x7f"s;
+    OperatorList first = Parse("BI /W 4 /H 2 /BPC 8 /CS [/Indexed /DeviceRGB 1 <000000ffffff>] /F [/AHx /Fl]"
+                               " /DP [null << /Predictor 12 >>] /IM true ID " + data + "\nEI");
+    ASSERT_EQ(first.Count(), 1);
+    const auto& image = static_cast<const CPOP_BI&>(*first[0]);
+    EXPECT_EQ(image.GetData(), data);
+    EXPECT_EQ(image.GetWidth(), 4);
+    EXPECT_TRUE(image.IsImageMask());
+    ASSERT_NE(image.GetFilterArray(), nullptr);
+    EXPECT_EQ(image.GetFilterArray()->Count(), 2);
+
+    OperatorList second = Parse(Written(first));
+    ASSERT_EQ(second.Count(), 1);
+    EXPECT_EQ(Written(second), Written(first));
+    EXPECT_EQ(static_cast<const CPOP_BI&>(*second[0]).GetData(), data);
+}
+
+TEST(ContentStream, AFailureAbandonsTheStream)
+{
+    // Operators made before a bad operand stay; the rest of the stream is not read.
+    OperatorList operators;
+    Outcome outcome = ParseOutcome("q 1 0 0 1 0 0 cm 5 m Q", operators);
+    EXPECT_EQ(outcome.code, 15);
+    EXPECT_EQ(outcome.types, (std::vector<EPOP>{EPOP_q, EPOP_cm}));
+
+    // A lexer failure, even late in the stream, leaves the caller's list as it was.
+    OperatorList kept = Parse("0.5 g");
+    outcome = ParseOutcome("q 1 0 0 1 0 0 cm 5 m Q foo", kept);
+    EXPECT_EQ(outcome.errorClass, "token");
+    EXPECT_EQ(outcome.code, 29);
+    EXPECT_EQ(outcome.written, "0.5 g\n");
+
+    // The exception names where it was raised.
+    const RaisedError raised = CatchEngineError([] { Parse("1.5 J"); });
+    EXPECT_TRUE(raised.HasLine("In file: Content_Stream")) << raised.text;
+    EXPECT_TRUE(raised.HasLine("In function: Zelk::CPDF_Content_Stream::Get_Int_Parameter")) << raised.text;
+}
+
+TEST(ContentStream, UnknownOperatorsAreSkippedOnlyInsideACompatibilitySection)
+{
+    const ParseCase cases[] = {
+        // The unknown word goes with its operands, the objects since the previous keyword.
+        {"BX /a 1 foo 2 3 m EX", {EPOP_BX, EPOP_m, EPOP_EX}, "BX\n2 3 m\nEX\n"},
+        {"BX 1 2 m /a [1 2] (x) newop EX q", {EPOP_BX, EPOP_m, EPOP_EX, EPOP_q}, "BX\n1 2 m\nEX\nq\n"},
+        // A dictionary operand, whose end the reader checks by looking at the next word.
+        {"BX /Tag << /A 1 >> newop EX", {EPOP_BX, EPOP_EX}, "BX\nEX\n"},
+        // Sections nest.
+        {"BX BX EX foo EX", {EPOP_BX, EPOP_BX, EPOP_EX, EPOP_EX}, "BX\nBX\nEX\nEX\n"},
+        {"BX EX foo", {}, "", "token", 29, "Unknown Keyword"},
+        {"EX foo", {}, "", "token", 29, "Unknown Keyword"},
+        // Known operators are checked as anywhere else.
+        {"BX 1 q EX", {}, "", "operator", 52, "Wrong operator sequence EKN_q"},
+    };
+    CheckCases(cases);
+}
+
+// A one-page file whose page Contents is given, with the streams 10 and up.
+class ContentFile : public ::testing::Test
+{
+protected:
+    void Build(const std::string& contents, const std::vector<std::pair<std::string, std::string>>& streams)
+    {
+        PdfBuilder builder;
+        builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        builder.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        builder.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents + " >>");
+        builder.SetObject(4, "42");
+        int number = 10;
+        for (const auto& [entries, data] : streams)
+            builder.SetStream(number++, entries, data);
+        m_path = m_scratch / "content.pdf";
+        WriteFile(m_path, builder.Build("/Root 1 0 R"));
+        m_open = Open(m_path.string());
+    }
+    CPDF_File& File() { return m_open->file; }
+    // The page's content replaced by its operators written anew, the file saved beside.
+    std::filesystem::path Rewrite()
+    {
+        OperatorList operators;
+        CPDF_Content_Stream::Read(*Page().Get("Contents"), File(), operators);
+        Page().Set(CAString("Contents"), *CPDF_Content_Stream::WriteOperators(operators, File()));
+        File().MarkChanged(3);
+        const std::filesystem::path saved = m_scratch / "rewritten.pdf";
+        CDisk_File output;
+        EXPECT_TRUE(output.Create(WidePath(saved)));
+        EXPECT_TRUE(File().Save(output));
+        return saved;
+    }
+    // The page drawn by pdftoppm in grey.
+    std::string Drawn(const std::filesystem::path& pdf, const std::string& name)
+    {
+        const ProcessResult drawn = RunProcess(
+            {"pdftoppm", "-r", "20", "-gray", "-singlefile", pdf.string(), (m_scratch / name).string()}, 60);
+        EXPECT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
+        EXPECT_EQ(drawn.errorOutput, "");
+        return ReadFile(m_scratch / (name + ".pgm"));
+    }
+    PDFObjectDictionary& Page() { return *ObjectCast<PDFObjectDictionary>(File().LoadObjByRef(3, 0).get()); }
+    std::string Read()
+    {
+        OperatorList operators;
+        CPDF_Content_Stream::Read(*Page().Get("Contents"), File(), operators);
+        return Written(operators);
+    }
+
+    ScratchFolder m_scratch{"content"};
+    std::filesystem::path m_path;
+    std::unique_ptr<OpenFile> m_open;
+};
+
+TEST_F(ContentFile, StreamsOfAnArrayAreJoinedWithALineFeed)
+{
+    const std::string flate = FlateEncode(AsBytes("0 0 10 10 re f"));
+    // Elements that are not references are skipped.
+    Build("[10 0 R 1 11 0 R 12 0 R]", {{"", "q"}, {"", "Q 1 w"}, {"/Filter /FlateDecode", flate}});
+    EXPECT_EQ(Read(), "q\nQ\n1 w\n0 0 10 10 re\nf\n");
+    // The streams' data is released once read.
+    const auto* stream = ObjectCast<PDFObjectStream>(File().LoadObjByRef(12, 0).get());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetDataState(), StreamDataState::NotRead);
+}
+
+TEST_F(ContentFile, ContentsThatAreNoContentStreamFailOrMakeNothing)
+{
+    Build("10 0 R", {{"", "1 0 0 RG"}});
+    EXPECT_EQ(Read(), "1 0 0 RG\n");
+
+    // An array element that refers to no stream.
+    Build("[10 0 R 4 0 R]", {{"", "q"}});
+    RaisedError raised = CatchEngineError([&] { Read(); });
+    EXPECT_EQ(raised.code, 19);
+
+    // Data that does not decode is an error, never an empty page.
+    Build("10 0 R", {{"/Filter /FlateDecode", "not flate at all"}});
+    raised = CatchEngineError([&] { Read(); });
+    EXPECT_EQ(raised.code, 21);
+    EXPECT_TRUE(raised.HasLine("Message: Content stream cannot be decoded")) << raised.text;
+
+    // Any other value leaves the list untouched.
+    Build("4 0 R", {});
+    OperatorList operators = Parse("q");
+    CPDF_Content_Stream::Read(*Page().Get("Contents"), File(), operators);
+    EXPECT_EQ(Written(operators), "q\n");
+}
+
+TEST_F(ContentFile, AnImageMaskWithoutBitsPerComponentDrawsAfterARewrite)
+{
+    Build("10 0 R", {{"", "q 200 0 0 200 0 0 cm BI /W 8 /H 2 /IM true ID \xf0\x0f\nEI Q"}});
+    const std::string before = Drawn(m_path, "before");
+    const std::filesystem::path saved = Rewrite();
+    EXPECT_EQ(Drawn(saved, "after"), before);
+}
+
+TEST_F(ContentFile, WrittenOperatorsBecomeANewFlateStream)
+{
+    Build("10 0 R", {{"", "q 0.7 w 1 0 0 1 5 5 cm (Hi) Tj Q"}});
+    OperatorList operators;
+    CPDF_Content_Stream::Read(*Page().Get("Contents"), File(), operators);
+
+    std::shared_ptr<PDFObjectReference> reference = CPDF_Content_Stream::WriteOperators(operators, File());
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->GetObjectNumber(), 11u);
+    const auto* stream = ObjectCast<PDFObjectStream>(File().LoadObjByRef(*reference).get());
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(stream->GetFilter(), nullptr);
+    EXPECT_EQ(stream->GetFilter()->GetName().Str(), "FlateDecode");
+    EXPECT_EQ(stream->GetObjectNumber(), 11u);
+    std::string text;
+    ASSERT_EQ(FlateDecode(stream->GetDataBytes(), text, 1 << 20), FlateStatus::Ok);
+    EXPECT_EQ(text, "q\n0.6999 w\n1 0 0 1 5 5 cm\n(Hi) Tj\nQ\n");
+
+    // Read back through the file, twice: the stream keeps its bytes, which no file holds. (A real
+    // read back as 0.6999f writes as 0.6998: digits are cut, not rounded.)
+    for (int round = 0; round < 2; ++round) {
+        OperatorList again;
+        CPDF_Content_Stream::Read(*reference, File(), again);
+        EXPECT_EQ(Written(again), "q\n0.6998 w\n1 0 0 1 5 5 cm\n(Hi) Tj\nQ\n");
+        EXPECT_EQ(TextDifference(Written(again), text), std::string_view::npos);
+    }
+
+    // Nothing written: a stream without data and without a filter.
+    OperatorList silent;
+    silent.Add(std::make_unique<CPOP_gs>(CAString()));
+    const OperatorList none;
+    for (const OperatorList* list : {static_cast<const OperatorList*>(&silent), &none}) {
+        std::shared_ptr<PDFObjectReference> empty = CPDF_Content_Stream::WriteOperators(*list, File());
+        const auto* emptyStream = ObjectCast<PDFObjectStream>(File().LoadObjByRef(*empty).get());
+        ASSERT_NE(emptyStream, nullptr);
+        EXPECT_EQ(emptyStream->GetFilter(), nullptr);
+        EXPECT_EQ(emptyStream->GetDataLength(), 0);
+    }
+}
+
+} // namespace
