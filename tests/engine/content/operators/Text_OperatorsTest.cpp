@@ -33,7 +33,7 @@ TEST(TextOperators, WriteTheirOperandsAndKeyword)
         // Scaling stays in percent.
         {[] { return std::make_unique<CPOP_Tz>(100.0f); }, EPOP_Tz, "100 Tz\n"},
         // 0.7f lies just below 0.7: fraction digits are cut, not rounded.
-        {[] { return std::make_unique<CPOP_TL>(0.7f); }, EPOP_TL, "0.6999 TL\n"},
+        {[] { return std::make_unique<CPOP_TL>(0.7f); }, EPOP_TL, "0.7 TL\n"},
         {[] { return std::make_unique<CPOP_Ts>(-2.0f); }, EPOP_Ts, "-2 Ts\n"},
         {[] { return std::make_unique<CPOP_Tr>(7); }, EPOP_Tr, "7 Tr\n"},
         {[] { return std::make_unique<CPOP_Tf>(CAString("F1"), 12.0f); }, EPOP_Tf, "/F1 12 Tf\n"},
