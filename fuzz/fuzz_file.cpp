@@ -2,13 +2,18 @@
 // object of the cross-reference table and decodes every stream, writes the file anew and opens
 // what was written. Engine errors are the expected outcome of bad input and are ignored; a
 // file the writer reported as written that its own reader cannot open again (unless it is
-// shorter than any file the reader opens) traps.
+// shorter than any file the reader opens), or that lacks an object of the input the save
+// reached, traps. ZELK_FUZZ_REAL_CAP=1 keeps the engine's own decode bound (for runs with
+// bigger inputs: scripts/fuzz fuzz_file SECONDS -max_len=N).
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/objects/base/AString.h"
 #include "engine/objects/filters/DecodeLimit.h"
@@ -81,18 +86,68 @@ void ReadObjects(CPDF_File& file)
     }
 }
 
-// Opens, reads and writes the file; true when the writer reported the output as written.
+// The numbers of the objects a save writes: every object reached from the trailer's Root and
+// Info that reads as something other than null (which a save leaves out, keeping the reference).
+std::set<uint32_t> ReachedObjects(CPDF_File& file)
+{
+    std::set<uint32_t> reached;
+    std::set<uint32_t> seen;
+    std::vector<const PDFObject*> values;
+    std::vector<std::shared_ptr<PDFObject>> held;
+    for (const PDFObject* start : {file.GetXrefTable()->GetRoot(), file.GetXrefTable()->GetInfo()})
+        if (start)
+            values.push_back(start);
+    while (!values.empty() && seen.size() < kMaxObjectsRead) {
+        const PDFObject* value = values.back();
+        values.pop_back();
+        if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
+            const uint32_t number = reference->GetObjectNumber();
+            if (!seen.insert(number).second)
+                continue;
+            std::shared_ptr<PDFObject> object = file.LoadObjByRef(*reference);
+            if (object->GetType() == EPOT_Null || object->GetType() == EPOT_Keyword)
+                continue;
+            reached.insert(number);
+            held.push_back(object);
+            values.push_back(object.get());
+        } else if (const auto* array = ObjectCast<PDFObjectArray>(value)) {
+            for (const auto& element : *array)
+                values.push_back(element.get());
+        } else if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(value)) {
+            for (const auto& entry : *dictionary)
+                values.push_back(entry.second.get());
+        } else if (const auto* stream = ObjectCast<PDFObjectStream>(value)) {
+            values.push_back(&stream->GetDictionary());
+            for (const PDFObject* member : {static_cast<const PDFObject*>(stream->GetFilterArray()),
+                                            static_cast<const PDFObject*>(stream->GetDecodeParms()),
+                                            static_cast<const PDFObject*>(stream->GetDecodeParmsArray()),
+                                            static_cast<const PDFObject*>(stream->GetF())})
+                if (member)
+                    values.push_back(member);
+        }
+    }
+    return reached;
+}
+
+// Opens, reads and writes the file; true when the writer reported the output as written. Every
+// object the input holds that the save reached is then in the written file.
 bool OpenReadAndSave(const std::string& input, const std::string& output)
 {
     CPDF_File file(nullptr);
     file.Load(CUString::FromUtf8(input));
     SettleFileSecurity(file, CAString(""));
     ReadObjects(file);
+    const std::set<uint32_t> reached = ReachedObjects(file);
     file.SetVersion(1, 7);
     CDisk_File out;
     if (!out.Create(CUString::FromUtf8(output)))
         return false;
-    return file.Save(out);
+    if (!file.Save(out))
+        return false;
+    XrefEntry entry;
+    for (uint32_t number : reached)
+        Require(file.GetXrefTable()->FindEntry(number, entry));
+    return true;
 }
 
 } // namespace
@@ -102,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static ScratchPaths paths;
     static bool limited = false;
     if (!limited) {
-        SetMaxDecodedSize(kMaxDecodedBytes);
+        const char* realCap = std::getenv("ZELK_FUZZ_REAL_CAP");
+        if (!realCap || std::string(realCap) != "1")
+            SetMaxDecodedSize(kMaxDecodedBytes);
         limited = true;
     }
     if (!WriteInput(paths.input, data, size))

@@ -22,6 +22,8 @@ namespace {
 
 const std::string kTool = ZELK_TOOL_PATH;
 const std::string kSample = std::string(ZELK_SOURCE_DIR) + "/tools/samples/hello.pdf";
+// Crafted files, made by make_fixtures.py beside them.
+const std::string kHostile = std::string(ZELK_SOURCE_DIR) + "/tests/engine/objects/fixtures/hostile/";
 
 ProcessResult Tool(std::vector<std::string> args)
 {
@@ -358,6 +360,17 @@ TEST(ZelkTool, AFailedResaveLeavesTheTargetAsItWas)
         {"write fails",
          {"prlimit", "--fsize=200", kTool, "resave", kSample, target.string()},
          "error: Flush buffer. Cannot write to the file (code 5)\n"},
+        // The table lists the page's content past the end of the file: left out, the page
+        // would be blank.
+        {"object cut off",
+         {kTool, "resave", kHostile + "truncated.pdf", target.string()},
+         "error: Can't load object 4 0: the file is damaged there (code 21)\n"},
+        // Thirty object streams whose JBIG2 filters take globals from the stream below: each
+        // stream is decoded once, each failed member load is not tried again, and the save
+        // ends, refusing the member that the catalog needs.
+        {"chain of object streams",
+         {kTool, "resave", kHostile + "jbig2-chain.pdf", target.string()},
+         "error: Can't load object 260 0: the file is damaged there (code 21)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -400,6 +413,56 @@ TEST(ZelkTool, ResaveRefusesATargetThatIsNoRegularFile)
     EXPECT_TRUE(IsRefusal(result)) << result.errorOutput;
     EXPECT_EQ(result.errorOutput, "error: cannot replace " + target.string() + ": it is not a regular file\n");
     EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
+// Every legal form of a stream dictionary is kept by a resave: indirect or null Filter and
+// DecodeParms, an external file (F) with an indirect FFilter and a real DL. qpdf reads each
+// stream of the result as it reads the input's.
+TEST(ZelkTool, ResaveKeepsStreamsWhateverFormTheirDictionaryTakes)
+{
+    ZelkTest::ScratchFolder folder("stream-forms");
+    for (const auto& entry : std::filesystem::directory_iterator(kHostile + "forms")) {
+        const std::string input = entry.path().string();
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string output = (folder.Path() / entry.path().filename()).string();
+        ProcessResult resave = Tool({"resave", input, output});
+        ASSERT_EQ(resave.exitCode, 0) << resave.errorOutput;
+        EXPECT_EQ(QpdfCheck(output), "");
+        // The page's content is 4; the external files' streams are 5.
+        std::vector<std::string> streams{"4"};
+        if (entry.path().filename().string().rfind("external", 0) == 0)
+            streams.push_back("5");
+        for (const std::string& number : streams) {
+            // Data held in an external file is compared as stored; qpdf cannot filter it.
+            for (const char* form : {"--filtered-stream-data", "--raw-stream-data"}) {
+                const std::string object = "--show-object=" + number;
+                ProcessResult before = RunProcess({"qpdf", object, form, input});
+                if (before.exitCode != 0 && before.exitCode != 3)
+                    continue;
+                ProcessResult after = RunProcess({"qpdf", object, form, output});
+                // 3: warnings only (QpdfCheck above tells which).
+                EXPECT_TRUE(after.exitCode == 0 || after.exitCode == 3) << number << form << after.errorOutput;
+                EXPECT_EQ(after.output, before.output) << number << form;
+                break;
+            }
+        }
+    }
+}
+
+// An empty stream prints nothing, raw or decoded.
+TEST(ZelkTool, TheDataOfAnEmptyStreamIsNothing)
+{
+    PdfFixture pdf;
+    AddBasicObjects(pdf);
+    pdf.Object(4, "<</Length 0>>\nstream\n\nendstream");
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+    const std::string path = pdf.Write("empty-stream.pdf");
+    for (const char* form : {"raw", "decoded"}) {
+        ProcessResult result = Tool({"object", path, "4", "--data", form});
+        EXPECT_EQ(result.exitCode, 0) << form << result.errorOutput;
+        EXPECT_EQ(result.output, "") << form;
+        EXPECT_EQ(result.errorOutput, "") << form;
+    }
 }
 
 // Every file of the corpus opens or is refused with one error line: never a crash, never a hang.

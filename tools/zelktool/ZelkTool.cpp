@@ -277,7 +277,9 @@ int PrintObject(CPDF_File& file, const Arguments& args)
                       << " cannot be read\n";
             return kExitRefused;
         }
-        std::fwrite(stream->GetData(), 1, static_cast<size_t>(stream->GetDataLength()), stdout);
+        // An empty stream holds no buffer at all: there is nothing to write.
+        if (stream->GetDataLength() > 0)
+            std::fwrite(stream->GetData(), 1, static_cast<size_t>(stream->GetDataLength()), stdout);
         stream->FreeData();
         return 0;
     }

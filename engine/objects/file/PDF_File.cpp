@@ -10,6 +10,7 @@
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/io/Span_Input_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/startup/PDFZelk.h"
 #include "engine/objects/syntax/Tokens.h"
@@ -335,14 +336,25 @@ std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(uint32_t number, uint16_t /*g
     // is a damaged file. Either way there is no object to give.
     if (m_loading.count(number) != 0 || static_cast<int32_t>(m_loading.size()) >= kMaxNestedLoads)
         return SharedNull();
+    // An object that could not be read is not read again at every reference to it.
+    if (m_failedLoads.count(number) != 0)
+        return SharedNull();
     LoadGuard guard(*this, number);
     try {
-        std::shared_ptr<PDFObject> object = LoadEntry(number, entry);
-        return object ? object : SharedNull();
+        if (std::shared_ptr<PDFObject> object = LoadEntry(number, entry))
+            return object;
     } catch (const CZelk_Exception&) {
-        // A damaged object reads as no object; callers test the type of what they get.
-        return SharedNull();
     }
+    // A damaged object reads as no object; callers test the type of what they get, and a save
+    // refuses to leave it out silently.
+    m_failedLoads.insert(number);
+    return SharedNull();
+}
+
+bool CPDF_File::HasFailedToLoad(uint32_t number) const
+{
+    ScopedLock lock(m_lock);
+    return m_failedLoads.count(number) != 0;
 }
 
 std::shared_ptr<PDFObject> CPDF_File::LoadEntry(uint32_t number, const XrefEntry& entry)
@@ -365,42 +377,66 @@ std::shared_ptr<PDFObject> CPDF_File::LoadEntry(uint32_t number, const XrefEntry
     return Load_Indirect_Object(in, number, generation);
 }
 
-std::shared_ptr<PDFObject> CPDF_File::LoadCompressed(uint32_t number, uint32_t streamNumber)
+std::shared_ptr<const ObjectStreamCache::Entry> CPDF_File::ReadObjectStream(uint32_t streamNumber)
 {
+    if (std::shared_ptr<const ObjectStreamCache::Entry> held = m_objectStreams.Find(streamNumber))
+        return held;
+    ObjectStreamCache::Entry entry;
     std::shared_ptr<PDFObject> holder = LoadObjByRef(streamNumber, 0);
     auto* stream = ObjectCast<PDFObjectStream>(holder.get());
-    if (!stream)
-        return nullptr;
-    std::string data;
-    if (Load_Decoded_Stream(*stream) && stream->GetData())
-        data.assign(reinterpret_cast<const char*>(stream->GetData()),
-                    static_cast<size_t>(stream->GetDataLength()));
-    // Only the parsed objects stay in memory; the object stream is decoded again when needed.
-    stream->FreeData();
-    const auto* count = ObjectCast<PDFObjectInt>(stream->Get("N"));
-    const auto* first = ObjectCast<PDFObjectInt>(stream->Get("First"));
-    int64_t pairs = count ? count->GetInteger() : 0;
-    int64_t firstOffset = first ? first->GetInteger() : 0;
-
-    CMemory_Input_Buffer in(static_cast<int64_t>(data.size()), data.data());
-    // The pairs (number, offset) up to the wanted number; the data ends a count that is too big.
-    int64_t relative = -1;
-    for (int64_t i = 0; i < pairs; ++i) {
-        int64_t pairNumber = 0;
-        int64_t pairOffset = 0;
-        if (!CToken::Load_Token_Int(in, pairNumber) || !CToken::Load_Token_Int(in, pairOffset))
-            ThrowDecorated<CToken_Exception>(30, "Load token int");
-        if (pairNumber == static_cast<int64_t>(number)) {
-            relative = pairOffset;
-            break;
-        }
+    if (stream) {
+        ++m_objectStreamDecodes;
+        entry.decoded = Load_Decoded_Stream(*stream);
+        if (entry.decoded && stream->GetData())
+            entry.data.assign(reinterpret_cast<const char*>(stream->GetData()),
+                              static_cast<size_t>(stream->GetDataLength()));
+        // The cache holds the decoded bytes; the stream object keeps none.
+        stream->FreeData();
     }
-    // An object stream that does not list the number does not hold it.
-    if (relative < 0 || firstOffset < 0 || firstOffset > static_cast<int64_t>(data.size()) ||
-        relative > static_cast<int64_t>(data.size()) - firstOffset)
-        return nullptr;
+    const auto* count = stream ? ObjectCast<PDFObjectInt>(stream->Get("N")) : nullptr;
+    const auto* first = stream ? ObjectCast<PDFObjectInt>(stream->Get("First")) : nullptr;
+    const int64_t pairs = count ? count->GetInteger() : 0;
+    entry.first = first ? first->GetInteger() : 0;
+    if (entry.first < 0 || entry.first > static_cast<int64_t>(entry.data.size()))
+        entry.decoded = false;
+    if (entry.decoded) {
+        // The pairs (number, offset) lie before First; the first malformed pair ends the table.
+        CSpan_Input_Buffer in(std::span<const char>(entry.data.data(), static_cast<size_t>(entry.first)), 0);
+        try {
+            for (int64_t i = 0; i < pairs; ++i) {
+                int64_t pairNumber = 0;
+                int64_t pairOffset = 0;
+                if (!CToken::Load_Token_Int(in, pairNumber) || !CToken::Load_Token_Int(in, pairOffset))
+                    break;
+                if (pairNumber >= 0 && pairNumber <= UINT32_MAX && pairOffset >= 0 &&
+                    pairOffset <= static_cast<int64_t>(entry.data.size()) - entry.first)
+                    entry.members.emplace_back(static_cast<uint32_t>(pairNumber),
+                                               static_cast<uint32_t>(pairOffset));
+            }
+        } catch (const CZelk_Exception&) {
+            // The members listed before the damage stay readable.
+        }
+        std::stable_sort(entry.members.begin(), entry.members.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        entry.members.erase(std::unique(entry.members.begin(), entry.members.end(),
+                                        [](const auto& a, const auto& b) { return a.first == b.first; }),
+                            entry.members.end());
+    } else {
+        entry.data.clear();
+    }
+    return m_objectStreams.Insert(streamNumber, std::move(entry));
+}
 
-    CMemory_Input_Buffer objectIn(data.substr(static_cast<size_t>(firstOffset + relative)));
+std::shared_ptr<PDFObject> CPDF_File::LoadCompressed(uint32_t number, uint32_t streamNumber)
+{
+    // Decoded once and kept while its members are read: decoding the stream again for every
+    // member would cost time in the square of its size.
+    std::shared_ptr<const ObjectStreamCache::Entry> held = ReadObjectStream(streamNumber);
+    int64_t relative = 0;
+    // An object stream that cannot be decoded or does not list the number does not hold it.
+    if (!held->decoded || !held->FindMember(number, relative))
+        return nullptr;
+    CSpan_Input_Buffer objectIn(held->data, held->first + relative);
     std::unique_ptr<CToken> token = LoadTokenSkippingComments(objectIn);
     if (!token)
         ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
@@ -565,6 +601,7 @@ CPDF_File::Load_Stream_Description(CInput_Buffer& in, std::unique_ptr<PDFObjectD
     // Stream data lies in the file; a stream inside other data (an object stream) has none.
     if (!dynamic_cast<CFile_Input_Buffer*>(&in))
         ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
+    ResolveSteeringEntries(*dictionary);
     auto stream = std::make_unique<PDFObjectStream>(*dictionary);
     dictionary.reset();
     in.SkipEndOfLine();
@@ -580,6 +617,41 @@ CPDF_File::Load_Stream_Description(CInput_Buffer& in, std::unique_ptr<PDFObjectD
     if (!CToken::Load_Keyword(after, EKN_endstream))
         ThrowDecorated<CToken_Exception>(26, "Unexpected end of token stream");
     return stream;
+}
+
+void CPDF_File::ResolveSteeringEntries(PDFObjectDictionary& dictionary)
+{
+    // An indirect value is as legal as a direct one; one that names no object is no entry.
+    auto resolved = [this](const PDFObject& value) -> std::unique_ptr<PDFObject> {
+        const auto* reference = ObjectCast<PDFObjectReference>(&value);
+        if (!reference)
+            return nullptr;
+        std::shared_ptr<PDFObject> target = LoadObjByRef(*reference);
+        return target->Clone();
+    };
+    for (const char* key : {"Filter", "DecodeParms", "DP", "FFilter", "FDecodeParms", "DL"}) {
+        PDFObject* value = dictionary.Get(key);
+        if (!value)
+            continue;
+        if (std::unique_ptr<PDFObject> direct = resolved(*value)) {
+            dictionary.Set(CAString(key), std::move(direct));
+            value = dictionary.Get(key);
+        }
+        // The elements of a filter or parameter array may be indirect too.
+        if (const auto* array = ObjectCast<PDFObjectArray>(value)) {
+            bool indirect = false;
+            for (const auto& element : *array)
+                indirect = indirect || element->GetType() == EPOT_Reference;
+            if (!indirect)
+                continue;
+            auto direct = std::make_unique<PDFObjectArray>();
+            for (const auto& element : *array) {
+                std::unique_ptr<PDFObject> target = resolved(*element);
+                direct->Add(target ? std::move(target) : element->Clone());
+            }
+            dictionary.Set(CAString(key), std::move(direct));
+        }
+    }
 }
 
 int64_t CPDF_File::ResolveLength(PDFObjectStream& stream)
@@ -648,12 +720,15 @@ bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
     if (state == StreamDataState::Source && !DecryptStreamData(stream))
         return false;
     // JBIG2 data reaches its global segments through the file.
-    return CCompressor::Decode(stream, [this](const PDFObjectReference& reference) {
-        std::shared_ptr<PDFObjectStream> other = LoadStreamByRef(reference);
-        if (other)
-            Load_Decrypted_Stream(*other);
-        return other;
-    });
+    return CCompressor::Decode(
+        stream,
+        [this](const PDFObjectReference& reference) {
+            std::shared_ptr<PDFObjectStream> other = LoadStreamByRef(reference);
+            if (other)
+                Load_Decrypted_Stream(*other);
+            return other;
+        },
+        nullptr, nullptr, &m_decodeBudget);
 }
 
 bool CPDF_File::DecryptStreamData(PDFObjectStream& stream)
@@ -777,6 +852,8 @@ void CPDF_File::Clear_Object_Cache()
         return;
     m_cache->Loaded().clear();
     m_cache->Changed().clear();
+    m_objectStreams.Clear();
+    m_failedLoads.clear();
 }
 
 } // namespace Zelk

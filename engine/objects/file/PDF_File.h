@@ -14,6 +14,8 @@
 
 #include "engine/objects/base/AString.h"
 #include "engine/objects/file/DigitalSigner.h"
+#include "engine/objects/file/ObjectStreamCache.h"
+#include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/io/Disk_File.h"
 #include "engine/objects/security/DocumentSecurity.h"
 #include "engine/objects/syntax/PDF_Objects.h"
@@ -84,6 +86,11 @@ public:
     // or part of a reference cycle) give the shared null object.
     std::shared_ptr<PDFObject> LoadObjByRef(const PDFObjectReference& reference);
     std::shared_ptr<PDFObject> LoadObjByRef(uint32_t number, uint16_t generation);
+    // True when the file lists the number in use but its object could not be read (damaged,
+    // or in an object stream that cannot be decoded); such a load is not tried again.
+    bool HasFailedToLoad(uint32_t number) const;
+    // How many times an object stream's data was decoded to read its members.
+    int64_t Get_Object_Stream_Decodes() const { return m_objectStreamDecodes; }
 
     // Turns a token into a new object, reading further tokens for arrays, dictionaries and
     // streams; null for a comment. number and generation are those of the indirect object being
@@ -207,6 +214,8 @@ private:
     // Reads the object an entry points to; raises on damage (LoadObjByRef turns that into null).
     std::shared_ptr<PDFObject> LoadEntry(uint32_t number, const XrefEntry& entry);
     std::shared_ptr<PDFObject> LoadCompressed(uint32_t number, uint32_t streamNumber);
+    // The decoded data and member table of an object stream, from the cache or read now.
+    std::shared_ptr<const ObjectStreamCache::Entry> ReadObjectStream(uint32_t streamNumber);
     // The stream of a reference; null when the object is not a stream.
     std::shared_ptr<PDFObjectStream> LoadStreamByRef(const PDFObjectReference& reference);
     // A cross-reference stream section: "num gen obj" and the stream, merged into the table.
@@ -214,6 +223,9 @@ private:
     // Decrypts a stream's source bytes through the security record (nothing without a handler;
     // cross-reference streams are stored in the clear).
     bool DecryptStreamData(PDFObjectStream& stream);
+    // Replaces the indirect values of a stream dictionary's Filter, DecodeParms, FFilter,
+    // FDecodeParms and DL (and of their array elements) with the objects they name.
+    void ResolveSteeringEntries(PDFObjectDictionary& dictionary);
     // The value of a stream's Length (resolving a reference once); -1 when it is not usable.
     int64_t ResolveLength(PDFObjectStream& stream);
     // Writes one object taken from the cache as an indirect object under the reference's number
@@ -257,6 +269,12 @@ private:
     std::set<uint32_t> m_loading;
     // Depth of the arrays and dictionaries being read.
     int32_t m_nesting = 0;
+    // Numbers listed in use whose object could not be read.
+    std::set<uint32_t> m_failedLoads;
+    ObjectStreamCache m_objectStreams;
+    // What this document's decodes hold at once, within the decoded-size bound.
+    DecodeBudget m_decodeBudget;
+    int64_t m_objectStreamDecodes = 0;
 };
 
 } // namespace Zelk

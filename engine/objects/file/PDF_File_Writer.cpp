@@ -1,6 +1,7 @@
 // The whole-file writer of CPDF_File: a document is always written as a complete new file,
 // never as an update of the file it was read from.
 #include <algorithm>
+#include <source_location>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,17 @@ std::unique_ptr<PDFObject> WrittenId(const PDFObject* id, const SecuritySettings
     const PDFObject* second = array && array->Count() > 1 ? array->At(1) : nullptr;
     corrected->Add(second ? second->Clone() : std::make_unique<PDFObjectHexString>(keyId));
     return corrected;
+}
+
+[[noreturn]] void ThrowUnreadableObject(const PDFObjectReference& reference,
+                                        std::source_location where = std::source_location::current())
+{
+    CAString message("Can't load object ");
+    message.Append(CAString::ConstructFromUInt64(reference.GetObjectNumber()));
+    message.AppendChar(' ');
+    message.Append(CAString::ConstructFromUInt64(reference.GetGeneration()));
+    message.AppendText(": the file is damaged there");
+    ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, message.GetData(), where);
 }
 
 } // namespace
@@ -207,8 +219,12 @@ void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer&
         // keyword endobj): nothing is written and the reference, kept where it stands, reads as
         // null, as it did before.
         std::shared_ptr<PDFObject> object = LoadObjByRef(next);
-        if (object->GetType() == EPOT_Null || object->GetType() == EPOT_Keyword)
+        if (object->GetType() == EPOT_Null || object->GetType() == EPOT_Keyword) {
+            // An object the file holds but that cannot be read would be lost without a word.
+            if (HasFailedToLoad(next.GetObjectNumber()))
+                ThrowUnreadableObject(next);
             continue;
+        }
         newTable.SetEntry(next.GetObjectNumber(),
                           XrefEntry{static_cast<uint64_t>(out.Tell()), next.GetGeneration(), 1});
         SaveObject(*object, next, out, pending);

@@ -63,10 +63,17 @@ void CPDF_Xref_Table::Load_Subsection(CInput_Buffer& in, int64_t first, int64_t 
     if (in.IsEmpty() || count <= 0)
         return;
     char line[kClassicEntryBytes];
-    // The data ends the loop long before a huge declared count does.
+    // The entries end where something else begins (the trailer, the next subsection's header):
+    // a count larger than the entries costs only what is missing, and the section reads on.
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     for (int64_t i = 0; i < count; ++i) {
-        if (!in.SkipEndOfLine() || in.Read(line, kClassicEntryBytes) < kClassicEntryBytes)
+        in.PushMark();
+        if (!in.SkipEndOfLine() || in.Read(line, kClassicEntryBytes) < kClassicEntryBytes ||
+            !isDigit(line[0]) || line[10] != ' ' || !isDigit(line[11]) || line[16] != ' ') {
+            in.PopMark();
             return;
+        }
+        in.DropMark();
         // A free entry is kept too: it hides the object that older sections list under its
         // number (a deleted object stays deleted). Lines with another letter are malformed.
         if (line[17] != 'n' && line[17] != 'f')

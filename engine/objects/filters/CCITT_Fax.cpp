@@ -120,6 +120,7 @@ bool FaxDecoderState::EmitRow(std::string& out, size_t maxOutput)
     const auto rowBytes = static_cast<size_t>(m_rowBytes);
     if (out.size() + rowBytes > maxOutput)
         return false;
+    ReserveWithin(out, out.size() + rowBytes, maxOutput);
     const size_t start = out.size();
     out.append(reinterpret_cast<const char*>(m_current.data()), rowBytes);
     if (!m_parameters.blackIs1) {
@@ -210,9 +211,11 @@ bool FaxDecoderState::DecodeTwoDimensional()
     }
     // A vertical mode: a1 lies within three pixels of b1, and must stay inside the row and not
     // before the coding position, so that no pixel outside the row is ever written.
-    const int32_t a1 = b1 + 3 - mode;
-    if (a1 < 0 || a1 < m_a0 || a1 > columns)
+    // Counted in 64 bits: b1 may be the row's end, and Columns may be the largest 32-bit value.
+    const int64_t target = int64_t{b1} + 3 - mode;
+    if (target < 0 || target < m_a0 || target > columns)
         return false;
+    const auto a1 = static_cast<int32_t>(target);
     if (m_black)
         SetPixels(m_current.data(), from, a1);
     m_a0 = a1;
@@ -286,10 +289,11 @@ bool DecodeCCITTFax(std::span<const uint8_t> data, const FaxParameters& paramete
     if (parameters.columns <= 0)
         return false;
     const size_t rowBytes = static_cast<size_t>(((parameters.columns - 1) >> 3) + 1);
-    if (rowBytes > maxOutput)
+    // The row being decoded is held beside the output and counts against the bound.
+    if (rowBytes > maxOutput / 2)
         return false;
     FaxDecoderState state(data, parameters);
-    if (!state.Decode(out, maxOutput)) {
+    if (!state.Decode(out, maxOutput - rowBytes)) {
         out.clear();
         return false;
     }

@@ -128,8 +128,11 @@ bool JoinJBIG2Globals(const PDFObjectDictionary* parameters, const DecryptedStre
 } // namespace
 
 bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& file,
-                         std::unique_ptr<ImageSamples>* image, FilterType* kind)
+                         std::unique_ptr<ImageSamples>* image, FilterType* kind, DecodeBudget* budget)
 {
+    DecodeBudget own;
+    if (!budget)
+        budget = &own;
     bool ok = true;
     bool filtered = false;
     bool imageDecoded = false; // an image decoder took the data: it must be read again next time
@@ -143,7 +146,7 @@ bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& f
         const PDFObjectDictionary* parameters = stream.GetDecodeParms();
         if (!parameters && stream.GetDecodeParmsArray())
             parameters = ObjectCast<PDFObjectDictionary>(stream.GetDecodeParmsArray()->At(0));
-        ok = Decode_Filter(image, parameters, stream, file, filter->GetName(), last);
+        ok = Decode_Filter(image, parameters, stream, file, filter->GetName(), last, budget);
         imageDecoded = IsImageCodec(last);
         filtered = true;
     } else if (const PDFObjectArray* filters = stream.GetFilterArray()) {
@@ -159,7 +162,7 @@ bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& f
             const auto* name = ObjectCast<PDFObjectName>(filters->At(i));
             const auto* parameters =
                 parametersArray ? ObjectCast<PDFObjectDictionary>(parametersArray->At(i)) : nullptr;
-            ok = Decode_Filter(image, parameters, stream, file, name->GetName(), last);
+            ok = Decode_Filter(image, parameters, stream, file, name->GetName(), last, budget);
             imageDecoded = imageDecoded || IsImageCodec(last);
             filtered = true;
         }
@@ -186,16 +189,20 @@ bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& f
 
 bool CCompressor::Decode_Filter(std::unique_ptr<ImageSamples>* image, const PDFObjectDictionary* parameters,
                                 PDFObjectStream& stream, const DecryptedStreamLoader& file,
-                                const CAString& name, FilterType& kind)
+                                const CAString& name, FilterType& kind, DecodeBudget* budget)
 {
+    DecodeBudget own;
+    if (!budget)
+        budget = &own;
     kind = FilterType::None;
     if (name.EqualsText("Crypt"))
         return true; // the security handler decrypted the data before
     const FilterType type = FilterFromName(name);
     if (type == FilterType::None)
         return false;
-    const size_t limit = GetMaxDecodedSize();
     const std::span<const uint8_t> data(stream.GetData(), stream.GetDataBytes().size());
+    // The input stays in memory while the filter runs.
+    DecodeBudget::Hold input(*budget, data.size());
 
     if (IsImageCodec(type)) {
         if (!image)
@@ -208,6 +215,18 @@ bool CCompressor::Decode_Filter(std::unique_ptr<ImageSamples>* image, const PDFO
 
     std::string out;
     bool ok = false;
+    const size_t limit = budget->Available();
+    // A predictor runs on the first stage's result, which it holds beside its own output.
+    auto undoPredictor = [&](std::string& coded) {
+        const PredictorState predictor(PredictorParametersOf(parameters));
+        if (!predictor.IsActive()) {
+            out = std::move(coded);
+            return true;
+        }
+        // The first stage's result and the predictor's two working rows.
+        DecodeBudget::Hold held(*budget, coded.size() + 2 * static_cast<size_t>(predictor.GetRowBytes()));
+        return predictor.Apply(AsBytes(coded), out, budget->Available());
+    };
     switch (type) {
     case FilterType::ASCIIHexDecode:
         ok = DecodeASCIIHex(data, out, limit);
@@ -219,16 +238,14 @@ bool CCompressor::Decode_Filter(std::unique_ptr<ImageSamples>* image, const PDFO
         std::string coded;
         const bool complete =
             CLZW_Filter(IntegerParameter(parameters, "EarlyChange", 1)).Decode(data, coded, limit);
-        ok = PredictorState(PredictorParametersOf(parameters)).Apply(AsBytes(coded), out, limit) && complete;
+        ok = undoPredictor(coded) && complete;
         break;
     }
     case FilterType::FlateDecode: {
         // A zlib error after some output keeps that output; only no output at all fails.
         std::string inflated;
         const FlateStatus status = FlateDecode(data, inflated, limit);
-        ok = status != FlateStatus::TooLarge &&
-             PredictorState(PredictorParametersOf(parameters)).Apply(AsBytes(inflated), out, limit) &&
-             !out.empty();
+        ok = status != FlateStatus::TooLarge && undoPredictor(inflated) && !out.empty();
         break;
     }
     case FilterType::RunLengthDecode:
@@ -239,7 +256,9 @@ bool CCompressor::Decode_Filter(std::unique_ptr<ImageSamples>* image, const PDFO
         break;
     case FilterType::JBIG2Decode: {
         std::string joined;
-        ok = JoinJBIG2Globals(parameters, file, data, joined) && DecodeJBIG2(AsBytes(joined), out, limit);
+        ok = JoinJBIG2Globals(parameters, file, data, joined);
+        DecodeBudget::Hold held(*budget, joined.size());
+        ok = ok && DecodeJBIG2(AsBytes(joined), out, budget->Available());
         break;
     }
     default:

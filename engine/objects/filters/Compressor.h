@@ -49,16 +49,18 @@ public:
     // was. kind receives the number of the last filter
     // applied (None after "Crypt" or an unknown name; untouched without Filter). Raises
     // CObjects_Exception 15 "Decode filter type incorrect" for a Filter array element that is
-    // not a name, before any filter runs.
+    // not a name, before any filter runs. budget is the document's (lent; null: one of the
+    // call's own), which what the decode holds counts against.
     static bool Decode(PDFObjectStream& stream, const DecryptedStreamLoader& file = {},
-                       std::unique_ptr<ImageSamples>* image = nullptr, FilterType* kind = nullptr);
+                       std::unique_ptr<ImageSamples>* image = nullptr, FilterType* kind = nullptr,
+                       DecodeBudget* budget = nullptr);
 
     // Applies one filter, by full or short name, with its parameters (or none) to the stream's
     // data, which the result replaces whether the filter succeeded or not. An unknown name, and
     // DCT or JPX data without an image target, change nothing and give false.
     static bool Decode_Filter(std::unique_ptr<ImageSamples>* image, const PDFObjectDictionary* parameters,
                               PDFObjectStream& stream, const DecryptedStreamLoader& file,
-                              const CAString& name, FilterType& kind);
+                              const CAString& name, FilterType& kind, DecodeBudget* budget = nullptr);
 
     // Inflates the stream's data, read from the PDF file at the stream's data position until the
     // zlib stream ends, into a new file at the path (emptied when it exists), without holding it

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
 
@@ -90,10 +91,12 @@ FlateStatus FlateDecode(std::span<const uint8_t> data, std::string& out, size_t 
         consumed += chunk - zs.avail_in;
         const size_t produced = sizeof buffer - zs.avail_out;
         if (out.size() + produced > maxOutput) {
+            ReserveWithin(out, maxOutput, maxOutput);
             out.append(buffer, maxOutput - out.size());
             status = FlateStatus::TooLarge;
             break;
         }
+        ReserveWithin(out, out.size() + produced, maxOutput);
         out.append(buffer, produced);
         if (rc == Z_STREAM_END) {
             status = FlateStatus::Ok;

@@ -97,9 +97,15 @@ uint32_t ReadU32(std::span<const uint8_t> data, size_t at)
 // jbig2dec takes as long as a region says it has work, whatever the data holds: a text region
 // announcing 2^28 symbol instances in a 20 x 18 region keeps it busy for minutes. Such counts
 // are refused before decoding: no real encoder places more symbols, or halftone grid cells,
-// than the region has pixels. Walks the segment headers; false when a region's count is absurd.
+// than the region has pixels. Nor is a region larger than its page: jbig2dec would decode every
+// pixel of it, however many fall outside. Walks the segment headers; false when a region's size
+// or count is absurd.
 bool RegionCountsArePlausible(std::span<const uint8_t> data)
 {
+    // The page's size once its information segment was seen (a height of 0xFFFFFFFF is not
+    // known yet: the page grows by stripes).
+    uint64_t pageWidth = UINT32_MAX;
+    uint64_t pageHeight = UINT32_MAX;
     size_t pos = 0;
     while (pos + 11 <= data.size()) {
         const uint32_t number = ReadU32(data, pos);
@@ -123,6 +129,14 @@ bool RegionCountsArePlausible(std::span<const uint8_t> data)
             return true; // unknown or cut short: jbig2dec copes with what is there
         const std::span<const uint8_t> body = data.subspan(pos, length);
         const uint8_t type = flags & 0x3F;
+        if (type == 48 && body.size() >= 8) {
+            pageWidth = ReadU32(body, 0);
+            pageHeight = ReadU32(body, 4);
+        }
+        const bool region = type == 4 || type == 6 || type == 7 || type == 20 || type == 22 || type == 23 ||
+                            type == 36 || type == 38 || type == 39 || type == 40 || type == 42 || type == 43;
+        if (region && body.size() >= 8 && (ReadU32(body, 0) > pageWidth || ReadU32(body, 4) > pageHeight))
+            return false;
         if (body.size() >= 16) {
             const uint64_t area = uint64_t{ReadU32(body, 0)} * ReadU32(body, 4);
             if (type == 4 || type == 6 || type == 7) {

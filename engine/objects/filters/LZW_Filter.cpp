@@ -26,6 +26,7 @@ bool CLZW_Filter::AppendSequence(int32_t code, std::string& out, size_t maxOutpu
     const auto length = static_cast<size_t>(m_table[code].length);
     if (out.size() + length > maxOutput)
         return false;
+    ReserveWithin(out, out.size() + length, maxOutput);
     out.resize(out.size() + length);
     char* cursor = out.data() + out.size();
     for (int32_t at = code; at >= 0; at = m_table[at].prefix)

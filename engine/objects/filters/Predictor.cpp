@@ -153,6 +153,7 @@ bool PredictorState::Apply(std::span<const uint8_t> in, std::string& out, size_t
             UndoHorizontalDifferencing(row + pb);
         if (out.size() + dataBytes > maxOutput)
             return false;
+        ReserveWithin(out, out.size() + dataBytes, maxOutput);
         out.append(reinterpret_cast<const char*>(row + pb), dataBytes);
         std::swap(previous, current);
         if (available < dataBytes)

@@ -16,6 +16,7 @@ bool DecodeRunLength(std::span<const uint8_t> data, std::string& out, size_t max
             const size_t count = std::min<size_t>(length + 1u, data.size() - pos);
             if (out.size() + count > maxOutput)
                 return false;
+            ReserveWithin(out, out.size() + count, maxOutput);
             out.append(reinterpret_cast<const char*>(data.data() + pos), count);
             pos += count;
         } else {
@@ -24,6 +25,7 @@ bool DecodeRunLength(std::span<const uint8_t> data, std::string& out, size_t max
             const size_t count = 257u - length;
             if (out.size() + count > maxOutput)
                 return false;
+            ReserveWithin(out, out.size() + count, maxOutput);
             out.append(count, static_cast<char>(data[pos++]));
         }
     }

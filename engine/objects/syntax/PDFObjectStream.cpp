@@ -77,7 +77,15 @@ PDFObjectStream::PDFObjectStream(const PDFObjectDictionary& dictionary) : PDFObj
                 m_lengthReference = CloneAs(static_cast<const PDFObjectReference&>(*value));
             else
                 ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, " Wrong stream format. Type Length");
-        } else if (key.EqualsText("Filter")) {
+            continue;
+        }
+        // A null value is the same as no entry at all.
+        const bool steering = key.EqualsText("Filter") || key.EqualsText("DecodeParms") || key.EqualsText("DP") ||
+                              key.EqualsText("F") || key.EqualsText("FFilter") ||
+                              key.EqualsText("FDecodeParms") || key.EqualsText("DL");
+        if (steering && type == EPOT_Null)
+            continue;
+        if (key.EqualsText("Filter")) {
             if (type == EPOT_Name)
                 m_filter = CloneAs(static_cast<const PDFObjectName&>(*value));
             else if (type == EPOT_Array)
@@ -98,9 +106,11 @@ PDFObjectStream::PDFObjectStream(const PDFObjectDictionary& dictionary) : PDFObj
                                                      "Wrong stream format. Type DecodeParms");
             }
         } else if (key.EqualsText("F")) {
-            if (type != EPOT_Reference)
+            // A file specification: a string, a dictionary, or a reference to either.
+            if (type != EPOT_Reference && type != EPOT_Literal && type != EPOT_Hex_String &&
+                type != EPOT_Dictionary)
                 ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type F");
-            m_f = CloneAs(static_cast<const PDFObjectReference&>(*value));
+            m_f = value->Clone();
         } else if (key.EqualsText("FFilter")) {
             if (type == EPOT_Name)
                 m_fFilter = CloneAs(static_cast<const PDFObjectName&>(*value));
@@ -117,9 +127,10 @@ PDFObjectStream::PDFObjectStream(const PDFObjectDictionary& dictionary) : PDFObj
                 ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18,
                                                      "Wrong stream format. Type FDecodeParms");
         } else if (key.EqualsText("DL")) {
-            if (type != EPOT_Int)
+            // A hint of the decoded size: a real counts as its integer part.
+            if (type != EPOT_Int && type != EPOT_Real)
                 ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type DL");
-            m_dl = static_cast<uint32_t>(static_cast<const PDFObjectInt&>(*value).GetInteger());
+            m_dl = static_cast<uint32_t>(static_cast<const PDFObjectNumber&>(*value).GetInteger());
         } else {
             m_dictionary.Set(key, *value);
         }
@@ -321,7 +332,7 @@ std::unique_ptr<PDFObject> PDFObjectStream::Clone() const
     copy->m_filterArray = CloneMember(m_filterArray);
     copy->m_decodeParms = CloneMember(m_decodeParms);
     copy->m_decodeParmsArray = CloneMember(m_decodeParmsArray);
-    copy->m_f = CloneMember(m_f);
+    copy->m_f = m_f ? m_f->Clone() : nullptr;
     copy->m_fFilter = CloneMember(m_fFilter);
     copy->m_fFilterArray = CloneMember(m_fFilterArray);
     copy->m_fDecodeParms = CloneMember(m_fDecodeParms);

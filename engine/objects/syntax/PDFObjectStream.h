@@ -42,8 +42,9 @@ public:
     // written empty and the engine warns.
     explicit PDFObjectStream(const CUString& sourceFile);
     // A stream from its parsed dictionary; the reader then sets the data position and the
-    // object's number and generation. Raises CObjects_Exception 18 for a steering entry of the
-    // wrong kind.
+    // object's number and generation. A null steering entry counts as absent. Raises
+    // CObjects_Exception 18 for a steering entry of the wrong kind (references other than
+    // Length's and F's are resolved by the reader first).
     explicit PDFObjectStream(const PDFObjectDictionary& dictionary);
 
     // The stream's dictionary, without the steering members: Get("Filter") gives null.
@@ -100,7 +101,9 @@ public:
     PDFObjectArray* GetFilterArray() const { return m_filterArray.get(); }
     PDFObjectDictionary* GetDecodeParms() const { return m_decodeParms.get(); }
     PDFObjectArray* GetDecodeParmsArray() const { return m_decodeParmsArray.get(); }
-    PDFObjectReference* GetF() const { return m_f.get(); }
+    // The file specification of data held outside the PDF file (a string, a dictionary or a
+    // reference to either).
+    PDFObject* GetF() const { return m_f.get(); }
     PDFObjectName* GetFFilter() const { return m_fFilter.get(); }
     PDFObjectArray* GetFFilterArray() const { return m_fFilterArray.get(); }
     PDFObjectDictionary* GetFDecodeParms() const { return m_fDecodeParms.get(); }
@@ -154,7 +157,7 @@ private:
     std::unique_ptr<PDFObjectArray> m_filterArray;
     std::unique_ptr<PDFObjectDictionary> m_decodeParms;
     std::unique_ptr<PDFObjectArray> m_decodeParmsArray;
-    std::unique_ptr<PDFObjectReference> m_f;
+    std::unique_ptr<PDFObject> m_f;
     std::unique_ptr<PDFObjectName> m_fFilter;
     std::unique_ptr<PDFObjectArray> m_fFilterArray;
     std::unique_ptr<PDFObjectDictionary> m_fDecodeParms;

@@ -1,5 +1,6 @@
 #include "engine/objects/syntax/PDF_Objects.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/Flate.h"
 #include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/syntax/Tokens.h"
 #include "engine/objects/base/UString.h"
 
 namespace Zelk {
@@ -142,7 +144,20 @@ int64_t PDFObjectReal::GetInteger() const
 
 void PDFObjectReal::Save(OutputBuffer& out)
 {
-    out.Write(CAString::ConstructFromReal(m_value).View());
+    CAString text = CAString::ConstructFromReal(m_value);
+    // Four decimals lose small values and the digits of large ones: such a value is written
+    // with the shortest decimals that read back as the same number, and stays a real.
+    if (std::isfinite(m_value) && CToken::Text_To_Real(text.View()) != m_value) {
+        char exact[64];
+        const auto [end, error] = std::to_chars(exact, exact + sizeof exact, m_value, std::chars_format::fixed);
+        if (error == std::errc()) {
+            std::string digits(exact, end);
+            if (digits.find('.') == std::string::npos)
+                digits += ".0";
+            text = CAString(std::move(digits));
+        }
+    }
+    out.Write(text.View());
 }
 
 std::unique_ptr<PDFObject> PDFObjectReal::Clone() const

@@ -373,14 +373,14 @@ TEST_F(ContentFile, WrittenOperatorsBecomeANewFlateStream)
     EXPECT_EQ(stream->GetObjectNumber(), 11u);
     std::string text;
     ASSERT_EQ(FlateDecode(stream->GetDataBytes(), text, 1 << 20), FlateStatus::Ok);
-    EXPECT_EQ(text, "q\n0.6999 w\n1 0 0 1 5 5 cm\n(Hi) Tj\nQ\n");
+    EXPECT_EQ(text, "q\n0.7 w\n1 0 0 1 5 5 cm\n(Hi) Tj\nQ\n");
 
-    // Read back through the file, twice: the stream keeps its bytes, which no file holds. (A real
-    // read back as 0.6999f writes as 0.6998: digits are cut, not rounded.)
+    // Read back through the file, twice: the stream keeps its bytes, which no file holds, and a
+    // real reads back as the value written.
     for (int round = 0; round < 2; ++round) {
         OperatorList again;
         CPDF_Content_Stream::Read(*reference, File(), again);
-        EXPECT_EQ(Written(again), "q\n0.6998 w\n1 0 0 1 5 5 cm\n(Hi) Tj\nQ\n");
+        EXPECT_EQ(Written(again), "q\n0.7 w\n1 0 0 1 5 5 cm\n(Hi) Tj\nQ\n");
         EXPECT_EQ(TextDifference(Written(again), text), std::string_view::npos);
     }
 

@@ -60,8 +60,8 @@ TEST(OperatorWriting, EveryOperatorWritesItsExactText)
     const PDFObjectArray shown = Array({Literal("A"), Int(-250), Literal("B")});
 
     const OperatorCase cases[] = {
-        // Graphics state. 0.7f lies just below 0.7: fraction digits are cut, not rounded.
-        {Make<CPOP_w>(0.7f), EPOP_w, "0.6999 w\n"},
+        // Graphics state. 0.7f lies just below 0.7, and is written as the 0.7 it reads back as.
+        {Make<CPOP_w>(0.7f), EPOP_w, "0.7 w\n"},
         {Make<CPOP_w>(0.5f), EPOP_w, "0.5 w\n"},
         {Make<CPOP_w>(2.0f), EPOP_w, "2 w\n"},
         {Make<CPOP_J>(1), EPOP_J, "1 J\n"},
@@ -120,7 +120,7 @@ TEST(OperatorWriting, EveryOperatorWritesItsExactText)
         {Make<CPOP_Tw>(-1.0f), EPOP_Tw, "-1 Tw\n"},
         // Scaling stays in percent.
         {Make<CPOP_Tz>(100.0f), EPOP_Tz, "100 Tz\n"},
-        {Make<CPOP_TL>(0.7f), EPOP_TL, "0.6999 TL\n"},
+        {Make<CPOP_TL>(0.7f), EPOP_TL, "0.7 TL\n"},
         {Make<CPOP_Ts>(-2.0f), EPOP_Ts, "-2 Ts\n"},
         {Make<CPOP_Tr>(7), EPOP_Tr, "7 Tr\n"},
         {Make<CPOP_Tf>(CAString("F1"), 12.0f), EPOP_Tf, "/F1 12 Tf\n"},

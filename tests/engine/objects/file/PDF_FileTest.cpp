@@ -589,6 +589,52 @@ TEST(PDF_File, ObjectStreams)
     EXPECT_EQ(Written(file.LoadObjByRef(30, 0)), "(thirty)");
 }
 
+// Reading every member of a large object stream decodes its data once, not once per member.
+TEST(PDF_File, AnObjectStreamIsDecodedOnceForAllItsMembers)
+{
+    constexpr uint32_t kMembers = 50000;
+    constexpr uint32_t kFirstMember = 100;
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    std::vector<std::pair<uint32_t, std::string>> members;
+    std::string memberRows;
+    for (uint32_t i = 0; i < kMembers; ++i) {
+        members.push_back({kFirstMember + i, std::to_string(i)});
+        memberRows += PdfFixture::Row({1, 4, 2}, {2, 10, i});
+    }
+    pdf.ObjectStream(10, members);
+    const std::string rows =
+        PdfFixture::Row({1, 4, 2}, {0, 0, 65535}) + pdf.InUseRows({1}) + pdf.InUseRows({10}) + memberRows;
+    pdf.StartXref(pdf.XrefStream(20, rows,
+                                 "/W[1 4 2]/Size " + std::to_string(kFirstMember + kMembers) +
+                                     "/Index[0 2 10 1 " + std::to_string(kFirstMember) + " " +
+                                     std::to_string(kMembers) + "]/Root 1 0 R"));
+    auto open = Open(pdf);
+    CPDF_File& file = open->file;
+    for (uint32_t i = 0; i < kMembers; ++i) {
+        const auto* value = ObjectCast<PDFObjectInt>(file.LoadObjByRef(kFirstMember + i, 0).get());
+        ASSERT_NE(value, nullptr) << i;
+        ASSERT_EQ(value->GetInteger(), i);
+    }
+    EXPECT_EQ(file.Get_Object_Stream_Decodes(), 1);
+}
+
+// A subsection that announces more entries than it has costs only the missing ones: the
+// trailer after it is read as usual.
+TEST(PDF_File, ASubsectionShorterThanItsCountEndsWhereItsEntriesDo)
+{
+    PdfFixture pdf;
+    AddBasicObjects(pdf);
+    const uint64_t xref = pdf.Offset();
+    pdf.Append("xref\n0 1000000\n" + PdfFixture::Entry(0, 65535, 'f') + PdfFixture::Entry(pdf.OffsetOf(1), 0, 'n') +
+               PdfFixture::Entry(pdf.OffsetOf(2), 0, 'n') + PdfFixture::Entry(pdf.OffsetOf(3), 0, 'n') +
+               "trailer\n<</Size 4/Root 1 0 R>>\n");
+    pdf.StartXref(xref);
+    auto open = Open(pdf);
+    EXPECT_EQ(open->file.GetXrefTable()->Count_In_Use(), 3);
+    EXPECT_EQ(Written(open->file.LoadObjByRef(3, 0)), "<</MediaBox[0 0 612 792]/Parent 2 0 R/Type/Page>>");
+}
+
 TEST(PDF_File, CrossReferenceStreamsAndHybridFiles)
 {
     // A hybrid file: the table lists 1 to 3, its XRefStm stream adds the compressed 4; an

@@ -152,3 +152,22 @@ TEST(CCITTFax, OutputIsBounded)
     // A row wider than the bound is refused before anything is allocated for it.
     EXPECT_FALSE(DecodeCCITTFax(AsBytes(data), {-1, false, false, 0x7FFFFFFF, 0, true, true}, out, 1 << 20));
 }
+
+TEST(CCITTFax, TheWidestRowIsCountedWithoutOverflow)
+{
+    // Group 4, one vertical-mode code V0 on a row of 2^31 - 1 pixels: a1 lies at the row's end,
+    // where b1 + 3 no longer fits 32 bits.
+    FaxParameters parameters;
+    parameters.k = -1;
+    parameters.columns = INT32_MAX;
+    parameters.rows = 1;
+    const uint8_t data[] = {0x80};
+    std::string out;
+    ASSERT_TRUE(DecodeCCITTFax(data, parameters, out));
+    const size_t rowBytes = size_t{1} << 28;
+    ASSERT_EQ(out.size(), rowBytes);
+    EXPECT_EQ(static_cast<uint8_t>(out.front()), 0xFF);
+    EXPECT_EQ(static_cast<uint8_t>(out.back()), 0xFF);
+    // The row being decoded counts against the bound beside the output.
+    EXPECT_FALSE(DecodeCCITTFax(data, parameters, out, 2 * rowBytes - 1));
+}

@@ -79,3 +79,16 @@ TEST(JBIG2, RegionsAnnouncingMoreWorkThanPixelsAreRefused)
         EXPECT_FALSE(DecodeJBIG2(AsBytes(data), out));
     }
 }
+
+TEST(JBIG2, ARegionLargerThanItsPageIsRefused)
+{
+    // An 8 x 1 page, then a generic region announcing 65536 x 16384 pixels: jbig2dec would
+    // decode every one of them, whatever the page shows.
+    const std::string page = Hex("00000001 30 00 01 00000013 00000008 00000001 00000000 00000000 00 0000");
+    const std::string region = Hex("00000002 26 00 01 0000001C") +
+                               Hex("00010000 00004000 00000000 00000000 00") + // region information
+                               Hex("00 03 FF FD FF 02 FE FE FE") + Hex("FFAC");
+    std::string out;
+    EXPECT_TRUE(DecodeJBIG2(AsBytes(page), out));
+    EXPECT_FALSE(DecodeJBIG2(AsBytes(page + region), out));
+}

@@ -332,8 +332,13 @@ TEST(PDFObjectStreamParse, SteeringEntryOfTheWrongKindRaises)
     };
     const PDFObjectNull null;
     const PDFObjectLiteral string(CAString("file.txt"));
+    const PDFObjectBool flag(true);
     for (const auto& [key, message] : cases) {
-        for (const PDFObject* wrong : {static_cast<const PDFObject*>(&null), static_cast<const PDFObject*>(&string)}) {
+        // A null Length is no length; a null anything else is no entry (below).
+        const PDFObject* first = key == "Length" ? static_cast<const PDFObject*>(&null) : &flag;
+        // A string is a file specification.
+        const PDFObject* second = key == "F" ? static_cast<const PDFObject*>(&flag) : &string;
+        for (const PDFObject* wrong : {first, second}) {
             PDFObjectDictionary d;
             d.Set("Type", PDFObjectName("XObject"));
             d.Set(CAString(key), *wrong);
@@ -344,6 +349,44 @@ TEST(PDFObjectStreamParse, SteeringEntryOfTheWrongKindRaises)
             EXPECT_NE(r.text.find("In function: Zelk::PDFObjectStream::PDFObjectStream\n"), std::string::npos);
         }
     }
+}
+
+TEST(PDFObjectStreamParse, EveryLegalFormOfTheSteeringEntriesIsTaken)
+{
+    // Null is the same as no entry at all.
+    PDFObjectDictionary nulls;
+    for (const char* key : {"Filter", "DecodeParms", "DP", "F", "FFilter", "FDecodeParms", "DL"})
+        nulls.Set(CAString(key), PDFObjectNull());
+    nulls.Set("Length", PDFObjectInt(3));
+    PDFObjectStream plain(nulls);
+    EXPECT_EQ(plain.GetFilter(), nullptr);
+    EXPECT_EQ(plain.GetDecodeParms(), nullptr);
+    EXPECT_EQ(plain.GetF(), nullptr);
+    EXPECT_EQ(plain.GetDL(), 0u);
+    EXPECT_EQ(plain.GetDictionary().Count(), 0);
+
+    // A file specification is a string, a dictionary or a reference; DL is any number.
+    PDFObjectDictionary specification;
+    specification.Set("F", PDFObjectName("Filespec"));
+    const PDFObjectLiteral name(CAString("data.txt"));
+    const PDFObjectReference reference(7, 0);
+    for (const PDFObject* file : {static_cast<const PDFObject*>(&name), static_cast<const PDFObject*>(&reference)}) {
+        PDFObjectDictionary d;
+        d.Set("F", *file);
+        d.Set("DL", PDFObjectReal(15.0f));
+        PDFObjectStream external(d);
+        ASSERT_NE(external.GetF(), nullptr);
+        EXPECT_EQ(external.GetF()->GetType(), file->GetType());
+        EXPECT_EQ(external.GetDL(), 15u);
+        // Written back as read.
+        CMemory_Output_Buffer out(64);
+        PDFObjectStream(d).Save(out);
+        EXPECT_NE(out.GetData().find("/F "), std::string::npos) << out.GetData();
+        EXPECT_NE(out.GetData().find("/DL 15"), std::string::npos) << out.GetData();
+    }
+    PDFObjectDictionary d;
+    d.Set("F", specification);
+    EXPECT_EQ(PDFObjectStream(d).GetF()->GetType(), EPOT_Dictionary);
 }
 
 TEST(PDFObjectStreamState, ImageCodecDataIsNeverFlaggedDecoded)

@@ -104,7 +104,10 @@ TEST(PDFObjectSave, WritesEveryKindByteExactly)
         {[] { return Real(3.0f); }, "3"},
         {[] { return Real(1.5f); }, "1.5"},
         {[] { return Real(-0.25f); }, "-0.25"},
-        {[] { return Real(0.7f); }, "0.6999"},
+        // Four decimals would read back as another number: the shortest exact form is written.
+        {[] { return Real(0.7f); }, "0.7"},
+        {[] { return Real(0.00001f); }, "0.00001"},
+        {[] { return Real(1e20f); }, "100000002004087734272.0"},
         {[] { return std::make_unique<PDFObjectReal>(int64_t{612}); }, "612"},
         {[] { return Literal("a(b)c\n"); }, "(a\\(b\\)c\\n)"},
         {[] { return Literal("tab\there"); }, "(tab\there)"},
