@@ -61,8 +61,12 @@ inline std::optional<Picture> ReadPnm(const std::string& text)
     Picture picture;
     size_t at = 0;
     auto token = [&]() -> std::string {
-        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-            ++at;
+        while (at < text.size() && (std::isspace(static_cast<unsigned char>(text[at])) || text[at] == '#')) {
+            if (text[at] == '#')
+                at = std::min(text.find('\n', at), text.size());
+            else
+                ++at;
+        }
         size_t start = at;
         while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])))
             ++at;
