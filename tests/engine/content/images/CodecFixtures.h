@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/filters/Compressor.h"
 #include "engine/objects/filters/ImageSamples.h"
+#include "engine/objects/resources/Resource_Classes.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -124,6 +127,22 @@ inline int LargestDifference(std::span<const uint8_t> a, std::span<const uint8_t
     for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         largest = std::max(largest, std::abs(int{a[i]} - int{b[i]}));
     return largest;
+}
+
+// The samples of an image object of an opened file, decoded through the stream filters with the
+// decoder the engine installs at start-up; null when they do not decode.
+inline std::unique_ptr<Zelk::ImageSamples> DecodeImageObject(Zelk::CPDF_File& file, uint32_t number)
+{
+    using namespace Zelk;
+    RegisterEngineResourceClasses();
+    std::shared_ptr<PDFObject> object = file.LoadObjByRef(number, 0);
+    auto* stream = object ? ObjectCast<PDFObjectStream>(object.get()) : nullptr;
+    if (!stream || !file.Load_Decrypted_Stream(*stream))
+        return nullptr;
+    std::unique_ptr<ImageSamples> samples;
+    if (!CCompressor::Decode(*stream, {}, &samples))
+        return nullptr;
+    return samples;
 }
 
 } // namespace ZelkTest
