@@ -96,22 +96,68 @@ uint32_t CeilDivide(uint32_t value, uint32_t by)
     return static_cast<uint32_t>((uint64_t{value} + by - 1) / by);
 }
 
+uint32_t BigEndian(std::span<const uint8_t> bytes)
+{
+    uint32_t value = 0;
+    for (uint8_t byte : bytes)
+        value = (value << 8) | byte;
+    return value;
+}
+
+// The number of colour columns of a JP2 file's palette (its pclr box in the header box), 0
+// without one. OpenJPEG expands the palette into that many new components of the full grid
+// after decoding, so the bound must know them beforehand.
+uint32_t PaletteColumns(std::span<const uint8_t> data)
+{
+    // Boxes: a 32-bit length (1: a 64-bit length follows; 0: to the end) and a 4-character type.
+    const auto find = [](std::span<const uint8_t> boxes, const char* wanted) -> std::span<const uint8_t> {
+        size_t at = 0;
+        while (boxes.size() - at >= 8) {
+            uint64_t length = BigEndian(boxes.subspan(at, 4));
+            size_t header = 8;
+            if (length == 1) {
+                if (boxes.size() - at < 16)
+                    break;
+                length = uint64_t{BigEndian(boxes.subspan(at + 8, 4))} << 32 | BigEndian(boxes.subspan(at + 12, 4));
+                header = 16;
+            } else if (length == 0) {
+                length = boxes.size() - at;
+            }
+            if (length < header || length > boxes.size() - at)
+                break;
+            if (std::memcmp(boxes.data() + at + 4, wanted, 4) == 0)
+                return boxes.subspan(at + header, static_cast<size_t>(length) - header);
+            at += static_cast<size_t>(length);
+        }
+        return {};
+    };
+    const std::span<const uint8_t> palette = find(find(data, "jp2h"), "pclr");
+    return palette.size() >= 3 ? palette[2] : 0;
+}
+
 // Whether the picture described by the headers, and OpenJPEG's own samples of it, stay within
 // the decode bound.
-bool HeaderFitsDecodeLimit(const opj_image_t& image)
+bool HeaderFitsDecodeLimit(const opj_image_t& image, uint32_t paletteColumns)
 {
     const uint64_t width = image.x1 - image.x0;
     const uint64_t height = image.y1 - image.y0;
-    if (!FitsDecodeLimit(width, height, image.numcomps))
+    if (!FitsDecodeLimit(width, height, std::max(image.numcomps, paletteColumns)))
         return false;
+    // The palette's components come on top of the decoded ones.
     uint64_t librarySamples = 0;
+    if (paletteColumns) {
+        if (!FitsDecodeLimit(width, height, uint64_t{paletteColumns} * kLibrarySampleBytes))
+            return false;
+        librarySamples = width * height * paletteColumns;
+    }
     for (uint32_t i = 0; i < image.numcomps; ++i) {
         const opj_image_comp_t& component = image.comps[i];
         if (component.dx == 0 || component.dy == 0)
             return false;
         const uint64_t w = CeilDivide(image.x1, component.dx) - CeilDivide(image.x0, component.dx);
         const uint64_t h = CeilDivide(image.y1, component.dy) - CeilDivide(image.y0, component.dy);
-        librarySamples += w * h; // each below 2^64 / 2^32: the sum cannot overflow for any count
+        // w x h is below 2^64 - 2^33 and the sum so far within the bound: no overflow.
+        librarySamples += w * h;
         if (!FitsDecodeLimit(librarySamples, 1, kLibrarySampleBytes))
             return false;
     }
@@ -259,7 +305,7 @@ Image DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& mess
     if (!headerRead || !image)
         return nullptr;
     if (image->x1 <= image->x0 || image->y1 <= image->y0 || image->numcomps == 0 ||
-        !HeaderFitsDecodeLimit(*image)) {
+        !HeaderFitsDecodeLimit(*image, codestream ? 0 : PaletteColumns(data))) {
         std::strncpy(messages.firstError, "picture larger than the decode bound", sizeof messages.firstError - 1);
         return nullptr;
     }

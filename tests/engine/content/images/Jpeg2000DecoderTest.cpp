@@ -139,6 +139,21 @@ std::vector<uint8_t> Jp2(std::span<const uint8_t> codestream, int components, ui
     return std::vector<uint8_t>(file.begin(), file.end());
 }
 
+// A palette of 256 entries of that many 8-bit columns (entry i: i, 255 - i, i / 2, then 7 for
+// every further column), and the mapping of each column from component 0.
+std::string PaletteBoxes(int columns)
+{
+    std::string palette = Be(256, 2) + static_cast<char>(columns) + std::string(static_cast<size_t>(columns), '\x07');
+    for (int i = 0; i < 256; ++i) {
+        palette += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i / 2)};
+        palette += std::string(static_cast<size_t>(columns - 3), '\x07');
+    }
+    std::string mapping;
+    for (int column = 0; column < columns; ++column)
+        mapping += Be(0, 2) + "\x01" + static_cast<char>(column);
+    return Box("pclr", palette) + Box("cmap", mapping);
+}
+
 } // namespace
 
 // What opj_compress writes decodes to the bytes opj_decompress writes for it: components of more
@@ -208,13 +223,7 @@ TEST(Jpeg2000Decoder, Jp2HeaderBoxesShapeTheSamples)
     // Palette: the grey picture's values index a palette of 256 colours.
     {
         const std::vector<uint8_t> indices = Compress(folder, {1}, "indices.j2k", {});
-        std::string palette = Be(256, 2) + "\x03" + "\x07\x07\x07";
-        for (int i = 0; i < 256; ++i)
-            palette += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i / 2)};
-        std::string mapping;
-        for (int column = 0; column < 3; ++column)
-            mapping += Be(0, 2) + "\x01" + static_cast<char>(column);
-        const std::vector<uint8_t> data = Jp2(indices, 1, 16, Box("pclr", palette) + Box("cmap", mapping));
+        const std::vector<uint8_t> data = Jp2(indices, 1, 16, PaletteBoxes(3));
         auto samples = DecodeCodedImage(data);
         ASSERT_TRUE(samples);
         EXPECT_EQ(samples->GetComponents(), 3);
@@ -325,7 +334,17 @@ TEST(Jpeg2000Decoder, DeclaredSizeIsBoundedBeforeDecoding)
     auto overLibrary = DecodeCodedImage(grey);
     SetMaxDecodedSize(samples * 4);
     auto within = DecodeCodedImage(grey);
+
+    // A palette of 255 columns: the picture fits, the library's expanded palette does not.
+    const std::vector<uint8_t> wide = Jp2(grey, 1, 16, PaletteBoxes(255));
+    SetMaxDecodedSize(samples * 255 * 2);
+    auto overPalette = DecodeCodedImage(wide);
+    SetMaxDecodedSize(samples * 256 * 4);
+    auto withinPalette = DecodeCodedImage(wide);
     SetMaxDecodedSize(0);
     EXPECT_FALSE(overLibrary);
     EXPECT_TRUE(within);
+    EXPECT_FALSE(overPalette);
+    ASSERT_TRUE(withinPalette);
+    EXPECT_EQ(withinPalette->GetComponents(), 255);
 }
