@@ -1,7 +1,6 @@
 #include "engine/content/images/ImageDecoder.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "engine/content/images/Jpeg2000Decoder.h"
 #include "engine/content/images/JpegDecoder.h"
