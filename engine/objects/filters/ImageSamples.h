@@ -12,6 +12,16 @@
 
 namespace Zelk {
 
+// The colour space that coded image data (JPEG, JPEG 2000) names for its samples, which an image
+// without a ColorSpace entry takes; None for plain sample bytes and for data that names none.
+enum class SampleColorSpace : int32_t
+{
+    None,
+    Gray,
+    RGB,
+    CMYK,
+};
+
 class ImageSamples
 {
 public:
@@ -22,12 +32,20 @@ public:
     // a size is not positive, or the result would not fit in 32 bits.
     static std::unique_ptr<ImageSamples> FromComponents(int32_t width, int32_t height,
                                                         std::span<const std::span<const uint8_t>> planes);
+    // Samples already interleaved, width x height x components bytes, taken over without a copy.
+    // Null when a size is not positive or the bytes are not exactly that many.
+    static std::unique_ptr<ImageSamples> FromInterleaved(int32_t width, int32_t height, int32_t components,
+                                                         std::vector<uint8_t> bytes);
 
     // The sample bytes, for the encoders.
     std::span<const uint8_t> GetSamples() const { return m_samples; }
     // The image's size when the decoder gave one; 0 for plain sample bytes.
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
+    // Components per pixel, each one byte, when the decoder gave them; 0 for plain sample bytes.
+    int32_t GetComponents() const { return m_components; }
+    SampleColorSpace GetDataColorSpace() const { return m_dataColorSpace; }
+    void SetDataColorSpace(SampleColorSpace space) { m_dataColorSpace = space; }
 
 private:
     ImageSamples() = default;
@@ -35,6 +53,8 @@ private:
     std::vector<uint8_t> m_samples;
     int32_t m_width = 0;
     int32_t m_height = 0;
+    int32_t m_components = 0;
+    SampleColorSpace m_dataColorSpace = SampleColorSpace::None;
 };
 
 // Decodes JPEG (DCTDecode) or JPEG 2000 (JPXDecode) data, the format told by the data itself,
@@ -47,5 +67,7 @@ using ImageDataDecoder = std::function<std::unique_ptr<ImageSamples>(std::span<c
 
 // Installs the decoder that DecodeImageData calls (an empty function removes it).
 void SetImageDataDecoder(ImageDataDecoder decoder);
+// Whether a decoder is installed.
+bool HasImageDataDecoder();
 
 } // namespace Zelk

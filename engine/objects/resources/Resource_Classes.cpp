@@ -19,6 +19,9 @@ struct Registry
             if (IsRole(role))
                 makers[static_cast<size_t>(role)] = std::move(maker);
         fonts = EngineFontFactory();
+        // A decoder installed before (a test's) stays.
+        if (!HasImageDataDecoder())
+            SetImageDataDecoder(EngineImageDataDecoder());
     }
 
     std::mutex mutex;

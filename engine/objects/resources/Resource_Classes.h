@@ -6,11 +6,11 @@
 // the roles below, and a layer replaces its classes by registering new makers.
 //
 // The registry starts out with the engine's own classes (ContentResourceClasses and
-// EngineFontFactory), registered the first time anyone uses it; engine start-up makes that
-// happen before any document opens, and a document opened without the engine started gets them
-// all the same. Registering a role later
-// replaces what it held (a layer's real classes, or a test that watches a role); a lock makes it
-// safe at any time.
+// EngineFontFactory), registered the first time anyone uses it, and then installs the content
+// layer's JPEG and JPEG 2000 decoder (EngineImageDataDecoder) into the stream filters; engine
+// start-up makes that happen before any document opens, and a document opened without the
+// engine started gets them all the same. Registering a role later replaces what it held (a
+// layer's real classes, or a test that watches a role); a lock makes it safe at any time.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/objects/base/AString.h"
+#include "engine/objects/filters/ImageSamples.h"
 
 namespace Zelk {
 
@@ -102,5 +103,7 @@ void RegisterEngineResourceClasses();
 std::vector<std::pair<ResourceClass, ResourceMaker>> ContentResourceClasses();
 // The font layer's factory; defined beside the font classes.
 FontFactory EngineFontFactory();
+// The content layer's decoder of JPEG and JPEG 2000 image data; defined beside it.
+ImageDataDecoder EngineImageDataDecoder();
 
 } // namespace Zelk

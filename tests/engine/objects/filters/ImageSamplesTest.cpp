@@ -15,6 +15,7 @@ TEST(ImageSamples, ComponentsInterleavePixelByPixel)
     EXPECT_EQ(std::string(samples->GetSamples().begin(), samples->GetSamples().end()), "RGbRGbRGbRGbRGbRGb");
     EXPECT_EQ(samples->GetWidth(), 3);
     EXPECT_EQ(samples->GetHeight(), 2);
+    EXPECT_EQ(samples->GetComponents(), 3);
 
     const std::span<const uint8_t> shortPlane[] = {AsBytes("RRRRRR"), AsBytes("GGGGG")};
     EXPECT_FALSE(ImageSamples::FromComponents(3, 2, shortPlane));
@@ -29,4 +30,21 @@ TEST(ImageSamples, BytesAreCopied)
     bytes[0] = 'X';
     EXPECT_EQ(std::string(samples->GetSamples().begin(), samples->GetSamples().end()), "abc");
     EXPECT_EQ(samples->GetWidth(), 0);
+}
+
+TEST(ImageSamples, InterleavedBytesAreTakenWhenTheyFillThePicture)
+{
+    auto samples = ImageSamples::FromInterleaved(2, 3, 4, std::vector<uint8_t>(24, 7));
+    ASSERT_TRUE(samples);
+    EXPECT_EQ(samples->GetSamples().size(), 24u);
+    EXPECT_EQ(samples->GetComponents(), 4);
+    EXPECT_EQ(samples->GetDataColorSpace(), SampleColorSpace::None);
+    samples->SetDataColorSpace(SampleColorSpace::CMYK);
+    EXPECT_EQ(samples->GetDataColorSpace(), SampleColorSpace::CMYK);
+
+    EXPECT_FALSE(ImageSamples::FromInterleaved(2, 3, 4, std::vector<uint8_t>(23)));
+    EXPECT_FALSE(ImageSamples::FromInterleaved(2, 3, 4, std::vector<uint8_t>(25)));
+    EXPECT_FALSE(ImageSamples::FromInterleaved(0, 3, 4, {}));
+    EXPECT_FALSE(ImageSamples::FromInterleaved(2, -3, 4, std::vector<uint8_t>(24)));
+    EXPECT_FALSE(ImageSamples::FromInterleaved(2, 3, 0, {}));
 }

@@ -1,0 +1,191 @@
+#include "engine/content/images/JpegDecoder.h"
+
+// libjpeg's header needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <csetjmp>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "engine/content/images/ImageDecoder.h"
+#include "engine/objects/filters/DecodeLimit.h"
+#include "engine/objects/filters/ImageSamples.h"
+
+namespace Zelk {
+
+namespace {
+
+// A progressive JPEG may hold any number of scans, each of which makes the library go over the
+// whole picture again; a few hundred bytes of scans could keep a page busy for minutes. Real
+// encoders write about a dozen.
+constexpr int kMaxProgressiveScans = 500;
+
+// libjpeg ends the process on an error unless its error exit returns elsewhere: ours jumps back
+// to the call that started the failing step (the library's own documented way), so no error
+// crosses C++ frames. Messages are kept, never printed.
+struct ErrorManager
+{
+    jpeg_error_mgr library; // first: libjpeg's error pointer points here
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = {};
+};
+
+struct ProgressMonitor
+{
+    jpeg_progress_mgr library; // first: libjpeg's progress pointer points here
+    ErrorManager* errors = nullptr;
+};
+
+void ErrorExit(j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+void DiscardMessage(j_common_ptr) {}
+
+void CheckScanCount(j_common_ptr info)
+{
+    if (!info->is_decompressor)
+        return;
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number <= kMaxProgressiveScans)
+        return;
+    auto* monitor = reinterpret_cast<ProgressMonitor*>(info->progress);
+    std::snprintf(monitor->errors->message, sizeof monitor->errors->message, "more than %d scans",
+                  kMaxProgressiveScans);
+    std::longjmp(monitor->errors->jump, 1);
+}
+
+// One decompression: the library's record, its error manager and its progress monitor, destroyed
+// together. The steps that call into the library are free functions below, each with its own
+// jump target and nothing on its frame that needs destroying.
+class Decompression
+{
+public:
+    Decompression()
+    {
+        info.err = jpeg_std_error(&errors.library);
+        errors.library.error_exit = ErrorExit;
+        errors.library.output_message = DiscardMessage;
+        progress.library.progress_monitor = CheckScanCount;
+        progress.errors = &errors;
+    }
+    ~Decompression()
+    {
+        if (created)
+            jpeg_destroy_decompress(&info);
+    }
+    Decompression(const Decompression&) = delete;
+    Decompression& operator=(const Decompression&) = delete;
+
+    jpeg_decompress_struct info{};
+    ErrorManager errors;
+    ProgressMonitor progress;
+    bool created = false;
+};
+
+// Reads the headers and settles the output: grey stays grey, YCbCr and RGB become RGB, CMYK and
+// YCCK become CMYK; anything else keeps its components as they are.
+bool ReadHeader(Decompression& jpeg, std::span<const uint8_t> data)
+{
+    if (setjmp(jpeg.errors.jump))
+        return false;
+    jpeg_create_decompress(&jpeg.info);
+    jpeg.created = true;
+    // The library's own working memory (coefficient buffers of progressive data) keeps to the
+    // same bound as the picture; it has no backing store, so more fails cleanly.
+    jpeg.info.mem->max_memory_to_use = static_cast<long>(GetMaxDecodedSize());
+    jpeg.info.progress = &jpeg.progress.library;
+    jpeg_mem_src(&jpeg.info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&jpeg.info, TRUE);
+    switch (jpeg.info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        jpeg.info.out_color_space = JCS_GRAYSCALE;
+        break;
+    case JCS_YCbCr:
+    case JCS_RGB:
+        jpeg.info.out_color_space = JCS_RGB;
+        break;
+    case JCS_CMYK:
+    case JCS_YCCK:
+        jpeg.info.out_color_space = JCS_CMYK;
+        break;
+    default:
+        jpeg.info.out_color_space = jpeg.info.jpeg_color_space;
+        break;
+    }
+    jpeg_calc_output_dimensions(&jpeg.info);
+    return true;
+}
+
+// Decodes every row into out (rows of stride bytes). Data that ends early is not an error: the
+// library warns and makes the remaining rows from what it has.
+bool ReadRows(Decompression& jpeg, uint8_t* out, size_t stride)
+{
+    if (setjmp(jpeg.errors.jump))
+        return false;
+    jpeg_start_decompress(&jpeg.info);
+    while (jpeg.info.output_scanline < jpeg.info.output_height) {
+        JSAMPROW row = out + size_t{jpeg.info.output_scanline} * stride;
+        if (jpeg_read_scanlines(&jpeg.info, &row, 1) != 1)
+            return false;
+    }
+    // No jpeg_finish_decompress: what follows the last row (trailing markers, garbage) cannot
+    // change the picture, and an error there must not lose it.
+    return true;
+}
+
+SampleColorSpace ColorSpaceOf(J_COLOR_SPACE space)
+{
+    switch (space) {
+    case JCS_GRAYSCALE:
+        return SampleColorSpace::Gray;
+    case JCS_RGB:
+        return SampleColorSpace::RGB;
+    case JCS_CMYK:
+        return SampleColorSpace::CMYK;
+    default:
+        return SampleColorSpace::None;
+    }
+}
+
+} // namespace
+
+// CMYK and YCCK data are delivered as the library decodes them, never inverted here. Writers
+// that store CMYK with an APP14 (Adobe) marker hold the values inverted, and the PDF files that
+// carry such data undo that with a Decode array of [1 0 1 0 1 0 1 0]; other viewers apply the
+// image's Decode array to the data as stored, so that both kinds of file show their intended
+// colours. Inverting here as well would turn the colours of those files into their complements.
+std::unique_ptr<ImageSamples> DecodeJpeg(std::span<const uint8_t> data)
+{
+    if (data.empty())
+        return nullptr;
+    Decompression jpeg;
+    if (!ReadHeader(jpeg, data)) {
+        LogImageDecodeFailure("JPEG", jpeg.errors.message);
+        return nullptr;
+    }
+    const uint64_t width = jpeg.info.output_width;
+    const uint64_t height = jpeg.info.output_height;
+    const uint64_t components = static_cast<uint64_t>(jpeg.info.output_components);
+    if (width == 0 || height == 0 || components == 0 || !FitsDecodeLimit(width, height, components)) {
+        LogImageDecodeFailure("JPEG", "picture larger than the decode bound");
+        return nullptr;
+    }
+    std::vector<uint8_t> samples(width * height * components);
+    if (!ReadRows(jpeg, samples.data(), width * components)) {
+        LogImageDecodeFailure("JPEG", jpeg.errors.message);
+        return nullptr;
+    }
+    auto result = ImageSamples::FromInterleaved(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                                static_cast<int32_t>(components), std::move(samples));
+    if (result)
+        result->SetDataColorSpace(ColorSpaceOf(jpeg.info.out_color_space));
+    return result;
+}
+
+} // namespace Zelk

@@ -1,0 +1,19 @@
+#pragma once
+
+// JPEG (DCTDecode) data decoded through libjpeg-turbo into samples of one byte per component:
+// grey, RGB (YCbCr converted by the library) or CMYK (YCCK converted by the library), baseline,
+// progressive or with restart intervals. The caller owns the samples returned.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace Zelk {
+
+class ImageSamples;
+
+// Null when the data cannot be decoded or its picture would exceed the decode bound. Data that
+// ends early keeps the rows the library makes of it, as other readers show them. Never raises
+// but for memory exhaustion.
+std::unique_ptr<ImageSamples> DecodeJpeg(std::span<const uint8_t> data);
+
+} // namespace Zelk
