@@ -371,12 +371,10 @@ std::shared_ptr<PDFObject> CPDF_File::LoadCompressed(uint32_t number, uint32_t s
     auto* stream = ObjectCast<PDFObjectStream>(holder.get());
     if (!stream)
         return nullptr;
+    // Decoded into a copy of its own: the object stream stays as it is for every other reader,
+    // and only the parsed objects stay in memory.
     std::string data;
-    if (Load_Decoded_Stream(*stream) && stream->GetData())
-        data.assign(reinterpret_cast<const char*>(stream->GetData()),
-                    static_cast<size_t>(stream->GetDataLength()));
-    // Only the parsed objects stay in memory; the object stream is decoded again when needed.
-    stream->FreeData();
+    Read_Decoded_Data(*stream, data);
     const auto* count = ObjectCast<PDFObjectInt>(stream->Get("N"));
     const auto* first = ObjectCast<PDFObjectInt>(stream->Get("First"));
     int64_t pairs = count ? count->GetInteger() : 0;
@@ -600,6 +598,54 @@ int64_t CPDF_File::ResolveLength(PDFObjectStream& stream)
 bool CPDF_File::Load_Stream_Data(PDFObjectStream& stream)
 {
     ScopedLock lock(m_lock);
+    return ReadStreamData(stream);
+}
+
+bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
+{
+    ScopedLock lock(m_lock);
+    return DecryptInPlace(stream);
+}
+
+bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
+{
+    ScopedLock lock(m_lock);
+    return DecodeInPlace(stream);
+}
+
+std::unique_ptr<PDFObjectStream> CPDF_File::Copy_Stream(const PDFObjectStream& stream)
+{
+    ScopedLock lock(m_lock);
+    return CloneAs(stream);
+}
+
+bool CPDF_File::Decrypt_Copy(PDFObjectStream& copy)
+{
+    return DecryptInPlace(copy);
+}
+
+bool CPDF_File::Decode_Copy(PDFObjectStream& copy)
+{
+    return DecodeInPlace(copy);
+}
+
+bool CPDF_File::Read_Decoded_Data(const PDFObjectStream& stream, std::string& data)
+{
+    data.clear();
+    std::unique_ptr<PDFObjectStream> copy = Copy_Stream(stream);
+    if (!DecodeInPlace(*copy))
+        return false;
+    const StreamDataState state = copy->GetDataState();
+    if (state == StreamDataState::NotRead)
+        return true; // an empty stream
+    if (state != StreamDataState::Decoded)
+        return false;
+    data = copy->TakeData();
+    return true;
+}
+
+bool CPDF_File::ReadStreamData(PDFObjectStream& stream)
+{
     uint64_t position = stream.GetDataPosition();
     if (position == 0)
         return false;
@@ -619,13 +665,13 @@ bool CPDF_File::Load_Stream_Data(PDFObjectStream& stream)
     return true;
 }
 
-bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
+bool CPDF_File::DecryptInPlace(PDFObjectStream& stream)
 {
     StreamDataState state = stream.GetDataState();
     if (state == StreamDataState::Decrypted)
         return true;
     if (state == StreamDataState::NotRead || state == StreamDataState::Decoded) {
-        if (!Load_Stream_Data(stream))
+        if (!ReadStreamData(stream))
             return false;
         if (stream.GetDataState() == StreamDataState::NotRead)
             return true; // no data to decrypt
@@ -633,13 +679,13 @@ bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
     return DecryptStreamData(stream);
 }
 
-bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
+bool CPDF_File::DecodeInPlace(PDFObjectStream& stream)
 {
     StreamDataState state = stream.GetDataState();
     if (state == StreamDataState::Decoded)
         return true;
     if (state == StreamDataState::NotRead) {
-        if (!Load_Stream_Data(stream))
+        if (!ReadStreamData(stream))
             return false;
         if (stream.GetDataState() == StreamDataState::NotRead)
             return true; // an empty stream: nothing to decode
@@ -647,12 +693,15 @@ bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
     }
     if (state == StreamDataState::Source && !DecryptStreamData(stream))
         return false;
-    // JBIG2 data reaches its global segments through the file.
+    // JBIG2 data reaches its global segments through the file, read into a copy of their own:
+    // the globals stream may be shared by every page that draws one of its images.
     return CCompressor::Decode(stream, [this](const PDFObjectReference& reference) {
         std::shared_ptr<PDFObjectStream> other = LoadStreamByRef(reference);
-        if (other)
-            Load_Decrypted_Stream(*other);
-        return other;
+        if (!other)
+            return other;
+        std::shared_ptr<PDFObjectStream> copy = Copy_Stream(*other);
+        DecryptInPlace(*copy);
+        return copy;
     });
 }
 
@@ -687,6 +736,16 @@ std::shared_ptr<PDFObjectStream> CPDF_File::Load_Source_Stream(const PDFObjectRe
     return stream;
 }
 
+std::unique_ptr<PDFObjectStream> CPDF_File::Load_Source_Copy(const PDFObjectReference& reference)
+{
+    std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
+    if (!stream)
+        ThrowDecorated<CObjects_Exception>(19, "Reference");
+    std::unique_ptr<PDFObjectStream> copy = Copy_Stream(*stream);
+    DecodeInPlace(*copy);
+    return copy;
+}
+
 std::shared_ptr<PDFObjectStream> CPDF_File::Load_Decrypt_Stream(const PDFObjectReference& reference)
 {
     std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
@@ -701,10 +760,10 @@ bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& strea
     CDisk_File out;
     // An encrypted file's data must pass the security handler: decode it in memory.
     if (m_xrefTable && m_xrefTable->GetEncrypt()) {
-        bool written = Load_Decoded_Stream(stream) && out.Create(path) &&
-                       (stream.GetDataLength() == 0 || out.Write(stream.GetData(), stream.GetDataLength()));
+        std::string data;
+        bool written = Read_Decoded_Data(stream, data) && out.Create(path) &&
+                       (data.empty() || out.Write(data.data(), static_cast<int64_t>(data.size())));
         bool closed = out.Close();
-        stream.FreeData();
         return written && closed;
     }
 

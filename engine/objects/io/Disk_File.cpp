@@ -43,6 +43,27 @@ bool ReadFully(int fd, void* buffer, int64_t count, int64_t& done)
     return true;
 }
 
+// Reads at the offset until count bytes arrived or the file ended, without moving the file's
+// position: threads may read one descriptor at once. False on an error.
+bool PreadFully(int fd, void* buffer, int64_t count, int64_t offset, int64_t& done)
+{
+    done = 0;
+    auto* out = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pread(fd, out + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)),
+                            static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return true;
+}
+
 // Writes until count bytes went out; false on an error (done says how many did).
 bool WriteFully(int fd, const void* buffer, int64_t count, int64_t& done)
 {
@@ -73,6 +94,7 @@ void CDisk_File::Swap(CDisk_File& other) noexcept
 {
     std::swap(m_fd, other.m_fd);
     std::swap(m_writable, other.m_writable);
+    std::swap(m_readOnlySize, other.m_readOnlySize);
     std::swap(m_path, other.m_path);
 }
 
@@ -103,6 +125,8 @@ bool CDisk_File::OpenWith(const CUString& path, int flags)
     }
     m_fd = fd;
     m_writable = (flags & O_ACCMODE) != O_RDONLY;
+    // A file opened for reading only is measured once: readers ask for its size at every block.
+    m_readOnlySize = m_writable ? -1 : info.st_size;
     return true;
 }
 
@@ -143,15 +167,20 @@ bool CDisk_File::Close()
         ok = false;
     m_fd = -1;
     m_writable = false;
+    m_readOnlySize = -1;
     return ok;
 }
 
 int64_t CDisk_File::GetSize() const
 {
+    if (m_fd < 0)
+        return 0;
+    if (m_readOnlySize >= 0)
+        return m_readOnlySize;
     struct stat info
     {
     };
-    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+    if (::fstat(m_fd, &info) != 0)
         return 0;
     return info.st_size;
 }
@@ -159,9 +188,9 @@ int64_t CDisk_File::GetSize() const
 bool CDisk_File::ReadAt(void* buffer, int64_t count, int64_t offset, int64_t& countRead)
 {
     countRead = 0;
-    if (!buffer || count < 0 || offset < 0 || !Seek(offset))
+    if (!buffer || count < 0 || offset < 0 || m_fd < 0)
         return false;
-    return ReadFully(m_fd, buffer, count, countRead);
+    return PreadFully(m_fd, buffer, count, offset, countRead);
 }
 
 bool CDisk_File::Read(void* buffer, int64_t count, int64_t& countRead)
