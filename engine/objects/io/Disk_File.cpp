@@ -24,34 +24,17 @@ int64_t ToFileTime(int64_t seconds, int64_t nanoseconds)
 // One read or write call's worth: the kernel moves at most this much per call anyway.
 constexpr int64_t kMaxTransfer = 1LL << 30;
 
-// Reads until count bytes arrived or the file ended; false on an error.
-bool ReadFully(int fd, void* buffer, int64_t count, int64_t& done)
+// Reads until count bytes arrived or the file ended; false on an error. At an offset of 0 or more
+// the read is positional and leaves the file's position alone (threads may read one descriptor at
+// once); at a negative one it reads at the current position and moves it.
+bool ReadFully(int fd, void* buffer, int64_t count, int64_t offset, int64_t& done)
 {
     done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
-        ssize_t n = ::read(fd, out + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return true;
-}
-
-// Reads at the offset until count bytes arrived or the file ended, without moving the file's
-// position: threads may read one descriptor at once. False on an error.
-bool PreadFully(int fd, void* buffer, int64_t count, int64_t offset, int64_t& done)
-{
-    done = 0;
-    auto* out = static_cast<char*>(buffer);
-    while (done < count) {
-        ssize_t n = ::pread(fd, out + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)),
-                            static_cast<off_t>(offset + done));
+        const auto want = static_cast<size_t>(std::min(count - done, kMaxTransfer));
+        ssize_t n = offset >= 0 ? ::pread(fd, out + done, want, static_cast<off_t>(offset + done))
+                                : ::read(fd, out + done, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -190,7 +173,7 @@ bool CDisk_File::ReadAt(void* buffer, int64_t count, int64_t offset, int64_t& co
     countRead = 0;
     if (!buffer || count < 0 || offset < 0 || m_fd < 0)
         return false;
-    return PreadFully(m_fd, buffer, count, offset, countRead);
+    return ReadFully(m_fd, buffer, count, offset, countRead);
 }
 
 bool CDisk_File::Read(void* buffer, int64_t count, int64_t& countRead)
@@ -198,7 +181,7 @@ bool CDisk_File::Read(void* buffer, int64_t count, int64_t& countRead)
     countRead = 0;
     if (!buffer || count < 0 || m_fd < 0)
         return false;
-    return ReadFully(m_fd, buffer, count, countRead);
+    return ReadFully(m_fd, buffer, count, -1, countRead);
 }
 
 bool CDisk_File::Read(void* buffer, int64_t count)
