@@ -3,14 +3,16 @@
 
 Each file must either open or be refused with a clear error ("error: ..." on standard error,
 exit 1); nothing may crash or hang, and a sanitizer report on standard error counts as a crash.
-Every file that opens is written anew with `resave`; the new file must pass `qpdf --check` and
-keep the page count of the original. Files run in parallel. Prints one summary line and exits
+Every file that opens is written anew with `resave`; the new file must pass `qpdf --check` with
+no warning that the original does not draw too, and keep the page count of the original. Files
+run in parallel. Prints one summary line and exits
 non-zero on a crash, a hang or a damaged output; exits with kSkipped when the corpus is absent.
 """
 import argparse
 import concurrent.futures
 import csv
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -61,6 +63,24 @@ def page_count(path, password, timeout):
     return None
 
 
+def qpdf_check(path, password, timeout):
+    """qpdf --check of the file: its exit status and the set of its warnings, each without the
+    file's name, the place it names and the numbers in it, so that the warnings of an original
+    and of its rewritten copy compare."""
+    args = ["qpdf", "--check"] + (["--password=" + password] if password is not None else []) + [path]
+    rc, out, err = run(args, timeout)
+    warnings = set()
+    for line in (out + "\n" + err).splitlines():
+        if not line.startswith("WARNING: "):
+            continue
+        text = line[len("WARNING: "):].replace(path, "", 1)
+        # What stands before the first ": " is the place: empty, "(object 4 0, offset 22)",
+        # "object stream 9, object 4 0 at offset 236" and the like.
+        message = text.split(": ", 1)[1] if ": " in text else text
+        warnings.add(re.sub(r"\d+", "N", message.strip()))
+    return rc, warnings, out + err
+
+
 def check_file(row, corpus, tool, work, timeout):
     name = row["file"]
     path = os.path.join(corpus, name)
@@ -90,10 +110,14 @@ def check_file(row, corpus, tool, work, timeout):
 
     # The written file keeps the input's encryption, so the same password opens it.
     password = pw[1] if pw else None
-    qargs = ["qpdf", "--check"] + (["--password=" + password] if password is not None else []) + [target]
-    rc, out, err = run(qargs, timeout)
+    rc, written_warnings, report = qpdf_check(target, password, timeout)
     if rc not in (0, 3):
-        return "failed", f"{name}: qpdf --check of the output fails ({rc}): {(out + err).strip()[-500:]}"
+        return "failed", f"{name}: qpdf --check of the output fails ({rc}): {report.strip()[-500:]}"
+    if written_warnings:
+        _, read_warnings, _ = qpdf_check(path, password, timeout)
+        new_warnings = sorted(written_warnings - read_warnings)
+        if new_warnings:
+            return "failed", f"{name}: qpdf --check warns of the output only: {'; '.join(new_warnings)[:500]}"
     expected = page_count(path, password, timeout)
     got = page_count(target, password, timeout)
     if expected is not None and got != expected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/Corpus.h"
+#include "tests/support/Environment.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -42,8 +43,7 @@ void AddBasicObjects(PdfFixture& pdf)
     pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
 }
 
-// What qpdf --check finds wrong with a written file; "" when nothing. The trailer's Size keeps
-// the numbers of objects that were dropped as unreachable taken, which qpdf only notes.
+// What qpdf --check finds wrong with a written file; "" when nothing.
 std::string QpdfCheck(const std::string& path)
 {
     ProcessResult check = RunProcess({"qpdf", "--check", path});
@@ -52,8 +52,7 @@ std::string QpdfCheck(const std::string& path)
     std::string problems = check.exitCode == 3 ? "" : "exit " + std::to_string(check.exitCode) + "\n";
     std::istringstream lines(check.output + check.errorOutput);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("WARNING", 0) == 0 &&
-            line.find("is not one plus the highest object number") == std::string::npos)
+        if (line.rfind("WARNING", 0) == 0)
             problems += line + "\n";
     return problems;
 }
@@ -176,7 +175,8 @@ TEST(ZelkTool, ExitCodes)
          "error: File is blocked for reading (code 7)"},
         {{"resave", kSample, "/nonexistent/out.pdf"},
          1,
-         "error: cannot create a file beside /nonexistent/out.pdf"},
+         "error: cannot replace /nonexistent/out.pdf: no file can be made beside it: "
+         "No such file or directory"},
     };
     for (const Case& c : cases) {
         ProcessResult result = Tool(c.args);
@@ -372,6 +372,34 @@ TEST(ZelkTool, AFailedResaveLeavesTheTargetAsItWas)
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"target.pdf"});
     }
+}
+
+// The tool starts the engine as the program does: a refusal lands in the execution log of the
+// data folder, which only its owner reads.
+TEST(ZelkTool, RefusalsLandInTheExecutionLog)
+{
+    ZelkTest::ScratchFolder data("tool-data");
+    ZelkTest::ScopedEnvironment home("XDG_DATA_HOME", data.Path().string());
+    const std::string notPdf = PdfFixture::WriteFile(std::string(300, 'x'), "not.pdf");
+    EXPECT_TRUE(IsRefusal(Tool({"info", notPdf})));
+    const std::filesystem::path log = data / "Ostvik" / "Execution.log";
+    ASSERT_TRUE(std::filesystem::exists(log));
+    EXPECT_NE(ZelkTest::ReadFile(log).find("Message: PDF header id missing\n"), std::string::npos);
+    EXPECT_EQ(std::filesystem::status(log).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0600));
+}
+
+// A resave replaces only a regular file: a folder (or a device, a pipe) in its place is refused
+// and left as it was.
+TEST(ZelkTool, ResaveRefusesATargetThatIsNoRegularFile)
+{
+    ZelkTest::ScratchFolder folder("resave-odd-target");
+    const std::filesystem::path target = folder / "dir.pdf";
+    std::filesystem::create_directory(target);
+    ProcessResult result = Tool({"resave", kSample, target.string()});
+    EXPECT_TRUE(IsRefusal(result)) << result.errorOutput;
+    EXPECT_EQ(result.errorOutput, "error: cannot replace " + target.string() + ": it is not a regular file\n");
+    EXPECT_TRUE(std::filesystem::is_directory(target));
 }
 
 // Every file of the corpus opens or is refused with one error line: never a crash, never a hang.

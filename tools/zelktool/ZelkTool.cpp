@@ -35,6 +35,7 @@
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/security/SecuritySettings.h"
 #include "engine/objects/syntax/Tokens.h"
+#include "engine/objects/startup/PDFZelk.h"
 
 using namespace Zelk;
 
@@ -318,7 +319,7 @@ bool Resave(CPDF_File& file, const Arguments& args)
     uint32_t mode = ::fstat(file.GetDiskFile().GetDescriptor(), &info) == 0 ? info.st_mode & 0777 : 0644;
     CReplacement_File output(CUString::FromUtf8(outPath), mode);
     if (!output.IsOpen()) {
-        std::cerr << "error: cannot create a file beside " << outPath << "\n";
+        std::cerr << "error: cannot replace " << outPath << ": " << output.GetError() << "\n";
         return false;
     }
     if (!file.Save(output.GetFile()) || !output.Commit()) {
@@ -327,6 +328,17 @@ bool Resave(CPDF_File& file, const Arguments& args)
     }
     return true;
 }
+
+// The engine started as the program starts it, for the tool's whole run: its errors land in
+// the execution log of the data folder, its temporary files in its private folder.
+class EngineSession
+{
+public:
+    EngineSession() { PDFZelk::Initialize({}, {}, {}, {}, CUString(u"Zelk PDF")); }
+    ~EngineSession() { PDFZelk::Shutdown(); }
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+};
 
 } // namespace
 
@@ -337,6 +349,7 @@ int main(int argc, char** argv)
         return kExitUsage;
     // A limit on the size of files ends a write with an error, not the process.
     ::signal(SIGXFSZ, SIG_IGN);
+    EngineSession engine;
     try {
         CriticalSection lock;
         CPDF_File file(&lock);

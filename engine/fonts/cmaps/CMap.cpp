@@ -429,8 +429,7 @@ void CCMap::AddRun(uint32_t low, uint32_t high, uint32_t origin, std::vector<uin
 
 uint32_t CCMap::MapCodeToCid(uint32_t code) const
 {
-    if (m_identity)
-        return code;
+    // An identity CMap maps what its own entries leave out to itself, as any CMap does.
     const auto* run = m_runs.Find(code);
     if (!run)
         return code;
@@ -441,7 +440,7 @@ uint32_t CCMap::MapCodeToCid(uint32_t code) const
 bool CCMap::GetValues(uint32_t code, std::vector<uint32_t>& values) const
 {
     values.clear();
-    const auto* run = m_identity ? nullptr : m_runs.Find(code);
+    const auto* run = m_runs.Find(code);
     if (!run)
         return false;
     values = run->second.value.values;
@@ -451,8 +450,6 @@ bool CCMap::GetValues(uint32_t code, std::vector<uint32_t>& values) const
 
 uint32_t CCMap::FindCodeForValue(uint32_t value) const
 {
-    if (m_identity)
-        return value;
     for (const auto& [low, run] : m_runs) {
         const Mapping& mapping = run.value;
         if (mapping.values.size() != 1)
@@ -467,7 +464,7 @@ uint32_t CCMap::FindCodeForValue(uint32_t value) const
 
 bool CCMap::IsInOneByteCodespace(uint8_t byte) const
 {
-    return !m_identity && RangeHolds(m_codespace, 1, byte);
+    return RangeHolds(m_codespace, 1, byte);
 }
 
 bool CCMap::IsInTwoByteCodespace(uint16_t code) const
@@ -477,7 +474,7 @@ bool CCMap::IsInTwoByteCodespace(uint16_t code) const
 
 bool CCMap::IsInFourByteCodespace(uint32_t code) const
 {
-    return !m_identity && RangeHolds(m_codespace, 4, code);
+    return RangeHolds(m_codespace, 4, code);
 }
 
 void CCMap::IncludeParent(std::shared_ptr<const CCMap> parent)

@@ -94,16 +94,17 @@ public:
     // word). White space is NUL, TAB, LF, CR and space.
     static std::unique_ptr<CToken> Parse_Token(CInput_Buffer& input);
 
-    // The identity CMap gives the code; a mapped code its first value; any other code itself.
+    // A mapped code gives its first value, any other code itself. A CMap that includes the
+    // identity keeps its own entries: they win over the identity's.
     uint32_t MapCodeToCid(uint32_t code) const;
-    // The identity CMap gives the value; otherwise the smallest code whose entry is exactly that
-    // one value, or the value itself when there is none.
+    // The smallest code whose entry is exactly that one value, or the value itself when there is
+    // none (as the identity gives it).
     uint32_t FindCodeForValue(uint32_t value) const;
-    // All values of a code's entry; false (values empty) for an unmapped code or the identity.
+    // All values of a code's entry; false (values empty) for a code without an entry of its own.
     bool GetValues(uint32_t code, std::vector<uint32_t>& values) const;
 
     // Whether a one-, two- or four-byte code lies in a codespace range of that many bytes. The
-    // identity CMap takes every code as two bytes.
+    // identity takes every code as two bytes, beside the ranges of the CMap's own.
     bool IsInOneByteCodespace(uint8_t byte) const;
     bool IsInTwoByteCodespace(uint16_t code) const;
     bool IsInFourByteCodespace(uint32_t code) const;
@@ -124,7 +125,8 @@ public:
     void SetName(const CAString& name) { m_name = name; }
     void SetWritingMode(int32_t mode) { m_writingMode = mode; }
     // Includes a parent (usecmap or a stream's UseCMap): its identity, codespace and mappings
-    // become this CMap's; later entries of this CMap override them. The parent is kept.
+    // become this CMap's, beside its own; later entries of this CMap override them. The parent
+    // is kept.
     void IncludeParent(std::shared_ptr<const CCMap> parent);
 
 private:

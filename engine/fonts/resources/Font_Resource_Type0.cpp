@@ -109,9 +109,10 @@ void CFont_Resource_CIDFont::DoLoad(PDFObject& object, Repository& repository)
     FontResource::DoLoad(object, repository);
     const PDFObjectDictionary& font = FontDictionary(object);
 
+    // The CIDFont's own entries raise with the entry's name alone, undecorated.
     const auto* subtype = ObjectCast<PDFObjectName>(font.Get("Subtype"));
     if (!subtype)
-        ThrowDecorated<CZelk_Exception>(66, "Subtype");
+        ThrowPlain<CZelk_Exception>(66, "Subtype");
     if (subtype->GetName() == CAString("CIDFontType0"))
         m_fontKind = FontKind::CIDFontType0;
     else if (subtype->GetName() == CAString("CIDFontType2"))
@@ -119,7 +120,7 @@ void CFont_Resource_CIDFont::DoLoad(PDFObject& object, Repository& repository)
 
     const auto* baseFont = ObjectCast<PDFObjectName>(font.Get("BaseFont"));
     if (!baseFont)
-        ThrowDecorated<CZelk_Exception>(66, "BaseFont");
+        ThrowPlain<CZelk_Exception>(66, "BaseFont");
     m_cidBaseFont = baseFont->GetName();
 
     if (PDFObject* systemInfo = font.Get("CIDSystemInfo"))
@@ -128,7 +129,7 @@ void CFont_Resource_CIDFont::DoLoad(PDFObject& object, Repository& repository)
     if (PDFObject* dw = font.Get("DW")) {
         const auto* value = ObjectCast<PDFObjectInt>(dw);
         if (!value)
-            ThrowDecorated<CZelk_Exception>(66, "DW");
+            ThrowPlain<CZelk_Exception>(66, "DW");
         m_defaultWidth = static_cast<int32_t>(std::clamp<int64_t>(
             value->GetInteger(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     }

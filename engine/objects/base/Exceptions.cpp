@@ -22,10 +22,16 @@ void SetVersionCallback(VersionCallback callback)
 
 CAString GetProductVersionText()
 {
-    std::lock_guard lock(g_versionMutex);
-    if (!g_versionCallback)
+    // The application's callback runs outside the lock: it may raise an engine exception of its
+    // own, whose text asks for the version again.
+    VersionCallback callback;
+    {
+        std::lock_guard lock(g_versionMutex);
+        callback = g_versionCallback;
+    }
+    if (!callback)
         return CAString(ZELK_PRODUCT_VERSION);
-    return CAString::ConstructFromWide(g_versionCallback());
+    return CAString::ConstructFromWide(callback());
 }
 
 std::string_view QualifiedFunctionName(std::string_view signature)

@@ -18,6 +18,8 @@ namespace {
 // O_APPEND makes each entry's single write land whole at the end of the file.
 std::mutex g_logMutex;
 int g_logFd = -1;
+// Bytes this run has written since the log was opened.
+int64_t g_written = 0;
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -41,6 +43,11 @@ bool WriteEntryLocked(const CAString& text)
     line.push_back('\t');
     line.append(text.View());
     line.append("\r\n");
+    // Every exception writes an entry, and a hostile file can raise them without end: past its
+    // share the run writes no more, so that the log cannot fill the disk.
+    if (g_written + static_cast<int64_t>(line.size()) > kExecutionLogRunCap)
+        return false;
+    g_written += static_cast<int64_t>(line.size());
     return WriteAll(g_logFd, line);
 }
 
@@ -52,10 +59,14 @@ bool OpenExecutionLog(std::string_view folder)
     if (g_logFd >= 0)
         return true;
     const std::string path = Platform::JoinPath(folder, kExecutionLogName);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // The log holds file names and errors: only its owner reads it, also a log left readable by
+    // an earlier run.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0077) != 0)
+        ::fchmod(fd, 0600);
     if (::fstat(fd, &info) == 0 && info.st_size >= kExecutionLogSizeLimit) {
         if (::ftruncate(fd, 0) != 0) {
             ::close(fd);
@@ -63,6 +74,7 @@ bool OpenExecutionLog(std::string_view folder)
         }
     }
     g_logFd = fd;
+    g_written = 0;
     return WriteEntryLocked(CAString(std::string(81, '-') + "\r\n"));
 }
 

@@ -1,5 +1,6 @@
 #include "engine/objects/base/Thread.h"
 
+#include <cassert>
 #include <system_error>
 
 namespace Zelk {
@@ -13,6 +14,9 @@ thread_local const Thread* t_current = nullptr;
 
 Thread::~Thread()
 {
+    // A subclass stops its run in its own destructor. Here its members are gone already, and a
+    // Run still going would be using them: joining now would only hide that.
+    assert(!m_running.load() && "a running Thread is destroyed: its subclass must Stop it first");
     Stop();
 }
 

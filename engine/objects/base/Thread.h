@@ -20,7 +20,8 @@ public:
     Thread() = default;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
-    // Asks a running Run to finish and waits for it (as Stop).
+    // Asks a running Run to finish and waits for it (as Stop). Reaching it with the run still
+    // going is a fault of the subclass, caught by an assertion in debug builds.
     virtual ~Thread();
 
     // Runs Run on a new thread. False when a run is still going on or no thread could be made.

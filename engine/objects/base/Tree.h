@@ -2,7 +2,8 @@
 
 // Tree: nodes holding shared values, linked to their parent, siblings and first and last
 // child. A node owns its children; destroying a node detaches it from its parent and its
-// siblings, then destroys its subtree depth first and releases its value.
+// siblings, then destroys its subtree depth first (without recursion, whatever its depth) and
+// releases its value.
 #include <memory>
 
 namespace Zelk {
@@ -22,11 +23,22 @@ public:
         const T& Value() const { return m_value; }
         T& Value() { return m_value; }
 
-        // Destroys all children, leaving the node childless.
+        // Destroys all children, leaving the node childless: depth first, first child first, a
+        // node after its subtree. The walk keeps its place in the links instead of on the call
+        // stack, since the depth of a tree read from a file (a chain of actions) has no bound:
+        // only leaves are destroyed, so no destructor reaches further down.
         void DeleteChildren()
         {
-            while (m_firstChild)
-                Tree::Destroy(m_firstChild);
+            Node* current = this;
+            for (;;) {
+                while (current->m_firstChild)
+                    current = current->m_firstChild;
+                if (current == this)
+                    return;
+                Node* parent = current->m_parent;
+                Tree::Destroy(current);
+                current = parent;
+            }
         }
 
         Node(const Node&) = delete;

@@ -137,11 +137,10 @@ bool CPDF_File::Save(CDisk_File& output)
 
     progress.SetPercentage(0.0f);
     progress.SetStage(SaveProgress::kStageTable);
-    // Size covers every number written, also numbers above the cache's next number (objects
-    // placed by number rather than added).
-    uint64_t size =
-        std::max<uint64_t>(m_cache ? m_cache->GetNextNumber() : 0,
-                           newTable->GetEntries().empty() ? 0 : uint64_t{newTable->GetHighestNumber()} + 1);
+    // Size is one above the highest number written, as readers check it: numbers taken by
+    // objects that nothing reaches any more are not written and not counted. The cache's next
+    // number stays where it is, so a new object never reuses a number of this session.
+    uint64_t size = newTable->GetEntries().empty() ? 0 : uint64_t{newTable->GetHighestNumber()} + 1;
     newTable->SetSize(static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX)));
     newTable->SetPrev(0);
     newTable->SetRoot(m_xrefTable->GetRoot());

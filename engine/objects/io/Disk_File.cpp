@@ -1,12 +1,16 @@
 #include "engine/objects/io/Disk_File.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -308,37 +312,124 @@ bool CDisk_File::CopyRange(const CUString& sourcePath, int64_t destOffset, int64
     return true;
 }
 
+namespace {
+
+// A scratch file is named after its target, so that whoever finds one left behind knows what it
+// was, and a later save of the same target finds it.
+constexpr std::string_view kScratchMark = ".zelk-save-";
+constexpr size_t kScratchRandomLength = 6; // mkostemp's XXXXXX
+constexpr int kScratchAttempts = 8;
+
+// Removes the scratch files of the target that a save killed before it ended left behind. A
+// save holds a lock on its scratch file while it writes, so a file whose lock can be had is
+// stale; files of other users and anything but regular files are left alone.
+void RemoveStaleScratchFiles(const std::string& target)
+{
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + std::string(kScratchMark);
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kScratchRandomLength || name.substr(0, prefix.size()) != prefix)
+            continue;
+        const std::string path = folder + "/" + std::string(name);
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
+        // Still the file that was locked: nothing put another one under the name meanwhile.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+} // namespace
+
 CReplacement_File::CReplacement_File(const CUString& targetPath, uint32_t newFileMode)
 {
     m_target = targetPath.ToUtf8();
-    if (m_target.empty())
+    if (m_target.empty()) {
+        m_error = "no file name";
         return;
-    // Replace the file a link points to, not the link.
-    if (char* real = ::realpath(m_target.c_str(), nullptr)) {
-        struct stat linkInfo
-        {
-        };
-        if (::lstat(m_target.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode))
-            m_target = real;
-        ::free(real);
     }
-    // The new file keeps the target's permissions (made writable, as the old target is replaced
-    // even when read-only), or takes the given ones for a new target.
+    // Replace the file a link points to, not the link; a link that leads nowhere is not
+    // followed, since it may point anywhere.
     struct stat info
     {
     };
-    m_mode = ::stat(m_target.c_str(), &info) == 0 ? (info.st_mode & 07777) | S_IWUSR : newFileMode & 07777;
-
-    std::string pattern = m_target + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (::lstat(m_target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char* real = ::realpath(m_target.c_str(), nullptr);
+        if (!real) {
+            m_error = "it is a link to no file";
+            return;
+        }
+        m_target = real;
+        ::free(real);
+    }
+    // Only a regular file is replaced: a folder, a device or a pipe is never put aside for a
+    // file. The new file keeps the target's permissions (a read-only target stays read-only),
+    // or takes the given ones for a new target; set-id bits never carry over to a document.
+    if (::stat(m_target.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            m_error = "it is not a regular file";
+            return;
+        }
+        m_mode = info.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        m_mode = newFileMode & 07777;
+    } else {
+        m_error = std::string("it cannot be reached: ") + std::strerror(errno);
         return;
-    ::close(fd);
-    m_scratch.assign(name.data());
-    if (!m_file.Open(CUString::FromUtf8(m_scratch), false))
+    }
+    m_mode &= ~static_cast<uint32_t>(S_ISUID | S_ISGID);
+
+    RemoveStaleScratchFiles(m_target);
+    for (int attempt = 0; attempt < kScratchAttempts && m_scratch.empty(); ++attempt) {
+        std::string pattern = m_target + std::string(kScratchMark) + std::string(kScratchRandomLength, 'X');
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            m_error = std::string("no file can be made beside it: ") + std::strerror(errno);
+            return;
+        }
+        // The lock marks the file as being written; another save's clean-up may have taken the
+        // name before it was locked, and then a new name is made.
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(name.data(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            m_lock = fd;
+            m_scratch.assign(name.data());
+        } else {
+            ::close(fd);
+        }
+    }
+    if (m_scratch.empty()) {
+        m_error = "no file can be made beside it";
+        return;
+    }
+    if (!m_file.Open(CUString::FromUtf8(m_scratch), false)) {
+        m_error = "no file can be made beside it";
         Discard();
+    }
 }
 
 CReplacement_File::~CReplacement_File()
@@ -355,6 +446,7 @@ bool CReplacement_File::Commit()
     ok = m_file.Close() && ok;
     if (ok && ::rename(m_scratch.c_str(), m_target.c_str()) == 0) {
         m_scratch.clear();
+        ReleaseLock();
         return true;
     }
     Discard();
@@ -367,6 +459,14 @@ void CReplacement_File::Discard()
     if (!m_scratch.empty())
         ::unlink(m_scratch.c_str());
     m_scratch.clear();
+    ReleaseLock();
+}
+
+void CReplacement_File::ReleaseLock()
+{
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_lock = -1;
 }
 
 bool CopyFileTo(const CUString& targetPath, CDisk_File& source)

@@ -92,21 +92,25 @@ private:
 
 // A file written beside a target and put in its place only once complete, so that a failed
 // write never leaves a damaged file where the target was. The bytes go to a new file in the
-// target's folder (the final rename is then atomic); Commit gives it the target's permissions,
-// makes it durable and renames it over the target. Destroyed without a successful Commit, it
-// deletes the new file and the target stays as it was. A target that is a symbolic link has
-// the file it points to replaced.
+// target's folder, named after the target with ".zelk-save-" and six random characters (the
+// final rename is then atomic); Commit gives it the target's permissions, makes it durable and
+// renames it over the target. Destroyed without a successful Commit, it deletes the new file
+// and the target stays as it was. Only a regular file is replaced, or a new one made; a target
+// that is a symbolic link has the file it points to replaced. Scratch files of the same target
+// that a killed save left behind are removed when the next one starts.
 class CReplacement_File
 {
 public:
     // Creates the new file beside the target; newFileMode gives the permissions when the target
-    // does not exist yet. IsOpen tells whether that worked.
+    // does not exist yet. IsOpen tells whether that worked, GetError why not.
     CReplacement_File(const CUString& targetPath, uint32_t newFileMode);
     ~CReplacement_File();
     CReplacement_File(const CReplacement_File&) = delete;
     CReplacement_File& operator=(const CReplacement_File&) = delete;
 
     bool IsOpen() const { return m_file.IsOpen(); }
+    // Why the target cannot be replaced ("it is not a regular file", ...); empty while all is well.
+    const std::string& GetError() const { return m_error; }
     // The new file, open for reading and writing. Commit closes it.
     CDisk_File& GetFile() { return m_file; }
     // Puts the new file in the target's place; false (the new file deleted, the target
@@ -115,16 +119,20 @@ public:
 
 private:
     void Discard();
+    void ReleaseLock();
 
     std::string m_target;
     std::string m_scratch;
+    std::string m_error;
     uint32_t m_mode = 0644;
+    int m_lock = -1; // holds the scratch file's lock while it is written
     CDisk_File m_file;
 };
 
 // Copies the source file to the target path, replacing the target. The copy is written beside
-// the target and renamed over it, so a failure leaves the old target whole; a read-only target
-// is replaced all the same. True at once when the source's path is the target path.
+// the target and renamed over it (CReplacement_File), so a failure leaves the old target whole;
+// a read-only target is replaced all the same and stays read-only. True at once when the
+// source's path is the target path.
 bool CopyFileTo(const CUString& targetPath, CDisk_File& source);
 // True when something exists at the path.
 bool FileExists(const CUString& path);

@@ -51,7 +51,15 @@ PageRepository::PageRepository(Repository* repository) : m_repository(repository
     m_pattern = builtIn("Pattern");
 }
 
-PageRepository::~PageRepository() = default;
+PageRepository::~PageRepository()
+{
+    // The chain of parents follows the nesting of the file's content (forms within forms), which
+    // has no bound: the parents that only this chain holds are let go one by one, each after its
+    // own parent was taken from it, instead of each destructor ending its parent's.
+    std::shared_ptr<PageRepository> parent = std::move(m_parent);
+    while (parent && parent.use_count() == 1)
+        parent = std::move(parent->m_parent);
+}
 
 bool PageRepository::SetParent(std::shared_ptr<PageRepository> parent)
 {

@@ -493,6 +493,31 @@ TEST(CMapStream, DictionaryEntriesParentAndData)
     EXPECT_FALSE(undecoded.GetParent());
 }
 
+// A CMap over the identity (usecmap in its text, or UseCMap in its stream's dictionary) keeps
+// its own codespace and entries; the identity covers only the codes they leave out.
+TEST(CMapStream, AnIdentityParentLeavesTheCMapItsOwnEntriesAndCodespace)
+{
+    const std::string own = "1 begincodespacerange <20> <7E> endcodespacerange\n"
+                            "1 begincidchar <0041> 7 endcidchar 1 begincidrange <0100> <0102> 500 endcidrange";
+    TempCMapFolder temp;
+    temp.Write("CMap/Over-H", "/Identity-H usecmap\n" + own);
+    CMapFolderOverride folder(temp.Folder());
+
+    CCMap byText("Over-H");
+    CCMap byStream;
+    byStream.LoadStreamContent(*CMapStream(own), std::make_shared<CCMap>("Identity-H"));
+    for (const CCMap* cmap : {&byText, &byStream}) {
+        EXPECT_EQ(cmap->MapCodeToCid(0x0041), 7u);
+        EXPECT_EQ(cmap->MapCodeToCid(0x0101), 501u);
+        EXPECT_EQ(ValuesOf(*cmap, 0x0041), std::vector<uint32_t>{7});
+        EXPECT_EQ(cmap->FindCodeForValue(501), 0x0101u);
+        EXPECT_EQ(cmap->MapCodeToCid(0x1234), 0x1234u); // the identity's
+        EXPECT_TRUE(cmap->IsInOneByteCodespace(0x41));  // its own one-byte range
+        EXPECT_FALSE(cmap->IsInOneByteCodespace(0x7F));
+        EXPECT_TRUE(cmap->IsInTwoByteCodespace(0xFFFF)); // the identity's
+    }
+}
+
 // Stands for the document's file: objects by number, and streams whose data is "decoded" by
 // putting their text back, as the file would read it again.
 class FakeFile

@@ -137,27 +137,34 @@ TEST(Type0Font, MalformedEntriesRaiseWithTheirNames)
         std::string cidFont;
         int32_t code;
         const char* message;
+        bool plain; // the message alone, without the decoration of the throw site
     };
     const std::string fine = "/Subtype/CIDFontType2/BaseFont/Test-Font";
     const Case cases[] = {
-        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", "/BaseFont/Test-Font", 66, "Subtype"},
+        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", "/BaseFont/Test-Font", 66, "Subtype", true},
         {"/Encoding/Identity-H/DescendantFonts[4 0 R]", "/Subtype(CIDFontType2)/BaseFont/Test-Font", 66,
-         "Subtype"},
+         "Subtype", true},
+        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", "/Subtype/CIDFontType2", 66, "BaseFont", true},
+        // A BaseFont that is there but no name is the font dictionary's error, decorated.
         {"/Encoding/Identity-H/DescendantFonts[4 0 R]", "/Subtype/CIDFontType2/BaseFont(Test-Font)", 66,
-         "BaseFont"},
-        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", fine + "/DW 1000.0", 66, "DW"},
-        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", fine + "/CIDSystemInfo/Adobe", 66, "CIDSystemInfo"},
-        {"/Encoding/Identity-H", fine, 66, "DescendantFonts"},
-        {"/Encoding/Identity-H/DescendantFonts[]", fine, 66, "DescendantFonts"},
-        {"/Encoding/Identity-H/DescendantFonts[/F]", fine, 66, "DescendantFonts"},
-        {"/DescendantFonts[4 0 R]", fine, 66, "Encoding"},
+         "BaseFont", false},
+        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", fine + "/DW 1000.0", 66, "DW", true},
+        {"/Encoding/Identity-H/DescendantFonts[4 0 R]", fine + "/CIDSystemInfo/Adobe", 66, "CIDSystemInfo",
+         false},
+        {"/Encoding/Identity-H", fine, 66, "DescendantFonts", false},
+        {"/Encoding/Identity-H/DescendantFonts[]", fine, 66, "DescendantFonts", false},
+        {"/Encoding/Identity-H/DescendantFonts[/F]", fine, 66, "DescendantFonts", false},
+        {"/DescendantFonts[4 0 R]", fine, 66, "Encoding", false},
     };
     for (const Case& c : cases) {
         TestDocument document(Type0File(c.type0, c.cidFont));
         std::shared_ptr<CFont_Resource_Type0> font;
         const RaisedError error = CatchEngineError([&] { font = LoadType0(document); });
         EXPECT_EQ(error.code, c.code) << c.type0 << c.cidFont;
-        EXPECT_TRUE(error.HasLine(std::string("Message: ") + c.message)) << error.text;
+        if (c.plain)
+            EXPECT_EQ(error.text, "Exception thrown: \n" + std::string(c.message) + "Error code: 66");
+        else
+            EXPECT_TRUE(error.HasLine(std::string("Message: ") + c.message)) << error.text;
     }
 }
 

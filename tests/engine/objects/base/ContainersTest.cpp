@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/objects/base/Tree.h"
 #include "engine/objects/base/ZelkList.h"
@@ -128,4 +129,47 @@ TEST(Tree, DestructionFreesEverything)
             IntTree::AppendChild(value, tree.Root());
     }
     EXPECT_EQ(value.use_count(), 1);
+}
+
+// A chain as deep as a file can make it (an action's Next chain) is destroyed without using the
+// call stack per level, by its tree and by Destroy; subtrees still go first child first, each
+// node after its children.
+TEST(Tree, DeepChainsAreDestroyedWithoutRecursion)
+{
+    constexpr int kDepth = 100000;
+    auto value = std::make_shared<int>(1);
+    {
+        IntTree tree;
+        Node* n = tree.Root();
+        for (int depth = 0; depth < kDepth; ++depth)
+            n = IntTree::AppendChild(value, n);
+        Node* middle = tree.Root()->FirstChild();
+        for (int depth = 0; depth < kDepth / 2; ++depth)
+            middle = middle->FirstChild();
+        Node* above = middle->Parent();
+        IntTree::Destroy(middle);
+        EXPECT_EQ(above->FirstChild(), nullptr);
+        EXPECT_EQ(value.use_count(), 1 + kDepth / 2);
+    }
+    EXPECT_EQ(value.use_count(), 1);
+
+    // Values that note when they go.
+    struct Tracked
+    {
+        int id;
+        std::vector<int>* released;
+        ~Tracked() { released->push_back(id); }
+    };
+    using TrackedTree = Tree<std::shared_ptr<Tracked>>;
+    std::vector<int> released;
+    auto tracked = [&released](int id) { return std::make_shared<Tracked>(id, &released); };
+    {
+        TrackedTree tree;
+        auto* a = TrackedTree::AppendChild(tracked(1), tree.Root());
+        auto* b = TrackedTree::AppendChild(tracked(2), a);
+        TrackedTree::AppendChild(tracked(3), b);
+        TrackedTree::AppendChild(tracked(4), a);
+        TrackedTree::AppendChild(tracked(5), tree.Root());
+    }
+    EXPECT_EQ(released, (std::vector<int>{3, 2, 4, 1, 5}));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -79,6 +80,28 @@ TEST(ExceptionText, DecoratedLayout)
         EXPECT_EQ(lines[5], "Product Version: 2.5.1");
         EXPECT_EQ(lines[6], "Error code: 5");
     }
+    SetVersionCallback(nullptr);
+}
+
+// The application's version callback may itself raise an engine exception, whose text asks for
+// the version again; it runs outside the engine's lock, so nothing waits for itself.
+TEST(ExceptionText, AVersionCallbackMayRaiseEngineExceptions)
+{
+    static thread_local int calls = 0;
+    calls = 0;
+    SetVersionCallback([]() -> CUString {
+        if (++calls == 1)
+            ThrowDecorated<CFile_Exception>(6, "No data directory found");
+        return CUString(u"2.5.1");
+    });
+    try {
+        ThrowDecorated<CBuffer_Exception>(5, "Flush buffer. Cannot open file.");
+    } catch (const CBuffer_Exception&) {
+        ADD_FAILURE() << "the callback's exception was expected";
+    } catch (const CFile_Exception& e) {
+        EXPECT_NE(e.GetText().Find("Product Version: 2.5.1\n"), -1) << e.GetText().Str();
+    }
+    EXPECT_EQ(calls, 2);
     SetVersionCallback(nullptr);
 }
 
@@ -191,6 +214,46 @@ TEST(ExecutionLog, SizeLimitIsTestedAtOpen)
         EXPECT_EQ(log.size(), kept + 8 + 1 + kSeparatorEntry.size()) << size;
         EXPECT_EQ(log.substr(0, kept), std::string(kept, 'x'));
     }
+}
+
+// The log holds file names and errors: only its owner may read it, also when an earlier run
+// left it readable to others.
+TEST(ExecutionLog, OnlyItsOwnerReadsIt)
+{
+    const mode_t umask = ::umask(022);
+    for (bool existing : {false, true}) {
+        TempFolder folder;
+        if (existing) {
+            std::ofstream(folder.Log(), std::ios::binary) << "old\r\n";
+            fs::permissions(folder.Log(), fs::perms(0644));
+        }
+        ASSERT_TRUE(OpenExecutionLog(folder.Path().string()));
+        CloseExecutionLog();
+        EXPECT_EQ(fs::status(folder.Log()).permissions() & fs::perms::all, fs::perms(0600)) << existing;
+    }
+    ::umask(umask);
+}
+
+// However many errors a run raises, its entries stop at its share; the next start finds the
+// log past its limit and begins it afresh.
+TEST(ExecutionLog, ARunStopsWritingPastItsShare)
+{
+    TempFolder folder;
+    ASSERT_TRUE(OpenExecutionLog(folder.Path().string()));
+    const CAString entry(std::string(989, 'e')); // 1000 bytes with the time, tab and CR LF
+    int64_t written = 0;
+    while (WriteExecutionLog(entry))
+        ASSERT_LE(++written, kExecutionLogRunCap / 1000);
+    const auto size = static_cast<int64_t>(fs::file_size(folder.Log()));
+    EXPECT_LE(size, kExecutionLogRunCap);
+    EXPECT_GT(size, kExecutionLogRunCap - 1000);
+    EXPECT_FALSE(WriteExecutionLog(entry));
+    CloseExecutionLog();
+
+    ASSERT_TRUE(OpenExecutionLog(folder.Path().string()));
+    EXPECT_TRUE(WriteExecutionLog(entry));
+    CloseExecutionLog();
+    EXPECT_EQ(fs::file_size(folder.Log()), 8 + 1 + kSeparatorEntry.size() + 1000);
 }
 
 TEST(ExecutionLog, NothingIsWrittenWhileClosed)

@@ -120,6 +120,33 @@ TEST(Thread, DestructionWaitsForRun)
     EXPECT_TRUE(finished);
 }
 
+// A subclass that forgets to stop its run leaves the base destructor to join a Run whose object
+// is half destroyed; debug builds stop there.
+TEST(Thread, DestroyingARunningThreadIsCaught)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    class Careless : public Thread
+    {
+    public:
+        uint32_t Run() override
+        {
+            started = true;
+            while (!IsStopRequested())
+                std::this_thread::yield();
+            return 0;
+        }
+        std::atomic<bool> started{false};
+    };
+    EXPECT_DEBUG_DEATH(
+        {
+            Careless careless;
+            careless.Start();
+            while (!careless.started)
+                std::this_thread::yield();
+        },
+        "must Stop it first");
+}
+
 TEST(Thread, StopFromInsideRunAndEscapingExceptions)
 {
     class SelfStopping : public Thread

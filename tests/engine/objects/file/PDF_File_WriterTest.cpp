@@ -112,8 +112,8 @@ TEST_F(PDF_File_Writer, WritesTheReachableObjectsInAFixedLayout)
     auto open = Open(SmallFile().Write());
     Output output(m_folder / "out.pdf");
     ASSERT_TRUE(open->file.Save(output.file));
-    // Object 5 is gone; the table has one subsection 1 4 and no entry for object 0; Size
-    // stays that of the file read; nothing follows "%%EOF".
+    // Object 5 is gone; the table has one subsection 1 4 and no entry for object 0; Size is one
+    // above the highest number written; nothing follows "%%EOF".
     EXPECT_EQ(output.Bytes(), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"
                               "1 0 obj\r\n<</Pages 2 0 R/Type/Catalog>>\r\nendobj\r\n"
                               "2 0 obj\r\n<</Count 1/Kids[3 0 R]/Type/Pages>>\r\nendobj\r\n"
@@ -126,7 +126,7 @@ TEST_F(PDF_File_Writer, WritesTheReachableObjectsInAFixedLayout)
                               "0000000117 00000 n\r\n"
                               "0000000185 00000 n\r\n"
                               "trailer\n"
-                              "<</ID[<0102> <0304>]/Info 4 0 R/Root 1 0 R/Size 6>>"
+                              "<</ID[<0102> <0304>]/Info 4 0 R/Root 1 0 R/Size 5>>"
                               "startxref\n"
                               "241\n"
                               "%%EOF");
@@ -295,7 +295,7 @@ TEST_F(PDF_File_Writer, StreamDataThatCannotBeReadFailsTheSave)
     EXPECT_EQ(open->file.GetXrefTable(), before);
 }
 
-TEST_F(PDF_File_Writer, SizeCoversTheNextNumberAndEveryNumberWritten)
+TEST_F(PDF_File_Writer, SizeIsOneAboveTheHighestNumberWrittenAndNewNumbersStayFresh)
 {
     struct Case
     {
@@ -304,10 +304,11 @@ TEST_F(PDF_File_Writer, SizeCoversTheNextNumberAndEveryNumberWritten)
         const char* size;
     };
     const std::vector<Case> cases = {
-        {"as read", [](CPDF_File&) {}, "/Size 6>>"},
-        // A new object that nothing reaches is dropped; its number stays taken.
+        // Object 5, which nothing reaches, is not written and not counted.
+        {"as read", [](CPDF_File&) {}, "/Size 5>>"},
+        // A new object that nothing reaches is dropped too.
         {"added, unreachable", [](CPDF_File& file) { file.Add_Object(std::make_shared<PDFObjectInt>(1)); },
-         "/Size 7>>"},
+         "/Size 5>>"},
         // An object placed under a number above Size and reached from the catalog.
         {"placed above Size",
          [](CPDF_File& file) {
@@ -321,9 +322,16 @@ TEST_F(PDF_File_Writer, SizeCoversTheNextNumberAndEveryNumberWritten)
         SCOPED_TRACE(c.name);
         auto open = Open(source);
         c.change(open->file);
+        const uint32_t nextBefore = open->file.GetObjectCache()->GetNextNumber();
         Output output(m_folder / "out.pdf");
         ASSERT_TRUE(open->file.Save(output.file));
         EXPECT_NE(output.Bytes().find(c.size), std::string::npos);
+        // Readers find Size and the table in agreement.
+        const auto check = ZelkTest::RunProcess({"qpdf", "--check", output.path.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+        // A number handed out in this session is never handed out again.
+        EXPECT_EQ(open->file.GetObjectCache()->GetNextNumber(), nextBefore);
+        EXPECT_EQ(open->file.Add_Object(std::make_shared<PDFObjectInt>(3))->GetObjectNumber(), nextBefore);
     }
 }
 

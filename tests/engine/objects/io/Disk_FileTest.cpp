@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 #include <filesystem>
 
 #include "engine/objects/io/Disk_File.h"
@@ -204,14 +208,14 @@ TEST(Disk_File, CopyFileToReplacesTheTargetWhole)
     // Same path: nothing to do.
     EXPECT_TRUE(CopyFileTo(WidePath(folder / "src"), source));
 
-    // A new target; then a read-only one, which is replaced and keeps its owner-writable mode.
+    // A new target; then a read-only one, which is replaced and stays read-only.
     EXPECT_TRUE(CopyFileTo(WidePath(folder / "new"), source));
     EXPECT_EQ(ReadFile(folder / "new"), bytes);
     WriteFile(folder / "ro", "old content that is longer than nothing");
     fs::permissions(folder / "ro", fs::perms::owner_read);
     EXPECT_TRUE(CopyFileTo(WidePath(folder / "ro"), source));
     EXPECT_EQ(ReadFile(folder / "ro"), bytes);
-    EXPECT_TRUE((fs::status(folder / "ro").permissions() & fs::perms::owner_write) != fs::perms::none);
+    EXPECT_EQ(fs::status(folder / "ro").permissions() & fs::perms::all, fs::perms::owner_read);
 
     // A link as target: the file it points to is replaced, the link stays a link.
     WriteFile(folder / "real", "x");
@@ -226,6 +230,99 @@ TEST(Disk_File, CopyFileToReplacesTheTargetWhole)
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.Path()))
         ++entries;
     EXPECT_EQ(entries, 5u); // src, new, ro, real, link
+}
+
+// What a save may replace: a regular file (keeping its mode, less set-id bits) or nothing yet;
+// a link is followed to its regular file. Anything else is refused before a byte is written,
+// and nothing is left beside it.
+TEST(Disk_File, ReplacementTargets)
+{
+    ScratchFolder folder("replace");
+    struct Case
+    {
+        const char* name;
+        std::function<fs::path()> make; // makes the target, returns the path whose file gets the bytes
+        fs::perms mode;                 // of the replaced file; none when refused
+    };
+    const auto regular = [&](const char* name, unsigned mode) {
+        WriteFile(folder / name, "old");
+        ::chmod((folder / name).c_str(), mode);
+        return folder / name;
+    };
+    const std::vector<Case> cases = {
+        {"read-only", [&] { return regular("ro.pdf", 0444); }, fs::perms(0444)},
+        {"set-user-id", [&] { return regular("suid.pdf", 04755); }, fs::perms(0755)},
+        {"set-group-id", [&] { return regular("sgid.pdf", 02640); }, fs::perms(0640)},
+        {"new", [&] { return folder / "new.pdf"; }, fs::perms(0640)},
+        {"link to a file",
+         [&] {
+             regular("real.pdf", 0600);
+             fs::create_symlink(folder / "real.pdf", folder / "link.pdf");
+             return folder / "link.pdf";
+         },
+         fs::perms(0600)},
+        {"folder", [&] { fs::create_directory(folder / "dir.pdf"); return folder / "dir.pdf"; }, fs::perms::none},
+        {"pipe", [&] { ::mkfifo((folder / "fifo.pdf").c_str(), 0644); return folder / "fifo.pdf"; },
+         fs::perms::none},
+        {"link to a device",
+         [&] { fs::create_symlink("/dev/null", folder / "null.pdf"); return folder / "null.pdf"; },
+         fs::perms::none},
+        {"link to nothing",
+         [&] { fs::create_symlink(folder / "gone" / "x.pdf", folder / "nowhere.pdf"); return folder / "nowhere.pdf"; },
+         fs::perms::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path target = c.make();
+        std::set<std::string> before;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            before.insert(entry.path().filename().string());
+        CReplacement_File replacement(WidePath(target), 0640);
+        const bool refused = c.mode == fs::perms::none;
+        EXPECT_EQ(replacement.IsOpen(), !refused);
+        EXPECT_EQ(replacement.GetError().empty(), !refused) << replacement.GetError();
+        if (!refused) {
+            ASSERT_TRUE(replacement.GetFile().Write("new", 3));
+            ASSERT_TRUE(replacement.Commit());
+            const fs::path written = fs::is_symlink(target) ? fs::read_symlink(target) : target;
+            EXPECT_EQ(ReadFile(written), "new");
+            EXPECT_EQ(fs::status(written).permissions() & fs::perms::mask, c.mode);
+            before.insert(target.filename().string());
+        }
+        std::set<std::string> after;
+        for (const auto& entry : fs::directory_iterator(folder.Path()))
+            after.insert(entry.path().filename().string());
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "dir.pdf"));
+    EXPECT_TRUE(fs::is_fifo(folder / "fifo.pdf"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A save that was killed leaves its scratch file; the next save of the same target removes it,
+// but never the scratch file of a save still writing (which holds its lock).
+TEST(Disk_File, ScratchFilesOfKilledSavesAreRemoved)
+{
+    ScratchFolder folder("scratch");
+    WriteFile(folder / "doc.pdf", "old");
+    WriteFile(folder / "doc.pdf.zelk-save-Ab12Cd", "left by a killed save");
+    WriteFile(folder / "other.pdf.zelk-save-Ab12Cd", "another target's");
+    WriteFile(folder / "doc.pdf.zelk-save-x", "not a scratch name");
+    CReplacement_File writing(WidePath(folder / "doc.pdf"), 0644);
+    ASSERT_TRUE(writing.IsOpen());
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names.count("doc.pdf.zelk-save-Ab12Cd"), 0u);
+    EXPECT_EQ(names.count("other.pdf.zelk-save-Ab12Cd"), 1u);
+    EXPECT_EQ(names.count("doc.pdf.zelk-save-x"), 1u);
+    EXPECT_EQ(names.size(), 4u); // doc.pdf, the other target's, the bad name, the one being written
+
+    CReplacement_File second(WidePath(folder / "doc.pdf"), 0644);
+    ASSERT_TRUE(second.IsOpen());
+    ASSERT_TRUE(writing.GetFile().Write("first", 5));
+    EXPECT_TRUE(writing.Commit()); // its scratch file was left alone
+    EXPECT_EQ(ReadFile(folder / "doc.pdf"), "first");
 }
 
 TEST(Disk_File, ExistsAndDelete)

@@ -326,6 +326,29 @@ TEST(PageRepository, ParentChainsNeverCircle)
     EXPECT_TRUE(c->SetParent(nullptr));
 }
 
+// Forms within forms make chains of parents as deep as the file makes them; the chain goes
+// without the call stack growing per level. A parent held elsewhere as well stays.
+TEST(PageRepository, DeepParentChainsAreDestroyedWithoutRecursion)
+{
+    constexpr int kDepth = 100000;
+    Repository repository(nullptr);
+    auto top = std::make_shared<PageRepository>(&repository);
+    std::weak_ptr<PageRepository> middle;
+    {
+        auto innermost = std::make_shared<PageRepository>(&repository);
+        PageRepository* child = innermost.get();
+        for (int depth = 1; depth < kDepth; ++depth) {
+            auto parent = depth == kDepth - 1 ? top : std::make_shared<PageRepository>(&repository);
+            ASSERT_TRUE(child->SetParent(parent));
+            if (depth == kDepth / 2)
+                middle = parent;
+            child = parent.get();
+        }
+    }
+    EXPECT_TRUE(middle.expired());
+    EXPECT_EQ(top.use_count(), 1);
+}
+
 // Loading anything but a dictionary leaves nothing to read names from.
 TEST(PageRepository, LoadingANonDictionaryLeavesNoNames)
 {
