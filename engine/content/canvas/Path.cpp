@@ -6,6 +6,14 @@ namespace Zelk {
 
 Path::Path(int32_t fillMode) : m_fillMode(fillMode) {}
 
+std::shared_ptr<Path> Path::Copy() const
+{
+    auto copy = std::make_shared<Path>(m_fillMode);
+    copy->m_points = m_points;
+    copy->m_newFigure = m_newFigure;
+    return copy;
+}
+
 void Path::MatrixChanged()
 {
     for (PathPoint& p : m_points)

@@ -5,6 +5,7 @@
 // A path owns a Matrix bound to itself: every change of that matrix transforms all the points
 // held at that moment. Held by shared pointer; a path is used by one thread at a time.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -43,6 +44,11 @@ public:
     // The matrix is bound to this object: a path never moves or copies.
     Path(const Path&) = delete;
     Path& operator=(const Path&) = delete;
+
+    // A new path with this one's figures (the points as they stand, every transform applied)
+    // and fill mode, and an identity matrix of its own: what a caller transforms when the path
+    // it has is shared (a font's cached glyph outline).
+    std::shared_ptr<Path> Copy() const;
 
     // Transforms every point by the bound matrix's current values. Each change of the matrix
     // transforms the points again: two changes apply both matrices, one after the other.

@@ -177,14 +177,11 @@ bool CPDF_Function::ReadInteger(const PDFObjectDictionary& dictionary, const cha
 
 std::vector<uint8_t> CPDF_Function::CopyDecodedData(PDFObjectStream& stream, CPDF_File& file, size_t limit)
 {
+    // Decoded in a copy of its own: drawing threads may share the file's stream.
     std::vector<uint8_t> copy;
-    const bool inMemory = stream.GetDataState() != StreamDataState::NotRead;
-    if (file.Load_Decoded_Stream(stream) && stream.GetDataState() == StreamDataState::Decoded) {
-        const std::span<const uint8_t> data = stream.GetDataBytes();
+    std::string data;
+    if (file.Read_Decoded_Data(stream, data))
         copy.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(std::min(limit, data.size())));
-    }
-    if (!inMemory)
-        stream.FreeData();
     return copy;
 }
 

@@ -11,7 +11,7 @@ namespace Zelk {
 
 CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
 {
-    const PDFObjectArray* array = wrapper.Get_Array(file);
+    const std::shared_ptr<PDFObjectArray> array = wrapper.Get_Array(file);
     if (!array || array->Count() < 2)
         ThrowDecorated<COutline_Hierarchy_Exception>(38, "Destination array is broken");
     // The values after the fit name; anything but a number counts as 0 (null among them).

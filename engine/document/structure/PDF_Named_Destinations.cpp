@@ -8,7 +8,7 @@ namespace Zelk {
 
 std::unique_ptr<CPDF_Destination> CPDF_Named_Destinations::Find(const CAString& name) const
 {
-    const PDFObjectDictionary* dests = m_dests.Get_Dictionary(*m_file);
+    const std::shared_ptr<PDFObjectDictionary> dests = m_dests.Get_Dictionary(*m_file);
     if (!dests)
         return nullptr;
     if (!dests->Get(name))

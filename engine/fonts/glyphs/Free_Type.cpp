@@ -85,8 +85,9 @@ void SeparatorsToBlanks(CAString& name)
 } // namespace
 
 FreeTypeFace::FreeTypeFace(FT_Face face, std::shared_ptr<FT_LibraryRec_> library,
-                           std::shared_ptr<const void> bytes)
-    : m_library(std::move(library)), m_bytes(std::move(bytes)), m_face(face)
+                           std::shared_ptr<std::mutex> libraryLock, std::shared_ptr<const void> bytes)
+    : m_library(std::move(library)), m_libraryLock(std::move(libraryLock)), m_bytes(std::move(bytes)),
+      m_face(face)
 {
 }
 
@@ -96,7 +97,8 @@ FreeTypeFace::~FreeTypeFace()
 }
 
 FreeTypeFace::FreeTypeFace(FreeTypeFace&& other) noexcept
-    : m_library(std::move(other.m_library)), m_bytes(std::move(other.m_bytes)), m_face(other.m_face)
+    : m_library(std::move(other.m_library)), m_libraryLock(std::move(other.m_libraryLock)),
+      m_bytes(std::move(other.m_bytes)), m_face(other.m_face)
 {
     other.m_face = nullptr;
 }
@@ -106,6 +108,7 @@ FreeTypeFace& FreeTypeFace::operator=(FreeTypeFace&& other) noexcept
     if (this != &other) {
         Reset();
         m_library = std::move(other.m_library);
+        m_libraryLock = std::move(other.m_libraryLock);
         m_bytes = std::move(other.m_bytes);
         m_face = other.m_face;
         other.m_face = nullptr;
@@ -116,11 +119,14 @@ FreeTypeFace& FreeTypeFace::operator=(FreeTypeFace&& other) noexcept
 void FreeTypeFace::Reset()
 {
     // The face goes first: it reads its bytes and belongs to its library until it is done.
-    if (m_face)
+    if (m_face) {
+        std::lock_guard lock(*m_libraryLock);
         FT_Done_Face(m_face);
+    }
     m_face = nullptr;
     m_bytes.reset();
     m_library.reset();
+    m_libraryLock.reset();
 }
 
 CFree_Type::CFree_Type()
@@ -129,6 +135,7 @@ CFree_Type::CFree_Type()
     if (FT_Init_FreeType(&library) != 0 || !library)
         ThrowDecorated<CFont_Exception>(71, "FreeType failed initialization");
     m_library.reset(library, [](FT_Library done) { FT_Done_FreeType(done); });
+    m_libraryLock = std::make_shared<std::mutex>();
 }
 
 CFree_Type::~CFree_Type() = default;
@@ -136,9 +143,12 @@ CFree_Type::~CFree_Type() = default;
 FreeTypeFace CFree_Type::NewFace(const CAString& path) const
 {
     FT_Face face = nullptr;
-    if (!m_library || path.IsEmpty() || FT_New_Face(m_library.get(), path.GetData(), 0, &face) != 0 || !face)
+    if (!m_library || path.IsEmpty())
         return {};
-    return FreeTypeFace(face, m_library, nullptr);
+    std::lock_guard lock(*m_libraryLock);
+    if (FT_New_Face(m_library.get(), path.GetData(), 0, &face) != 0 || !face)
+        return {};
+    return FreeTypeFace(face, m_library, m_libraryLock, nullptr);
 }
 
 FreeTypeFace CFree_Type::NewMemoryFace(std::span<const uint8_t> bytes,
@@ -148,11 +158,12 @@ FreeTypeFace CFree_Type::NewMemoryFace(std::span<const uint8_t> bytes,
     if (!m_library || bytes.empty() ||
         bytes.size() > static_cast<size_t>(std::numeric_limits<FT_Long>::max()))
         return {};
+    std::lock_guard lock(*m_libraryLock);
     if (FT_New_Memory_Face(m_library.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &face) !=
             0 ||
         !face)
         return {};
-    return FreeTypeFace(face, m_library, std::move(keepAlive));
+    return FreeTypeFace(face, m_library, m_libraryLock, std::move(keepAlive));
 }
 
 FreeTypeFace OpenSystemFontFace(const CFree_Type* holder, const CAString& fontName)

@@ -7,6 +7,7 @@
 // reads (its library, and the bytes of a face read from memory when it was given them).
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "engine/objects/base/AString.h"
@@ -39,15 +40,19 @@ public:
 
 private:
     friend class CFree_Type;
-    FreeTypeFace(FT_Face face, std::shared_ptr<FT_LibraryRec_> library, std::shared_ptr<const void> bytes);
+    FreeTypeFace(FT_Face face, std::shared_ptr<FT_LibraryRec_> library, std::shared_ptr<std::mutex> libraryLock,
+                 std::shared_ptr<const void> bytes);
 
     std::shared_ptr<FT_LibraryRec_> m_library;
+    std::shared_ptr<std::mutex> m_libraryLock;
     std::shared_ptr<const void> m_bytes;
     FT_Face m_face = nullptr;
 };
 
 // The FreeType library of one document. Font resources and descriptors borrow the holder; the
-// faces they open hold the library itself.
+// faces they open hold the library itself. Faces are opened and closed under the library's lock
+// (FreeType allows that on one library from one thread at a time); each face is then used by one
+// thread at a time, under the lock of the font that owns it.
 class CFree_Type
 {
 public:
@@ -71,6 +76,7 @@ public:
 
 private:
     std::shared_ptr<FT_LibraryRec_> m_library;
+    std::shared_ptr<std::mutex> m_libraryLock;
 };
 
 // The face of the installed font that the engine's font-path callback names for the font name;

@@ -187,7 +187,8 @@ CFont_Descriptor::CFont_Descriptor(const PDFObjectDictionary& dictionary, CPDF_F
         const auto* reference = ObjectCast<PDFObjectReference>(program);
         if (!reference)
             entries.Wrong("FontFile");
-        std::shared_ptr<PDFObjectStream> stream = file.Load_Source_Stream(*reference);
+        // A copy of its own: other threads may be reading the file's stream at the same time.
+        const std::unique_ptr<PDFObjectStream> stream = file.Load_Source_Copy(*reference);
         // Only fully decoded bytes are a font program; data still encoded is none.
         if (stream->GetDataState() == StreamDataState::Decoded && stream->GetDataLength() > 0) {
             const std::span<const uint8_t> bytes = stream->GetDataBytes();
@@ -197,8 +198,6 @@ CFont_Descriptor::CFont_Descriptor(const PDFObjectDictionary& dictionary, CPDF_F
                 m_face = m_freeType->NewMemoryFace(*copy, copy);
             m_program = std::move(copy);
         }
-        // The descriptor keeps its own copy: the file's stream need not hold the bytes too.
-        stream->FreeData();
         if (m_face)
             m_ownsProgram = true;
     }

@@ -145,7 +145,7 @@ void FontResource::DoLoad(PDFObject& object, Repository& repository)
     if (!m_descriptor) {
         if (const PDFObject* value = font.Get("FontDescriptor")) {
             const CPDF_Dictionary wrapper(value, 66, "FontDescriptor");
-            if (const PDFObjectDictionary* dictionary = wrapper.Get_Dictionary(*file))
+            if (const std::shared_ptr<PDFObjectDictionary> dictionary = wrapper.Get_Dictionary(*file))
                 m_descriptor = std::make_shared<CFont_Descriptor>(*dictionary, *file, m_freeType);
         }
     }
@@ -158,10 +158,7 @@ void FontResource::DoLoad(PDFObject& object, Repository& repository)
     if (PDFObject* value = toUnicode) {
         if (!ObjectCast<PDFObjectReference>(value))
             ThrowDecorated<CFont_Exception>(66, "ToUnicode");
-        CPDF_File& source = *file;
-        m_toUnicode = std::make_unique<CCMap>(
-            value, [&source](const PDFObjectReference& reference) { return source.LoadObjByRef(reference); },
-            [&source](PDFObjectStream& stream) { return source.Load_Decoded_Stream(stream); });
+        m_toUnicode = std::make_unique<CCMap>(value, CopyingResolver(&*file), CopyDecoder(&*file));
     }
 
     if (m_baseFont.IsEmpty() && m_descriptor && !m_descriptor->GetFontName().IsEmpty())
@@ -223,6 +220,7 @@ void FontResource::DoUnload()
 
 uint32_t FontResource::GetUnicode(uint32_t code)
 {
+    const ResourceStateLock lock = LockLoaded();
     if (!m_toUnicode)
         return code;
     std::vector<uint32_t> values;
@@ -233,6 +231,7 @@ uint32_t FontResource::GetUnicode(uint32_t code)
 
 uint32_t FontResource::GetCodeForUnicode(uint32_t unicode)
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_toUnicode ? m_toUnicode->FindCodeForValue(unicode) : unicode;
 }
 
@@ -241,8 +240,9 @@ int32_t FontResource::GetCodeAttribute(uint32_t /*code*/)
     return 0;
 }
 
-std::shared_ptr<Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t key)
+std::shared_ptr<const Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t key)
 {
+    const ResourceStateLock lock = LockLoaded();
     if (auto found = m_glyphCache.find(key); found != m_glyphCache.end() && found->second.loaded)
         return found->second.path;
     FT_Face face = GetFace();
@@ -261,26 +261,31 @@ std::shared_ptr<Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t key)
 
 float FontResource::GetBBoxTop() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descriptor ? m_descriptor->GetBBoxTop() : 0.0f;
 }
 
 float FontResource::GetBBoxBottom() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descriptor ? m_descriptor->GetBBoxBottom() : 0.0f;
 }
 
 float FontResource::GetBBoxHeight() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descriptor ? m_descriptor->GetBBoxHeight() : 0.0f;
 }
 
 float FontResource::GetBBoxWidth() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descriptor ? m_descriptor->GetBBoxWidth() : 0.0f;
 }
 
 bool FontResource::GetDescriptorFlag() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descriptor && m_descriptor->OwnsProgram();
 }
 
@@ -330,7 +335,7 @@ void CFont_Resource_Simple::DoLoad(PDFObject& object, Repository& repository)
 
     if (const PDFObject* value = font.Get("Widths")) {
         const CPDF_Array wrapper(value, 67, "Widths");
-        if (const PDFObjectArray* widths = wrapper.Get_Array(*file)) {
+        if (const std::shared_ptr<PDFObjectArray> widths = wrapper.Get_Array(*file)) {
             // The array is already in memory: its length bounds what is allocated here.
             std::vector<float> values(static_cast<size_t>(widths->Count()), 0.0f);
             for (int32_t i = 0; i < widths->Count(); ++i)
@@ -345,7 +350,7 @@ void CFont_Resource_Simple::DoLoad(PDFObject& object, Repository& repository)
             m_encoding = CEncoding::CEncodingByName(name->GetName().View());
         } else {
             const CPDF_Dictionary wrapper(value, 67, "Encoding");
-            if (const PDFObjectDictionary* dictionary = wrapper.Get_Dictionary(*file)) {
+            if (const std::shared_ptr<PDFObjectDictionary> dictionary = wrapper.Get_Dictionary(*file)) {
                 const EncodingKind start =
                     IsStandardFontName(m_baseFont) ? EncodingKind::Standard : EncodingKind::BuiltIn;
                 CPDF_File& source = *file;
@@ -438,6 +443,7 @@ float CFont_Resource_Simple::MissingWidth() const
 
 float CFont_Resource_Simple::GetCharWidth(uint32_t code)
 {
+    const ResourceStateLock lock = LockLoaded();
     if (InCodeRange(code) && !m_widths)
         return 0.0f;
     const std::optional<float> entry = WidthEntry(code);
@@ -446,6 +452,7 @@ float CFont_Resource_Simple::GetCharWidth(uint32_t code)
 
 uint32_t CFont_Resource_Simple::GetGlyphId(uint32_t code)
 {
+    const ResourceStateLock lock = LockLoaded();
     if (!m_encoding)
         return code;
     FT_Face face = GetFace();
@@ -456,6 +463,7 @@ uint32_t CFont_Resource_Simple::GetGlyphId(uint32_t code)
 
 uint32_t CFont_Resource_Simple::GetUnicode(uint32_t code)
 {
+    const ResourceStateLock lock = LockLoaded();
     if (m_toUnicode)
         return FontResource::GetUnicode(code);
     if (GetFace() && m_encoding && code <= 255)

@@ -7,6 +7,11 @@
 // pointer. It borrows the FreeType library of the font repository, shares its descriptor (which
 // owns the face) and owns its ToUnicode map and its glyph outline cache.
 //
+// Threads: every query holds the font's state lock (Resource::LockLoaded) while it reads or fills
+// the font's lazy state and while it uses the face, so that the face of a font is used by one
+// thread at a time and the font cannot be unloaded under a query; an unloaded font is loaded again
+// by the next query.
+//
 // CFont_Resource_Simple: the one-byte fonts (Type 1, TrueType, Type 3): a code range with its
 // widths and an encoding, both owned.
 #include <cstdint>
@@ -33,10 +38,11 @@ class Path;
 class PDFObjectDictionary;
 
 // One glyph of the outline cache: loaded tells whether FreeType could load the glyph (a failure
-// is tried again on the next request); a loaded glyph without contours has no path.
+// is tried again on the next request); a loaded glyph without contours has no path. The path is
+// shared by every draw of the glyph and never changes: a caller that transforms it copies it.
 struct GlyphEntry
 {
-    std::shared_ptr<Path> path;
+    std::shared_ptr<const Path> path;
     bool loaded = false;
 };
 
@@ -65,10 +71,10 @@ public:
     // 0 for every font.
     virtual int32_t GetCodeAttribute(uint32_t code);
     // The outline of the glyph id in text space units at font size 1, made once per key and kept
-    // for the life of the font; null for a glyph without contours, one FreeType cannot load, or
+    // for the life of the font, shared read-only by every caller; null for a glyph without contours, one FreeType cannot load, or
     // a font without a face. The canvas is for fonts whose glyphs draw themselves (Type 3),
     // which draw onto it and return null.
-    virtual std::shared_ptr<Path> GetGlyph(Canvas* canvas, uint32_t key);
+    virtual std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t key);
     // Bounding-box metrics in text space units at font size 1; 0 without a descriptor.
     virtual float GetBBoxTop() const;
     virtual float GetBBoxBottom() const;

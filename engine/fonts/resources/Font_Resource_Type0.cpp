@@ -6,8 +6,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "engine/fonts/cmaps/Predefined_CMaps.h"
 #include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/objects/base/Bytes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/file/PDF_File.h"
@@ -28,16 +30,13 @@ PDFObject* Resolved(PDFObject* value, Repository& repository, std::shared_ptr<PD
     return value;
 }
 
-ReferenceResolver ResolverOf(Repository& repository)
+// The encoding CMap: a predefined one by name is the process's shared copy; an embedded one is
+// read from a private copy of its stream.
+std::shared_ptr<const CCMap> LoadEncodingCMap(PDFObject* encoding, CPDF_File* file)
 {
-    return [&repository](const PDFObjectReference& reference) { return repository.LoadObject(reference); };
-}
-
-StreamDecoder DecoderOf(Repository& repository)
-{
-    return [&repository](PDFObjectStream& stream) {
-        return repository.GetFile() && repository.GetFile()->Load_Decoded_Stream(stream);
-    };
+    if (const auto* name = ObjectCast<PDFObjectName>(encoding))
+        return SharedPredefinedCMap(name->GetName().View());
+    return std::make_shared<const CCMap>(encoding, CopyingResolver(file), CopyDecoder(file));
 }
 
 std::unique_ptr<PDFObjectDictionary> AsDictionary(std::unique_ptr<PDFObject> object)
@@ -75,6 +74,7 @@ CFont_Resource_CIDFont::CFont_Resource_CIDFont(CFree_Type* freeType, int32_t id,
 
 float CFont_Resource_CIDFont::GetCharWidth(uint32_t cid)
 {
+    const ResourceStateLock lock = LockLoaded();
     int32_t width = m_defaultWidth;
     m_widths.Find(cid, width);
     return static_cast<float>(width) / 1000.0f;
@@ -82,6 +82,7 @@ float CFont_Resource_CIDFont::GetCharWidth(uint32_t cid)
 
 uint32_t CFont_Resource_CIDFont::GetGlyphId(uint32_t cid)
 {
+    const ResourceStateLock lock = LockLoaded();
     uint32_t glyphId = 0;
     if (m_glyphIds.Find(cid, glyphId))
         return glyphId;
@@ -145,11 +146,12 @@ void CFont_Resource_CIDFont::ReadGlyphMap(PDFObject* value, Repository& reposito
     std::shared_ptr<PDFObject> keep;
     auto* stream = ObjectCast<PDFObjectStream>(Resolved(value, repository, keep));
     CPDF_File* file = repository.GetFile();
-    // Identity (or anything else) adds nothing: a CID is then its own glyph id.
-    if (!stream || !file || !file->Load_Decoded_Stream(*stream))
+    // Identity (or anything else) adds nothing: a CID is then its own glyph id. The map is
+    // decoded into bytes of its own, leaving the file's stream to its other readers.
+    std::string data;
+    if (!stream || !file || !file->Read_Decoded_Data(*stream, data))
         return;
-    m_glyphIds.Read(stream->GetDataBytes());
-    stream->FreeData();
+    m_glyphIds.Read(AsBytes(data));
 }
 
 std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(Repository& repository)
@@ -196,7 +198,7 @@ CFont_Resource_Type0::CFont_Resource_Type0(CFree_Type* freeType, int32_t id)
 CFont_Resource_Type0::CFont_Resource_Type0(CFree_Type* freeType, const CAString& fontFile, int32_t id)
     : FontResource(freeType, FontKind::Type0, fontFile, id),
       m_descendant(std::make_unique<CFont_Resource_CIDFont>(freeType, id, fontFile)),
-      m_encodingCMap(std::make_unique<CCMap>("Identity-H"))
+      m_encodingCMap(SharedPredefinedCMap("Identity-H"))
 {
 }
 
@@ -209,41 +211,49 @@ uint32_t CFont_Resource_Type0::CidOf(uint32_t code) const
 
 float CFont_Resource_Type0::GetCharWidth(uint32_t code)
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descendant ? m_descendant->GetCharWidth(CidOf(code)) : 0.0f;
 }
 
 uint32_t CFont_Resource_Type0::GetGlyphId(uint32_t code)
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descendant ? m_descendant->GetGlyphId(CidOf(code)) : 0;
 }
 
-std::shared_ptr<Path> CFont_Resource_Type0::GetGlyph(Canvas* canvas, uint32_t glyphId)
+std::shared_ptr<const Path> CFont_Resource_Type0::GetGlyph(Canvas* canvas, uint32_t glyphId)
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descendant ? m_descendant->GetGlyph(canvas, glyphId) : nullptr;
 }
 
 float CFont_Resource_Type0::GetBBoxTop() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descendant ? m_descendant->GetBBoxTop() : 0.0f;
 }
 
 float CFont_Resource_Type0::GetBBoxBottom() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descendant ? m_descendant->GetBBoxBottom() : 0.0f;
 }
 
 float CFont_Resource_Type0::GetBBoxHeight() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descendant ? m_descendant->GetBBoxHeight() : 0.0f;
 }
 
 float CFont_Resource_Type0::GetBBoxWidth() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descendant ? m_descendant->GetBBoxWidth() : 0.0f;
 }
 
 bool CFont_Resource_Type0::GetDescriptorFlag() const
 {
+    const ResourceStateLock lock = LockLoaded();
     return m_descendant && m_descendant->GetDescriptorFlag();
 }
 
@@ -268,7 +278,7 @@ void CFont_Resource_Type0::DoLoad(PDFObject& object, Repository& repository)
     PDFObject* encoding = font.Get("Encoding");
     if (!encoding)
         ThrowDecorated<CFont_Exception>(66, "Encoding");
-    m_encodingCMap = std::make_unique<CCMap>(encoding, ResolverOf(repository), DecoderOf(repository));
+    m_encodingCMap = LoadEncodingCMap(encoding, repository.GetFile());
 }
 
 std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(Repository& repository)

@@ -80,7 +80,7 @@ public:
     float GetCharWidth(uint32_t code) override;
     uint32_t GetGlyphId(uint32_t code) override;
     // The descendant's outline of a glyph id and its bounding-box metrics and descriptor flag.
-    std::shared_ptr<Path> GetGlyph(Canvas* canvas, uint32_t glyphId) override;
+    std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t glyphId) override;
     float GetBBoxTop() const override;
     float GetBBoxBottom() const override;
     float GetBBoxHeight() const override;
@@ -107,7 +107,8 @@ private:
     uint32_t CidOf(uint32_t code) const;
 
     std::unique_ptr<CFont_Resource_CIDFont> m_descendant;
-    std::unique_ptr<CCMap> m_encodingCMap;
+    // Shared: a predefined CMap is one object for the whole process.
+    std::shared_ptr<const CCMap> m_encodingCMap;
 };
 
 } // namespace Zelk

@@ -102,12 +102,12 @@ void CFont_Resource_Type3::DoLoad(PDFObject& object, Repository& repository)
 
     if (const PDFObject* value = font.Get("FontBBox")) {
         const CPDF_Array wrapper(value, 68, "FontBBox");
-        if (const PDFObjectArray* box = wrapper.Get_Array(file))
+        if (const std::shared_ptr<PDFObjectArray> box = wrapper.Get_Array(file))
             m_fontBBox.Set(*box, false);
     }
     if (const PDFObject* value = font.Get("FontMatrix")) {
         const CPDF_Array wrapper(value, 68, "FontMatrix");
-        if (const PDFObjectArray* matrix = wrapper.Get_Array(file))
+        if (const std::shared_ptr<PDFObjectArray> matrix = wrapper.Get_Array(file))
             m_fontMatrix.Set(*matrix);
     }
     if (PDFObject* value = font.Get("Resources")) {
@@ -149,6 +149,7 @@ void CFont_Resource_Type3::BuildGlyphProcs(PageRepository* pageResources, CPDF_F
 
 float CFont_Resource_Type3::GetCharWidth(uint32_t code)
 {
+    const ResourceStateLock lock = LockLoaded();
     const std::optional<float> entry = WidthEntry(code);
     if (!entry)
         return 0.0f;
@@ -159,14 +160,16 @@ float CFont_Resource_Type3::GetCharWidth(uint32_t code)
 
 uint32_t CFont_Resource_Type3::GetGlyphId(uint32_t code)
 {
+    const ResourceStateLock lock = LockLoaded();
     FT_Face face = GetFace();
     if (!face || !m_encoding || code > 255)
         return code;
     return m_encoding->GetGlyphIndex(face, static_cast<int32_t>(code));
 }
 
-std::shared_ptr<Path> CFont_Resource_Type3::GetGlyph(Canvas* canvas, uint32_t code)
+std::shared_ptr<const Path> CFont_Resource_Type3::GetGlyph(Canvas* canvas, uint32_t code)
 {
+    const ResourceStateLock lock = LockLoaded();
     if (!canvas || !m_encoding)
         return nullptr;
     const auto found = m_glyphProcs.find(
@@ -191,24 +194,28 @@ std::array<Point, 3> CFont_Resource_Type3::MappedCorners() const
 
 float CFont_Resource_Type3::GetBBoxTop() const
 {
+    const ResourceStateLock lock = LockLoaded();
     const auto p = MappedCorners();
     return std::max(p[0].y, p[1].y);
 }
 
 float CFont_Resource_Type3::GetBBoxBottom() const
 {
+    const ResourceStateLock lock = LockLoaded();
     const auto p = MappedCorners();
     return std::min(p[0].y, p[1].y);
 }
 
 float CFont_Resource_Type3::GetBBoxHeight() const
 {
+    const ResourceStateLock lock = LockLoaded();
     const auto p = MappedCorners();
     return std::abs(p[1].y - p[0].y);
 }
 
 float CFont_Resource_Type3::GetBBoxWidth() const
 {
+    const ResourceStateLock lock = LockLoaded();
     const auto p = MappedCorners();
     return std::abs(p[1].x - p[2].x);
 }

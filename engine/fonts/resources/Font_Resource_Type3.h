@@ -70,7 +70,7 @@ public:
     uint32_t GetGlyphId(uint32_t code) override;
     // Draws the procedure of the code's glyph name on the canvas (see Type3GlyphProcedure);
     // always null. A code without a procedure, or a null canvas, draws nothing.
-    std::shared_ptr<Path> GetGlyph(Canvas* canvas, uint32_t code) override;
+    std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t code) override;
     // The FontBBox mapped by the font matrix, already in text space units.
     float GetBBoxTop() const override;
     float GetBBoxBottom() const override;

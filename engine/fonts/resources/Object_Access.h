@@ -18,4 +18,12 @@ using ReferenceResolver = std::function<std::shared_ptr<PDFObject>(const PDFObje
 // Brings a stream's data to the decoded state; false when it cannot.
 using StreamDecoder = std::function<bool(PDFObjectStream&)>;
 
+class CPDF_File;
+
+// The pair the fonts read through: a resolver over the file (everything resolves to the null
+// object without one) that hands out every stream as a private copy, and the decoder of those
+// copies. Decoding a copy never changes a stream that other threads read at the same time.
+ReferenceResolver CopyingResolver(CPDF_File* file);
+StreamDecoder CopyDecoder(CPDF_File* file);
+
 } // namespace Zelk

@@ -386,12 +386,9 @@ std::shared_ptr<const ObjectStreamCache::Entry> CPDF_File::ReadObjectStream(uint
     auto* stream = ObjectCast<PDFObjectStream>(holder.get());
     if (stream) {
         ++m_objectStreamDecodes;
-        entry.decoded = Load_Decoded_Stream(*stream);
-        if (entry.decoded && stream->GetData())
-            entry.data.assign(reinterpret_cast<const char*>(stream->GetData()),
-                              static_cast<size_t>(stream->GetDataLength()));
-        // The cache holds the decoded bytes; the stream object keeps none.
-        stream->FreeData();
+        // Decoded into a copy of its own: the object stream stays as it is for every other reader,
+        // and the cache holds the decoded bytes.
+        entry.decoded = Read_Decoded_Data(*stream, entry.data);
     }
     const auto* count = stream ? ObjectCast<PDFObjectInt>(stream->Get("N")) : nullptr;
     const auto* first = stream ? ObjectCast<PDFObjectInt>(stream->Get("First")) : nullptr;
@@ -672,6 +669,54 @@ int64_t CPDF_File::ResolveLength(PDFObjectStream& stream)
 bool CPDF_File::Load_Stream_Data(PDFObjectStream& stream)
 {
     ScopedLock lock(m_lock);
+    return ReadStreamData(stream);
+}
+
+bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
+{
+    ScopedLock lock(m_lock);
+    return DecryptInPlace(stream);
+}
+
+bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
+{
+    ScopedLock lock(m_lock);
+    return DecodeInPlace(stream);
+}
+
+std::unique_ptr<PDFObjectStream> CPDF_File::Copy_Stream(const PDFObjectStream& stream)
+{
+    ScopedLock lock(m_lock);
+    return CloneAs(stream);
+}
+
+bool CPDF_File::Decrypt_Copy(PDFObjectStream& copy)
+{
+    return DecryptInPlace(copy);
+}
+
+bool CPDF_File::Decode_Copy(PDFObjectStream& copy)
+{
+    return DecodeInPlace(copy);
+}
+
+bool CPDF_File::Read_Decoded_Data(const PDFObjectStream& stream, std::string& data)
+{
+    data.clear();
+    std::unique_ptr<PDFObjectStream> copy = Copy_Stream(stream);
+    if (!DecodeInPlace(*copy))
+        return false;
+    const StreamDataState state = copy->GetDataState();
+    if (state == StreamDataState::NotRead)
+        return true; // an empty stream
+    if (state != StreamDataState::Decoded)
+        return false;
+    data = copy->TakeData();
+    return true;
+}
+
+bool CPDF_File::ReadStreamData(PDFObjectStream& stream)
+{
     uint64_t position = stream.GetDataPosition();
     if (position == 0)
         return false;
@@ -691,13 +736,13 @@ bool CPDF_File::Load_Stream_Data(PDFObjectStream& stream)
     return true;
 }
 
-bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
+bool CPDF_File::DecryptInPlace(PDFObjectStream& stream)
 {
     StreamDataState state = stream.GetDataState();
     if (state == StreamDataState::Decrypted)
         return true;
     if (state == StreamDataState::NotRead || state == StreamDataState::Decoded) {
-        if (!Load_Stream_Data(stream))
+        if (!ReadStreamData(stream))
             return false;
         if (stream.GetDataState() == StreamDataState::NotRead)
             return true; // no data to decrypt
@@ -705,13 +750,13 @@ bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
     return DecryptStreamData(stream);
 }
 
-bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
+bool CPDF_File::DecodeInPlace(PDFObjectStream& stream)
 {
     StreamDataState state = stream.GetDataState();
     if (state == StreamDataState::Decoded)
         return true;
     if (state == StreamDataState::NotRead) {
-        if (!Load_Stream_Data(stream))
+        if (!ReadStreamData(stream))
             return false;
         if (stream.GetDataState() == StreamDataState::NotRead)
             return true; // an empty stream: nothing to decode
@@ -719,14 +764,17 @@ bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
     }
     if (state == StreamDataState::Source && !DecryptStreamData(stream))
         return false;
-    // JBIG2 data reaches its global segments through the file.
+    // JBIG2 data reaches its global segments through the file, read into a copy of their own:
+    // the globals stream may be shared by every page that draws one of its images.
     return CCompressor::Decode(
         stream,
         [this](const PDFObjectReference& reference) {
             std::shared_ptr<PDFObjectStream> other = LoadStreamByRef(reference);
-            if (other)
-                Load_Decrypted_Stream(*other);
-            return other;
+            if (!other)
+                return other;
+            std::shared_ptr<PDFObjectStream> copy = Copy_Stream(*other);
+            DecryptInPlace(*copy);
+            return copy;
         },
         nullptr, nullptr, &m_decodeBudget);
 }
@@ -762,6 +810,16 @@ std::shared_ptr<PDFObjectStream> CPDF_File::Load_Source_Stream(const PDFObjectRe
     return stream;
 }
 
+std::unique_ptr<PDFObjectStream> CPDF_File::Load_Source_Copy(const PDFObjectReference& reference)
+{
+    std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
+    if (!stream)
+        ThrowDecorated<CObjects_Exception>(19, "Reference");
+    std::unique_ptr<PDFObjectStream> copy = Copy_Stream(*stream);
+    DecodeInPlace(*copy);
+    return copy;
+}
+
 std::shared_ptr<PDFObjectStream> CPDF_File::Load_Decrypt_Stream(const PDFObjectReference& reference)
 {
     std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
@@ -776,10 +834,10 @@ bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& strea
     CDisk_File out;
     // An encrypted file's data must pass the security handler: decode it in memory.
     if (m_xrefTable && m_xrefTable->GetEncrypt()) {
-        bool written = Load_Decoded_Stream(stream) && out.Create(path) &&
-                       (stream.GetDataLength() == 0 || out.Write(stream.GetData(), stream.GetDataLength()));
+        std::string data;
+        bool written = Read_Decoded_Data(stream, data) && out.Create(path) &&
+                       (data.empty() || out.Write(data.data(), static_cast<int64_t>(data.size())));
         bool closed = out.Close();
-        stream.FreeData();
         return written && closed;
     }
 

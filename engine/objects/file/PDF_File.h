@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/objects/base/AString.h"
@@ -120,12 +121,28 @@ public:
 
     // Stream data: each brings the stream's data to a state (1 source, 2 decrypted, 3 decoded)
     // and tells whether it got there. A stream whose Length does not fit the file is unreadable.
+    // The change happens under the document's lock, so that no thread sees a shared stream half
+    // changed; but the data is then the stream's, which another thread may free or change. A
+    // reader of a stream that others share reads a copy instead (Read_Decoded_Data, Copy_Stream).
     bool Load_Stream_Data(PDFObjectStream& stream);
     bool Load_Decrypted_Stream(PDFObjectStream& stream);
     bool Load_Decoded_Stream(PDFObjectStream& stream);
+    // A private copy of a stream (its members, dictionary, position and the data it holds in
+    // memory), taken under the lock. Decrypt_Copy and Decode_Copy then bring the copy's data to
+    // a state as the Load_ functions do, without the lock: the file is read positionally, so
+    // several threads read and decode their copies at once.
+    std::unique_ptr<PDFObjectStream> Copy_Stream(const PDFObjectStream& stream);
+    bool Decrypt_Copy(PDFObjectStream& copy);
+    bool Decode_Copy(PDFObjectStream& copy);
+    // The stream's decoded bytes, made in a private copy: the stream itself is left as it was.
+    // True with the bytes (none for an empty stream); false, with none, when the data cannot be
+    // read or decoded through all its filters (an image codec's data included).
+    bool Read_Decoded_Data(const PDFObjectStream& stream, std::string& data);
     // The stream of a reference with its data decoded as far as possible; raises
     // CObjects_Exception 19 "Reference" when the object is not a stream.
     std::shared_ptr<PDFObjectStream> Load_Source_Stream(const PDFObjectReference& reference);
+    // As Load_Source_Stream, but a private copy of the stream is decoded (see Copy_Stream).
+    std::unique_ptr<PDFObjectStream> Load_Source_Copy(const PDFObjectReference& reference);
     // The stream of a reference with its data decrypted but still encoded; raises
     // CObjects_Exception 18 "Wrong stream format" when the object is not a stream.
     std::shared_ptr<PDFObjectStream> Load_Decrypt_Stream(const PDFObjectReference& reference);
@@ -220,6 +237,10 @@ private:
     std::shared_ptr<PDFObjectStream> LoadStreamByRef(const PDFObjectReference& reference);
     // A cross-reference stream section: "num gen obj" and the stream, merged into the table.
     void LoadXrefStreamSection(CInput_Buffer& in);
+    // The Load_ steps without the lock: for a stream the caller alone holds, or under the lock.
+    bool ReadStreamData(PDFObjectStream& stream);
+    bool DecryptInPlace(PDFObjectStream& stream);
+    bool DecodeInPlace(PDFObjectStream& stream);
     // Decrypts a stream's source bytes through the security record (nothing without a handler;
     // cross-reference streams are stored in the clear).
     bool DecryptStreamData(PDFObjectStream& stream);
@@ -229,10 +250,11 @@ private:
     // The value of a stream's Length (resolving a reference once); -1 when it is not usable.
     int64_t ResolveLength(PDFObjectStream& stream);
     // Writes one object taken from the cache as an indirect object under the reference's number
-    // and generation: a copy of it, prepared for writing, with the references found in it
-    // pushed onto pending in the order of its content.
-    void SaveObject(const PDFObject& object, const PDFObjectReference& reference, OutputBuffer& out,
-                    std::vector<PDFObjectReference>& pending);
+    // and generation, with the references found in it pushed onto pending in the order of its
+    // content. A stream, and an object the save encrypts, are written from a copy prepared for
+    // writing; any other object is written as the cache holds it.
+    void SaveObject(const std::shared_ptr<PDFObject>& object, const PDFObjectReference& reference,
+                    OutputBuffer& out, std::vector<PDFObjectReference>& pending);
     // Brings the data of a stream copy into memory for writing: its bytes as stored in this
     // file when it holds none, decrypted when the save writes it without this file's
     // encryption (Remove, New). Raises CObjects_Exception 21 when they cannot be read or

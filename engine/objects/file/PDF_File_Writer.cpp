@@ -227,27 +227,32 @@ void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer&
         }
         newTable.SetEntry(next.GetObjectNumber(),
                           XrefEntry{static_cast<uint64_t>(out.Tell()), next.GetGeneration(), 1});
-        SaveObject(*object, next, out, pending);
+        SaveObject(object, next, out, pending);
         progress.AddStep();
     }
 }
 
-void CPDF_File::SaveObject(const PDFObject& object, const PDFObjectReference& reference, OutputBuffer& out,
-                           std::vector<PDFObjectReference>& pending)
+void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFObjectReference& reference,
+                           OutputBuffer& out, std::vector<PDFObjectReference>& pending)
 {
     const uint32_t number = reference.GetObjectNumber();
     const uint16_t generation = reference.GetGeneration();
-    // Everything below changes the copy, never the object the cache holds.
-    std::shared_ptr<PDFObject> copy = object.Clone();
-    switch (copy->GetType()) {
+    // What a save changes it changes in a copy, never in the object the cache holds; an object
+    // the save writes as it is needs no copy.
+    std::shared_ptr<PDFObject> copy = object;
+    switch (object->GetType()) {
     case EPOT_Literal:
     case EPOT_Hex_String:
     case EPOT_Array:
     case EPOT_Dictionary:
-        CollectReferences(*copy, pending);
-        EncryptForSave(*copy, number, generation);
+        CollectReferences(*object, pending);
+        if (m_securitySettings.EncryptsOnSave()) {
+            copy = object->Clone();
+            EncryptForSave(*copy, number, generation);
+        }
         break;
     case EPOT_Stream: {
+        copy = object->Clone();
         auto& stream = static_cast<PDFObjectStream&>(*copy);
         PrepareStreamForSave(stream);
         EncryptForSave(stream, number, generation);
@@ -268,14 +273,14 @@ void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)
     // Data already in memory (changed, decoded or assembled) is what the document holds now.
     // Writing the stream empty instead would lose its content without a word.
     if (copy.GetDataState() == StreamDataState::NotRead && copy.GetDataPosition() != 0 &&
-        copy.GetSourceFile().IsEmpty() && !Load_Stream_Data(copy))
+        copy.GetSourceFile().IsEmpty() && !ReadStreamData(copy))
         ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
 
     const SecurityState state = m_securitySettings.GetState();
     // Written without this file's encryption: bytes as stored are decrypted first.
     if ((state == SecurityState::Remove_Encryption || state == SecurityState::New_Encryption) &&
         copy.GetDataState() == StreamDataState::Source && copy.GetDataPosition() != 0 &&
-        !Load_Decrypted_Stream(copy))
+        !DecryptInPlace(copy))
         ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
     // A stream with no data at all is encrypted as empty data (an encrypted file has no plain
     // bytes, even none).

@@ -176,8 +176,14 @@ bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& f
             stream.SetData(std::move(kept));
         return false;
     }
-    if (imageDecoded)
+    if (imageDecoded) {
+        // The filters before the image decoder replaced the data of a stream that cannot read it
+        // again: it gets back the bytes its filters describe, so that the next decode and a
+        // save find data and filters that agree.
+        if (!stream.IsReleasable())
+            stream.SetData(std::move(kept));
         return true;
+    }
     stream.SetDataState(StreamDataState::Decoded);
     if (image) {
         *image = ImageSamples::FromBytes(stream.GetDataBytes());

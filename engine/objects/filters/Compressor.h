@@ -45,7 +45,7 @@ public:
     // bytes. With an image target: DCT and JPX data become the image layer's samples, any other
     // result is copied into new samples, and the stream's data is released either way; data
     // that went through an image decoder is never marked decoded, so that the next use reads it
-    // again. On failure the data is released; data kept in memory (not releasable) is left as it
+    // again (data kept in memory gets back the bytes it had before the first filter). On failure the data is released; data kept in memory (not releasable) is left as it
     // was. kind receives the number of the last filter
     // applied (None after "Crypt" or an unknown name; untouched without Filter). Raises
     // CObjects_Exception 15 "Decode filter type incorrect" for a Filter array element that is

@@ -28,13 +28,17 @@ int64_t ToFileTime(int64_t seconds, int64_t nanoseconds)
 // One read or write call's worth: the kernel moves at most this much per call anyway.
 constexpr int64_t kMaxTransfer = 1LL << 30;
 
-// Reads until count bytes arrived or the file ended; false on an error.
-bool ReadFully(int fd, void* buffer, int64_t count, int64_t& done)
+// Reads until count bytes arrived or the file ended; false on an error. At an offset of 0 or more
+// the read is positional and leaves the file's position alone (threads may read one descriptor at
+// once); at a negative one it reads at the current position and moves it.
+bool ReadFully(int fd, void* buffer, int64_t count, int64_t offset, int64_t& done)
 {
     done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
-        ssize_t n = ::read(fd, out + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
+        const auto want = static_cast<size_t>(std::min(count - done, kMaxTransfer));
+        ssize_t n = offset >= 0 ? ::pread(fd, out + done, want, static_cast<off_t>(offset + done))
+                                : ::read(fd, out + done, want);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -77,6 +81,7 @@ void CDisk_File::Swap(CDisk_File& other) noexcept
 {
     std::swap(m_fd, other.m_fd);
     std::swap(m_writable, other.m_writable);
+    std::swap(m_readOnlySize, other.m_readOnlySize);
     std::swap(m_path, other.m_path);
 }
 
@@ -107,6 +112,8 @@ bool CDisk_File::OpenWith(const CUString& path, int flags)
     }
     m_fd = fd;
     m_writable = (flags & O_ACCMODE) != O_RDONLY;
+    // A file opened for reading only is measured once: readers ask for its size at every block.
+    m_readOnlySize = m_writable ? -1 : info.st_size;
     return true;
 }
 
@@ -147,15 +154,20 @@ bool CDisk_File::Close()
         ok = false;
     m_fd = -1;
     m_writable = false;
+    m_readOnlySize = -1;
     return ok;
 }
 
 int64_t CDisk_File::GetSize() const
 {
+    if (m_fd < 0)
+        return 0;
+    if (m_readOnlySize >= 0)
+        return m_readOnlySize;
     struct stat info
     {
     };
-    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+    if (::fstat(m_fd, &info) != 0)
         return 0;
     return info.st_size;
 }
@@ -163,9 +175,9 @@ int64_t CDisk_File::GetSize() const
 bool CDisk_File::ReadAt(void* buffer, int64_t count, int64_t offset, int64_t& countRead)
 {
     countRead = 0;
-    if (!buffer || count < 0 || offset < 0 || !Seek(offset))
+    if (!buffer || count < 0 || offset < 0 || m_fd < 0)
         return false;
-    return ReadFully(m_fd, buffer, count, countRead);
+    return ReadFully(m_fd, buffer, count, offset, countRead);
 }
 
 bool CDisk_File::Read(void* buffer, int64_t count, int64_t& countRead)
@@ -173,7 +185,7 @@ bool CDisk_File::Read(void* buffer, int64_t count, int64_t& countRead)
     countRead = 0;
     if (!buffer || count < 0 || m_fd < 0)
         return false;
-    return ReadFully(m_fd, buffer, count, countRead);
+    return ReadFully(m_fd, buffer, count, -1, countRead);
 }
 
 bool CDisk_File::Read(void* buffer, int64_t count)

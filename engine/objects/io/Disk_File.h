@@ -42,11 +42,13 @@ public:
     std::string GetPathUtf8() const { return m_path.ToUtf8(); }
     int GetDescriptor() const { return m_fd; }
 
-    // The file's size in bytes; 0 when the file is not open or cannot be measured.
+    // The file's size in bytes; 0 when the file is not open or cannot be measured. A file opened
+    // read-only is measured once, when it is opened.
     int64_t GetSize() const;
 
-    // Reads up to count bytes at the offset from the file's start (the position moves there).
-    // True when reading succeeded; countRead may then be smaller than count, 0 at the end.
+    // Reads up to count bytes at the offset from the file's start, leaving the current position
+    // where it was, so that several threads may read one open file at once. True when reading
+    // succeeded; countRead may then be smaller than count, 0 at the end.
     bool ReadAt(void* buffer, int64_t count, int64_t offset, int64_t& countRead);
     // Reads at the current position; true only when all count bytes were read.
     bool Read(void* buffer, int64_t count);
@@ -83,6 +85,8 @@ private:
 
     int m_fd = -1;
     bool m_writable = false;
+    // The size measured at opening for a read-only file; -1 otherwise.
+    int64_t m_readOnlySize = -1;
     CUString m_path;
 };
 

@@ -2,8 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Zelk {
+namespace {
+
+// Blocks of finished file buffers, kept per thread for the next buffer: the reader makes one
+// short-lived buffer per object, and a fresh block for each costs more than the read itself.
+constexpr size_t kSpareBlockCount = 8;
+constexpr size_t kLargestSpareBlock = 64 * 1024;
+thread_local std::vector<std::string> t_spareBlocks;
+
+} // namespace
 
 CInput_Buffer::CInput_Buffer(int64_t startPosition, int64_t blockSize)
     : m_blockSize(blockSize > 0 ? blockSize : kDefaultBlockSize)
@@ -94,7 +104,17 @@ bool CInput_Buffer::SkipEndOfLine()
 CFile_Input_Buffer::CFile_Input_Buffer(int64_t startOffset, CDisk_File& file, int32_t blockSize)
     : CInput_Buffer(startOffset, blockSize), m_file(file), m_blockStart(startOffset)
 {
+    if (!t_spareBlocks.empty()) {
+        m_block = std::move(t_spareBlocks.back());
+        t_spareBlocks.pop_back();
+    }
     ReadNext();
+}
+
+CFile_Input_Buffer::~CFile_Input_Buffer()
+{
+    if (t_spareBlocks.size() < kSpareBlockCount && m_block.capacity() <= kLargestSpareBlock)
+        t_spareBlocks.push_back(std::move(m_block));
 }
 
 bool CFile_Input_Buffer::LoadBlock(int64_t start, int64_t length)

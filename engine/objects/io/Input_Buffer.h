@@ -78,8 +78,10 @@ class CFile_Input_Buffer : public CInput_Buffer
 {
 public:
     // Reads the file from startOffset in blocks of blockSize bytes (4096 when 0 or less) and
-    // loads the first block at once.
+    // loads the first block at once. The block's memory is reused from buffers the thread
+    // finished before.
     CFile_Input_Buffer(int64_t startOffset, CDisk_File& file, int32_t blockSize = 0);
+    ~CFile_Input_Buffer() override;
 
     // With no saved position, returns to the start offset.
     void PopMark() override;

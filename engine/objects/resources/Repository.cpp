@@ -19,20 +19,21 @@ template <class T> std::shared_ptr<T> ResourceRepository<T>::Get(PDFObject* obje
 {
     if (!object)
         return nullptr;
-    Locker lock(m_owner.GetLock());
     if (const auto* reference = ObjectCast<PDFObjectReference>(object))
         return GetByReference(reference->GetObjectNumber());
+    // Nobody else can reach a resource of a direct object: it is built without the lock.
     return Create(*object, id);
 }
 
 template <class T> std::shared_ptr<T> ResourceRepository<T>::GetByReference(uint32_t objectNumber)
 {
-    Locker lock(m_owner.GetLock());
     std::shared_ptr<T> resource;
-    auto found = m_cache.find(objectNumber);
-    if (found != m_cache.end() && found->second.resource)
-        resource = found->second.resource;
-    else
+    {
+        Locker lock(m_owner.GetLock());
+        if (auto found = m_cache.find(objectNumber); found != m_cache.end())
+            resource = found->second.resource;
+    }
+    if (!resource)
         resource = LoadByReference(objectNumber);
     if (resource)
         AddUser(resource.get());
@@ -41,11 +42,17 @@ template <class T> std::shared_ptr<T> ResourceRepository<T>::GetByReference(uint
 
 template <class T> std::shared_ptr<T> ResourceRepository<T>::LoadByReference(uint32_t objectNumber)
 {
-    Locker lock(m_owner.GetLock());
+    // Built outside the document's lock, which every object load of every thread takes: one
+    // slow resource (a font program opened by FreeType) must not stall the others. Only
+    // publishing it takes the lock.
     const std::shared_ptr<PDFObject> object = m_owner.LoadObject(PDFObjectReference(objectNumber, 0));
     std::shared_ptr<T> resource = Create(*object, 0);
     if (!resource || IsShared(*resource))
         return resource;
+    Locker lock(m_owner.GetLock());
+    // Another thread built the same resource meanwhile: everyone gets the one published first.
+    if (auto found = m_cache.find(objectNumber); found != m_cache.end() && found->second.resource)
+        return found->second.resource;
     // The reference names the object as the file holds it, so that a resource written back by
     // its reference points at that object whatever generation it has.
     resource->SetReference(PDFObjectReference(objectNumber, m_owner.GetGeneration(objectNumber)));
@@ -148,6 +155,7 @@ std::shared_ptr<PDFObject> Repository::LoadObject(const PDFObjectReference& refe
 
 uint16_t Repository::GetGeneration(uint32_t objectNumber) const
 {
+    Locker lock(GetLock());
     if (!m_file || !m_file->GetObjectCache())
         return 0;
     const std::shared_ptr<PDFObjectIndirect> held = m_file->GetObjectCache()->Find(objectNumber);

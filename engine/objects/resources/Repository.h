@@ -9,9 +9,10 @@
 //
 // Locking: the caches, the use counts and the loading and unloading they drive are guarded by the
 // document's lock (the re-entrant lock that the file takes for every object it fetches), or by
-// the repository's own re-entrant lock when the file has none. One lock for both means that a
-// thread that loads a resource (and fetches objects while doing so) can never wait on another
-// thread that holds the document and asks for a resource. Resources are handed out as shared
+// the repository's own re-entrant lock when the file has none. A resource new to the cache is
+// built without that lock (nobody else can reach it yet) and published under it; a cached
+// resource is loaded again or unloaded with the document's lock taken before the resource's own
+// state lock, which is all a query on the resource holds. Resources are handed out as shared
 // pointers: a resource stays alive, even when its cache entry is replaced or the Repository is
 // destroyed, as long as someone holds it; what a use count protects is its loaded data.
 #include <cstdint>
@@ -62,9 +63,10 @@ public:
     // The cached resource of the object number, else LoadByReference; either way one more use
     // is counted (and an unloaded resource loaded again).
     std::shared_ptr<T> GetByReference(uint32_t objectNumber);
-    // Fetches the object from the file, builds the resource, gives it the object's reference and
-    // caches it with use count 0. Empty, and nothing cached, when the file lacks the object or
-    // the factory builds nothing from it.
+    // Fetches the object from the file, builds the resource (without the document's lock), gives
+    // it the object's reference and caches it with use count 0; when another thread cached one for
+    // the number meanwhile, that one is returned instead. Empty, and nothing cached, when the file
+    // lacks the object or the factory builds nothing from it.
     std::shared_ptr<T> LoadByReference(uint32_t objectNumber);
     // The cache entry of the number becomes use count 0 and the resource, replacing any entry.
     // False for an empty pointer.

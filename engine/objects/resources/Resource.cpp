@@ -1,8 +1,36 @@
 #include "engine/objects/resources/Resource.h"
 
+#include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
+
+namespace {
+
+// State locks the thread holds through queries: a query inside a query never loads anything, for
+// the document's lock must be taken before a state lock, never while one is held.
+thread_local int t_heldStateLocks = 0;
+
+} // namespace
+
+ResourceStateLock::ResourceStateLock(std::recursive_mutex& mutex) : m_lock(mutex)
+{
+    ++t_heldStateLocks;
+}
+
+ResourceStateLock::~ResourceStateLock()
+{
+    if (m_lock.owns_lock())
+        --t_heldStateLocks;
+}
+
+ResourceStateLock::ResourceStateLock(ResourceStateLock&& other) noexcept : m_lock(std::move(other.m_lock)) {}
+
+bool ResourceStateLock::IsHeldByThisThread()
+{
+    return t_heldStateLocks > 0;
+}
 
 Resource::~Resource() = default;
 
@@ -14,8 +42,10 @@ void Resource::SetReference(const PDFObjectReference& reference)
 
 void Resource::Load(PDFObject& object, Repository& repository)
 {
+    const ResourceStateLock lock(m_stateMutex);
     if (m_loaded)
         return;
+    m_loadedFrom = &repository;
     if (const auto* reference = ObjectCast<PDFObjectReference>(&object)) {
         // A copy first: the reference given may be this resource's own, which SetReference
         // replaces.
@@ -40,6 +70,7 @@ std::unique_ptr<PDFObject> Resource::Save(Repository& repository)
 
 void Resource::Unload()
 {
+    const ResourceStateLock lock(m_stateMutex);
     if (!m_loaded || !m_reference)
         return;
     DoUnload();
@@ -51,6 +82,35 @@ std::unique_ptr<PDFObject> Resource::CloneReference() const
     if (!m_reference)
         return nullptr;
     return std::make_unique<PDFObjectReference>(m_reference->GetObjectNumber(), m_reference->GetGeneration());
+}
+
+ResourceStateLock Resource::LockLoaded() const
+{
+    // A few tries: another thread may unload the resource again between its loading and the
+    // query taking the lock.
+    for (int attempt = 0; attempt < 3 && !ResourceStateLock::IsHeldByThisThread(); ++attempt) {
+        ResourceStateLock lock(m_stateMutex);
+        if (m_loaded || !m_reference || !m_loadedFrom)
+            return lock;
+        const PDFObjectReference reference(m_reference->GetObjectNumber(), m_reference->GetGeneration());
+        Repository* repository = m_loadedFrom;
+        {
+            const ResourceStateLock released(std::move(lock));
+        }
+        const_cast<Resource*>(this)->Reload(*repository, reference);
+    }
+    return ResourceStateLock(m_stateMutex);
+}
+
+void Resource::Reload(Repository& repository, const PDFObjectReference& reference)
+{
+    Locker documentLock(repository.GetLock());
+    try {
+        PDFObjectReference copy(reference.GetObjectNumber(), reference.GetGeneration());
+        Load(copy, repository);
+    } catch (const CZelk_Exception&) {
+        // The query answers as for a resource that never loaded.
+    }
 }
 
 } // namespace Zelk

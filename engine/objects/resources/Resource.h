@@ -6,8 +6,10 @@
 // indirect object it came from. It owns a copy of that object's reference; resources themselves
 // are always held through shared pointers (the document's Repository, the resource dictionaries
 // and the content elements that use them each hold one).
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "engine/objects/syntax/PDF_Objects.h"
 
@@ -34,6 +36,24 @@ constexpr bool IsCachedResourceKind(int32_t kind)
     return kind >= ERK_GraphicsState && kind <= ERK_Font;
 }
 
+// The state lock of one resource as a query holds it (see Resource::LockLoaded), for a scope.
+class ResourceStateLock
+{
+public:
+    explicit ResourceStateLock(std::recursive_mutex& mutex);
+    ~ResourceStateLock();
+    ResourceStateLock(ResourceStateLock&& other) noexcept;
+    ResourceStateLock(const ResourceStateLock&) = delete;
+    ResourceStateLock& operator=(const ResourceStateLock&) = delete;
+    ResourceStateLock& operator=(ResourceStateLock&&) = delete;
+
+    // Whether the calling thread holds the state lock of any resource.
+    static bool IsHeldByThisThread();
+
+private:
+    std::unique_lock<std::recursive_mutex> m_lock;
+};
+
 class Resource
 {
 public:
@@ -46,7 +66,7 @@ public:
 
     int32_t GetKind() const { return m_kind; }
     int32_t GetId() const { return m_id; }
-    bool IsLoaded() const { return m_loaded; }
+    bool IsLoaded() const { return m_loaded.load(); }
     // The indirect object the resource comes from (lent); null when it has none.
     const PDFObjectReference* GetReference() const { return m_reference.get(); }
     // The resource's reference becomes a copy of the given one.
@@ -55,7 +75,9 @@ public:
     // Nothing when already loaded. A reference becomes the resource's reference and is resolved
     // through the repository's file (a number the file lacks gives the null object); DoLoad then
     // reads the object. Loaded afterwards; an exception from DoLoad leaves the resource not
-    // loaded and passes to the caller.
+    // loaded and passes to the caller. Loading and unloading hold the resource's state lock.
+    // Locks: a resource that others can reach (one in a repository's cache) is loaded and
+    // unloaded with the document's lock taken first; the state lock alone is what a query holds.
     virtual void Load(PDFObject& object, Repository& repository);
     // What DoSave gives, owned by the caller (null for nothing to write). When that is a
     // reference, the resource's reference becomes a copy of it.
@@ -78,8 +100,22 @@ protected:
     // A copy of the resource's reference, for DoSave; null without one.
     std::unique_ptr<PDFObject> CloneReference() const;
 
+    // Holds the resource's state for a query that reads or fills what the resource loaded, so
+    // that threads sharing the resource never see it half filled or unloaded under them. A
+    // resource that was unloaded (its use count fell to 0 while someone still held it) is first
+    // loaded again, through the repository it was loaded from, with the document's lock taken
+    // before the state lock; if that fails the query sees the resource unloaded.
+    ResourceStateLock LockLoaded() const;
+
 private:
-    bool m_loaded = false;
+    // Loads the resource again from its reference; errors leave it unloaded.
+    void Reload(Repository& repository, const PDFObjectReference& reference);
+
+    mutable std::recursive_mutex m_stateMutex;
+    std::atomic<bool> m_loaded{false};
+    // The repository the resource was last loaded through (borrowed: a repository outlives the
+    // queries on its resources), for loading it again.
+    Repository* m_loadedFrom = nullptr;
     std::unique_ptr<PDFObjectReference> m_reference;
     int32_t m_kind;
     int32_t m_id;

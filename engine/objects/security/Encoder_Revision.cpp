@@ -277,8 +277,10 @@ bool CEncoder_Revision_4::Encrypt_With_Key(std::span<const uint8_t> key, std::st
         out = CAString();
         return true;
     }
-    AES_Set_Key_Size(static_cast<int32_t>(key.size() * 8), m_aes);
-    if (!AES_Expand_Key(key, m_aes))
+    // A context of the call's own: threads that share a document decrypt and encrypt at once.
+    AES_Context aes;
+    AES_Set_Key_Size(static_cast<int32_t>(key.size() * 8), aes);
+    if (!AES_Expand_Key(key, aes))
         return false;
     // A random first block, the data, then 1 to 16 pad bytes each holding the pad count.
     const size_t padCount = kAESBlockSize - data.size() % kAESBlockSize;
@@ -287,7 +289,7 @@ bool CEncoder_Revision_4::Encrypt_With_Key(std::span<const uint8_t> key, std::st
     if (!Make_Random_Block(bytes.first<kRandomBlockSize>()))
         return false;
     std::memcpy(bytes.data() + kAESBlockSize, data.data(), data.size());
-    AES_Encrypt_Blocks(m_aes, bytes.data(), bytes.data(), bytes.size() / kAESBlockSize, AESMode::CBC);
+    AES_Encrypt_Blocks(aes, bytes.data(), bytes.data(), bytes.size() / kAESBlockSize, AESMode::CBC);
     out = CAString(std::move(buffer));
     return true;
 }
@@ -301,12 +303,13 @@ bool CEncoder_Revision_4::Decrypt_With_Key(std::span<const uint8_t> key, std::st
     // At least the first block and one block that holds the pad count.
     if (data.size() % kAESBlockSize != 0 || data.size() < 2 * kAESBlockSize)
         return false;
-    AES_Set_Key_Size(static_cast<int32_t>(key.size() * 8), m_aes);
-    if (!AES_Expand_Decrypt_Key(key, m_aes))
+    AES_Context aes;
+    AES_Set_Key_Size(static_cast<int32_t>(key.size() * 8), aes);
+    if (!AES_Expand_Decrypt_Key(key, aes))
         return false;
     std::string buffer(data);
     auto bytes = Writable(buffer);
-    AES_Decrypt_CBC(m_aes, bytes.data(), bytes.data(), bytes.size() / kAESBlockSize);
+    AES_Decrypt_CBC(aes, bytes.data(), bytes.data(), bytes.size() / kAESBlockSize);
     // The first plain block only chains the second: it is the initialisation vector.
     const size_t bodySize = buffer.size() - kAESBlockSize;
     const size_t padCount = bytes.back();

@@ -14,17 +14,18 @@ std::unique_ptr<PDFObjectReference> CopyOf(const PDFObjectReference* reference)
     return reference ? CloneAs(*reference) : nullptr;
 }
 
-// The held object (lent): the direct one; else the file's object for the reference, owned by the
-// file's cache, which every call asks again; null when the wrapper is empty or the file has no
-// such object. Any other kind of object raises CObjects_Exception 21 with the message, naming
-// the caller's function.
+// The held object: the direct one (shared without ownership: it lives as long as the wrapper
+// holds it); else the file's object for the reference, shared with the file's cache, which
+// every call asks again, so that the caller keeps it alive whatever happens to the cache. Null
+// when the wrapper is empty or the file has no such object. Any other kind of object raises
+// CObjects_Exception 21 with the message, naming the caller's function.
 template <class T>
-T* LoadHeld(CPDF_File& file, const std::unique_ptr<T>& direct,
-            const std::unique_ptr<PDFObjectReference>& reference, std::string_view wrongKind,
-            std::source_location where = std::source_location::current())
+std::shared_ptr<T> LoadHeld(CPDF_File& file, const std::unique_ptr<T>& direct,
+                            const std::unique_ptr<PDFObjectReference>& reference, std::string_view wrongKind,
+                            std::source_location where = std::source_location::current())
 {
     if (direct)
-        return direct.get();
+        return std::shared_ptr<T>(std::shared_ptr<T>(), direct.get());
     if (!reference)
         return nullptr;
     std::shared_ptr<PDFObject> object = file.LoadObjByRef(*reference);
@@ -33,7 +34,7 @@ T* LoadHeld(CPDF_File& file, const std::unique_ptr<T>& direct,
     T* loaded = ObjectCast<T>(object.get());
     if (!loaded)
         ThrowDecorated<CObjects_Exception>(21, wrongKind, where);
-    return loaded;
+    return std::shared_ptr<T>(std::move(object), loaded);
 }
 
 // Gives the directly held object to the file as a new indirect object; the wrapper then holds
@@ -95,7 +96,7 @@ CPDF_Dictionary::CPDF_Dictionary(const PDFObjectReference& reference)
         std::make_unique<PDFObjectReference>(reference.GetObjectNumber(), reference.GetGeneration());
 }
 
-PDFObjectDictionary* CPDF_Dictionary::Get_Dictionary(CPDF_File& file) const
+std::shared_ptr<PDFObjectDictionary> CPDF_Dictionary::Get_Dictionary(CPDF_File& file) const
 {
     return LoadHeld(file, m_dictionary, m_reference, "Reference is not Dictionary");
 }
@@ -137,7 +138,7 @@ void CPDF_Array::Init(const PDFObject* object, int32_t code, std::string_view me
     }
 }
 
-PDFObjectArray* CPDF_Array::Get_Array(CPDF_File& file) const
+std::shared_ptr<PDFObjectArray> CPDF_Array::Get_Array(CPDF_File& file) const
 {
     return LoadHeld(file, m_array, m_reference, "Reference is not Array");
 }

@@ -3,7 +3,7 @@
 // The wrappers through which document structures (catalog, pages, actions, annotations, fonts,
 // encodings) hold a PDF dictionary or array: either a private copy of the object (direct) or a
 // reference to an indirect object of the file (by reference), never shared. A wrapper owns
-// what it holds; the objects it hands out are lent.
+// what it holds; the objects it loads through a reference it hands out shared with the file.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -47,11 +47,12 @@ public:
     // Holds a copy of the reference, no dictionary.
     explicit CPDF_Dictionary(const PDFObjectReference& reference);
 
-    // The dictionary (lent): the one held directly; else, for a reference, the file's object
-    // (owned by the file's object cache, which is asked again on every call); null when the
-    // wrapper is empty or the file has no such object. A reference to anything but a dictionary
-    // raises CObjects_Exception 21.
-    PDFObjectDictionary* Get_Dictionary(CPDF_File& file) const;
+    // The dictionary: the one held directly (valid while the wrapper holds it); else, for a
+    // reference, the file's object, shared with the file's object cache (which is asked again on
+    // every call), so that clearing the cache or replacing the object leaves the caller's copy
+    // alive; null when the wrapper is empty or the file has no such object. A reference to
+    // anything but a dictionary raises CObjects_Exception 21.
+    std::shared_ptr<PDFObjectDictionary> Get_Dictionary(CPDF_File& file) const;
     // Hands the directly held dictionary to the file as a new indirect object and holds its
     // reference instead; returns the held reference (lent). A wrapper that already holds only a
     // reference keeps it; an empty one stays empty and gives null.
@@ -81,7 +82,7 @@ public:
 
     // As CPDF_Dictionary::Get_Dictionary, for an array; raises CObjects_Exception 21 when the
     // reference leads to anything but an array.
-    PDFObjectArray* Get_Array(CPDF_File& file) const;
+    std::shared_ptr<PDFObjectArray> Get_Array(CPDF_File& file) const;
     // As CPDF_Dictionary::MakeIndirect.
     const PDFObjectReference* MakeIndirect(CPDF_File& file);
     // Replaces the directly held array by a copy of the given one; a reference stays.

@@ -148,6 +148,21 @@ std::span<const uint8_t> PDFObjectStream::GetDataBytes() const
     return AsBytes(m_data);
 }
 
+void PDFObjectStream::ReleaseData()
+{
+    // Assigning an empty string would keep the old buffer (its capacity stays): swapping gives
+    // the memory back.
+    std::string().swap(m_data);
+}
+
+std::string PDFObjectStream::TakeData()
+{
+    std::string data;
+    data.swap(m_data);
+    m_state = StreamDataState::NotRead;
+    return data;
+}
+
 void PDFObjectStream::SetDataState(StreamDataState state)
 {
     // Only the decoded flag is refused: image codec data must still be marked decrypted, or
@@ -161,7 +176,7 @@ void PDFObjectStream::FreeData()
 {
     if (m_keepData)
         return;
-    m_data = std::string();
+    ReleaseData();
     m_state = StreamDataState::NotRead;
 }
 
@@ -294,7 +309,7 @@ void PDFObjectStream::Save(OutputBuffer& out)
     std::unique_ptr<CompressedSource> compressedSource;
     int64_t length = 0;
     if (fromSource) {
-        m_data = std::string();
+        ReleaseData();
         compressedSource = CompressSourceFile(length);
     } else {
         if (m_state == StreamDataState::Decoded)

@@ -71,8 +71,11 @@ public:
     // Sets the state, except that data of a DCTDecode (or DCT) or JPXDecode Filter is never
     // flagged decoded (other states are set for them as for any stream).
     void SetDataState(StreamDataState state);
-    // Frees the data (state NotRead) unless the data is kept (see SetReleasable).
+    // Frees the data and its memory (state NotRead) unless the data is kept (see SetReleasable).
     void FreeData();
+    // Hands the data over to the caller, kept or not, leaving none (state NotRead): for a
+    // private copy of a stream whose decoded bytes are all its reader wants.
+    std::string TakeData();
     // A stream that is not releasable keeps its data through FreeData (data assembled in memory
     // that no file holds). Saving frees it anyway.
     void SetReleasable(bool releasable) { m_keepData = !releasable; }
@@ -147,6 +150,7 @@ private:
     std::string EncodedSourceFile() const;
     std::string EncodedDecodedData() const;
     void SaveSteeringMembers(OutputBuffer& out) const;
+    void ReleaseData();
 
     bool m_lengthKnown = true;
     uint64_t m_dataPosition = 0;

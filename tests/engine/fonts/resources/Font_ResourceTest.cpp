@@ -374,7 +374,7 @@ TEST(TrueTypeFonts, AnEmbeddedFontDrawsWithItsOwnProgram)
     // The outline of a glyph: made once, in text space at size 1.
     const uint32_t glyph = font->GetGlyphId('H');
     ASSERT_NE(glyph, 0u);
-    std::shared_ptr<Path> outline = font->GetGlyph(nullptr, glyph);
+    std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, glyph);
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(font->GetGlyph(nullptr, glyph), outline);
     EXPECT_EQ(font->GetGlyphCache().size(), 1u);

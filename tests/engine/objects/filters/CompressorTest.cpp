@@ -13,6 +13,7 @@
 #include "engine/objects/filters/ImageSamples.h"
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/io/Disk_File.h"
+#include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/engine/objects/filters/FilterTestSupport.h"
 #include "tests/support/RaisedError.h"
@@ -405,6 +406,29 @@ TEST(CompressorDecode, ImageTargets)
     stream = Stream(Name("DCTDecode"), nullptr, "PNG data");
     EXPECT_FALSE(CCompressor::Decode(*stream, {}, &image));
     EXPECT_FALSE(image);
+}
+
+// A stream held only in memory whose filters end in an image codec keeps data that its filters
+// describe: the image decode works again and again, and a save writes the bytes under the filters
+// that decode them.
+TEST(CompressorDecode, MemoryStreamEndingInAnImageCodecKeepsItsData)
+{
+    FakeImageDecoder decoder;
+    const std::string stored = Deflate("JPEG data");
+    auto stream = Stream(Names({"FlateDecode", "DCTDecode"}), nullptr, stored);
+    stream->SetReleasable(false);
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<ImageSamples> image;
+        ASSERT_TRUE(CCompressor::Decode(*stream, {}, &image)) << "round " << round;
+        ASSERT_TRUE(image);
+        EXPECT_EQ(SampleText(*image).substr(0, 4), "JPEG");
+        EXPECT_EQ(Data(*stream), stored);
+        EXPECT_EQ(stream->GetDataState(), StreamDataState::Decrypted);
+    }
+    CMemory_Output_Buffer out;
+    stream->Save(out);
+    EXPECT_EQ(out.GetData(), "<</Length " + std::to_string(stored.size()) +
+                                 "/Filter [/FlateDecode /DCTDecode]>>stream\r\n" + stored + "\r\nendstream");
 }
 
 TEST(CompressorDecode, DecompressionBombsFailAtTheBound)

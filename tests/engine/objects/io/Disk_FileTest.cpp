@@ -74,12 +74,13 @@ TEST(Disk_File, ReadsAndWritesReportShortAndBadCalls)
     EXPECT_FALSE(file.Write("x", -1));
     EXPECT_TRUE(file.Write("x", 0));
 
-    // ReadAt moves to the offset; a read across the end succeeds with fewer bytes, at the end
-    // with none; Read wants every byte.
+    // ReadAt leaves the position where it was (threads share one descriptor); a read across the
+    // end succeeds with fewer bytes, at the end with none; Read wants every byte.
+    const int64_t position = file.GetPosition();
     ASSERT_TRUE(file.ReadAt(buffer, 10, 990, count));
     EXPECT_EQ(count, 10);
     EXPECT_EQ(static_cast<uint8_t>(buffer[0]), 990 % 251);
-    EXPECT_EQ(file.GetPosition(), 1000);
+    EXPECT_EQ(file.GetPosition(), position);
     ASSERT_TRUE(file.ReadAt(buffer, 64, 980, count));
     EXPECT_EQ(count, 20);
     ASSERT_TRUE(file.ReadAt(buffer, 64, 1000, count));

@@ -56,7 +56,7 @@ ZelkTest::RaisedError Raised(const CZelk_Exception& e)
 template <class Load> void ExpectLoad(Load load, const char* written, const char* error, const char* function)
 {
     try {
-        PDFObject* loaded = load();
+        const std::shared_ptr<PDFObject> loaded = load();
         EXPECT_EQ(error, nullptr);
         if (written) {
             ASSERT_NE(loaded, nullptr);
@@ -101,8 +101,8 @@ TEST(ObjectWrappers, LoadThroughTheFile)
         ExpectLoad([&] { return dictionary.Get_Dictionary(f.file); }, c.dictionary, c.dictionaryError,
                    "Zelk::CPDF_Dictionary::Get_Dictionary");
         if (c.dictionary) {
-            // Lent from the file's cache: the file's own object, asked again each time.
-            EXPECT_EQ(dictionary.Get_Dictionary(f.file), f.file.LoadObjByRef(reference).get());
+            // Shared with the file's cache: the file's own object, asked again each time.
+            EXPECT_EQ(dictionary.Get_Dictionary(f.file), f.file.LoadObjByRef(reference));
         }
 
         CPDF_Array array(&reference, 68, "FontBBox");
@@ -199,7 +199,7 @@ TEST(ObjectWrappers, MakeIndirectHandsTheObjectToTheFile)
     PDFObjectDictionary font;
     font.Set(CAString("Type"), PDFObjectName("Font"));
     CPDF_Dictionary wrapper(&font, 21, "");
-    PDFObjectDictionary* before = wrapper.Get_Dictionary(f.file);
+    PDFObjectDictionary* before = wrapper.Get_Dictionary(f.file).get();
 
     const PDFObjectReference* reference = wrapper.MakeIndirect(f.file);
     ASSERT_NE(reference, nullptr);
@@ -210,10 +210,10 @@ TEST(ObjectWrappers, MakeIndirectHandsTheObjectToTheFile)
     EXPECT_EQ(Written(*wrapper.Save()), "7 0 R");
 
     // The same object, now owned by the file, and seen by another wrapper of the reference.
-    PDFObjectDictionary* after = wrapper.Get_Dictionary(f.file);
+    PDFObjectDictionary* after = wrapper.Get_Dictionary(f.file).get();
     EXPECT_EQ(after, before);
     CPDF_Dictionary other(*reference);
-    EXPECT_EQ(other.Get_Dictionary(f.file), before);
+    EXPECT_EQ(other.Get_Dictionary(f.file).get(), before);
     // Once by reference, a second call keeps the reference.
     EXPECT_EQ(wrapper.MakeIndirect(f.file), reference);
 
@@ -228,4 +228,27 @@ TEST(ObjectWrappers, MakeIndirectHandsTheObjectToTheFile)
     CPDF_Array emptyArray;
     EXPECT_EQ(emptyArray.MakeIndirect(f.file), nullptr);
     EXPECT_EQ(emptyArray.Get_Array(f.file), nullptr);
+}
+
+// What a wrapper loads through a reference stays whole after the file lets go of it: the cache
+// cleared, or the object replaced by another.
+TEST(ObjectWrappers, LoadedObjectsOutliveTheFilesCache)
+{
+    WrapperFile f;
+    const PDFObjectReference page(3, 0);
+    const PDFObjectReference box(4, 0);
+    CPDF_Dictionary dictionary(page);
+    CPDF_Array array(&box, 68, "MediaBox");
+    const std::shared_ptr<PDFObjectDictionary> held = dictionary.Get_Dictionary(f.file);
+    const std::shared_ptr<PDFObjectArray> heldArray = array.Get_Array(f.file);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(heldArray, nullptr);
+
+    f.file.Clear_Object_Cache();
+    f.file.Replace_Object(4, std::make_shared<PDFObjectInt>(1));
+    EXPECT_EQ(Written(*held), "<</MediaBox 4 0 R/Parent 2 0 R/Type/Page>>");
+    EXPECT_EQ(Written(*heldArray), "[0 0 612 792]");
+    // The next call reads what the file holds now.
+    EXPECT_NE(dictionary.Get_Dictionary(f.file), held);
+    EXPECT_THROW(array.Get_Array(f.file), CObjects_Exception);
 }
