@@ -42,10 +42,22 @@ float BlendDifference(float cb, float cs);
 float BlendExclusion(float cb, float cs);
 
 // The channels of an ARGB pixel as values in 0..1.
-inline float AlphaOf(uint32_t pixel) { return static_cast<float>((pixel >> 24) & 0xFF) / 255.0f; }
-inline float RedOf(uint32_t pixel) { return static_cast<float>((pixel >> 16) & 0xFF) / 255.0f; }
-inline float GreenOf(uint32_t pixel) { return static_cast<float>((pixel >> 8) & 0xFF) / 255.0f; }
-inline float BlueOf(uint32_t pixel) { return static_cast<float>(pixel & 0xFF) / 255.0f; }
+inline float AlphaOf(uint32_t pixel)
+{
+    return static_cast<float>((pixel >> 24) & 0xFF) / 255.0f;
+}
+inline float RedOf(uint32_t pixel)
+{
+    return static_cast<float>((pixel >> 16) & 0xFF) / 255.0f;
+}
+inline float GreenOf(uint32_t pixel)
+{
+    return static_cast<float>((pixel >> 8) & 0xFF) / 255.0f;
+}
+inline float BlueOf(uint32_t pixel)
+{
+    return static_cast<float>(pixel & 0xFF) / 255.0f;
+}
 
 // Each value clamped to 0..1, multiplied by 255 and truncated.
 uint32_t PackArgb(float alpha, float red, float green, float blue);

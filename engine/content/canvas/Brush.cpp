@@ -11,12 +11,14 @@ namespace {
 
 void AddStop(cairo_pattern_t* pattern, float offset, uint32_t argb)
 {
-    cairo_pattern_add_color_stop_rgba(pattern, offset, RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb));
+    cairo_pattern_add_color_stop_rgba(pattern, offset, RedOf(argb), GreenOf(argb), BlueOf(argb),
+                                      AlphaOf(argb));
 }
 
 void SetCornerColour(cairo_pattern_t* mesh, unsigned int corner, uint32_t argb)
 {
-    cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb));
+    cairo_mesh_pattern_set_corner_color_rgba(mesh, corner, RedOf(argb), GreenOf(argb), BlueOf(argb),
+                                             AlphaOf(argb));
 }
 
 } // namespace
@@ -34,7 +36,8 @@ std::shared_ptr<Brush> Brush::BrushFromImage(cairo_surface_t* image)
     CairoSurface texture = ShareSurface(image);
     if (!texture || cairo_surface_status(texture.get()) != CAIRO_STATUS_SUCCESS) {
         // Nothing to repeat: a brush that paints nothing.
-        return std::make_shared<Brush>(Key(), Kind::Texture, CairoPattern(cairo_pattern_create_rgba(0, 0, 0, 0)));
+        return std::make_shared<Brush>(Key(), Kind::Texture,
+                                       CairoPattern(cairo_pattern_create_rgba(0, 0, 0, 0)));
     }
     CairoPattern pattern(cairo_pattern_create_for_surface(texture.get()));
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
@@ -74,22 +77,26 @@ std::shared_ptr<Brush> Brush::Gradient(Kind kind, CairoPattern pattern, std::spa
     return std::make_shared<Brush>(Key(), kind, std::move(pattern));
 }
 
-std::shared_ptr<Brush> Brush::LinearGradient(const Point& start, const Point& end, std::span<const GradientStop> stops,
-                                             bool extendStart, bool extendEnd)
+std::shared_ptr<Brush> Brush::LinearGradient(const Point& start, const Point& end,
+                                             std::span<const GradientStop> stops, bool extendStart,
+                                             bool extendEnd)
 {
-    return Gradient(Kind::LinearGradient, CairoPattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y)),
-                    stops, extendStart, extendEnd);
+    return Gradient(Kind::LinearGradient,
+                    CairoPattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y)), stops,
+                    extendStart, extendEnd);
 }
 
-std::shared_ptr<Brush> Brush::RadialGradient(const Point& startCentre, float startRadius, const Point& endCentre,
-                                             float endRadius, std::span<const GradientStop> stops, bool extendStart,
+std::shared_ptr<Brush> Brush::RadialGradient(const Point& startCentre, float startRadius,
+                                             const Point& endCentre, float endRadius,
+                                             std::span<const GradientStop> stops, bool extendStart,
                                              bool extendEnd)
 {
     // cairo refuses negative radii (the pattern would be in error and paint nothing at all).
-    return Gradient(Kind::RadialGradient,
-                    CairoPattern(cairo_pattern_create_radial(startCentre.x, startCentre.y, std::max(startRadius, 0.0f),
-                                                             endCentre.x, endCentre.y, std::max(endRadius, 0.0f))),
-                    stops, extendStart, extendEnd);
+    return Gradient(
+        Kind::RadialGradient,
+        CairoPattern(cairo_pattern_create_radial(startCentre.x, startCentre.y, std::max(startRadius, 0.0f),
+                                                 endCentre.x, endCentre.y, std::max(endRadius, 0.0f))),
+        stops, extendStart, extendEnd);
 }
 
 std::shared_ptr<Brush> Brush::Mesh()
@@ -121,7 +128,8 @@ void Brush::AddTensorPatch(std::span<const Point, 12> boundary, std::span<const 
     AddPatch(boundary, inner.data(), cornerColours);
 }
 
-void Brush::AddPatch(std::span<const Point, 12> boundary, const Point* inner, const std::array<uint32_t, 4>& colours)
+void Brush::AddPatch(std::span<const Point, 12> boundary, const Point* inner,
+                     const std::array<uint32_t, 4>& colours)
 {
     if (m_kind != Kind::Mesh)
         return;

@@ -49,9 +49,10 @@ public:
     static std::shared_ptr<Brush> LinearGradient(const Point& start, const Point& end,
                                                  std::span<const GradientStop> stops, bool extendStart,
                                                  bool extendEnd);
-    static std::shared_ptr<Brush> RadialGradient(const Point& startCentre, float startRadius, const Point& endCentre,
-                                                 float endRadius, std::span<const GradientStop> stops,
-                                                 bool extendStart, bool extendEnd);
+    static std::shared_ptr<Brush> RadialGradient(const Point& startCentre, float startRadius,
+                                                 const Point& endCentre, float endRadius,
+                                                 std::span<const GradientStop> stops, bool extendStart,
+                                                 bool extendEnd);
     // An empty mesh; patches are added with AddCoonsPatch and AddTensorPatch.
     static std::shared_ptr<Brush> Mesh();
 
@@ -95,9 +96,11 @@ public:
     Brush(Key, Kind kind, CairoPattern pattern);
 
 private:
-    static std::shared_ptr<Brush> Gradient(Kind kind, CairoPattern pattern, std::span<const GradientStop> stops,
-                                           bool extendStart, bool extendEnd);
-    void AddPatch(std::span<const Point, 12> boundary, const Point* inner, const std::array<uint32_t, 4>& colours);
+    static std::shared_ptr<Brush> Gradient(Kind kind, CairoPattern pattern,
+                                           std::span<const GradientStop> stops, bool extendStart,
+                                           bool extendEnd);
+    void AddPatch(std::span<const Point, 12> boundary, const Point* inner,
+                  const std::array<uint32_t, 4>& colours);
 
     Kind m_kind;
     uint32_t m_argb = 0;

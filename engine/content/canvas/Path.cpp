@@ -110,7 +110,8 @@ void Path::Replay(cairo_t* context) const
             if (i + 2 < m_points.size()) {
                 const PathPoint& c2 = m_points[i + 1];
                 const PathPoint& end = m_points[i + 2];
-                cairo_curve_to(context, p.point.x, p.point.y, c2.point.x, c2.point.y, end.point.x, end.point.y);
+                cairo_curve_to(context, p.point.x, p.point.y, c2.point.x, c2.point.y, end.point.x,
+                               end.point.y);
                 i += 2;
                 if (end.closesFigure)
                     cairo_close_path(context);

@@ -61,9 +61,9 @@ private:
 struct Region::Entry
 {
     bool exclude = false;
-    std::vector<Point> polygon;                  // closed polygon, when not empty
-    std::shared_ptr<const CairoPattern> mask;    // a clip's coverage in device pixels, when set
-    std::shared_ptr<const Entries> region;       // a region combined as a whole, when set
+    std::vector<Point> polygon;               // closed polygon, when not empty
+    std::shared_ptr<const CairoPattern> mask; // a clip's coverage in device pixels, when set
+    std::shared_ptr<const Entries> region;    // a region combined as a whole, when set
 };
 
 } // namespace Zelk

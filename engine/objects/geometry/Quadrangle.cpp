@@ -82,8 +82,9 @@ float Quadrangle::Distance(int32_t first, int32_t second) const
 
 float Quadrangle::DistanceToEdges(const Point& point) const
 {
-    return std::min({point.DistanceToSegment(points[1], points[2]), point.DistanceToSegment(points[2], points[3]),
-                     point.DistanceToSegment(points[3], points[0]), point.DistanceToSegment(points[0], points[1])});
+    return std::min(
+        {point.DistanceToSegment(points[1], points[2]), point.DistanceToSegment(points[2], points[3]),
+         point.DistanceToSegment(points[3], points[0]), point.DistanceToSegment(points[0], points[1])});
 }
 
 } // namespace Zelk

@@ -2,8 +2,8 @@
 
 #include <cairo.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 
@@ -60,9 +60,12 @@ TEST(BlendModes, PixelCompositing)
         int tolerance; // per channel, for the truncation of the result
     };
     const Case cases[] = {
-        {"Multiply by opaque white keeps the backdrop", kOpaqueBackdrop, 0xFFFFFFFF, kBlendMultiply, kOpaqueBackdrop, 1},
-        {"Screen with opaque black keeps the backdrop", kOpaqueBackdrop, 0xFF000000, kBlendScreen, kOpaqueBackdrop, 1},
-        {"a transparent source keeps the backdrop", kOpaqueBackdrop, 0x00FF0000, kBlendDifference, kOpaqueBackdrop, 1},
+        {"Multiply by opaque white keeps the backdrop", kOpaqueBackdrop, 0xFFFFFFFF, kBlendMultiply,
+         kOpaqueBackdrop, 1},
+        {"Screen with opaque black keeps the backdrop", kOpaqueBackdrop, 0xFF000000, kBlendScreen,
+         kOpaqueBackdrop, 1},
+        {"a transparent source keeps the backdrop", kOpaqueBackdrop, 0x00FF0000, kBlendDifference,
+         kOpaqueBackdrop, 1},
         {"a transparent backdrop gives the source", 0x00FFFFFF, 0x80204060, kBlendMultiply, 0x80204060, 1},
         {"both transparent give 0", 0x00123456, 0x00654321, kBlendScreen, 0x00000000, 0},
         {"Difference of opaque pixels", 0xFFFF8000, 0xFF00FF80, kBlendDifference, 0xFFFF7F80, 1},
@@ -76,7 +79,8 @@ TEST(BlendModes, PixelCompositing)
         for (int shift : {24, 16, 8, 0}) {
             const int got = static_cast<int>((result >> shift) & 0xFF);
             const int want = static_cast<int>((c.expected >> shift) & 0xFF);
-            EXPECT_LE(std::abs(got - want), c.tolerance) << c.name << ", bits " << shift << ": " << std::hex << result;
+            EXPECT_LE(std::abs(got - want), c.tolerance)
+                << c.name << ", bits " << shift << ": " << std::hex << result;
         }
     }
 
@@ -101,17 +105,21 @@ TEST(BlendModes, AgreesWithCairoOperators)
     for (int32_t mode = kBlendMultiply; mode <= kBlendExclusion; ++mode) {
         for (int round = 0; round < 200; ++round) {
             const uint32_t ab = alpha(random), as = alpha(random);
-            const uint32_t backdrop = ab << 24 | channel(random) << 16 | channel(random) << 8 | channel(random);
+            const uint32_t backdrop =
+                ab << 24 | channel(random) << 16 | channel(random) << 8 | channel(random);
             const uint32_t source = as << 24 | channel(random) << 16 | channel(random) << 8 | channel(random);
 
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_rgba(cr, RedOf(backdrop), GreenOf(backdrop), BlueOf(backdrop), AlphaOf(backdrop));
+            cairo_set_source_rgba(cr, RedOf(backdrop), GreenOf(backdrop), BlueOf(backdrop),
+                                  AlphaOf(backdrop));
             cairo_paint(cr);
-            cairo_set_operator(cr, static_cast<cairo_operator_t>(CAIRO_OPERATOR_MULTIPLY + (mode - kBlendMultiply)));
+            cairo_set_operator(
+                cr, static_cast<cairo_operator_t>(CAIRO_OPERATOR_MULTIPLY + (mode - kBlendMultiply)));
             cairo_set_source_rgba(cr, RedOf(source), GreenOf(source), BlueOf(source), AlphaOf(source));
             cairo_paint(cr);
             cairo_surface_flush(surface.get());
-            const uint32_t theirs = *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface.get()));
+            const uint32_t theirs =
+                *reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface.get()));
 
             const uint32_t ours = BlendPixel(backdrop, source, mode);
             const uint32_t resultAlpha = ours >> 24;

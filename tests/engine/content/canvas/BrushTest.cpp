@@ -89,7 +89,8 @@ TEST(Brush, GradientMovesWithItsMatrix)
     brush->GetMatrix().Translate(30, 0, false); // now from x = 30 to x = 50
     FillWith(pixels, *brush);
     EXPECT_EQ(pixels.Straight(20, 1), 0u);
-    EXPECT_TRUE(NearPixel(pixels.Straight(39, 1), RedToBlue((39.5 - 30) / 20), 2)) << std::hex << pixels.Straight(39, 1);
+    EXPECT_TRUE(NearPixel(pixels.Straight(39, 1), RedToBlue((39.5 - 30) / 20), 2))
+        << std::hex << pixels.Straight(39, 1);
 }
 
 // A 2 x 2 image: red, green over blue, white.

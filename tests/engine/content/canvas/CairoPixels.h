@@ -37,8 +37,8 @@ public:
     uint32_t Premultiplied(int x, int y) const
     {
         cairo_surface_flush(m_surface.get());
-        const unsigned char* row =
-            cairo_image_surface_get_data(m_surface.get()) + y * cairo_image_surface_get_stride(m_surface.get());
+        const unsigned char* row = cairo_image_surface_get_data(m_surface.get()) +
+                                   y * cairo_image_surface_get_stride(m_surface.get());
         return reinterpret_cast<const uint32_t*>(row)[x];
     }
     int Alpha(int x, int y) const { return static_cast<int>(Premultiplied(x, y) >> 24); }

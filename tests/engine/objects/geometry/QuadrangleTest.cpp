@@ -58,11 +58,9 @@ TEST(Quadrangle, ContainsOnlyPointsStrictlyInside)
         bool inside;
     };
     const Case cases[] = {
-        {{5, 2}, true},     {{0.01f, 0.01f}, true}, {{9.99f, 3.99f}, true},
-        {{0, 0}, false},    {{10, 4}, false},       {{0, 4}, false},
-        {{10, 0}, false},   {{5, 0}, false},        {{5, 4}, false},
-        {{0, 2}, false},    {{10, 2}, false},       {{-1, 2}, false},
-        {{5, 4.01f}, false}, {{11, 5}, false},
+        {{5, 2}, true},   {{0.01f, 0.01f}, true}, {{9.99f, 3.99f}, true}, {{0, 0}, false},  {{10, 4}, false},
+        {{0, 4}, false},  {{10, 0}, false},       {{5, 0}, false},        {{5, 4}, false},  {{0, 2}, false},
+        {{10, 2}, false}, {{-1, 2}, false},       {{5, 4.01f}, false},    {{11, 5}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(box.ContainsPoint(c.point), c.inside) << c.point.x << ", " << c.point.y;
@@ -93,9 +91,9 @@ TEST(Quadrangle, DistanceToEdgesAndSegments)
         float distance;
     };
     const Case cases[] = {
-        {{5, 3}, {0, 0}, {10, 0}, 3},    // foot inside the segment
-        {{-3, 4}, {0, 0}, {10, 0}, 5},   // before a
-        {{13, -4}, {0, 0}, {10, 0}, 5},  // beyond b
+        {{5, 3}, {0, 0}, {10, 0}, 3},              // foot inside the segment
+        {{-3, 4}, {0, 0}, {10, 0}, 5},             // before a
+        {{13, -4}, {0, 0}, {10, 0}, 5},            // beyond b
         {{3, 4}, {2, 2}, {2, 2}, std::sqrt(5.0f)}, // a segment of length 0
         {{0, 2}, {-1, -1}, {1, 1}, std::sqrt(2.0f)},
     };
@@ -113,8 +111,8 @@ TEST(Quadrangle, AroundSegmentCoversTheSegmentAndItsMargin)
     EXPECT_FLOAT_EQ(box.y2, 2);
     EXPECT_TRUE(flat.ContainsPoint({-1.9f, 1.9f}));
     EXPECT_TRUE(flat.ContainsPoint({11.9f, -1.9f}));
-    EXPECT_FALSE(flat.ContainsPoint({12, 0}));  // on the far edge
-    EXPECT_FALSE(flat.ContainsPoint({5, -2}));  // on a long edge
+    EXPECT_FALSE(flat.ContainsPoint({12, 0})); // on the far edge
+    EXPECT_FALSE(flat.ContainsPoint({5, -2})); // on a long edge
 
     // A slanted segment: the quadrangle is as long as the segment plus both margins and twice
     // the margin wide, and every corner lies at the margin from the segment's line.
