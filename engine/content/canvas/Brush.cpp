@@ -108,10 +108,8 @@ void Brush::MatrixChanged()
 {
     if (m_kind == Kind::Solid)
         return;
-    float a, b, c, d, e, f;
-    m_matrix.GetValues(a, b, c, d, e, f);
     cairo_matrix_t toPattern;
-    cairo_matrix_init(&toPattern, a, b, c, d, e, f);
+    m_matrix.ToCairo(toPattern);
     // cairo's pattern matrix maps user space to pattern space: the inverse of the brush's.
     if (cairo_matrix_invert(&toPattern) == CAIRO_STATUS_SUCCESS)
         cairo_pattern_set_matrix(m_pattern.get(), &toPattern);

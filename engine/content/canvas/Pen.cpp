@@ -60,10 +60,8 @@ void Pen::Stroke(cairo_t* context) const
         cairo_identity_matrix(context);
         unit = 1.0f;
     } else {
-        float a, b, c, d, e, f;
-        m_matrix.GetValues(a, b, c, d, e, f);
         cairo_matrix_t penMatrix;
-        cairo_matrix_init(&penMatrix, a, b, c, d, e, f);
+        m_matrix.ToCairo(penMatrix);
         // A singular matrix would put the context into an error state for good: the stroke is
         // then measured in the user space alone.
         cairo_matrix_t inverse = penMatrix;

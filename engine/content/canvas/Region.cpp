@@ -100,10 +100,8 @@ CairoSurface Region::Rasterise(int width, int height, const Matrix& toDevice, bo
 {
     CairoSurface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(width, 0), std::max(height, 0)));
     CairoContext context(cairo_create(mask.get()));
-    float a, b, c, d, e, f;
-    toDevice.GetValues(a, b, c, d, e, f);
     cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, a, b, c, d, e, f);
+    toDevice.ToCairo(matrix);
     cairo_matrix_t inverse = matrix;
     // A map without an inverse flattens the region to nothing.
     if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "engine/content/canvas/CairoHandles.h"
-#include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk::Test {
 
@@ -23,15 +22,6 @@ public:
     cairo_t* Context() const { return m_context.get(); }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-
-    void SetMatrix(const Matrix& matrix)
-    {
-        float a, b, c, d, e, f;
-        matrix.GetValues(a, b, c, d, e, f);
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, a, b, c, d, e, f);
-        cairo_set_matrix(Context(), &m);
-    }
 
     // The pixel as cairo stores it: premultiplied ARGB.
     uint32_t Premultiplied(int x, int y) const
