@@ -143,6 +143,22 @@ CAString PDFDate::ToDisplayStringWithSeconds() const
     return text;
 }
 
+CAString PDFDate::ToLongDisplayString() const
+{
+    CAString text = FormatNumber(day, 2);
+    text += ".";
+    text += FormatNumber(month, 2);
+    text += ".";
+    text += FormatNumber(year, 4);
+    text += " ";
+    text += FormatNumber(hour, 2);
+    text += ":";
+    text += FormatNumber(minute, 2);
+    text += ":";
+    text += FormatNumber(second, 2);
+    return text;
+}
+
 CAString PDFDate::FormatNumber(int32_t value, int32_t width)
 {
     // Widened first: the absolute value of the smallest 32-bit integer does not fit in 32 bits.

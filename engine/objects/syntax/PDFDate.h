@@ -50,6 +50,8 @@ public:
     // "YYYY.MM.DD HH:mm", and with ":SS" appended.
     CAString ToDisplayString() const;
     CAString ToDisplayStringWithSeconds() const;
+    // "DD.MM.YYYY HH:mm:SS", as the document properties show a date.
+    CAString ToLongDisplayString() const;
 
     // The absolute value in decimal, padded with zeros on the left to the width; 0 gives "00"
     // whatever the width.

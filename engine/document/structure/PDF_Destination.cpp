@@ -1,0 +1,139 @@
+#include "engine/document/structure/PDF_Destination.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/syntax/Advanced_PDF_Objects.h"
+
+namespace Zelk {
+
+CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
+{
+    const PDFObjectArray* array = wrapper.Get_Array(file);
+    if (!array || array->Count() < 2)
+        ThrowDecorated<COutline_Hierarchy_Exception>(38, "Destination array is broken");
+    // The values after the fit name; anything but a number counts as 0 (null among them).
+    std::vector<float> numbers;
+    for (int32_t at = 2; at < array->Count(); ++at) {
+        const PDFObject* element = array->At(at);
+        const PDFObjectNumber* number = ObjectCast<PDFObjectInt>(element);
+        if (!number)
+            number = ObjectCast<PDFObjectReal>(element);
+        numbers.push_back(number ? number->GetReal() : 0.0f);
+    }
+
+    const PDFObject* page = array->At(0);
+    if (const auto* reference = ObjectCast<PDFObjectReference>(page)) {
+        m_pageReference = CloneAs(*reference);
+    } else if (const auto* index = ObjectCast<PDFObjectInt>(page)) {
+        m_pageIndex = static_cast<int32_t>(std::clamp<int64_t>(
+            index->GetInteger(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+        m_pageByIndex = true;
+    } else {
+        return;
+    }
+
+    const auto* name = ObjectCast<PDFObjectName>(array->At(1));
+    if (!name)
+        ThrowDecorated<COutline_Hierarchy_Exception>(38, "Destination type not Name");
+    const CAString& fit = name->GetName();
+    switch (array->Count()) {
+    case 2:
+        if (fit.EqualsText("Fit"))
+            m_fit = kFit;
+        else if (fit.EqualsText("FitB"))
+            m_fit = kFitB;
+        else
+            ThrowDecorated<COutline_Hierarchy_Exception>(38, "Unknown Destination format");
+        break;
+    case 3:
+        if (fit.EqualsText("FitH") || fit.EqualsText("FitBH")) {
+            m_fit = fit.EqualsText("FitH") ? kFitH : kFitBH;
+            m_top = numbers[0];
+        } else if (fit.EqualsText("FitV") || fit.EqualsText("FitBV")) {
+            m_fit = fit.EqualsText("FitV") ? kFitV : kFitBV;
+            m_left = numbers[0];
+        } else {
+            ThrowDecorated<COutline_Hierarchy_Exception>(38, "Unknown Destination format");
+        }
+        break;
+    case 5:
+        if (fit.EqualsText("XYZ")) {
+            m_left = numbers[0];
+            m_top = numbers[1];
+            m_zoom = numbers[2];
+        }
+        break;
+    case 6:
+        if (fit.EqualsText("FitR")) {
+            m_fit = kFitR;
+            m_left = numbers[0];
+            m_bottom = numbers[1];
+            m_right = numbers[2];
+            m_top = numbers[3];
+        }
+        break;
+    default:
+        ThrowDecorated<COutline_Hierarchy_Exception>(38, "Wrong Destination Array Count");
+    }
+}
+
+std::unique_ptr<PDFObjectArray> CPDF_Destination::ToArray() const
+{
+    auto array = std::make_unique<PDFObjectArray>();
+    if (m_pageReference)
+        array->AddClone(*m_pageReference);
+    else
+        array->Add(std::make_unique<PDFObjectInt>(m_pageIndex));
+    // 0 stands for a value left unspecified.
+    auto optional = [&](float value) {
+        if (value == 0.0f)
+            array->Add(std::make_unique<PDFObjectNull>());
+        else
+            array->Add(std::make_unique<PDFObjectReal>(value));
+    };
+    auto real = [&](float value) { array->Add(std::make_unique<PDFObjectReal>(value)); };
+    auto name = [&](const char* text) { array->Add(std::make_unique<PDFObjectName>(text)); };
+    switch (m_fit) {
+    case kFit:
+        name("Fit");
+        break;
+    case kFitH:
+        name("FitH");
+        optional(m_top);
+        break;
+    case kFitV:
+        name("FitV");
+        optional(m_left);
+        break;
+    case kFitR:
+        name("FitR");
+        real(m_left);
+        real(m_bottom);
+        real(m_right);
+        real(m_top);
+        break;
+    case kFitB:
+        name("FitB");
+        break;
+    case kFitBH:
+        name("FitBH");
+        optional(m_top);
+        break;
+    case kFitBV:
+        name("FitBV");
+        optional(m_left);
+        break;
+    default:
+        name("XYZ");
+        optional(m_left);
+        optional(m_top);
+        optional(m_zoom);
+        break;
+    }
+    return array;
+}
+
+} // namespace Zelk

@@ -1,0 +1,32 @@
+#pragma once
+
+// The object a document structure reads in place of a value that may be a reference: the value
+// itself, or the file's object of the reference, kept alive for as long as the record lives.
+#include <memory>
+
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+
+namespace Zelk {
+
+struct ResolvedObject
+{
+    // Null for a null value; the file's shared null for a reference to no object.
+    ResolvedObject(const PDFObject* value, CPDF_File& file)
+    {
+        if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
+            held = file.LoadObjByRef(*reference);
+            object = held.get();
+        } else {
+            object = value;
+        }
+    }
+    ResolvedObject() = default;
+
+    template <class T> const T* As() const { return ObjectCast<T>(object); }
+
+    std::shared_ptr<PDFObject> held;
+    const PDFObject* object = nullptr;
+};
+
+} // namespace Zelk

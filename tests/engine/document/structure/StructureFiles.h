@@ -1,0 +1,149 @@
+#pragma once
+
+// Files for the document-structure tests: a small document made from numbered objects and
+// opened through the engine's reader, the catalog changed as the document changes it, a save
+// through the whole-file writer, and what the peers read back.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/io/Disk_File.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/OpenedFiles.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace ZelkTest {
+
+// The catalog is object 1, with the pages 2 and pageCount pages from object 3 on; other objects
+// from number 20 on are the test's. The trailer refers to Info 19 when the test sets it.
+class StructureFile
+{
+public:
+    explicit StructureFile(std::string catalogEntries = "", int pageCount = 1) : m_folder("structure")
+    {
+        std::string kids;
+        for (int page = 0; page < pageCount; ++page) {
+            kids += std::to_string(3 + page) + " 0 R ";
+            m_builder.SetObject(3 + page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+        }
+        m_builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
+        m_builder.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) +
+                                   " >>");
+    }
+
+    void SetObject(int number, std::string body) { m_builder.SetObject(number, std::move(body)); }
+
+    // Writes the file and opens it (the trailer's other entries given).
+    Zelk::CPDF_File& Open(const std::string& trailerEntries = "")
+    {
+        WriteFile(Path(), m_builder.Build("/Root 1 0 R " + trailerEntries));
+        m_open = ZelkTest::Open(Path().string());
+        return m_open->file;
+    }
+
+    std::filesystem::path Path() const { return m_folder / "in.pdf"; }
+    const ScratchFolder& Folder() const { return m_folder; }
+
+private:
+    ScratchFolder m_folder;
+    PdfBuilder m_builder;
+    std::unique_ptr<OpenFile> m_open;
+};
+
+// The catalog of an open file (lent by its cache), marked changed so that a save writes it.
+inline Zelk::PDFObjectDictionary* CatalogOf(Zelk::CPDF_File& file)
+{
+    const auto* root = Zelk::ObjectCast<Zelk::PDFObjectReference>(file.GetXrefTable()->GetRoot());
+    if (!root)
+        return nullptr;
+    auto* catalog = Zelk::ObjectCast<Zelk::PDFObjectDictionary>(file.LoadObjByRef(*root).get());
+    file.MarkChanged(root->GetObjectNumber());
+    return catalog;
+}
+
+// Writes the whole file to the path through the engine's writer; false when the save failed.
+inline bool SaveFile(Zelk::CPDF_File& file, const std::filesystem::path& path)
+{
+    Zelk::CDisk_File output;
+    if (!output.Create(WidePath(path)))
+        return false;
+    const bool saved = file.Save(output);
+    return output.Close() && saved;
+}
+
+// qpdf --check: "" when it finds the file sound, else what it said. The writer keeps the input's
+// trailer Size, which counts the cross-reference stream of an input that had one; qpdf's warning
+// that Size is above the highest number written is the one warning let through.
+inline std::string QpdfCheckFailure(const std::filesystem::path& path, const std::string& password = "")
+{
+    std::vector<std::string> command{"qpdf", "--check"};
+    if (!password.empty())
+        command.push_back("--password=" + password);
+    command.push_back(path.string());
+    ProcessResult result = RunProcess(command, 60);
+    const std::string said = result.output + result.errorOutput;
+    if (result.exitCode == 0)
+        return std::string();
+    if (result.exitCode == 3) {
+        size_t warnings = 0;
+        size_t sizeWarnings = 0;
+        for (size_t at = said.find("WARNING: "); at != std::string::npos;
+             at = said.find("WARNING: ", at + 1)) {
+            ++warnings;
+            const size_t end = said.find('\n', at);
+            if (said.substr(at, end - at).find("is not one plus the highest object number") !=
+                std::string::npos)
+                ++sizeWarnings;
+        }
+        if (warnings > 0 && warnings == sizeWarnings)
+            return std::string();
+    }
+    return said;
+}
+
+// The sound corpus files that carry any of the tags and open with the listed password.
+inline std::vector<CorpusFile> SoundCorpusFilesTagged(const std::vector<std::string>& tags)
+{
+    std::vector<CorpusFile> files;
+    for (const CorpusFile& entry : CorpusFiles()) {
+        bool tagged = false;
+        for (const std::string& tag : tags)
+            tagged = tagged || entry.HasTag(tag);
+        if (tagged && !entry.HasTag("damaged") && entry.qpdfCheck == "ok" &&
+            CorpusFile::Password(entry.userPassword))
+            files.push_back(entry);
+    }
+    return files;
+}
+
+// A corpus file opened with its password; null when the reader refuses it.
+inline std::unique_ptr<OpenFile> OpenCorpusFile(const CorpusFile& entry)
+{
+    const std::string path = CorpusPath(entry);
+    try {
+        return entry.IsEncrypted() ? OpenWithPassword(path, *CorpusFile::Password(entry.userPassword))
+                                   : Open(path);
+    } catch (const Zelk::CZelk_Exception&) {
+        return nullptr;
+    }
+}
+
+// The name trees and page labels of a file as qpdf reads them (see qpdf_structure.py).
+inline std::string QpdfStructure(const std::filesystem::path& path, const std::string& password = "")
+{
+    std::vector<std::string> command{
+        "python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/engine/document/structure/qpdf_structure.py",
+        path.string()};
+    if (!password.empty())
+        command.push_back(password);
+    ProcessResult result = RunProcess(command, 60);
+    return result.exitCode == 0 ? result.output : "failed: " + result.errorOutput;
+}
+
+} // namespace ZelkTest
