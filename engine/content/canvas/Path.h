@@ -12,7 +12,12 @@
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/geometry/Point.h"
 
+// cairo's context, declared as cairo declares it, so that this header does not pull in cairo.
+typedef struct _cairo cairo_t;
+
 namespace Zelk {
+
+class Rectangle;
 
 // What a point of a path is. A figure begins with a Start point; a Bezier segment is three
 // points in a row (two control points and the end point). Close marks the last point of a
@@ -65,8 +70,27 @@ public:
     // A cubic Bézier curve from (x1, y1) through the control points (x2, y2) and (x3, y3) to
     // (x4, y4); joined to the figure as AddLine joins a line.
     void AddBezier(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+    void AddLinePoints(const Point& from, const Point& to) { AddLine(from.x, from.y, to.x, to.y); }
+    void AddBezierPoints(const Point& start, const Point& control1, const Point& control2, const Point& end)
+    {
+        AddBezier(start.x, start.y, control1.x, control1.y, control2.x, control2.y, end.x, end.y);
+    }
+    // A closed figure of its own: the rectangle at (min x, min y) with the absolute width and
+    // height, whichever order the corners come in.
+    void AddRectangle(float x1, float y1, float x2, float y2);
+    // A closed figure of its own: the rectangle at (x1, y1) with width |x2 − x1| and height
+    // |y2 − y1|; (x1, y1) is its corner also when it is not the smaller one.
+    void AddRectangleRect(const Rectangle& rectangle);
+    // Appends the other path's figures as they are, never joined to this path's last figure; an
+    // open last figure of the other path stays open for the next segment. The other path may be
+    // this one.
+    void AddPath(const Path& other);
+    // A new path with the same points, figures and fill mode, and the identity matrix.
+    std::shared_ptr<Path> Clone() const;
 
     int32_t GetFillMode() const { return m_fillMode; }
+    void SetFillMode(int32_t fillMode) { m_fillMode = fillMode; }
+    bool IsWinding() const { return m_fillMode != kFillAlternate; }
     Matrix& GetMatrix() { return m_matrix; }
     const Matrix& GetMatrix() const { return m_matrix; }
 
@@ -77,9 +101,15 @@ public:
     // The number of figures (Start points).
     int32_t GetFigureCount() const;
 
+    // Appends the figures to cairo's current path, in the context's user space, and sets the
+    // context's fill rule to this path's fill mode. The path held by cairo is not cleared first.
+    void Replay(cairo_t* context) const;
+
 private:
     // Begins a new figure at p, or joins p to the current one by a line.
     void MoveOrJoin(const Point& p);
+    // A closed figure of four corners from (x, y) on.
+    void AddRectangleAt(float x, float y, float width, float height);
 
     int32_t m_fillMode;
     Matrix m_matrix{this};

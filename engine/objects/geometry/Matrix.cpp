@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/Rectangle.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 
@@ -44,6 +44,11 @@ Matrix Matrix::ConstructFromCairo(const cairo_matrix_t& matrix)
     return Matrix(static_cast<float>(matrix.xx), static_cast<float>(matrix.yx), static_cast<float>(matrix.xy),
                   static_cast<float>(matrix.yy), static_cast<float>(matrix.x0),
                   static_cast<float>(matrix.y0));
+}
+
+void Matrix::ToCairo(cairo_matrix_t& matrix) const
+{
+    cairo_matrix_init(&matrix, m_a, m_b, m_c, m_d, m_e, m_f);
 }
 
 Matrix& Matrix::operator=(const Matrix& other)

@@ -53,6 +53,8 @@ public:
     }
     // The six values of a cairo matrix (xx yx xy yy x0 y0), no listener.
     static Matrix ConstructFromCairo(const cairo_matrix_t& matrix);
+    // The six values as a cairo matrix.
+    void ToCairo(cairo_matrix_t& matrix) const;
 
     // Takes the other's six values, keeps its own listener and tells it, also when assigned to itself.
     Matrix& operator=(const Matrix& other);

@@ -39,6 +39,25 @@ struct Point
 
     friend Point operator-(const Point& p, const Point& q) { return {p.x - q.x, p.y - q.y}; }
     friend Point operator-(const Point& p) { return {-p.x, -p.y}; }
+
+    // The Euclidean distance between the two points.
+    float Distance(const Point& other) const { return std::hypot(x - other.x, y - other.y); }
+
+    // The distance from this point to the segment a-b: to the nearer end when the foot of the
+    // perpendicular falls outside the segment, else to the foot. A segment of length 0 gives the
+    // distance to a.
+    float DistanceToSegment(const Point& a, const Point& b) const
+    {
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        const float m = (x - a.x) * dx + (y - a.y) * dy;
+        if (m <= 0.0f)
+            return Distance(a);
+        const float r = dx * dx + dy * dy;
+        if (m >= r)
+            return Distance(b);
+        const float t = m / r;
+        return Distance({a.x + dx * t, a.y + dy * t});
+    }
 };
 
 // Scales the vector to length 1; the zero vector stays (0, 0).

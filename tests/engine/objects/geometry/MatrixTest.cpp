@@ -10,9 +10,9 @@
 
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Matrix.h"
-#include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/Rectangle.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 using namespace Zelk;
 
@@ -357,6 +357,16 @@ TEST(Matrix, AgreesWithCairo)
         EXPECT_NEAR(mapped.y, y, 1e-4);
     }
     EXPECT_EQ(ours, Matrix::ConstructFromCairo(product));
+
+    // And back: the six values as cairo's.
+    cairo_matrix_t back;
+    ours.ToCairo(back);
+    EXPECT_NEAR(back.xx, product.xx, 1e-5);
+    EXPECT_NEAR(back.yx, product.yx, 1e-5);
+    EXPECT_NEAR(back.xy, product.xy, 1e-5);
+    EXPECT_NEAR(back.yy, product.yy, 1e-5);
+    EXPECT_NEAR(back.x0, product.x0, 1e-4);
+    EXPECT_NEAR(back.y0, product.y0, 1e-4);
 }
 
 TEST(Matrix, SetFromPdfArray)

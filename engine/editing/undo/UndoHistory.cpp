@@ -1,0 +1,42 @@
+#include "engine/editing/undo/UndoHistory.h"
+
+namespace Zelk {
+
+int32_t UndoHistory::Push(std::unique_ptr<RollableAction> action)
+{
+    if (!action)
+        return m_current;
+    // The undone actions above the current one can no longer be redone.
+    m_actions.resize(static_cast<size_t>(m_current + 1));
+    m_actions.push_back(std::move(action));
+    m_top = m_current = m_current + 1;
+    return m_current;
+}
+
+ActionLocation UndoHistory::Undo(Document* document)
+{
+    if (m_current == -1)
+        return {};
+    RollableAction& action = *m_actions[static_cast<size_t>(m_current)];
+    action.Undo(document);
+    --m_current;
+    return action.GetLocationAfterUndo();
+}
+
+ActionLocation UndoHistory::Redo(Document* document)
+{
+    if (m_current == m_top)
+        return {};
+    ++m_current;
+    RollableAction& action = *m_actions[static_cast<size_t>(m_current)];
+    action.Do(document);
+    return action.GetLocationAfterRedo();
+}
+
+void UndoHistory::Clear()
+{
+    m_actions.clear();
+    m_current = m_top = -1;
+}
+
+} // namespace Zelk

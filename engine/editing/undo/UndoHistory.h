@@ -1,0 +1,48 @@
+#pragma once
+
+// UndoHistory: the document's linear list of recorded edits with a current position. It owns
+// the actions; recording never performs (the recorder has made the change already, or calls Do
+// itself). Undo and Redo move the position by one and perform the action there.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/editing/undo/RollableAction.h"
+
+namespace Zelk {
+
+class UndoHistory
+{
+public:
+    UndoHistory() = default;
+    UndoHistory(const UndoHistory&) = delete;
+    UndoHistory& operator=(const UndoHistory&) = delete;
+
+    // Records an action that is in its done state, discarding the undone actions above the
+    // current one; returns the new current index.
+    int32_t Push(std::unique_ptr<RollableAction> action);
+    // Undoes the current action and steps back; {−1, UnsetPoint} and no change when nothing is
+    // done. An exception of the action leaves the position as it was.
+    ActionLocation Undo(Document* document);
+    // Steps forward and does that action again; {−1, UnsetPoint} when nothing is undone. The
+    // position has moved when the action raises.
+    ActionLocation Redo(Document* document);
+
+    bool CanUndo() const { return HasActions() && m_current != -1; }
+    bool CanRedo() const { return HasActions() && m_current != m_top; }
+    bool HasActions() const { return !m_actions.empty(); }
+    // Deletes every action; both indices become −1.
+    void Clear();
+
+    // The last action in its done state, −1 when none is; the last recorded, −1 when empty.
+    int32_t GetCurrent() const { return m_current; }
+    int32_t GetTop() const { return m_top; }
+    int32_t Count() const { return static_cast<int32_t>(m_actions.size()); }
+
+private:
+    std::vector<std::unique_ptr<RollableAction>> m_actions;
+    int32_t m_current = -1;
+    int32_t m_top = -1;
+};
+
+} // namespace Zelk
