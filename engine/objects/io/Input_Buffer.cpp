@@ -102,7 +102,7 @@ bool CInput_Buffer::SkipEndOfLine()
 // --- file variant ---
 
 CFile_Input_Buffer::CFile_Input_Buffer(int64_t startOffset, CDisk_File& file, int32_t blockSize)
-    : CInput_Buffer(startOffset, blockSize), m_file(file), m_blockStart(startOffset)
+    : CBlock_Input_Buffer(startOffset, blockSize), m_file(file)
 {
     if (!t_spareBlocks.empty()) {
         m_block = std::move(t_spareBlocks.back());
@@ -132,19 +132,19 @@ bool CFile_Input_Buffer::LoadBlock(int64_t start, int64_t length)
     return got > 0;
 }
 
-bool CFile_Input_Buffer::ReadNext()
+bool CBlock_Input_Buffer::ReadNext()
 {
     int64_t position = m_blockStart + m_index;
     m_index = 0;
     return LoadBlock(position, m_blockSize);
 }
 
-bool CFile_Input_Buffer::ReadPrev()
+bool CBlock_Input_Buffer::ReadPrev()
 {
     // The new block ends with the byte at the current position, so that stepping backwards
     // continues without a gap; it starts at most one block earlier and never before 0.
     const int64_t position = m_blockStart + m_index;
-    if (position >= 0 && position < m_file.GetSize()) {
+    if (position >= 0 && position < SourceSize()) {
         const int64_t start = std::max<int64_t>(0, position + 1 - m_blockSize);
         if (LoadBlock(start, position + 1 - start) && position - start < m_size) {
             m_index = position - start;
@@ -158,7 +158,7 @@ bool CFile_Input_Buffer::ReadPrev()
     return false;
 }
 
-void CFile_Input_Buffer::PopMark()
+void CBlock_Input_Buffer::PopMark()
 {
     int64_t target = m_positions[0];
     if (m_markCount > 0)
@@ -171,13 +171,19 @@ void CFile_Input_Buffer::PopMark()
     LoadBlock(target, m_blockSize);
 }
 
-bool CFile_Input_Buffer::IsExhausted() const
+bool CBlock_Input_Buffer::IsExhausted() const
 {
-    if (!m_file.IsOpen())
+    const int64_t size = SourceSize();
+    if (size < 0)
         return true;
     if (HasByteAtIndex())
         return false;
-    return Tell() >= m_file.GetSize();
+    return Tell() >= size;
+}
+
+int64_t CFile_Input_Buffer::SourceSize() const
+{
+    return m_file.IsOpen() ? m_file.GetSize() : -1;
 }
 
 // --- memory variant ---

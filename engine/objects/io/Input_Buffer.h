@@ -74,7 +74,39 @@ protected:
     uint8_t m_markCount = 0;
 };
 
-class CFile_Input_Buffer : public CInput_Buffer
+// CBlock_Input_Buffer: reads a source a block at a time, forwards and backwards; the kinds of
+// source supply their size and how a block is loaded.
+class CBlock_Input_Buffer : public CInput_Buffer
+{
+public:
+    // With no saved position, returns to the start offset.
+    void PopMark() override;
+    int64_t Tell() const override { return m_blockStart + m_index; }
+    bool ReadNext() override;
+    bool ReadPrev() override;
+    // True when the source cannot be read or the position has reached its present size.
+    bool IsExhausted() const override;
+
+    // The source offset of the current block and the bytes it holds (for inspection).
+    int64_t GetBlockStart() const { return m_blockStart; }
+    int64_t GetBlockLength() const { return m_size; }
+
+protected:
+    CBlock_Input_Buffer(int64_t startOffset, int32_t blockSize)
+        : CInput_Buffer(startOffset, blockSize), m_blockStart(startOffset)
+    {
+    }
+
+    // Makes the block [start, start + length) of the source the current one, as far as it
+    // exists: sets m_blockStart, m_block and m_size, and tells whether any byte was loaded.
+    virtual bool LoadBlock(int64_t start, int64_t length) = 0;
+    // The source's present size; negative when it cannot be read.
+    virtual int64_t SourceSize() const = 0;
+
+    int64_t m_blockStart;
+};
+
+class CFile_Input_Buffer : public CBlock_Input_Buffer
 {
 public:
     // Reads the file from startOffset in blocks of blockSize bytes (4096 when 0 or less) and
@@ -83,24 +115,11 @@ public:
     CFile_Input_Buffer(int64_t startOffset, CDisk_File& file, int32_t blockSize = 0);
     ~CFile_Input_Buffer() override;
 
-    // With no saved position, returns to the start offset.
-    void PopMark() override;
-    int64_t Tell() const override { return m_blockStart + m_index; }
-    bool ReadNext() override;
-    bool ReadPrev() override;
-    // True when the file is not open or the position has reached the file's present size.
-    bool IsExhausted() const override;
-
-    // The file offset of the current block and the bytes it holds (for inspection).
-    int64_t GetBlockStart() const { return m_blockStart; }
-    int64_t GetBlockLength() const { return m_size; }
-
 private:
-    // Makes the block [start, start + length) of the file the current one, as far as it exists.
-    bool LoadBlock(int64_t start, int64_t length);
+    bool LoadBlock(int64_t start, int64_t length) override;
+    int64_t SourceSize() const override;
 
     CDisk_File& m_file;
-    int64_t m_blockStart;
 };
 
 class CMemory_Input_Buffer : public CInput_Buffer

@@ -10,24 +10,17 @@
 
 namespace Zelk {
 
-class CSpan_Input_Buffer : public CInput_Buffer
+class CSpan_Input_Buffer : public CBlock_Input_Buffer
 {
 public:
     // Reads data from startOffset on, in blocks of 4096 bytes.
     CSpan_Input_Buffer(std::span<const char> data, int64_t startOffset);
 
-    // With no saved position, returns to the start offset.
-    void PopMark() override;
-    int64_t Tell() const override { return m_blockStart + m_index; }
-    bool ReadNext() override;
-    bool ReadPrev() override;
-    bool IsExhausted() const override;
-
 private:
-    bool LoadBlock(int64_t start, int64_t length);
+    bool LoadBlock(int64_t start, int64_t length) override;
+    int64_t SourceSize() const override { return static_cast<int64_t>(m_data.size()); }
 
     std::span<const char> m_data;
-    int64_t m_blockStart;
 };
 
 } // namespace Zelk
