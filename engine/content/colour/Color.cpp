@@ -231,7 +231,8 @@ ColorLab::ColorLab(std::shared_ptr<ColorSpace> space, float l, float a, float b)
 
 uint32_t ColorLab::ToARGB(float alpha) const
 {
-    return CC::LabToARGB(CC::AlphaBits(alpha), ColorSpaceLab::ParametersOf(GetColorSpace().get()), m_l, m_a, m_b);
+    return CC::LabToARGB(CC::AlphaBits(alpha), ColorSpaceLab::ParametersOf(GetColorSpace().get()), m_l, m_a,
+                         m_b);
 }
 
 // ---- Indexed, Separation, DeviceN: through the base or alternate colour ----

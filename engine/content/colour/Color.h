@@ -240,7 +240,8 @@ private:
 class ColorDeviceN : public Color
 {
 public:
-    ColorDeviceN(std::shared_ptr<ColorSpace> space, ZelkList<float> components, std::shared_ptr<Color> alternate)
+    ColorDeviceN(std::shared_ptr<ColorSpace> space, ZelkList<float> components,
+                 std::shared_ptr<Color> alternate)
         : Color(std::move(space)), m_components(std::move(components)), m_alternate(std::move(alternate))
     {
     }
@@ -263,7 +264,8 @@ class ColorPattern : public Color
 public:
     ColorPattern(std::shared_ptr<ColorSpace> space, const CAString& name, std::shared_ptr<CPattern> pattern,
                  std::shared_ptr<Color> underlying)
-        : Color(std::move(space)), m_name(name), m_pattern(std::move(pattern)), m_underlying(std::move(underlying))
+        : Color(std::move(space)), m_name(name), m_pattern(std::move(pattern)),
+          m_underlying(std::move(underlying))
     {
     }
 

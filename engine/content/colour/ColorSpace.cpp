@@ -138,7 +138,8 @@ std::shared_ptr<Color> ColorSpaceDeviceGray::MakeColor(const PDFOperator& op)
 
 std::unique_ptr<ColorRowConverter> ColorSpaceDeviceGray::CreateRowConverter(float alpha)
 {
-    return MakePixelRowConverter(1, [a = CC::AlphaBits(alpha)](const float* c) { return CC::GrayToARGB(a, c[0]); });
+    return MakePixelRowConverter(
+        1, [a = CC::AlphaBits(alpha)](const float* c) { return CC::GrayToARGB(a, c[0]); });
 }
 
 std::shared_ptr<CPOP_sc> ColorSpaceDeviceRGB::MakeColorOperator(uint32_t rgb) const
@@ -184,8 +185,8 @@ namespace {
 
 // The numbers of the dictionary's array entry into values, element by element: an entry that is
 // absent or no array, and an element that is no number, keep their defaults.
-template <class T, size_t N> void ReadNumbers(const PDFObjectDictionary& dictionary, const char* key,
-                                              std::array<T, N>& values)
+template <class T, size_t N>
+void ReadNumbers(const PDFObjectDictionary& dictionary, const char* key, std::array<T, N>& values)
 {
     const auto* array = ObjectCast<PDFObjectArray>(dictionary.Get(key));
     if (!array)
@@ -250,7 +251,8 @@ std::shared_ptr<Color> ColorSpaceCalGray::MakeColor(const PDFOperator& op)
 
 std::unique_ptr<ColorRowConverter> ColorSpaceCalGray::CreateRowConverter(float alpha)
 {
-    return MakePixelRowConverter(1, [a = CC::AlphaBits(alpha)](const float* c) { return CC::GrayToARGB(a, c[0]); });
+    return MakePixelRowConverter(
+        1, [a = CC::AlphaBits(alpha)](const float* c) { return CC::GrayToARGB(a, c[0]); });
 }
 
 void ColorSpaceCalRGB::DoLoad(PDFObject& object, Repository&)

@@ -363,7 +363,8 @@ protected:
     void DoUnload() override;
     void LoadAlternateAndTransform(PDFObjectArray& array, Repository& repository);
     // The colour of the inputs and the alternate colour.
-    virtual std::shared_ptr<Color> MakeTinted(std::span<const float> inputs, std::shared_ptr<Color> alternate) = 0;
+    virtual std::shared_ptr<Color> MakeTinted(std::span<const float> inputs,
+                                              std::shared_ptr<Color> alternate) = 0;
 
 private:
     ColorSpaceParts m_parts;
@@ -376,7 +377,8 @@ public:
 
 protected:
     void DoLoad(PDFObject& object, Repository& repository) override;
-    std::shared_ptr<Color> MakeTinted(std::span<const float> inputs, std::shared_ptr<Color> alternate) override;
+    std::shared_ptr<Color> MakeTinted(std::span<const float> inputs,
+                                      std::shared_ptr<Color> alternate) override;
 };
 
 class ColorSpaceDeviceN : public ColorSpaceTinted
@@ -386,7 +388,8 @@ public:
 
 protected:
     void DoLoad(PDFObject& object, Repository& repository) override;
-    std::shared_ptr<Color> MakeTinted(std::span<const float> inputs, std::shared_ptr<Color> alternate) override;
+    std::shared_ptr<Color> MakeTinted(std::span<const float> inputs,
+                                      std::shared_ptr<Color> alternate) override;
 };
 
 } // namespace Zelk

@@ -60,8 +60,10 @@ protected:
         for (size_t start = 0; start < count; start += kChunk) {
             const size_t pixels = std::min(kChunk, count - start);
             for (size_t i = 0; i < pixels; ++i)
-                std::copy_n(components + (start + i) * n, kept, buffer.begin() + static_cast<ptrdiff_t>(i * m));
-            m_inner->Convert(std::span<const float>(buffer.data(), pixels * m), std::span<uint32_t>(argb + start, pixels));
+                std::copy_n(components + (start + i) * n, kept,
+                            buffer.begin() + static_cast<ptrdiff_t>(i * m));
+            m_inner->Convert(std::span<const float>(buffer.data(), pixels * m),
+                             std::span<uint32_t>(argb + start, pixels));
         }
     }
 
@@ -97,7 +99,9 @@ void ColorSpaceICCBased::DoLoad(PDFObject& object, Repository& repository)
     m_alternate = LoadSubSpace(profile->Get("Alternate"), repository);
     if (!m_alternate) {
         ColorSpaceRepository& builtIn = repository.GetColorSpaces();
-        m_alternate = n == 3 ? builtIn.GetDeviceRGB() : n == 4 ? builtIn.GetDeviceCMYK() : builtIn.GetDeviceGray();
+        m_alternate = n == 3   ? builtIn.GetDeviceRGB()
+                      : n == 4 ? builtIn.GetDeviceCMYK()
+                               : builtIn.GetDeviceGray();
     }
     // An N outside what any space has takes the alternate's count, so that samples are still
     // read in whole pixels.
@@ -177,7 +181,8 @@ void ColorSpaceIndexed::EntryComponents(const std::vector<uint8_t>* lookup, int3
     for (int32_t i = 0; i < n && i < static_cast<int32_t>(components.size()); ++i) {
         const int64_t at = static_cast<int64_t>(index) * n + i;
         const bool present = lookup && at >= 0 && at < static_cast<int64_t>(lookup->size());
-        components[static_cast<size_t>(i)] = present ? static_cast<float>((*lookup)[static_cast<size_t>(at)]) / 255.0f : 0.0f;
+        components[static_cast<size_t>(i)] =
+            present ? static_cast<float>((*lookup)[static_cast<size_t>(at)]) / 255.0f : 0.0f;
     }
 }
 
@@ -329,11 +334,13 @@ std::unique_ptr<ColorRowConverter> ColorSpaceIndexed::CreateRowConverter(float a
     // Entries past the end of the table all read as zeros: one palette entry stands for them.
     const int64_t tableEntries =
         n > 0 && parts.lookup ? (static_cast<int64_t>(parts.lookup->size()) + n - 1) / n : 0;
-    const int64_t entries = std::max<int64_t>(1, std::min<int64_t>(static_cast<int64_t>(parts.hival) + 1, tableEntries + 1));
+    const int64_t entries =
+        std::max<int64_t>(1, std::min<int64_t>(static_cast<int64_t>(parts.hival) + 1, tableEntries + 1));
     std::vector<float> components(static_cast<size_t>(entries) * static_cast<size_t>(n), 0.0f);
     for (int64_t i = 0; i < entries; ++i)
-        EntryComponents(parts.lookup.get(), static_cast<int32_t>(i), n,
-                        std::span<float>(components).subspan(static_cast<size_t>(i) * static_cast<size_t>(n)));
+        EntryComponents(
+            parts.lookup.get(), static_cast<int32_t>(i), n,
+            std::span<float>(components).subspan(static_cast<size_t>(i) * static_cast<size_t>(n)));
     std::vector<uint32_t> palette(static_cast<size_t>(entries), 0);
     ConverterFor(*parts.space, n, alpha)->Convert(components, palette);
     return std::make_unique<PaletteConverter>(std::move(palette), parts.hival);
@@ -473,7 +480,8 @@ std::shared_ptr<Color> ColorSpaceSeparation::MakeTinted(std::span<const float> i
     return std::make_shared<ColorSeparation>(Self(), inputs.empty() ? 0.0f : inputs[0], std::move(alternate));
 }
 
-std::shared_ptr<Color> ColorSpaceDeviceN::MakeTinted(std::span<const float> inputs, std::shared_ptr<Color> alternate)
+std::shared_ptr<Color> ColorSpaceDeviceN::MakeTinted(std::span<const float> inputs,
+                                                     std::shared_ptr<Color> alternate)
 {
     ZelkList<float> components;
     for (float input : inputs)
@@ -488,7 +496,8 @@ namespace {
 class TintConverter final : public ColorRowConverter
 {
 public:
-    TintConverter(int32_t n, std::shared_ptr<const CPDF_Function> function, std::unique_ptr<ColorRowConverter> alternate)
+    TintConverter(int32_t n, std::shared_ptr<const CPDF_Function> function,
+                  std::unique_ptr<ColorRowConverter> alternate)
         : ColorRowConverter(n), m_function(std::move(function)), m_alternate(std::move(alternate))
     {
     }

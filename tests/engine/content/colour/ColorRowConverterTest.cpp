@@ -20,7 +20,8 @@ FixtureObjects ConvertersFile()
         {12, "[/Lab<</WhitePoint[0.9642 1 0.8249]/Range[-128 127 -100 90]>>]"},
         {13, "[/Indexed/DeviceRGB 3<FF0000 00FF00 0000FF 808080>]"},
         {14, "[/Indexed/DeviceCMYK 200<00FF00FF 80808080 01>]"},
-        {15, "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0.2 1 0.7 0.1]/N 2.2>>]"},
+        {15,
+         "[/Separation/Spot/DeviceCMYK<</FunctionType 2/Domain[0 1]/C0[0 0 0 0]/C1[0.2 1 0.7 0.1]/N 2.2>>]"},
         {16, "[/DeviceN[/A/B/C/D/E]/DeviceCMYK 40 0 R]"},
         {17, "[/ICCBased 41 0 R]"},
         {18, "[/ICCBased 42 0 R]"},
@@ -48,7 +49,7 @@ struct SpaceCase
 {
     const char* name;
     std::shared_ptr<ColorSpace> space;
-    float low;  // components are drawn from low ... high
+    float low; // components are drawn from low ... high
     float high;
 };
 

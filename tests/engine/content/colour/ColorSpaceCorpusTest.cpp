@@ -125,7 +125,8 @@ TEST_P(ColorSpaceCorpus, EverySpaceLoadsAndConverts)
         std::vector<uint32_t> argb(4);
         ASSERT_NO_THROW(space->CreateRowConverter()->Convert(row, argb));
         for (size_t i = 0; i < 4; ++i)
-            EXPECT_EQ(argb[i], ARGBOf(*space, std::vector<float>(row.begin() + i * n, row.begin() + (i + 1) * n)));
+            EXPECT_EQ(argb[i],
+                      ARGBOf(*space, std::vector<float>(row.begin() + i * n, row.begin() + (i + 1) * n)));
     }
     const std::pair<const char*, int32_t> tagged[] = {
         {"cs-indexed", ECS_Indexed},       {"cs-iccbased", ECS_ICCBased}, {"cs-lab", ECS_Lab},

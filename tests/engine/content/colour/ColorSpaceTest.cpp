@@ -121,7 +121,8 @@ TEST(ColorSpaceLoad, FamiliesReadTheirParameters)
     EXPECT_NE(separation->GetParts().function, nullptr);
     EXPECT_EQ(file.Direct(24)->GetComponentCount(), 2);
 
-    EXPECT_EQ(As<ColorSpacePattern>(file.Direct(27))->GetUnderlying(), resources.GetColorSpaces().GetDeviceRGB());
+    EXPECT_EQ(As<ColorSpacePattern>(file.Direct(27))->GetUnderlying(),
+              resources.GetColorSpaces().GetDeviceRGB());
     EXPECT_EQ(As<ColorSpacePattern>(file.Direct(28))->GetUnderlying(), nullptr);
 }
 
@@ -173,7 +174,9 @@ TEST(ColorSpaceSave, SavedFormsKeepWhatWasRead)
     EXPECT_EQ(lookup->GetBytes().Str(), std::string("\xFF\x00\x00\x00\xFF\x00", 6));
     // A short table is written as far as it goes, never read past.
     const std::unique_ptr<PDFObject> shortTable = file.Direct(22)->Save(resources);
-    EXPECT_EQ(ObjectCast<PDFObjectLiteral>(ObjectCast<PDFObjectArray>(shortTable.get())->At(3))->GetBytes().Str(), "A");
+    EXPECT_EQ(
+        ObjectCast<PDFObjectLiteral>(ObjectCast<PDFObjectArray>(shortTable.get())->At(3))->GetBytes().Str(),
+        "A");
 }
 
 // Under an optimised save that removes metadata from ICC-based spaces, the profile loses its

@@ -129,20 +129,21 @@ TEST(Color, ColoursWriteOperatorsAndArrays)
     };
     const Case cases[] = {
         {builtIn.GetDeviceGray()->MakeColor(Fill({0.5f})), "0.5 sc\n", "0.5 SC\n", "0.5 g\n", "[0.5]"},
-        {builtIn.GetDeviceRGB()->MakeColor(Fill({1, 0, 0.25f})), "1 0 0.25 sc\n", "1 0 0.25 SC\n", "1 0 0.25 rg\n",
-         "[1 0 0.25]"},
+        {builtIn.GetDeviceRGB()->MakeColor(Fill({1, 0, 0.25f})), "1 0 0.25 sc\n", "1 0 0.25 SC\n",
+         "1 0 0.25 rg\n", "[1 0 0.25]"},
         {builtIn.GetDeviceCMYK()->MakeColor(Fill({0, 0.5f, 1, 0})), "0 0.5 1 0 sc\n", "0 0.5 1 0 SC\n",
          "0 0.5 1 0 k\n", "[0 0.5 1 0]"},
         {file.Direct(10)->MakeColor(Fill({0.25f})), "0.25 sc\n", "0.25 SC\n", "0.25 sc\n", "[0.25]"},
-        {file.Direct(12)->MakeColor(Fill({50, -20, 10})), "50 -20 10 sc\n", "50 -20 10 SC\n", "50 -20 10 sc\n",
-         "[50 -20 10]"},
+        {file.Direct(12)->MakeColor(Fill({50, -20, 10})), "50 -20 10 sc\n", "50 -20 10 SC\n",
+         "50 -20 10 sc\n", "[50 -20 10]"},
         {file.Direct(13)->MakeColor(Fill({1.9f})), "1 sc\n", "1 SC\n", "1 sc\n", "[1]"},
         {file.Direct(14)->MakeColor(Fill({0.75f})), "0.75 sc\n", "0.75 SC\n", "0.75 sc\n", "[0.75]"},
         {file.Direct(16)->MakeColor(Fill({0.1f, 0.2f, 0.3f})), "0.1 0.2 0.3 sc\n", "0.1 0.2 0.3 SC\n",
          "0.1 0.2 0.3 sc\n", "[0.1 0.2 0.3]"},
         {patternSpace->MakeColor(*Parse("1 0 0 /P1 scn")[0]), "1 0 0 /P1 scn\n", "1 0 0 /P1 SCN\n",
          "1 0 0 /P1 scn\n", "[(P1)]"},
-        {patternSpace->MakeColor(*Parse("1 0 0 /P2 scn")[0]), "/P2 scn\n", "/P2 SCN\n", "/P2 scn\n", "[(P2)]"},
+        {patternSpace->MakeColor(*Parse("1 0 0 /P2 scn")[0]), "/P2 scn\n", "/P2 SCN\n", "/P2 scn\n",
+         "[(P2)]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fill);
@@ -206,8 +207,10 @@ TEST(Color, EqualityNeedsTheSameSpaceObject)
     EXPECT_FALSE(red->IsEqual(nullptr));
 
     const std::shared_ptr<ColorSpace> deviceN = file.Direct(16);
-    EXPECT_TRUE(deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))->IsEqual(deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))));
-    EXPECT_FALSE(deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))->IsEqual(deviceN->MakeColor(Fill({0.1f, 0.2f, 0.4f}))));
+    EXPECT_TRUE(
+        deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))->IsEqual(deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))));
+    EXPECT_FALSE(
+        deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))->IsEqual(deviceN->MakeColor(Fill({0.1f, 0.2f, 0.4f}))));
 
     const std::shared_ptr<ColorSpace> pattern = file.Resources().GetColorSpaces().GetPattern();
     const auto first = pattern->MakeColor(*Parse("/P1 scn")[0]);
@@ -257,8 +260,12 @@ TEST(Color, FromArrayCountsTheNumbers)
         std::vector<float> components;
     };
     const Case cases[] = {
-        {20, &builtIn.GetDeviceGray(), {0.2f}},      {21, nullptr, {}}, {22, &builtIn.GetDeviceRGB(), {0, 0, 1}},
-        {23, &builtIn.GetDeviceCMYK(), {0, 1, 0, 1}}, {24, nullptr, {}}, {25, nullptr, {}},
+        {20, &builtIn.GetDeviceGray(), {0.2f}},
+        {21, nullptr, {}},
+        {22, &builtIn.GetDeviceRGB(), {0, 0, 1}},
+        {23, &builtIn.GetDeviceCMYK(), {0, 1, 0, 1}},
+        {24, nullptr, {}},
+        {25, nullptr, {}},
         {26, nullptr, {}},
     };
     for (const Case& c : cases) {
