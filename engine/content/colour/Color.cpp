@@ -105,6 +105,31 @@ std::shared_ptr<Color> Color::FromArray(PDFObject* object, Repository& repositor
 
 // ---- Device and calibrated colours ----
 
+uint32_t ColorGrayBase::ToARGB(float alpha) const
+{
+    return CC::GrayToARGB(CC::AlphaBits(alpha), m_gray);
+}
+
+bool ColorGrayBase::SetFromRGB(uint32_t rgb)
+{
+    m_gray = CC::GrayOfRGB(rgb);
+    return true;
+}
+
+uint32_t ColorRGBBase::ToARGB(float alpha) const
+{
+    return CC::RGBToARGB(CC::AlphaBits(alpha), m_r, m_g, m_b);
+}
+
+bool ColorRGBBase::SetFromRGB(uint32_t rgb)
+{
+    const std::array<float, 3> c = CC::RGBOfRGB(rgb);
+    m_r = c[0];
+    m_g = c[1];
+    m_b = c[2];
+    return true;
+}
+
 std::shared_ptr<ColorDeviceGray> ColorDeviceGray::FromRGB(std::shared_ptr<ColorSpace> space, uint32_t rgb)
 {
     return std::make_shared<ColorDeviceGray>(std::move(space), CC::GrayOfRGB(rgb));
@@ -113,20 +138,9 @@ std::shared_ptr<ColorDeviceGray> ColorDeviceGray::FromRGB(std::shared_ptr<ColorS
 void ColorDeviceGray::WriteDeviceOperators(OperatorList& list, bool stroke) const
 {
     if (stroke)
-        list.Add(std::make_unique<CPOP_G>(m_gray));
+        list.Add(std::make_unique<CPOP_G>(GetGray()));
     else
-        list.Add(std::make_unique<CPOP_g>(m_gray));
-}
-
-uint32_t ColorDeviceGray::ToARGB(float alpha) const
-{
-    return CC::GrayToARGB(CC::AlphaBits(alpha), m_gray);
-}
-
-bool ColorDeviceGray::SetFromRGB(uint32_t rgb)
-{
-    m_gray = CC::GrayOfRGB(rgb);
-    return true;
+        list.Add(std::make_unique<CPOP_g>(GetGray()));
 }
 
 std::shared_ptr<ColorDeviceRGB> ColorDeviceRGB::FromRGB(std::shared_ptr<ColorSpace> space, uint32_t rgb)
@@ -138,23 +152,9 @@ std::shared_ptr<ColorDeviceRGB> ColorDeviceRGB::FromRGB(std::shared_ptr<ColorSpa
 void ColorDeviceRGB::WriteDeviceOperators(OperatorList& list, bool stroke) const
 {
     if (stroke)
-        list.Add(std::make_unique<CPOP_RG>(m_r, m_g, m_b));
+        list.Add(std::make_unique<CPOP_RG>(GetRed(), GetGreen(), GetBlue()));
     else
-        list.Add(std::make_unique<CPOP_rg>(m_r, m_g, m_b));
-}
-
-uint32_t ColorDeviceRGB::ToARGB(float alpha) const
-{
-    return CC::RGBToARGB(CC::AlphaBits(alpha), m_r, m_g, m_b);
-}
-
-bool ColorDeviceRGB::SetFromRGB(uint32_t rgb)
-{
-    const std::array<float, 3> c = CC::RGBOfRGB(rgb);
-    m_r = c[0];
-    m_g = c[1];
-    m_b = c[2];
-    return true;
+        list.Add(std::make_unique<CPOP_rg>(GetRed(), GetGreen(), GetBlue()));
 }
 
 std::shared_ptr<ColorDeviceCMYK> ColorDeviceCMYK::FromRGB(std::shared_ptr<ColorSpace> space, uint32_t rgb)
@@ -196,31 +196,6 @@ std::shared_ptr<ColorCalGray> ColorCalGray::FromRGB(std::shared_ptr<ColorSpace> 
     return std::make_shared<ColorCalGray>(std::move(space), CC::GrayOfRGB(rgb));
 }
 
-uint32_t ColorCalGray::ToARGB(float alpha) const
-{
-    return CC::GrayToARGB(CC::AlphaBits(alpha), m_gray);
-}
-
-bool ColorCalGray::SetFromRGB(uint32_t rgb)
-{
-    m_gray = CC::GrayOfRGB(rgb);
-    return true;
-}
-
-uint32_t ColorCalRGB::ToARGB(float alpha) const
-{
-    return CC::RGBToARGB(CC::AlphaBits(alpha), m_r, m_g, m_b);
-}
-
-bool ColorCalRGB::SetFromRGB(uint32_t rgb)
-{
-    const std::array<float, 3> c = CC::RGBOfRGB(rgb);
-    m_r = c[0];
-    m_g = c[1];
-    m_b = c[2];
-    return true;
-}
-
 // ---- Lab ----
 
 ColorLab::ColorLab(std::shared_ptr<ColorSpace> space, float l, float a, float b)
@@ -237,9 +212,19 @@ uint32_t ColorLab::ToARGB(float alpha) const
 
 // ---- Indexed, Separation, DeviceN: through the base or alternate colour ----
 
-uint32_t ColorIndexed::ToARGB(float alpha) const
+uint32_t ColorShownAsOther::ToARGB(float alpha) const
 {
-    return m_base ? m_base->ToARGB(alpha) : CC::GrayToARGB(CC::AlphaBits(alpha), 0.0f);
+    return m_shown ? m_shown->ToARGB(alpha) : CC::GrayToARGB(CC::AlphaBits(alpha), 0.0f);
+}
+
+std::shared_ptr<Brush> ColorShownAsOther::CreateBrush(float alpha) const
+{
+    return m_shown ? m_shown->CreateBrush(alpha) : Color::CreateBrush(alpha);
+}
+
+std::shared_ptr<Pen> ColorShownAsOther::CreatePen(float alpha) const
+{
+    return m_shown ? m_shown->CreatePen(alpha) : Color::CreatePen(alpha);
 }
 
 bool ColorIndexed::SetFromRGB(uint32_t rgb)
@@ -247,46 +232,6 @@ bool ColorIndexed::SetFromRGB(uint32_t rgb)
     const auto* space = dynamic_cast<const ColorSpaceIndexed*>(GetColorSpace().get());
     m_index = space ? space->FindPaletteIndex(rgb) : 0;
     return true;
-}
-
-std::shared_ptr<Brush> ColorIndexed::CreateBrush(float alpha) const
-{
-    return m_base ? m_base->CreateBrush(alpha) : Color::CreateBrush(alpha);
-}
-
-std::shared_ptr<Pen> ColorIndexed::CreatePen(float alpha) const
-{
-    return m_base ? m_base->CreatePen(alpha) : Color::CreatePen(alpha);
-}
-
-uint32_t ColorSeparation::ToARGB(float alpha) const
-{
-    return m_alternate ? m_alternate->ToARGB(alpha) : CC::GrayToARGB(CC::AlphaBits(alpha), 0.0f);
-}
-
-std::shared_ptr<Brush> ColorSeparation::CreateBrush(float alpha) const
-{
-    return m_alternate ? m_alternate->CreateBrush(alpha) : Color::CreateBrush(alpha);
-}
-
-std::shared_ptr<Pen> ColorSeparation::CreatePen(float alpha) const
-{
-    return m_alternate ? m_alternate->CreatePen(alpha) : Color::CreatePen(alpha);
-}
-
-uint32_t ColorDeviceN::ToARGB(float alpha) const
-{
-    return m_alternate ? m_alternate->ToARGB(alpha) : CC::GrayToARGB(CC::AlphaBits(alpha), 0.0f);
-}
-
-std::shared_ptr<Brush> ColorDeviceN::CreateBrush(float alpha) const
-{
-    return m_alternate ? m_alternate->CreateBrush(alpha) : Color::CreateBrush(alpha);
-}
-
-std::shared_ptr<Pen> ColorDeviceN::CreatePen(float alpha) const
-{
-    return m_alternate ? m_alternate->CreatePen(alpha) : Color::CreatePen(alpha);
 }
 
 // ---- Pattern ----

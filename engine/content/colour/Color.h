@@ -76,44 +76,65 @@ private:
     std::shared_ptr<ColorSpace> m_space;
 };
 
-class ColorDeviceGray : public Color
+// A gray colour (DeviceGray and CalGray).
+class ColorGrayBase : public Color
 {
 public:
-    ColorDeviceGray(std::shared_ptr<ColorSpace> space, float gray) : Color(std::move(space)), m_gray(gray) {}
-    // From a packed RGB value, as SetFromRGB.
-    static std::shared_ptr<ColorDeviceGray> FromRGB(std::shared_ptr<ColorSpace> space, uint32_t rgb);
-
     float GetGray() const { return m_gray; }
-    void WriteDeviceOperators(OperatorList& list, bool stroke) const override;
     uint32_t ToARGB(float alpha) const override;
     bool SetFromRGB(uint32_t rgb) override;
     std::vector<float> GetComponents() const override { return {m_gray}; }
+
+protected:
+    ColorGrayBase(std::shared_ptr<ColorSpace> space, float gray) : Color(std::move(space)), m_gray(gray) {}
 
 private:
     float m_gray;
 };
 
-class ColorDeviceRGB : public Color
+// An RGB colour (DeviceRGB and CalRGB).
+class ColorRGBBase : public Color
 {
 public:
-    ColorDeviceRGB(std::shared_ptr<ColorSpace> space, float r, float g, float b)
-        : Color(std::move(space)), m_r(r), m_g(g), m_b(b)
-    {
-    }
-    static std::shared_ptr<ColorDeviceRGB> FromRGB(std::shared_ptr<ColorSpace> space, uint32_t rgb);
-
     float GetRed() const { return m_r; }
     float GetGreen() const { return m_g; }
     float GetBlue() const { return m_b; }
-    void WriteDeviceOperators(OperatorList& list, bool stroke) const override;
     uint32_t ToARGB(float alpha) const override;
     bool SetFromRGB(uint32_t rgb) override;
     std::vector<float> GetComponents() const override { return {m_r, m_g, m_b}; }
+
+protected:
+    ColorRGBBase(std::shared_ptr<ColorSpace> space, float r, float g, float b)
+        : Color(std::move(space)), m_r(r), m_g(g), m_b(b)
+    {
+    }
 
 private:
     float m_r;
     float m_g;
     float m_b;
+};
+
+class ColorDeviceGray : public ColorGrayBase
+{
+public:
+    ColorDeviceGray(std::shared_ptr<ColorSpace> space, float gray) : ColorGrayBase(std::move(space), gray) {}
+    // From a packed RGB value, as SetFromRGB.
+    static std::shared_ptr<ColorDeviceGray> FromRGB(std::shared_ptr<ColorSpace> space, uint32_t rgb);
+
+    void WriteDeviceOperators(OperatorList& list, bool stroke) const override;
+};
+
+class ColorDeviceRGB : public ColorRGBBase
+{
+public:
+    ColorDeviceRGB(std::shared_ptr<ColorSpace> space, float r, float g, float b)
+        : ColorRGBBase(std::move(space), r, g, b)
+    {
+    }
+    static std::shared_ptr<ColorDeviceRGB> FromRGB(std::shared_ptr<ColorSpace> space, uint32_t rgb);
+
+    void WriteDeviceOperators(OperatorList& list, bool stroke) const override;
 };
 
 class ColorDeviceCMYK : public Color
@@ -140,36 +161,20 @@ private:
 };
 
 // CalGray and CalRGB colours show like DeviceGray and DeviceRGB ones.
-class ColorCalGray : public Color
+class ColorCalGray : public ColorGrayBase
 {
 public:
-    ColorCalGray(std::shared_ptr<ColorSpace> space, float gray) : Color(std::move(space)), m_gray(gray) {}
+    ColorCalGray(std::shared_ptr<ColorSpace> space, float gray) : ColorGrayBase(std::move(space), gray) {}
     static std::shared_ptr<ColorCalGray> FromRGB(std::shared_ptr<ColorSpace> space, uint32_t rgb);
-
-    float GetGray() const { return m_gray; }
-    uint32_t ToARGB(float alpha) const override;
-    bool SetFromRGB(uint32_t rgb) override;
-    std::vector<float> GetComponents() const override { return {m_gray}; }
-
-private:
-    float m_gray;
 };
 
-class ColorCalRGB : public Color
+class ColorCalRGB : public ColorRGBBase
 {
 public:
     ColorCalRGB(std::shared_ptr<ColorSpace> space, float r, float g, float b)
-        : Color(std::move(space)), m_r(r), m_g(g), m_b(b)
+        : ColorRGBBase(std::move(space), r, g, b)
     {
     }
-    uint32_t ToARGB(float alpha) const override;
-    bool SetFromRGB(uint32_t rgb) override;
-    std::vector<float> GetComponents() const override { return {m_r, m_g, m_b}; }
-
-private:
-    float m_r;
-    float m_g;
-    float m_b;
 };
 
 // A Lab colour, clamped when made: L to 0 ... 100, a and b to the range of its space (of the
@@ -191,71 +196,79 @@ private:
     float m_b;
 };
 
+// A colour shown as another colour: Indexed through its base colour, Separation and DeviceN
+// through their alternate colour. ARGB, brushes and pens are the shown colour's.
+class ColorShownAsOther : public Color
+{
+public:
+    uint32_t ToARGB(float alpha) const override;
+    std::shared_ptr<Brush> CreateBrush(float alpha) const override;
+    std::shared_ptr<Pen> CreatePen(float alpha) const override;
+
+protected:
+    ColorShownAsOther(std::shared_ptr<ColorSpace> space, std::shared_ptr<Color> shown)
+        : Color(std::move(space)), m_shown(std::move(shown))
+    {
+    }
+    const std::shared_ptr<Color>& GetShown() const { return m_shown; }
+
+private:
+    std::shared_ptr<Color> m_shown;
+};
+
 // A palette index and the base space's colour it selects.
-class ColorIndexed : public Color
+class ColorIndexed : public ColorShownAsOther
 {
 public:
     ColorIndexed(std::shared_ptr<ColorSpace> space, int32_t index, std::shared_ptr<Color> base)
-        : Color(std::move(space)), m_index(index), m_base(std::move(base))
+        : ColorShownAsOther(std::move(space), std::move(base)), m_index(index)
     {
     }
 
     int32_t GetIndex() const { return m_index; }
-    const std::shared_ptr<Color>& GetBase() const { return m_base; }
-    uint32_t ToARGB(float alpha) const override;
+    const std::shared_ptr<Color>& GetBase() const { return GetShown(); }
     // Searches the palette for the value: the first entry of the same bytes, else index 0. The
     // base colour stays as it was.
     bool SetFromRGB(uint32_t rgb) override;
-    std::shared_ptr<Brush> CreateBrush(float alpha) const override;
-    std::shared_ptr<Pen> CreatePen(float alpha) const override;
     std::vector<float> GetComponents() const override { return {static_cast<float>(m_index)}; }
 
 private:
     int32_t m_index;
-    std::shared_ptr<Color> m_base;
 };
 
 // A tint and its colour in the alternate space.
-class ColorSeparation : public Color
+class ColorSeparation : public ColorShownAsOther
 {
 public:
     ColorSeparation(std::shared_ptr<ColorSpace> space, float tint, std::shared_ptr<Color> alternate)
-        : Color(std::move(space)), m_tint(tint), m_alternate(std::move(alternate))
+        : ColorShownAsOther(std::move(space), std::move(alternate)), m_tint(tint)
     {
     }
 
     float GetTint() const { return m_tint; }
-    const std::shared_ptr<Color>& GetAlternate() const { return m_alternate; }
-    uint32_t ToARGB(float alpha) const override;
-    std::shared_ptr<Brush> CreateBrush(float alpha) const override;
-    std::shared_ptr<Pen> CreatePen(float alpha) const override;
+    const std::shared_ptr<Color>& GetAlternate() const { return GetShown(); }
     std::vector<float> GetComponents() const override { return {m_tint}; }
 
 private:
     float m_tint;
-    std::shared_ptr<Color> m_alternate;
 };
 
 // One value per colorant and their colour in the alternate space.
-class ColorDeviceN : public Color
+class ColorDeviceN : public ColorShownAsOther
 {
 public:
     ColorDeviceN(std::shared_ptr<ColorSpace> space, ZelkList<float> components,
                  std::shared_ptr<Color> alternate)
-        : Color(std::move(space)), m_components(std::move(components)), m_alternate(std::move(alternate))
+        : ColorShownAsOther(std::move(space), std::move(alternate)), m_components(std::move(components))
     {
     }
 
     const ZelkList<float>& GetColorants() const { return m_components; }
-    const std::shared_ptr<Color>& GetAlternate() const { return m_alternate; }
-    uint32_t ToARGB(float alpha) const override;
-    std::shared_ptr<Brush> CreateBrush(float alpha) const override;
-    std::shared_ptr<Pen> CreatePen(float alpha) const override;
+    const std::shared_ptr<Color>& GetAlternate() const { return GetShown(); }
     std::vector<float> GetComponents() const override { return m_components.Items(); }
 
 private:
     ZelkList<float> m_components;
-    std::shared_ptr<Color> m_alternate;
 };
 
 // A pattern by its resource name, with the colour an uncoloured tiling pattern is painted in.

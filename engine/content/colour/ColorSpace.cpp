@@ -118,6 +118,35 @@ std::unique_ptr<PDFObject> ColorSpace::SavedArray() const
 
 // ---- Device spaces ----
 
+namespace {
+
+// The gray and RGB families share their operators and conversions with their calibrated kin.
+std::shared_ptr<CPOP_sc> GrayOperator(uint32_t rgb)
+{
+    const float gray = CC::GrayOfRGB(rgb);
+    return std::make_shared<CPOP_sc>(std::span<const float>(&gray, 1));
+}
+
+std::unique_ptr<ColorRowConverter> GrayConverter(float alpha)
+{
+    return MakePixelRowConverter(
+        1, [a = CC::AlphaBits(alpha)](const float* c) { return CC::GrayToARGB(a, c[0]); });
+}
+
+std::unique_ptr<ColorRowConverter> RGBConverter(float alpha)
+{
+    return MakePixelRowConverter(
+        3, [a = CC::AlphaBits(alpha)](const float* c) { return CC::RGBToARGB(a, c[0], c[1], c[2]); });
+}
+
+template <class C> std::shared_ptr<Color> MakeRGB(std::shared_ptr<ColorSpace> space, const PDFOperator& op)
+{
+    const std::span<const float> v = ColorOperands(op);
+    return std::make_shared<C>(std::move(space), OperandAt(v, 0), OperandAt(v, 1), OperandAt(v, 2));
+}
+
+} // namespace
+
 std::unique_ptr<PDFObject> ColorSpaceDevice::DoSave(Repository&)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
@@ -127,8 +156,7 @@ std::unique_ptr<PDFObject> ColorSpaceDevice::DoSave(Repository&)
 
 std::shared_ptr<CPOP_sc> ColorSpaceDeviceGray::MakeColorOperator(uint32_t rgb) const
 {
-    const float gray = CC::GrayOfRGB(rgb);
-    return std::make_shared<CPOP_sc>(std::span<const float>(&gray, 1));
+    return GrayOperator(rgb);
 }
 
 std::shared_ptr<Color> ColorSpaceDeviceGray::MakeColor(const PDFOperator& op)
@@ -138,8 +166,7 @@ std::shared_ptr<Color> ColorSpaceDeviceGray::MakeColor(const PDFOperator& op)
 
 std::unique_ptr<ColorRowConverter> ColorSpaceDeviceGray::CreateRowConverter(float alpha)
 {
-    return MakePixelRowConverter(
-        1, [a = CC::AlphaBits(alpha)](const float* c) { return CC::GrayToARGB(a, c[0]); });
+    return GrayConverter(alpha);
 }
 
 std::shared_ptr<CPOP_sc> ColorSpaceDeviceRGB::MakeColorOperator(uint32_t rgb) const
@@ -150,14 +177,12 @@ std::shared_ptr<CPOP_sc> ColorSpaceDeviceRGB::MakeColorOperator(uint32_t rgb) co
 
 std::shared_ptr<Color> ColorSpaceDeviceRGB::MakeColor(const PDFOperator& op)
 {
-    const std::span<const float> v = ColorOperands(op);
-    return std::make_shared<ColorDeviceRGB>(Self(), OperandAt(v, 0), OperandAt(v, 1), OperandAt(v, 2));
+    return MakeRGB<ColorDeviceRGB>(Self(), op);
 }
 
 std::unique_ptr<ColorRowConverter> ColorSpaceDeviceRGB::CreateRowConverter(float alpha)
 {
-    return MakePixelRowConverter(
-        3, [a = CC::AlphaBits(alpha)](const float* c) { return CC::RGBToARGB(a, c[0], c[1], c[2]); });
+    return RGBConverter(alpha);
 }
 
 std::shared_ptr<CPOP_sc> ColorSpaceDeviceCMYK::MakeColorOperator(uint32_t rgb) const
@@ -240,8 +265,7 @@ void ColorSpaceCalGray::DoLoad(PDFObject& object, Repository&)
 
 std::shared_ptr<CPOP_sc> ColorSpaceCalGray::MakeColorOperator(uint32_t rgb) const
 {
-    const float gray = CC::GrayOfRGB(rgb);
-    return std::make_shared<CPOP_sc>(std::span<const float>(&gray, 1));
+    return GrayOperator(rgb);
 }
 
 std::shared_ptr<Color> ColorSpaceCalGray::MakeColor(const PDFOperator& op)
@@ -251,8 +275,7 @@ std::shared_ptr<Color> ColorSpaceCalGray::MakeColor(const PDFOperator& op)
 
 std::unique_ptr<ColorRowConverter> ColorSpaceCalGray::CreateRowConverter(float alpha)
 {
-    return MakePixelRowConverter(
-        1, [a = CC::AlphaBits(alpha)](const float* c) { return CC::GrayToARGB(a, c[0]); });
+    return GrayConverter(alpha);
 }
 
 void ColorSpaceCalRGB::DoLoad(PDFObject& object, Repository&)
@@ -267,14 +290,12 @@ void ColorSpaceCalRGB::DoLoad(PDFObject& object, Repository&)
 
 std::shared_ptr<Color> ColorSpaceCalRGB::MakeColor(const PDFOperator& op)
 {
-    const std::span<const float> v = ColorOperands(op);
-    return std::make_shared<ColorCalRGB>(Self(), OperandAt(v, 0), OperandAt(v, 1), OperandAt(v, 2));
+    return MakeRGB<ColorCalRGB>(Self(), op);
 }
 
 std::unique_ptr<ColorRowConverter> ColorSpaceCalRGB::CreateRowConverter(float alpha)
 {
-    return MakePixelRowConverter(
-        3, [a = CC::AlphaBits(alpha)](const float* c) { return CC::RGBToARGB(a, c[0], c[1], c[2]); });
+    return RGBConverter(alpha);
 }
 
 void ColorSpaceLab::DoLoad(PDFObject& object, Repository&)
