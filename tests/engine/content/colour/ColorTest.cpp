@@ -207,6 +207,10 @@ TEST(Color, EqualityNeedsTheSameSpaceObject)
     EXPECT_FALSE(red->IsEqual(otherRgb->MakeColor(Fill({1, 0, 0}))));
     EXPECT_FALSE(red->IsEqual(nullptr));
 
+    // One space may hold values of different classes (a space whose parts are missing makes
+    // gray ones): they are different colours, whatever their components.
+    EXPECT_FALSE(std::make_shared<ColorDeviceGray>(rgb, 1.0f)->IsEqual(std::make_shared<ColorCalGray>(rgb, 1.0f)));
+
     const std::shared_ptr<ColorSpace> deviceN = file.Direct(16);
     EXPECT_TRUE(
         deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))->IsEqual(deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))));
