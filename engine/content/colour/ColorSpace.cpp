@@ -113,6 +113,7 @@ std::unique_ptr<PDFObject> ColorSpace::SavedArray() const
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
+    const ResourceStateLock lock = LockLoaded();
     return m_array ? m_array->Clone() : nullptr;
 }
 

@@ -45,6 +45,8 @@ FixtureObjects SpacesFile()
         {29, "[/Indexed 29 0 R 1<00>]"},
         {30, "[/Indexed/DeviceRGB 1 1 0 R]"},
         {31, "[/ICCBased 64 0 R]"},
+        {32, "[/Indexed/DeviceGray 0 66 0 R]"},
+        {66, "(Z)"},
         {50, "<</Gamma[2 2 2]>>"},
         {70, kTintToRed},
     };
@@ -114,6 +116,9 @@ TEST(ColorSpaceLoad, FamiliesReadTheirParameters)
     const ColorSpaceParts stream = As<ColorSpaceIndexed>(file.Direct(21))->GetParts();
     EXPECT_EQ(stream.hival, 3);
     EXPECT_EQ(*stream.lookup, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
+
+    // A lookup table stored as a string object of its own.
+    EXPECT_EQ(*As<ColorSpaceIndexed>(file.Direct(32))->GetParts().lookup, (std::vector<uint8_t>{'Z'}));
 
     const auto separation = As<ColorSpaceSeparation>(file.Direct(23));
     EXPECT_EQ(separation->GetComponentCount(), 1);

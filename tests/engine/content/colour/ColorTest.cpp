@@ -8,6 +8,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/Pattern.h"
 #include "engine/objects/resources/PageRepository.h"
+#include "tests/engine/content/canvas/CairoPixels.h"
 #include "tests/engine/content/colour/ColourTestSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
 
@@ -206,6 +207,10 @@ TEST(Color, EqualityNeedsTheSameSpaceObject)
     EXPECT_FALSE(red->IsEqual(otherRgb->MakeColor(Fill({1, 0, 0}))));
     EXPECT_FALSE(red->IsEqual(nullptr));
 
+    // One space may hold values of different classes (a space whose parts are missing makes
+    // gray ones): they are different colours, whatever their components.
+    EXPECT_FALSE(std::make_shared<ColorDeviceGray>(rgb, 1.0f)->IsEqual(std::make_shared<ColorCalGray>(rgb, 1.0f)));
+
     const std::shared_ptr<ColorSpace> deviceN = file.Direct(16);
     EXPECT_TRUE(
         deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))->IsEqual(deviceN->MakeColor(Fill({0.1f, 0.2f, 0.3f}))));
@@ -304,6 +309,18 @@ TEST(Color, BrushesAndPensPaintTheColour)
         ASSERT_NE(pen, nullptr);
         EXPECT_EQ(Hex(pen->GetColor()), Hex(color->ToARGB(0.25f)));
         EXPECT_EQ(pen->GetWidth(), 1.0f);
+
+        // Painted on a surface: the fill and a one-unit stroke show the colour itself.
+        Zelk::Test::CairoPixels pixels(10, 10);
+        cairo_rectangle(pixels.Context(), 0, 0, 10, 5);
+        color->CreateBrush(1.0f)->SetSource(pixels.Context());
+        cairo_fill(pixels.Context());
+        cairo_move_to(pixels.Context(), 0, 7.5);
+        cairo_line_to(pixels.Context(), 10, 7.5);
+        color->CreatePen(1.0f)->Stroke(pixels.Context());
+        EXPECT_EQ(Hex(pixels.Straight(5, 2)), Hex(color->ToARGB(1.0f)));
+        EXPECT_EQ(Hex(pixels.Straight(5, 7)), Hex(color->ToARGB(1.0f)));
+        EXPECT_EQ(pixels.Alpha(5, 9), 0);
     }
     const std::shared_ptr<Color> pattern =
         file.Resources().GetColorSpaces().GetPattern()->MakeColor(*Parse("/P1 scn")[0]);
@@ -312,4 +329,9 @@ TEST(Color, BrushesAndPensPaintTheColour)
     ASSERT_NE(patternPen->GetBrush(), nullptr);
     EXPECT_EQ(patternPen->GetBrush()->GetColor(), 0u);
     EXPECT_EQ(patternPen->GetWidth(), 1.0f);
+    Zelk::Test::CairoPixels pixels(4, 4);
+    cairo_rectangle(pixels.Context(), 0, 0, 4, 4);
+    pattern->CreateBrush(1.0f)->SetSource(pixels.Context());
+    cairo_fill(pixels.Context());
+    EXPECT_EQ(pixels.Alpha(2, 2), 0);
 }
