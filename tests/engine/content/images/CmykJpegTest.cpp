@@ -88,7 +88,7 @@ TEST(CmykJpeg, DecodeArrayOfTheImageGivesTheColoursPeersShow)
             ASSERT_TRUE(samples);
             ASSERT_EQ(samples->GetComponents(), 4);
             EXPECT_EQ(samples->GetDataColorSpace(), SampleColorSpace::CMYK);
-            const std::span<const uint8_t> bytes = samples->GetSamples();
+            const std::span<const uint8_t> bytes = samples->GetSampleBytes();
 
             const std::string mutool = (folder / "mutool.ppm").string();
             RunPeer({"mutool", "draw", "-q", "-r", "72", "-o", mutool, path.string()});
@@ -142,5 +142,5 @@ TEST(ImageDecoderInstall, DecoderInstalledBeforeStays)
     auto samples = DecodeImageData({});
     SetImageDataDecoder(nullptr);
     ASSERT_TRUE(samples);
-    EXPECT_EQ(Bytes(samples->GetSamples()), "own");
+    EXPECT_EQ(Bytes(samples->GetSampleBytes()), "own");
 }

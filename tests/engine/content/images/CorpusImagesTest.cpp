@@ -175,10 +175,10 @@ TEST_P(CorpusImages, DecodeAsPdfimagesShowsThem)
             ReadPnm(ReadFile(std::filesystem::exists(base + ".ppm") ? base + ".ppm" : base + ".pgm"));
         ASSERT_TRUE(reference);
         // pdfimages writes some grey images as RGB.
-        std::vector<uint8_t> decoded(samples->GetSamples().begin(), samples->GetSamples().end());
+        std::vector<uint8_t> decoded(samples->GetSampleBytes().begin(), samples->GetSampleBytes().end());
         if (reference->components == 3 && samples->GetComponents() == 1) {
             decoded.clear();
-            for (uint8_t grey : samples->GetSamples())
+            for (uint8_t grey : samples->GetSampleBytes())
                 decoded.insert(decoded.end(), {grey, grey, grey});
         }
         ASSERT_EQ(reference->bytes.size(), decoded.size());

@@ -177,7 +177,7 @@ TEST_P(Jpeg2000Encodings, DecodesAsOpjDecompress)
     EXPECT_EQ(samples->GetHeight(), kHeight);
     EXPECT_EQ(samples->GetComponents(), encoding.components);
     EXPECT_EQ(samples->GetDataColorSpace(), encoding.space);
-    EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(DroppedToBytes(*reference, encoding.precision)));
+    EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(DroppedToBytes(*reference, encoding.precision)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,7 +231,7 @@ TEST(Jpeg2000Decoder, Jp2HeaderBoxesShapeTheSamples)
         std::string expected;
         for (uint8_t index : grey.bytes)
             expected += {static_cast<char>(index), static_cast<char>(255 - index), static_cast<char>(index / 2)};
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == expected);
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == expected);
         const std::optional<Picture> reference = OpjDecompress(folder, data, false, 3);
         ASSERT_TRUE(reference);
         EXPECT_TRUE(Bytes(reference->bytes) == expected);
@@ -245,7 +245,7 @@ TEST(Jpeg2000Decoder, Jp2HeaderBoxesShapeTheSamples)
         ASSERT_TRUE(samples);
         EXPECT_EQ(samples->GetComponents(), 1);
         EXPECT_EQ(samples->GetDataColorSpace(), SampleColorSpace::Gray);
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == RawPlanes({{1, 1}}));
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == RawPlanes({{1, 1}}));
     }
     // CMYK, four full components kept as they are.
     {
@@ -260,7 +260,7 @@ TEST(Jpeg2000Decoder, Jp2HeaderBoxesShapeTheSamples)
         for (size_t i = 0; i < planes.size() / 4; ++i)
             for (size_t k = 0; k < 4; ++k)
                 interleaved.push_back(planes[k * planes.size() / 4 + i]);
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == interleaved);
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == interleaved);
     }
     // e-sYCC.
     {
@@ -272,7 +272,7 @@ TEST(Jpeg2000Decoder, Jp2HeaderBoxesShapeTheSamples)
         EXPECT_EQ(samples->GetDataColorSpace(), SampleColorSpace::RGB);
         const std::optional<Picture> reference = OpjDecompress(folder, data, false, 3);
         ASSERT_TRUE(reference);
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(reference->bytes));
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
     }
 }
 
@@ -313,7 +313,7 @@ TEST(Jpeg2000Decoder, DamagedDataKeepsWhatWasDecodedOrFails)
             continue;
         const std::optional<Picture> reference = OpjDecompress(folder, data, true, 3, {"-allow-partial"});
         ASSERT_TRUE(reference);
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(reference->bytes));
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

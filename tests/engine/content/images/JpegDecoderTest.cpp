@@ -124,7 +124,7 @@ TEST_P(JpegEncodings, DecodesAsDjpeg)
     EXPECT_EQ(samples->GetHeight(), 23);
     EXPECT_EQ(samples->GetComponents(), reference->components);
     EXPECT_EQ(samples->GetDataColorSpace(), encoding.space);
-    EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(reference->bytes));
+    EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,7 +190,7 @@ TEST(JpegDecoder, DamagedDataKeepsWhatDjpegShowsOrFails)
         EXPECT_EQ(samples != nullptr, damage.decodes);
         EXPECT_EQ(reference.has_value(), damage.decodes);
         if (samples && reference) {
-            EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(reference->bytes));
+            EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
         }
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -217,7 +217,7 @@ TEST(JpegDecoder, DeclaredSizeIsBoundedBeforeDecoding)
     SetMaxDecodedSize(0);
     EXPECT_FALSE(overSamples);
     ASSERT_TRUE(underSamples);
-    EXPECT_EQ(underSamples->GetSamples().size(), 100000u);
+    EXPECT_EQ(underSamples->GetSampleBytes().size(), 100000u);
 }
 
 // A progressive JPEG whose last scan is repeated hundreds of times (each repeat a full pass over
