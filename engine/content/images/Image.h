@@ -160,4 +160,35 @@ private:
     std::vector<uint8_t> m_lockBuffer;
 };
 
+// A lock of an image held for a scope: the image is unlocked when it ends.
+class ImageBitsLock
+{
+public:
+    ImageBitsLock(Image& image, bool write) : m_image(image), m_bits(image.LockBits(write)) {}
+    ImageBitsLock(Image& image, bool write, PixelFormat format)
+        : m_image(image), m_bits(image.LockBits(write, format))
+    {
+    }
+    ~ImageBitsLock()
+    {
+        if (m_bits)
+            m_image.UnlockBits();
+    }
+    ImageBitsLock(const ImageBitsLock&) = delete;
+    ImageBitsLock& operator=(const ImageBitsLock&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(m_bits); }
+    const LockedBits& Bits() const { return m_bits; }
+    // The first byte of row y.
+    uint8_t* Row(int32_t y) const
+    {
+        return m_bits.scan0 + static_cast<size_t>(y) * static_cast<size_t>(m_bits.stride);
+    }
+    uint32_t* Pixels(int32_t y) const { return reinterpret_cast<uint32_t*>(Row(y)); }
+
+private:
+    Image& m_image;
+    LockedBits m_bits;
+};
+
 } // namespace Zelk

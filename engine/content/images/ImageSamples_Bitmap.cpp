@@ -2,6 +2,7 @@
 // bytes, and sample bytes made again from it, are in ImageSamples_Build.cpp.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "engine/content/images/Image.h"
 #include "engine/objects/filters/ImageSamples.h"
@@ -44,18 +45,23 @@ void ImageSamples::ApplyMask(ImageSamples& samples, const ImageSamples& mask, bo
 
     auto result = Image::Create(width, height, PixelFormat::Argb32);
     result->SetResolution(picture->GetHorizontalResolution(), picture->GetVerticalResolution());
-    const LockedBits out = result->LockBits(true);
-    const LockedBits colours = picture->LockBits(false, PixelFormat::Argb32);
-    // The mask may be the picture itself (a picture masked by its own samples).
-    const bool sameImage = scaled == picture;
-    const LockedBits alphas = sameImage ? colours : scaled->LockBits(false, PixelFormat::Rgb32);
-    if (out && colours && alphas) {
+    {
+        ImageBitsLock out(*result, true);
+        ImageBitsLock colours(*picture, false, PixelFormat::Argb32);
+        if (!out || !colours)
+            return;
+        // The mask may be the picture itself (a picture masked by its own samples): its lock
+        // serves both.
+        std::optional<ImageBitsLock> maskLock;
+        if (scaled != picture)
+            maskLock.emplace(*scaled, false, PixelFormat::Rgb32);
+        const ImageBitsLock& levels = maskLock ? *maskLock : colours;
+        if (!levels)
+            return;
         for (int32_t y = 0; y < height; ++y) {
-            const auto* in =
-                reinterpret_cast<const uint32_t*>(colours.scan0 + static_cast<size_t>(y) * colours.stride);
-            const auto* level =
-                reinterpret_cast<const uint32_t*>(alphas.scan0 + static_cast<size_t>(y) * alphas.stride);
-            auto* row = reinterpret_cast<uint32_t*>(out.scan0 + static_cast<size_t>(y) * out.stride);
+            const uint32_t* in = colours.Pixels(y);
+            const uint32_t* level = levels.Pixels(y);
+            uint32_t* row = out.Pixels(y);
             for (int32_t x = 0; x < width; ++x) {
                 const uint32_t m = level[x];
                 uint32_t alpha = (((m >> 16) & 0xFF) + ((m >> 8) & 0xFF) + (m & 0xFF)) / 3;
@@ -65,14 +71,7 @@ void ImageSamples::ApplyMask(ImageSamples& samples, const ImageSamples& mask, bo
             }
         }
     }
-    if (alphas && !sameImage)
-        scaled->UnlockBits();
-    if (colours)
-        picture->UnlockBits();
-    if (out)
-        result->UnlockBits();
-    if (out && colours && alphas)
-        samples.m_bitmap = std::move(result);
+    samples.m_bitmap = std::move(result);
 }
 
 std::unique_ptr<ImageSamples> ImageSamples::CreateSoftMask() const
@@ -85,23 +84,18 @@ std::unique_ptr<ImageSamples> ImageSamples::CreateSoftMask() const
     for (uint32_t i = 0; i < 256; ++i)
         greys[i] = 0xFF000000u + i * 0x010101u;
     auto alpha = Image::Create(width, height, PixelFormat::Indexed8, std::move(greys));
-    const LockedBits out = alpha->LockBits(true);
-    const LockedBits in = m_bitmap->LockBits(false, PixelFormat::Argb32);
-    if (out && in) {
+    {
+        ImageBitsLock out(*alpha, true);
+        ImageBitsLock in(*m_bitmap, false, PixelFormat::Argb32);
+        if (!out || !in)
+            return nullptr;
         for (int32_t y = 0; y < height; ++y) {
-            const auto* pixels =
-                reinterpret_cast<const uint32_t*>(in.scan0 + static_cast<size_t>(y) * in.stride);
-            uint8_t* row = out.scan0 + static_cast<size_t>(y) * out.stride;
+            const uint32_t* pixels = in.Pixels(y);
+            uint8_t* row = out.Row(y);
             for (int32_t x = 0; x < width; ++x)
                 row[x] = static_cast<uint8_t>(pixels[x] >> 24);
         }
     }
-    if (in)
-        m_bitmap->UnlockBits();
-    if (out)
-        alpha->UnlockBits();
-    if (!out || !in)
-        return nullptr;
     return std::make_unique<ImageSamples>(std::move(alpha));
 }
 
