@@ -9,6 +9,7 @@
 
 #include "engine/objects/filters/ImageSamples.h"
 #include "tests/engine/content/images/CodecFixtures.h"
+#include "tests/engine/content/images/PdfImagesListing.h"
 #include "tests/support/Corpus.h"
 
 using namespace Zelk;
@@ -16,72 +17,9 @@ using namespace ZelkTest;
 
 namespace {
 
-// One line of pdfimages -list.
-struct ListedImage
-{
-    int page = 0;
-    int number = 0;
-    std::string type; // image, mask, smask, stencil
-    int width = 0;
-    int height = 0;
-    std::string colour;
-    int components = 0;
-    std::string encoding;
-    uint32_t object = 0;
-};
-
-// The owner password when it is known, else the user password.
-std::optional<std::string> PasswordOf(const CorpusFile& entry)
-{
-    const auto owner = CorpusFile::Password(entry.ownerPassword);
-    return owner ? owner : CorpusFile::Password(entry.userPassword);
-}
-
-std::vector<std::string> PasswordOptions(const CorpusFile& entry)
-{
-    if (!entry.IsEncrypted() || !PasswordOf(entry))
-        return {};
-    const bool owner = CorpusFile::Password(entry.ownerPassword).has_value();
-    return {owner ? "-opw" : "-upw", *PasswordOf(entry)};
-}
-
-std::vector<ListedImage> ListImages(const CorpusFile& entry)
-{
-    std::vector<std::string> arguments = {"pdfimages", "-list"};
-    const auto passwords = PasswordOptions(entry);
-    arguments.insert(arguments.end(), passwords.begin(), passwords.end());
-    arguments.push_back(CorpusPath(entry));
-    const ProcessResult result = RunProcess(arguments, 120);
-    std::vector<ListedImage> images;
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        ListedImage image;
-        std::string bpc, interpolate;
-        if (!(fields >> image.page >> image.number >> image.type >> image.width >> image.height >> image.colour >>
-              image.components >> bpc >> image.encoding >> interpolate >> image.object))
-            continue;
-        images.push_back(image);
-    }
-    return images;
-}
-
 bool IsCoded(const ListedImage& image)
 {
     return image.encoding == "jpeg" || image.encoding == "jpx";
-}
-
-// The object of a listed image: pdfimages lists a soft mask under the number of the image that
-// refers to it.
-uint32_t ObjectOf(CPDF_File& file, const ListedImage& image)
-{
-    if (image.type != "smask")
-        return image.object;
-    std::shared_ptr<PDFObject> parent = file.LoadObjByRef(image.object, 0);
-    const auto* stream = parent ? ObjectCast<PDFObjectStream>(parent.get()) : nullptr;
-    const auto* mask = stream ? ObjectCast<PDFObjectReference>(stream->Get("SMask")) : nullptr;
-    return mask ? mask->GetObjectNumber() : 0;
 }
 
 // Whether pdfimages writes the image's samples as they are: a DeviceGray or DeviceRGB image
