@@ -127,6 +127,57 @@ void DecodeLockRow(PixelFormat format, const uint8_t* row, int32_t width, uint32
     }
 }
 
+// Lock buffers are kept for the next lock: a picture's worth of fresh memory is slow to fault in,
+// and images are locked one after another as they are built, masked and encoded.
+class LockBufferPool
+{
+public:
+    std::vector<uint8_t> Take(size_t size)
+    {
+        std::vector<uint8_t> buffer;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (!m_free.empty()) {
+                // The smallest that is large enough, else the largest.
+                auto chosen =
+                    std::min_element(m_free.begin(), m_free.end(), [size](const auto& a, const auto& b) {
+                        const bool aFits = a.capacity() >= size, bFits = b.capacity() >= size;
+                        if (aFits != bFits)
+                            return aFits;
+                        return aFits ? a.capacity() < b.capacity() : a.capacity() > b.capacity();
+                    });
+                buffer = std::move(*chosen);
+                m_free.erase(chosen);
+            }
+        }
+        buffer.resize(size);
+        return buffer;
+    }
+
+    void Give(std::vector<uint8_t> buffer)
+    {
+        if (buffer.capacity() == 0 || buffer.capacity() > kLargestKept)
+            return;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_free.size() < kBuffersKept)
+            m_free.push_back(std::move(buffer));
+    }
+
+private:
+    // A 4000 x 4000 picture's pixels; larger buffers are rare enough to be made each time.
+    static constexpr size_t kLargestKept = size_t{64} << 20;
+    static constexpr size_t kBuffersKept = 3;
+
+    std::mutex m_lock;
+    std::vector<std::vector<uint8_t>> m_free;
+};
+
+LockBufferPool& LockBuffers()
+{
+    static LockBufferPool pool;
+    return pool;
+}
+
 } // namespace
 
 Image::Image(Key, int32_t width, int32_t height, PixelFormat format)
@@ -315,7 +366,8 @@ LockedBits Image::LockBits(bool write, PixelFormat format)
         }
     } else {
         lock.stride = RowBytes(m_width, format);
-        m_lockBuffer.assign(static_cast<size_t>(lock.stride) * static_cast<size_t>(m_height), 0);
+        // Every byte of every row is written below.
+        m_lockBuffer = LockBuffers().Take(static_cast<size_t>(lock.stride) * static_cast<size_t>(m_height));
         lock.scan0 = m_lockBuffer.data();
         std::vector<uint32_t> argb(static_cast<size_t>(m_width));
         for (int32_t y = 0; y < m_height; ++y) {
@@ -357,6 +409,7 @@ void Image::UnlockBits()
         else
             DropExpansion();
     }
+    LockBuffers().Give(std::move(m_lockBuffer));
     m_lockBuffer = {};
     m_lock = {};
     m_locked = false;
