@@ -82,7 +82,7 @@ TEST_P(CorpusImages, DecodeAsPdfimagesShowsThem)
     int compared = 0;
     for (const ListedImage& image : images) {
         const uint32_t object = ObjectOf(opened->file, image);
-        if (!IsCoded(image) || !seen.insert(object).second)
+        if (!object || !IsCoded(image) || !seen.insert(object).second)
             continue;
         SCOPED_TRACE("object " + std::to_string(object));
         auto samples = DecodeImageObject(opened->file, object);

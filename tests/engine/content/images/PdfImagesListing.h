@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/RunProcess.h"
@@ -25,7 +26,7 @@ struct ListedImage
     std::string colour;
     int components = 0;
     std::string encoding;
-    uint32_t object = 0;
+    uint32_t object = 0; // 0 for an inline image
 };
 
 // The owner password when it is known, else the user password.
@@ -56,9 +57,13 @@ inline std::vector<ListedImage> ListImages(const CorpusFile& entry)
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         ListedImage image;
-        std::string bpc, interpolate;
+        std::string bpc, interpolate, object;
         if (!(fields >> image.page >> image.number >> image.type >> image.width >> image.height >>
-              image.colour >> image.components >> bpc >> image.encoding >> interpolate >> image.object))
+              image.colour >> image.components >> bpc >> image.encoding >> interpolate >> object))
+            continue;
+        // Inline images count in the numbering of the files pdfimages writes: they stay, as
+        // object 0.
+        if (object != "[inline]" && !(std::istringstream(object) >> image.object))
             continue;
         images.push_back(image);
     }
@@ -69,7 +74,7 @@ inline std::vector<ListedImage> ListImages(const CorpusFile& entry)
 // refers to it.
 inline uint32_t ObjectOf(Zelk::CPDF_File& file, const ListedImage& image)
 {
-    if (image.type != "smask")
+    if (image.type != "smask" || !image.object)
         return image.object;
     std::shared_ptr<Zelk::PDFObject> parent = file.LoadObjByRef(image.object, 0);
     const auto* stream = parent ? Zelk::ObjectCast<Zelk::PDFObjectStream>(parent.get()) : nullptr;
