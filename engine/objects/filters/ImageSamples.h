@@ -10,8 +10,8 @@
 // of the picture) and the colour space they record.
 //
 // The filters below the content layer only make and read sample bytes; the members that need
-// the bitmap and the colour spaces are built in engine/content/images/ImageSamples_Bitmap.cpp,
-// and this header names those classes without including them.
+// the bitmap and the colour spaces are in engine/content/images (ImageSamples_Bitmap.cpp and
+// ImageSamples_Build.cpp), and this header names those classes without including them.
 #include <cstdint>
 #include <functional>
 #include <memory>

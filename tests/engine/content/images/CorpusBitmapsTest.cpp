@@ -280,19 +280,14 @@ TEST_P(CorpusBitmaps, MatchPdfimages)
         GTEST_SKIP() << "pdfimages lists no image";
     std::unique_ptr<OpenFile> opened;
     try {
-        if (entry.IsEncrypted()) {
-            const auto password = PasswordOf(entry);
-            if (!password)
-                GTEST_SKIP() << "password unknown";
-            opened = OpenWithPassword(CorpusPath(entry), *password);
-        } else {
-            opened = Open(CorpusPath(entry));
-        }
+        opened = OpenCorpusFile(entry);
     } catch (const CZelk_Exception& error) {
         if (!entry.HasTag("damaged"))
             throw;
         GTEST_SKIP() << "the damaged file is refused: " << error.what();
     }
+    if (!opened)
+        GTEST_SKIP() << "password unknown";
     RegisterEngineResourceClasses();
     Repository repository(&opened->file);
 

@@ -62,15 +62,9 @@ TEST_P(CorpusImages, DecodeAsPdfimagesShowsThem)
     const std::vector<ListedImage> images = ListImages(entry);
     if (std::none_of(images.begin(), images.end(), IsCoded))
         GTEST_SKIP() << "pdfimages lists no JPEG or JPEG 2000 image";
-    std::unique_ptr<OpenFile> opened;
-    if (entry.IsEncrypted()) {
-        const auto password = PasswordOf(entry);
-        if (!password)
-            GTEST_SKIP() << "password unknown";
-        opened = OpenWithPassword(CorpusPath(entry), *password);
-    } else {
-        opened = Open(CorpusPath(entry));
-    }
+    const std::unique_ptr<OpenFile> opened = OpenCorpusFile(entry);
+    if (!opened)
+        GTEST_SKIP() << "password unknown";
 
     // The first image of each page in pdfimages' numbering, for extracting one page at a time.
     std::map<int, int> firstOnPage;

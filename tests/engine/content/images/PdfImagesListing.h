@@ -11,6 +11,7 @@
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/RunProcess.h"
 
 namespace ZelkTest {
@@ -42,6 +43,16 @@ inline std::vector<std::string> PasswordOptions(const CorpusFile& entry)
         return {};
     const bool owner = CorpusFile::Password(entry.ownerPassword).has_value();
     return {owner ? "-opw" : "-upw", *PasswordOf(entry)};
+}
+
+// The file opened through the engine's reader, with its password when it is encrypted; null when
+// the password is not known. Raises as the reader does for a file it refuses.
+inline std::unique_ptr<OpenFile> OpenCorpusFile(const CorpusFile& entry)
+{
+    if (!entry.IsEncrypted())
+        return Open(CorpusPath(entry));
+    const auto password = PasswordOf(entry);
+    return password ? OpenWithPassword(CorpusPath(entry), *password) : nullptr;
 }
 
 inline std::vector<ListedImage> ListImages(const CorpusFile& entry)
