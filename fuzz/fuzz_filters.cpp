@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool wantImage = selector & 0x40;
     if (CCompressor::Decode(stream, {}, wantImage ? &image : nullptr)) {
         Require(stream.GetDataBytes().size() <= kBound);
-        Require(!image || image->GetSamples().size() <= kBound);
+        Require(!image || image->GetSampleBytes().size() <= kBound);
     }
     CheckRoundTrip(body.first(std::min<size_t>(body.size(), 4096)));
     return 0;

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (samples) {
         const size_t expected = size_t(samples->GetWidth()) * size_t(samples->GetHeight()) *
                                 size_t(samples->GetComponents());
-        Require(samples->GetSamples().size() == expected);
+        Require(samples->GetSampleBytes().size() == expected);
         Require(expected > 0 && expected <= kBound);
     }
     return 0;

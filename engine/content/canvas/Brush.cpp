@@ -31,18 +31,20 @@ Brush::Brush(uint32_t argb)
 
 Brush::Brush(Key, Kind kind, CairoPattern pattern) : m_kind(kind), m_pattern(std::move(pattern)) {}
 
-std::shared_ptr<Brush> Brush::BrushFromImage(cairo_surface_t* image)
+std::shared_ptr<Brush> Brush::BrushFromImage(std::shared_ptr<const Image> image)
 {
-    CairoSurface texture = ShareSurface(image);
-    if (!texture || cairo_surface_status(texture.get()) != CAIRO_STATUS_SUCCESS) {
+    CairoSurface surface = image ? image->GetSurface() : nullptr;
+    if (!surface) {
         // Nothing to repeat: a brush that paints nothing.
         return std::make_shared<Brush>(Key(), Kind::Texture,
                                        CairoPattern(cairo_pattern_create_rgba(0, 0, 0, 0)));
     }
-    CairoPattern pattern(cairo_pattern_create_for_surface(texture.get()));
+    // The pattern keeps its own reference to the surface (an indexed image's expansion among
+    // them), the brush the image.
+    CairoPattern pattern(cairo_pattern_create_for_surface(surface.get()));
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
     auto brush = std::make_shared<Brush>(Key(), Kind::Texture, std::move(pattern));
-    brush->m_texture = std::move(texture);
+    brush->m_texture = std::move(image);
     return brush;
 }
 

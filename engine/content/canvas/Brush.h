@@ -3,8 +3,8 @@
 // Brush: what fills paint with, over a cairo pattern: a solid ARGB colour, a texture (an image
 // surface repeated in both directions), a linear or radial gradient of colour stops, or a mesh of
 // Coons and tensor-product patches. A brush owns a Matrix bound to itself that places the
-// texture, gradient or mesh in the user space it is drawn in; it holds its own reference to the
-// texture surface, which stays alive as long as the brush. Held by shared pointer.
+// texture, gradient or mesh in the user space it is drawn in; a texture brush shares its image,
+// which stays alive as long as the brush. Held by shared pointer.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/images/Image.h"
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/geometry/Point.h"
 
@@ -38,10 +39,10 @@ public:
 
     // A solid fill of the colour (straight alpha).
     explicit Brush(uint32_t argb);
-    // A texture over the image surface (a new reference is taken), repeated in both directions;
-    // the image's pixel (0, 0) lies at the origin of the brush's matrix. A null or broken surface
-    // gives a brush that paints nothing.
-    static std::shared_ptr<Brush> BrushFromImage(cairo_surface_t* image);
+    // A texture of the image, repeated in both directions; the image's pixel (0, 0) lies at the
+    // origin of the brush's matrix. A null image or one without a bitmap gives a brush that
+    // paints nothing.
+    static std::shared_ptr<Brush> BrushFromImage(std::shared_ptr<const Image> image);
     // A gradient along the line from start to end (an axial shading), or between the circle
     // (startCentre, startRadius) and the circle (endCentre, endRadius) (a radial shading). Beyond
     // each end the end colour goes on when that end is extended, else nothing is painted. The
@@ -79,8 +80,8 @@ public:
     uint32_t GetColor() const { return m_kind == Kind::Solid ? m_argb : 0xFF000000u; }
     Matrix& GetMatrix() { return m_matrix; }
     const Matrix& GetMatrix() const { return m_matrix; }
-    // The texture's image surface, borrowed; null for other kinds.
-    cairo_surface_t* GetTexture() const { return m_texture.get(); }
+    // The texture's image; null for other kinds.
+    const std::shared_ptr<const Image>& GetTexture() const { return m_texture; }
     // The cairo pattern, borrowed: the brush keeps it.
     cairo_pattern_t* GetPattern() const { return m_pattern.get(); }
 
@@ -106,7 +107,7 @@ private:
     uint32_t m_argb = 0;
     Matrix m_matrix{this};
     CairoPattern m_pattern;
-    CairoSurface m_texture;
+    std::shared_ptr<const Image> m_texture;
 };
 
 } // namespace Zelk

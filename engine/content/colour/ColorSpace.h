@@ -285,6 +285,11 @@ class ColorSpaceIndexed : public ColorSpace
 {
 public:
     ColorSpaceIndexed() : ColorSpace(ECS_Indexed, 1) {}
+    // A space made in memory rather than read from a file (the two colours of a one-bit
+    // picture): the base space, hival (clamped to 0 ... 255) and the lookup table, of which only
+    // the entries an index can reach are kept.
+    static std::shared_ptr<ColorSpaceIndexed> FromPalette(std::shared_ptr<ColorSpace> base, int32_t hival,
+                                                          std::vector<uint8_t> lookup);
     // Base space, lookup table and hival, as a consistent set.
     ColorSpaceParts GetParts() const;
     std::shared_ptr<ColorSpace> GetBase() const { return GetParts().space; }

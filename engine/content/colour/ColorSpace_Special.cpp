@@ -232,6 +232,20 @@ void ColorSpaceIndexed::DoLoad(PDFObject& object, Repository& repository)
     m_parts = std::move(parts);
 }
 
+std::shared_ptr<ColorSpaceIndexed> ColorSpaceIndexed::FromPalette(std::shared_ptr<ColorSpace> base, int32_t hival,
+                                                                  std::vector<uint8_t> lookup)
+{
+    auto space = std::make_shared<ColorSpaceIndexed>();
+    ColorSpaceParts parts;
+    parts.hival = std::clamp(hival, 0, 255);
+    const size_t n = base ? static_cast<size_t>(std::max(base->GetComponentCount(), 0)) : 0;
+    lookup.resize(std::min(lookup.size(), (static_cast<size_t>(parts.hival) + 1) * n));
+    parts.lookup = std::make_shared<const std::vector<uint8_t>>(std::move(lookup));
+    parts.space = std::move(base);
+    space->m_parts = std::move(parts);
+    return space;
+}
+
 void ColorSpaceIndexed::DoUnload()
 {
     m_parts.lookup.reset();

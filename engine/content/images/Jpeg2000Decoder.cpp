@@ -89,7 +89,7 @@ struct ImageDeleter
 };
 using Codec = std::unique_ptr<opj_codec_t, CodecDeleter>;
 using Stream = std::unique_ptr<opj_stream_t, StreamDeleter>;
-using Image = std::unique_ptr<opj_image_t, ImageDeleter>;
+using OpjImage = std::unique_ptr<opj_image_t, ImageDeleter>;
 
 uint32_t CeilDivide(uint32_t value, uint32_t by)
 {
@@ -274,7 +274,7 @@ Transform ChooseTransform(const opj_image_t& image, const std::vector<const opj_
 
 // Opens and decodes the data; null (with the reason in messages) when OpenJPEG cannot, or when
 // the headers describe more than the decode bound allows.
-Image DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& messages)
+OpjImage DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& messages)
 {
     Codec codec(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!codec)
@@ -301,7 +301,7 @@ Image DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& mess
 
     opj_image_t* read = nullptr;
     const bool headerRead = opj_read_header(stream.get(), codec.get(), &read);
-    Image image(read);
+    OpjImage image(read);
     if (!headerRead || !image)
         return nullptr;
     if (image->x1 <= image->x0 || image->y1 <= image->y0 || image->numcomps == 0 ||
@@ -319,7 +319,7 @@ Image DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& mess
 std::unique_ptr<ImageSamples> DecodeJpeg2000(std::span<const uint8_t> data, bool codestream)
 {
     Messages messages;
-    Image image = DecodeImage(data, codestream, messages);
+    OpjImage image = DecodeImage(data, codestream, messages);
     const auto fail = [&](const char* why) {
         LogImageDecodeFailure("JPEG 2000", messages.firstError[0] ? messages.firstError : why);
         return nullptr;

@@ -307,10 +307,10 @@ std::unique_ptr<PDFObjectStream> CCompressor::Encode(const ImageSamples& image, 
     FilterType label = filter;
     switch (filter) {
     case FilterType::ASCIIHexDecode:
-        ok = EncodeASCIIHex(image.GetSamples(), encoded);
+        ok = EncodeASCIIHex(image.GetSampleBytes(), encoded);
         break;
     case FilterType::ASCII85Decode:
-        ok = EncodeASCII85(image.GetSamples(), encoded);
+        ok = EncodeASCII85(image.GetSampleBytes(), encoded);
         break;
     case FilterType::RunLengthDecode:
         ok = EncodeRunLength(image, encoded);
@@ -338,12 +338,12 @@ bool FlateEncodeBytes(std::span<const uint8_t> data, std::string& out)
 
 bool FlateEncodeBuffer(const ImageSamples& image, std::string& out)
 {
-    return FlateEncodeBytes(image.GetSamples(), out);
+    return FlateEncodeBytes(image.GetSampleBytes(), out);
 }
 
 bool EncodeRunLength(const ImageSamples& image, std::string& out)
 {
-    return EncodeRunLength(image.GetSamples(), out);
+    return EncodeRunLength(image.GetSampleBytes(), out);
 }
 
 } // namespace Zelk

@@ -3,6 +3,8 @@
 #include <limits>
 #include <mutex>
 
+#include "engine/objects/filters/DecodeLimit.h"
+
 namespace Zelk {
 
 namespace {
@@ -11,6 +13,50 @@ std::mutex g_decoderLock;
 ImageDataDecoder g_decoder;
 
 } // namespace
+
+ImageSamples::ImageSamples(std::shared_ptr<Image> bitmap) : m_bitmap(std::move(bitmap)) {}
+
+ImageSamples::~ImageSamples() = default;
+
+uint32_t ImageSamples::ReadSample(size_t index, int32_t bitsPerComponent, std::span<const uint8_t> row)
+{
+    switch (bitsPerComponent) {
+    case 1:
+        return index / 8 < row.size() ? (row[index / 8] >> (7 - index % 8)) & 1 : 0;
+    case 2:
+        return index / 4 < row.size() ? (row[index / 4] >> ((3 - index % 4) * 2)) & 3 : 0;
+    case 4:
+        return index / 2 < row.size() ? (index % 2 ? row[index / 2] & 0x0F : row[index / 2] >> 4) : 0;
+    case 8:
+        return index < row.size() ? row[index] : 0;
+    case 16:
+        return index < row.size() / 2 ? uint32_t{row[2 * index]} << 8 | row[2 * index + 1] : 0;
+    default:
+        return 0;
+    }
+}
+
+std::optional<size_t> ImageSamples::RowBytes(int32_t width, int32_t components, int32_t bitsPerComponent)
+{
+    if (width <= 0 || components <= 0 || bitsPerComponent <= 0 || bitsPerComponent > 16)
+        return std::nullopt;
+    // At most 2^31 x 2^31 x 16 bits: no overflow in 64 bits.
+    const uint64_t bits = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(components) *
+                          static_cast<uint32_t>(bitsPerComponent);
+    const uint64_t bytes = (bits + 7) / 8;
+    if (bytes > GetMaxDecodedSize())
+        return std::nullopt;
+    return static_cast<size_t>(bytes);
+}
+
+std::optional<size_t> ImageSamples::PictureBytes(int32_t width, int32_t height, int32_t components,
+                                                 int32_t bitsPerComponent)
+{
+    const std::optional<size_t> row = RowBytes(width, components, bitsPerComponent);
+    if (!row || height <= 0 || static_cast<uint64_t>(height) > GetMaxDecodedSize() / *row)
+        return std::nullopt;
+    return *row * static_cast<size_t>(height);
+}
 
 std::unique_ptr<ImageSamples> ImageSamples::FromBytes(std::span<const uint8_t> bytes)
 {

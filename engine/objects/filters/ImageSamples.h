@@ -1,12 +1,21 @@
 #pragma once
 
-// ImageSamples: the samples of a decoded image as PDF lays them out (rows from the top, components
-// interleaved, each row padded to whole bytes). The stream filters fill one from a stream's
-// decoded bytes or from the JPEG and JPEG 2000 decoder; the image encoders read them back. The
-// image layer builds its bitmaps from these.
+// ImageSamples: an image's picture, as PDF sample bytes and as a bitmap. The stream filters fill
+// one with a stream's decoded bytes or with what the JPEG and JPEG 2000 decoder made; the image
+// layer turns the bytes into a bitmap through the image's colour space, applies masks as alpha,
+// and for the encoders turns the bitmap back into sample bytes. Sample bytes follow PDF's layout
+// (rows from the top, components interleaved, rows padded to whole bytes, 16-bit samples high
+// byte first) and live only from decoding until the bitmap is built, and again from GetSamples
+// on. The samples own their bytes and share the bitmap (with every drawing of it and the edits
+// of the picture) and the colour space they record.
+//
+// The filters below the content layer only make and read sample bytes; the members that need
+// the bitmap and the colour spaces are in engine/content/images (ImageSamples_Bitmap.cpp and
+// ImageSamples_Build.cpp), and this header names those classes without including them.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -22,9 +31,26 @@ enum class SampleColorSpace : int32_t
     CMYK,
 };
 
+class ColorSpace;
+class Image;
+
+// What a picture holds, which decides how its bitmap becomes sample bytes again.
+enum class ImageColorKind : int32_t
+{
+    Color = 0,
+    Gray = 1,
+    Bilevel = 2,
+};
+
 class ImageSamples
 {
 public:
+    // Samples over an existing bitmap (inserted or pasted pictures), without sample bytes.
+    explicit ImageSamples(std::shared_ptr<Image> bitmap);
+    ~ImageSamples();
+    ImageSamples(const ImageSamples&) = delete;
+    ImageSamples& operator=(const ImageSamples&) = delete;
+
     // A copy of decoded sample bytes.
     static std::unique_ptr<ImageSamples> FromBytes(std::span<const uint8_t> bytes);
     // width x height x n bytes made by interleaving n component planes of one byte per sample
@@ -37,15 +63,59 @@ public:
     static std::unique_ptr<ImageSamples> FromInterleaved(int32_t width, int32_t height, int32_t components,
                                                          std::vector<uint8_t> bytes);
 
-    // The sample bytes, for the encoders.
-    std::span<const uint8_t> GetSamples() const { return m_samples; }
-    // The image's size when the decoder gave one; 0 for plain sample bytes.
-    int32_t GetWidth() const { return m_width; }
-    int32_t GetHeight() const { return m_height; }
+    // The sample bytes as they are now (none once the bitmap is built, until GetSamples).
+    std::span<const uint8_t> GetSampleBytes() const { return m_samples; }
+    bool HasSampleBytes() const { return !m_samples.empty(); }
+    // The bitmap's size; without a bitmap the size the decoder gave, else 0.
+    int32_t GetWidth() const;
+    int32_t GetHeight() const;
     // Components per pixel, each one byte, when the decoder gave them; 0 for plain sample bytes.
     int32_t GetComponents() const { return m_components; }
     SampleColorSpace GetDataColorSpace() const { return m_dataColorSpace; }
     void SetDataColorSpace(SampleColorSpace space) { m_dataColorSpace = space; }
+
+    ImageColorKind GetColorKind() const { return m_colorKind; }
+    void SetColorKind(ImageColorKind kind) { m_colorKind = kind; }
+
+    // The sample at the index of a row of b-bit samples: 1, 2 and 4 bits most significant first,
+    // 16 bits two bytes high first; 0 for any other b and for an index beyond the row.
+    static uint32_t ReadSample(size_t index, int32_t bitsPerComponent, std::span<const uint8_t> row);
+    // The bytes of one row, (n x width x b + 7) / 8, and of height such rows; none when a size is
+    // not positive or the rows would not fit in the bound on one stream's decoded size.
+    static std::optional<size_t> RowBytes(int32_t width, int32_t components, int32_t bitsPerComponent);
+    static std::optional<size_t> PictureBytes(int32_t width, int32_t height, int32_t components,
+                                              int32_t bitsPerComponent);
+
+    // ---- The bitmap side (engine/content/images) ----
+
+    // The bitmap, shared; null before one is built or set.
+    std::shared_ptr<Image> GetImage() const { return m_bitmap; }
+    void SetBitmap(std::shared_ptr<Image> bitmap);
+    // The two-colour Indexed space recorded when a 1-bit picture became a bitmap; else null.
+    std::shared_ptr<ColorSpace> GetColorSpace() const { return m_colorSpace; }
+
+    // Turns the sample bytes of a width x height picture of b bits per component in the colour
+    // space, mapped by the decode ranges (two per component; empty for the defaults), into the
+    // bitmap, and frees the bytes. Nothing without sample bytes. Bytes that came from the JPEG or
+    // JPEG 2000 decoder are 8 bits per component whatever b says. Rows the bytes lack read as 0;
+    // without a colour space the bitmap stays transparent.
+    static void BuildBitmap(ImageSamples& samples, int32_t width, int32_t height, int32_t bitsPerComponent,
+                            std::span<const float> decode, const std::shared_ptr<ColorSpace>& colorSpace);
+    // The mask's bitmap (scaled to the picture's size first when it differs) becomes the
+    // picture's alpha: the average of each mask pixel's red, green and blue, inverted when asked
+    // (a stencil mask, whose painted samples are black). Nothing when either has no bitmap.
+    static void ApplyMask(ImageSamples& samples, const ImageSamples& mask, bool invert);
+    // New samples over an 8-bit grey picture of the bitmap's alpha; null when the bitmap's format
+    // has no alpha.
+    std::unique_ptr<ImageSamples> CreateSoftMask() const;
+    // Makes the sample bytes again from the bitmap, by the colour kind: 8-bit DeviceRGB (colour),
+    // 8-bit DeviceGray (grey) or 1 bit per pixel (bilevel); keeps and returns them. Empty when
+    // there is no bitmap or it cannot be read.
+    std::span<const uint8_t> GetSamples();
+    // Makes the sample bytes of the bitmap in the colour space at b bits per component, mapped by
+    // the decode ranges; false, and no bytes, when the space cannot express a pixel's colour.
+    bool EncodeSamples(int32_t bitsPerComponent, std::span<const float> decode,
+                       const std::shared_ptr<ColorSpace>& colorSpace);
 
 private:
     ImageSamples() = default;
@@ -55,6 +125,9 @@ private:
     int32_t m_height = 0;
     int32_t m_components = 0;
     SampleColorSpace m_dataColorSpace = SampleColorSpace::None;
+    ImageColorKind m_colorKind = ImageColorKind::Color;
+    std::shared_ptr<Image> m_bitmap;
+    std::shared_ptr<ColorSpace> m_colorSpace;
 };
 
 // Decodes JPEG (DCTDecode) or JPEG 2000 (JPXDecode) data, the format told by the data itself,

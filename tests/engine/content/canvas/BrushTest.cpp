@@ -93,18 +93,23 @@ TEST(Brush, GradientMovesWithItsMatrix)
         << std::hex << pixels.Straight(39, 1);
 }
 
-// A 2 x 2 image: red, green over blue, white.
-CairoSurface Checker()
+// A 2 x 2 image: red, green over blue, white; as 32-bit pixels or as indices into a palette.
+std::shared_ptr<Image> Checker(PixelFormat format)
 {
-    CairoSurface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2));
-    cairo_surface_flush(image.get());
-    unsigned char* data = cairo_image_surface_get_data(image.get());
-    const int stride = cairo_image_surface_get_stride(image.get());
     const uint32_t texels[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+    const bool indexed = format == PixelFormat::Indexed8;
+    auto image = Image::Create(
+        2, 2, format, indexed ? std::vector<uint32_t>{kRed, kGreen, kBlue, kWhite} : std::vector<uint32_t>{});
+    const LockedBits bits = image->LockBits(true);
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x)
-            reinterpret_cast<uint32_t*>(data + y * stride)[x] = texels[y][x];
-    cairo_surface_mark_dirty(image.get());
+        for (int x = 0; x < 2; ++x) {
+            uint8_t* row = bits.scan0 + y * bits.stride;
+            if (indexed)
+                row[x] = static_cast<uint8_t>(y * 2 + x);
+            else
+                reinterpret_cast<uint32_t*>(row)[x] = texels[y][x];
+        }
+    image->UnlockBits();
     return image;
 }
 
@@ -121,31 +126,36 @@ uint32_t Dominant(uint32_t pixel)
 
 TEST(Brush, TextureRepeatsUnderItsMatrix)
 {
-    CairoSurface image = Checker();
-    auto brush = Brush::BrushFromImage(image.get());
-    image.reset(); // the brush keeps its own reference
-    ASSERT_EQ(brush->GetKind(), Brush::Kind::Texture);
-    ASSERT_NE(brush->GetTexture(), nullptr);
+    for (PixelFormat format : {PixelFormat::Argb32, PixelFormat::Indexed8}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        std::shared_ptr<Image> image = Checker(format);
+        auto brush = Brush::BrushFromImage(image);
+        image.reset(); // the brush shares the image
+        ASSERT_EQ(brush->GetKind(), Brush::Kind::Texture);
+        ASSERT_NE(brush->GetTexture(), nullptr);
 
-    // Texels of 4 x 4 pixels, shifted right by one texel: the columns swap.
-    brush->GetMatrix().ScalePercent(400, false);
-    brush->GetMatrix().Translate(4, 0, false);
-    CairoPixels pixels(24, 24);
-    FillWith(pixels, *brush);
-    const uint32_t texels[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
-    for (int y = 1; y < 24; y += 4) {
-        for (int x = 1; x < 24; x += 4) {
-            const uint32_t expected = texels[(y / 4) % 2][(x / 4 + 1) % 2];
-            EXPECT_EQ(Dominant(pixels.Straight(x, y)), expected) << x << ", " << y;
-            EXPECT_EQ(Dominant(pixels.Straight(x + 1, y + 1)), expected) << x + 1 << ", " << y + 1;
+        // Texels of 4 x 4 pixels, shifted right by one texel: the columns swap.
+        brush->GetMatrix().ScalePercent(400, false);
+        brush->GetMatrix().Translate(4, 0, false);
+        CairoPixels pixels(24, 24);
+        FillWith(pixels, *brush);
+        const uint32_t texels[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};
+        for (int y = 1; y < 24; y += 4) {
+            for (int x = 1; x < 24; x += 4) {
+                const uint32_t expected = texels[(y / 4) % 2][(x / 4 + 1) % 2];
+                EXPECT_EQ(Dominant(pixels.Straight(x, y)), expected) << x << ", " << y;
+                EXPECT_EQ(Dominant(pixels.Straight(x + 1, y + 1)), expected) << x + 1 << ", " << y + 1;
+            }
         }
     }
 
-    // No image: a brush that paints nothing.
-    CairoPixels empty(4, 4);
-    FillWith(empty, *Brush::BrushFromImage(nullptr));
-    EXPECT_EQ(empty.Premultiplied(1, 1), 0u);
-    EXPECT_EQ(cairo_status(empty.Context()), CAIRO_STATUS_SUCCESS);
+    // No image, or one without a bitmap: a brush that paints nothing.
+    for (const auto& image : {std::shared_ptr<Image>(), Image::Create(0, 5, PixelFormat::Argb32)}) {
+        CairoPixels empty(4, 4);
+        FillWith(empty, *Brush::BrushFromImage(image));
+        EXPECT_EQ(empty.Premultiplied(1, 1), 0u);
+        EXPECT_EQ(cairo_status(empty.Context()), CAIRO_STATUS_SUCCESS);
+    }
 }
 
 // The boundary of the square (0, 0)-(size, size) with straight sides, walked from (0, 0) up.

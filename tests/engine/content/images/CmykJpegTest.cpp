@@ -17,7 +17,8 @@ using Cmyk = std::array<int, 4>;
 using Rgb = std::array<int, 3>;
 
 // Four patches, left to right, top to bottom, none close to its own complement.
-const std::array<Cmyk, 4> kPatches = {{{200, 50, 10, 0}, {0, 180, 220, 20}, {30, 30, 30, 160}, {255, 0, 0, 0}}};
+const std::array<Cmyk, 4> kPatches = {
+    {{200, 50, 10, 0}, {0, 180, 220, 20}, {30, 30, 30, 160}, {255, 0, 0, 0}}};
 
 Cmyk Complement(const Cmyk& value)
 {
@@ -47,8 +48,9 @@ std::string CmykPdf(const std::string& jpeg, bool decode)
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 16] /Resources << /XObject << /Im 5 0 R >> >> "
-                     "/Contents 4 0 R >>");
+    pdf.SetObject(
+        3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 16] /Resources << /XObject << /Im 5 0 R >> >> "
+           "/Contents 4 0 R >>");
     pdf.SetStream(4, "", "q 16 0 0 16 0 0 cm /Im Do Q");
     pdf.SetStream(5,
                   std::string("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceCMYK "
@@ -68,9 +70,9 @@ std::string CmykPdf(const std::string& jpeg, bool decode)
 TEST(CmykJpeg, DecodeArrayOfTheImageGivesTheColoursPeersShow)
 {
     ScratchFolder folder("cmyk-jpeg");
-    std::vector<std::string> arguments = {"/usr/bin/python3",
-                                          std::string(ZELK_TEST_SOURCE_DIR) + "/engine/content/images/make_cmyk_jpegs.py",
-                                          folder.Path().string()};
+    std::vector<std::string> arguments = {
+        "/usr/bin/python3", std::string(ZELK_TEST_SOURCE_DIR) + "/engine/content/images/make_cmyk_jpegs.py",
+        folder.Path().string()};
     for (const Cmyk& patch : kPatches)
         for (int value : patch)
             arguments.push_back(std::to_string(value));
@@ -88,7 +90,7 @@ TEST(CmykJpeg, DecodeArrayOfTheImageGivesTheColoursPeersShow)
             ASSERT_TRUE(samples);
             ASSERT_EQ(samples->GetComponents(), 4);
             EXPECT_EQ(samples->GetDataColorSpace(), SampleColorSpace::CMYK);
-            const std::span<const uint8_t> bytes = samples->GetSamples();
+            const std::span<const uint8_t> bytes = samples->GetSampleBytes();
 
             const std::string mutool = (folder / "mutool.ppm").string();
             RunPeer({"mutool", "draw", "-q", "-r", "72", "-o", mutool, path.string()});
@@ -108,7 +110,8 @@ TEST(CmykJpeg, DecodeArrayOfTheImageGivesTheColoursPeersShow)
                 for (const std::optional<Picture>& render : renders) {
                     ASSERT_TRUE(render && render->width == 16 && render->components == 3);
                     const size_t pixel = (static_cast<size_t>(y) * 16 + x) * 3;
-                    const Rgb seen = {render->bytes[pixel], render->bytes[pixel + 1], render->bytes[pixel + 2]};
+                    const Rgb seen = {render->bytes[pixel], render->bytes[pixel + 1],
+                                      render->bytes[pixel + 2]};
                     EXPECT_LT(Distance(seen, NaiveRgb(shown)), Distance(seen, NaiveRgb(Complement(shown))))
                         << "patch " << index;
                 }
@@ -123,8 +126,7 @@ TEST(ImageDecoderInstall, ResourceClassesInstallTheDecoder)
     RegisterEngineResourceClasses();
     ASSERT_TRUE(HasImageDataDecoder());
     ScratchFolder folder("install");
-    RunPeer({"cjpeg", "-outfile", (folder / "a.jpg").string(),
-             [&] {
+    RunPeer({"cjpeg", "-outfile", (folder / "a.jpg").string(), [&] {
                  WriteFile(folder / "a.pgm", PnmText(TestPicture(5, 3, 1)));
                  return (folder / "a.pgm").string();
              }()});
@@ -142,5 +144,5 @@ TEST(ImageDecoderInstall, DecoderInstalledBeforeStays)
     auto samples = DecodeImageData({});
     SetImageDataDecoder(nullptr);
     ASSERT_TRUE(samples);
-    EXPECT_EQ(Bytes(samples->GetSamples()), "own");
+    EXPECT_EQ(Bytes(samples->GetSampleBytes()), "own");
 }

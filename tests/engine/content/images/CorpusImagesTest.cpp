@@ -9,6 +9,7 @@
 
 #include "engine/objects/filters/ImageSamples.h"
 #include "tests/engine/content/images/CodecFixtures.h"
+#include "tests/engine/content/images/PdfImagesListing.h"
 #include "tests/support/Corpus.h"
 
 using namespace Zelk;
@@ -16,72 +17,9 @@ using namespace ZelkTest;
 
 namespace {
 
-// One line of pdfimages -list.
-struct ListedImage
-{
-    int page = 0;
-    int number = 0;
-    std::string type; // image, mask, smask, stencil
-    int width = 0;
-    int height = 0;
-    std::string colour;
-    int components = 0;
-    std::string encoding;
-    uint32_t object = 0;
-};
-
-// The owner password when it is known, else the user password.
-std::optional<std::string> PasswordOf(const CorpusFile& entry)
-{
-    const auto owner = CorpusFile::Password(entry.ownerPassword);
-    return owner ? owner : CorpusFile::Password(entry.userPassword);
-}
-
-std::vector<std::string> PasswordOptions(const CorpusFile& entry)
-{
-    if (!entry.IsEncrypted() || !PasswordOf(entry))
-        return {};
-    const bool owner = CorpusFile::Password(entry.ownerPassword).has_value();
-    return {owner ? "-opw" : "-upw", *PasswordOf(entry)};
-}
-
-std::vector<ListedImage> ListImages(const CorpusFile& entry)
-{
-    std::vector<std::string> arguments = {"pdfimages", "-list"};
-    const auto passwords = PasswordOptions(entry);
-    arguments.insert(arguments.end(), passwords.begin(), passwords.end());
-    arguments.push_back(CorpusPath(entry));
-    const ProcessResult result = RunProcess(arguments, 120);
-    std::vector<ListedImage> images;
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        ListedImage image;
-        std::string bpc, interpolate;
-        if (!(fields >> image.page >> image.number >> image.type >> image.width >> image.height >> image.colour >>
-              image.components >> bpc >> image.encoding >> interpolate >> image.object))
-            continue;
-        images.push_back(image);
-    }
-    return images;
-}
-
 bool IsCoded(const ListedImage& image)
 {
     return image.encoding == "jpeg" || image.encoding == "jpx";
-}
-
-// The object of a listed image: pdfimages lists a soft mask under the number of the image that
-// refers to it.
-uint32_t ObjectOf(CPDF_File& file, const ListedImage& image)
-{
-    if (image.type != "smask")
-        return image.object;
-    std::shared_ptr<PDFObject> parent = file.LoadObjByRef(image.object, 0);
-    const auto* stream = parent ? ObjectCast<PDFObjectStream>(parent.get()) : nullptr;
-    const auto* mask = stream ? ObjectCast<PDFObjectReference>(stream->Get("SMask")) : nullptr;
-    return mask ? mask->GetObjectNumber() : 0;
 }
 
 // Whether pdfimages writes the image's samples as they are: a DeviceGray or DeviceRGB image
@@ -124,15 +62,9 @@ TEST_P(CorpusImages, DecodeAsPdfimagesShowsThem)
     const std::vector<ListedImage> images = ListImages(entry);
     if (std::none_of(images.begin(), images.end(), IsCoded))
         GTEST_SKIP() << "pdfimages lists no JPEG or JPEG 2000 image";
-    std::unique_ptr<OpenFile> opened;
-    if (entry.IsEncrypted()) {
-        const auto password = PasswordOf(entry);
-        if (!password)
-            GTEST_SKIP() << "password unknown";
-        opened = OpenWithPassword(CorpusPath(entry), *password);
-    } else {
-        opened = Open(CorpusPath(entry));
-    }
+    const std::unique_ptr<OpenFile> opened = OpenCorpusFile(entry);
+    if (!opened)
+        GTEST_SKIP() << "password unknown";
 
     // The first image of each page in pdfimages' numbering, for extracting one page at a time.
     std::map<int, int> firstOnPage;
@@ -144,7 +76,7 @@ TEST_P(CorpusImages, DecodeAsPdfimagesShowsThem)
     int compared = 0;
     for (const ListedImage& image : images) {
         const uint32_t object = ObjectOf(opened->file, image);
-        if (!IsCoded(image) || !seen.insert(object).second)
+        if (!object || !IsCoded(image) || !seen.insert(object).second)
             continue;
         SCOPED_TRACE("object " + std::to_string(object));
         auto samples = DecodeImageObject(opened->file, object);
@@ -175,10 +107,10 @@ TEST_P(CorpusImages, DecodeAsPdfimagesShowsThem)
             ReadPnm(ReadFile(std::filesystem::exists(base + ".ppm") ? base + ".ppm" : base + ".pgm"));
         ASSERT_TRUE(reference);
         // pdfimages writes some grey images as RGB.
-        std::vector<uint8_t> decoded(samples->GetSamples().begin(), samples->GetSamples().end());
+        std::vector<uint8_t> decoded(samples->GetSampleBytes().begin(), samples->GetSampleBytes().end());
         if (reference->components == 3 && samples->GetComponents() == 1) {
             decoded.clear();
-            for (uint8_t grey : samples->GetSamples())
+            for (uint8_t grey : samples->GetSampleBytes())
                 decoded.insert(decoded.end(), {grey, grey, grey});
         }
         ASSERT_EQ(reference->bytes.size(), decoded.size());

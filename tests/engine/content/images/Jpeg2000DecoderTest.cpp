@@ -65,7 +65,8 @@ std::vector<uint8_t> Compress(const ScratchFolder& folder, const Source& source,
         input = (folder / "source.raw").string();
         WriteFile(input, RawPlanes(source.subsampling, source.isSigned));
     }
-    std::vector<std::string> arguments = {"opj_compress", "-i", input, "-o", (folder / outName).string(), "-n", "3"};
+    std::vector<std::string> arguments = {"opj_compress", "-i", input, "-o", (folder / outName).string(),
+                                          "-n",           "3"};
     if (!source.rawFormat.empty())
         arguments.insert(arguments.end(), {"-F", source.rawFormat, "-mct", "0"});
     arguments.insert(arguments.end(), options.begin(), options.end());
@@ -75,8 +76,8 @@ std::vector<uint8_t> Compress(const ScratchFolder& folder, const Source& source,
 
 // What opj_decompress writes for the data (a PGM for one component, else a PPM); none when it
 // refuses the data.
-std::optional<Picture> OpjDecompress(const ScratchFolder& folder, std::span<const uint8_t> data, bool codestream,
-                                     int components, std::vector<std::string> options = {})
+std::optional<Picture> OpjDecompress(const ScratchFolder& folder, std::span<const uint8_t> data,
+                                     bool codestream, int components, std::vector<std::string> options = {})
 {
     const auto in = folder / (codestream ? "in.j2k" : "in.jp2");
     const auto out = folder / (components == 1 ? "out.pgm" : "out.ppm");
@@ -143,7 +144,8 @@ std::vector<uint8_t> Jp2(std::span<const uint8_t> codestream, int components, ui
 // every further column), and the mapping of each column from component 0.
 std::string PaletteBoxes(int columns)
 {
-    std::string palette = Be(256, 2) + static_cast<char>(columns) + std::string(static_cast<size_t>(columns), '\x07');
+    std::string palette =
+        Be(256, 2) + static_cast<char>(columns) + std::string(static_cast<size_t>(columns), '\x07');
     for (int i = 0; i < 256; ++i) {
         palette += {static_cast<char>(i), static_cast<char>(255 - i), static_cast<char>(i / 2)};
         palette += std::string(static_cast<size_t>(columns - 3), '\x07');
@@ -177,7 +179,7 @@ TEST_P(Jpeg2000Encodings, DecodesAsOpjDecompress)
     EXPECT_EQ(samples->GetHeight(), kHeight);
     EXPECT_EQ(samples->GetComponents(), encoding.components);
     EXPECT_EQ(samples->GetDataColorSpace(), encoding.space);
-    EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(DroppedToBytes(*reference, encoding.precision)));
+    EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(DroppedToBytes(*reference, encoding.precision)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"GreyJp2", {1}, {}, false, 1, 8, SampleColorSpace::Gray},
         EncodingCase{"RgbCodestream", {3}, {}, true, 3, 8, SampleColorSpace::RGB},
         EncodingCase{"RgbJp2Lossy", {3}, {"-r", "20"}, false, 3, 8, SampleColorSpace::RGB},
-        EncodingCase{"RgbTiledWithOrigin", {3}, {"-t", "16,16", "-d", "3,5", "-p", "RPCL"}, true, 3, 8,
+        EncodingCase{"RgbTiledWithOrigin",
+                     {3},
+                     {"-t", "16,16", "-d", "3,5", "-p", "RPCL"},
+                     true,
+                     3,
+                     8,
                      SampleColorSpace::RGB},
         EncodingCase{"Grey12Bits", {1, 4095}, {}, true, 1, 12, SampleColorSpace::Gray},
         EncodingCase{"Grey16BitsJp2", {1, 65535}, {}, false, 1, 16, SampleColorSpace::Gray},
@@ -199,7 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
                      3,
                      8,
                      SampleColorSpace::RGB},
-        EncodingCase{"Ycc420Jp2", {3, 255, "37,23,3,8,u@1x1:2x2:2x2", {{1, 1}, {2, 2}, {2, 2}}}, {}, false, 3, 8,
+        EncodingCase{"Ycc420Jp2",
+                     {3, 255, "37,23,3,8,u@1x1:2x2:2x2", {{1, 1}, {2, 2}, {2, 2}}},
+                     {},
+                     false,
+                     3,
+                     8,
                      SampleColorSpace::RGB},
         EncodingCase{"Ycc422Codestream",
                      {3, 255, "37,23,3,8,u@1x1:2x1:2x1", {{1, 1}, {2, 1}, {2, 1}}},
@@ -208,8 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
                      3,
                      8,
                      SampleColorSpace::RGB},
-        EncodingCase{"SignedGrey", {1, 255, "37,23,1,8,s", {{1, 1}}, true}, {}, true, 1, 8, SampleColorSpace::Gray},
-        EncodingCase{"GreyLayersAndPrecincts", {1}, {"-r", "40,20,10", "-c", "[64,64],[32,32]"}, true, 1, 8,
+        EncodingCase{
+            "SignedGrey", {1, 255, "37,23,1,8,s", {{1, 1}}, true}, {}, true, 1, 8, SampleColorSpace::Gray},
+        EncodingCase{"GreyLayersAndPrecincts",
+                     {1},
+                     {"-r", "40,20,10", "-c", "[64,64],[32,32]"},
+                     true,
+                     1,
+                     8,
                      SampleColorSpace::Gray}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.name); });
 
@@ -230,8 +248,9 @@ TEST(Jpeg2000Decoder, Jp2HeaderBoxesShapeTheSamples)
         EXPECT_EQ(samples->GetDataColorSpace(), SampleColorSpace::RGB);
         std::string expected;
         for (uint8_t index : grey.bytes)
-            expected += {static_cast<char>(index), static_cast<char>(255 - index), static_cast<char>(index / 2)};
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == expected);
+            expected +=
+                {static_cast<char>(index), static_cast<char>(255 - index), static_cast<char>(index / 2)};
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == expected);
         const std::optional<Picture> reference = OpjDecompress(folder, data, false, 3);
         ASSERT_TRUE(reference);
         EXPECT_TRUE(Bytes(reference->bytes) == expected);
@@ -240,12 +259,13 @@ TEST(Jpeg2000Decoder, Jp2HeaderBoxesShapeTheSamples)
     {
         const std::vector<uint8_t> twoChannels =
             Compress(folder, {2, 255, "37,23,2,8,u", {{1, 1}, {1, 1}}}, "alpha.j2k", {});
-        const std::string definitions = Be(2, 2) + Be(0, 2) + Be(0, 2) + Be(1, 2) + Be(1, 2) + Be(1, 2) + Be(0, 2);
+        const std::string definitions =
+            Be(2, 2) + Be(0, 2) + Be(0, 2) + Be(1, 2) + Be(1, 2) + Be(1, 2) + Be(0, 2);
         auto samples = DecodeCodedImage(Jp2(twoChannels, 2, 17, Box("cdef", definitions)));
         ASSERT_TRUE(samples);
         EXPECT_EQ(samples->GetComponents(), 1);
         EXPECT_EQ(samples->GetDataColorSpace(), SampleColorSpace::Gray);
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == RawPlanes({{1, 1}}));
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == RawPlanes({{1, 1}}));
     }
     // CMYK, four full components kept as they are.
     {
@@ -260,7 +280,7 @@ TEST(Jpeg2000Decoder, Jp2HeaderBoxesShapeTheSamples)
         for (size_t i = 0; i < planes.size() / 4; ++i)
             for (size_t k = 0; k < 4; ++k)
                 interleaved.push_back(planes[k * planes.size() / 4 + i]);
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == interleaved);
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == interleaved);
     }
     // e-sYCC.
     {
@@ -272,7 +292,7 @@ TEST(Jpeg2000Decoder, Jp2HeaderBoxesShapeTheSamples)
         EXPECT_EQ(samples->GetDataColorSpace(), SampleColorSpace::RGB);
         const std::optional<Picture> reference = OpjDecompress(folder, data, false, 3);
         ASSERT_TRUE(reference);
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(reference->bytes));
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
     }
 }
 
@@ -296,10 +316,13 @@ TEST(Jpeg2000Decoder, DamagedDataKeepsWhatWasDecodedOrFails)
         {"code stream cut in its main header", &codestream, [](auto& d) { d.resize(30); }, false},
         {"JP2 cut in its header boxes", &jp2, [](auto& d) { d.resize(40); }, false},
         {"no components", &codestream, [](auto& d) { d[40] = d[41] = 0; }, false},
-        {"zero width", &codestream, [](auto& d) { std::fill(d.begin() + 8, d.begin() + 12, uint8_t{0}); }, false},
+        {"zero width", &codestream, [](auto& d) { std::fill(d.begin() + 8, d.begin() + 12, uint8_t{0}); },
+         false},
         {"JP2 box length past the end", &jp2, [](auto& d) { d[33] = 0x7F; }, false},
         {"tile data overwritten", &codestream,
-         [](auto& d) { std::fill(d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end() - 2, uint8_t{0xFF}); },
+         [](auto& d) {
+             std::fill(d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end() - 2, uint8_t{0xFF});
+         },
          false},
     };
     testing::internal::CaptureStderr();
@@ -313,7 +336,7 @@ TEST(Jpeg2000Decoder, DamagedDataKeepsWhatWasDecodedOrFails)
             continue;
         const std::optional<Picture> reference = OpjDecompress(folder, data, true, 3, {"-allow-partial"});
         ASSERT_TRUE(reference);
-        EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(reference->bytes));
+        EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }

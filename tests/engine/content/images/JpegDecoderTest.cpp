@@ -40,8 +40,8 @@ JpegFixture MakeJpeg(const ScratchFolder& folder, int components, const std::vec
 std::optional<Picture> Djpeg(const ScratchFolder& folder, std::span<const uint8_t> jpeg)
 {
     WriteFile(folder / "in.jpg", Bytes(jpeg));
-    const ProcessResult result =
-        RunProcess({"djpeg", "-pnm", "-outfile", (folder / "djpeg.pnm").string(), (folder / "in.jpg").string()});
+    const ProcessResult result = RunProcess(
+        {"djpeg", "-pnm", "-outfile", (folder / "djpeg.pnm").string(), (folder / "in.jpg").string()});
     if (result.exitCode != 0 && result.exitCode != 2)
         return std::nullopt;
     return ReadPnm(ReadFile(folder / "djpeg.pnm"));
@@ -124,13 +124,14 @@ TEST_P(JpegEncodings, DecodesAsDjpeg)
     EXPECT_EQ(samples->GetHeight(), 23);
     EXPECT_EQ(samples->GetComponents(), reference->components);
     EXPECT_EQ(samples->GetDataColorSpace(), encoding.space);
-    EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(reference->bytes));
+    EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cjpeg, JpegEncodings,
     testing::Values(EncodingCase{"Grey", 1, {"-grayscale"}, SampleColorSpace::Gray},
-                    EncodingCase{"GreyProgressive", 1, {"-grayscale", "-progressive"}, SampleColorSpace::Gray},
+                    EncodingCase{
+                        "GreyProgressive", 1, {"-grayscale", "-progressive"}, SampleColorSpace::Gray},
                     EncodingCase{"YCbCr420", 3, {"-quality", "85"}, SampleColorSpace::RGB},
                     EncodingCase{"YCbCr444", 3, {"-sample", "1x1"}, SampleColorSpace::RGB},
                     EncodingCase{"YCbCr422", 3, {"-sample", "2x1"}, SampleColorSpace::RGB},
@@ -181,16 +182,17 @@ TEST(JpegDecoder, DamagedDataKeepsWhatDjpegShowsOrFails)
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
         ScratchFolder made("jpeg-damaged-source");
-        JpegFixture fixture =
-            MakeJpeg(made, 3, damage.progressive ? std::vector<std::string>{"-progressive"} : std::vector<std::string>{},
-                     64, 48);
+        JpegFixture fixture = MakeJpeg(made, 3,
+                                       damage.progressive ? std::vector<std::string>{"-progressive"}
+                                                          : std::vector<std::string>{},
+                                       64, 48);
         damage.apply(fixture.jpeg);
         auto samples = DecodeJpeg(fixture.jpeg);
         const std::optional<Picture> reference = Djpeg(folder, fixture.jpeg);
         EXPECT_EQ(samples != nullptr, damage.decodes);
         EXPECT_EQ(reference.has_value(), damage.decodes);
         if (samples && reference) {
-            EXPECT_TRUE(Bytes(samples->GetSamples()) == Bytes(reference->bytes));
+            EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
         }
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -217,7 +219,7 @@ TEST(JpegDecoder, DeclaredSizeIsBoundedBeforeDecoding)
     SetMaxDecodedSize(0);
     EXPECT_FALSE(overSamples);
     ASSERT_TRUE(underSamples);
-    EXPECT_EQ(underSamples->GetSamples().size(), 100000u);
+    EXPECT_EQ(underSamples->GetSampleBytes().size(), 100000u);
 }
 
 // A progressive JPEG whose last scan is repeated hundreds of times (each repeat a full pass over

@@ -123,7 +123,7 @@ std::string ReadAll(const std::filesystem::path& path)
 
 std::string SampleText(const ImageSamples& samples)
 {
-    return std::string(samples.GetSamples().begin(), samples.GetSamples().end());
+    return std::string(samples.GetSampleBytes().begin(), samples.GetSampleBytes().end());
 }
 
 } // namespace
