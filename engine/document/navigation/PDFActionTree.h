@@ -22,7 +22,7 @@ class PDFActionTree : public Tree<std::shared_ptr<PDFAction>>
 public:
     // A chain never holds more actions than this: Next graphs from a file may be arbitrarily
     // large, and reading one must not exhaust memory.
-    static constexpr int32_t kMaxChainActions = 10000;
+    static constexpr int32_t kMaxChainActions = 1000;
 
     // An empty chain whose actions are bound to the catalog.
     explicit PDFActionTree(const ActionCatalog& catalog) : m_catalog(catalog) {}
