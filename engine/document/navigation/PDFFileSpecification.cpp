@@ -188,10 +188,13 @@ CUString PDFFileSpecification::GetFileName(const CUString& documentPath) const
 {
     if (IsAbsolute())
         return GetWindowsPath();
+    const CUString name = GetWindowsPath();
+    if (name.IsEmpty())
+        return CUString(); // a specification that names nothing resolves to nothing
     int32_t separator = -1;
     if (!documentPath.FindLast(u'/', separator))
         return CUString();
-    return documentPath.Mid(0, separator + 1) + GetWindowsPath();
+    return documentPath.Mid(0, separator + 1) + name;
 }
 
 CUString PDFFileSpecification::GetFileName(CPDF_File& file) const

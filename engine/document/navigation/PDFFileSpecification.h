@@ -68,7 +68,7 @@ public:
     CUString GetWindowsPath() const;
     // The local path of the file: absolute names as they are; relative ones after the folder of
     // the document's own file (its path up to and including the last "/"); empty when the
-    // document's path has no folder.
+    // document's path has no folder or the specification names nothing.
     CUString GetFileName(const CUString& documentPath) const;
     CUString GetFileName(CPDF_File& file) const;
 
