@@ -155,6 +155,10 @@ bool EmbeddedFile::CopyToFile(CPDF_File& file, const CUString& targetPath) const
         return CopyIntoNewFile(m_sourcePath, targetPath);
     if (!m_reference)
         return false;
+    // A stream written from a disk file by this session still reads its data from that file.
+    auto stream = std::dynamic_pointer_cast<PDFObjectStream>(file.LoadObjByRef(*m_reference));
+    if (stream && !stream->GetSourceFile().IsEmpty())
+        return CopyIntoNewFile(stream->GetSourceFile(), targetPath);
     const CUString scratch = DecodeToScratch(file, *m_reference);
     if (scratch.IsEmpty())
         return false;
