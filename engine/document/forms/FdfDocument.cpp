@@ -67,8 +67,9 @@ void ScanObjects(std::string_view bytes, FdfObjects& found)
                     numbers[1] = static_cast<CToken_Int&>(*token).GetValue();
                     continue;
                 }
-                const auto* keyword =
-                    token->GetKind() == TokenKind::Keyword ? static_cast<CToken_Keyword*>(token.get()) : nullptr;
+                const auto* keyword = token->GetKind() == TokenKind::Keyword
+                                          ? static_cast<CToken_Keyword*>(token.get())
+                                          : nullptr;
                 if (keyword && keyword->GetCode() == EKN_obj && numbers[0] >= 0 && numbers[0] <= UINT32_MAX) {
                     const auto number = static_cast<uint32_t>(numbers[0]);
                     std::unique_ptr<PDFObject> object =
@@ -103,8 +104,8 @@ CUString TextOf(const PDFObject* value)
 }
 
 // Appends the fields of the array (and of their Kids) with a value, names prefixed.
-void CollectFields(const FdfObjects& file, const PDFObject* fieldsValue, const CUString& prefix, int32_t depth,
-                   std::set<const PDFObject*>& visited, std::vector<FdfField>& fields)
+void CollectFields(const FdfObjects& file, const PDFObject* fieldsValue, const CUString& prefix,
+                   int32_t depth, std::set<const PDFObject*>& visited, std::vector<FdfField>& fields)
 {
     const auto* array = ObjectCast<PDFObjectArray>(file.Resolve(fieldsValue));
     if (!array || depth > FdfDocument::kMaxFieldDepth)

@@ -16,7 +16,8 @@ std::unique_ptr<CPDF_Destination> DestinationOf(const PDFObject* value, CPDF_Fil
 
 } // namespace
 
-std::unique_ptr<CPDF_Destination> ResolveActionDestination(const PDFObject* value, const ActionCatalog& catalog)
+std::unique_ptr<CPDF_Destination> ResolveActionDestination(const PDFObject* value,
+                                                           const ActionCatalog& catalog)
 {
     CPDF_File& file = *catalog.file;
     const ResolvedObject held(value, file);

@@ -16,6 +16,7 @@ class CPDF_Destination;
 // catalog's Dests dictionary. Null when nothing is found or the value is of another kind.
 // Raises CDocument_Exception 36 "Wrong Destination" when what should be a destination array is
 // neither an array nor a reference, and what reading the destination raises.
-std::unique_ptr<CPDF_Destination> ResolveActionDestination(const PDFObject* value, const ActionCatalog& catalog);
+std::unique_ptr<CPDF_Destination> ResolveActionDestination(const PDFObject* value,
+                                                           const ActionCatalog& catalog);
 
 } // namespace Zelk

@@ -120,12 +120,13 @@ void EmbeddedFile::LoadParams(const PDFObject* params, CPDF_File& file)
     if (!dictionary)
         return;
     const ResolvedObject size(dictionary->Get("Size"), file);
-    if (const auto* number = dynamic_cast<const PDFObjectNumber*>(size.object); number && number->GetInteger() >= 0)
+    if (const auto* number = dynamic_cast<const PDFObjectNumber*>(size.object);
+        number && number->GetInteger() >= 0)
         m_size = number->GetInteger();
     for (auto [key, date] : {std::pair{"CreationDate", &m_creationDate}, std::pair{"ModDate", &m_modDate}}) {
-        const ResolvedObject value(dictionary->Get(key), file);
-        if (const auto* text = dynamic_cast<const PDFObjectString*>(value.object))
-            date->emplace(text->GetString());
+        CAString text;
+        if (ResolvedObject(dictionary->Get(key), file).GetStringBytes(text))
+            date->emplace(text);
     }
 }
 

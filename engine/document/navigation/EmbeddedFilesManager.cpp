@@ -143,8 +143,8 @@ CUString EmbeddedFilesManager::CopyName(const CUString& key, const PDFFileSpecif
     return name;
 }
 
-CUString EmbeddedFilesManager::CopyIntoFolder(const PDFFileSpecification& specification, const CUString& folder,
-                                              const CUString& name) const
+CUString EmbeddedFilesManager::CopyIntoFolder(const PDFFileSpecification& specification,
+                                              const CUString& folder, const CUString& name) const
 {
     const std::shared_ptr<EmbeddedFile> embedded = specification.GetEmbeddedFile();
     for (int32_t number = 1; number <= kMaxNameVariants; ++number) {

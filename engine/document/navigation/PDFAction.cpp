@@ -50,12 +50,7 @@ std::shared_ptr<PDFObjectReference> PDFAction::SaveIndirect(const PDFObjectRefer
 
 bool ActionStringBytes(const PDFObject* value, CPDF_File& file, CAString& bytes)
 {
-    const ResolvedObject held(value, file);
-    if (const auto* text = dynamic_cast<const PDFObjectString*>(held.object)) {
-        bytes = text->GetString();
-        return true;
-    }
-    return false;
+    return ResolvedObject(value, file).GetStringBytes(bytes);
 }
 
 std::shared_ptr<PDFFileSpecification> LoadActionFileSpecification(const PDFObject* value, CPDF_File& file)

@@ -14,7 +14,8 @@ bool ReadActionFields(const PDFObject* fields, CPDF_File& file, std::vector<Acti
         return false;
     for (const auto& element : *array) {
         if (const auto* reference = ObjectCast<PDFObjectReference>(element.get()))
-            entries.push_back(ActionFieldEntry{std::make_shared<PDFObjectReference>(*reference), CAString(), false});
+            entries.push_back(
+                ActionFieldEntry{std::make_shared<PDFObjectReference>(*reference), CAString(), false});
         else if (const auto* name = ObjectCast<PDFObjectLiteral>(element.get()))
             entries.push_back(ActionFieldEntry{nullptr, name->GetBytes(), true});
     }

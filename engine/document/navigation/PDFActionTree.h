@@ -51,7 +51,8 @@ public:
     std::shared_ptr<PDFAction> AddURIAction(const CAString& uri);
     std::shared_ptr<PDFAction> AddGoToAction(std::unique_ptr<CPDF_Destination> destination);
     std::shared_ptr<PDFAction> AddLaunchAction(const CAString& path);
-    std::shared_ptr<PDFAction> AddGoToRAction(std::unique_ptr<CPDF_Destination> destination, const CAString& path);
+    std::shared_ptr<PDFAction> AddGoToRAction(std::unique_ptr<CPDF_Destination> destination,
+                                              const CAString& path);
 
     // Writes the chain, last action first, each with a single Next reference to the one after
     // it; the first action's reference, for the owner to store, or null for an empty chain.

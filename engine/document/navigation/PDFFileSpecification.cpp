@@ -34,17 +34,6 @@ CUString NormalizedPath(const CUString& path)
     return CUString(std::move(out));
 }
 
-// The bytes of a string value (a reference resolved); false for anything else.
-bool StringBytes(const PDFObject* value, CPDF_File& file, CAString& bytes)
-{
-    const ResolvedObject held(value, file);
-    if (const auto* text = dynamic_cast<const PDFObjectString*>(held.object)) {
-        bytes = text->GetString();
-        return true;
-    }
-    return false;
-}
-
 // A text value (a reference resolved); raises CObjects_Exception 15 when it is no string.
 CUString TextOf(const PDFObject* value, CPDF_File& file)
 {
@@ -63,8 +52,7 @@ void PDFFileSpecification::Load(const PDFObject* object, CPDF_File& file)
 {
     const ResolvedObject held(object, file);
     CAString bytes;
-    if (ObjectCast<PDFObjectLiteral>(held.object) || ObjectCast<PDFObjectHexString>(held.object)) {
-        StringBytes(held.object, file, bytes);
+    if (held.GetStringBytes(bytes)) {
         m_f = bytes;
         m_form = HasUnit(m_f, '@') ? kURLForm : kFileForm;
         return;
@@ -75,7 +63,7 @@ void PDFFileSpecification::Load(const PDFObject* object, CPDF_File& file)
     const ResolvedObject fs(dictionary->Get("FS"), file);
     const auto* fsName = fs.As<PDFObjectName>();
     m_form = fsName && fsName->GetName().EqualsText("URL") ? kURLForm : kFileForm;
-    if (dictionary->Get("F") && StringBytes(dictionary->Get("F"), file, bytes))
+    if (ResolvedObject(dictionary->Get("F"), file).GetStringBytes(bytes))
         m_f = bytes;
     if (dictionary->Get("UF"))
         m_uf = TextOf(dictionary->Get("UF"), file);
@@ -225,20 +213,23 @@ std::optional<PDFDate> PDFFileSpecification::GetCreationDate(CPDF_File& file) co
 {
     if (std::shared_ptr<EmbeddedFile> embedded = GetEmbeddedFile())
         return embedded->GetCreationDate();
-    CDisk_File disk;
-    if (m_form == kURLForm || !disk.Open(GetFileName(file), true) || disk.GetCreationTime() == 0)
-        return std::nullopt;
-    return EmbeddedFile::DateOfFileTime(disk.GetCreationTime());
+    return DiskFileDate(file, &CDisk_File::GetCreationTime);
 }
 
 std::optional<PDFDate> PDFFileSpecification::GetModDate(CPDF_File& file) const
 {
     if (std::shared_ptr<EmbeddedFile> embedded = GetEmbeddedFile())
         return embedded->GetModDate();
+    return DiskFileDate(file, &CDisk_File::GetLastWriteTime);
+}
+
+std::optional<PDFDate> PDFFileSpecification::DiskFileDate(CPDF_File& file,
+                                                          int64_t (CDisk_File::*fileTime)() const) const
+{
     CDisk_File disk;
-    if (m_form == kURLForm || !disk.Open(GetFileName(file), true) || disk.GetLastWriteTime() == 0)
+    if (m_form == kURLForm || !disk.Open(GetFileName(file), true) || (disk.*fileTime)() == 0)
         return std::nullopt;
-    return EmbeddedFile::DateOfFileTime(disk.GetLastWriteTime());
+    return EmbeddedFile::DateOfFileTime((disk.*fileTime)());
 }
 
 CUString PDFFileSpecification::ToPDFPath(const CUString& path)

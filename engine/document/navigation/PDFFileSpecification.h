@@ -17,6 +17,7 @@
 
 namespace Zelk {
 
+class CDisk_File;
 class CPDF_File;
 class EmbeddedFile;
 
@@ -105,6 +106,8 @@ private:
     CUString GetPreferredName() const;
     void LoadEmbeddedFiles(const PDFObject* ef, CPDF_File& file);
     std::unique_ptr<PDFObjectDictionary> SaveEmbeddedFiles(CPDF_File& file) const;
+    // A time of the disk file GetFileName names, as a date; none when it cannot be read.
+    std::optional<PDFDate> DiskFileDate(CPDF_File& file, int64_t (CDisk_File::*fileTime)() const) const;
 
     int32_t m_form = kFileForm;
     CAString m_f;

@@ -45,10 +45,12 @@ TEST(FdfDocument, TheCorpusFdfFilesGiveTheirFields)
         {"mikehaertl_php-pdftk/data.fdf",
          {"email=test@email.com", "checkbox 1=/Yes", "radio 1=/2", "name=Jürgen čárka čČćĆđĐ мирано",
           "checkbox 2=/0"}},
-        {"tcocca_active_pdftk/spec.fdf", {"text_not_required=text_not_required", "text_required=text_required"}},
+        {"tcocca_active_pdftk/spec.fdf",
+         {"text_not_required=text_not_required", "text_required=text_required"}},
         {"mikehaertl_php-pdftk/FdfFileTest.fdf",
-         {"name=Jürgen čárka čČćĆđĐ мирано", "email=test@email.com", "checkbox 1=Yes", "checkbox 2=0", "radio 1=2",
-          "umlauts-in-value=öäüÖÄÜ", "öäüÖÄÜ=umlauts in key", "special-in-value=€ß&()", "€ key=special in key"}},
+         {"name=Jürgen čárka čČćĆđĐ мирано", "email=test@email.com", "checkbox 1=Yes", "checkbox 2=0",
+          "radio 1=2", "umlauts-in-value=öäüÖÄÜ", "öäüÖÄÜ=umlauts in key", "special-in-value=€ß&()",
+          "€ key=special in key"}},
     };
     for (const Case& c : cases) {
         std::unique_ptr<FdfDocument> document = OpenCorpus(c.file);
@@ -69,7 +71,8 @@ TEST(FdfDocument, TheCorpusFdfFilesGiveTheirFields)
 TEST(FdfDocument, FieldsNestedInKidsTakeTheirFullNamesAndCyclesEnd)
 {
     const std::string bytes = "%FDF-1.2\n"
-                              "1 0 obj << /FDF << /Fields [ << /T (order) /Kids [2 0 R << /T (total) /V (12) >>] >> ] >> >> endobj\n"
+                              "1 0 obj << /FDF << /Fields [ << /T (order) /Kids [2 0 R << /T (total) /V (12) "
+                              ">>] >> ] >> >> endobj\n"
                               "2 0 obj << /T (name) /Kids [3 0 R] >> endobj\n"
                               "3 0 obj << /T (first) /V <4a6f> /Kids [2 0 R] >> endobj\n"
                               "4 0 obj << /Length 3 >> stream\nabc\nendstream endobj\n"
@@ -88,7 +91,8 @@ TEST(FdfDocument, FieldsNestedInKidsTakeTheirFullNamesAndCyclesEnd)
 TEST(FdfDocument, OnlyFdfFilesOpen)
 {
     const std::vector<std::string> refused = {
-        "", "not fdf at all",
+        "",
+        "not fdf at all",
         "%PDF-1.7\n1 0 obj << /FDF << /Fields [] >> >> endobj trailer << /Root 1 0 R >>",
         "%FDF-1.2\n1 0 obj << /Fields [] >> endobj trailer << /Root 1 0 R >>",
         "%FDF-1.2\n1 0 obj << /FDF << /Fields [] >> >> endobj",
@@ -96,7 +100,8 @@ TEST(FdfDocument, OnlyFdfFilesOpen)
     };
     for (const std::string& bytes : refused)
         EXPECT_FALSE(FdfDocument::Parse(bytes)) << bytes;
-    EXPECT_FALSE(FdfDocument::Open(CUString::FromUtf8(ZelkTest::CorpusFolder() + "/tcocca_active_pdftk/spec.pdf")));
+    EXPECT_FALSE(
+        FdfDocument::Open(CUString::FromUtf8(ZelkTest::CorpusFolder() + "/tcocca_active_pdftk/spec.pdf")));
     EXPECT_FALSE(FdfDocument::Open(CUString::FromUtf8(ZelkTest::CorpusFolder() + "/no such file.fdf")));
 }
 

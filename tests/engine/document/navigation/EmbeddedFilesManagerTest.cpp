@@ -50,7 +50,8 @@ void SaveWithAttachments(CPDF_File& file, const EmbeddedFilesManager& manager, c
     ASSERT_TRUE(ZelkTest::SaveFile(file, path));
 }
 
-std::vector<std::string> PasswordArguments(const std::string& tool, const std::optional<std::string>& password)
+std::vector<std::string> PasswordArguments(const std::string& tool,
+                                           const std::optional<std::string>& password)
 {
     if (!password || password->empty())
         return {};
@@ -90,7 +91,8 @@ std::string QpdfAttachment(const fs::path& path, const std::string& key,
     command.push_back(path.string());
     const ZelkTest::ProcessResult result = ZelkTest::RunProcess(command, 60);
     // Exit status 3: done, with warnings (such as a file specification without its Type).
-    return result.exitCode == 0 || result.exitCode == 3 ? result.output : "qpdf failed: " + result.errorOutput;
+    return result.exitCode == 0 || result.exitCode == 3 ? result.output
+                                                        : "qpdf failed: " + result.errorOutput;
 }
 
 // Compares bytes without printing them: the sizes and the first difference.
@@ -101,9 +103,9 @@ std::string QpdfAttachment(const fs::path& path, const std::string& key,
     size_t at = 0;
     while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at])
         ++at;
-    return ::testing::AssertionFailure() << ours.size() << " bytes against " << theirs.size()
-                                         << ", first difference at " << at << ": "
-                                         << theirs.substr(0, std::min<size_t>(theirs.size(), 200));
+    return ::testing::AssertionFailure()
+           << ours.size() << " bytes against " << theirs.size() << ", first difference at " << at << ": "
+           << theirs.substr(0, std::min<size_t>(theirs.size(), 200));
 }
 
 // A stop flag installed in the shared save progress for as long as it lives.
@@ -194,7 +196,8 @@ TEST(EmbeddedFilesManager, AnAddedFileIsEmbeddedOnceBySaveAndExtractsTheSameBefo
     EXPECT_TRUE(SameBytes(QpdfAttachment(again, "data"), bytes));
     const ZelkTest::ProcessResult verbose =
         ZelkTest::RunProcess({"qpdf", "--list-attachments", "--verbose", again.string()}, 60);
-    EXPECT_NE(verbose.output.find("/F -> " + std::to_string(stream->GetObjectNumber()) + ",0"), std::string::npos)
+    EXPECT_NE(verbose.output.find("/F -> " + std::to_string(stream->GetObjectNumber()) + ",0"),
+              std::string::npos)
         << verbose.output;
 
     // The reread attachment carries the file's size and dates as parameters.
@@ -250,7 +253,8 @@ TEST(EmbeddedFilesManager, KeysKeepTheirBytesThroughDetachUndoAndSave)
     ASSERT_TRUE(detach.GetHeld());
     detach.Undo(nullptr);
     EXPECT_FALSE(detach.GetHeld());
-    EmbeddedFileAction attach(manager, CUString(u"new"), std::make_shared<PDFFileSpecification>(CUString(u"n.txt")));
+    EmbeddedFileAction attach(manager, CUString(u"new"),
+                              std::make_shared<PDFFileSpecification>(CUString(u"n.txt")));
     attach.Do(nullptr);
     attach.Undo(nullptr);
     EXPECT_FALSE(manager.Find(CUString(u"new")));
@@ -268,7 +272,8 @@ TEST(EmbeddedFilesManager, KeysKeepTheirBytesThroughDetachUndoAndSave)
 
 TEST(EmbeddedFilesManager, ExtractingNeverOverwritesAndDocumentNamesChooseNoFolder)
 {
-    StructureFile pdf("/Names << /EmbeddedFiles << /Names [(k1) 30 0 R (../evil) 31 0 R (k3) 32 0 R (..) 33 0 R] >> >>");
+    StructureFile pdf(
+        "/Names << /EmbeddedFiles << /Names [(k1) 30 0 R (../evil) 31 0 R (k3) 32 0 R (..) 33 0 R] >> >>");
     pdf.SetObject(30, "<< /F (../../x) /EF << /F 40 0 R >> >>");
     pdf.SetObject(31, "<< /F (..) /EF << /F 40 0 R >> >>");
     pdf.SetObject(32, "<< /UF (C:\\\\x) /F (ignored) /EF << /F 40 0 R >> >>");
@@ -408,7 +413,8 @@ TEST(EmbeddedFilesManager, TwoAttachmentsOfOneNameBothSurviveExtraction)
 
     const ZelkTest::ScratchFolder folder("potatoes");
     const CUString first = manager.ExtractFile(CUString(u"potato.png"), ZelkTest::WidePath(folder.Path()));
-    const CUString second = manager.ExtractFile(CUString(u"from the page"), ZelkTest::WidePath(folder.Path()));
+    const CUString second =
+        manager.ExtractFile(CUString(u"from the page"), ZelkTest::WidePath(folder.Path()));
     EXPECT_EQ(first.ToUtf8(), (folder / "potato.png").string());
     EXPECT_EQ(second.ToUtf8(), (folder / "potato (2).png").string());
     EXPECT_TRUE(SameBytes(ZelkTest::ReadFile(first.ToUtf8()), QpdfAttachment(path, "potato.png")));

@@ -32,7 +32,8 @@ std::vector<std::string> Scripts(const PDFActionTree& tree)
 
 std::string Js(const std::string& name, const std::string& next = "")
 {
-    return "<< /Type /Action /S /JavaScript /JS (" + name + ")" + (next.empty() ? "" : " /Next " + next) + " >>";
+    return "<< /Type /Action /S /JavaScript /JS (" + name + ")" + (next.empty() ? "" : " /Next " + next) +
+           " >>";
 }
 
 // The object the reference names, written as text.
@@ -91,7 +92,8 @@ TEST(PDFActionTree, ACyclicOrSharedNextEndsAtAnActionAlreadyRead)
         {"A -> B -> A", {{20, Js("A", "21 0 R")}, {21, Js("B", "20 0 R")}}, {"A", "B"}},
         {"A -> A", {{20, Js("A", "20 0 R")}}, {"A"}},
         {"A -> [B, B]", {{20, Js("A", "[21 0 R 21 0 R]")}, {21, Js("B", "20 0 R")}}, {"A", "B"}},
-        {"A -> [B, C], B -> C", {{20, Js("A", "[21 0 R 22 0 R]")}, {21, Js("B", "22 0 R")}, {22, Js("C")}},
+        {"A -> [B, C], B -> C",
+         {{20, Js("A", "[21 0 R 22 0 R]")}, {21, Js("B", "22 0 R")}, {22, Js("C")}},
          {"A", "B", "C"}},
     };
     for (const Case& c : cases) {
@@ -112,7 +114,8 @@ TEST(PDFActionTree, AVeryLongChainLoadsWithoutRecursionUpToItsBound)
         pdf.SetObject(20 + index, "<< /S /URI /URI (u) /Next " + std::to_string(21 + index) + " 0 R >>");
     CPDF_File& file = pdf.Open();
     ActionDocument document(file);
-    EXPECT_EQ(static_cast<int>(document.OpenActionChain()->GetActions().size()), PDFActionTree::kMaxChainActions);
+    EXPECT_EQ(static_cast<int>(document.OpenActionChain()->GetActions().size()),
+              PDFActionTree::kMaxChainActions);
 }
 
 TEST(PDFActionTree, EachSubtypeGivesItsKind)
@@ -165,7 +168,8 @@ TEST(PDFActionTree, AnActionWithoutANameInSIsRefused)
          "Zelk::PDFActionGoToR::PDFActionGoToR"},
         {"<< /S /GoToR /D [0 /Fit] >>", 39, "Required Action.F (GoToR Action)",
          "Zelk::PDFActionGoToR::PDFActionGoToR"},
-        {"<< /S /Launch >>", 39, "Required Action.F (Launch Action)", "Zelk::PDFActionLaunch::PDFActionLaunch"},
+        {"<< /S /Launch >>", 39, "Required Action.F (Launch Action)",
+         "Zelk::PDFActionLaunch::PDFActionLaunch"},
         {"<< /S /URI /Next [5] >>", 39, "Wrong Next Action", ""},
     };
     for (const Case& c : cases) {
@@ -236,7 +240,8 @@ TEST(PDFActionTree, ActionsWriteTheirOwnKeys)
         {"<< /S /JavaScript /JS 22 0 R >>", "<</JS(app.alert\\(1\\);)/S/JavaScript/Type/Action>>"},
         {"<< /S /JavaScript /JS <6f6b> >>", "<</JS(ok)/S/JavaScript/Type/Action>>"},
         // Reset: Fields in their order, other elements dropped; no Fields means all fields.
-        {"<< /S /ResetForm /Fields [(a) 12 0 R <6869> << >> 7] >>", "<</Fields[(a) 12 0 R]/S/ResetForm/Type/Action>>"},
+        {"<< /S /ResetForm /Fields [(a) 12 0 R <6869> << >> 7] >>",
+         "<</Fields[(a) 12 0 R]/S/ResetForm/Type/Action>>"},
         {"<< /S /ResetForm >>", "<</Flags 1/S/ResetForm/Type/Action>>"},
         {"<< /S /ResetForm /Fields (a) /Flags /Four >>", "<</Flags 1/S/ResetForm/Type/Action>>"},
         {"<< /S /ResetForm /Fields [(b)] /Flags 5 >>", "<</Fields[(b)]/Flags 5/S/ResetForm/Type/Action>>"},
@@ -245,10 +250,12 @@ TEST(PDFActionTree, ActionsWriteTheirOwnKeys)
         {"<< /S /GoTo /D /old >>", "<</D[3 0 R /Fit]/S/GoTo/Type/Action>>"},
     };
     for (const Case& c : cases) {
-        StructureFile pdf("/Names << /Dests << /Names [(chapter) 23 0 R] >> >> /Dests << /old [3 0 R /Fit] >>");
+        StructureFile pdf(
+            "/Names << /Dests << /Names [(chapter) 23 0 R] >> >> /Dests << /old [3 0 R /Fit] >>");
         pdf.SetObject(20, c.dictionary);
         pdf.SetObject(21, "(https://example.org/)");
-        pdf.SetObject(22, "<< /Filter /ASCIIHexDecode /Length 28 >>\nstream\n6170702e616c657274283129 3b>\nendstream");
+        pdf.SetObject(
+            22, "<< /Filter /ASCIIHexDecode /Length 28 >>\nstream\n6170702e616c657274283129 3b>\nendstream");
         pdf.SetObject(23, "<< /D [3 0 R /XYZ 0 700 0] >>");
         CPDF_File& file = pdf.Open();
         ActionDocument document(file);
@@ -265,7 +272,8 @@ TEST(PDFActionTree, LaunchTakesItsStringsFromWinAndKeepsWinAndF)
     CPDF_File& file = pdf.Open();
     ActionDocument document(file);
     PDFActionTree tree(document.catalogRecord);
-    auto action = std::dynamic_pointer_cast<PDFActionLaunch>(tree.CreateAction(CPDF_Dictionary(PDFObjectReference(20, 0))));
+    auto action = std::dynamic_pointer_cast<PDFActionLaunch>(
+        tree.CreateAction(CPDF_Dictionary(PDFObjectReference(20, 0))));
     ASSERT_TRUE(action);
     EXPECT_EQ(action->GetFileSpecification(), nullptr);
     EXPECT_EQ(action->GetWinFile().Str(), "setup.exe");
@@ -283,7 +291,8 @@ TEST(PDFActionTree, GoToRKeepsTheOtherDocumentsNamedDestination)
     CPDF_File& file = pdf.Open();
     ActionDocument document(file);
     PDFActionTree tree(document.catalogRecord);
-    auto action = std::dynamic_pointer_cast<PDFActionGoToR>(tree.CreateAction(CPDF_Dictionary(PDFObjectReference(20, 0))));
+    auto action = std::dynamic_pointer_cast<PDFActionGoToR>(
+        tree.CreateAction(CPDF_Dictionary(PDFObjectReference(20, 0))));
     ASSERT_TRUE(action);
     EXPECT_EQ(action->GetDestination(), nullptr); // this document knows no "intro"
     ASSERT_TRUE(action->GetFileSpecification());
@@ -312,7 +321,8 @@ TEST(PDFActionTree, ActionsMadeInTheEditorSaveAndReadBack)
     tree.AddURIAction(CAString("https://example.org/a?b=c"));
     tree.AddGoToAction(std::make_unique<CPDF_Destination>(CPDF_Array(&array, 36, ""), file));
     tree.AddLaunchAction(CAString("/opt/tools/run me.sh"));
-    tree.AddGoToRAction(std::make_unique<CPDF_Destination>(CPDF_Array(&array, 36, ""), file), CAString("sub/other.pdf"));
+    tree.AddGoToRAction(std::make_unique<CPDF_Destination>(CPDF_Array(&array, 36, ""), file),
+                        CAString("sub/other.pdf"));
 
     const auto out = pdf.Folder() / "out.pdf";
     ZelkTest::SaveAsOpenAction(file, tree, out);
@@ -322,7 +332,8 @@ TEST(PDFActionTree, ActionsMadeInTheEditorSaveAndReadBack)
     const auto actions = again.OpenActionChain()->GetActions();
     ASSERT_EQ(actions.size(), 5u);
     EXPECT_EQ(std::dynamic_pointer_cast<PDFActionJavaScript>(actions[0])->GetScript().Str(), "app.beep(0);");
-    EXPECT_EQ(std::dynamic_pointer_cast<PDFActionURI>(actions[1])->GetURI().Str(), "https://example.org/a?b=c");
+    EXPECT_EQ(std::dynamic_pointer_cast<PDFActionURI>(actions[1])->GetURI().Str(),
+              "https://example.org/a?b=c");
     auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(actions[2]);
     ASSERT_TRUE(goTo);
     EXPECT_EQ(goTo->GetDestination()->GetPageReference()->GetObjectNumber(), 4u);
@@ -370,11 +381,13 @@ TEST(PDFActionTree, GoToResolutionAgreesWithQpdf)
         PDFObjectDictionary dictionary;
         dictionary.Set("S", std::make_unique<PDFObjectName>("GoTo"));
         dictionary.Set("D", std::make_unique<PDFObjectLiteral>(key));
-        auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(tree.CreateAction(CPDF_Dictionary(&dictionary, 0, "")));
+        auto goTo =
+            std::dynamic_pointer_cast<PDFActionGoTo>(tree.CreateAction(CPDF_Dictionary(&dictionary, 0, "")));
         ours += "dest\t" + key.Str() + "\t" + line(goTo ? goTo->GetDestination() : nullptr) + "\n";
     }
     const ZelkTest::ProcessResult peer = ZelkTest::RunProcess(
-        {"python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/engine/document/navigation/qpdf_destinations.py", path},
+        {"python3", "-S",
+         std::string(ZELK_TEST_SOURCE_DIR) + "/engine/document/navigation/qpdf_destinations.py", path},
         60);
     ASSERT_EQ(peer.exitCode, 0) << peer.errorOutput;
     EXPECT_EQ(ours, peer.output);

@@ -51,8 +51,8 @@ TEST(PDFFileSpecification, StringsAndDictionariesGiveTheirNamesFormAndPath)
         {"(report.pdf)", "report.pdf", "", 0, "report.pdf", "/srv/papers/report.pdf"},
         {"<7375622f782e706466>", "sub/x.pdf", "", 0, "x.pdf", "/srv/papers/sub/x.pdf"},
         {"(someone@example.org)", "someone@example.org", "", 1, "someone@example.org", "someone@example.org"},
-        {"<< /FS /URL /F (https://example.org/docs/a.pdf) >>", "https://example.org/docs/a.pdf", "", 1, "a.pdf",
-         "https://example.org/docs/a.pdf"},
+        {"<< /FS /URL /F (https://example.org/docs/a.pdf) >>", "https://example.org/docs/a.pdf", "", 1,
+         "a.pdf", "https://example.org/docs/a.pdf"},
         {"<< /Type /Filespec /F (sub/x.pdf) /UF (sub//x.pdf) >>", "sub/x.pdf", "sub//x.pdf", 0, "x.pdf",
          "/srv/papers/sub/x.pdf"},
         {"<< /F (/C/dir/a.pdf) >>", "/C/dir/a.pdf", "", 0, "a.pdf", "/C/dir/a.pdf"},
@@ -95,7 +95,8 @@ TEST(PDFFileSpecification, APathRoundTripsThroughAWrittenSpecification)
         {"/docs/a b.txt", "/docs/a b.txt", "/docs/a b.txt"},
         {"dir//a.pdf", "dir/a.pdf", "dir/a.pdf"},
         {"//net/share/", "/net/share", "/net/share"},
-        {"/tmp/мир.txt", "/tmp/мир.txt", std::string("\xFE\xFF\0/\0t\0m\0p\0/\x04\x3C\x04\x38\x04\x40\0.\0t\0x\0t", 26)},
+        {"/tmp/мир.txt", "/tmp/мир.txt",
+         std::string("\xFE\xFF\0/\0t\0m\0p\0/\x04\x3C\x04\x38\x04\x40\0.\0t\0x\0t", 26)},
     };
     for (const Case& c : cases) {
         StructureFile pdf;
