@@ -10,6 +10,7 @@
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Disk_File.h"
 #include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/io/Span_Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/Keyword_Tables.h"
 #include "engine/objects/syntax/Tokens.h"
@@ -46,7 +47,7 @@ void ScanObjects(std::string_view bytes, FdfObjects& found)
     CPDF_File parser(nullptr);
     size_t base = 0;
     while (base < bytes.size()) {
-        CMemory_Input_Buffer in(std::string(bytes.substr(base)));
+        CSpan_Input_Buffer in(std::span<const char>(bytes.data(), bytes.size()), static_cast<int64_t>(base));
         try {
             int64_t numbers[2] = {-1, -1};
             for (;;) {
@@ -87,7 +88,7 @@ void ScanObjects(std::string_view bytes, FdfObjects& found)
                 numbers[0] = numbers[1] = -1;
             }
         } catch (const CZelk_Exception&) {
-            const size_t failedAt = base + static_cast<size_t>(std::max<int64_t>(in.Tell(), 0));
+            const size_t failedAt = std::max(base, static_cast<size_t>(std::max<int64_t>(in.Tell(), 0)));
             const size_t next = bytes.find("endobj", std::min(failedAt, bytes.size()));
             if (next == std::string_view::npos)
                 return;

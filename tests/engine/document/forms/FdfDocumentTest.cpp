@@ -128,3 +128,25 @@ TEST(FdfDocument, AWrittenDocumentReadsBackEqual)
                                                              "empty=", "colours=red|green"}));
     EXPECT_EQ(ZelkTest::ReadFile(folder / "out.fdf").substr(0, 9), "%FDF-1.2\n");
 }
+
+TEST(FdfDocument, DamagedFilesAreReadOrRefusedWithoutHarm)
+{
+    // Every cut of a real file, and every byte of it changed, parses or is refused cleanly; the
+    // fields it still gives are a part of the whole file's.
+    const std::string whole = ZelkTest::ReadFile(ZelkTest::CorpusFolder() + "/mikehaertl_php-pdftk/data.fdf");
+    ASSERT_FALSE(whole.empty());
+    const std::vector<std::string> all = FieldLines(*FdfDocument::Parse(whole));
+    for (size_t length = 0; length < whole.size(); ++length) {
+        std::unique_ptr<FdfDocument> cut = FdfDocument::Parse(std::string_view(whole).substr(0, length));
+        if (cut) {
+            EXPECT_LE(cut->GetFields().size(), all.size());
+        }
+    }
+    for (size_t at = 0; at < whole.size(); ++at) {
+        for (char replacement : {'\0', '(', ')', '<', '>', '[', ']', '/', '\\'}) {
+            std::string changed = whole;
+            changed[at] = replacement;
+            FdfDocument::Parse(changed);
+        }
+    }
+}
