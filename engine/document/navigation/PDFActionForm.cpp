@@ -1,5 +1,6 @@
 #include "engine/document/navigation/PDFActionForm.h"
 
+#include "engine/document/forms/FdfDocument.h"
 #include "engine/document/navigation/PDFFileSpecification.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/objects/file/PDF_File.h"
@@ -34,6 +35,18 @@ std::unique_ptr<PDFObjectArray> WriteActionFields(const std::vector<ActionFieldE
     return array;
 }
 
+ActionFieldSelection ToFieldSelection(const std::vector<ActionFieldEntry>& entries)
+{
+    ActionFieldSelection selection;
+    for (const ActionFieldEntry& entry : entries) {
+        if (entry.byName)
+            selection.names.push_back(CUString::Create_Text_String(entry.name.View()));
+        else if (entry.reference)
+            selection.objectNumbers.push_back(entry.reference->GetObjectNumber());
+    }
+    return selection;
+}
+
 // ---- ResetForm ----
 
 PDFActionResetForm::PDFActionResetForm(const CPDF_Dictionary& source, const ActionCatalog& catalog)
@@ -60,6 +73,11 @@ std::unique_ptr<PDFObjectDictionary> PDFActionResetForm::Save(const PDFObjectRef
     return dictionary;
 }
 
+int32_t PDFActionResetForm::Reset(ActionFormServices& form) const
+{
+    return form.ResetFields(ToFieldSelection(m_fields), ResetsListedFields());
+}
+
 // ---- ImportData ----
 
 PDFActionImportData::PDFActionImportData(const CPDF_Dictionary& source, const ActionCatalog& catalog)
@@ -75,6 +93,21 @@ PDFActionImportData::~PDFActionImportData() = default;
 CUString PDFActionImportData::GetFileName() const
 {
     return m_specification ? m_specification->GetFileName(File()) : CUString();
+}
+
+bool PDFActionImportData::Import(ActionFormServices& form) const
+{
+    const CUString path = GetFileName();
+    if (path.IsEmpty())
+        return false;
+    const std::unique_ptr<FdfDocument> data = FdfDocument::Open(path);
+    if (!data)
+        return false;
+    ActionFieldValues values;
+    for (const FdfField& field : data->GetFields())
+        values.emplace_back(field.name, field.values.empty() ? CUString() : field.values.front());
+    form.ImportFieldValues(values);
+    return true;
 }
 
 std::unique_ptr<PDFObjectDictionary> PDFActionImportData::Save(const PDFObjectReference* next) const

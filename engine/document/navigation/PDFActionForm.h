@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/document/navigation/ActionFormServices.h"
 #include "engine/document/navigation/PDFAction.h"
 #include "engine/objects/base/AString.h"
 #include "engine/objects/base/UString.h"
@@ -29,6 +30,8 @@ struct ActionFieldEntry
 bool ReadActionFields(const PDFObject* fields, CPDF_File& file, std::vector<ActionFieldEntry>& entries);
 // The Fields array of the entries: literal strings of the names and copies of the references.
 std::unique_ptr<PDFObjectArray> WriteActionFields(const std::vector<ActionFieldEntry>& entries);
+// The entries as the form takes them: names as text, references by object number.
+ActionFieldSelection ToFieldSelection(const std::vector<ActionFieldEntry>& entries);
 
 class PDFActionResetForm : public PDFAction
 {
@@ -42,6 +45,10 @@ public:
 
     const std::vector<ActionFieldEntry>& GetFields() const { return m_fields; }
     int32_t GetFlags() const { return m_flags; }
+    // True when the listed fields are the ones reset, false when they are the ones left alone.
+    bool ResetsListedFields() const { return (m_flags & kExclude) == 0; }
+    // Resets the fields of the document's form that the action selects; how many were reset.
+    int32_t Reset(ActionFormServices& form) const;
     // S ResetForm, Fields when the list is not empty, Flags when not 0.
     std::unique_ptr<PDFObjectDictionary> Save(const PDFObjectReference* next) const override;
 
@@ -61,6 +68,9 @@ public:
     // The path of the FDF file, resolved against the document's own file; empty without a file
     // specification. The user interface shows it when it asks before importing.
     CUString GetFileName() const;
+    // Sets the form's fields to the values of the FDF file; false, with the form untouched, when
+    // the action names no file or the file is not an FDF file (no other kind of file is read).
+    bool Import(ActionFormServices& form) const;
     // S ImportData, F when there is a file specification.
     std::unique_ptr<PDFObjectDictionary> Save(const PDFObjectReference* next) const override;
 
