@@ -24,6 +24,14 @@ struct ResolvedObject
     ResolvedObject() = default;
 
     template <class T> const T* As() const { return ObjectCast<T>(object); }
+    // The bytes of a literal or hex string; false, leaving bytes alone, for anything else.
+    bool GetStringBytes(CAString& bytes) const
+    {
+        const auto* text = dynamic_cast<const PDFObjectString*>(object);
+        if (text)
+            bytes = text->GetString();
+        return text != nullptr;
+    }
 
     std::shared_ptr<PDFObject> held;
     const PDFObject* object = nullptr;
