@@ -41,7 +41,8 @@ CPDF_Root::CPDF_Root(CPDF_File& file, const PDFObjectDictionary& catalog,
     m_names = std::make_unique<CPDF_Names>(file);
     if (m_namesEntry) {
         // A Names entry that leads to nothing holds no trees.
-        const ResolvedObject names(m_namesEntry->Save().get(), file);
+        const std::shared_ptr<PDFObject> entry = m_namesEntry->Save();
+        const ResolvedObject names(entry.get(), file);
         m_names->Load(names.object);
     }
     if (m_dictionaries[kDests])
