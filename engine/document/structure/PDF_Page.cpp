@@ -244,12 +244,12 @@ std::shared_ptr<PDFObjectDictionary> CPDF_Page::CreateDictionary(const PDFObject
         page->Set(CAString("LastModified"), std::make_unique<PDFObjectLiteral>(m_lastModified));
     page->Set(CAString("MediaBox"), *m_mediaBox.ToPDFArray());
     page->Set(CAString("CropBox"), *m_cropBox.ToPDFArray());
-    if (!m_bleedBox.IsEmpty())
-        page->Set(CAString("BleedBox"), *m_bleedBox.ToPDFArray());
-    if (!m_trimBox.IsEmpty())
-        page->Set(CAString("TrimBox"), *m_trimBox.ToPDFArray());
-    if (!m_artBox.IsEmpty())
-        page->Set(CAString("ArtBox"), *m_artBox.ToPDFArray());
+    // A box equal to the crop box is what a reader takes without it; written out, it would keep
+    // the crop box as read where readers cut the crop box to the media box, and so change.
+    for (const auto& [key, box] : {std::pair{"BleedBox", &m_bleedBox}, std::pair{"TrimBox", &m_trimBox},
+                                   std::pair{"ArtBox", &m_artBox}})
+        if (!box->IsEmpty() && *box != m_cropBox)
+            page->Set(CAString(key), *box->ToPDFArray());
     if (contents)
         page->Set(CAString("Contents"), *contents);
     for (int32_t i = 0; i < kDictionaryEntryCount; ++i)
