@@ -456,7 +456,8 @@ TEST(ZelkTool, ResaveRefusesATargetThatIsNoRegularFile)
     std::filesystem::create_directory(target);
     ProcessResult result = Tool({"resave", kSample, target.string()});
     EXPECT_TRUE(IsRefusal(result)) << result.errorOutput;
-    EXPECT_EQ(result.errorOutput, "error: cannot replace " + target.string() + ": it is not a regular file\n");
+    EXPECT_EQ(result.errorOutput,
+              "error: cannot replace " + target.string() + ": it is not a regular file\n");
     EXPECT_TRUE(std::filesystem::is_directory(target));
 }
 
@@ -486,7 +487,8 @@ TEST(ZelkTool, ResaveKeepsStreamsWhateverFormTheirDictionaryTakes)
                     continue;
                 ProcessResult after = RunProcess({"qpdf", object, form, output});
                 // 3: warnings only (QpdfCheck above tells which).
-                EXPECT_TRUE(after.exitCode == 0 || after.exitCode == 3) << number << form << after.errorOutput;
+                EXPECT_TRUE(after.exitCode == 0 || after.exitCode == 3)
+                    << number << form << after.errorOutput;
                 EXPECT_EQ(after.output, before.output) << number << form;
                 break;
             }

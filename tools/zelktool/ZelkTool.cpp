@@ -25,18 +25,18 @@
 #include <vector>
 
 #include "engine/document/structure/PDF_Document.h"
-#include "engine/objects/syntax/Keyword_Tables.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/security/FileSecurity.h"
+#include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/file/PDF_File.h"
-#include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/security/SecuritySettings.h"
-#include "engine/objects/syntax/Tokens.h"
 #include "engine/objects/startup/PDFZelk.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/syntax/Tokens.h"
 
 using namespace Zelk;
 

@@ -22,8 +22,10 @@ std::map<int, std::string> TwoLevelTree()
 {
     return {
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
-        {2, "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 3 /Rotate 90 /MediaBox [0 0 500 500] /Resources 20 0 R >>"},
-        {4, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R] /Count 2 /CropBox [10 10 400 400] /Foo /Bar >>"},
+        {2, "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 3 /Rotate 90 /MediaBox [0 0 500 500] /Resources 20 0 "
+            "R >>"},
+        {4,
+         "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R] /Count 2 /CropBox [10 10 400 400] /Foo /Bar >>"},
         {5, "<< /Type /Page /Parent 2 0 R /Rotate -90 >>"},
         {6, "<< /Type /Page /Parent 4 0 R /Contents 21 0 R >>"},
         {7, "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 300 300] >>"},
@@ -123,7 +125,8 @@ TEST(PageTree, RemovingThePagesOfANodeRemovesTheNodeAndTheSaveRewritesOnlyChange
     CPDF_Document again(reopened->file, DocumentInfoDefaults{});
     EXPECT_EQ(PageNumbers(again), (std::vector<uint32_t>{7, 5, 6}));
     // Page 6 keeps what it inherited from the node that is gone.
-    EXPECT_EQ(again.GetPagesTree()->GetPages()[2]->GetCropBox(), Rectangle::ConstructFromValues(10, 400, 400, 10));
+    EXPECT_EQ(again.GetPagesTree()->GetPages()[2]->GetCropBox(),
+              Rectangle::ConstructFromValues(10, 400, 400, 10));
     const ZelkTest::ProcessResult info = ZelkTest::RunProcess({"pdfinfo", out.string()}, 60);
     EXPECT_NE(info.output.find("\nPages:           3\n"), std::string::npos) << info.output;
 }
