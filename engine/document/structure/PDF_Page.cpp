@@ -4,8 +4,8 @@
 
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/document/structure/StructureEntries.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -26,16 +26,6 @@ constexpr const char* kArrayKeys[CPDF_Page::kArrayEntryCount] = {"B", "Annots"};
     throw CPages_Tree_Leaf_Exception(49,
                                      MakeExceptionMessage(49, where.file_name(), "Zelk::CPDF_Page::CPDF_Page",
                                                           static_cast<int32_t>(where.line()), text.Str()));
-}
-
-bool IsDictionaryOrReference(const PDFObject& value)
-{
-    return value.GetType() == EPOT_Dictionary || value.GetType() == EPOT_Reference;
-}
-
-bool IsArrayOrReference(const PDFObject& value)
-{
-    return value.GetType() == EPOT_Array || value.GetType() == EPOT_Reference;
 }
 
 const PDFObjectNumber* NumberOf(const PDFObject* value)
@@ -73,13 +63,8 @@ CPDF_Page::~CPDF_Page() = default;
 
 void CPDF_Page::KeepAsRead(const CAString& key, const PDFObject& value)
 {
-    CAString text("Page ");
-    text.Append(CAString::ConstructFromInt64(GetOwnReference().GetObjectNumber()));
-    text.AppendText(": /");
-    text.Append(key);
-    text.AppendText(" of an unexpected kind is kept as read");
-    WriteExecutionLog(text);
-    m_otherEntries.Set(key, value);
+    KeepEntryAsRead(m_otherEntries, "Page " + std::to_string(GetOwnReference().GetObjectNumber()), key,
+                    value);
 }
 
 void CPDF_Page::ReadEntry(CPDF_File& file, const CAString& key, const PDFObject& value)
@@ -122,25 +107,12 @@ void CPDF_Page::ReadEntry(CPDF_File& file, const CAString& key, const PDFObject&
         m_rotate = static_cast<int32_t>(number->GetInteger());
         return;
     }
-    for (int32_t i = 0; i < kDictionaryEntryCount; ++i) {
-        if (name != kDictionaryKeys[i])
-            continue;
-        if (IsDictionaryOrReference(value))
-            m_dictionaries[i] =
-                std::make_unique<CPDF_Dictionary>(&value, 49, "Page object format error: " + name);
-        else
-            KeepAsRead(key, value);
+    const std::string owner = "Page " + std::to_string(GetOwnReference().GetObjectNumber());
+    if (ReadWrapperEntry(kDictionaryKeys, m_dictionaries, key, value, 49,
+                         "Page object format error: ", m_otherEntries, owner) ||
+        ReadWrapperEntry(kArrayKeys, m_arrays, key, value, 49, "Page object format error: ", m_otherEntries,
+                         owner))
         return;
-    }
-    for (int32_t i = 0; i < kArrayEntryCount; ++i) {
-        if (name != kArrayKeys[i])
-            continue;
-        if (IsArrayOrReference(value))
-            m_arrays[i] = std::make_unique<CPDF_Array>(&value, 49, "Page object format error: " + name);
-        else
-            KeepAsRead(key, value);
-        return;
-    }
     if (name == "Resources") {
         if (IsDictionaryOrReference(value))
             m_resources =
@@ -252,16 +224,12 @@ std::shared_ptr<PDFObjectDictionary> CPDF_Page::CreateDictionary(const PDFObject
             page->Set(CAString(key), *box->ToPDFArray());
     if (contents)
         page->Set(CAString("Contents"), *contents);
-    for (int32_t i = 0; i < kDictionaryEntryCount; ++i)
-        if (m_dictionaries[i])
-            SetIndirect(*page, kDictionaryKeys[i], *m_dictionaries[i], file);
+    WriteIndirectEntries(*page, kDictionaryKeys, m_dictionaries, file);
     if (auto* array = dynamic_cast<CPDF_Array*>(m_viewports.get()))
         SetIndirect(*page, "VP", *array, file);
     else if (auto* dictionary = dynamic_cast<CPDF_Dictionary*>(m_viewports.get()))
         SetIndirect(*page, "VP", *dictionary, file);
-    for (int32_t i = 0; i < kArrayEntryCount; ++i)
-        if (m_arrays[i])
-            SetIndirect(*page, kArrayKeys[i], *m_arrays[i], file);
+    WriteIndirectEntries(*page, kArrayKeys, m_arrays, file);
     page->Set(CAString("Rotate"), std::make_unique<PDFObjectInt>(m_rotate));
     if (m_duration != 0)
         page->Set(CAString("Dur"), std::make_unique<PDFObjectInt>(m_duration));

@@ -3,8 +3,8 @@
 #include <source_location>
 
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/document/structure/StructureEntries.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -23,11 +23,6 @@ constexpr const char* kArrayKeys[CPDF_Root::kArrayEntryCount] = {"Threads", "Out
 {
     throw CRoot_Exception(34, MakeExceptionMessage(34, where.file_name(), "Zelk::CPDF_Root::CPDF_Root",
                                                    static_cast<int32_t>(where.line()), message));
-}
-
-bool IsDictionaryOrReference(const PDFObject& value)
-{
-    return value.GetType() == EPOT_Dictionary || value.GetType() == EPOT_Reference;
 }
 
 } // namespace
@@ -53,11 +48,7 @@ CPDF_Root::~CPDF_Root() = default;
 
 void CPDF_Root::KeepAsRead(const CAString& key, const PDFObject& value)
 {
-    CAString text("Catalog: /");
-    text.Append(key);
-    text.AppendText(" of an unexpected kind is kept as read");
-    WriteExecutionLog(text);
-    m_otherEntries.Set(key, value);
+    KeepEntryAsRead(m_otherEntries, "Catalog", key, value);
 }
 
 void CPDF_Root::ReadEntry(const CAString& key, const PDFObject& value)
@@ -104,15 +95,8 @@ void CPDF_Root::ReadEntry(const CAString& key, const PDFObject& value)
             KeepAsRead(key, value);
         return;
     }
-    for (int32_t i = 0; i < kDictionaryEntryCount; ++i) {
-        if (name != kDictionaryKeys[i])
-            continue;
-        if (IsDictionaryOrReference(value))
-            m_dictionaries[i] = std::make_unique<CPDF_Dictionary>(&value, 34, name);
-        else
-            KeepAsRead(key, value);
+    if (ReadWrapperEntry(kDictionaryKeys, m_dictionaries, key, value, 34, "", m_otherEntries, "Catalog"))
         return;
-    }
     for (int32_t i = 0; i < kArrayEntryCount; ++i) {
         if (name != kArrayKeys[i])
             continue;
@@ -190,14 +174,8 @@ std::shared_ptr<PDFObjectDictionary> CPDF_Root::CreateDictionary(const PDFObject
         catalog->Set(CAString("PageLayout"), std::make_unique<PDFObjectName>(m_pageLayout));
     if (!m_pageMode.IsEmpty())
         catalog->Set(CAString("PageMode"), std::make_unique<PDFObjectName>(m_pageMode));
-    for (int32_t i = 0; i < kDictionaryEntryCount; ++i)
-        if (m_dictionaries[i])
-            if (const PDFObjectReference* reference = m_dictionaries[i]->MakeIndirect(file))
-                catalog->Set(CAString(kDictionaryKeys[i]), *reference);
-    for (int32_t i = 0; i < kArrayEntryCount; ++i)
-        if (m_arrays[i])
-            if (const PDFObjectReference* reference = m_arrays[i]->MakeIndirect(file))
-                catalog->Set(CAString(kArrayKeys[i]), *reference);
+    WriteIndirectEntries(*catalog, kDictionaryKeys, m_dictionaries, file);
+    WriteIndirectEntries(*catalog, kArrayKeys, m_arrays, file);
     if (const PDFObject* openAction = GetOpenAction())
         catalog->Set(CAString("OpenAction"), *openAction);
     if (m_pageLabelsReference)
