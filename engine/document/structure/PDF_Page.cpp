@@ -77,11 +77,9 @@ void CPDF_Page::ReadEntry(CPDF_File& file, const CAString& key, const PDFObject&
         return;
     }
     if (name == "Parent") {
-        // The tree gives the page its parent; a Parent of another kind is rewritten from it.
+        // The tree gives the page its parent; a Parent of another kind is written anew from it.
         if (const auto* parent = ObjectCast<PDFObjectReference>(&value))
             m_parentReference = CopyReference(*parent);
-        else
-            KeepAsRead(key, value);
         return;
     }
     Rectangle* box = name == "MediaBox"   ? &m_mediaBox
@@ -114,10 +112,11 @@ void CPDF_Page::ReadEntry(CPDF_File& file, const CAString& key, const PDFObject&
                          owner))
         return;
     if (name == "Resources") {
+        // A null Resources is no Resources: the page inherits its node's, as readers do.
         if (IsDictionaryOrReference(value))
             m_resources =
                 std::make_unique<CPDF_Dictionary>(&value, 49, "Page object format error: Resources");
-        else
+        else if (value.GetType() != EPOT_Null)
             KeepAsRead(key, value);
         return;
     }

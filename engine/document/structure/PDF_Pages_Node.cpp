@@ -71,6 +71,10 @@ std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Page_Tree_Element::Load(CPDF_File& 
     }
     if (!typeName || typeName->GetName() != CAString("Page"))
         ThrowPlain<CPages_Tree_Element_Exception>(48, "Wrong pages tree node format");
+    if (!guard.pagesSeen.insert(reference.GetObjectNumber()).second &&
+        ++guard.repeatedPages > PageTreeLoadGuard::kMaxRepeatedPages)
+        TreeError(parent ? parent->GetOwnReference().GetObjectNumber() : 0,
+                  " repeats pages too often: the page tree names the same pages over 100000 times");
     return std::make_unique<CPDF_Page>(file, reference, *dictionary, parent);
 }
 

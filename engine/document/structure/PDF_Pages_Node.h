@@ -30,8 +30,14 @@ struct PageTreeLoadGuard
     // twenty levels), low enough that the recursion stays far from the end of the stack.
     static constexpr int32_t kMaxDepth = 256;
 
+    // A page dictionary may stand in several Kids (each place is a page of its own, as other
+    // readers count it); beyond this many repeats a few bytes of Kids would cost gigabytes.
+    static constexpr int32_t kMaxRepeatedPages = 100000;
+
     std::set<uint32_t> nodesOnPath; // object numbers of the nodes from the root to the current one
     std::set<uint32_t> nodesSeen;   // every node loaded so far
+    std::set<uint32_t> pagesSeen;   // every page loaded so far
+    int32_t repeatedPages = 0;
     int32_t depth = 0;
 };
 
@@ -51,7 +57,8 @@ public:
     // Reads the dictionary of the reference and builds a node (Type /Pages, or any dictionary
     // with Kids) or a page (Type /Page). Raises CPages_Tree_Element_Exception 48 "Wrong pages
     // tree node format" for a Type that is no name, or a dictionary that is neither; 48 for a
-    // tree that loops back on itself, reaches a node twice or is deeper than kMaxDepth; and what
+    // tree that loops back on itself, reaches a node twice, is deeper than kMaxDepth or repeats
+    // pages more than kMaxRepeatedPages times; and what
     // reading the node or page raises.
     static std::unique_ptr<CPDF_Page_Tree_Element> Load(CPDF_File& file, const PDFObjectReference& reference,
                                                         CPDF_Pages_Node* parent);

@@ -109,6 +109,10 @@ const std::vector<Row>& Rows()
         {.what = "keys of the page's own, and entries of an unexpected kind, come back as read",
          .page = "/Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] /Hid true /Group 7 /Tabs (R) /Annots /None",
          .pageHas = {"/Hid true", "/Group 7", "/Tabs(R)", "/Annots/None"}},
+        {.what = "a Parent of another kind is written anew; a null Resources takes the node's",
+         .node = "/Type /Pages /Kids [3 0 R] /Count 1 /Resources << /ProcSet [/PDF] >>",
+         .page = "/Type /Page /Parent /Two /MediaBox [0 0 1 1] /Resources null",
+         .pageHas = {"/Parent 2 0 R", "/Resources<</ProcSet[/PDF]>>"}},
         {.what = "no Contents read, none written; a page without Parent gets the node's",
          .page = "/Type /Page /MediaBox [0 0 1 1]",
          .pageHas = {"/Parent 2 0 R"},
@@ -297,4 +301,28 @@ TEST(CatalogAndPageTree, ATreeDeeperThanTheCapIsRefusedWithoutExhaustingTheStack
     objects[100 + PageTreeLoadGuard::kMaxDepth - 1] = "<< /Type /Pages /Kids [2 0 R] /Count 1 >>";
     PageTreeFile within(objects, "pagetree-within");
     EXPECT_EQ(within.OpenDocument().CountPages(), 1);
+}
+
+TEST(CatalogAndPageTree, APageRepeatedBeyondTheCapIsRefused)
+{
+    // One page dictionary in every place of the Kids: each place counts, up to the cap.
+    auto kids = [](int count) {
+        std::string text;
+        text.reserve(static_cast<size_t>(count) * 6);
+        for (int i = 0; i < count; ++i)
+            text += "3 0 R ";
+        return text;
+    };
+    const int cap = PageTreeLoadGuard::kMaxRepeatedPages;
+    auto objects = [&](int count) {
+        return std::map<int, std::string>{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                          {2, "<< /Type /Pages /Kids [" + kids(count) + "] >>"},
+                                          {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>"}};
+    };
+    PageTreeFile within(objects(cap + 1), "pagetree-repeats");
+    EXPECT_EQ(within.OpenDocument().CountPages(), cap + 1);
+    PageTreeFile beyond(objects(cap + 2), "pagetree-too-many");
+    const ZelkTest::RaisedError error = ZelkTest::CatchEngineError([&] { beyond.OpenDocument(); });
+    EXPECT_EQ(error.code, 48);
+    EXPECT_NE(error.text.find("repeats pages too often"), std::string::npos) << error.text;
 }
