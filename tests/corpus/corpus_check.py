@@ -3,7 +3,10 @@
 
 Each file must either open or be refused with a clear error ("error: ..." on standard error,
 exit 1); nothing may crash or hang, and a sanitizer report on standard error counts as a crash.
-Every file that opens is written anew with `resave`; the new file must pass `qpdf --check` with
+Every file that opens must give, in `info`'s pages line, the page count the MANIFEST records (what
+pdfinfo counts); files refused although pdfinfo counts their pages are listed in the summary with
+the reason, marked damaged when the MANIFEST tags them so. Every file that opens is written anew
+with `resave`; the new file must pass `qpdf --check` with
 no warning that the original does not draw too, and keep the page count of the original. Files
 run in parallel. Prints one summary line and exits
 non-zero on a crash, a hang or a damaged output; exits with kSkipped when the corpus is absent.
@@ -96,6 +99,12 @@ def check_file(row, corpus, tool, work, timeout):
         return "refused", f"{name}: {err.strip()}"
     if rc != 0:
         return "failed", f"{name}: info exited {rc}: {err.strip()[-500:]}"
+    expected_pages = int(row["pages"]) if row["pages"].isdigit() else None
+    pages = [line[len("pages: "):] for line in out.splitlines() if line.startswith("pages: ")]
+    if not pages or not pages[0].isdigit():
+        return "failed", f"{name}: info prints no pages line"
+    if expected_pages is not None and int(pages[0]) != expected_pages:
+        return "failed", f"{name}: info counts {pages[0]} pages, pdfinfo {expected_pages}"
 
     target = os.path.join(work, name.replace("/", "__"))
     rc, out, err = run([tool, "resave", path, target] + pw, timeout)
@@ -144,21 +153,29 @@ def main():
 
     counts = {"opened": 0, "refused": 0, "resaved": 0, "failed": 0}
     failures = []
+    counted_refused = []
     with tempfile.TemporaryDirectory(prefix="zelk-corpus-") as work:
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             futures = [pool.submit(check_file, r, args.corpus, args.tool, work, args.timeout) for r in rows]
-            for fut in futures:
+            for row, fut in zip(rows, futures):
                 kind, message = fut.result()
                 counts[kind] += 1
                 if kind == "resaved":
                     counts["opened"] += 1
                 if kind == "failed":
                     failures.append(message)
+                if kind == "refused" and row["pdfinfo"] == "ok" and row["pages"].isdigit():
+                    damaged = "damaged" if "damaged" in row["tags"].split(",") else "not tagged damaged"
+                    counted_refused.append(f"{message} (pdfinfo: {row['pages']} pages; {damaged})")
                 if args.verbose or kind == "failed":
                     print(f"{kind}: {message}")
 
     print(f"corpus: {len(rows)} files: opened {counts['opened']}, refused {counts['refused']}, "
           f"resaved {counts['resaved']}, failed {counts['failed']}")
+    if counted_refused:
+        print(f"refused although pdfinfo counts their pages ({len(counted_refused)}):")
+        for line in counted_refused:
+            print(f"  {line}")
     return 1 if failures else 0
 
 

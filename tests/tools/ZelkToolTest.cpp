@@ -69,8 +69,53 @@ TEST(ZelkTool, InfoOnTheSample)
                              "xref: table\n"
                              "objects: 6\n"
                              "encrypted: no\n"
-                             "root: 1 0 R\n");
+                             "root: 1 0 R\n"
+                             "pages: 1\n");
     EXPECT_EQ(result.errorOutput, "");
+}
+
+TEST(ZelkTool, InfoCountsThePagesOfTheTreeAndRefusesATreeItCannotRead)
+{
+    struct Case
+    {
+        std::vector<std::pair<uint32_t, std::string>> objects;
+        int exitCode;
+        std::string said; // the pages line, or the refusal line
+    };
+    const std::vector<Case> cases = {
+        // Two levels, a page given twice counts twice, as pdfinfo counts it.
+        {{{1, "<</Type/Catalog/Pages 2 0 R>>"},
+          {2, "<</Type/Pages/Kids[4 0 R 3 0 R 3 0 R]/Count 9>>"},
+          {3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>"},
+          {4, "<</Type/Pages/Parent 2 0 R/Kids[5 0 R]/Count 1>>"},
+          {5, "<</Type/Page/Parent 4 0 R/MediaBox[0 0 612 792]>>"}},
+         0,
+         "pages: 3\n"},
+        {{{1, "<</Type/Catalog>>"}, {2, "null"}, {3, "null"}, {4, "null"}, {5, "null"}},
+         1,
+         "error: Missing pages tree root (code 42)\n"},
+        {{{1, "<</Type/Catalog/Pages 2 0 R>>"},
+          {2, "<</Type/Pages/Kids[4 0 R]/Count 1>>"},
+          {3, "null"},
+          {4, "<</Type/Pages/Parent 2 0 R/Kids[2 0 R]/Count 1>>"},
+          {5, "null"}},
+         1,
+         "error: Page tree node 2 is its own ancestor: the Kids entries loop (code 48)\n"},
+    };
+    for (const Case& c : cases) {
+        PdfFixture pdf("%PDF-1.4\n");
+        for (const auto& [number, body] : c.objects)
+            pdf.Object(number, body);
+        pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 5}, "/Size 6/Root 1 0 R"));
+        ProcessResult result = Tool({"info", pdf.Write()});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errorOutput;
+        if (c.exitCode == 0) {
+            EXPECT_NE(result.output.find(c.said), std::string::npos) << result.output;
+        } else {
+            EXPECT_EQ(result.errorOutput, c.said);
+            EXPECT_EQ(result.output, "");
+        }
+    }
 }
 
 TEST(ZelkTool, InfoNamesTheKindOfCrossReference)
@@ -101,7 +146,7 @@ TEST(ZelkTool, InfoNamesTheKindOfCrossReference)
         ProcessResult result = Tool({"info", c.pdf->Write()});
         EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
         EXPECT_EQ(result.output, std::string("version: ") + c.version + "\nxref: " + c.kind +
-                                     "\nobjects: 3\nencrypted: no\nroot: 1 0 R\n");
+                                     "\nobjects: 3\nencrypted: no\nroot: 1 0 R\npages: 1\n");
     }
 }
 
@@ -411,7 +456,8 @@ TEST(ZelkTool, ResaveRefusesATargetThatIsNoRegularFile)
     std::filesystem::create_directory(target);
     ProcessResult result = Tool({"resave", kSample, target.string()});
     EXPECT_TRUE(IsRefusal(result)) << result.errorOutput;
-    EXPECT_EQ(result.errorOutput, "error: cannot replace " + target.string() + ": it is not a regular file\n");
+    EXPECT_EQ(result.errorOutput,
+              "error: cannot replace " + target.string() + ": it is not a regular file\n");
     EXPECT_TRUE(std::filesystem::is_directory(target));
 }
 
@@ -441,7 +487,8 @@ TEST(ZelkTool, ResaveKeepsStreamsWhateverFormTheirDictionaryTakes)
                     continue;
                 ProcessResult after = RunProcess({"qpdf", object, form, output});
                 // 3: warnings only (QpdfCheck above tells which).
-                EXPECT_TRUE(after.exitCode == 0 || after.exitCode == 3) << number << form << after.errorOutput;
+                EXPECT_TRUE(after.exitCode == 0 || after.exitCode == 3)
+                    << number << form << after.errorOutput;
                 EXPECT_EQ(after.output, before.output) << number << form;
                 break;
             }

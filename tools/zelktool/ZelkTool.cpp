@@ -24,18 +24,19 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/document/structure/PDF_Document.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/security/FileSecurity.h"
+#include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/file/PDF_File.h"
-#include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/security/SecuritySettings.h"
-#include "engine/objects/syntax/Tokens.h"
 #include "engine/objects/startup/PDFZelk.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/syntax/Tokens.h"
 
 using namespace Zelk;
 
@@ -243,6 +244,9 @@ std::string XrefKind(CPDF_File& file)
 
 void PrintInfo(CPDF_File& file)
 {
+    // The catalog and the page tree are read first, as the document reads them: a file whose
+    // catalog or page tree cannot be read is refused before anything is printed.
+    const CPDF_Document document(file, DocumentInfoDefaults{});
     CPDF_Xref_Table& table = *file.GetXrefTable();
     std::cout << "version: " << int(file.GetMajorVersion()) << "." << int(file.GetMinorVersion()) << "\n";
     std::cout << "xref: " << XrefKind(file) << "\n";
@@ -260,6 +264,7 @@ void PrintInfo(CPDF_File& file)
         std::cout << "none";
     }
     std::cout << "\n";
+    std::cout << "pages: " << document.CountPages() << "\n";
 }
 
 int PrintObject(CPDF_File& file, const Arguments& args)

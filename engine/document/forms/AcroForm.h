@@ -1,0 +1,69 @@
+#pragma once
+
+// AcroForm: the document's interactive form as the document model sees it. Until the form layer
+// reads fields, this form keeps the catalog's AcroForm entry exactly as read and gives it back on
+// save, so that no form data is lost; it knows no fields, so the field services (reset, export,
+// import) select nothing. The document owns the form; the file is borrowed.
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/objects/base/AString.h"
+#include "engine/objects/base/UString.h"
+#include "engine/objects/syntax/Advanced_PDF_Objects.h"
+
+namespace Zelk {
+
+class CPDF_File;
+class Repository;
+
+// The fields an action names: by fully qualified name (partial names joined by ".") or by the
+// object number of the field's dictionary.
+struct FormFieldList
+{
+    std::vector<CUString> names;
+    std::vector<uint32_t> objectNumbers;
+};
+
+// Field values as FDF data carries them: fully qualified name and value.
+using FormFieldValues = std::vector<std::pair<CUString, CUString>>;
+
+class AcroForm
+{
+public:
+    // An empty form: no AcroForm entry, nothing to save.
+    AcroForm() = default;
+    // An empty form whose default resources come from the document's resource cache.
+    explicit AcroForm(Repository& repository) : m_repository(&repository) {}
+
+    // Takes the catalog's AcroForm entry (a reference or a direct dictionary; an empty wrapper
+    // leaves the form empty).
+    void Load(const CPDF_Dictionary& acroForm, CPDF_File& file);
+
+    // The reference of the AcroForm dictionary to write into the catalog: the one read, unchanged;
+    // a direct dictionary is first added to the file as a new object. Null when the document has
+    // no form.
+    std::shared_ptr<PDFObjectReference> Save();
+
+    // Recomputes the status of the signature fields after a save: none are known yet.
+    void ValidateSignatures() {}
+
+    // name=value& for every selected field that has a value, in field order; empty when none.
+    CAString ExportUrlEncoded(const FormFieldList& fields, bool include) const;
+    // The selected fields that have a value, for an FDF document.
+    FormFieldValues ExportFdf(const FormFieldList& fields, bool include) const;
+    // Sets each named field that exists to its value; returns how many were set.
+    int32_t ImportFdf(const FormFieldValues& values);
+    // Resets every selected field to its default value; returns how many were reset.
+    int32_t ResetFields(const FormFieldList& fields, bool include);
+
+    bool HasForm() const { return m_acroForm != nullptr; }
+
+private:
+    Repository* m_repository = nullptr;
+    CPDF_File* m_file = nullptr;
+    std::unique_ptr<CPDF_Dictionary> m_acroForm;
+};
+
+} // namespace Zelk

@@ -1,0 +1,352 @@
+#include "engine/document/structure/PDF_Pages_Node.h"
+
+#include <functional>
+
+#include "engine/document/structure/PDF_Page.h"
+#include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/file/PDF_File.h"
+
+namespace Zelk {
+
+namespace {
+
+[[noreturn]] void TreeError(uint32_t number, const char* what)
+{
+    CAString text("Page tree node ");
+    text.Append(CAString::ConstructFromInt64(number));
+    text.AppendText(what);
+    ThrowDecorated<CPages_Tree_Element_Exception>(48, text.Str());
+}
+
+// A number value, or the number a reference leads to; null for anything else.
+const PDFObjectNumber* NumberOf(const ResolvedObject& value)
+{
+    if (const auto* integer = value.As<PDFObjectInt>())
+        return integer;
+    return value.As<PDFObjectReal>();
+}
+
+} // namespace
+
+// ---- CPDF_Page_Tree_Element ----
+
+std::unique_ptr<CPDF_Page_Tree_Element>
+CPDF_Page_Tree_Element::Load(CPDF_File& file, const PDFObjectReference& reference, CPDF_Pages_Node* parent)
+{
+    PageTreeLoadGuard guard;
+    return Load(file, reference, parent, guard);
+}
+
+std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Page_Tree_Element::Load(CPDF_File& file,
+                                                                     const PDFObjectReference& reference,
+                                                                     CPDF_Pages_Node* parent,
+                                                                     PageTreeLoadGuard& guard)
+{
+    // The object stays alive while the element reads it, whatever the cache does meanwhile.
+    const std::shared_ptr<PDFObject> object = file.LoadObjByRef(reference);
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+    if (!dictionary)
+        ThrowPlain<CPages_Tree_Element_Exception>(48, "Wrong pages tree node format");
+    const PDFObject* type = dictionary->Get("Type");
+    const auto* typeName = ObjectCast<PDFObjectName>(type);
+    if (type && !typeName)
+        ThrowPlain<CPages_Tree_Element_Exception>(48, "Wrong pages tree node format");
+
+    if ((typeName && typeName->GetName() == CAString("Pages")) || dictionary->Get("Kids")) {
+        const uint32_t number = reference.GetObjectNumber();
+        if (guard.nodesOnPath.count(number))
+            TreeError(number, " is its own ancestor: the Kids entries loop");
+        if (guard.nodesSeen.count(number))
+            TreeError(number, " is reached twice: the page tree is no tree");
+        if (guard.depth >= PageTreeLoadGuard::kMaxDepth)
+            TreeError(number, " lies too deep: the page tree is deeper than 256 levels");
+        guard.nodesOnPath.insert(number);
+        guard.nodesSeen.insert(number);
+        ++guard.depth;
+        auto node = std::make_unique<CPDF_Pages_Node>(file, reference, *dictionary, parent, guard);
+        --guard.depth;
+        guard.nodesOnPath.erase(number);
+        return node;
+    }
+    if (!typeName || typeName->GetName() != CAString("Page"))
+        ThrowPlain<CPages_Tree_Element_Exception>(48, "Wrong pages tree node format");
+    if (!guard.pagesSeen.insert(reference.GetObjectNumber()).second &&
+        ++guard.repeatedPages > PageTreeLoadGuard::kMaxRepeatedPages)
+        TreeError(parent ? parent->GetOwnReference().GetObjectNumber() : 0,
+                  " repeats pages too often: the page tree names the same pages over 100000 times");
+    return std::make_unique<CPDF_Page>(file, reference, *dictionary, parent);
+}
+
+// ---- CPDF_Pages_Node ----
+
+CPDF_Pages_Node::CPDF_Pages_Node(CPDF_File& file, const PDFObjectReference& ownReference,
+                                 const PDFObjectDictionary& dictionary, CPDF_Pages_Node* parent)
+    : CPDF_Page_Tree_Element(kNode, ownReference, parent)
+{
+    PageTreeLoadGuard guard;
+    guard.nodesOnPath.insert(ownReference.GetObjectNumber());
+    guard.nodesSeen.insert(ownReference.GetObjectNumber());
+    for (const CPDF_Pages_Node* up = parent; up; up = up->GetParent())
+        guard.nodesOnPath.insert(up->GetOwnReference().GetObjectNumber());
+    ReadDictionary(file, dictionary);
+    Inherit();
+    Load_Pages(file, guard);
+}
+
+CPDF_Pages_Node::CPDF_Pages_Node(CPDF_File& file, const PDFObjectReference& ownReference,
+                                 const PDFObjectDictionary& dictionary, CPDF_Pages_Node* parent,
+                                 PageTreeLoadGuard& guard)
+    : CPDF_Page_Tree_Element(kNode, ownReference, parent)
+{
+    ReadDictionary(file, dictionary);
+    Inherit();
+    Load_Pages(file, guard);
+}
+
+void CPDF_Pages_Node::ReadDictionary(CPDF_File& file, const PDFObjectDictionary& dictionary)
+{
+    for (const auto& [key, value] : dictionary) {
+        const std::string& name = key.Str();
+        if (name == "Type")
+            continue;
+        if (name == "Parent") {
+            const auto* parent = ObjectCast<PDFObjectReference>(value.get());
+            if (!parent)
+                ThrowPlain<CPages_Tree_Exception>(45, "Parent");
+            m_parentReference = CloneAs(*parent);
+            continue;
+        }
+        if (name == "Kids") {
+            // A null Kids is read as no Kids at all: a node without children.
+            if (value->GetType() == EPOT_Null)
+                continue;
+            m_kids = std::make_unique<CPDF_Array>(value.get(), 45, "Kids");
+            continue;
+        }
+        if (name == "Count") {
+            const auto* count = ObjectCast<PDFObjectInt>(value.get());
+            if (!count)
+                ThrowPlain<CPages_Tree_Exception>(45, "Count");
+            m_count = static_cast<int32_t>(count->GetInteger());
+            continue;
+        }
+        // Everything else stays as read, so that a rewritten node loses nothing; the inheritable
+        // attributes are read from it as well.
+        m_otherEntries.Set(key, *value);
+        if (name == "Resources") {
+            m_inheritableResources =
+                std::make_unique<CPDF_Dictionary>(value.get(), 49, "Inheritable Resources");
+        } else if (name == "MediaBox" || name == "CropBox") {
+            const ResolvedObject box(value.get(), file);
+            const auto* array = box.As<PDFObjectArray>();
+            if (!array) {
+                if (name == "MediaBox")
+                    ThrowDecoratedIn<CPages_Tree_Exception>("PDF_Pages_Node", 45, "Inheritable MediaBox");
+                ThrowPlain<CPages_Tree_Exception>(45, "Inheritable CropBox");
+            }
+            (name == "MediaBox" ? m_inheritableMediaBox : m_inheritableCropBox).Set(*array, false);
+        } else if (name == "Rotate") {
+            const ResolvedObject rotate(value.get(), file);
+            const PDFObjectNumber* number = NumberOf(rotate);
+            if (!number)
+                ThrowPlain<CPages_Tree_Exception>(45, "Inheritable Rotate");
+            m_inheritableRotate = static_cast<int32_t>(number->GetInteger());
+        }
+    }
+}
+
+void CPDF_Pages_Node::Inherit()
+{
+    const CPDF_Pages_Node* parent = GetParent();
+    if (!parent)
+        return;
+    if (!m_inheritableResources && parent->m_inheritableResources) {
+        auto saved = parent->m_inheritableResources->Save();
+        m_inheritableResources = std::make_unique<CPDF_Dictionary>(saved.get(), 15, "Pages tree node");
+    }
+    if (m_inheritableMediaBox.IsEmpty() && !parent->m_inheritableMediaBox.IsEmpty())
+        m_inheritableMediaBox = parent->m_inheritableMediaBox;
+    if (m_inheritableCropBox.IsEmpty() && !parent->m_inheritableCropBox.IsEmpty())
+        m_inheritableCropBox = parent->m_inheritableCropBox;
+    if (m_inheritableRotate == -1 && parent->m_inheritableRotate != -1)
+        m_inheritableRotate = parent->m_inheritableRotate;
+}
+
+void CPDF_Pages_Node::Load_Pages(CPDF_File& file, PageTreeLoadGuard& guard)
+{
+    if (!m_kids)
+        return;
+    const std::shared_ptr<PDFObjectArray> kids = m_kids->Get_Array(file);
+    if (!kids)
+        return;
+    for (const auto& kid : *kids) {
+        const auto* reference = ObjectCast<PDFObjectReference>(kid.get());
+        if (!reference)
+            ThrowPlain<CPages_Tree_Element_Exception>(46, "Kid is not a reference");
+        const std::shared_ptr<PDFObject> object = file.LoadObjByRef(*reference);
+        if (object->GetType() == EPOT_Null)
+            continue;
+        if (object->GetType() != EPOT_Dictionary)
+            ThrowDecoratedIn<CPages_Tree_Element_Exception>("PDF_Pages_Node", 48, "Wrong page node format");
+        m_children.Add(CPDF_Page_Tree_Element::Load(file, *reference, this, guard));
+    }
+}
+
+int32_t CPDF_Pages_Node::CountPages() const
+{
+    int32_t count = 0;
+    for (const auto& child : m_children) {
+        if (child->GetKind() == kPage)
+            ++count;
+        else
+            count += static_cast<const CPDF_Pages_Node&>(*child).CountPages();
+    }
+    return count;
+}
+
+void CPDF_Pages_Node::MarkChanged()
+{
+    for (CPDF_Pages_Node* node = this; node; node = node->GetParent())
+        node->m_changed = true;
+}
+
+int32_t CPDF_Pages_Node::PositionOf(const CPDF_Page_Tree_Element* element) const
+{
+    for (int32_t i = 0; i < m_children.Count(); ++i)
+        if (m_children[i].get() == element)
+            return i;
+    return -1;
+}
+
+void CPDF_Pages_Node::InsertAfterIndex(int32_t position, std::unique_ptr<CPDF_Page_Tree_Element> page)
+{
+    page->SetParent(this);
+    if (position == -1)
+        m_children.InsertAt(0, std::move(page));
+    else if (position >= 0 && position + 1 < m_children.Count())
+        m_children.InsertAt(position + 1, std::move(page));
+    else
+        m_children.Add(std::move(page));
+    MarkChanged();
+}
+
+void CPDF_Pages_Node::Insert_Page(const CPDF_Page_Tree_Element* element,
+                                  std::unique_ptr<CPDF_Page_Tree_Element> page)
+{
+    int32_t position = -1;
+    if (element) {
+        position = PositionOf(element);
+        if (position < 0)
+            ThrowPlain<CPages_Tree_Element_Exception>(48, "CPDF_Pages_Node::Insert_Page");
+    }
+    InsertAfterIndex(position, std::move(page));
+}
+
+std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Pages_Node::RemoveChild(const CPDF_Page_Tree_Element* element)
+{
+    const int32_t position = PositionOf(element);
+    if (position < 0)
+        ThrowPlain<CPages_Tree_Element_Exception>(48, "Cannot find page for deleting");
+    return RemoveAt(position);
+}
+
+std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Pages_Node::RemoveAt(int32_t position)
+{
+    if (position < 0 || position >= m_children.Count())
+        return nullptr;
+    std::unique_ptr<CPDF_Page_Tree_Element> child = m_children.RemoveAt(position);
+    child->SetParent(nullptr);
+    if (m_children.IsEmpty() && GetParent()) {
+        // The parent hands this emptied node back; it dies when the call returns, after which
+        // nothing of it is touched.
+        std::unique_ptr<CPDF_Page_Tree_Element> self = GetParent()->RemoveChild(this);
+        return child;
+    }
+    MarkChanged();
+    return child;
+}
+
+std::shared_ptr<PDFObjectArray> CPDF_Pages_Node::KidsArray() const
+{
+    auto kids = std::make_shared<PDFObjectArray>();
+    for (const auto& child : m_children) {
+        const PDFObjectReference& reference = child->GetOwnReference();
+        kids->Add(
+            std::make_unique<PDFObjectReference>(reference.GetObjectNumber(), reference.GetGeneration()));
+    }
+    return kids;
+}
+
+void CPDF_Pages_Node::Save(CPDF_File& file)
+{
+    if (m_changed) {
+        std::shared_ptr<PDFObjectArray> kids = KidsArray();
+        // A node read without Kids gets a direct array of its own.
+        if (!m_kids)
+            m_kids = std::make_unique<CPDF_Array>(kids.get(), 48, "No or wrong kids");
+        m_kids->SetObject(*kids);
+        if (const PDFObjectReference* indirect = m_kids->GetReference())
+            file.Replace_Object(indirect->GetObjectNumber(), kids);
+        // The node itself is rewritten in either case, so that its Count follows its Kids.
+        file.Replace_Object(GetOwnReference().GetObjectNumber(), CreateDictionary(file));
+    }
+    for (const auto& child : m_children)
+        if (child->GetKind() == kNode)
+            static_cast<CPDF_Pages_Node&>(*child).Save(file);
+}
+
+std::shared_ptr<PDFObjectDictionary> CPDF_Pages_Node::CreateDictionary(CPDF_File&) const
+{
+    std::shared_ptr<PDFObjectDictionary> node = CloneAs(m_otherEntries);
+    node->Set(CAString("Type"), std::make_unique<PDFObjectName>("Pages"));
+    if (const CPDF_Pages_Node* parent = GetParent()) {
+        const PDFObjectReference& up = parent->GetOwnReference();
+        node->Set(CAString("Parent"),
+                  std::make_unique<PDFObjectReference>(up.GetObjectNumber(), up.GetGeneration()));
+    } else if (m_parentReference) {
+        node->Set(CAString("Parent"), *m_parentReference);
+    }
+    if (m_kids) {
+        if (const PDFObjectReference* indirect = m_kids->GetReference())
+            node->Set(CAString("Kids"), *indirect);
+        else
+            node->Set(CAString("Kids"), *KidsArray());
+    } else {
+        node->Set(CAString("Kids"), std::make_unique<PDFObjectArray>());
+    }
+    node->Set(CAString("Count"), std::make_unique<PDFObjectInt>(CountPages()));
+    return node;
+}
+
+// ---- CPDF_Pages_Tree ----
+
+CPDF_Pages_Tree::CPDF_Pages_Tree(const PDFObjectReference& pages, CPDF_File& file) : m_file(&file)
+{
+    std::unique_ptr<CPDF_Page_Tree_Element> root = CPDF_Page_Tree_Element::Load(file, pages, nullptr);
+    if (root->GetKind() != CPDF_Page_Tree_Element::kNode)
+        ThrowPlain<CPages_Tree_Exception>(45, "Page tree node type isn't Node");
+    m_root.reset(static_cast<CPDF_Pages_Node*>(root.release()));
+}
+
+void CPDF_Pages_Tree::Save()
+{
+    m_root->Save(*m_file);
+}
+
+ZelkList<CPDF_Page*> CPDF_Pages_Tree::GetPages() const
+{
+    ZelkList<CPDF_Page*> pages;
+    std::function<void(const CPDF_Pages_Node&)> walk = [&](const CPDF_Pages_Node& node) {
+        for (const auto& child : node.GetChildren()) {
+            if (child->GetKind() == CPDF_Page_Tree_Element::kPage)
+                pages.Add(static_cast<CPDF_Page*>(child.get()));
+            else
+                walk(static_cast<const CPDF_Pages_Node&>(*child));
+        }
+    };
+    walk(*m_root);
+    return pages;
+}
+
+} // namespace Zelk
