@@ -104,11 +104,14 @@ TEST(ParallelLoads, ThreadsGetWhatOneThreadGetsFromARealFile)
         file.Load(CUString::FromUtf8(path));
         SettleFileSecurity(file, CAString());
         std::vector<std::map<uint32_t, std::string>> seen(kThreads);
+        std::vector<std::map<uint32_t, const PDFObject*>> held(kThreads);
         OnThreads([&](int t) {
             for (size_t i = static_cast<size_t>(t); i < numbers.size(); i += kThreads)
                 seen[t][numbers[i]] = Serialised(file, file.LoadObjByRef(numbers[i], 0), false);
             for (auto number = numbers.rbegin(); number != numbers.rend(); ++number) {
-                std::string text = Serialised(file, file.LoadObjByRef(*number, 0), false);
+                const std::shared_ptr<PDFObject> object = file.LoadObjByRef(*number, 0);
+                held[t][*number] = object.get();
+                std::string text = Serialised(file, object, false);
                 if (auto mine = seen[t].find(*number); mine != seen[t].end()) {
                     EXPECT_EQ(text, mine->second) << *number;
                 }
@@ -123,9 +126,10 @@ TEST(ParallelLoads, ThreadsGetWhatOneThreadGetsFromARealFile)
                                   << seen[t][number].substr(0, 300) << "\nalone:\n" << text.substr(0, 300);
             EXPECT_EQ(differing, 0) << "thread " << t;
         }
-        // One object per number: whoever parsed it first, everyone holds that one.
+        // One object per number: whoever parsed it first, every thread was given that one.
         for (uint32_t number : numbers)
-            EXPECT_EQ(file.LoadObjByRef(number, 0), file.LoadObjByRef(number, 0));
+            for (int t = 0; t < kThreads; ++t)
+                ASSERT_EQ(held[t][number], file.LoadObjByRef(number, 0).get()) << number;
     }
 }
 
