@@ -2,7 +2,8 @@
 
 // CriticalSection: a lock that the thread holding it may take again (each Enter is matched by
 // one Leave), guarding engine data shared between the UI thread and the workers. Locker holds
-// one for the length of a scope, so that the lock is left even when an exception passes.
+// one for the length of a scope, so that the lock is left even when an exception passes;
+// OptionalLocker does the same for a lock that may be absent (data used by one thread only).
 #include <mutex>
 
 namespace Zelk {
@@ -42,6 +43,26 @@ public:
 
 private:
     CriticalSection& m_section;
+};
+
+class OptionalLocker
+{
+public:
+    explicit OptionalLocker(CriticalSection* section) : m_section(section)
+    {
+        if (m_section)
+            m_section->Enter();
+    }
+    OptionalLocker(const OptionalLocker&) = delete;
+    OptionalLocker& operator=(const OptionalLocker&) = delete;
+    ~OptionalLocker()
+    {
+        if (m_section)
+            m_section->Leave();
+    }
+
+private:
+    CriticalSection* m_section;
 };
 
 } // namespace Zelk

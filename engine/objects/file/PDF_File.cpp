@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/FindOrBuild.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Span_Input_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
@@ -29,27 +31,6 @@ constexpr int64_t kHeaderBytes = 256;
 constexpr std::string_view kHeaderId = "%PDF-";
 constexpr std::string_view kStartXref = "startxref";
 
-// Enters the document's lock (when there is one) for a scope.
-class ScopedLock
-{
-public:
-    explicit ScopedLock(CriticalSection* lock) : m_lock(lock)
-    {
-        if (m_lock)
-            m_lock->Enter();
-    }
-    ~ScopedLock()
-    {
-        if (m_lock)
-            m_lock->Leave();
-    }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CriticalSection* m_lock;
-};
-
 // One level of array or dictionary nesting for the scope; refuses a level past the limit.
 class NestingLevel
 {
@@ -67,6 +48,13 @@ public:
 private:
     int32_t& m_depth;
 };
+
+// The loads under way in this thread, innermost last, and the depth of the arrays and
+// dictionaries it is reading. Per thread: objects are parsed without the document's lock, so
+// a number another thread is loading is no cycle, and a cycle is seen only by the thread that
+// walks it.
+thread_local std::vector<std::pair<const CPDF_File*, uint32_t>> t_loading;
+thread_local int32_t t_nesting = 0;
 
 // The next token that is not a comment (comments stand where white space may); null at the end.
 std::unique_ptr<CToken> LoadTokenSkippingComments(CInput_Buffer& in)
@@ -95,27 +83,23 @@ uint32_t ObjectNumberFrom(int64_t value)
 
 } // namespace
 
-// Marks an object number as being loaded for a scope, so that a nested request for it (a
-// reference cycle) is recognised.
+// Marks an object number of a file as being loaded by this thread for a scope, so that a nested
+// request for it (a reference cycle) is recognised.
 class CPDF_File::LoadGuard
 {
 public:
-    LoadGuard(CPDF_File& file, uint32_t number)
-        : m_file(file), m_number(number), m_added(file.m_loading.insert(number).second)
-    {
-    }
-    ~LoadGuard()
-    {
-        if (m_added)
-            m_file.m_loading.erase(m_number);
-    }
+    LoadGuard(const CPDF_File& file, uint32_t number) { t_loading.emplace_back(&file, number); }
+    ~LoadGuard() { t_loading.pop_back(); }
     LoadGuard(const LoadGuard&) = delete;
     LoadGuard& operator=(const LoadGuard&) = delete;
 
-private:
-    CPDF_File& m_file;
-    uint32_t m_number;
-    bool m_added;
+    // Whether this thread is loading the number of the file already.
+    static bool IsLoading(const CPDF_File& file, uint32_t number)
+    {
+        return std::find(t_loading.begin(), t_loading.end(), std::make_pair(&file, number)) != t_loading.end();
+    }
+    // How many loads this thread has under way, of any file.
+    static int32_t Depth() { return static_cast<int32_t>(t_loading.size()); }
 };
 
 std::shared_ptr<PDFObjectIndirect> IndirectObjectCache::Find(uint32_t number) const
@@ -149,7 +133,7 @@ bool CPDF_File::AbsoluteOffset(int64_t relative, uint64_t& absolute) const
 
 void CPDF_File::Load(const CUString& path)
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     if (!m_file.Open(path, true))
         ThrowDecorated<CFile_Exception>(7, "File is blocked for reading");
     m_fileSize = m_file.GetSize();
@@ -324,63 +308,95 @@ std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(const PDFObjectReference& ref
 
 std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(uint32_t number, uint16_t /*generation*/)
 {
-    ScopedLock lock(m_lock);
-    if (!m_cache || !m_xrefTable)
-        return SharedNull();
-    if (std::shared_ptr<PDFObjectIndirect> held = m_cache->Find(number))
-        return held->GetObject() ? held->GetObject() : SharedNull();
     XrefEntry entry;
-    if (!m_xrefTable->FindEntry(number, entry) || (entry.type != 1 && entry.type != 2))
+    // What the cache, the table and the failed loads answer without reading the object.
+    const auto find = [&]() -> std::optional<std::shared_ptr<PDFObject>> {
+        if (!m_cache || !m_xrefTable)
+            return SharedNull();
+        if (std::shared_ptr<PDFObjectIndirect> held = m_cache->Find(number))
+            return held->GetObject() ? held->GetObject() : SharedNull();
+        if (!m_xrefTable->FindEntry(number, entry) || (entry.type != 1 && entry.type != 2))
+            return SharedNull();
+        // An object that could not be read is not read again at every reference to it.
+        if (m_failedLoads.count(number) != 0)
+            return SharedNull();
+        return std::nullopt;
+    };
+    // Read and parsed without the lock: the file is read positionally, and nothing the parse
+    // touches is shared until it is published.
+    const auto read = [&]() -> LoadedObject {
+        // A number this thread is loading already is a reference cycle; a chain of nested
+        // loads this deep is a damaged file. Either way there is no object to give, and the
+        // load that asked fails (and is remembered) instead.
+        if (LoadGuard::IsLoading(*this, number) || LoadGuard::Depth() >= kMaxNestedLoads)
+            return LoadedObject{};
+        LoadGuard guard(*this, number);
+        try {
+            if (LoadedObject loaded = LoadEntry(number, entry); loaded.object)
+                return loaded;
+        } catch (const CZelk_Exception&) {
+        }
+        return LoadedObject{nullptr, 0, true};
+    };
+    const auto publish = [&](LoadedObject loaded) -> std::shared_ptr<PDFObject> {
+        if (loaded.object) {
+            m_cache->Loaded()[number] =
+                std::make_shared<PDFObjectIndirect>(number, loaded.generation, loaded.object);
+            return loaded.object;
+        }
+        // A damaged object reads as no object; callers test the type of what they get, and a
+        // save refuses to leave it out silently.
+        if (loaded.failed)
+            m_failedLoads.insert(number);
         return SharedNull();
-    // A number already being loaded is a reference cycle; a chain of nested loads this deep
-    // is a damaged file. Either way there is no object to give.
-    if (m_loading.count(number) != 0 || static_cast<int32_t>(m_loading.size()) >= kMaxNestedLoads)
-        return SharedNull();
-    // An object that could not be read is not read again at every reference to it.
-    if (m_failedLoads.count(number) != 0)
-        return SharedNull();
-    LoadGuard guard(*this, number);
-    try {
-        if (std::shared_ptr<PDFObject> object = LoadEntry(number, entry))
-            return object;
-    } catch (const CZelk_Exception&) {
-    }
-    // A damaged object reads as no object; callers test the type of what they get, and a save
-    // refuses to leave it out silently.
-    m_failedLoads.insert(number);
-    return SharedNull();
+    };
+    return FindOrBuild(m_lock, find, read, publish);
 }
 
 bool CPDF_File::HasFailedToLoad(uint32_t number) const
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     return m_failedLoads.count(number) != 0;
 }
 
-std::shared_ptr<PDFObject> CPDF_File::LoadEntry(uint32_t number, const XrefEntry& entry)
+CPDF_File::LoadedObject CPDF_File::LoadEntry(uint32_t number, const XrefEntry& entry)
 {
     if (entry.type == 2) {
         if (entry.offset > CPDF_Xref_Table::kMaxObjectNumber)
-            return nullptr;
-        return LoadCompressed(number, static_cast<uint32_t>(entry.offset));
+            return LoadedObject{};
+        return LoadedObject{LoadCompressed(number, static_cast<uint32_t>(entry.offset))};
     }
     uint64_t offset = 0;
     if (entry.offset > static_cast<uint64_t>(INT64_MAX) ||
         !AbsoluteOffset(static_cast<int64_t>(entry.offset), offset))
-        return nullptr;
+        return LoadedObject{};
     CFile_Input_Buffer in(static_cast<int64_t>(offset), m_file, kObjectBlockSize);
     SkipComments(in);
     int64_t found = 0;
     if (!CToken::Load_Token_Int(in, found) || found != static_cast<int64_t>(number))
         ThrowDecorated<CObjects_Exception>(17, "Reference and object number mismatch");
-    uint16_t generation = 0;
-    return Load_Indirect_Object(in, number, generation);
+    LoadedObject loaded;
+    loaded.object = Load_Indirect_Object(in, number, loaded.generation);
+    return loaded;
 }
 
 std::shared_ptr<const ObjectStreamCache::Entry> CPDF_File::ReadObjectStream(uint32_t streamNumber)
 {
-    if (std::shared_ptr<const ObjectStreamCache::Entry> held = m_objectStreams.Find(streamNumber))
-        return held;
+    // Decoded without the lock; two threads that decode one stream at once keep the entry
+    // published first.
+    return FindOrBuild(
+        m_lock,
+        [&]() -> std::optional<std::shared_ptr<const ObjectStreamCache::Entry>> {
+            if (std::shared_ptr<const ObjectStreamCache::Entry> held = m_objectStreams.Find(streamNumber))
+                return held;
+            return std::nullopt;
+        },
+        [&] { return DecodeObjectStream(streamNumber); },
+        [&](ObjectStreamCache::Entry entry) { return m_objectStreams.Insert(streamNumber, std::move(entry)); });
+}
+
+ObjectStreamCache::Entry CPDF_File::DecodeObjectStream(uint32_t streamNumber)
+{
     ObjectStreamCache::Entry entry;
     std::shared_ptr<PDFObject> holder = LoadObjByRef(streamNumber, 0);
     auto* stream = ObjectCast<PDFObjectStream>(holder.get());
@@ -421,7 +437,7 @@ std::shared_ptr<const ObjectStreamCache::Entry> CPDF_File::ReadObjectStream(uint
     } else {
         entry.data.clear();
     }
-    return m_objectStreams.Insert(streamNumber, std::move(entry));
+    return entry;
 }
 
 std::shared_ptr<PDFObject> CPDF_File::LoadCompressed(uint32_t number, uint32_t streamNumber)
@@ -438,11 +454,7 @@ std::shared_ptr<PDFObject> CPDF_File::LoadCompressed(uint32_t number, uint32_t s
     if (!token)
         ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
     // Strings inside an object stream are not decrypted one by one: the whole stream was.
-    std::shared_ptr<PDFObject> object = Get_Obj_From_Token(objectIn, std::move(token), 0, 0, CAString());
-    if (!object)
-        return nullptr;
-    m_cache->Loaded()[number] = std::make_shared<PDFObjectIndirect>(number, 0, object);
-    return object;
+    return Get_Obj_From_Token(objectIn, std::move(token), 0, 0, CAString());
 }
 
 std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, uint32_t number,
@@ -457,8 +469,6 @@ std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, ui
     std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
     if (!token)
         ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
-    if (std::shared_ptr<PDFObjectIndirect> held = m_cache->Find(number))
-        return held->GetObject();
     std::shared_ptr<PDFObject> object =
         Get_Obj_From_Token(in, std::move(token), number, generation, CAString());
     if (!object)
@@ -468,7 +478,6 @@ std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, ui
     // Strings are decrypted once the whole object is read: whether a Contents value is a
     // signature's (kept as stored) depends on the dictionary around it.
     m_security.DecryptStrings(*object, number, generation);
-    m_cache->Loaded()[number] = std::make_shared<PDFObjectIndirect>(number, generation, object);
     return object;
 }
 
@@ -503,7 +512,7 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
             return dictionary;
         // A stream is only ever the whole value of an indirect object in a file, never an
         // element of an array or dictionary.
-        if (m_nesting > 0)
+        if (t_nesting > 0)
             ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
         return Load_Stream_Description(in, std::move(dictionary), number, generation);
     }
@@ -522,7 +531,7 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
 
 std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_t number, uint16_t generation)
 {
-    NestingLevel level(m_nesting);
+    NestingLevel level(t_nesting);
     auto array = std::make_unique<PDFObjectArray>();
     while (!in.IsEmpty()) {
         std::unique_ptr<CToken> token = CToken::Load_Token(in);
@@ -554,7 +563,7 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
 std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& in, uint32_t number,
                                                                 uint16_t generation)
 {
-    NestingLevel level(m_nesting);
+    NestingLevel level(t_nesting);
     auto dictionary = std::make_unique<PDFObjectDictionary>();
     while (!in.IsEmpty()) {
         std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
@@ -668,25 +677,25 @@ int64_t CPDF_File::ResolveLength(PDFObjectStream& stream)
 
 bool CPDF_File::Load_Stream_Data(PDFObjectStream& stream)
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     return ReadStreamData(stream);
 }
 
 bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     return DecryptInPlace(stream);
 }
 
 bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     return DecodeInPlace(stream);
 }
 
 std::unique_ptr<PDFObjectStream> CPDF_File::Copy_Stream(const PDFObjectStream& stream)
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     return CloneAs(stream);
 }
 
@@ -841,7 +850,7 @@ bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& strea
         return written && closed;
     }
 
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     uint64_t position = stream.GetDataPosition();
     int64_t length = ResolveLength(stream);
     if (position == 0 || length < 0 || position > static_cast<uint64_t>(m_fileSize) ||
@@ -868,7 +877,7 @@ bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& strea
 
 void CPDF_File::Replace_Object(uint32_t number, std::shared_ptr<PDFObject> object)
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     if (!m_cache)
         m_cache = std::make_unique<IndirectObjectCache>(0);
     uint16_t generation = 0;
@@ -883,7 +892,7 @@ void CPDF_File::Replace_Object(uint32_t number, std::shared_ptr<PDFObject> objec
 
 std::shared_ptr<PDFObjectReference> CPDF_File::Add_Object(std::shared_ptr<PDFObject> object)
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     if (!m_cache)
         m_cache = std::make_unique<IndirectObjectCache>(0);
     uint32_t number = m_cache->GetNextNumber();
@@ -894,7 +903,7 @@ std::shared_ptr<PDFObjectReference> CPDF_File::Add_Object(std::shared_ptr<PDFObj
 
 void CPDF_File::MarkChanged(uint32_t number)
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     if (!m_cache)
         return;
     if (auto loaded = m_cache->Loaded().find(number); loaded != m_cache->Loaded().end()) {
@@ -905,7 +914,7 @@ void CPDF_File::MarkChanged(uint32_t number)
 
 void CPDF_File::Clear_Object_Cache()
 {
-    ScopedLock lock(m_lock);
+    OptionalLocker lock(m_lock);
     if (!m_cache)
         return;
     m_cache->Loaded().clear();

@@ -6,6 +6,7 @@
 // added, so that everyone who asks for a number gets the same object. The file owns its disk
 // file, its cross-reference table and its cache; objects are lent out as shared pointers.
 // A damaged file is refused, never repaired.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -84,14 +85,16 @@ public:
 
     // The object of a reference, read from the file on first use and cached. Never null: a
     // number the file does not hold, a free entry, and an object that cannot be read (damaged,
-    // or part of a reference cycle) give the shared null object.
+    // or part of a reference cycle) give the shared null object. Only the look-up and the
+    // publishing into the cache hold the lock: threads read and parse objects at once, and when
+    // two parse the same number, the object published first is the one both get.
     std::shared_ptr<PDFObject> LoadObjByRef(const PDFObjectReference& reference);
     std::shared_ptr<PDFObject> LoadObjByRef(uint32_t number, uint16_t generation);
     // True when the file lists the number in use but its object could not be read (damaged,
     // or in an object stream that cannot be decoded); such a load is not tried again.
     bool HasFailedToLoad(uint32_t number) const;
     // How many times an object stream's data was decoded to read its members.
-    int64_t Get_Object_Stream_Decodes() const { return m_objectStreamDecodes; }
+    int64_t Get_Object_Stream_Decodes() const { return m_objectStreamDecodes.load(); }
 
     // Turns a token into a new object, reading further tokens for arrays, dictionaries and
     // streams; null for a comment. number and generation are those of the indirect object being
@@ -107,8 +110,8 @@ public:
     std::unique_ptr<PDFObjectStream> Load_Stream_Description(CInput_Buffer& in,
                                                              std::unique_ptr<PDFObjectDictionary> dictionary,
                                                              uint32_t number, uint16_t generation);
-    // Reads the generation, "obj" and the object that follows, decrypts its strings through the
-    // security record, and caches it under the number.
+    // Reads the generation, "obj" and the object that follows and decrypts its strings through
+    // the security record; the caller caches it (LoadObjByRef publishes it under the lock).
     std::shared_ptr<PDFObject> Load_Indirect_Object(CInput_Buffer& in, uint32_t number, uint16_t& generation);
 
     // Reads the cross-reference section at the absolute offset into the table; true with the
@@ -228,11 +231,24 @@ public:
 private:
     class LoadGuard;
 
-    // Reads the object an entry points to; raises on damage (LoadObjByRef turns that into null).
-    std::shared_ptr<PDFObject> LoadEntry(uint32_t number, const XrefEntry& entry);
+    // What one read of an object gave: the object and its generation, or none; failed tells a
+    // damaged object (remembered) from a load refused as a cycle (not remembered: the load that
+    // asked fails instead).
+    struct LoadedObject
+    {
+        std::shared_ptr<PDFObject> object;
+        uint16_t generation = 0;
+        bool failed = false;
+    };
+
+    // Reads the object an entry points to, without caching it; raises on damage (LoadObjByRef
+    // turns that into null).
+    LoadedObject LoadEntry(uint32_t number, const XrefEntry& entry);
     std::shared_ptr<PDFObject> LoadCompressed(uint32_t number, uint32_t streamNumber);
     // The decoded data and member table of an object stream, from the cache or read now.
     std::shared_ptr<const ObjectStreamCache::Entry> ReadObjectStream(uint32_t streamNumber);
+    // Reads and decodes an object stream and its member table (not cached).
+    ObjectStreamCache::Entry DecodeObjectStream(uint32_t streamNumber);
     // The stream of a reference; null when the object is not a stream.
     std::shared_ptr<PDFObjectStream> LoadStreamByRef(const PDFObjectReference& reference);
     // A cross-reference stream section: "num gen obj" and the stream, merged into the table.
@@ -287,16 +303,12 @@ private:
     bool m_idFromFile = false;
     // Absolute offsets of the sections read: a chain that comes back to one of them ends.
     std::set<uint64_t> m_visitedSections;
-    // Numbers whose loading is under way: a request for one of them is a reference cycle.
-    std::set<uint32_t> m_loading;
-    // Depth of the arrays and dictionaries being read.
-    int32_t m_nesting = 0;
     // Numbers listed in use whose object could not be read.
     std::set<uint32_t> m_failedLoads;
     ObjectStreamCache m_objectStreams;
     // What this document's decodes hold at once, within the decoded-size bound.
     DecodeBudget m_decodeBudget;
-    int64_t m_objectStreamDecodes = 0;
+    std::atomic<int64_t> m_objectStreamDecodes{0};
 };
 
 } // namespace Zelk

@@ -7,8 +7,9 @@
 namespace Zelk {
 namespace {
 
-// Blocks of finished file buffers, kept per thread for the next buffer: the reader makes one
-// short-lived buffer per object, and a fresh block for each costs more than the read itself.
+// Blocks of finished block buffers, kept per thread for the next buffer: the reader makes one
+// short-lived buffer per object (read from the file or from an object stream's data), and a
+// fresh block for each costs more than the read itself.
 constexpr size_t kSpareBlockCount = 8;
 constexpr size_t kLargestSpareBlock = 64 * 1024;
 thread_local std::vector<std::string> t_spareBlocks;
@@ -101,20 +102,25 @@ bool CInput_Buffer::SkipEndOfLine()
 
 // --- file variant ---
 
-CFile_Input_Buffer::CFile_Input_Buffer(int64_t startOffset, CDisk_File& file, int32_t blockSize)
-    : CBlock_Input_Buffer(startOffset, blockSize), m_file(file)
+CBlock_Input_Buffer::CBlock_Input_Buffer(int64_t startOffset, int32_t blockSize)
+    : CInput_Buffer(startOffset, blockSize), m_blockStart(startOffset)
 {
     if (!t_spareBlocks.empty()) {
         m_block = std::move(t_spareBlocks.back());
         t_spareBlocks.pop_back();
     }
-    ReadNext();
 }
 
-CFile_Input_Buffer::~CFile_Input_Buffer()
+CBlock_Input_Buffer::~CBlock_Input_Buffer()
 {
     if (t_spareBlocks.size() < kSpareBlockCount && m_block.capacity() <= kLargestSpareBlock)
         t_spareBlocks.push_back(std::move(m_block));
+}
+
+CFile_Input_Buffer::CFile_Input_Buffer(int64_t startOffset, CDisk_File& file, int32_t blockSize)
+    : CBlock_Input_Buffer(startOffset, blockSize), m_file(file)
+{
+    ReadNext();
 }
 
 bool CFile_Input_Buffer::LoadBlock(int64_t start, int64_t length)

@@ -92,10 +92,10 @@ public:
     int64_t GetBlockLength() const { return m_size; }
 
 protected:
-    CBlock_Input_Buffer(int64_t startOffset, int32_t blockSize)
-        : CInput_Buffer(startOffset, blockSize), m_blockStart(startOffset)
-    {
-    }
+    // The block's memory is reused from buffers the thread finished before, and given back for
+    // the next one when this one ends.
+    CBlock_Input_Buffer(int64_t startOffset, int32_t blockSize);
+    ~CBlock_Input_Buffer() override;
 
     // Makes the block [start, start + length) of the source the current one, as far as it
     // exists: sets m_blockStart, m_block and m_size, and tells whether any byte was loaded.
@@ -110,10 +110,8 @@ class CFile_Input_Buffer : public CBlock_Input_Buffer
 {
 public:
     // Reads the file from startOffset in blocks of blockSize bytes (4096 when 0 or less) and
-    // loads the first block at once. The block's memory is reused from buffers the thread
-    // finished before.
+    // loads the first block at once.
     CFile_Input_Buffer(int64_t startOffset, CDisk_File& file, int32_t blockSize = 0);
-    ~CFile_Input_Buffer() override;
 
 private:
     bool LoadBlock(int64_t start, int64_t length) override;

@@ -1,10 +1,12 @@
 #include "engine/objects/resources/PageRepository.h"
 
+#include <optional>
 #include <vector>
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/editing/TextAttributes.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/base/FindOrBuild.h"
 #include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
@@ -109,38 +111,65 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
     NameTable* table = TableOf(kind);
     if (!table)
         return nullptr;
-    Locker lock(m_repository->GetLock());
+    // The built-in spaces are set once, when the dictionary is made.
     if (kind == ERK_ColorSpace)
         if (std::shared_ptr<Resource> space = BuiltInSpace(name))
             return space;
-    auto found = table->find(name);
-    if (found != table->end()) {
-        std::shared_ptr<Resource> resource = found->second;
-        if (resource)
-            m_repository->AddUser(resource);
+    CriticalSection& lock = m_repository->GetLock();
+    // Whether the table had an entry for the name: one without a resource answers empty.
+    bool entered = false;
+    std::shared_ptr<Resource> resource = FindOrBuild(
+        &lock,
+        [&]() -> std::optional<std::shared_ptr<Resource>> {
+            auto found = table->find(name);
+            if (found == table->end())
+                return std::nullopt;
+            entered = true;
+            if (found->second)
+                m_repository->AddUser(found->second);
+            return found->second;
+        },
+        [&] { return LoadNamed(name, kind); },
+        [&](std::optional<std::shared_ptr<Resource>> built) -> std::shared_ptr<Resource> {
+            if (!built)
+                return nullptr;
+            (*table)[name] = *built;
+            return *built;
+        },
+        // Another thread entered the name first: the use counted for this thread's resource goes
+        // back, and the one entered (whose use the look-up counted) is the answer.
+        [&](std::optional<std::shared_ptr<Resource>> built) {
+            if (built && *built)
+                m_repository->Release(*built);
+        });
+    if (resource || entered)
         return resource;
+    std::shared_ptr<PageRepository> parent;
+    {
+        Locker held(lock);
+        parent = m_parent;
     }
-    if (std::shared_ptr<Resource> resource = LoadNamed(name, kind))
-        return resource;
-    return m_parent ? m_parent->GetResource(name, kind) : nullptr;
+    return parent ? parent->GetResource(name, kind) : nullptr;
 }
 
-std::shared_ptr<Resource> PageRepository::LoadNamed(const CAString& name, int32_t kind)
+std::optional<std::shared_ptr<Resource>> PageRepository::LoadNamed(const CAString& name, int32_t kind)
 {
     // Held: a resource being built may load another dictionary into this one.
-    const std::shared_ptr<PDFObjectDictionary> resources = m_resources;
+    std::shared_ptr<PDFObjectDictionary> resources;
+    {
+        Locker held(m_repository->GetLock());
+        resources = m_resources;
+    }
     // Properties are only ever named, never read as resources.
     if (!resources || kind == ERK_Properties)
-        return nullptr;
+        return std::nullopt;
     std::shared_ptr<PDFObject> held;
     const auto* category =
         ObjectCast<PDFObjectDictionary>(Resolve(resources->Get(kKindNames[kind].key), *m_repository, held));
     PDFObject* entry = category ? category->Get(name) : nullptr;
     if (!entry)
-        return nullptr;
-    std::shared_ptr<Resource> resource = m_repository->GetResource(entry, kind, 0);
-    m_names[static_cast<size_t>(kind)][name] = resource;
-    return resource;
+        return std::nullopt;
+    return m_repository->GetResource(entry, kind, 0);
 }
 
 CAString PageRepository::FindName(const Resource* resource) const

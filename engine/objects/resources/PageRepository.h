@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "engine/content/text/Text_Params.h"
 #include "engine/objects/base/AString.h"
@@ -59,7 +60,9 @@ public:
 
     // The resource of the name and kind, asked in this order: the built-in colour spaces by name;
     // the table, counting one use of what it holds (an entry without a resource answers empty);
-    // the /Resources copy; the parent. Empty when nothing answers. Exceptions from building or loading the
+    // the /Resources copy; the parent. Empty when nothing answers. A resource is built without
+    // the lock and entered under it; when another thread entered the name meanwhile, its resource
+    // is the answer and the one built here is given back. Exceptions from building or loading the
     // resource pass to the caller and leave the tables as they were.
     std::shared_ptr<Resource> GetResource(const CAString& name, int32_t kind);
     // The resource's name in this dictionary (not its parent's): the family name of a built-in
@@ -104,9 +107,10 @@ public:
     const NameTable& GetNames(int32_t kind) const { return m_names.at(static_cast<size_t>(kind)); }
 
 private:
-    // Reads the name from the /Resources copy and enters what the Repository builds for it,
-    // also when that is nothing.
-    std::shared_ptr<Resource> LoadNamed(const CAString& name, int32_t kind);
+    // What the Repository builds for the name of the /Resources copy, also when that is nothing
+    // (an empty pointer, to be entered all the same); no value when the copy lacks the name.
+    // Runs without the lock.
+    std::optional<std::shared_ptr<Resource>> LoadNamed(const CAString& name, int32_t kind);
     // The built-in space of a colour-space name; empty for other names.
     std::shared_ptr<Resource> BuiltInSpace(const CAString& name) const;
     NameTable* TableOf(int32_t kind);

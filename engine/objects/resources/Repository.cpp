@@ -1,6 +1,7 @@
 #include "engine/objects/resources/Repository.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/Graphics_State.h"
@@ -9,6 +10,7 @@
 #include "engine/content/images/XObject.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/objects/base/FindOrBuild.h"
 #include "engine/objects/file/PDF_File.h"
 
 namespace Zelk {
@@ -27,14 +29,7 @@ template <class T> std::shared_ptr<T> ResourceRepository<T>::Get(PDFObject* obje
 
 template <class T> std::shared_ptr<T> ResourceRepository<T>::GetByReference(uint32_t objectNumber)
 {
-    std::shared_ptr<T> resource;
-    {
-        Locker lock(m_owner.GetLock());
-        if (auto found = m_cache.find(objectNumber); found != m_cache.end())
-            resource = found->second.resource;
-    }
-    if (!resource)
-        resource = LoadByReference(objectNumber);
+    std::shared_ptr<T> resource = LoadByReference(objectNumber);
     if (resource)
         AddUser(resource.get());
     return resource;
@@ -43,21 +38,27 @@ template <class T> std::shared_ptr<T> ResourceRepository<T>::GetByReference(uint
 template <class T> std::shared_ptr<T> ResourceRepository<T>::LoadByReference(uint32_t objectNumber)
 {
     // Built outside the document's lock, which every object load of every thread takes: one
-    // slow resource (a font program opened by FreeType) must not stall the others. Only
-    // publishing it takes the lock.
-    const std::shared_ptr<PDFObject> object = m_owner.LoadObject(PDFObjectReference(objectNumber, 0));
-    std::shared_ptr<T> resource = Create(*object, 0);
-    if (!resource || IsShared(*resource))
-        return resource;
-    Locker lock(m_owner.GetLock());
-    // Another thread built the same resource meanwhile: everyone gets the one published first.
-    if (auto found = m_cache.find(objectNumber); found != m_cache.end() && found->second.resource)
-        return found->second.resource;
-    // The reference names the object as the file holds it, so that a resource written back by
-    // its reference points at that object whatever generation it has.
-    resource->SetReference(PDFObjectReference(objectNumber, m_owner.GetGeneration(objectNumber)));
-    Register(objectNumber, resource);
-    return resource;
+    // slow resource (a font program opened by FreeType) must not stall the others.
+    return FindOrBuild(
+        &m_owner.GetLock(),
+        [&]() -> std::optional<std::shared_ptr<T>> {
+            if (auto found = m_cache.find(objectNumber); found != m_cache.end() && found->second.resource)
+                return found->second.resource;
+            return std::nullopt;
+        },
+        [&] {
+            const std::shared_ptr<PDFObject> object = m_owner.LoadObject(PDFObjectReference(objectNumber, 0));
+            return Create(*object, 0);
+        },
+        [&](std::shared_ptr<T> resource) {
+            if (!resource || IsShared(*resource))
+                return resource;
+            // The reference names the object as the file holds it, so that a resource written
+            // back by its reference points at that object whatever generation it has.
+            resource->SetReference(PDFObjectReference(objectNumber, m_owner.GetGeneration(objectNumber)));
+            Register(objectNumber, resource);
+            return resource;
+        });
 }
 
 template <class T> bool ResourceRepository<T>::Register(uint32_t objectNumber, std::shared_ptr<T> resource)

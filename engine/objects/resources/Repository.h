@@ -60,13 +60,14 @@ public:
     // looked at), any other object to Create, uncached, so that every request for a direct
     // object builds a new resource. Empty for a null pointer.
     std::shared_ptr<T> Get(PDFObject* object, int32_t id);
-    // The cached resource of the object number, else LoadByReference; either way one more use
-    // is counted (and an unloaded resource loaded again).
+    // LoadByReference, counting one more use of what it gives (and loading an unloaded resource
+    // again).
     std::shared_ptr<T> GetByReference(uint32_t objectNumber);
-    // Fetches the object from the file, builds the resource (without the document's lock), gives
-    // it the object's reference and caches it with use count 0; when another thread cached one for
-    // the number meanwhile, that one is returned instead. Empty, and nothing cached, when the file
-    // lacks the object or the factory builds nothing from it.
+    // The cached resource of the object number; else fetches the object from the file, builds the
+    // resource (without the document's lock), gives it the object's reference and caches it with
+    // use count 0; when another thread cached one for the number meanwhile, that one is returned
+    // instead. Empty, and nothing cached, when the file lacks the object or the factory builds
+    // nothing from it.
     std::shared_ptr<T> LoadByReference(uint32_t objectNumber);
     // The cache entry of the number becomes use count 0 and the resource, replacing any entry.
     // False for an empty pointer.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/colour/ColorSpace.h"
@@ -362,5 +363,67 @@ TEST(PageRepository, LoadingANonDictionaryLeavesNoNames)
         dictionary.Load(object);
         EXPECT_EQ(dictionary.GetResource("GS1", ERK_GraphicsState), nullptr);
         EXPECT_TRUE(dictionary.GetNames(ERK_GraphicsState).empty());
+    }
+}
+
+// A resource new to the document is built without the document's lock (which every object load
+// of every thread takes): only looking the name up and entering what was built hold it.
+TEST(PageRepository, ResourcesAreBuiltOutsideTheLock)
+{
+    WatchedGraphicsStates watched;
+    Page page;
+    watched.Log().lock = &page.document.lock;
+    // Through a reference (cached by the document) and directly in the dictionary.
+    ASSERT_NE(page.page->GetResource("GS1", ERK_GraphicsState), nullptr);
+    ASSERT_NE(page.page->GetResource("Gd", ERK_GraphicsState), nullptr);
+    // Found in the parent, over the object GS1 names: the document's resource, not built again.
+    ASSERT_EQ(page.page->GetResource("GSp", ERK_GraphicsState), page.page->GetResource("GS1", ERK_GraphicsState));
+    EXPECT_EQ(watched.Log().loads, 2);
+    EXPECT_EQ(watched.Log().loadsUnderLock, 0);
+}
+
+// Threads asking fresh dictionaries for the same names at once build some resources twice; the
+// one entered first is everyone's answer, and the use counts stay exact: a losing thread gives
+// back the use its own build counted.
+TEST(PageRepository, ThreadsAskingForOneNameAllGetTheResourceEnteredFirst)
+{
+    ScopedTestFonts fonts;
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 20;
+    const std::string path = ResourcesFile();
+    for (int round = 0; round < kRounds; ++round) {
+        TestDocument document(path);
+        Repository& repository = *document.repository;
+        auto page = std::make_shared<PageRepository>(&repository);
+        PDFObjectReference pageResources(2, 0);
+        page->Load(&pageResources);
+        const std::vector<std::pair<const char*, int32_t>> names = {
+            {"GS1", ERK_GraphicsState}, {"Gd", ERK_GraphicsState}, {"CS0", ERK_ColorSpace},
+            {"F1", ERK_Font},           {"Im0", ERK_XObject}};
+        std::vector<std::vector<std::shared_ptr<Resource>>> got(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (const auto& [name, kind] : names)
+                    got[t].push_back(page->GetResource(name, kind));
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i].first);
+            ASSERT_NE(got[0][i], nullptr);
+            EXPECT_EQ(page->GetNames(names[i].second).at(names[i].first), got[0][i]);
+            for (int t = 1; t < kThreads; ++t)
+                EXPECT_EQ(got[t][i], got[0][i]);
+        }
+        // The referenced resources are the document's, counted once per request; the direct one
+        // (Gd) is the dictionary's own and counts nothing.
+        EXPECT_EQ(repository.GetUseCount(got[0][0]), kThreads);
+        EXPECT_EQ(repository.GetUseCount(got[0][1]), -1);
+        for (size_t i : {2u, 3u, 4u})
+            EXPECT_EQ(repository.GetUseCount(got[0][i]), kThreads) << names[i].first;
+        // A name gives back one use.
+        page->ReleaseAll();
+        EXPECT_EQ(repository.GetUseCount(got[0][0]), kThreads - 1);
     }
 }

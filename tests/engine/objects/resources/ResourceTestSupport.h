@@ -17,13 +17,14 @@
 #include "engine/objects/resources/Repository.h"
 #include "engine/objects/resources/Resource_Classes.h"
 #include "tests/support/PdfFixture.h"
+#include "tests/support/WatchedLock.h"
 
 namespace ZelkTest {
 
-// An open fixture file and the Repository of its document.
+// An open fixture file and the Repository of its document, whose lock tells who holds it.
 struct TestDocument
 {
-    Zelk::CriticalSection lock;
+    WatchedLock lock;
     Zelk::CPDF_File file{&lock};
     std::unique_ptr<Zelk::Repository> repository;
 
@@ -99,6 +100,9 @@ struct LoadLog
     int loads = 0;
     int unloads = 0;
     bool fail = false; // the next loads raise an engine error
+    // When set: the loads made while the calling thread held this lock are counted.
+    const WatchedLock* lock = nullptr;
+    int loadsUnderLock = 0;
 };
 
 class WatchedGraphicsState : public Zelk::CGraphics_State
@@ -112,6 +116,8 @@ protected:
         if (m_log->fail)
             Zelk::ThrowDecorated<Zelk::CResources_Exception>(21, "Reference is not Dictionary");
         ++m_log->loads;
+        if (m_log->lock && m_log->lock->HeldByThisThread())
+            ++m_log->loadsUnderLock;
         CGraphics_State::DoLoad(object, repository);
     }
     void DoUnload() override
