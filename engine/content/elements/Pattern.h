@@ -25,6 +25,9 @@ class CPattern_Tiling : public CPattern
 {
 public:
     CPattern_Tiling() : CPattern(1) {}
+    // PaintType: 1 coloured, 2 uncoloured (painted in the colour of the pattern colour); 0 when
+    // the pattern is not loaded or has none.
+    int32_t GetPaintType() const;
 };
 
 class CPattern_Shading : public CPattern

@@ -9,6 +9,7 @@
 #include "engine/content/images/XObject.h"
 #include "engine/content/images/XObjectPS.h"
 #include "engine/objects/resources/Resource_Classes.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
 
@@ -29,11 +30,12 @@ void StandInResource::DoUnload()
     m_object.reset();
 }
 
-std::unique_ptr<PDFObject> ColorSpaceDevice::DoSave(Repository&)
+int32_t CPattern_Tiling::GetPaintType() const
 {
-    if (std::unique_ptr<PDFObject> reference = CloneReference())
-        return reference;
-    return std::make_unique<PDFObjectName>(m_familyName);
+    const ResourceStateLock lock = LockLoaded();
+    const auto* stream = ObjectCast<PDFObjectStream>(GetLoadedObject());
+    const auto* paintType = stream ? ObjectCast<PDFObjectInt>(stream->Get("PaintType")) : nullptr;
+    return paintType ? static_cast<int32_t>(paintType->GetInteger()) : 0;
 }
 
 namespace {

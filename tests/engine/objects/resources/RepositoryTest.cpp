@@ -61,7 +61,7 @@ TEST(Repository, FactoriesPickTheClassFromTheObject)
         {ERK_ColorSpace, "[/Indexed/DeviceRGB 0<000000>]", false, typeid(ColorSpaceIndexed)},
         {ERK_ColorSpace, "[/I/DeviceGray 0<00>]", false, typeid(ColorSpaceIndexed)},
         {ERK_ColorSpace, "[/Separation/Spot/DeviceCMYK 1 0 R]", false, typeid(ColorSpaceSeparation)},
-        {ERK_ColorSpace, "[/ICCBased 1 0 R]", false, typeid(ColorSpaceICCBased)},
+        {ERK_ColorSpace, "[/ICCBased 9 0 R]", false, typeid(ColorSpaceICCBased)},
         {ERK_ColorSpace, "[/DeviceN[/A/B]/DeviceCMYK 1 0 R]", false, typeid(ColorSpaceDeviceN)},
         {ERK_ColorSpace, "[/Pattern/DeviceRGB]", false, typeid(ColorSpacePattern)},
         {ERK_ColorSpace, "[]", false, none},
@@ -98,6 +98,8 @@ TEST(Repository, FactoriesPickTheClassFromTheObject)
         {ERK_XObject, "<</Subtype/Image>>", false, none},
     };
     FixtureObjects content;
+    // The ICC profile the ICCBased space reads its N from.
+    content.streams.push_back({9, "/N 1", "icc"});
     for (size_t i = 0; i < cases.size(); ++i) {
         const uint32_t number = static_cast<uint32_t>(10 + i);
         if (cases[i].stream)
