@@ -61,7 +61,7 @@ std::shared_ptr<const CPDF_Function> CPDF_Function::LoadShared(const PDFObject* 
     struct Unmark
     {
         LoadContext& context;
-        std::pair<uint32_t, uint16_t> key;
+        std::pair<uint32_t, uint32_t> key;
         ~Unmark() { context.loading.erase(key); }
     } unmark{context, key};
 
