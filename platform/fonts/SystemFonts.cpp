@@ -157,11 +157,13 @@ Catalogue BuildCatalogue()
     // Full and PostScript names, the file of the best format winning where names repeat.
     for (const FontRecord& record : records) {
         const SystemFontFile entry{record.candidate.path, catalogue.families[record.families.front()].number,
-                                   record.style};
+                                   record.style, record.candidate.index};
         const int rank = record.candidate.formatRank;
         for (const std::string& name : record.names) {
             auto [slot, added] = catalogue.fullNames.try_emplace(name, rank, entry);
-            if (!added && std::tie(rank, entry.path) < std::tie(slot->second.first, slot->second.second.path))
+            const SystemFontFile& held = slot->second.second;
+            if (!added && std::tie(rank, entry.path, entry.faceIndex) <
+                              std::tie(slot->second.first, held.path, held.faceIndex))
                 slot->second = {rank, entry};
         }
     }
@@ -210,7 +212,7 @@ std::optional<SystemFontFile> FindSystemFont(std::string_view pdfFontName)
         for (const int32_t* style = from; style != std::end(kOrder); ++style) {
             const std::optional<Candidate>& candidate = family->second.styles[static_cast<size_t>(*style)];
             if (candidate)
-                return SystemFontFile{candidate->path, family->second.number, *style};
+                return SystemFontFile{candidate->path, family->second.number, *style, candidate->index};
         }
     }
     auto full = catalogue.fullNames.find(Normalise(pdfFontName));

@@ -3,7 +3,8 @@
 // The catalogue of installed outline fonts, read once from fontconfig, through which the engine
 // finds a system font file for a PDF font name until the application supplies its own
 // catalogue. A family is numbered in the catalogue (from 1, in the order of its name); each of
-// its four styles (0 regular, 1 bold, 2 italic, 3 bold italic) is one file.
+// its four styles (0 regular, 1 bold, 2 italic, 3 bold italic) is one face of a file: a plain
+// font file, or one face of a collection (.ttc) that holds several.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ struct SystemFontFile
     std::string path;
     int32_t familyNumber = 0;
     int32_t style = 0; // the style of the file found, which may stand in for the one asked for
+    // The face inside the file, as fontconfig numbers it (FC_INDEX, which FreeType opens as it
+    // is): its place in a collection, 0 for a file of one face.
+    int32_t faceIndex = 0;
 };
 
 // Looks up a PDF font name: a family followed by its style (",BoldItalic" or " Bold Italic",

@@ -208,7 +208,7 @@ TEST(ZelkTool, ExitCodes)
         {{"object", kSample, "x"}, 2, ""},
         {{"object", kSample, "-1"}, 2, ""},
         {{"object", kSample, "4294967296"}, 2, ""},
-        {{"object", kSample, "1", "65536"}, 2, ""},
+        {{"object", kSample, "1", "4294967296"}, 2, ""},
         {{"object", kSample, "1", "0", "7"}, 2, ""},
         {{"object", kSample, "4", "--data", "cooked"}, 2, ""},
         {{"info", kSample, "--password", "secret"}, 0, ""},
@@ -416,6 +416,11 @@ TEST(ZelkTool, AFailedResaveLeavesTheTargetAsItWas)
         {"chain of object streams",
          {kTool, "resave", kHostile + "jbig2-chain.pdf", target.string()},
          "error: Can't load object 260 0: the file is damaged there (code 21)\n"},
+        // A generation of six digits has no entry in the classic table the writer writes.
+        {"generation too large for the table",
+         {kTool, "resave", kHostile + "generation-123456.pdf", target.string()},
+         "error: Can't write object 4 123456: its generation number is too large for a cross-reference "
+         "table (code 5)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,6 +498,51 @@ TEST(ZelkTool, ResaveKeepsStreamsWhateverFormTheirDictionaryTakes)
                 break;
             }
         }
+    }
+}
+
+// A generation above the 65535 of PDF, as damaged files carry, is read whole: the reference
+// meets its object, and a resave, plain or encrypted (the cipher takes the low two bytes), writes
+// the object and its references under the generation read, which qpdf reads back.
+TEST(ZelkTool, ResaveWritesALargeGenerationAsRead)
+{
+    ZelkTest::ScratchFolder folder("large-generation");
+    const std::string input = kHostile + "generation-99999.pdf";
+    const ProcessResult content = RunProcess({"qpdf", "--show-object=4,99999", "--filtered-stream-data", input});
+    ASSERT_EQ(content.exitCode, 0) << content.errorOutput;
+    ASSERT_NE(content.output, "null");
+    EXPECT_EQ(Tool({"object", input, "4", "99999", "--data", "decoded"}).output, content.output);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> password;
+    };
+    const Case cases[] = {
+        {"plain", {}, {}},
+        {"RC4", {"--encrypt", "3", "--user-password", "u"}, {"--password=u"}},
+        {"AES", {"--encrypt", "4", "--user-password", "u"}, {"--password=u"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = (folder.Path() / (std::string(c.name) + ".pdf")).string();
+        std::vector<std::string> resave{"resave", input, output};
+        resave.insert(resave.end(), c.options.begin(), c.options.end());
+        ProcessResult result = Tool(resave);
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+        const std::string written = ZelkTest::ReadFile(output);
+        EXPECT_NE(written.find("4 99999 obj"), std::string::npos);
+        EXPECT_NE(written.find("/Contents 4 99999 R"), std::string::npos);
+        EXPECT_NE(written.find(" 99999 n\r\n"), std::string::npos);
+        std::vector<std::string> check{"qpdf", "--check"};
+        check.insert(check.end(), c.password.begin(), c.password.end());
+        check.push_back(output);
+        EXPECT_EQ(RunProcess(check).exitCode, 0);
+        std::vector<std::string> show{"qpdf", "--show-object=4,99999", "--filtered-stream-data"};
+        show.insert(show.end(), c.password.begin(), c.password.end());
+        show.push_back(output);
+        EXPECT_EQ(RunProcess(show).output, content.output);
     }
 }
 

@@ -57,7 +57,7 @@ struct Arguments
     std::string path;
     std::string outPath;
     uint32_t number = 0;
-    uint16_t generation = 0;
+    uint32_t generation = 0;
     std::string password;
     std::string data; // "", "raw" or "decoded"
     // resave: the encryption of the file written.
@@ -160,10 +160,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             return fail("NUM must be an object number");
         args.number = static_cast<uint32_t>(*number);
         if (positional.size() == 3) {
-            auto generation = ParseNumber(positional[2], UINT16_MAX);
+            auto generation = ParseNumber(positional[2], UINT32_MAX);
             if (!generation)
-                return fail("GEN must be a generation number (0 to 65535)");
-            args.generation = static_cast<uint16_t>(*generation);
+                return fail("GEN must be a generation number");
+            args.generation = static_cast<uint32_t>(*generation);
         }
     }
     return true;

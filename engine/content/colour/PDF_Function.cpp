@@ -51,7 +51,7 @@ std::shared_ptr<const CPDF_Function> CPDF_Function::LoadShared(const PDFObject* 
     if (!reference)
         return LoadObject(object, context);
 
-    const std::pair<uint32_t, uint16_t> key(reference->GetObjectNumber(), reference->GetGeneration());
+    const std::pair<uint32_t, uint32_t> key(reference->GetObjectNumber(), reference->GetGeneration());
     if (auto found = context.loaded.find(key); found != context.loaded.end()) {
         const bool tooDeep = found->second && context.depth + found->second->m_nesting > kMaxNesting;
         return tooDeep ? nullptr : found->second;
@@ -61,7 +61,7 @@ std::shared_ptr<const CPDF_Function> CPDF_Function::LoadShared(const PDFObject* 
     struct Unmark
     {
         LoadContext& context;
-        std::pair<uint32_t, uint16_t> key;
+        std::pair<uint32_t, uint32_t> key;
         ~Unmark() { context.loading.erase(key); }
     } unmark{context, key};
 

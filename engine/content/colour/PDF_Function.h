@@ -78,8 +78,8 @@ protected:
         explicit LoadContext(CPDF_File& f) : file(f) {}
 
         CPDF_File& file;
-        std::set<std::pair<uint32_t, uint16_t>> loading;
-        std::map<std::pair<uint32_t, uint16_t>, std::shared_ptr<const CPDF_Function>> loaded;
+        std::set<std::pair<uint32_t, uint32_t>> loading;
+        std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const CPDF_Function>> loaded;
         int32_t depth = 0;
     };
 

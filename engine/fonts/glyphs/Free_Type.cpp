@@ -140,13 +140,14 @@ CFree_Type::CFree_Type()
 
 CFree_Type::~CFree_Type() = default;
 
-FreeTypeFace CFree_Type::NewFace(const CAString& path) const
+FreeTypeFace CFree_Type::NewFace(const CAString& path, int32_t faceIndex) const
 {
     FT_Face face = nullptr;
-    if (!m_library || path.IsEmpty())
+    // A negative index would only ask FreeType how many faces the file holds.
+    if (!m_library || path.IsEmpty() || faceIndex < 0)
         return {};
     std::lock_guard lock(*m_libraryLock);
-    if (FT_New_Face(m_library.get(), path.GetData(), 0, &face) != 0 || !face)
+    if (FT_New_Face(m_library.get(), path.GetData(), faceIndex, &face) != 0 || !face)
         return {};
     return FreeTypeFace(face, m_library, m_libraryLock, nullptr);
 }
@@ -173,7 +174,7 @@ FreeTypeFace OpenSystemFontFace(const CFree_Type* holder, const CAString& fontNa
     const CAString path = PDFZelk::GetFontPath(fontName);
     if (path.IsEmpty())
         return {};
-    return holder->NewFace(path);
+    return holder->NewFace(path, PDFZelk::GetFontFaceIndex(fontName, path));
 }
 
 CAString GetSystemFontFilePath(const CAString& fontName, int32_t& number)

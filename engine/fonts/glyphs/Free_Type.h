@@ -65,9 +65,10 @@ public:
 
     FT_Library GetLibrary() const { return m_library.get(); }
 
-    // The first face (index 0) of the font file at the path (UTF-8); none when FreeType cannot
-    // open it as a font.
-    FreeTypeFace NewFace(const CAString& path) const;
+    // The face of the font file at the path (UTF-8) with the index given: its place in a
+    // collection (.ttc), 0 for the first or only face. None for a negative index or when
+    // FreeType cannot open that face.
+    FreeTypeFace NewFace(const CAString& path, int32_t faceIndex = 0) const;
     // The first face of a font program in memory. FreeType reads the bytes in place: they must
     // stay unchanged while the face is open, which the face ensures by holding keepAlive when
     // the caller gives one. None for an empty program or one FreeType cannot open.
@@ -79,9 +80,10 @@ private:
     std::shared_ptr<std::mutex> m_libraryLock;
 };
 
-// The face of the installed font that the engine's font-path callback names for the font name;
-// none without a holder, when no callback is set, when it finds nothing, or when the file does
-// not open. The name only ever reaches the callback: it never becomes a path of its own.
+// The face of the installed font that the engine's font-path callback names for the font name
+// (the face the system font catalogue lists for the name when the file is a collection); none
+// without a holder, when no callback is set, when it finds nothing, or when the file does not
+// open. The name only ever reaches the lookups: it never becomes a path of its own.
 FreeTypeFace OpenSystemFontFace(const CFree_Type* holder, const CAString& fontName);
 // The font-file callback's path for the font name (which also stores the number of the chosen
 // face and style); empty without a callback or when it finds nothing.

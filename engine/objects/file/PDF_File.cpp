@@ -282,7 +282,7 @@ void CPDF_File::LoadXrefStreamSection(CInput_Buffer& in)
     // The stream is being loaded: a Length that refers back to it is a cycle.
     LoadGuard guard(*this, objectNumber);
     std::unique_ptr<PDFObject> object =
-        Get_Obj_From_Token(in, std::move(token), objectNumber, static_cast<uint16_t>(generation), CAString());
+        Get_Obj_From_Token(in, std::move(token), objectNumber, GenerationFrom(generation), CAString());
     auto* stream = ObjectCast<PDFObjectStream>(object.get());
     if (!stream)
         ThrowDecorated<CTrailer_Exception>(12, "There is no trailer in file");
@@ -306,7 +306,7 @@ std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(const PDFObjectReference& ref
     return LoadObjByRef(reference.GetObjectNumber(), reference.GetGeneration());
 }
 
-std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(uint32_t number, uint16_t /*generation*/)
+std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(uint32_t number, uint32_t /*generation*/)
 {
     XrefEntry entry;
     // What the cache, the table and the failed loads answer without reading the object.
@@ -458,12 +458,12 @@ std::shared_ptr<PDFObject> CPDF_File::LoadCompressed(uint32_t number, uint32_t s
 }
 
 std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, uint32_t number,
-                                                           uint16_t& generation)
+                                                           uint32_t& generation)
 {
-    int32_t value = 0;
-    if (!CToken::Load_Token_Int32(in, value))
+    int64_t value = 0;
+    if (!CToken::Load_Token_Int(in, value))
         ThrowDecorated<CToken_Exception>(30, "Load_Indirect_Object");
-    generation = static_cast<uint16_t>(value);
+    generation = GenerationFrom(value);
     if (!CToken::Load_Keyword(in, EKN_obj))
         ThrowDecorated<CToken_Exception>(24, "Wrong token instead of obj");
     std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
@@ -482,7 +482,7 @@ std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, ui
 }
 
 std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std::unique_ptr<CToken> token,
-                                                         uint32_t number, uint16_t generation,
+                                                         uint32_t number, uint32_t generation,
                                                          const CAString& /*key*/)
 {
     if (!token)
@@ -529,7 +529,7 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
     }
 }
 
-std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_t number, uint16_t generation)
+std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_t number, uint32_t generation)
 {
     NestingLevel level(t_nesting);
     auto array = std::make_unique<PDFObjectArray>();
@@ -548,7 +548,7 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
                 CToken::Skip_Token(in, TokenKind::R);
                 array->Add(std::make_unique<PDFObjectReference>(
                     ObjectNumberFrom(static_cast<CToken_Int&>(*token).GetValue()),
-                    static_cast<uint16_t>(static_cast<CToken_Int&>(*second).GetValue())));
+                    GenerationFrom(static_cast<CToken_Int&>(*second).GetValue())));
                 continue;
             }
             in.PopMark();
@@ -561,7 +561,7 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
 }
 
 std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& in, uint32_t number,
-                                                                uint16_t generation)
+                                                                uint32_t generation)
 {
     NestingLevel level(t_nesting);
     auto dictionary = std::make_unique<PDFObjectDictionary>();
@@ -580,14 +580,14 @@ std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& i
             ThrowDecorated<CToken_Exception>(26, "Cannot load token");
         if (valueToken->GetKind() == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
             // Two integers in a row must be a reference.
-            int32_t referenceGeneration = 0;
-            if (!CToken::Load_Token_Int32(in, referenceGeneration))
+            int64_t referenceGeneration = 0;
+            if (!CToken::Load_Token_Int(in, referenceGeneration))
                 ThrowDecorated<CToken_Exception>(30, "Load token int");
             if (!CToken::Skip_Token(in, TokenKind::R))
                 ThrowDecorated<CToken_Exception>(31, "Type other than Reference");
             dictionary->Set(key, std::make_unique<PDFObjectReference>(
                                      ObjectNumberFrom(static_cast<CToken_Int&>(*valueToken).GetValue()),
-                                     static_cast<uint16_t>(referenceGeneration)));
+                                     GenerationFrom(referenceGeneration)));
             continue;
         }
         std::unique_ptr<PDFObject> value =
@@ -600,7 +600,7 @@ std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& i
 
 std::unique_ptr<PDFObjectStream>
 CPDF_File::Load_Stream_Description(CInput_Buffer& in, std::unique_ptr<PDFObjectDictionary> dictionary,
-                                   uint32_t number, uint16_t generation)
+                                   uint32_t number, uint32_t generation)
 {
     if (!CToken::Load_Keyword(in, EKN_stream))
         ThrowDecorated<CToken_Exception>(24, "Wrong token instead of obj");
@@ -880,7 +880,7 @@ void CPDF_File::Replace_Object(uint32_t number, std::shared_ptr<PDFObject> objec
     OptionalLocker lock(m_lock);
     if (!m_cache)
         m_cache = std::make_unique<IndirectObjectCache>(0);
-    uint16_t generation = 0;
+    uint32_t generation = 0;
     if (auto loaded = m_cache->Loaded().find(number); loaded != m_cache->Loaded().end()) {
         generation = loaded->second->GetReference().GetGeneration();
         m_cache->Loaded().erase(loaded);

@@ -89,7 +89,7 @@ public:
     // publishing into the cache hold the lock: threads read and parse objects at once, and when
     // two parse the same number, the object published first is the one both get.
     std::shared_ptr<PDFObject> LoadObjByRef(const PDFObjectReference& reference);
-    std::shared_ptr<PDFObject> LoadObjByRef(uint32_t number, uint16_t generation);
+    std::shared_ptr<PDFObject> LoadObjByRef(uint32_t number, uint32_t generation);
     // True when the file lists the number in use but its object could not be read (damaged,
     // or in an object stream that cannot be decoded); such a load is not tried again.
     bool HasFailedToLoad(uint32_t number) const;
@@ -101,18 +101,18 @@ public:
     // read (0 outside one); key is the dictionary key whose value is read. Strings come out as
     // stored: Load_Indirect_Object decrypts the whole object once it is read.
     std::unique_ptr<PDFObject> Get_Obj_From_Token(CInput_Buffer& in, std::unique_ptr<CToken> token,
-                                                  uint32_t number, uint16_t generation, const CAString& key);
-    std::unique_ptr<PDFObjectArray> Load_Array(CInput_Buffer& in, uint32_t number, uint16_t generation);
+                                                  uint32_t number, uint32_t generation, const CAString& key);
+    std::unique_ptr<PDFObjectArray> Load_Array(CInput_Buffer& in, uint32_t number, uint32_t generation);
     std::unique_ptr<PDFObjectDictionary> Load_Dictionary(CInput_Buffer& in, uint32_t number,
-                                                         uint16_t generation);
+                                                         uint32_t generation);
     // Makes a stream of the dictionary that precedes "stream" in a file buffer and checks that
     // "endstream" follows its data. The Length must fit the file from the data on.
     std::unique_ptr<PDFObjectStream> Load_Stream_Description(CInput_Buffer& in,
                                                              std::unique_ptr<PDFObjectDictionary> dictionary,
-                                                             uint32_t number, uint16_t generation);
+                                                             uint32_t number, uint32_t generation);
     // Reads the generation, "obj" and the object that follows and decrypts its strings through
     // the security record; the caller caches it (LoadObjByRef publishes it under the lock).
-    std::shared_ptr<PDFObject> Load_Indirect_Object(CInput_Buffer& in, uint32_t number, uint16_t& generation);
+    std::shared_ptr<PDFObject> Load_Indirect_Object(CInput_Buffer& in, uint32_t number, uint32_t& generation);
 
     // Reads the cross-reference section at the absolute offset into the table; true with the
     // offset of the previous section, false at the end of the chain.
@@ -237,7 +237,7 @@ private:
     struct LoadedObject
     {
         std::shared_ptr<PDFObject> object;
-        uint16_t generation = 0;
+        uint32_t generation = 0;
         bool failed = false;
     };
 
@@ -279,7 +279,7 @@ private:
     // Encrypts an object copy written under the number and generation as the save settings ask
     // (strings, and a stream's data). Raises CFile_Exception 11 when a cipher fails: a plain
     // object in an encrypted file would read as garbage.
-    void EncryptForSave(PDFObject& copy, uint32_t number, uint16_t generation);
+    void EncryptForSave(PDFObject& copy, uint32_t number, uint32_t generation);
     // The absolute offset of one read in the file (counted from the header). False when it
     // lies outside the file; absolute is then the file's size, where reading finds nothing.
     bool AbsoluteOffset(int64_t relative, uint64_t& absolute) const;

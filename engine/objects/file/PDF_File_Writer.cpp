@@ -98,6 +98,18 @@ std::unique_ptr<PDFObject> WrittenId(const PDFObject* id, const SecuritySettings
     ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, message.GetData(), where);
 }
 
+// A generation of more than five digits has no classic cross-reference entry. Written in
+// another one, the object would no longer meet the references to it; the save fails instead.
+[[noreturn]] void ThrowGenerationTooLarge(const PDFObjectReference& reference)
+{
+    CAString message("Can't write object ");
+    message.Append(CAString::ConstructFromUInt64(reference.GetObjectNumber()));
+    message.AppendChar(' ');
+    message.Append(CAString::ConstructFromUInt64(reference.GetGeneration()));
+    message.AppendText(": its generation number is too large for a cross-reference table");
+    ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, message.GetData());
+}
+
 } // namespace
 
 bool CPDF_File::Save(CDisk_File& output)
@@ -225,6 +237,8 @@ void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer&
                 ThrowUnreadableObject(next);
             continue;
         }
+        if (next.GetGeneration() > CPDF_Xref_Table::kMaxEntryGeneration)
+            ThrowGenerationTooLarge(next);
         newTable.SetEntry(next.GetObjectNumber(),
                           XrefEntry{static_cast<uint64_t>(out.Tell()), next.GetGeneration(), 1});
         SaveObject(object, next, out, pending);
@@ -236,7 +250,7 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
                            OutputBuffer& out, std::vector<PDFObjectReference>& pending)
 {
     const uint32_t number = reference.GetObjectNumber();
-    const uint16_t generation = reference.GetGeneration();
+    const uint32_t generation = reference.GetGeneration();
     // What a save changes it changes in a copy, never in the object the cache holds; an object
     // the save writes as it is needs no copy.
     std::shared_ptr<PDFObject> copy = object;
@@ -291,7 +305,7 @@ void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)
     }
 }
 
-void CPDF_File::EncryptForSave(PDFObject& copy, uint32_t number, uint16_t generation)
+void CPDF_File::EncryptForSave(PDFObject& copy, uint32_t number, uint32_t generation)
 {
     if (!m_securitySettings.EncryptForSave(copy, number, generation))
         ThrowDecoratedIn<CFile_Exception>(kSourceFile, 11, "Cannot encrypt: the cipher failed");

@@ -80,7 +80,7 @@ void CPDF_Xref_Table::Load_Subsection(CInput_Buffer& in, int64_t first, int64_t 
             continue;
         XrefEntry entry;
         entry.offset = LeadingDecimal(line, 10);
-        entry.generation = static_cast<uint16_t>(LeadingDecimal(line + 11, 5));
+        entry.generation = static_cast<uint32_t>(LeadingDecimal(line + 11, 5));
         entry.type = line[17] == 'n' ? 1 : 0;
         AddIfAbsent(first + i, entry);
     }
@@ -171,7 +171,7 @@ void CPDF_Xref_Table::Load_Xref_Stream(PDFObjectStream& stream, CPDF_File& file)
             XrefEntry entry;
             entry.type = m_w[0] == 0 ? 1 : static_cast<int32_t>(readField(m_w[0]));
             entry.offset = readField(m_w[1]);
-            entry.generation = static_cast<uint16_t>(readField(m_w[2]));
+            entry.generation = static_cast<uint32_t>(std::min<uint64_t>(readField(m_w[2]), UINT32_MAX));
             AddIfAbsent(first + i, entry);
         }
         if (count > 0)
@@ -218,6 +218,8 @@ void CPDF_Xref_Table::Save(OutputBuffer& out) const
             // readers elsewhere, so such a file cannot be written.
             if (it->second.offset > kMaxEntryOffset)
                 ThrowDecorated<CBuffer_Exception>(5, "File too large for a cross-reference table");
+            if (it->second.generation > kMaxEntryGeneration)
+                ThrowDecorated<CBuffer_Exception>(5, "Generation number too large for a cross-reference table");
             char line[48];
             std::snprintf(line, sizeof line, "%010llu %05u %c\r\n",
                           static_cast<unsigned long long>(it->second.offset),

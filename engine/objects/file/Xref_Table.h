@@ -24,7 +24,7 @@ struct XrefEntry
     // Type 1: offset of "num gen obj", counted from the header. Type 2: the object stream's number.
     uint64_t offset = 0;
     // Type 1: the generation. Type 2: the index inside the object stream (not used to load).
-    uint16_t generation = 0;
+    uint32_t generation = 0;
     // 0 free, 1 in use at an offset, 2 compressed in an object stream; a cross-reference
     // stream may give other values. Every type other than 1 and 2 gives the null object.
     int32_t type = 0;
@@ -40,6 +40,9 @@ public:
 
     // The highest offset a classic entry holds: ten decimal digits.
     static constexpr uint64_t kMaxEntryOffset = 9999999999;
+    // The highest generation a classic entry holds: five decimal digits. PDF allows 65535 at
+    // most; damaged files carry larger ones, which are written back as read up to this.
+    static constexpr uint32_t kMaxEntryGeneration = 99999;
 
     using Entries = std::map<uint32_t, XrefEntry>;
 
@@ -72,7 +75,8 @@ public:
     uint32_t GetHighestNumber() const;
 
     // Writes "xref" CR LF, subsections of consecutive numbers with 20-byte entries, and the
-    // trailer (Save_Trailer). Raises CBuffer_Exception 5 for an offset beyond kMaxEntryOffset.
+    // trailer (Save_Trailer). Raises CBuffer_Exception 5 for an offset beyond kMaxEntryOffset
+    // or a generation beyond kMaxEntryGeneration.
     void Save(OutputBuffer& out) const;
     // Writes "trailer" LF and the dictionary of Size, Root, Prev (when not 0), Encrypt, Info, ID.
     void Save_Trailer(OutputBuffer& out) const;

@@ -44,20 +44,24 @@ void SetPixels(uint8_t* row, int32_t from, int32_t to)
     row[lastByte] |= tail;
 }
 
-// The decoder's state for one call: the input window, the coding position in the row being
-// decoded, and the reference row kept as the list of its changing elements (the pixels whose
-// colour differs from the pixel before them, white assumed before the row).
+// The decoder's state for one pass over the data: the input window, the coding position in the
+// row being decoded, and the reference row kept as the list of its changing elements (the pixels
+// whose colour differs from the pixel before them, white assumed before the row). Without an
+// output string the pass only measures what the decode makes.
 class FaxDecoderState
 {
 public:
-    FaxDecoderState(std::span<const uint8_t> data, const FaxParameters& parameters)
-        : m_parameters(parameters), m_data(data), m_rowBytes(((parameters.columns - 1) >> 3) + 1),
+    FaxDecoderState(std::span<const uint8_t> data, const FaxParameters& parameters, std::string* out)
+        : m_parameters(parameters), m_data(data), m_out(out), m_rowBytes(((parameters.columns - 1) >> 3) + 1),
           m_codingMode(parameters.k < 0 ? kTwoDimensional : kOneDimensional),
           m_current(static_cast<size_t>(m_rowBytes), 0)
     {
     }
 
-    bool Decode(std::string& out, size_t maxOutput);
+    // False on a coding error, or when what the pass holds (the output, the row being decoded
+    // and the reference row's changing elements) would pass maxHeld bytes.
+    bool Decode(size_t maxHeld);
+    size_t OutputSize() const { return m_outputSize; }
 
 private:
     void Refill()
@@ -86,7 +90,14 @@ private:
         return code.value;
     }
 
-    bool EmitRow(std::string& out, size_t maxOutput);
+    // Bytes held: the output (as reserved when it is being written), the row and the change list.
+    size_t Held(size_t changeCapacity) const
+    {
+        const size_t output = m_out ? std::max(m_outputSize, m_out->capacity()) : m_outputSize;
+        return output + static_cast<size_t>(m_rowBytes) + changeCapacity * sizeof(int32_t);
+    }
+    bool AddChange(int32_t x, size_t maxHeld);
+    bool EmitRow(size_t maxHeld);
     bool DecodeRun(bool horizontalMode);
     bool DecodeTwoDimensional();
     bool DecodeElement()
@@ -100,6 +111,8 @@ private:
 
     const FaxParameters& m_parameters;
     std::span<const uint8_t> m_data;
+    std::string* m_out;
+    size_t m_outputSize = 0;
     size_t m_position = 0;
     int32_t m_rowBytes;
     int32_t m_rowsDone = 0;
@@ -115,17 +128,32 @@ private:
     size_t m_nextChange = 0;        // first changing element after a0
 };
 
-bool FaxDecoderState::EmitRow(std::string& out, size_t maxOutput)
+// The list grows by doubling, and while it moves the old and the new list are both held.
+bool FaxDecoderState::AddChange(int32_t x, size_t maxHeld)
+{
+    if (m_changes.size() == m_changes.capacity()) {
+        const size_t grown = std::max<size_t>(64, m_changes.capacity() * 2);
+        if (Held(m_changes.capacity() + grown) > maxHeld)
+            return false;
+        m_changes.reserve(grown);
+    }
+    m_changes.push_back(x);
+    return true;
+}
+
+bool FaxDecoderState::EmitRow(size_t maxHeld)
 {
     const auto rowBytes = static_cast<size_t>(m_rowBytes);
-    if (out.size() + rowBytes > maxOutput)
+    m_outputSize += rowBytes;
+    if (Held(m_changes.capacity()) > maxHeld)
         return false;
-    ReserveWithin(out, out.size() + rowBytes, maxOutput);
-    const size_t start = out.size();
-    out.append(reinterpret_cast<const char*>(m_current.data()), rowBytes);
-    if (!m_parameters.blackIs1) {
-        for (size_t i = start; i < out.size(); ++i)
-            out[i] = static_cast<char>(~out[i]);
+    if (m_out) {
+        const size_t start = m_out->size();
+        m_out->append(reinterpret_cast<const char*>(m_current.data()), rowBytes);
+        if (!m_parameters.blackIs1) {
+            for (size_t i = start; i < m_out->size(); ++i)
+                (*m_out)[i] = static_cast<char>(~(*m_out)[i]);
+        }
     }
 
     // The reference row for the next row: where the colour changes, skipping whole bytes of
@@ -143,7 +171,8 @@ bool FaxDecoderState::EmitRow(std::string& out, size_t maxOutput)
                 break;
             const bool pixel = (byte >> (7 - bit)) & 1;
             if (pixel != black) {
-                m_changes.push_back(x);
+                if (!AddChange(x, maxHeld))
+                    return false;
                 black = pixel;
             }
         }
@@ -223,13 +252,13 @@ bool FaxDecoderState::DecodeTwoDimensional()
     return true;
 }
 
-bool FaxDecoderState::Decode(std::string& out, size_t maxOutput)
+bool FaxDecoderState::Decode(size_t maxHeld)
 {
     const FaxParameters& p = m_parameters;
     const int32_t finishingEols = p.k < 0 ? 2 : 6;
     for (;;) {
         if (m_stage == kRowComplete) {
-            if (!EmitRow(out, maxOutput))
+            if (!EmitRow(maxHeld))
                 return false;
             if (!p.endOfBlock && p.rows > 0 && m_rowsDone >= p.rows)
                 return true;
@@ -292,11 +321,23 @@ bool DecodeCCITTFax(std::span<const uint8_t> data, const FaxParameters& paramete
     // The row being decoded is held beside the output and counts against the bound.
     if (rowBytes > maxOutput / 2)
         return false;
-    FaxDecoderState state(data, parameters);
-    if (!state.Decode(out, maxOutput - rowBytes)) {
-        out.clear();
-        return false;
+    // The first pass measures the output, so that the second writes it into one string of its
+    // final size: a string grown row by row would hold its old and its new copy at once, close
+    // to twice the bound. A decode that fails or passes the bound fails in the first pass,
+    // before any output is made.
+    size_t size = 0;
+    {
+        FaxDecoderState measure(data, parameters, nullptr);
+        if (!measure.Decode(maxOutput))
+            return false;
+        size = measure.OutputSize();
     }
+    std::string decoded;
+    decoded.reserve(size);
+    FaxDecoderState state(data, parameters, &decoded);
+    if (!state.Decode(maxOutput))
+        return false;
+    out = std::move(decoded);
     return true;
 }
 

@@ -154,7 +154,7 @@ std::shared_ptr<PDFObject> Repository::LoadObject(const PDFObjectReference& refe
     return m_file->LoadObjByRef(reference);
 }
 
-uint16_t Repository::GetGeneration(uint32_t objectNumber) const
+uint32_t Repository::GetGeneration(uint32_t objectNumber) const
 {
     Locker lock(GetLock());
     if (!m_file || !m_file->GetObjectCache())

@@ -218,7 +218,7 @@ public:
     std::shared_ptr<PDFObject> LoadObject(const PDFObjectReference& reference) const;
     // The generation of the object of that number as the file holds it; 0 when the file holds
     // none in memory.
-    uint16_t GetGeneration(uint32_t objectNumber) const;
+    uint32_t GetGeneration(uint32_t objectNumber) const;
 
     // The one way to obtain a resource for a PDF object: the kind's repository's Get. Empty for a
     // null object or a kind outside 0 to 5; id matters for fonts only.

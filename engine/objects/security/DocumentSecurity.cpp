@@ -218,7 +218,7 @@ void DocumentSecurity::Reset()
     m_ownerAccess = false;
 }
 
-bool DocumentSecurity::DecryptStrings(PDFObject& object, uint32_t number, uint16_t generation)
+bool DocumentSecurity::DecryptStrings(PDFObject& object, uint32_t number, uint32_t generation)
 {
     if (!m_handler || m_values.plainStrings || number == 0 ||
         (m_values.encryptObjectNumber != 0 && number == m_values.encryptObjectNumber))

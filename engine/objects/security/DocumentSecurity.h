@@ -76,7 +76,7 @@ public:
     // nothing when there is no handler, when strings are stored in the clear, for the Encrypt
     // dictionary, and for number 0 (objects inside object streams). False when a string could
     // not be deciphered; it then keeps its bytes.
-    bool DecryptStrings(PDFObject& object, uint32_t number, uint16_t generation);
+    bool DecryptStrings(PDFObject& object, uint32_t number, uint32_t generation);
     // Decrypts a stream's source bytes under its own number (state Decrypted afterwards).
     // Without a handler nothing happens; with streams stored in the clear the bytes are only
     // marked decrypted. False when the cipher fails or no data is in memory.

@@ -13,17 +13,19 @@ namespace Zelk {
 namespace {
 
 bool RunCipher(CEncoder_Revision_2& handler, bool encrypting, std::string_view data, uint32_t objectNumber,
-               uint16_t generation, CAString& out)
+               uint32_t generation, CAString& out)
 {
     // Numbers above 2^31 cannot come from a file; they enter the key by their low three bytes.
     const auto number = static_cast<int32_t>(objectNumber & 0xFFFFFF);
-    return encrypting ? handler.Encrypt(data, number, generation, out)
-                      : handler.Decrypt(data, number, generation, out);
+    // Likewise the generation by its low two bytes, as the key derivation takes them: a damaged
+    // file's generation above 65535 keys the cipher as its writer's did.
+    const auto low = static_cast<int32_t>(generation & 0xFFFF);
+    return encrypting ? handler.Encrypt(data, number, low, out) : handler.Decrypt(data, number, low, out);
 }
 
 template <class StringClass>
 bool CipherString(StringClass& string, CEncoder_Revision_2& handler, bool encrypting, uint32_t objectNumber,
-                  uint16_t generation)
+                  uint32_t generation)
 {
     CAString out;
     if (!RunCipher(handler, encrypting, string.GetBytes().View(), objectNumber, generation, out))
@@ -33,7 +35,7 @@ bool CipherString(StringClass& string, CEncoder_Revision_2& handler, bool encryp
 }
 
 bool CipherObject(PDFObject& object, CEncoder_Revision_2* handler, bool encrypting, uint32_t objectNumber,
-                  uint16_t generation)
+                  uint32_t generation)
 {
     if (!handler)
         return true;
@@ -116,7 +118,7 @@ bool ForEachCipheredString(PDFObject& object, const std::function<bool(PDFObject
     return allDone;
 }
 
-bool PDFObject::Decrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint16_t generation)
+bool PDFObject::Decrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint32_t generation)
 {
     // Strings read from object streams come with number 0: the stream was decrypted as a whole.
     if (objectNumber == 0 && GetType() != EPOT_Stream)
@@ -124,7 +126,7 @@ bool PDFObject::Decrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uin
     return CipherObject(*this, handler, false, objectNumber, generation);
 }
 
-bool PDFObject::Encrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint16_t generation)
+bool PDFObject::Encrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint32_t generation)
 {
     return CipherObject(*this, handler, true, objectNumber, generation);
 }

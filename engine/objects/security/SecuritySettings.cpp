@@ -167,7 +167,7 @@ std::unique_ptr<PDFObjectDictionary> SecuritySettings::MakeEncryptDictionary() c
     return encrypt;
 }
 
-bool SecuritySettings::EncryptForSave(PDFObject& copy, uint32_t number, uint16_t generation)
+bool SecuritySettings::EncryptForSave(PDFObject& copy, uint32_t number, uint32_t generation)
 {
     if (!EncryptsOnSave())
         return true;

@@ -82,7 +82,7 @@ public:
     // under its key and stay as they are, while decrypted, decoded or new data is encrypted.
     // Data that the file's crypt filters keep in the clear is left so. Nothing in the other
     // states. False when encryption is asked for but there is no handler or a cipher fails.
-    bool EncryptForSave(PDFObject& copy, uint32_t number, uint16_t generation);
+    bool EncryptForSave(PDFObject& copy, uint32_t number, uint32_t generation);
 
     // After the writer's Encrypt step: the document's security record takes what the file was
     // written with (New, Keep), becomes that of a plain file (Remove), or stays (Not_Set).

@@ -232,6 +232,12 @@ CAString PDFZelk::FindSystemFontPath(const CAString& fontName)
     return found ? CAString(found->path) : CAString();
 }
 
+int32_t PDFZelk::GetFontFaceIndex(const CAString& fontName, const CAString& path)
+{
+    auto found = Platform::FindSystemFont(fontName.View());
+    return found && found->path == path.View() ? found->faceIndex : 0;
+}
+
 CAString PDFZelk::FindSystemFontFile(const CAString& fontName, int32_t& faceNumber)
 {
     auto found = Platform::FindSystemFont(fontName.View());

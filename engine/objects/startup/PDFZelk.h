@@ -70,6 +70,11 @@ public:
     // The engine's side of the callbacks.
     static CAString GetFontPath(const CAString& fontName);
     static CAString GetFontFile(const CAString& fontName, int32_t& faceNumber);
+    // The face inside the font file at the path that the system font catalogue lists for the
+    // font name: its index in a collection (.ttc). 0 for a file of one face, and when the
+    // catalogue lists the name under another file (an application's callback chose it) or not
+    // at all: the callbacks name files, and a collection's first face is its default.
+    static int32_t GetFontFaceIndex(const CAString& fontName, const CAString& path);
     // Hands the message id to the warning callback (ReportEngineWarning).
     static void ShowWarning(int32_t messageId);
     static CUString GetProductName();

@@ -186,7 +186,7 @@ void PDFObjectStream::SetLength(int32_t length)
     m_lengthKnown = true;
 }
 
-void PDFObjectStream::SetObjectNumber(uint32_t objectNumber, uint16_t generation)
+void PDFObjectStream::SetObjectNumber(uint32_t objectNumber, uint32_t generation)
 {
     m_objectNumber = objectNumber;
     m_generation = generation;

@@ -94,8 +94,8 @@ public:
     // The number and generation of the indirect object that holds the stream (its data is
     // decrypted with a key made from them); 0 for a stream made in memory.
     uint32_t GetObjectNumber() const { return m_objectNumber; }
-    uint16_t GetGeneration() const { return m_generation; }
-    void SetObjectNumber(uint32_t objectNumber, uint16_t generation);
+    uint32_t GetGeneration() const { return m_generation; }
+    void SetObjectNumber(uint32_t objectNumber, uint32_t generation);
 
     // The steering members (lent; null when absent). A Filter, DecodeParms, FFilter or
     // FDecodeParms is held either as the single object or as the array.
@@ -155,7 +155,7 @@ private:
     bool m_lengthKnown = true;
     uint64_t m_dataPosition = 0;
     uint32_t m_objectNumber = 0;
-    uint16_t m_generation = 0;
+    uint32_t m_generation = 0;
     std::unique_ptr<PDFObjectReference> m_lengthReference;
     std::unique_ptr<PDFObjectName> m_filter;
     std::unique_ptr<PDFObjectArray> m_filterArray;

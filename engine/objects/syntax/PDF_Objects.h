@@ -62,14 +62,14 @@ public:
     // and then holds them decrypted; one already decrypted or decoded is left as it is, one
     // without data in memory fails. False when the cipher fails: the object keeps its bytes.
     // Any other object: nothing, true.
-    bool Decrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint16_t generation);
+    bool Decrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint32_t generation);
     // The writing twin: a string is encrypted under the given number and generation; a
     // stream's encoded bytes (source or decrypted) under its own, after which they are its
     // source bytes. Decoded data and a source file's content are encoded first (see
     // PDFObjectStream::EncodeData), so that no stream is ever written in the clear inside an
     // encrypted file. A stream without data fails. False when the cipher fails: the object
     // keeps its bytes.
-    bool Encrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint16_t generation);
+    bool Encrypt(CEncoder_Revision_2* handler, uint32_t objectNumber, uint32_t generation);
 
 protected:
     explicit PDFObject(PDFObjectType type) : m_type(type) {}
@@ -402,17 +402,25 @@ private:
     Entries m_entries;
 };
 
+// A generation number as a file gives it. It is kept whole: PDF allows at most 65535, but
+// damaged files carry larger ones, and their references must still meet their objects and a
+// resave must write what was read. A negative value, or one past 32 bits, is no generation: 0.
+inline uint32_t GenerationFrom(int64_t value)
+{
+    return value >= 0 && value <= int64_t{UINT32_MAX} ? static_cast<uint32_t>(value) : 0;
+}
+
 class PDFObjectReference : public PDFObject
 {
 public:
     static constexpr PDFObjectType kType = EPOT_Reference;
-    PDFObjectReference(uint32_t objectNumber, uint16_t generation)
+    PDFObjectReference(uint32_t objectNumber, uint32_t generation)
         : PDFObject(kType), m_objectNumber(objectNumber), m_generation(generation)
     {
     }
 
     uint32_t GetObjectNumber() const { return m_objectNumber; }
-    uint16_t GetGeneration() const { return m_generation; }
+    uint32_t GetGeneration() const { return m_generation; }
 
     // "n g R".
     void Save(OutputBuffer& out) override;
@@ -422,7 +430,7 @@ public:
 
 private:
     uint32_t m_objectNumber;
-    uint16_t m_generation;
+    uint32_t m_generation;
 };
 
 // An object under its number and generation, as a file holds it. The object is shared with
@@ -431,7 +439,7 @@ class PDFObjectIndirect : public PDFObject
 {
 public:
     static constexpr PDFObjectType kType = EPOT_Indirect;
-    PDFObjectIndirect(uint32_t objectNumber, uint16_t generation, std::shared_ptr<PDFObject> object)
+    PDFObjectIndirect(uint32_t objectNumber, uint32_t generation, std::shared_ptr<PDFObject> object)
         : PDFObject(kType), m_reference(objectNumber, generation), m_object(std::move(object))
     {
     }

@@ -16,6 +16,9 @@
 #include "engine/content/canvas/Path.h"
 #include "engine/fonts/glyphs/Free_Type.h"
 #include "engine/objects/startup/PDFZelk.h"
+#include "platform/fonts/SystemFonts.h"
+#include "tests/support/Environment.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace Zelk {
@@ -487,6 +490,65 @@ TEST_F(SystemFontFaces, NamesReachOnlyTheCallbacks)
     ASSERT_TRUE(nimbus);
     EXPECT_STREQ(nimbus->family_name, "Nimbus Sans");
     EXPECT_STREQ(nimbus->style_name, "Bold");
+}
+
+// A face inside a TrueType collection: the catalogue lists it with its index in the file, and
+// the face opened for its family is that face, not the collection's first. The catalogue is
+// read once per process, so the test runs again in a process of its own whose font
+// configuration adds the fixture's folder (the collection alone) to the system's.
+TEST(SystemFontCollections, TheFaceOfTheFamilyAskedForOpens)
+{
+    constexpr const char* kChild = "ZELK_COLLECTION_TEST_CHILD";
+    const std::string collection = std::string(ZELK_TEST_SOURCE_DIR) + "/engine/fonts/fixtures/collection";
+    if (!std::getenv(kChild)) {
+        ScratchFolder folder("collection-fonts");
+        WriteFile(folder / "fonts.conf",
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                  "  <cachedir>" + (folder / "cache").string() + "</cachedir>\n"
+                  "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                  "  <dir>" + collection + "</dir>\n</fontconfig>\n");
+        ZelkTest::ScopedEnvironment config("FONTCONFIG_FILE", (folder / "fonts.conf").string());
+        ZelkTest::ScopedEnvironment child(kChild, "1");
+        const ZelkTest::ProcessResult result =
+            ZelkTest::RunProcess({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                  "--gtest_filter=SystemFontCollections.TheFaceOfTheFamilyAskedForOpens"});
+        EXPECT_EQ(result.exitCode, 0) << result.output << result.errorOutput;
+        EXPECT_NE(result.output.find("[  PASSED  ] 1 test."), std::string::npos) << result.output;
+        return;
+    }
+
+    const auto one = Platform::FindSystemFont("Zelk Collection One");
+    const auto two = Platform::FindSystemFont("ZelkCollectionTwo");
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(one->path, collection + "/two-faces.ttc");
+    EXPECT_EQ(two->path, one->path);
+    EXPECT_EQ(one->faceIndex, 0);
+    EXPECT_EQ(two->faceIndex, 1);
+    EXPECT_NE(two->familyNumber, one->familyNumber);
+    // The index belongs to the catalogue's file: another file named for the font opens its first.
+    EXPECT_EQ(PDFZelk::GetFontFaceIndex("Zelk Collection Two", CAString(two->path)), 1);
+    EXPECT_EQ(PDFZelk::GetFontFaceIndex("Zelk Collection Two", "/elsewhere/two-faces.ttc"), 0);
+
+    CFree_Type library;
+    FreeTypeFace first = OpenSystemFontFace(&library, "Zelk Collection One");
+    FreeTypeFace second = OpenSystemFontFace(&library, MakeFontLookupName("ABCDEF+ZelkCollectionTwo"));
+    ASSERT_TRUE(first && second);
+    EXPECT_STREQ(first->family_name, "Zelk Collection One");
+    EXPECT_STREQ(second->family_name, "Zelk Collection Two");
+    EXPECT_EQ(second->face_index, 1);
+    // Their glyphs differ: "A" is a 500-unit box in the first face, an 800-unit triangle in the
+    // second.
+    SizeToThousandths(first.Get());
+    SizeToThousandths(second.Get());
+    const FT_UInt glyphOne = FT_Get_Char_Index(first.Get(), 'A');
+    const FT_UInt glyphTwo = FT_Get_Char_Index(second.Get(), 'A');
+    EXPECT_NEAR(GetGlyphAdvance(first.Get(), glyphOne), 500.0f, 1.0f);
+    EXPECT_NEAR(GetGlyphAdvance(second.Get(), glyphTwo), 800.0f, 1.0f);
+    ASSERT_EQ(FT_Load_Glyph(second.Get(), glyphTwo, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP), 0);
+    EXPECT_EQ(second->glyph->outline.n_points, 3);
+    // A face the file does not hold, or a negative index, opens nothing.
+    EXPECT_FALSE(library.NewFace(CAString(two->path), 2));
+    EXPECT_FALSE(library.NewFace(CAString(two->path), -1));
 }
 
 } // namespace

@@ -150,8 +150,10 @@ TEST(Xref_Table, StreamEntries)
         // Without Index the entries run from 0 to Size - 1.
         {"/W[1 1 1]/Size 6", Bytes({1, 1, 0, 1, 2, 0, 1, 3, 0, 1, 4, 0, 1, 5, 0, 1, 6, 0, 1, 7, 0}),
          "0:1/1/0 1:1/2/0 2:1/3/0 3:1/4/0 4:1/5/0 5:1/6/0"},
-        // Offsets keep all 64 bits; the third field keeps its low 16.
-        {"/W[1 8 3]/Index[1 1]", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 16, 1, 0, 2}), "1:1/4294967312/2"},
+        // Offsets keep all 64 bits; the third field (a generation) is kept whole, as far as 32
+        // bits hold it.
+        {"/W[1 8 3]/Index[1 1]", Bytes({1, 0, 0, 0, 1, 0, 0, 0, 16, 1, 0, 2}), "1:1/4294967312/65538"},
+        {"/W[1 1 5]/Index[1 1]", Bytes({1, 7, 1, 0, 0, 0, 0}), "1:1/7/4294967295"},
         // Several subsections, and a type other than 0, 1 and 2 stored as it is.
         {"/W[1 1 0]/Index[2 1 10 2]", Bytes({1, 9, 2, 4, 5, 1}), "2:1/9/0 10:2/4/0 11:5/1/0"},
         // Counts are bounded by the rows the data holds; a short last row reads zeros past the end.

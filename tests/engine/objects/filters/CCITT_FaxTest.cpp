@@ -151,6 +151,21 @@ TEST(CCITTFax, OutputIsBounded)
     EXPECT_TRUE(out.empty());
     // A row wider than the bound is refused before anything is allocated for it.
     EXPECT_FALSE(DecodeCCITTFax(AsBytes(data), {-1, false, false, 0x7FFFFFFF, 0, true, true}, out, 1 << 20));
+
+    // The reference row's changing elements are held too: a row of one-pixel runs (white 1,
+    // black 1, one-dimensional codes) keeps one for each of its 64 pixels, far more than the
+    // row's 8 bytes.
+    std::string runs;
+    for (int i = 0; i < 32; ++i)
+        runs += "000111 010 ";
+    FaxParameters oneDimensional;
+    oneDimensional.columns = 64;
+    oneDimensional.rows = 1;
+    oneDimensional.endOfBlock = false;
+    ASSERT_TRUE(DecodeCCITTFax(AsBytes(Bits(runs)), oneDimensional, out));
+    EXPECT_EQ(out, std::string(8, '\xAA'));
+    EXPECT_FALSE(DecodeCCITTFax(AsBytes(Bits(runs)), oneDimensional, out, 200));
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(CCITTFax, TheWidestRowIsCountedWithoutOverflow)
