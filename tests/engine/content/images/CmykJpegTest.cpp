@@ -142,7 +142,9 @@ TEST(ImageDecoderInstall, DecoderInstalledBeforeStays)
     SetImageDataDecoder([](std::span<const uint8_t>) { return ImageSamples::FromBytes(AsBytes("own")); });
     RegisterEngineResourceClasses();
     auto samples = DecodeImageData({});
-    SetImageDataDecoder(nullptr);
+    // The engine's own decoder goes back in, so that tests run after this one in the same
+    // process still decode their JPEG and JPEG 2000 images.
+    SetImageDataDecoder(EngineImageDataDecoder());
     ASSERT_TRUE(samples);
     EXPECT_EQ(Bytes(samples->GetSampleBytes()), "own");
 }
