@@ -11,6 +11,7 @@
 
 #include "engine/objects/base/AString.h"
 #include "engine/objects/base/UString.h"
+#include "engine/document/navigation/ActionFormServices.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 
 namespace Zelk {
@@ -18,18 +19,11 @@ namespace Zelk {
 class CPDF_File;
 class Repository;
 
-// The fields an action names: by fully qualified name (partial names joined by ".") or by the
-// object number of the field's dictionary.
-struct FormFieldList
-{
-    std::vector<CUString> names;
-    std::vector<uint32_t> objectNumbers;
-};
+// The fields an action names, and field values as FDF data carries them.
+using FormFieldList = ActionFieldSelection;
+using FormFieldValues = ActionFieldValues;
 
-// Field values as FDF data carries them: fully qualified name and value.
-using FormFieldValues = std::vector<std::pair<CUString, CUString>>;
-
-class AcroForm
+class AcroForm : public ActionFormServices
 {
 public:
     // An empty form: no AcroForm entry, nothing to save.
@@ -56,7 +50,9 @@ public:
     // Sets each named field that exists to its value; returns how many were set.
     int32_t ImportFdf(const FormFieldValues& values);
     // Resets every selected field to its default value; returns how many were reset.
-    int32_t ResetFields(const FormFieldList& fields, bool include);
+    int32_t ResetFields(const FormFieldList& fields, bool include) override;
+    // What the import-data action asks: the same as ImportFdf.
+    int32_t ImportFieldValues(const FormFieldValues& values) override { return ImportFdf(values); }
 
     bool HasForm() const { return m_acroForm != nullptr; }
 

@@ -98,8 +98,12 @@ std::shared_ptr<PDFObjectReference> PDFFileSpecification::Save(CPDF_File& file)
         dictionary->Set("F", std::make_unique<PDFObjectLiteral>(m_f));
     if (!m_uf.IsEmpty())
         dictionary->Set("UF", std::make_unique<PDFObjectLiteral>(m_uf));
-    if (std::unique_ptr<PDFObjectDictionary> ef = SaveEmbeddedFiles(file))
+    if (std::unique_ptr<PDFObjectDictionary> ef = SaveEmbeddedFiles(file)) {
+        // A specification that embeds its file must name its type, or readers refuse to treat
+        // it as an attachment (and warn); without embedded files it stays out, as before.
+        dictionary->Set("Type", std::make_unique<PDFObjectName>("Filespec"));
         dictionary->Set("EF", std::move(ef));
+    }
     if (!m_desc.IsEmpty())
         dictionary->Set("Desc", std::make_unique<PDFObjectLiteral>(m_desc));
     return file.Add_Object(std::move(dictionary));

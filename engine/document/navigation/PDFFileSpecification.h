@@ -49,9 +49,9 @@ public:
     // dictionary, also behind a reference: FS, F, UF, EF and Desc. Anything else leaves the
     // specification empty. Raises CObjects_Exception 15 when UF or Desc is not a string.
     void Load(const PDFObject* object, CPDF_File& file);
-    // Adds a new dictionary to the file (no Type): FS URL in the URL form, F and UF when not
-    // empty, EF with each embedded file written (EmbeddedFile::Save), Desc when not empty. Its
-    // reference.
+    // Adds a new dictionary to the file: FS URL in the URL form, F and UF when not empty, EF
+    // with each embedded file written (EmbeddedFile::Save) and Type Filespec beside it, Desc when
+    // not empty. Its reference.
     std::shared_ptr<PDFObjectReference> Save(CPDF_File& file);
 
     // In the URL form UF is the path unchanged; otherwise the path in its PDF form. F is then

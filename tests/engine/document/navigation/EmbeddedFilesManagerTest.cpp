@@ -199,6 +199,8 @@ TEST(EmbeddedFilesManager, AnAddedFileIsEmbeddedOnceBySaveAndExtractsTheSameBefo
     EXPECT_NE(verbose.output.find("/F -> " + std::to_string(stream->GetObjectNumber()) + ",0"),
               std::string::npos)
         << verbose.output;
+    // An attachment's specification names its type, so readers take it without a warning.
+    EXPECT_EQ(verbose.errorOutput.find("WARNING"), std::string::npos) << verbose.errorOutput;
 
     // The reread attachment carries the file's size and dates as parameters.
     auto reread = ZelkTest::Open(again.string());
