@@ -19,29 +19,18 @@
 #include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
+#include "bench/BenchObjects.h"
+
 using namespace Zelk;
 
 namespace {
 
+using ZelkBench::Names;
+using ZelkBench::Numbers;
+
 constexpr size_t kSide = 3000;
 // Distinct rows, cycled through the image: enough that no row repeats its neighbour.
 constexpr size_t kRows = 17;
-
-std::unique_ptr<PDFObjectArray> Numbers(std::initializer_list<float> values)
-{
-    auto array = std::make_unique<PDFObjectArray>();
-    for (float v : values)
-        array->Add(std::make_unique<PDFObjectReal>(v));
-    return array;
-}
-
-std::unique_ptr<PDFObjectArray> Names(std::initializer_list<const char*> names)
-{
-    auto array = std::make_unique<PDFObjectArray>();
-    for (const char* name : names)
-        array->Add(std::make_unique<PDFObjectName>(name));
-    return array;
-}
 
 struct Spaces
 {

@@ -19,7 +19,11 @@
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
+#include "bench/BenchObjects.h"
+
 namespace {
+
+using ZelkBench::Numbers;
 
 std::atomic<long long> g_allocations{0};
 
@@ -46,14 +50,6 @@ void operator delete(void* memory, std::size_t) noexcept
 using namespace Zelk;
 
 namespace {
-
-std::unique_ptr<PDFObjectArray> Numbers(std::initializer_list<float> values)
-{
-    auto array = std::make_unique<PDFObjectArray>();
-    for (float v : values)
-        array->Add(std::make_unique<PDFObjectReal>(v));
-    return array;
-}
 
 struct Functions
 {

@@ -20,19 +20,15 @@
 #include "engine/objects/filters/ImageSamples.h"
 #include "engine/objects/resources/Repository.h"
 
+#include "bench/BenchObjects.h"
+
 using namespace Zelk;
 
 namespace {
 
-constexpr int32_t kSide = 3000;
+using ZelkBench::Numbers;
 
-std::unique_ptr<PDFObjectArray> Numbers(std::initializer_list<float> values)
-{
-    auto array = std::make_unique<PDFObjectArray>();
-    for (float v : values)
-        array->Add(std::make_unique<PDFObjectReal>(v));
-    return array;
-}
+constexpr int32_t kSide = 3000;
 
 struct Spaces
 {
