@@ -36,18 +36,12 @@ std::vector<std::string> Keys(const EmbeddedFilesManager& manager)
 }
 
 // Writes the attachments into the catalog's Names and the whole file to the path.
-void SaveWithAttachments(CPDF_File& file, const EmbeddedFilesManager& manager, const fs::path& path)
+bool SaveWithAttachments(CPDF_File& file, const EmbeddedFilesManager& manager, const fs::path& path)
 {
     CPDF_Names names(file);
     names.Load(ZelkTest::CatalogOf(file)->Get("Names"));
     manager.Save(names.GetTree(CPDF_Names::kEmbeddedFiles));
-    std::shared_ptr<PDFObjectReference> saved = names.Save();
-    PDFObjectDictionary* catalog = ZelkTest::CatalogOf(file);
-    if (saved)
-        catalog->Set(CAString("Names"), *saved);
-    else
-        catalog->Detach("Names");
-    ASSERT_TRUE(ZelkTest::SaveFile(file, path));
+    return ZelkTest::SaveWithNames(file, names, path);
 }
 
 std::vector<std::string> PasswordArguments(const std::string& tool,
@@ -178,7 +172,7 @@ TEST(EmbeddedFilesManager, AnAddedFileIsEmbeddedOnceBySaveAndExtractsTheSameBefo
     EXPECT_TRUE(SameBytes(ZelkTest::ReadFile(before / "data file.bin"), bytes));
 
     const fs::path out = pdf.Folder() / "out.pdf";
-    SaveWithAttachments(file, manager, out);
+    ASSERT_TRUE(SaveWithAttachments(file, manager, out));
     EXPECT_EQ(ZelkTest::QpdfCheckFailure(out), "");
     EXPECT_EQ(QpdfKeys(out), (std::vector<std::string>{"data"}));
     EXPECT_TRUE(SameBytes(QpdfAttachment(out, "data"), bytes));
@@ -191,7 +185,7 @@ TEST(EmbeddedFilesManager, AnAddedFileIsEmbeddedOnceBySaveAndExtractsTheSameBefo
     ASSERT_FALSE(manager.ExtractFile(CUString(u"data"), ZelkTest::WidePath(after.Path())).IsEmpty());
     EXPECT_TRUE(SameBytes(ZelkTest::ReadFile(after / "data file.bin"), bytes));
     const fs::path again = pdf.Folder() / "again.pdf";
-    SaveWithAttachments(file, manager, again);
+    ASSERT_TRUE(SaveWithAttachments(file, manager, again));
     EXPECT_EQ(added->GetEmbeddedFile()->GetReference()->GetObjectNumber(), stream->GetObjectNumber());
     EXPECT_TRUE(SameBytes(QpdfAttachment(again, "data"), bytes));
     const ZelkTest::ProcessResult verbose =

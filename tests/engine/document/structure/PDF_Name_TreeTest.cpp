@@ -38,18 +38,6 @@ std::unique_ptr<CPDF_Names> LoadNames(CPDF_File& file)
     return names;
 }
 
-// Saves the trees into the catalog and the file to the path, as a document save does.
-void SaveWithNames(CPDF_File& file, CPDF_Names& names, const std::filesystem::path& path)
-{
-    std::shared_ptr<PDFObjectReference> saved = names.Save();
-    PDFObjectDictionary* catalog = ZelkTest::CatalogOf(file);
-    if (saved)
-        catalog->Set(CAString("Names"), *saved);
-    else
-        catalog->Detach("Names");
-    ASSERT_TRUE(ZelkTest::SaveFile(file, path));
-}
-
 } // namespace
 
 TEST(CPDF_Name_Tree, ATreeOverThreeLevelsOfKidsIsReadWholeAndWrittenAsOneSortedNode)
@@ -70,7 +58,7 @@ TEST(CPDF_Name_Tree, ATreeOverThreeLevelsOfKidsIsReadWholeAndWrittenAsOneSortedN
     EXPECT_EQ(ValueOf(dests, "nothing"), "(none)");
 
     const auto out = pdf.Folder() / "out.pdf";
-    SaveWithNames(file, *names, out);
+    ASSERT_TRUE(ZelkTest::SaveWithNames(file, *names, out));
     EXPECT_EQ(ZelkTest::QpdfCheckFailure(out), "");
     EXPECT_EQ(ZelkTest::QpdfStructure(out), ZelkTest::QpdfStructure(pdf.Path()));
     // One node, no Kids, no Limits, the keys in order.
@@ -192,7 +180,7 @@ TEST(CPDF_Name_Tree, KeysKeepTheirBytesThroughASave)
     EXPECT_EQ(tree.Count(), 5);
 
     const auto out = pdf.Folder() / "out.pdf";
-    SaveWithNames(file, *names, out);
+    ASSERT_TRUE(ZelkTest::SaveWithNames(file, *names, out));
     EXPECT_EQ(ZelkTest::QpdfCheckFailure(out), "");
     auto reread = ZelkTest::Open(out.string());
     auto again = LoadNames(reread->file);
@@ -229,7 +217,7 @@ TEST(CPDF_Names, OnlyTreesWithEntriesAreWrittenAndNoneGivesNoNamesDictionary)
     EXPECT_EQ(none->Save(), nullptr);
     none->GetTree(CPDF_Names::kJavaScript).Set(CAString("init"), std::make_shared<PDFObjectReference>(3, 0));
     const auto out = bare.Folder() / "out.pdf";
-    SaveWithNames(bareFile, *none, out);
+    ASSERT_TRUE(ZelkTest::SaveWithNames(bareFile, *none, out));
     EXPECT_EQ(ZelkTest::QpdfCheckFailure(out), "");
     EXPECT_NE(ZelkTest::QpdfStructure(out).find("tree\tJavaScript\tu:init\t\"3 0 R\"\n"), std::string::npos);
 }
@@ -261,7 +249,7 @@ TEST_P(CPDF_Names_Corpus, TreesSurviveASave)
 
     ZelkTest::ScratchFolder folder("names-corpus");
     const auto out = folder / "out.pdf";
-    SaveWithNames(open->file, *names, out);
+    ASSERT_TRUE(ZelkTest::SaveWithNames(open->file, *names, out));
     EXPECT_EQ(ZelkTest::QpdfCheckFailure(out, password.value_or("")), "");
     EXPECT_EQ(ZelkTest::QpdfStructure(out, password.value_or("")), before);
 }

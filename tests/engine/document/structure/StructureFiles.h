@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/document/structure/PDF_Names.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Disk_File.h"
@@ -75,6 +76,19 @@ inline bool SaveFile(Zelk::CPDF_File& file, const std::filesystem::path& path)
         return false;
     const bool saved = file.Save(output);
     return output.Close() && saved;
+}
+
+// Saves the name trees into the catalog (Names dropped when none has entries) and the whole file
+// to the path, as a document save does; false when the save failed.
+inline bool SaveWithNames(Zelk::CPDF_File& file, Zelk::CPDF_Names& names, const std::filesystem::path& path)
+{
+    std::shared_ptr<Zelk::PDFObjectReference> saved = names.Save();
+    Zelk::PDFObjectDictionary* catalog = CatalogOf(file);
+    if (saved)
+        catalog->Set(Zelk::CAString("Names"), *saved);
+    else
+        catalog->Detach("Names");
+    return SaveFile(file, path);
 }
 
 // qpdf --check: "" when it finds the file sound, else what it said. The writer keeps the input's
