@@ -26,10 +26,16 @@ struct CairoFontFaceDeleter
     void operator()(cairo_font_face_t* face) const { cairo_font_face_destroy(face); }
 };
 
+struct CairoPathDeleter
+{
+    void operator()(cairo_path_t* path) const { cairo_path_destroy(path); }
+};
+
 using CairoSurface = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoPattern = std::unique_ptr<cairo_pattern_t, CairoPatternDeleter>;
 using CairoContext = std::unique_ptr<cairo_t, CairoContextDeleter>;
 using CairoFontFace = std::unique_ptr<cairo_font_face_t, CairoFontFaceDeleter>;
+using CairoPath = std::unique_ptr<cairo_path_t, CairoPathDeleter>;
 
 inline CairoSurface ShareSurface(cairo_surface_t* surface)
 {

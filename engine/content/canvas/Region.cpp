@@ -32,8 +32,13 @@ std::shared_ptr<Region> Region::FromClip(cairo_t* context)
     CairoPattern coverage(cairo_pop_group(context));
     cairo_restore(context);
 
+    return FromCoverage(std::move(coverage));
+}
+
+std::shared_ptr<Region> Region::FromCoverage(CairoPattern coverage)
+{
     auto region = std::make_shared<Region>();
-    if (cairo_pattern_status(coverage.get()) == CAIRO_STATUS_SUCCESS)
+    if (coverage && cairo_pattern_status(coverage.get()) == CAIRO_STATUS_SUCCESS)
         region->m_entries.push_back(
             {false, {}, std::make_shared<const CairoPattern>(std::move(coverage)), nullptr});
     return region;

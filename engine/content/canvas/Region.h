@@ -30,6 +30,8 @@ public:
     // The context's current clip, in device pixels (the clip's coverage at that moment; an
     // unclipped context gives its whole target).
     static std::shared_ptr<Region> FromClip(cairo_t* context);
+    // The coverage held by the pattern, in device pixels (an A8 mask a canvas keeps of its clip).
+    static std::shared_ptr<Region> FromCoverage(CairoPattern coverage);
 
     Region(const Region&) = delete;
     Region& operator=(const Region&) = delete;

@@ -9,6 +9,7 @@
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/geometry/Quadrangle.h"
+#include "engine/objects/geometry/RoundToInt.h"
 #include "engine/objects/geometry/Segments.h"
 
 namespace Zelk {
@@ -65,15 +66,6 @@ bool InsideByWinding(const std::array<WholePoint, 4>& polygon, const WholePoint&
         }
     }
     return winding != 0;
-}
-
-int32_t RoundToInt32(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    double rounded = std::round(static_cast<double>(value));
-    return static_cast<int32_t>(std::clamp(rounded, double(std::numeric_limits<int32_t>::min()),
-                                           double(std::numeric_limits<int32_t>::max())));
 }
 
 // The first element's coordinates, then the box growing by each further one. Assignment keeps
@@ -258,7 +250,7 @@ void Rectangle::Round()
 
 WindowRect Rectangle::ToRECT() const
 {
-    return {RoundToInt32(x1), RoundToInt32(y1), RoundToInt32(x2), RoundToInt32(y2)};
+    return {RoundToInt(x1), RoundToInt(y1), RoundToInt(x2), RoundToInt(y2)};
 }
 
 std::shared_ptr<PDFObjectArray> Rectangle::ToPDFArray() const

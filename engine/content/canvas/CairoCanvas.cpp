@@ -1,0 +1,807 @@
+#include "engine/content/canvas/CairoCanvas.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/content/canvas/Path.h"
+#include "engine/content/canvas/Region.h"
+#include "engine/content/colour/Color.h"
+#include "engine/content/images/Image.h"
+#include "engine/objects/filters/DecodeLimit.h"
+#include "engine/objects/geometry/Quadrangle.h"
+#include "engine/objects/geometry/Rectangle.h"
+#include "engine/objects/geometry/RoundToInt.h"
+
+namespace Zelk {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The control-point distance of a quarter ellipse drawn as one cubic curve, per unit of radius.
+constexpr double kKappa = 0.5522847498307936;
+constexpr float kMillimetresPerInch = 25.4f;
+
+bool IsInvertible(const cairo_matrix_t& matrix)
+{
+    cairo_matrix_t inverse = matrix;
+    return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
+}
+
+cairo_antialias_t AntialiasOf(bool antialias)
+{
+    return antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
+}
+
+// The box of the rectangle operations: left edge x1, top edge y2, the absolute width and height.
+void AddBox(cairo_t* context, const Rectangle& r)
+{
+    cairo_rectangle(context, r.x1, r.y2, std::fabs(r.x2 - r.x1), std::fabs(r.y2 - r.y1));
+}
+
+// The ellipse inscribed in that box, as four cubic curves.
+void AddEllipse(cairo_t* context, const Rectangle& r)
+{
+    const double rx = std::fabs(r.x2 - r.x1) / 2.0, ry = std::fabs(r.y2 - r.y1) / 2.0;
+    const double cx = r.x1 + rx, cy = r.y2 + ry;
+    const double kx = rx * kKappa, ky = ry * kKappa;
+    cairo_move_to(context, cx + rx, cy);
+    cairo_curve_to(context, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+    cairo_curve_to(context, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+    cairo_curve_to(context, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+    cairo_curve_to(context, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+    cairo_close_path(context);
+}
+
+void AddPolygon(cairo_t* context, std::span<const Point> points)
+{
+    if (points.empty())
+        return;
+    cairo_move_to(context, points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        cairo_line_to(context, points[i].x, points[i].y);
+    cairo_close_path(context);
+}
+
+// Four quarter arcs of a d × d square in the corners of the rectangle at (x1, y1), where
+// d = 2 · min(radius, w / 2, h / 2); a radius of 0 leaves the corners square.
+void AddRoundedRectangle(cairo_t* context, const Rectangle& r, float radius)
+{
+    const double x = r.x1, y = r.y1;
+    const double w = std::fabs(r.x2 - r.x1), h = std::fabs(r.y2 - r.y1);
+    double d = 2.0 * std::min({static_cast<double>(radius), w / 2.0, h / 2.0});
+    if (!(d > 0.0))
+        d = 0.0;
+    const double q = d / 2.0;
+    const double degree = kPi / 180.0;
+    cairo_arc(context, x + w - d + q, y + q, q, 270 * degree, 360 * degree);
+    cairo_arc(context, x + w - d + q, y + h - d + q, q, 0, 90 * degree);
+    cairo_arc(context, x + q, y + h - d + q, q, 90 * degree, 180 * degree);
+    cairo_arc(context, x + q, y + q, q, 180 * degree, 270 * degree);
+    cairo_close_path(context);
+}
+
+void Fill(cairo_t* context, const Brush& brush, cairo_fill_rule_t rule)
+{
+    brush.SetSource(context);
+    cairo_set_fill_rule(context, rule);
+    cairo_fill_preserve(context);
+}
+
+struct SurfaceBytes
+{
+    unsigned char* data = nullptr;
+    int stride = 0;
+    bool opaque = false; // RGB24: the fourth byte means nothing and every pixel is opaque
+};
+
+// The pixels of an image surface for direct access, flushed; null data for other surfaces.
+SurfaceBytes BytesOf(cairo_surface_t* surface)
+{
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return {};
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        return {};
+    cairo_surface_flush(surface);
+    return {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
+            format == CAIRO_FORMAT_RGB24};
+}
+
+const cairo_user_data_key_t kStorageKey{};
+
+} // namespace
+
+CairoCanvas::CairoCanvas(IDeviceContext& device, float width, float height)
+    : Canvas(width, height), m_kind(Kind::Device), m_device(&device), m_surface(ShareSurface(device.GetSurface()))
+{
+    MakeContext();
+}
+
+CairoCanvas::CairoCanvas(std::shared_ptr<Image> image)
+    : Canvas(image ? static_cast<float>(image->GetWidth()) : 0.0f,
+             image ? static_cast<float>(image->GetHeight()) : 0.0f),
+      m_kind(Kind::Image), m_image(std::move(image))
+{
+    if (!m_image)
+        return;
+    const float dpiX = m_image->GetHorizontalResolution(), dpiY = m_image->GetVerticalResolution();
+    m_metrics = {m_width, m_height, dpiX > 0 ? m_width / dpiX * kMillimetresPerInch : 0.0f,
+                 dpiY > 0 ? m_height / dpiY * kMillimetresPerInch : 0.0f, dpiX, dpiY};
+    // An indexed image's surface is an expansion made for drawing from: drawing into it would
+    // change nothing of the image.
+    if (!IsIndexedFormat(m_image->GetPixelFormat()))
+        m_surface = m_image->GetSurface();
+    MakeContext();
+}
+
+CairoCanvas::CairoCanvas(Key, const DeviceMetrics& metrics, float width, float height)
+    : Canvas(width, height), m_kind(Kind::Memory), m_metrics(metrics)
+{
+    BindMemory(width, height);
+    MakeContext();
+}
+
+CairoCanvas::~CairoCanvas() = default;
+
+void CairoCanvas::BindMemory(float width, float height)
+{
+    m_context.reset();
+    m_surface.reset();
+    int w = RoundToInt(width), h = RoundToInt(height);
+    if (w < 1 || h < 1)
+        w = h = 1; // an empty canvas keeps one pixel
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, std::min(w, Image::kMaxSide));
+    if (w > Image::kMaxSide || h > Image::kMaxSide ||
+        static_cast<size_t>(stride) * static_cast<size_t>(h) > GetMaxDecodedSize()) {
+        m_lastStatus = CAIRO_STATUS_INVALID_SIZE;
+        return;
+    }
+    // Fresh memory is slow to fault in: storage that holds the new size, and is not more than
+    // four times what it needs, is drawn on again through a surface of the new size over it.
+    if (m_storage) {
+        const int sw = cairo_image_surface_get_width(m_storage.get());
+        const int sh = cairo_image_surface_get_height(m_storage.get());
+        if (sw < w || sh < h || static_cast<double>(sw) * sh > 4.0 * w * h)
+            m_storage.reset();
+    }
+    if (!m_storage) {
+        m_storage.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        if (cairo_surface_status(m_storage.get()) != CAIRO_STATUS_SUCCESS) {
+            m_lastStatus = cairo_surface_status(m_storage.get());
+            m_storage.reset();
+            return;
+        }
+    }
+    if (cairo_image_surface_get_width(m_storage.get()) == w && cairo_image_surface_get_height(m_storage.get()) == h) {
+        m_surface = ShareSurface(m_storage.get());
+        return;
+    }
+    CairoSurface view(cairo_image_surface_create_for_data(cairo_image_surface_get_data(m_storage.get()),
+                                                          CAIRO_FORMAT_ARGB32, w, h,
+                                                          cairo_image_surface_get_stride(m_storage.get())));
+    // The view keeps the storage alive for as long as anything holds the view.
+    cairo_surface_set_user_data(view.get(), &kStorageKey, cairo_surface_reference(m_storage.get()),
+                                [](void* storage) { cairo_surface_destroy(static_cast<cairo_surface_t*>(storage)); });
+    m_surface = std::move(view);
+}
+
+void CairoCanvas::MakeContext()
+{
+    m_context.reset();
+    ++m_generation;
+    if (!m_surface)
+        return;
+    if (cairo_surface_status(m_surface.get()) != CAIRO_STATUS_SUCCESS) {
+        m_lastStatus = cairo_surface_status(m_surface.get());
+        return;
+    }
+    CairoContext context(cairo_create(m_surface.get()));
+    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS) {
+        m_lastStatus = cairo_status(context.get());
+        return;
+    }
+    m_context = std::move(context);
+    cairo_set_antialias(m_context.get(), AntialiasOf(m_antialias));
+    if (m_clip)
+        m_clip->ApplyTo(m_context.get());
+    ApplyTransform();
+}
+
+void CairoCanvas::ApplyTransform()
+{
+    if (!m_context)
+        return;
+    cairo_matrix_t matrix;
+    m_transform.ToCairo(matrix);
+    // A transform without an inverse would leave cairo's context unusable for good: it is
+    // noted, and nothing is drawn until the transform can be used again.
+    m_transformUsable = IsInvertible(matrix);
+    if (m_transformUsable)
+        cairo_set_matrix(m_context.get(), &matrix);
+    else
+        m_lastStatus = CAIRO_STATUS_INVALID_MATRIX;
+}
+
+void CairoCanvas::MatrixChanged()
+{
+    ApplyTransform();
+}
+
+void CairoCanvas::CheckStatus()
+{
+    if (!m_context)
+        return;
+    const cairo_status_t status = cairo_status(m_context.get());
+    if (status == CAIRO_STATUS_SUCCESS)
+        return;
+    m_lastStatus = status;
+    MakeContext();
+}
+
+int CairoCanvas::SurfaceWidth() const
+{
+    return m_surface && cairo_surface_get_type(m_surface.get()) == CAIRO_SURFACE_TYPE_IMAGE
+               ? cairo_image_surface_get_width(m_surface.get())
+               : 0;
+}
+
+int CairoCanvas::SurfaceHeight() const
+{
+    return m_surface && cairo_surface_get_type(m_surface.get()) == CAIRO_SURFACE_TYPE_IMAGE
+               ? cairo_image_surface_get_height(m_surface.get())
+               : 0;
+}
+
+std::unique_ptr<Canvas> CairoCanvas::CreateCompatible(float width, float height)
+{
+    if (m_kind == Kind::Memory)
+        return nullptr;
+    auto canvas = std::make_unique<CairoCanvas>(Key(), m_device ? DeviceMetrics::Of(*m_device) : m_metrics,
+                                                width, height);
+    if (!canvas->m_context)
+        return nullptr;
+    return canvas;
+}
+
+void CairoCanvas::Reset(float width, float height, Canvas* reference)
+{
+    Canvas::Reset(width, height, reference);
+    auto* other = dynamic_cast<CairoCanvas*>(reference);
+    if (!other || m_kind == Kind::Image)
+        return;
+    if (m_kind == Kind::Memory) {
+        m_metrics = other->m_device ? DeviceMetrics::Of(*other->m_device) : other->m_metrics;
+        BindMemory(width, height);
+    } else if (other->m_device) {
+        m_device = other->m_device;
+        m_surface = ShareSurface(m_device->GetSurface());
+    } else {
+        return;
+    }
+    // Bound anew: a fresh state, as a new surface has.
+    m_clip.reset();
+    m_saved.clear();
+    m_antialias = true;
+    m_highQuality = true;
+    MakeContext();
+}
+
+Extent CairoCanvas::GetDeviceResolution() const
+{
+    const DeviceMetrics metrics = m_device ? DeviceMetrics::Of(*m_device) : m_metrics;
+    return {metrics.horzRes, metrics.vertRes};
+}
+
+Extent CairoCanvas::GetDeviceSizeMM() const
+{
+    const DeviceMetrics metrics = m_device ? DeviceMetrics::Of(*m_device) : m_metrics;
+    return {metrics.horzSize, metrics.vertSize};
+}
+
+Extent CairoCanvas::GetDeviceDPI() const
+{
+    const DeviceMetrics metrics = m_device ? DeviceMetrics::Of(*m_device) : m_metrics;
+    return {metrics.logPixelsX, metrics.logPixelsY};
+}
+
+void CairoCanvas::SaveState()
+{
+    m_saved.push_back({Matrix(m_transform), m_clip, m_antialias, m_highQuality, strokeAlpha, fillAlpha,
+                       blendMode, m_generation});
+    if (m_context)
+        cairo_save(m_context.get());
+}
+
+void CairoCanvas::RestoreState()
+{
+    if (m_saved.empty())
+        return;
+    SavedState saved = std::move(m_saved.back());
+    m_saved.pop_back();
+    m_clip = std::move(saved.clip);
+    m_antialias = saved.antialias;
+    m_highQuality = saved.highQuality;
+    strokeAlpha = saved.strokeAlpha;
+    fillAlpha = saved.fillAlpha;
+    blendMode = saved.blendMode;
+    if (m_context) {
+        if (saved.generation == m_generation) {
+            cairo_restore(m_context.get());
+        } else {
+            // Saved on a context that has since been replaced: the state comes from the record.
+            cairo_set_antialias(m_context.get(), AntialiasOf(m_antialias));
+            if (m_clip)
+                m_clip->ApplyTo(m_context.get());
+            else
+                cairo_reset_clip(m_context.get());
+        }
+    }
+    m_transform = saved.transform;
+    CheckStatus();
+}
+
+template <class Paint>
+void CairoCanvas::Draw(const Matrix* matrix, Paint&& paint)
+{
+    if (!Ready())
+        return;
+    cairo_t* context = m_context.get();
+    cairo_save(context);
+    bool usable = true;
+    if (matrix) {
+        cairo_matrix_t factor, current, product;
+        matrix->ToCairo(factor);
+        cairo_get_matrix(context, &current);
+        cairo_matrix_multiply(&product, &factor, &current);
+        usable = IsInvertible(product);
+        if (usable)
+            cairo_set_matrix(context, &product);
+    }
+    if (usable) {
+        cairo_new_path(context);
+        cairo_surface_t* mask = m_clip ? m_clip->GetMask() : nullptr;
+        if (mask)
+            cairo_push_group(context);
+        paint(context);
+        if (mask) {
+            cairo_pop_group_to_source(context);
+            cairo_identity_matrix(context);
+            cairo_mask_surface(context, mask, 0, 0);
+        }
+        cairo_new_path(context);
+    }
+    cairo_restore(context);
+    CheckStatus();
+}
+
+void CairoCanvas::DrawRectangle(const Rectangle& rectangle, const Pen& pen, const Brush& brush,
+                                const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        AddBox(context, rectangle);
+        Fill(context, brush, CAIRO_FILL_RULE_WINDING);
+        pen.Stroke(context);
+    });
+}
+
+void CairoCanvas::FillRectangle(const Rectangle& rectangle, const Brush& brush, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        AddBox(context, rectangle);
+        Fill(context, brush, CAIRO_FILL_RULE_WINDING);
+    });
+}
+
+void CairoCanvas::StrokeRectangle(const Rectangle& rectangle, const Pen& pen, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        AddBox(context, rectangle);
+        pen.Stroke(context);
+    });
+}
+
+void CairoCanvas::DrawRectangleCurrent(const Rectangle& rectangle)
+{
+    Draw(nullptr, [&](cairo_t* context) {
+        AddBox(context, rectangle);
+        if (GetPen())
+            GetPen()->Stroke(context);
+        if (GetBrush())
+            Fill(context, *GetBrush(), CAIRO_FILL_RULE_WINDING);
+    });
+}
+
+void CairoCanvas::DrawEllipse(const Rectangle& rectangle, const Pen& pen, const Brush& brush, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        AddEllipse(context, rectangle);
+        Fill(context, brush, CAIRO_FILL_RULE_WINDING);
+        pen.Stroke(context);
+    });
+}
+
+void CairoCanvas::FillEllipse(const Rectangle& rectangle, const Brush& brush, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        AddEllipse(context, rectangle);
+        Fill(context, brush, CAIRO_FILL_RULE_WINDING);
+    });
+}
+
+void CairoCanvas::StrokeEllipse(const Rectangle& rectangle, const Pen& pen, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        AddEllipse(context, rectangle);
+        pen.Stroke(context);
+    });
+}
+
+void CairoCanvas::DrawEllipseCurrent(const Rectangle& rectangle)
+{
+    Draw(nullptr, [&](cairo_t* context) {
+        AddEllipse(context, rectangle);
+        if (GetPen())
+            GetPen()->Stroke(context);
+        if (GetBrush())
+            Fill(context, *GetBrush(), CAIRO_FILL_RULE_WINDING);
+    });
+}
+
+void CairoCanvas::StrokeRoundedRectangle(const Rectangle& rectangle, float radius, const Pen& pen,
+                                         const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        cairo_set_antialias(context, CAIRO_ANTIALIAS_DEFAULT);
+        AddRoundedRectangle(context, rectangle, radius);
+        pen.Stroke(context);
+    });
+}
+
+void CairoCanvas::StrokeQuadrangle(const Quadrangle& quad, const Pen& pen, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        AddPolygon(context, quad.points);
+        pen.Stroke(context);
+    });
+}
+
+void CairoCanvas::StrokeLine(const Point& from, const Point& to, const Pen& pen, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        cairo_move_to(context, from.x, from.y);
+        cairo_line_to(context, to.x, to.y);
+        pen.Stroke(context);
+    });
+}
+
+void CairoCanvas::DrawLineCurrent(const Point& from, const Point& to)
+{
+    if (!GetPen())
+        return;
+    Draw(nullptr, [&](cairo_t* context) {
+        cairo_move_to(context, from.x, from.y);
+        cairo_line_to(context, to.x, to.y);
+        GetPen()->Stroke(context);
+    });
+}
+
+void CairoCanvas::FillPolygon(std::span<const Point> points, const Brush& brush, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        AddPolygon(context, points);
+        Fill(context, brush, CAIRO_FILL_RULE_WINDING);
+    });
+}
+
+void CairoCanvas::StrokePolygon(std::span<const Point> points, const Pen& pen, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        AddPolygon(context, points);
+        pen.Stroke(context);
+    });
+}
+
+void CairoCanvas::DrawPolygonCurrent(std::span<const Point> points)
+{
+    Draw(nullptr, [&](cairo_t* context) {
+        AddPolygon(context, points);
+        if (GetPen())
+            GetPen()->Stroke(context);
+        if (GetBrush())
+            Fill(context, *GetBrush(), CAIRO_FILL_RULE_EVEN_ODD);
+    });
+}
+
+void CairoCanvas::FillRegion(const Region& region, const Brush& brush, const Matrix& matrix)
+{
+    Draw(&matrix, [&](cairo_t* context) {
+        // The region's coverage, then the brush through it; the pattern of the group is placed
+        // in the user space it was painted in.
+        cairo_push_group_with_content(context, CAIRO_CONTENT_ALPHA);
+        region.Paint(context, !m_antialias);
+        CairoPattern coverage(cairo_pop_group(context));
+        brush.SetSource(context);
+        cairo_mask(context, coverage.get());
+    });
+}
+
+void CairoCanvas::InvertCoverage(cairo_surface_t* mask)
+{
+    const SurfaceBytes bytes = BytesOf(m_surface.get());
+    if (!bytes.data || !mask)
+        return;
+    cairo_surface_flush(mask);
+    const unsigned char* coverage = cairo_image_surface_get_data(mask);
+    const int maskStride = cairo_image_surface_get_stride(mask);
+    const int width = std::min(SurfaceWidth(), cairo_image_surface_get_width(mask));
+    const int height = std::min(SurfaceHeight(), cairo_image_surface_get_height(mask));
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(bytes.data + static_cast<size_t>(y) * bytes.stride);
+        const unsigned char* covered = coverage + static_cast<size_t>(y) * maskStride;
+        for (int x = 0; x < width; ++x) {
+            if (!covered[x])
+                continue;
+            // White minus the colour, in premultiplied form: each channel becomes alpha minus
+            // itself, which is the XOR with white for an opaque pixel and is its own inverse.
+            const uint32_t p = row[x];
+            const uint32_t alpha = bytes.opaque ? 0xFFu : p >> 24;
+            uint32_t inverted = p & 0xFF000000u;
+            for (int shift : {16, 8, 0}) {
+                const uint32_t channel = (p >> shift) & 0xFF;
+                inverted |= (alpha - std::min(channel, alpha)) << shift;
+            }
+            row[x] = inverted;
+        }
+    }
+    cairo_surface_mark_dirty(m_surface.get());
+}
+
+void CairoCanvas::InvertQuadrangle(const Quadrangle& quad, const Matrix& matrix)
+{
+    if (!Ready())
+        return;
+    // The corners are mapped to device pixels, then rounded, so that the inverted area lines up
+    // with the pixels of what it marks at any scale.
+    Matrix toDevice;
+    Matrix::Multiply(matrix, m_transform, toDevice);
+    Quadrangle corners = quad;
+    for (Point& p : corners.points) {
+        toDevice.TransformPoint(p);
+        p = {static_cast<float>(RoundToInt(p.x)), static_cast<float>(RoundToInt(p.y))};
+    }
+    const CairoSurface mask = Region(corners).Rasterise(SurfaceWidth(), SurfaceHeight(), Matrix(), true);
+    InvertCoverage(mask.get());
+}
+
+void CairoCanvas::InvertRectangle(const Rectangle& rectangle, const Matrix& matrix)
+{
+    InvertQuadrangle(Quadrangle(rectangle), matrix);
+}
+
+void CairoCanvas::InvertRegion(const Region& region, const Matrix& matrix)
+{
+    if (!Ready())
+        return;
+    Matrix toDevice;
+    Matrix::Multiply(m_transform, matrix, toDevice);
+    const CairoSurface mask = region.Rasterise(SurfaceWidth(), SurfaceHeight(), toDevice, true);
+    InvertCoverage(mask.get());
+}
+
+void CairoCanvas::DrawText(const CUString&) {}
+
+void CairoCanvas::StrokePath(const Path& path, const Pen& pen)
+{
+    Draw(nullptr, [&](cairo_t* context) {
+        path.Replay(context);
+        pen.Stroke(context);
+    });
+}
+
+void CairoCanvas::FillPath(const Path& path, const Brush& brush)
+{
+    Draw(nullptr, [&](cairo_t* context) {
+        path.Replay(context);
+        brush.SetSource(context);
+        cairo_fill_preserve(context);
+    });
+}
+
+void CairoCanvas::DrawImageWithAttributes(const Image&, const ImageAttributes&) {}
+
+void CairoCanvas::DrawImage(const Image&) {}
+
+void CairoCanvas::SetClipShape(std::shared_ptr<const ClipShape> shape, int32_t combineMode)
+{
+    const bool incremental = combineMode == kClipIntersect && m_clip && !m_clip->GetMask();
+    std::shared_ptr<const CanvasClip> clip =
+        CanvasClip::Combine(m_clip, shape, combineMode, SurfaceWidth(), SurfaceHeight());
+    if (clip == m_clip)
+        return;
+    m_clip = std::move(clip);
+    if (incremental)
+        shape->ClipTo(m_context.get());
+    else if (m_clip)
+        m_clip->ApplyTo(m_context.get());
+    else
+        cairo_reset_clip(m_context.get());
+    CheckStatus();
+}
+
+void CairoCanvas::SetClipPath(const Path& path, int32_t combineMode)
+{
+    if (!m_context)
+        return;
+    cairo_t* context = m_context.get();
+    auto shape = std::make_shared<ClipShape>();
+    shape->antialias = AntialiasOf(m_antialias);
+    shape->fillRule = path.IsWinding() ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+    // The path in device pixels; under a transform that cannot be used it covers nothing.
+    cairo_new_path(context);
+    if (m_transformUsable)
+        path.Replay(context);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(context, &matrix);
+    cairo_identity_matrix(context);
+    shape->path.reset(cairo_copy_path(context));
+    cairo_set_matrix(context, &matrix);
+    cairo_new_path(context);
+    SetClipShape(std::move(shape), combineMode);
+}
+
+void CairoCanvas::SetClipRegion(const Region& region, int32_t combineMode)
+{
+    if (!m_context)
+        return;
+    cairo_matrix_t toDevice;
+    m_transform.ToCairo(toDevice);
+    SetClipShape(CanvasClip::ShapeOfRegion(region, toDevice, SurfaceWidth(), SurfaceHeight()), combineMode);
+}
+
+std::shared_ptr<Region> CairoCanvas::GetClip()
+{
+    if (!m_context)
+        return std::make_shared<Region>();
+    if (cairo_surface_t* mask = m_clip ? m_clip->GetMask() : nullptr)
+        return Region::FromCoverage(CairoPattern(cairo_pattern_create_for_surface(mask)));
+    std::shared_ptr<Region> clip = Region::FromClip(m_context.get());
+    CheckStatus();
+    return clip;
+}
+
+void CairoCanvas::FillClip(const std::shared_ptr<Color>& color)
+{
+    const std::shared_ptr<Brush> brush = CreateBrushForColor(color);
+    if (!brush)
+        return;
+    Draw(nullptr, [&](cairo_t* context) {
+        brush->SetSource(context);
+        cairo_paint(context);
+    });
+}
+
+void CairoCanvas::Clear(uint32_t argb)
+{
+    if (!m_context || IsStopped())
+        return;
+    cairo_t* context = m_context.get();
+    cairo_save(context);
+    cairo_reset_clip(context);
+    cairo_identity_matrix(context);
+    cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
+    const auto channel = [argb](int shift) { return static_cast<double>((argb >> shift) & 0xFF) / 255.0; };
+    cairo_set_source_rgba(context, channel(16), channel(8), channel(0), channel(24));
+    cairo_paint(context);
+    cairo_restore(context);
+    CheckStatus();
+}
+
+Extent CairoCanvas::MeasureText(const CUString&)
+{
+    return {0.0f, 0.0f};
+}
+
+bool CairoCanvas::Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,
+                           const Matrix& destinationMatrix, const Matrix& sourceMatrix)
+{
+    auto* target = dynamic_cast<CairoCanvas*>(&destination);
+    if (!target || !BytesOf(m_surface.get()).data || !BytesOf(target->m_surface.get()).data || IsStopped() ||
+        target->IsStopped())
+        return false;
+    const int dw = RoundToInt(destinationSize.width), dh = RoundToInt(destinationSize.height);
+    const int sw = RoundToInt(sourceSize.width), sh = RoundToInt(sourceSize.height);
+    if (dw == 0 || dh == 0)
+        return true;
+    if (sw == 0 || sh == 0)
+        return false;
+    cairo_matrix_t toTarget, fromSource, placed;
+    destinationMatrix.ToCairo(toTarget);
+    sourceMatrix.ToCairo(fromSource);
+    if (!IsInvertible(toTarget) || !IsInvertible(fromSource))
+        return false;
+
+    // A canvas copied onto itself reads from a copy of its pixels.
+    CairoSurface source = ShareSurface(m_surface.get());
+    if (target->m_surface.get() == m_surface.get()) {
+        source.reset(cairo_surface_create_similar_image(m_surface.get(), cairo_image_surface_get_format(m_surface.get()),
+                                                        SurfaceWidth(), SurfaceHeight()));
+        CairoContext copy(cairo_create(source.get()));
+        cairo_set_source_surface(copy.get(), m_surface.get(), 0, 0);
+        cairo_set_operator(copy.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(copy.get());
+    }
+
+    CairoContext context(cairo_create(target->m_surface.get()));
+    cairo_set_matrix(context.get(), &toTarget);
+    cairo_set_antialias(context.get(), CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(context.get(), 0, 0, dw, dh);
+    cairo_clip(context.get());
+    // A point of the destination rectangle is the point of the source rectangle at the same
+    // place in proportion, which the source matrix takes to the source's pixels.
+    cairo_matrix_t scale;
+    cairo_matrix_init_scale(&scale, static_cast<double>(sw) / dw, static_cast<double>(sh) / dh);
+    cairo_matrix_multiply(&placed, &scale, &fromSource);
+    CairoPattern pattern(cairo_pattern_create_for_surface(source.get()));
+    cairo_pattern_set_matrix(pattern.get(), &placed);
+    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
+    cairo_set_source(context.get(), pattern.get());
+    cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(context.get());
+    const cairo_status_t status = cairo_status(context.get());
+    if (status != CAIRO_STATUS_SUCCESS)
+        m_lastStatus = status;
+    return status == CAIRO_STATUS_SUCCESS;
+}
+
+bool CairoCanvas::StretchTo(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,
+                            const Matrix& destinationMatrix, const Matrix& sourceMatrix)
+{
+    return Transfer(destination, destinationSize, sourceSize, destinationMatrix, sourceMatrix);
+}
+
+bool CairoCanvas::CopyTo(Canvas& destination, const Extent& size, const Matrix& destinationMatrix,
+                         const Matrix& sourceMatrix)
+{
+    return Transfer(destination, size, size, destinationMatrix, sourceMatrix);
+}
+
+void CairoCanvas::SetHighQualityInterpolation(bool highQuality)
+{
+    m_highQuality = highQuality;
+}
+
+void CairoCanvas::SetAntialias(bool antialias)
+{
+    m_antialias = antialias;
+    if (m_context)
+        cairo_set_antialias(m_context.get(), AntialiasOf(antialias));
+}
+
+void CairoCanvas::ConvertToBlackAndWhite()
+{
+    const SurfaceBytes bytes = BytesOf(m_surface.get());
+    if (!bytes.data || IsStopped())
+        return;
+    const int width = std::clamp(RoundToInt(m_width), 0, SurfaceWidth());
+    const int height = std::clamp(RoundToInt(m_height), 0, SurfaceHeight());
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(bytes.data + static_cast<size_t>(y) * bytes.stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t alpha = bytes.opaque ? 0xFFu : p >> 24;
+            if (alpha == 0)
+                continue; // transparent: black already, and stays so
+            // The average of the colour as it is, not as stored premultiplied.
+            uint32_t sum = 0;
+            for (int shift : {16, 8, 0})
+                sum += (((p >> shift) & 0xFF) * 255 + alpha / 2) / alpha;
+            const uint32_t level = sum / 3 >= 128 ? alpha : 0;
+            row[x] = (p & 0xFF000000u) | level << 16 | level << 8 | level;
+        }
+    }
+    cairo_surface_mark_dirty(m_surface.get());
+}
+
+} // namespace Zelk

@@ -1,0 +1,157 @@
+#pragma once
+
+// CairoCanvas: the canvas on cairo image surfaces. Three kinds: on a device (the surface an
+// IDeviceContext lends; the device is borrowed and outlives the canvas), a memory canvas with
+// pixels of its own (made only by CreateCompatible of another canvas, keeping a copy of that
+// device's metrics, rebound by Reset), and on an Image, drawing into its pixels (indexed images
+// cannot be drawn into). The canvas keeps its clip in device space (CanvasClip) and its saved
+// states itself; a cairo call that fails leaves its status here and a fresh cairo context takes
+// over the canvas's state, so that one failure never silences the canvas.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/canvas/Canvas.h"
+#include "engine/content/canvas/CanvasClip.h"
+#include "engine/content/canvas/DeviceContext.h"
+
+namespace Zelk {
+
+class CairoCanvas final : public Canvas
+{
+public:
+    // On the device's surface, of the size.
+    CairoCanvas(IDeviceContext& device, float width, float height);
+    // On the image's pixels: the size is the image's, the metrics its pixels at its resolution.
+    explicit CairoCanvas(std::shared_ptr<Image> image);
+    ~CairoCanvas() override;
+
+    void MatrixChanged() override;
+
+    std::unique_ptr<Canvas> CreateCompatible(float width, float height) override;
+    void Reset(float width, float height, Canvas* reference) override;
+    Extent GetDeviceResolution() const override;
+    Extent GetDeviceSizeMM() const override;
+    Extent GetDeviceDPI() const override;
+    void SaveState() override;
+    void RestoreState() override;
+
+    void DrawRectangle(const Rectangle& rectangle, const Pen& pen, const Brush& brush,
+                       const Matrix& matrix) override;
+    void FillRectangle(const Rectangle& rectangle, const Brush& brush, const Matrix& matrix) override;
+    void StrokeRectangle(const Rectangle& rectangle, const Pen& pen, const Matrix& matrix) override;
+    void DrawRectangleCurrent(const Rectangle& rectangle) override;
+    void DrawEllipse(const Rectangle& rectangle, const Pen& pen, const Brush& brush,
+                     const Matrix& matrix) override;
+    void FillEllipse(const Rectangle& rectangle, const Brush& brush, const Matrix& matrix) override;
+    void StrokeEllipse(const Rectangle& rectangle, const Pen& pen, const Matrix& matrix) override;
+    void DrawEllipseCurrent(const Rectangle& rectangle) override;
+    void StrokeRoundedRectangle(const Rectangle& rectangle, float radius, const Pen& pen,
+                                const Matrix& matrix) override;
+    void StrokeQuadrangle(const Quadrangle& quad, const Pen& pen, const Matrix& matrix) override;
+    void StrokeLine(const Point& from, const Point& to, const Pen& pen, const Matrix& matrix) override;
+    void DrawLineCurrent(const Point& from, const Point& to) override;
+    void FillPolygon(std::span<const Point> points, const Brush& brush, const Matrix& matrix) override;
+    void StrokePolygon(std::span<const Point> points, const Pen& pen, const Matrix& matrix) override;
+    void DrawPolygonCurrent(std::span<const Point> points) override;
+    void FillRegion(const Region& region, const Brush& brush, const Matrix& matrix) override;
+    void InvertQuadrangle(const Quadrangle& quad, const Matrix& matrix) override;
+    void InvertRectangle(const Rectangle& rectangle, const Matrix& matrix) override;
+    void InvertRegion(const Region& region, const Matrix& matrix) override;
+    void DrawText(const CUString& text) override;
+    void StrokePath(const Path& path, const Pen& pen) override;
+    void FillPath(const Path& path, const Brush& brush) override;
+    void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) override;
+    void DrawImage(const Image& image) override;
+    void SetClipRegion(const Region& region, int32_t combineMode) override;
+    void SetClipPath(const Path& path, int32_t combineMode) override;
+    std::shared_ptr<Region> GetClip() override;
+    void FillClip(const std::shared_ptr<Color>& color) override;
+    void Clear(uint32_t argb) override;
+    Extent MeasureText(const CUString& text) override;
+    bool StretchTo(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,
+                   const Matrix& destinationMatrix, const Matrix& sourceMatrix) override;
+    bool CopyTo(Canvas& destination, const Extent& size, const Matrix& destinationMatrix,
+                const Matrix& sourceMatrix) override;
+    void SetHighQualityInterpolation(bool highQuality) override;
+    bool IsHighQualityInterpolation() const override { return m_highQuality; }
+    void SetAntialias(bool antialias) override;
+    bool IsAntialias() const override { return m_antialias; }
+    void ConvertToBlackAndWhite() override;
+
+    bool IsMemoryCanvas() const { return m_kind == Kind::Memory; }
+    // The surface drawn on, borrowed; null when the canvas has none.
+    cairo_surface_t* GetSurface() const { return m_surface.get(); }
+    // The status of the last cairo call that failed (or of a transform that cannot be used);
+    // success when none has.
+    cairo_status_t GetLastStatus() const { return m_lastStatus; }
+
+    // Memory canvases are made by CreateCompatible.
+    class Key
+    {
+        friend class CairoCanvas;
+        Key() = default;
+    };
+    CairoCanvas(Key, const DeviceMetrics& metrics, float width, float height);
+
+private:
+    enum class Kind
+    {
+        Device,
+        Memory,
+        Image,
+    };
+
+    struct SavedState
+    {
+        Matrix transform;
+        std::shared_ptr<const CanvasClip> clip;
+        bool antialias = true;
+        bool highQuality = true;
+        float strokeAlpha = 1.0f;
+        float fillAlpha = 1.0f;
+        int32_t blendMode = 0;
+        uint64_t generation = 0;
+    };
+
+    // A memory canvas's pixels of the rounded size, reusing the storage it has when that is big
+    // enough and not far bigger.
+    void BindMemory(float width, float height);
+    // A fresh cairo context on the surface with the canvas's state.
+    void MakeContext();
+    void ApplyTransform();
+    // Notes a failed cairo call and replaces the context it left unusable.
+    void CheckStatus();
+    // Whether drawing can go on: a context, a usable transform and no stop.
+    bool Ready() const { return m_context && m_transformUsable && !IsStopped(); }
+
+    // Runs paint under the matrix (null: none) with the clip in force, the canvas's state put
+    // back afterwards. paint builds and paints with the context it is given.
+    template <class Paint>
+    void Draw(const Matrix* matrix, Paint&& paint);
+    // Inverts the pixels covered by an A8 mask of the surface's size.
+    void InvertCoverage(cairo_surface_t* mask);
+    bool Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,
+                  const Matrix& destinationMatrix, const Matrix& sourceMatrix);
+    void SetClipShape(std::shared_ptr<const ClipShape> shape, int32_t combineMode);
+    int SurfaceWidth() const;
+    int SurfaceHeight() const;
+
+    Kind m_kind;
+    IDeviceContext* m_device = nullptr;
+    std::shared_ptr<Image> m_image;
+    DeviceMetrics m_metrics;
+    CairoSurface m_storage;
+    CairoSurface m_surface;
+    CairoContext m_context;
+    uint64_t m_generation = 0;
+    cairo_status_t m_lastStatus = CAIRO_STATUS_SUCCESS;
+    bool m_transformUsable = true;
+    bool m_antialias = true;
+    bool m_highQuality = true;
+    std::shared_ptr<const CanvasClip> m_clip;
+    std::vector<SavedState> m_saved;
+};
+
+} // namespace Zelk

@@ -1,0 +1,57 @@
+#include "engine/content/canvas/Canvas.h"
+
+#include "engine/content/colour/Color.h"
+
+namespace Zelk {
+
+// The font, then the brush, then the pen.
+Canvas::~Canvas()
+{
+    m_font.reset();
+    m_brush.reset();
+    m_pen.reset();
+}
+
+void Canvas::Reset(float width, float height, Canvas*)
+{
+    m_width = width;
+    m_height = height;
+    m_transform.SetIdentity();
+}
+
+std::shared_ptr<Pen> Canvas::CreatePen(uint32_t argb, float width) const
+{
+    return std::make_shared<Pen>(argb, width);
+}
+
+std::shared_ptr<Pen> Canvas::CreatePenForColor(const std::shared_ptr<Color>& color) const
+{
+    return color ? color->CreatePen(strokeAlpha) : nullptr;
+}
+
+std::shared_ptr<Brush> Canvas::CreateBrush(uint32_t argb) const
+{
+    return std::make_shared<Brush>(argb);
+}
+
+std::shared_ptr<Brush> Canvas::CreateBrushForColor(const std::shared_ptr<Color>& color) const
+{
+    return color ? color->CreateBrush(fillAlpha) : nullptr;
+}
+
+void Canvas::SetPen(uint32_t argb)
+{
+    m_pen = std::make_unique<Pen>(argb, 1.0f);
+}
+
+void Canvas::SetBrush(uint32_t argb)
+{
+    m_brush = std::make_unique<Brush>(argb);
+}
+
+void Canvas::SetFont(const CUString& family, float sizeInPixels)
+{
+    m_font = std::make_unique<Font>(family, sizeInPixels);
+}
+
+} // namespace Zelk

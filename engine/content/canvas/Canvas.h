@@ -1,0 +1,209 @@
+#pragma once
+
+// Canvas: the engine's one drawing surface. Page elements, page images, printing, annotation
+// appearances, pattern tiles and the GUI's frames all draw through it. A canvas carries the
+// transform from the caller's coordinates to device pixels, a current pen, brush and font (owned
+// by the canvas) for the operations whose names end in Current and for text, the opacities and
+// blend mode of the graphics state being drawn, and a stack of saved states. CairoCanvas is the
+// implementation; whoever makes a canvas owns it. CanvasStateGuard restores a saved state when a
+// scope ends. No operation throws.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "engine/content/canvas/Brush.h"
+#include "engine/content/canvas/Font.h"
+#include "engine/content/canvas/Pen.h"
+#include "engine/objects/base/UString.h"
+#include "engine/objects/geometry/Matrix.h"
+#include "engine/objects/geometry/Point.h"
+
+namespace Zelk {
+
+class Color;
+class Image;
+class ImageAttributes;
+class Path;
+class Quadrangle;
+class Rectangle;
+class Region;
+
+// How SetClipRegion and SetClipPath combine the new shape with the clip in force.
+enum ClipCombineMode : int32_t
+{
+    kClipReplace = 0,
+    kClipIntersect = 1,
+    kClipUnion = 2,
+};
+
+class Canvas : public ITransformer
+{
+public:
+    virtual ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // A new memory canvas of the size (rounded to whole pixels) on this canvas's device, with
+    // its metrics; null when this canvas is itself a memory canvas or no surface can be made.
+    virtual std::unique_ptr<Canvas> CreateCompatible(float width, float height) = 0;
+    // Sets the size and the identity transform. An implementation rebinds the canvas to the
+    // reference canvas's device when it is one of its own (a memory canvas gets pixels of the
+    // new size).
+    virtual void Reset(float width, float height, Canvas* reference);
+
+    // The device's width and height in pixels, in millimetres, and its pixels per inch.
+    virtual Extent GetDeviceResolution() const = 0;
+    virtual Extent GetDeviceSizeMM() const = 0;
+    virtual Extent GetDeviceDPI() const = 0;
+
+    // A copy of the transform, without listener.
+    Matrix GetMatrix() const { return Matrix(m_transform); }
+    // The transform itself: what callers assign to it reaches the device at once.
+    Matrix& MatrixRef() { return m_transform; }
+
+    // Pushes the transform, the clip, antialiasing, interpolation, the opacities and the blend
+    // mode; RestoreState pops them (nothing on an empty stack). They nest.
+    virtual void SaveState() = 0;
+    virtual void RestoreState() = 0;
+
+    std::shared_ptr<Pen> CreatePen(uint32_t argb, float width) const;
+    // The colour's pen with the canvas's strokeAlpha; null without a colour.
+    std::shared_ptr<Pen> CreatePenForColor(const std::shared_ptr<Color>& color) const;
+    std::shared_ptr<Brush> CreateBrush(uint32_t argb) const;
+    // The colour's brush with the canvas's fillAlpha; null without a colour.
+    std::shared_ptr<Brush> CreateBrushForColor(const std::shared_ptr<Color>& color) const;
+    // The current pen (width 1), brush and font, each replacing the one before.
+    void SetPen(uint32_t argb);
+    void SetBrush(uint32_t argb);
+    void SetFont(const CUString& family, float sizeInPixels);
+    const Pen* GetPen() const { return m_pen.get(); }
+    const Brush* GetBrush() const { return m_brush.get(); }
+    const Font* GetFont() const { return m_font.get(); }
+
+    // Rectangles and ellipses: the rectangle whose left edge is x1 and whose top edge is y2, of
+    // width |x2 − x1| and height |y2 − y1| (an ellipse is inscribed in it). "Under a matrix": the
+    // matrix acts before the canvas transform for that one call. Draw forms fill, then outline;
+    // the Current forms outline with the current pen, then fill with the current brush, each
+    // when there is one.
+    virtual void DrawRectangle(const Rectangle& rectangle, const Pen& pen, const Brush& brush,
+                               const Matrix& matrix) = 0;
+    virtual void FillRectangle(const Rectangle& rectangle, const Brush& brush, const Matrix& matrix) = 0;
+    virtual void StrokeRectangle(const Rectangle& rectangle, const Pen& pen, const Matrix& matrix) = 0;
+    virtual void DrawRectangleCurrent(const Rectangle& rectangle) = 0;
+    virtual void DrawEllipse(const Rectangle& rectangle, const Pen& pen, const Brush& brush,
+                             const Matrix& matrix) = 0;
+    virtual void FillEllipse(const Rectangle& rectangle, const Brush& brush, const Matrix& matrix) = 0;
+    virtual void StrokeEllipse(const Rectangle& rectangle, const Pen& pen, const Matrix& matrix) = 0;
+    virtual void DrawEllipseCurrent(const Rectangle& rectangle) = 0;
+    // The rectangle at (x1, y1) of the absolute width and height with corners of the radius
+    // (at most half the shorter side), antialiased for this call whatever the canvas's setting.
+    virtual void StrokeRoundedRectangle(const Rectangle& rectangle, float radius, const Pen& pen,
+                                        const Matrix& matrix) = 0;
+    virtual void StrokeQuadrangle(const Quadrangle& quad, const Pen& pen, const Matrix& matrix) = 0;
+    virtual void StrokeLine(const Point& from, const Point& to, const Pen& pen, const Matrix& matrix) = 0;
+    virtual void DrawLineCurrent(const Point& from, const Point& to) = 0;
+    // Polygons are closed; filled by the non-zero winding rule, but in the Current form, which
+    // outlines and then fills by the even-odd rule.
+    virtual void FillPolygon(std::span<const Point> points, const Brush& brush, const Matrix& matrix) = 0;
+    virtual void StrokePolygon(std::span<const Point> points, const Pen& pen, const Matrix& matrix) = 0;
+    virtual void DrawPolygonCurrent(std::span<const Point> points) = 0;
+    virtual void FillRegion(const Region& region, const Brush& brush, const Matrix& matrix) = 0;
+
+    // Inverts the colour of every device pixel inside the shape (alpha kept); inverting the same
+    // shape twice gives the pixels back. A quadrangle or rectangle is mapped by the matrix and
+    // then the transform; a region by the transform and then the matrix.
+    virtual void InvertQuadrangle(const Quadrangle& quad, const Matrix& matrix) = 0;
+    virtual void InvertRectangle(const Rectangle& rectangle, const Matrix& matrix) = 0;
+    virtual void InvertRegion(const Region& region, const Matrix& matrix) = 0;
+
+    // The string in the current font and brush with its top-left at the origin of the current
+    // space; nothing without both.
+    virtual void DrawText(const CUString& text) = 0;
+    virtual void StrokePath(const Path& path, const Pen& pen) = 0;
+    // By the path's own fill mode.
+    virtual void FillPath(const Path& path, const Brush& brush) = 0;
+    // The whole image onto (0, 0, w, h) of the current space, one unit per pixel.
+    virtual void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) = 0;
+    // The same with fillAlpha and blendMode applied.
+    virtual void DrawImage(const Image& image) = 0;
+
+    // Combines the clip with the region or path (ClipCombineMode; other modes change nothing),
+    // both mapped by the current transform.
+    virtual void SetClipRegion(const Region& region, int32_t combineMode) = 0;
+    virtual void SetClipPath(const Path& path, int32_t combineMode) = 0;
+    // The clip as a new region in device pixels; the whole surface when nothing clips.
+    virtual std::shared_ptr<Region> GetClip() = 0;
+    // Paints the whole clip with the colour's brush.
+    virtual void FillClip(const std::shared_ptr<Color>& color) = 0;
+    // Sets every pixel of the surface to the colour, clip and blending disregarded.
+    virtual void Clear(uint32_t argb) = 0;
+    // Width and height of the string in the current font; (0, 0) without one.
+    virtual Extent MeasureText(const CUString& text) = 0;
+
+    // Pixel transfers into a destination canvas: the rectangle (0, 0, sourceSize) of this
+    // canvas under the source matrix onto (0, 0, destinationSize) of the destination under the
+    // destination matrix (sizes rounded to whole pixels), pixels replaced, nearest sampling.
+    // False when either canvas cannot take part.
+    virtual bool StretchTo(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,
+                           const Matrix& destinationMatrix, const Matrix& sourceMatrix) = 0;
+    virtual bool CopyTo(Canvas& destination, const Extent& size, const Matrix& destinationMatrix,
+                        const Matrix& sourceMatrix) = 0;
+
+    // High-quality (smooth) or nearest-neighbour sampling of images.
+    virtual void SetHighQualityInterpolation(bool highQuality) = 0;
+    virtual bool IsHighQualityInterpolation() const = 0;
+    virtual void SetAntialias(bool antialias) = 0;
+    virtual bool IsAntialias() const = 0;
+    // Every pixel to white when the integer average of its blue, green and red is 128 or more,
+    // else to black; alpha stays.
+    virtual void ConvertToBlackAndWhite() = 0;
+
+    float GetWidth() const { return m_width; }
+    float GetHeight() const { return m_height; }
+
+    // The stop flag of the drawing in progress (see DrawContext): while it is set every drawing
+    // operation returns at once. Null when none is lent.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+    const std::atomic<bool>* GetStopFlag() const { return m_stop; }
+    bool IsStopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
+    // The opacities given to pens and brushes made from colours (and fillAlpha to images), and
+    // the blend mode of images (BlendModes.h); element drawing sets them directly.
+    float strokeAlpha = 1.0f;
+    float fillAlpha = 1.0f;
+    int32_t blendMode = 0;
+
+protected:
+    Canvas(float width, float height) : m_width(width), m_height(height) {}
+
+    Matrix m_transform{this};
+    float m_width;
+    float m_height;
+
+private:
+    std::unique_ptr<Pen> m_pen;
+    std::unique_ptr<Brush> m_brush;
+    std::unique_ptr<Font> m_font;
+    const std::atomic<bool>* m_stop = nullptr;
+};
+
+// Restores the canvas's state when the scope ends; made right after Canvas::SaveState, so that
+// every way out of a drawing restores what it changed.
+class CanvasStateGuard
+{
+public:
+    explicit CanvasStateGuard(Canvas* canvas) : m_canvas(canvas) {}
+    ~CanvasStateGuard()
+    {
+        if (m_canvas)
+            m_canvas->RestoreState();
+    }
+    CanvasStateGuard(const CanvasStateGuard&) = delete;
+    CanvasStateGuard& operator=(const CanvasStateGuard&) = delete;
+
+private:
+    Canvas* m_canvas;
+};
+
+} // namespace Zelk

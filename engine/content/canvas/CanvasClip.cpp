@@ -1,0 +1,153 @@
+#include "engine/content/canvas/CanvasClip.h"
+
+#include <algorithm>
+
+#include "engine/content/canvas/Region.h"
+#include "engine/objects/geometry/Matrix.h"
+
+namespace Zelk {
+
+namespace {
+
+// Runs a step in device space with the shape's fill rule and antialiasing, then puts the
+// context's transform and those two back (cairo_save would also undo a clip made inside).
+template <class Step>
+void InDeviceSpace(cairo_t* context, const ClipShape& shape, Step&& step)
+{
+    cairo_matrix_t matrix;
+    cairo_get_matrix(context, &matrix);
+    const cairo_fill_rule_t fillRule = cairo_get_fill_rule(context);
+    const cairo_antialias_t antialias = cairo_get_antialias(context);
+    cairo_identity_matrix(context);
+    cairo_new_path(context);
+    cairo_append_path(context, shape.path.get());
+    cairo_set_fill_rule(context, shape.fillRule);
+    cairo_set_antialias(context, shape.antialias);
+    step();
+    cairo_new_path(context);
+    cairo_set_antialias(context, antialias);
+    cairo_set_fill_rule(context, fillRule);
+    cairo_set_matrix(context, &matrix);
+}
+
+} // namespace
+
+void ClipShape::ClipTo(cairo_t* context) const
+{
+    InDeviceSpace(context, *this, [&] { cairo_clip(context); });
+}
+
+void ClipShape::FillOn(cairo_t* context) const
+{
+    InDeviceSpace(context, *this, [&] { cairo_fill(context); });
+}
+
+void CanvasClip::ApplyTo(cairo_t* context) const
+{
+    cairo_reset_clip(context);
+    if (m_mask)
+        return;
+    for (const auto& shape : m_shapes)
+        shape->ClipTo(context);
+}
+
+CairoSurface CanvasClip::Coverage(int width, int height) const
+{
+    CairoSurface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+    CairoContext context(cairo_create(mask.get()));
+    if (m_mask) {
+        cairo_set_source_surface(context.get(), m_mask.get(), 0, 0);
+    } else {
+        for (const auto& shape : m_shapes)
+            shape->ClipTo(context.get());
+        cairo_set_source_rgba(context.get(), 0, 0, 0, 1);
+    }
+    cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(context.get());
+    return mask;
+}
+
+std::shared_ptr<const CanvasClip> CanvasClip::Combine(const std::shared_ptr<const CanvasClip>& current,
+                                                      std::shared_ptr<const ClipShape> shape, int32_t mode,
+                                                      int width, int height)
+{
+    if (!shape || mode < 0 || mode > 2)
+        return current;
+    auto combined = std::make_shared<CanvasClip>();
+    if (mode == 0 || (mode == 1 && !current)) {
+        combined->m_shapes.push_back(std::move(shape));
+    } else if (mode == 1 && !current->m_mask) {
+        combined->m_shapes = current->m_shapes;
+        combined->m_shapes.push_back(std::move(shape));
+    } else if (mode == 1) {
+        // The mask where the shape covers it.
+        combined->m_mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+        CairoContext context(cairo_create(combined->m_mask.get()));
+        shape->ClipTo(context.get());
+        cairo_set_source_surface(context.get(), current->m_mask.get(), 0, 0);
+        cairo_paint(context.get());
+    } else {
+        // A union with no clip leaves nothing clipped; any other needs coverage cairo's clip
+        // cannot hold: what is clipped now, with the shape painted over it.
+        if (!current)
+            return nullptr;
+        combined->m_mask = current->Coverage(width, height);
+        CairoContext context(cairo_create(combined->m_mask.get()));
+        cairo_set_source_rgba(context.get(), 0, 0, 0, 1);
+        shape->FillOn(context.get());
+    }
+    if (combined->m_mask)
+        cairo_surface_flush(combined->m_mask.get());
+    return combined;
+}
+
+std::shared_ptr<const ClipShape> CanvasClip::ShapeOfRegion(const Region& region, const cairo_matrix_t& toDevice,
+                                                           int width, int height)
+{
+    const CairoSurface mask = region.Rasterise(width, height, Matrix::ConstructFromCairo(toDevice), true);
+    const unsigned char* data = cairo_image_surface_get_data(mask.get());
+    const int stride = cairo_image_surface_get_stride(mask.get());
+
+    // The covered runs of each row; a run covering the same columns as one in the row above
+    // grows that rectangle instead of starting one.
+    struct Box
+    {
+        int x0, x1, y0, y1;
+    };
+    std::vector<Box> done;
+    std::vector<Box> open;
+    for (int y = 0; data && y <= height; ++y) {
+        std::vector<Box> next;
+        size_t o = 0;
+        for (int x = 0; y < height && x < width;) {
+            if (!data[y * stride + x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && data[y * stride + x])
+                ++x;
+            while (o < open.size() && open[o].x0 < start)
+                done.push_back(open[o++]);
+            if (o < open.size() && open[o].x0 == start && open[o].x1 == x) {
+                next.push_back({start, x, open[o].y0, y + 1});
+                ++o;
+            } else {
+                next.push_back({start, x, y, y + 1});
+            }
+        }
+        done.insert(done.end(), open.begin() + static_cast<std::ptrdiff_t>(o), open.end());
+        open = std::move(next);
+    }
+
+    CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    CairoContext context(cairo_create(scratch.get()));
+    for (const Box& box : done)
+        cairo_rectangle(context.get(), box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    auto shape = std::make_shared<ClipShape>();
+    shape->path.reset(cairo_copy_path(context.get()));
+    shape->antialias = CAIRO_ANTIALIAS_NONE;
+    return shape;
+}
+
+} // namespace Zelk

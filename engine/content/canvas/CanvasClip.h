@@ -1,0 +1,60 @@
+#pragma once
+
+// CanvasClip: a cairo canvas's record of its clip in device space. While only intersections are
+// in force the clip is a list of shapes (paths in device pixels, with their fill rule and
+// antialiasing) that cairo intersects natively; a true union turns it into a coverage mask the
+// size of the surface, which the canvas then composites every drawing through. A record never
+// changes once made: combining makes a new one, so saved states share them freely.
+#include <memory>
+#include <vector>
+
+#include "engine/content/canvas/CairoHandles.h"
+
+namespace Zelk {
+
+class Region;
+
+// One shape of a clip: a path in device pixels.
+struct ClipShape
+{
+    CairoPath path;
+    cairo_fill_rule_t fillRule = CAIRO_FILL_RULE_WINDING;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+
+    // Intersects the context's clip with the shape; the context's transform, fill rule and
+    // antialiasing are left as they were.
+    void ClipTo(cairo_t* context) const;
+    // Fills the shape with the context's source (device space), leaving its state as it was.
+    void FillOn(cairo_t* context) const;
+};
+
+class CanvasClip
+{
+public:
+    // The clip after the shape is combined in the mode (0 replace, 1 intersect, 2 union) with
+    // `current` (null: nothing clips) on a surface of width × height pixels. Null when nothing
+    // clips afterwards either (a union with no clip).
+    static std::shared_ptr<const CanvasClip> Combine(const std::shared_ptr<const CanvasClip>& current,
+                                                     std::shared_ptr<const ClipShape> shape, int32_t mode,
+                                                     int width, int height);
+
+    // Makes the context's own clip this record's (for a mask record: no cairo clip at all).
+    void ApplyTo(cairo_t* context) const;
+    // The A8 coverage of a union, null while the clip is native.
+    cairo_surface_t* GetMask() const { return m_mask.get(); }
+    const std::vector<std::shared_ptr<const ClipShape>>& GetShapes() const { return m_shapes; }
+
+    // The shape of a region's aliased coverage under the map to device pixels: its runs of
+    // covered pixels as rectangles, so that cairo can clip by it natively.
+    static std::shared_ptr<const ClipShape> ShapeOfRegion(const Region& region, const cairo_matrix_t& toDevice,
+                                                          int width, int height);
+
+private:
+    // A new A8 mask of the surface holding this record's coverage.
+    CairoSurface Coverage(int width, int height) const;
+
+    std::vector<std::shared_ptr<const ClipShape>> m_shapes;
+    CairoSurface m_mask;
+};
+
+} // namespace Zelk

@@ -1,0 +1,50 @@
+#pragma once
+
+// DrawContext: what every drawing operation of a page element is handed: the canvas (borrowed),
+// a cull rectangle in the user space of the element being drawn (all zero: nothing is culled),
+// two flags every maker sets, and the stop flag of the drawing, written by the thread that
+// owns the drawing and read by the one that draws. CanvasStopScope lends that flag to the canvas
+// for a scope, so that the canvas's own operations stop with the drawing.
+#include <atomic>
+
+#include "engine/content/canvas/Canvas.h"
+#include "engine/objects/geometry/Rectangle.h"
+
+namespace Zelk {
+
+struct DrawContext
+{
+    Canvas* canvas = nullptr;
+    Rectangle cull = Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
+    bool firstFlag = true;
+    bool secondFlag = true;
+    const std::atomic<bool>* stop = nullptr;
+
+    bool IsStopped() const { return stop && stop->load(std::memory_order_relaxed); }
+    // Whether the cull rectangle is all zero.
+    bool DrawsEverything() const { return cull.x1 == 0.0f && cull.y1 == 0.0f && cull.x2 == 0.0f && cull.y2 == 0.0f; }
+};
+
+class CanvasStopScope
+{
+public:
+    explicit CanvasStopScope(const DrawContext& context)
+        : m_canvas(context.canvas), m_previous(m_canvas ? m_canvas->GetStopFlag() : nullptr)
+    {
+        if (m_canvas)
+            m_canvas->SetStopFlag(context.stop);
+    }
+    ~CanvasStopScope()
+    {
+        if (m_canvas)
+            m_canvas->SetStopFlag(m_previous);
+    }
+    CanvasStopScope(const CanvasStopScope&) = delete;
+    CanvasStopScope& operator=(const CanvasStopScope&) = delete;
+
+private:
+    Canvas* m_canvas;
+    const std::atomic<bool>* m_previous;
+};
+
+} // namespace Zelk
