@@ -113,7 +113,8 @@ const cairo_user_data_key_t kStorageKey{};
 } // namespace
 
 CairoCanvas::CairoCanvas(IDeviceContext& device, float width, float height)
-    : Canvas(width, height), m_kind(Kind::Device), m_device(&device), m_surface(ShareSurface(device.GetSurface()))
+    : Canvas(width, height), m_kind(Kind::Device), m_device(&device),
+      m_surface(ShareSurface(device.GetSurface()))
 {
     MakeContext();
 }
@@ -126,8 +127,12 @@ CairoCanvas::CairoCanvas(std::shared_ptr<Image> image)
     if (!m_image)
         return;
     const float dpiX = m_image->GetHorizontalResolution(), dpiY = m_image->GetVerticalResolution();
-    m_metrics = {m_width, m_height, dpiX > 0 ? m_width / dpiX * kMillimetresPerInch : 0.0f,
-                 dpiY > 0 ? m_height / dpiY * kMillimetresPerInch : 0.0f, dpiX, dpiY};
+    m_metrics = {m_width,
+                 m_height,
+                 dpiX > 0 ? m_width / dpiX * kMillimetresPerInch : 0.0f,
+                 dpiY > 0 ? m_height / dpiY * kMillimetresPerInch : 0.0f,
+                 dpiX,
+                 dpiY};
     // An indexed image's surface is an expansion made for drawing from: drawing into it would
     // change nothing of the image.
     if (!IsIndexedFormat(m_image->GetPixelFormat()))
@@ -173,7 +178,8 @@ void CairoCanvas::BindMemory(float width, float height)
             return;
         }
     }
-    if (cairo_image_surface_get_width(m_storage.get()) == w && cairo_image_surface_get_height(m_storage.get()) == h) {
+    if (cairo_image_surface_get_width(m_storage.get()) == w &&
+        cairo_image_surface_get_height(m_storage.get()) == h) {
         m_surface = ShareSurface(m_storage.get());
         return;
     }
@@ -181,8 +187,9 @@ void CairoCanvas::BindMemory(float width, float height)
                                                           CAIRO_FORMAT_ARGB32, w, h,
                                                           cairo_image_surface_get_stride(m_storage.get())));
     // The view keeps the storage alive for as long as anything holds the view.
-    cairo_surface_set_user_data(view.get(), &kStorageKey, cairo_surface_reference(m_storage.get()),
-                                [](void* storage) { cairo_surface_destroy(static_cast<cairo_surface_t*>(storage)); });
+    cairo_surface_set_user_data(
+        view.get(), &kStorageKey, cairo_surface_reference(m_storage.get()),
+        [](void* storage) { cairo_surface_destroy(static_cast<cairo_surface_t*>(storage)); });
     m_surface = std::move(view);
 }
 
@@ -341,8 +348,7 @@ void CairoCanvas::RestoreState()
     CheckStatus();
 }
 
-template <class Paint>
-void CairoCanvas::Draw(const Matrix* matrix, Paint&& paint)
+template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& paint)
 {
     if (!Ready())
         return;
@@ -358,18 +364,35 @@ void CairoCanvas::Draw(const Matrix* matrix, Paint&& paint)
         if (usable)
             cairo_set_matrix(context, &product);
     }
-    if (usable) {
+    cairo_surface_t* mask = m_clip ? m_clip->GetMask() : nullptr;
+    if (usable && !mask) {
         cairo_new_path(context);
-        cairo_surface_t* mask = m_clip ? m_clip->GetMask() : nullptr;
-        if (mask)
-            cairo_push_group(context);
         paint(context);
-        if (mask) {
-            cairo_pop_group_to_source(context);
+        cairo_new_path(context);
+    } else if (usable) {
+        // Through the mask of a union: the drawing is recorded in device space, then composited
+        // through the mask over its own extents only, so that a small element costs little.
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(context, &toDevice);
+        CairoSurface recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
+        CairoContext drawing(cairo_create(recording.get()));
+        cairo_set_matrix(drawing.get(), &toDevice);
+        cairo_set_antialias(drawing.get(), cairo_get_antialias(context));
+        paint(drawing.get());
+        if (cairo_status(drawing.get()) != CAIRO_STATUS_SUCCESS)
+            m_lastStatus = cairo_status(drawing.get());
+        drawing.reset();
+        double x = 0, y = 0, w = 0, h = 0;
+        cairo_recording_surface_ink_extents(recording.get(), &x, &y, &w, &h);
+        if (w > 0 && h > 0) {
             cairo_identity_matrix(context);
+            cairo_new_path(context);
+            cairo_rectangle(context, std::floor(x), std::floor(y), std::ceil(x + w) - std::floor(x),
+                            std::ceil(y + h) - std::floor(y));
+            cairo_clip(context);
+            cairo_set_source_surface(context, recording.get(), 0, 0);
             cairo_mask_surface(context, mask, 0, 0);
         }
-        cairo_new_path(context);
     }
     cairo_restore(context);
     CheckStatus();
@@ -412,7 +435,8 @@ void CairoCanvas::DrawRectangleCurrent(const Rectangle& rectangle)
     });
 }
 
-void CairoCanvas::DrawEllipse(const Rectangle& rectangle, const Pen& pen, const Brush& brush, const Matrix& matrix)
+void CairoCanvas::DrawEllipse(const Rectangle& rectangle, const Pen& pen, const Brush& brush,
+                              const Matrix& matrix)
 {
     Draw(&matrix, [&](cairo_t* context) {
         AddEllipse(context, rectangle);
@@ -724,7 +748,8 @@ bool CairoCanvas::Transfer(Canvas& destination, const Extent& destinationSize, c
     // A canvas copied onto itself reads from a copy of its pixels.
     CairoSurface source = ShareSurface(m_surface.get());
     if (target->m_surface.get() == m_surface.get()) {
-        source.reset(cairo_surface_create_similar_image(m_surface.get(), cairo_image_surface_get_format(m_surface.get()),
+        source.reset(cairo_surface_create_similar_image(m_surface.get(),
+                                                        cairo_image_surface_get_format(m_surface.get()),
                                                         SurfaceWidth(), SurfaceHeight()));
         CairoContext copy(cairo_create(source.get()));
         cairo_set_source_surface(copy.get(), m_surface.get(), 0, 0);

@@ -128,8 +128,7 @@ private:
 
     // Runs paint under the matrix (null: none) with the clip in force, the canvas's state put
     // back afterwards. paint builds and paints with the context it is given.
-    template <class Paint>
-    void Draw(const Matrix* matrix, Paint&& paint);
+    template <class Paint> void Draw(const Matrix* matrix, Paint&& paint);
     // Inverts the pixels covered by an A8 mask of the surface's size.
     void InvertCoverage(cairo_surface_t* mask);
     bool Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,

@@ -11,8 +11,7 @@ namespace {
 
 // Runs a step in device space with the shape's fill rule and antialiasing, then puts the
 // context's transform and those two back (cairo_save would also undo a clip made inside).
-template <class Step>
-void InDeviceSpace(cairo_t* context, const ClipShape& shape, Step&& step)
+template <class Step> void InDeviceSpace(cairo_t* context, const ClipShape& shape, Step&& step)
 {
     cairo_matrix_t matrix;
     cairo_get_matrix(context, &matrix);
@@ -101,8 +100,8 @@ std::shared_ptr<const CanvasClip> CanvasClip::Combine(const std::shared_ptr<cons
     return combined;
 }
 
-std::shared_ptr<const ClipShape> CanvasClip::ShapeOfRegion(const Region& region, const cairo_matrix_t& toDevice,
-                                                           int width, int height)
+std::shared_ptr<const ClipShape>
+CanvasClip::ShapeOfRegion(const Region& region, const cairo_matrix_t& toDevice, int width, int height)
 {
     const CairoSurface mask = region.Rasterise(width, height, Matrix::ConstructFromCairo(toDevice), true);
     const unsigned char* data = cairo_image_surface_get_data(mask.get());

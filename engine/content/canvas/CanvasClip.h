@@ -46,8 +46,8 @@ public:
 
     // The shape of a region's aliased coverage under the map to device pixels: its runs of
     // covered pixels as rectangles, so that cairo can clip by it natively.
-    static std::shared_ptr<const ClipShape> ShapeOfRegion(const Region& region, const cairo_matrix_t& toDevice,
-                                                          int width, int height);
+    static std::shared_ptr<const ClipShape>
+    ShapeOfRegion(const Region& region, const cairo_matrix_t& toDevice, int width, int height);
 
 private:
     // A new A8 mask of the surface holding this record's coverage.

@@ -22,7 +22,10 @@ struct DrawContext
 
     bool IsStopped() const { return stop && stop->load(std::memory_order_relaxed); }
     // Whether the cull rectangle is all zero.
-    bool DrawsEverything() const { return cull.x1 == 0.0f && cull.y1 == 0.0f && cull.x2 == 0.0f && cull.y2 == 0.0f; }
+    bool DrawsEverything() const
+    {
+        return cull.x1 == 0.0f && cull.y1 == 0.0f && cull.x2 == 0.0f && cull.y2 == 0.0f;
+    }
 };
 
 class CanvasStopScope

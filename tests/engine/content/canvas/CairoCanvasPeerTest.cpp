@@ -89,8 +89,8 @@ std::vector<Scene> Scenes()
     // A square with a square inside it walked the same way round: inside the inner one the
     // winding number is 2, filled by the winding rule and a hole by the even-odd rule. (Star tips
     // thinner than a pixel are where aliased rasterisers part by more than a pixel.)
-    const std::vector<Point> star = {{2, 2},  {30, 2},  {30, 60}, {2, 60},  {2, 30}, {8, 30},
-                                     {8, 8},  {24, 8},  {24, 54}, {8, 54},  {8, 30}, {2, 30}};
+    const std::vector<Point> star = {{2, 2}, {30, 2}, {30, 60}, {2, 60}, {2, 30}, {8, 30},
+                                     {8, 8}, {24, 8}, {24, 54}, {8, 54}, {8, 30}, {2, 30}};
     std::string starPath;
     for (size_t i = 0; i < star.size(); ++i)
         starPath += Number(star[i].x) + " " + Number(star[i].y) + (i == 0 ? " m " : " l ");
@@ -113,31 +113,32 @@ std::vector<Scene> Scenes()
                       },
                       "1 0 0 rg " + starPath + "h f 0 0 1 rg " + shiftedStar + "h f*"});
 
-    scenes.push_back({"strokes", 96, 64,
-                      [](Canvas& canvas) {
-                          for (int cap = 0; cap < 3; ++cap) {
-                              Pen pen(kBlack, 8);
-                              pen.SetLineCap(cap);
-                              canvas.StrokeLine({12, 10.0f + 14 * cap}, {40, 10.0f + 14 * cap}, pen, Matrix());
-                          }
-                          for (int join = 0; join < 3; ++join) {
-                              Pen pen(kBlue, 6);
-                              pen.SetLineJoin(join);
-                              Path zigzag(Path::kFillWinding);
-                              const float y = 6.0f + 14 * join;
-                              zigzag.AddLine(54, y, 66, y + 10);
-                              zigzag.AddLine(66, y + 10, 78, y);
-                              zigzag.AddLine(78, y, 90, y + 10);
-                              canvas.StrokePath(zigzag, pen);
-                          }
-                          Pen dashed(kRed, 4);
-                          const float dashes[] = {3, 2};
-                          dashed.SetDashArray(dashes);
-                          canvas.StrokeLine({4, 56}, {92, 56}, dashed, Matrix());
-                      },
-                      "0 g 8 w 0 J 12 10 m 40 10 l S 1 J 12 24 m 40 24 l S 2 J 12 38 m 40 38 l S "
-                      "0 0 1 RG 6 w 0 J 0 j 54 6 m 66 16 l 78 6 l 90 16 l S 1 j 54 20 m 66 30 l 78 20 l 90 30 l S "
-                      "2 j 54 34 m 66 44 l 78 34 l 90 44 l S 1 0 0 RG 4 w 0 j [12 8] 0 d 4 56 m 92 56 l S"});
+    scenes.push_back(
+        {"strokes", 96, 64,
+         [](Canvas& canvas) {
+             for (int cap = 0; cap < 3; ++cap) {
+                 Pen pen(kBlack, 8);
+                 pen.SetLineCap(cap);
+                 canvas.StrokeLine({12, 10.0f + 14 * cap}, {40, 10.0f + 14 * cap}, pen, Matrix());
+             }
+             for (int join = 0; join < 3; ++join) {
+                 Pen pen(kBlue, 6);
+                 pen.SetLineJoin(join);
+                 Path zigzag(Path::kFillWinding);
+                 const float y = 6.0f + 14 * join;
+                 zigzag.AddLine(54, y, 66, y + 10);
+                 zigzag.AddLine(66, y + 10, 78, y);
+                 zigzag.AddLine(78, y, 90, y + 10);
+                 canvas.StrokePath(zigzag, pen);
+             }
+             Pen dashed(kRed, 4);
+             const float dashes[] = {3, 2};
+             dashed.SetDashArray(dashes);
+             canvas.StrokeLine({4, 56}, {92, 56}, dashed, Matrix());
+         },
+         "0 g 8 w 0 J 12 10 m 40 10 l S 1 J 12 24 m 40 24 l S 2 J 12 38 m 40 38 l S "
+         "0 0 1 RG 6 w 0 J 0 j 54 6 m 66 16 l 78 6 l 90 16 l S 1 j 54 20 m 66 30 l 78 20 l 90 30 l S "
+         "2 j 54 34 m 66 44 l 78 34 l 90 44 l S 1 0 0 RG 4 w 0 j [12 8] 0 d 4 56 m 92 56 l S"});
 
     scenes.push_back({"ellipses", 64, 48,
                       [](Canvas& canvas) {
@@ -145,8 +146,9 @@ std::vector<Scene> Scenes()
                           canvas.StrokeEllipse(Box(20, 18, 36, 24), Pen(kBlue, 4), Matrix());
                           canvas.DrawEllipse(Box(46, 2, 14, 14), Pen(kBlack, 2), Brush(kRed), Matrix());
                       },
-                      "0 1 0 rg " + PdfEllipse(4, 4, 40, 24) + "f 0 0 1 RG 4 w " + PdfEllipse(20, 18, 36, 24) +
-                          "S 1 0 0 rg 0 G 2 w " + PdfEllipse(46, 2, 14, 14) + "B"});
+                      "0 1 0 rg " + PdfEllipse(4, 4, 40, 24) + "f 0 0 1 RG 4 w " +
+                          PdfEllipse(20, 18, 36, 24) + "S 1 0 0 rg 0 G 2 w " + PdfEllipse(46, 2, 14, 14) +
+                          "B"});
 
     // A radius beyond half the height: the short sides are whole half circles. Antialiased for
     // the call, so the peers draw it antialiased too.
@@ -177,7 +179,8 @@ std::vector<Scene> Scenes()
                           canvas.SetClipPath(ellipse, kClipReplace);
                           canvas.FillRectangle(Box(0, 0, 96, 64), Brush(kBlue), Matrix());
                           // Intersect, one of them as a region.
-                          canvas.SetClipRegion(Region(Rectangle::ConstructFromValues(40, 34, 64, 4)), kClipReplace);
+                          canvas.SetClipRegion(Region(Rectangle::ConstructFromValues(40, 34, 64, 4)),
+                                               kClipReplace);
                           Path second(Path::kFillWinding);
                           AddEllipse(second, 44, 14, 30, 30);
                           canvas.SetClipPath(second, kClipIntersect);
@@ -227,8 +230,9 @@ Picture DrawOnCanvas(const Scene& scene)
     for (int y = 0; y < scene.height; ++y)
         for (int x = 0; x < scene.width; ++x) {
             const uint32_t p = PixelAt(device.GetSurface(), x, y);
-            picture.bytes.insert(picture.bytes.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
-                                                       static_cast<uint8_t>(p)});
+            picture.bytes.insert(
+                picture.bytes.end(),
+                {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
         }
     return picture;
 }
@@ -290,10 +294,12 @@ TEST(CairoCanvasPeers, ScenesMatchMutoolAndPdftoppm)
             RunPeer({"pdftoppm", "-r", "72", "-singlefile", pdf.string(), poppler});
         } else {
             RunPeer({"mutool", "draw", "-q", "-A", "0", "-r", "72", "-c", "rgb", "-o", mutool, pdf.string()});
-            RunPeer({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", "72", "-singlefile", pdf.string(), poppler});
+            RunPeer({"pdftoppm", "-aa", "no", "-aaVector", "no", "-r", "72", "-singlefile", pdf.string(),
+                     poppler});
         }
         const Picture ours = DrawOnCanvas(scene);
-        const std::pair<const char*, std::string> peers[] = {{"mutool", mutool}, {"pdftoppm", poppler + ".ppm"}};
+        const std::pair<const char*, std::string> peers[] = {{"mutool", mutool},
+                                                             {"pdftoppm", poppler + ".ppm"}};
         for (const auto& [peer, file] : peers) {
             const std::optional<Picture> theirs = ReadPnm(ReadFile(file));
             ASSERT_TRUE(theirs && theirs->width == scene.width && theirs->height == scene.height &&
@@ -316,8 +322,8 @@ TEST(CairoCanvasPeers, ScenesMatchMutoolAndPdftoppm)
                 WritePng(ours, nullptr, keep.string() + "-ours.png");
                 WritePng(*theirs, nullptr, keep.string() + "-theirs.png");
                 WritePng(ours, &marks, keep.string() + "-difference.png");
-                ADD_FAILURE() << scene.name << ": " << unmatched << " pixels differ from " << peer
-                              << "; see " << keep.string() << "-difference.png";
+                ADD_FAILURE() << scene.name << ": " << unmatched << " pixels differ from " << peer << "; see "
+                              << keep.string() << "-difference.png";
             }
         }
     }

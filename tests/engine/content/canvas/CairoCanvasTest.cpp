@@ -65,7 +65,8 @@ double RegionArea(const Region& region, int width, int height)
     double sum = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            sum += cairo_image_surface_get_data(mask.get())[y * cairo_image_surface_get_stride(mask.get()) + x];
+            sum +=
+                cairo_image_surface_get_data(mask.get())[y * cairo_image_surface_get_stride(mask.get()) + x];
     return sum / 255.0;
 }
 
@@ -82,7 +83,8 @@ void FillWithPattern(cairo_surface_t* surface)
     for (int y = 0; y < cairo_image_surface_get_height(surface); ++y)
         for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
             const uint32_t alpha = (x + y) % 3 == 0 ? 0x80 : 0xFF;
-            const uint32_t r = (x * 13) % (alpha + 1), g = (y * 17) % (alpha + 1), b = ((x + y) * 7) % (alpha + 1);
+            const uint32_t r = (x * 13) % (alpha + 1), g = (y * 17) % (alpha + 1),
+                           b = ((x + y) * 7) % (alpha + 1);
             SetPixelAt(surface, x, y, alpha << 24 | r << 16 | g << 8 | b);
         }
 }
@@ -357,17 +359,20 @@ TEST(CairoCanvas, InvertingTwiceGivesThePixelsBack)
     EXPECT_EQ(Bytes(device.GetSurface()), before);
 
     // A quadrangle by the winding rule, and a region mapped by the transform and then the matrix.
-    const auto was = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(before.data() + y * 96)[x]; };
+    const auto was = [&](int x, int y) {
+        return reinterpret_cast<const uint32_t*>(before.data() + y * 96)[x];
+    };
     const auto inverted = [&](int x, int y) {
         const uint32_t p = was(x, y), a = p >> 24;
-        return (p & 0xFF000000u) | (a - ((p >> 16) & 0xFF)) << 16 | (a - ((p >> 8) & 0xFF)) << 8 | (a - (p & 0xFF));
+        return (p & 0xFF000000u) | (a - ((p >> 16) & 0xFF)) << 16 | (a - ((p >> 8) & 0xFF)) << 8 |
+               (a - (p & 0xFF));
     };
     Quadrangle diamond;
     diamond.points = {Point{3, 0.5f}, Point{5.5f, 3}, Point{3, 5.5f}, Point{0.5f, 3}};
     canvas.InvertQuadrangle(diamond, Translation(0.5f, 0));
-    EXPECT_EQ(PixelAt(device.GetSurface(), 7, 6), inverted(7, 6));  // the centre (7, 6)
-    EXPECT_EQ(PixelAt(device.GetSurface(), 7, 2), inverted(7, 2));  // near the top corner (7, 1)
-    EXPECT_EQ(PixelAt(device.GetSurface(), 3, 2), was(3, 2));       // outside its upper left edge
+    EXPECT_EQ(PixelAt(device.GetSurface(), 7, 6), inverted(7, 6)); // the centre (7, 6)
+    EXPECT_EQ(PixelAt(device.GetSurface(), 7, 2), inverted(7, 2)); // near the top corner (7, 1)
+    EXPECT_EQ(PixelAt(device.GetSurface(), 3, 2), was(3, 2));      // outside its upper left edge
     canvas.InvertQuadrangle(diamond, Translation(0.5f, 0));
     EXPECT_EQ(Bytes(device.GetSurface()), before);
 
@@ -395,9 +400,9 @@ TEST(CairoCanvas, PixelTransfersPlaceThePixelsByBothMatrices)
     for (int y = 18; y < 26; ++y)
         for (int x = 8; x < 17; ++x) {
             const bool copied = x >= 10 && x < 15 && y >= 20 && y < 24;
-            const uint32_t expected = !copied                   ? kWhite
+            const uint32_t expected = !copied                ? kWhite
                                       : (x == 11 && y == 21) ? 0x40202020u
-                                                               : 0xFF000000u | (x - 7) << 16 | (y - 18) << 8;
+                                                             : 0xFF000000u | (x - 7) << 16 | (y - 18) << 8;
             EXPECT_EQ(PixelAt(device.GetSurface(), x, y), expected) << x << "," << y;
         }
 
