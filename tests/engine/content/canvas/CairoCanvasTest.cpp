@@ -215,6 +215,34 @@ TEST(CairoCanvas, RectanglesStandOnTheirTopLeftAndPolygonsFillByTheirRule)
     canvas.DrawPolygonCurrent(star);
     EXPECT_EQ(PixelAt(device.GetSurface(), 6, 6), 0u);
     EXPECT_EQ(PixelAt(device.GetSurface(), 6, 2), kRed);
+
+    // Draw forms fill, then outline; the Current forms outline, then fill, so that the brush
+    // covers the inner half of the outline. A 4-unit outline of (2, 2, 8, 8) covers 0 to 3.
+    constexpr uint32_t kBlue = 0xFF0000FFu;
+    canvas.Clear(0);
+    canvas.DrawRectangle(Box(2, 2, 8, 8), Pen(kRed, 4), Brush(kBlue), Matrix());
+    EXPECT_EQ(PixelAt(device.GetSurface(), 3, 6), kRed);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 6, 6), kBlue);
+    canvas.Clear(0);
+    canvas.SetPen(kRed);
+    canvas.DrawRectangleCurrent(Box(2, 2, 8, 8));
+    EXPECT_EQ(PixelAt(device.GetSurface(), 2, 6), kRed);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 6, 6), kRed); // the current brush, set above
+    canvas.Clear(0);
+    canvas.SetBrush(kBlue);
+    canvas.SetPen(kRed);
+    canvas.DrawEllipseCurrent(Box(0, 0, 12, 12));
+    EXPECT_EQ(PixelAt(device.GetSurface(), 6, 6), kBlue);
+
+    // A region under a matrix: a rectangle less a hole, moved by (1, 1).
+    canvas.Clear(0);
+    Region region(Rectangle::ConstructFromValues(0, 6, 6, 0)); // (0, 0) to (6, 6)
+    region.Exclude(Region(Rectangle::ConstructFromValues(2, 4, 4, 2)));
+    canvas.FillRegion(region, Brush(kRed), Translation(1, 1));
+    EXPECT_EQ(CountPixels(device.GetSurface(), kRed), 32);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 1, 1), kRed);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 3, 3), 0u);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 7, 7), 0u);
 }
 
 TEST(CairoCanvas, SavedStatesComeBackWhole)
