@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/Path.h"
 
 using namespace Zelk;
@@ -24,7 +25,6 @@ namespace {
 
 constexpr float kPageWidth = 595.276f, kPageHeight = 841.89f, kDpi = 150.0f;
 constexpr int kPaths = 10000;
-constexpr double kKappa = 0.5522847498307936;
 
 class ScreenDevice final : public IDeviceContext
 {
@@ -76,13 +76,11 @@ enum class ClipKind
     Union,
 };
 
-void AddEllipse(Path& path, float cx, float cy, float rx, float ry)
+void AddEllipse(Path& path, float x, float y, float w, float h)
 {
-    const float kx = rx * static_cast<float>(kKappa), ky = ry * static_cast<float>(kKappa);
-    path.AddBezier(cx + rx, cy, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
-    path.AddBezier(cx, cy + ry, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
-    path.AddBezier(cx - rx, cy, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
-    path.AddBezier(cx, cy - ry, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+    const auto p = EllipseCurves(x, y, w, h);
+    for (size_t i = 1; i + 2 < p.size(); i += 3)
+        path.AddBezierPoints(p[i - 1], p[i], p[i + 1], p[i + 2]);
     path.CloseFigure();
 }
 
@@ -117,7 +115,8 @@ void Draw(benchmark::State& state, ClipKind clipKind)
         page->MatrixRef().SetValues(scale, 0, 0, -scale, 0, kPageHeight * scale);
         if (clipKind != ClipKind::None) {
             Path ellipse(Path::kFillWinding);
-            AddEllipse(ellipse, kPageWidth / 2, kPageHeight / 2, kPageWidth * 0.4f, kPageHeight * 0.35f);
+            AddEllipse(ellipse, kPageWidth * 0.1f, kPageHeight * 0.15f, kPageWidth * 0.8f,
+                       kPageHeight * 0.7f);
             page->SetClipPath(ellipse, kClipIntersect);
             if (clipKind == ClipKind::Union) {
                 Path band(Path::kFillWinding);
@@ -159,19 +158,20 @@ std::string Content(ClipKind clipKind)
 {
     std::string content;
     char text[256];
-    auto ellipse = [&](float cx, float cy, float rx, float ry) {
-        const float kx = rx * static_cast<float>(kKappa), ky = ry * static_cast<float>(kKappa);
-        std::snprintf(text, sizeof text,
-                      "%.3f %.3f m %.3f %.3f %.3f %.3f %.3f %.3f c %.3f %.3f %.3f %.3f %.3f %.3f c "
-                      "%.3f %.3f %.3f %.3f %.3f %.3f c %.3f %.3f %.3f %.3f %.3f %.3f c h ",
-                      cx + rx, cy, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry, cx - kx, cy + ry, cx - rx,
-                      cy + ky, cx - rx, cy, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry, cx + kx, cy - ry,
-                      cx + rx, cy - ky, cx + rx, cy);
-        content += text;
+    auto ellipse = [&](float x, float y, float w, float h) {
+        const auto p = EllipseCurves(x, y, w, h);
+        for (size_t i = 0; i < p.size(); ++i) {
+            std::snprintf(text, sizeof text, "%.3f %.3f %s", p[i].x, p[i].y,
+                          i == 0       ? "m "
+                          : i % 3 == 0 ? "c "
+                                       : "");
+            content += text;
+        }
+        content += "h ";
     };
     if (clipKind != ClipKind::None) {
         content += "q ";
-        ellipse(kPageWidth / 2, kPageHeight / 2, kPageWidth * 0.4f, kPageHeight * 0.35f);
+        ellipse(kPageWidth * 0.1f, kPageHeight * 0.15f, kPageWidth * 0.8f, kPageHeight * 0.7f);
         if (clipKind == ClipKind::Union) {
             std::snprintf(text, sizeof text, "0 %.3f %.3f %.3f re ", kPageHeight * 0.45f, kPageWidth,
                           kPageHeight * 0.1f);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/colour/Color.h"
@@ -18,8 +19,6 @@ namespace Zelk {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// The control-point distance of a quarter ellipse drawn as one cubic curve, per unit of radius.
-constexpr double kKappa = 0.5522847498307936;
 constexpr float kMillimetresPerInch = 25.4f;
 
 bool IsInvertible(const cairo_matrix_t& matrix)
@@ -39,17 +38,13 @@ void AddBox(cairo_t* context, const Rectangle& r)
     cairo_rectangle(context, r.x1, r.y2, std::fabs(r.x2 - r.x1), std::fabs(r.y2 - r.y1));
 }
 
-// The ellipse inscribed in that box, as four cubic curves.
+// The ellipse inscribed in that box.
 void AddEllipse(cairo_t* context, const Rectangle& r)
 {
-    const double rx = std::fabs(r.x2 - r.x1) / 2.0, ry = std::fabs(r.y2 - r.y1) / 2.0;
-    const double cx = r.x1 + rx, cy = r.y2 + ry;
-    const double kx = rx * kKappa, ky = ry * kKappa;
-    cairo_move_to(context, cx + rx, cy);
-    cairo_curve_to(context, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
-    cairo_curve_to(context, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
-    cairo_curve_to(context, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
-    cairo_curve_to(context, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+    const auto p = EllipseCurves(r.x1, r.y2, std::fabs(r.x2 - r.x1), std::fabs(r.y2 - r.y1));
+    cairo_move_to(context, p[0].x, p[0].y);
+    for (size_t i = 1; i + 2 < p.size(); i += 3)
+        cairo_curve_to(context, p[i].x, p[i].y, p[i + 1].x, p[i + 1].y, p[i + 2].x, p[i + 2].y);
     cairo_close_path(context);
 }
 

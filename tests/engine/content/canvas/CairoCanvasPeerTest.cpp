@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -40,26 +41,22 @@ std::string Number(double value)
     return text;
 }
 
-// The ellipse inscribed in (x, y, w, h) as the canvas draws it: four cubic curves from its
-// rightmost point, as PDF operators and as a canvas path.
-std::string PdfEllipse(double x, double y, double w, double h)
+// The ellipse inscribed in (x, y, w, h) as the canvas draws it, as PDF operators and as a
+// canvas path.
+std::string PdfEllipse(float x, float y, float w, float h)
 {
-    const double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry, kx = rx * kKappa, ky = ry * kKappa;
-    auto p = [](double a, double b) { return Number(a) + " " + Number(b) + " "; };
-    return p(cx + rx, cy) + "m " + p(cx + rx, cy + ky) + p(cx + kx, cy + ry) + p(cx, cy + ry) + "c " +
-           p(cx - kx, cy + ry) + p(cx - rx, cy + ky) + p(cx - rx, cy) + "c " + p(cx - rx, cy - ky) +
-           p(cx - kx, cy - ry) + p(cx, cy - ry) + "c " + p(cx + kx, cy - ry) + p(cx + rx, cy - ky) +
-           p(cx + rx, cy) + "c h ";
+    const auto p = EllipseCurves(x, y, w, h);
+    std::string text = Number(p[0].x) + " " + Number(p[0].y) + " m ";
+    for (size_t i = 1; i < p.size(); ++i)
+        text += Number(p[i].x) + " " + Number(p[i].y) + (i % 3 == 0 ? " c " : " ");
+    return text + "h ";
 }
 
 void AddEllipse(Path& path, float x, float y, float w, float h)
 {
-    const float rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry;
-    const float kx = rx * static_cast<float>(kKappa), ky = ry * static_cast<float>(kKappa);
-    path.AddBezier(cx + rx, cy, cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
-    path.AddBezier(cx, cy + ry, cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
-    path.AddBezier(cx - rx, cy, cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
-    path.AddBezier(cx, cy - ry, cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+    const auto p = EllipseCurves(x, y, w, h);
+    for (size_t i = 1; i + 2 < p.size(); i += 3)
+        path.AddBezierPoints(p[i - 1], p[i], p[i + 1], p[i + 2]);
     path.CloseFigure();
 }
 
