@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 
+#include "engine/content/canvas/BlendModes.h"
 #include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageAttributes.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -104,6 +106,73 @@ SurfaceBytes BytesOf(cairo_surface_t* surface)
 }
 
 const cairo_user_data_key_t kStorageKey{};
+
+// A stored (premultiplied) pixel as straight ARGB, and back.
+uint32_t Straight(uint32_t p, bool opaque)
+{
+    if (opaque)
+        return 0xFF000000u | (p & 0x00FFFFFFu);
+    const uint32_t a = p >> 24;
+    if (a == 0 || a == 0xFF)
+        return a == 0 ? 0 : p;
+    uint32_t straight = p & 0xFF000000u;
+    for (int shift : {16, 8, 0})
+        straight |= std::min((((p >> shift) & 0xFF) * 255 + a / 2) / a, 255u) << shift;
+    return straight;
+}
+
+uint32_t Premultiplied(uint32_t s)
+{
+    const uint32_t a = s >> 24;
+    if (a == 0xFF)
+        return s;
+    uint32_t p = s & 0xFF000000u;
+    for (int shift : {16, 8, 0})
+        p |= ((((s >> shift) & 0xFF) * a + 127) / 255) << shift;
+    return p;
+}
+
+bool WithinKeys(uint32_t argb, uint32_t low, uint32_t high)
+{
+    for (int shift : {16, 8, 0}) {
+        const uint32_t c = (argb >> shift) & 0xFF;
+        if (c < ((low >> shift) & 0xFF) || c > ((high >> shift) & 0xFF))
+            return false;
+    }
+    return true;
+}
+
+// The attributes on one straight pixel: colour keys on the colour as it comes, then the remap
+// table, then the colour matrix (the row (r, g, b, a, 1) times the matrix, rounded).
+uint32_t Attributed(uint32_t argb, const ImageAttributes& attributes)
+{
+    if (attributes.HasColorKeys() &&
+        WithinKeys(argb, attributes.GetColorKeyLow(), attributes.GetColorKeyHigh()))
+        return 0;
+    for (const ImageAttributes::Remap& remap : attributes.GetRemapTable())
+        if (remap.first == argb) {
+            argb = remap.second;
+            break;
+        }
+    if (!attributes.HasColorMatrix())
+        return argb;
+    const ImageAttributes::ColorMatrix& m = attributes.GetColorMatrix();
+    const float in[5] = {RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb), 1.0f};
+    uint32_t out[4];
+    for (int j = 0; j < 4; ++j) {
+        float v = 0;
+        for (int i = 0; i < 5; ++i)
+            v += in[i] * m[i][j];
+        v = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
+        out[j] = static_cast<uint32_t>(v * 255.0f + 0.5f);
+    }
+    return out[3] << 24 | out[0] << 16 | out[1] << 8 | out[2];
+}
+
+bool HasAttributes(const ImageAttributes& attributes)
+{
+    return attributes.HasColorKeys() || attributes.HasColorMatrix() || !attributes.GetRemapTable().empty();
+}
 
 } // namespace
 
@@ -608,8 +677,6 @@ void CairoCanvas::InvertRegion(const Region& region, const Matrix& matrix)
     InvertCoverage(mask.get());
 }
 
-void CairoCanvas::DrawText(const CUString&) {}
-
 void CairoCanvas::StrokePath(const Path& path, const Pen& pen)
 {
     Draw(nullptr, [&](cairo_t* context) {
@@ -626,10 +693,6 @@ void CairoCanvas::FillPath(const Path& path, const Brush& brush)
         cairo_fill_preserve(context);
     });
 }
-
-void CairoCanvas::DrawImageWithAttributes(const Image&, const ImageAttributes&) {}
-
-void CairoCanvas::DrawImage(const Image&) {}
 
 void CairoCanvas::SetClipShape(std::shared_ptr<const ClipShape> shape, int32_t combineMode)
 {
@@ -716,9 +779,137 @@ void CairoCanvas::Clear(uint32_t argb)
     CheckStatus();
 }
 
-Extent CairoCanvas::MeasureText(const CUString&)
+CairoSurface CairoCanvas::PreparedPixels(const Image& image, const ImageAttributes& attributes, int32_t mode)
 {
-    return {0.0f, 0.0f};
+    CairoSurface source = image.GetSurface();
+    const SurfaceBytes from = BytesOf(source.get());
+    const bool blend = mode >= kBlendMultiply && mode <= kBlendExclusion;
+    if (!from.data)
+        return nullptr;
+    if (!blend && !HasAttributes(attributes))
+        return source;
+    const int width = cairo_image_surface_get_width(source.get());
+    const int height = cairo_image_surface_get_height(source.get());
+    CairoSurface result(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(result.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+
+    // The canvas pixels that lie under each image pixel (transparent where there are none).
+    CairoSurface backdrop;
+    SurfaceBytes under;
+    if (blend) {
+        backdrop.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        if (BytesOf(m_surface.get()).data) {
+            CairoContext context(cairo_create(backdrop.get()));
+            CairoPattern canvas(cairo_pattern_create_for_surface(m_surface.get()));
+            cairo_matrix_t toDevice;
+            cairo_get_matrix(m_context.get(), &toDevice);
+            cairo_pattern_set_matrix(canvas.get(), &toDevice);
+            cairo_pattern_set_filter(canvas.get(), CAIRO_FILTER_NEAREST);
+            cairo_set_source(context.get(), canvas.get());
+            cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
+            cairo_paint(context.get());
+        }
+        under = BytesOf(backdrop.get());
+        if (!under.data)
+            return nullptr;
+    }
+
+    const SurfaceBytes to = BytesOf(result.get());
+    for (int y = 0; y < height; ++y) {
+        // A drawing stopped from another thread ends between rows.
+        if (IsStopped())
+            return nullptr;
+        const auto* in = reinterpret_cast<const uint32_t*>(from.data + static_cast<size_t>(y) * from.stride);
+        auto* out = reinterpret_cast<uint32_t*>(to.data + static_cast<size_t>(y) * to.stride);
+        const auto* beneath =
+            blend ? reinterpret_cast<const uint32_t*>(under.data + static_cast<size_t>(y) * under.stride)
+                  : nullptr;
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = Attributed(Straight(in[x], from.opaque), attributes);
+            if (beneath)
+                pixel = BlendPixel(Straight(beneath[x], false), pixel, mode);
+            out[x] = Premultiplied(pixel);
+        }
+    }
+    cairo_surface_mark_dirty(result.get());
+    return result;
+}
+
+void CairoCanvas::DrawPixels(cairo_surface_t* pixels)
+{
+    const int width = cairo_image_surface_get_width(pixels), height = cairo_image_surface_get_height(pixels);
+    Draw(nullptr, [&](cairo_t* context) {
+        CairoPattern pattern(cairo_pattern_create_for_surface(pixels));
+        // The edge pixels continue outward, so that no colour of the opposite edge bleeds in.
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern.get(), m_highQuality ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+        cairo_set_source(context, pattern.get());
+        cairo_rectangle(context, 0, 0, width, height);
+        cairo_fill(context);
+    });
+}
+
+void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes)
+{
+    if (!Ready())
+        return;
+    if (CairoSurface pixels = PreparedPixels(image, attributes, kBlendNormal))
+        DrawPixels(pixels.get());
+}
+
+void CairoCanvas::DrawImage(const Image& image)
+{
+    if (!Ready())
+        return;
+    ImageAttributes attributes;
+    if (fillAlpha < 1.0f) {
+        ImageAttributes::ColorMatrix matrix{};
+        for (int i = 0; i < 5; ++i)
+            matrix[i][i] = 1.0f;
+        matrix[3][3] = std::max(fillAlpha, 0.0f);
+        attributes.SetColorMatrix(matrix);
+    }
+    if (CairoSurface pixels = PreparedPixels(image, attributes, blendMode))
+        DrawPixels(pixels.get());
+}
+
+void CairoCanvas::DrawText(const CUString& text)
+{
+    const Font* font = GetFont();
+    const Brush* brush = GetBrush();
+    if (!font || !brush || !font->IsValid() || !(font->GetSize() > 0.0f) || !std::isfinite(font->GetSize()))
+        return;
+    const std::string utf8 = text.ToUtf8();
+    Draw(nullptr, [&](cairo_t* context) {
+        font->Select(context);
+        cairo_font_extents_t extents;
+        cairo_font_extents(context, &extents);
+        brush->SetSource(context);
+        // The top-left of the line at the origin: the baseline one ascent below it.
+        cairo_move_to(context, 0, extents.ascent);
+        cairo_show_text(context, utf8.c_str());
+    });
+}
+
+Extent CairoCanvas::MeasureText(const CUString& text)
+{
+    const Font* font = GetFont();
+    if (!font || !font->IsValid() || !(font->GetSize() > 0.0f) || !std::isfinite(font->GetSize()))
+        return {0.0f, 0.0f};
+    // Measured on a context of its own, so that a canvas without pixels measures too.
+    CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    CairoContext context(cairo_create(scratch.get()));
+    font->Select(context.get());
+    const std::string utf8 = text.ToUtf8();
+    cairo_text_extents_t textExtents;
+    cairo_text_extents(context.get(), utf8.c_str(), &textExtents);
+    cairo_font_extents_t fontExtents;
+    cairo_font_extents(context.get(), &fontExtents);
+    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS)
+        return {0.0f, 0.0f};
+    // The advance counts trailing spaces, as the width of a line must.
+    return {static_cast<float>(textExtents.x_advance), static_cast<float>(fontExtents.height)};
 }
 
 bool CairoCanvas::Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,

@@ -129,6 +129,12 @@ private:
     // Runs paint under the matrix (null: none) with the clip in force, the canvas's state put
     // back afterwards. paint builds and paints with the context it is given.
     template <class Paint> void Draw(const Matrix* matrix, Paint&& paint);
+    // The image's pixels with the attributes applied and, for a blend mode of 1 to 11, blended
+    // with the canvas pixels beneath them, as a surface to draw; null when the drawing stopped
+    // or the image has no pixels.
+    CairoSurface PreparedPixels(const Image& image, const ImageAttributes& attributes, int32_t mode);
+    // Draws the pixels onto (0, 0, w, h) of the current space, their edges held.
+    void DrawPixels(cairo_surface_t* pixels);
     // Inverts the pixels covered by an A8 mask of the surface's size.
     void InvertCoverage(cairo_surface_t* mask);
     bool Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,

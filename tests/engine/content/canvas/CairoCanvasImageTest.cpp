@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/content/canvas/BlendModes.h"
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/images/Image.h"
+#include "engine/content/images/ImageAttributes.h"
+#include "engine/objects/geometry/Rectangle.h"
+#include "tests/engine/content/canvas/FakeDevice.h"
+
+namespace Zelk {
+namespace {
+
+using Test::FakeDevice;
+using Test::PixelAt;
+
+// An image of the straight ARGB pixels, rows of the width.
+std::shared_ptr<Image> ImageOf(int width, const std::vector<uint32_t>& pixels)
+{
+    const int height = static_cast<int>(pixels.size()) / width;
+    std::shared_ptr<Image> image = Image::Create(width, height, PixelFormat::Argb32);
+    ImageBitsLock lock(*image, true);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            lock.Pixels(y)[x] = pixels[static_cast<size_t>(y * width + x)];
+    return image;
+}
+
+// The canvas's pixels of the first row as straight ARGB, drawn over transparency at scale 1.
+std::vector<uint32_t> DrawnRow(const Image& image, const ImageAttributes& attributes)
+{
+    FakeDevice device(static_cast<int>(image.GetWidth()), 1);
+    CairoCanvas canvas(device, static_cast<float>(image.GetWidth()), 1);
+    canvas.SetHighQualityInterpolation(false);
+    canvas.DrawImageWithAttributes(image, attributes);
+    std::vector<uint32_t> row;
+    for (uint32_t x = 0; x < image.GetWidth(); ++x) {
+        const uint32_t p = PixelAt(device.GetSurface(), static_cast<int>(x), 0), a = p >> 24;
+        uint32_t straight = p & 0xFF000000u;
+        for (int shift : {16, 8, 0})
+            straight |= (a ? (((p >> shift) & 0xFF) * 255 + a / 2) / a : 0) << shift;
+        row.push_back(straight);
+    }
+    return row;
+}
+
+ImageAttributes::ColorMatrix Identity()
+{
+    ImageAttributes::ColorMatrix matrix{};
+    for (int i = 0; i < 5; ++i)
+        matrix[i][i] = 1.0f;
+    return matrix;
+}
+
+TEST(CairoCanvasImages, AttributesChangeThePixelsExactly)
+{
+    const std::shared_ptr<Image> image =
+        ImageOf(5, {0xFF000000u, 0xFFFFFFFFu, 0xFF102030u, 0xFF0F2030u, 0x80FF8000u});
+
+    // A remap table, as image masks use it: black to the fill colour, white to transparent.
+    ImageAttributes mask;
+    mask.SetRemapTable({{0xFF000000u, 0xFF00FF00u}, {0xFFFFFFFFu, 0x00000000u}, {0xFF000000u, 0xFF0000FFu}});
+    EXPECT_EQ(DrawnRow(*image, mask),
+              (std::vector<uint32_t>{0xFF00FF00u, 0, 0xFF102030u, 0xFF0F2030u, 0x80FF8000u}));
+
+    // Colour keys: every channel within the range (the ends included), alpha disregarded.
+    ImageAttributes keys;
+    keys.SetColorKeys(0x00102030u, 0x00FF2030u);
+    EXPECT_EQ(DrawnRow(*image, keys),
+              (std::vector<uint32_t>{0xFF000000u, 0xFFFFFFFFu, 0, 0xFF0F2030u, 0x80FF8000u}));
+
+    // Alpha times 0.5.
+    ImageAttributes half;
+    ImageAttributes::ColorMatrix matrix = Identity();
+    matrix[3][3] = 0.5f;
+    half.SetColorMatrix(matrix);
+    const std::vector<uint32_t> halved = DrawnRow(*image, half);
+    EXPECT_EQ(halved[0], 0x80000000u);
+    EXPECT_EQ(halved[1], 0x80FFFFFFu);
+    EXPECT_EQ(halved[4] >> 24, 0x40u);
+
+    // An uncoloured pattern's matrix: the colour replaced by a constant, alpha kept.
+    ImageAttributes uncoloured;
+    ImageAttributes::ColorMatrix constant{};
+    constant[3][3] = 1.0f;
+    constant[4] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+    uncoloured.SetColorMatrix(constant);
+    EXPECT_EQ(DrawnRow(*image, uncoloured),
+              (std::vector<uint32_t>{0xFFFF00FFu, 0xFFFF00FFu, 0xFFFF00FFu, 0xFFFF00FFu, 0x80FF00FFu}));
+
+    // No attributes: the pixels as they are.
+    EXPECT_EQ(DrawnRow(*image, ImageAttributes()),
+              (std::vector<uint32_t>{0xFF000000u, 0xFFFFFFFFu, 0xFF102030u, 0xFF0F2030u, 0x80FF8000u}));
+}
+
+TEST(CairoCanvasImages, DrawImageTakesFillAlphaAndTheSeparableBlendModes)
+{
+    const std::shared_ptr<Image> image = ImageOf(4, {0xFFFF0000u, 0xFF00FF00u, 0xFF808080u, 0x80FFFFFFu});
+    FakeDevice device(4, 1);
+    CairoCanvas canvas(device, 4, 1);
+    canvas.SetHighQualityInterpolation(false);
+
+    // fillAlpha 1 and Normal draw as DrawImageWithAttributes with fresh attributes.
+    canvas.DrawImage(*image);
+    std::vector<uint32_t> plain;
+    for (int x = 0; x < 4; ++x)
+        plain.push_back(PixelAt(device.GetSurface(), x, 0));
+    FakeDevice other(4, 1);
+    CairoCanvas second(other, 4, 1);
+    second.SetHighQualityInterpolation(false);
+    second.DrawImageWithAttributes(*image, ImageAttributes());
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(PixelAt(other.GetSurface(), x, 0), plain[static_cast<size_t>(x)]);
+
+    // Half the fill alpha halves every alpha.
+    canvas.Clear(0);
+    canvas.fillAlpha = 0.5f;
+    canvas.DrawImage(*image);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 0, 0) >> 24, 0x80u);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 3, 0) >> 24, 0x40u);
+
+    // The non-separable modes draw the pixels as Normal does.
+    canvas.fillAlpha = 1.0f;
+    for (int32_t mode : {kBlendHue, kBlendSaturation, kBlendColor, kBlendLuminosity}) {
+        canvas.Clear(0xFF336699u);
+        canvas.blendMode = mode;
+        canvas.DrawImage(*image);
+        second.Clear(0xFF336699u);
+        second.DrawImageWithAttributes(*image, ImageAttributes());
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(PixelAt(device.GetSurface(), x, 0), PixelAt(other.GetSurface(), x, 0)) << mode;
+    }
+
+    // Multiply over a backdrop: each pixel is BlendPixel of what lay beneath and the image.
+    canvas.Clear(0xFF336699u);
+    canvas.blendMode = kBlendMultiply;
+    canvas.DrawImage(*image);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 0, 0), BlendPixel(0xFF336699u, 0xFFFF0000u, kBlendMultiply));
+    EXPECT_EQ(PixelAt(device.GetSurface(), 0, 0), 0xFF330000u);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 1, 0), 0xFF006600u);
+}
+
+TEST(CairoCanvasImages, ScaledImagesAreBlockyOrSmoothAndTheirEdgesDoNotBleed)
+{
+    // Black on the left, white on the right, scaled 8 times.
+    const std::shared_ptr<Image> image = ImageOf(2, {0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu});
+    for (bool smooth : {false, true}) {
+        FakeDevice device(16, 16);
+        CairoCanvas canvas(device, 16, 16);
+        canvas.SetHighQualityInterpolation(smooth);
+        canvas.MatrixRef().ScalePercent(800, false);
+        canvas.DrawImage(*image);
+        std::vector<int> levels;
+        for (int x = 0; x < 16; ++x)
+            levels.push_back(static_cast<int>(PixelAt(device.GetSurface(), x, 8) & 0xFF));
+        // The outermost columns keep their own colour: nothing of the other edge wraps round.
+        EXPECT_EQ(levels[0], 0) << smooth;
+        EXPECT_EQ(levels[15], 255) << smooth;
+        const int between = static_cast<int>(std::count_if(
+            levels.begin(), levels.end(), [](int level) { return level != 0 && level != 255; }));
+        if (smooth)
+            EXPECT_GE(between, 4);
+        else
+            EXPECT_EQ(between, 0);
+    }
+}
+
+TEST(CairoCanvasImages, TextIsMeasuredAndDrawnInItsBox)
+{
+    FakeDevice device(200, 60);
+    CairoCanvas canvas(device, 200, 60);
+    EXPECT_EQ(canvas.MeasureText(CUString::FromUtf8("Abc")).width, 0.0f);
+    canvas.SetBrush(0xFF000000u);
+    canvas.DrawText(CUString::FromUtf8("Abc")); // no font: nothing
+    EXPECT_EQ(PixelAt(device.GetSurface(), 10, 10) >> 24, 0u);
+
+    canvas.SetFont(CUString::FromUtf8("sans-serif"), 20);
+    const Extent abc = canvas.MeasureText(CUString::FromUtf8("Abc"));
+    const Extent longer = canvas.MeasureText(CUString::FromUtf8("Abcdef"));
+    const Extent spaced = canvas.MeasureText(CUString::FromUtf8("Abc  "));
+    EXPECT_GT(abc.width, 10.0f);
+    EXPECT_GT(longer.width, abc.width);
+    EXPECT_GT(spaced.width, abc.width); // trailing spaces count
+    EXPECT_GE(abc.height, 20.0f);
+    EXPECT_LT(abc.height, 40.0f);
+    canvas.SetFont(CUString::FromUtf8("sans-serif"), 40);
+    EXPECT_GT(canvas.MeasureText(CUString::FromUtf8("Abc")).width, abc.width * 1.5f);
+
+    canvas.SetFont(CUString::FromUtf8("sans-serif"), 20);
+    canvas.MatrixRef().Translate(30, 10, false);
+    canvas.DrawText(CUString::FromUtf8("Abc"));
+    int inked = 0, outside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x) {
+            if (PixelAt(device.GetSurface(), x, y) >> 24 == 0)
+                continue;
+            const bool inBox = x >= 29 && x <= 31 + abc.width && y >= 9 && y <= 11 + abc.height;
+            (inBox ? inked : outside)++;
+        }
+    EXPECT_GT(inked, 20);
+    EXPECT_EQ(outside, 0);
+}
+
+} // namespace
+} // namespace Zelk
