@@ -4,11 +4,8 @@
 // for tests that a client refuses a server it cannot verify. It counts the connections, the
 // handshakes completed and the requests that arrived (any bytes after a handshake). One
 // connection at a time; runs on its own thread from construction to destruction.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -18,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -40,17 +38,7 @@ public:
             SSL_CTX_use_PrivateKey_file(m_context, key.c_str(), SSL_FILETYPE_PEM) != 1)
             throw std::runtime_error("TLS server cannot load its certificate: " + made.errorOutput);
 
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 ||
-            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 8) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("TLS server cannot listen");
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~LoopbackTlsServer()
@@ -75,10 +63,7 @@ private:
     void Serve()
     {
         while (!m_stop) {
-            pollfd waiting{m_listener, POLLIN, 0};
-            if (::poll(&waiting, 1, 20) <= 0)
-                continue;
-            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = AcceptWithin(m_listener, 20);
             if (client < 0)
                 continue;
             ++m_connections;
