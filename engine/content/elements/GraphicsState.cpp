@@ -36,7 +36,8 @@ bool IsDefaultColor(const std::shared_ptr<Color>& color)
     if (!color)
         return true;
     const std::shared_ptr<ColorSpace>& space = color->GetColorSpace();
-    return space && space->GetFamily() == ECS_DeviceGray && color->GetComponents() == std::vector<float>{0.0f};
+    return space && space->GetFamily() == ECS_DeviceGray &&
+           color->GetComponents() == std::vector<float>{0.0f};
 }
 
 // The colour in its space: cs (CS) and the colour's own operators for a named space, the short

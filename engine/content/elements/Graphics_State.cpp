@@ -16,9 +16,8 @@ namespace Zelk {
 namespace {
 
 constexpr std::array<const char*, 16> kBlendModeNames = {
-    "Normal",     "Multiply",  "Screen",     "Overlay",    "Darken",    "Lighten",
-    "ColorDodge", "ColorBurn", "HardLight",  "SoftLight",  "Difference", "Exclusion",
-    "Hue",        "Saturation", "Color",     "Luminosity",
+    "Normal",    "Multiply",  "Screen",     "Overlay",   "Darken", "Lighten",    "ColorDodge", "ColorBurn",
+    "HardLight", "SoftLight", "Difference", "Exclusion", "Hue",    "Saturation", "Color",      "Luminosity",
 };
 
 // The value, or what it refers to (held by holder); a reference to nothing gives the null object.
@@ -49,7 +48,8 @@ bool ReadNumber(const PDFObjectDictionary& dictionary, const char* key, Reposito
 }
 
 // An integer entry, its low 32 bits.
-bool ReadInteger(const PDFObjectDictionary& dictionary, const char* key, Repository& repository, int32_t& value)
+bool ReadInteger(const PDFObjectDictionary& dictionary, const char* key, Repository& repository,
+                 int32_t& value)
 {
     std::shared_ptr<PDFObject> holder;
     const auto* entry = ObjectCast<PDFObjectInt>(EntryOf(dictionary, key, repository, holder));
@@ -121,8 +121,63 @@ int32_t CGraphics_State::BlendModeOf(const CAString& name)
 
 const char* CGraphics_State::BlendModeName(int32_t mode)
 {
-    return mode >= 0 && mode < static_cast<int32_t>(kBlendModeNames.size()) ? kBlendModeNames[static_cast<size_t>(mode)]
-                                                                             : kBlendModeNames[0];
+    return mode >= 0 && mode < static_cast<int32_t>(kBlendModeNames.size())
+               ? kBlendModeNames[static_cast<size_t>(mode)]
+               : kBlendModeNames[0];
+}
+
+void CGraphics_State::SetStrokeAdjustment(bool value)
+{
+    Mark(kStrokeAdjustment);
+    m_strokeAdjustment = value;
+}
+
+void CGraphics_State::SetBlendMode(int32_t mode)
+{
+    Mark(kBlendMode);
+    m_blendMode = mode;
+}
+
+void CGraphics_State::SetStrokeAlpha(float alpha)
+{
+    Mark(kStrokeAlpha);
+    m_strokeAlpha = alpha;
+}
+
+void CGraphics_State::SetFillAlpha(float alpha)
+{
+    Mark(kFillAlpha);
+    m_fillAlpha = alpha;
+}
+
+void CGraphics_State::SetAlphaIsShape(bool value)
+{
+    Mark(kAlphaIsShape);
+    m_alphaIsShape = value;
+}
+
+void CGraphics_State::SetStrokeOverprint(bool value)
+{
+    Mark(kStrokeOverprint);
+    m_strokeOverprint = value;
+}
+
+void CGraphics_State::SetFillOverprint(bool value)
+{
+    Mark(kFillOverprint);
+    m_fillOverprint = value;
+}
+
+void CGraphics_State::SetOverprintMode(int32_t mode)
+{
+    Mark(kOverprintMode);
+    m_overprintMode = mode;
+}
+
+void CGraphics_State::SetSmoothness(float value)
+{
+    Mark(kSmoothness);
+    m_smoothness = value;
 }
 
 void CGraphics_State::SetSoftMask(std::shared_ptr<SoftMask> mask)
@@ -197,11 +252,11 @@ void CGraphics_State::DoLoad(PDFObject& object, Repository& repository)
         const std::shared_ptr<PDFObjectArray> array = ArrayEntry(*dash, "D", repository);
         std::shared_ptr<PDFObject> holder;
         const auto* lengths = array && array->Count() >= 2
-                                   ? ObjectCast<PDFObjectArray>(Resolved(array->At(0), repository, holder))
-                                   : nullptr;
+                                  ? ObjectCast<PDFObjectArray>(Resolved(array->At(0), repository, holder))
+                                  : nullptr;
         std::shared_ptr<PDFObject> phaseHolder;
-        const PDFObject* phase = array && array->Count() >= 2 ? Resolved(array->At(1), repository, phaseHolder)
-                                                              : nullptr;
+        const PDFObject* phase =
+            array && array->Count() >= 2 ? Resolved(array->At(1), repository, phaseHolder) : nullptr;
         bool numbers = lengths && IsNumber(phase);
         for (int32_t i = 0; numbers && i < lengths->Count(); ++i)
             numbers = IsNumber(lengths->At(i));

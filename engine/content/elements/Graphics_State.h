@@ -26,29 +26,29 @@ public:
     // The entries, as the numbers of their presence bits. HT is never read: its bit stays clear.
     enum Entry : int32_t
     {
-        kLineWidth = 0,        // LW
-        kMiterLimit = 1,       // ML
-        kLineCap = 2,          // LC
-        kLineJoin = 3,         // LJ
-        kDash = 4,             // D
-        kRenderingIntent = 5,  // RI
-        kStrokeOverprint = 6,  // OP
-        kFillOverprint = 7,    // op
-        kOverprintMode = 8,    // OPM
-        kFont = 9,             // Font
-        kBlackGeneration = 10, // BG2, BG
+        kLineWidth = 0,          // LW
+        kMiterLimit = 1,         // ML
+        kLineCap = 2,            // LC
+        kLineJoin = 3,           // LJ
+        kDash = 4,               // D
+        kRenderingIntent = 5,    // RI
+        kStrokeOverprint = 6,    // OP
+        kFillOverprint = 7,      // op
+        kOverprintMode = 8,      // OPM
+        kFont = 9,               // Font
+        kBlackGeneration = 10,   // BG2, BG
         kUndercolorRemoval = 11, // UCR2, UCR
-        kTransfer = 12,        // TR2, TR
-        kHalftone = 13,        // HT
-        kFlatness = 14,        // FL
-        kSmoothness = 15,      // SM
-        kStrokeAdjustment = 16, // SA
-        kBlendMode = 17,       // BM
-        kSoftMask = 18,        // SMask
-        kStrokeAlpha = 19,     // CA
-        kFillAlpha = 20,       // ca
-        kAlphaIsShape = 21,    // AIS
-        kTextKnockout = 22,    // TK
+        kTransfer = 12,          // TR2, TR
+        kHalftone = 13,          // HT
+        kFlatness = 14,          // FL
+        kSmoothness = 15,        // SM
+        kStrokeAdjustment = 16,  // SA
+        kBlendMode = 17,         // BM
+        kSoftMask = 18,          // SMask
+        kStrokeAlpha = 19,       // CA
+        kFillAlpha = 20,         // ca
+        kAlphaIsShape = 21,      // AIS
+        kTextKnockout = 22,      // TK
     };
 
     // Nothing present, every member at its default; not loaded, no reference.
@@ -87,17 +87,17 @@ public:
     bool GetAlphaIsShape() const { return m_alphaIsShape; }
     bool GetTextKnockout() const { return m_textKnockout; }
 
-    void SetStrokeAdjustment(bool value) { Mark(kStrokeAdjustment); m_strokeAdjustment = value; }
-    void SetBlendMode(int32_t mode) { Mark(kBlendMode); m_blendMode = mode; }
+    void SetStrokeAdjustment(bool value);
+    void SetBlendMode(int32_t mode);
     // A null mask writes SMask /None.
     void SetSoftMask(std::shared_ptr<SoftMask> mask);
-    void SetStrokeAlpha(float alpha) { Mark(kStrokeAlpha); m_strokeAlpha = alpha; }
-    void SetFillAlpha(float alpha) { Mark(kFillAlpha); m_fillAlpha = alpha; }
-    void SetAlphaIsShape(bool value) { Mark(kAlphaIsShape); m_alphaIsShape = value; }
-    void SetStrokeOverprint(bool value) { Mark(kStrokeOverprint); m_strokeOverprint = value; }
-    void SetFillOverprint(bool value) { Mark(kFillOverprint); m_fillOverprint = value; }
-    void SetOverprintMode(int32_t mode) { Mark(kOverprintMode); m_overprintMode = mode; }
-    void SetSmoothness(float value) { Mark(kSmoothness); m_smoothness = value; }
+    void SetStrokeAlpha(float alpha);
+    void SetFillAlpha(float alpha);
+    void SetAlphaIsShape(bool value);
+    void SetStrokeOverprint(bool value);
+    void SetFillOverprint(bool value);
+    void SetOverprintMode(int32_t mode);
+    void SetSmoothness(float value);
 
     // Copies the present graphics entries into the state. A soft mask goes in as a copy of its
     // own with the state's CTM as its matrix; SMask /None ends the state's soft mask.

@@ -128,9 +128,9 @@ struct WriteCase
     const char* name;
     // Each step makes the state of one element from a default state.
     std::vector<std::function<void(GraphicsState&, Repository&)>> elements;
-    std::string operators;        // what the elements' states write
-    std::string closing;          // what the closing call appends
-    std::vector<std::string> gs;  // the new ExtGStates in name order, as saved
+    std::string operators;       // what the elements' states write
+    std::string closing;         // what the closing call appends
+    std::vector<std::string> gs; // the new ExtGStates in name order, as saved
 };
 
 std::shared_ptr<ClipList> g_clipA;
@@ -164,13 +164,21 @@ TEST(GraphicsStateWriting, WritesWhatDiffersAndBalancesItsLevels)
          "",
          {"<</ca 0.5>>", "<</ca 0.5>>", "<</ca 0.5>>"}},
         {"clipped level kept while unclipped parameters change",
-         {clipA, both(clipA, red)}, "q\n" + Marker(1) + "1 0 0 rg\n", "Q\n", {}},
-        {"smoothness 0.02", {[](GraphicsState& s, Repository&) { s.smoothness = 0.02f; }}, "/Gs0 gs\n", "",
+         {clipA, both(clipA, red)},
+         "q\n" + Marker(1) + "1 0 0 rg\n",
+         "Q\n",
+         {}},
+        {"smoothness 0.02",
+         {[](GraphicsState& s, Repository&) { s.smoothness = 0.02f; }},
+         "/Gs0 gs\n",
+         "",
          {"<</SM 0.02>>"}},
         {"smoothness 0.0105", {[](GraphicsState& s, Repository&) { s.smoothness = 0.0105f; }}, "", "", {}},
         {"back to RelativeColorimetric",
          {[](GraphicsState& s, Repository&) { s.renderingIntent = kIntentPerceptual; }, none},
-         "/Perceptual ri\n/RelativeColorimetric ri\n", "", {}},
+         "/Perceptual ri\n/RelativeColorimetric ri\n",
+         "",
+         {}},
         {"line parameters and dash",
          {[](GraphicsState& s, Repository&) {
              s.lineWidth = 2.0f;
@@ -179,13 +187,17 @@ TEST(GraphicsStateWriting, WritesWhatDiffersAndBalancesItsLevels)
              s.dashPhase = 1.0f;
              s.flatness = 5.0f;
          }},
-         "2 w\n1 J\n[3] 1 d\n5 i\n", "", {}},
+         "2 w\n1 J\n[3] 1 d\n5 i\n",
+         "",
+         {}},
         {"blend mode and overprint into one gs",
          {[](GraphicsState& s, Repository&) {
              s.blendMode = 1;
              s.overprintFill = true;
          }},
-         "/Gs0 gs\n", "", {"<</BM/Multiply/op true>>"}},
+         "/Gs0 gs\n",
+         "",
+         {"<</BM/Multiply/op true>>"}},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -138,8 +138,9 @@ TEST(ExtGStateSave, ANewPageContentWithNewExtGStatesPassesQpdf)
                          "/Resources << /ExtGState << /GS0 5 0 R >> >> >>");
     builder.SetStream(4, "", "/GS0 gs 0 0 100 100 re f");
     builder.SetObject(5, "<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>");
-    builder.SetStream(6, "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
-                         "/DeviceGray >>",
+    builder.SetStream(6,
+                      "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
+                      "/DeviceGray >>",
                       "1 g 0 0 100 200 re f");
     const std::filesystem::path in = folder / "in.pdf";
     WriteFile(in, builder.Build("/Root 1 0 R"));
@@ -153,7 +154,8 @@ TEST(ExtGStateSave, ANewPageContentWithNewExtGStatesPassesQpdf)
         ASSERT_NE(page, nullptr);
         resources.Load(page->Get("Resources"));
     }
-    auto gs0 = std::dynamic_pointer_cast<CGraphics_State>(resources.GetResource(CAString("GS0"), ERK_GraphicsState));
+    auto gs0 =
+        std::dynamic_pointer_cast<CGraphics_State>(resources.GetResource(CAString("GS0"), ERK_GraphicsState));
     ASSERT_NE(gs0, nullptr);
 
     std::vector<GraphicsState> elements(3, GraphicsState(repository));

@@ -56,7 +56,8 @@ FixtureObjects StateObjects(const std::vector<std::string>& cases)
 
 std::shared_ptr<CGraphics_State> Load(StateDocument& doc, PDFObject* object)
 {
-    return std::dynamic_pointer_cast<CGraphics_State>(doc.Repository().GetResource(object, ERK_GraphicsState, 0));
+    return std::dynamic_pointer_cast<CGraphics_State>(
+        doc.Repository().GetResource(object, ERK_GraphicsState, 0));
 }
 
 struct LoadCase
@@ -88,15 +89,22 @@ TEST(ExtGState, ReadsTheEntriesPresentAndSavesThem)
          },
          "<</D[[3 2] 1]>>"},
         {"<</D[[3.0 2.0]1.0]>>", Bits({G::kDash}),
-         [](const G& s) { EXPECT_EQ(s.GetDashArray(), (std::vector<float>{3.0f, 2.0f})); }, "<</D[[3 2] 1]>>"},
+         [](const G& s) {
+             EXPECT_EQ(s.GetDashArray(), (std::vector<float>{3.0f, 2.0f}));
+         },
+         "<</D[[3 2] 1]>>"},
         {"<</D 8 0 R>>", Bits({G::kDash}),
-         [](const G& s) { EXPECT_EQ(s.GetDashArray(), (std::vector<float>{4.0f, 2.0f})); }, "<</D[[4 2] 1]>>"},
-        {"<</RI/Foo>>", Bits({G::kRenderingIntent}),
-         [](const G& s) { EXPECT_EQ(s.GetRenderingIntent(), 1); }, "<</RI/RelativeColorimetric>>"},
-        {"<</RI/Perceptual/OPM 1/op true>>", Bits({G::kRenderingIntent, G::kOverprintMode, G::kFillOverprint}),
+         [](const G& s) {
+             EXPECT_EQ(s.GetDashArray(), (std::vector<float>{4.0f, 2.0f}));
+         },
+         "<</D[[4 2] 1]>>"},
+        {"<</RI/Foo>>", Bits({G::kRenderingIntent}), [](const G& s) { EXPECT_EQ(s.GetRenderingIntent(), 1); },
+         "<</RI/RelativeColorimetric>>"},
+        {"<</RI/Perceptual/OPM 1/op true>>",
+         Bits({G::kRenderingIntent, G::kOverprintMode, G::kFillOverprint}),
          [](const G& s) { EXPECT_EQ(s.GetRenderingIntent(), 3); }, "<</OPM 1/RI/Perceptual/op true>>"},
-        {"<</BM[/Multiply/Normal]>>", Bits({G::kBlendMode}), [](const G& s) { EXPECT_EQ(s.GetBlendMode(), 1); },
-         "<</BM/Multiply>>"},
+        {"<</BM[/Multiply/Normal]>>", Bits({G::kBlendMode}),
+         [](const G& s) { EXPECT_EQ(s.GetBlendMode(), 1); }, "<</BM/Multiply>>"},
         {"<</BM/Compatible>>", Bits({G::kBlendMode}), [](const G& s) { EXPECT_EQ(s.GetBlendMode(), 0); },
          "<</BM/Normal>>"},
         {"<</TR2/Default/TR 7 0 R/BG/Default>>", Bits({G::kTransfer, G::kBlackGeneration}),
@@ -176,14 +184,16 @@ TEST(ExtGState, DashAndFontThatAreNoArraysAreErrors)
         EXPECT_TRUE(error.HasLine(cases[i].second == 74 ? (i == 0 ? "Message: D" : "Message: Font")
                                                         : "Message: Reference is not Array"))
             << error.text;
-        EXPECT_TRUE(doc.Repository().GetGraphicsStates().GetCache().count(kFirstCase + static_cast<uint32_t>(i)) == 0);
+        EXPECT_TRUE(doc.Repository().GetGraphicsStates().GetCache().count(kFirstCase +
+                                                                          static_cast<uint32_t>(i)) == 0);
     }
 }
 
 // Applying copies only what is present: the rest of the state stays as it was.
 TEST(ExtGState, ApplyingChangesOnlyThePresentEntries)
 {
-    StateDocument doc(StateObjects({"<</LW 2/CA 0.5>>", "<</SMask 5 0 R>>", "<</SMask/None/Font[3 0 R 12]/TK false>>"}));
+    StateDocument doc(
+        StateObjects({"<</LW 2/CA 0.5>>", "<</SMask 5 0 R>>", "<</SMask/None/Font[3 0 R 12]/TK false>>"}));
     GraphicsState state = doc.DefaultState();
     state.fillAlpha = 0.3f;
     state.dashArray = {1.0f};
