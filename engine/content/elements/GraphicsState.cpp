@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/content/canvas/Pen.h"
 #include "engine/content/colour/Color.h"
@@ -28,16 +29,6 @@ bool SameColor(const std::shared_ptr<Color>& a, const std::shared_ptr<Color>& b)
     if (!a || !b)
         return a == b;
     return a->IsEqual(b);
-}
-
-// A colour that a stream starts with: none, or DeviceGray 0.
-bool IsDefaultColor(const std::shared_ptr<Color>& color)
-{
-    if (!color)
-        return true;
-    const std::shared_ptr<ColorSpace>& space = color->GetColorSpace();
-    return space && space->GetFamily() == ECS_DeviceGray &&
-           color->GetComponents() == std::vector<float>{0.0f};
 }
 
 // The colour in its space: cs (CS) and the colour's own operators for a named space, the short
@@ -77,54 +68,56 @@ bool SameMask(const std::shared_ptr<SoftMask>& a, const std::shared_ptr<SoftMask
     return a->IsSameMask(*b);
 }
 
-// The operators of what differs between the state in force and the new one, or, without a
-// state in force, of what differs from the defaults; the parameters only an ExtGState sets go
-// into extended.
+// The operators of what differs between the state in force and the next one; the parameters
+// only an ExtGState sets go into extended. At the outermost level the state in force is the
+// default state, where a smoothness within a thousandth of its default is taken as the default.
 void WriteDifferences(const GraphicsState* current, const GraphicsState& next, OperatorList& operators,
                       PageRepository& resources, CGraphics_State& extended)
 {
-    if (current ? !SameColor(current->fillColor, next.fillColor) : !IsDefaultColor(next.fillColor))
-        WriteColor(next.fillColor, next.fillColorSpace, false, operators, resources);
-    if (current ? !SameColor(current->strokeColor, next.strokeColor) : !IsDefaultColor(next.strokeColor))
-        WriteColor(next.strokeColor, next.strokeColorSpace, true, operators, resources);
+    std::optional<GraphicsState> defaults;
+    if (!current)
+        defaults.emplace(*resources.GetRepository());
+    const GraphicsState& base = current ? *current : *defaults;
 
-    if (current ? current->lineWidth != next.lineWidth : next.lineWidth != 1.0f)
+    if (!SameColor(base.fillColor, next.fillColor))
+        WriteColor(next.fillColor, next.fillColorSpace, false, operators, resources);
+    if (!SameColor(base.strokeColor, next.strokeColor))
+        WriteColor(next.strokeColor, next.strokeColorSpace, true, operators, resources);
+    if (base.lineWidth != next.lineWidth)
         operators.Add(std::make_unique<CPOP_w>(next.lineWidth));
-    if (current ? current->miterLimit != next.miterLimit : next.miterLimit != 10.0f)
+    if (base.miterLimit != next.miterLimit)
         operators.Add(std::make_unique<CPOP_M>(next.miterLimit));
-    if (current ? current->lineCap != next.lineCap : next.lineCap != 0)
+    if (base.lineCap != next.lineCap)
         operators.Add(std::make_unique<CPOP_J>(next.lineCap));
-    if (current ? current->lineJoin != next.lineJoin : next.lineJoin != 0)
+    if (base.lineJoin != next.lineJoin)
         operators.Add(std::make_unique<CPOP_j>(next.lineJoin));
-    if (current ? current->dashPhase != next.dashPhase || current->dashArray != next.dashArray
-                : next.dashPhase != 0.0f || !next.dashArray.empty())
+    if (base.dashPhase != next.dashPhase || base.dashArray != next.dashArray)
         WriteDash(next, operators);
-    if (current ? current->renderingIntent != next.renderingIntent
-                : next.renderingIntent != kIntentRelativeColorimetric)
+    if (base.renderingIntent != next.renderingIntent)
         operators.Add(std::make_unique<CPOP_ri>(CAString(RenderingIntentName(next.renderingIntent))));
-    if (current ? current->flatness != next.flatness : next.flatness != 1.0f)
+    if (base.flatness != next.flatness)
         operators.Add(std::make_unique<CPOP_i>(next.flatness));
 
-    if (current ? current->strokeAdjustment != next.strokeAdjustment : next.strokeAdjustment)
+    if (base.strokeAdjustment != next.strokeAdjustment)
         extended.SetStrokeAdjustment(next.strokeAdjustment);
-    if (current ? current->blendMode != next.blendMode : next.blendMode != 0)
+    if (base.blendMode != next.blendMode)
         extended.SetBlendMode(next.blendMode);
-    if (current ? !SameMask(current->softMask, next.softMask) : next.softMask != nullptr)
+    if (!SameMask(base.softMask, next.softMask))
         extended.SetSoftMask(next.softMask);
-    if (current ? current->strokeAlpha != next.strokeAlpha : next.strokeAlpha != 1.0f)
+    if (base.strokeAlpha != next.strokeAlpha)
         extended.SetStrokeAlpha(next.strokeAlpha);
-    if (current ? current->fillAlpha != next.fillAlpha : next.fillAlpha != 1.0f)
+    if (base.fillAlpha != next.fillAlpha)
         extended.SetFillAlpha(next.fillAlpha);
-    if (current ? current->alphaIsShape != next.alphaIsShape : next.alphaIsShape)
+    if (base.alphaIsShape != next.alphaIsShape)
         extended.SetAlphaIsShape(next.alphaIsShape);
-    if (current ? current->overprintStroke != next.overprintStroke : next.overprintStroke)
+    if (base.overprintStroke != next.overprintStroke)
         extended.SetStrokeOverprint(next.overprintStroke);
-    if (current ? current->overprintFill != next.overprintFill : next.overprintFill)
+    if (base.overprintFill != next.overprintFill)
         extended.SetFillOverprint(next.overprintFill);
-    if (current ? current->overprintMode != next.overprintMode : next.overprintMode != 0)
+    if (base.overprintMode != next.overprintMode)
         extended.SetOverprintMode(next.overprintMode);
-    // Smoothness within a thousandth of its default writes nothing at the outermost level.
-    if (current ? current->smoothness != next.smoothness : std::fabs(next.smoothness - 0.01f) > 0.001f)
+    if (current ? current->smoothness != next.smoothness
+                : std::fabs(next.smoothness - base.smoothness) > 0.001f)
         extended.SetSmoothness(next.smoothness);
 }
 
