@@ -1,13 +1,106 @@
 #pragma once
 
-// GraphicsState: the complete graphics state that the content loader keeps while it interprets
-// operators and that the content writers record on their GraphicsStateStack. A small stand-in
-// while the content layer is not yet built: it is copied like the full record (a value) and
-// carries no parameters yet.
+// GraphicsState: the complete graphics state (transformation, clipping, colours, line
+// parameters and the parameters only an ExtGState sets) that the content loader keeps while it
+// interprets operators and that every painted element carries as a copy. A copy shares the clip
+// list, the colour spaces, the colours and the soft mask (nothing changes them in place: a new
+// value replaces the pointer) and copies everything else. The state configures pens for
+// stroking, and writes itself back into a content stream as the operators that bring the stream
+// from the state already established there (recorded on a GraphicsStateStack) to this one.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/content/operators/PDFOperator.h"
+#include "engine/objects/geometry/Matrix.h"
+
 namespace Zelk {
+
+class ClipList;
+class Color;
+class ColorSpace;
+class CPDF_File;
+class GraphicsStateStack;
+class PageRepository;
+class Pen;
+class Repository;
+class SoftMask;
+
+// The rendering intents, as /RI and ri name them.
+enum RenderingIntent : int32_t
+{
+    kIntentAbsoluteColorimetric = 0,
+    kIntentRelativeColorimetric = 1,
+    kIntentSaturation = 2,
+    kIntentPerceptual = 3,
+};
+
+// The intent's name; RelativeColorimetric for a number outside 0 to 3.
+const char* RenderingIntentName(int32_t intent);
+// The intent a name stands for; -1 for any other name.
+int32_t RenderingIntentOf(const char* name);
 
 class GraphicsState
 {
+public:
+    // The default state: identity CTM (bound to the listener when one is given), no clipping,
+    // DeviceGray colour spaces of the document's repository and DeviceGray 0.0 colours, line
+    // width 1, miter limit 10, caps and joins 0, solid, RelativeColorimetric, Normal blend, no
+    // soft mask, opaque, no overprint, flatness 1, smoothness 0.01.
+    explicit GraphicsState(Repository& repository, ITransformer* ctmListener = nullptr);
+    // The CTM's values without its listener; shared pointers shared, the rest copied.
+    GraphicsState(const GraphicsState& other) = default;
+    // As the copy, but the CTM keeps its own listener and tells it of the new values.
+    GraphicsState& operator=(const GraphicsState& other) = default;
+    ~GraphicsState();
+
+    // Sets the pen for stroking a path in this state: width, miter limit, cap and join, and the
+    // dash pattern in multiples of the width (an odd count of dashes is repeated once, so that
+    // dashes and gaps alternate) with the phase as its offset. A line width of 0 (or below) is
+    // the thinnest line the device shows, one pixel at any scale, whose dashes then count in
+    // pixels.
+    void ConfigurePen(Pen& pen) const;
+
+    // Appends to the operators what brings the stream written so far from the state recorded on
+    // the stack to this one, and records this state there. Clipping goes through q/Q levels: a
+    // clip list other than the one in force closes the clipped level (Q) and opens one for this
+    // list (q and the clips); no clip list closes it. The other parameters are written as they
+    // differ from the state in force, or as they differ from the defaults at the outermost
+    // level; those that only an ExtGState can set are gathered into a new ExtGState resource,
+    // named by the resource dictionary and set with gs. The CTM is not written: every element
+    // brackets its own with q, cm and Q. Errors of the resource dictionary pass to the caller,
+    // with the operators appended so far left in the list.
+    void WriteState(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                    CPDF_File& file) const;
+    // After the last element of a stream: appends Q for every level the writer left open, until
+    // the stack is back at its bottom entry, so that the stream is balanced and whatever is
+    // appended after it is not clipped.
+    static void CloseLevels(OperatorList& operators, GraphicsStateStack& stack);
+
+    Matrix ctm;
+    std::shared_ptr<ClipList> clipList;
+    std::shared_ptr<ColorSpace> fillColorSpace;
+    std::shared_ptr<ColorSpace> strokeColorSpace;
+    std::shared_ptr<Color> fillColor;
+    std::shared_ptr<Color> strokeColor;
+    float lineWidth = 1.0f;
+    float miterLimit = 10.0f;
+    int32_t lineCap = 0;
+    int32_t lineJoin = 0;
+    std::vector<float> dashArray;
+    float dashPhase = 0.0f;
+    int32_t renderingIntent = kIntentRelativeColorimetric;
+    bool strokeAdjustment = false;
+    int32_t blendMode = 0;
+    std::shared_ptr<SoftMask> softMask;
+    float strokeAlpha = 1.0f;
+    float fillAlpha = 1.0f;
+    bool alphaIsShape = false;
+    bool overprintStroke = false;
+    bool overprintFill = false;
+    int32_t overprintMode = 0;
+    float flatness = 1.0f;
+    float smoothness = 0.01f;
 };
 
 } // namespace Zelk

@@ -219,7 +219,7 @@ TEST(TextStateWriting, KeepsTheGraphicsStateOfTheTopEntry)
 {
     Page page;
     GraphicsStateStack stack;
-    const GraphicsState saved;
+    const GraphicsState saved(*page.document.repository);
     CText_Params inner;
     inner.SetCharacterSpacing(2.0f);
     stack.Push(&saved, &inner); // a q level whose text state has Tc 2

@@ -148,7 +148,7 @@ TEST(PageRepository, ReadsNamesLazilyAndFallsBackToItsParent)
 
     const std::shared_ptr<Resource> fromParent = page.page->GetResource("GSbad", ERK_GraphicsState);
     ASSERT_NE(fromParent, nullptr);
-    EXPECT_EQ(Written(fromParent->Save(page.Resources()).get()), "<</LW 3>>");
+    EXPECT_EQ(WrittenThrough(page.document.file, fromParent->Save(page.Resources())), "<</LW 3>>");
     EXPECT_EQ(page.page->GetResource("GSbad", ERK_GraphicsState), nullptr);
     EXPECT_EQ(page.page->GetNames(ERK_GraphicsState).count("GSbad"), 1u);
 
@@ -243,8 +243,11 @@ TEST(PageRepository, SaveWritesTheTablesInKeyOrder)
         page.Resources().GetResource(page.document.Object(5).get(), ERK_GraphicsState, 0);
     EXPECT_EQ(page.page->GetName(added).Str(), "Gs2");
     EXPECT_EQ(Written(page.page->Save().get()),
-              "<</ColorSpace<</CS0 7 0 R>>/ExtGState<</GS1 5 0 R/Gd<</LW 1>>/Gs2<</LW 2/Type/ExtGState>>>>"
+              "<</ColorSpace<</CS0 7 0 R>>/ExtGState<</GS1 5 0 R/Gd 15 0 R/Gs2 16 0 R>>"
               "/Font<</F1 12 0 R>>/XObject<</Im0 9 0 R/PS0 10 0 R>>>>");
+    // Graphics states of direct objects are written as new objects of the file.
+    EXPECT_EQ(Written(page.document.Object(15).get()), "<</LW 1>>");
+    EXPECT_EQ(Written(page.document.Object(16).get()), "<</LW 2>>");
 }
 
 // Fonts for editing: by id or by display name in this dictionary or its parents (a parent's

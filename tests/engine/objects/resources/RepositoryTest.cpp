@@ -219,7 +219,8 @@ TEST(Repository, IndirectResourcesAreSharedAcrossGenerationsAndDirectOnesNeverCa
     EXPECT_NE(one, two);
     EXPECT_NE(one, first);
     EXPECT_EQ(repository.GetGraphicsStates().GetCache().size(), 1u);
-    EXPECT_EQ(Written(one->Save(repository).get()), "<</LW 2/Type/ExtGState>>");
+    // A graphics state of a direct object writes itself as a new object of the file.
+    EXPECT_EQ(WrittenThrough(document.file, one->Save(repository)), "<</LW 2>>");
 }
 
 // Every request by reference counts a use; at use count 0 the resource frees its data, and the

@@ -77,6 +77,15 @@ inline std::string Written(Zelk::PDFObject* object)
     return out.GetData();
 }
 
+// What a resource saved itself as: the object written, or, for a reference, the object of the
+// file it names.
+inline std::string WrittenThrough(Zelk::CPDF_File& file, std::unique_ptr<Zelk::PDFObject> saved)
+{
+    if (const auto* reference = Zelk::ObjectCast<Zelk::PDFObjectReference>(saved.get()))
+        return Written(file.LoadObjByRef(*reference).get());
+    return Written(saved.get());
+}
+
 // Makes the role build the given maker's class for as long as it lives.
 class ScopedRole
 {

@@ -1,0 +1,79 @@
+#pragma once
+
+// Clipping in the page element model: CClip_Object is one clip (a path or the glyphs of a text
+// object) and ClipList the clips in force for the elements painted after them. A graphics state
+// holds its list by shared pointer, and every state copied from it shares that list; a new clip
+// goes into a fresh copy of the list, so that elements already holding the old one keep it.
+// A clip counts the lists that hold it (the editor edits a private copy of a clip held by more
+// than one element).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "engine/content/operators/PDFOperator.h"
+#include "engine/objects/base/ZelkList.h"
+
+namespace Zelk {
+
+class CPDF_File;
+class PageRepository;
+
+class CClip_Object
+{
+public:
+    static constexpr int32_t kPathClip = 0;
+    static constexpr int32_t kTextClip = 1;
+
+    virtual ~CClip_Object() = default;
+    CClip_Object(const CClip_Object&) = delete;
+    CClip_Object& operator=(const CClip_Object&) = delete;
+
+    int32_t GetKind() const { return m_kind; }
+    // How many clip lists hold this clip now.
+    int32_t GetUseCount() const { return m_useCount.load(); }
+
+    // Appends the operators that set this clip in a content stream being written, leaving the
+    // coordinate system as it found it (no q and Q, which would undo the clip). Names of
+    // resources come from the resource dictionary being written.
+    virtual void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file) = 0;
+
+protected:
+    explicit CClip_Object(int32_t kind) : m_kind(kind) {}
+
+private:
+    friend class ClipList;
+
+    int32_t m_kind;
+    // Lists are released on whichever thread drops the last state holding them.
+    std::atomic<int32_t> m_useCount{0};
+};
+
+class ClipList
+{
+public:
+    ClipList() = default;
+    // The same clips (shared), each counting one more list.
+    ClipList(const ClipList& other);
+    ClipList& operator=(const ClipList&) = delete;
+    // Each clip counts one list less.
+    ~ClipList();
+
+    // A new list with the clips of the given one (none for null), for adding a clip to.
+    static std::shared_ptr<ClipList> Copy(const ClipList* list);
+
+    // Appends the clip, which counts one more list; a null clip is not added.
+    void Add(std::shared_ptr<CClip_Object> clip);
+
+    int32_t Count() const { return m_clips.Count(); }
+    bool IsEmpty() const { return m_clips.IsEmpty(); }
+    // Raises ZelkList's exception for an index outside the list.
+    const std::shared_ptr<CClip_Object>& At(int32_t index) const { return m_clips.At(index); }
+
+    // WriteContent of each clip in list order.
+    void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file) const;
+
+private:
+    ZelkList<std::shared_ptr<CClip_Object>> m_clips;
+};
+
+} // namespace Zelk
