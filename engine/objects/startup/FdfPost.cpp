@@ -1,10 +1,9 @@
-#include <curl/curl.h>
-
 #include <memory>
 #include <string>
 
 #include "engine/objects/io/Disk_File.h"
 #include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/startup/HttpLibrary.h"
 #include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk {
@@ -18,11 +17,13 @@ constexpr long kTransferTimeoutSeconds = 300;
 
 struct EasyDeleter
 {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const HttpFunctions* http;
+    void operator()(CURL* handle) const { http->easyCleanup(handle); }
 };
 struct HeaderListDeleter
 {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const HttpFunctions* http;
+    void operator()(curl_slist* list) const { http->slistFreeAll(list); }
 };
 
 // The server's reply is not wanted: it is taken in and dropped.
@@ -53,41 +54,44 @@ bool PdfFilePostFdf(const CAString& url, const CUString& filePath)
     std::string body;
     if (url.IsEmpty() || !ReadWholeFile(filePath, body))
         return false;
+    const HttpFunctions* http = StartHttpLibrary();
+    if (!http)
+        return false;
 
     // The header list outlives the handle that refers to it.
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers(nullptr, HeaderListDeleter{http});
     for (const char* line : {"Content-Type: application/vnd.fdf",
                              "User-Agent: Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US)AppleWebKit/523.15 "
                              "(KHTML, like Gecko) Version/3.0 Safari/523.15",
                              "Connection: Keep-Alive", "Cache-Control: no-cache"}) {
-        curl_slist* longer = curl_slist_append(headers.get(), line);
+        curl_slist* longer = http->slistAppend(headers.get(), line);
         if (!longer)
             return false;
         headers.release();
         headers.reset(longer);
     }
 
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    std::unique_ptr<CURL, EasyDeleter> handle(http->easyInit(), EasyDeleter{http});
     if (!handle)
         return false;
     CURL* curl = handle.get();
-    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.GetData()) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardReply) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) ==
+    bool ok = http->easySetopt(curl, CURLOPT_URL, url.GetData()) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_WRITEFUNCTION, DiscardReply) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) ==
                   CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.data()) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
-    return ok && curl_easy_perform(curl) == CURLE_OK;
+              http->easySetopt(curl, CURLOPT_COPYPOSTFIELDS, body.data()) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+    return ok && http->easyPerform(curl) == CURLE_OK;
 }
 
 } // namespace Zelk
