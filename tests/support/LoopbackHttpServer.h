@@ -23,6 +23,32 @@
 
 namespace ZelkTest {
 
+// A listening TCP socket on 127.0.0.1 at a port the system picks (stored in port).
+inline int ListenOnLoopback(uint16_t& port)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 8) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("loopback server cannot listen");
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+// The next connection to the listener, or -1 when none came within the milliseconds.
+inline int AcceptWithin(int listener, int milliseconds)
+{
+    pollfd waiting{listener, POLLIN, 0};
+    if (::poll(&waiting, 1, milliseconds) <= 0)
+        return -1;
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 class LoopbackHttpServer
 {
 public:
@@ -50,18 +76,7 @@ public:
 
     LoopbackHttpServer()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t length = sizeof address;
-        if (m_listener < 0 ||
-            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 8) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("loopback server cannot listen");
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~LoopbackHttpServer()
@@ -100,10 +115,7 @@ private:
     void Serve()
     {
         while (!m_stop) {
-            pollfd waiting{m_listener, POLLIN, 0};
-            if (::poll(&waiting, 1, 20) <= 0)
-                continue;
-            int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = AcceptWithin(m_listener, 20);
             if (client < 0)
                 continue;
             ++m_connections;

@@ -35,6 +35,27 @@ std::unique_ptr<PDFObjectArray> WriteActionFields(const std::vector<ActionFieldE
     return array;
 }
 
+void ReadActionFieldSelection(const PDFObjectDictionary& dictionary, CPDF_File& file,
+                              std::vector<ActionFieldEntry>& entries, int32_t& flags)
+{
+    const ResolvedObject number(dictionary.Get("Flags"), file);
+    if (const auto* value = dynamic_cast<const PDFObjectNumber*>(number.object))
+        flags = static_cast<int32_t>(value->GetInteger());
+    if (!ReadActionFields(dictionary.Get("Fields"), file, entries))
+        flags |= 1;
+}
+
+void WriteActionFieldSelection(PDFObjectDictionary& dictionary, const std::vector<ActionFieldEntry>& entries,
+                               int32_t flags)
+{
+    // An empty list is written too while bit 0 is clear: read back without Fields, the action
+    // would mean every field instead of none.
+    if (!entries.empty() || (flags & 1) == 0)
+        dictionary.Set("Fields", WriteActionFields(entries));
+    if (flags != 0)
+        dictionary.Set("Flags", std::make_unique<PDFObjectInt>(flags));
+}
+
 ActionFieldSelection ToFieldSelection(const std::vector<ActionFieldEntry>& entries)
 {
     ActionFieldSelection selection;
@@ -53,23 +74,15 @@ PDFActionResetForm::PDFActionResetForm(const CPDF_Dictionary& source, const Acti
     : PDFAction(kActionResetForm, source, catalog)
 {
     const std::shared_ptr<PDFObjectDictionary> dictionary = SourceDictionary();
-    if (!dictionary)
-        return;
-    const ResolvedObject flags(dictionary->Get("Flags"), File());
-    if (const auto* number = dynamic_cast<const PDFObjectNumber*>(flags.object))
-        m_flags = static_cast<int32_t>(number->GetInteger());
-    if (!ReadActionFields(dictionary->Get("Fields"), File(), m_fields))
-        m_flags |= kExclude;
+    if (dictionary)
+        ReadActionFieldSelection(*dictionary, File(), m_fields, m_flags);
 }
 
 std::unique_ptr<PDFObjectDictionary> PDFActionResetForm::Save(const PDFObjectReference* next) const
 {
     std::unique_ptr<PDFObjectDictionary> dictionary = SaveBase(next);
     dictionary->Set("S", std::make_unique<PDFObjectName>("ResetForm"));
-    if (!m_fields.empty())
-        dictionary->Set("Fields", WriteActionFields(m_fields));
-    if (m_flags != 0)
-        dictionary->Set("Flags", std::make_unique<PDFObjectInt>(m_flags));
+    WriteActionFieldSelection(*dictionary, m_fields, m_flags);
     return dictionary;
 }
 

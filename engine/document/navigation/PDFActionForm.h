@@ -30,6 +30,14 @@ struct ActionFieldEntry
 bool ReadActionFields(const PDFObject* fields, CPDF_File& file, std::vector<ActionFieldEntry>& entries);
 // The Fields array of the entries: literal strings of the names and copies of the references.
 std::unique_ptr<PDFObjectArray> WriteActionFields(const std::vector<ActionFieldEntry>& entries);
+// Flags (when a number) and Fields of a reset or submit action's dictionary; without a Fields
+// array the flags get bit 0, so that the action means every field.
+void ReadActionFieldSelection(const PDFObjectDictionary& dictionary, CPDF_File& file,
+                              std::vector<ActionFieldEntry>& entries, int32_t& flags);
+// Fields when the entries are not empty or bit 0 of the flags is clear (so that an empty list
+// still means no field), and Flags when not 0, into the action's dictionary.
+void WriteActionFieldSelection(PDFObjectDictionary& dictionary, const std::vector<ActionFieldEntry>& entries,
+                               int32_t flags);
 // The entries as the form takes them: names as text, references by object number.
 ActionFieldSelection ToFieldSelection(const std::vector<ActionFieldEntry>& entries);
 
@@ -49,7 +57,7 @@ public:
     bool ResetsListedFields() const { return (m_flags & kExclude) == 0; }
     // Resets the fields of the document's form that the action selects; how many were reset.
     int32_t Reset(ActionFormServices& form) const;
-    // S ResetForm, Fields when the list is not empty, Flags when not 0.
+    // S ResetForm, Fields and Flags as WriteActionFieldSelection writes them.
     std::unique_ptr<PDFObjectDictionary> Save(const PDFObjectReference* next) const override;
 
 private:

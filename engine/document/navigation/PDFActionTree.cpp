@@ -5,6 +5,7 @@
 #include "engine/document/navigation/PDFActionForm.h"
 #include "engine/document/navigation/PDFActionGoTo.h"
 #include "engine/document/navigation/PDFActionLaunch.h"
+#include "engine/document/navigation/PDFActionSubmitForm.h"
 #include "engine/document/structure/PDF_Destination.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/objects/base/Exceptions.h"
@@ -27,8 +28,7 @@ struct KindEntry
     Maker make;
 };
 
-// The S values with a class of their own, in the order they are compared. SubmitForm is read
-// by its own class where form submission is built; until then it is kept as a plain action.
+// The S values with a class of their own, in the order they are compared.
 constexpr KindEntry kKinds[] = {
     {"GoTo", Make<PDFActionGoTo>},
     {"GoToR", Make<PDFActionGoToR>},
@@ -36,6 +36,7 @@ constexpr KindEntry kKinds[] = {
     {"Launch", Make<PDFActionLaunch>},
     {"URI", Make<PDFActionURI>},
     {"ResetForm", Make<PDFActionResetForm>},
+    {"SubmitForm", Make<PDFActionSubmitForm>},
     {"ImportData", Make<PDFActionImportData>},
     {"JavaScript", Make<PDFActionJavaScript>},
 };

@@ -50,7 +50,9 @@ bool Open(HttpState& state)
                           Resolve(library, "curl_easy_perform", functions.easyPerform) &&
                           Resolve(library, "curl_easy_cleanup", functions.easyCleanup) &&
                           Resolve(library, "curl_slist_append", functions.slistAppend) &&
-                          Resolve(library, "curl_slist_free_all", functions.slistFreeAll);
+                          Resolve(library, "curl_slist_free_all", functions.slistFreeAll) &&
+                          Resolve(library, "curl_easy_escape", functions.easyEscape) &&
+                          Resolve(library, "curl_free", functions.free);
     if (!complete) {
         ::dlclose(library);
         return false;

@@ -1,8 +1,8 @@
 #pragma once
 
-// libcurl, loaded when a form is first posted rather than when the program starts: with the
+// libcurl, loaded when a form is first sent rather than when the program starts: with the
 // TLS, Kerberos and LDAP libraries it pulls in, it costs every process about 8 MiB and 30 ms
-// that only a form submission needs.
+// that only form submission needs.
 #include <curl/curl.h>
 
 namespace Zelk {
@@ -15,6 +15,8 @@ struct HttpFunctions
     decltype(&curl_easy_cleanup) easyCleanup;
     decltype(&curl_slist_append) slistAppend;
     decltype(&curl_slist_free_all) slistFreeAll;
+    decltype(&curl_easy_escape) easyEscape;
+    decltype(&curl_free) free;
 };
 
 // The library's functions, its global state set up; null when it cannot be loaded or started.

@@ -74,3 +74,57 @@ TEST(FormStandIns, TheFormComesBackAsReadAndAnnotationsStayAsTheyAre)
     EXPECT_TRUE(annotations.IsLoaded());
     EXPECT_EQ(annotations.SaveAnnotations(document.GetFile()), nullptr);
 }
+
+TEST(FormStandIns, TheFieldServicesSelectByNameOrObjectNumber)
+{
+    AcroForm form;
+    form.AddField({CUString(u"name"), 10, CUString(u"Ann Lee"), CUString(u"?")});
+    form.AddField({CUString(u"city"), 11, CUString(u"K\u00f6ln"), CUString()});
+    form.AddField({CUString(u"a+b=c"), 0, CUString(u"50%"), CUString(u"0")});
+    form.AddField({CUString(u"empty"), 12, CUString(), CUString()});
+
+    struct Case
+    {
+        std::vector<std::u16string> names;
+        std::vector<uint32_t> numbers;
+        bool include;
+        std::string urlEncoded;
+        std::vector<std::string> fdf;
+    };
+    const std::vector<Case> cases = {
+        {{},
+         {},
+         false,
+         "name=Ann%20Lee&city=K%C3%B6ln&a%2Bb%3Dc=50%25&empty=&",
+         {"name=Ann Lee", "city=K\u00f6ln", "a+b=c=50%"}},
+        {{}, {}, true, "", {}},
+        {{u"city"}, {10}, true, "name=Ann%20Lee&city=K%C3%B6ln&", {"name=Ann Lee", "city=K\u00f6ln"}},
+        {{u"city"}, {10}, false, "a%2Bb%3Dc=50%25&empty=&", {"a+b=c=50%"}},
+        // Object number 0 stands for no object: it names no field.
+        {{u"nothing"}, {0}, true, "", {}},
+    };
+    for (const Case& c : cases) {
+        FormFieldList list;
+        for (const std::u16string& name : c.names)
+            list.names.push_back(CUString(name));
+        list.objectNumbers = c.numbers;
+        EXPECT_EQ(form.ExportUrlEncoded(list, c.include).Str(), c.urlEncoded);
+        std::vector<std::string> fdf;
+        for (const auto& [name, value] : form.ExportFdf(list, c.include))
+            fdf.push_back(name.ToUtf8() + "=" + value.ToUtf8());
+        EXPECT_EQ(fdf, c.fdf);
+    }
+
+    // Import sets the fields it names and skips the others; reset brings back the defaults.
+    EXPECT_EQ(form.ImportFdf({{CUString(u"city"), CUString(u"Oslo")}, {CUString(u"none"), CUString(u"x")}}),
+              1);
+    EXPECT_EQ(form.GetFields()[1].value.ToUtf8(), "Oslo");
+    FormFieldList first;
+    first.objectNumbers = {10};
+    EXPECT_EQ(form.ResetFields(first, true), 1);
+    EXPECT_EQ(form.GetFields()[0].value.ToUtf8(), "?");
+    EXPECT_EQ(form.GetFields()[1].value.ToUtf8(), "Oslo");
+    EXPECT_EQ(form.ResetFields(first, false), 3);
+    EXPECT_EQ(form.GetFields()[1].value.ToUtf8(), "");
+    EXPECT_EQ(form.GetFields()[2].value.ToUtf8(), "0");
+}

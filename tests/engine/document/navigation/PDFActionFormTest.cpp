@@ -35,6 +35,8 @@ public:
             values.push_back(name.ToUtf8() + "=" + value.ToUtf8());
         return static_cast<int32_t>(given.size());
     }
+    CAString ExportUrlEncoded(const ActionFieldSelection&, bool) const override { return CAString(); }
+    ActionFieldValues ExportFieldValues(const ActionFieldSelection&, bool) const override { return {}; }
 
     int resets = 0;
     int imports = 0;

@@ -135,6 +135,7 @@ TEST(PDFActionTree, EachSubtypeGivesItsKind)
         {"<< /S /Launch /F (run.sh) >>", kActionLaunch},
         {"<< /S /URI /URI (https://example.org/) >>", kActionURI},
         {"<< /S /ResetForm >>", kActionResetForm},
+        {"<< /S /SubmitForm /F << /FS /URL /F (https://example.org/) >> >>", kActionSubmitForm},
         {"<< /S /ImportData /F (data.fdf) >>", kActionImportData},
         {"<< /S /JavaScript /JS (app.alert(1)) >>", kActionJavaScript},
         {"<< /S /Named /N /NextPage >>", kActionPlain},
@@ -245,6 +246,13 @@ TEST(PDFActionTree, ActionsWriteTheirOwnKeys)
         {"<< /S /ResetForm >>", "<</Flags 1/S/ResetForm/Type/Action>>"},
         {"<< /S /ResetForm /Fields (a) /Flags /Four >>", "<</Flags 1/S/ResetForm/Type/Action>>"},
         {"<< /S /ResetForm /Fields [(b)] /Flags 5 >>", "<</Fields[(b)]/Flags 5/S/ResetForm/Type/Action>>"},
+        {"<< /S /SubmitForm >>", "<</Flags 1/S/SubmitForm/Type/Action>>"},
+        // An empty list means no field, and is kept so that it does not read back as every field.
+        {"<< /S /SubmitForm /Fields [] /Flags 4 >>", "<</Fields[]/Flags 4/S/SubmitForm/Type/Action>>"},
+        {"<< /S /ResetForm /Fields [] >>", "<</Fields[]/S/ResetForm/Type/Action>>"},
+        {"<< /S /ResetForm /Fields [] /Flags 1 >>", "<</Flags 1/S/ResetForm/Type/Action>>"},
+        {"<< /S /SubmitForm /Fields [(a) 12 0 R] /Flags 12 >>",
+         "<</Fields[(a) 12 0 R]/Flags 12/S/SubmitForm/Type/Action>>"},
         // A destination read by name is written as the array it names.
         {"<< /S /GoTo /D (chapter) >>", "<</D[3 0 R /XYZ null 700 null]/S/GoTo/Type/Action>>"},
         {"<< /S /GoTo /D /old >>", "<</D[3 0 R /Fit]/S/GoTo/Type/Action>>"},
