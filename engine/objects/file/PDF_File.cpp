@@ -861,18 +861,26 @@ bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& strea
     if (!out.Create(path))
         return false;
     // Unfiltered data is copied as it lies in the file, a block at a time.
+    bool copied = CopyStoredBytes(
+        position, length, [&out](const char* bytes, int64_t count) { return out.Write(bytes, count); });
+    bool closed = out.Close();
+    return copied && closed;
+}
+
+bool CPDF_File::CopyStoredBytes(uint64_t position, int64_t length,
+                                const std::function<bool(const char* bytes, int64_t count)>& sink)
+{
     std::string block;
-    bool copied = true;
-    for (int64_t done = 0; copied && done < length;) {
+    for (int64_t done = 0; done < length;) {
         int64_t want = std::min<int64_t>(length - done, kCopyBlockSize);
         block.resize(static_cast<size_t>(want));
         int64_t got = 0;
-        copied = m_file.ReadAt(block.data(), want, static_cast<int64_t>(position) + done, got) && got > 0 &&
-                 out.Write(block.data(), got);
+        if (!m_file.ReadAt(block.data(), want, static_cast<int64_t>(position) + done, got) || got <= 0 ||
+            !sink(block.data(), got))
+            return false;
         done += got;
     }
-    bool closed = out.Close();
-    return copied && closed;
+    return true;
 }
 
 void CPDF_File::Replace_Object(uint32_t number, std::shared_ptr<PDFObject> object)

@@ -8,6 +8,7 @@
 // A damaged file is refused, never repaired.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -276,6 +277,14 @@ private:
     // encryption (Remove, New). Raises CObjects_Exception 21 when they cannot be read or
     // decrypted.
     void PrepareStreamForSave(PDFObjectStream& copy);
+    // True when a stream copy goes out with its bytes exactly as they lie in this file (not
+    // read, not changed, no encryption on either side): those are copied across a block at a
+    // time instead of being read into memory whole.
+    bool WritesStoredBytes(const PDFObjectStream& copy) const;
+    // Passes the bytes [position, position + length) of this file to sink a block at a time;
+    // false when a read or the sink fails.
+    bool CopyStoredBytes(uint64_t position, int64_t length,
+                         const std::function<bool(const char* bytes, int64_t count)>& sink);
     // Encrypts an object copy written under the number and generation as the save settings ask
     // (strings, and a stream's data). Raises CFile_Exception 11 when a cipher fails: a plain
     // object in an encrypted file would read as garbage.

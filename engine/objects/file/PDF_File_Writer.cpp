@@ -1,6 +1,8 @@
 // The whole-file writer of CPDF_File: a document is always written as a complete new file,
 // never as an update of the file it was read from.
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <source_location>
 #include <string_view>
 #include <vector>
@@ -109,6 +111,39 @@ std::unique_ptr<PDFObject> WrittenId(const PDFObject* id, const SecuritySettings
     message.AppendText(": its generation number is too large for a cross-reference table");
     ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, message.GetData());
 }
+
+// A stream written with the bytes it has in the source file, copied across a block at a time
+// by the copier: its data never lies in memory whole.
+class StoredStream : public PDFObject
+{
+public:
+    using Copier = std::function<bool(OutputBuffer& out)>;
+
+    StoredStream(std::shared_ptr<const PDFObjectStream> stream, int64_t length, Copier copier)
+        : PDFObject(EPOT_Stream), m_stream(std::move(stream)), m_length(length), m_copier(std::move(copier))
+    {
+    }
+
+    void Save(OutputBuffer& out) override
+    {
+        m_stream->SaveDictionary(out, m_length);
+        out.Write("stream\r\n");
+        if (!m_copier(out)) {
+            // Bytes that did not reach the output are a write failure, not a damaged source.
+            if (out.HasFailed())
+                ThrowWriteFailed();
+            ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+        }
+        out.Write("\r\nendstream");
+    }
+    std::unique_ptr<PDFObject> Clone() const override { return m_stream->Clone(); }
+    bool IsEqual(const PDFObject* other) const override { return m_stream->IsEqual(other); }
+
+private:
+    std::shared_ptr<const PDFObjectStream> m_stream;
+    int64_t m_length;
+    Copier m_copier;
+};
 
 } // namespace
 
@@ -268,6 +303,23 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
     case EPOT_Stream: {
         copy = object->Clone();
         auto& stream = static_cast<PDFObjectStream&>(*copy);
+        if (WritesStoredBytes(stream)) {
+            const uint64_t position = stream.GetDataPosition();
+            const int64_t length = ResolveLength(stream);
+            if (length < 0 || position > static_cast<uint64_t>(m_fileSize) ||
+                static_cast<uint64_t>(length) > static_cast<uint64_t>(m_fileSize) - position)
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+            CollectStreamReferences(stream, pending);
+            auto copier = [this, position, length](OutputBuffer& sink) {
+                return CopyStoredBytes(position, length, [&sink](const char* bytes, int64_t count) {
+                    sink.Write(bytes, count);
+                    return !sink.HasFailed();
+                });
+            };
+            copy = std::make_shared<StoredStream>(std::static_pointer_cast<const PDFObjectStream>(copy),
+                                                  length, std::move(copier));
+            break;
+        }
         PrepareStreamForSave(stream);
         EncryptForSave(stream, number, generation);
         CollectStreamReferences(stream, pending);
@@ -303,6 +355,13 @@ void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)
         copy.SetData(std::string());
         copy.SetDataState(StreamDataState::Decrypted);
     }
+}
+
+bool CPDF_File::WritesStoredBytes(const PDFObjectStream& copy) const
+{
+    return copy.GetDataState() == StreamDataState::NotRead && copy.GetDataPosition() != 0 &&
+           copy.GetSourceFile().IsEmpty() && !m_security.IsEncrypted() &&
+           !m_securitySettings.EncryptsOnSave();
 }
 
 void CPDF_File::EncryptForSave(PDFObject& copy, uint32_t number, uint32_t generation)

@@ -1,9 +1,9 @@
 #include "engine/objects/startup/FormTransfer.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 #include <string>
+
+#include "engine/objects/startup/HttpLibrary.h"
 
 namespace Zelk {
 namespace {
@@ -23,15 +23,18 @@ constexpr const char* kUserAgent =
 
 struct EasyDeleter
 {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const HttpFunctions* http;
+    void operator()(CURL* handle) const { http->easyCleanup(handle); }
 };
 struct HeaderListDeleter
 {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const HttpFunctions* http;
+    void operator()(curl_slist* list) const { http->slistFreeAll(list); }
 };
 struct CurlTextDeleter
 {
-    void operator()(char* text) const { curl_free(text); }
+    const HttpFunctions* http;
+    void operator()(char* text) const { http->free(text); }
 };
 
 // The server's reply is not wanted: it is taken in and dropped, so that nothing of it reaches
@@ -43,7 +46,7 @@ size_t DiscardReply(char* /*data*/, size_t size, size_t count, void* /*context*/
 
 bool AppendHeader(std::unique_ptr<curl_slist, HeaderListDeleter>& headers, const std::string& line)
 {
-    curl_slist* longer = curl_slist_append(headers.get(), line.c_str());
+    curl_slist* longer = headers.get_deleter().http->slistAppend(headers.get(), line.c_str());
     if (!longer)
         return false;
     headers.release(); // curl_slist_append extended the same list
@@ -57,9 +60,12 @@ bool SendFormRequest(const FormRequest& request)
 {
     if (request.url.IsEmpty())
         return false;
+    const HttpFunctions* http = StartHttpLibrary();
+    if (!http)
+        return false;
 
     // The header list outlives the handle that refers to it.
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers(nullptr, HeaderListDeleter{http});
     if (!request.contentType.empty() &&
         !AppendHeader(headers, "Content-Type: " + std::string(request.contentType)))
         return false;
@@ -68,44 +74,47 @@ bool SendFormRequest(const FormRequest& request)
             return false;
     }
 
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    std::unique_ptr<CURL, EasyDeleter> handle(http->easyInit(), EasyDeleter{http});
     if (!handle)
         return false;
     CURL* curl = handle.get();
     const std::string url(request.url.View());
-    bool ok = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardReply) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
+    bool ok = http->easySetopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutSeconds) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_WRITEFUNCTION, DiscardReply) == CURLE_OK &&
+              http->easySetopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK;
     if (request.get) {
-        ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+        ok = ok && http->easySetopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK;
     } else {
         // The size first, so that the copy takes exactly the body's bytes (zero bytes included).
         // An empty body is still given as text: without post data libcurl would read the body
         // from standard input.
         const char* body = request.body.empty() ? "" : request.body.data();
         ok = ok &&
-             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+             http->easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
                               static_cast<curl_off_t>(request.body.size())) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body) == CURLE_OK;
+             http->easySetopt(curl, CURLOPT_COPYPOSTFIELDS, body) == CURLE_OK;
     }
-    return ok && curl_easy_perform(curl) == CURLE_OK;
+    return ok && http->easyPerform(curl) == CURLE_OK;
 }
 
 CAString EscapeUrlText(std::string_view text)
 {
     if (text.empty())
+        return CAString();
+    const HttpFunctions* http = StartHttpLibrary();
+    if (!http)
         return CAString();
     // libcurl takes the length as an int: longer text is escaped in pieces.
     std::string escaped;
@@ -113,7 +122,7 @@ CAString EscapeUrlText(std::string_view text)
     for (size_t start = 0; start < text.size(); start += kPiece) {
         const std::string_view piece = text.substr(start, kPiece);
         std::unique_ptr<char, CurlTextDeleter> part(
-            curl_easy_escape(nullptr, piece.data(), static_cast<int>(piece.size())));
+            http->easyEscape(nullptr, piece.data(), static_cast<int>(piece.size())), CurlTextDeleter{http});
         if (!part)
             return CAString();
         escaped += part.get();

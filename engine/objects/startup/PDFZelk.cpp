@@ -1,6 +1,5 @@
 #include "engine/objects/startup/PDFZelk.h"
 
-#include <curl/curl.h>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/resources/Resource_Classes.h"
+#include "engine/objects/startup/HttpLibrary.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/fonts/SystemFonts.h"
 #include "platform/paths/Paths.h"
@@ -32,7 +32,6 @@ struct EngineState
     FontPathCallback fontPath = PDFZelk::FindSystemFontPath;
     FontFileCallback fontFile = PDFZelk::FindSystemFontFile;
     CUString productName;
-    bool httpStarted = false;
 };
 
 EngineState& State()
@@ -69,8 +68,6 @@ bool PDFZelk::Initialize(FontPathCallback fontPath, FontFileCallback fontFile, V
         state.fontPath = fontPath ? std::move(fontPath) : FontPathCallback(FindSystemFontPath);
         state.fontFile = fontFile ? std::move(fontFile) : FontFileCallback(FindSystemFontFile);
         state.productName = productName;
-        if (!state.httpStarted)
-            state.httpStarted = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     }
     SetVersionCallback(std::move(version));
     SetEngineWarningHandler(warning ? std::move(warning) : WarningCallback(LogWarning));
@@ -81,13 +78,7 @@ bool PDFZelk::Initialize(FontPathCallback fontPath, FontFileCallback fontFile, V
 void PDFZelk::Shutdown()
 {
     SetVersionCallback({});
-    EngineState& state = State();
-    {
-        std::lock_guard lock(state.mutex);
-        if (state.httpStarted)
-            curl_global_cleanup();
-        state.httpStarted = false;
-    }
+    StopHttpLibrary();
     DeleteTempFiles();
     try {
         // Our folder goes too once it is empty; what is left in it is removed by a later start.

@@ -318,16 +318,17 @@ void PDFObjectStream::Save(OutputBuffer& out)
     }
     m_declaredLength = static_cast<int32_t>(length);
 
-    out.Write("<</Length ");
-    out.Write(CAString::ConstructFromInt64(length).View());
     if (!fromSource && m_state == StreamDataState::Decoded) {
         m_filter = std::make_unique<PDFObjectName>("FlateDecode");
+        out.Write("<</Length ");
+        out.Write(CAString::ConstructFromInt64(length).View());
         out.Write("/Filter /FlateDecode");
+        m_dictionary.SaveEntries(out);
+        out.Write(">>");
     } else {
-        SaveSteeringMembers(out);
+        SaveDictionary(out, length);
     }
-    m_dictionary.SaveEntries(out);
-    out.Write(">>stream\r\n");
+    out.Write("stream\r\n");
     m_dataPosition = static_cast<uint64_t>(out.Tell());
     if (compressedSource)
         CopyCompressedFile(compressedSource->Path(), length, out);
@@ -337,6 +338,15 @@ void PDFObjectStream::Save(OutputBuffer& out)
 
     m_keepData = false;
     FreeData();
+}
+
+void PDFObjectStream::SaveDictionary(OutputBuffer& out, int64_t length) const
+{
+    out.Write("<</Length ");
+    out.Write(CAString::ConstructFromInt64(length).View());
+    SaveSteeringMembers(out);
+    m_dictionary.SaveEntries(out);
+    out.Write(">>");
 }
 
 std::unique_ptr<PDFObject> PDFObjectStream::Clone() const

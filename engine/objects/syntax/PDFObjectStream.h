@@ -128,6 +128,10 @@ public:
     // and labelled FlateDecode; a source file is compressed likewise. Records where the data
     // landed as the data position and drops the data afterwards, kept or not.
     void Save(OutputBuffer& out) override;
+    // The dictionary as Save writes it for data written as held: "<<" with the given Length and
+    // the steering members, the entries, ">>". A writer that copies the stored bytes across
+    // itself writes this, then "stream" CR LF, the bytes, CR LF "endstream".
+    void SaveDictionary(OutputBuffer& out, int64_t length) const;
     // A deep copy: members, entries, positions, the data with its state.
     std::unique_ptr<PDFObject> Clone() const override;
     // Streams are the same when their data lies at the same position: true there, raises

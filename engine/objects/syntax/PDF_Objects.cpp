@@ -1,5 +1,6 @@
 #include "engine/objects/syntax/PDF_Objects.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -378,16 +379,47 @@ std::unique_ptr<PDFObject> PDFObjectArraySignature::Clone() const
 
 // ---- Dictionary ----
 
+namespace {
+
+// CAString's order: bytes compared as signed values, a prefix before the longer key.
+bool KeyLess(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<signed char>(a[i]);
+        const auto y = static_cast<signed char>(b[i]);
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+} // namespace
+
+PDFObjectDictionary::Entries::const_iterator PDFObjectDictionary::LowerBound(std::string_view key) const
+{
+    return std::lower_bound(
+        m_entries.begin(), m_entries.end(), key,
+        [](const Entry& entry, std::string_view wanted) { return KeyLess(entry.first.View(), wanted); });
+}
+
+PDFObjectDictionary::Entries::const_iterator PDFObjectDictionary::Find(std::string_view key) const
+{
+    auto found = LowerBound(key);
+    return found != m_entries.end() && found->first.View() == key ? found : m_entries.end();
+}
+
 PDFObject* PDFObjectDictionary::Get(const char* key) const
 {
     if (!key)
         return nullptr;
-    return Get(CAString(key));
+    auto found = Find(key);
+    return found == m_entries.end() ? nullptr : found->second.get();
 }
 
 PDFObject* PDFObjectDictionary::Get(const CAString& key) const
 {
-    auto found = m_entries.find(key);
+    auto found = Find(key.View());
     return found == m_entries.end() ? nullptr : found->second.get();
 }
 
@@ -402,18 +434,28 @@ void PDFObjectDictionary::Set(const CAString& key, std::unique_ptr<PDFObject> ob
 {
     if (!object)
         return;
-    m_entries.insert_or_assign(key, std::move(object));
+    // Files and writers mostly give keys in order: those append without a search.
+    if (m_entries.empty() || KeyLess(m_entries.back().first.View(), key.View())) {
+        m_entries.emplace_back(key, std::move(object));
+        return;
+    }
+    auto at = m_entries.begin() + (LowerBound(key.View()) - m_entries.cbegin());
+    if (at != m_entries.end() && at->first == key)
+        at->second = std::move(object);
+    else
+        m_entries.emplace(at, key, std::move(object));
 }
 
 std::unique_ptr<PDFObject> PDFObjectDictionary::Detach(const char* key)
 {
     if (!key)
         return nullptr;
-    auto found = m_entries.find(CAString(key));
+    auto found = Find(key);
     if (found == m_entries.end())
         return nullptr;
-    std::unique_ptr<PDFObject> value = std::move(found->second);
-    m_entries.erase(found);
+    auto at = m_entries.begin() + (found - m_entries.cbegin());
+    std::unique_ptr<PDFObject> value = std::move(at->second);
+    m_entries.erase(at);
     return value;
 }
 
@@ -437,8 +479,9 @@ void PDFObjectDictionary::Save(OutputBuffer& out)
 std::unique_ptr<PDFObject> PDFObjectDictionary::Clone() const
 {
     auto copy = std::make_unique<PDFObjectDictionary>();
+    copy->m_entries.reserve(m_entries.size());
     for (const auto& [key, value] : m_entries)
-        copy->m_entries.emplace_hint(copy->m_entries.end(), key, value->Clone());
+        copy->m_entries.emplace_back(key, value->Clone());
     return copy;
 }
 

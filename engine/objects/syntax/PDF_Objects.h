@@ -7,7 +7,6 @@
 // file that writes them.
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -369,8 +368,11 @@ class PDFObjectDictionary : public PDFObject
 public:
     static constexpr PDFObjectType kType = EPOT_Dictionary;
     // Keys are the names' bytes without the slash, ordered as signed bytes (CAString's order),
-    // which is the order entries are iterated, compared and written in.
-    using Entries = std::map<CAString, std::unique_ptr<PDFObject>>;
+    // which is the order entries are iterated, compared and written in. The entries lie in one
+    // sorted block rather than a node per key: a document holds hundreds of thousands of small
+    // dictionaries, and a lookup among a dozen keys is cheaper in one block than along a tree.
+    using Entry = std::pair<CAString, std::unique_ptr<PDFObject>>;
+    using Entries = std::vector<Entry>;
 
     PDFObjectDictionary() : PDFObject(kType) {}
 
@@ -399,6 +401,11 @@ public:
     bool IsEqual(const PDFObject* other) const override;
 
 private:
+    // The first entry whose key is not below the key.
+    Entries::const_iterator LowerBound(std::string_view key) const;
+    // The key's entry; end() when absent.
+    Entries::const_iterator Find(std::string_view key) const;
+
     Entries m_entries;
 };
 

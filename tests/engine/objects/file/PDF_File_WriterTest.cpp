@@ -278,6 +278,47 @@ TEST_F(PDF_File_Writer, StreamsAreWrittenWithTheirDataAndTheHeldObjectsStayAsThe
     }
 }
 
+// Stored bytes larger than one copy block, read back exactly; one with a Length past the end of
+// the file fails the save instead of being cut short.
+TEST_F(PDF_File_Writer, StoredStreamBytesAreCopiedWholeAcrossBlocks)
+{
+    std::string bytes(200001, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7919) >> 3);
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
+    pdf.Stream(4, "/Filter/ASCIIHexDecode/Extra[1 2]", bytes);
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+    auto open = Open(pdf.Write());
+    Output output(m_folder / "out.pdf");
+    ASSERT_TRUE(open->file.Save(output.file));
+    auto reread = Open(output.path.string());
+    auto* stream = ObjectCast<PDFObjectStream>(reread->file.LoadObjByRef(4, 0).get());
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetLength(), 200001);
+    ASSERT_NE(stream->GetFilter(), nullptr);
+    EXPECT_NE(stream->Get("Extra"), nullptr);
+    ASSERT_TRUE(reread->file.Load_Stream_Data(*stream));
+    EXPECT_EQ(DataOf(*stream), bytes);
+
+    PdfFixture damaged;
+    damaged.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    damaged.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    damaged.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
+    damaged.Object(4, "<</Length 3>>\nstream\nq Q\nendstream");
+    damaged.StartXref(damaged.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+    auto cut = Open(damaged.Write());
+    // The held stream now claims more bytes than the file holds.
+    auto* held = ObjectCast<PDFObjectStream>(cut->file.LoadObjByRef(4, 0).get());
+    ASSERT_NE(held, nullptr);
+    held->SetLength(50000000);
+    Output failed(m_folder / "failed.pdf");
+    ZelkTest::RaisedError error = ZelkTest::CatchEngineError([&] { cut->file.Save(failed.file); });
+    EXPECT_EQ(error.code, 21);
+}
+
 TEST_F(PDF_File_Writer, StreamDataThatCannotBeReadFailsTheSave)
 {
     const std::string source = SmallFile().Write();

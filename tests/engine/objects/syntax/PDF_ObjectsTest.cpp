@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -178,6 +179,84 @@ TEST(PDFObjectDictionary, KeysFollowSignedByteOrderNotInsertionOrder)
         order.push_back(key.Str());
     EXPECT_EQ(order, (std::vector<std::string>{"\xc4key", "A", "Contents", "Type", "Typed", "a", "\x7f"}));
     EXPECT_EQ(Written(dict), "<</#c4key null/A null/Contents null/Type null/Typed null/a null/#7f null>>");
+}
+
+// The entries against a plain ordered map fed the same operations: keys in and out of order,
+// replaced, detached and looked up, among them keys that differ only in a high byte or a prefix.
+TEST(PDFObjectDictionary, InsertReplaceDetachAndLookupAgreeWithAnOrderedMap)
+{
+    struct Step
+    {
+        char op; // s: set, d: detach
+        std::string key;
+        int64_t value;
+    };
+    std::vector<Step> steps = {
+        {'s', "Type", 1}, {'s', "A", 2},    {'s', "Z", 3},      {'s', "Ty", 4},      {'s', "Type", 5},
+        {'s', "\xc4", 6}, {'s', "\x7f", 7}, {'d', "A", 0},      {'d', "Missing", 0}, {'s', "A", 8},
+        {'s', "", 9},     {'d', "Type", 0}, {'s', "Typed", 10}, {'d', "\xc4", 0},    {'s', "\xc4", 11},
+    };
+    // Many keys given in falling order, then every other one detached: the block grows and
+    // closes its gaps.
+    for (int i = 300; i > 0; --i)
+        steps.push_back({'s', "K" + std::to_string(i), i});
+    for (int i = 1; i <= 300; i += 2)
+        steps.push_back({'d', "K" + std::to_string(i), 0});
+
+    PDFObjectDictionary dict;
+    std::map<CAString, int64_t> model;
+    for (const Step& step : steps) {
+        const CAString key(step.key);
+        if (step.op == 's') {
+            dict.Set(key, PDFObjectInt(step.value));
+            model[key] = step.value;
+        } else {
+            std::unique_ptr<PDFObject> detached = dict.Detach(key.GetData());
+            auto found = model.find(key);
+            ASSERT_EQ(detached != nullptr, found != model.end()) << step.key;
+            if (detached) {
+                EXPECT_EQ(static_cast<PDFObjectInt&>(*detached).GetInteger(), found->second);
+                model.erase(found);
+            }
+        }
+        ASSERT_EQ(dict.Count(), static_cast<int32_t>(model.size()));
+    }
+    auto entry = dict.begin();
+    for (const auto& [key, value] : model) {
+        ASSERT_NE(entry, dict.end());
+        EXPECT_EQ(entry->first, key);
+        EXPECT_EQ(static_cast<PDFObjectInt&>(*entry->second).GetInteger(), value);
+        const auto* byText = ObjectCast<PDFObjectInt>(dict.Get(key.GetData()));
+        ASSERT_NE(byText, nullptr) << key.Str();
+        EXPECT_EQ(byText->GetInteger(), value);
+        EXPECT_EQ(dict.Get(key), entry->second.get());
+        ++entry;
+    }
+    EXPECT_EQ(entry, dict.end());
+    for (const char* absent : {"K1", "K301", "Typ", "Type", "B", "\xc5"})
+        EXPECT_EQ(dict.Get(absent), nullptr) << absent;
+    EXPECT_EQ(dict.Get(static_cast<const char*>(nullptr)), nullptr);
+    EXPECT_EQ(dict.Detach(nullptr), nullptr);
+
+    // A copy holds the same entries in the same order and is equal; a changed value is not.
+    std::unique_ptr<PDFObject> copy = dict.Clone();
+    EXPECT_TRUE(copy->IsEqual(&dict));
+    EXPECT_EQ(Written(*copy), Written(dict));
+    static_cast<PDFObjectDictionary&>(*copy).Set(CAString("K2"), PDFObjectInt(-1));
+    EXPECT_FALSE(copy->IsEqual(&dict));
+}
+
+// A value lent by Get stays valid while other keys come and go around it.
+TEST(PDFObjectDictionary, LentValueSurvivesOtherEntriesChanging)
+{
+    PDFObjectDictionary dict;
+    dict.Set("M", PDFObjectInt(42));
+    PDFObject* lent = dict.Get("M");
+    for (int i = 0; i < 100; ++i)
+        dict.Set(CAString("A" + std::to_string(i)), PDFObjectNull());
+    dict.Detach("A5");
+    EXPECT_EQ(dict.Get("M"), lent);
+    EXPECT_EQ(static_cast<PDFObjectInt*>(lent)->GetInteger(), 42);
 }
 
 TEST(PDFObjectClone, CopiesDeeplyIntoTheSameClass)

@@ -1,0 +1,89 @@
+#include "engine/objects/startup/HttpLibrary.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+namespace Zelk {
+namespace {
+
+constexpr const char* kLibraryName = "libcurl.so.4";
+
+struct HttpState
+{
+    std::mutex mutex;
+    // Never closed: a library that was started once stays mapped for the process's life, so a
+    // function pointer taken before a stop never dangles.
+    void* library = nullptr;
+    HttpFunctions functions{};
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_global_cleanup) globalCleanup = nullptr;
+    bool started = false;
+};
+
+HttpState& State()
+{
+    static HttpState state;
+    return state;
+}
+
+template <class Function> bool Resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+bool Open(HttpState& state)
+{
+    if (state.library)
+        return true;
+    void* library = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        return false;
+    HttpFunctions functions{};
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_global_cleanup) globalCleanup = nullptr;
+    const bool complete = Resolve(library, "curl_global_init", globalInit) &&
+                          Resolve(library, "curl_global_cleanup", globalCleanup) &&
+                          Resolve(library, "curl_easy_init", functions.easyInit) &&
+                          Resolve(library, "curl_easy_setopt", functions.easySetopt) &&
+                          Resolve(library, "curl_easy_perform", functions.easyPerform) &&
+                          Resolve(library, "curl_easy_cleanup", functions.easyCleanup) &&
+                          Resolve(library, "curl_slist_append", functions.slistAppend) &&
+                          Resolve(library, "curl_slist_free_all", functions.slistFreeAll) &&
+                          Resolve(library, "curl_easy_escape", functions.easyEscape) &&
+                          Resolve(library, "curl_free", functions.free);
+    if (!complete) {
+        ::dlclose(library);
+        return false;
+    }
+    state.library = library;
+    state.functions = functions;
+    state.globalInit = globalInit;
+    state.globalCleanup = globalCleanup;
+    return true;
+}
+
+} // namespace
+
+const HttpFunctions* StartHttpLibrary()
+{
+    HttpState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (!Open(state))
+        return nullptr;
+    if (!state.started)
+        state.started = state.globalInit(CURL_GLOBAL_ALL) == CURLE_OK;
+    return state.started ? &state.functions : nullptr;
+}
+
+void StopHttpLibrary()
+{
+    HttpState& state = State();
+    std::lock_guard lock(state.mutex);
+    if (state.started)
+        state.globalCleanup();
+    state.started = false;
+}
+
+} // namespace Zelk
