@@ -182,6 +182,29 @@ TEST(ElementDrawing, AnElementOutsideTheCullRectangleIsNeitherDrawnNorClipped)
     EXPECT_EQ(pixel(culled, 95 * kDpi / 72, row), 0xFFFFFFu);
 }
 
+TEST(ElementDrawing, AClipHighlightsItsAreaInTranslucentRed)
+{
+    StateDocument document;
+    GraphicsState state = document.DefaultState();
+    state.ctm = Matrix(1, 0, 0, 1, 4, 0);
+    auto path = std::make_shared<VectorImage>(state);
+    for (const auto& op : Parse("0 0 8 8 re"))
+        path->AddElement(*op);
+    auto list = std::make_shared<ClipList>();
+    list->Add(std::make_shared<CVector_Clip_Object>(path));
+    std::shared_ptr<Image> image = Image::Create(16, 8, PixelFormat::Argb32);
+    {
+        CairoCanvas canvas(image);
+        DrawContext context{&canvas};
+        list->Highlight(context);
+    }
+    CairoSurface surface = image->GetSurface();
+    // Premultiplied: alpha 0x33 and the red channel 0xA0 scaled by it.
+    EXPECT_EQ(Zelk::Test::PixelAt(surface.get(), 8, 4), 0x33200202u);
+    EXPECT_EQ(Zelk::Test::PixelAt(surface.get(), 2, 4), 0u);
+    EXPECT_EQ(Zelk::Test::PixelAt(surface.get(), 13, 4), 0u);
+}
+
 TEST(ElementWriting, ATreeWrittenAndReadAgainGivesEqualElementsAndTheSamePage)
 {
     ScratchFolder folder("elements-write");
