@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPages.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/Path.h"
-#include "bench/BenchPdf.h"
 
 using namespace Zelk;
 
@@ -26,19 +26,6 @@ namespace {
 
 constexpr float kPageWidth = 595.276f, kPageHeight = 841.89f, kDpi = 150.0f;
 constexpr int kPaths = 10000;
-
-class ScreenDevice final : public IDeviceContext
-{
-public:
-    int32_t GetDeviceCaps(DeviceCap cap) const override
-    {
-        return cap == DeviceCap::LogPixelsX || cap == DeviceCap::LogPixelsY ? static_cast<int32_t>(kDpi) : 0;
-    }
-    cairo_surface_t* GetSurface() const override { return m_surface.get(); }
-
-private:
-    CairoSurface m_surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)};
-};
 
 struct Shape
 {
@@ -100,7 +87,7 @@ void Draw(benchmark::State& state, ClipKind clipKind)
         brushes.push_back(std::make_unique<Brush>(s.fill));
         pens.push_back(std::make_unique<Pen>(s.stroke, s.width));
     }
-    ScreenDevice device;
+    ZelkBench::ScreenDevice device(static_cast<int32_t>(kDpi));
     CairoCanvas screen(device, 1, 1);
     const float scale = kDpi / 72.0f;
     std::unique_ptr<Canvas> page = screen.CreateCompatible(kPageWidth * scale, kPageHeight * scale);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchPdf.h"
+#include "bench/BenchPages.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/colour/Color.h"
@@ -28,19 +28,6 @@ namespace {
 
 constexpr float kPageWidth = 595.276f, kPageHeight = 841.89f, kDpi = 150.0f;
 constexpr int kPaths = 50000;
-
-class ScreenDevice final : public IDeviceContext
-{
-public:
-    int32_t GetDeviceCaps(DeviceCap cap) const override
-    {
-        return cap == DeviceCap::LogPixelsX || cap == DeviceCap::LogPixelsY ? static_cast<int32_t>(kDpi) : 0;
-    }
-    cairo_surface_t* GetSurface() const override { return m_surface.get(); }
-
-private:
-    CairoSurface m_surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)};
-};
 
 struct Shape
 {
@@ -87,7 +74,8 @@ struct Page
             auto path = std::make_unique<VectorImage>(state);
             path->AddSubpathElement(std::make_unique<CPE_Move>(s.x[0], s.y[0]));
             path->AddSubpathElement(std::make_unique<CPE_Line>(s.x[1], s.y[1]));
-            path->AddSubpathElement(std::make_unique<CPE_C_Curve>(s.x[3], s.y[3], s.x[3], s.y[3], s.x[2], s.y[2]));
+            path->AddSubpathElement(
+                std::make_unique<CPE_C_Curve>(s.x[3], s.y[3], s.x[3], s.y[3], s.x[2], s.y[2]));
             path->AddSubpathElement(std::make_unique<CPE_Closer>());
             path->SetPaintCode(EPOP_B);
             root.Add(std::move(path));
@@ -102,7 +90,7 @@ struct Page
 void Draw(benchmark::State& state, bool quarter)
 {
     Page page;
-    ScreenDevice device;
+    ZelkBench::ScreenDevice device(static_cast<int32_t>(kDpi));
     CairoCanvas screen(device, 1, 1);
     const float scale = kDpi / 72.0f;
     std::unique_ptr<Canvas> canvas = screen.CreateCompatible(kPageWidth * scale, kPageHeight * scale);
@@ -138,11 +126,12 @@ std::string Content()
     std::string content;
     char text[320];
     for (const Shape& s : Shapes()) {
-        std::snprintf(text, sizeof text,
-                      "%.4f %.4f %.4f rg %.4f %.4f %.4f RG %.3f w %.3f %.3f m %.3f %.3f l %.3f %.3f %.3f %.3f "
-                      "%.3f %.3f c h B\n",
-                      s.fill[0], s.fill[1], s.fill[2], s.stroke[0], s.stroke[1], s.stroke[2], s.width, s.x[0],
-                      s.y[0], s.x[1], s.y[1], s.x[3], s.y[3], s.x[3], s.y[3], s.x[2], s.y[2]);
+        std::snprintf(
+            text, sizeof text,
+            "%.4f %.4f %.4f rg %.4f %.4f %.4f RG %.3f w %.3f %.3f m %.3f %.3f l %.3f %.3f %.3f %.3f "
+            "%.3f %.3f c h B\n",
+            s.fill[0], s.fill[1], s.fill[2], s.stroke[0], s.stroke[1], s.stroke[2], s.width, s.x[0], s.y[0],
+            s.x[1], s.y[1], s.x[3], s.y[3], s.x[3], s.y[3], s.x[2], s.y[2]);
         content += text;
     }
     return content;
@@ -161,7 +150,8 @@ int main(int argc, char** argv)
         ZelkBench::WriteOnePagePdf(folder + "/element-whole.pdf", kPageWidth, kPageHeight, content);
         char cropBox[64];
         std::snprintf(cropBox, sizeof cropBox, "/CropBox [0 0 %.3f %.3f]", kPageWidth / 2, kPageHeight / 2);
-        ZelkBench::WriteOnePagePdf(folder + "/element-quarter.pdf", kPageWidth, kPageHeight, content, cropBox);
+        ZelkBench::WriteOnePagePdf(folder + "/element-quarter.pdf", kPageWidth, kPageHeight, content,
+                                   cropBox);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -1,10 +1,10 @@
 #include "engine/content/elements/GraphicsObject.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/ClipList.h"
+#include "engine/objects/geometry/Quadrangle.h"
 
 namespace Zelk {
 
@@ -22,20 +22,9 @@ Rectangle CullInElementSpace(const Rectangle& cull, const Matrix& ctm)
 {
     Matrix inverse(ctm);
     inverse.Invert();
-    bool first = true;
-    Rectangle box = Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
-    for (Point corner : cull.GetCorners()) {
-        inverse.TransformPoint(corner);
-        if (first) {
-            box = Rectangle::ConstructFromValues(corner.x, corner.y, corner.x, corner.y);
-            first = false;
-            continue;
-        }
-        box.x1 = std::min(box.x1, corner.x);
-        box.x2 = std::max(box.x2, corner.x);
-        box.y1 = std::min(box.y1, corner.y);
-        box.y2 = std::max(box.y2, corner.y);
-    }
+    Quadrangle corners(cull);
+    inverse.TransformQuad(corners);
+    const Rectangle box = corners.GetBoundingRect();
     if (!IsFinite(box))
         return Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
     return box;
@@ -75,8 +64,8 @@ void GraphicsObject::Draw(const DrawContext& context)
     DrawInternal(inner);
 }
 
-void GraphicsObject::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
-                                  CPDF_File& file)
+void GraphicsObject::WriteContent(OperatorList& operators, PageRepository& resources,
+                                  GraphicsStateStack& stack, CPDF_File& file)
 {
     m_state.WriteState(operators, resources, stack, file);
 }

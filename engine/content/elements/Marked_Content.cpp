@@ -1,22 +1,13 @@
 #include "engine/content/elements/Marked_Content.h"
 
+#include "engine/content/elements/ExpectOperator.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
-#include "engine/objects/base/Exceptions.h"
 
 namespace Zelk {
 
 namespace {
 
 constexpr const char* kSourceFile = "Marked_Content";
-
-template <class Operator>
-const Operator& Expect(const PDFOperator& op, EPOP type, const char* text,
-                       std::source_location where = std::source_location::current())
-{
-    if (op.GetType() != type)
-        ThrowDecoratedIn<COperation_Exception>(kSourceFile, 58, text, where);
-    return static_cast<const Operator&>(op);
-}
 
 std::unique_ptr<PDFObjectDictionary> CopyOf(const PDFObjectDictionary* properties)
 {
@@ -36,7 +27,9 @@ std::unique_ptr<PDFOperator> WithProperties(const CAString& tag, const PDFObject
 } // namespace
 
 MPElement::MPElement(const PDFOperator& op)
-    : MarkedPoint(kElementMarkedPoint, Expect<CPOP_MP>(op, EPOP_MP, "Operation type mismatch MPElement").GetTag())
+    : MarkedPoint(
+          kElementMarkedPoint,
+          ExpectOperator<CPOP_MP>(op, EPOP_MP, kSourceFile, "Operation type mismatch MPElement").GetTag())
 {
 }
 
@@ -53,8 +46,9 @@ DPElement::DPElement(const CAString& tag, std::unique_ptr<PDFObjectDictionary> p
 }
 
 DPElement::DPElement(const PDFOperator& op)
-    : MarkedPoint(kElementMarkedPointWithProperties,
-                  Expect<CPOP_DP>(op, EPOP_DP, "Operation type mismatch DPElement").GetTag()),
+    : MarkedPoint(
+          kElementMarkedPointWithProperties,
+          ExpectOperator<CPOP_DP>(op, EPOP_DP, kSourceFile, "Operation type mismatch DPElement").GetTag()),
       m_propertiesName(static_cast<const CPOP_DP&>(op).GetPropertyName()),
       m_properties(CopyOf(static_cast<const CPOP_DP&>(op).GetProperties()))
 {
@@ -67,7 +61,7 @@ void DPElement::WriteContent(OperatorList& operators, PageRepository&, GraphicsS
 
 BMCElement::BMCElement(const PDFOperator& op)
     : PageElementSequence(kElementMarkedBlock),
-      m_tag(Expect<CPOP_BMC>(op, EPOP_BMC, "Operation type is not EPOP_BMC").GetTag())
+      m_tag(ExpectOperator<CPOP_BMC>(op, EPOP_BMC, kSourceFile, "Operation type is not EPOP_BMC").GetTag())
 {
 }
 
@@ -88,7 +82,7 @@ BDCElement::BDCElement(const CAString& tag, std::unique_ptr<PDFObjectDictionary>
 
 BDCElement::BDCElement(const PDFOperator& op)
     : PageElementSequence(kElementMarkedBlockWithProperties),
-      m_tag(Expect<CPOP_BDC>(op, EPOP_BDC, "Operation type is not EPOP_BDC").GetTag()),
+      m_tag(ExpectOperator<CPOP_BDC>(op, EPOP_BDC, kSourceFile, "Operation type is not EPOP_BDC").GetTag()),
       m_propertiesName(static_cast<const CPOP_BDC&>(op).GetPropertyName()),
       m_properties(CopyOf(static_cast<const CPOP_BDC&>(op).GetProperties()))
 {

@@ -44,7 +44,8 @@ class DPElement : public MarkedPoint
 {
 public:
     // Inline properties (null for none) or, with no dictionary, the properties' name.
-    DPElement(const CAString& tag, std::unique_ptr<PDFObjectDictionary> properties, const CAString& propertiesName = {});
+    DPElement(const CAString& tag, std::unique_ptr<PDFObjectDictionary> properties,
+              const CAString& propertiesName = {});
     // From a DP operator, copying its dictionary; COperation_Exception 58 for any other.
     explicit DPElement(const PDFOperator& op);
     const CAString& GetPropertiesName() const { return m_propertiesName; }

@@ -57,7 +57,10 @@ public:
 
     int32_t GetKind() const { return m_kind; }
     // Whether the element is a sequence that nests others (a marked-content block).
-    bool IsMarkedBlock() const { return m_kind == kElementMarkedBlock || m_kind == kElementMarkedBlockWithProperties; }
+    bool IsMarkedBlock() const
+    {
+        return m_kind == kElementMarkedBlock || m_kind == kElementMarkedBlockWithProperties;
+    }
 
     // Whether the page point hits the element; on a hit, the element hit and the counter's stamp.
     // The base hits nothing and counts nothing.

@@ -21,7 +21,10 @@ public:
 
     // An empty sequence of kind 0.
     PageElementSequence() : PageElement(kElementSequence) {}
-    static std::unique_ptr<PageElementSequence> ConstructEmpty() { return std::make_unique<PageElementSequence>(); }
+    static std::unique_ptr<PageElementSequence> ConstructEmpty()
+    {
+        return std::make_unique<PageElementSequence>();
+    }
 
     // Counts one hit test, then asks the elements in order until one is hit.
     bool HitTest(const Point& point, PageElement*& hit, int32_t& stamp) override;

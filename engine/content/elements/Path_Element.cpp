@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/content/canvas/Path.h"
+#include "engine/content/elements/ExpectOperator.h"
 #include "engine/content/operators/Path_Operators.h"
-#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/geometry/Rectangle.h"
 
@@ -14,20 +14,12 @@ namespace {
 
 constexpr const char* kSourceFile = "Path_Element";
 
-// The operator as its class when its type is the one expected; else the mismatch error.
-template <class Operator>
-const Operator& Expect(const PDFOperator& op, EPOP type, const char* text,
-                       std::source_location where = std::source_location::current())
-{
-    if (op.GetType() != type)
-        ThrowDecoratedIn<COperation_Exception>(kSourceFile, 58, text, where);
-    return static_cast<const Operator&>(op);
-}
-
 } // namespace
 
 CPE_Move::CPE_Move(const PDFOperator& op)
-    : CPE_Values<2>(Expect<MoveCurrentPointOperator>(op, EPOP_m, "Operation type mismatch CPE_Move").GetValues())
+    : CPE_Values<2>(ExpectOperator<MoveCurrentPointOperator>(op, EPOP_m, kSourceFile,
+                                                             "Operation type mismatch CPE_Move")
+                        .GetValues())
 {
 }
 
@@ -43,7 +35,9 @@ void CPE_Move::WriteContent(OperatorList& operators) const
 }
 
 CPE_Line::CPE_Line(const PDFOperator& op)
-    : CPE_Values<2>(Expect<LineSegmentOperator>(op, EPOP_l, "Operation type mismatch CPE_Line").GetValues())
+    : CPE_Values<2>(
+          ExpectOperator<LineSegmentOperator>(op, EPOP_l, kSourceFile, "Operation type mismatch CPE_Line")
+              .GetValues())
 {
 }
 
@@ -60,7 +54,9 @@ void CPE_Line::WriteContent(OperatorList& operators) const
 }
 
 CPE_C_Curve::CPE_C_Curve(const PDFOperator& op)
-    : CPE_Values<6>(Expect<BezierCurveOperator>(op, EPOP_c, "Operation type mismatch CPE_C_Curve").GetValues())
+    : CPE_Values<6>(
+          ExpectOperator<BezierCurveOperator>(op, EPOP_c, kSourceFile, "Operation type mismatch CPE_C_Curve")
+              .GetValues())
 {
 }
 
@@ -84,7 +80,8 @@ std::unique_ptr<CPath_Element> CPE_C_Curve::Clone() const
 }
 
 CPE_V_Curve::CPE_V_Curve(const PDFOperator& op)
-    : CPE_Values<4>(Expect<CPOP_v>(op, EPOP_v, "Operation type mismatch CPE_V_Curve").GetValues())
+    : CPE_Values<4>(
+          ExpectOperator<CPOP_v>(op, EPOP_v, kSourceFile, "Operation type mismatch CPE_V_Curve").GetValues())
 {
 }
 
@@ -108,7 +105,8 @@ std::unique_ptr<CPath_Element> CPE_V_Curve::Clone() const
 }
 
 CPE_Y_Curve::CPE_Y_Curve(const PDFOperator& op)
-    : CPE_Values<4>(Expect<CPOP_y>(op, EPOP_y, "Operation type mismatch CPE_Y_Curve").GetValues())
+    : CPE_Values<4>(
+          ExpectOperator<CPOP_y>(op, EPOP_y, kSourceFile, "Operation type mismatch CPE_Y_Curve").GetValues())
 {
 }
 
@@ -138,7 +136,8 @@ CPE_Rect::CPE_Rect(const Rectangle& rectangle)
 }
 
 CPE_Rect::CPE_Rect(const PDFOperator& op)
-    : CPE_Values<4>(Expect<CPOP_re>(op, EPOP_re, "Operation type mismatch CPE_Rect").GetValues())
+    : CPE_Values<4>(
+          ExpectOperator<CPOP_re>(op, EPOP_re, kSourceFile, "Operation type mismatch CPE_Rect").GetValues())
 {
 }
 
@@ -174,7 +173,7 @@ void CPE_Rect::CollectPoints(std::vector<Point>& points) const
 
 CPE_Closer::CPE_Closer(const PDFOperator& op)
 {
-    Expect<CloseSubpathOperator>(op, EPOP_h, "Operation type mismatch CPE_Closer");
+    ExpectOperator<CloseSubpathOperator>(op, EPOP_h, kSourceFile, "Operation type mismatch CPE_Closer");
 }
 
 void CPE_Closer::AddToPath(Path& path, Point& current) const

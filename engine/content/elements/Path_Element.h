@@ -67,9 +67,15 @@ public:
     explicit CPE_Move(const PDFOperator& op);
     void AddToPath(Path& path, Point& current) const override;
     void WriteContent(OperatorList& operators) const override;
-    std::unique_ptr<CPath_Element> Clone() const override { return std::make_unique<CPE_Move>(m_values[0], m_values[1]); }
+    std::unique_ptr<CPath_Element> Clone() const override
+    {
+        return std::make_unique<CPE_Move>(m_values[0], m_values[1]);
+    }
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;
-    void CollectPoints(std::vector<Point>& points) const override { points.push_back({m_values[0], m_values[1]}); }
+    void CollectPoints(std::vector<Point>& points) const override
+    {
+        points.push_back({m_values[0], m_values[1]});
+    }
 };
 
 // l: a line to (x, y).
@@ -80,9 +86,15 @@ public:
     explicit CPE_Line(const PDFOperator& op);
     void AddToPath(Path& path, Point& current) const override;
     void WriteContent(OperatorList& operators) const override;
-    std::unique_ptr<CPath_Element> Clone() const override { return std::make_unique<CPE_Line>(m_values[0], m_values[1]); }
+    std::unique_ptr<CPath_Element> Clone() const override
+    {
+        return std::make_unique<CPE_Line>(m_values[0], m_values[1]);
+    }
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;
-    void CollectPoints(std::vector<Point>& points) const override { points.push_back({m_values[0], m_values[1]}); }
+    void CollectPoints(std::vector<Point>& points) const override
+    {
+        points.push_back({m_values[0], m_values[1]});
+    }
 };
 
 // c: a curve with controls (x1, y1) and (x2, y2) to (x3, y3).
@@ -98,7 +110,10 @@ public:
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override;
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;
-    void CollectPoints(std::vector<Point>& points) const override { points.push_back({m_values[4], m_values[5]}); }
+    void CollectPoints(std::vector<Point>& points) const override
+    {
+        points.push_back({m_values[4], m_values[5]});
+    }
 };
 
 // v: a curve whose first control is the current point, second (x2, y2), to (x3, y3).
@@ -111,7 +126,10 @@ public:
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override;
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;
-    void CollectPoints(std::vector<Point>& points) const override { points.push_back({m_values[2], m_values[3]}); }
+    void CollectPoints(std::vector<Point>& points) const override
+    {
+        points.push_back({m_values[2], m_values[3]});
+    }
 };
 
 // y: a curve with first control (x1, y1) whose second control is its end (x3, y3).
@@ -124,7 +142,10 @@ public:
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override;
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;
-    void CollectPoints(std::vector<Point>& points) const override { points.push_back({m_values[2], m_values[3]}); }
+    void CollectPoints(std::vector<Point>& points) const override
+    {
+        points.push_back({m_values[2], m_values[3]});
+    }
 };
 
 // re: a closed figure of its own, walked from (x, y) along the width first; the current point

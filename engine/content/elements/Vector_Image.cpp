@@ -8,6 +8,7 @@
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/geometry/Quadrangle.h"
 
 namespace Zelk {
 
@@ -88,18 +89,9 @@ Rectangle VectorImage::GetBoundingRect() const
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    const Matrix& ctm = GetState().ctm;
-    std::array<Point, 4> corners = {Point{minX, minY}, Point{maxX, minY}, Point{maxX, maxY}, Point{minX, maxY}};
-    for (Point& corner : corners)
-        ctm.TransformPoint(corner);
-    float x1 = corners[0].x, x2 = x1, y1 = corners[0].y, y2 = y1;
-    for (const Point& p : corners) {
-        x1 = std::min(x1, p.x);
-        x2 = std::max(x2, p.x);
-        y1 = std::min(y1, p.y);
-        y2 = std::max(y2, p.y);
-    }
-    return Rectangle::ConstructFromValues(x1, y2, x2, y1);
+    Quadrangle box(Rectangle::ConstructFromValues(minX, maxY, maxX, minY));
+    GetState().ctm.TransformQuad(box);
+    return box.GetBoundingRect();
 }
 
 void VectorImage::DrawInternal(const DrawContext& context)

@@ -37,7 +37,8 @@ inline bool FoundNearby(const Picture& a, const Picture& b, int x, int y, int to
 }
 
 // The picture as a PNG; with marks, the marked pixels red over a faded picture.
-inline void WritePng(const Picture& picture, const std::vector<bool>* marks, const std::filesystem::path& path)
+inline void WritePng(const Picture& picture, const std::vector<bool>* marks,
+                     const std::filesystem::path& path)
 {
     Zelk::CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height));
     for (int y = 0; y < picture.height; ++y)
@@ -58,7 +59,8 @@ inline void WritePng(const Picture& picture, const std::vector<bool>* marks, con
 inline int ComparePictures(const Picture& ours, const Picture& theirs, int tolerance, const std::string& name,
                            std::string& where)
 {
-    if (theirs.width != ours.width || theirs.height != ours.height || theirs.bytes.size() != ours.bytes.size())
+    if (theirs.width != ours.width || theirs.height != ours.height ||
+        theirs.bytes.size() != ours.bytes.size())
         return ours.width * ours.height;
     std::vector<bool> marks(ours.bytes.size() / 3, false);
     int unmatched = 0;

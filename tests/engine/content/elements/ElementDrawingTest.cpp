@@ -98,15 +98,17 @@ Picture Draw(PageElement& root, const std::atomic<bool>* stop = nullptr,
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const uint32_t p = Test::PixelAt(surface.get(), x, y);
-            picture.bytes.insert(picture.bytes.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
-                                                       static_cast<uint8_t>(p)});
+            picture.bytes.insert(
+                picture.bytes.end(),
+                {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
         }
     return picture;
 }
 
 Picture MutoolPicture(const std::filesystem::path& pdf, const std::filesystem::path& ppm)
 {
-    RunPeer({"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb", "-o", ppm.string(), pdf.string()});
+    RunPeer(
+        {"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb", "-o", ppm.string(), pdf.string()});
     std::optional<Picture> picture = ReadPnm(ReadFile(ppm));
     return picture ? *picture : Picture{};
 }
@@ -268,8 +270,8 @@ TEST(ElementWriting, ATreeWrittenAndReadAgainGivesEqualElementsAndTheSamePage)
     const auto saved = folder / "saved.pdf";
     ASSERT_TRUE(SaveFile(page.open->file, saved));
     EXPECT_EQ(QpdfCheckFailure(saved), "");
-    ExpectSamePicture(MutoolPicture(saved, folder / "saved.ppm"), MutoolPicture(original, folder / "page.ppm"),
-                      "elements-saved");
+    ExpectSamePicture(MutoolPicture(saved, folder / "saved.ppm"),
+                      MutoolPicture(original, folder / "page.ppm"), "elements-saved");
 }
 
 } // namespace

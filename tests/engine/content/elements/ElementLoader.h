@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/Graphics_State.h"
@@ -17,7 +18,6 @@
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/elements/VectorClip.h"
 #include "engine/content/elements/Vector_Image.h"
-#include "engine/content/colour/ColorSpace.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
@@ -28,7 +28,10 @@ namespace ZelkTest {
 class ElementLoader
 {
 public:
-    ElementLoader(Zelk::PageRepository& resources) : m_resources(resources), m_state(*resources.GetRepository()) {}
+    ElementLoader(Zelk::PageRepository& resources)
+        : m_resources(resources), m_state(*resources.GetRepository())
+    {
+    }
 
     // The operators' elements appended to the sequence.
     void Load(const Zelk::OperatorList& operators, Zelk::PageElementSequence& root)
@@ -156,10 +159,10 @@ private:
         using namespace Zelk;
         Repository& repository = *m_resources.GetRepository();
         const EPOP type = op.GetType();
-        std::shared_ptr<ColorSpace> space = type == EPOP_g || type == EPOP_G ? repository.GetColorSpaces().GetDeviceGray()
-                                            : type == EPOP_rg || type == EPOP_RG
-                                                ? repository.GetColorSpaces().GetDeviceRGB()
-                                                : repository.GetColorSpaces().GetDeviceCMYK();
+        std::shared_ptr<ColorSpace> space =
+            type == EPOP_g || type == EPOP_G     ? repository.GetColorSpaces().GetDeviceGray()
+            : type == EPOP_rg || type == EPOP_RG ? repository.GetColorSpaces().GetDeviceRGB()
+                                                 : repository.GetColorSpaces().GetDeviceCMYK();
         std::shared_ptr<Color> color = space->MakeColor(op);
         (stroke ? m_state.strokeColorSpace : m_state.fillColorSpace) = space;
         (stroke ? m_state.strokeColor : m_state.fillColor) = std::move(color);

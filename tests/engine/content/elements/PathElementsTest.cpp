@@ -133,7 +133,8 @@ TEST(PathElements, ClonesAndComparisons)
     EXPECT_TRUE(original->IsEqual(*clone));
     EXPECT_NE(clone->GetPath(), original->GetPath());
     EXPECT_TRUE(PathOf(state, content)->IsEqual(*original));
-    EXPECT_FALSE(PathOf(state, "1 2 m 3 4 l 1 2 3 4 5 6 c 1 2 3 4 y 1 2 3 4 v 0 0 5 5 re h")->IsEqual(*original));
+    EXPECT_FALSE(
+        PathOf(state, "1 2 m 3 4 l 1 2 3 4 5 6 c 1 2 3 4 y 1 2 3 4 v 0 0 5 5 re h")->IsEqual(*original));
     EXPECT_FALSE(PathOf(state, content, EPOP_S)->IsEqual(*original));
     clone->SetClipOperator(Parse("W*")[0].get());
     EXPECT_FALSE(clone->IsEqual(*original));
@@ -194,7 +195,8 @@ TEST(ClipList, UseCountsFollowCopiesAddsAndDestruction)
 {
     StateDocument document;
     auto first = std::make_shared<CVector_Clip_Object>(PathOf(document.DefaultState(), "0 0 1 1 re", EPOP_n));
-    auto second = std::make_shared<CVector_Clip_Object>(PathOf(document.DefaultState(), "0 0 2 2 re", EPOP_n));
+    auto second =
+        std::make_shared<CVector_Clip_Object>(PathOf(document.DefaultState(), "0 0 2 2 re", EPOP_n));
     auto list = std::make_shared<ClipList>();
     list->Add(first);
     list->Add(second);
@@ -230,8 +232,10 @@ TEST(ClipList, EqualWhenThePathClipsAreEqualPairwise)
     const auto empty = listOf({});
     EXPECT_TRUE(ClipList::IsEqual(nullptr, nullptr));
     EXPECT_TRUE(ClipList::IsEqual(empty.get(), nullptr));
-    EXPECT_TRUE(ClipList::IsEqual(listOf({clipOf("0 0 1 1 re")}).get(), listOf({clipOf("0 0 1 1 re")}).get()));
-    EXPECT_FALSE(ClipList::IsEqual(listOf({clipOf("0 0 1 1 re")}).get(), listOf({clipOf("0 0 1 2 re")}).get()));
+    EXPECT_TRUE(
+        ClipList::IsEqual(listOf({clipOf("0 0 1 1 re")}).get(), listOf({clipOf("0 0 1 1 re")}).get()));
+    EXPECT_FALSE(
+        ClipList::IsEqual(listOf({clipOf("0 0 1 1 re")}).get(), listOf({clipOf("0 0 1 2 re")}).get()));
     EXPECT_FALSE(ClipList::IsEqual(listOf({clipOf("0 0 1 1 re")}).get(), empty.get()));
     // Clips that are no path clips pair with each other, not with a path clip.
     EXPECT_TRUE(ClipList::IsEqual(MarkerList(1).get(), MarkerList(2).get()));

@@ -1,13 +1,36 @@
 #pragma once
 
-// A one-page PDF file of the content given, for the drawing benchmarks to hand the same page to
-// mutool: the page's media box, optionally a crop box, and the content uncompressed.
+// For the drawing benchmarks: the screen a page canvas is made compatible with, and a one-page PDF
+// file of the content drawn, to hand the same page to mutool (the page's media box, optionally
+// more page entries such as a crop box, and the content uncompressed).
+#include <cairo.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/canvas/DeviceContext.h"
+
 namespace ZelkBench {
+
+// A screen of the resolution, with a surface of one pixel.
+class ScreenDevice final : public Zelk::IDeviceContext
+{
+public:
+    explicit ScreenDevice(int32_t dpi) : m_dpi(dpi) {}
+    int32_t GetDeviceCaps(Zelk::DeviceCap cap) const override
+    {
+        return cap == Zelk::DeviceCap::LogPixelsX || cap == Zelk::DeviceCap::LogPixelsY ? m_dpi : 0;
+    }
+    cairo_surface_t* GetSurface() const override { return m_surface.get(); }
+
+private:
+    int32_t m_dpi;
+    Zelk::CairoSurface m_surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)};
+};
 
 inline void WriteOnePagePdf(const std::string& path, float width, float height, const std::string& content,
                             const std::string& extraPageEntries = "")
