@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 
+#include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
+#include "engine/content/images/Image.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/GraphicsStateStack.h"
@@ -301,6 +303,76 @@ TEST(MarkedContent, WrittenBackWithTagsPropertiesAndEmc)
     BDCElement artifact(CAString("Artifact"), std::move(properties));
     artifact.Add(std::make_unique<BMCElement>(CAString("Tx")));
     EXPECT_EQ(WrittenElement(document, artifact), "/Artifact <</Type/Pagination>> BDC\n/Tx BMC\nEMC\nEMC\n");
+}
+
+} // namespace
+
+namespace {
+
+// An element that records what its own painting is handed.
+class RecordingObject : public GraphicsObject
+{
+public:
+    explicit RecordingObject(const GraphicsState& state) : GraphicsObject(state, kElementShadingImage) {}
+    void DrawInternal(const DrawContext& context) override
+    {
+        drawn = true;
+        cull = context.cull;
+        fillAlpha = context.canvas->fillAlpha;
+        strokeAlpha = context.canvas->strokeAlpha;
+        blendMode = context.canvas->blendMode;
+        transform = context.canvas->GetMatrix();
+    }
+    void DrawHighlight(const DrawContext&) override {}
+    Rectangle GetBoundingRect() const override { return Rectangle::ConstructFromValues(0, 10, 10, 0); }
+
+    bool drawn = false;
+    Rectangle cull;
+    float fillAlpha = 0, strokeAlpha = 0;
+    int32_t blendMode = -1;
+    Matrix transform;
+};
+
+TEST(GraphicsObject, DrawsUnderItsAlphasBlendModeAndCtmWithTheCullInItsOwnSpace)
+{
+    StateDocument document;
+    GraphicsState state = document.DefaultState();
+    state.ctm = Matrix(2, 0, 0, 2, 1, 0);
+    state.fillAlpha = 0.5f;
+    state.strokeAlpha = 0.25f;
+    state.blendMode = 3;
+    RecordingObject element(state);
+    std::shared_ptr<Image> image = Image::Create(20, 20, PixelFormat::Argb32);
+    CairoCanvas canvas(image);
+    canvas.fillAlpha = 0.5f;
+    canvas.MatrixRef().SetValues(1, 0, 0, 1, 0, 3);
+    DrawContext context{&canvas, Rectangle::ConstructFromValues(1, 8, 9, 0)};
+    context.firstFlag = false;
+    element.Draw(context);
+    ASSERT_TRUE(element.drawn);
+    // Multiplied with what the canvas had, then put back.
+    EXPECT_EQ(element.fillAlpha, 0.25f);
+    EXPECT_EQ(element.strokeAlpha, 0.25f);
+    EXPECT_EQ(element.blendMode, 3);
+    EXPECT_TRUE(element.transform == Matrix(2, 0, 0, 2, 1, 3));
+    EXPECT_EQ(element.cull.x1, 0);
+    EXPECT_EQ(element.cull.x2, 4);
+    EXPECT_EQ(element.cull.y1, 0);
+    EXPECT_EQ(element.cull.y2, 4);
+    EXPECT_EQ(canvas.fillAlpha, 0.5f);
+    EXPECT_EQ(canvas.blendMode, 0);
+    EXPECT_TRUE(canvas.GetMatrix() == Matrix(1, 0, 0, 1, 0, 3));
+
+    // A CTM without an inverse: nothing is culled inside instead of a cull of undefined numbers.
+    element.GetState().ctm = Matrix(0, 0, 0, 0, 5, 5);
+    element.Draw(context);
+    const DrawContext inner{nullptr, element.cull};
+    EXPECT_TRUE(inner.DrawsEverything());
+
+    // Outside the cull rectangle: not drawn at all.
+    RecordingObject outside(state);
+    outside.Draw(DrawContext{&canvas, Rectangle::ConstructFromValues(20, 40, 30, 30)});
+    EXPECT_FALSE(outside.drawn);
 }
 
 } // namespace
