@@ -1,5 +1,7 @@
 #include "engine/content/elements/ClipList.h"
 
+#include "engine/content/canvas/DrawContext.h"
+
 namespace Zelk {
 
 ClipList::ClipList(const ClipList& other) : m_clips(other.m_clips)
@@ -25,6 +27,21 @@ void ClipList::Add(std::shared_ptr<CClip_Object> clip)
         return;
     ++clip->m_useCount;
     m_clips.Add(std::move(clip));
+}
+
+void ClipList::Apply(const DrawContext& context) const
+{
+    for (const std::shared_ptr<CClip_Object>& clip : m_clips) {
+        if (context.IsStopped())
+            return;
+        clip->Apply(context);
+    }
+}
+
+void ClipList::Highlight(const DrawContext& context) const
+{
+    for (const std::shared_ptr<CClip_Object>& clip : m_clips)
+        clip->Highlight(context);
 }
 
 void ClipList::WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file) const
