@@ -194,16 +194,33 @@ void ShadingFunction::DrawShading(const DrawContext& context)
         return;
     canvas.MatrixRef() = m_matrix * canvas.GetMatrix();
 
-    // About one cell per device pixel of the domain's image.
+    // Only the part of the domain that falls on the device is sampled: a shading seen through a
+    // small window costs that window, not the whole domain.
+    std::array<Point, 4> cover;
+    if (!DeviceCover(canvas, cover))
+        return;
+    float left = std::min(x0, x1), right = std::max(x0, x1), bottom = std::min(y0, y1), top = std::max(y0, y1);
+    float coverLeft = cover[0].x, coverRight = cover[0].x, coverBottom = cover[0].y, coverTop = cover[0].y;
+    for (const Point& corner : cover) {
+        coverLeft = std::min(coverLeft, corner.x), coverRight = std::max(coverRight, corner.x);
+        coverBottom = std::min(coverBottom, corner.y), coverTop = std::max(coverTop, corner.y);
+    }
+    left = std::max(left, coverLeft), right = std::min(right, coverRight);
+    bottom = std::max(bottom, coverBottom), top = std::min(top, coverTop);
+    if (!(left < right && bottom < top))
+        return;
+
+    // About one cell per device pixel of that part's image.
     const Matrix toDevice = canvas.GetMatrix();
-    Point origin{x0, y0}, alongX{x1, y0}, alongY{x0, y1};
+    Point origin{left, bottom}, alongX{right, bottom}, alongY{left, top};
     toDevice.TransformPoint(origin);
     toDevice.TransformPoint(alongX);
     toDevice.TransformPoint(alongY);
     auto cells = [](const Point& a, const Point& b) {
         const double length = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
-        return std::isfinite(length) ? static_cast<int32_t>(std::clamp(std::ceil(length), 1.0, double{kMaxCellsPerSide}))
-                                     : 1;
+        return std::isfinite(length)
+                   ? static_cast<int32_t>(std::clamp(std::ceil(length), 1.0, double{kMaxCellsPerSide}))
+                   : 1;
     };
     int32_t columns = cells(origin, alongX), rows = cells(origin, alongY);
     while (int64_t{columns} * rows > kMaxCells) {
@@ -216,22 +233,22 @@ void ShadingFunction::DrawShading(const DrawContext& context)
         ImageBitsLock bits(*image, true);
         if (!bits)
             return;
-        const float cellWidth = (x1 - x0) / static_cast<float>(columns);
-        const float cellHeight = (y1 - y0) / static_cast<float>(rows);
+        const float cellWidth = (right - left) / static_cast<float>(columns);
+        const float cellHeight = (top - bottom) / static_cast<float>(rows);
         for (int32_t row = 0; row < rows; ++row) {
             if (context.IsStopped())
                 return;
             uint32_t* pixels = bits.Pixels(row);
-            const float y = y0 + (static_cast<float>(row) + 0.5f) * cellHeight;
+            const float y = bottom + (static_cast<float>(row) + 0.5f) * cellHeight;
             for (int32_t column = 0; column < columns; ++column) {
-                const float inputs[] = {x0 + (static_cast<float>(column) + 0.5f) * cellWidth, y};
+                const float inputs[] = {left + (static_cast<float>(column) + 0.5f) * cellWidth, y};
                 pixels[column] = sampler.FromInputs(inputs);
             }
         }
     }
-    // Image pixel (i, j) covers the cell at (x0 + i·w, y0 + j·h).
-    canvas.MatrixRef() = Matrix((x1 - x0) / static_cast<float>(columns), 0.0f, 0.0f,
-                                (y1 - y0) / static_cast<float>(rows), x0, y0) *
+    // Image pixel (i, j) covers the cell at (left + i·w, bottom + j·h).
+    canvas.MatrixRef() = Matrix((right - left) / static_cast<float>(columns), 0.0f, 0.0f,
+                                (top - bottom) / static_cast<float>(rows), left, bottom) *
                          canvas.GetMatrix();
     canvas.SetHighQualityInterpolation(true);
     canvas.DrawImage(*image);

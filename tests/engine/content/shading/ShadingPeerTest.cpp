@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "engine/content/shading/Shading.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/images/CodecFixtures.h"
+#include "tests/engine/content/shading/ShadingPeerSupport.h"
 #include "tests/engine/objects/resources/ResourceTestSupport.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
@@ -140,37 +140,7 @@ Picture DrawOurs(const std::string& path)
     context.canvas = &canvas;
     if (shading)
         shading->Draw(context, 0.01f);
-    Picture picture{kWidth, kHeight, 3, 255, {}};
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t p = Test::PixelAt(device.GetSurface(), x, y);
-            picture.bytes.insert(picture.bytes.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
-                                                       static_cast<uint8_t>(p)});
-        }
-    return picture;
-}
-
-int Channel(const Picture& picture, int x, int y, int c)
-{
-    return picture.bytes[(static_cast<size_t>(y) * picture.width + x) * 3 + c];
-}
-
-// Whether the peer's picture changes sharply around the pixel: an edge of the shading or of a
-// band of its colours.
-bool NearEdge(const Picture& picture, int x, int y, int reach)
-{
-    for (int c = 0; c < 3; ++c) {
-        int low = 255, high = 0;
-        for (int dy = -reach; dy <= reach; ++dy)
-            for (int dx = -reach; dx <= reach; ++dx) {
-                const int nx = std::clamp(x + dx, 0, picture.width - 1), ny = std::clamp(y + dy, 0, picture.height - 1);
-                low = std::min(low, Channel(picture, nx, ny, c));
-                high = std::max(high, Channel(picture, nx, ny, c));
-            }
-        if (high - low > 40)
-            return true;
-    }
-    return false;
+    return PictureOf(device);
 }
 
 TEST(ShadingPeers, PagesMatchMutool)
@@ -185,22 +155,10 @@ TEST(ShadingPeers, PagesMatchMutool)
         const std::optional<Picture> theirs = ReadPnm(ReadFile(theirsPath));
         ASSERT_TRUE(theirs && theirs->width == kWidth && theirs->height == kHeight);
         const Picture ours = DrawOurs(pdf.string());
-        int compared = 0, bad = 0, worst = 0;
-        std::string first;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                if (NearEdge(*theirs, x, y, c.edge))
-                    continue;
-                ++compared;
-                int difference = 0;
-                for (int k = 0; k < 3; ++k)
-                    difference = std::max(difference, std::abs(Channel(ours, x, y, k) - Channel(*theirs, x, y, k)));
-                worst = std::max(worst, difference);
-                if (difference > c.tolerance && bad++ == 0)
-                    first = std::to_string(x) + "," + std::to_string(y) + " differs by " + std::to_string(difference);
-            }
-        EXPECT_GT(compared, kWidth * kHeight / 2);
-        EXPECT_EQ(bad, 0) << first << " (worst " << worst << ", " << compared << " compared)";
+        const Comparison result = Compare(ours, *theirs, {{0, 0, kWidth, kHeight}}, c.tolerance, c.edge);
+        EXPECT_GT(result.compared, kWidth * kHeight / 2);
+        EXPECT_EQ(result.bad, 0) << result.first << " (worst " << result.worst << ", " << result.compared
+                                 << " compared)";
     }
 }
 
