@@ -85,9 +85,11 @@ void BM_Shading_FunctionBased(benchmark::State& state)
     for (auto _ : state) {
         StartPage(canvas);
         for (int i = 0; i < 9; ++i) {
-            const float x = 30.0f + 200.0f * static_cast<float>(i % 3), y = 582.0f - 200.0f * static_cast<float>(i / 3);
+            const float x = 30.0f + 200.0f * static_cast<float>(i % 3),
+                        y = 582.0f - 200.0f * static_cast<float>(i / 3);
             canvas.SaveState();
-            canvas.SetClipRegion(Region(Rectangle::ConstructFromValues(x, y + 170, x + 170, y)), kClipIntersect);
+            canvas.SetClipRegion(Region(Rectangle::ConstructFromValues(x, y + 170, x + 170, y)),
+                                 kClipIntersect);
             DrawContext context;
             context.canvas = &canvas;
             document.Get(static_cast<uint32_t>(5 + i))->Draw(context, 0.01f);

@@ -52,7 +52,8 @@ void ShadingImage::WriteContent(OperatorList& operators, PageRepository& resourc
 
 Rectangle ShadingImage::GetBoundingRect() const
 {
-    const Rectangle box = m_shading ? m_shading->GetBBox() : Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
+    const Rectangle box =
+        m_shading ? m_shading->GetBBox() : Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
     Quadrangle quad(box);
     GetState().ctm.TransformQuad(quad);
     return Rectangle::BoundsOfQuads(std::span<const Quadrangle>(&quad, 1));

@@ -78,7 +78,8 @@ void Shading::DoLoad(PDFObject& object, Repository& repository)
     else if (const auto* stream = ObjectCast<PDFObjectStream>(&object))
         space = stream->Get("ColorSpace");
     if (space)
-        m_colorSpace = std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
+        m_colorSpace =
+            std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
     else if (object.GetType() == EPOT_Dictionary)
         m_colorSpace = repository.GetColorSpaces().GetDeviceGray();
 
@@ -241,7 +242,8 @@ bool ShadingGradient::LoadGradient(PDFObject& object, Repository& repository)
     std::vector<float> numbers;
     if (ReadNumbers(object, "Domain", repository, numbers) && numbers.size() >= 2)
         std::copy_n(numbers.begin(), 2, m_domain.begin());
-    const bool hasCoords = ReadNumbers(object, "Coords", repository, numbers) && numbers.size() >= m_coords.size();
+    const bool hasCoords =
+        ReadNumbers(object, "Coords", repository, numbers) && numbers.size() >= m_coords.size();
     if (hasCoords)
         std::copy_n(numbers.begin(), m_coords.size(), m_coords.begin());
     std::shared_ptr<PDFObject> holder;

@@ -93,7 +93,9 @@ void ShadingCoonsPatch::Decode(std::span<const uint8_t> data)
         (n > 0 && (m_bitsPerComponent < 1 || m_bitsPerComponent > 32)) || m_decode.size() < 4)
         return;
     // Colour components the Decode array has no range for take 0 ... 1.
-    auto range = [&](size_t index, float fallback) { return index < m_decode.size() ? m_decode[index] : fallback; };
+    auto range = [&](size_t index, float fallback) {
+        return index < m_decode.size() ? m_decode[index] : fallback;
+    };
 
     uint64_t position = 0;
     const uint64_t end = uint64_t{data.size()} * 8;
@@ -113,7 +115,8 @@ void ShadingCoonsPatch::Decode(std::span<const uint8_t> data)
             for (size_t i = 0; i < 4; ++i)
                 patch.points[i] = previous.points[kSharedPoints[flag - 1][i]];
             for (size_t k = 0; k < 2; ++k)
-                std::copy_n(previous.colours.begin() + static_cast<std::ptrdiff_t>(kSharedColours[flag - 1][k] * n),
+                std::copy_n(previous.colours.begin() +
+                                static_cast<std::ptrdiff_t>(kSharedColours[flag - 1][k] * n),
                             n, patch.colours.begin() + static_cast<std::ptrdiff_t>(k * n));
             firstPoint = 4;
             firstColour = 2;
@@ -121,8 +124,9 @@ void ShadingCoonsPatch::Decode(std::span<const uint8_t> data)
         bool complete = true;
         for (size_t i = firstPoint; i < pointCount && complete; ++i) {
             uint32_t x = 0, y = 0;
-            complete = ReadBits(data, bit, m_bitsPerCoordinate, x) &&
-                       ReadBits(data, bit + static_cast<uint64_t>(m_bitsPerCoordinate), m_bitsPerCoordinate, y);
+            complete =
+                ReadBits(data, bit, m_bitsPerCoordinate, x) &&
+                ReadBits(data, bit + static_cast<uint64_t>(m_bitsPerCoordinate), m_bitsPerCoordinate, y);
             bit += 2 * static_cast<uint64_t>(m_bitsPerCoordinate);
             patch.points[i] = {MapField(x, m_bitsPerCoordinate, m_decode[0], m_decode[1]),
                                MapField(y, m_bitsPerCoordinate, m_decode[2], m_decode[3])};

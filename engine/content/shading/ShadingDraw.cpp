@@ -44,7 +44,8 @@ uint32_t Mix(uint32_t a, uint32_t b, float t)
 {
     uint32_t result = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const float ca = static_cast<float>((a >> shift) & 0xFF), cb = static_cast<float>((b >> shift) & 0xFF);
+        const float ca = static_cast<float>((a >> shift) & 0xFF),
+                    cb = static_cast<float>((b >> shift) & 0xFF);
         result |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
     }
     return result;
@@ -179,7 +180,8 @@ void ShadingGradient::DrawShading(const DrawContext& context)
     } else {
         if (c[0] == c[3] && c[1] == c[4] && c[2] == c[5])
             return;
-        brush = Brush::RadialGradient({c[0], c[1]}, c[2], {c[3], c[4]}, c[5], stops, m_extend[0], m_extend[1]);
+        brush =
+            Brush::RadialGradient({c[0], c[1]}, c[2], {c[3], c[4]}, c[5], stops, m_extend[0], m_extend[1]);
     }
     canvas.FillPolygon(cover, *brush, Matrix());
 }
@@ -199,7 +201,8 @@ void ShadingFunction::DrawShading(const DrawContext& context)
     std::array<Point, 4> cover;
     if (!DeviceCover(canvas, cover))
         return;
-    float left = std::min(x0, x1), right = std::max(x0, x1), bottom = std::min(y0, y1), top = std::max(y0, y1);
+    float left = std::min(x0, x1), right = std::max(x0, x1), bottom = std::min(y0, y1),
+          top = std::max(y0, y1);
     float coverLeft = cover[0].x, coverRight = cover[0].x, coverBottom = cover[0].y, coverTop = cover[0].y;
     for (const Point& corner : cover) {
         coverLeft = std::min(coverLeft, corner.x), coverRight = std::max(coverRight, corner.x);
@@ -273,8 +276,9 @@ Net NetOf(const std::vector<Point>& p)
     // The inner points that make a tensor patch the same surface as the Coons patch.
     auto inner = [](const Point& corner, const Point& a1, const Point& a2, const Point& b1, const Point& b2,
                     const Point& c1, const Point& c2, const Point& opposite) {
-        return Point{(-4 * corner.x + 6 * (a1.x + a2.x) - 2 * (b1.x + b2.x) + 3 * (c1.x + c2.x) - opposite.x) / 9,
-                     (-4 * corner.y + 6 * (a1.y + a2.y) - 2 * (b1.y + b2.y) + 3 * (c1.y + c2.y) - opposite.y) / 9};
+        return Point{
+            (-4 * corner.x + 6 * (a1.x + a2.x) - 2 * (b1.x + b2.x) + 3 * (c1.x + c2.x) - opposite.x) / 9,
+            (-4 * corner.y + 6 * (a1.y + a2.y) - 2 * (b1.y + b2.y) + 3 * (c1.y + c2.y) - opposite.y) / 9};
     };
     net[1][1] = inner(net[0][0], net[0][1], net[1][0], net[0][3], net[3][0], net[3][1], net[1][3], net[3][3]);
     net[1][2] = inner(net[0][3], net[0][2], net[1][3], net[0][0], net[3][3], net[3][2], net[1][0], net[3][0]);
@@ -285,7 +289,8 @@ Net NetOf(const std::vector<Point>& p)
 
 std::array<Point, 12> Boundary(const Net& n)
 {
-    return {n[0][0], n[0][1], n[0][2], n[0][3], n[1][3], n[2][3], n[3][3], n[3][2], n[3][1], n[3][0], n[2][0], n[1][0]};
+    return {n[0][0], n[0][1], n[0][2], n[0][3], n[1][3], n[2][3],
+            n[3][3], n[3][2], n[3][1], n[3][0], n[2][0], n[1][0]};
 }
 
 // The halves of a cubic at its middle.
@@ -328,7 +333,8 @@ public:
     {
         if (m_context.IsStopped())
             return;
-        const std::array<uint32_t, 4> colours{m_colourAt(t00), m_colourAt(t03), m_colourAt(t33), m_colourAt(t30)};
+        const std::array<uint32_t, 4> colours{m_colourAt(t00), m_colourAt(t03), m_colourAt(t33),
+                                              m_colourAt(t30)};
         if (depth >= kMaxPatchDepth || m_added + 4 > kMaxSubPatches || IsLinear(t00, t03, t33, t30)) {
             const std::array<Point, 12> boundary = Boundary(net);
             const std::array<Point, 4> inner{net[1][1], net[1][2], net[2][2], net[2][1]};
@@ -393,7 +399,8 @@ void ShadingCoonsPatch::DrawShading(const DrawContext& context)
             colours[k] = sampler.FromComponents(std::span<const float>(patch.colours).subspan(k * n, n));
         const std::span<const Point, 12> boundary(patch.points.data(), 12);
         if (patch.points.size() >= 16) {
-            const std::array<Point, 4> inner{patch.points[12], patch.points[13], patch.points[14], patch.points[15]};
+            const std::array<Point, 4> inner{patch.points[12], patch.points[13], patch.points[14],
+                                             patch.points[15]};
             mesh->AddTensorPatch(boundary, inner, colours);
         } else {
             mesh->AddCoonsPatch(boundary, colours);

@@ -17,8 +17,9 @@ namespace {
 FixtureObjects ShadingFile()
 {
     FixtureObjects content;
-    content.objects = {{10, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Extend[true true]/BBox[0 0 1 1]"
-                            "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>"}};
+    content.objects = {
+        {10, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]/Extend[true true]/BBox[0 0 1 1]"
+             "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>"}};
     return content;
 }
 
@@ -48,7 +49,8 @@ TEST(ShadingImage, MissingShadingDrawsNothing)
     ShadingImage element(state, CAString("Missing"), nullptr);
     EXPECT_EQ(element.GetKind(), kElementShadingImage);
     const Rectangle bounds = element.GetBoundingRect();
-    EXPECT_EQ(std::vector<float>({bounds.x1, bounds.y1, bounds.x2, bounds.y2}), std::vector<float>({10, 20, 10, 20}));
+    EXPECT_EQ(std::vector<float>({bounds.x1, bounds.y1, bounds.x2, bounds.y2}),
+              std::vector<float>({10, 20, 10, 20}));
 
     Zelk::Test::FakeDevice device(20, 20, 72);
     CairoCanvas canvas(device, 20, 20);
@@ -112,7 +114,8 @@ TEST(ShadingImage, HitsBoundsAndDraws)
     EXPECT_EQ(hit, nullptr);
     EXPECT_GE(PageElementHitCounter::Current(), before + 2);
     const Rectangle bounds = element.GetBoundingRect();
-    EXPECT_EQ(std::vector<float>({bounds.x1, bounds.y1, bounds.x2, bounds.y2}), std::vector<float>({5, 5, 15, 15}));
+    EXPECT_EQ(std::vector<float>({bounds.x1, bounds.y1, bounds.x2, bounds.y2}),
+              std::vector<float>({5, 5, 15, 15}));
 
     Zelk::Test::FakeDevice device(20, 20, 72);
     CairoCanvas canvas(device, 20, 20);
@@ -122,7 +125,8 @@ TEST(ShadingImage, HitsBoundsAndDraws)
     element.Draw(context);
     EXPECT_EQ(Zelk::Test::PixelAt(device.GetSurface(), 2, 10), 0xFFFFFFFFu);
     EXPECT_EQ(Zelk::Test::PixelAt(device.GetSurface(), 17, 10), 0xFFFFFFFFu);
-    const uint32_t left = Zelk::Test::PixelAt(device.GetSurface(), 5, 10), right = Zelk::Test::PixelAt(device.GetSurface(), 14, 10);
+    const uint32_t left = Zelk::Test::PixelAt(device.GetSurface(), 5, 10),
+                   right = Zelk::Test::PixelAt(device.GetSurface(), 14, 10);
     EXPECT_GT((left >> 16) & 0xFF, 200u);
     EXPECT_GT(right & 0xFF, 200u);
 }

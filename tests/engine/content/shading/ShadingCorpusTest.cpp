@@ -38,9 +38,15 @@ std::shared_ptr<Shading> ShadingOf(TestDocument& document, uint32_t number)
 
 TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
 {
-    const char* const files[] = {"function_based_shading.pdf", "bug1721218_reduced.pdf", "issue13520.pdf",
-                                 "coons-allflags-withfunction.pdf", "issue18816.pdf", "personwithdog.pdf",
-                                 "issue6231_1.pdf", "issue2948.pdf", "mesh_shading_empty.pdf"};
+    const char* const files[] = {"function_based_shading.pdf",
+                                 "bug1721218_reduced.pdf",
+                                 "issue13520.pdf",
+                                 "coons-allflags-withfunction.pdf",
+                                 "issue18816.pdf",
+                                 "personwithdog.pdf",
+                                 "issue6231_1.pdf",
+                                 "issue2948.pdf",
+                                 "mesh_shading_empty.pdf"};
     if (!std::filesystem::exists(CorpusFilePath(files[0])))
         GTEST_SKIP() << "no corpus";
     for (const char* name : files) {
@@ -121,8 +127,8 @@ void CompareWithMutool(const std::string& file, int width, int height,
     EXPECT_GT(result.compared, 0);
     // Where colours change fast, the peers sample at other places within a pixel (mutool flattens
     // patches into triangles and samples functions on a grid of its own): a few pixels may differ.
-    EXPECT_LE(result.bad, result.compared / 500)
-        << result.first << " (worst " << result.worst << ", " << result.bad << " of " << result.compared << ")";
+    EXPECT_LE(result.bad, result.compared / 500) << result.first << " (worst " << result.worst << ", "
+                                                 << result.bad << " of " << result.compared << ")";
 }
 
 TEST(ShadingCorpus, FunctionBasedPageMatchesMutool)
@@ -145,8 +151,9 @@ TEST(ShadingCorpus, FunctionBasedPageMatchesMutool)
                 EXPECT_EQ(shading->GetShadingType(), 1);
                 const float x = static_cast<float>(areas[i][0]), top = static_cast<float>(areas[i][1]);
                 canvas.SaveState();
-                canvas.SetClipRegion(Region(Rectangle::ConstructFromValues(x, 792 - top, x + 170, 792 - top - 170)),
-                                     kClipIntersect);
+                canvas.SetClipRegion(
+                    Region(Rectangle::ConstructFromValues(x, 792 - top, x + 170, 792 - top - 170)),
+                    kClipIntersect);
                 DrawContext context;
                 context.canvas = &canvas;
                 shading->Draw(context, 0.01f);

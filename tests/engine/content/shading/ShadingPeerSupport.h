@@ -25,8 +25,9 @@ inline Picture PictureOf(const Zelk::Test::FakeDevice& device)
     for (int y = 0; y < device.Height(); ++y)
         for (int x = 0; x < device.Width(); ++x) {
             const uint32_t p = Zelk::Test::PixelAt(device.GetSurface(), x, y);
-            picture.bytes.insert(picture.bytes.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
-                                                       static_cast<uint8_t>(p)});
+            picture.bytes.insert(
+                picture.bytes.end(),
+                {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
         }
     return picture;
 }
@@ -59,8 +60,8 @@ struct Comparison
 };
 
 // Compares the pixels of the areas (x1, y1, x2, y2 in pixels) away from the peer's edges.
-inline Comparison Compare(const Picture& ours, const Picture& theirs, const std::vector<std::array<int, 4>>& areas,
-                          int tolerance, int edgeReach)
+inline Comparison Compare(const Picture& ours, const Picture& theirs,
+                          const std::vector<std::array<int, 4>>& areas, int tolerance, int edgeReach)
 {
     Comparison result;
     for (const auto& [x1, y1, x2, y2] : areas)
@@ -71,7 +72,8 @@ inline Comparison Compare(const Picture& ours, const Picture& theirs, const std:
                 ++result.compared;
                 int difference = 0;
                 for (int k = 0; k < 3; ++k)
-                    difference = std::max(difference, std::abs(Channel(ours, x, y, k) - Channel(theirs, x, y, k)));
+                    difference =
+                        std::max(difference, std::abs(Channel(ours, x, y, k) - Channel(theirs, x, y, k)));
                 result.worst = std::max(result.worst, difference);
                 if (difference > tolerance && result.bad++ == 0)
                     result.first = std::to_string(x) + "," + std::to_string(y) + " differs by " +

@@ -69,7 +69,8 @@ std::string Bytes(std::initializer_list<int> values)
 // One curved patch over most of the page, points in points (8-bit, Decode 0 255).
 std::string CurvedPatch(const std::string& colours)
 {
-    return Bytes({0, 10, 5, 0, 20, 20, 40, 10, 55, 35, 60, 65, 45, 90, 55, 95, 40, 80, 20, 90, 5, 60, 0, 30, 12}) +
+    return Bytes({0,  10, 5,  0,  20, 20, 40, 10, 55, 35, 60, 65, 45,
+                  90, 55, 95, 40, 80, 20, 90, 5,  60, 0,  30, 12}) +
            colours;
 }
 
@@ -92,8 +93,9 @@ std::vector<Case> Cases()
          "/ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [80 0 0 40 10 10] /Function "
          "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 11 >>",
          ""},
-        {"coons", "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
-                  "/BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1 0 1]",
+        {"coons",
+         "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+         "/BitsPerFlag 8 /Decode [0 255 0 255 0 1 0 1 0 1]",
          CurvedPatch(Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0})), 6, 2},
         {"coons-function",
          std::string("/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
@@ -110,7 +112,8 @@ std::string CasePdf(const Case& c)
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kWidth) + " " +
-                         std::to_string(kHeight) + "] /Resources << /Shading << /Sh1 5 0 R >> >> /Contents 4 0 R >>");
+                         std::to_string(kHeight) +
+                         "] /Resources << /Shading << /Sh1 5 0 R >> >> /Contents 4 0 R >>");
     pdf.SetStream(4, "", "/Sh1 sh");
     if (c.name == "function-matrix") {
         // A calculator function's program is a stream: (x, y) to red x, green 0, blue y.

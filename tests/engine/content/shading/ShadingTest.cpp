@@ -72,8 +72,9 @@ TEST(ShadingLoad, TypesReadTheirKeys)
     content.objects = {
         {10, "<</ShadingType 1/ColorSpace/DeviceRGB/Domain[0 2 0 3]/Matrix[2 0 0 2 10 20]/BBox[0 0 10 10]"
              "/Function 50 0 R/Background[0 1 0]/AntiAlias true>>"},
-        {11, std::string("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Extend[true(x)]/Function ") +
-                 kRedToBlue + "/Domain[1 /A]>>"},
+        {11,
+         std::string("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 100 0]/Extend[true(x)]/Function ") +
+             kRedToBlue + "/Domain[1 /A]>>"},
         {12, "<</ShadingType 3/Coords[0 0 1 5 5 20]/Domain[0 2]/Function[51 0 R 52 0 R 51 0 R]"
              "/ColorSpace/DeviceRGB>>"},
         {13, "<</ShadingType 2/Function 50 0 R>>"},
@@ -195,14 +196,18 @@ TEST(ShadingCoons, DecodesPatchRecords)
         {11, kMesh8, pair + FullPatch(0, 0).substr(0, 20)},
         {12, kMesh8, pair + Bytes({7}) + FullPatch(0, 0).substr(1)},
         {13, kMesh8, EdgePatch(1, 0, 0)},
-        {14, "/ShadingType 6/ColorSpace/DeviceGray/BitsPerCoordinate 32/BitsPerComponent 8/BitsPerFlag 8"
-             "/Decode[-10 10 100 300 0 1]",
-         Bytes({0}) + Bytes({0, 0, 0, 0, 255, 255, 255, 255}) + std::string(88, '\x80') + Bytes({0, 1, 2, 3})},
-        {15, "/ShadingType 6/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
-             "/Decode[0 255]",
+        {14,
+         "/ShadingType 6/ColorSpace/DeviceGray/BitsPerCoordinate 32/BitsPerComponent 8/BitsPerFlag 8"
+         "/Decode[-10 10 100 300 0 1]",
+         Bytes({0}) + Bytes({0, 0, 0, 0, 255, 255, 255, 255}) + std::string(88, '\x80') +
+             Bytes({0, 1, 2, 3})},
+        {15,
+         "/ShadingType 6/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+         "/Decode[0 255]",
          pair},
-        {16, "/ShadingType 6/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
-             "/Decode[0 255 0 255 0 1]",
+        {16,
+         "/ShadingType 6/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8"
+         "/Decode[0 255 0 255 0 1]",
          pair},
     };
     TestDocument document(WriteFixture(content));
@@ -281,12 +286,12 @@ TEST(ShadingDraw, StepZeroEndsAndStopReturns)
     FixtureObjects content;
     content.objects = {
         {10, "<</ShadingType 1/ColorSpace/DeviceRGB/Function 50 0 R/Matrix[400 0 0 400 0 0]>>"},
-        {11, std::string("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 400 0]/Function ") + kRedToBlue + ">>"},
+        {11, std::string("<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 400 0]/Function ") + kRedToBlue +
+                 ">>"},
         {12, std::string("<</ShadingType 3/ColorSpace/DeviceRGB/Coords[200 200 0 200 200 300]/Function ") +
                  kRedToBlue + ">>"}};
-    content.streams = {
-        {50, "/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]",
-         "{ 2 copy mul 3 1 roll 2 copy add 2 div 3 1 roll pop pop 1 index 1 exch sub }"}};
+    content.streams = {{50, "/FunctionType 4/Domain[0 1 0 1]/Range[0 1 0 1 0 1]",
+                        "{ 2 copy mul 3 1 roll 2 copy add 2 div 3 1 roll pop pop 1 index 1 exch sub }"}};
     TestDocument document(WriteFixture(content));
     for (uint32_t number : {10u, 11u, 12u}) {
         SCOPED_TRACE(number);
