@@ -77,7 +77,11 @@ void Shading::DoLoad(PDFObject& object, Repository& repository)
         space = dictionary->Get("ColorSpace");
     else if (const auto* stream = ObjectCast<PDFObjectStream>(&object))
         space = stream->Get("ColorSpace");
-    if (space)
+    // A space by reference is taken from the cache without counting a use: the uses count the
+    // names of resource dictionaries, and the shading is one resource, not a name.
+    if (const auto* reference = ObjectCast<PDFObjectReference>(space))
+        m_colorSpace = repository.GetColorSpaces().LoadByReference(reference->GetObjectNumber());
+    else if (space)
         m_colorSpace =
             std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
     else if (object.GetType() == EPOT_Dictionary)
