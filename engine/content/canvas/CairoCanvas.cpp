@@ -460,6 +460,7 @@ template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& pain
     }
     cairo_restore(context);
     CheckStatus();
+    NoteDrawn();
 }
 
 void CairoCanvas::DrawRectangle(const Rectangle& rectangle, const Pen& pen, const Brush& brush,
@@ -643,6 +644,7 @@ void CairoCanvas::InvertCoverage(cairo_surface_t* mask)
         }
     }
     cairo_surface_mark_dirty(m_surface.get());
+    NoteDrawn();
 }
 
 void CairoCanvas::InvertQuadrangle(const Quadrangle& quad, const Matrix& matrix)
@@ -777,63 +779,83 @@ void CairoCanvas::Clear(uint32_t argb)
     cairo_paint(context);
     cairo_restore(context);
     CheckStatus();
+    NoteDrawn();
 }
 
-CairoSurface CairoCanvas::PreparedPixels(const Image& image, const ImageAttributes& attributes, int32_t mode)
+CairoSurface CairoCanvas::AttributedPixels(const Image& image, const ImageAttributes& attributes)
 {
     CairoSurface source = image.GetSurface();
+    if (!source || !HasAttributes(attributes))
+        return source;
+    AttributedPixelsCache& cache = image.GetAttributedPixels();
+    if (CairoSurface kept = cache.Find(attributes))
+        return kept;
+    const uint64_t version = cache.GetVersion();
     const SurfaceBytes from = BytesOf(source.get());
-    const bool blend = mode >= kBlendMultiply && mode <= kBlendExclusion;
     if (!from.data)
         return nullptr;
-    if (!blend && !HasAttributes(attributes))
-        return source;
     const int width = cairo_image_surface_get_width(source.get());
     const int height = cairo_image_surface_get_height(source.get());
     CairoSurface result(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(result.get()) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-
-    // The canvas pixels that lie under each image pixel (transparent where there are none).
-    CairoSurface backdrop;
-    SurfaceBytes under;
-    if (blend) {
-        backdrop.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        if (BytesOf(m_surface.get()).data) {
-            CairoContext context(cairo_create(backdrop.get()));
-            CairoPattern canvas(cairo_pattern_create_for_surface(m_surface.get()));
-            cairo_matrix_t toDevice;
-            cairo_get_matrix(m_context.get(), &toDevice);
-            cairo_pattern_set_matrix(canvas.get(), &toDevice);
-            cairo_pattern_set_filter(canvas.get(), CAIRO_FILTER_NEAREST);
-            cairo_set_source(context.get(), canvas.get());
-            cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
-            cairo_paint(context.get());
-        }
-        under = BytesOf(backdrop.get());
-        if (!under.data)
-            return nullptr;
-    }
-
     const SurfaceBytes to = BytesOf(result.get());
+    if (!to.data)
+        return nullptr;
     for (int y = 0; y < height; ++y) {
-        // A drawing stopped from another thread ends between rows.
+        // A drawing stopped from another thread ends between rows, and keeps nothing.
         if (IsStopped())
             return nullptr;
         const auto* in = reinterpret_cast<const uint32_t*>(from.data + static_cast<size_t>(y) * from.stride);
         auto* out = reinterpret_cast<uint32_t*>(to.data + static_cast<size_t>(y) * to.stride);
-        const auto* beneath =
-            blend ? reinterpret_cast<const uint32_t*>(under.data + static_cast<size_t>(y) * under.stride)
-                  : nullptr;
-        for (int x = 0; x < width; ++x) {
-            uint32_t pixel = Attributed(Straight(in[x], from.opaque), attributes);
-            if (beneath)
-                pixel = BlendPixel(Straight(beneath[x], false), pixel, mode);
-            out[x] = Premultiplied(pixel);
-        }
+        for (int x = 0; x < width; ++x)
+            out[x] = Premultiplied(Attributed(Straight(in[x], from.opaque), attributes));
+    }
+    cairo_surface_mark_dirty(result.get());
+    cache.Store(attributes, version, ShareSurface(result.get()));
+    return result;
+}
+
+CairoSurface CairoCanvas::BlendedPixels(cairo_surface_t* pixels, int32_t mode)
+{
+    const SurfaceBytes from = BytesOf(pixels);
+    if (!from.data)
+        return nullptr;
+    const int width = cairo_image_surface_get_width(pixels);
+    const int height = cairo_image_surface_get_height(pixels);
+    // The canvas pixels that lie under each image pixel (transparent where there are none); the
+    // result is written over them.
+    CairoSurface result(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(result.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    if (BytesOf(m_surface.get()).data) {
+        CairoContext context(cairo_create(result.get()));
+        CairoPattern canvas(cairo_pattern_create_for_surface(m_surface.get()));
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(m_context.get(), &toDevice);
+        cairo_pattern_set_matrix(canvas.get(), &toDevice);
+        cairo_pattern_set_filter(canvas.get(), CAIRO_FILTER_NEAREST);
+        cairo_set_source(context.get(), canvas.get());
+        cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(context.get());
+    }
+    const SurfaceBytes to = BytesOf(result.get());
+    if (!to.data)
+        return nullptr;
+    for (int y = 0; y < height; ++y) {
+        if (IsStopped())
+            return nullptr;
+        const auto* in = reinterpret_cast<const uint32_t*>(from.data + static_cast<size_t>(y) * from.stride);
+        auto* out = reinterpret_cast<uint32_t*>(to.data + static_cast<size_t>(y) * to.stride);
+        for (int x = 0; x < width; ++x)
+            out[x] = Premultiplied(BlendPixel(Straight(out[x], false), Straight(in[x], from.opaque), mode));
     }
     cairo_surface_mark_dirty(result.get());
     return result;
+}
+
+void CairoCanvas::NoteDrawn()
+{
+    if (m_image && m_kind == Kind::Image)
+        m_image->NotePixelsChanged();
 }
 
 void CairoCanvas::DrawPixels(cairo_surface_t* pixels)
@@ -854,7 +876,7 @@ void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttribu
 {
     if (!Ready())
         return;
-    if (CairoSurface pixels = PreparedPixels(image, attributes, kBlendNormal))
+    if (CairoSurface pixels = AttributedPixels(image, attributes))
         DrawPixels(pixels.get());
 }
 
@@ -870,7 +892,10 @@ void CairoCanvas::DrawImage(const Image& image)
         matrix[3][3] = std::max(fillAlpha, 0.0f);
         attributes.SetColorMatrix(matrix);
     }
-    if (CairoSurface pixels = PreparedPixels(image, attributes, blendMode))
+    CairoSurface pixels = AttributedPixels(image, attributes);
+    if (pixels && blendMode >= kBlendMultiply && blendMode <= kBlendExclusion)
+        pixels = BlendedPixels(pixels.get(), blendMode);
+    if (pixels)
         DrawPixels(pixels.get());
 }
 
@@ -960,6 +985,7 @@ bool CairoCanvas::Transfer(Canvas& destination, const Extent& destinationSize, c
     cairo_set_source(context.get(), pattern.get());
     cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
     cairo_paint(context.get());
+    target->NoteDrawn();
     const cairo_status_t status = cairo_status(context.get());
     if (status != CAIRO_STATUS_SUCCESS)
         m_lastStatus = status;
@@ -1013,6 +1039,7 @@ void CairoCanvas::ConvertToBlackAndWhite()
         }
     }
     cairo_surface_mark_dirty(m_surface.get());
+    NoteDrawn();
 }
 
 } // namespace Zelk
