@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "engine/content/canvas/BlendModes.h"
 #include "engine/content/canvas/EllipseCurves.h"
@@ -167,6 +168,22 @@ uint32_t Attributed(uint32_t argb, const ImageAttributes& attributes)
         out[j] = static_cast<uint32_t>(v * 255.0f + 0.5f);
     }
     return out[3] << 24 | out[0] << 16 | out[1] << 8 | out[2];
+}
+
+// The lines of a text: a line ends at CR LF, LF or CR, and is never wrapped otherwise.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
 }
 
 bool HasAttributes(const ImageAttributes& attributes)
@@ -905,15 +922,18 @@ void CairoCanvas::DrawText(const CUString& text)
     const Brush* brush = GetBrush();
     if (!font || !brush || !font->IsValid() || !(font->GetSize() > 0.0f) || !std::isfinite(font->GetSize()))
         return;
-    const std::string utf8 = text.ToUtf8();
+    const std::vector<std::string> lines = LinesOf(text.ToUtf8());
     Draw(nullptr, [&](cairo_t* context) {
         font->Select(context);
         cairo_font_extents_t extents;
         cairo_font_extents(context, &extents);
         brush->SetSource(context);
-        // The top-left of the line at the origin: the baseline one ascent below it.
-        cairo_move_to(context, 0, extents.ascent);
-        cairo_show_text(context, utf8.c_str());
+        // The top-left of the first line at the origin: its baseline one ascent below it, each
+        // further line one line height lower.
+        for (size_t i = 0; i < lines.size(); ++i) {
+            cairo_move_to(context, 0, extents.ascent + extents.height * static_cast<double>(i));
+            cairo_show_text(context, lines[i].c_str());
+        }
     });
 }
 
@@ -926,15 +946,20 @@ Extent CairoCanvas::MeasureText(const CUString& text)
     CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     CairoContext context(cairo_create(scratch.get()));
     font->Select(context.get());
-    const std::string utf8 = text.ToUtf8();
-    cairo_text_extents_t textExtents;
-    cairo_text_extents(context.get(), utf8.c_str(), &textExtents);
+    double width = 0;
+    const std::vector<std::string> lines = LinesOf(text.ToUtf8());
+    for (const std::string& line : lines) {
+        cairo_text_extents_t textExtents;
+        cairo_text_extents(context.get(), line.c_str(), &textExtents);
+        // The advance counts trailing spaces, as the width of a line must.
+        width = std::max(width, textExtents.x_advance);
+    }
     cairo_font_extents_t fontExtents;
     cairo_font_extents(context.get(), &fontExtents);
     if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS)
         return {0.0f, 0.0f};
-    // The advance counts trailing spaces, as the width of a line must.
-    return {static_cast<float>(textExtents.x_advance), static_cast<float>(fontExtents.height)};
+    return {static_cast<float>(width),
+            static_cast<float>(fontExtents.height * static_cast<double>(lines.size()))};
 }
 
 bool CairoCanvas::Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,

@@ -301,6 +301,24 @@ TEST(CairoCanvasImages, TextIsMeasuredAndDrawnInItsBox)
         }
     EXPECT_GT(inked, 20);
     EXPECT_EQ(outside, 0);
+
+    // Line breaks start new lines: the box is as wide as the widest line and one line high per
+    // line, and nothing is drawn for the break itself.
+    const Extent two = canvas.MeasureText(CUString::FromUtf8("Abcdef\r\nAbc"));
+    EXPECT_EQ(two.width, longer.width);
+    EXPECT_EQ(two.height, 2 * abc.height);
+    EXPECT_EQ(canvas.MeasureText(CUString::FromUtf8("Abc\nAbc\rAbc")).height, 3 * abc.height);
+    canvas.Clear(0);
+    canvas.DrawText(CUString::FromUtf8("Abc\nAbc"));
+    int firstLine = 0, secondLine = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (PixelAt(device.GetSurface(), x, y) >> 24 != 0) {
+                EXPECT_LE(x, 31 + abc.width) << "a break drawn as a glyph";
+                (y < 10 + abc.height ? firstLine : secondLine)++;
+            }
+    EXPECT_GT(firstLine, 20);
+    EXPECT_NEAR(secondLine, firstLine, firstLine / 4);
 }
 
 } // namespace
