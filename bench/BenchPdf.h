@@ -2,7 +2,10 @@
 
 // A one-page PDF file for the benchmarks that time mutool drawing the same page as the canvas:
 // the page's content and resources, and further objects numbered from 5 on (stream data included
-// as it is given).
+// as it is given). BenchMain is the main of such a benchmark: with --write-pdf FOLDER it writes
+// its pages there instead of running.
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -44,6 +47,20 @@ inline void WriteOnePagePdf(const std::string& path, float width, float height, 
     }
     out << "trailer\n<< /Size " << objects.size() + 1 << " /Root 1 0 R >>\nstartxref\n"
         << offset << "\n%%EOF\n";
+}
+
+template <class WritePdfs> int BenchMain(int argc, char** argv, WritePdfs&& writePdfs)
+{
+    if (argc == 3 && std::string(argv[1]) == "--write-pdf") {
+        writePdfs(std::string(argv[2]));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 } // namespace ZelkBench

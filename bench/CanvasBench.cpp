@@ -192,17 +192,9 @@ BENCHMARK(BM_Canvas_Union)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--write-pdf") {
-        const std::string folder = argv[2];
+    return ZelkBench::BenchMain(argc, argv, [](const std::string& folder) {
         WritePdf(folder + "/canvas-none.pdf", ClipKind::None);
         WritePdf(folder + "/canvas-intersect.pdf", ClipKind::Intersect);
         WritePdf(folder + "/canvas-union.pdf", ClipKind::Union);
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -66,11 +66,13 @@ enum class Case
     Multiply,
 };
 
-std::unique_ptr<Canvas> PageCanvas(Canvas& screen)
+// A page canvas made compatible with a screen of the resolution, as page rendering makes it.
+struct PageCanvas
 {
-    std::unique_ptr<Canvas> page = screen.CreateCompatible(kPageWidth * kScale, kPageHeight * kScale);
-    return page;
-}
+    ZelkBench::ScreenDevice device{static_cast<int>(kDpi)};
+    CairoCanvas screen{device, 1, 1};
+    std::unique_ptr<Canvas> page = screen.CreateCompatible(kPageWidth * kScale, kPageHeight* kScale);
+};
 
 void StartPage(Canvas& page, Canvas& screen)
 {
@@ -81,14 +83,13 @@ void StartPage(Canvas& page, Canvas& screen)
     page.MatrixRef().SetValues(kScale, 0, 0, -kScale, 0, kPageHeight * kScale);
 }
 
-void DrawPicture(benchmark::State& state, Case which)
+void BM_Image(benchmark::State& state, Case which)
 {
     const std::shared_ptr<Image> image = Picture();
     ImageAttributes keys;
     keys.SetColorKeys(kKeyLow, kKeyHigh);
-    ZelkBench::ScreenDevice device(static_cast<int>(kDpi));
-    CairoCanvas screen(device, 1, 1);
-    std::unique_ptr<Canvas> page = PageCanvas(screen);
+    PageCanvas canvas;
+    Canvas* page = canvas.page.get();
     if (!page) {
         state.SkipWithError("no memory canvas");
         return;
@@ -99,7 +100,7 @@ void DrawPicture(benchmark::State& state, Case which)
             image->NotePixelsChanged(); // nothing prepared is kept
             state.ResumeTiming();
         }
-        StartPage(*page, screen);
+        StartPage(*page, canvas.screen);
         if (which == Case::Multiply) {
             for (int i = 0; i < 4; ++i)
                 page->FillRectangle(Rectangle::ConstructFromValues(kPageWidth * i / 4, 0,
@@ -128,11 +129,10 @@ std::string Word(int i)
     return text;
 }
 
-void DrawStrings(benchmark::State& state)
+void BM_Text_Strings(benchmark::State& state)
 {
-    ZelkBench::ScreenDevice device(static_cast<int>(kDpi));
-    CairoCanvas screen(device, 1, 1);
-    std::unique_ptr<Canvas> page = PageCanvas(screen);
+    PageCanvas canvas;
+    Canvas* page = canvas.page.get();
     if (!page) {
         state.SkipWithError("no memory canvas");
         return;
@@ -141,7 +141,7 @@ void DrawStrings(benchmark::State& state)
     for (int i = 0; i < kStrings; ++i)
         words.push_back(CUString::FromUtf8(Word(i)));
     for (auto _ : state) {
-        StartPage(*page, screen);
+        StartPage(*page, canvas.screen);
         page->SetBrush(0xFF000000u);
         page->SetFont(CUString::FromUtf8("Helvetica"), kFontSize);
         for (int i = 0; i < kStrings; ++i) {
@@ -154,27 +154,6 @@ void DrawStrings(benchmark::State& state)
         cairo_surface_flush(static_cast<CairoCanvas&>(*page).GetSurface());
     }
     state.SetItemsProcessed(state.iterations() * kStrings);
-}
-
-void BM_Image_Plain(benchmark::State& state)
-{
-    DrawPicture(state, Case::Plain);
-}
-void BM_Image_ColourKeys(benchmark::State& state)
-{
-    DrawPicture(state, Case::ColourKeys);
-}
-void BM_Image_ColourKeysKept(benchmark::State& state)
-{
-    DrawPicture(state, Case::ColourKeysKept);
-}
-void BM_Image_Multiply(benchmark::State& state)
-{
-    DrawPicture(state, Case::Multiply);
-}
-void BM_Text_Strings(benchmark::State& state)
-{
-    DrawStrings(state);
 }
 
 std::string Fill(uint32_t argb)
@@ -238,26 +217,18 @@ void WriteTextPdf(const std::string& path)
 
 } // namespace
 
-BENCHMARK(BM_Image_Plain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Image_ColourKeys)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Image_ColourKeysKept)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Image_Multiply)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Image, Plain, Case::Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Image, ColourKeys, Case::ColourKeys)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Image, ColourKeysKept, Case::ColourKeysKept)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Image, Multiply, Case::Multiply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text_Strings)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--write-pdf") {
-        const std::string folder = argv[2];
+    return ZelkBench::BenchMain(argc, argv, [](const std::string& folder) {
         WritePicturePdf(folder + "/image-plain.pdf", Case::Plain);
         WritePicturePdf(folder + "/image-keys.pdf", Case::ColourKeys);
         WritePicturePdf(folder + "/image-multiply.pdf", Case::Multiply);
         WriteTextPdf(folder + "/text.pdf");
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    });
 }
