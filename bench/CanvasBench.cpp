@@ -10,12 +10,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/BenchPages.h"
+#include "bench/BenchPdf.h"
+#include "bench/ScreenDevice.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/Path.h"
@@ -87,7 +87,7 @@ void Draw(benchmark::State& state, ClipKind clipKind)
         brushes.push_back(std::make_unique<Brush>(s.fill));
         pens.push_back(std::make_unique<Pen>(s.stroke, s.width));
     }
-    ZelkBench::ScreenDevice device(static_cast<int32_t>(kDpi));
+    ZelkBench::ScreenDevice device(static_cast<int>(kDpi));
     CairoCanvas screen(device, 1, 1);
     const float scale = kDpi / 72.0f;
     std::unique_ptr<Canvas> page = screen.CreateCompatible(kPageWidth * scale, kPageHeight * scale);
@@ -192,17 +192,9 @@ BENCHMARK(BM_Canvas_Union)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--write-pdf") {
-        const std::string folder = argv[2];
+    return ZelkBench::BenchMain(argc, argv, [](const std::string& folder) {
         WritePdf(folder + "/canvas-none.pdf", ClipKind::None);
         WritePdf(folder + "/canvas-intersect.pdf", ClipKind::Intersect);
         WritePdf(folder + "/canvas-union.pdf", ClipKind::Union);
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    });
 }

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/BenchPages.h"
+#include "bench/BenchPdf.h"
+#include "bench/ScreenDevice.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/colour/Color.h"
@@ -90,7 +91,7 @@ struct Page
 void Draw(benchmark::State& state, bool quarter)
 {
     Page page;
-    ZelkBench::ScreenDevice device(static_cast<int32_t>(kDpi));
+    ZelkBench::ScreenDevice device(static_cast<int>(kDpi));
     CairoCanvas screen(device, 1, 1);
     const float scale = kDpi / 72.0f;
     std::unique_ptr<Canvas> canvas = screen.CreateCompatible(kPageWidth * scale, kPageHeight * scale);
@@ -144,20 +145,12 @@ BENCHMARK(BM_Elements_Quarter)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--write-pdf") {
-        const std::string folder = argv[2];
+    return ZelkBench::BenchMain(argc, argv, [](const std::string& folder) {
         const std::string content = Content();
         ZelkBench::WriteOnePagePdf(folder + "/element-whole.pdf", kPageWidth, kPageHeight, content);
         char cropBox[64];
         std::snprintf(cropBox, sizeof cropBox, "/CropBox [0 0 %.3f %.3f]", kPageWidth / 2, kPageHeight / 2);
-        ZelkBench::WriteOnePagePdf(folder + "/element-quarter.pdf", kPageWidth, kPageHeight, content,
-                                   cropBox);
-        return 0;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        ZelkBench::WriteOnePagePdf(folder + "/element-quarter.pdf", kPageWidth, kPageHeight, content, "<< >>",
+                                   {}, cropBox);
+    });
 }

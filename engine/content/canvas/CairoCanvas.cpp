@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "engine/content/canvas/BlendModes.h"
 #include "engine/content/canvas/EllipseCurves.h"
@@ -167,6 +168,22 @@ uint32_t Attributed(uint32_t argb, const ImageAttributes& attributes)
         out[j] = static_cast<uint32_t>(v * 255.0f + 0.5f);
     }
     return out[3] << 24 | out[0] << 16 | out[1] << 8 | out[2];
+}
+
+// The lines of a text: a line ends at CR LF, LF or CR, and is never wrapped otherwise.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += text[i];
+        }
+    }
+    return lines;
 }
 
 bool HasAttributes(const ImageAttributes& attributes)
@@ -460,6 +477,7 @@ template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& pain
     }
     cairo_restore(context);
     CheckStatus();
+    NoteDrawn();
 }
 
 void CairoCanvas::DrawRectangle(const Rectangle& rectangle, const Pen& pen, const Brush& brush,
@@ -643,6 +661,7 @@ void CairoCanvas::InvertCoverage(cairo_surface_t* mask)
         }
     }
     cairo_surface_mark_dirty(m_surface.get());
+    NoteDrawn();
 }
 
 void CairoCanvas::InvertQuadrangle(const Quadrangle& quad, const Matrix& matrix)
@@ -777,63 +796,83 @@ void CairoCanvas::Clear(uint32_t argb)
     cairo_paint(context);
     cairo_restore(context);
     CheckStatus();
+    NoteDrawn();
 }
 
-CairoSurface CairoCanvas::PreparedPixels(const Image& image, const ImageAttributes& attributes, int32_t mode)
+CairoSurface CairoCanvas::AttributedPixels(const Image& image, const ImageAttributes& attributes)
 {
     CairoSurface source = image.GetSurface();
+    if (!source || !HasAttributes(attributes))
+        return source;
+    AttributedPixelsCache& cache = image.GetAttributedPixels();
+    if (CairoSurface kept = cache.Find(attributes))
+        return kept;
+    const uint64_t version = cache.GetVersion();
     const SurfaceBytes from = BytesOf(source.get());
-    const bool blend = mode >= kBlendMultiply && mode <= kBlendExclusion;
     if (!from.data)
         return nullptr;
-    if (!blend && !HasAttributes(attributes))
-        return source;
     const int width = cairo_image_surface_get_width(source.get());
     const int height = cairo_image_surface_get_height(source.get());
     CairoSurface result(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(result.get()) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-
-    // The canvas pixels that lie under each image pixel (transparent where there are none).
-    CairoSurface backdrop;
-    SurfaceBytes under;
-    if (blend) {
-        backdrop.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-        if (BytesOf(m_surface.get()).data) {
-            CairoContext context(cairo_create(backdrop.get()));
-            CairoPattern canvas(cairo_pattern_create_for_surface(m_surface.get()));
-            cairo_matrix_t toDevice;
-            cairo_get_matrix(m_context.get(), &toDevice);
-            cairo_pattern_set_matrix(canvas.get(), &toDevice);
-            cairo_pattern_set_filter(canvas.get(), CAIRO_FILTER_NEAREST);
-            cairo_set_source(context.get(), canvas.get());
-            cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
-            cairo_paint(context.get());
-        }
-        under = BytesOf(backdrop.get());
-        if (!under.data)
-            return nullptr;
-    }
-
     const SurfaceBytes to = BytesOf(result.get());
+    if (!to.data)
+        return nullptr;
     for (int y = 0; y < height; ++y) {
-        // A drawing stopped from another thread ends between rows.
+        // A drawing stopped from another thread ends between rows, and keeps nothing.
         if (IsStopped())
             return nullptr;
         const auto* in = reinterpret_cast<const uint32_t*>(from.data + static_cast<size_t>(y) * from.stride);
         auto* out = reinterpret_cast<uint32_t*>(to.data + static_cast<size_t>(y) * to.stride);
-        const auto* beneath =
-            blend ? reinterpret_cast<const uint32_t*>(under.data + static_cast<size_t>(y) * under.stride)
-                  : nullptr;
-        for (int x = 0; x < width; ++x) {
-            uint32_t pixel = Attributed(Straight(in[x], from.opaque), attributes);
-            if (beneath)
-                pixel = BlendPixel(Straight(beneath[x], false), pixel, mode);
-            out[x] = Premultiplied(pixel);
-        }
+        for (int x = 0; x < width; ++x)
+            out[x] = Premultiplied(Attributed(Straight(in[x], from.opaque), attributes));
+    }
+    cairo_surface_mark_dirty(result.get());
+    cache.Store(attributes, version, ShareSurface(result.get()));
+    return result;
+}
+
+CairoSurface CairoCanvas::BlendedPixels(cairo_surface_t* pixels, int32_t mode)
+{
+    const SurfaceBytes from = BytesOf(pixels);
+    if (!from.data)
+        return nullptr;
+    const int width = cairo_image_surface_get_width(pixels);
+    const int height = cairo_image_surface_get_height(pixels);
+    // The canvas pixels that lie under each image pixel (transparent where there are none); the
+    // result is written over them.
+    CairoSurface result(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(result.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    if (BytesOf(m_surface.get()).data) {
+        CairoContext context(cairo_create(result.get()));
+        CairoPattern canvas(cairo_pattern_create_for_surface(m_surface.get()));
+        cairo_matrix_t toDevice;
+        cairo_get_matrix(m_context.get(), &toDevice);
+        cairo_pattern_set_matrix(canvas.get(), &toDevice);
+        cairo_pattern_set_filter(canvas.get(), CAIRO_FILTER_NEAREST);
+        cairo_set_source(context.get(), canvas.get());
+        cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(context.get());
+    }
+    const SurfaceBytes to = BytesOf(result.get());
+    if (!to.data)
+        return nullptr;
+    for (int y = 0; y < height; ++y) {
+        if (IsStopped())
+            return nullptr;
+        const auto* in = reinterpret_cast<const uint32_t*>(from.data + static_cast<size_t>(y) * from.stride);
+        auto* out = reinterpret_cast<uint32_t*>(to.data + static_cast<size_t>(y) * to.stride);
+        for (int x = 0; x < width; ++x)
+            out[x] = Premultiplied(BlendPixel(Straight(out[x], false), Straight(in[x], from.opaque), mode));
     }
     cairo_surface_mark_dirty(result.get());
     return result;
+}
+
+void CairoCanvas::NoteDrawn()
+{
+    if (m_image && m_kind == Kind::Image)
+        m_image->NotePixelsChanged();
 }
 
 void CairoCanvas::DrawPixels(cairo_surface_t* pixels)
@@ -854,7 +893,7 @@ void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttribu
 {
     if (!Ready())
         return;
-    if (CairoSurface pixels = PreparedPixels(image, attributes, kBlendNormal))
+    if (CairoSurface pixels = AttributedPixels(image, attributes))
         DrawPixels(pixels.get());
 }
 
@@ -870,7 +909,10 @@ void CairoCanvas::DrawImage(const Image& image)
         matrix[3][3] = std::max(fillAlpha, 0.0f);
         attributes.SetColorMatrix(matrix);
     }
-    if (CairoSurface pixels = PreparedPixels(image, attributes, blendMode))
+    CairoSurface pixels = AttributedPixels(image, attributes);
+    if (pixels && blendMode >= kBlendMultiply && blendMode <= kBlendExclusion)
+        pixels = BlendedPixels(pixels.get(), blendMode);
+    if (pixels)
         DrawPixels(pixels.get());
 }
 
@@ -880,15 +922,18 @@ void CairoCanvas::DrawText(const CUString& text)
     const Brush* brush = GetBrush();
     if (!font || !brush || !font->IsValid() || !(font->GetSize() > 0.0f) || !std::isfinite(font->GetSize()))
         return;
-    const std::string utf8 = text.ToUtf8();
+    const std::vector<std::string> lines = LinesOf(text.ToUtf8());
     Draw(nullptr, [&](cairo_t* context) {
         font->Select(context);
         cairo_font_extents_t extents;
         cairo_font_extents(context, &extents);
         brush->SetSource(context);
-        // The top-left of the line at the origin: the baseline one ascent below it.
-        cairo_move_to(context, 0, extents.ascent);
-        cairo_show_text(context, utf8.c_str());
+        // The top-left of the first line at the origin: its baseline one ascent below it, each
+        // further line one line height lower.
+        for (size_t i = 0; i < lines.size(); ++i) {
+            cairo_move_to(context, 0, extents.ascent + extents.height * static_cast<double>(i));
+            cairo_show_text(context, lines[i].c_str());
+        }
     });
 }
 
@@ -901,15 +946,20 @@ Extent CairoCanvas::MeasureText(const CUString& text)
     CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     CairoContext context(cairo_create(scratch.get()));
     font->Select(context.get());
-    const std::string utf8 = text.ToUtf8();
-    cairo_text_extents_t textExtents;
-    cairo_text_extents(context.get(), utf8.c_str(), &textExtents);
+    double width = 0;
+    const std::vector<std::string> lines = LinesOf(text.ToUtf8());
+    for (const std::string& line : lines) {
+        cairo_text_extents_t textExtents;
+        cairo_text_extents(context.get(), line.c_str(), &textExtents);
+        // The advance counts trailing spaces, as the width of a line must.
+        width = std::max(width, textExtents.x_advance);
+    }
     cairo_font_extents_t fontExtents;
     cairo_font_extents(context.get(), &fontExtents);
     if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS)
         return {0.0f, 0.0f};
-    // The advance counts trailing spaces, as the width of a line must.
-    return {static_cast<float>(textExtents.x_advance), static_cast<float>(fontExtents.height)};
+    return {static_cast<float>(width),
+            static_cast<float>(fontExtents.height * static_cast<double>(lines.size()))};
 }
 
 bool CairoCanvas::Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,
@@ -960,6 +1010,7 @@ bool CairoCanvas::Transfer(Canvas& destination, const Extent& destinationSize, c
     cairo_set_source(context.get(), pattern.get());
     cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
     cairo_paint(context.get());
+    target->NoteDrawn();
     const cairo_status_t status = cairo_status(context.get());
     if (status != CAIRO_STATUS_SUCCESS)
         m_lastStatus = status;
@@ -1013,6 +1064,7 @@ void CairoCanvas::ConvertToBlackAndWhite()
         }
     }
     cairo_surface_mark_dirty(m_surface.get());
+    NoteDrawn();
 }
 
 } // namespace Zelk

@@ -129,10 +129,14 @@ private:
     // Runs paint under the matrix (null: none) with the clip in force, the canvas's state put
     // back afterwards. paint builds and paints with the context it is given.
     template <class Paint> void Draw(const Matrix* matrix, Paint&& paint);
-    // The image's pixels with the attributes applied and, for a blend mode of 1 to 11, blended
-    // with the canvas pixels beneath them, as a surface to draw; null when the drawing stopped
-    // or the image has no pixels.
-    CairoSurface PreparedPixels(const Image& image, const ImageAttributes& attributes, int32_t mode);
+    // The image's pixels with the attributes applied: its own surface when there are none, else
+    // the picture its cache keeps for them, prepared (and kept) now when there is none. Null when
+    // the drawing stopped or the image has no pixels.
+    CairoSurface AttributedPixels(const Image& image, const ImageAttributes& attributes);
+    // The pixels blended in the mode (1 to 11) with the canvas pixels that lie beneath them.
+    CairoSurface BlendedPixels(cairo_surface_t* pixels, int32_t mode);
+    // A canvas on an image tells the image that its pixels have changed.
+    void NoteDrawn();
     // Draws the pixels onto (0, 0, w, h) of the current space, their edges held.
     void DrawPixels(cairo_surface_t* pixels);
     // Inverts the pixels covered by an A8 mask of the surface's size.

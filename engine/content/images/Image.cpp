@@ -241,6 +241,7 @@ bool Image::SetPalette(std::vector<uint32_t> palette)
         palette.resize(PaletteLimit(m_format));
     m_palette = std::move(palette);
     DropExpansion();
+    NotePixelsChanged();
     return true;
 }
 
@@ -408,6 +409,7 @@ void Image::UnlockBits()
             cairo_surface_mark_dirty(m_surface.get());
         else
             DropExpansion();
+        NotePixelsChanged();
     }
     LockBuffers().Give(std::move(m_lockBuffer));
     m_lockBuffer = {};
@@ -476,6 +478,7 @@ bool Image::DrawScaledInto(Image& target) const
     cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
     cairo_paint(context.get());
     cairo_surface_flush(target.m_surface.get());
+    target.NotePixelsChanged();
     return cairo_status(context.get()) == CAIRO_STATUS_SUCCESS;
 }
 

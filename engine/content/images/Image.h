@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/images/AttributedPixelsCache.h"
 
 namespace Zelk {
 
@@ -116,6 +117,11 @@ public:
     // every caller and thread until the pixels or the palette change. A new reference; null
     // without a bitmap. Drawing into it changes a 32-bit image, never an indexed one.
     CairoSurface GetSurface() const;
+    // Whoever draws into that surface, other than through a canvas on the image or a lock, says
+    // so here afterwards: what was prepared from the old pixels is dropped.
+    void NotePixelsChanged() const { m_attributed.Invalidate(); }
+    // The image's pixels as the canvas prepared them for image attributes.
+    AttributedPixelsCache& GetAttributedPixels() const { return m_attributed; }
 
     // Made only by the factories.
     class Key
@@ -151,6 +157,7 @@ private:
     // The drawing surface of an indexed image, made once under the lock.
     mutable std::mutex m_expansionLock;
     mutable CairoSurface m_expansion;
+    mutable AttributedPixelsCache m_attributed;
 
     // The current lock: its rows when they are a buffer of their own (a conversion, or straight
     // alpha over a premultiplied surface), and whether they are written back at the end.

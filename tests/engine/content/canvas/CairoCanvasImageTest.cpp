@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/canvas/BlendModes.h"
@@ -142,6 +143,105 @@ TEST(CairoCanvasImages, DrawImageTakesFillAlphaAndTheSeparableBlendModes)
     EXPECT_EQ(PixelAt(device.GetSurface(), 1, 0), 0xFF006600u);
 }
 
+TEST(CairoCanvasImages, PreparedPixelsAreKeptUntilTheImageChanges)
+{
+    const size_t keptBefore = AttributedPixelsCache::GetTotalBytes();
+    std::shared_ptr<Image> image = ImageOf(3, {0xFF102030u, 0xFFFFFFFFu, 0xFF000000u});
+    const AttributedPixelsCache& cache = image->GetAttributedPixels();
+    ImageAttributes keys;
+    keys.SetColorKeys(0x00000000u, 0x00202040u);
+    const std::vector<uint32_t> keyed{0, 0xFFFFFFFFu, 0};
+    EXPECT_EQ(DrawnRow(*image, keys), keyed);
+    EXPECT_EQ(cache.GetCount(), 1u);
+    EXPECT_EQ(DrawnRow(*image, keys), keyed); // from the cache
+    EXPECT_EQ(cache.GetCount(), 1u);
+    EXPECT_GT(AttributedPixelsCache::GetTotalBytes(), keptBefore);
+
+    // Attributes of equal values find the same picture; no attributes need none.
+    ImageAttributes same;
+    same.SetColorKeys(0x00000000u, 0x00202040u);
+    EXPECT_EQ(DrawnRow(*image, same), keyed);
+    EXPECT_EQ(DrawnRow(*image, ImageAttributes()),
+              (std::vector<uint32_t>{0xFF102030u, 0xFFFFFFFFu, 0xFF000000u}));
+    EXPECT_EQ(cache.GetCount(), 1u);
+
+    // Pixels written through a lock, then drawn on by a canvas on the image: the next drawing
+    // shows them, never the picture prepared before.
+    {
+        ImageBitsLock lock(*image, true);
+        lock.Pixels(0)[0] = 0xFF808080u;
+    }
+    EXPECT_EQ(cache.GetCount(), 0u);
+    EXPECT_EQ(DrawnRow(*image, keys), (std::vector<uint32_t>{0xFF808080u, 0xFFFFFFFFu, 0}));
+    {
+        CairoCanvas onImage(image);
+        onImage.FillRectangle(Rectangle::ConstructFromValues(1, 0, 2, 1), Brush(0xFF000000u), Matrix());
+    }
+    EXPECT_EQ(DrawnRow(*image, keys), (std::vector<uint32_t>{0xFF808080u, 0, 0}));
+
+    // Bounded per image: the least recently used set of attributes gives way.
+    for (uint32_t level = 1; level <= 6; ++level) {
+        ImageAttributes other;
+        other.SetColorKeys(0, level * 0x00010101u);
+        DrawnRow(*image, other);
+        EXPECT_LE(cache.GetCount(), AttributedPixelsCache::kEntriesPerImage);
+    }
+    EXPECT_EQ(cache.GetCount(), AttributedPixelsCache::kEntriesPerImage);
+
+    // Released with the image.
+    image.reset();
+    EXPECT_EQ(AttributedPixelsCache::GetTotalBytes(), keptBefore);
+}
+
+TEST(CairoCanvasImages, ThreadsDrawOneImageWithSharedPreparedPixels)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t i = 0; i < 64 * 64; ++i)
+        pixels.push_back(0xFF000000u | (i * 2654435761u >> 8));
+    const std::shared_ptr<Image> image = ImageOf(64, pixels);
+    auto attributesOf = [](int which, ImageAttributes& attributes) {
+        attributes.SetColorKeys(0, 0x00808080u);
+        if (which % 2) {
+            ImageAttributes::ColorMatrix matrix = Identity();
+            matrix[3][3] = 0.5f;
+            attributes.SetColorMatrix(matrix);
+        }
+    };
+    // What one thread draws alone, with a fresh image, for each of the two sets of attributes.
+    std::vector<uint32_t> expected[2];
+    for (int which : {0, 1}) {
+        ImageAttributes attributes;
+        attributesOf(which, attributes);
+        FakeDevice device(64, 64);
+        CairoCanvas canvas(device, 64, 64);
+        canvas.DrawImageWithAttributes(*ImageOf(64, pixels), attributes);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                expected[which].push_back(PixelAt(device.GetSurface(), x, y));
+    }
+    std::vector<int> mismatches(6, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const int which = (t + round) % 2;
+                ImageAttributes attributes;
+                attributesOf(which, attributes);
+                FakeDevice device(64, 64);
+                CairoCanvas canvas(device, 64, 64);
+                canvas.DrawImageWithAttributes(*image, attributes);
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x)
+                        mismatches[t] += PixelAt(device.GetSurface(), x, y) != expected[which][y * 64 + x];
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < 6; ++t)
+        EXPECT_EQ(mismatches[t], 0) << t;
+    EXPECT_EQ(image->GetAttributedPixels().GetCount(), 2u);
+}
+
 TEST(CairoCanvasImages, ScaledImagesAreBlockyOrSmoothAndTheirEdgesDoNotBleed)
 {
     // Black on the left, white on the right, scaled 8 times.
@@ -201,6 +301,24 @@ TEST(CairoCanvasImages, TextIsMeasuredAndDrawnInItsBox)
         }
     EXPECT_GT(inked, 20);
     EXPECT_EQ(outside, 0);
+
+    // Line breaks start new lines: the box is as wide as the widest line and one line high per
+    // line, and nothing is drawn for the break itself.
+    const Extent two = canvas.MeasureText(CUString::FromUtf8("Abcdef\r\nAbc"));
+    EXPECT_EQ(two.width, longer.width);
+    EXPECT_EQ(two.height, 2 * abc.height);
+    EXPECT_EQ(canvas.MeasureText(CUString::FromUtf8("Abc\nAbc\rAbc")).height, 3 * abc.height);
+    canvas.Clear(0);
+    canvas.DrawText(CUString::FromUtf8("Abc\nAbc"));
+    int firstLine = 0, secondLine = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (PixelAt(device.GetSurface(), x, y) >> 24 != 0) {
+                EXPECT_LE(x, 31 + abc.width) << "a break drawn as a glyph";
+                (y < 10 + abc.height ? firstLine : secondLine)++;
+            }
+    EXPECT_GT(firstLine, 20);
+    EXPECT_NEAR(secondLine, firstLine, firstLine / 4);
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/canvas/BlendModes.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
+#include "engine/content/images/Image.h"
 #include "engine/objects/geometry/Rectangle.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
@@ -279,6 +281,100 @@ TEST(CairoCanvasPeers, ScenesMatchMutoolAndPdftoppm)
                 ADD_FAILURE() << scene.name << ": " << unmatched << " pixels differ from " << peer << "; see "
                               << where;
         }
+    }
+}
+
+// The blend scene: a picture drawn in each of the modes 1 to 11, one band per mode, over stripes
+// of four colours, on the canvas and by mutool from a page whose extended graphics states set /BM.
+// Both draw the picture one pixel per pixel, so every pixel must agree within a few levels (the
+// two round the blend formulas differently).
+TEST(CairoCanvasPeers, BlendModesMatchMutool)
+{
+    constexpr int kWidth = 24, kBand = 4, kModes = 11, kHeight = kBand * kModes;
+    const char* const names[kModes] = {"Multiply",  "Screen",     "Overlay",   "Darken",
+                                       "Lighten",   "ColorDodge", "ColorBurn", "HardLight",
+                                       "SoftLight", "Difference", "Exclusion"};
+    const uint32_t stripes[] = {0xFF336699u, 0xFFE61A4Du, 0xFF808080u, 0xFFFFCC33u};
+    // The picture's pixels: each channel sweeps 0 to 255 in its own way along a row, so that both
+    // ends and the middle of every formula are met; the rows differ a little.
+    std::shared_ptr<Image> picture = Image::Create(kWidth, kBand, PixelFormat::Argb32);
+    std::string samples;
+    {
+        ImageBitsLock lock(*picture, true);
+        for (int y = 0; y < kBand; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t r = static_cast<uint32_t>(x * 255 / (kWidth - 1));
+                const uint32_t g = 255 - r;
+                const uint32_t b = static_cast<uint32_t>((x * 37 + y * 64) % 256);
+                lock.Pixels(y)[x] = 0xFF000000u | r << 16 | g << 8 | b;
+                samples += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+            }
+    }
+
+    FakeDevice device(kWidth, kHeight, 72);
+    CairoCanvas canvas(device, kWidth, kHeight);
+    canvas.SetAntialias(false);
+    canvas.SetHighQualityInterpolation(false);
+    canvas.Clear(0xFFFFFFFFu);
+    canvas.MatrixRef().SetValues(1, 0, 0, -1, 0, kHeight);
+    std::string content, states;
+    for (int i = 0; i < 4; ++i) {
+        canvas.FillRectangle(Box(6.0f * i, 0, 6, kHeight), Brush(stripes[i]), Matrix());
+        const uint32_t c = stripes[i];
+        content += Number(((c >> 16) & 0xFF) / 255.0) + " " + Number(((c >> 8) & 0xFF) / 255.0) + " " +
+                   Number((c & 0xFF) / 255.0) + " rg " + std::to_string(6 * i) + " 0 6 " +
+                   std::to_string(kHeight) + " re f ";
+    }
+    for (int mode = kBlendMultiply; mode <= kBlendExclusion; ++mode) {
+        const int top = kHeight - kBand * (mode - 1);
+        canvas.SaveState();
+        Matrix::Multiply(Matrix(1, 0, 0, -1, 0, static_cast<float>(top)), canvas.MatrixRef(),
+                         canvas.MatrixRef());
+        canvas.blendMode = mode;
+        canvas.DrawImage(*picture);
+        canvas.RestoreState();
+        content += "q /B" + std::to_string(mode) + " gs " + std::to_string(kWidth) + " 0 0 " +
+                   std::to_string(kBand) + " 0 " + std::to_string(top - kBand) + " cm /Im Do Q ";
+        states += "/B" + std::to_string(mode) + " << /Type /ExtGState /BM /" + names[mode - 1] + " >> ";
+    }
+
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kWidth) + " " +
+                         std::to_string(kHeight) + "] /Resources << /XObject << /Im 5 0 R >> /ExtGState << " +
+                         states + ">> >> /Contents 4 0 R >>");
+    pdf.SetStream(4, "", content);
+    pdf.SetStream(5,
+                  "/Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
+                      std::to_string(kBand) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                  samples);
+    ScratchFolder folder("canvas-blend-peer");
+    WriteFile(folder / "blend.pdf", pdf.Build("/Root 1 0 R"));
+    const std::string drawn = (folder / "blend.ppm").string();
+    RunPeer({"mutool", "draw", "-q", "-A", "0", "-r", "72", "-c", "rgb", "-o", drawn,
+             (folder / "blend.pdf").string()});
+    const std::optional<Picture> theirs = ReadPnm(ReadFile(drawn));
+    ASSERT_TRUE(theirs && theirs->width == kWidth && theirs->height == kHeight);
+
+    for (int mode = kBlendMultiply; mode <= kBlendExclusion; ++mode) {
+        int largest = 0;
+        std::string where;
+        for (int y = kBand * (mode - 1); y < kBand * mode; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t ours = PixelAt(device.GetSurface(), x, y);
+                const uint8_t* their = &theirs->bytes[(static_cast<size_t>(y) * kWidth + x) * 3];
+                for (int c = 0; c < 3; ++c) {
+                    const int difference =
+                        std::abs(static_cast<int>((ours >> (16 - 8 * c)) & 0xFF) - their[c]);
+                    if (difference > largest) {
+                        largest = difference;
+                        where = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                    }
+                }
+            }
+        EXPECT_LE(largest, 3) << names[mode - 1] << " differs from mutool by " << largest << " levels at "
+                              << where;
     }
 }
 

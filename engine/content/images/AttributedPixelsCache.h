@@ -1,0 +1,77 @@
+#pragma once
+
+// AttributedPixelsCache: an image's pixels as the canvas prepared them for one set of image
+// attributes (colour keys, remap table, colour matrix), kept so that an image redrawn at another
+// scale, or placed many times, is not prepared again. Each Image owns one, so that it goes with
+// the image. Bounded: a few sets of attributes per image, and a budget of bytes shared by every
+// image of the process. Its own lock guards it: threads drawing one image share it safely.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "engine/content/canvas/CairoHandles.h"
+
+namespace Zelk {
+
+class ImageAttributes;
+
+class AttributedPixelsCache
+{
+public:
+    // Sets of attributes kept per image, and the bytes kept by all images together.
+    static constexpr size_t kEntriesPerImage = 4;
+    static constexpr size_t kBudgetBytes = size_t{256} << 20;
+
+    AttributedPixelsCache() = default;
+    AttributedPixelsCache(const AttributedPixelsCache&) = delete;
+    AttributedPixelsCache& operator=(const AttributedPixelsCache&) = delete;
+    ~AttributedPixelsCache();
+
+    // The number of the image's pixels as they are now; read it before preparing pixels and give
+    // it to Store.
+    uint64_t GetVersion() const;
+    // The pixels prepared for attributes equal to these, a new reference; null when none are kept.
+    CairoSurface Find(const ImageAttributes& attributes);
+    // Keeps pixels prepared for the attributes from the image's pixels of that version; nothing
+    // is kept when the pixels have changed since, or when the budget is spent.
+    void Store(const ImageAttributes& attributes, uint64_t version, CairoSurface pixels);
+    // The image's pixels have changed: every prepared picture is dropped.
+    void Invalidate();
+
+    size_t GetCount() const;
+    // The bytes kept by every image's cache.
+    static size_t GetTotalBytes();
+
+private:
+    // A copy of the attributes' values.
+    struct Key
+    {
+        bool hasColorKeys = false;
+        uint32_t keyLow = 0, keyHigh = 0;
+        bool hasMatrix = false;
+        std::array<std::array<float, 5>, 5> matrix{};
+        std::vector<std::pair<uint32_t, uint32_t>> remap;
+
+        static Key Of(const ImageAttributes& attributes);
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry
+    {
+        Key key;
+        CairoSurface pixels;
+        size_t bytes = 0;
+        uint64_t lastUse = 0;
+    };
+
+    void DropLocked(size_t index);
+
+    mutable std::mutex m_lock;
+    uint64_t m_version = 0;
+    uint64_t m_uses = 0;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace Zelk
