@@ -275,8 +275,9 @@ TEST_F(PDF_File_Writer, StreamsAreWrittenWithTheirDataAndTheHeldObjectsStayAsThe
         }
         auto* stream = ObjectCast<PDFObjectStream>(object.get());
         ASSERT_NE(stream, nullptr);
-        if (number == 5)
+        if (number == 5) {
             EXPECT_EQ(held->GetDataPosition(), stream->GetDataPosition());
+        }
         ASSERT_TRUE(reread->file.Load_Decoded_Stream(*stream));
         EXPECT_EQ(DataOf(*stream), data);
     }
