@@ -70,6 +70,19 @@ PdfFixture SmallFile(std::string_view junk = {})
     return pdf;
 }
 
+// Catalog 1, pages 2 and one page 3 whose content is stream 4, with the entries and data given;
+// junk before the header when asked.
+PdfFixture OnePageFile(std::string_view streamEntries, std::string_view data, std::string_view junk = {})
+{
+    PdfFixture pdf("%PDF-1.4\n", junk);
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
+    pdf.Stream(4, streamEntries, data);
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+    return pdf;
+}
+
 // The numbers of the new table in the order of their offsets: the order they were written in.
 std::vector<uint32_t> WrittenOrder(const CPDF_File& file)
 {
@@ -200,13 +213,7 @@ TEST_F(PDF_File_Writer, ReferencesToNoObjectStayAndGetNoEntry)
 
 TEST_F(PDF_File_Writer, HeaderAfterJunkIsWrittenAtTheStartAndObjectsReadBackAtTheirNewOffsets)
 {
-    PdfFixture pdf("%PDF-1.4\n", std::string(100, 'j'));
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
-    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
-    pdf.Stream(4, "", "q 1 0 0 1 0 0 cm Q");
-    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
-    const std::string source = pdf.Write();
+    const std::string source = OnePageFile("", "q 1 0 0 1 0 0 cm Q", std::string(100, 'j')).Write();
     auto open = Open(source);
     ASSERT_EQ(open->file.GetHeaderOffset(), 100);
     Output output(m_folder / "out.pdf");
@@ -290,13 +297,7 @@ TEST_F(PDF_File_Writer, StoredStreamBytesAreCopiedWholeAcrossBlocks)
     std::string bytes(200001, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>((i * 7919) >> 3);
-    PdfFixture pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
-    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
-    pdf.Stream(4, "/Filter/ASCIIHexDecode/Extra[1 2]", bytes);
-    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
-    auto open = Open(pdf.Write());
+    auto open = Open(OnePageFile("/Filter/ASCIIHexDecode/Extra[1 2]", bytes).Write());
     Output output(m_folder / "out.pdf");
     ASSERT_TRUE(open->file.Save(output.file));
     auto reread = Open(output.path.string());
@@ -467,13 +468,7 @@ TEST_F(PDF_File_Writer, ProgressIsReportedAsTheSaveGoes)
 TEST_F(PDF_File_Writer, AWriteErrorFailsTheSaveAndKeepsTheTable)
 {
     // Enough data that the file passes the size limit the child process runs under.
-    PdfFixture pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
-    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
-    pdf.Stream(4, "", ZelkTest::PatternBytes(400000));
-    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
-    auto open = Open(pdf.Write());
+    auto open = Open(OnePageFile("", ZelkTest::PatternBytes(400000)).Write());
 
     // Limits just below the header, inside the objects and inside the table's last block.
     for (rlim_t limit : {rlim_t{8}, rlim_t{100000}, rlim_t{400000}}) {
@@ -814,13 +809,7 @@ public:
 
 TEST_F(PDF_File_Writer, AfterASignedSaveObjectsAreReadFromTheSignedFile)
 {
-    PdfFixture pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
-    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
-    pdf.Stream(4, "", "0 0 m 10 10 l S");
-    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
-    auto open = Open(pdf.Write());
+    auto open = Open(OnePageFile("", "0 0 m 10 10 l S").Write());
     auto content = std::static_pointer_cast<PDFObjectStream>(open->file.LoadObjByRef(4, 0));
     open->file.Set_Signer(std::make_unique<FillingSigner>());
     PlaceSignature(open->file);
