@@ -375,6 +375,10 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
             break;
         }
         PrepareStreamForSave(stream);
+        // Decoded data is written Flate-compressed: compressed here, the copy's filters say so
+        // (they are what the held stream reads its data with once the save is done).
+        if (stream.GetDataState() == StreamDataState::Decoded && stream.GetSourceFile().IsEmpty())
+            stream.EncodeData();
         EncryptForSave(stream, number, generation);
         CollectStreamReferences(stream, pending);
         break;

@@ -324,8 +324,7 @@ void PDFObjectStream::Save(OutputBuffer& out)
     m_declaredLength = static_cast<int32_t>(length);
 
     if (!fromSource && m_state == StreamDataState::Decoded) {
-        // The stream then describes what was written, as its data position does.
-        LabelAsFlate();
+        m_filter = std::make_unique<PDFObjectName>("FlateDecode");
         out.Write("<</Length ");
         out.Write(CAString::ConstructFromInt64(length).View());
         out.Write("/Filter /FlateDecode");

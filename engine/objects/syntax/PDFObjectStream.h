@@ -125,12 +125,11 @@ public:
 
     // Writes "<<" with Length and the steering members, the dictionary's entries, ">>stream"
     // CR LF, the data, CR LF "endstream". Decoded data is Flate-compressed (level 6) on the way
-    // and labelled FlateDecode (the stream's other filters and parameters are dropped); a source
-    // file is compressed likewise. Records where the data landed as the data position, and the
-    // Length written, and drops the data afterwards, kept or not.
+    // and labelled FlateDecode; a source file is compressed likewise. Records where the data
+    // landed as the data position and drops the data afterwards, kept or not.
     void Save(OutputBuffer& out) override;
-    // Makes the stream read its data where a copy of it was written (the copy's data position,
-    // Length and steering members, as Save left them): for the file reader that goes on
+    // Makes the stream read its data where a copy of it was written with its data as held
+    // (the copy's data position, Length and steering members): for the file reader that goes on
     // reading the file just written. Decrypted or decoded data held stays; bytes held as stored
     // are dropped, kept or not, since the written file may store them under another key.
     void FollowWrittenCopy(const PDFObjectStream& written);
