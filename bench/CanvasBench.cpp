@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchPages.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/Path.h"
@@ -25,19 +26,6 @@ namespace {
 
 constexpr float kPageWidth = 595.276f, kPageHeight = 841.89f, kDpi = 150.0f;
 constexpr int kPaths = 10000;
-
-class ScreenDevice final : public IDeviceContext
-{
-public:
-    int32_t GetDeviceCaps(DeviceCap cap) const override
-    {
-        return cap == DeviceCap::LogPixelsX || cap == DeviceCap::LogPixelsY ? static_cast<int32_t>(kDpi) : 0;
-    }
-    cairo_surface_t* GetSurface() const override { return m_surface.get(); }
-
-private:
-    CairoSurface m_surface{cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)};
-};
 
 struct Shape
 {
@@ -99,7 +87,7 @@ void Draw(benchmark::State& state, ClipKind clipKind)
         brushes.push_back(std::make_unique<Brush>(s.fill));
         pens.push_back(std::make_unique<Pen>(s.stroke, s.width));
     }
-    ScreenDevice device;
+    ZelkBench::ScreenDevice device(static_cast<int32_t>(kDpi));
     CairoCanvas screen(device, 1, 1);
     const float scale = kDpi / 72.0f;
     std::unique_ptr<Canvas> page = screen.CreateCompatible(kPageWidth * scale, kPageHeight * scale);
@@ -193,30 +181,7 @@ std::string Content(ClipKind clipKind)
 
 void WritePdf(const std::string& path, ClipKind clipKind)
 {
-    const std::string content = Content(clipKind);
-    char mediaBox[64];
-    std::snprintf(mediaBox, sizeof mediaBox, "[0 0 %.3f %.3f]", kPageWidth, kPageHeight);
-    const std::string objects[] = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + mediaBox + " /Contents 4 0 R >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-    };
-    std::string file = "%PDF-1.7\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < std::size(objects); ++i) {
-        offsets.push_back(file.size());
-        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t table = file.size();
-    file += "xref\n0 5\n0000000000 65535 f\r\n";
-    for (size_t offset : offsets) {
-        char line[24];
-        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
-        file += line;
-    }
-    file += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
-    std::ofstream(path, std::ios::binary) << file;
+    ZelkBench::WriteOnePagePdf(path, kPageWidth, kPageHeight, Content(clipKind));
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "engine/content/elements/ClipList.h"
 
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Image.h"
+
 namespace Zelk {
 
 ClipList::ClipList(const ClipList& other) : m_clips(other.m_clips)
@@ -25,6 +29,41 @@ void ClipList::Add(std::shared_ptr<CClip_Object> clip)
         return;
     ++clip->m_useCount;
     m_clips.Add(std::move(clip));
+}
+
+void ClipList::Apply(const DrawContext& context) const
+{
+    for (const std::shared_ptr<CClip_Object>& clip : m_clips) {
+        if (context.IsStopped())
+            return;
+        clip->Apply(context);
+    }
+}
+
+void ClipList::Highlight(const DrawContext& context) const
+{
+    for (const std::shared_ptr<CClip_Object>& clip : m_clips)
+        clip->Highlight(context);
+}
+
+bool ClipList::IsEqual(const ClipList* first, const ClipList* second)
+{
+    const int32_t count = first ? first->Count() : 0;
+    if (count != (second ? second->Count() : 0))
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const auto* a = dynamic_cast<const CVector_Clip_Object*>(first->m_clips[i].get());
+        const auto* b = dynamic_cast<const CVector_Clip_Object*>(second->m_clips[i].get());
+        if (!a || !b) {
+            if (a || b)
+                return false;
+            continue;
+        }
+        if (a->GetClipPath() != b->GetClipPath() &&
+            (!a->GetClipPath() || !b->GetClipPath() || !a->GetClipPath()->IsEqual(*b->GetClipPath())))
+            return false;
+    }
+    return true;
 }
 
 void ClipList::WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file) const

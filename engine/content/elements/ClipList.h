@@ -17,6 +17,7 @@ namespace Zelk {
 
 class CPDF_File;
 class PageRepository;
+struct DrawContext;
 
 class CClip_Object
 {
@@ -32,6 +33,10 @@ public:
     // How many clip lists hold this clip now.
     int32_t GetUseCount() const { return m_useCount.load(); }
 
+    // Intersects the canvas's clip with this clip; nothing while the context's stop flag is set.
+    virtual void Apply(const DrawContext& context) = 0;
+    // Shows the clipped area on the canvas (the editor's view of the clipping of an object).
+    virtual void Highlight(const DrawContext& context) = 0;
     // Appends the operators that set this clip in a content stream being written, leaving the
     // coordinate system as it found it (no q and Q, which would undo the clip). Names of
     // resources come from the resource dictionary being written.
@@ -68,6 +73,14 @@ public:
     bool IsEmpty() const { return m_clips.IsEmpty(); }
     // Raises ZelkList's exception for an index outside the list.
     const std::shared_ptr<CClip_Object>& At(int32_t index) const { return m_clips.At(index); }
+
+    // Apply of each clip in list order, stopping before the next clip once the stop flag is set.
+    void Apply(const DrawContext& context) const;
+    // Highlight of each clip in list order.
+    void Highlight(const DrawContext& context) const;
+    // Whether two lists clip alike: both empty or absent, or the same number of clips where each
+    // pair at one position are path clips of equal paths, or neither is a path clip.
+    static bool IsEqual(const ClipList* first, const ClipList* second);
 
     // WriteContent of each clip in list order.
     void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file) const;

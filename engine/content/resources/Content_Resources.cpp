@@ -5,6 +5,7 @@
 #include "engine/content/elements/Graphics_State.h"
 #include "engine/content/elements/Pattern.h"
 #include "engine/content/shading/Shading.h"
+#include "engine/content/shading/ShadingCoonsPatch.h"
 #include "engine/content/resources/StandInResource.h"
 #include "engine/content/images/XObject.h"
 #include "engine/content/images/XObjectPS.h"

@@ -11,6 +11,7 @@
 #include "engine/content/canvas/Region.h"
 #include "engine/objects/geometry/Rectangle.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
+#include "tests/engine/content/canvas/PeerPictures.h"
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/support/PdfBuilder.h"
 
@@ -245,39 +246,6 @@ std::string ScenePdf(const Scene& scene)
     return pdf.Build("/Root 1 0 R");
 }
 
-// Whether the pixel of a has a pixel of b within one pixel whose channels differ by at most
-// tolerance.
-bool FoundNearby(const Picture& a, const Picture& b, int x, int y, int tolerance)
-{
-    const uint8_t* p = &a.bytes[(static_cast<size_t>(y) * a.width + x) * 3];
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height)
-                continue;
-            const uint8_t* q = &b.bytes[(static_cast<size_t>(ny) * b.width + nx) * 3];
-            if (std::abs(p[0] - q[0]) <= tolerance && std::abs(p[1] - q[1]) <= tolerance &&
-                std::abs(p[2] - q[2]) <= tolerance)
-                return true;
-        }
-    return false;
-}
-
-void WritePng(const Picture& picture, const std::vector<bool>* marks, const std::filesystem::path& path)
-{
-    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height));
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) {
-            const size_t i = static_cast<size_t>(y) * picture.width + x;
-            const uint8_t* p = &picture.bytes[i * 3];
-            uint32_t value = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-            if (marks)
-                value = (*marks)[i] ? 0xFF0000u : (value & 0xFEFEFEu) >> 1 | 0x808080u;
-            Test::SetPixelAt(surface.get(), x, y, 0xFF000000u | value);
-        }
-    cairo_surface_write_to_png(surface.get(), path.c_str());
-}
-
 TEST(CairoCanvasPeers, ScenesMatchMutoolAndPdftoppm)
 {
     ScratchFolder folder("canvas-peers");
@@ -304,24 +272,12 @@ TEST(CairoCanvasPeers, ScenesMatchMutoolAndPdftoppm)
                 << scene.name << ": " << peer << " drew no picture of the size";
             // Antialiased edges are partly covered pixels whose levels differ between rasterisers.
             const int tolerance = scene.antialiased ? 96 : 0;
-            std::vector<bool> marks(ours.bytes.size() / 3, false);
-            int unmatched = 0;
-            for (int y = 0; y < scene.height; ++y)
-                for (int x = 0; x < scene.width; ++x) {
-                    const bool bad = !FoundNearby(ours, *theirs, x, y, tolerance) ||
-                                     !FoundNearby(*theirs, ours, x, y, tolerance);
-                    marks[static_cast<size_t>(y) * scene.width + x] = bad;
-                    unmatched += bad;
-                }
-            if (unmatched > 0) {
-                const auto keep = std::filesystem::temp_directory_path() /
-                                  ("zelk-canvas-" + std::string(scene.name) + "-" + peer);
-                WritePng(ours, nullptr, keep.string() + "-ours.png");
-                WritePng(*theirs, nullptr, keep.string() + "-theirs.png");
-                WritePng(ours, &marks, keep.string() + "-difference.png");
+            std::string where;
+            const int unmatched = ComparePictures(ours, *theirs, tolerance,
+                                                  "canvas-" + std::string(scene.name) + "-" + peer, where);
+            if (unmatched > 0)
                 ADD_FAILURE() << scene.name << ": " << unmatched << " pixels differ from " << peer << "; see "
-                              << keep.string() << "-difference.png";
-            }
+                              << where;
         }
     }
 }

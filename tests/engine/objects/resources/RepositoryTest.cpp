@@ -10,6 +10,7 @@
 #include "engine/content/elements/Graphics_State.h"
 #include "engine/content/elements/Pattern.h"
 #include "engine/content/shading/Shading.h"
+#include "engine/content/shading/ShadingCoonsPatch.h"
 #include "engine/content/images/XObject.h"
 #include "engine/content/images/XObjectPS.h"
 #include "engine/objects/resources/Repository.h"
@@ -78,8 +79,10 @@ TEST(Repository, FactoriesPickTheClassFromTheObject)
         {ERK_Pattern, "<</PatternType/Two>>", false, none},
         {ERK_Pattern, "<</Shading<<>>>>", false, none},
         {ERK_Shading, "<</ShadingType 1>>", false, typeid(ShadingFunction)},
-        {ERK_Shading, "<</ShadingType 2.5>>", false, typeid(ShadingAxial)},
-        {ERK_Shading, "<</ShadingType 3>>", false, typeid(ShadingRadial)},
+        {ERK_Shading, "<</ShadingType 2.5/Coords[0 0 1 0]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>", false,
+         typeid(ShadingAxial)},
+        {ERK_Shading, "<</ShadingType 3/Coords[0 0 0 0 0 1]/Function<</FunctionType 2/Domain[0 1]/N 1>>>>",
+         false, typeid(ShadingRadial)},
         {ERK_Shading, "/ShadingType 4", true, typeid(ShadingFreeGouraud)},
         {ERK_Shading, "/ShadingType 5", true, typeid(ShadingLatticeGouraud)},
         {ERK_Shading, "/ShadingType 6", true, typeid(ShadingCoonsPatch)},

@@ -1,0 +1,82 @@
+#include "engine/content/elements/GraphicsObject.h"
+
+#include <cmath>
+
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/elements/ClipList.h"
+#include "engine/objects/geometry/Quadrangle.h"
+
+namespace Zelk {
+
+namespace {
+
+bool IsFinite(const Rectangle& rectangle)
+{
+    return std::isfinite(rectangle.x1) && std::isfinite(rectangle.y1) && std::isfinite(rectangle.x2) &&
+           std::isfinite(rectangle.y2);
+}
+
+// The box of the rectangle's four corners mapped through the inverse of the CTM: the cull
+// rectangle in the element's own space. A CTM without an inverse culls nothing inside.
+Rectangle CullInElementSpace(const Rectangle& cull, const Matrix& ctm)
+{
+    Matrix inverse(ctm);
+    inverse.Invert();
+    Quadrangle corners(cull);
+    inverse.TransformQuad(corners);
+    const Rectangle box = corners.GetBoundingRect();
+    if (!IsFinite(box))
+        return Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
+    return box;
+}
+
+} // namespace
+
+void GraphicsObject::Draw(const DrawContext& context)
+{
+    if (context.IsStopped() || !context.canvas)
+        return;
+    if (!context.DrawsEverything() && !IntersectsCullRect(context.cull))
+        return;
+    Canvas& canvas = *context.canvas;
+    canvas.SaveState();
+    CanvasStateGuard restore(&canvas);
+
+    if (m_cropClip)
+        m_cropClip->Apply(context);
+    if (m_state.clipList)
+        m_state.clipList->Apply(context);
+    if (context.IsStopped())
+        return;
+
+    // Multiplied, so that the opacity of an enclosing form combines with the element's own.
+    canvas.strokeAlpha *= m_state.strokeAlpha;
+    canvas.fillAlpha *= m_state.fillAlpha;
+    canvas.blendMode = m_state.blendMode;
+
+    // A soft mask is drawn as if the element had none until masks can be drawn.
+    Matrix::Multiply(m_state.ctm, canvas.MatrixRef(), canvas.MatrixRef());
+    DrawContext inner = context;
+    inner.firstFlag = true;
+    inner.secondFlag = true;
+    if (!context.DrawsEverything())
+        inner.cull = CullInElementSpace(context.cull, m_state.ctm);
+    DrawInternal(inner);
+}
+
+void GraphicsObject::WriteContent(OperatorList& operators, PageRepository& resources,
+                                  GraphicsStateStack& stack, CPDF_File& file)
+{
+    m_state.WriteState(operators, resources, stack, file);
+}
+
+bool GraphicsObject::IntersectsCullRect(const Rectangle& rectangle) const
+{
+    Rectangle bounds = GetBoundingRect();
+    bounds.Normalize();
+    Rectangle other = rectangle;
+    other.Normalize();
+    return bounds.Intersects(other);
+}
+
+} // namespace Zelk

@@ -1,0 +1,53 @@
+#pragma once
+
+// GraphicsObject: the base of every page element painted under a graphics state (text runs,
+// paths, images, shadings). It owns a full copy of the state in force when it was painted (its
+// clip list, colours and soft mask shared with the states it was copied from), and may carry a
+// crop clip set by the editor. Draw sets up the clips, opacities, blend mode and CTM of the
+// element on the canvas and calls DrawInternal for the element's own painting.
+#include <memory>
+
+#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/elements/PageElement.h"
+#include "engine/objects/geometry/Matrix.h"
+
+namespace Zelk {
+
+class CClip_Object;
+
+class GraphicsObject : public PageElement
+{
+public:
+    // Skips an element outside the cull rectangle before touching the canvas; otherwise applies
+    // the crop clip and the clip list, multiplies the canvas's opacities by the state's, sets its
+    // blend mode, puts the CTM before the canvas transform and calls DrawInternal with the cull
+    // rectangle in the element's own space. The canvas's state is restored afterwards.
+    void Draw(const DrawContext& context) override;
+    // The state's differences from the state established in the stream, nothing else.
+    void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                      CPDF_File& file) override;
+
+    // The element's own painting, in its user space (the canvas transform already holds the CTM).
+    virtual void DrawInternal(const DrawContext& context) = 0;
+
+    // Whether the bounds and the rectangle, each normalised, overlap.
+    bool IntersectsCullRect(const Rectangle& rectangle) const;
+
+    GraphicsState& GetState() { return m_state; }
+    const GraphicsState& GetState() const { return m_state; }
+    const std::shared_ptr<CClip_Object>& GetCropClip() const { return m_cropClip; }
+    void SetCropClip(std::shared_ptr<CClip_Object> clip) { m_cropClip = std::move(clip); }
+    const Matrix& GetCropMatrix() const { return m_cropMatrix; }
+    Matrix& CropMatrixRef() { return m_cropMatrix; }
+
+protected:
+    // A copy of the state (shared members shared), no crop clip, the identity crop matrix.
+    GraphicsObject(const GraphicsState& state, int32_t kind) : PageElement(kind), m_state(state) {}
+
+private:
+    GraphicsState m_state;
+    std::shared_ptr<CClip_Object> m_cropClip;
+    Matrix m_cropMatrix;
+};
+
+} // namespace Zelk

@@ -1,0 +1,84 @@
+#pragma once
+
+// PageElementSequence: a list of page elements in painting order (later elements paint over
+// earlier ones), the root of a page's, form's, pattern cell's or glyph procedure's element tree,
+// and the base of the marked-content blocks nested in it. The sequence owns its elements. The
+// tree operations search nested blocks too and compare elements by identity; the moves step an
+// element through painting order, entering and leaving marked-content blocks on the way.
+#include <cstdint>
+#include <memory>
+
+#include "engine/content/elements/PageElement.h"
+#include "engine/objects/base/ZelkList.h"
+
+namespace Zelk {
+
+class PageElementSequence : public PageElement
+{
+public:
+    using ElementList = ZelkList<std::unique_ptr<PageElement>>;
+    using ZelkListException = ElementList::ZelkListException;
+
+    // An empty sequence of kind 0.
+    PageElementSequence() : PageElement(kElementSequence) {}
+    static std::unique_ptr<PageElementSequence> ConstructEmpty()
+    {
+        return std::make_unique<PageElementSequence>();
+    }
+
+    // Counts one hit test, then asks the elements in order until one is hit.
+    bool HitTest(const Point& point, PageElement*& hit, int32_t& stamp) override;
+    // Draws the elements in order, stopping before the next one once the stop flag is set.
+    void Draw(const DrawContext& context) override;
+    void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                      CPDF_File& file) override;
+    void DrawHighlight(const DrawContext& context) override;
+    // The union of the elements' bounds; the empty rectangle when none has any.
+    Rectangle GetBoundingRect() const override;
+
+    int32_t Count() const { return m_elements.Count(); }
+    bool IsEmpty() const { return m_elements.IsEmpty(); }
+    // Raises ZelkListException for an index outside the list.
+    PageElement* At(int32_t index) const { return m_elements.At(index).get(); }
+    // The element's index in this sequence's own list; -1 when it is not there.
+    int32_t IndexOf(const PageElement* element) const;
+    const ElementList& GetElements() const { return m_elements; }
+
+    // The sequence (this one or a nested block) that holds the element directly; null when none.
+    PageElementSequence* FindContainer(const PageElement* element);
+    bool Contains(const PageElement* element) const;
+    // Takes the element out of the sequence that holds it and hands it to the caller; null when
+    // it is not in the tree.
+    std::unique_ptr<PageElement> Remove(const PageElement* element);
+    // Inserts into this sequence's own list; an index at or past the count (or below 0) appends.
+    void Insert(std::unique_ptr<PageElement> element, int32_t index);
+    // Inserts into this sequence's own list before the index, which may equal the count; raises
+    // ZelkListException (the element left with the caller) for any other index.
+    void InsertAt(int32_t index, std::unique_ptr<PageElement>& element);
+    // Appends to this sequence's own list.
+    void Add(std::unique_ptr<PageElement> element) { m_elements.Add(std::move(element)); }
+    // Takes the element at the index of this sequence's own list out; raises ZelkListException
+    // for an index outside it.
+    std::unique_ptr<PageElement> RemoveAt(int32_t index) { return m_elements.RemoveAt(index); }
+
+    // One step back (forward) in painting order through the leaves of the tree, marked-content
+    // blocks being transparent: false when the element was already the first (last) leaf, after
+    // leaving every block it opened (closed). Raises ZelkListException on an empty sequence.
+    bool MoveBackward(const PageElement* element);
+    bool MoveForward(const PageElement* element);
+
+    // The glyph widths of a Type 3 glyph procedure, set by d0 or d1.
+    float glyphWidthX = 0.0f;
+    float glyphWidthY = 0.0f;
+
+protected:
+    explicit PageElementSequence(int32_t kind) : PageElement(kind) {}
+    // The elements' operators in order: what a marked-content block writes between its brackets.
+    void WriteElements(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                       CPDF_File& file);
+
+private:
+    ElementList m_elements;
+};
+
+} // namespace Zelk

@@ -1,0 +1,71 @@
+#include "engine/content/elements/ShadingImage.h"
+
+#include <array>
+
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/operators/GraphicsState_Operators.h"
+#include "engine/content/operators/Other_Operators.h"
+#include "engine/content/shading/Shading.h"
+#include "engine/objects/geometry/Quadrangle.h"
+#include "engine/objects/resources/PageRepository.h"
+
+namespace Zelk {
+
+ShadingImage::ShadingImage(const GraphicsState& state, const CAString& name, std::shared_ptr<Shading> shading)
+    : GraphicsObject(state, kElementShadingImage), m_name(name), m_shading(std::move(shading))
+{
+}
+
+bool ShadingImage::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
+{
+    const int32_t count = PageElementHitCounter::Next();
+    Matrix inverse(GetState().ctm);
+    inverse.Invert();
+    Point local = point;
+    inverse.TransformPoint(local);
+    if (!(local.x >= 0.0f && local.x <= 1.0f && local.y >= 0.0f && local.y <= 1.0f))
+        return false;
+    hit = this;
+    stamp = count;
+    return true;
+}
+
+void ShadingImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                                CPDF_File& file)
+{
+    GraphicsObject::WriteContent(operators, resources, stack, file);
+    const Matrix& ctm = GetState().ctm;
+    const bool bracket = ctm != Matrix();
+    if (bracket) {
+        float a, b, c, d, e, f;
+        ctm.GetValues(a, b, c, d, e, f);
+        operators.Add(std::make_unique<CPOP_q>());
+        operators.Add(std::make_unique<CPOP_cm>(a, b, c, d, e, f));
+    }
+    // Without a shading the name read is written back, so that the operator is not lost.
+    if (m_shading)
+        m_name = resources.GetName(m_shading);
+    operators.Add(std::make_unique<CPOP_sh>(m_name));
+    if (bracket)
+        operators.Add(std::make_unique<CPOP_Q>());
+}
+
+Rectangle ShadingImage::GetBoundingRect() const
+{
+    const Rectangle box =
+        m_shading ? m_shading->GetBBox() : Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
+    Quadrangle quad(box);
+    GetState().ctm.TransformQuad(quad);
+    return Rectangle::BoundsOfQuads(std::span<const Quadrangle>(&quad, 1));
+}
+
+void ShadingImage::DrawInternal(const DrawContext& context)
+{
+    if (!m_shading || !context.canvas)
+        return;
+    context.canvas->SetHighQualityInterpolation(true);
+    context.canvas->SetAntialias(true);
+    m_shading->Draw(context, GetState().smoothness);
+}
+
+} // namespace Zelk
