@@ -167,9 +167,13 @@ public:
     // cross-reference table, the trailer and "%%EOF". When both signature placeholders are
     // set, the file is then closed, signed in place by the signer and reopened read-only, and
     // the placeholders are released. Only once all of that succeeded does this record describe
-    // the written file (its table, startxref offset, header offset 0); on any failure it stays
-    // as it was. Returns true when the file was written (and signed when asked); false when the
-    // signing step failed or the file could not be reopened after it. Raises CRoot_Exception 33
+    // the written file (its table, startxref offset, header offset 0) and read from it: it opens
+    // the file at output's path read-only for itself and closes the file it read before; the
+    // streams it holds read their data where the save wrote it. output stays the caller's, open.
+    // On any failure the record stays as it was and goes on reading the file it read before.
+    // Returns true when the file was written (and signed when asked); false when the signing
+    // step failed, output could not be reopened after it, or the written file could not be
+    // opened again for reading. Raises CRoot_Exception 33
     // when Root is not a reference to an object, CZelk_Exception 0 "Abort save thread" when the
     // save's stop flag is set, CBuffer_Exception 5 when a byte does not reach the file or the
     // file grows beyond what its cross-reference table can address, and CObjects_Exception 21
@@ -285,6 +289,9 @@ private:
     // false when a read or the sink fails.
     bool CopyStoredBytes(uint64_t position, int64_t length,
                          const std::function<bool(const char* bytes, int64_t count)>& sink);
+    // After a save: every held stream whose data lay in the file read before reads it where
+    // the save wrote it, and one the save did not write reads none.
+    void FollowWrittenStreams();
     // Encrypts an object copy written under the number and generation as the save settings ask
     // (strings, and a stream's data). Raises CFile_Exception 11 when a cipher fails: a plain
     // object in an encrypted file would read as garbage.
@@ -315,6 +322,9 @@ private:
     // Numbers listed in use whose object could not be read.
     std::set<uint32_t> m_failedLoads;
     ObjectStreamCache m_objectStreams;
+    // The streams a save under way wrote, held and as written (data position, Length, filters).
+    std::vector<std::pair<std::shared_ptr<PDFObjectStream>, std::shared_ptr<const PDFObjectStream>>>
+        m_writtenStreams;
     // What this document's decodes hold at once, within the decoded-size bound.
     DecodeBudget m_decodeBudget;
     std::atomic<int64_t> m_objectStreamDecodes{0};

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
@@ -113,13 +114,14 @@ std::unique_ptr<PDFObject> WrittenId(const PDFObject* id, const SecuritySettings
 }
 
 // A stream written with the bytes it has in the source file, copied across a block at a time
-// by the copier: its data never lies in memory whole.
+// by the copier: its data never lies in memory whole. The stream copy it writes records where
+// its data landed and its Length, as a stream that writes itself does.
 class StoredStream : public PDFObject
 {
 public:
     using Copier = std::function<bool(OutputBuffer& out)>;
 
-    StoredStream(std::shared_ptr<const PDFObjectStream> stream, int64_t length, Copier copier)
+    StoredStream(std::shared_ptr<PDFObjectStream> stream, int64_t length, Copier copier)
         : PDFObject(EPOT_Stream), m_stream(std::move(stream)), m_length(length), m_copier(std::move(copier))
     {
     }
@@ -128,6 +130,8 @@ public:
     {
         m_stream->SaveDictionary(out, m_length);
         out.Write("stream\r\n");
+        m_stream->SetDataPosition(static_cast<uint64_t>(out.Tell()));
+        m_stream->SetLength(static_cast<int32_t>(m_length));
         if (!m_copier(out)) {
             // Bytes that did not reach the output are a write failure, not a damaged source.
             if (out.HasFailed())
@@ -140,9 +144,22 @@ public:
     bool IsEqual(const PDFObject* other) const override { return m_stream->IsEqual(other); }
 
 private:
-    std::shared_ptr<const PDFObjectStream> m_stream;
+    std::shared_ptr<PDFObjectStream> m_stream;
     int64_t m_length;
     Copier m_copier;
+};
+
+// Empties a container when the scope ends, however it ends.
+template <class Container> class ClearedOnExit
+{
+public:
+    explicit ClearedOnExit(Container& container) : m_container(container) { m_container.clear(); }
+    ~ClearedOnExit() { m_container.clear(); }
+    ClearedOnExit(const ClearedOnExit&) = delete;
+    ClearedOnExit& operator=(const ClearedOnExit&) = delete;
+
+private:
+    Container& m_container;
 };
 
 } // namespace
@@ -184,6 +201,7 @@ bool CPDF_File::Save(CDisk_File& output)
     if (m_signatureByteRange)
         m_signatureByteRange->ResetPosition();
 
+    ClearedOnExit writtenStreams(m_writtenStreams);
     auto newTable = std::make_unique<CPDF_Xref_Table>();
     SaveIndirects(rootReference, out, *newTable);
     XrefEntry rootEntry;
@@ -235,15 +253,46 @@ bool CPDF_File::Save(CDisk_File& output)
     if (!written)
         return false;
 
+    // From now on objects and stream data are read from the file just written, through a
+    // descriptor of the record's own: the caller keeps its output to put in place, close or
+    // delete. The path names the written file only until something replaces it, so what it
+    // opens is checked to be that file.
+    CDisk_File writtenFile;
+    if (!writtenFile.Open(output.GetPath(), true) || !writtenFile.IsSameFile(output) ||
+        writtenFile.GetSize() != fileSize)
+        return false;
+
     // The record now describes the file just written, which begins with its header, and its
-    // security record reads it with the encryption it was written with.
+    // security record reads it with the encryption it was written with. Readers on other
+    // threads see the old file or the new one, never the table of one with the bytes of the
+    // other.
+    OptionalLocker lock(m_lock);
     m_securitySettings.HandOver(m_security, encryptNumber);
     m_xrefTable = std::move(newTable);
     m_startXref = static_cast<uint64_t>(startXref);
     m_headerOffset = 0;
     m_fileSize = fileSize;
     m_sectionOffsets.assign(1, static_cast<uint64_t>(startXref));
+    m_file.Swap(writtenFile);
+    FollowWrittenStreams();
+    // What was decoded or refused in the old file says nothing about the new one.
+    m_objectStreams.Clear();
+    m_failedLoads.clear();
     return true;
+}
+
+void CPDF_File::FollowWrittenStreams()
+{
+    // A held stream that the save did not write (nothing reaches it) has no data in the new
+    // file: reading it fails rather than giving bytes of another object.
+    if (m_cache)
+        for (IndirectObjectCache::Map* map : {&m_cache->Loaded(), &m_cache->Changed()})
+            for (auto& [number, indirect] : *map)
+                if (auto* stream = ObjectCast<PDFObjectStream>(indirect->GetObject().get());
+                    stream && stream->GetSourceFile().IsEmpty())
+                    stream->SetDataPosition(0);
+    for (auto& [held, written] : m_writtenStreams)
+        held->FollowWrittenCopy(*written);
 }
 
 void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer& out,
@@ -301,8 +350,14 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
         }
         break;
     case EPOT_Stream: {
-        copy = object->Clone();
-        auto& stream = static_cast<PDFObjectStream&>(*copy);
+        auto written = std::static_pointer_cast<PDFObjectStream>(std::shared_ptr<PDFObject>(object->Clone()));
+        copy = written;
+        auto& stream = *written;
+        // A held stream whose data lies in this file reads it from the written file once the
+        // save is done (FollowWrittenStreams).
+        auto held = std::static_pointer_cast<PDFObjectStream>(object);
+        if (held->GetDataPosition() != 0 && held->GetSourceFile().IsEmpty())
+            m_writtenStreams.emplace_back(std::move(held), written);
         if (WritesStoredBytes(stream)) {
             const uint64_t position = stream.GetDataPosition();
             const int64_t length = ResolveLength(stream);
@@ -316,11 +371,14 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
                     return !sink.HasFailed();
                 });
             };
-            copy = std::make_shared<StoredStream>(std::static_pointer_cast<const PDFObjectStream>(copy),
-                                                  length, std::move(copier));
+            copy = std::make_shared<StoredStream>(written, length, std::move(copier));
             break;
         }
         PrepareStreamForSave(stream);
+        // Decoded data is written Flate-compressed: compressed here, the copy's filters say so
+        // (they are what the held stream reads its data with once the save is done).
+        if (stream.GetDataState() == StreamDataState::Decoded && stream.GetSourceFile().IsEmpty())
+            stream.EncodeData();
         EncryptForSave(stream, number, generation);
         CollectStreamReferences(stream, pending);
         break;

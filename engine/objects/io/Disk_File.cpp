@@ -158,6 +158,18 @@ bool CDisk_File::Close()
     return ok;
 }
 
+bool CDisk_File::IsSameFile(const CDisk_File& other) const
+{
+    struct stat mine
+    {
+    };
+    struct stat theirs
+    {
+    };
+    return m_fd >= 0 && other.m_fd >= 0 && ::fstat(m_fd, &mine) == 0 && ::fstat(other.m_fd, &theirs) == 0 &&
+           mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 int64_t CDisk_File::GetSize() const
 {
     if (m_fd < 0)

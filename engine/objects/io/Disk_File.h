@@ -37,6 +37,9 @@ public:
     bool Close();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // True when both are open on one and the same file, whatever the paths they were opened by
+    // (a path may have been replaced since the other was opened).
+    bool IsSameFile(const CDisk_File& other) const;
     const CUString& GetPath() const { return m_path; }
     // The path as the system takes it (UTF-8).
     std::string GetPathUtf8() const { return m_path.ToUtf8(); }

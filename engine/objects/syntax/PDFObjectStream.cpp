@@ -280,17 +280,7 @@ void PDFObjectStream::EncodeData()
         m_sourceFile = CUString();
     } else if (m_state == StreamDataState::Decoded) {
         m_data = EncodedDecodedData();
-        // The data is now plain Flate: the old filters and their parameters no longer apply.
-        m_filterArray.reset();
-        m_decodeParms.reset();
-        m_decodeParmsArray.reset();
-        m_f.reset();
-        m_fFilter.reset();
-        m_fFilterArray.reset();
-        m_fDecodeParms.reset();
-        m_fDecodeParmsArray.reset();
-        m_dl = 0;
-        m_filter = std::make_unique<PDFObjectName>("FlateDecode");
+        LabelAsFlate();
     } else {
         return;
     }
@@ -298,6 +288,21 @@ void PDFObjectStream::EncodeData()
     m_lengthReference.reset();
     m_lengthKnown = true;
     m_state = StreamDataState::Decrypted;
+}
+
+void PDFObjectStream::LabelAsFlate()
+{
+    // The data is plain Flate now: the old filters and their parameters no longer apply.
+    m_filterArray.reset();
+    m_decodeParms.reset();
+    m_decodeParmsArray.reset();
+    m_f.reset();
+    m_fFilter.reset();
+    m_fFilterArray.reset();
+    m_fDecodeParms.reset();
+    m_fDecodeParmsArray.reset();
+    m_dl = 0;
+    m_filter = std::make_unique<PDFObjectName>("FlateDecode");
 }
 
 void PDFObjectStream::Save(OutputBuffer& out)
@@ -349,26 +354,47 @@ void PDFObjectStream::SaveDictionary(OutputBuffer& out, int64_t length) const
     out.Write(">>");
 }
 
+void PDFObjectStream::CopySteeringMembers(const PDFObjectStream& from)
+{
+    m_filter = CloneMember(from.m_filter);
+    m_filterArray = CloneMember(from.m_filterArray);
+    m_decodeParms = CloneMember(from.m_decodeParms);
+    m_decodeParmsArray = CloneMember(from.m_decodeParmsArray);
+    m_f = from.m_f ? from.m_f->Clone() : nullptr;
+    m_fFilter = CloneMember(from.m_fFilter);
+    m_fFilterArray = CloneMember(from.m_fFilterArray);
+    m_fDecodeParms = CloneMember(from.m_fDecodeParms);
+    m_fDecodeParmsArray = CloneMember(from.m_fDecodeParmsArray);
+    m_dl = from.m_dl;
+}
+
+void PDFObjectStream::FollowWrittenCopy(const PDFObjectStream& written)
+{
+    m_dataPosition = written.m_dataPosition;
+    // The written Length is a number of its own, whatever this stream's Length referred to.
+    m_lengthReference.reset();
+    m_declaredLength = written.m_declaredLength;
+    m_lengthKnown = true;
+    CopySteeringMembers(written);
+    // Bytes as stored are those of the file they were read from, under its key: they are read
+    // again from the written file when wanted. Decrypted or decoded data is the same in both.
+    if (m_state == StreamDataState::Source) {
+        ReleaseData();
+        m_state = StreamDataState::NotRead;
+    }
+}
+
 std::unique_ptr<PDFObject> PDFObjectStream::Clone() const
 {
     auto copy = std::make_unique<PDFObjectStream>();
     copy->m_lengthReference = CloneMember(m_lengthReference);
-    copy->m_filter = CloneMember(m_filter);
-    copy->m_filterArray = CloneMember(m_filterArray);
-    copy->m_decodeParms = CloneMember(m_decodeParms);
-    copy->m_decodeParmsArray = CloneMember(m_decodeParmsArray);
-    copy->m_f = m_f ? m_f->Clone() : nullptr;
-    copy->m_fFilter = CloneMember(m_fFilter);
-    copy->m_fFilterArray = CloneMember(m_fFilterArray);
-    copy->m_fDecodeParms = CloneMember(m_fDecodeParms);
-    copy->m_fDecodeParmsArray = CloneMember(m_fDecodeParmsArray);
+    copy->CopySteeringMembers(*this);
     for (const auto& [key, value] : m_dictionary)
         copy->m_dictionary.Set(key, *value);
     copy->m_dataPosition = m_dataPosition;
     copy->m_objectNumber = m_objectNumber;
     copy->m_generation = m_generation;
     copy->m_declaredLength = m_declaredLength;
-    copy->m_dl = m_dl;
     copy->m_sourceFile = m_sourceFile;
     copy->m_keepData = m_keepData;
     copy->m_data = m_data;

@@ -128,6 +128,11 @@ public:
     // and labelled FlateDecode; a source file is compressed likewise. Records where the data
     // landed as the data position and drops the data afterwards, kept or not.
     void Save(OutputBuffer& out) override;
+    // Makes the stream read its data where a copy of it was written with its data as held
+    // (the copy's data position, Length and steering members): for the file reader that goes on
+    // reading the file just written. Decrypted or decoded data held stays; bytes held as stored
+    // are dropped, kept or not, since the written file may store them under another key.
+    void FollowWrittenCopy(const PDFObjectStream& written);
     // The dictionary as Save writes it for data written as held: "<<" with the given Length and
     // the steering members, the entries, ">>". A writer that copies the stored bytes across
     // itself writes this, then "stream" CR LF, the bytes, CR LF "endstream".
@@ -154,6 +159,10 @@ private:
     std::string EncodedSourceFile() const;
     std::string EncodedDecodedData() const;
     void SaveSteeringMembers(OutputBuffer& out) const;
+    // Copies of the other stream's Filter, DecodeParms, F, FFilter, FDecodeParms and DL.
+    void CopySteeringMembers(const PDFObjectStream& from);
+    // Makes Flate the one filter, with no parameters, F or DL.
+    void LabelAsFlate();
     void ReleaseData();
 
     bool m_lengthKnown = true;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/file/SaveProgress.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/FileChecks.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RaisedError.h"
@@ -68,6 +70,19 @@ PdfFixture SmallFile(std::string_view junk = {})
     return pdf;
 }
 
+// Catalog 1, pages 2 and one page 3 whose content is stream 4, with the entries and data given;
+// junk before the header when asked.
+PdfFixture OnePageFile(std::string_view streamEntries, std::string_view data, std::string_view junk = {})
+{
+    PdfFixture pdf("%PDF-1.4\n", junk);
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
+    pdf.Stream(4, streamEntries, data);
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+    return pdf;
+}
+
 // The numbers of the new table in the order of their offsets: the order they were written in.
 std::vector<uint32_t> WrittenOrder(const CPDF_File& file)
 {
@@ -84,9 +99,11 @@ std::vector<uint32_t> WrittenOrder(const CPDF_File& file)
 // The catalog of an open file, to change it as the document does.
 PDFObjectDictionary& Catalog(CPDF_File& file)
 {
-    auto* catalog = ObjectCast<PDFObjectDictionary>(file.LoadObjByRef(1, 0).get());
+    const auto* root = ObjectCast<PDFObjectReference>(file.GetXrefTable()->GetRoot());
+    const uint32_t number = root ? root->GetObjectNumber() : 0;
+    auto* catalog = ObjectCast<PDFObjectDictionary>(file.LoadObjByRef(number, 0).get());
     EXPECT_NE(catalog, nullptr);
-    file.MarkChanged(1);
+    file.MarkChanged(number);
     return *catalog;
 }
 
@@ -196,13 +213,7 @@ TEST_F(PDF_File_Writer, ReferencesToNoObjectStayAndGetNoEntry)
 
 TEST_F(PDF_File_Writer, HeaderAfterJunkIsWrittenAtTheStartAndObjectsReadBackAtTheirNewOffsets)
 {
-    PdfFixture pdf("%PDF-1.4\n", std::string(100, 'j'));
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
-    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
-    pdf.Stream(4, "", "q 1 0 0 1 0 0 cm Q");
-    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
-    const std::string source = pdf.Write();
+    const std::string source = OnePageFile("", "q 1 0 0 1 0 0 cm Q", std::string(100, 'j')).Write();
     auto open = Open(source);
     ASSERT_EQ(open->file.GetHeaderOffset(), 100);
     Output output(m_folder / "out.pdf");
@@ -210,10 +221,7 @@ TEST_F(PDF_File_Writer, HeaderAfterJunkIsWrittenAtTheStartAndObjectsReadBackAtTh
     EXPECT_EQ(output.Bytes().rfind("%PDF-1.4\n", 0), 0u);
     EXPECT_EQ(open->file.GetHeaderOffset(), 0);
 
-    // The document puts the written file in place of its own and reads objects afresh.
-    CDisk_File& own = open->file.GetDiskFile();
-    ASSERT_TRUE(CopyFileTo(own.GetPath(), output.file));
-    ASSERT_TRUE(own.Reopen(true));
+    // Objects read afresh come from the written file.
     open->file.Clear_Object_Cache();
     auto* page = ObjectCast<PDFObjectDictionary>(open->file.LoadObjByRef(3, 0).get());
     ASSERT_NE(page, nullptr);
@@ -255,9 +263,10 @@ TEST_F(PDF_File_Writer, StreamsAreWrittenWithTheirDataAndTheHeldObjectsStayAsThe
 
     Output output(m_folder / "out.pdf");
     ASSERT_TRUE(file.Save(output.file));
-    // The objects in memory were copied for writing, not written themselves.
+    // The objects in memory were copied for writing, not written themselves: they keep their
+    // data, and the stream read from the file finds its data where it was written.
     EXPECT_EQ(held->GetDataState(), StreamDataState::Decoded);
-    EXPECT_EQ(held->GetDataPosition(), heldPosition);
+    EXPECT_NE(held->GetDataPosition(), heldPosition);
     EXPECT_EQ(made->GetDataState(), StreamDataState::Decoded);
     EXPECT_EQ(DataOf(*made), "0 0 m 10 10 l S");
 
@@ -273,6 +282,9 @@ TEST_F(PDF_File_Writer, StreamsAreWrittenWithTheirDataAndTheHeldObjectsStayAsThe
         }
         auto* stream = ObjectCast<PDFObjectStream>(object.get());
         ASSERT_NE(stream, nullptr);
+        if (number == 5) {
+            EXPECT_EQ(held->GetDataPosition(), stream->GetDataPosition());
+        }
         ASSERT_TRUE(reread->file.Load_Decoded_Stream(*stream));
         EXPECT_EQ(DataOf(*stream), data);
     }
@@ -285,13 +297,7 @@ TEST_F(PDF_File_Writer, StoredStreamBytesAreCopiedWholeAcrossBlocks)
     std::string bytes(200001, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>((i * 7919) >> 3);
-    PdfFixture pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
-    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
-    pdf.Stream(4, "/Filter/ASCIIHexDecode/Extra[1 2]", bytes);
-    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
-    auto open = Open(pdf.Write());
+    auto open = Open(OnePageFile("/Filter/ASCIIHexDecode/Extra[1 2]", bytes).Write());
     Output output(m_folder / "out.pdf");
     ASSERT_TRUE(open->file.Save(output.file));
     auto reread = Open(output.path.string());
@@ -462,13 +468,7 @@ TEST_F(PDF_File_Writer, ProgressIsReportedAsTheSaveGoes)
 TEST_F(PDF_File_Writer, AWriteErrorFailsTheSaveAndKeepsTheTable)
 {
     // Enough data that the file passes the size limit the child process runs under.
-    PdfFixture pdf;
-    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
-    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
-    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Contents 4 0 R>>");
-    pdf.Stream(4, "", ZelkTest::PatternBytes(400000));
-    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
-    auto open = Open(pdf.Write());
+    auto open = Open(OnePageFile("", ZelkTest::PatternBytes(400000)).Write());
 
     // Limits just below the header, inside the objects and inside the table's last block.
     for (rlim_t limit : {rlim_t{8}, rlim_t{100000}, rlim_t{400000}}) {
@@ -667,6 +667,215 @@ TEST_F(PDF_File_Writer, EncryptionRemovedOrMadeNew)
         EXPECT_EQ(open->file.GetSecurity().IsEncrypted(), c.revision != 0);
         if (c.revision != 0) {
             EXPECT_EQ(open->file.GetSecurity().GetRevision(), c.revision);
+        }
+    }
+}
+
+namespace {
+
+using HeldObjects = std::map<uint32_t, std::shared_ptr<PDFObject>>;
+
+// Every object the file's table lists in use, loaded as a document holds them; stream data is
+// brought to the state given (NotRead leaves it in the file).
+HeldObjects LoadAll(CPDF_File& file, StreamDataState state = StreamDataState::NotRead)
+{
+    HeldObjects held;
+    for (const auto& [number, entry] : file.GetXrefTable()->GetEntries())
+        if (entry.type == 1 || entry.type == 2)
+            held[number] = file.LoadObjByRef(number, 0);
+    for (const auto& [number, object] : held) {
+        auto* stream = ObjectCast<PDFObjectStream>(object.get());
+        if (stream && state == StreamDataState::Source)
+            file.Load_Stream_Data(*stream);
+        else if (stream && state == StreamDataState::Decoded)
+            file.Load_Decoded_Stream(*stream);
+    }
+    return held;
+}
+
+// What a reader gets of an object: its written form or, for a stream, its dictionary with the
+// filters, its bytes as stored and its decoded bytes, both read afresh from the file.
+std::string ReadBack(CPDF_File& file, const PDFObject& object)
+{
+    const auto* stream = ObjectCast<PDFObjectStream>(&object);
+    if (!stream)
+        return Written(*object.Clone());
+    std::unique_ptr<PDFObjectStream> copy = file.Copy_Stream(*stream);
+    copy->TakeData();
+    std::string decoded;
+    const bool decodes = file.Read_Decoded_Data(*copy, decoded);
+    const std::string form = Written(*copy->Clone());
+    const bool stored = file.Load_Stream_Data(*copy);
+    return form + "\nstored " + (stored ? DataOf(*copy) : "(none)") + "\ndecoded " +
+           (decodes ? decoded : "(none)");
+}
+
+// The numbers whose objects read differently through the file than through the expected one
+// (a file opened afresh): the held objects given, or else every object of the expected table.
+// A held stream that the expected file does not hold must read no data at all.
+std::string Mismatches(CPDF_File& file, CPDF_File& expected, const HeldObjects* held = nullptr,
+                       uint32_t skip = 0)
+{
+    std::string found;
+    XrefEntry entry;
+    if (held) {
+        for (const auto& [number, object] : *held) {
+            if (number == skip)
+                continue;
+            if (expected.GetXrefTable()->FindEntry(number, entry)) {
+                if (ReadBack(file, *object) != ReadBack(expected, *expected.LoadObjByRef(number, 0)))
+                    found += " " + std::to_string(number);
+            } else if (object->GetType() == EPOT_Stream &&
+                       ReadBack(file, *object).find("\nstored (none)\n") == std::string::npos) {
+                found += " " + std::to_string(number) + " (not written)";
+            }
+        }
+        return found;
+    }
+    for (const auto& [number, expectedEntry] : expected.GetXrefTable()->GetEntries()) {
+        if (expectedEntry.type != 1 && expectedEntry.type != 2)
+            continue;
+        if (!file.GetXrefTable()->FindEntry(number, entry) ||
+            ReadBack(file, *file.LoadObjByRef(number, 0)) !=
+                ReadBack(expected, *expected.LoadObjByRef(number, 0)))
+            found += " " + std::to_string(number);
+    }
+    return found;
+}
+
+struct ReadBackCase
+{
+    const char* file;
+    const char* password;
+};
+
+// Classic tables with LZW, and with Flate under a predictor; object streams with a
+// cross-reference stream, plain and encrypted with AES.
+const ReadBackCase kReadBackCases[] = {
+    {"mozilla_pdf.js/bug864847.pdf", ""},
+    {"pikepdf_pikepdf/pal.pdf", ""},
+    {"mozilla_pdf.js/issue16067.pdf", ""},
+    {"Hopding_pdf-lib/encrypted_new.pdf", "1234"},
+};
+
+} // namespace
+
+// After a save the file reads the file it wrote: objects loaded afresh and the data of streams
+// it held from before (not read, read as stored, or decoded), then again after a second save.
+TEST_F(PDF_File_Writer, AfterASaveObjectsAndStreamDataAreReadFromTheWrittenFile)
+{
+    for (const ReadBackCase& c : kReadBackCases) {
+        for (StreamDataState state :
+             {StreamDataState::NotRead, StreamDataState::Source, StreamDataState::Decoded}) {
+            SCOPED_TRACE(std::string(c.file) + ", held streams in state " +
+                         std::to_string(static_cast<int>(state)));
+            auto open = OpenWithPassword(ZelkTest::CorpusFolder() + "/" + c.file, c.password);
+            HeldObjects held = LoadAll(open->file, state);
+            for (const std::string note : {"first", "a longer note, which moves every object after it"}) {
+                SCOPED_TRACE(note);
+                Catalog(open->file).Set(CAString("ZelkNote"), PDFObjectLiteral(CAString(note)));
+                const std::filesystem::path path = m_folder / (note.substr(0, 5) + ".pdf");
+                // The output is closed once written: the file reads through its own descriptor.
+                ASSERT_TRUE(ZelkTest::SaveFile(open->file, path));
+                EXPECT_EQ(ZelkTest::QpdfCheckFailure(path, c.password), "");
+                auto written = OpenWithPassword(path.string(), c.password);
+                EXPECT_EQ(Mismatches(open->file, written->file, &held), "");
+                open->file.Clear_Object_Cache();
+                EXPECT_EQ(Mismatches(open->file, written->file), "");
+                // What the next save starts from: every object loaded from the written file.
+                held = LoadAll(open->file, state);
+            }
+        }
+    }
+}
+
+namespace {
+
+// A signer that fills the Contents placeholder in the written file, as a real signature does.
+class FillingSigner : public DigitalSigner
+{
+public:
+    bool Sign(const CUString& path, const PDFObjectHexSignature& contents,
+              const PDFObjectArraySignature&) override
+    {
+        std::string bytes = ZelkTest::ReadFile(path.ToUtf8());
+        bytes.replace(static_cast<size_t>(contents.HexSignaturePosition()), 10, "<0A0B0C0D>");
+        ZelkTest::WriteFile(path.ToUtf8(), bytes);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(PDF_File_Writer, AfterASignedSaveObjectsAreReadFromTheSignedFile)
+{
+    auto open = Open(OnePageFile("", "0 0 m 10 10 l S").Write());
+    auto content = std::static_pointer_cast<PDFObjectStream>(open->file.LoadObjByRef(4, 0));
+    open->file.Set_Signer(std::make_unique<FillingSigner>());
+    PlaceSignature(open->file);
+    const uint32_t signature = open->file.GetObjectCache()->GetNextNumber() - 1;
+    Output output(m_folder / "signed.pdf");
+    ASSERT_TRUE(open->file.Save(output.file));
+
+    ASSERT_TRUE(open->file.Load_Stream_Data(*content));
+    EXPECT_EQ(DataOf(*content), "0 0 m 10 10 l S");
+    open->file.Clear_Object_Cache();
+    auto* dictionary = ObjectCast<PDFObjectDictionary>(open->file.LoadObjByRef(signature, 0).get());
+    ASSERT_NE(dictionary, nullptr);
+    ASSERT_NE(dictionary->Get("Contents"), nullptr);
+    EXPECT_EQ(Written(*dictionary->Get("Contents")->Clone()), "<0a0b0c0d>");
+    auto written = Open(output.path.string());
+    EXPECT_EQ(Mismatches(open->file, written->file), "");
+}
+
+// A save that fails leaves the file reading the file it was opened from, held streams and
+// objects loaded afresh alike; the output the save could not write is left as it was.
+TEST_F(PDF_File_Writer, AfterAFailedSaveObjectsAreStillReadFromTheOriginal)
+{
+    enum class Failure
+    {
+        Stopped,
+        Unwritable,
+        NotSigned
+    };
+    for (const ReadBackCase& c : {kReadBackCases[1], kReadBackCases[3]}) {
+        for (Failure failure : {Failure::Stopped, Failure::Unwritable, Failure::NotSigned}) {
+            SCOPED_TRACE(std::string(c.file) + ", failure " + std::to_string(static_cast<int>(failure)));
+            const std::string input = ZelkTest::CorpusFolder() + "/" + c.file;
+            auto open = OpenWithPassword(input, c.password);
+            HeldObjects held = LoadAll(open->file);
+            CPDF_Xref_Table* table = open->file.GetXrefTable();
+            const std::filesystem::path path = m_folder / "out.pdf";
+            ZelkTest::WriteFile(path, "as it was");
+            CDisk_File output;
+            std::atomic<bool> stop{true};
+            switch (failure) {
+            case Failure::Stopped:
+                SaveProgress::Instance().SetStopFlag(&stop);
+                ASSERT_TRUE(output.Create(ZelkTest::WidePath(path)));
+                EXPECT_EQ(ZelkTest::CatchEngineError([&] { open->file.Save(output); }).code, 0);
+                SaveProgress::Instance().SetStopFlag(nullptr);
+                break;
+            case Failure::Unwritable:
+                ASSERT_TRUE(output.Open(ZelkTest::WidePath(path), true));
+                EXPECT_EQ(ZelkTest::CatchEngineError([&] { open->file.Save(output); }).code, 5);
+                EXPECT_EQ(ZelkTest::ReadFile(path), "as it was");
+                break;
+            case Failure::NotSigned:
+                open->file.Set_Signer(std::make_unique<TestSigner>(false));
+                PlaceSignature(open->file);
+                ASSERT_TRUE(output.Create(ZelkTest::WidePath(path)));
+                EXPECT_FALSE(open->file.Save(output));
+                break;
+            }
+            EXPECT_EQ(open->file.GetXrefTable(), table);
+            auto original = OpenWithPassword(input, c.password);
+            const auto* root = ObjectCast<PDFObjectReference>(table->GetRoot());
+            ASSERT_NE(root, nullptr);
+            // The catalog holds the signature that was placed; everything else is as read.
+            EXPECT_EQ(Mismatches(open->file, original->file, &held, root->GetObjectNumber()), "");
+            open->file.Clear_Object_Cache();
+            EXPECT_EQ(Mismatches(open->file, original->file), "");
         }
     }
 }
