@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchPdf.h"
+#include "bench/BenchRandom.h"
 #include "bench/ScreenDevice.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/EllipseCurves.h"
@@ -36,11 +37,7 @@ struct Shape
 
 std::vector<Shape> Shapes()
 {
-    uint32_t seed = 12345;
-    auto next = [&seed](float low, float high) {
-        seed = seed * 1664525u + 1013904223u;
-        return low + (high - low) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-    };
+    ZelkBench::Random next(12345u);
     const uint32_t palette[] = {0xFFCC2222u, 0xFF22AA44u, 0xFF2244CCu, 0xFFEEBB00u, 0xFF333333u};
     std::vector<Shape> shapes(kPaths);
     for (int i = 0; i < kPaths; ++i) {

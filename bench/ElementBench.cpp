@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchPdf.h"
+#include "bench/BenchRandom.h"
 #include "bench/ScreenDevice.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
@@ -39,11 +40,7 @@ struct Shape
 
 std::vector<Shape> Shapes()
 {
-    uint32_t seed = 54321;
-    auto next = [&seed](float low, float high) {
-        seed = seed * 1664525u + 1013904223u;
-        return low + (high - low) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-    };
+    ZelkBench::Random next(54321u);
     std::vector<Shape> shapes(kPaths);
     for (Shape& s : shapes) {
         const float cx = next(0, kPageWidth), cy = next(0, kPageHeight), size = next(3, 12);
