@@ -4,6 +4,7 @@
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/ClipList.h"
+#include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/objects/geometry/Quadrangle.h"
 
 namespace Zelk {
@@ -77,6 +78,45 @@ bool GraphicsObject::IntersectsCullRect(const Rectangle& rectangle) const
     Rectangle other = rectangle;
     other.Normalize();
     return bounds.Intersects(other);
+}
+
+bool GraphicsObject::HitTestUnitSquare(const Point& point, PageElement*& hit, int32_t& stamp)
+{
+    const int32_t count = PageElementHitCounter::Next();
+    Matrix inverse(m_state.ctm);
+    inverse.Invert();
+    Point local = point;
+    inverse.TransformPoint(local);
+    if (!(local.x >= 0.0f && local.x <= 1.0f && local.y >= 0.0f && local.y <= 1.0f))
+        return false;
+    hit = this;
+    stamp = count;
+    return true;
+}
+
+bool GraphicsObject::OpenCtmBracket(OperatorList& operators) const
+{
+    if (m_state.ctm == Matrix())
+        return false;
+    float a, b, c, d, e, f;
+    m_state.ctm.GetValues(a, b, c, d, e, f);
+    operators.Add(std::make_unique<CPOP_q>());
+    operators.Add(std::make_unique<CPOP_cm>(a, b, c, d, e, f));
+    return true;
+}
+
+void GraphicsObject::InvertUnitSquare(const DrawContext& context) const
+{
+    if (context.canvas)
+        context.canvas->InvertQuadrangle(Quadrangle(Rectangle::ConstructFromValues(0.0f, 0.0f, 1.0f, 1.0f)),
+                                         m_state.ctm);
+}
+
+Rectangle GraphicsObject::MapThroughCtm(const Rectangle& box) const
+{
+    Quadrangle quad(box);
+    m_state.ctm.TransformQuad(quad);
+    return Rectangle::BoundsOfQuads(std::span<const Quadrangle>(&quad, 1));
 }
 
 } // namespace Zelk

@@ -44,6 +44,17 @@ protected:
     // A copy of the state (shared members shared), no crop clip, the identity crop matrix.
     GraphicsObject(const GraphicsState& state, int32_t kind) : PageElement(kind), m_state(state) {}
 
+    // For the elements placed on the unit square (images, shadings): counts a hit test, and hits
+    // when the point, mapped through the inverse of the CTM, lies in the closed unit square.
+    bool HitTestUnitSquare(const Point& point, PageElement*& hit, int32_t& stamp);
+    // Appends q and a cm of the CTM when the CTM is not the identity (within 0.01); whether it
+    // did, so that the caller closes the bracket with Q.
+    bool OpenCtmBracket(OperatorList& operators) const;
+    // Inverts the device pixels of the unit square under the CTM: the highlight of a selection.
+    void InvertUnitSquare(const DrawContext& context) const;
+    // The box of the rectangle's corners mapped through the CTM.
+    Rectangle MapThroughCtm(const Rectangle& box) const;
+
 private:
     GraphicsState m_state;
     std::shared_ptr<CClip_Object> m_cropClip;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/content/canvas/DrawContext.h"
+#include "engine/content/images/RasterImage.h"
 
 namespace Zelk {
 
@@ -58,6 +59,26 @@ Rectangle PageElementSequence::GetBoundingRect() const
     for (const std::unique_ptr<PageElement>& element : m_elements)
         bounds.Union(element->GetBoundingRect());
     return bounds;
+}
+
+void PageElementSequence::BindRasterImages(PageRepository& resources)
+{
+    for (const std::unique_ptr<PageElement>& element : m_elements) {
+        if (element->GetKind() == kElementRasterImage)
+            static_cast<RasterImage&>(*element).BindXObject(resources);
+        else if (PageElementSequence* block = AsBlock(element.get()))
+            block->BindRasterImages(resources);
+    }
+}
+
+void PageElementSequence::UnbindRasterImages(PageRepository& resources)
+{
+    for (const std::unique_ptr<PageElement>& element : m_elements) {
+        if (element->GetKind() == kElementRasterImage)
+            static_cast<RasterImage&>(*element).UnbindXObject(resources);
+        else if (PageElementSequence* block = AsBlock(element.get()))
+            block->UnbindRasterImages(resources);
+    }
 }
 
 int32_t PageElementSequence::IndexOf(const PageElement* element) const

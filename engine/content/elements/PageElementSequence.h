@@ -67,6 +67,13 @@ public:
     bool MoveBackward(const PageElement* element);
     bool MoveForward(const PageElement* element);
 
+    // Every image element of the tree (nested blocks included) takes its XObject from the
+    // resources again by its name, or gives its use back to the document's resources and drops
+    // it: a page binds its images before it is drawn and unbinds them when it gives up its
+    // drawing resources.
+    void BindRasterImages(PageRepository& resources);
+    void UnbindRasterImages(PageRepository& resources);
+
     // The glyph widths of a Type 3 glyph procedure, set by d0 or d1.
     float glyphWidthX = 0.0f;
     float glyphWidthY = 0.0f;

@@ -18,30 +18,14 @@ ShadingImage::ShadingImage(const GraphicsState& state, const CAString& name, std
 
 bool ShadingImage::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
 {
-    const int32_t count = PageElementHitCounter::Next();
-    Matrix inverse(GetState().ctm);
-    inverse.Invert();
-    Point local = point;
-    inverse.TransformPoint(local);
-    if (!(local.x >= 0.0f && local.x <= 1.0f && local.y >= 0.0f && local.y <= 1.0f))
-        return false;
-    hit = this;
-    stamp = count;
-    return true;
+    return HitTestUnitSquare(point, hit, stamp);
 }
 
 void ShadingImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                                 CPDF_File& file)
 {
     GraphicsObject::WriteContent(operators, resources, stack, file);
-    const Matrix& ctm = GetState().ctm;
-    const bool bracket = ctm != Matrix();
-    if (bracket) {
-        float a, b, c, d, e, f;
-        ctm.GetValues(a, b, c, d, e, f);
-        operators.Add(std::make_unique<CPOP_q>());
-        operators.Add(std::make_unique<CPOP_cm>(a, b, c, d, e, f));
-    }
+    const bool bracket = OpenCtmBracket(operators);
     // Without a shading the name read is written back, so that the operator is not lost.
     if (m_shading)
         m_name = resources.GetName(m_shading);
@@ -54,9 +38,7 @@ Rectangle ShadingImage::GetBoundingRect() const
 {
     const Rectangle box =
         m_shading ? m_shading->GetBBox() : Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
-    Quadrangle quad(box);
-    GetState().ctm.TransformQuad(quad);
-    return Rectangle::BoundsOfQuads(std::span<const Quadrangle>(&quad, 1));
+    return MapThroughCtm(box);
 }
 
 void ShadingImage::DrawInternal(const DrawContext& context)

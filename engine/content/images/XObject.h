@@ -1,9 +1,9 @@
 #pragma once
 
-// The XObject resources: XObjectImage (subtype code 0), XObjectForm (1) and XObjectPS (2, a
-// PostScript XObject, which is written back unchanged and draws nothing). Built with no
-// arguments and loaded from the XObject stream by the XObject factory of the document's
-// Repository.
+// The XObject resources: XObjectImage (subtype code 0, XObjectImage.h), XObjectForm (1) and
+// XObjectPS (2, a PostScript XObject, which is written back unchanged and draws nothing). Built
+// with no arguments and loaded from the XObject stream by the XObject factory of the document's
+// Repository; shared by every element that draws them.
 #include <cstdint>
 
 #include "engine/content/resources/StandInResource.h"
@@ -11,7 +11,8 @@
 
 namespace Zelk {
 
-class Canvas;
+class GraphicsState;
+struct DrawContext;
 
 class XObject : public StandInResource
 {
@@ -22,9 +23,11 @@ public:
 
     int32_t GetSubtype() const { return m_subtype; }
 
-    // Draws the XObject onto the canvas under the canvas's current matrix.
-    virtual void Draw(Canvas& canvas) = 0;
-    // The XObject's bounding box.
+    // Draws the XObject onto the context's canvas under the canvas's current matrix (which maps
+    // the XObject's own space to the device), with the graphics state of the element that draws
+    // it; nothing while the context's stop flag is set.
+    virtual void Draw(const DrawContext& context, const GraphicsState& state) = 0;
+    // The XObject's bounding box in its own space.
     virtual Rectangle GetBBox() const = 0;
 
 protected:
@@ -34,19 +37,11 @@ private:
     int32_t m_subtype;
 };
 
-class XObjectImage : public XObject
-{
-public:
-    XObjectImage() : XObject(kSubtypeImage) {}
-    void Draw(Canvas&) override {}
-    Rectangle GetBBox() const override { return Rectangle(); }
-};
-
 class XObjectForm : public XObject
 {
 public:
     XObjectForm() : XObject(kSubtypeForm) {}
-    void Draw(Canvas&) override {}
+    void Draw(const DrawContext&, const GraphicsState&) override {}
     Rectangle GetBBox() const override { return Rectangle(); }
 };
 

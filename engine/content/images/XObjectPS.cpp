@@ -2,7 +2,7 @@
 
 namespace Zelk {
 
-void XObjectPS::Draw(Canvas&) {}
+void XObjectPS::Draw(const DrawContext&, const GraphicsState&) {}
 
 Rectangle XObjectPS::GetBBox() const
 {

@@ -13,7 +13,7 @@ public:
     XObjectPS() : XObject(kSubtypePS) {}
 
     // Nothing.
-    void Draw(Canvas& canvas) override;
+    void Draw(const DrawContext& context, const GraphicsState& state) override;
     // The empty rectangle: all coordinates 0, both flags set.
     Rectangle GetBBox() const override;
 

@@ -10,25 +10,12 @@
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
+#include "tests/engine/content/images/PdfImagesList.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/RunProcess.h"
 
 namespace ZelkTest {
-
-// One line of pdfimages -list.
-struct ListedImage
-{
-    int page = 0;
-    int number = 0;
-    std::string type; // image, mask, smask, stencil
-    int width = 0;
-    int height = 0;
-    std::string colour;
-    int components = 0;
-    std::string encoding;
-    uint32_t object = 0; // 0 for an inline image
-};
 
 // The owner password when it is known, else the user password.
 inline std::optional<std::string> PasswordOf(const CorpusFile& entry)
@@ -57,28 +44,7 @@ inline std::unique_ptr<OpenFile> OpenCorpusFile(const CorpusFile& entry)
 
 inline std::vector<ListedImage> ListImages(const CorpusFile& entry)
 {
-    std::vector<std::string> arguments = {"pdfimages", "-list"};
-    const auto passwords = PasswordOptions(entry);
-    arguments.insert(arguments.end(), passwords.begin(), passwords.end());
-    arguments.push_back(CorpusPath(entry));
-    const ProcessResult result = RunProcess(arguments, 120);
-    std::vector<ListedImage> images;
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        ListedImage image;
-        std::string bpc, interpolate, object;
-        if (!(fields >> image.page >> image.number >> image.type >> image.width >> image.height >>
-              image.colour >> image.components >> bpc >> image.encoding >> interpolate >> object))
-            continue;
-        // Inline images count in the numbering of the files pdfimages writes: they stay, as
-        // object 0.
-        if (object != "[inline]" && !(std::istringstream(object) >> image.object))
-            continue;
-        images.push_back(image);
-    }
-    return images;
+    return ListImagesAt(CorpusPath(entry), PasswordOptions(entry));
 }
 
 // The object of a listed image: pdfimages lists a soft mask under the number of the image that

@@ -1,0 +1,65 @@
+#include "engine/content/images/RasterImage.h"
+
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/images/XObject.h"
+#include "engine/content/operators/GraphicsState_Operators.h"
+#include "engine/content/operators/Other_Operators.h"
+#include "engine/objects/geometry/Quadrangle.h"
+#include "engine/objects/resources/PageRepository.h"
+
+namespace Zelk {
+
+RasterImage::RasterImage(const CAString& name, std::shared_ptr<XObject> xobject, const GraphicsState& state)
+    : GraphicsObject(state, kElementRasterImage), m_name(name), m_xobject(std::move(xobject))
+{
+}
+
+RasterImage::~RasterImage() = default;
+
+bool RasterImage::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
+{
+    return HitTestUnitSquare(point, hit, stamp);
+}
+
+void RasterImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                               CPDF_File& file)
+{
+    GraphicsObject::WriteContent(operators, resources, stack, file);
+    const bool bracket = OpenCtmBracket(operators);
+    if (m_xobject)
+        m_name = resources.GetName(m_xobject);
+    operators.Add(std::make_unique<CPOP_Do>(m_name));
+    if (bracket)
+        operators.Add(std::make_unique<CPOP_Q>());
+}
+
+void RasterImage::DrawHighlight(const DrawContext& context)
+{
+    if (m_selected)
+        InvertUnitSquare(context);
+}
+
+Rectangle RasterImage::GetBoundingRect() const
+{
+    return MapThroughCtm(m_xobject ? m_xobject->GetBBox()
+                                   : Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f));
+}
+
+void RasterImage::DrawInternal(const DrawContext& context)
+{
+    if (m_xobject)
+        m_xobject->Draw(context, GetState());
+}
+
+void RasterImage::BindXObject(PageRepository& resources)
+{
+    m_xobject = std::dynamic_pointer_cast<XObject>(resources.GetResource(m_name, ERK_XObject));
+}
+
+void RasterImage::UnbindXObject(PageRepository& resources)
+{
+    resources.ReleaseXObject(m_name);
+    m_xobject.reset();
+}
+
+} // namespace Zelk

@@ -1,0 +1,578 @@
+#include "engine/content/images/XObjectImage.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/colour/Color.h"
+#include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/images/Image.h"
+#include "engine/content/images/PictureDrawing.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/file/OptimizeSettings.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/filters/Compressor.h"
+#include "engine/objects/resources/Repository.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+
+namespace Zelk {
+
+namespace {
+
+// The object a value stands for: a reference is resolved through the repository (the resolved
+// object is kept alive by held).
+const PDFObject* Resolved(const PDFObject* value, Repository& repository, std::shared_ptr<PDFObject>& held)
+{
+    if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
+        held = repository.LoadObject(*reference);
+        return held.get();
+    }
+    return value;
+}
+
+const PDFObjectNumber* NumberOf(const PDFObject* value, Repository& repository)
+{
+    std::shared_ptr<PDFObject> held;
+    // A resolved object lives in the file's cache, which keeps it while the file is open.
+    return dynamic_cast<const PDFObjectNumber*>(Resolved(value, repository, held));
+}
+
+void ReadInteger(const PDFObjectStream& stream, const char* key, Repository& repository, int32_t& target)
+{
+    if (const PDFObjectNumber* number = NumberOf(stream.Get(key), repository))
+        target = static_cast<int32_t>(std::clamp<int64_t>(number->GetInteger(), INT32_MIN, INT32_MAX));
+}
+
+void ReadBool(const PDFObjectStream& stream, const char* key, Repository& repository, bool& target)
+{
+    std::shared_ptr<PDFObject> held;
+    if (const auto* value = ObjectCast<PDFObjectBool>(Resolved(stream.Get(key), repository, held)))
+        target = value->GetValue();
+}
+
+// The numbers of an array; none when an element is not a number.
+std::vector<float> NumbersOf(const PDFObjectArray& array)
+{
+    std::vector<float> numbers;
+    for (const auto& element : array) {
+        const auto* number = dynamic_cast<const PDFObjectNumber*>(element.get());
+        if (!number)
+            return {};
+        numbers.push_back(number->GetReal());
+    }
+    return numbers;
+}
+
+// The image streams being loaded on this thread, by object number: a mask or soft mask that
+// leads back to an image being loaded is not loaded again (it would never end).
+thread_local std::vector<uint32_t> t_loading;
+
+class LoadingScope
+{
+public:
+    explicit LoadingScope(uint32_t number) : m_number(number)
+    {
+        if (m_number != 0)
+            t_loading.push_back(m_number);
+    }
+    ~LoadingScope()
+    {
+        if (m_number != 0)
+            t_loading.pop_back();
+    }
+    LoadingScope(const LoadingScope&) = delete;
+    LoadingScope& operator=(const LoadingScope&) = delete;
+
+    static bool IsLoading(const PDFObject* value)
+    {
+        const auto* reference = ObjectCast<PDFObjectReference>(value);
+        return reference && (std::find(t_loading.begin(), t_loading.end(), reference->GetObjectNumber()) !=
+                                 t_loading.end() ||
+                             t_loading.size() >= kMaxDepth);
+    }
+
+private:
+    // An image, its mask and the mask's own soft mask are as deep as files go.
+    static constexpr size_t kMaxDepth = 8;
+    uint32_t m_number;
+};
+
+std::shared_ptr<XObjectImage> MaskImage(PDFObject* value, Repository& repository)
+{
+    if (LoadingScope::IsLoading(value))
+        return nullptr;
+    return std::dynamic_pointer_cast<XObjectImage>(repository.GetResource(value, ERK_XObject, 0));
+}
+
+// A private copy of the stream with its data decrypted; null when the data cannot be read.
+std::unique_ptr<PDFObjectStream> DecryptedCopy(const PDFObjectStream& stream, CPDF_File* file)
+{
+    std::unique_ptr<PDFObjectStream> copy;
+    if (file) {
+        copy = file->Copy_Stream(stream);
+    } else {
+        std::unique_ptr<PDFObject> clone = stream.Clone();
+        if (auto* cloned = ObjectCast<PDFObjectStream>(clone.get())) {
+            clone.release();
+            copy.reset(cloned);
+        }
+    }
+    if (!copy)
+        return nullptr;
+    const StreamDataState state = copy->GetDataState();
+    // Decoded bytes that no file holds are the picture's samples as they are.
+    if (state == StreamDataState::Decoded && copy->GetDataPosition() == 0)
+        return copy;
+    if (state == StreamDataState::Decrypted)
+        return copy;
+    if (!file || !file->Decrypt_Copy(*copy))
+        return nullptr;
+    return copy;
+}
+
+std::unique_ptr<PDFObject> Name(const char* name)
+{
+    return std::make_unique<PDFObjectName>(name);
+}
+
+std::unique_ptr<PDFObject> Integer(int64_t value)
+{
+    return std::make_unique<PDFObjectInt>(value);
+}
+
+bool IsGrey(uint32_t argb)
+{
+    const uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return r == g && g == b;
+}
+
+} // namespace
+
+// How a picture is written: the sample bytes, their colour space (null for an image mask) and
+// depth, and the entries that go with them.
+struct XObjectImage::WrittenPicture
+{
+    std::vector<uint8_t> samples;
+    std::unique_ptr<PDFObject> colorSpace;
+    int32_t bitsPerComponent = 8;
+    std::unique_ptr<PDFObject> decode;
+    std::unique_ptr<PDFObject> colorKeyMask;
+};
+
+XObjectImage::XObjectImage() : XObject(kSubtypeImage) {}
+
+XObjectImage::~XObjectImage() = default;
+
+void XObjectImage::SetSamples(std::unique_ptr<ImageSamples> samples)
+{
+    m_samples = std::move(samples);
+    if (m_samples) {
+        m_width = m_samples->GetWidth();
+        m_height = m_samples->GetHeight();
+    }
+}
+
+void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
+{
+    auto* stream = ObjectCast<PDFObjectStream>(&object);
+    if (!stream)
+        return; // the factory makes images of streams only: nothing to read
+    LoadingScope loading(stream->GetObjectNumber());
+
+    ReadInteger(*stream, "Width", repository, m_width);
+    ReadInteger(*stream, "Height", repository, m_height);
+    ReadInteger(*stream, "BitsPerComponent", repository, m_bitsPerComponent);
+    ReadInteger(*stream, "SMaskInData", repository, m_sMaskInData);
+    if (PDFObject* space = stream->Get("ColorSpace"))
+        m_colorSpace =
+            std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
+    ReadBool(*stream, "ImageMask", repository, m_imageMask);
+    ReadBool(*stream, "Interpolate", repository, m_interpolate);
+
+    std::shared_ptr<PDFObject> held;
+    if (const PDFObject* decode = stream->Get("Decode")) {
+        const bool isReference = ObjectCast<PDFObjectReference>(decode) != nullptr;
+        decode = Resolved(decode, repository, held);
+        if (const auto* array = ObjectCast<PDFObjectArray>(decode))
+            m_decode = NumbersOf(*array);
+        else if (isReference)
+            ThrowDecorated<CObjects_Exception>(21, "Reference is not Array");
+        // A direct Decode of another kind is ignored.
+    }
+
+    if (PDFObject* softMask = stream->Get("SMask"))
+        m_softMask = MaskImage(softMask, repository);
+    // A colour key needs the colour space, which an image without ColorSpace takes from its data.
+    std::shared_ptr<PDFObject> colorKeyHolder;
+    const PDFObjectArray* colorKey = nullptr;
+    if (PDFObject* mask = stream->Get("Mask")) {
+        const PDFObject* resolved = Resolved(mask, repository, colorKeyHolder);
+        if (ObjectCast<PDFObjectStream>(resolved))
+            m_maskImage = MaskImage(mask, repository);
+        else
+            colorKey = ObjectCast<PDFObjectArray>(resolved);
+    }
+
+    if (m_imageMask) {
+        m_colorSpace = repository.GetColorSpaces().GetDeviceGray();
+        if (m_bitsPerComponent <= 0)
+            m_bitsPerComponent = 1;
+    }
+
+    DecodePicture(*stream, repository);
+    if (!m_colorSpace && !m_imageMask)
+        m_colorSpace = ImpliedColorSpace(repository);
+    if (colorKey && m_colorSpace)
+        LoadColorKey(*colorKey);
+    if (!m_samples)
+        return;
+
+    ImageSamples::BuildBitmap(*m_samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace);
+    if (!m_samples->GetImage() || !m_samples->GetImage()->HasBitmap()) {
+        m_samples.reset();
+        return;
+    }
+    m_samples->SetColorKind(GetColorKind());
+    // A mask whose own picture could not be decoded leaves the picture unmasked.
+    if (m_maskImage && m_maskImage->GetSamples())
+        ImageSamples::ApplyMask(*m_samples, *m_maskImage->GetSamples(), true);
+    if (m_softMask && m_softMask->GetSamples())
+        ImageSamples::ApplyMask(*m_samples, *m_softMask->GetSamples(), false);
+}
+
+void XObjectImage::DecodePicture(PDFObjectStream& stream, Repository& repository)
+{
+    CPDF_File* file = repository.GetFile();
+    std::unique_ptr<PDFObjectStream> copy = DecryptedCopy(stream, file);
+    if (copy && copy->GetDataState() == StreamDataState::Decoded) {
+        m_samples = ImageSamples::FromBytes(copy->GetDataBytes());
+    } else if (copy) {
+        // JBIG2 data reach their global segments through the file, in copies of their own.
+        DecryptedStreamLoader loader = [file](const PDFObjectReference& reference) {
+            std::shared_ptr<PDFObjectStream> other;
+            if (!file)
+                return other;
+            const std::shared_ptr<PDFObject> object = file->LoadObjByRef(reference);
+            if (const auto* globals = ObjectCast<PDFObjectStream>(object.get())) {
+                other = file->Copy_Stream(*globals);
+                file->Decrypt_Copy(*other);
+            }
+            return other;
+        };
+        std::unique_ptr<ImageSamples> samples;
+        if (CCompressor::Decode(*copy, loader, &samples, &m_filterKind))
+            m_samples = std::move(samples);
+    }
+    // The picture lives in the samples only: data the file can give again is not kept.
+    if (file && stream.IsReleasable() && stream.GetDataPosition() != 0 &&
+        stream.GetDataState() != StreamDataState::NotRead)
+        stream.FreeData();
+}
+
+std::shared_ptr<ColorSpace> XObjectImage::ImpliedColorSpace(Repository& repository) const
+{
+    ColorSpaceRepository& spaces = repository.GetColorSpaces();
+    SampleColorSpace named = m_samples ? m_samples->GetDataColorSpace() : SampleColorSpace::None;
+    if (named == SampleColorSpace::None && m_samples) {
+        switch (m_samples->GetComponents()) {
+        case 3:
+            named = SampleColorSpace::RGB;
+            break;
+        case 4:
+            named = SampleColorSpace::CMYK;
+            break;
+        default:
+            break;
+        }
+    }
+    switch (named) {
+    case SampleColorSpace::RGB:
+        return spaces.GetDeviceRGB();
+    case SampleColorSpace::CMYK:
+        return spaces.GetDeviceCMYK();
+    case SampleColorSpace::None:
+    case SampleColorSpace::Gray:
+        break;
+    }
+    return spaces.GetDeviceGray();
+}
+
+void XObjectImage::LoadColorKey(const PDFObjectArray& mask)
+{
+    const int32_t n = m_colorSpace->GetComponentCount();
+    // Two integers per component, or the array is no colour key.
+    if (n <= 0 || n > ColorSpace::kMaxComponents || mask.Count() < 2 * n)
+        return;
+    const int32_t bits = std::clamp(m_bitsPerComponent, 1, 16);
+    const float maxCode = static_cast<float>((1u << bits) - 1);
+    const bool indexed = m_colorSpace->GetFamily() == ColorSpace::kFamilyIndexed;
+    std::vector<float> low(static_cast<size_t>(n)), high(static_cast<size_t>(n));
+    for (int32_t j = 0; j < n; ++j) {
+        const bool ranged = m_decode.size() >= static_cast<size_t>(2 * j + 2);
+        const float dmin = ranged ? m_decode[2 * j] : 0.0f;
+        const float dmax = ranged ? m_decode[2 * j + 1] : (indexed ? maxCode : 1.0f);
+        for (int32_t end = 0; end < 2; ++end) {
+            const auto* number = dynamic_cast<const PDFObjectNumber*>(mask.At(2 * j + end));
+            if (!number)
+                return;
+            const float t = static_cast<float>(number->GetInteger());
+            float value = dmin + (dmax - dmin) * t / maxCode;
+            if (t <= 0.0f)
+                value = dmin;
+            else if (t >= maxCode)
+                value = dmax;
+            (end == 0 ? low : high)[static_cast<size_t>(j)] = value;
+        }
+    }
+    m_colorKeyLow = m_colorSpace->MakeColorFromComponents(low);
+    m_colorKeyHigh = m_colorSpace->MakeColorFromComponents(high);
+}
+
+ImageColorKind XObjectImage::GetColorKind() const
+{
+    if (!m_colorSpace)
+        return ImageColorKind::Color;
+    if (m_bitsPerComponent == 1 && m_colorSpace->GetComponentCount() == 1)
+        return ImageColorKind::Bilevel;
+    switch (m_colorSpace->GetFamily()) {
+    case ColorSpace::kFamilyDeviceGray:
+    case ColorSpace::kFamilyCalGray:
+        return ImageColorKind::Gray;
+    case ColorSpace::kFamilyIndexed: {
+        if (m_bitsPerComponent == 1)
+            return ImageColorKind::Bilevel;
+        const std::shared_ptr<ColorSpace> base =
+            static_cast<const ColorSpaceIndexed&>(*m_colorSpace).GetBase();
+        if (base && (base->GetFamily() == ColorSpace::kFamilyDeviceGray ||
+                     base->GetFamily() == ColorSpace::kFamilyCalGray))
+            return ImageColorKind::Gray;
+        return ImageColorKind::Color;
+    }
+    default:
+        return ImageColorKind::Color;
+    }
+}
+
+void XObjectImage::SetFilterKindFromStream(const PDFObjectStream& stream)
+{
+    if (stream.GetDataState() != StreamDataState::Decrypted || !stream.GetFilter())
+        return;
+    static constexpr std::array<const char*, 9> kNames = {
+        "ASCIIHexDecode", "ASCII85Decode", "LZWDecode", "FlateDecode", "RunLengthDecode",
+        "CCITTFaxDecode", "JBIG2Decode",   "DCTDecode", "JPXDecode"};
+    const CAString& name = stream.GetFilter()->GetName();
+    for (size_t i = 0; i < kNames.size(); ++i)
+        if (name.EqualsText(kNames[i]))
+            m_filterKind = static_cast<FilterType>(i + 1);
+}
+
+void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
+{
+    if (context.IsStopped() || !context.canvas || !m_samples || !m_samples->GetImage())
+        return;
+    PictureDrawing drawing;
+    drawing.imageMask = m_imageMask;
+    drawing.interpolate = m_interpolate;
+    if (m_imageMask) {
+        if (state.fillColor)
+            drawing.fillArgb = state.fillColor->ToARGB(1.0f);
+    } else if (m_colorKeyLow && m_colorKeyHigh) {
+        drawing.colorKeyLow = m_colorKeyLow->ToARGB(1.0f);
+        drawing.colorKeyHigh = m_colorKeyHigh->ToARGB(1.0f);
+    }
+    DrawPicture(*context.canvas, *m_samples->GetImage(), drawing);
+}
+
+Rectangle XObjectImage::GetBBox() const
+{
+    return Rectangle::ConstructFromValues(0.0f, 0.0f, 1.0f, 1.0f);
+}
+
+void XObjectImage::DoUnload()
+{
+    m_decode.clear();
+    m_samples.reset();
+}
+
+std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
+{
+    // Optimized saving of images re-encodes them by the optimize settings; until it exists an
+    // unchanged image is written as it is.
+    if (!GetReference() || m_changed)
+        return SaveNew(repository);
+    RemoveMetadata(repository);
+    return CloneReference();
+}
+
+void XObjectImage::RemoveMetadata(Repository& repository) const
+{
+    const MetadataOptimizeSettings& settings = MetadataOptimizeSettings::Instance();
+    CPDF_File* file = repository.GetFile();
+    if (!OptimizeSettingsBase::IsActive(settings) || !settings.GetImages() || !file)
+        return;
+    const std::shared_ptr<PDFObject> object = file->LoadObjByRef(*GetReference());
+    auto* stream = ObjectCast<PDFObjectStream>(object.get());
+    if (stream && stream->RemoveMetadata())
+        file->MarkChanged(GetReference()->GetObjectNumber());
+}
+
+XObjectImage::WrittenPicture XObjectImage::PictureToWrite()
+{
+    WrittenPicture written;
+    const std::shared_ptr<Image> bitmap = m_samples->GetImage();
+    const ImageColorKind kind = m_samples->GetColorKind();
+    // The samples as the colour kind makes them (RGB, grey or one bit), in kind's space.
+    auto bySamples = [&](ImageColorKind asKind) {
+        m_samples->SetColorKind(asKind);
+        const std::span<const uint8_t> bytes = m_samples->GetSamples();
+        written.samples.assign(bytes.begin(), bytes.end());
+        m_samples->SetColorKind(kind);
+        written.colorSpace = Name(asKind == ImageColorKind::Color ? "DeviceRGB" : "DeviceGray");
+        written.bitsPerComponent = asKind == ImageColorKind::Bilevel ? 1 : 8;
+    };
+
+    if (m_imageMask) {
+        bool inverted = false;
+        written.samples = StencilBits(*bitmap, inverted);
+        written.bitsPerComponent = 1;
+        if (inverted) {
+            auto decode = std::make_unique<PDFObjectArray>();
+            decode->Add(Integer(1));
+            decode->Add(Integer(0));
+            written.decode = std::move(decode);
+        }
+        return written;
+    }
+    if (m_colorKeyLow && m_colorKeyHigh) {
+        // The key range as RGB levels, which is how drawing compares the pixels with it.
+        bySamples(ImageColorKind::Color);
+        const uint32_t low = m_colorKeyLow->ToARGB(1.0f), high = m_colorKeyHigh->ToARGB(1.0f);
+        auto mask = std::make_unique<PDFObjectArray>();
+        for (int shift : {16, 8, 0}) {
+            const uint32_t a = (low >> shift) & 0xFF, b = (high >> shift) & 0xFF;
+            mask->Add(Integer(std::min(a, b)));
+            mask->Add(Integer(std::max(a, b)));
+        }
+        written.colorKeyMask = std::move(mask);
+        return written;
+    }
+    if (!IsIndexedFormat(bitmap->GetPixelFormat())) {
+        bySamples(kind);
+        return written;
+    }
+
+    // An indexed bitmap: its indices, in a space that gives them their palette's colours.
+    const std::vector<uint32_t> palette = bitmap->GetPalette();
+    const bool oneBit = bitmap->GetPixelFormat() == PixelFormat::Indexed1;
+    const size_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
+    const size_t rowBytes = oneBit ? (width + 7) / 8 : width;
+    auto takeIndices = [&] {
+        ImageBitsLock lock(*bitmap, false);
+        if (!lock)
+            return;
+        written.samples.resize(rowBytes * height);
+        for (size_t y = 0; y < height; ++y)
+            std::copy_n(lock.Row(static_cast<int32_t>(y)), rowBytes, written.samples.data() + y * rowBytes);
+    };
+    auto entry = [&](size_t i) { return i < palette.size() ? palette[i] & 0xFFFFFFu : 0u; };
+    if (oneBit && palette.size() == 2 &&
+        ((entry(0) == 0 && entry(1) == 0xFFFFFF) || (entry(0) == 0xFFFFFF && entry(1) == 0))) {
+        // Black and white: the indices are grey samples, white first read through Decode [1 0].
+        takeIndices();
+        written.colorSpace = Name("DeviceGray");
+        written.bitsPerComponent = 1;
+        if (entry(0) != 0) {
+            auto decode = std::make_unique<PDFObjectArray>();
+            decode->Add(Integer(1));
+            decode->Add(Integer(0));
+            written.decode = std::move(decode);
+        }
+        return written;
+    }
+    if (std::all_of(palette.begin(), palette.end(), IsGrey)) {
+        bySamples(ImageColorKind::Gray);
+        return written;
+    }
+    takeIndices();
+    std::string lookup;
+    for (uint32_t colour : palette) {
+        lookup.push_back(static_cast<char>((colour >> 16) & 0xFF));
+        lookup.push_back(static_cast<char>((colour >> 8) & 0xFF));
+        lookup.push_back(static_cast<char>(colour & 0xFF));
+    }
+    auto space = std::make_unique<PDFObjectArray>();
+    space->Add(Name("Indexed"));
+    space->Add(Name("DeviceRGB"));
+    space->Add(Integer(static_cast<int64_t>(palette.size()) - 1));
+    space->Add(std::make_unique<PDFObjectHexString>(lookup.data(), static_cast<int32_t>(lookup.size())));
+    written.colorSpace = std::move(space);
+    written.bitsPerComponent = oneBit ? 1 : 8;
+    return written;
+}
+
+std::unique_ptr<PDFObjectStream> XObjectImage::EncodeSamples(std::span<const uint8_t> samples)
+{
+    if (samples.empty())
+        return nullptr;
+    const std::unique_ptr<ImageSamples> bytes = ImageSamples::FromBytes(samples);
+    return CCompressor::Encode(*bytes, FilterType::FlateDecode);
+}
+
+std::unique_ptr<PDFObject> XObjectImage::SaveNew(Repository& repository)
+{
+    CPDF_File* file = repository.GetFile();
+    const std::shared_ptr<Image> bitmap = m_samples ? m_samples->GetImage() : nullptr;
+    if (!file || !bitmap || !bitmap->HasBitmap())
+        return CloneReference(); // nothing to write anew: the image stays what the file holds
+
+    WrittenPicture written = PictureToWrite();
+    std::unique_ptr<PDFObjectStream> stream = EncodeSamples(written.samples);
+    if (!stream) {
+        // The image the content names must reach the file: as it was, or as plain RGB.
+        if (GetReference())
+            return CloneReference();
+        written = WrittenPicture{};
+        written.samples = BitmapToRgb24(*bitmap);
+        written.colorSpace = Name("DeviceRGB");
+        std::string compressed;
+        if (!FlateEncodeBytes(written.samples, compressed))
+            return nullptr;
+        stream = std::make_unique<PDFObjectStream>(std::move(compressed), FilterType::FlateDecode);
+        stream->SetDataState(StreamDataState::Decrypted);
+    }
+    SetFilterKindFromStream(*stream);
+
+    stream->Set(CAString("Type"), Name("XObject"));
+    stream->Set(CAString("Subtype"), Name("Image"));
+    stream->Set(CAString("Width"), Integer(bitmap->GetWidth()));
+    stream->Set(CAString("Height"), Integer(bitmap->GetHeight()));
+    if (written.colorSpace)
+        stream->Set(CAString("ColorSpace"), std::move(written.colorSpace));
+    stream->Set(CAString("BitsPerComponent"), Integer(written.bitsPerComponent));
+    if (written.decode)
+        stream->Set(CAString("Decode"), std::move(written.decode));
+    if (written.colorKeyMask) {
+        stream->Set(CAString("Mask"), std::move(written.colorKeyMask));
+    } else if (m_maskImage && !m_imageMask) {
+        if (std::unique_ptr<PDFObject> mask = m_maskImage->Save(repository))
+            stream->Set(CAString("Mask"), std::move(mask));
+    }
+    stream->Set(CAString("Intent"), Name("RelativeColorimetric"));
+    stream->Set(CAString("ImageMask"), std::make_unique<PDFObjectBool>(m_imageMask));
+    stream->Set(CAString("SMaskInData"), Integer(m_sMaskInData));
+    if (m_softMask) {
+        if (std::unique_ptr<PDFObject> softMask = m_softMask->Save(repository)) {
+            if (const auto* reference = ObjectCast<PDFObjectReference>(softMask.get()))
+                repository.Register(reference->GetObjectNumber(), m_softMask);
+            stream->Set(CAString("SMask"), std::move(softMask));
+        }
+    }
+    stream->Set(CAString("Interpolate"), std::make_unique<PDFObjectBool>(m_interpolate));
+    m_changed = false;
+    const std::shared_ptr<PDFObjectReference> reference = file->Add_Object(std::move(stream));
+    return reference ? reference->Clone() : nullptr;
+}
+
+} // namespace Zelk
