@@ -118,7 +118,8 @@ uint32_t PaletteColumns(std::span<const uint8_t> data)
             if (length == 1) {
                 if (boxes.size() - at < 16)
                     break;
-                length = uint64_t{BigEndian(boxes.subspan(at + 8, 4))} << 32 | BigEndian(boxes.subspan(at + 12, 4));
+                length = uint64_t{BigEndian(boxes.subspan(at + 8, 4))} << 32 |
+                         BigEndian(boxes.subspan(at + 12, 4));
                 header = 16;
             } else if (length == 0) {
                 length = boxes.size() - at;
@@ -184,14 +185,15 @@ struct Plane
     }
 };
 
-std::vector<uint32_t> GridMap(uint32_t imageStart, uint32_t count, uint32_t separation, uint32_t componentStart,
-                              uint32_t componentSize)
+std::vector<uint32_t> GridMap(uint32_t imageStart, uint32_t count, uint32_t separation,
+                              uint32_t componentStart, uint32_t componentSize)
 {
     std::vector<uint32_t> map(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t at = (uint64_t{imageStart} + i) / separation;
-        map[i] = at <= componentStart ? 0
-                                      : static_cast<uint32_t>(std::min<uint64_t>(at - componentStart, componentSize - 1));
+        map[i] = at <= componentStart
+                     ? 0
+                     : static_cast<uint32_t>(std::min<uint64_t>(at - componentStart, componentSize - 1));
     }
     return map;
 }
@@ -268,7 +270,9 @@ Transform ChooseTransform(const opj_image_t& image, const std::vector<const opj_
         space = SampleColorSpace::RGB;
         return subsampled(colour[1]) || subsampled(colour[2]) ? Transform::SYcc : Transform::None;
     }
-    space = count == 1 ? SampleColorSpace::Gray : count == 4 ? SampleColorSpace::CMYK : SampleColorSpace::None;
+    space = count == 1   ? SampleColorSpace::Gray
+            : count == 4 ? SampleColorSpace::CMYK
+                         : SampleColorSpace::None;
     return Transform::None;
 }
 
@@ -306,7 +310,8 @@ OpjImage DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& m
         return nullptr;
     if (image->x1 <= image->x0 || image->y1 <= image->y0 || image->numcomps == 0 ||
         !HeaderFitsDecodeLimit(*image, codestream ? 0 : PaletteColumns(data))) {
-        std::strncpy(messages.firstError, "picture larger than the decode bound", sizeof messages.firstError - 1);
+        std::strncpy(messages.firstError, "picture larger than the decode bound",
+                     sizeof messages.firstError - 1);
         return nullptr;
     }
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
@@ -335,8 +340,8 @@ std::unique_ptr<ImageSamples> DecodeJpeg2000(std::span<const uint8_t> data, bool
         const opj_image_comp_t& component = image->comps[i];
         if (component.alpha)
             continue;
-        if (!component.data || component.w == 0 || component.h == 0 || component.dx == 0 || component.dy == 0 ||
-            component.prec == 0 || component.prec > kMaxPrecision)
+        if (!component.data || component.w == 0 || component.h == 0 || component.dx == 0 ||
+            component.dy == 0 || component.prec == 0 || component.prec > kMaxPrecision)
             return fail("component without samples");
         colour.push_back(&component);
     }
@@ -376,8 +381,8 @@ std::unique_ptr<ImageSamples> DecodeJpeg2000(std::span<const uint8_t> data, bool
         for (uint32_t y = 0; y < height; ++y) {
             for (uint32_t x = 0; x < width; ++x) {
                 int64_t rgb[3];
-                YccToRgb(transform, planes[0].Unsigned(x, y), centred(planes[1], x, y), centred(planes[2], x, y),
-                         largest, rgb);
+                YccToRgb(transform, planes[0].Unsigned(x, y), centred(planes[1], x, y),
+                         centred(planes[2], x, y), largest, rgb);
                 for (int64_t value : rgb)
                     *out++ = ToByte(value, precision);
             }

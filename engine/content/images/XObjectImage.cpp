@@ -249,7 +249,8 @@ void XObjectImage::DecodePicture(PDFObjectStream& stream, Repository& repository
     if (copy && copy->GetDataState() == StreamDataState::Decoded) {
         m_samples = ImageSamples::FromBytes(copy->GetDataBytes());
     } else if (copy) {
-        // JBIG2 data reach their global segments through the file, in copies of their own.
+        // JBIG2 data reach their global segments through the file, in copies of their own,
+        // decoded: the segments themselves may be stored compressed.
         DecryptedStreamLoader loader = [file](const PDFObjectReference& reference) {
             std::shared_ptr<PDFObjectStream> other;
             if (!file)
@@ -257,7 +258,8 @@ void XObjectImage::DecodePicture(PDFObjectStream& stream, Repository& repository
             const std::shared_ptr<PDFObject> object = file->LoadObjByRef(reference);
             if (const auto* globals = ObjectCast<PDFObjectStream>(object.get())) {
                 other = file->Copy_Stream(*globals);
-                file->Decrypt_Copy(*other);
+                if (!file->Decode_Copy(*other))
+                    other.reset();
             }
             return other;
         };

@@ -11,7 +11,9 @@
 #include "engine/content/operators/Inline_Image_Operator.h"
 #include "engine/objects/filters/Flate.h"
 #include "tests/engine/content/images/ImageElementSupport.h"
+#include "tests/engine/content/images/PdfImagesList.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
+#include "tests/support/FileChecks.h"
 
 namespace Zelk {
 namespace {
@@ -76,6 +78,22 @@ Rewritten Rewrite(ImageDocument& document, InlineImage& element)
                     out.data, 1 << 20);
     }
     return out;
+}
+
+// A page of the written content: qpdf finds it sound, and pdfimages lists its one inline image.
+ListedImage ListedInPage(const ScratchFolder& folder, const std::string& content)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 4 2] /Contents 4 0 R >>");
+    pdf.SetStream(4, "", content);
+    const auto path = folder / "written.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    EXPECT_EQ(QpdfCheckFailure(path), "");
+    const std::vector<ListedImage> listed = ListImagesAt(path.string());
+    EXPECT_EQ(listed.size(), 1u);
+    return listed.empty() ? ListedImage{} : listed[0];
 }
 
 Pixels DrawElement(InlineImage& element, int width, int height)
@@ -157,6 +175,11 @@ TEST(InlineImage, WritesFlateRgbOrOneBit)
             << out.text;
         EXPECT_EQ(out.data, std::string("\x20\x20\x20\xE0\xE0\xE0", 6));
         EXPECT_TRUE(out.text.ends_with("EI\nQ\n")) << out.text;
+        const ListedImage listed = ListedInPage(folder, out.text);
+        EXPECT_EQ(listed.width, 2);
+        EXPECT_EQ(listed.height, 1);
+        EXPECT_EQ(listed.colour, "rgb");
+        EXPECT_EQ(listed.bits, 8);
     }
     {
         SCOPED_TRACE("a 3 x 2 RGB picture from ASCIIHex: 18 bytes, Flate");
@@ -169,6 +192,7 @@ TEST(InlineImage, WritesFlateRgbOrOneBit)
         EXPECT_EQ(out.data.size(), 18u);
         EXPECT_EQ(out.image->GetFilterName()->GetName(), CAString("Fl"));
         EXPECT_TRUE(out.text.starts_with("BI\n")) << out.text; // the identity needs no bracket
+        EXPECT_EQ(ListedInPage(folder, out.text).encoding, "image");
     }
     {
         SCOPED_TRACE("a stencil mask keeps its bits and its Decode");
@@ -178,6 +202,10 @@ TEST(InlineImage, WritesFlateRgbOrOneBit)
         EXPECT_NE(out.text.find("BI\n/W 4/H 1/BPC 1/D [1 0]/F /Fl/IM true\nID\n"), std::string::npos)
             << out.text;
         EXPECT_EQ(out.data, "\x50");
+        const ListedImage listed = ListedInPage(folder, out.text);
+        EXPECT_EQ(listed.type, "stencil");
+        EXPECT_EQ(listed.width, 4);
+        EXPECT_EQ(listed.bits, 1);
     }
     {
         SCOPED_TRACE("data that does not decode: no inline image");
