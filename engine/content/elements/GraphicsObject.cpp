@@ -94,15 +94,22 @@ bool GraphicsObject::HitTestUnitSquare(const Point& point, PageElement*& hit, in
     return true;
 }
 
-bool GraphicsObject::OpenCtmBracket(OperatorList& operators) const
+void GraphicsObject::WriteUnderCtm(OperatorList& operators, PageRepository& resources,
+                                   GraphicsStateStack& stack, CPDF_File& file,
+                                   std::unique_ptr<PDFOperator> own)
 {
-    if (m_state.ctm == Matrix())
-        return false;
-    float a, b, c, d, e, f;
-    m_state.ctm.GetValues(a, b, c, d, e, f);
-    operators.Add(std::make_unique<CPOP_q>());
-    operators.Add(std::make_unique<CPOP_cm>(a, b, c, d, e, f));
-    return true;
+    GraphicsObject::WriteContent(operators, resources, stack, file);
+    const bool bracket = m_state.ctm != Matrix();
+    if (bracket) {
+        float a, b, c, d, e, f;
+        m_state.ctm.GetValues(a, b, c, d, e, f);
+        operators.Add(std::make_unique<CPOP_q>());
+        operators.Add(std::make_unique<CPOP_cm>(a, b, c, d, e, f));
+    }
+    if (own)
+        operators.Add(std::move(own));
+    if (bracket)
+        operators.Add(std::make_unique<CPOP_Q>());
 }
 
 void GraphicsObject::InvertUnitSquare(const DrawContext& context) const

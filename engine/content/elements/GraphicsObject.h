@@ -47,9 +47,10 @@ protected:
     // For the elements placed on the unit square (images, shadings): counts a hit test, and hits
     // when the point, mapped through the inverse of the CTM, lies in the closed unit square.
     bool HitTestUnitSquare(const Point& point, PageElement*& hit, int32_t& stamp);
-    // Appends q and a cm of the CTM when the CTM is not the identity (within 0.01); whether it
-    // did, so that the caller closes the bracket with Q.
-    bool OpenCtmBracket(OperatorList& operators) const;
+    // The state's operators, then the element's own operator (none when null) bracketed by q, cm
+    // of the CTM and Q when the CTM is not the identity (within 0.01).
+    void WriteUnderCtm(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                       CPDF_File& file, std::unique_ptr<PDFOperator> own);
     // Inverts the device pixels of the unit square under the CTM: the highlight of a selection.
     void InvertUnitSquare(const DrawContext& context) const;
     // The box of the rectangle's corners mapped through the CTM.

@@ -24,14 +24,10 @@ bool ShadingImage::HitTest(const Point& point, PageElement*& hit, int32_t& stamp
 void ShadingImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                                 CPDF_File& file)
 {
-    GraphicsObject::WriteContent(operators, resources, stack, file);
-    const bool bracket = OpenCtmBracket(operators);
     // Without a shading the name read is written back, so that the operator is not lost.
     if (m_shading)
         m_name = resources.GetName(m_shading);
-    operators.Add(std::make_unique<CPOP_sh>(m_name));
-    if (bracket)
-        operators.Add(std::make_unique<CPOP_Q>());
+    WriteUnderCtm(operators, resources, stack, file, std::make_unique<CPOP_sh>(m_name));
 }
 
 Rectangle ShadingImage::GetBoundingRect() const

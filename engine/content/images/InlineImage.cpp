@@ -139,40 +139,41 @@ void InlineImage::DrawInternal(const DrawContext& context)
 void InlineImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                                CPDF_File& file)
 {
-    GraphicsObject::WriteContent(operators, resources, stack, file);
-    const bool bracket = OpenCtmBracket(operators);
+    WriteUnderCtm(operators, resources, stack, file, MakeOperator());
+}
+
+std::unique_ptr<CPOP_BI> InlineImage::MakeOperator() const
+{
     const std::shared_ptr<Image> bitmap = m_samples ? m_samples->GetImage() : nullptr;
-    if (bitmap && bitmap->HasBitmap()) {
-        auto image = std::make_unique<CPOP_BI>();
-        image->SetWidth(static_cast<int32_t>(bitmap->GetWidth()));
-        image->SetHeight(static_cast<int32_t>(bitmap->GetHeight()));
-        image->SetFilterName(std::make_unique<PDFObjectName>("Fl"));
-        image->SetInterpolate(m_interpolate);
-        image->SetImageMask(m_imageMask);
-        std::vector<uint8_t> data;
-        if (m_imageMask) {
-            bool inverted = false;
-            data = StencilBits(*bitmap, inverted);
-            image->SetBitsPerComponent(1);
-            if (inverted) {
-                auto decode = std::make_unique<PDFObjectArray>();
-                decode->Add(std::make_unique<PDFObjectInt>(1));
-                decode->Add(std::make_unique<PDFObjectInt>(0));
-                image->SetDecode(std::move(decode));
-            }
-        } else {
-            data = BitmapToRgb24(*bitmap);
-            image->SetBitsPerComponent(8);
-            image->SetColorSpaceName(std::make_unique<PDFObjectName>("RGB"));
+    if (!bitmap || !bitmap->HasBitmap())
+        return nullptr;
+    auto image = std::make_unique<CPOP_BI>();
+    image->SetWidth(static_cast<int32_t>(bitmap->GetWidth()));
+    image->SetHeight(static_cast<int32_t>(bitmap->GetHeight()));
+    image->SetFilterName(std::make_unique<PDFObjectName>("Fl"));
+    image->SetInterpolate(m_interpolate);
+    image->SetImageMask(m_imageMask);
+    std::vector<uint8_t> data;
+    if (m_imageMask) {
+        bool inverted = false;
+        data = StencilBits(*bitmap, inverted);
+        image->SetBitsPerComponent(1);
+        if (inverted) {
+            auto decode = std::make_unique<PDFObjectArray>();
+            decode->Add(std::make_unique<PDFObjectInt>(1));
+            decode->Add(std::make_unique<PDFObjectInt>(0));
+            image->SetDecode(std::move(decode));
         }
-        std::string compressed;
-        if (FlateEncodeBytes(data, compressed)) {
-            image->SetData(std::move(compressed));
-            operators.Add(std::move(image));
-        }
+    } else {
+        data = BitmapToRgb24(*bitmap);
+        image->SetBitsPerComponent(8);
+        image->SetColorSpaceName(std::make_unique<PDFObjectName>("RGB"));
     }
-    if (bracket)
-        operators.Add(std::make_unique<CPOP_Q>());
+    std::string compressed;
+    if (!FlateEncodeBytes(data, compressed))
+        return nullptr;
+    image->SetData(std::move(compressed));
+    return image;
 }
 
 void InlineImage::DrawHighlight(const DrawContext& context)

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "engine/content/elements/GraphicsObject.h"
+#include "engine/content/operators/Inline_Image_Operator.h"
 #include "engine/objects/filters/FilterType.h"
 
 namespace Zelk {
 
 class ColorSpace;
 class CPDF_File;
-class CPOP_BI;
 class ImageSamples;
 class PDFObjectArray;
 class PDFObjectDictionary;
@@ -66,6 +66,8 @@ public:
 
 private:
     void Decode(const std::string& data, CPDF_File& file);
+    // The picture as a new inline image of Flate-compressed data; null without one.
+    std::unique_ptr<CPOP_BI> MakeOperator() const;
 
     std::unique_ptr<ImageSamples> m_samples;
     int32_t m_width = 0;

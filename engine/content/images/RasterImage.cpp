@@ -24,13 +24,9 @@ bool RasterImage::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
 void RasterImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                                CPDF_File& file)
 {
-    GraphicsObject::WriteContent(operators, resources, stack, file);
-    const bool bracket = OpenCtmBracket(operators);
     if (m_xobject)
         m_name = resources.GetName(m_xobject);
-    operators.Add(std::make_unique<CPOP_Do>(m_name));
-    if (bracket)
-        operators.Add(std::make_unique<CPOP_Q>());
+    WriteUnderCtm(operators, resources, stack, file, std::make_unique<CPOP_Do>(m_name));
 }
 
 void RasterImage::DrawHighlight(const DrawContext& context)

@@ -115,9 +115,13 @@ Pixels DrawPage(int width, int height, Drawing drawing, const std::atomic<bool>*
     return PixelsOf(*image);
 }
 
-inline std::string Hex(const std::vector<uint8_t>& bytes)
+// Sample bytes of the values.
+inline std::string SampleBytes(std::initializer_list<int> values)
 {
-    return HexString(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string bytes;
+    for (int value : values)
+        bytes.push_back(static_cast<char>(value));
+    return bytes;
 }
 
 } // namespace ZelkTest

@@ -20,14 +20,6 @@ namespace {
 
 using namespace ZelkTest;
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string bytes;
-    for (int value : values)
-        bytes.push_back(static_cast<char>(value));
-    return bytes;
-}
-
 // The page's Im0 becomes the saved object; the whole file is written to the path.
 void SaveWithImage(ImageDocument& document, const PDFObject& saved, const std::filesystem::path& path)
 {
@@ -124,7 +116,7 @@ TEST(XObjectImageSave, AChangedImageIsWrittenAnewWithItsColourKey)
         5,
         "/Type /XObject /Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
         "/Intent /Perceptual /Mask [0 255 200 255 0 10]",
-        Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255}));
+        SampleBytes({255, 0, 0, 0, 255, 0, 0, 0, 255}));
     ImageDocument document(folder, pdf);
     const auto image = document.Image();
     ASSERT_TRUE(image);
@@ -167,31 +159,31 @@ TEST(XObjectImageSave, PicturesKeepTheirColoursThroughASave)
     } cases[] = {
         {"palette",
          "/ColorSpace [/Indexed /DeviceRGB 1 <ff00000000ff>] /BitsPerComponent 8",
-         Bytes({0, 1}),
+         SampleBytes({0, 1}),
          "index",
          8,
          {0xFFFF0000u, 0xFF0000FFu}},
         {"grey palette",
          "/ColorSpace [/Indexed /DeviceGray 1 <4080>] /BitsPerComponent 8",
-         Bytes({0, 1}),
+         SampleBytes({0, 1}),
          "gray",
          8,
          {0xFF404040u, 0xFF808080u}},
         {"bilevel reversed",
          "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]",
-         Bytes({0x40}),
+         SampleBytes({0x40}),
          "gray",
          1,
          {0xFFFFFFFFu, 0xFF000000u}},
         {"grey",
          "/ColorSpace /DeviceGray /BitsPerComponent 8",
-         Bytes({0x20, 0xE0}),
+         SampleBytes({0x20, 0xE0}),
          "gray",
          8,
          {0xFF202020u, 0xFFE0E0E0u}},
         {"cmyk",
          "/ColorSpace /DeviceCMYK /BitsPerComponent 8",
-         Bytes({255, 0, 0, 0, 0, 0, 0, 255}),
+         SampleBytes({255, 0, 0, 0, 0, 0, 0, 255}),
          "rgb",
          8,
          {0xFF00FFFFu, 0xFF000000u}},
@@ -226,7 +218,7 @@ TEST(XObjectImageSave, AnEditedImageMaskStaysAStencil)
         SCOPED_TRACE(decode);
         PdfBuilder pdf = ImagePage(4, 1);
         pdf.SetStream(5, "/Type /XObject /Subtype /Image /Width 4 /Height 1 /ImageMask true " + decode,
-                      Bytes({0x50}));
+                      SampleBytes({0x50}));
         ImageDocument document(folder, pdf);
         const auto image = document.Image();
         ASSERT_TRUE(image);
@@ -279,7 +271,7 @@ TEST(XObjectImageSave, ANewPictureKeepsItsSoftMaskGrey)
     ScratchFolder folder("image-save-new");
     PdfBuilder pdf = ImagePage(2, 1);
     pdf.SetStream(5, "/Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                  Bytes({0}));
+                  SampleBytes({0}));
     ImageDocument document(folder, pdf);
     const auto image = NewPictureWithAlpha(document.Repository());
     const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
@@ -314,7 +306,7 @@ TEST(XObjectImageSave, AnImageWhoseEncodingFailsStillReachesTheFile)
     pdf.SetStream(5,
                   "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 "
                   "<ff00000000ff>] /BitsPerComponent 8",
-                  Bytes({0, 1}));
+                  SampleBytes({0, 1}));
     ImageDocument document(folder, pdf);
     {
         SCOPED_TRACE("an image of the file: its stream as it was");

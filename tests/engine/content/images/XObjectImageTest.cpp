@@ -18,14 +18,6 @@ namespace {
 
 using namespace ZelkTest;
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string bytes;
-    for (int value : values)
-        bytes.push_back(static_cast<char>(value));
-    return bytes;
-}
-
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kGreen = 0xFF00FF00u;
@@ -106,7 +98,7 @@ TEST(XObjectImage, WhatAFileGetsWrong)
 {
     ScratchFolder folder("xobject-image-wrong");
     const std::string rgb = "/Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 ";
-    const std::string pixels = Bytes({255, 0, 0, 0, 255, 0});
+    const std::string pixels = SampleBytes({255, 0, 0, 0, 255, 0});
     {
         SCOPED_TRACE("a Decode reference to a dictionary");
         PdfBuilder pdf = ImagePage(2, 1);
@@ -177,7 +169,7 @@ TEST(XObjectImage, ImageMasksPaintTheFillColour)
         PdfBuilder pdf = ImagePage(4, 2);
         pdf.SetStream(5,
                       "/Subtype /Image /Width 4 /Height 2 /ImageMask true /ColorSpace /DeviceRGB " + decode,
-                      Bytes({0x50, 0xA0}));
+                      SampleBytes({0x50, 0xA0}));
         ImageDocument document(folder, pdf);
         const auto image = document.Image();
         ASSERT_TRUE(image);
@@ -197,7 +189,7 @@ TEST(XObjectImage, ColourKeysStencilMasksAndSoftMasks)
 {
     ScratchFolder folder("xobject-image-masks");
     const std::string rgb = "/Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 ";
-    const std::string pixels = Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255});
+    const std::string pixels = SampleBytes({255, 0, 0, 0, 255, 0, 0, 0, 255});
     {
         SCOPED_TRACE("a colour key range of green");
         PdfBuilder pdf = ImagePage(3, 1);
@@ -213,7 +205,7 @@ TEST(XObjectImage, ColourKeysStencilMasksAndSoftMasks)
         SCOPED_TRACE("a stencil mask: its 1 samples transparent");
         PdfBuilder pdf = ImagePage(3, 1);
         pdf.SetStream(5, rgb + "/Mask 6 0 R", pixels);
-        pdf.SetStream(6, "/Subtype /Image /Width 3 /Height 1 /ImageMask true", Bytes({0x40}));
+        pdf.SetStream(6, "/Subtype /Image /Width 3 /Height 1 /ImageMask true", SampleBytes({0x40}));
         ImageDocument document(folder, pdf);
         const Pixels drawn = DrawImage(document, 3, 1);
         EXPECT_EQ(drawn.At(0, 0), kRed);
@@ -225,7 +217,7 @@ TEST(XObjectImage, ColourKeysStencilMasksAndSoftMasks)
         PdfBuilder pdf = ImagePage(3, 1);
         pdf.SetStream(5, rgb + "/SMask 6 0 R", pixels);
         pdf.SetStream(6, "/Subtype /Image /Width 3 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8",
-                      Bytes({255, 0, 128}));
+                      SampleBytes({255, 0, 128}));
         ImageDocument document(folder, pdf);
         const Pixels drawn = DrawImage(document, 3, 1);
         EXPECT_EQ(drawn.At(0, 0), kRed);
@@ -244,7 +236,7 @@ TEST(XObjectImage, PlacementSamplingAndStop)
         SCOPED_TRACE("the top-left sample lands at the top-left of the placed square");
         PdfBuilder pdf = ImagePage(2, 2);
         pdf.SetStream(5, "/Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
-                      Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
+                      SampleBytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
         ImageDocument document(folder, pdf);
         const Pixels drawn = DrawImage(document, 2, 2);
         EXPECT_EQ(drawn.At(0, 0), kRed);
@@ -290,7 +282,7 @@ TEST(XObjectImage, AnImageWithoutColourSpaceTakesOneByItsComponents)
 {
     ScratchFolder folder("xobject-image-nospace");
     PdfBuilder pdf = ImagePage(2, 1);
-    pdf.SetStream(5, "/Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8", Bytes({0, 255}));
+    pdf.SetStream(5, "/Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8", SampleBytes({0, 255}));
     ImageDocument document(folder, pdf);
     ASSERT_TRUE(document.Image() && document.Image()->GetColorSpace());
     EXPECT_EQ(document.Image()->GetColorSpace()->GetFamily(), ColorSpace::kFamilyDeviceGray);
