@@ -99,11 +99,19 @@ private:
     uint32_t m_number;
 };
 
+// The mask image of a Mask or SMask reference, from the cache without counting a use (the uses
+// count the pages that name a resource, and the image's own use keeps its masks), loaded when it
+// is not.
 std::shared_ptr<XObjectImage> MaskImage(PDFObject* value, Repository& repository)
 {
-    if (LoadingScope::IsLoading(value))
+    auto* reference = ObjectCast<PDFObjectReference>(value);
+    if (!reference || LoadingScope::IsLoading(value))
         return nullptr;
-    return std::dynamic_pointer_cast<XObjectImage>(repository.GetResource(value, ERK_XObject, 0));
+    auto mask = std::dynamic_pointer_cast<XObjectImage>(
+        repository.GetXObjects().LoadByReference(reference->GetObjectNumber()));
+    if (mask && !mask->IsLoaded())
+        mask->Load(*reference, repository);
+    return mask;
 }
 
 // A private copy of the stream with its data decrypted; null when the data cannot be read.
@@ -185,9 +193,15 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     ReadInteger(*stream, "Height", repository, m_height);
     ReadInteger(*stream, "BitsPerComponent", repository, m_bitsPerComponent);
     ReadInteger(*stream, "SMaskInData", repository, m_sMaskInData);
-    if (PDFObject* space = stream->Get("ColorSpace"))
-        m_colorSpace =
-            std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
+    // A space by reference is taken from the cache without counting a use: the uses count the
+    // names of resource dictionaries, and the image is one resource, not a name.
+    if (PDFObject* space = stream->Get("ColorSpace")) {
+        if (const auto* reference = ObjectCast<PDFObjectReference>(space))
+            m_colorSpace = repository.GetColorSpaces().LoadByReference(reference->GetObjectNumber());
+        else
+            m_colorSpace =
+                std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
+    }
     ReadBool(*stream, "ImageMask", repository, m_imageMask);
     ReadBool(*stream, "Interpolate", repository, m_interpolate);
 
@@ -372,7 +386,11 @@ void XObjectImage::SetFilterKindFromStream(const PDFObjectStream& stream)
 
 void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
 {
-    if (context.IsStopped() || !context.canvas || !m_samples || !m_samples->GetImage())
+    if (context.IsStopped() || !context.canvas)
+        return;
+    // An image given up by every page while an element still holds it is read again first.
+    const ResourceStateLock lock = LockLoaded();
+    if (!m_samples || !m_samples->GetImage())
         return;
     PictureDrawing drawing;
     drawing.imageMask = m_imageMask;

@@ -111,6 +111,14 @@ TEST(RasterImage, TheTreeBindsAndUnbindsItsImagesByName)
     EXPECT_FALSE(image(0)->GetXObject());
     EXPECT_FALSE(image(1, 0)->GetXObject());
     EXPECT_EQ(document.Repository().GetUseCount(xobject), bound - 2);
+    if (document.Repository().GetUseCount(xobject) == 0) {
+        // Given up by the page, the picture is freed; an element that still holds the image
+        // reads it again to draw it.
+        EXPECT_FALSE(xobject->IsLoaded());
+        RasterImage holder(CAString("Im0"), xobject, document.State(Matrix(20, 0, 0, 10, 0, 0)));
+        EXPECT_EQ(DrawPage(20, 10, [&](const DrawContext& context) { holder.Draw(context); }).At(5, 5),
+                  0xFFFF0000u);
+    }
 
     tree.BindRasterImages(document.resources);
     EXPECT_EQ(image(0)->GetXObject(), xobject);
