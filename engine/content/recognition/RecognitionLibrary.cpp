@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "engine/objects/startup/LibrarySymbol.h"
+
 namespace Zelk {
 namespace {
 
@@ -26,12 +28,6 @@ RecognitionState& State()
     return state;
 }
 
-template <class Function> bool Resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
-
 void Open(RecognitionState& state)
 {
     void* library = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
@@ -44,7 +40,7 @@ void Open(RecognitionState& state)
     RecognitionFunctions f{};
     const char* missing = nullptr;
     auto need = [&](const char* name, auto& function) {
-        if (!missing && !Resolve(library, name, function))
+        if (!missing && !ResolveLibrarySymbol(library, name, function))
             missing = name;
     };
     need("TessBaseAPICreate", f.create);
