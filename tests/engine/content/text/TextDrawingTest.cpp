@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
+#include "engine/content/canvas/Path.h"
 #include "engine/content/images/Image.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
@@ -97,6 +99,41 @@ TEST(TextDrawing, AStopFlagSetBeforeDrawingLeavesTheCanvasUntouched)
     const Picture picture = DrawPage(page.root, &stop);
     for (uint8_t byte : picture.bytes)
         ASSERT_EQ(byte, 255);
+}
+
+TEST(TextDrawing, TheGlyphLoopsStopBetweenGlyphs)
+{
+    TextPage page("BT /F5 40 Tf 10 40 Td (ABBA) Tj /F2 40 Tf (Stop) Tj ET", "text-stop-glyphs");
+    std::atomic<bool> stop{false};
+    int drawn = 0;
+    GlyphDrawnHook() = [&] {
+        ++drawn;
+        stop = true;
+    };
+    DrawPage(page.root, &stop);
+    GlyphDrawnHook() = nullptr;
+    EXPECT_EQ(drawn, 1);
+
+    // An outline path cut short by the stop flag is not kept for the next draw.
+    const CPhrase& run = *page.Text().At(1);
+    EXPECT_EQ(run.GetTextPath(&stop)->GetFigureCount(), 0);
+    EXPECT_GT(run.GetTextPath()->GetFigureCount(), 4);
+}
+
+// The render thread and the UI thread may draw the same runs and fonts at once: the outlines, the
+// runs' kept paths and the Type 3 procedures are shared between them.
+TEST(SharedText, TwoThreadsDrawTheSameRunsAtOnce)
+{
+    TextPage page(
+        "1 0 0 rg BT /F2 30 Tf 5 60 Td (Shared) Tj /F3 20 Tf <00240025> Tj /F5 30 Tf 5 10 Td (ABAB) Tj "
+        "ET",
+        "text-shared");
+    Picture first, second;
+    std::thread other([&] { first = DrawPage(page.root); });
+    second = DrawPage(page.root);
+    other.join();
+    EXPECT_EQ(first.bytes, second.bytes);
+    EXPECT_EQ(DrawPage(page.root).bytes, first.bytes);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // constructors, ET appends the object and, in a clipping render mode, adds its text clip to a
 // fresh copy of the clip list). Type 3 glyph procedures are loaded by the same loader
 // (UseTestGlyphLoader) and drawn as element trees under the font matrix.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -156,6 +157,14 @@ private:
     std::unique_ptr<Zelk::TextObject> m_text;
 };
 
+// Called whenever a test glyph procedure draws (empty: nothing), so that a test can watch the
+// glyphs drawn one by one.
+inline std::function<void()>& GlyphDrawnHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // A Type 3 glyph as an element tree drawn under the font matrix.
 class TestGlyphProcedure : public Zelk::Type3GlyphProcedure
 {
@@ -176,6 +185,8 @@ public:
         Zelk::DrawContext context{&canvas};
         context.stop = canvas.GetStopFlag();
         m_glyph.Draw(context);
+        if (GlyphDrawnHook())
+            GlyphDrawnHook()();
     }
 
 private:
