@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/BenchPdf.h"
-#include "bench/ScreenDevice.h"
+#include "bench/PageDrawing.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/PageElementSequence.h"
@@ -179,23 +179,7 @@ struct TextPage
 void Draw(benchmark::State& state, bool type3)
 {
     TextPage page(type3);
-    ZelkBench::ScreenDevice device(static_cast<int>(kDpi));
-    CairoCanvas screen(device, 1, 1);
-    const float scale = kDpi / 72.0f;
-    std::unique_ptr<Canvas> canvas = screen.CreateCompatible(kPageWidth * scale, kPageHeight * scale);
-    if (!canvas) {
-        state.SkipWithError("no memory canvas");
-        return;
-    }
-    std::atomic<bool> stop{false};
-    DrawContext context{canvas.get(), Rectangle::ConstructFromValues(0, 0, 0, 0), true, true, &stop};
-    for (auto _ : state) {
-        canvas->Reset(kPageWidth * scale, kPageHeight * scale, &screen);
-        canvas->Clear(0xFFFFFFFFu);
-        canvas->MatrixRef().SetValues(scale, 0, 0, -scale, 0, kPageHeight * scale);
-        page.root.Draw(context);
-        cairo_surface_flush(static_cast<CairoCanvas&>(*canvas).GetSurface());
-    }
+    ZelkBench::DrawPageRepeatedly(state, page.root, kPageWidth, kPageHeight, kDpi);
     state.SetItemsProcessed(state.iterations() * kLines * kGlyphsPerLine);
 }
 

@@ -53,22 +53,30 @@ Point CPhrase::GetTopLeft() const
     return topLeft;
 }
 
+namespace {
+
+// The height, taken positive, of the vector (0, y) under the matrix's linear part.
+float HeightUnder(const Matrix& matrix, float y)
+{
+    Extent extent{0.0f, y};
+    matrix.TransformExtent(extent);
+    return std::fabs(extent.height);
+}
+
+} // namespace
+
 float CPhrase::GetAscent() const
 {
     float bottom, top;
     GetVerticalExtent(bottom, top);
-    Extent extent{0.0f, top};
-    GetNormalizedMatrix().TransformExtent(extent);
-    return std::fabs(extent.height);
+    return HeightUnder(GetNormalizedMatrix(), top);
 }
 
 float CPhrase::GetDescent() const
 {
     float bottom, top;
     GetVerticalExtent(bottom, top);
-    Extent extent{0.0f, bottom};
-    GetNormalizedMatrix().TransformExtent(extent);
-    return std::fabs(extent.height);
+    return HeightUnder(GetNormalizedMatrix(), bottom);
 }
 
 float CPhrase::GetHeight() const

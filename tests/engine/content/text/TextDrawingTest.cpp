@@ -10,6 +10,7 @@
 #include "engine/content/images/Image.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
+#include "tests/engine/content/elements/ElementPictures.h"
 #include "tests/engine/content/text/TextFixtures.h"
 
 // Text drawn from real content beside mutool's drawing of the same page: the render modes with
@@ -22,29 +23,9 @@ namespace {
 
 constexpr int kDpi = 144;
 
-// The page's tree drawn on a white image at the resolution, y turned down as a page is shown.
 Picture DrawPage(PageElement& root, const std::atomic<bool>* stop = nullptr)
 {
-    const int width = kTextPageWidth * kDpi / 72, height = kTextPageHeight * kDpi / 72;
-    std::shared_ptr<Image> image = Image::Create(width, height, PixelFormat::Argb32);
-    {
-        CairoCanvas canvas(image);
-        canvas.Clear(0xFFFFFFFFu);
-        const float scale = kDpi / 72.0f;
-        canvas.MatrixRef().SetValues(scale, 0, 0, -scale, 0, static_cast<float>(height));
-        DrawContext context{&canvas, Rectangle::ConstructFromValues(0, 0, 0, 0), true, true, stop};
-        root.Draw(context);
-    }
-    CairoSurface surface = image->GetSurface();
-    Picture picture{width, height, 3, 255, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = Test::PixelAt(surface.get(), x, y);
-            picture.bytes.insert(
-                picture.bytes.end(),
-                {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
-        }
-    return picture;
+    return DrawElementsPicture(root, kTextPageWidth, kTextPageHeight, kDpi, stop);
 }
 
 void ExpectDrawnAsMutoolDrawsIt(const std::string& content, const std::string& name)
