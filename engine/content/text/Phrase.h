@@ -67,6 +67,10 @@ public:
     // adjustment, in thousandths of a text space unit) or, without a symbol, by the adjustment
     // alone; (0, 0) without a font resource.
     static Point GetDisplacement(const CText_Params& textState, const CSymbol* symbol, float adjustment);
+    // Appends the symbols of the string, moving Tm past each. Raises CObjects_Exception 15
+    // "Text string" for an object that is no string.
+    static void Load_String(const PDFObject* string, CPhrase& run, const CText_Params& textState,
+                            Matrix& textMatrix);
     // Reads one character code of a composite font at index (which moves to the code's last
     // byte) by the widths of the encoding CMap's codespace ranges: one byte, two, then four,
     // else code 0 of one byte. Bytes past the end of the string read as 0. Null without a font.
@@ -149,10 +153,6 @@ public:
 private:
     // The text state copied, the state's CTM unchanged, no symbols.
     CPhrase(const CPhrase& other, bool withSymbols);
-    // Appends the symbols of the string, moving Tm past each. Raises CObjects_Exception 15
-    // "Text string" for an object that is no string.
-    static void Load_String(const PDFObject* string, CPhrase& run, const CText_Params& textState,
-                            Matrix& textMatrix);
     // The box (0, bottom·Tfs)–(0, top·Tfs) values of the font; top 0 and bottom the size without one.
     void GetVerticalExtent(float& bottom, float& top) const;
     // The text space matrix T = (Th·Tfs, 0, 0, Tfs, 0, Ts).

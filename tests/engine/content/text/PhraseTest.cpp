@@ -199,6 +199,13 @@ TEST(PhraseFactory, WrongOperatorsAndElementsRaise)
     error = CatchEngineError(
         [&] { CPhrase::GetPhrases(*tj.At(1), nullptr, tm, shown.GetTextState(), shown.GetState()); });
     EXPECT_EQ(error.code, 58);
+
+    std::unique_ptr<CPhrase> run = shown.CloneEmpty();
+    const PDFObjectName name("AB");
+    error = CatchEngineError([&] { CPhrase::Load_String(&name, *run, shown.GetTextState(), tm); });
+    EXPECT_EQ(error.code, 15);
+    EXPECT_NE(error.text.find("Text string"), std::string::npos) << error.text;
+    EXPECT_EQ(run->GetSymbolCount(), 0);
 }
 
 TEST(PhraseCodes, CompositeCodesFollowTheCodespaceWidths)
