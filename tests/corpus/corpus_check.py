@@ -40,6 +40,11 @@ def sanitizer_report(err):
     return any(mark in err for mark in kSanitizerMarks)
 
 
+def is_refusal(out, err):
+    """A refusal is one line "error: ..." on standard error and nothing on standard output."""
+    return out == "" and err.startswith("error: ") and err.find("\n") == len(err) - 1
+
+
 def password_args(value):
     if value == "" or value == "(unknown)":
         return []
@@ -95,7 +100,7 @@ def check_file(row, corpus, tool, work, timeout):
         return "failed", f"{name}: info hangs"
     if sanitizer_report(err):
         return "failed", f"{name}: info: sanitizer report: {err.strip()[-2000:]}"
-    if rc == 1 and err.startswith("error: "):
+    if rc == 1 and is_refusal(out, err):
         return "refused", f"{name}: {err.strip()}"
     if rc != 0:
         return "failed", f"{name}: info exited {rc}: {err.strip()[-500:]}"
@@ -112,7 +117,7 @@ def check_file(row, corpus, tool, work, timeout):
         return "failed", f"{name}: resave hangs"
     if sanitizer_report(err):
         return "failed", f"{name}: resave: sanitizer report: {err.strip()[-2000:]}"
-    if rc == 1 and err.startswith("error: "):
+    if rc == 1 and is_refusal(out, err):
         return "opened", f"{name}: resave refused: {err.strip()}"
     if rc != 0:
         return "failed", f"{name}: resave exited {rc}: {err.strip()[-500:]}"
@@ -127,7 +132,8 @@ def check_file(row, corpus, tool, work, timeout):
         new_warnings = sorted(written_warnings - read_warnings)
         if new_warnings:
             return "failed", f"{name}: qpdf --check warns of the output only: {'; '.join(new_warnings)[:500]}"
-    expected = page_count(path, password, timeout)
+    # The MANIFEST holds what pdfinfo counts in the original; a peer counts it only when not.
+    expected = expected_pages if expected_pages is not None else page_count(path, password, timeout)
     got = page_count(target, password, timeout)
     if expected is not None and got != expected:
         return "failed", f"{name}: {got} pages written, {expected} read"

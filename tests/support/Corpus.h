@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +84,24 @@ inline std::vector<CorpusFile> CorpusFiles()
         files.push_back(entry);
     }
     return files;
+}
+
+// A sample of the corpus in which every tag of the manifest appears: in the manifest's order,
+// each file that carries a tag no file before it in the sample carries. For checks that the
+// corpus test already makes of every file, and that need each kind of file once.
+inline std::vector<CorpusFile> CorpusFilesCoveringEveryTag()
+{
+    std::vector<CorpusFile> sample;
+    std::set<std::string> covered;
+    for (const CorpusFile& entry : CorpusFiles()) {
+        bool adds = false;
+        std::stringstream split(entry.tags);
+        for (std::string tag; std::getline(split, tag, ',');)
+            adds |= !tag.empty() && covered.insert(tag).second;
+        if (adds)
+            sample.push_back(entry);
+    }
+    return sample;
 }
 
 } // namespace ZelkTest

@@ -562,10 +562,12 @@ TEST(ZelkTool, TheDataOfAnEmptyStreamIsNothing)
     }
 }
 
-// Every file of the corpus opens or is refused with one error line: never a crash, never a hang.
-TEST(ZelkTool, EveryCorpusFileOpensOrIsRefused)
+// A corpus file of every kind opens or is refused with one error line, without its password too:
+// never a crash, never a hang. (The corpus test runs every file, with its password, through the
+// same checks.)
+TEST(ZelkTool, CorpusFilesOfEveryKindOpenOrAreRefused)
 {
-    std::vector<ZelkTest::CorpusFile> files = ZelkTest::CorpusFiles();
+    std::vector<ZelkTest::CorpusFile> files = ZelkTest::CorpusFilesCoveringEveryTag();
     ASSERT_FALSE(files.empty());
     std::vector<std::string> problems(files.size());
     std::atomic<size_t> next{0};

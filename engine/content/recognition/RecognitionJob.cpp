@@ -1,13 +1,11 @@
 #include "engine/content/recognition/RecognitionJob.h"
 
-#include <tesseract/baseapi.h>
-#include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
-
 #include <cmath>
 #include <string>
 
 #include "engine/content/images/Image.h"
+#include "engine/content/recognition/RecognitionLibrary.h"
+#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/filters/ImageSamples.h"
 
 namespace Zelk {
@@ -25,11 +23,24 @@ bool ShouldCancel(void* context, int /*words*/)
     return static_cast<RecognitionWatch*>(context)->stop->load();
 }
 
-bool ReportProgress(tesseract::ETEXT_DESC* monitor, int, int, int, int)
+bool ReportProgress(ETEXT_DESC* monitor, int, int, int, int)
 {
     static_cast<RecognitionWatch*>(monitor->cancel_this)->progress->store(monitor->progress);
     return true;
 }
+
+// Owners of what the recogniser hands out.
+struct IteratorDeleter
+{
+    const RecognitionFunctions* library;
+    void operator()(TessResultIterator* iterator) const { library->iteratorDelete(iterator); }
+};
+
+struct TextDeleter
+{
+    const RecognitionFunctions* library;
+    void operator()(char* text) const { library->deleteText(text); }
+};
 
 // A straight ARGB pixel drawn over white.
 uint8_t OverWhite(uint32_t component, uint32_t alpha)
@@ -55,21 +66,36 @@ std::string TrimmedLine(const char* text)
 
 } // namespace
 
-RecognitionJob::RecognitionJob()
+void RecognitionJob::EngineDeleter::operator()(TessBaseAPI* engine) const
 {
-    auto engine = std::make_unique<tesseract::TessBaseAPI>();
-    // No data path: the library looks in TESSDATA_PREFIX, else where the system installs it.
-    if (engine->Init(nullptr, "eng") != 0)
+    library->end(engine);
+    library->destroy(engine);
+}
+
+RecognitionJob::RecognitionJob() : m_engine(nullptr, EngineDeleter{nullptr})
+{
+    m_library = LoadRecognitionLibrary(&m_problem);
+    if (!m_library) {
+        WriteExecutionLog(m_problem);
         return;
-    engine->SetPageSegMode(tesseract::PSM_AUTO);
+    }
+    std::unique_ptr<TessBaseAPI, EngineDeleter> engine(m_library->create(), EngineDeleter{m_library});
+    if (!engine) {
+        m_problem = "The text recognizer could not be made";
+        WriteExecutionLog(m_problem);
+        return;
+    }
+    // No data path: the library looks in TESSDATA_PREFIX, else where the system installs it.
+    if (m_library->init(engine.get(), nullptr, "eng") != 0) {
+        m_problem = "The English language data for text recognition was not found";
+        WriteExecutionLog(m_problem);
+        return;
+    }
+    m_library->setPageSegMode(engine.get(), tesseract::PSM_AUTO);
     m_engine = std::move(engine);
 }
 
-RecognitionJob::~RecognitionJob()
-{
-    if (m_engine)
-        m_engine->End();
-}
+RecognitionJob::~RecognitionJob() = default;
 
 void RecognitionJob::SetPicture(const ImageSamples& samples)
 {
@@ -118,32 +144,37 @@ CAString RecognitionJob::Recognize(const std::atomic<bool>& stop, std::atomic<in
         return CAString();
     }
 
-    m_engine->SetImage(m_grey.data(), m_width, m_height, 1, m_width);
+    const RecognitionFunctions& library = *m_library;
+    TessBaseAPI* engine = m_engine.get();
+    library.setImage(engine, m_grey.data(), m_width, m_height, 1, m_width);
     if (m_resolution > 0)
-        m_engine->SetSourceResolution(m_resolution);
+        library.setSourceResolution(engine, m_resolution);
     RecognitionWatch watch{&stop, &progress};
-    tesseract::ETEXT_DESC monitor;
+    ETEXT_DESC monitor;
     monitor.cancel = ShouldCancel;
     monitor.cancel_this = &watch;
     monitor.progress_callback2 = ReportProgress;
-    const int outcome = m_engine->Recognize(&monitor);
+    const int outcome = library.recognize(engine, &monitor);
     // A stop that came after the recogniser's last look still wins.
     if (outcome != 0 || stop.load()) {
-        m_engine->Clear();
+        library.clear(engine);
         return CAString();
     }
 
+    // An empty page gives no line text and no next line.
     std::string text;
-    const std::unique_ptr<tesseract::ResultIterator> lines(m_engine->GetIterator());
-    if (lines && !lines->Empty(tesseract::RIL_TEXTLINE)) {
+    const std::unique_ptr<TessResultIterator, IteratorDeleter> lines(library.getIterator(engine),
+                                                                     IteratorDeleter{m_library});
+    if (lines) {
         do {
-            const std::unique_ptr<char[]> recognised(lines->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            const std::unique_ptr<char, TextDeleter> recognised(
+                library.iteratorText(lines.get(), tesseract::RIL_TEXTLINE), TextDeleter{m_library});
             const std::string line = TrimmedLine(recognised.get());
             if (!line.empty())
                 text += line + "\n";
-        } while (lines->Next(tesseract::RIL_TEXTLINE));
+        } while (library.iteratorNext(lines.get(), tesseract::RIL_TEXTLINE));
     }
-    m_engine->Clear();
+    library.clear(engine);
     progress.store(100);
     return CAString(std::move(text));
 }

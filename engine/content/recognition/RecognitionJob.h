@@ -3,7 +3,8 @@
 // RecognitionJob: text recognition of one picture, for the recognise-text command's worker
 // thread. The job turns the picture into the one-byte grey picture the recogniser reads, runs
 // Tesseract over it (automatic page segmentation, English language data found at run time) and
-// gives the recognised lines. Each job owns its own recogniser, so jobs on different threads do
+// gives the recognised lines. The recogniser's library is loaded when the first job is made.
+// Each job owns its own recogniser, so jobs on different threads do
 // not meet; one job serves one thread at a time.
 #include <atomic>
 #include <cstdint>
@@ -18,13 +19,16 @@ class TessBaseAPI;
 
 namespace Zelk {
 
+struct RecognitionFunctions;
+
 class Image;
 class ImageSamples;
 
 class RecognitionJob
 {
 public:
-    // A job with its recogniser set up; without language data it recognises nothing.
+    // A job with its recogniser set up; without the library or its language data it recognises
+    // nothing, and GetProblem says why (the execution log too).
     RecognitionJob();
     ~RecognitionJob();
     RecognitionJob(const RecognitionJob&) = delete;
@@ -32,6 +36,8 @@ public:
 
     // Whether the recogniser found its language data.
     bool IsReady() const { return m_engine != nullptr; }
+    // Why the job is not ready, in words; empty when it is.
+    const CAString& GetProblem() const { return m_problem; }
 
     // Takes the picture of the samples' bitmap (none without a bitmap): drawn over white, each
     // pixel becomes grey = ((R x 117 + 511) >> 10) + ((G x 396 + 511) >> 10) + (((B + 1) x 511) >> 10).
@@ -49,7 +55,15 @@ public:
     CAString Recognize(const std::atomic<bool>& stop, std::atomic<int32_t>& progress);
 
 private:
-    std::unique_ptr<tesseract::TessBaseAPI> m_engine;
+    struct EngineDeleter
+    {
+        const RecognitionFunctions* library;
+        void operator()(tesseract::TessBaseAPI* engine) const;
+    };
+
+    const RecognitionFunctions* m_library = nullptr;
+    std::unique_ptr<tesseract::TessBaseAPI, EngineDeleter> m_engine;
+    CAString m_problem;
     std::vector<uint8_t> m_grey;
     int32_t m_width = 0;
     int32_t m_height = 0;

@@ -608,7 +608,7 @@ CPDF_File::Load_Stream_Description(CInput_Buffer& in, std::unique_ptr<PDFObjectD
     if (!dynamic_cast<CFile_Input_Buffer*>(&in))
         ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
     ResolveSteeringEntries(*dictionary);
-    auto stream = std::make_unique<PDFObjectStream>(*dictionary);
+    auto stream = std::make_unique<PDFObjectStream>(std::move(*dictionary));
     dictionary.reset();
     in.SkipEndOfLine();
     int64_t dataPosition = in.Tell();

@@ -338,6 +338,8 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
     // What a save changes it changes in a copy, never in the object the cache holds; an object
     // the save writes as it is needs no copy.
     std::shared_ptr<PDFObject> copy = object;
+    // A held stream whose data lies in this file, and the copy written of it.
+    std::shared_ptr<PDFObjectStream> followed, written;
     switch (object->GetType()) {
     case EPOT_Literal:
     case EPOT_Hex_String:
@@ -350,14 +352,14 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
         }
         break;
     case EPOT_Stream: {
-        auto written = std::static_pointer_cast<PDFObjectStream>(std::shared_ptr<PDFObject>(object->Clone()));
+        written = std::static_pointer_cast<PDFObjectStream>(std::shared_ptr<PDFObject>(object->Clone()));
         copy = written;
         auto& stream = *written;
         // A held stream whose data lies in this file reads it from the written file once the
         // save is done (FollowWrittenStreams).
         auto held = std::static_pointer_cast<PDFObjectStream>(object);
         if (held->GetDataPosition() != 0 && held->GetSourceFile().IsEmpty())
-            m_writtenStreams.emplace_back(std::move(held), written);
+            followed = std::move(held);
         if (WritesStoredBytes(stream)) {
             const uint64_t position = stream.GetDataPosition();
             const int64_t length = ResolveLength(stream);
@@ -389,6 +391,10 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
         break;
     }
     PDFObjectIndirect(number, generation, std::move(copy)).Save(out);
+    // Only where and how the copy was written is kept to the end of the save, not its
+    // dictionary or data.
+    if (followed)
+        m_writtenStreams.emplace_back(std::move(followed), written->WrittenPlace());
 }
 
 void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)

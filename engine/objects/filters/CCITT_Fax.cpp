@@ -44,6 +44,36 @@ void SetPixels(uint8_t* row, int32_t from, int32_t to)
     row[lastByte] |= tail;
 }
 
+// Inverts the bytes, a word at a time where it can: rows can be 2^28 bytes wide.
+void Invert(uint8_t* bytes, size_t count)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        word = ~word;
+        std::memcpy(bytes + i, &word, 8);
+    }
+    for (; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(~bytes[i]);
+}
+
+// The first index from at on whose byte is not value; end when there is none.
+int32_t SkipBytesOf(const uint8_t* row, int32_t at, int32_t end, uint8_t value)
+{
+    const uint64_t pattern = value ? ~uint64_t{0} : 0;
+    while (at + 8 <= end) {
+        uint64_t word;
+        std::memcpy(&word, row + at, 8);
+        if (word != pattern)
+            break;
+        at += 8;
+    }
+    while (at < end && row[at] == value)
+        ++at;
+    return at;
+}
+
 // The decoder's state for one pass over the data: the input window, the coding position in the
 // row being decoded, and the reference row kept as the list of its changing elements (the pixels
 // whose colour differs from the pixel before them, white assumed before the row). Without an
@@ -150,21 +180,21 @@ bool FaxDecoderState::EmitRow(size_t maxHeld)
     if (m_out) {
         const size_t start = m_out->size();
         m_out->append(reinterpret_cast<const char*>(m_current.data()), rowBytes);
-        if (!m_parameters.blackIs1) {
-            for (size_t i = start; i < m_out->size(); ++i)
-                (*m_out)[i] = static_cast<char>(~(*m_out)[i]);
-        }
+        if (!m_parameters.blackIs1)
+            Invert(reinterpret_cast<uint8_t*>(m_out->data()) + start, rowBytes);
     }
 
-    // The reference row for the next row: where the colour changes, skipping whole bytes of
-    // one colour.
+    // The reference row for the next row: where the colour changes, skipping whole bytes (and
+    // whole words) of one colour.
     m_changes.clear();
     const int32_t columns = m_parameters.columns;
+    const uint8_t* row = m_current.data();
     bool black = false;
-    for (int32_t byteIndex = 0; byteIndex < m_rowBytes; ++byteIndex) {
-        const uint8_t byte = m_current[static_cast<size_t>(byteIndex)];
-        if (byte == (black ? 0xFF : 0x00))
-            continue;
+    for (int32_t byteIndex = 0; byteIndex < m_rowBytes;) {
+        byteIndex = SkipBytesOf(row, byteIndex, m_rowBytes, black ? 0xFF : 0x00);
+        if (byteIndex >= m_rowBytes)
+            break;
+        const uint8_t byte = row[byteIndex];
         for (int32_t bit = 0; bit < 8; ++bit) {
             const int32_t x = byteIndex * 8 + bit;
             if (x >= columns)
@@ -176,8 +206,9 @@ bool FaxDecoderState::EmitRow(size_t maxHeld)
                 black = pixel;
             }
         }
+        ++byteIndex;
     }
-    std::fill(m_current.begin(), m_current.end(), 0);
+    std::memset(m_current.data(), 0, m_current.size());
     ++m_rowsDone;
     m_stage = kNormal;
     m_black = false;

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "engine/objects/startup/LibrarySymbol.h"
+
 namespace Zelk {
 namespace {
 
@@ -27,12 +29,6 @@ HttpState& State()
     return state;
 }
 
-template <class Function> bool Resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
-
 bool Open(HttpState& state)
 {
     if (state.library)
@@ -43,16 +39,16 @@ bool Open(HttpState& state)
     HttpFunctions functions{};
     decltype(&curl_global_init) globalInit = nullptr;
     decltype(&curl_global_cleanup) globalCleanup = nullptr;
-    const bool complete = Resolve(library, "curl_global_init", globalInit) &&
-                          Resolve(library, "curl_global_cleanup", globalCleanup) &&
-                          Resolve(library, "curl_easy_init", functions.easyInit) &&
-                          Resolve(library, "curl_easy_setopt", functions.easySetopt) &&
-                          Resolve(library, "curl_easy_perform", functions.easyPerform) &&
-                          Resolve(library, "curl_easy_cleanup", functions.easyCleanup) &&
-                          Resolve(library, "curl_slist_append", functions.slistAppend) &&
-                          Resolve(library, "curl_slist_free_all", functions.slistFreeAll) &&
-                          Resolve(library, "curl_easy_escape", functions.easyEscape) &&
-                          Resolve(library, "curl_free", functions.free);
+    const bool complete = ResolveLibrarySymbol(library, "curl_global_init", globalInit) &&
+                          ResolveLibrarySymbol(library, "curl_global_cleanup", globalCleanup) &&
+                          ResolveLibrarySymbol(library, "curl_easy_init", functions.easyInit) &&
+                          ResolveLibrarySymbol(library, "curl_easy_setopt", functions.easySetopt) &&
+                          ResolveLibrarySymbol(library, "curl_easy_perform", functions.easyPerform) &&
+                          ResolveLibrarySymbol(library, "curl_easy_cleanup", functions.easyCleanup) &&
+                          ResolveLibrarySymbol(library, "curl_slist_append", functions.slistAppend) &&
+                          ResolveLibrarySymbol(library, "curl_slist_free_all", functions.slistFreeAll) &&
+                          ResolveLibrarySymbol(library, "curl_easy_escape", functions.easyEscape) &&
+                          ResolveLibrarySymbol(library, "curl_free", functions.free);
     if (!complete) {
         ::dlclose(library);
         return false;

@@ -65,77 +65,108 @@ PDFObjectStream::PDFObjectStream(const CUString& sourceFile)
 {
 }
 
+namespace {
+
+// A steering entry of the wrong kind, raised again by the constructor as its own error (the
+// errors name the function that raises them).
+struct WrongSteeringKind
+{
+    const char* message;
+};
+
+} // namespace
+
 PDFObjectStream::PDFObjectStream(const PDFObjectDictionary& dictionary) : PDFObject(kType)
 {
-    for (const auto& [key, value] : dictionary) {
-        const PDFObjectType type = value->GetType();
-        if (key.EqualsText("Length")) {
-            if (type == EPOT_Int)
-                m_declaredLength = static_cast<int32_t>(
-                    static_cast<uint32_t>(static_cast<const PDFObjectInt&>(*value).GetInteger()));
-            else if (type == EPOT_Reference)
-                m_lengthReference = CloneAs(static_cast<const PDFObjectReference&>(*value));
-            else
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, " Wrong stream format. Type Length");
-            continue;
-        }
-        // A null value is the same as no entry at all.
-        const bool steering = key.EqualsText("Filter") || key.EqualsText("DecodeParms") || key.EqualsText("DP") ||
-                              key.EqualsText("F") || key.EqualsText("FFilter") ||
-                              key.EqualsText("FDecodeParms") || key.EqualsText("DL");
-        if (steering && type == EPOT_Null)
-            continue;
-        if (key.EqualsText("Filter")) {
-            if (type == EPOT_Name)
-                m_filter = CloneAs(static_cast<const PDFObjectName&>(*value));
-            else if (type == EPOT_Array)
-                m_filterArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
-            else
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type Filter");
-        } else if (key.EqualsText("DecodeParms") || key.EqualsText("DP")) {
-            // The full name wins over the abbreviation, which sorts before it.
-            const bool abbreviation = key.EqualsText("DP");
-            if (type == EPOT_Dictionary) {
-                if (!abbreviation || !m_decodeParms)
-                    m_decodeParms = CloneAs(static_cast<const PDFObjectDictionary&>(*value));
-            } else if (type == EPOT_Array) {
-                if (!abbreviation || !m_decodeParmsArray)
-                    m_decodeParmsArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
-            } else {
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18,
-                                                     "Wrong stream format. Type DecodeParms");
-            }
-        } else if (key.EqualsText("F")) {
-            // A file specification: a string, a dictionary, or a reference to either.
-            if (type != EPOT_Reference && type != EPOT_Literal && type != EPOT_Hex_String &&
-                type != EPOT_Dictionary)
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type F");
-            m_f = value->Clone();
-        } else if (key.EqualsText("FFilter")) {
-            if (type == EPOT_Name)
-                m_fFilter = CloneAs(static_cast<const PDFObjectName&>(*value));
-            else if (type == EPOT_Array)
-                m_fFilterArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
-            else
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type FFilter");
-        } else if (key.EqualsText("FDecodeParms")) {
-            if (type == EPOT_Dictionary)
-                m_fDecodeParms = CloneAs(static_cast<const PDFObjectDictionary&>(*value));
-            else if (type == EPOT_Array)
-                m_fDecodeParmsArray = CloneAs(static_cast<const PDFObjectArray&>(*value));
-            else
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18,
-                                                     "Wrong stream format. Type FDecodeParms");
-        } else if (key.EqualsText("DL")) {
-            // A hint of the decoded size: a real counts as its integer part.
-            if (type != EPOT_Int && type != EPOT_Real)
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, "Wrong stream format. Type DL");
-            m_dl = static_cast<uint32_t>(static_cast<const PDFObjectNumber&>(*value).GetInteger());
-        } else {
-            m_dictionary.Set(key, *value);
-        }
+    try {
+        for (const auto& [key, value] : dictionary)
+            if (!TakeSteeringEntry(key, *value))
+                m_dictionary.Set(key, *value);
+    } catch (const WrongSteeringKind& wrong) {
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, wrong.message);
     }
     m_lengthKnown = !m_lengthReference;
+}
+
+PDFObjectStream::PDFObjectStream(PDFObjectDictionary&& dictionary) : PDFObject(kType)
+{
+    try {
+        for (auto& [key, value] : dictionary.TakeEntries())
+            if (!TakeSteeringEntry(key, *value))
+                m_dictionary.Set(key, std::move(value));
+    } catch (const WrongSteeringKind& wrong) {
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, wrong.message);
+    }
+    m_lengthKnown = !m_lengthReference;
+}
+
+bool PDFObjectStream::TakeSteeringEntry(const CAString& key, const PDFObject& value)
+{
+    const PDFObjectType type = value.GetType();
+    if (key.EqualsText("Length")) {
+        if (type == EPOT_Int)
+            m_declaredLength = static_cast<int32_t>(
+                static_cast<uint32_t>(static_cast<const PDFObjectInt&>(value).GetInteger()));
+        else if (type == EPOT_Reference)
+            m_lengthReference = CloneAs(static_cast<const PDFObjectReference&>(value));
+        else
+            throw WrongSteeringKind{" Wrong stream format. Type Length"};
+        return true;
+    }
+    // A null value is the same as no entry at all.
+    const bool steering = key.EqualsText("Filter") || key.EqualsText("DecodeParms") || key.EqualsText("DP") ||
+                          key.EqualsText("F") || key.EqualsText("FFilter") ||
+                          key.EqualsText("FDecodeParms") || key.EqualsText("DL");
+    if (steering && type == EPOT_Null)
+        return true;
+    if (key.EqualsText("Filter")) {
+        if (type == EPOT_Name)
+            m_filter = CloneAs(static_cast<const PDFObjectName&>(value));
+        else if (type == EPOT_Array)
+            m_filterArray = CloneAs(static_cast<const PDFObjectArray&>(value));
+        else
+            throw WrongSteeringKind{"Wrong stream format. Type Filter"};
+    } else if (key.EqualsText("DecodeParms") || key.EqualsText("DP")) {
+        // The full name wins over the abbreviation, which sorts before it.
+        const bool abbreviation = key.EqualsText("DP");
+        if (type == EPOT_Dictionary) {
+            if (!abbreviation || !m_decodeParms)
+                m_decodeParms = CloneAs(static_cast<const PDFObjectDictionary&>(value));
+        } else if (type == EPOT_Array) {
+            if (!abbreviation || !m_decodeParmsArray)
+                m_decodeParmsArray = CloneAs(static_cast<const PDFObjectArray&>(value));
+        } else {
+            throw WrongSteeringKind{"Wrong stream format. Type DecodeParms"};
+        }
+    } else if (key.EqualsText("F")) {
+        // A file specification: a string, a dictionary, or a reference to either.
+        if (type != EPOT_Reference && type != EPOT_Literal && type != EPOT_Hex_String &&
+            type != EPOT_Dictionary)
+            throw WrongSteeringKind{"Wrong stream format. Type F"};
+        m_f = value.Clone();
+    } else if (key.EqualsText("FFilter")) {
+        if (type == EPOT_Name)
+            m_fFilter = CloneAs(static_cast<const PDFObjectName&>(value));
+        else if (type == EPOT_Array)
+            m_fFilterArray = CloneAs(static_cast<const PDFObjectArray&>(value));
+        else
+            throw WrongSteeringKind{"Wrong stream format. Type FFilter"};
+    } else if (key.EqualsText("FDecodeParms")) {
+        if (type == EPOT_Dictionary)
+            m_fDecodeParms = CloneAs(static_cast<const PDFObjectDictionary&>(value));
+        else if (type == EPOT_Array)
+            m_fDecodeParmsArray = CloneAs(static_cast<const PDFObjectArray&>(value));
+        else
+            throw WrongSteeringKind{"Wrong stream format. Type FDecodeParms"};
+    } else if (key.EqualsText("DL")) {
+        // A hint of the decoded size: a real counts as its integer part.
+        if (type != EPOT_Int && type != EPOT_Real)
+            throw WrongSteeringKind{"Wrong stream format. Type DL"};
+        m_dl = static_cast<uint32_t>(static_cast<const PDFObjectNumber&>(value).GetInteger());
+    } else {
+        return false;
+    }
+    return true;
 }
 
 const uint8_t* PDFObjectStream::GetData() const
@@ -382,6 +413,15 @@ void PDFObjectStream::FollowWrittenCopy(const PDFObjectStream& written)
         ReleaseData();
         m_state = StreamDataState::NotRead;
     }
+}
+
+std::shared_ptr<const PDFObjectStream> PDFObjectStream::WrittenPlace() const
+{
+    auto place = std::make_shared<PDFObjectStream>();
+    place->CopySteeringMembers(*this);
+    place->m_dataPosition = m_dataPosition;
+    place->m_declaredLength = m_declaredLength;
+    return place;
 }
 
 std::unique_ptr<PDFObject> PDFObjectStream::Clone() const

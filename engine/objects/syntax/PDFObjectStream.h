@@ -46,6 +46,8 @@ public:
     // CObjects_Exception 18 for a steering entry of the wrong kind (references other than
     // Length's and F's are resolved by the reader first).
     explicit PDFObjectStream(const PDFObjectDictionary& dictionary);
+    // The same, taking the dictionary's entries over rather than copying them.
+    explicit PDFObjectStream(PDFObjectDictionary&& dictionary);
 
     // The stream's dictionary, without the steering members: Get("Filter") gives null.
     PDFObject* Get(const char* key) const { return m_dictionary.Get(key); }
@@ -133,6 +135,9 @@ public:
     // reading the file just written. Decrypted or decoded data held stays; bytes held as stored
     // are dropped, kept or not, since the written file may store them under another key.
     void FollowWrittenCopy(const PDFObjectStream& written);
+    // A stream with only what FollowWrittenCopy reads of this written copy: its data position,
+    // its Length and its steering members.
+    std::shared_ptr<const PDFObjectStream> WrittenPlace() const;
     // The dictionary as Save writes it for data written as held: "<<" with the given Length and
     // the steering members, the entries, ">>". A writer that copies the stored bytes across
     // itself writes this, then "stream" CR LF, the bytes, CR LF "endstream".
@@ -163,6 +168,9 @@ private:
     void CopySteeringMembers(const PDFObjectStream& from);
     // Makes Flate the one filter, with no parameters, F or DL.
     void LabelAsFlate();
+    // Takes Length or a steering entry (Filter, DecodeParms or DP, F, FFilter, FDecodeParms,
+    // DL) into its member; false for an entry of the dictionary proper.
+    bool TakeSteeringEntry(const CAString& key, const PDFObject& value);
     void ReleaseData();
 
     bool m_lengthKnown = true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/objects/base/AString.h"
@@ -387,6 +388,8 @@ public:
     void Set(const CAString& key, std::unique_ptr<PDFObject> object);
     // Removes the key's entry and hands its value to the caller; null when absent.
     std::unique_ptr<PDFObject> Detach(const char* key);
+    // Hands every entry, in key order, to the caller; the dictionary is left empty.
+    Entries TakeEntries() { return std::exchange(m_entries, {}); }
 
     Entries::const_iterator begin() const { return m_entries.begin(); }
     Entries::const_iterator end() const { return m_entries.end(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 #include <source_location>
 #include <span>
@@ -123,10 +124,12 @@ private:
     bool m_active = true;
 };
 
-// The text of strings, names, comments and inline data, bounded by kMaxTokenBytes.
+std::atomic<int64_t> g_maxTokenBytes{CToken::kMaxTokenBytes};
+
+// The text of strings, names, comments and inline data, bounded by MaxTokenBytes.
 void Gather(std::string& text, int c, std::string_view function = kTryLoadToken)
 {
-    if (static_cast<int64_t>(text.size()) >= CToken::kMaxTokenBytes)
+    if (static_cast<int64_t>(text.size()) >= g_maxTokenBytes.load(std::memory_order_relaxed))
         Raise(28, "Token too long", function);
     text.push_back(static_cast<char>(c));
 }
@@ -485,6 +488,16 @@ std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
 }
 
 } // namespace
+
+int64_t CToken::MaxTokenBytes()
+{
+    return g_maxTokenBytes.load(std::memory_order_relaxed);
+}
+
+int64_t CToken::SetMaxTokenBytes(int64_t bytes)
+{
+    return g_maxTokenBytes.exchange(bytes);
+}
 
 std::unique_ptr<CToken> CToken::Try_Load_Token(CInput_Buffer& in, TokenKind expected, bool create,
                                                TokenKind& kind)

@@ -50,6 +50,10 @@ public:
     // anything a real file puts in one token; it keeps a damaged or hostile file from making
     // the lexer gather gigabytes (or pass the 32-bit length of a byte string).
     static constexpr int64_t kMaxTokenBytes = 64 * 1024 * 1024;
+    // The bound in force: kMaxTokenBytes. Tests lower it for a while to reach it with small
+    // inputs; the program never changes it. SetMaxTokenBytes gives the bound it replaced.
+    static int64_t MaxTokenBytes();
+    static int64_t SetMaxTokenBytes(int64_t bytes);
 
     explicit CToken(TokenKind kind) : m_kind(kind) {}
     virtual ~CToken() = default;

@@ -15,6 +15,7 @@
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
 #include "tests/engine/content/elements/ElementLoader.h"
+#include "tests/engine/content/elements/ElementPictures.h"
 #include "tests/engine/content/elements/ElementsTestSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
 #include "tests/support/FileChecks.h"
@@ -83,26 +84,7 @@ struct LoadedPage
 Picture Draw(PageElement& root, const std::atomic<bool>* stop = nullptr,
              Rectangle cull = Rectangle::ConstructFromValues(0, 0, 0, 0))
 {
-    const int width = kPageWidth * kDpi / 72, height = kPageHeight * kDpi / 72;
-    std::shared_ptr<Image> image = Image::Create(width, height, PixelFormat::Argb32);
-    {
-        CairoCanvas canvas(image);
-        canvas.Clear(0xFFFFFFFFu);
-        const float scale = kDpi / 72.0f;
-        canvas.MatrixRef().SetValues(scale, 0, 0, -scale, 0, static_cast<float>(height));
-        DrawContext context{&canvas, cull, true, true, stop};
-        root.Draw(context);
-    }
-    CairoSurface surface = image->GetSurface();
-    Picture picture{width, height, 3, 255, {}};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = Test::PixelAt(surface.get(), x, y);
-            picture.bytes.insert(
-                picture.bytes.end(),
-                {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
-        }
-    return picture;
+    return DrawElementsPicture(root, kPageWidth, kPageHeight, kDpi, stop, cull);
 }
 
 Picture MutoolPicture(const std::filesystem::path& pdf, const std::filesystem::path& ppm)

@@ -32,6 +32,7 @@ public:
         : m_resources(resources), m_state(*resources.GetRepository())
     {
     }
+    virtual ~ElementLoader() = default;
 
     // The operators' elements appended to the sequence.
     void Load(const Zelk::OperatorList& operators, Zelk::PageElementSequence& root)
@@ -43,8 +44,9 @@ public:
             throw std::runtime_error("unbalanced marked content");
     }
 
-private:
-    void Step(const Zelk::PDFOperator& op, std::vector<Zelk::PageElementSequence*>& open)
+protected:
+    // One operator; a loader of more operators takes its own and hands the rest on.
+    virtual void Step(const Zelk::PDFOperator& op, std::vector<Zelk::PageElementSequence*>& open)
     {
         using namespace Zelk;
         const EPOP type = op.GetType();
@@ -169,6 +171,7 @@ private:
     }
 
     Zelk::PageRepository& m_resources;
+    // The graphics state of the operators read so far.
     Zelk::GraphicsState m_state;
     std::vector<Zelk::GraphicsState> m_saved;
     std::shared_ptr<Zelk::VectorImage> m_path;

@@ -1,12 +1,14 @@
 #include "engine/content/recognition/RecognitionJob.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -107,6 +109,27 @@ TEST(RecognitionJob, TwoDrawnLinesComeBackAsTwoLines)
     ASSERT_EQ(lines.size(), 2u) << text;
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(LowerWords(lines[i]), LowerWords(drawn[i])) << text;
+}
+
+// The recogniser and the libraries behind it are mapped only once a job is made, so that a process
+// that never recognises text does not pay for them. Checked in a process of its own (a death-test
+// child started anew), in which no other test has made a job.
+TEST(RecognitionJob, TheRecogniserIsLoadedWhenTheFirstJobIsMade)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto mapped = [] {
+        void* library = dlopen("libtesseract.so.5", RTLD_NOW | RTLD_NOLOAD);
+        if (library)
+            dlclose(library);
+        return library != nullptr;
+    };
+    EXPECT_EXIT(
+        {
+            const bool before = mapped();
+            const bool ready = RecognitionJob().IsReady();
+            std::exit(!before && ready && mapped() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(RecognitionJob, ABlankPictureOrNoPictureGivesNoText)

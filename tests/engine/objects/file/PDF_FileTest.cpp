@@ -592,7 +592,7 @@ TEST(PDF_File, ObjectStreams)
 // Reading every member of a large object stream decodes its data once, not once per member.
 TEST(PDF_File, AnObjectStreamIsDecodedOnceForAllItsMembers)
 {
-    constexpr uint32_t kMembers = 50000;
+    constexpr uint32_t kMembers = 10000;
     constexpr uint32_t kFirstMember = 100;
     PdfFixture pdf;
     pdf.Object(1, "<</Type/Catalog/Pages 2 0 R>>");

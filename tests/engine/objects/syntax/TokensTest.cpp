@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/objects/syntax/Keyword_Tables.h"
-#include "engine/objects/io/Disk_File.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/io/Disk_File.h"
 #include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
 #include "engine/objects/syntax/Tokens.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -489,9 +489,20 @@ TEST(Tokens, RealConversion)
 TEST(Tokens, HugeTokensStopAtTheLimit)
 {
     // No string, name, comment or inline image grows past the limit, whatever the file holds
-    // (they share one gathering step; a literal string stands for all of them).
-    std::string input = "(" + std::string(static_cast<size_t>(CToken::kMaxTokenBytes), 'a') + "b)";
-    CMemory_Input_Buffer in(std::move(input));
+    // (they share one gathering step; a literal string stands for all of them). The bound is
+    // lowered for the test so that a small input reaches it; the program keeps 64 MiB.
+    EXPECT_EQ(CToken::MaxTokenBytes(), 64 * 1024 * 1024);
+    constexpr int64_t kBound = 4096;
+    struct LoweredBound
+    {
+        int64_t program = CToken::SetMaxTokenBytes(kBound);
+        ~LoweredBound() { CToken::SetMaxTokenBytes(program); }
+    } lowered;
+    CMemory_Input_Buffer atTheBound("(" + std::string(static_cast<size_t>(kBound), 'a') + ")");
+    auto longest = CToken::Load_Token(atTheBound);
+    ASSERT_NE(longest, nullptr);
+    EXPECT_EQ(longest->GetKind(), TokenKind::Literal_String);
+    CMemory_Input_Buffer in("(" + std::string(static_cast<size_t>(kBound), 'a') + "b)");
     try {
         CToken::Load_Token(in);
         ADD_FAILURE() << "a string longer than the limit was accepted";
