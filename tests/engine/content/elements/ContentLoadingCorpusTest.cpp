@@ -13,29 +13,14 @@
 #include "engine/content/resources/Type3GlyphElements.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/file/Xref_Table.h"
 #include "tests/support/ContentPictures.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/PageObjects.h"
 
 using namespace Zelk;
 using namespace ZelkTest;
 
 namespace {
-
-// Every page dictionary with contents, found by walking the file's objects.
-std::vector<uint32_t> PageObjects(CPDF_File& file)
-{
-    std::vector<uint32_t> pages;
-    for (const auto& [number, entry] : file.GetXrefTable()->GetEntries()) {
-        if (entry.type != 1 && entry.type != 2)
-            continue;
-        const auto* dictionary = ObjectCast<PDFObjectDictionary>(file.LoadObjByRef(number, 0).get());
-        const auto* type = dictionary ? ObjectCast<PDFObjectName>(dictionary->Get("Type")) : nullptr;
-        if (type && type->GetName().EqualsText("Page") && dictionary->Get("Contents"))
-            pages.push_back(number);
-    }
-    return pages;
-}
 
 // Elements in the tree, blocks counted with what they hold.
 int32_t CountElements(const PageElementSequence& sequence)
@@ -61,7 +46,7 @@ TEST_P(ContentLoadingCorpus, EveryPageLoads)
     std::unique_ptr<OpenFile> open = Open(path);
     Repository repository(&open->file);
     int32_t pages = 0, elements = 0, type3Fonts = 0;
-    for (uint32_t number : PageObjects(open->file)) {
+    for (uint32_t number : PageObjectsWithContents(open->file)) {
         SCOPED_TRACE("page object " + std::to_string(number));
         std::shared_ptr<PDFObject> held = open->file.LoadObjByRef(number, 0);
         auto& page = *ObjectCast<PDFObjectDictionary>(held.get());
