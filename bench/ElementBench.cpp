@@ -15,7 +15,7 @@
 
 #include "bench/BenchPdf.h"
 #include "bench/BenchRandom.h"
-#include "bench/ScreenDevice.h"
+#include "bench/PageDrawing.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/colour/Color.h"
@@ -88,25 +88,9 @@ struct Page
 void Draw(benchmark::State& state, bool quarter)
 {
     Page page;
-    ZelkBench::ScreenDevice device(static_cast<int>(kDpi));
-    CairoCanvas screen(device, 1, 1);
-    const float scale = kDpi / 72.0f;
-    std::unique_ptr<Canvas> canvas = screen.CreateCompatible(kPageWidth * scale, kPageHeight * scale);
-    if (!canvas) {
-        state.SkipWithError("no memory canvas");
-        return;
-    }
-    std::atomic<bool> stop{false};
-    DrawContext context{canvas.get(), Rectangle::ConstructFromValues(0, 0, 0, 0), true, true, &stop};
-    if (quarter)
-        context.cull = Rectangle::ConstructFromValues(0, kPageHeight / 2, kPageWidth / 2, 0);
-    for (auto _ : state) {
-        canvas->Reset(kPageWidth * scale, kPageHeight * scale, &screen);
-        canvas->Clear(0xFFFFFFFFu);
-        canvas->MatrixRef().SetValues(scale, 0, 0, -scale, 0, kPageHeight * scale);
-        page.root.Draw(context);
-        cairo_surface_flush(static_cast<CairoCanvas&>(*canvas).GetSurface());
-    }
+    const Rectangle cull = quarter ? Rectangle::ConstructFromValues(0, kPageHeight / 2, kPageWidth / 2, 0)
+                                   : Rectangle::ConstructFromValues(0, 0, 0, 0);
+    ZelkBench::DrawPageRepeatedly(state, page.root, kPageWidth, kPageHeight, kDpi, cull);
     state.SetItemsProcessed(state.iterations() * kPaths);
 }
 

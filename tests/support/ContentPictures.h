@@ -5,22 +5,18 @@
 // (PageElementSequence::LoadContent with the page's resources), the elements drawn on a white
 // image canvas at a resolution (y turned down as a page is shown) and kept as a picture or a PNG
 // file; mutool draw of the same file as a picture to compare with (PeerPictures.h).
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "engine/content/canvas/CairoCanvas.h"
-#include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/images/Image.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
-#include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
+#include "tests/engine/content/elements/ElementPictures.h"
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfBuilder.h"
@@ -102,43 +98,13 @@ struct LoadedContentPage
     Zelk::PageElementSequence root;
 };
 
-// The elements drawn on a white picture of a page width × height points at the resolution; an
-// all-zero cull rectangle draws everything.
-inline Picture DrawElements(Zelk::PageElement& root, int width, int height, int dpi,
-                            const std::atomic<bool>* stop = nullptr,
-                            Zelk::Rectangle cull = Zelk::Rectangle::ConstructFromValues(0, 0, 0, 0))
-{
-    const int pixelsWide = width * dpi / 72, pixelsHigh = height * dpi / 72;
-    std::shared_ptr<Zelk::Image> image =
-        Zelk::Image::Create(pixelsWide, pixelsHigh, Zelk::PixelFormat::Argb32);
-    {
-        Zelk::CairoCanvas canvas(image);
-        canvas.Clear(0xFFFFFFFFu);
-        const float scale = static_cast<float>(dpi) / 72.0f;
-        canvas.MatrixRef().SetValues(scale, 0, 0, -scale, 0, static_cast<float>(pixelsHigh));
-        Zelk::DrawContext context{&canvas, cull, true, true, stop};
-        root.Draw(context);
-    }
-    Zelk::CairoSurface surface = image->GetSurface();
-    Picture picture{pixelsWide, pixelsHigh, 3, 255, {}};
-    picture.bytes.reserve(static_cast<size_t>(pixelsWide) * pixelsHigh * 3);
-    for (int y = 0; y < pixelsHigh; ++y)
-        for (int x = 0; x < pixelsWide; ++x) {
-            const uint32_t p = Zelk::Test::PixelAt(surface.get(), x, y);
-            picture.bytes.insert(
-                picture.bytes.end(),
-                {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
-        }
-    return picture;
-}
-
 // The file's page 3 loaded and drawn; written as a PNG too when a path is given.
 inline Picture ContentPicture(const std::filesystem::path& pdf, int width, int height, int dpi,
                               const std::filesystem::path& png = {})
 {
     LoadedContentPage page(pdf);
     page.Load();
-    Picture picture = DrawElements(page.root, width, height, dpi);
+    Picture picture = DrawElementsPicture(page.root, width, height, dpi);
     if (!png.empty())
         WritePng(picture, nullptr, png);
     return picture;

@@ -204,6 +204,12 @@ CFont_Resource_Type0::CFont_Resource_Type0(CFree_Type* freeType, const CAString&
 
 CFont_Resource_Type0::~CFont_Resource_Type0() = default;
 
+std::shared_ptr<const CCMap> CFont_Resource_Type0::GetSharedEncodingCMap() const
+{
+    const ResourceStateLock lock = LockLoaded();
+    return m_encodingCMap;
+}
+
 uint32_t CFont_Resource_Type0::CidOf(uint32_t code) const
 {
     return m_encodingCMap ? m_encodingCMap->MapCodeToCid(code) : code;

@@ -91,6 +91,9 @@ public:
     // The encoding CMap, which also tells how many bytes each code of a shown string takes;
     // null while not loaded.
     const CCMap* GetEncodingCMap() const { return m_encodingCMap.get(); }
+    // The same, shared, taken under the font's lock (loading the font again when it was
+    // unloaded): what a reader on another thread than the font's loader keeps while it reads.
+    std::shared_ptr<const CCMap> GetSharedEncodingCMap() const;
 
 protected:
     // After the base entries: the descendant, read once from the first element of

@@ -70,7 +70,7 @@ struct LoadedPage : LoadedContentPage
 Picture Draw(PageElement& root, const std::atomic<bool>* stop = nullptr,
              Rectangle cull = Rectangle::ConstructFromValues(0, 0, 0, 0))
 {
-    return DrawElements(root, kPageWidth, kPageHeight, kDpi, stop, cull);
+    return DrawElementsPicture(root, kPageWidth, kPageHeight, kDpi, stop, cull);
 }
 
 Picture MutoolPicture(const std::filesystem::path& pdf)

@@ -1,0 +1,292 @@
+#include "engine/content/text/Phrase.h"
+
+#include <string>
+
+#include "engine/content/canvas/Path.h"
+#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/operators/Text_Operators.h"
+#include "engine/fonts/cmaps/CMap.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/fonts/resources/Font_Resource_Type0.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/syntax/PDF_Objects.h"
+
+namespace Zelk {
+
+namespace {
+
+constexpr const char* kSourceFile = "Phrase";
+
+// The string operand of a showing operator; raises for any other operator.
+const PDFObjectString& ShownString(const PDFOperator& op)
+{
+    switch (op.GetType()) {
+    case EPOP_Tj:
+    case EPOP_quote:
+    case EPOP_double_quotes:
+        return static_cast<const CPOP_String_Base&>(op).GetString();
+    default:
+        break;
+    }
+    ThrowDecoratedIn<COperation_Exception>(kSourceFile, 58, "Load CPhrase");
+}
+
+bool IsComposite(const FontResource* font)
+{
+    return font && font->GetFontKind() == FontKind::Type0;
+}
+
+// The encoding CMap of a composite font, held while a string is read or written.
+std::shared_ptr<const CCMap> EncodingCMapOf(const FontResource* font)
+{
+    const auto* composite = dynamic_cast<const CFont_Resource_Type0*>(font);
+    return composite ? composite->GetSharedEncodingCMap() : nullptr;
+}
+
+// Reads the symbols of a string into the run as the font splits it into codes, moving Tm past
+// each one.
+void ReadSymbols(std::string_view bytes, CPhrase& run, const CText_Params& textState, Matrix& textMatrix)
+{
+    const FontResource* font = textState.GetFont().GetFont().get();
+    const bool composite = IsComposite(font);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::unique_ptr<CSymbol> symbol;
+        if (composite)
+            symbol = CPhrase::ReadCode(bytes, i, textState);
+        else
+            symbol = std::make_unique<CSymbol>(static_cast<uint8_t>(bytes[i]), textState);
+        if (!symbol)
+            continue;
+        textMatrix.Translate(CPhrase::GetDisplacement(textState, symbol.get(), 0.0f), true);
+        run.AddSymbol(std::move(symbol));
+    }
+}
+
+} // namespace
+
+// ---- CSymbol ----
+
+CSymbol::CSymbol(uint32_t code, const CText_Params& textState)
+    : code(code), glyphId(code), unicode(code & 0xFFFFu)
+{
+    Measure(textState);
+}
+
+void CSymbol::Measure(const CText_Params& textState)
+{
+    FontResource* font = textState.GetFont().GetFont().get();
+    if (!font)
+        return;
+    glyphId = font->GetGlyphId(code);
+    if (code != 0)
+        unicode = font->GetUnicode(code);
+    const float size = textState.GetFont().GetSize();
+    advance = font->GetCharWidth(code) * size + textState.GetCharacterSpacing();
+    if (IsSpace())
+        advance += textState.GetWordSpacing();
+    advance = advance * textState.GetHorizontalScaling() / 100.0f;
+    fontSize = size;
+}
+
+// ---- CPhrase: construction ----
+
+CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op,
+                 Matrix& textMatrix, const CText_Params& textState)
+    : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject)
+{
+    GetState().ctm = textMatrix * state.ctm;
+    const PDFObjectString& string = ShownString(op);
+    try {
+        Load_String(&string, *this, m_textState, textMatrix);
+    } catch (const COperand_Exception&) {
+        // The symbols read so far make the run.
+    }
+}
+
+CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const CText_Params& textState)
+    : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject)
+{
+}
+
+CPhrase::CPhrase(const CPhrase& other, bool withSymbols)
+    : GraphicsObject(other.GetState(), kElementPhrase), m_textState(other.m_textState),
+      m_textObject(other.m_textObject)
+{
+    if (!withSymbols)
+        return;
+    m_symbols.Reserve(other.m_symbols.Count());
+    for (const auto& symbol : other.m_symbols)
+        m_symbols.Add(symbol->CopyConstruct());
+}
+
+CPhrase::~CPhrase() = default;
+
+std::unique_ptr<CPhrase> CPhrase::ConstructAtTextMatrix(TextObject* textObject, const Matrix& textMatrix,
+                                                        const CText_Params& textState,
+                                                        const GraphicsState& state)
+{
+    auto run = std::make_unique<CPhrase>(state, textObject, textState);
+    run->GetState().ctm = textMatrix * state.ctm;
+    return run;
+}
+
+std::unique_ptr<CPhrase> CPhrase::CopyConstruct() const
+{
+    return std::unique_ptr<CPhrase>(new CPhrase(*this, true));
+}
+
+std::unique_ptr<CPhrase> CPhrase::CloneEmpty() const
+{
+    return std::unique_ptr<CPhrase>(new CPhrase(*this, false));
+}
+
+void CPhrase::Load_String(const PDFObject* string, CPhrase& run, const CText_Params& textState,
+                          Matrix& textMatrix)
+{
+    const auto* shown = dynamic_cast<const PDFObjectString*>(string);
+    if (!shown || (string->GetType() != EPOT_Literal && string->GetType() != EPOT_Hex_String))
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 15, "Text string");
+    const CAString bytes = shown->GetString();
+    ReadSymbols(bytes.View(), run, textState, textMatrix);
+}
+
+std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject,
+                                                          Matrix& textMatrix, const CText_Params& textState,
+                                                          const GraphicsState& state)
+{
+    if (op.GetType() != EPOP_TJ)
+        ThrowDecoratedIn<COperation_Exception>(kSourceFile, 58, "Load CPhrase");
+    const PDFObjectArray& elements = static_cast<const CPOP_TJ&>(op).GetArray();
+    std::vector<std::unique_ptr<CPhrase>> runs;
+    for (int32_t i = 0; i < elements.Count(); ++i) {
+        const PDFObject* element = elements.At(i);
+        const PDFObjectType type = element ? element->GetType() : EPOT_Null;
+        if (type == EPOT_Int || type == EPOT_Real) {
+            const float adjustment = static_cast<const PDFObjectNumber*>(element)->GetReal();
+            textMatrix.Translate(GetDisplacement(textState, nullptr, adjustment), true);
+        } else if (type == EPOT_Literal || type == EPOT_Hex_String) {
+            const CAString bytes = static_cast<const PDFObjectString*>(element)->GetString();
+            if (bytes.IsEmpty())
+                continue;
+            std::unique_ptr<CPhrase> run = ConstructAtTextMatrix(textObject, textMatrix, textState, state);
+            ReadSymbols(bytes.View(), *run, textState, textMatrix);
+            runs.push_back(std::move(run));
+        } else {
+            ThrowDecoratedIn<COperand_Exception>(kSourceFile, 53, "Load_TJ");
+        }
+    }
+    return runs;
+}
+
+// ---- CPhrase: codes and measuring ----
+
+Point CPhrase::GetDisplacement(const CText_Params& textState, const CSymbol* symbol, float adjustment)
+{
+    FontResource* font = textState.GetFont().GetFont().get();
+    if (!font)
+        return {0.0f, 0.0f};
+    const float size = textState.GetFont().GetSize();
+    const float scaling = textState.GetHorizontalScaling() / 100.0f;
+    if (!symbol)
+        return {-(adjustment / 1000.0f) * size * scaling, 0.0f};
+    float c =
+        (font->GetCharWidth(symbol->code) - adjustment / 1000.0f) * size + textState.GetCharacterSpacing();
+    if (symbol->IsSpace())
+        c += textState.GetWordSpacing();
+    return {c * scaling, 0.0f};
+}
+
+std::unique_ptr<CSymbol> CPhrase::ReadCode(std::string_view bytes, size_t& index,
+                                           const CText_Params& textState)
+{
+    const FontResource* font = textState.GetFont().GetFont().get();
+    if (!font)
+        return nullptr;
+    // A code cut off by the end of the string reads its missing bytes as 0.
+    auto byteAt = [&](size_t at) -> uint32_t {
+        return at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : 0u;
+    };
+    const std::shared_ptr<const CCMap> cmap = EncodingCMapOf(font);
+    const uint32_t b0 = byteAt(index);
+    uint32_t code = 0;
+    if (cmap && cmap->IsInOneByteCodespace(static_cast<uint8_t>(b0))) {
+        code = b0;
+    } else {
+        const uint32_t two = b0 << 8 | byteAt(index + 1);
+        const uint32_t four = two << 16 | byteAt(index + 2) << 8 | byteAt(index + 3);
+        // Without a CMap the codes are read as Identity-H reads them: two bytes each.
+        if (!cmap || cmap->IsInTwoByteCodespace(static_cast<uint16_t>(two))) {
+            code = two;
+            index += 1;
+        } else if (cmap->IsInFourByteCodespace(four)) {
+            code = four;
+            index += 3;
+        }
+    }
+    return std::make_unique<CSymbol>(code, textState);
+}
+
+void CPhrase::UpdateSymbolMetrics()
+{
+    for (auto& symbol : m_symbols)
+        symbol->Measure(m_textState);
+}
+
+CUString CPhrase::GetText() const
+{
+    std::u16string text;
+    text.reserve(static_cast<size_t>(m_symbols.Count()));
+    for (const auto& symbol : m_symbols)
+        text.push_back(static_cast<char16_t>(symbol->unicode & 0xFFFFu));
+    return CUString(text);
+}
+
+float CPhrase::GetWidth() const
+{
+    float width = 0.0f;
+    for (const auto& symbol : m_symbols)
+        width += symbol->advance;
+    return width;
+}
+
+// ---- CPhrase: writing ----
+
+void CPhrase::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                           CPDF_File& file)
+{
+    GetState().WriteState(operators, resources, stack, file);
+    CText_Params::WriteOperators(resources, m_textState, operators, stack);
+    float a, b, c, d, e, f;
+    GetState().ctm.GetValues(a, b, c, d, e, f);
+    operators.Add(std::make_unique<CPOP_Tm>(a, b, c, d, e, f));
+    operators.Add(MakeShowOperator());
+}
+
+std::unique_ptr<CPOP_Tj> CPhrase::MakeShowOperator() const
+{
+    const FontResource* font = m_textState.GetFont().GetFont().get();
+    std::string bytes;
+    if (!IsComposite(font)) {
+        bytes.reserve(static_cast<size_t>(m_symbols.Count()));
+        for (const auto& symbol : m_symbols)
+            bytes.push_back(static_cast<char>(symbol->code & 0xFFu));
+        return std::make_unique<CPOP_Tj>(PDFObjectLiteral(CAString(std::move(bytes))));
+    }
+    const std::shared_ptr<const CCMap> cmap = EncodingCMapOf(font);
+    bytes.reserve(static_cast<size_t>(m_symbols.Count()) * 2);
+    for (const auto& symbol : m_symbols) {
+        const uint32_t code = symbol->code;
+        if (code <= 0xFF && cmap && cmap->IsInOneByteCodespace(static_cast<uint8_t>(code))) {
+            bytes.push_back(static_cast<char>(code));
+        } else if (code <= 0xFFFF && (!cmap || cmap->IsInTwoByteCodespace(static_cast<uint16_t>(code)))) {
+            bytes.push_back(static_cast<char>(code >> 8));
+            bytes.push_back(static_cast<char>(code & 0xFFu));
+        } else {
+            for (int shift = 24; shift >= 0; shift -= 8)
+                bytes.push_back(static_cast<char>(code >> shift & 0xFFu));
+        }
+    }
+    return std::make_unique<CPOP_Tj>(PDFObjectHexString(CAString(std::move(bytes))));
+}
+
+} // namespace Zelk

@@ -1,0 +1,146 @@
+// The painting of a text run: its outline path (kept between draws), the fill and stroke of the
+// render modes, Type 3 glyph procedures, and the selection region.
+#include <bit>
+#include <cstring>
+
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/canvas/Path.h"
+#include "engine/content/canvas/Region.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/geometry/Quadrangle.h"
+
+namespace Zelk {
+
+namespace {
+
+bool Stopped(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+std::vector<uint64_t> CPhrase::PathKey() const
+{
+    std::vector<uint64_t> key;
+    key.reserve(static_cast<size_t>(m_symbols.Count()) + 3);
+    key.push_back(reinterpret_cast<uintptr_t>(m_textState.GetFont().GetFont().get()));
+    key.push_back(uint64_t{std::bit_cast<uint32_t>(m_textState.GetFont().GetSize())} << 32 |
+                  std::bit_cast<uint32_t>(m_textState.GetHorizontalScaling()));
+    key.push_back(std::bit_cast<uint32_t>(m_textState.GetRise()));
+    for (const auto& symbol : m_symbols)
+        key.push_back(uint64_t{symbol->glyphId} << 32 | std::bit_cast<uint32_t>(symbol->advance));
+    return key;
+}
+
+std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) const
+{
+    // The run may be drawn by the render thread and printed or clipped by another at once.
+    std::lock_guard lock(m_pathMutex);
+    std::vector<uint64_t> key = PathKey();
+    if (m_textPath && key == m_textPathKey)
+        return m_textPath;
+
+    auto path = std::make_shared<Path>(Path::kFillWinding);
+    FontResource* font = m_textState.GetFont().GetFont().get();
+    Matrix glyphMatrix = GetTextSpaceMatrix();
+    for (const auto& symbol : m_symbols) {
+        if (Stopped(stop))
+            return path;
+        // No canvas: a font whose glyphs draw themselves gives no outline.
+        if (font) {
+            if (const std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol->glyphId)) {
+                const std::shared_ptr<Path> placed = outline->Clone();
+                placed->GetMatrix() = glyphMatrix;
+                path->AddPath(*placed);
+            }
+        }
+        // The advance is in run space: it moves the next glyph after the text space matrix.
+        glyphMatrix.Translate(symbol->advance, 0.0f, false);
+    }
+    m_textPath = path;
+    m_textPathKey = std::move(key);
+    return m_textPath;
+}
+
+void CPhrase::DrawInternal(const DrawContext& context)
+{
+    if (!context.canvas || context.IsStopped())
+        return;
+    const int32_t mode = m_textState.GetRenderingMode() & 3;
+    FontResource* font = m_textState.GetFont().GetFont().get();
+    if (m_symbols.IsEmpty() || mode == 3 || !font)
+        return;
+    Canvas& canvas = *context.canvas;
+    canvas.SaveState();
+    CanvasStateGuard restore(&canvas);
+    canvas.SetAntialias(true);
+    Matrix::Multiply(GetState().ctm, canvas.MatrixRef(), canvas.MatrixRef());
+
+    if (font->GetFontKind() == FontKind::Type3) {
+        DrawType3Glyphs(context);
+        return;
+    }
+    const std::shared_ptr<const Path> path = GetTextPath(context.stop);
+    if (context.IsStopped())
+        return;
+    const GraphicsState& state = GetState();
+    if (mode == 0 || mode == 2) {
+        if (const std::shared_ptr<Brush> brush = canvas.CreateBrushForColor(state.fillColor))
+            canvas.FillPath(*path, *brush);
+    }
+    if (mode == 1 || mode == 2) {
+        if (const std::shared_ptr<Pen> pen = canvas.CreatePenForColor(state.strokeColor)) {
+            state.ConfigurePen(*pen);
+            // The line width is measured in page space, not scaled by the text matrix or the CTM.
+            Matrix inverse(state.ctm);
+            inverse.Invert();
+            pen->GetMatrix() = inverse;
+            canvas.StrokePath(*path, *pen);
+        }
+    }
+}
+
+void CPhrase::DrawType3Glyphs(const DrawContext& context) const
+{
+    Canvas& canvas = *context.canvas;
+    FontResource& font = *m_textState.GetFont().GetFont();
+    canvas.SetHighQualityInterpolation(true);
+    const Matrix textSpace = GetTextSpaceMatrix();
+    Matrix base = canvas.GetMatrix();
+    for (const auto& symbol : m_symbols) {
+        if (context.IsStopped())
+            return;
+        // A glyph procedure sets its own matrix and state; each starts from the run's.
+        canvas.SaveState();
+        CanvasStateGuard restore(&canvas);
+        Matrix::Multiply(textSpace, base, canvas.MatrixRef());
+        font.GetGlyph(&canvas, symbol->glyphId);
+        base.Translate(symbol->advance, 0.0f, true);
+    }
+}
+
+std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
+{
+    auto region = std::make_shared<Region>();
+    FontResource* font = m_textState.GetFont().GetFont().get();
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    Matrix place(GetState().ctm);
+    for (const auto& symbol : m_symbols) {
+        if (symbol->selected) {
+            const float t = font ? top : 0.0f;
+            const float b = font ? bottom : symbol->fontSize;
+            Quadrangle box;
+            box.points = {Point{0.0f, b}, Point{0.0f, t}, Point{symbol->advance, t},
+                          Point{symbol->advance, b}};
+            place.TransformQuad(box);
+            region->Union(Region(box));
+        }
+        place.Translate(symbol->advance, 0.0f, true);
+    }
+    return region;
+}
+
+} // namespace Zelk

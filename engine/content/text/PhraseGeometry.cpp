@@ -1,0 +1,182 @@
+// The measures of a text run in page space and in its upright frame, and its hit test.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/text/Phrase.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/geometry/Quadrangle.h"
+
+namespace Zelk {
+
+void CPhrase::GetVerticalExtent(float& bottom, float& top) const
+{
+    bottom = top = 0.0f;
+    FontResource* font = m_textState.GetFont().GetFont().get();
+    if (!font)
+        return;
+    const float size = m_textState.GetFont().GetSize();
+    top = font->GetBBoxTop() * size;
+    bottom = font->GetBBoxBottom() * size;
+}
+
+Matrix CPhrase::GetTextSpaceMatrix() const
+{
+    const float size = m_textState.GetFont().GetSize();
+    return Matrix(m_textState.GetHorizontalScaling() / 100.0f * size, 0.0f, 0.0f, size, 0.0f,
+                  m_textState.GetRise());
+}
+
+Matrix CPhrase::GetNormalizedMatrix() const
+{
+    Matrix normalized(GetState().ctm);
+    const MatrixDecomposition parts = normalized.Decompose();
+    if (parts.mirrored)
+        normalized.Mirror(false, true, false);
+    normalized.Rotate(-parts.rotation, false);
+    normalized.Skew(0.0f, -parts.shear, true);
+    return normalized;
+}
+
+Point CPhrase::GetOrigin() const
+{
+    Point origin{0.0f, 0.0f};
+    GetNormalizedMatrix().TransformPoint(origin);
+    return origin;
+}
+
+Point CPhrase::GetTopLeft() const
+{
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    Point topLeft{0.0f, top};
+    GetNormalizedMatrix().TransformPoint(topLeft);
+    return topLeft;
+}
+
+namespace {
+
+// The height, taken positive, of the vector (0, y) under the matrix's linear part.
+float HeightUnder(const Matrix& matrix, float y)
+{
+    Extent extent{0.0f, y};
+    matrix.TransformExtent(extent);
+    return std::fabs(extent.height);
+}
+
+} // namespace
+
+float CPhrase::GetAscent() const
+{
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    return HeightUnder(GetNormalizedMatrix(), top);
+}
+
+float CPhrase::GetDescent() const
+{
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    return HeightUnder(GetNormalizedMatrix(), bottom);
+}
+
+float CPhrase::GetHeight() const
+{
+    return GetAscent() - GetDescent();
+}
+
+Extent CPhrase::GetSize() const
+{
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    Extent extent{GetWidth(), top - bottom};
+    GetNormalizedMatrix().TransformExtent(extent);
+    return {std::fabs(extent.width), std::fabs(extent.height)};
+}
+
+float CPhrase::GetMaxSymbolWidth() const
+{
+    float widest = 0.0f;
+    for (const auto& symbol : m_symbols)
+        widest = std::max(widest, symbol->advance);
+    float a, b, c, d, e, f;
+    GetNormalizedMatrix().GetValues(a, b, c, d, e, f);
+    return std::fabs(widest * a);
+}
+
+Rectangle CPhrase::GetSymbolRect(int32_t index) const
+{
+    const CSymbol& symbol = *m_symbols.At(index);
+    float start = 0.0f;
+    for (int32_t i = 0; i < index; ++i)
+        start += m_symbols[i]->advance;
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    Rectangle rectangle = Rectangle::ConstructFromValues(start, top, start + symbol.advance, bottom);
+    GetNormalizedMatrix().TransformRect(rectangle);
+    return rectangle;
+}
+
+Rectangle CPhrase::GetBoundingRect() const
+{
+    const Point origin = GetOrigin();
+    const Extent size = GetSize();
+    const float ascent = GetAscent();
+    Rectangle bounds;
+    bounds.x1 = origin.x;
+    bounds.y1 = origin.y + ascent - size.height;
+    bounds.x2 = origin.x + size.width;
+    bounds.y2 = origin.y + ascent;
+    return bounds;
+}
+
+float CPhrase::GetScaledFontSize() const
+{
+    Quadrangle square = Quadrangle::FromWidthHeight(1.0f, 1.0f);
+    (GetTextSpaceMatrix() * GetState().ctm).TransformQuad(square);
+    return std::fabs(square.GetBoundingRect().Height());
+}
+
+Point CPhrase::MapPoint(const Point& point) const
+{
+    const MatrixDecomposition parts = GetState().ctm.Decompose();
+    Point p = point;
+    if (parts.mirrored)
+        p.y = -p.y;
+    Matrix rotation;
+    rotation.Rotate(parts.rotation, false);
+    rotation.TransformPoint(p);
+    return {p.x + parts.shear * p.y, p.y};
+}
+
+Quadrangle CPhrase::MapRect(const Rectangle& rectangle) const
+{
+    Quadrangle corners(rectangle);
+    for (Point& corner : corners.points)
+        corner = MapPoint(corner);
+    return corners;
+}
+
+bool CPhrase::PrecedesInReadingOrder(const CPhrase& other) const
+{
+    const Point mine = GetTopLeft();
+    const Point theirs = other.GetTopLeft();
+    return theirs.y < mine.y || (theirs.y == mine.y && theirs.x > mine.x);
+}
+
+bool CPhrase::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
+{
+    const int32_t count = PageElementHitCounter::Next();
+    Matrix inverse(GetState().ctm);
+    inverse.Invert();
+    Point local = point;
+    inverse.TransformPoint(local);
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    if (!Rectangle::ConstructFromValues(0.0f, top, GetWidth(), bottom).ContainsPoint(local))
+        return false;
+    hit = this;
+    stamp = count;
+    return true;
+}
+
+} // namespace Zelk

@@ -1,0 +1,41 @@
+#pragma once
+
+// CSymbol: one character of a text run, a plain record: the character code as the string gave it,
+// its glyph in the font program, its Unicode value, whether the editor's selection holds it, and
+// its advance along the run as last measured with a text state. The run that holds it owns it.
+#include <cstdint>
+#include <memory>
+
+namespace Zelk {
+
+class CText_Params;
+
+class CSymbol
+{
+public:
+    // The code, its glyph and Unicode value taken as the code itself (the Unicode value as its
+    // low 16 bits), not selected, no advance; then measured with the text state.
+    CSymbol(uint32_t code, const CText_Params& textState);
+    CSymbol(const CSymbol&) = default;
+    CSymbol& operator=(const CSymbol&) = default;
+
+    // A new record with all six fields of this one.
+    std::unique_ptr<CSymbol> CopyConstruct() const { return std::make_unique<CSymbol>(*this); }
+
+    // With the text state's font: the glyph id, the Unicode value (for codes other than 0), and
+    // the advance (w0·Tfs + Tc, plus Tw when the Unicode value is a space, all times Tz / 100) in
+    // the run's space; fontSize becomes Tfs. Nothing without a font resource.
+    void Measure(const CText_Params& textState);
+
+    // Whether Tw applies: the test is on the Unicode value, not on the code.
+    bool IsSpace() const { return unicode == 32; }
+
+    uint32_t code = 0;
+    uint32_t glyphId = 0;
+    uint32_t unicode = 0;
+    bool selected = false;
+    float advance = 0.0f;
+    float fontSize = 0.0f;
+};
+
+} // namespace Zelk

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/content/canvas/Path.h"
+#include "engine/content/canvas/Region.h"
+#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/geometry/Quadrangle.h"
+#include "tests/engine/content/operators/OperatorTestSupport.h"
+#include "tests/engine/content/text/TextFixtures.h"
+#include "tests/support/MutoolTrace.h"
+#include "tests/support/RaisedError.h"
+
+// Text runs built from real content: their symbols' codes, advances and places beside mutool's
+// trace of the same page, the TJ factory, composite codes, the geometry in the upright frame, hit
+// tests and the runs written back.
+
+using namespace Zelk;
+using namespace ZelkTest;
+
+namespace {
+
+using ListError = ZelkList<std::unique_ptr<CSymbol>>::ZelkListException;
+
+// Where each symbol of the run starts on the page: (start along the run, rise) through M.
+std::vector<Point> SymbolOrigins(const CPhrase& run)
+{
+    std::vector<Point> origins;
+    float start = 0.0f;
+    for (const auto& symbol : run.GetSymbols()) {
+        Point p{start, run.GetTextState().GetRise()};
+        run.GetState().ctm.TransformPoint(p);
+        origins.push_back(p);
+        start += symbol->advance;
+    }
+    return origins;
+}
+
+std::vector<uint32_t> Codes(const CPhrase& run)
+{
+    std::vector<uint32_t> codes;
+    for (const auto& symbol : run.GetSymbols())
+        codes.push_back(symbol->code);
+    return codes;
+}
+
+// Each symbol of the page's runs starts where mutool's trace puts its glyph.
+// mutool traces glyphs in user space, before the CTM given.
+void ExpectOriginsAsTraced(const std::string& content, size_t expectedGlyphs, const Matrix& ctm = Matrix())
+{
+    Matrix toUserSpace(ctm);
+    toUserSpace.Invert();
+    TextPage page(content, "text-trace");
+    const std::vector<TracedGlyph> traced = TraceGlyphs(page.path.string(), 1);
+    std::vector<Point> ours;
+    for (const CPhrase* run : page.Runs())
+        for (Point p : SymbolOrigins(*run)) {
+            toUserSpace.TransformPoint(p);
+            ours.push_back(p);
+        }
+    ASSERT_EQ(ours.size(), expectedGlyphs);
+    ASSERT_EQ(traced.size(), ours.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_NEAR(ours[i].x, traced[i].x, 0.01) << "glyph " << i;
+        EXPECT_NEAR(ours[i].y, traced[i].y, 0.01) << "glyph " << i;
+    }
+}
+
+TEST(PhrasePositions, StandardFontWithSpacingScalingRiseAndKerningAsMutoolTracesIt)
+{
+    ExpectOriginsAsTraced(
+        "BT /F1 20 Tf 2 Tc 5 Tw 80 Tz 3 Ts 10 40 Td (A Bc) Tj [(Cd) -250 (D e) 120 -80 (f)] TJ "
+        "T* 14 TL (gh) ' 7 1.5 (i j) \" ET",
+        15);
+}
+
+TEST(PhrasePositions, EmbeddedTrueTypeUnderAScaledCtmAsMutoolTracesIt)
+{
+    ExpectOriginsAsTraced("q 1.5 0.2 -0.3 1.2 5 4 cm BT /F2 12 Tf -0.5 Tc 3 Tw 120 Tz -2 Ts 1 0 0 1 8 30 Tm "
+                          "(Wave to) Tj [(AV) 300 ( y)] TJ ET Q",
+                          11, Matrix(1.5f, 0.2f, -0.3f, 1.2f, 5, 4));
+}
+
+TEST(PhrasePositions, CompositeFontsByCodespaceAsMutoolTracesThem)
+{
+    // Identity-H: two bytes a code; 90ms-RKSJ-H: one byte for 41 and 20, two for 8140 and 8260.
+    ExpectOriginsAsTraced(
+        "BT /F3 16 Tf 1 Tc 110 Tz 10 60 Td <00240025002600270028> Tj [<0024> -300 <00250026>] TJ "
+        "/F4 14 Tf 4 Tw 10 30 Td <41814020418260> Tj ET",
+        13);
+}
+
+TEST(PhrasePositions, Type3GlyphsAsMutoolTracesThem)
+{
+    ExpectOriginsAsTraced("BT /F5 30 Tf 2 Tc 90 Tz 1 Ts 20 20 Td (ABBA) Tj [(A) 500 (B)] TJ ET", 6);
+}
+
+TEST(PhraseMeasuring, AdvancesAndTheTextMatrixOfATjString)
+{
+    TextPage page("BT /F2 10 Tf 1 Tc 50 Tz (AB) Tj ET");
+    const CPhrase& run = *page.Text().At(0);
+    FontResource& font = *run.GetTextState().GetFont().GetFont();
+    ASSERT_EQ(run.GetSymbolCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FLOAT_EQ(run.GetSymbol(i).advance, (font.GetCharWidth(65 + i) * 10 + 1) * 0.5f);
+    EXPECT_FLOAT_EQ(run.GetWidth(), run.GetSymbol(0).advance + run.GetSymbol(1).advance);
+    EXPECT_EQ(run.GetText().ToUtf8(), "AB");
+    EXPECT_FLOAT_EQ(run.GetSymbol(0).fontSize, 10.0f);
+
+    // Moving Tm by each symbol's displacement ends past the run.
+    Matrix tm;
+    CPhrase again(run.GetState(), nullptr, CPOP_Tj(PDFObjectLiteral(CAString("AB"))), tm, run.GetTextState());
+    float a, b, c, d, e, f;
+    tm.GetValues(a, b, c, d, e, f);
+    EXPECT_FLOAT_EQ(e, run.GetWidth());
+    EXPECT_FLOAT_EQ(f, 0.0f);
+}
+
+TEST(PhraseMeasuring, WordSpacingGoesByTheUnicodeValueNotTheCode)
+{
+    // F7 maps code 32 to a no-break space: no Tw; F2's code 32 is a space and gets it.
+    TextPage page("BT /F2 10 Tf 6 Tw ( ) Tj /F7 10 Tf ( ) Tj ET");
+    const CPhrase& space = *page.Text().At(0);
+    const CPhrase& other = *page.Text().At(1);
+    const float w0 = space.GetTextState().GetFont().GetFont()->GetCharWidth(32);
+    EXPECT_EQ(space.GetSymbol(0).unicode, 32u);
+    EXPECT_FLOAT_EQ(space.GetSymbol(0).advance, w0 * 10 + 6);
+    EXPECT_EQ(other.GetSymbol(0).unicode, 0xA0u);
+    EXPECT_FLOAT_EQ(other.GetSymbol(0).advance, w0 * 10);
+    const Point moved = CPhrase::GetDisplacement(other.GetTextState(), &other.GetSymbol(0), 0.0f);
+    EXPECT_FLOAT_EQ(moved.x, w0 * 10);
+}
+
+TEST(PhraseFactory, NumbersOfATjArrayMoveTheTextMatrix)
+{
+    // Each content shows A and then B (or ends): where does the last thing shown end?
+    struct Case
+    {
+        const char* array;
+        size_t runs;
+        float shiftBeforeB; // in thousandths, added to A's advance
+    };
+    const Case cases[] = {
+        {"[(A) -250 (B)]", 2, 250},
+        {"[(A) -100 -150 (B)]", 2, 250},
+        {"[(A) -250 () (B)]", 2, 250},
+        {"[() (A) 100 (B)]", 2, -100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.array);
+        TextPage page(std::string("BT /F2 20 Tf 80 Tz ") + c.array + " TJ ET");
+        const TextObject& text = page.Text();
+        ASSERT_EQ(static_cast<size_t>(text.Count()), c.runs);
+        const CPhrase& a = *text.At(0);
+        const CPhrase& b = *text.At(1);
+        float ea, fa, eb, unused;
+        a.GetState().ctm.GetValues(unused, unused, unused, unused, ea, fa);
+        b.GetState().ctm.GetValues(unused, unused, unused, unused, eb, unused);
+        EXPECT_NEAR(eb - ea, a.GetWidth() + c.shiftBeforeB / 1000.0f * 20 * 0.8f, 1e-4);
+    }
+
+    // A trailing number moves Tm after the last string.
+    TextPage page("BT /F2 20 Tf 80 Tz ET");
+    Matrix tm;
+    auto tj = Parse("[(A) -250] TJ");
+    const CText_Params state = [&] {
+        TextPage fonts("BT /F2 20 Tf 80 Tz (A) Tj ET");
+        return fonts.Text().At(0)->GetTextState();
+    }();
+    const GraphicsState graphics(*page.repository);
+    const auto runs = CPhrase::GetPhrases(*tj.At(0), nullptr, tm, state, graphics);
+    ASSERT_EQ(runs.size(), 1u);
+    float a, b, c, d, e, f;
+    tm.GetValues(a, b, c, d, e, f);
+    EXPECT_NEAR(e, runs[0]->GetWidth() + 0.25f * 20 * 0.8f, 1e-4);
+}
+
+TEST(PhraseFactory, WrongOperatorsAndElementsRaise)
+{
+    TextPage page("BT /F2 20 Tf (A) Tj ET");
+    const CPhrase& shown = *page.Text().At(0);
+    Matrix tm;
+    const auto tj = Parse("[(A) /Name (B)] TJ 1 0 0 1 0 0 Tm");
+    RaisedError error = CatchEngineError(
+        [&] { CPhrase::GetPhrases(*tj.At(0), nullptr, tm, shown.GetTextState(), shown.GetState()); });
+    EXPECT_EQ(error.code, 53);
+    EXPECT_NE(error.text.find("Load_TJ"), std::string::npos) << error.text;
+    EXPECT_NE(error.text.find("Phrase"), std::string::npos) << error.text;
+
+    error = CatchEngineError(
+        [&] { CPhrase run(shown.GetState(), nullptr, *tj.At(1), tm, shown.GetTextState()); });
+    EXPECT_EQ(error.code, 58);
+    EXPECT_NE(error.text.find("Load CPhrase"), std::string::npos) << error.text;
+    error = CatchEngineError(
+        [&] { CPhrase::GetPhrases(*tj.At(1), nullptr, tm, shown.GetTextState(), shown.GetState()); });
+    EXPECT_EQ(error.code, 58);
+
+    std::unique_ptr<CPhrase> run = shown.CloneEmpty();
+    const PDFObjectName name("AB");
+    error = CatchEngineError([&] { CPhrase::Load_String(&name, *run, shown.GetTextState(), tm); });
+    EXPECT_EQ(error.code, 15);
+    EXPECT_NE(error.text.find("Text string"), std::string::npos) << error.text;
+    EXPECT_EQ(run->GetSymbolCount(), 0);
+}
+
+TEST(PhraseCodes, CompositeCodesFollowTheCodespaceWidths)
+{
+    struct Case
+    {
+        const char* show;
+        std::vector<uint32_t> codes;
+    };
+    const Case cases[] = {
+        {"/F3 10 Tf <00410042> Tj", {0x41, 0x42}},
+        // A code cut off by the end of the string reads its missing byte as 0.
+        {"/F3 10 Tf <414243> Tj", {0x4142, 0x4300}},
+        {"/F4 10 Tf <41814020> Tj", {0x41, 0x8140, 0x20}},
+        {"/F6 10 Tf <0000004100000042> Tj", {0x41, 0x42}},
+        {"/F6 10 Tf <000000410000> Tj", {0x41, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.show);
+        TextPage page(std::string("BT ") + c.show + " ET");
+        EXPECT_EQ(Codes(*page.Text().At(0)), c.codes);
+    }
+}
+
+TEST(PhraseWriting, WrittenBackAndReadAgainGivesTheSameCodes)
+{
+    const std::string content =
+        "BT /F2 12 Tf 2 Tc 10 50 Td (Ab\\(c) Tj /F3 10 Tf [<00410042> -200 <0043>] TJ "
+        "/F4 10 Tf <41814020> Tj /F6 10 Tf <0000004100000042> Tj ET";
+    TextPage page(content);
+    OperatorList written;
+    GraphicsStateStack stack;
+    page.root.WriteContent(written, *page.resources, stack, page.open->file);
+    const std::string text = Written(written);
+    // Simple fonts as literals, composite fonts as hex strings of their code widths.
+    EXPECT_NE(text.find("(Ab\\(c) Tj"), std::string::npos) << text;
+    EXPECT_NE(text.find("<00410042> Tj"), std::string::npos) << text;
+    EXPECT_NE(text.find("<41814020> Tj"), std::string::npos) << text;
+    EXPECT_NE(text.find("<0000004100000042> Tj"), std::string::npos) << text;
+
+    TextPage again(text);
+    const auto before = page.Runs();
+    const auto after = again.Runs();
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(Codes(*before[i]), Codes(*after[i])) << i;
+        EXPECT_TRUE(before[i]->GetState().ctm == after[i]->GetState().ctm) << i;
+        EXPECT_EQ(before[i]->GetTextState().GetCharacterSpacing(),
+                  after[i]->GetTextState().GetCharacterSpacing());
+    }
+}
+
+TEST(PhraseGeometry, ARunTurnedByAQuarterGivesItsUprightBoxAtItsOrigin)
+{
+    TextPage page("BT /F2 10 Tf 0 1 -1 0 100 20 Tm (AB) Tj ET");
+    const CPhrase& run = *page.Text().At(0);
+    FontResource& font = *run.GetTextState().GetFont().GetFont();
+    const float top = font.GetBBoxTop() * 10, bottom = font.GetBBoxBottom() * 10;
+    ASSERT_LT(bottom, 0.0f);
+    // Turned back by 90 degrees, the run's origin (100, 20) lies at (20, -100).
+    const Point origin = run.GetOrigin();
+    EXPECT_NEAR(origin.x, 20.0f, 1e-4);
+    EXPECT_NEAR(origin.y, -100.0f, 1e-4);
+    const Rectangle bounds = run.GetBoundingRect();
+    EXPECT_NEAR(bounds.x1, 20.0f, 1e-4);
+    EXPECT_NEAR(bounds.x2, 20.0f + run.GetWidth(), 1e-4);
+    EXPECT_NEAR(bounds.y2, -100.0f + top, 1e-4);
+    EXPECT_NEAR(bounds.y1, -100.0f + bottom, 1e-4);
+    EXPECT_NEAR(run.GetAscent(), top, 1e-4);
+    EXPECT_NEAR(run.GetDescent(), -bottom, 1e-4);
+    EXPECT_NEAR(run.GetHeight(), top + bottom, 1e-4);
+    EXPECT_NEAR(run.GetSize().height, top - bottom, 1e-4);
+    const Point topLeft = run.GetTopLeft();
+    EXPECT_NEAR(topLeft.x, 20.0f, 1e-4);
+    EXPECT_NEAR(topLeft.y, -100.0f + top, 1e-4);
+    EXPECT_NEAR(run.GetMaxSymbolWidth(), std::max(run.GetSymbol(0).advance, run.GetSymbol(1).advance), 1e-4);
+    const Rectangle second = run.GetSymbolRect(1);
+    EXPECT_NEAR(second.x1, 20.0f + run.GetSymbol(0).advance, 1e-4);
+    EXPECT_NEAR(second.x2, 20.0f + run.GetWidth(), 1e-4);
+    EXPECT_THROW(run.GetSymbolRect(2), ListError);
+    EXPECT_THROW(run.GetSymbolRect(-1), ListError);
+    EXPECT_NEAR(run.GetScaledFontSize(), 10.0f, 1e-4);
+
+    // The run's rotation maps a point of the upright frame back to the page's directions.
+    const Point mapped = run.MapPoint({1.0f, 0.0f});
+    EXPECT_NEAR(mapped.x, 0.0f, 1e-5);
+    EXPECT_NEAR(mapped.y, 1.0f, 1e-5);
+    const Quadrangle quad = run.MapRect(Rectangle::ConstructFromValues(0, 2, 3, 0));
+    EXPECT_NEAR(quad.points[2].x, -2.0f, 1e-5);
+    EXPECT_NEAR(quad.points[2].y, 3.0f, 1e-5);
+}
+
+TEST(PhraseGeometry, ScaledSizeShearAndReadingOrder)
+{
+    TextPage page(
+        "BT /F2 10 Tf 50 Tz 2 0 0.5 2 10 60 Tm (A) Tj 1 0 0 1 10 30 Tm (B) Tj 1 0 0 1 40 30 Tm (C) Tj ET");
+    const CPhrase& sheared = *page.Text().At(0);
+    const CPhrase& low = *page.Text().At(1);
+    const CPhrase& right = *page.Text().At(2);
+    EXPECT_NEAR(sheared.GetScaledFontSize(), 20.0f, 1e-4);
+    EXPECT_NEAR(sheared.MapPoint({0.0f, 1.0f}).x, 0.25f, 1e-5);
+    EXPECT_TRUE(sheared.PrecedesInReadingOrder(low));
+    EXPECT_FALSE(low.PrecedesInReadingOrder(sheared));
+    EXPECT_TRUE(low.PrecedesInReadingOrder(right));
+    EXPECT_FALSE(right.PrecedesInReadingOrder(low));
+}
+
+TEST(PhraseHitTest, TheOriginHitsAndJustLeftOfItDoesNot)
+{
+    TextPage page("BT /F2 10 Tf 5 Ts 30 40 Td (AB) Tj ET");
+    CPhrase& run = *page.Text().At(0);
+    PageElement* hit = nullptr;
+    int32_t stamp = 0;
+    EXPECT_TRUE(run.HitTest({30.0f, 40.0f}, hit, stamp));
+    EXPECT_EQ(hit, &run);
+    EXPECT_EQ(stamp, PageElementHitCounter::Current());
+    hit = nullptr;
+    EXPECT_FALSE(run.HitTest({29.9f, 40.0f}, hit, stamp));
+    EXPECT_EQ(hit, nullptr);
+    // The rise is not part of the box: just above the box raised by Ts misses.
+    const float top = run.GetTextState().GetFont().GetFont()->GetBBoxTop() * 10;
+    EXPECT_FALSE(run.HitTest({31.0f, 40.0f + top + 0.1f}, hit, stamp));
+}
+
+TEST(PhraseEditing, SymbolsDeletedAndMeasuredAgain)
+{
+    TextPage page("BT /F2 10 Tf (ABC) Tj ET");
+    CPhrase& run = *page.Text().At(0);
+    const std::shared_ptr<const Path> outlines = run.GetTextPath();
+    EXPECT_EQ(run.GetTextPath(), outlines); // kept between uses
+    run.DeleteSymbolAt(1);
+    EXPECT_EQ(run.GetText().ToUtf8(), "AC");
+    EXPECT_THROW(run.DeleteSymbolAt(2), ListError);
+    EXPECT_NE(run.GetTextPath(), outlines); // a symbol less
+    const float before = run.GetWidth();
+    run.TextStateRef().GetFont().SetSize(20);
+    run.UpdateSymbolMetrics();
+    EXPECT_FLOAT_EQ(run.GetWidth(), 2 * before);
+    EXPECT_EQ(run.GetSymbol(0).fontSize, 20.0f);
+
+    const std::unique_ptr<CPhrase> copy = run.CopyConstruct();
+    EXPECT_EQ(Codes(*copy), Codes(run));
+    EXPECT_EQ(copy->GetTextState().GetFont().GetFont(), run.GetTextState().GetFont().GetFont());
+    EXPECT_EQ(run.CloneEmpty()->GetSymbolCount(), 0);
+}
+
+TEST(PhraseSelection, TheRegionHoldsTheSelectedSymbolsOnly)
+{
+    TextPage page("BT /F2 10 Tf (AB) Tj ET");
+    CPhrase& run = *page.Text().At(0);
+    EXPECT_TRUE(run.GetSelectionRegion()->IsEmpty());
+    run.GetSymbol(1).selected = true;
+    EXPECT_FALSE(run.GetSelectionRegion()->IsEmpty());
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/canvas/Path.h"
+#include "engine/content/images/Image.h"
+#include "tests/engine/content/canvas/FakeDevice.h"
+#include "tests/engine/content/canvas/PeerPictures.h"
+#include "tests/engine/content/elements/ElementPictures.h"
+#include "tests/engine/content/text/TextFixtures.h"
+
+// Text drawn from real content beside mutool's drawing of the same page: the render modes with
+// outlines of an embedded TrueType and a standard font, Type 3 glyph procedures, and text clips.
+
+using namespace Zelk;
+using namespace ZelkTest;
+
+namespace {
+
+constexpr int kDpi = 144;
+
+Picture DrawPage(PageElement& root, const std::atomic<bool>* stop = nullptr)
+{
+    return DrawElementsPicture(root, kTextPageWidth, kTextPageHeight, kDpi, stop);
+}
+
+void ExpectDrawnAsMutoolDrawsIt(const std::string& content, const std::string& name)
+{
+    TextPage page(content, "text-draw");
+    const auto ppm = page.folder / "page.ppm";
+    RunPeer({"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb", "-o", ppm.string(),
+             page.path.string()});
+    const std::optional<Picture> theirs = ReadPnm(ReadFile(ppm));
+    ASSERT_TRUE(theirs);
+    std::string where;
+    // The canvas peer scenes' tolerance for antialiased edges.
+    EXPECT_EQ(ComparePictures(DrawPage(page.root), *theirs, 96, name, where), 0) << name << ": see " << where;
+}
+
+TEST(TextDrawing, RenderModesZeroToSevenAsMutoolDrawsThem)
+{
+    ExpectDrawnAsMutoolDrawsIt(
+        "1 0 0 rg 0 0 1 RG 1.2 w BT /F2 26 Tf 0 Tr 5 65 Td (Ab) Tj 1 Tr 50 0 Td (Ab) Tj "
+        "2 Tr 50 0 Td (Ab) Tj 3 Tr 50 0 Td (Ab) Tj ET "
+        "q BT /F1 26 Tf 4 Tr 5 20 Td (Ab) Tj ET Q q BT /F1 26 Tf 5 Tr 55 20 Td (Ab) Tj ET Q "
+        "q BT /F1 26 Tf 6 Tr 105 20 Td (Ab) Tj ET Q q BT /F1 26 Tf 7 Tr 155 20 Td (Ab) Tj ET Q",
+        "text-render-modes");
+}
+
+TEST(TextDrawing, CompositeFontsAndScaledTextAsMutoolDrawsThem)
+{
+    ExpectDrawnAsMutoolDrawsIt("0 0.4 0 rg BT /F3 24 Tf 2 Tc 130 Tz 5 60 Td <0024002500260027> Tj "
+                               "/F4 20 Tf 70 Tz 3 Ts 0 -40 Td <41428260> Tj ET",
+                               "text-composite");
+}
+
+TEST(TextDrawing, Type3GlyphProceduresAsMutoolDrawsThem)
+{
+    ExpectDrawnAsMutoolDrawsIt("BT /F5 40 Tf 2 Tc 10 20 Td (ABBA) Tj [(B) -400 (A)] TJ ET", "text-type3");
+}
+
+TEST(TextDrawing, ATextClipLetsThroughTheGlyphsOfAllItsRunsWithinTheClipBefore)
+{
+    // Two runs clip; a rectangle clip in force before cuts the second run's last glyph. The glyphs
+    // start on whole device pixels, where mutool puts the glyphs of a clip.
+    ExpectDrawnAsMutoolDrawsIt(
+        "q 0 0 130 100 re W n BT 7 Tr /F2 50 Tf 5 40 Td (Fd) Tj 1 0 0 1 75 40 Tm (nx) Tj ET "
+        "0 0.6 0 rg 0 0 200 100 re f Q 0 0 1 rg 170 10 20 20 re f",
+        "text-clip");
+}
+
+TEST(TextDrawing, AStopFlagSetBeforeDrawingLeavesTheCanvasUntouched)
+{
+    TextPage page("1 0 0 rg BT /F2 40 Tf 10 40 Td (Stop) Tj /F5 40 Tf (AB) Tj ET", "text-stop");
+    std::atomic<bool> stop{true};
+    const Picture picture = DrawPage(page.root, &stop);
+    for (uint8_t byte : picture.bytes)
+        ASSERT_EQ(byte, 255);
+}
+
+TEST(TextDrawing, TheGlyphLoopsStopBetweenGlyphs)
+{
+    TextPage page("BT /F5 40 Tf 10 40 Td (ABBA) Tj /F2 40 Tf (Stop) Tj ET", "text-stop-glyphs");
+    std::atomic<bool> stop{false};
+    int drawn = 0;
+    GlyphDrawnHook() = [&] {
+        ++drawn;
+        stop = true;
+    };
+    DrawPage(page.root, &stop);
+    GlyphDrawnHook() = nullptr;
+    EXPECT_EQ(drawn, 1);
+
+    // An outline path cut short by the stop flag is not kept for the next draw.
+    const CPhrase& run = *page.Text().At(1);
+    EXPECT_EQ(run.GetTextPath(&stop)->GetFigureCount(), 0);
+    EXPECT_GT(run.GetTextPath()->GetFigureCount(), 4);
+}
+
+// The render thread and the UI thread may draw the same runs and fonts at once: the outlines, the
+// runs' kept paths and the Type 3 procedures are shared between them.
+TEST(SharedText, TwoThreadsDrawTheSameRunsAtOnce)
+{
+    TextPage page(
+        "1 0 0 rg BT /F2 30 Tf 5 60 Td (Shared) Tj /F3 20 Tf <00240025> Tj /F5 30 Tf 5 10 Td (ABAB) Tj "
+        "ET",
+        "text-shared");
+    Picture first, second;
+    std::thread other([&] { first = DrawPage(page.root); });
+    second = DrawPage(page.root);
+    other.join();
+    EXPECT_EQ(first.bytes, second.bytes);
+    EXPECT_EQ(DrawPage(page.root).bytes, first.bytes);
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#pragma once
+
+// Pages of text for the run and text object tests: one page whose resources hold a font of each
+// kind the runs treat apart, its content given by the test, written as a file that mutool reads
+// too, opened, and its content loaded into elements by the test loader.
+//   F1  Helvetica, standard 14 (no program, no widths)
+//   F2  DejaVu Sans as an embedded TrueType, WinAnsi, with Widths
+//   F3  Type 0, Identity-H, over a CIDFontType2 of DejaVu Sans (CIDToGIDMap Identity)
+//   F4  Type 0, the predefined 90ms-RKSJ-H (one- and two-byte codes), over the same CIDFont
+//   F5  Type 3, glyphs a (a red square) and b (a blue triangle) on codes 65 and 66
+//   F6  Type 0 over the same CIDFont with an embedded CMap of four-byte codes
+//   F7  as F2, with a ToUnicode that maps code 32 to U+00A0
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/operators/Content_Stream.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/resources/Repository.h"
+#include "tests/engine/content/text/TextLoader.h"
+#include "tests/support/FileChecks.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace ZelkTest {
+
+constexpr int kTextPageWidth = 200;
+constexpr int kTextPageHeight = 100;
+
+inline std::string DejaVuProgram()
+{
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The widths of F2 and F7 for codes 32 to 126: varied, so that a wrong code shows.
+inline std::string SimpleWidths()
+{
+    std::string widths = "[";
+    for (int code = 32; code <= 126; ++code)
+        widths += std::to_string(code == 32 ? 318 : 480 + (code * 37) % 300) + " ";
+    return widths + "]";
+}
+
+inline std::string TextPagePdf(const std::string& content)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kTextPageWidth) + " " +
+                         std::to_string(kTextPageHeight) +
+                         "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R "
+                         "/F4 12 0 R /F5 13 0 R /F6 16 0 R /F7 18 0 R >> >> >>");
+    pdf.SetStream(4, "", content);
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    pdf.SetObject(6, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
+                     "/Widths " +
+                         SimpleWidths() + " /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>");
+    pdf.SetObject(7,
+                  "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [-1021 -463 1793 1232] "
+                  "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>");
+    pdf.SetStream(8, "", DejaVuProgram());
+    pdf.SetObject(9, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H "
+                     "/DescendantFonts [10 0 R] >>");
+    pdf.SetObject(10,
+                  "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry "
+                  "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 11 0 R /DW 600 "
+                  "/W [36 [700 650 720]] /CIDToGIDMap /Identity >>");
+    pdf.SetObject(11,
+                  "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 4 /FontBBox [-1021 -463 1793 1232] "
+                  "/ItalicAngle 0 /Ascent 928 /Descent -236 /CapHeight 700 /StemV 80 /FontFile2 8 0 R >>");
+    pdf.SetObject(12, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /90ms-RKSJ-H "
+                      "/DescendantFonts [10 0 R] >>");
+    pdf.SetObject(13,
+                  "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 750 750] "
+                  "/FirstChar 65 /LastChar 66 /Widths [800 600] /Encoding << /Type /Encoding "
+                  "/Differences [65 /a /b] >> /CharProcs << /a 14 0 R /b 15 0 R >> /Resources << >> >>");
+    pdf.SetStream(14, "", "800 0 d0 1 0 0 rg 50 0 650 700 re f");
+    pdf.SetStream(15, "", "600 0 d0 0 0 1 rg 0 0 m 550 0 l 275 700 l h f");
+    pdf.SetObject(16, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding 17 0 R "
+                      "/DescendantFonts [10 0 R] >>");
+    pdf.SetStream(17,
+                  "/Type /CMap /CMapName /Four-H /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                  "/Supplement 0 >>",
+                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Four-H def "
+                  "/CMapType 1 def 1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange "
+                  "1 begincidrange <00000041> <0000005A> 36 endcidrange endcmap "
+                  "CMapName currentdict /CMap defineresource pop end end");
+    pdf.SetObject(18, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
+                      "/Widths " +
+                          SimpleWidths() +
+                          " /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R /ToUnicode 19 0 R >>");
+    pdf.SetStream(19, "",
+                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Space-U def "
+                  "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange "
+                  "1 beginbfchar <20> <00A0> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                  "end end");
+    return pdf.Build("/Root 1 0 R");
+}
+
+// The text page written into a scratch folder, opened, and its content loaded into elements.
+struct TextPage
+{
+    explicit TextPage(const std::string& content, const char* name = "text-page")
+        : folder(name), path(folder / "page.pdf")
+    {
+        UseTestGlyphLoader();
+        WriteFile(path, TextPagePdf(content));
+        open = Open(path.string());
+        repository = std::make_unique<Zelk::Repository>(&open->file);
+        resources = std::make_unique<Zelk::PageRepository>(repository.get());
+        auto* page = Zelk::ObjectCast<Zelk::PDFObjectDictionary>(open->file.LoadObjByRef(3, 0).get());
+        resources->Load(page->Get("Resources"));
+        Zelk::OperatorList operators;
+        Zelk::CPDF_Content_Stream::Read(*page->Get("Contents"), open->file, operators);
+        TextLoader(*resources).Load(operators, root);
+    }
+
+    // The text object at the index of the root sequence.
+    Zelk::TextObject& Text(int32_t index = 0) const
+    {
+        return dynamic_cast<Zelk::TextObject&>(*root.At(index));
+    }
+    // All runs of the page, in order.
+    std::vector<Zelk::CPhrase*> Runs() const
+    {
+        std::vector<Zelk::CPhrase*> runs;
+        for (int32_t i = 0; i < root.Count(); ++i)
+            if (auto* text = dynamic_cast<Zelk::TextObject*>(root.At(i)))
+                for (const auto& run : text->GetPhrases())
+                    runs.push_back(run.get());
+        return runs;
+    }
+
+    ScratchFolder folder;
+    std::filesystem::path path;
+    std::unique_ptr<OpenFile> open;
+    std::unique_ptr<Zelk::Repository> repository;
+    std::unique_ptr<Zelk::PageRepository> resources;
+    Zelk::PageElementSequence root;
+};
+
+} // namespace ZelkTest
