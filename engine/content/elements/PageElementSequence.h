@@ -13,6 +13,8 @@
 
 namespace Zelk {
 
+struct ContentLoadContext;
+
 class PageElementSequence : public PageElement
 {
 public:
@@ -74,6 +76,22 @@ public:
     void BindRasterImages(PageRepository& resources);
     void UnbindRasterImages(PageRepository& resources);
 
+    // Loads one content stream's operators, from the index on, into elements appended to this
+    // sequence: the glyph widths go back to 0, a fresh interpreter state (the default graphics
+    // state of the resources' document) runs Load, and the state is dropped afterwards. Callers
+    // pass index 0, once per content stream; the operators stay theirs. On an error loading
+    // stops and the error passes on; the elements appended so far stay. Errors: BMC or BDC
+    // nested too deeply (CContent_Stream_Exception 50), the errors of the elements and of
+    // resources built on the way, and ZelkListException for an index below 0.
+    void LoadContent(const OperatorList& operators, PageRepository& resources, CPDF_File& file,
+                     int32_t& index);
+    // Interprets the operators from the index on, appending elements to this sequence, until the
+    // list ends or the EMC that closes this block; the index is shared with the nested blocks, so
+    // after a block's load the caller goes on behind its EMC. An EMC that closes no block is
+    // passed over.
+    void Load(const OperatorList& operators, PageRepository& resources, CPDF_File& file, int32_t& index,
+              ContentLoadContext& context);
+
     // The glyph widths of a Type 3 glyph procedure, set by d0 or d1.
     float glyphWidthX = 0.0f;
     float glyphWidthY = 0.0f;
@@ -85,6 +103,17 @@ protected:
                        CPDF_File& file);
 
 private:
+    // Wired to text objects and image elements next: BT and ET (and the split of an open text
+    // object when Tr turns clipping on) open and close text objects; Tj, TJ, ' and " show text
+    // into the open one, ' and " after their line move and spacings; BI and Do append inline and
+    // XObject images. Until then they load nothing.
+    void LoadTextObjectOperator(const PDFOperator& op, ContentLoadContext& context);
+    void LoadRenderingModeSplit(ContentLoadContext& context);
+    void LoadTextShowingOperator(const PDFOperator& op, PageRepository& resources,
+                                 ContentLoadContext& context);
+    void LoadImageOperator(const PDFOperator& op, PageRepository& resources, CPDF_File& file,
+                           ContentLoadContext& context);
+
     ElementList m_elements;
 };
 

@@ -6,10 +6,10 @@
 // of the document's Repository: a name is read lazily from the /Resources dictionary it was
 // loaded with, and a name it cannot answer passes to its parent. It names the resources that
 // editing adds, hands out text fonts for editing, and writes a fresh /Resources dictionary.
-// Its owner holds it by shared pointer; it refers to the Repository by plain pointer and holds
-// its parent, its resources and its copy of /Resources through shared pointers. Its tables are
-// guarded by the Repository's lock, so the thread that draws and the thread that edits may both
-// use it.
+// Its owner holds it by shared pointer (the Pattern colour space it selects keeps a weak pointer
+// to it); it refers to the Repository by plain pointer and holds its parent, its resources and
+// its copy of /Resources through shared pointers. Its tables are guarded by the Repository's
+// lock, so the thread that draws and the thread that edits may both use it.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -28,7 +28,7 @@ class FontResource;
 class Repository;
 struct TextAttributes;
 
-class PageRepository
+class PageRepository : public std::enable_shared_from_this<PageRepository>
 {
 public:
     // The number of name tables: one per ResourceKind, properties included.

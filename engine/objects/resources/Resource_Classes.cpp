@@ -3,6 +3,8 @@
 #include <array>
 #include <mutex>
 
+#include "engine/content/resources/Type3GlyphElements.h"
+
 namespace Zelk {
 namespace {
 
@@ -22,6 +24,9 @@ struct Registry
         // A decoder installed before (a test's) stays.
         if (!HasImageDataDecoder())
             SetImageDataDecoder(EngineImageDataDecoder());
+        // Type 3 glyphs are loaded as content, unless a loader is installed already.
+        if (!GetType3GlyphLoader())
+            RegisterType3GlyphLoader(EngineType3GlyphLoader());
     }
 
     std::mutex mutex;

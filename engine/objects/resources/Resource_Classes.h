@@ -7,7 +7,8 @@
 //
 // The registry starts out with the engine's own classes (ContentResourceClasses and
 // EngineFontFactory), registered the first time anyone uses it, and then installs the content
-// layer's JPEG and JPEG 2000 decoder (EngineImageDataDecoder) into the stream filters; engine
+// layer's JPEG and JPEG 2000 decoder (EngineImageDataDecoder) into the stream filters and its
+// loader of Type 3 glyph procedures (EngineType3GlyphLoader) into the Type 3 fonts; engine
 // start-up makes that happen before any document opens, and a document opened without the
 // engine started gets them all the same. Registering a role later replaces what it held (a
 // layer's real classes, or a test that watches a role); a lock makes it safe at any time.

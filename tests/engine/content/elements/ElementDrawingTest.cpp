@@ -8,16 +8,19 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/colour/Color.h"
+#include "engine/content/elements/ClipList.h"
+#include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Image.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
-#include "tests/engine/content/elements/ElementLoader.h"
-#include "tests/engine/content/elements/ElementPictures.h"
 #include "tests/engine/content/elements/ElementsTestSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
+#include "tests/support/ContentPictures.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/PdfBuilder.h"
 
@@ -49,57 +52,36 @@ const char* const kContent =
 
 std::string PagePdf(const std::string& content)
 {
-    PdfBuilder pdf;
-    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kPageWidth) + " " +
-                         std::to_string(kPageHeight) +
-                         "] /Contents 4 0 R /Resources << /ExtGState << /G1 5 0 R /G2 6 0 R >> >> >>");
-    pdf.SetStream(4, "", content);
-    pdf.SetObject(5, "<< /Type /ExtGState /ca 0.5 >>");
-    pdf.SetObject(6, "<< /Type /ExtGState /ca 0.4 /CA 0.7 >>");
-    return pdf.Build("/Root 1 0 R");
+    ContentPageSpec spec;
+    spec.width = kPageWidth;
+    spec.height = kPageHeight;
+    spec.content = content;
+    spec.resources = "<< /ExtGState << /G1 5 0 R /G2 6 0 R >> >>";
+    spec.objects = {{5, "<< /Type /ExtGState /ca 0.5 >>"}, {6, "<< /Type /ExtGState /ca 0.4 /CA 0.7 >>"}};
+    return ContentPagePdf(spec);
 }
 
 // The page of an open file with its resources and its content loaded into elements.
-struct LoadedPage
+struct LoadedPage : LoadedContentPage
 {
-    explicit LoadedPage(const std::filesystem::path& path) : open(Open(path.string()))
-    {
-        page = ObjectCast<PDFObjectDictionary>(open->file.LoadObjByRef(3, 0).get());
-        resources.Load(page->Get("Resources"));
-        OperatorList operators;
-        CPDF_Content_Stream::Read(*page->Get("Contents"), open->file, operators);
-        ElementLoader(resources).Load(operators, root);
-    }
-
-    std::unique_ptr<OpenFile> open;
-    Repository repository{&open->file};
-    PageRepository resources{&repository};
-    PDFObjectDictionary* page = nullptr;
-    PageElementSequence root;
+    explicit LoadedPage(const std::filesystem::path& path) : LoadedContentPage(path) { Load(); }
 };
 
-// The tree drawn on a white image at the resolution, y turned down as a page is shown.
 Picture Draw(PageElement& root, const std::atomic<bool>* stop = nullptr,
              Rectangle cull = Rectangle::ConstructFromValues(0, 0, 0, 0))
 {
     return DrawElementsPicture(root, kPageWidth, kPageHeight, kDpi, stop, cull);
 }
 
-Picture MutoolPicture(const std::filesystem::path& pdf, const std::filesystem::path& ppm)
+Picture MutoolPicture(const std::filesystem::path& pdf)
 {
-    RunPeer(
-        {"mutool", "draw", "-q", "-r", std::to_string(kDpi), "-c", "rgb", "-o", ppm.string(), pdf.string()});
-    std::optional<Picture> picture = ReadPnm(ReadFile(ppm));
-    return picture ? *picture : Picture{};
+    return ZelkTest::MutoolPicture(pdf, kDpi);
 }
 
 void ExpectSamePicture(const Picture& ours, const Picture& theirs, const std::string& name)
 {
     std::string where;
-    // The canvas peer scenes' tolerance for antialiased edges.
-    const int unmatched = ComparePictures(ours, theirs, 96, name, where);
+    const int unmatched = UnmatchedPixels(ours, theirs, name, where);
     EXPECT_EQ(unmatched, 0) << name << ": see " << where;
 }
 
@@ -110,7 +92,7 @@ TEST(ElementDrawing, PathsClipsAndOpacityMatchMutool)
     WriteFile(pdf, PagePdf(kContent));
     LoadedPage page(pdf);
     ASSERT_EQ(page.root.Count(), 9);
-    ExpectSamePicture(Draw(page.root), MutoolPicture(pdf, folder / "page.ppm"), "elements-page");
+    ExpectSamePicture(Draw(page.root), MutoolPicture(pdf), "elements-page");
 }
 
 TEST(ElementDrawing, AStopFlagSetBeforeDrawingLeavesTheCanvasUntouched)
@@ -198,13 +180,14 @@ TEST(ElementWriting, ATreeWrittenAndReadAgainGivesEqualElementsAndTheSamePage)
 
     OperatorList operators;
     GraphicsStateStack stack;
-    page.root.WriteContent(operators, page.resources, stack, page.open->file);
+    page.root.WriteContent(operators, *page.resources, stack, page.open->file);
     GraphicsState::CloseLevels(operators, stack);
     const std::string content = Written(operators);
 
     // Read again: the same elements, and the same text when written once more.
     PageElementSequence again;
-    ElementLoader(page.resources).Load(Parse(content), again);
+    int32_t index = 0;
+    again.LoadContent(Parse(content), *page.resources, page.open->file, index);
     ASSERT_EQ(again.Count(), page.root.Count());
     std::function<void(const PageElementSequence&, const PageElementSequence&)> compare =
         [&](const PageElementSequence& a, const PageElementSequence& b) {
@@ -234,7 +217,7 @@ TEST(ElementWriting, ATreeWrittenAndReadAgainGivesEqualElementsAndTheSamePage)
     compare(page.root, again);
     OperatorList rewritten;
     GraphicsStateStack secondStack;
-    again.WriteContent(rewritten, page.resources, secondStack, page.open->file);
+    again.WriteContent(rewritten, *page.resources, secondStack, page.open->file);
     GraphicsState::CloseLevels(rewritten, secondStack);
     // New ExtGStates get new names each time.
     const std::regex stateName("/Gs[0-9]+ gs");
@@ -247,13 +230,12 @@ TEST(ElementWriting, ATreeWrittenAndReadAgainGivesEqualElementsAndTheSamePage)
     stream->SetData(content);
     std::shared_ptr<PDFObjectReference> contents = page.open->file.Add_Object(stream);
     page.page->Set(CAString("Contents"), *contents);
-    page.page->Set(CAString("Resources"), page.resources.Save());
+    page.page->Set(CAString("Resources"), page.resources->Save());
     page.open->file.MarkChanged(3);
     const auto saved = folder / "saved.pdf";
     ASSERT_TRUE(SaveFile(page.open->file, saved));
     EXPECT_EQ(QpdfCheckFailure(saved), "");
-    ExpectSamePicture(MutoolPicture(saved, folder / "saved.ppm"),
-                      MutoolPicture(original, folder / "page.ppm"), "elements-saved");
+    ExpectSamePicture(MutoolPicture(saved), MutoolPicture(original), "elements-saved");
 }
 
 } // namespace

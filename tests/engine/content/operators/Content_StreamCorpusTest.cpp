@@ -11,9 +11,9 @@
 
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/file/Xref_Table.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/PageObjects.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -55,21 +55,6 @@ void ReadContent(PDFObject& content, CPDF_File& file, PageOutcome& outcome)
     }
 }
 
-// Every page dictionary of the file, found by walking its objects (orphaned pages included).
-std::vector<uint32_t> PageNumbers(CPDF_File& file)
-{
-    std::vector<uint32_t> pages;
-    for (const auto& [number, entry] : file.GetXrefTable()->GetEntries()) {
-        if (entry.type != 1 && entry.type != 2)
-            continue;
-        const auto* dictionary = ObjectCast<PDFObjectDictionary>(file.LoadObjByRef(number, 0).get());
-        const auto* type = dictionary ? ObjectCast<PDFObjectName>(dictionary->Get("Type")) : nullptr;
-        if (type && type->GetName().EqualsText("Page") && dictionary->Get("Contents"))
-            pages.push_back(number);
-    }
-    return pages;
-}
-
 std::vector<CorpusFile> UnencryptedFiles()
 {
     std::vector<CorpusFile> files;
@@ -97,7 +82,7 @@ TEST_P(ContentCorpus, EveryPageParsesOrFailsCleanlyAndRoundTrips)
     // the few very large files of the corpus within the time of a unit test.
     constexpr int32_t kRoundTripOperators = 150000;
     int32_t roundTripped = 0;
-    for (uint32_t number : PageNumbers(file)) {
+    for (uint32_t number : PageObjectsWithContents(file)) {
         auto page = file.LoadObjByRef(number, 0);
         auto& dictionary = *ObjectCast<PDFObjectDictionary>(page.get());
         PageOutcome outcome;
@@ -154,7 +139,7 @@ TEST(ContentCorpusFiles, NamedFilesReadAsExpected)
                              "pdf-association_safedocs/InlineAbbreviations.pdf", "pikepdf_pikepdf/image-mono-inline.pdf"}) {
         SCOPED_TRACE(name);
         std::unique_ptr<OpenFile> open = Open(CorpusFolder() + "/" + name);
-        const std::vector<uint32_t> pages = PageNumbers(open->file);
+        const std::vector<uint32_t> pages = PageObjectsWithContents(open->file);
         ASSERT_FALSE(pages.empty());
         for (uint32_t number : pages) {
             auto page = open->file.LoadObjByRef(number, 0);

@@ -1,0 +1,53 @@
+#pragma once
+
+// ContentLoadContext: the interpreter's state while a content stream is loaded into page
+// elements, made by PageElementSequence::LoadContent and shared by the nested loads of its
+// marked-content blocks: the two text matrices, the current graphics and text states, the open
+// text object and the open path (both owned here until they are appended), the q/Q save stack
+// and how deep marked content is nested.
+#include <cstdint>
+#include <memory>
+
+#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/elements/PageElement.h"
+#include "engine/content/elements/Vector_Image.h"
+#include "engine/content/text/Text_Params.h"
+#include "engine/objects/geometry/Matrix.h"
+
+namespace Zelk {
+
+class PageRepository;
+class Repository;
+
+struct ContentLoadContext
+{
+    // Marked-content blocks nest no deeper than this: a deeper BMC or BDC ends the load with
+    // CContent_Stream_Exception 50, so that a crafted stream cannot exhaust the stack.
+    static constexpr int32_t kMaxMarkedContentNesting = 256;
+
+    // Identity text matrices, the default graphics state of the document's repository, the
+    // default text state, nothing open, a stack of its one bottom entry.
+    explicit ContentLoadContext(Repository& repository) : state(std::make_unique<GraphicsState>(repository))
+    {
+    }
+
+    Matrix textLineMatrix;
+    Matrix textMatrix;
+    std::unique_ptr<GraphicsState> state;
+    std::unique_ptr<CText_Params> textState = std::make_unique<CText_Params>();
+    // The text object (kind 2) between BT and ET; null outside one.
+    std::unique_ptr<PageElement> currentText;
+    // The path since its first construction operator; null when none is open.
+    std::unique_ptr<VectorImage> currentPath;
+    GraphicsStateStack stack;
+    // How many BMC or BDC blocks are open around the operator being loaded.
+    int32_t markedContentDepth = 0;
+};
+
+// The font text shows in when the content selected none: TimesRoman from the document's
+// repository, entered in the resource dictionary under a name of its own, at size 0. An empty
+// record (no name, no font) when the font cannot be made.
+CZelk_Font LoadDefaultFont(PageRepository& resources);
+
+} // namespace Zelk

@@ -1,0 +1,401 @@
+// Loading content into page elements: the operator loop of PageElementSequence and what each
+// operator does to the interpreter's state (ContentLoadContext) and to the sequence.
+#include <memory>
+#include <utility>
+
+#include "engine/content/colour/Color.h"
+#include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/ClipList.h"
+#include "engine/content/elements/ContentLoadContext.h"
+#include "engine/content/elements/Graphics_State.h"
+#include "engine/content/elements/Marked_Content.h"
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/elements/ShadingImage.h"
+#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Image.h"
+#include "engine/content/operators/Color_Operators.h"
+#include "engine/content/operators/GraphicsState_Operators.h"
+#include "engine/content/operators/Other_Operators.h"
+#include "engine/content/operators/Text_Operators.h"
+#include "engine/content/shading/Shading.h"
+#include "engine/fonts/resources/Font_Resource_Type3.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/resources/Repository.h"
+
+namespace Zelk {
+namespace {
+
+template <class Operator> const Operator& As(const PDFOperator& op)
+{
+    return static_cast<const Operator&>(op);
+}
+
+Matrix MatrixOf(const CPOP_Six_Base& op)
+{
+    const auto& v = op.GetValues();
+    return Matrix(v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+// Td: the line matrix moved by (tx, ty) in its own space; the text matrix starts the new line.
+void MoveTextLine(ContentLoadContext& context, float tx, float ty)
+{
+    context.textLineMatrix.Translate(tx, ty, true);
+    context.textMatrix = context.textLineMatrix;
+}
+
+// Tf: the font record of the operator with the font of that name; a Type 3 font's glyph
+// procedures are loaded now, through this content's resources when the font has none.
+void SelectFont(const PDFOperator& op, PageRepository& resources, CPDF_File& file,
+                ContentLoadContext& context)
+{
+    CZelk_Font font(op);
+    auto resource = std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
+    font.SetFont(resource);
+    context.textState->SetFont(font);
+    if (auto type3 = std::dynamic_pointer_cast<CFont_Resource_Type3>(resource))
+        type3->BuildGlyphProcs(&resources, file);
+}
+
+void SetDash(const CPOP_d& op, GraphicsState& state)
+{
+    state.dashArray.clear();
+    for (const auto& element : op.GetDashArray())
+        if (const auto* number = dynamic_cast<const PDFObjectNumber*>(element.get()))
+            state.dashArray.push_back(number->GetReal());
+    state.dashPhase = op.GetPhase();
+}
+
+// gs: the ExtGState of the name applied to both states; a name the resources lack changes
+// nothing.
+void ApplyExtGState(const CAString& name, PageRepository& resources, ContentLoadContext& context)
+{
+    auto extGState =
+        std::dynamic_pointer_cast<CGraphics_State>(resources.GetResource(name, ERK_GraphicsState));
+    if (!extGState)
+        return;
+    extGState->ApplyTo(*context.state);
+    extGState->ApplyToTextState(*context.textState);
+}
+
+// CS and cs: the colour space of the name, the colour unchanged; a Pattern space looks its
+// patterns up in this content's resources from now on. A name the resources lack changes
+// nothing.
+void SelectColorSpace(const CAString& name, bool stroke, PageRepository& resources, GraphicsState& state)
+{
+    auto space = std::dynamic_pointer_cast<ColorSpace>(resources.GetResource(name, ERK_ColorSpace));
+    if (!space)
+        return;
+    if (auto pattern = std::dynamic_pointer_cast<ColorSpacePattern>(space))
+        pattern->SetResources(resources.weak_from_this().lock());
+    (stroke ? state.strokeColorSpace : state.fillColorSpace) = std::move(space);
+}
+
+// SC, SCN, sc and scn: the colour of the operands in the current space.
+void SetColor(const PDFOperator& op, bool stroke, GraphicsState& state)
+{
+    std::shared_ptr<ColorSpace>& space = stroke ? state.strokeColorSpace : state.fillColorSpace;
+    if (!space)
+        return;
+    std::shared_ptr<Color> color = space->MakeColor(op);
+    (stroke ? state.strokeColor : state.fillColor) = std::move(color);
+}
+
+// G, RG, K, g, rg and k: the device space and the colour of the operands in it.
+void SetDeviceColor(const PDFOperator& op, bool stroke, const std::shared_ptr<ColorSpace>& space,
+                    GraphicsState& state)
+{
+    std::shared_ptr<Color> color = space->MakeColor(op);
+    (stroke ? state.strokeColorSpace : state.fillColorSpace) = space;
+    (stroke ? state.strokeColor : state.fillColor) = std::move(color);
+}
+
+// Q: the state saved by the matching q. The bottom entry holds no state (a Q without its q),
+// so a Q that would reach it changes nothing.
+void RestoreState(ContentLoadContext& context)
+{
+    if (context.stack.GetCount() <= 1)
+        return;
+    SavedGraphicsState saved;
+    context.stack.Pop(saved);
+    if (saved.state)
+        context.state = std::move(saved.state);
+    if (saved.textState)
+        context.textState = std::move(saved.textState);
+}
+
+// The clip of a path painted after W or W*, added to a copy of the clip list in force: states
+// copied before share the old list and stay as they were.
+void AddPathClip(const VectorImage& path, GraphicsState& state)
+{
+    std::shared_ptr<VectorImage> clipPath = path.Clone();
+    clipPath->GetState().clipList.reset();
+    std::shared_ptr<ClipList> list = ClipList::Copy(state.clipList.get());
+    list->Add(std::make_shared<CVector_Clip_Object>(std::move(clipPath)));
+    state.clipList = std::move(list);
+}
+
+// Leaves a marked-content level when the nested load ends, also by an error.
+class MarkedContentLevel
+{
+public:
+    explicit MarkedContentLevel(ContentLoadContext& context) : m_context(context)
+    {
+        ++m_context.markedContentDepth;
+    }
+    ~MarkedContentLevel() { --m_context.markedContentDepth; }
+    MarkedContentLevel(const MarkedContentLevel&) = delete;
+    MarkedContentLevel& operator=(const MarkedContentLevel&) = delete;
+
+private:
+    ContentLoadContext& m_context;
+};
+
+} // namespace
+
+CZelk_Font LoadDefaultFont(PageRepository& resources)
+{
+    PDFObjectName name(CAString("TimesRoman"));
+    auto font =
+        std::dynamic_pointer_cast<FontResource>(resources.GetRepository()->GetResource(&name, ERK_Font, 0));
+    if (!font)
+        return CZelk_Font();
+    const CAString fontName = resources.GetName(font);
+    return CZelk_Font::ConstructFromResource(fontName, std::move(font));
+}
+
+void PageElementSequence::LoadContent(const OperatorList& operators, PageRepository& resources,
+                                      CPDF_File& file, int32_t& index)
+{
+    glyphWidthX = 0.0f;
+    glyphWidthY = 0.0f;
+    ContentLoadContext context(*resources.GetRepository());
+    Load(operators, resources, file, index, context);
+}
+
+void PageElementSequence::Load(const OperatorList& operators, PageRepository& resources, CPDF_File& file,
+                               int32_t& index, ContentLoadContext& context)
+{
+    while (index < operators.Count()) {
+        const PDFOperator& op = *operators.At(index);
+        ++index;
+        GraphicsState& state = *context.state;
+        CText_Params& text = *context.textState;
+        const EPOP type = op.GetType();
+        switch (type) {
+        case EPOP_Tc:
+            text.SetCharacterSpacing(As<CPOP_Tc>(op).GetValue());
+            break;
+        case EPOP_Tw:
+            text.SetWordSpacing(As<CPOP_Tw>(op).GetValue());
+            break;
+        case EPOP_Tz:
+            text.SetHorizontalScaling(As<CPOP_Tz>(op).GetValue());
+            break;
+        case EPOP_TL:
+            text.SetLeading(As<CPOP_TL>(op).GetValue());
+            break;
+        case EPOP_Ts:
+            text.SetRise(As<CPOP_Ts>(op).GetValue());
+            break;
+        case EPOP_Tr:
+            text.SetRenderingMode(As<CPOP_Tr>(op).GetMode());
+            LoadRenderingModeSplit(context);
+            break;
+        case EPOP_Tf:
+            SelectFont(op, resources, file, context);
+            break;
+        case EPOP_Td:
+            MoveTextLine(context, As<CPOP_Td>(op).GetX(), As<CPOP_Td>(op).GetY());
+            break;
+        case EPOP_TD:
+            text.SetLeading(-As<CPOP_TD>(op).GetY());
+            MoveTextLine(context, As<CPOP_TD>(op).GetX(), As<CPOP_TD>(op).GetY());
+            break;
+        case EPOP_T_star:
+            MoveTextLine(context, 0.0f, -text.GetLeading());
+            break;
+        case EPOP_Tm:
+            context.textLineMatrix = MatrixOf(As<CPOP_Tm>(op));
+            context.textMatrix = context.textLineMatrix;
+            break;
+        case EPOP_BT:
+        case EPOP_ET:
+            LoadTextObjectOperator(op, context);
+            break;
+        case EPOP_double_quotes:
+            text.SetWordSpacing(As<CPOP_double_quotes>(op).GetWordSpacing());
+            text.SetCharacterSpacing(As<CPOP_double_quotes>(op).GetCharacterSpacing());
+            [[fallthrough]];
+        case EPOP_quote:
+            MoveTextLine(context, 0.0f, -text.GetLeading());
+            [[fallthrough]];
+        case EPOP_Tj:
+        case EPOP_TJ:
+            LoadTextShowingOperator(op, resources, context);
+            break;
+        case EPOP_d0:
+            glyphWidthX = As<CPOP_d0>(op).GetX();
+            glyphWidthY = As<CPOP_d0>(op).GetY();
+            break;
+        case EPOP_d1:
+            glyphWidthX = As<CPOP_d1>(op).GetValues()[0];
+            glyphWidthY = As<CPOP_d1>(op).GetValues()[1];
+            break;
+        case EPOP_w:
+            state.lineWidth = As<CPOP_w>(op).GetWidth();
+            break;
+        case EPOP_M:
+            state.miterLimit = As<CPOP_M>(op).GetMiterLimit();
+            break;
+        case EPOP_J:
+            state.lineCap = As<CPOP_J>(op).GetValue();
+            break;
+        case EPOP_j:
+            state.lineJoin = As<CPOP_j>(op).GetValue();
+            break;
+        case EPOP_d:
+            SetDash(As<CPOP_d>(op), state);
+            break;
+        case EPOP_ri: {
+            // Any other name (also one that only starts like an intent's) leaves the intent.
+            const CAString& name = As<CPOP_ri>(op).GetName();
+            const int32_t intent = RenderingIntentOf(name.GetData());
+            if (intent >= 0 && name.View() == RenderingIntentName(intent))
+                state.renderingIntent = intent;
+            break;
+        }
+        case EPOP_i:
+            state.flatness = As<CPOP_i>(op).GetFlatness();
+            break;
+        case EPOP_gs:
+            ApplyExtGState(As<CPOP_gs>(op).GetName(), resources, context);
+            break;
+        case EPOP_q:
+            context.stack.Push(context.state.get(), context.textState.get());
+            break;
+        case EPOP_Q:
+            RestoreState(context);
+            break;
+        case EPOP_cm:
+            state.ctm = MatrixOf(As<CPOP_cm>(op)) * state.ctm;
+            break;
+        case EPOP_m:
+        case EPOP_l:
+        case EPOP_c:
+        case EPOP_v:
+        case EPOP_y:
+        case EPOP_h:
+        case EPOP_re:
+            if (!context.currentPath)
+                context.currentPath = std::make_unique<VectorImage>(state);
+            context.currentPath->AddElement(op);
+            break;
+        case EPOP_S:
+        case EPOP_s:
+        case EPOP_f:
+        case EPOP_F:
+        case EPOP_f_star:
+        case EPOP_B:
+        case EPOP_B_star:
+        case EPOP_b:
+        case EPOP_b_star:
+        case EPOP_n: {
+            std::unique_ptr<VectorImage> path = std::move(context.currentPath);
+            if (!path)
+                break;
+            path->SetPaintCode(type);
+            // The path is painted under the state before its own clip.
+            path->GetState() = state;
+            if (path->IsClipPending())
+                AddPathClip(*path, state);
+            if (type != EPOP_n)
+                Add(std::move(path));
+            break;
+        }
+        case EPOP_W:
+        case EPOP_W_star:
+            if (context.currentPath)
+                context.currentPath->SetClipOperator(&op);
+            break;
+        case EPOP_CS:
+        case EPOP_cs:
+            SelectColorSpace(As<CPOP_Name_Base>(op).GetName(), type == EPOP_CS, resources, state);
+            break;
+        case EPOP_SC:
+        case EPOP_SCN:
+        case EPOP_sc:
+        case EPOP_scn:
+            SetColor(op, type == EPOP_SC || type == EPOP_SCN, state);
+            break;
+        case EPOP_G:
+        case EPOP_g:
+            SetDeviceColor(op, type == EPOP_G, resources.GetRepository()->GetColorSpaces().GetDeviceGray(),
+                           state);
+            break;
+        case EPOP_RG:
+        case EPOP_rg:
+            SetDeviceColor(op, type == EPOP_RG, resources.GetRepository()->GetColorSpaces().GetDeviceRGB(),
+                           state);
+            break;
+        case EPOP_K:
+        case EPOP_k:
+            SetDeviceColor(op, type == EPOP_K, resources.GetRepository()->GetColorSpaces().GetDeviceCMYK(),
+                           state);
+            break;
+        case EPOP_sh: {
+            const CAString& name = As<CPOP_sh>(op).GetName();
+            auto shading = std::dynamic_pointer_cast<Shading>(resources.GetResource(name, ERK_Shading));
+            Add(std::make_unique<ShadingImage>(state, name, std::move(shading)));
+            break;
+        }
+        case EPOP_BI:
+        case EPOP_Do:
+            LoadImageOperator(op, resources, file, context);
+            break;
+        case EPOP_MP:
+            Add(std::make_unique<MPElement>(op));
+            break;
+        case EPOP_DP:
+            Add(std::make_unique<DPElement>(op));
+            break;
+        case EPOP_BMC:
+        case EPOP_BDC: {
+            if (context.markedContentDepth >= ContentLoadContext::kMaxMarkedContentNesting)
+                ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50,
+                                                            "Marked content nested too deeply");
+            std::unique_ptr<PageElementSequence> block;
+            if (type == EPOP_BMC)
+                block = std::make_unique<BMCElement>(op);
+            else
+                block = std::make_unique<BDCElement>(op);
+            PageElementSequence& inner = *block;
+            Add(std::move(block));
+            MarkedContentLevel level(context);
+            inner.Load(operators, resources, file, index, context);
+            break;
+        }
+        case EPOP_EMC:
+            // The end of this block; at the top level it closes nothing and is passed over.
+            if (context.markedContentDepth > 0)
+                return;
+            break;
+        default:
+            // BX, EX and anything else.
+            break;
+        }
+    }
+}
+
+void PageElementSequence::LoadTextObjectOperator(const PDFOperator&, ContentLoadContext&) {}
+
+void PageElementSequence::LoadRenderingModeSplit(ContentLoadContext&) {}
+
+void PageElementSequence::LoadTextShowingOperator(const PDFOperator&, PageRepository&, ContentLoadContext&) {}
+
+void PageElementSequence::LoadImageOperator(const PDFOperator&, PageRepository&, CPDF_File&,
+                                            ContentLoadContext&)
+{
+}
+
+} // namespace Zelk

@@ -1,0 +1,34 @@
+#pragma once
+
+// Type3GlyphElements: the drawing of one Type 3 glyph as the content layer makes it, the glyph's
+// content loaded into page elements once and drawn on every use. EngineType3GlyphLoader is the
+// loader the font layer calls for each CharProcs entry; the resource registry installs it when
+// the engine starts. The procedure owns its element tree.
+#include <memory>
+
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/fonts/resources/Font_Resource_Type3.h"
+
+namespace Zelk {
+
+class Type3GlyphElements : public Type3GlyphProcedure
+{
+public:
+    // The glyph's content (a stream, a reference to one, or an array of references to streams
+    // read as one content; anything else gives a glyph of no elements) parsed and loaded with
+    // the resources given. Raises the parser's and the loader's errors.
+    Type3GlyphElements(const PDFObject& content, PageRepository& resources, CPDF_File& file);
+
+    // The canvas's transform becomes the font matrix followed by it, then the elements draw,
+    // stopping with the canvas's stop flag.
+    void Draw(Canvas& canvas, const Matrix& fontMatrix) override;
+
+    const PageElementSequence& GetElements() const { return m_elements; }
+
+private:
+    PageElementSequence m_elements;
+};
+
+Type3GlyphLoader EngineType3GlyphLoader();
+
+} // namespace Zelk

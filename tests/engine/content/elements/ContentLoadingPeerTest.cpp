@@ -1,0 +1,68 @@
+// Content loaded into page elements and drawn beside mutool's drawing of the same page: colours
+// and matrices saved and restored by q and Q at several levels, and path clips (W and W*, with n
+// and with a fill) over paths painted before and after them. The pictures are kept as PNG files
+// when they differ.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/ContentPictures.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace ZelkTest;
+
+namespace {
+
+constexpr int kDpi = 144;
+
+struct PeerScene
+{
+    const char* name;
+    const char* content;
+};
+
+void PrintTo(const PeerScene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
+
+const PeerScene kScenes[] = {
+    {"SaveAndRestoreNest",
+     "1 0 0 rg 0 0.5 0 RG 3 w "
+     "q 2 0 0 2 10 10 cm 0 0 1 rg 0 0 10 10 re f "
+     "  q 0 1 0 rg 1 0 0 1 12 0 cm 0 0 8 8 re f 0.5 0 0 0.5 0 20 cm 0 0 1 0 k 0 0 16 16 re b Q "
+     "  30 0 10 10 re f Q "
+     "60 10 20 20 re B "
+     "q 0.7071 0.7071 -0.7071 0.7071 100 40 cm 0.2 0.4 0.6 RG 6 w [4 2] 0 d -15 0 m 15 0 l S Q "
+     "0 70 m 120 70 l S"},
+    {"PathClipsOverPaths",
+     "0.9 0.9 0.2 rg 0 0 120 90 re f "
+     "q 20 10 m 100 10 l 60 80 l h W n 0 0.5 1 rg 0 0 120 50 re f 1 0 0 RG 2 w 0 60 m 120 20 l S Q "
+     "q 5 50 m 45 50 l 45 85 l 5 85 l h 15 60 m 35 60 l 35 75 l 15 75 l h W* f "
+     "1 0 1 rg 0 40 60 50 re f Q "
+     "q 0 0.6 0 rg 80 50 30 30 re W f 0.2 g 70 40 50 50 re f Q "
+     "0 0 0 RG 1 w 0 0 m 120 90 l S"},
+};
+
+class ContentLoadingPeer : public ::testing::TestWithParam<PeerScene>
+{
+};
+
+TEST_P(ContentLoadingPeer, DrawsAsMutoolDraws)
+{
+    const PeerScene& scene = GetParam();
+    ScratchFolder folder(std::string("content-peer-") + scene.name);
+    ContentPageSpec spec;
+    spec.content = scene.content;
+    const auto pdf = folder / "page.pdf";
+    WriteFile(pdf, ContentPagePdf(spec));
+    const Picture ours = ContentPicture(pdf, spec.width, spec.height, kDpi, folder / "ours.png");
+    EXPECT_TRUE(std::filesystem::exists(folder / "ours.png"));
+    std::string where;
+    EXPECT_EQ(UnmatchedPixels(ours, MutoolPicture(pdf, kDpi), scene.name, where), 0) << "see " << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ContentLoadingPeer, ::testing::ValuesIn(kScenes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
