@@ -4,6 +4,7 @@
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/ClipList.h"
+#include "engine/content/elements/SoftMask.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/objects/geometry/Quadrangle.h"
 
@@ -55,7 +56,10 @@ void GraphicsObject::Draw(const DrawContext& context)
     canvas.fillAlpha *= m_state.fillAlpha;
     canvas.blendMode = m_state.blendMode;
 
-    // A soft mask is drawn as if the element had none until masks can be drawn.
+    if (m_state.softMask && m_state.softMask->GetGroup()) {
+        m_state.softMask->Draw(context, *this);
+        return;
+    }
     Matrix::Multiply(m_state.ctm, canvas.MatrixRef(), canvas.MatrixRef());
     DrawContext inner = context;
     inner.firstFlag = true;

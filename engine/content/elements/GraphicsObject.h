@@ -21,7 +21,8 @@ public:
     // Skips an element outside the cull rectangle before touching the canvas; otherwise applies
     // the crop clip and the clip list, multiplies the canvas's opacities by the state's, sets its
     // blend mode, puts the CTM before the canvas transform and calls DrawInternal with the cull
-    // rectangle in the element's own space. The canvas's state is restored afterwards.
+    // rectangle in the element's own space; under a soft mask with a group the mask draws the
+    // element instead. The canvas's state is restored afterwards.
     void Draw(const DrawContext& context) override;
     // The state's differences from the state established in the stream, nothing else.
     void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,

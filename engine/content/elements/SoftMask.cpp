@@ -1,5 +1,16 @@
 #include "engine/content/elements/SoftMask.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/colour/Color.h"
+#include "engine/content/colour/PDF_Function.h"
+#include "engine/content/elements/GraphicsObject.h"
+#include "engine/content/images/Image.h"
+#include "engine/content/images/XObjectForm.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/Repository.h"
 
@@ -21,6 +32,13 @@ std::shared_ptr<SoftMask> SoftMask::Load(const PDFObject& object, Repository& re
     source->dictionary = CloneAs(*dictionary);
     const auto* kind = ObjectCast<PDFObjectName>(dictionary->Get("S"));
     source->luminosity = kind && kind->GetName() == CAString("Luminosity");
+    PDFObjectDictionary& own = *source->dictionary;
+    if (PDFObject* group = own.Get("G"))
+        source->group = std::dynamic_pointer_cast<XObjectForm>(repository.GetResource(group, ERK_XObject, 0));
+    if (PDFObject* backdrop = own.Get("BC"))
+        source->backdrop = Color::FromArray(backdrop, repository);
+    if (CPDF_File* file = repository.GetFile())
+        source->transfer = CPDF_Function::Load(own.Get("TR"), *file);
     return std::shared_ptr<SoftMask>(new SoftMask(std::move(source)));
 }
 
@@ -39,6 +57,152 @@ std::unique_ptr<PDFObject> SoftMask::Save(CPDF_File& file) const
         m_source->reference = CloneAs(*added);
     }
     return m_source->reference->Clone();
+}
+
+std::shared_ptr<const SoftMask::Mask> SoftMask::MakeMask(const std::shared_ptr<Image>& groupImage,
+                                                         float originX, float originY) const
+{
+    {
+        std::lock_guard lock(m_source->maskMutex);
+        auto& masks = m_source->masks;
+        for (auto it = masks.begin(); it != masks.end(); ++it)
+            if ((*it)->groupImage == groupImage) {
+                masks.splice(masks.begin(), masks, it);
+                return masks.front();
+            }
+    }
+
+    // The transfer function applies to value / 255 of a byte, so a table of 256 levels holds it.
+    std::array<uint8_t, 256> levels;
+    std::vector<float> outputs;
+    for (int value = 0; value < 256; ++value) {
+        float v = static_cast<float>(value) / 255.0f;
+        if (m_source->transfer) {
+            const float input[1] = {v};
+            m_source->transfer->Evaluate(input, outputs);
+            v = outputs.empty() ? 0.0f : std::clamp(outputs[0], 0.0f, 1.0f);
+        }
+        levels[static_cast<size_t>(value)] = static_cast<uint8_t>(255.0f * v);
+    }
+
+    auto mask = std::make_shared<Mask>();
+    mask->width = static_cast<int32_t>(groupImage->GetWidth());
+    mask->height = static_cast<int32_t>(groupImage->GetHeight());
+    mask->groupImage = groupImage;
+    mask->originX = originX;
+    mask->originY = originY;
+    mask->samples.resize(static_cast<size_t>(mask->width) * static_cast<size_t>(mask->height));
+    const CairoSurface surface = groupImage->GetSurface();
+    if (!surface)
+        return nullptr;
+    cairo_surface_flush(surface.get());
+    const uint8_t* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const bool luminosity = m_source->luminosity;
+    for (int32_t y = 0; y < mask->height; ++y) {
+        // Premultiplied pixels, bytes B, G, R, A: the group composed over a black backdrop.
+        const uint8_t* row = data + static_cast<ptrdiff_t>(y) * stride;
+        uint8_t* out = mask->samples.data() + static_cast<size_t>(y) * static_cast<size_t>(mask->width);
+        for (int32_t x = 0; x < mask->width; ++x, row += 4) {
+            const int value = luminosity ? (row[0] + row[1] + row[2]) / 3 : row[3];
+            out[x] = levels[static_cast<size_t>(value)];
+        }
+    }
+
+    std::lock_guard lock(m_source->maskMutex);
+    auto& masks = m_source->masks;
+    masks.push_front(mask);
+    while (masks.size() > kMaskEntries)
+        masks.pop_back();
+    return mask;
+}
+
+std::shared_ptr<const SoftMask::Mask> SoftMask::Prepare(const DrawContext& context) const
+{
+    const std::shared_ptr<XObjectForm>& group = m_source->group;
+    if (!group || !context.canvas || context.IsStopped())
+        return nullptr;
+    Canvas& canvas = *context.canvas;
+    canvas.SaveState();
+    CanvasStateGuard restore(&canvas);
+    // The group in the placement of the state that applied the mask, opaque.
+    Matrix::Multiply(m_matrix, canvas.GetMatrix(), canvas.MatrixRef());
+    canvas.strokeAlpha = 1.0f;
+    canvas.fillAlpha = 1.0f;
+    canvas.blendMode = 0;
+    const XObjectForm::Rendered rendered = group->RenderCache(context);
+    if (!rendered.image)
+        return nullptr;
+    return MakeMask(rendered.image, rendered.originX, rendered.originY);
+}
+
+void SoftMask::Draw(const DrawContext& context, GraphicsObject& element) const
+{
+    const std::shared_ptr<const Mask> mask = Prepare(context);
+    if (!mask || context.IsStopped())
+        return;
+    Canvas& canvas = *context.canvas;
+    const Matrix base = canvas.GetMatrix();
+    const Matrix groupPlacement = m_matrix * base;
+    // Where the group's bitmap lies on the device; the element is drawn offscreen in the same
+    // geometry, so that mask and element pixels meet one to one.
+    float a, b, c, d, e, f;
+    (m_source->group->GetFormMatrix() * groupPlacement).GetValues(a, b, c, d, e, f);
+    const float left = e + mask->originX;
+    const float top = f + mask->originY;
+
+    std::shared_ptr<Image> offscreen = Image::CreateBlank(mask->width, mask->height);
+    if (!offscreen->HasBitmap())
+        return;
+    {
+        CairoCanvas inner(offscreen);
+        Matrix::Multiply(element.GetState().ctm, base, inner.MatrixRef());
+        inner.MatrixRef().Translate(-left, -top, false);
+        inner.strokeAlpha = canvas.strokeAlpha;
+        inner.fillAlpha = canvas.fillAlpha;
+        DrawContext offscreenContext;
+        offscreenContext.canvas = &inner;
+        offscreenContext.stop = context.stop;
+        CanvasStopScope stopScope(offscreenContext);
+        element.DrawInternal(offscreenContext);
+    }
+    if (context.IsStopped())
+        return;
+
+    const CairoSurface surface = offscreen->GetSurface();
+    if (!surface)
+        return;
+    cairo_surface_flush(surface.get());
+    uint8_t* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int32_t y = 0; y < mask->height; ++y) {
+        // Premultiplied: scaling every byte scales the opacity and keeps the colour.
+        uint8_t* row = data + static_cast<ptrdiff_t>(y) * stride;
+        const uint8_t* levels = mask->samples.data() + static_cast<size_t>(y) * static_cast<size_t>(mask->width);
+        for (int32_t x = 0; x < mask->width; ++x, row += 4) {
+            const unsigned m = levels[x];
+            if (m == 255)
+                continue;
+            row[0] = static_cast<uint8_t>(row[0] * m / 255u);
+            row[1] = static_cast<uint8_t>(row[1] * m / 255u);
+            row[2] = static_cast<uint8_t>(row[2] * m / 255u);
+            row[3] = static_cast<uint8_t>(row[3] * m / 255u);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    offscreen->NotePixelsChanged();
+
+    canvas.SaveState();
+    CanvasStateGuard restore(&canvas);
+    canvas.MatrixRef() = groupPlacement;
+    // The element's opacity is in the offscreen pixels already.
+    canvas.fillAlpha = 1.0f;
+    canvas.strokeAlpha = 1.0f;
+    XObjectForm::Rendered masked;
+    masked.image = std::move(offscreen);
+    masked.originX = mask->originX;
+    masked.originY = mask->originY;
+    m_source->group->DrawCached(context, masked);
 }
 
 } // namespace Zelk

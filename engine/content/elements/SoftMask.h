@@ -4,24 +4,37 @@
 // under it carry it. What was loaded (the dictionary, the reference it came through, whether it
 // masks by luminosity or by alpha) is shared by every copy; each copy has its own matrix, the
 // CTM in force where the ExtGState was applied, so that elements drawn under different CTMs keep
-// their own placement of the mask. Held by shared pointer.
+// their own placement of the mask. The group form is drawn into its cache bitmap for the scale
+// drawn at, and the mask computed from it is kept per group bitmap, so that redrawing at one
+// scale computes nothing again. Held by shared pointer.
+#include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 
+class Color;
 class CPDF_File;
+class CPDF_Function;
+class GraphicsObject;
+class Image;
 class Repository;
+class XObjectForm;
+struct DrawContext;
 
 class SoftMask
 {
 public:
     // A mask from an SMask dictionary or a reference to one (resolved through the repository's
     // file), with the identity matrix; null for anything else. S Luminosity masks by
-    // luminosity, any other S by alpha.
+    // luminosity, any other S by alpha. G becomes the group form, BC the backdrop colour (kept,
+    // not drawn), TR the transfer function (a dictionary or stream; Identity or anything else
+    // gives none).
     static std::shared_ptr<SoftMask> Load(const PDFObject& object, Repository& repository);
 
     // A copy sharing what was loaded, with the given matrix.
@@ -32,6 +45,31 @@ public:
     const PDFObjectDictionary& GetDictionary() const { return *m_source->dictionary; }
     Matrix& GetMatrix() { return m_matrix; }
     const Matrix& GetMatrix() const { return m_matrix; }
+    const std::shared_ptr<XObjectForm>& GetGroup() const { return m_source->group; }
+    const std::shared_ptr<Color>& GetBackdrop() const { return m_source->backdrop; }
+    bool HasTransfer() const { return m_source->transfer != nullptr; }
+
+    // The mask for the canvas's transform (which maps the parent space of the mask's matrix to
+    // the device): one byte per pixel of the group's cache bitmap, (R + G + B) / 3 of the group
+    // composed over black, or its alpha, then the transfer function clamped to 0 to 1. Empty
+    // without a group or when the group cannot be cached.
+    struct Mask
+    {
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint8_t> samples;
+        // The bitmap the mask was made from, and where its top-left corner lies relative to the
+        // device image of the group space's origin.
+        std::shared_ptr<Image> groupImage;
+        float originX = 0.0f;
+        float originY = 0.0f;
+    };
+    std::shared_ptr<const Mask> Prepare(const DrawContext& context) const;
+    // Draws the element (whose opacities and blend mode the canvas already holds, its CTM not yet
+    // applied) through the mask: offscreen in the group's bitmap geometry, each pixel's opacity
+    // multiplied by the mask's, then composited onto the canvas. Nothing without a mask.
+    void Draw(const DrawContext& context, GraphicsObject& element) const;
+
     // Whether both are copies of one loaded mask (the same SMask entry applied under any CTM).
     bool IsSameMask(const SoftMask& other) const { return m_source == other.m_source; }
 
@@ -48,7 +86,17 @@ private:
         std::unique_ptr<PDFObjectReference> reference;
         bool luminosity = false;
         std::mutex saveMutex;
+        std::shared_ptr<XObjectForm> group;
+        std::shared_ptr<Color> backdrop;
+        std::shared_ptr<const CPDF_Function> transfer;
+        // The masks made lately, most recent first, one per group bitmap.
+        std::mutex maskMutex;
+        std::list<std::shared_ptr<const Mask>> masks;
     };
+    static constexpr size_t kMaskEntries = 4;
+
+    std::shared_ptr<const Mask> MakeMask(const std::shared_ptr<Image>& groupImage, float originX,
+                                         float originY) const;
 
     explicit SoftMask(std::shared_ptr<Source> source) : m_source(std::move(source)) {}
 

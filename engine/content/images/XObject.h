@@ -37,12 +37,4 @@ private:
     int32_t m_subtype;
 };
 
-class XObjectForm : public XObject
-{
-public:
-    XObjectForm() : XObject(kSubtypeForm) {}
-    void Draw(const DrawContext&, const GraphicsState&) override {}
-    Rectangle GetBBox() const override { return Rectangle(); }
-};
-
 } // namespace Zelk

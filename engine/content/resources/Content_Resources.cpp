@@ -8,6 +8,7 @@
 #include "engine/content/shading/ShadingCoonsPatch.h"
 #include "engine/content/resources/StandInResource.h"
 #include "engine/content/images/XObject.h"
+#include "engine/content/images/XObjectForm.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/XObjectPS.h"
 #include "engine/objects/resources/Resource_Classes.h"

@@ -1,0 +1,410 @@
+#include "engine/content/images/XObjectForm.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/canvas/Region.h"
+#include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/images/Image.h"
+#include "engine/content/operators/Content_Stream.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/file/OptimizeSettings.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/geometry/Quadrangle.h"
+#include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/resources/Repository.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+
+namespace Zelk {
+
+namespace {
+
+constexpr std::string_view kSourceFile = "XObjectForm.cpp";
+
+// The bytes the cache bitmaps of every form hold together, against kCacheBudgetBytes.
+std::atomic<int64_t> g_cacheBytes{0};
+
+int64_t BytesOf(const Image& image)
+{
+    return int64_t{image.GetWidth()} * image.GetHeight() * 4;
+}
+
+// The entry, a reference followed through the file (held by holder).
+PDFObject* Resolved(PDFObject* object, Repository& repository, std::shared_ptr<PDFObject>& holder)
+{
+    if (const auto* reference = ObjectCast<PDFObjectReference>(object)) {
+        holder = repository.LoadObject(*reference);
+        return holder.get();
+    }
+    return object;
+}
+
+std::unique_ptr<PDFObjectArray> MatrixArray(const Matrix& matrix)
+{
+    float values[6];
+    matrix.GetValues(values[0], values[1], values[2], values[3], values[4], values[5]);
+    auto array = std::make_unique<PDFObjectArray>();
+    for (float value : values)
+        array->Add(std::make_unique<PDFObjectReal>(value));
+    return array;
+}
+
+} // namespace
+
+struct XObjectForm::CacheEntry
+{
+    // The canvas transform's linear part and the opacities the bitmap was rendered for.
+    float key[6] = {};
+    Rendered rendered;
+
+    ~CacheEntry()
+    {
+        if (rendered.image)
+            g_cacheBytes.fetch_sub(BytesOf(*rendered.image));
+    }
+};
+
+XObjectForm::XObjectForm() : XObject(kSubtypeForm) {}
+
+XObjectForm::~XObjectForm() = default;
+
+Rectangle XObjectForm::GetBBox() const
+{
+    Quadrangle corners(m_bbox);
+    m_matrix.TransformQuad(corners);
+    return corners.GetBoundingRect();
+}
+
+std::shared_ptr<PageRepository> XObjectForm::GetResources() const
+{
+    const ResourceStateLock lock = LockLoaded();
+    return m_resources;
+}
+
+void XObjectForm::SetResources(std::shared_ptr<PageRepository> resources)
+{
+    const ResourceStateLock lock = LockLoaded();
+    m_resources = std::move(resources);
+}
+
+std::shared_ptr<PageElementSequence> XObjectForm::GetContent() const
+{
+    const ResourceStateLock lock = LockLoaded();
+    return m_content;
+}
+
+void XObjectForm::SetContent(std::shared_ptr<PageElementSequence> content)
+{
+    {
+        const ResourceStateLock lock = LockLoaded();
+        m_content = std::move(content);
+    }
+    DropCache();
+}
+
+void XObjectForm::SetBox(const Rectangle& box)
+{
+    m_bbox = box;
+    DropCache();
+}
+
+void XObjectForm::SetFormMatrix(const Matrix& matrix)
+{
+    m_matrix = matrix;
+    DropCache();
+}
+
+void XObjectForm::ReleaseContent()
+{
+    DropCache();
+}
+
+void XObjectForm::DropCache()
+{
+    std::list<std::shared_ptr<CacheEntry>> dropped;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        dropped.swap(m_cache);
+    }
+}
+
+// ---- Loading and saving ----
+
+void XObjectForm::DoLoad(PDFObject& object, Repository& repository)
+{
+    auto* stream = ObjectCast<PDFObjectStream>(&object);
+    if (!stream)
+        ThrowDecoratedIn<CDocument_Exception>(kSourceFile, 21, "");
+    if (const auto* formType = ObjectCast<PDFObjectInt>(stream->Get("FormType")))
+        m_formType = static_cast<int32_t>(std::clamp<int64_t>(formType->GetInteger(), INT32_MIN, INT32_MAX));
+    std::shared_ptr<PDFObject> holder;
+    if (const auto* box = ObjectCast<PDFObjectArray>(Resolved(stream->Get("BBox"), repository, holder)))
+        m_bbox.Set(*box, true);
+    if (const auto* matrix = ObjectCast<PDFObjectArray>(Resolved(stream->Get("Matrix"), repository, holder)))
+        m_matrix.Set(*matrix);
+
+    if (PDFObject* groupEntry = stream->Get("Group")) {
+        const auto* dictionary = ObjectCast<PDFObjectDictionary>(Resolved(groupEntry, repository, holder));
+        if (!dictionary)
+            ThrowDecoratedIn<CDocument_Exception>(kSourceFile, 21, "");
+        auto group = std::make_shared<Group>();
+        if (PDFObject* space = dictionary->Get("CS")) {
+            group->colorSpaceObject = space->Clone();
+            group->colorSpace = std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
+        }
+        if (const auto* isolated = ObjectCast<PDFObjectBool>(dictionary->Get("I")))
+            group->isolated = isolated->GetValue();
+        if (const auto* knockout = ObjectCast<PDFObjectBool>(dictionary->Get("K")))
+            group->knockout = knockout->GetValue();
+        m_group = std::move(group);
+    }
+    if (const PDFObject* metadata = stream->Get("Metadata"))
+        m_metadata = metadata->Clone();
+
+    auto resources = std::make_shared<PageRepository>(&repository);
+    if (PDFObject* dictionary = Resolved(stream->Get("Resources"), repository, holder))
+        resources->Load(dictionary);
+    m_resources = resources;
+
+    auto content = std::make_shared<PageElementSequence>();
+    if (CPDF_File* file = repository.GetFile()) {
+        OperatorList operators;
+        CPDF_Content_Stream::ReadStream(*file, *stream, operators);
+        int32_t index = 0;
+        content->LoadContent(operators, *resources, *file, index);
+    }
+    m_content = std::move(content);
+    DropCache();
+}
+
+void XObjectForm::DoUnload()
+{
+    m_resources.reset();
+    m_content.reset();
+    m_group.reset();
+    DropCache();
+}
+
+std::unique_ptr<PDFObject> XObjectForm::DoSave(Repository& repository)
+{
+    const MetadataOptimizeSettings& settings = MetadataOptimizeSettings::Instance();
+    const bool rewrite = OptimizeSettingsBase::IsActive(settings) && settings.GetForms();
+    if (GetReference() && !rewrite)
+        return CloneReference();
+    return WriteNew(repository);
+}
+
+std::unique_ptr<PDFObject> XObjectForm::WriteNew(Repository& repository)
+{
+    CPDF_File* file = repository.GetFile();
+    if (!file)
+        return CloneReference();
+    const MetadataOptimizeSettings& settings = MetadataOptimizeSettings::Instance();
+    const bool dropMetadata = OptimizeSettingsBase::IsActive(settings) && settings.GetForms();
+
+    OperatorList operators;
+    if (m_content && m_resources) {
+        m_resources->Clear();
+        GraphicsStateStack stack;
+        m_content->WriteContent(operators, *m_resources, stack, *file);
+        // Levels the content left open are closed, so that the form's stream is balanced.
+        GraphicsState::CloseLevels(operators, stack);
+    }
+    const std::shared_ptr<PDFObjectReference> written = CPDF_Content_Stream::WriteOperators(operators, *file);
+    if (!written)
+        return nullptr;
+    auto* stream = ObjectCast<PDFObjectStream>(file->LoadObjByRef(*written).get());
+    if (!stream)
+        return written->Clone();
+    stream->Set(CAString("Type"), std::make_unique<PDFObjectName>("XObject"));
+    stream->Set(CAString("Subtype"), std::make_unique<PDFObjectName>("Form"));
+    stream->Set(CAString("BBox"), *m_bbox.ToPDFArray());
+    if (m_resources)
+        if (std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save())
+            stream->Set(CAString("Resources"), std::move(resources));
+    stream->Set(CAString("Matrix"), MatrixArray(m_matrix));
+    if (m_group) {
+        // The group as loaded: its colour space, isolation and knockout.
+        auto group = std::make_unique<PDFObjectDictionary>();
+        group->Set(CAString("S"), std::make_unique<PDFObjectName>("Transparency"));
+        if (m_group->colorSpaceObject)
+            group->Set(CAString("CS"), m_group->colorSpaceObject->Clone());
+        if (m_group->isolated)
+            group->Set(CAString("I"), std::make_unique<PDFObjectBool>(true));
+        if (m_group->knockout)
+            group->Set(CAString("K"), std::make_unique<PDFObjectBool>(true));
+        stream->Set(CAString("Group"), std::move(group));
+    }
+    // A copy: the form keeps its metadata for the saves after this one.
+    if (m_metadata && !dropMetadata)
+        stream->Set(CAString("Metadata"), m_metadata->Clone());
+    file->MarkChanged(written->GetObjectNumber());
+    return written->Clone();
+}
+
+// ---- Drawing ----
+
+void XObjectForm::CacheGeometry(const Matrix& transform, float& x0, float& y0, float& width,
+                                float& height) const
+{
+    const Matrix product = m_matrix * transform;
+    float a, b, c, d, e, f;
+    product.GetValues(a, b, c, d, e, f);
+    const Matrix linear(a, b, c, d, 0.0f, 0.0f);
+    Quadrangle corners(m_bbox);
+    linear.TransformQuad(corners);
+    const Rectangle box = corners.GetBoundingRect();
+    x0 = std::min(box.x1, box.x2);
+    y0 = std::min(box.y1, box.y2);
+    width = std::fabs(box.x2 - box.x1);
+    height = std::fabs(box.y2 - box.y1);
+}
+
+XObjectForm::Rendered XObjectForm::RenderCache(const DrawContext& context)
+{
+    if (!context.canvas || context.IsStopped())
+        return {};
+    Canvas& target = *context.canvas;
+    const Matrix transform = target.GetMatrix();
+    float key[6];
+    float e, f;
+    transform.GetValues(key[0], key[1], key[2], key[3], e, f);
+    // A plain form is rendered with the opacity in force, so the opacities belong to the key.
+    key[4] = m_group ? 1.0f : target.strokeAlpha;
+    key[5] = m_group ? 1.0f : target.fillAlpha;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+            if (std::equal(std::begin(key), std::end(key), std::begin((*it)->key))) {
+                m_cache.splice(m_cache.begin(), m_cache, it);
+                return m_cache.front()->rendered;
+            }
+    }
+
+    std::shared_ptr<PageElementSequence> content;
+    {
+        const ResourceStateLock lock = LockLoaded();
+        content = m_content;
+    }
+    if (!content)
+        return {};
+    float x0, y0, width, height;
+    CacheGeometry(transform, x0, y0, width, height);
+    const double w = std::trunc(static_cast<double>(width) + 2.0);
+    const double h = std::trunc(static_cast<double>(height) + 2.0);
+    if (!(w * h <= static_cast<double>(kMaxCachePixels)) || w < 1.0 || h < 1.0)
+        return {};
+
+    Rendered rendered;
+    rendered.image = Image::CreateBlank(static_cast<int32_t>(w), static_cast<int32_t>(h));
+    if (!rendered.image->HasBitmap())
+        return {};
+    rendered.originX = x0 - 1.0f;
+    rendered.originY = y0 - 1.0f;
+    {
+        CairoCanvas canvas(rendered.image);
+        Matrix::Multiply(m_matrix, Matrix(key[0], key[1], key[2], key[3], 1.0f - x0, 1.0f - y0),
+                         canvas.MatrixRef());
+        canvas.strokeAlpha = key[4];
+        canvas.fillAlpha = key[5];
+        DrawContext inner;
+        inner.canvas = &canvas;
+        inner.cull = m_bbox;
+        inner.stop = context.stop;
+        CanvasStopScope stopScope(inner);
+        content->Draw(inner);
+    }
+    if (context.IsStopped())
+        return {};
+    m_renderCount.fetch_add(1);
+
+    auto entry = std::make_shared<CacheEntry>();
+    std::copy(std::begin(key), std::end(key), std::begin(entry->key));
+    entry->rendered = rendered;
+    const int64_t bytes = BytesOf(*rendered.image);
+    std::list<std::shared_ptr<CacheEntry>> evicted;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        while (!m_cache.empty() && (m_cache.size() >= kCacheEntries ||
+                                    g_cacheBytes.load() + bytes > kCacheBudgetBytes)) {
+            evicted.push_back(std::move(m_cache.back()));
+            m_cache.pop_back();
+        }
+        // Over the budget with nothing of its own left to give, the form keeps no bitmap: this
+        // one is drawn and dropped.
+        if (g_cacheBytes.load() + bytes <= kCacheBudgetBytes) {
+            g_cacheBytes.fetch_add(bytes);
+            m_cache.push_front(std::move(entry));
+        } else {
+            entry->rendered.image.reset();
+        }
+    }
+    return rendered;
+}
+
+void XObjectForm::DrawCached(const DrawContext& context, const Rendered& rendered) const
+{
+    if (!context.canvas || !rendered.image || context.IsStopped())
+        return;
+    Canvas& canvas = *context.canvas;
+    const Matrix product = m_matrix * canvas.GetMatrix();
+    float a, b, c, d, e, f;
+    product.GetValues(a, b, c, d, e, f);
+    canvas.SaveState();
+    CanvasStateGuard restore(&canvas);
+    canvas.MatrixRef().SetValues(1.0f, 0.0f, 0.0f, 1.0f, e + rendered.originX, f + rendered.originY);
+    canvas.SetAntialias(true);
+    canvas.SetHighQualityInterpolation(false);
+    canvas.DrawImage(*rendered.image);
+}
+
+void XObjectForm::DrawDirect(const DrawContext& context)
+{
+    if (!context.canvas || context.IsStopped())
+        return;
+    std::shared_ptr<PageElementSequence> content;
+    {
+        const ResourceStateLock lock = LockLoaded();
+        content = m_content;
+    }
+    if (!content)
+        return;
+    Canvas& canvas = *context.canvas;
+    canvas.SaveState();
+    CanvasStateGuard restore(&canvas);
+    Matrix::Multiply(m_matrix, canvas.GetMatrix(), canvas.MatrixRef());
+    canvas.SetClipRegion(Region(m_bbox), kClipIntersect);
+    DrawContext inner = context;
+    inner.cull = m_bbox;
+    inner.firstFlag = inner.secondFlag = true;
+    content->Draw(inner);
+}
+
+void XObjectForm::Draw(const DrawContext& context, const GraphicsState&)
+{
+    if (!context.canvas || context.IsStopped())
+        return;
+    const Rendered rendered = RenderCache(context);
+    if (context.IsStopped())
+        return;
+    if (!rendered.image) {
+        DrawDirect(context);
+        return;
+    }
+    Canvas& canvas = *context.canvas;
+    canvas.SaveState();
+    CanvasStateGuard restore(&canvas);
+    if (!m_group) {
+        // The opacity is already in the bitmap's pixels.
+        canvas.strokeAlpha = 1.0f;
+        canvas.fillAlpha = 1.0f;
+    }
+    DrawCached(context, rendered);
+}
+
+} // namespace Zelk

@@ -1,0 +1,131 @@
+#pragma once
+
+// XObjectForm: a form XObject, a piece of content with its own resources, bounding box and
+// matrix, placed by Do and used as annotation appearances and soft-mask groups. It owns the
+// parsed content (shared with whoever edits it) and keeps the content rendered as bitmaps, a few
+// per form keyed by the device scale, so that drawing a form again at a scale it was drawn at
+// (panning, a thumbnail beside the view) is one bitmap copy. Shared by every element drawing it.
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "engine/content/images/XObject.h"
+#include "engine/objects/geometry/Matrix.h"
+
+namespace Zelk {
+
+class ColorSpace;
+class Image;
+class PageElementSequence;
+class PageRepository;
+class PDFObject;
+
+class XObjectForm : public XObject
+{
+public:
+    // The transparency group of a form (its Group dictionary).
+    struct Group
+    {
+        std::shared_ptr<ColorSpace> colorSpace;
+        // The CS entry as read, written back as it was (a reference stays a reference).
+        std::unique_ptr<PDFObject> colorSpaceObject;
+        bool isolated = false;
+        bool knockout = false;
+    };
+
+    // A cache bitmap of the form, the box's device image starting one pixel in from its
+    // top-left corner; (originX, originY) is that corner's place relative to the device image
+    // of the form space's origin.
+    struct Rendered
+    {
+        std::shared_ptr<Image> image;
+        float originX = 0.0f;
+        float originY = 0.0f;
+    };
+
+    // A cache bitmap may have at most this many pixels (32 MB of ARGB); bigger forms are drawn
+    // directly every time.
+    static constexpr int64_t kMaxCachePixels = 8388608;
+    // The bitmaps one form keeps, for as many scales.
+    static constexpr size_t kCacheEntries = 4;
+    // What the bitmaps of all forms of the process may hold together.
+    static constexpr int64_t kCacheBudgetBytes = int64_t{256} << 20;
+
+    // An empty form: FormType 1, the empty box, the identity matrix, no group.
+    XObjectForm();
+    ~XObjectForm() override;
+
+    // Draws the content under the canvas transform through a cache bitmap for the transform's
+    // scale, or directly when the bitmap would be too big. A form without a group is rendered
+    // at the canvas's opacities and drawn at 1; a form with one is rendered opaque and drawn at
+    // the canvas's fill alpha. Nothing when stopped.
+    void Draw(const DrawContext& context, const GraphicsState& state) override;
+    // The box's corners mapped through the matrix, bounded.
+    Rectangle GetBBox() const override;
+
+    // The cache bitmap for the canvas's transform, rendered now when there is none: empty when
+    // the bitmap would be too big, the form has no content, or drawing stopped meanwhile.
+    Rendered RenderCache(const DrawContext& context);
+    // Draws the bitmap on the canvas one pixel per device pixel at its place for the canvas's
+    // transform, with the canvas's fill alpha and blend mode.
+    void DrawCached(const DrawContext& context, const Rendered& rendered) const;
+    // The content drawn straight onto the canvas, clipped to the box.
+    void DrawDirect(const DrawContext& context);
+    // Drops every cache bitmap; the content stays. Whoever changes the content calls it.
+    void ReleaseContent();
+
+    // The linear part of the form's matrix followed by the transform, and where the box's device
+    // image begins relative to the image of the origin: the geometry of a cache bitmap.
+    void CacheGeometry(const Matrix& transform, float& x0, float& y0, float& width, float& height) const;
+
+    std::shared_ptr<PageRepository> GetResources() const;
+    void SetResources(std::shared_ptr<PageRepository> resources);
+    std::shared_ptr<PageElementSequence> GetContent() const;
+    void SetContent(std::shared_ptr<PageElementSequence> content);
+    int32_t GetFormType() const { return m_formType; }
+    const Rectangle& GetBox() const { return m_bbox; }
+    void SetBox(const Rectangle& box);
+    const Matrix& GetFormMatrix() const { return m_matrix; }
+    void SetFormMatrix(const Matrix& matrix);
+    const std::shared_ptr<Group>& GetGroup() const { return m_group; }
+    void SetGroup(std::shared_ptr<Group> group) { m_group = std::move(group); }
+    const PDFObject* GetMetadata() const { return m_metadata.get(); }
+    // The number of times a cache bitmap was rendered, for tests of the cache.
+    int64_t GetRenderCount() const { return m_renderCount.load(); }
+
+protected:
+    // Reads FormType, BBox, Matrix, Group, Metadata and Resources and loads the content into
+    // elements. A malformed BBox or Matrix raises what Rectangle::Set and Matrix::Set raise, a
+    // Group that is no dictionary CDocument_Exception 21; content errors pass on.
+    void DoLoad(PDFObject& object, Repository& repository) override;
+    // A form read from the file hands back its reference, unless an optimized save drops the
+    // metadata of forms: then, as a new form always, it is written anew as a new content stream
+    // with its box, resources, matrix, group and (unless dropped) metadata.
+    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    // Drops the resources, the content, the group and the bitmaps.
+    void DoUnload() override;
+
+private:
+    struct CacheEntry;
+
+    std::unique_ptr<PDFObject> WriteNew(Repository& repository);
+    void DropCache();
+
+    std::shared_ptr<PageRepository> m_resources;
+    std::shared_ptr<PageElementSequence> m_content;
+    int32_t m_formType = 1;
+    Rectangle m_bbox;
+    Matrix m_matrix;
+    std::shared_ptr<Group> m_group;
+    std::unique_ptr<PDFObject> m_metadata;
+
+    // The bitmaps, most recently used first, under their own lock: elements on several pages
+    // and threads share them.
+    mutable std::mutex m_cacheMutex;
+    std::list<std::shared_ptr<CacheEntry>> m_cache;
+    std::atomic<int64_t> m_renderCount{0};
+};
+
+} // namespace Zelk
