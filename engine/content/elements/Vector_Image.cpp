@@ -4,7 +4,9 @@
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Path.h"
+#include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/Pattern.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/base/Exceptions.h"
@@ -42,6 +44,23 @@ std::unique_ptr<PDFOperator> PaintOperator(int32_t code)
     default:
         return std::make_unique<CPOP_n>();
     }
+}
+
+bool IsPatternColor(const std::shared_ptr<Color>& color)
+{
+    return dynamic_cast<const ColorPattern*>(color.get()) != nullptr;
+}
+
+// The brush of a pattern colour, laid out in the pattern's own space (its matrix followed by the
+// inverse of the CTM), at the canvas's scale; null for other colours and for a pattern that
+// paints nothing.
+std::shared_ptr<Brush> PatternBrush(const std::shared_ptr<Color>& color, float opacity, const Canvas& canvas,
+                                    const Matrix& ctm)
+{
+    const auto* pattern = dynamic_cast<const ColorPattern*>(color.get());
+    if (!pattern || !pattern->GetPattern())
+        return nullptr;
+    return pattern->GetPattern()->MakeBrush(opacity, canvas.GetMatrix(), ctm, pattern->GetUnderlying().get());
 }
 
 } // namespace
@@ -140,18 +159,19 @@ void VectorImage::DrawInternal(const DrawContext& context)
     const std::shared_ptr<const Path> path = GetDrawingPath(fillMode, closeLast);
     const GraphicsState& state = GetState();
     if (fill) {
-        if (std::shared_ptr<Brush> brush = canvas.CreateBrushForColor(state.fillColor)) {
-            if (state.fillColorSpace && state.fillColorSpace->GetFamily() == ColorSpace::kFamilyPattern) {
-                // The pattern stays in the space it was defined for, not in the path's.
-                Matrix inverse(state.ctm);
-                inverse.Invert();
-                brush->GetMatrix() *= inverse;
-            }
+        std::shared_ptr<Brush> brush = PatternBrush(state.fillColor, canvas.fillAlpha, canvas, state.ctm);
+        if (!brush && !IsPatternColor(state.fillColor))
+            brush = canvas.CreateBrushForColor(state.fillColor);
+        if (brush)
             canvas.FillPath(*path, *brush);
-        }
     }
     if (stroke) {
-        if (std::shared_ptr<Pen> pen = canvas.CreatePenForColor(state.strokeColor)) {
+        std::shared_ptr<Pen> pen;
+        if (std::shared_ptr<Brush> brush = PatternBrush(state.strokeColor, canvas.strokeAlpha, canvas, state.ctm))
+            pen = Pen::PenFromBrush(std::move(brush), 1.0f);
+        else if (!IsPatternColor(state.strokeColor))
+            pen = canvas.CreatePenForColor(state.strokeColor);
+        if (pen) {
             state.ConfigurePen(*pen);
             canvas.StrokePath(*path, *pen);
         }

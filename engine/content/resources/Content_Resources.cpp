@@ -33,14 +33,6 @@ void StandInResource::DoUnload()
     m_object.reset();
 }
 
-int32_t CPattern_Tiling::GetPaintType() const
-{
-    const ResourceStateLock lock = LockLoaded();
-    const auto* stream = ObjectCast<PDFObjectStream>(GetLoadedObject());
-    const auto* paintType = stream ? ObjectCast<PDFObjectInt>(stream->Get("PaintType")) : nullptr;
-    return paintType ? static_cast<int32_t>(paintType->GetInteger()) : 0;
-}
-
 namespace {
 
 template <class T> std::pair<ResourceClass, ResourceMaker> Role(ResourceClass role)

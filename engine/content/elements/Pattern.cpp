@@ -1,0 +1,383 @@
+#include "engine/content/elements/Pattern.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/canvas/Brush.h"
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/canvas/Region.h"
+#include "engine/content/colour/Color.h"
+#include "engine/content/elements/Graphics_State.h"
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/images/Image.h"
+#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/shading/Shading.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/resources/Repository.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+
+namespace Zelk {
+
+namespace {
+
+// The entry of a dictionary or a stream's dictionary.
+PDFObject* EntryOf(PDFObject& object, const char* key)
+{
+    if (auto* dictionary = ObjectCast<PDFObjectDictionary>(&object))
+        return dictionary->Get(key);
+    if (auto* stream = ObjectCast<PDFObjectStream>(&object))
+        return stream->Get(key);
+    return nullptr;
+}
+
+PDFObject* Resolved(PDFObject* object, Repository& repository, std::shared_ptr<PDFObject>& holder)
+{
+    if (const auto* reference = ObjectCast<PDFObjectReference>(object)) {
+        holder = repository.LoadObject(*reference);
+        return holder.get();
+    }
+    return object;
+}
+
+bool ReadNumber(PDFObject* object, float& value)
+{
+    if (!object || (object->GetType() != EPOT_Int && object->GetType() != EPOT_Real))
+        return false;
+    value = static_cast<PDFObjectNumber*>(object)->GetReal();
+    return true;
+}
+
+// The pixels a bitmap of the extent in pattern units takes at the scales, capped: at least one
+// on a side, at most kMaxBrushSide, and kMaxBrushPixels in all. False for an extent that is not
+// a positive finite number.
+bool BitmapSize(double width, double height, double scaleX, double scaleY, int32_t& pixelsX,
+                int32_t& pixelsY)
+{
+    if (!(width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height)))
+        return false;
+    double w = std::max(1.0, std::round(width * scaleX));
+    double h = std::max(1.0, std::round(height * scaleY));
+    if (!std::isfinite(w) || !std::isfinite(h))
+        return false;
+    const double side = CPattern::kMaxBrushSide;
+    double factor = std::min({1.0, side / w, side / h});
+    factor = std::min(factor, std::sqrt(static_cast<double>(CPattern::kMaxBrushPixels) / (w * h)));
+    pixelsX = static_cast<int32_t>(std::max(1.0, std::floor(w * factor)));
+    pixelsY = static_cast<int32_t>(std::max(1.0, std::floor(h * factor)));
+    return true;
+}
+
+// The scales of the matrix along the two axes of its input.
+void AxisScales(const Matrix& matrix, double& scaleX, double& scaleY)
+{
+    float a, b, c, d, e, f;
+    matrix.GetValues(a, b, c, d, e, f);
+    scaleX = std::hypot(static_cast<double>(a), static_cast<double>(b));
+    scaleY = std::hypot(static_cast<double>(c), static_cast<double>(d));
+}
+
+// A bitmap of the size with what draw paints on a canvas whose transform is the given one.
+template <class Paint>
+std::shared_ptr<Image> RenderBitmap(int32_t width, int32_t height, const Matrix& transform, float opacity,
+                                    Paint&& paint)
+{
+    std::shared_ptr<Image> image = Image::CreateBlank(width, height);
+    if (!image->HasBitmap())
+        return nullptr;
+    CairoCanvas canvas(image);
+    canvas.MatrixRef() = transform;
+    canvas.strokeAlpha = opacity;
+    canvas.fillAlpha = opacity;
+    paint(canvas);
+    return image;
+}
+
+// Every pixel takes the colour, its coverage times the colour's alpha kept: an uncoloured cell
+// painted.
+void Recolour(Image& image, uint32_t argb)
+{
+    const CairoSurface surface = image.GetSurface();
+    if (!surface)
+        return;
+    cairo_surface_flush(surface.get());
+    uint8_t* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const unsigned alpha = argb >> 24, red = argb >> 16 & 0xFF, green = argb >> 8 & 0xFF, blue = argb & 0xFF;
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        uint8_t* pixel = data + static_cast<ptrdiff_t>(y) * stride;
+        for (uint32_t x = 0; x < image.GetWidth(); ++x, pixel += 4) {
+            const unsigned a = pixel[3] * alpha / 255u;
+            // Premultiplied bytes B, G, R, A.
+            pixel[0] = static_cast<uint8_t>(blue * a / 255u);
+            pixel[1] = static_cast<uint8_t>(green * a / 255u);
+            pixel[2] = static_cast<uint8_t>(red * a / 255u);
+            pixel[3] = static_cast<uint8_t>(a);
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+    image.NotePixelsChanged();
+}
+
+std::shared_ptr<Brush> BrushOver(std::shared_ptr<Image> image, const Matrix& bitmapToPattern,
+                                 const Matrix& patternToUser)
+{
+    if (!image)
+        return nullptr;
+    std::shared_ptr<Brush> brush = Brush::BrushFromImage(std::move(image));
+    if (brush)
+        brush->GetMatrix() = bitmapToPattern * patternToUser;
+    return brush;
+}
+
+} // namespace
+
+// ---- CPattern ----
+
+CPattern::CPattern(int32_t patternType) : StandInResource(ERK_Pattern, 0), m_patternType(patternType) {}
+
+CPattern::~CPattern() = default;
+
+bool CPattern::CacheKey::operator==(const CacheKey& other) const
+{
+    return std::equal(std::begin(values), std::end(values), std::begin(other.values)) && argb == other.argb;
+}
+
+void CPattern::DoLoad(PDFObject& object, Repository& repository)
+{
+    StandInResource::DoLoad(object, repository);
+    m_repository = &repository;
+    std::shared_ptr<PDFObject> holder;
+    if (const auto* matrix = ObjectCast<PDFObjectArray>(Resolved(EntryOf(object, "Matrix"), repository, holder)))
+        m_matrix.Set(*matrix);
+}
+
+void CPattern::DoUnload()
+{
+    StandInResource::DoUnload();
+    ReleaseContent();
+}
+
+void CPattern::ReleaseContent()
+{
+    std::list<std::pair<CacheKey, std::shared_ptr<Image>>> dropped;
+    std::lock_guard lock(m_cacheMutex);
+    dropped.swap(m_cache);
+}
+
+template <class Render>
+std::shared_ptr<Image> CPattern::CachedBitmap(const CacheKey& key, Render&& render)
+{
+    {
+        std::lock_guard lock(m_cacheMutex);
+        for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
+            if (it->first == key) {
+                m_cache.splice(m_cache.begin(), m_cache, it);
+                return m_cache.front().second;
+            }
+    }
+    // Rendered without the lock: another thread may draw the pattern at another scale meanwhile.
+    std::shared_ptr<Image> image = render();
+    if (!image)
+        return nullptr;
+    std::lock_guard lock(m_cacheMutex);
+    m_cache.emplace_front(key, image);
+    while (m_cache.size() > kCacheEntries)
+        m_cache.pop_back();
+    return image;
+}
+
+Matrix CPattern::PatternToUser(const Matrix& ctm) const
+{
+    Matrix inverse(ctm);
+    inverse.Invert();
+    return m_matrix * inverse;
+}
+
+Matrix CPattern::PatternToDevice(const Matrix& userToDevice, const Matrix& ctm) const
+{
+    return PatternToUser(ctm) * userToDevice;
+}
+
+// ---- Tiling patterns ----
+
+CPattern_Tiling::CPattern_Tiling() : CPattern(1) {}
+
+CPattern_Tiling::~CPattern_Tiling() = default;
+
+int32_t CPattern_Tiling::GetPaintType() const
+{
+    const ResourceStateLock lock = LockLoaded();
+    return IsLoaded() ? m_paintType : 0;
+}
+
+std::shared_ptr<PageElementSequence> CPattern_Tiling::GetContent() const
+{
+    const ResourceStateLock lock = LockLoaded();
+    return m_content;
+}
+
+void CPattern_Tiling::DoLoad(PDFObject& object, Repository& repository)
+{
+    CPattern::DoLoad(object, repository);
+    auto* stream = ObjectCast<PDFObjectStream>(&object);
+    if (!stream)
+        return;
+    if (const auto* paint = ObjectCast<PDFObjectInt>(stream->Get("PaintType")))
+        m_paintType = static_cast<int32_t>(std::clamp<int64_t>(paint->GetInteger(), 0, 2));
+    if (const auto* tiling = ObjectCast<PDFObjectInt>(stream->Get("TilingType")))
+        m_tilingType = static_cast<int32_t>(std::clamp<int64_t>(tiling->GetInteger(), 0, 3));
+    std::shared_ptr<PDFObject> holder;
+    if (const auto* box = ObjectCast<PDFObjectArray>(Resolved(stream->Get("BBox"), repository, holder)))
+        m_bbox.Set(*box, true);
+    ReadNumber(stream->Get("XStep"), m_xStep);
+    ReadNumber(stream->Get("YStep"), m_yStep);
+
+    // A cell without Resources resolves its names against an empty dictionary.
+    auto resources = std::make_shared<PageRepository>(&repository);
+    if (PDFObject* dictionary = Resolved(stream->Get("Resources"), repository, holder))
+        resources->Load(dictionary);
+    m_resources = resources;
+    auto content = std::make_shared<PageElementSequence>();
+    if (CPDF_File* file = repository.GetFile()) {
+        OperatorList operators;
+        CPDF_Content_Stream::ReadStream(*file, *stream, operators);
+        int32_t index = 0;
+        content->LoadContent(operators, *resources, *file, index);
+    }
+    m_content = std::move(content);
+}
+
+void CPattern_Tiling::DoUnload()
+{
+    CPattern::DoUnload();
+    m_resources.reset();
+    m_content.reset();
+}
+
+void CPattern_Tiling::Draw(const DrawContext& context)
+{
+    const std::shared_ptr<PageElementSequence> content = GetContent();
+    if (content && !context.IsStopped())
+        content->Draw(context);
+}
+
+std::shared_ptr<Brush> CPattern_Tiling::MakeBrush(float opacity, const Matrix& userToDevice, const Matrix& ctm,
+                                                  const Color* color)
+{
+    const std::shared_ptr<PageElementSequence> content = GetContent();
+    if (!content)
+        return nullptr;
+    // A step or box without extent tiles nothing.
+    if (!(m_xStep > 0.0f && m_yStep > 0.0f && m_bbox.Width() > 0.0f && m_bbox.Height() > 0.0f))
+        return nullptr;
+    double scaleX, scaleY;
+    AxisScales(PatternToDevice(userToDevice, ctm), scaleX, scaleY);
+    int32_t width, height;
+    if (!BitmapSize(m_xStep, m_yStep, scaleX, scaleY, width, height))
+        return nullptr;
+    const float unitsX = static_cast<float>(width) / m_xStep, unitsY = static_cast<float>(height) / m_yStep;
+    const float left = std::min(m_bbox.x1, m_bbox.x2), bottom = std::min(m_bbox.y1, m_bbox.y2);
+    // Pattern space onto the bitmap, y turned down as on the device, the cell's corner at the
+    // bitmap's bottom-left.
+    const Matrix cellToBitmap(unitsX, 0.0f, 0.0f, -unitsY, -left * unitsX, (bottom + m_yStep) * unitsY);
+    const bool uncoloured = m_paintType == 2;
+    const uint32_t argb = uncoloured ? (color ? color->ToARGB(opacity) : 0xFF000000u) : 0u;
+
+    CacheKey key;
+    key.values[0] = unitsX;
+    key.values[1] = unitsY;
+    key.values[2] = static_cast<float>(width);
+    key.values[3] = static_cast<float>(height);
+    key.values[4] = uncoloured ? 1.0f : opacity;
+    key.argb = argb;
+    const Rectangle box = m_bbox;
+    std::shared_ptr<Image> bitmap = CachedBitmap(key, [&] {
+        std::shared_ptr<Image> image =
+            RenderBitmap(width, height, cellToBitmap, key.values[4], [&](Canvas& canvas) {
+                canvas.SetClipRegion(Region(box), kClipIntersect);
+                DrawContext inner;
+                inner.canvas = &canvas;
+                inner.cull = box;
+                content->Draw(inner);
+            });
+        if (image && uncoloured)
+            Recolour(*image, argb);
+        return image;
+    });
+    Matrix bitmapToCell(cellToBitmap);
+    bitmapToCell.Invert();
+    return BrushOver(std::move(bitmap), bitmapToCell, PatternToUser(ctm));
+}
+
+// ---- Shading patterns ----
+
+CPattern_Shading::CPattern_Shading() : CPattern(2) {}
+
+CPattern_Shading::~CPattern_Shading() = default;
+
+void CPattern_Shading::DoLoad(PDFObject& object, Repository& repository)
+{
+    CPattern::DoLoad(object, repository);
+    if (PDFObject* state = EntryOf(object, "ExtGState"))
+        m_extGState =
+            std::dynamic_pointer_cast<CGraphics_State>(repository.GetResource(state, ERK_GraphicsState, 0));
+    if (PDFObject* shading = EntryOf(object, "Shading"))
+        m_shading = std::dynamic_pointer_cast<Shading>(repository.GetResource(shading, ERK_Shading, 0));
+}
+
+void CPattern_Shading::DoUnload()
+{
+    CPattern::DoUnload();
+}
+
+void CPattern_Shading::Draw(const DrawContext& context)
+{
+    if (!m_shading || !context.canvas || context.IsStopped())
+        return;
+    if (std::shared_ptr<Color> background = m_shading->GetBackground())
+        context.canvas->FillClip(background);
+    m_shading->Draw(context, m_extGState ? m_extGState->GetSmoothness() : kDefaultSmoothness);
+}
+
+std::shared_ptr<Brush> CPattern_Shading::MakeBrush(float opacity, const Matrix& userToDevice, const Matrix& ctm,
+                                                   const Color*)
+{
+    if (!m_shading)
+        return nullptr;
+    Rectangle box = m_shading->GetBBox();
+    box.Normalize();
+    double scaleX, scaleY;
+    AxisScales(PatternToDevice(userToDevice, ctm), scaleX, scaleY);
+    int32_t width, height;
+    if (!BitmapSize(box.Width(), box.Height(), scaleX, scaleY, width, height))
+        return nullptr;
+    const float left = std::min(box.x1, box.x2), top = std::max(box.y1, box.y2);
+    const float unitsX = static_cast<float>(width) / box.Width();
+    const float unitsY = static_cast<float>(height) / box.Height();
+    // The bitmap covers the shading's box, y turned down.
+    const Matrix boxToBitmap(unitsX, 0.0f, 0.0f, -unitsY, -left * unitsX, top * unitsY);
+
+    CacheKey key;
+    key.values[0] = unitsX;
+    key.values[1] = unitsY;
+    key.values[2] = static_cast<float>(width);
+    key.values[3] = static_cast<float>(height);
+    key.values[4] = opacity;
+    std::shared_ptr<Image> bitmap = CachedBitmap(key, [&] {
+        return RenderBitmap(width, height, boxToBitmap, opacity, [&](Canvas& canvas) {
+            canvas.SetAntialias(true);
+            canvas.SetHighQualityInterpolation(false);
+            DrawContext inner;
+            inner.canvas = &canvas;
+            inner.cull = box;
+            Draw(inner);
+        });
+    });
+    Matrix bitmapToBox(boxToBitmap);
+    bitmapToBox.Invert();
+    return BrushOver(std::move(bitmap), bitmapToBox, PatternToUser(ctm));
+}
+
+} // namespace Zelk

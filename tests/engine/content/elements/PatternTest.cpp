@@ -1,0 +1,160 @@
+// Tiling and shading patterns painted by path fills on small pages: the brush bitmap of a cell,
+// an uncoloured cell in the fill colour, a shading's Background under it, degenerate steps and
+// boxes, and a tiled page beside mutool's drawing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/content/canvas/Brush.h"
+#include "engine/content/colour/Color.h"
+#include "engine/content/elements/Pattern.h"
+#include "tests/support/ContentPictures.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace Zelk {
+namespace {
+
+using namespace ZelkTest;
+
+constexpr int kSize = 100;
+constexpr int kDpi = 72;
+
+// A page filling 0 0 100 100 with pattern P0 (object 5), set by the colour operators given.
+std::string PatternPage(const std::string& colour, const std::string& pattern, const std::string& cell = "")
+{
+    ContentPageSpec spec;
+    spec.width = kSize;
+    spec.height = kSize;
+    spec.content = colour + " 0 0 100 100 re f";
+    spec.resources = "<< /Pattern << /P0 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >> >>";
+    if (cell.empty())
+        spec.objects[5] = pattern;
+    else
+        spec.objects[5] = "<< " + pattern + " /Length " + std::to_string(cell.size()) + " >>\nstream\n" + cell +
+                          "\nendstream";
+    return ContentPagePdf(spec);
+}
+
+uint32_t RgbAt(const Picture& picture, int x, int y)
+{
+    const size_t at = (static_cast<size_t>(y) * picture.width + x) * 3;
+    return uint32_t{picture.bytes[at]} << 16 | uint32_t{picture.bytes[at + 1]} << 8 | picture.bytes[at + 2];
+}
+
+std::shared_ptr<CPattern> PatternOf(LoadedContentPage& page)
+{
+    return std::dynamic_pointer_cast<CPattern>(page.resources->GetResource(CAString("P0"), ERK_Pattern));
+}
+
+TEST(Pattern, ACellOfTenByTenGivesATenByTenBitmap)
+{
+    ScratchFolder folder("pattern-cell");
+    const auto pdf = folder / "page.pdf";
+    WriteFile(pdf, PatternPage("/Pattern cs /P0 scn",
+                               "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                               "1 0 0 rg 0 0 5 5 re f"));
+    LoadedContentPage page(pdf);
+    const auto pattern = std::dynamic_pointer_cast<CPattern_Tiling>(PatternOf(page));
+    ASSERT_TRUE(pattern);
+    EXPECT_EQ(pattern->GetPaintType(), 1);
+    const std::shared_ptr<Brush> brush = pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr);
+    ASSERT_TRUE(brush && brush->GetTexture());
+    EXPECT_EQ(brush->GetTexture()->GetWidth(), 10u);
+    EXPECT_EQ(brush->GetTexture()->GetHeight(), 10u);
+    // Twice the scale: twice the pixels; the same scale again: the same bitmap.
+    EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(2, 0, 0, 2, 0, 0), Matrix(), nullptr)->GetTexture()->GetWidth(), 20u);
+    EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr)->GetTexture(), brush->GetTexture());
+
+    // Saved as read.
+    const std::unique_ptr<PDFObject> saved = pattern->Save(page.repository);
+    const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference->GetObjectNumber(), 5u);
+}
+
+TEST(Pattern, TilesPaintThePage)
+{
+    struct Case
+    {
+        const char* name;
+        std::string colour;
+        std::string paintType;
+        uint32_t inCell;
+    } cases[] = {
+        {"coloured", "/Pattern cs /P0 scn", "1", 0x000000},
+        {"uncoloured-red", "/CS0 cs 1 0 0 /P0 scn", "2", 0xFF0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder(std::string("pattern-") + c.name);
+        const auto pdf = folder / "page.pdf";
+        WriteFile(pdf, PatternPage(c.colour,
+                                   "/PatternType 1 /PaintType " + c.paintType +
+                                       " /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                                   "0 0 5 5 re f"));
+        const Picture ours = ContentPicture(pdf, kSize, kSize, kDpi);
+        // Page (2, 2) lies in a cell's square, (7, 7) outside it; y runs down in the picture.
+        EXPECT_EQ(RgbAt(ours, 22, 97), c.inCell);
+        EXPECT_EQ(RgbAt(ours, 27, 92), 0xFFFFFFu);
+        const Picture theirs = MutoolPicture(pdf, kDpi);
+        std::string where;
+        EXPECT_EQ(UnmatchedPixels(ours, theirs, c.name, where), 0) << where;
+    }
+}
+
+TEST(Pattern, AShadingPatternFillsItsBackgroundFirst)
+{
+    ScratchFolder folder("pattern-shading");
+    const auto pdf = folder / "page.pdf";
+    WriteFile(pdf, PatternPage("/Pattern cs /P0 scn",
+                               "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+                               "/Background [0 1 0] /BBox [0 0 100 100] /Coords [40 0 60 0] /Function "
+                               "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>"));
+    LoadedContentPage page(pdf);
+    const auto pattern = std::dynamic_pointer_cast<CPattern_Shading>(PatternOf(page));
+    ASSERT_TRUE(pattern && pattern->GetShading());
+    EXPECT_FALSE(pattern->GetExtGState());
+    const Picture ours = ContentPicture(pdf, kSize, kSize, kDpi);
+    EXPECT_EQ(RgbAt(ours, 10, 50), 0x00FF00u); // background, left of the axis
+    EXPECT_EQ(RgbAt(ours, 90, 50), 0x00FF00u); // and right of it
+    EXPECT_GT(RgbAt(ours, 42, 50) >> 16, 180u); // red near the start
+    EXPECT_GT(RgbAt(ours, 58, 50) & 0xFF, 180u); // blue near the end
+}
+
+TEST(Pattern, DegenerateStepsAndBoxesGiveNoBrushOrABoundedOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::string entries;
+        bool brush;
+    } cases[] = {
+        {"huge-step", "/BBox [0 0 10 10] /XStep 1000000000 /YStep 10", true},
+        {"empty-box", "/BBox [0 0 0 0] /XStep 10 /YStep 10", false},
+        {"zero-step", "/BBox [0 0 10 10] /XStep 0 /YStep 10", false},
+        {"negative-step", "/BBox [0 0 10 10] /XStep -10 /YStep 10", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder(std::string("pattern-") + c.name);
+        const auto pdf = folder / "page.pdf";
+        WriteFile(pdf, PatternPage("/Pattern cs /P0 scn", "/PatternType 1 /PaintType 1 /TilingType 1 " + c.entries,
+                                   "1 0 0 rg 0 0 5 5 re f"));
+        LoadedContentPage page(pdf);
+        const auto pattern = PatternOf(page);
+        ASSERT_TRUE(pattern);
+        const std::shared_ptr<Brush> brush = pattern->MakeBrush(1.0f, Matrix(4, 0, 0, 4, 0, 0), Matrix(), nullptr);
+        EXPECT_EQ(brush != nullptr, c.brush);
+        if (brush) {
+            const auto& texture = brush->GetTexture();
+            ASSERT_TRUE(texture);
+            EXPECT_LE(int64_t{texture->GetWidth()} * texture->GetHeight(), CPattern::kMaxBrushPixels);
+            EXPECT_LE(texture->GetWidth(), static_cast<uint32_t>(CPattern::kMaxBrushSide));
+        }
+        // The page draws without failing either way.
+        ContentPicture(pdf, kSize, kSize, kDpi);
+    }
+}
+
+} // namespace
+} // namespace Zelk
