@@ -10,8 +10,8 @@
 #include "engine/content/colour/Color.h"
 #include "engine/content/elements/Graphics_State.h"
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/elements/StreamContent.h"
 #include "engine/content/images/Image.h"
-#include "engine/content/operators/Content_Stream.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"
@@ -52,8 +52,7 @@ bool ReadNumber(PDFObject* object, float& value)
 // The pixels a bitmap of the extent in pattern units takes at the scales, capped: at least one
 // on a side, at most kMaxBrushSide, and kMaxBrushPixels in all. False for an extent that is not
 // a positive finite number.
-bool BitmapSize(double width, double height, double scaleX, double scaleY, int32_t& pixelsX,
-                int32_t& pixelsY)
+bool BitmapSize(double width, double height, double scaleX, double scaleY, int32_t& pixelsX, int32_t& pixelsY)
 {
     if (!(width > 0.0 && height > 0.0 && std::isfinite(width) && std::isfinite(height)))
         return false;
@@ -149,7 +148,8 @@ void CPattern::DoLoad(PDFObject& object, Repository& repository)
     StandInResource::DoLoad(object, repository);
     m_repository = &repository;
     std::shared_ptr<PDFObject> holder;
-    if (const auto* matrix = ObjectCast<PDFObjectArray>(Resolved(EntryOf(object, "Matrix"), repository, holder)))
+    if (const auto* matrix =
+            ObjectCast<PDFObjectArray>(Resolved(EntryOf(object, "Matrix"), repository, holder)))
         m_matrix.Set(*matrix);
 }
 
@@ -166,8 +166,7 @@ void CPattern::ReleaseContent()
     dropped.swap(m_cache);
 }
 
-template <class Render>
-std::shared_ptr<Image> CPattern::CachedBitmap(const CacheKey& key, Render&& render)
+template <class Render> std::shared_ptr<Image> CPattern::CachedBitmap(const CacheKey& key, Render&& render)
 {
     {
         std::lock_guard lock(m_cacheMutex);
@@ -235,18 +234,9 @@ void CPattern_Tiling::DoLoad(PDFObject& object, Repository& repository)
     ReadNumber(stream->Get("YStep"), m_yStep);
 
     // A cell without Resources resolves its names against an empty dictionary.
-    auto resources = std::make_shared<PageRepository>(&repository);
-    if (PDFObject* dictionary = Resolved(stream->Get("Resources"), repository, holder))
-        resources->Load(dictionary);
-    m_resources = resources;
-    auto content = std::make_shared<PageElementSequence>();
-    if (CPDF_File* file = repository.GetFile()) {
-        OperatorList operators;
-        CPDF_Content_Stream::ReadStream(*file, *stream, operators);
-        int32_t index = 0;
-        content->LoadContent(operators, *resources, *file, index);
-    }
-    m_content = std::move(content);
+    StreamContent loaded = LoadStreamContent(*stream, repository);
+    m_resources = std::move(loaded.resources);
+    m_content = std::move(loaded.content);
 }
 
 void CPattern_Tiling::DoUnload()
@@ -263,8 +253,8 @@ void CPattern_Tiling::Draw(const DrawContext& context)
         content->Draw(context);
 }
 
-std::shared_ptr<Brush> CPattern_Tiling::MakeBrush(float opacity, const Matrix& userToDevice, const Matrix& ctm,
-                                                  const Color* color)
+std::shared_ptr<Brush> CPattern_Tiling::MakeBrush(float opacity, const Matrix& userToDevice,
+                                                  const Matrix& ctm, const Color* color)
 {
     const std::shared_ptr<PageElementSequence> content = GetContent();
     if (!content)
@@ -341,8 +331,8 @@ void CPattern_Shading::Draw(const DrawContext& context)
     m_shading->Draw(context, m_extGState ? m_extGState->GetSmoothness() : kDefaultSmoothness);
 }
 
-std::shared_ptr<Brush> CPattern_Shading::MakeBrush(float opacity, const Matrix& userToDevice, const Matrix& ctm,
-                                                   const Color*)
+std::shared_ptr<Brush> CPattern_Shading::MakeBrush(float opacity, const Matrix& userToDevice,
+                                                   const Matrix& ctm, const Color*)
 {
     if (!m_shading)
         return nullptr;

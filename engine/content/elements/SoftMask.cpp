@@ -178,7 +178,8 @@ void SoftMask::Draw(const DrawContext& context, GraphicsObject& element) const
     for (int32_t y = 0; y < mask->height; ++y) {
         // Premultiplied: scaling every byte scales the opacity and keeps the colour.
         uint8_t* row = data + static_cast<ptrdiff_t>(y) * stride;
-        const uint8_t* levels = mask->samples.data() + static_cast<size_t>(y) * static_cast<size_t>(mask->width);
+        const uint8_t* levels =
+            mask->samples.data() + static_cast<size_t>(y) * static_cast<size_t>(mask->width);
         for (int32_t x = 0; x < mask->width; ++x, row += 4) {
             const unsigned m = levels[x];
             if (m == 255)

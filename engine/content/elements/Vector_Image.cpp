@@ -167,7 +167,8 @@ void VectorImage::DrawInternal(const DrawContext& context)
     }
     if (stroke) {
         std::shared_ptr<Pen> pen;
-        if (std::shared_ptr<Brush> brush = PatternBrush(state.strokeColor, canvas.strokeAlpha, canvas, state.ctm))
+        if (std::shared_ptr<Brush> brush =
+                PatternBrush(state.strokeColor, canvas.strokeAlpha, canvas, state.ctm))
             pen = Pen::PenFromBrush(std::move(brush), 1.0f);
         else if (!IsPatternColor(state.strokeColor))
             pen = canvas.CreatePenForColor(state.strokeColor);

@@ -10,6 +10,7 @@
 #include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/elements/StreamContent.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/objects/base/Exceptions.h"
@@ -155,7 +156,8 @@ void XObjectForm::DoLoad(PDFObject& object, Repository& repository)
         auto group = std::make_shared<Group>();
         if (PDFObject* space = dictionary->Get("CS")) {
             group->colorSpaceObject = space->Clone();
-            group->colorSpace = std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
+            group->colorSpace =
+                std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
         }
         if (const auto* isolated = ObjectCast<PDFObjectBool>(dictionary->Get("I")))
             group->isolated = isolated->GetValue();
@@ -166,19 +168,9 @@ void XObjectForm::DoLoad(PDFObject& object, Repository& repository)
     if (const PDFObject* metadata = stream->Get("Metadata"))
         m_metadata = metadata->Clone();
 
-    auto resources = std::make_shared<PageRepository>(&repository);
-    if (PDFObject* dictionary = Resolved(stream->Get("Resources"), repository, holder))
-        resources->Load(dictionary);
-    m_resources = resources;
-
-    auto content = std::make_shared<PageElementSequence>();
-    if (CPDF_File* file = repository.GetFile()) {
-        OperatorList operators;
-        CPDF_Content_Stream::ReadStream(*file, *stream, operators);
-        int32_t index = 0;
-        content->LoadContent(operators, *resources, *file, index);
-    }
-    m_content = std::move(content);
+    StreamContent loaded = LoadStreamContent(*stream, repository);
+    m_resources = std::move(loaded.resources);
+    m_content = std::move(loaded.content);
     DropCache();
 }
 
@@ -330,8 +322,8 @@ XObjectForm::Rendered XObjectForm::RenderCache(const DrawContext& context)
     std::list<std::shared_ptr<CacheEntry>> evicted;
     {
         std::lock_guard lock(m_cacheMutex);
-        while (!m_cache.empty() && (m_cache.size() >= kCacheEntries ||
-                                    g_cacheBytes.load() + bytes > kCacheBudgetBytes)) {
+        while (!m_cache.empty() &&
+               (m_cache.size() >= kCacheEntries || g_cacheBytes.load() + bytes > kCacheBudgetBytes)) {
             evicted.push_back(std::move(m_cache.back()));
             m_cache.pop_back();
         }

@@ -1,6 +1,6 @@
 // Pages of corpus files painted with shading patterns (the files whose masks and groups are
-// placed by Do join when the loader places XObjects), drawn as elements at a low resolution beside mutool's drawing of the same page: all
-// but a small share of the pixels match.
+// placed by Do join when the loader places XObjects), drawn as elements at a low resolution beside mutool's
+// drawing of the same page: all but a small share of the pixels match.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -48,14 +48,16 @@ TEST_P(PatternMaskCorpus, FirstPageMatchesMutool)
     Rectangle media;
     media.Set(*box, true);
     page.Load();
-    const Picture ours =
-        DrawElementsPicture(page.root, static_cast<int>(media.Width()), static_cast<int>(media.Height()), kDpi);
+    const Picture ours = DrawElementsPicture(page.root, static_cast<int>(media.Width()),
+                                             static_cast<int>(media.Height()), kDpi);
     const Picture theirs = MutoolPicture(copy, kDpi);
     std::string where;
-    const int unmatched = UnmatchedPixels(ours, theirs, std::filesystem::path(GetParam().file).stem().string(), where);
+    const int unmatched =
+        UnmatchedPixels(ours, theirs, std::filesystem::path(GetParam().file).stem().string(), where);
     const int total = ours.width * ours.height;
     ASSERT_GT(total, 0);
-    EXPECT_LE(unmatched * 1000 / total, GetParam().allowedPerMille) << unmatched << " of " << total << ": " << where;
+    EXPECT_LE(unmatched * 1000 / total, GetParam().allowedPerMille)
+        << unmatched << " of " << total << ": " << where;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PatternMaskCorpus,

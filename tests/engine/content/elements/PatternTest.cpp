@@ -30,8 +30,8 @@ std::string PatternPage(const std::string& colour, const std::string& pattern, c
     if (cell.empty())
         spec.objects[5] = pattern;
     else
-        spec.objects[5] = "<< " + pattern + " /Length " + std::to_string(cell.size()) + " >>\nstream\n" + cell +
-                          "\nendstream";
+        spec.objects[5] = "<< " + pattern + " /Length " + std::to_string(cell.size()) + " >>\nstream\n" +
+                          cell + "\nendstream";
     return ContentPagePdf(spec);
 }
 
@@ -50,9 +50,10 @@ TEST(Pattern, ACellOfTenByTenGivesATenByTenBitmap)
 {
     ScratchFolder folder("pattern-cell");
     const auto pdf = folder / "page.pdf";
-    WriteFile(pdf, PatternPage("/Pattern cs /P0 scn",
-                               "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
-                               "1 0 0 rg 0 0 5 5 re f"));
+    WriteFile(pdf,
+              PatternPage("/Pattern cs /P0 scn",
+                          "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+                          "1 0 0 rg 0 0 5 5 re f"));
     LoadedContentPage page(pdf);
     const auto pattern = std::dynamic_pointer_cast<CPattern_Tiling>(PatternOf(page));
     ASSERT_TRUE(pattern);
@@ -62,7 +63,8 @@ TEST(Pattern, ACellOfTenByTenGivesATenByTenBitmap)
     EXPECT_EQ(brush->GetTexture()->GetWidth(), 10u);
     EXPECT_EQ(brush->GetTexture()->GetHeight(), 10u);
     // Twice the scale: twice the pixels; the same scale again: the same bitmap.
-    EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(2, 0, 0, 2, 0, 0), Matrix(), nullptr)->GetTexture()->GetWidth(), 20u);
+    EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(2, 0, 0, 2, 0, 0), Matrix(), nullptr)->GetTexture()->GetWidth(),
+              20u);
     EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr)->GetTexture(), brush->GetTexture());
 
     // Saved as read.
@@ -115,9 +117,9 @@ TEST(Pattern, AShadingPatternFillsItsBackgroundFirst)
     ASSERT_TRUE(pattern && pattern->GetShading());
     EXPECT_FALSE(pattern->GetExtGState());
     const Picture ours = ContentPicture(pdf, kSize, kSize, kDpi);
-    EXPECT_EQ(RgbAt(ours, 10, 50), 0x00FF00u); // background, left of the axis
-    EXPECT_EQ(RgbAt(ours, 90, 50), 0x00FF00u); // and right of it
-    EXPECT_GT(RgbAt(ours, 42, 50) >> 16, 180u); // red near the start
+    EXPECT_EQ(RgbAt(ours, 10, 50), 0x00FF00u);   // background, left of the axis
+    EXPECT_EQ(RgbAt(ours, 90, 50), 0x00FF00u);   // and right of it
+    EXPECT_GT(RgbAt(ours, 42, 50) >> 16, 180u);  // red near the start
     EXPECT_GT(RgbAt(ours, 58, 50) & 0xFF, 180u); // blue near the end
 }
 
@@ -138,12 +140,14 @@ TEST(Pattern, DegenerateStepsAndBoxesGiveNoBrushOrABoundedOne)
         SCOPED_TRACE(c.name);
         ScratchFolder folder(std::string("pattern-") + c.name);
         const auto pdf = folder / "page.pdf";
-        WriteFile(pdf, PatternPage("/Pattern cs /P0 scn", "/PatternType 1 /PaintType 1 /TilingType 1 " + c.entries,
-                                   "1 0 0 rg 0 0 5 5 re f"));
+        WriteFile(pdf,
+                  PatternPage("/Pattern cs /P0 scn", "/PatternType 1 /PaintType 1 /TilingType 1 " + c.entries,
+                              "1 0 0 rg 0 0 5 5 re f"));
         LoadedContentPage page(pdf);
         const auto pattern = PatternOf(page);
         ASSERT_TRUE(pattern);
-        const std::shared_ptr<Brush> brush = pattern->MakeBrush(1.0f, Matrix(4, 0, 0, 4, 0, 0), Matrix(), nullptr);
+        const std::shared_ptr<Brush> brush =
+            pattern->MakeBrush(1.0f, Matrix(4, 0, 0, 4, 0, 0), Matrix(), nullptr);
         EXPECT_EQ(brush != nullptr, c.brush);
         if (brush) {
             const auto& texture = brush->GetTexture();

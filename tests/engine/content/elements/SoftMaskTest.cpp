@@ -30,8 +30,8 @@ std::string MaskedPage(const std::string& kind, const std::string& transfer, con
     spec.content = "/GS0 gs 1 0 0 rg 20 20 60 60 re f";
     spec.resources = "<< /ExtGState << /GS0 << /Type /ExtGState /SMask 5 0 R >> >> >>";
     spec.objects[5] = "<< /Type /Mask /S /" + kind + " /G 6 0 R " + transfer + " >>";
-    spec.objects[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] " + groupEntries +
-                      " /Length " + std::to_string(group.size()) + " >>\nstream\n" + group + "\nendstream";
+    spec.objects[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] " + groupEntries + " /Length " +
+                      std::to_string(group.size()) + " >>\nstream\n" + group + "\nendstream";
     return ContentPagePdf(spec);
 }
 
@@ -65,7 +65,8 @@ TEST(SoftMask, GroupsPassOrHideTheElement)
         {"opaque-alpha", "Alpha", "", "0 g 0 0 100 100 re f", 0xFF0000},
         // Black lifted to 1.5 by the transfer function: clamped to 1, the square passes.
         {"transfer-above-one", "Luminosity",
-         "/TR << /FunctionType 2 /Domain [0 1] /C0 [1.5] /C1 [1.5] /N 1 >>", "0 g 0 0 100 100 re f", 0xFF0000},
+         "/TR << /FunctionType 2 /Domain [0 1] /C0 [1.5] /C1 [1.5] /N 1 >>", "0 g 0 0 100 100 re f",
+         0xFF0000},
         // White pushed to -0.2: clamped to 0, the square is hidden.
         {"transfer-below-zero", "Luminosity",
          "/TR << /FunctionType 2 /Domain [0 1] /C0 [-0.2] /C1 [-0.2] /N 1 >>", "1 g 0 0 100 100 re f",
@@ -81,8 +82,9 @@ TEST(SoftMask, GroupsPassOrHideTheElement)
         const Picture picture = DrawPage(pdf);
         EXPECT_EQ(RgbAt(picture, 40, 50), c.centre);
         EXPECT_EQ(RgbAt(picture, 5, 5), 0xFFFFFFu); // outside the square
-        if (std::string(c.name) == "half-white")
+        if (std::string(c.name) == "half-white") {
             EXPECT_EQ(RgbAt(picture, 70, 50), 0xFFFFFFu);
+        }
     }
 }
 
@@ -90,7 +92,8 @@ TEST(SoftMask, LoadsItsEntriesAndASavedMaskKeepsTheTransfer)
 {
     ScratchFolder folder("softmask-save");
     const auto pdf = folder / "page.pdf";
-    WriteFile(pdf, MaskedPage("Luminosity", "/BC [0.5] /TR << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 2 >>",
+    WriteFile(pdf, MaskedPage("Luminosity",
+                              "/BC [0.5] /TR << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 2 >>",
                               "1 g 0 0 100 100 re f"));
     LoadedContentPage page(pdf);
     page.Load();
