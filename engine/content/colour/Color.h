@@ -295,8 +295,9 @@ public:
     bool IsEqual(const std::shared_ptr<Color>& other) const override;
     // Opaque white, whatever the alpha.
     uint32_t ToARGB(float alpha) const override;
-    // Patterns do not paint themselves yet: a pattern fill or stroke paints nothing (a fully
-    // transparent brush) rather than inventing a colour over the page.
+    // A pattern's brush needs the device's scale and the element's CTM, which path drawing asks
+    // the pattern for itself (CPattern::MakeBrush); without them a pattern fill or stroke paints
+    // nothing (a fully transparent brush) rather than inventing a colour over the page.
     std::shared_ptr<Brush> CreateBrush(float alpha) const override;
     // A pen of width 1 painted by the pattern's brush.
     std::shared_ptr<Pen> CreatePen(float alpha) const override;

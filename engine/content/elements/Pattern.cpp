@@ -310,11 +310,20 @@ CPattern_Shading::~CPattern_Shading() = default;
 void CPattern_Shading::DoLoad(PDFObject& object, Repository& repository)
 {
     CPattern::DoLoad(object, repository);
-    if (PDFObject* state = EntryOf(object, "ExtGState"))
-        m_extGState =
-            std::dynamic_pointer_cast<CGraphics_State>(repository.GetResource(state, ERK_GraphicsState, 0));
-    if (PDFObject* shading = EntryOf(object, "Shading"))
-        m_shading = std::dynamic_pointer_cast<Shading>(repository.GetResource(shading, ERK_Shading, 0));
+    // Taken from the cache without counting a use: the pages' use counts stay those of their names.
+    if (PDFObject* state = EntryOf(object, "ExtGState")) {
+        if (const auto* reference = ObjectCast<PDFObjectReference>(state))
+            m_extGState = repository.GetGraphicsStates().LoadByReference(reference->GetObjectNumber());
+        else
+            m_extGState =
+                std::dynamic_pointer_cast<CGraphics_State>(repository.GetResource(state, ERK_GraphicsState, 0));
+    }
+    if (PDFObject* shading = EntryOf(object, "Shading")) {
+        if (const auto* reference = ObjectCast<PDFObjectReference>(shading))
+            m_shading = repository.GetShadings().LoadByReference(reference->GetObjectNumber());
+        else
+            m_shading = std::dynamic_pointer_cast<Shading>(repository.GetResource(shading, ERK_Shading, 0));
+    }
 }
 
 void CPattern_Shading::DoUnload()

@@ -33,8 +33,10 @@ std::shared_ptr<SoftMask> SoftMask::Load(const PDFObject& object, Repository& re
     const auto* kind = ObjectCast<PDFObjectName>(dictionary->Get("S"));
     source->luminosity = kind && kind->GetName() == CAString("Luminosity");
     PDFObjectDictionary& own = *source->dictionary;
-    if (PDFObject* group = own.Get("G"))
-        source->group = std::dynamic_pointer_cast<XObjectForm>(repository.GetResource(group, ERK_XObject, 0));
+    // The group is taken from the cache without counting a use, as the pages count only names.
+    if (const auto* group = ObjectCast<PDFObjectReference>(own.Get("G")))
+        source->group =
+            std::dynamic_pointer_cast<XObjectForm>(repository.GetXObjects().LoadByReference(group->GetObjectNumber()));
     if (PDFObject* backdrop = own.Get("BC"))
         source->backdrop = Color::FromArray(backdrop, repository);
     if (CPDF_File* file = repository.GetFile())
