@@ -74,7 +74,13 @@ void Page::Load(CPDF_Root* /*root*/, AcroForm* form)
                     OperatorList& list;
                     ~Drop() { list.Clear(); }
                 } drop{operators};
-                CPDF_Content_Stream::Read(*contents, *file, operators);
+                // A fault in the stream's syntax leaves the operators read before it: they are
+                // loaded all the same, so that the page shows what precedes the fault.
+                try {
+                    CPDF_Content_Stream::Read(*contents, *file, operators);
+                } catch (const std::exception&) {
+                    m_incomplete = true;
+                }
                 int32_t index = 0;
                 m_elements.LoadContent(operators, *m_resources, *file, index);
             }
