@@ -4,12 +4,12 @@
 // flags the editor, the view and the render thread share. The page owns its elements, its
 // annotations and (shared with the colour spaces that select patterns) its resources; the
 // header/footer manager and the resource cache are the document's.
-#include <atomic>
-#include <memory>
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/document/forms/AnnotationsManager.h"
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/resources/PageRepository.h"
+#include <atomic>
+#include <memory>
 
 namespace Zelk {
 

@@ -4,9 +4,9 @@
 // their highlights over the page, writes them into the page's content and hit-tests them. The
 // document owns the manager and lends it to every page; a document without header or footer
 // blocks lends none.
-#include <cstdint>
 #include "engine/content/operators/PDFOperator.h"
 #include "engine/objects/geometry/Point.h"
+#include <cstdint>
 
 namespace Zelk {
 

@@ -5,9 +5,9 @@
 // UI thread loaded and bound beforehand). A page whose content could not be read to its end keeps
 // what was built before the fault and is marked incomplete: editors refuse or warn, and saving
 // keeps its original content. ColontitlePage holds the elements of one header/footer block.
+#include "engine/document/pages/Page_Rendering.h"
 #include <atomic>
 #include <cstdint>
-#include "engine/document/pages/Page_Rendering.h"
 
 namespace Zelk {
 

@@ -2,10 +2,10 @@
 // PageList: the document's pages in page order, loaded on demand. The list owns its pages; the
 // catalog and the interactive form it hands to Page::Load are the document's, set once the
 // document has loaded.
-#include <cstdint>
-#include <memory>
 #include "engine/document/pages/Page.h"
 #include "engine/objects/base/ZelkList.h"
+#include <cstdint>
+#include <memory>
 
 namespace Zelk {
 

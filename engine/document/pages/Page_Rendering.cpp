@@ -330,7 +330,8 @@ bool PageRendering::PixelCopy(Canvas& destination, float zoom, float rotation, c
     if (zoom == m_imageZoom && rotation == m_imageRotation && LiesInside(wanted, m_imageRect)) {
         const Extent size{static_cast<float>(std::abs(visible.right - visible.left)),
                           static_cast<float>(std::abs(visible.bottom - visible.top))};
-        const Matrix to(1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(visible.left), static_cast<float>(visible.top));
+        const Matrix to(1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(visible.left),
+                        static_cast<float>(visible.top));
         const Matrix from(1.0f, 0.0f, 0.0f, 1.0f, wanted.x1 - m_imageRect.x1, wanted.y2 - m_imageRect.y2);
         if (!m_image->CopyTo(destination, size, to, from))
             ThrowDecorated<CRendering_Exception>(79, "Full copying error");

@@ -9,13 +9,13 @@
 //
 // The UI thread never touches the pending canvas while a rendering of it runs: it stops the
 // render thread before it prepares the next rendering or drops the image.
-#include <atomic>
-#include <cstdint>
-#include <memory>
 #include "engine/content/canvas/Canvas.h"
 #include "engine/document/pages/BasePage.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/geometry/Rectangle.h"
+#include <atomic>
+#include <cstdint>
+#include <memory>
 
 namespace Zelk {
 

@@ -2,11 +2,6 @@
 // Pages of real files for the page tests: a screen device with metrics chosen by the test and a
 // surface of its own, a file opened with its page tree read and pages made over its page
 // dictionaries, and pictures of what a page draws.
-#include <cairo.h>
-#include <cstdint>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DeviceContext.h"
 #include "engine/document/pages/Page.h"
@@ -16,6 +11,11 @@
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
+#include <cairo.h>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 namespace ZelkTest {
 
@@ -48,6 +48,7 @@ public:
     }
     cairo_surface_t* GetSurface() const override { return m_surface.get(); }
     uint32_t Pixel(int x, int y) const { return Zelk::Test::PixelAt(m_surface.get(), x, y); }
+    cairo_surface_t* Surface() const { return m_surface.get(); }
 
 private:
     Zelk::CairoSurface m_surface;
@@ -58,8 +59,12 @@ private:
 // logical pixels per inch): the resolution in steps of 360 pixels, 127 mm each.
 inline Zelk::DeviceMetrics UnitScaleMetrics(int steps360Across, int steps360Down)
 {
-    return {360.0f * steps360Across, 360.0f * steps360Down, 127.0f * steps360Across, 127.0f * steps360Down,
-            96.0f, 96.0f};
+    return {360.0f * steps360Across,
+            360.0f * steps360Down,
+            127.0f * steps360Across,
+            127.0f * steps360Down,
+            96.0f,
+            96.0f};
 }
 
 // A file opened, its page tree read, pages made over its page dictionaries with no header/footer
@@ -67,7 +72,8 @@ inline Zelk::DeviceMetrics UnitScaleMetrics(int steps360Across, int steps360Down
 struct OpenedPages
 {
     explicit OpenedPages(const std::filesystem::path& path)
-        : open(Open(path.string())), repository(&open->file), document(open->file, Zelk::DocumentInfoDefaults{})
+        : open(Open(path.string())), repository(&open->file),
+          document(open->file, Zelk::DocumentInfoDefaults{})
     {
     }
     Zelk::CPDF_Page* Dictionary(int32_t index) const { return document.GetPagesTree()->GetPages().At(index); }

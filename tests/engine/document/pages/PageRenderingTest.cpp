@@ -82,8 +82,8 @@ TEST(PageRenderingTest, DeviceMatrixMapsTheCropBoxCornersForEveryZoomRotationBox
         for (const Box& box : boxes)
             for (float userUnit : userUnits) {
                 cases.push_back({rotate, box, userUnit});
-                pdf.SetObject(number, "<< /Type /Page /Parent 2 0 R /MediaBox [" + std::to_string(box.x1) + " " +
-                                          std::to_string(box.y1) + " " + std::to_string(box.x2) + " " +
+                pdf.SetObject(number, "<< /Type /Page /Parent 2 0 R /MediaBox [" + std::to_string(box.x1) +
+                                          " " + std::to_string(box.y1) + " " + std::to_string(box.x2) + " " +
                                           std::to_string(box.y2) + "] /Rotate " + std::to_string(rotate) +
                                           " /UserUnit " + std::to_string(userUnit) + " >>");
                 kids += std::to_string(number++) + " 0 R ";
@@ -109,15 +109,17 @@ TEST(PageRenderingTest, DeviceMatrixMapsTheCropBoxCornersForEveryZoomRotationBox
         for (float zoom : zooms)
             for (int view : views) {
                 const Matrix matrix = page->GetDeviceMatrix(zoom, static_cast<float>(view), true);
-                for (const Point corner : {Point{c.box.x1, c.box.y1}, Point{c.box.x2, c.box.y2},
-                                           Point{c.box.x1, c.box.y2}}) {
+                for (const Point corner :
+                     {Point{c.box.x1, c.box.y1}, Point{c.box.x2, c.box.y2}, Point{c.box.x1, c.box.y2}}) {
                     Point got = corner;
                     matrix.TransformPoint(got);
                     const Point want = ExpectedDevicePoint(corner, c.box, c.rotate, view, zoom, c.userUnit);
-                    EXPECT_NEAR(got.x, want.x, 0.02f) << "rotate " << c.rotate << " box " << c.box.x1 << " unit "
-                                                      << c.userUnit << " zoom " << zoom << " view " << view;
-                    EXPECT_NEAR(got.y, want.y, 0.02f) << "rotate " << c.rotate << " box " << c.box.x1 << " unit "
-                                                      << c.userUnit << " zoom " << zoom << " view " << view;
+                    EXPECT_NEAR(got.x, want.x, 0.02f)
+                        << "rotate " << c.rotate << " box " << c.box.x1 << " unit " << c.userUnit << " zoom "
+                        << zoom << " view " << view;
+                    EXPECT_NEAR(got.y, want.y, 0.02f)
+                        << "rotate " << c.rotate << " box " << c.box.x1 << " unit " << c.userUnit << " zoom "
+                        << zoom << " view " << view;
                 }
             }
     }
@@ -149,7 +151,8 @@ class PageImageTest : public ::testing::Test
 protected:
     // A red square at (10, 10) and a blue one at (60, 50), each 20 units wide, on a 120 × 90 page.
     PageImageTest()
-        : file(OnePagePdf(folder.Path(), "[0 0 120 90]", "1 0 0 rg 10 10 20 20 re f 0 0 1 rg 60 50 20 20 re f"))
+        : file(OnePagePdf(folder.Path(), "[0 0 120 90]",
+                          "1 0 0 rg 10 10 20 20 re f 0 0 1 rg 60 50 20 20 re f"))
     {
         page = file.MakePage(0);
         page->Load(nullptr, nullptr);
