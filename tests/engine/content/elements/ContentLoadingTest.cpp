@@ -285,6 +285,8 @@ const LoadCase kCases[] = {
     {"TdSetsTheLeading", "0 -14 TD T*", "", {"TL=14", "Tlm=1 0 0 1 0 -28"}},
     {"QuotesMoveToTheNextLine", "10 TL (a) ' 1 2 (b) \"", "", {"Tlm=1 0 0 1 0 -20", "Tw=1", "Tc=2"}},
     {"TextMatricesAreNotSaved", "q 1 0 0 1 5 5 Tm Q", "", {"Tlm=1 0 0 1 5 5"}},
+    // TimesRoman entered in the resources under a name of its own, the first one free.
+    {"TjBeforeTfShowsInTimesRomanAtSizeZero", "BT (a) Tj ET", "text(a)/c0", {"font=F0/0+"}},
     {"BtEtAddsNoElement", "BT ET BT 7 Tr ET", "", {"text=-", "clips=0"}},
     {"BtWithoutEtAddsNothing", "BT /F1 10 Tf (a) Tj", "", {"text=open"}},
     {"RunsOfTjQuotesAndTj",
