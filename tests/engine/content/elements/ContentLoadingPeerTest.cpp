@@ -69,12 +69,12 @@ TEST_P(ContentLoadingPeer, DrawsAsMutoolDraws)
 {
     const PeerScene& scene = GetParam();
     ScratchFolder folder(std::string("content-peer-") + scene.name);
-    ContentPageSpec spec;
-    spec.content = scene.content;
-    spec.resources = scene.resources;
+    ContentPageLayout layout;
+    layout.content = scene.content;
+    layout.resources = scene.resources;
     const auto pdf = folder / "page.pdf";
-    WriteFile(pdf, ContentPagePdf(spec));
-    const Picture ours = ContentPicture(pdf, spec.width, spec.height, kDpi, folder / "ours.png");
+    WriteFile(pdf, ContentPagePdf(layout));
+    const Picture ours = ContentPicture(pdf, layout.width, layout.height, kDpi, folder / "ours.png");
     EXPECT_TRUE(std::filesystem::exists(folder / "ours.png"));
     std::string where;
     EXPECT_EQ(UnmatchedPixels(ours, MutoolPicture(pdf, kDpi), scene.name, where), 0) << "see " << where;

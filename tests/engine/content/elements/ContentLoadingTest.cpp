@@ -41,14 +41,14 @@ std::string StreamBody(const std::string& data)
 }
 
 // A page whose resources hold one of each kind the loader looks up.
-ContentPageSpec ResourcePage()
+ContentPageLayout ResourcePage()
 {
-    ContentPageSpec spec;
-    spec.resources =
+    ContentPageLayout layout;
+    layout.resources =
         "<< /ExtGState << /G1 5 0 R >> /ColorSpace << /Cal 6 0 R /PCS /Pattern >> "
         "/Pattern << /P1 7 0 R >> /Shading << /Sh1 8 0 R >> /Font << /F1 9 0 R /T3 10 0 R /T4 16 0 R >> "
         "/Properties << /MC0 << /Foo 1 >> >> /XObject << /Im1 14 0 R /Fm1 15 0 R >> >>";
-    spec.objects = {
+    layout.objects = {
         {5, "<< /Type /ExtGState /LW 4 /ca 0.5 /Font [9 0 R 7] >>"},
         {6, "[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]"},
         {7, "<< /PatternType 2 /Shading 8 0 R >>"},
@@ -77,7 +77,7 @@ ContentPageSpec ResourcePage()
         {19, "<< /Length 5 /Filter /FlateDecode >>\nstream\nbroke\nendstream"},
         {20, StreamBody("1000 0 d0 0 0 500 500 re f")},
     };
-    return spec;
+    return layout;
 }
 
 std::string Number(float value)
