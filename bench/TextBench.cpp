@@ -19,10 +19,7 @@
 #include "bench/BenchPdf.h"
 #include "bench/PageDrawing.h"
 #include "engine/content/canvas/CairoCanvas.h"
-#include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/elements/Vector_Image.h"
-#include "engine/content/operators/Content_Stream.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
@@ -30,7 +27,6 @@
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
 
 using namespace Zelk;
 
@@ -101,40 +97,6 @@ void WritePage(const std::string& path, bool type3)
                                "<< /Font << /T 5 0 R /G 8 0 R >> >>", fonts);
 }
 
-// A Type 3 glyph procedure reduced to what the benchmark's glyphs hold: paths filled in black.
-class PathGlyph : public Type3GlyphProcedure
-{
-public:
-    PathGlyph(const PDFObject& content, PageRepository& resources, CPDF_File& file)
-    {
-        OperatorList operators;
-        if (auto* stream = dynamic_cast<PDFObjectStream*>(const_cast<PDFObject*>(&content)))
-            CPDF_Content_Stream::ReadStream(file, *stream, operators);
-        std::unique_ptr<VectorImage> path;
-        for (const auto& op : operators) {
-            const EPOP type = op->GetType();
-            if (type >= EPOP_m && type <= EPOP_re) {
-                if (!path)
-                    path = std::make_unique<VectorImage>(GraphicsState(*resources.GetRepository()));
-                path->AddElement(*op);
-            } else if (type >= EPOP_S && type <= EPOP_n && path) {
-                path->SetPaintCode(type);
-                m_glyph.Add(std::move(path));
-            }
-        }
-    }
-
-    void Draw(Canvas& canvas, const Matrix& fontMatrix) override
-    {
-        Matrix::Multiply(fontMatrix, canvas.MatrixRef(), canvas.MatrixRef());
-        DrawContext context{&canvas};
-        m_glyph.Draw(context);
-    }
-
-private:
-    PageElementSequence m_glyph;
-};
-
 // The page's runs, built from the written file's fonts.
 struct TextPage
 {
@@ -142,9 +104,6 @@ struct TextPage
         : path(std::filesystem::temp_directory_path() /
                ("zelk-text-bench-" + std::to_string(getpid()) + (type3 ? "-type3.pdf" : "-truetype.pdf")))
     {
-        RegisterType3GlyphLoader([](const PDFObject& content, PageRepository& resources, CPDF_File& source) {
-            return std::make_unique<PathGlyph>(content, resources, source);
-        });
         WritePage(path.string(), type3);
         file.Load(CUString::FromUtf8(path.string()));
         auto* page = ObjectCast<PDFObjectDictionary>(file.LoadObjByRef(3, 0).get());

@@ -25,7 +25,7 @@ namespace ZelkTest {
 
 // A one-page file: page object 3 with the media box [0 0 width height], the content as object 4
 // and the resources dictionary's text; further objects by number (5 on).
-struct ContentPageSpec
+struct ContentPageLayout
 {
     int width = 120;
     int height = 90;
@@ -34,16 +34,16 @@ struct ContentPageSpec
     std::map<int, std::string> objects;
 };
 
-inline std::string ContentPagePdf(const ContentPageSpec& spec)
+inline std::string ContentPagePdf(const ContentPageLayout& layout)
 {
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(spec.width) + " " +
-                         std::to_string(spec.height) + "] /Contents 4 0 R /Resources " + spec.resources +
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(layout.width) + " " +
+                         std::to_string(layout.height) + "] /Contents 4 0 R /Resources " + layout.resources +
                          " >>");
-    pdf.SetStream(4, "", spec.content);
-    for (const auto& [number, body] : spec.objects)
+    pdf.SetStream(4, "", layout.content);
+    for (const auto& [number, body] : layout.objects)
         pdf.SetObject(number, body);
     return pdf.Build("/Root 1 0 R");
 }

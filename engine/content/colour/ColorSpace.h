@@ -297,10 +297,11 @@ public:
 
     // The index an operand selects: truncated toward zero, then clamped to 0 ... hival.
     static int32_t IndexOf(float operand, int32_t hival);
-    // The base space's components of the palette entry: lookup byte (index × N + i) / 255, 0 for
-    // bytes the table lacks.
+    // The base space's components of the palette entry: lookup byte (index × N + i) spread over
+    // the component's range (0 ... 1, or for a Lab base L 0 ... 100 and a, b over the space's
+    // range), 0 for bytes the table lacks.
     static void EntryComponents(const std::vector<uint8_t>* lookup, int32_t index, int32_t n,
-                                std::span<float> components);
+                                std::span<float> components, const ColorSpace* base = nullptr);
     // The first palette entry whose bytes equal the base space's operands for the packed RGB
     // value (each operand as a byte: 0 at or below 0, 255 at or above 1, else × 255 truncated);
     // 0 when none does.

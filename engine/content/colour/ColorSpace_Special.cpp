@@ -176,13 +176,27 @@ int32_t ColorSpaceIndexed::IndexOf(float operand, int32_t hival)
 }
 
 void ColorSpaceIndexed::EntryComponents(const std::vector<uint8_t>* lookup, int32_t index, int32_t n,
-                                        std::span<float> components)
+                                        std::span<float> components, const ColorSpace* base)
 {
+    // A palette byte spans its component's range: 0 ... 1 for most spaces, but a Lab palette
+    // stores L over 0 ... 100 and a, b over the space's range.
+    const auto* lab = dynamic_cast<const ColorSpaceLab*>(base);
+    const auto rangeOf = [lab](int32_t i) -> std::pair<float, float> {
+        if (!lab || i > 2)
+            return {0.0f, 1.0f};
+        if (i == 0)
+            return {0.0f, 100.0f};
+        const auto& range = lab->GetRange();
+        return {static_cast<float>(range[static_cast<size_t>(2 * i - 2)]),
+                static_cast<float>(range[static_cast<size_t>(2 * i - 1)])};
+    };
     for (int32_t i = 0; i < n && i < static_cast<int32_t>(components.size()); ++i) {
         const int64_t at = static_cast<int64_t>(index) * n + i;
         const bool present = lookup && at >= 0 && at < static_cast<int64_t>(lookup->size());
+        const auto [low, high] = rangeOf(i);
         components[static_cast<size_t>(i)] =
-            present ? static_cast<float>((*lookup)[static_cast<size_t>(at)]) / 255.0f : 0.0f;
+            present ? low + static_cast<float>((*lookup)[static_cast<size_t>(at)]) / 255.0f * (high - low)
+                    : 0.0f;
     }
 }
 
@@ -306,7 +320,7 @@ std::shared_ptr<Color> ColorSpaceIndexed::MakeColor(const PDFOperator& op)
     const int32_t index = IndexOf(OperandAt(ColorOperands(op), 0), parts.hival);
     const int32_t n = std::clamp(parts.space->GetComponentCount(), 0, kMaxComponents);
     std::array<float, kMaxComponents> components{};
-    EntryComponents(parts.lookup.get(), index, n, components);
+    EntryComponents(parts.lookup.get(), index, n, components, parts.space.get());
     const CPOP_sc fill(std::span<const float>(components.data(), static_cast<size_t>(n)));
     return std::make_shared<ColorIndexed>(Self(), index, parts.space->MakeColor(fill));
 }
@@ -354,7 +368,8 @@ std::unique_ptr<ColorRowConverter> ColorSpaceIndexed::CreateRowConverter(float a
     for (int64_t i = 0; i < entries; ++i)
         EntryComponents(
             parts.lookup.get(), static_cast<int32_t>(i), n,
-            std::span<float>(components).subspan(static_cast<size_t>(i) * static_cast<size_t>(n)));
+            std::span<float>(components).subspan(static_cast<size_t>(i) * static_cast<size_t>(n)),
+            parts.space.get());
     std::vector<uint32_t> palette(static_cast<size_t>(entries), 0);
     ConverterFor(*parts.space, n, alpha)->Convert(components, palette);
     return std::make_unique<PaletteConverter>(std::move(palette), parts.hival);

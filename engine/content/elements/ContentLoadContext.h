@@ -10,8 +10,8 @@
 
 #include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/GraphicsStateStack.h"
-#include "engine/content/elements/PageElement.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
 #include "engine/objects/geometry/Matrix.h"
 
@@ -36,8 +36,11 @@ struct ContentLoadContext
     Matrix textMatrix;
     std::unique_ptr<GraphicsState> state;
     std::unique_ptr<CText_Params> textState = std::make_unique<CText_Params>();
-    // The text object (kind 2) between BT and ET; null outside one.
-    std::unique_ptr<PageElement> currentText;
+    // The text object between BT and ET; null outside one.
+    std::unique_ptr<TextObject> currentText;
+    // Set while currentText was opened by text shown outside BT ... ET, as if a BT stood before
+    // it: it ends at the next BT or ET, or at the end of the content.
+    bool implicitText = false;
     // The path since its first construction operator; null when none is open.
     std::unique_ptr<VectorImage> currentPath;
     GraphicsStateStack stack;

@@ -43,6 +43,8 @@ public:
     // Counts one and returns the new value.
     static int32_t Next() { return s_counter.fetch_add(1, std::memory_order_relaxed) + 1; }
     static int32_t Current() { return s_counter.load(std::memory_order_relaxed); }
+    // Back to 0, as every hit test of a page starts.
+    static void Reset() { s_counter.store(0, std::memory_order_relaxed); }
 
 private:
     static inline std::atomic<int32_t> s_counter{0};

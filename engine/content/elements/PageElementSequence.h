@@ -81,8 +81,9 @@ public:
     // state of the resources' document) runs Load, and the state is dropped afterwards. Callers
     // pass index 0, once per content stream; the operators stay theirs. On an error loading
     // stops and the error passes on; the elements appended so far stay. Errors: BMC or BDC
-    // nested too deeply (CContent_Stream_Exception 50), the errors of the elements and of
-    // resources built on the way, and ZelkListException for an index below 0.
+    // nested too deeply, BT inside BT ... ET and ET outside it (CContent_Stream_Exception 50),
+    // the errors of the elements and of resources built on the way, and ZelkListException for an
+    // index below 0. Text shown outside BT ... ET is loaded as if a BT stood before it.
     void LoadContent(const OperatorList& operators, PageRepository& resources, CPDF_File& file,
                      int32_t& index);
     // Interprets the operators from the index on, appending elements to this sequence, until the
@@ -103,14 +104,19 @@ protected:
                        CPDF_File& file);
 
 private:
-    // Wired to text objects and image elements next: BT and ET (and the split of an open text
-    // object when Tr turns clipping on) open and close text objects; Tj, TJ, ' and " show text
-    // into the open one, ' and " after their line move and spacings; BI and Do append inline and
-    // XObject images. Until then they load nothing.
+    // BT opens a text object and ET appends it (dropped without runs; a clipping one adds its
+    // text clip to a copy of the clip list in force). BT inside BT ... ET, and ET outside, raise
+    // CContent_Stream_Exception 50.
     void LoadTextObjectOperator(const PDFOperator& op, ContentLoadContext& context);
+    // After Tr: a clipping mode ends an open text object that does not clip and opens a clipping
+    // one from identity text matrices; a text object without runs takes the mode's clipping.
     void LoadRenderingModeSplit(ContentLoadContext& context);
+    // Tj, TJ, ' and " (after their line move and spacings) show runs into the open text object,
+    // moving the text matrix; without a font the default one; outside BT ... ET into a text object
+    // opened as by a BT, which ends at the next BT or ET or at the end of the content.
     void LoadTextShowingOperator(const PDFOperator& op, PageRepository& resources,
                                  ContentLoadContext& context);
+    // BI appends an inline image, Do an image element of the XObject of its name (image or form).
     void LoadImageOperator(const PDFOperator& op, PageRepository& resources, CPDF_File& file,
                            ContentLoadContext& context);
 

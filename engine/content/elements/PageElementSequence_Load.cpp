@@ -10,14 +10,21 @@
 #include "engine/content/elements/Graphics_State.h"
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/elements/PhraseClip.h"
 #include "engine/content/elements/ShadingImage.h"
 #include "engine/content/elements/VectorClip.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/images/InlineImage.h"
+#include "engine/content/images/RasterImage.h"
+#include "engine/content/images/XObject.h"
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
+#include "engine/content/operators/Inline_Image_Operator.h"
 #include "engine/content/operators/Other_Operators.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/content/shading/Shading.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/resources/PageRepository.h"
@@ -124,15 +131,55 @@ void RestoreState(ContentLoadContext& context)
         context.textState = std::move(saved.textState);
 }
 
-// The clip of a path painted after W or W*, added to a copy of the clip list in force: states
-// copied before share the old list and stay as they were.
+// A clip added to a copy of the clip list in force: the elements and states copied before share
+// the old list and stay as they were, so only what is painted afterwards is clipped.
+void AddClip(std::shared_ptr<CClip_Object> clip, GraphicsState& state)
+{
+    std::shared_ptr<ClipList> list = ClipList::Copy(state.clipList.get());
+    list->Add(std::move(clip));
+    state.clipList = std::move(list);
+}
+
+// The clip of a path painted after W or W*.
 void AddPathClip(const VectorImage& path, GraphicsState& state)
 {
     std::shared_ptr<VectorImage> clipPath = path.Clone();
     clipPath->GetState().clipList.reset();
-    std::shared_ptr<ClipList> list = ClipList::Copy(state.clipList.get());
-    list->Add(std::make_shared<CVector_Clip_Object>(std::move(clipPath)));
-    state.clipList = std::move(list);
+    AddClip(std::make_shared<CVector_Clip_Object>(std::move(clipPath)), state);
+}
+
+bool IsClippingMode(int32_t renderingMode)
+{
+    return (renderingMode & 4) != 0;
+}
+
+// BT, and the start of a new text object where Tr turns clipping on or text is shown outside
+// BT ... ET: a text object under the clip list in force, clipping when the render mode is. The
+// text matrices start as the identity, except for text shown outside BT ... ET, which keeps
+// where the content's Td, Tm or earlier text left them (identity when none came), as files that
+// leave BT out rely on.
+void OpenTextObject(ContentLoadContext& context, bool implicit)
+{
+    if (!implicit) {
+        context.textLineMatrix.SetIdentity();
+        context.textMatrix.SetIdentity();
+    }
+    context.currentText = std::make_unique<TextObject>(context.state->clipList);
+    context.currentText->SetClipping(IsClippingMode(context.textState->GetRenderingMode()));
+    context.implicitText = implicit;
+}
+
+// ET, and the end of a text object that another one follows: one without runs is dropped; a
+// clipping one adds its text clip (when asked) for what is painted after it.
+void CloseTextObject(PageElementSequence& sequence, ContentLoadContext& context, bool addClip)
+{
+    std::unique_ptr<TextObject> text = std::move(context.currentText);
+    context.implicitText = false;
+    if (!text || text->IsEmpty())
+        return;
+    if (addClip && text->IsClipping())
+        AddClip(std::make_shared<CPhrase_Clip_Object>(text.get()), *context.state);
+    sequence.Add(std::move(text));
 }
 
 // Leaves a marked-content level when the nested load ends, also by an error.
@@ -171,6 +218,10 @@ void PageElementSequence::LoadContent(const OperatorList& operators, PageReposit
     glyphWidthY = 0.0f;
     ContentLoadContext context(*resources.GetRepository());
     Load(operators, resources, file, index, context);
+    // Text shown outside BT ... ET runs to the end of the content when no ET closes it; a BT
+    // without its ET is dropped.
+    if (context.implicitText)
+        CloseTextObject(*this, context, true);
 }
 
 void PageElementSequence::Load(const OperatorList& operators, PageRepository& resources, CPDF_File& file,
@@ -224,12 +275,7 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
             LoadTextObjectOperator(op, context);
             break;
         case EPOP_double_quotes:
-            text.SetWordSpacing(As<CPOP_double_quotes>(op).GetWordSpacing());
-            text.SetCharacterSpacing(As<CPOP_double_quotes>(op).GetCharacterSpacing());
-            [[fallthrough]];
         case EPOP_quote:
-            MoveTextLine(context, 0.0f, -text.GetLeading());
-            [[fallthrough]];
         case EPOP_Tj:
         case EPOP_TJ:
             LoadTextShowingOperator(op, resources, context);
@@ -387,15 +433,83 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
     }
 }
 
-void PageElementSequence::LoadTextObjectOperator(const PDFOperator&, ContentLoadContext&) {}
-
-void PageElementSequence::LoadRenderingModeSplit(ContentLoadContext&) {}
-
-void PageElementSequence::LoadTextShowingOperator(const PDFOperator&, PageRepository&, ContentLoadContext&) {}
-
-void PageElementSequence::LoadImageOperator(const PDFOperator&, PageRepository&, CPDF_File&,
-                                            ContentLoadContext&)
+void PageElementSequence::LoadTextObjectOperator(const PDFOperator& op, ContentLoadContext& context)
 {
+    if (op.GetType() == EPOP_BT) {
+        if (context.currentText && !context.implicitText)
+            ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50,
+                                                        "Text blocks can't be nested");
+        // Text shown before this BT without one of its own ends here, as at an ET.
+        if (context.currentText)
+            CloseTextObject(*this, context, true);
+        OpenTextObject(context, false);
+        return;
+    }
+    if (!context.currentText)
+        ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50, "ET without BT");
+    CloseTextObject(*this, context, true);
+}
+
+void PageElementSequence::LoadRenderingModeSplit(ContentLoadContext& context)
+{
+    TextObject* text = context.currentText.get();
+    if (!text)
+        return;
+    const bool clipping = IsClippingMode(context.textState->GetRenderingMode());
+    // The runs shown so far do not clip: they stay one text object, and the clipping runs
+    // start another from identity text matrices.
+    if (clipping && !text->IsClipping()) {
+        const bool implicit = context.implicitText;
+        CloseTextObject(*this, context, false);
+        OpenTextObject(context, false);
+        context.implicitText = implicit;
+        return;
+    }
+    if (text->IsEmpty())
+        text->SetClipping(clipping);
+}
+
+void PageElementSequence::LoadTextShowingOperator(const PDFOperator& op, PageRepository& resources,
+                                                  ContentLoadContext& context)
+{
+    CText_Params& textState = *context.textState;
+    if (!textState.GetFont().GetFont()) {
+        // A font the resources lack shows in the default font at the size its Tf gave.
+        CZelk_Font font = LoadDefaultFont(resources);
+        font.SetSize(textState.GetFont().GetSize());
+        textState.SetFont(font);
+    }
+    // Text shown outside BT ... ET, as real files do, is shown as if a BT stood before it (so
+    // before the line move of ' and "), at the text matrices in force.
+    if (!context.currentText)
+        OpenTextObject(context, true);
+    const EPOP type = op.GetType();
+    if (type == EPOP_double_quotes) {
+        textState.SetWordSpacing(As<CPOP_double_quotes>(op).GetWordSpacing());
+        textState.SetCharacterSpacing(As<CPOP_double_quotes>(op).GetCharacterSpacing());
+    }
+    if (type == EPOP_quote || type == EPOP_double_quotes)
+        MoveTextLine(context, 0.0f, -textState.GetLeading());
+    TextObject& text = *context.currentText;
+    if (type == EPOP_TJ) {
+        for (auto& run : CPhrase::GetPhrases(op, &text, context.textMatrix, textState, *context.state))
+            text.Add(std::move(run));
+        return;
+    }
+    text.Add(std::make_unique<CPhrase>(*context.state, &text, op, context.textMatrix, textState));
+}
+
+void PageElementSequence::LoadImageOperator(const PDFOperator& op, PageRepository& resources, CPDF_File& file,
+                                            ContentLoadContext& context)
+{
+    if (op.GetType() == EPOP_BI) {
+        Add(std::make_unique<InlineImage>(*context.state, As<CPOP_BI>(op), resources, file));
+        return;
+    }
+    // Form and image XObjects alike; a name the resources lack gives an image of no XObject.
+    const CAString& name = As<CPOP_Do>(op).GetName();
+    auto xobject = std::dynamic_pointer_cast<XObject>(resources.GetResource(name, ERK_XObject));
+    Add(std::make_unique<RasterImage>(name, std::move(xobject), *context.state));
 }
 
 } // namespace Zelk

@@ -2,16 +2,29 @@
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/operators/Content_Stream.h"
+#include "engine/objects/base/Exceptions.h"
 
 namespace Zelk {
 
 Type3GlyphElements::Type3GlyphElements(const PDFObject& content, PageRepository& resources, CPDF_File& file)
 {
+    // A glyph whose content cannot be read is empty, and one whose content fails to load keeps
+    // the elements loaded before the error: one broken glyph must not stop the page that selects
+    // its font from loading.
     OperatorList operators;
-    // The content is the file's object; reading it may only drop the stream's decoded copy.
-    CPDF_Content_Stream::Read(const_cast<PDFObject&>(content), file, operators);
-    int32_t index = 0;
-    m_elements.LoadContent(operators, resources, file, index);
+    try {
+        // The content is the file's object; reading it may only drop the stream's decoded copy.
+        CPDF_Content_Stream::Read(const_cast<PDFObject&>(content), file, operators);
+    } catch (const CZelk_Exception&) {
+        return;
+    } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
+        return;
+    }
+    try {
+        int32_t index = 0;
+        m_elements.LoadContent(operators, resources, file, index);
+    } catch (const CZelk_Exception&) {
+    }
 }
 
 void Type3GlyphElements::Draw(Canvas& canvas, const Matrix& fontMatrix)

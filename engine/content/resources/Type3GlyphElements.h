@@ -16,7 +16,8 @@ class Type3GlyphElements : public Type3GlyphProcedure
 public:
     // The glyph's content (a stream, a reference to one, or an array of references to streams
     // read as one content; anything else gives a glyph of no elements) parsed and loaded with
-    // the resources given. Raises the parser's and the loader's errors.
+    // the resources given. Raises nothing of the engine's: content that cannot be parsed gives a
+    // glyph of no elements, and a load that fails keeps the elements loaded before the error.
     Type3GlyphElements(const PDFObject& content, PageRepository& resources, CPDF_File& file);
 
     // The canvas's transform becomes the font matrix followed by it, then the elements draw,

@@ -46,6 +46,7 @@ FixtureObjects SpacesFile()
         {30, "[/Indexed/DeviceRGB 1 1 0 R]"},
         {31, "[/ICCBased 64 0 R]"},
         {32, "[/Indexed/DeviceGray 0 66 0 R]"},
+        {33, "[/Indexed 14 0 R 1<FF8080 004060>]"},
         {66, "(Z)"},
         {50, "<</Gamma[2 2 2]>>"},
         {70, kTintToRed},
@@ -259,6 +260,20 @@ TEST(ColorSpace, IndexedColoursSelectPaletteEntries)
     // "A" is entry 0 of a gray table; entries 1 and 2 are missing.
     EXPECT_EQ(ARGBOf(*file.Direct(22), {0.0f}), 0xFF414141u);
     EXPECT_EQ(ARGBOf(*file.Direct(22), {2.0f}), 0xFF000000u);
+    // A Lab palette's bytes span L 0 ... 100 and a, b over the space's range (-128 ... 127).
+    const auto lab = std::dynamic_pointer_cast<ColorLab>(
+        std::dynamic_pointer_cast<ColorIndexed>(file.Direct(33)->MakeColor(Fill({0.0f})))->GetBase());
+    ASSERT_NE(lab, nullptr);
+    EXPECT_FLOAT_EQ(lab->GetL(), 100.0f);
+    EXPECT_NEAR(lab->GetA(), 0.0f, 0.01f);
+    EXPECT_NEAR(lab->GetB(), 0.0f, 0.01f);
+    EXPECT_EQ(ARGBOf(*file.Direct(33), {0.0f}) & 0xFFFFFFu,
+              ARGBOf(*file.Direct(14), {100.0f, 0.0f, 0.0f}) & 0xFFFFFFu);
+    const auto dark = std::dynamic_pointer_cast<ColorLab>(
+        std::dynamic_pointer_cast<ColorIndexed>(file.Direct(33)->MakeColor(Fill({1.0f})))->GetBase());
+    EXPECT_FLOAT_EQ(dark->GetL(), 0.0f);
+    EXPECT_NEAR(dark->GetA(), -128.0f + 64.0f / 255.0f * 255.0f, 0.01f);
+    EXPECT_NEAR(dark->GetB(), -128.0f + 96.0f / 255.0f * 255.0f, 0.01f);
 }
 
 // Separation and DeviceN go through the tint transform into the alternate space; too few

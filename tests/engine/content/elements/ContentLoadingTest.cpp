@@ -1,6 +1,7 @@
 // Content loaded into page elements: a table of content texts with the element tree and the
-// interpreter's state they leave, the errors that end a load, and the Type 3 glyphs the loader
-// builds as content.
+// interpreter's state they leave, the errors that end a load, text objects and runs (the default
+// font, text clips, text shown outside BT ... ET), and the Type 3 glyphs the loader builds as
+// content, also when a glyph's content is broken.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,14 +14,20 @@
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/ContentLoadContext.h"
 #include "engine/content/elements/Marked_Content.h"
+#include "engine/content/elements/PhraseClip.h"
 #include "engine/content/elements/ShadingImage.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/InlineImage.h"
+#include "engine/content/images/RasterImage.h"
+#include "engine/content/images/XObject.h"
 #include "engine/content/resources/Type3GlyphElements.h"
+#include "engine/content/text/TextObject.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
 #include "engine/objects/base/Exceptions.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
 #include "tests/support/ContentPictures.h"
+#include "tests/support/RaisedError.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -34,13 +41,14 @@ std::string StreamBody(const std::string& data)
 }
 
 // A page whose resources hold one of each kind the loader looks up.
-ContentPageSpec ResourcePage()
+ContentPageLayout ResourcePage()
 {
-    ContentPageSpec spec;
-    spec.resources = "<< /ExtGState << /G1 5 0 R >> /ColorSpace << /Cal 6 0 R /PCS /Pattern >> "
-                     "/Pattern << /P1 7 0 R >> /Shading << /Sh1 8 0 R >> /Font << /F1 9 0 R /T3 10 0 R >> "
-                     "/Properties << /MC0 << /Foo 1 >> >> >>";
-    spec.objects = {
+    ContentPageLayout layout;
+    layout.resources =
+        "<< /ExtGState << /G1 5 0 R >> /ColorSpace << /Cal 6 0 R /PCS /Pattern >> "
+        "/Pattern << /P1 7 0 R >> /Shading << /Sh1 8 0 R >> /Font << /F1 9 0 R /T3 10 0 R /T4 16 0 R >> "
+        "/Properties << /MC0 << /Foo 1 >> >> /XObject << /Im1 14 0 R /Fm1 15 0 R >> >>";
+    layout.objects = {
         {5, "<< /Type /ExtGState /LW 4 /ca 0.5 /Font [9 0 R 7] >>"},
         {6, "[/CalRGB << /WhitePoint [0.9505 1 1.089] >>]"},
         {7, "<< /PatternType 2 /Shading 8 0 R >>"},
@@ -54,8 +62,22 @@ ContentPageSpec ResourcePage()
         {11, StreamBody("1000 0 d0 0 0 1000 1000 re f")},
         {12, StreamBody("500 0 0 0 500 1000 d1 /X")},
         {13, StreamBody(" BMC 0 0 500 500 re f EMC")},
+        {14, "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+             "/BitsPerComponent 8 /Length 12 >>\nstream\nabcdefghijkl\nendstream"},
+        {15,
+         "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 12 >>\nstream\n0 0 5 5 re f\nendstream"},
+        // Broken glyphs: a fails to load after its first path, b cannot be parsed, c cannot be
+        // decoded; d is whole.
+        {16, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+             "/FirstChar 97 /LastChar 100 /Widths [1000 1000 1000 1000] "
+             "/Encoding << /Differences [97 /a /b /c /d] >> "
+             "/CharProcs << /a 17 0 R /b 18 0 R /c 19 0 R /d 20 0 R >> >>"},
+        {17, StreamBody("1000 0 d0 0 0 1000 1000 re f ET 0 0 500 500 re f")},
+        {18, StreamBody("1000 0 d0 0 0 1000 1000 re f 1 2 re f")},
+        {19, "<< /Length 5 /Filter /FlateDecode >>\nstream\nbroke\nendstream"},
+        {20, StreamBody("1000 0 d0 0 0 500 500 re f")},
     };
-    return spec;
+    return layout;
 }
 
 std::string Number(float value)
@@ -104,8 +126,19 @@ const char* PaintName(int32_t code)
     return code >= EPOP_S && code <= EPOP_n ? names[code - EPOP_S] : "?";
 }
 
+// A text object as "text(run,run)", "text*" when it clips, with the clips it is drawn under.
+std::string TextObjectText(const TextObject& text)
+{
+    std::string runs;
+    for (const auto& run : text.GetPhrases())
+        runs += (runs.empty() ? "" : ",") + run->GetText().ToUtf8();
+    const int32_t clips = text.GetClipList() ? text.GetClipList()->Count() : 0;
+    return std::string(text.IsClipping() ? "text*(" : "text(") + runs + ")/c" + std::to_string(clips);
+}
+
 // The tree in one line: paths by their painting operator and the clips they are drawn under,
-// shadings by name, marked content by tag with the elements of a block in braces.
+// shadings by name, marked content by tag with the elements of a block in braces, text objects
+// with their runs' text, images by name and the kind of XObject, inline images by width.
 std::string TreeText(const PageElementSequence& sequence)
 {
     std::string text;
@@ -122,6 +155,17 @@ std::string TreeText(const PageElementSequence& sequence)
             text += "BDC(" + block->GetTag().Str() + (block->GetProperties() ? ",dict" : "") +
                     (block->GetPropertiesName().IsEmpty() ? "" : "," + block->GetPropertiesName().Str()) +
                     "){" + TreeText(*block) + "}";
+        else if (const auto* textObject = dynamic_cast<const TextObject*>(element.get()))
+            text += TextObjectText(*textObject);
+        else if (const auto* image = dynamic_cast<const RasterImage*>(element.get()))
+            text += "Do(" + image->GetName().Str() + ":" +
+                    (!image->GetXObject()                                          ? "none"
+                     : image->GetXObject()->GetSubtype() == XObject::kSubtypeImage ? "image"
+                                                                                   : "form") +
+                    ")";
+        else if (const auto* inlineImage = dynamic_cast<const InlineImage*>(element.get()))
+            text += "BI(" + std::to_string(inlineImage->GetWidth()) +
+                    (inlineImage->GetSamples() ? ")" : ":none)");
         else if (const auto* point = dynamic_cast<const MPElement*>(element.get()))
             text += "MP(" + point->GetTag().Str() + ")";
         else if (const auto* point = dynamic_cast<const DPElement*>(element.get()))
@@ -168,6 +212,7 @@ std::string StateText(const ContentLoadContext& context, const PageElementSequen
     put("glyph", Number(root.glyphWidthX) + " " + Number(root.glyphWidthY));
     put("stack", std::to_string(context.stack.GetCount()));
     put("open", context.currentPath ? "path" : "-");
+    put("text", !context.currentText ? "-" : context.implicitText ? "implicit" : "open");
     return text;
 }
 
@@ -240,6 +285,56 @@ const LoadCase kCases[] = {
     {"TdSetsTheLeading", "0 -14 TD T*", "", {"TL=14", "Tlm=1 0 0 1 0 -28"}},
     {"QuotesMoveToTheNextLine", "10 TL (a) ' 1 2 (b) \"", "", {"Tlm=1 0 0 1 0 -20", "Tw=1", "Tc=2"}},
     {"TextMatricesAreNotSaved", "q 1 0 0 1 5 5 Tm Q", "", {"Tlm=1 0 0 1 5 5"}},
+    // TimesRoman entered in the resources under a name of its own, the first one free.
+    {"TjBeforeTfShowsInTimesRomanAtSizeZero", "BT (a) Tj ET", "text(a)/c0", {"font=F0/0+"}},
+    {"BtEtAddsNoElement", "BT ET BT 7 Tr ET", "", {"text=-", "clips=0"}},
+    {"BtWithoutEtAddsNothing", "BT /F1 10 Tf (a) Tj", "", {"text=open"}},
+    {"RunsOfTjQuotesAndTj",
+     "BT /F1 10 Tf 12 TL (ab) Tj [(c) -250 () 100 (d)] TJ (e) ' 1 2 (f) \" ET",
+     "text(ab,c,d,e,f)/c0",
+     {"text=-", "Tlm=1 0 0 1 0 -24", "Tw=1", "Tc=2"}},
+    // Helvetica's "a" is 556 units wide: the text matrix ends 5.56 past where the run began.
+    {"TextMatrixMovesPastTheRun", "BT /F1 10 Tf 5 7 Td (a) Tj ET", "text(a)/c0", {"Tm=1 0 0 1 10.56 7"}},
+    {"Tr7ClipsALaterPathNotAnEarlierOne",
+     "0 0 1 1 re f 7 Tr BT /F1 10 Tf (a) Tj ET 0 0 1 1 re f",
+     "f/c0 text*(a)/c0 f/c1",
+     {"clips=1"}},
+    {"TextClipInsideQIsUndoneByQ",
+     "q BT 5 Tr /F1 10 Tf (a) Tj ET Q 0 0 1 1 re f",
+     "text*(a)/c0 f/c0",
+     {"clips=0"}},
+    {"TextIsDrawnUnderTheClipsInForceAtBt",
+     "0 0 9 9 re W n BT /F1 10 Tf (a) Tj ET",
+     "text(a)/c1",
+     {"clips=1"}},
+    // The runs before Tr 7 stay one text object; the clipping run starts another from identity
+    // text matrices (Tm ends one "b", 5.56, past the origin).
+    {"Tr0To7InsideOneBtSplitsTheTextObject",
+     "0 Tr BT /F1 10 Tf 20 20 Td (a) Tj 7 Tr (b) Tj ET 0 0 1 1 re f",
+     "text(a)/c0 text*(b)/c0 f/c1",
+     {"Tlm=1 0 0 1 0 0", "Tm=1 0 0 1 5.56 0", "clips=1"}},
+    {"SplitBeforeAnyRunDropsTheEmptyObject", "BT 7 Tr /F1 10 Tf (a) Tj ET", "text*(a)/c0", {"clips=1"}},
+    {"TrOnATextObjectWithoutRunsSetsItsClipping",
+     "BT 7 Tr 0 Tr /F1 10 Tf (a) Tj ET BT 4 Tr 5 Tr (b) Tj ET 0 0 1 1 re f",
+     "text(a)/c0 text*(b)/c0 f/c1",
+     {"clips=1"}},
+    {"LeavingAClippingModeDoesNotSplit",
+     "BT 7 Tr /F1 10 Tf (a) Tj 0 Tr (b) Tj ET",
+     "text*(a,b)/c0",
+     {"clips=1"}},
+    {"TextOutsideBtEtEndsAtTheNextEt",
+     "/F1 10 Tf (a) Tj (b) Tj ET 0 0 1 1 re f (c) Tj",
+     "text(a,b)/c0 f/c0",
+     {"text=implicit"}},
+    {"TextOutsideBtEtEndsAtTheNextBt", "/F1 10 Tf (a) Tj BT (b) Tj ET", "text(a)/c0 text(b)/c0", {"text=-"}},
+    {"QuoteOutsideBtEtMovesFromTheMatricesInForce",
+     "/F1 10 Tf 10 TL 0 50 Td (a) ' ET",
+     "text(a)/c0",
+     {"Tlm=1 0 0 1 0 40"}},
+    {"ImagesAndForms",
+     "/Im1 Do /Fm1 Do /Nothing Do BI /W 2 /H 2 /CS /G /BPC 8 ID abcd\nEI",
+     "Do(Im1:image) Do(Fm1:form) Do(Nothing:none) BI(2)",
+     {}},
 };
 
 class ContentLoading : public ::testing::TestWithParam<LoadCase>
@@ -378,6 +473,148 @@ TEST(ContentLoadingFonts, Type3GlyphsAreLoadedAsContentWhenTheFontIsSelected)
     EXPECT_EQ(Zelk::Test::PixelAt(surface.get(), 22, 22), 0xFF000000u);
     EXPECT_EQ(Zelk::Test::PixelAt(surface.get(), 2, 10), 0xFFFFFFFFu);
     EXPECT_EQ(Zelk::Test::PixelAt(surface.get(), 26, 10), 0xFFFFFFFFu);
+}
+
+// The page's file, written once for the tests that load whole contents.
+class ContentLoadingText : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<ScratchFolder>("content-loading-text");
+        WriteFile(*s_folder / "page.pdf", ContentPagePdf(ResourcePage()));
+    }
+    static void TearDownTestSuite() { s_folder.reset(); }
+
+    // The content loaded into a fresh page's root with LoadContent.
+    static std::unique_ptr<LoadedContentPage> Loaded(const std::string& content)
+    {
+        auto page = std::make_unique<LoadedContentPage>(*s_folder / "page.pdf");
+        int32_t index = 0;
+        page->root.LoadContent(Parse(content), *page->resources, page->open->file, index);
+        return page;
+    }
+    static const CPhrase& Run(const LoadedContentPage& page, int32_t element, int32_t run = 0)
+    {
+        return *dynamic_cast<const TextObject&>(*page.root.At(element)).At(run);
+    }
+
+    static std::unique_ptr<ScratchFolder> s_folder;
+};
+
+std::unique_ptr<ScratchFolder> ContentLoadingText::s_folder;
+
+TEST_F(ContentLoadingText, TextBeforeAnyTfShowsInTimesRomanAtSizeZeroListedByTheResources)
+{
+    auto page = Loaded("BT (Hi) Tj ET");
+    ASSERT_EQ(TreeText(page->root), "text(Hi)/c0");
+    const CZelk_Font& font = Run(*page, 0).GetTextState().GetFont();
+    ASSERT_NE(font.GetFont(), nullptr);
+    EXPECT_EQ(font.GetSize(), 0.0f);
+    EXPECT_FALSE(font.GetName().IsEmpty());
+    EXPECT_EQ(page->resources->GetResource(font.GetName(), ERK_Font), font.GetFont());
+    EXPECT_EQ(font.GetFont()->GetDisplayName().Str().find("Times"), 0u)
+        << font.GetFont()->GetDisplayName().Str();
+}
+
+TEST_F(ContentLoadingText, AFontTheResourcesLackShowsInTimesRomanAtTheSizeOfItsTf)
+{
+    auto page = Loaded("BT /F9 12 Tf (Hi) Tj ET");
+    const CPhrase& run = Run(*page, 0);
+    const CZelk_Font& font = run.GetTextState().GetFont();
+    ASSERT_NE(font.GetFont(), nullptr);
+    EXPECT_EQ(font.GetSize(), 12.0f);
+    EXPECT_EQ(font.GetFont()->GetDisplayName().Str().find("Times"), 0u);
+    EXPECT_GT(run.GetWidth(), 0.0f);
+}
+
+TEST_F(ContentLoadingText, NestedBtAndEtWithoutBtEndTheLoadKeepingWhatCameBefore)
+{
+    struct Case
+    {
+        const char* content;
+        const char* message;
+        const char* tree;
+    };
+    for (const Case& c : {
+             Case{"0 0 1 1 re f BT /F1 10 Tf (a) Tj BT (b) Tj ET ET", "Text blocks can't be nested", "f/c0"},
+             Case{"0 0 1 1 re f ET", "ET without BT", "f/c0"},
+             Case{"/F1 10 Tf (a) Tj ET ET 0 0 1 1 re f", "ET without BT", "text(a)/c0"},
+         }) {
+        SCOPED_TRACE(c.content);
+        LoadedContentPage page(*s_folder / "page.pdf");
+        const RaisedError error = CatchEngineError([&] {
+            int32_t index = 0;
+            page.root.LoadContent(Parse(c.content), *page.resources, page.open->file, index);
+        });
+        EXPECT_EQ(error.code, 50);
+        EXPECT_TRUE(error.HasLine(std::string("Message: ") + c.message)) << error.text;
+        EXPECT_EQ(TreeText(page.root), c.tree);
+    }
+}
+
+TEST_F(ContentLoadingText, ATextClipRefersToItsTextObjectAndClipsOnlyWhatFollows)
+{
+    auto page = Loaded("q 0 0 50 50 re W n 0 0 1 1 re f 7 Tr BT /F1 10 Tf (a) Tj ET 0 0 1 1 re f Q");
+    ASSERT_EQ(TreeText(page->root), "f/c1 text*(a)/c1 f/c2");
+    const auto& later = dynamic_cast<const VectorImage&>(*page->root.At(2)).GetState();
+    const auto* clip = dynamic_cast<const CPhrase_Clip_Object*>(later.clipList->At(1).get());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetTextObject(), page->root.At(1));
+    // The list of the earlier path is not the one the clip went into.
+    EXPECT_EQ(dynamic_cast<const VectorImage&>(*page->root.At(0)).GetState().clipList->Count(), 1);
+    EXPECT_EQ(later.clipList->At(0),
+              dynamic_cast<const VectorImage&>(*page->root.At(0)).GetState().clipList->At(0));
+}
+
+TEST_F(ContentLoadingText, TextOutsideBtEtIsShownAsInsideAnImplicitTextObject)
+{
+    // At the start of the content the text matrices are the identity; Td and Tm before the text
+    // place it, as in files that leave BT out; the text object runs to the end of the content.
+    auto page = Loaded("/F1 10 Tf (a) Tj ET 0 0 1 1 re f 20 30 Td (b) Tj 1 0 0 1 5 6 Tm [(c) 100 (d)] TJ");
+    ASSERT_EQ(TreeText(page->root), "text(a)/c0 f/c0 text(b,c,d)/c0");
+    EXPECT_EQ(MatrixText(Run(*page, 0).GetState().ctm), "1 0 0 1 0 0");
+    EXPECT_EQ(MatrixText(Run(*page, 2, 0).GetState().ctm), "1 0 0 1 20 30");
+    EXPECT_EQ(MatrixText(Run(*page, 2, 1).GetState().ctm), "1 0 0 1 5 6");
+
+    // The same text inside BT ... ET gives the same runs.
+    auto explicitPage = Loaded("BT /F1 10 Tf (a) Tj ET 0 0 1 1 re f BT 20 30 Td (b) Tj 1 0 0 1 5 6 Tm "
+                               "[(c) 100 (d)] TJ ET");
+    ASSERT_EQ(TreeText(explicitPage->root), TreeText(page->root));
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(MatrixText(Run(*explicitPage, 2, i).GetState().ctm),
+                  MatrixText(Run(*page, 2, i).GetState().ctm));
+}
+
+TEST_F(ContentLoadingText, RunsTakeTheStateAtTheirShowingOperator)
+{
+    auto page = Loaded("1 0 0 rg 2 0 0 2 10 10 cm BT /F1 10 Tf 3 4 Td (a) Tj 0 0 1 rg 2 Tc (b) Tj ET");
+    const CPhrase& a = Run(*page, 0, 0);
+    const CPhrase& b = Run(*page, 0, 1);
+    EXPECT_EQ(ColorText(a.GetState().fillColor), "rgb 1 0 0");
+    EXPECT_EQ(ColorText(b.GetState().fillColor), "rgb 0 0 1");
+    // M = Tm × CTM.
+    EXPECT_EQ(MatrixText(a.GetState().ctm), "2 0 0 2 16 18");
+    EXPECT_EQ(a.GetTextState().GetCharacterSpacing(), 0.0f);
+    EXPECT_EQ(b.GetTextState().GetCharacterSpacing(), 2.0f);
+}
+
+TEST_F(ContentLoadingText, ABrokenType3GlyphKeepsWhatLoadedBeforeItsErrorAndThePageGoesOn)
+{
+    auto page = Loaded("/T4 12 Tf 0 0 1 1 re f BT (abcd) Tj ET");
+    EXPECT_EQ(TreeText(page->root), "f/c0 text(abcd)/c0");
+    auto font = std::dynamic_pointer_cast<CFont_Resource_Type3>(
+        page->resources->GetResource(CAString("T4"), ERK_Font));
+    ASSERT_NE(font, nullptr);
+    const auto& procs = font->GetGlyphProcs();
+    ASSERT_EQ(procs.size(), 4u);
+    auto elements = [&](const char* name) {
+        return TreeText(dynamic_cast<const Type3GlyphElements&>(*procs.at(CAString(name))).GetElements());
+    };
+    EXPECT_EQ(elements("a"), "f/c0");
+    EXPECT_EQ(elements("b"), "");
+    EXPECT_EQ(elements("c"), "");
+    EXPECT_EQ(elements("d"), "f/c0");
 }
 
 } // namespace

@@ -52,13 +52,13 @@ const char* const kContent =
 
 std::string PagePdf(const std::string& content)
 {
-    ContentPageSpec spec;
-    spec.width = kPageWidth;
-    spec.height = kPageHeight;
-    spec.content = content;
-    spec.resources = "<< /ExtGState << /G1 5 0 R /G2 6 0 R >> >>";
-    spec.objects = {{5, "<< /Type /ExtGState /ca 0.5 >>"}, {6, "<< /Type /ExtGState /ca 0.4 /CA 0.7 >>"}};
-    return ContentPagePdf(spec);
+    ContentPageLayout layout;
+    layout.width = kPageWidth;
+    layout.height = kPageHeight;
+    layout.content = content;
+    layout.resources = "<< /ExtGState << /G1 5 0 R /G2 6 0 R >> >>";
+    layout.objects = {{5, "<< /Type /ExtGState /ca 0.5 >>"}, {6, "<< /Type /ExtGState /ca 0.4 /CA 0.7 >>"}};
+    return ContentPagePdf(layout);
 }
 
 // The page of an open file with its resources and its content loaded into elements.

@@ -188,7 +188,7 @@ std::optional<std::array<float, 3>> FormulaRGB(const ColorSpace& space, std::spa
         const int32_t index = std::clamp(static_cast<int32_t>(at(0)), 0, parts.hival);
         std::vector<float> entry(static_cast<size_t>(std::max(parts.space->GetComponentCount(), 0)));
         ColorSpaceIndexed::EntryComponents(parts.lookup.get(), index, static_cast<int32_t>(entry.size()),
-                                           entry);
+                                           entry, parts.space.get());
         return FormulaRGB(*parts.space, entry, depth + 1);
     }
     default:

@@ -202,16 +202,6 @@ bool ManagedByPoppler(const ColorSpace* space)
            space->GetFamily() != ColorSpace::kFamilyDeviceRGB;
 }
 
-// An Indexed space over Lab: its palette's bytes are taken as Lab components without the scaling
-// to the Lab ranges, which the colour spaces do not do yet, so such pictures are left out here.
-bool IndexedOverLab(const ColorSpace* space)
-{
-    if (!space || space->GetFamily() != ColorSpace::kFamilyIndexed)
-        return false;
-    const auto base = static_cast<const ColorSpaceIndexed*>(space)->GetBase();
-    return base && base->GetFamily() == ColorSpace::kFamilyLab;
-}
-
 // The image of the listing that shows what the tag is about: its encoding, a stencil, an image
 // with a soft mask; else the first image of its own object. Pictures above 12 million pixels are
 // left out (they take seconds to decode).
@@ -271,8 +261,6 @@ void DrawXObjects(const ScratchFolder& folder, const CorpusFile& entry, const st
         auto image = std::dynamic_pointer_cast<XObjectImage>(
             document.repository->GetResource(&reference, ERK_XObject, 0));
         ASSERT_TRUE(image) << placed.name;
-        if (IndexedOverLab(image->GetColorSpace().get()))
-            return;
         GraphicsState state(*document.repository);
         state.ctm = Matrix(static_cast<float>(placed.width), 0, 0, static_cast<float>(placed.height), 0, 0);
         RasterImage element(CAString("Im0"), image, state);

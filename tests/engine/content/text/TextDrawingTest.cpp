@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -8,6 +10,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/resources/Type3GlyphElements.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
 #include "tests/engine/content/elements/ElementPictures.h"
@@ -22,6 +25,47 @@ using namespace ZelkTest;
 namespace {
 
 constexpr int kDpi = 144;
+
+// The content loader's glyph procedures, each calling back after it has drawn, so that a test can
+// watch the glyphs drawn one by one; the loader in use before (the engine's when none was) comes
+// back when the scope ends.
+class WatchedGlyphs
+{
+public:
+    explicit WatchedGlyphs(std::function<void()> drawn) : m_saved(GetType3GlyphLoader())
+    {
+        if (!m_saved)
+            m_saved = EngineType3GlyphLoader();
+        RegisterType3GlyphLoader(
+            [drawn = std::move(drawn)](const PDFObject& content, PageRepository& resources, CPDF_File& file) {
+                return std::make_unique<Procedure>(EngineType3GlyphLoader()(content, resources, file), drawn);
+            });
+    }
+    ~WatchedGlyphs() { RegisterType3GlyphLoader(m_saved); }
+    WatchedGlyphs(const WatchedGlyphs&) = delete;
+    WatchedGlyphs& operator=(const WatchedGlyphs&) = delete;
+
+private:
+    class Procedure : public Type3GlyphProcedure
+    {
+    public:
+        Procedure(std::unique_ptr<Type3GlyphProcedure> inner, std::function<void()> drawn)
+            : m_inner(std::move(inner)), m_drawn(std::move(drawn))
+        {
+        }
+        void Draw(Canvas& canvas, const Matrix& fontMatrix) override
+        {
+            m_inner->Draw(canvas, fontMatrix);
+            m_drawn();
+        }
+
+    private:
+        std::unique_ptr<Type3GlyphProcedure> m_inner;
+        std::function<void()> m_drawn;
+    };
+
+    Type3GlyphLoader m_saved;
+};
 
 Picture DrawPage(PageElement& root, const std::atomic<bool>* stop = nullptr)
 {
@@ -84,15 +128,14 @@ TEST(TextDrawing, AStopFlagSetBeforeDrawingLeavesTheCanvasUntouched)
 
 TEST(TextDrawing, TheGlyphLoopsStopBetweenGlyphs)
 {
-    TextPage page("BT /F5 40 Tf 10 40 Td (ABBA) Tj /F2 40 Tf (Stop) Tj ET", "text-stop-glyphs");
     std::atomic<bool> stop{false};
     int drawn = 0;
-    GlyphDrawnHook() = [&] {
+    WatchedGlyphs watched([&] {
         ++drawn;
         stop = true;
-    };
+    });
+    TextPage page("BT /F5 40 Tf 10 40 Td (ABBA) Tj /F2 40 Tf (Stop) Tj ET", "text-stop-glyphs");
     DrawPage(page.root, &stop);
-    GlyphDrawnHook() = nullptr;
     EXPECT_EQ(drawn, 1);
 
     // An outline path cut short by the stop flag is not kept for the next draw.

@@ -2,7 +2,7 @@
 
 // Pages of text for the run and text object tests: one page whose resources hold a font of each
 // kind the runs treat apart, its content given by the test, written as a file that mutool reads
-// too, opened, and its content loaded into elements by the test loader.
+// too, opened, and its content loaded into elements by the content loader.
 //   F1  Helvetica, standard 14 (no program, no widths)
 //   F2  DejaVu Sans as an embedded TrueType, WinAnsi, with Widths
 //   F3  Type 0, Identity-H, over a CIDFontType2 of DejaVu Sans (CIDToGIDMap Identity)
@@ -18,11 +18,12 @@
 
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/operators/Content_Stream.h"
+#include "engine/content/text/TextObject.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
-#include "tests/engine/content/text/TextLoader.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -108,7 +109,6 @@ struct TextPage
     explicit TextPage(const std::string& content, const char* name = "text-page")
         : folder(name), path(folder / "page.pdf")
     {
-        UseTestGlyphLoader();
         WriteFile(path, TextPagePdf(content));
         open = Open(path.string());
         repository = std::make_unique<Zelk::Repository>(&open->file);
@@ -117,7 +117,8 @@ struct TextPage
         resources->Load(page->Get("Resources"));
         Zelk::OperatorList operators;
         Zelk::CPDF_Content_Stream::Read(*page->Get("Contents"), open->file, operators);
-        TextLoader(*resources).Load(operators, root);
+        int32_t index = 0;
+        root.LoadContent(operators, *resources, open->file, index);
     }
 
     // The text object at the index of the root sequence.

@@ -1,0 +1,237 @@
+#include "engine/document/pages/Page.h"
+
+#include "engine/content/canvas/DrawContext.h"
+#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/elements/Marked_Content.h"
+#include "engine/content/operators/Content_Stream.h"
+#include "engine/document/pages/ColontitleManager.h"
+#include "engine/document/structure/PDF_Page.h"
+#include "engine/objects/resources/Repository.h"
+#include "engine/objects/syntax/Advanced_PDF_Objects.h"
+
+namespace Zelk {
+
+namespace {
+
+bool IsName(const PDFObjectDictionary& dictionary, const char* key, const char* name)
+{
+    const auto* value = ObjectCast<PDFObjectName>(dictionary.Get(key));
+    return value && value->GetName().EqualsText(name);
+}
+
+bool IsBackground(const PageElement& element)
+{
+    if (element.GetKind() != kElementMarkedBlockWithProperties)
+        return false;
+    const auto& block = static_cast<const BDCElement&>(element);
+    const PDFObjectDictionary* properties = block.GetProperties();
+    return block.GetTag().EqualsText("Artifact") && properties && IsName(*properties, "Type", "Pagination") &&
+           IsName(*properties, "Subtype", "Background");
+}
+
+} // namespace
+
+Page::Page(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
+           Repository* repository)
+    : PageRendering(page, appStreams, colontitles, repository)
+{
+}
+
+Page::~Page()
+{
+    try {
+        Unload();
+    } catch (...) {
+        // Nothing is left to report to at this point.
+    }
+}
+
+void Page::Load(CPDF_Root* /*root*/, AcroForm* form)
+{
+    Locker lock(m_pageLock);
+    if (m_loaded)
+        return;
+    Repository* repository = m_resources->GetRepository();
+    CPDF_File* file = repository->GetFile();
+    try {
+        if (m_page && file) {
+            if (!m_annotations.IsLoaded()) {
+                if (const CPDF_Array* annots = m_page->GetAnnotations())
+                    m_annotations.LoadAnnotations(annots, *file, repository, form);
+                else
+                    m_annotations.SetLoaded(true);
+            }
+            if (const CPDF_Dictionary* resources = m_page->GetResources()) {
+                std::shared_ptr<PDFObject> held = resources->Save();
+                m_resources->Load(held.get());
+            }
+            OperatorList& operators = m_page->GetOperators();
+            if (PDFObject* contents = m_page->GetContents()) {
+                // Whatever happens below, the operators are not kept past the load.
+                struct Drop
+                {
+                    OperatorList& list;
+                    ~Drop() { list.Clear(); }
+                } drop{operators};
+                // A fault in the stream's syntax leaves the operators read before it: they are
+                // loaded all the same, so that the page shows what precedes the fault.
+                try {
+                    CPDF_Content_Stream::Read(*contents, *file, operators);
+                } catch (const std::exception&) {
+                    m_incomplete = true;
+                }
+                int32_t index = 0;
+                m_elements.LoadContent(operators, *m_resources, *file, index);
+            }
+        }
+        m_loaded = m_prepared = true;
+        if (m_colontitles)
+            m_colontitles->FindBlocks(*this);
+    } catch (const std::exception&) {
+        // The page shows what was built before the fault (the engine's exceptions have logged
+        // it); editors see that it is incomplete.
+        m_incomplete = true;
+        m_loaded = m_prepared = true;
+    }
+}
+
+void Page::BindElementResources()
+{
+    Locker lock(m_pageLock);
+    if (m_loaded && !m_prepared) {
+        m_elements.BindRasterImages(*m_resources);
+        m_prepared = true;
+    }
+}
+
+void Page::UnbindElementResources()
+{
+    Locker lock(m_pageLock);
+    if (m_loaded && m_prepared) {
+        m_elements.UnbindRasterImages(*m_resources);
+        m_prepared = false;
+    }
+}
+
+void Page::Unload()
+{
+    Locker lock(m_pageLock);
+    if (!m_loaded)
+        return;
+    while (!m_elements.IsEmpty())
+        m_elements.RemoveAt(m_elements.Count() - 1);
+    m_resources->Clear();
+    if (m_page)
+        m_page->GetOperators().Clear();
+    m_loaded = false;
+    m_incomplete = false;
+}
+
+void Page::DrawHighlights(Canvas& canvas, int32_t offsetX, int32_t offsetY)
+{
+    Locker lock(m_pageLock);
+    PageRendering::DrawHighlights(canvas, offsetX, offsetY);
+}
+
+bool Page::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
+{
+    PageElementHitCounter::Reset();
+    if (m_colontitles && m_colontitles->HitTest(*this, point, hit, stamp))
+        return true;
+    return m_elements.HitTest(point, hit, stamp);
+}
+
+PageElement* Page::FindBackground(int32_t& index)
+{
+    for (int32_t i = index < 0 ? 0 : index; i < m_elements.Count(); ++i) {
+        if (IsBackground(*m_elements.At(i))) {
+            index = i;
+            return m_elements.At(i);
+        }
+    }
+    return nullptr;
+}
+
+bool Page::HasBackground()
+{
+    int32_t index = 0;
+    return FindBackground(index) != nullptr;
+}
+
+void Page::SaveAnnotations()
+{
+    CPDF_File* file = m_resources->GetRepository()->GetFile();
+    if (!m_page || !file)
+        return;
+    std::shared_ptr<PDFObject> annots = m_annotations.SaveAnnotations(*file);
+    if (annots)
+        m_page->SetAnnotations(std::make_unique<CPDF_Array>(annots.get(), 0, "Annots"));
+}
+
+void Page::RewriteContent()
+{
+    Locker lock(m_pageLock);
+    CPDF_File* file = m_resources->GetRepository()->GetFile();
+    if (!m_page || !file)
+        return;
+    if (m_incomplete) {
+        // Writing the elements would drop the content after the fault: the content and its
+        // resources stay as read; the dictionary is written for whatever else changed.
+        m_page->Save();
+        m_modified = false;
+        return;
+    }
+    OperatorList& operators = m_page->GetOperators();
+    operators.Clear();
+    m_resources->Clear();
+    GraphicsStateStack stack;
+    m_elements.WriteContent(operators, *m_resources, stack, *file);
+    // Header and footer blocks come after the page's own content, which must not clip them.
+    GraphicsState::CloseLevels(operators, stack);
+    if (m_colontitles)
+        m_colontitles->WriteBlocks(*this, operators, *m_resources, stack, *file);
+    std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
+    m_page->SetResources(resources ? std::make_unique<CPDF_Dictionary>(resources.get(), 0, "Resources")
+                                   : nullptr);
+    m_page->SaveWithNewContent();
+    operators.Clear();
+    m_modified = false;
+}
+
+void Page::LoadResources()
+{
+    Locker lock(m_pageLock);
+    if (!m_page)
+        return;
+    if (const CPDF_Dictionary* resources = m_page->GetResources()) {
+        std::shared_ptr<PDFObject> held = resources->Save();
+        m_resources->Load(held.get());
+    }
+}
+
+void Page::SaveResources()
+{
+    // An incomplete page keeps the resources its content as read names.
+    if (!m_page || m_incomplete)
+        return;
+    std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
+    m_page->SetResources(resources ? std::make_unique<CPDF_Dictionary>(resources.get(), 0, "Resources")
+                                   : nullptr);
+    m_page->Save();
+}
+
+ColontitlePage::ColontitlePage(PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
+                               Colontitle* block, Repository* repository)
+    : Page(nullptr, appStreams, colontitles, repository), m_block(block)
+{
+    m_loaded = m_prepared = true;
+}
+
+void ColontitlePage::Invalidate()
+{
+    if (m_colontitles)
+        m_colontitles->InvalidatePages(m_block);
+}
+
+} // namespace Zelk

@@ -1,0 +1,81 @@
+#pragma once
+// Page: one page of a document as the editor sees it. Pages are made for every leaf of the page
+// tree when a document opens and load their content on demand, under a page lock of their own,
+// because the UI thread and the save thread both reach them (the render thread draws a page the
+// UI thread loaded and bound beforehand). A page whose content could not be read to its end keeps
+// what was built before the fault and is marked incomplete: editors refuse or warn, and saving
+// keeps its original content. ColontitlePage holds the elements of one header/footer block.
+#include "engine/document/pages/Page_Rendering.h"
+#include <atomic>
+#include <cstdint>
+
+namespace Zelk {
+
+class AcroForm;
+class Colontitle;
+class CPDF_Root;
+class PageElement;
+
+class Page : public PageRendering
+{
+public:
+    Page(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
+         Repository* repository);
+    ~Page() override;
+
+    // Reads annotations, resources and content into the page once; errors never escape (what was
+    // built before one stays, and the page is marked incomplete).
+    void Load(CPDF_Root* root, AcroForm* form);
+    // Takes the elements' image XObjects from the page resources again (when loaded and not
+    // prepared), or gives them back (when loaded and prepared).
+    void BindElementResources();
+    void UnbindElementResources();
+    // Drops the elements, the resources' names and the operators kept in the page dictionary.
+    void Unload();
+    bool IsLoaded() const { return m_loaded; }
+    bool IsPrepared() const { return m_prepared; }
+    // Whether the page's content could not be read or loaded to its end.
+    bool IsIncomplete() const { return m_incomplete; }
+
+    void DrawHighlights(Canvas& canvas, int32_t offsetX, int32_t offsetY) override;
+    // The element (or header/footer block) under the page point.
+    bool HitTest(const Point& point, PageElement*& hit, int32_t& stamp);
+    // The first top-level element from the index on that is a page background (an Artifact
+    // block of Type Pagination and Subtype Background); its index goes to index. Null when none.
+    PageElement* FindBackground(int32_t& index);
+    bool HasBackground();
+
+    // Replaces the page dictionary's Annots with the array the annotations write, if any.
+    void SaveAnnotations();
+    // Writes the elements as the page's one new content stream with fresh resources and clears
+    // the modified flag. An incomplete page keeps its Contents and Resources as read (only the
+    // dictionary is written again, for its annotations).
+    void RewriteContent();
+    void LoadResources();
+    void SaveResources();
+
+    // The page lock, for callers that hold it across several steps.
+    CriticalSection& GetPageLock() { return m_pageLock; }
+
+protected:
+    bool m_loaded = false;
+    bool m_prepared = false;
+    std::atomic<bool> m_incomplete{false};
+    CriticalSection m_pageLock;
+};
+
+// The page of one header/footer block: no page dictionary, created loaded and prepared.
+class ColontitlePage : public Page
+{
+public:
+    ColontitlePage(PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles, Colontitle* block,
+                   Repository* repository);
+    // Invalidates every page of the document on which the block lies.
+    void Invalidate() override;
+    Colontitle* GetBlock() const { return m_block; }
+
+private:
+    Colontitle* m_block;
+};
+
+} // namespace Zelk

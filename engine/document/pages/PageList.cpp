@@ -1,0 +1,35 @@
+#include "engine/document/pages/PageList.h"
+
+namespace Zelk {
+
+Page* PageList::GetPage(int32_t index)
+{
+    if (index >= m_pages.Count())
+        return nullptr;
+    Page* page = m_pages.At(index).get();
+    if (!page->IsLoaded())
+        page->Load(m_root, m_form);
+    else if (!page->IsPrepared())
+        page->BindElementResources();
+    return page;
+}
+
+int32_t PageList::IndexOfPage(const BasePage* page) const
+{
+    for (int32_t i = 0; i < m_pages.Count(); ++i) {
+        if (static_cast<const BasePage*>(m_pages.At(i).get()) == page)
+            return i;
+    }
+    return -1;
+}
+
+void PageList::ReleasePageBindings(int32_t index)
+{
+    if (index < 0 || index >= m_pages.Count())
+        return;
+    Page* page = m_pages.At(index).get();
+    if (!page->IsModified())
+        page->UnbindElementResources();
+}
+
+} // namespace Zelk
