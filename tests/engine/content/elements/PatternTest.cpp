@@ -22,17 +22,17 @@ constexpr int kDpi = 72;
 // A page filling 0 0 100 100 with pattern P0 (object 5), set by the colour operators given.
 std::string PatternPage(const std::string& colour, const std::string& pattern, const std::string& cell = "")
 {
-    ContentPageSpec spec;
-    spec.width = kSize;
-    spec.height = kSize;
-    spec.content = colour + " 0 0 100 100 re f";
-    spec.resources = "<< /Pattern << /P0 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >> >>";
+    ContentPageLayout layout;
+    layout.width = kSize;
+    layout.height = kSize;
+    layout.content = colour + " 0 0 100 100 re f";
+    layout.resources = "<< /Pattern << /P0 5 0 R >> /ColorSpace << /CS0 [/Pattern /DeviceRGB] >> >>";
     if (cell.empty())
-        spec.objects[5] = pattern;
+        layout.objects[5] = pattern;
     else
-        spec.objects[5] = "<< " + pattern + " /Length " + std::to_string(cell.size()) + " >>\nstream\n" +
+        layout.objects[5] = "<< " + pattern + " /Length " + std::to_string(cell.size()) + " >>\nstream\n" +
                           cell + "\nendstream";
-    return ContentPagePdf(spec);
+    return ContentPagePdf(layout);
 }
 
 uint32_t RgbAt(const Picture& picture, int x, int y)

@@ -24,15 +24,15 @@ constexpr int kDpi = 72;
 std::string MaskedPage(const std::string& kind, const std::string& transfer, const std::string& group,
                        const std::string& groupEntries = "/Group << /S /Transparency /CS /DeviceRGB >>")
 {
-    ContentPageSpec spec;
-    spec.width = kSize;
-    spec.height = kSize;
-    spec.content = "/GS0 gs 1 0 0 rg 20 20 60 60 re f";
-    spec.resources = "<< /ExtGState << /GS0 << /Type /ExtGState /SMask 5 0 R >> >> >>";
-    spec.objects[5] = "<< /Type /Mask /S /" + kind + " /G 6 0 R " + transfer + " >>";
-    spec.objects[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] " + groupEntries + " /Length " +
+    ContentPageLayout layout;
+    layout.width = kSize;
+    layout.height = kSize;
+    layout.content = "/GS0 gs 1 0 0 rg 20 20 60 60 re f";
+    layout.resources = "<< /ExtGState << /GS0 << /Type /ExtGState /SMask 5 0 R >> >> >>";
+    layout.objects[5] = "<< /Type /Mask /S /" + kind + " /G 6 0 R " + transfer + " >>";
+    layout.objects[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] " + groupEntries + " /Length " +
                       std::to_string(group.size()) + " >>\nstream\n" + group + "\nendstream";
-    return ContentPagePdf(spec);
+    return ContentPagePdf(layout);
 }
 
 Picture DrawPage(const std::filesystem::path& pdf)
@@ -121,20 +121,20 @@ TEST(SoftMask, AGradientMaskMatchesMutool)
 {
     ScratchFolder folder("softmask-gradient");
     const auto pdf = folder / "page.pdf";
-    ContentPageSpec spec;
-    spec.width = kSize;
-    spec.height = kSize;
-    spec.content = "0 0 1 rg 0 0 100 100 re f /GS0 gs 1 0 0 rg 10 10 80 80 re f";
-    spec.resources = "<< /ExtGState << /GS0 << /Type /ExtGState /SMask 5 0 R >> >> >>";
-    spec.objects[5] = "<< /Type /Mask /S /Luminosity /G 6 0 R >>";
+    ContentPageLayout layout;
+    layout.width = kSize;
+    layout.height = kSize;
+    layout.content = "0 0 1 rg 0 0 100 100 re f /GS0 gs 1 0 0 rg 10 10 80 80 re f";
+    layout.resources = "<< /ExtGState << /GS0 << /Type /ExtGState /SMask 5 0 R >> >> >>";
+    layout.objects[5] = "<< /Type /Mask /S /Luminosity /G 6 0 R >>";
     const std::string group = "/Sh0 sh";
-    spec.objects[6] =
+    layout.objects[6] =
         "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >> "
         "/Resources << /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 100 0] "
         "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> /Extend [true true] >> >> >> "
         "/Length " +
         std::to_string(group.size()) + " >>\nstream\n" + group + "\nendstream";
-    WriteFile(pdf, ContentPagePdf(spec));
+    WriteFile(pdf, ContentPagePdf(layout));
     const Picture ours = DrawPage(pdf);
     const Picture theirs = MutoolPicture(pdf, kDpi);
     std::string where;
