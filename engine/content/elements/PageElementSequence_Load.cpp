@@ -77,8 +77,13 @@ void SetDash(const CPOP_d& op, GraphicsState& state)
 // nothing.
 void ApplyExtGState(const CAString& name, PageRepository& resources, ContentLoadContext& context)
 {
-    auto extGState =
-        std::dynamic_pointer_cast<CGraphics_State>(resources.GetResource(name, ERK_GraphicsState));
+    // One whose soft mask cannot load (a group form that is broken or places itself) changes
+    // nothing either; the error is logged where it is raised.
+    std::shared_ptr<CGraphics_State> extGState;
+    try {
+        extGState = std::dynamic_pointer_cast<CGraphics_State>(resources.GetResource(name, ERK_GraphicsState));
+    } catch (const CZelk_Exception&) {
+    }
     if (!extGState)
         return;
     extGState->ApplyTo(*context.state);
@@ -506,9 +511,15 @@ void PageElementSequence::LoadImageOperator(const PDFOperator& op, PageRepositor
         Add(std::make_unique<InlineImage>(*context.state, As<CPOP_BI>(op), resources, file));
         return;
     }
-    // Form and image XObjects alike; a name the resources lack gives an image of no XObject.
+    // Form and image XObjects alike; a name the resources lack gives an image of no XObject, and
+    // so does one that cannot load (a broken form, or one placed inside itself): the rest of the
+    // page draws. The error is logged where it is raised.
     const CAString& name = As<CPOP_Do>(op).GetName();
-    auto xobject = std::dynamic_pointer_cast<XObject>(resources.GetResource(name, ERK_XObject));
+    std::shared_ptr<XObject> xobject;
+    try {
+        xobject = std::dynamic_pointer_cast<XObject>(resources.GetResource(name, ERK_XObject));
+    } catch (const CZelk_Exception&) {
+    }
     Add(std::make_unique<RasterImage>(name, std::move(xobject), *context.state));
 }
 

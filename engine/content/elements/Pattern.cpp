@@ -8,6 +8,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/colour/Color.h"
+#include "engine/content/elements/ContentNesting.h"
 #include "engine/content/elements/Graphics_State.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/elements/StreamContent.h"
@@ -249,7 +250,8 @@ void CPattern_Tiling::DoUnload()
 void CPattern_Tiling::Draw(const DrawContext& context)
 {
     const std::shared_ptr<PageElementSequence> content = GetContent();
-    if (content && !context.IsStopped())
+    const ContentNesting nesting(ContentNesting::Stage::Drawing, reinterpret_cast<uintptr_t>(this));
+    if (content && nesting.Entered() && !context.IsStopped())
         content->Draw(context);
 }
 
@@ -266,6 +268,11 @@ std::shared_ptr<Brush> CPattern_Tiling::MakeBrush(float opacity, const Matrix& u
     AxisScales(PatternToDevice(userToDevice, ctm), scaleX, scaleY);
     int32_t width, height;
     if (!BitmapSize(m_xStep, m_yStep, scaleX, scaleY, width, height))
+        return nullptr;
+    // A cell that paints with its own pattern (directly or through forms and glyphs) gives no
+    // brush at the inner level.
+    const ContentNesting nesting(ContentNesting::Stage::Drawing, reinterpret_cast<uintptr_t>(this));
+    if (!nesting.Entered())
         return nullptr;
     const float unitsX = static_cast<float>(width) / m_xStep, unitsY = static_cast<float>(height) / m_yStep;
     const float left = std::min(m_bbox.x1, m_bbox.x2), bottom = std::min(m_bbox.y1, m_bbox.y2);
@@ -311,19 +318,9 @@ void CPattern_Shading::DoLoad(PDFObject& object, Repository& repository)
 {
     CPattern::DoLoad(object, repository);
     // Taken from the cache without counting a use: the pages' use counts stay those of their names.
-    if (PDFObject* state = EntryOf(object, "ExtGState")) {
-        if (const auto* reference = ObjectCast<PDFObjectReference>(state))
-            m_extGState = repository.GetGraphicsStates().LoadByReference(reference->GetObjectNumber());
-        else
-            m_extGState =
-                std::dynamic_pointer_cast<CGraphics_State>(repository.GetResource(state, ERK_GraphicsState, 0));
-    }
-    if (PDFObject* shading = EntryOf(object, "Shading")) {
-        if (const auto* reference = ObjectCast<PDFObjectReference>(shading))
-            m_shading = repository.GetShadings().LoadByReference(reference->GetObjectNumber());
-        else
-            m_shading = std::dynamic_pointer_cast<Shading>(repository.GetResource(shading, ERK_Shading, 0));
-    }
+    m_extGState = std::dynamic_pointer_cast<CGraphics_State>(
+        repository.LoadResource(EntryOf(object, "ExtGState"), ERK_GraphicsState, 0));
+    m_shading = std::dynamic_pointer_cast<Shading>(repository.LoadResource(EntryOf(object, "Shading"), ERK_Shading, 0));
 }
 
 void CPattern_Shading::DoUnload()

@@ -2,7 +2,8 @@
 
 // The content of a stream that carries its own resources (a form XObject, a tiling pattern's
 // cell): its Resources dictionary as a new resource dictionary (an empty one when the stream has
-// none) and its operators loaded into a new element sequence. Both are the caller's.
+// none, whose names count no uses: the stream is one use of its page) and its operators loaded
+// into a new element sequence. Both are the caller's.
 #include <memory>
 
 namespace Zelk {
@@ -18,8 +19,10 @@ struct StreamContent
     std::shared_ptr<PageElementSequence> content;
 };
 
-// Raises what reading the stream's data and loading its operators raise; without a file the
-// sequence stays empty.
+// Content that cannot be read gives an empty sequence, content that fails to load the elements
+// loaded before the error (both logged); without a file the sequence stays empty. Raises
+// CDocument_Exception 21 for a stream the thread is already loading (content that refers to
+// itself) or one nested past ContentNesting::kMaxDepth, before building anything.
 StreamContent LoadStreamContent(PDFObjectStream& stream, Repository& repository);
 
 } // namespace Zelk

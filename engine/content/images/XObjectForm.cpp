@@ -7,6 +7,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/ContentNesting.h"
 #include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/PageElementSequence.h"
@@ -156,8 +157,10 @@ void XObjectForm::DoLoad(PDFObject& object, Repository& repository)
         auto group = std::make_shared<Group>();
         if (PDFObject* space = dictionary->Get("CS")) {
             group->colorSpaceObject = space->Clone();
+            // From the cache without counting a use: the pages' use counts stay those of their
+            // names.
             group->colorSpace =
-                std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
+                std::dynamic_pointer_cast<ColorSpace>(repository.LoadResource(space, ERK_ColorSpace, 0));
         }
         if (const auto* isolated = ObjectCast<PDFObjectBool>(dictionary->Get("I")))
             group->isolated = isolated->GetValue();
@@ -291,6 +294,11 @@ XObjectForm::Rendered XObjectForm::RenderCache(const DrawContext& context)
     const double h = std::trunc(static_cast<double>(height) + 2.0);
     if (!(w * h <= static_cast<double>(kMaxCachePixels)) || w < 1.0 || h < 1.0)
         return {};
+    // A form drawn inside itself (through a soft mask, a pattern or a glyph) is not rendered at
+    // the inner level.
+    const ContentNesting nesting(ContentNesting::Stage::Drawing, reinterpret_cast<uintptr_t>(this));
+    if (!nesting.Entered())
+        return {};
 
     Rendered rendered;
     rendered.image = Image::CreateBlank(static_cast<int32_t>(w), static_cast<int32_t>(h));
@@ -365,6 +373,9 @@ void XObjectForm::DrawDirect(const DrawContext& context)
         content = m_content;
     }
     if (!content)
+        return;
+    const ContentNesting nesting(ContentNesting::Stage::Drawing, reinterpret_cast<uintptr_t>(this));
+    if (!nesting.Entered())
         return;
     Canvas& canvas = *context.canvas;
     canvas.SaveState();

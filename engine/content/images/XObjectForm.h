@@ -98,7 +98,9 @@ public:
 protected:
     // Reads FormType, BBox, Matrix, Group, Metadata and Resources and loads the content into
     // elements. A malformed BBox or Matrix raises what Rectangle::Set and Matrix::Set raise, a
-    // Group that is no dictionary CDocument_Exception 21; content errors pass on.
+    // Group that is no dictionary CDocument_Exception 21, and so does a form met again while it
+    // loads (one that places itself); content that cannot be read or loaded is kept as far as it
+    // loaded (LoadStreamContent).
     void DoLoad(PDFObject& object, Repository& repository) override;
     // A form read from the file hands back its reference, unless an optimized save drops the
     // metadata of forms: then, as a new form always, it is written anew as a new content stream

@@ -195,13 +195,8 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     ReadInteger(*stream, "SMaskInData", repository, m_sMaskInData);
     // A space by reference is taken from the cache without counting a use: the uses count the
     // names of resource dictionaries, and the image is one resource, not a name.
-    if (PDFObject* space = stream->Get("ColorSpace")) {
-        if (const auto* reference = ObjectCast<PDFObjectReference>(space))
-            m_colorSpace = repository.GetColorSpaces().LoadByReference(reference->GetObjectNumber());
-        else
-            m_colorSpace =
-                std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(space, ERK_ColorSpace, 0));
-    }
+    m_colorSpace =
+        std::dynamic_pointer_cast<ColorSpace>(repository.LoadResource(stream->Get("ColorSpace"), ERK_ColorSpace, 0));
     ReadBool(*stream, "ImageMask", repository, m_imageMask);
     ReadBool(*stream, "Interpolate", repository, m_interpolate);
 

@@ -1,6 +1,7 @@
 #include "engine/content/resources/Type3GlyphElements.h"
 
 #include "engine/content/canvas/DrawContext.h"
+#include "engine/content/elements/ContentNesting.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/objects/base/Exceptions.h"
 
@@ -29,6 +30,11 @@ Type3GlyphElements::Type3GlyphElements(const PDFObject& content, PageRepository&
 
 void Type3GlyphElements::Draw(Canvas& canvas, const Matrix& fontMatrix)
 {
+    // A glyph that shows itself (through its font, another Type 3 font, a form or a pattern) is
+    // not drawn at the inner level.
+    const ContentNesting nesting(ContentNesting::Stage::Drawing, reinterpret_cast<uintptr_t>(this));
+    if (!nesting.Entered())
+        return;
     canvas.MatrixRef() = fontMatrix * canvas.GetMatrix();
     DrawContext context{&canvas};
     context.stop = canvas.GetStopFlag();

@@ -41,7 +41,7 @@ PDFObject* Resolve(PDFObject* object, const Repository& repository, std::shared_
 
 } // namespace
 
-PageRepository::PageRepository(Repository* repository) : m_repository(repository)
+PageRepository::PageRepository(Repository* repository, Uses uses) : m_repository(repository), m_uses(uses)
 {
     const auto builtIn = [&](const char* family) {
         PDFObjectName name(family);
@@ -125,7 +125,7 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
             if (found == table->end())
                 return std::nullopt;
             entered = true;
-            if (found->second)
+            if (found->second && m_uses == Uses::Counted)
                 m_repository->AddUser(found->second);
             return found->second;
         },
@@ -139,7 +139,7 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
         // Another thread entered the name first: the use counted for this thread's resource goes
         // back, and the one entered (whose use the look-up counted) is the answer.
         [&](std::optional<std::shared_ptr<Resource>> built) {
-            if (built && *built)
+            if (built && *built && m_uses == Uses::Counted)
                 m_repository->Release(*built);
         });
     if (resource || entered)
@@ -169,6 +169,8 @@ std::optional<std::shared_ptr<Resource>> PageRepository::LoadNamed(const CAStrin
     PDFObject* entry = category ? category->Get(name) : nullptr;
     if (!entry)
         return std::nullopt;
+    if (m_uses == Uses::Uncounted)
+        return m_repository->LoadResource(entry, kind, 0);
     return m_repository->GetResource(entry, kind, 0);
 }
 
@@ -283,7 +285,7 @@ std::shared_ptr<Resource> PageRepository::FindFontByName(const CAString& fontNam
 void PageRepository::ReleaseKind(int32_t kind)
 {
     const NameTable* table = TableOf(kind);
-    if (!table)
+    if (!table || m_uses == Uses::Uncounted)
         return;
     Locker lock(m_repository->GetLock());
     // Taken out first: unloading a resource must not meet a table it is changing.
@@ -306,7 +308,7 @@ void PageRepository::ReleaseXObject(const CAString& name)
     Locker lock(m_repository->GetLock());
     const NameTable& table = m_names[ERK_XObject];
     auto found = table.find(name);
-    if (found == table.end() || !found->second)
+    if (found == table.end() || !found->second || m_uses == Uses::Uncounted)
         return;
     const std::shared_ptr<Resource> resource = found->second;
     m_repository->Release(resource);

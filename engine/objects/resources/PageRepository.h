@@ -35,9 +35,19 @@ public:
     static constexpr int32_t kKindCount = 7;
     using NameTable = std::map<CAString, std::shared_ptr<Resource>>;
 
+    // Whether the names of a dictionary count uses of what they hold. A page's names do; the
+    // dictionary of a resource (a form's, a tiling cell's) counts none: the resource is itself
+    // one use of its page, and the resources it names are loaded again whenever they are
+    // queried after their pages gave them up.
+    enum class Uses
+    {
+        Counted,
+        Uncounted,
+    };
+
     // Empty tables, no parent, no resources; takes the document's four built-in colour spaces.
     // The repository (not null) must outlive the dictionary.
-    explicit PageRepository(Repository* repository);
+    explicit PageRepository(Repository* repository, Uses uses = Uses::Counted);
     // Use counts are not touched.
     ~PageRepository();
     PageRepository(const PageRepository&) = delete;
@@ -92,6 +102,7 @@ public:
 
     // One use less of every resource of the kind's table (the tables stay); of every kind; of the
     // XObject of the name.
+    // Nothing for a dictionary whose names count no uses.
     void ReleaseKind(int32_t kind);
     void ReleaseAll();
     void ReleaseXObject(const CAString& name);
@@ -116,6 +127,7 @@ private:
     NameTable* TableOf(int32_t kind);
 
     Repository* m_repository;
+    Uses m_uses;
     std::shared_ptr<PageRepository> m_parent;
     std::array<NameTable, kKindCount> m_names;
     std::shared_ptr<PDFObjectDictionary> m_resources;

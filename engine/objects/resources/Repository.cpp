@@ -145,8 +145,6 @@ Repository::Repository(CPDF_File* file)
 {
 }
 
-Repository::~Repository() = default;
-
 std::shared_ptr<PDFObject> Repository::LoadObject(const PDFObjectReference& reference) const
 {
     if (!m_file)
@@ -183,12 +181,36 @@ template <class Action> auto Repository::ForKind(int32_t kind, Action action)
     }
 }
 
+Repository::~Repository()
+{
+    // Resources may hold one another in a cycle that the file makes (a tiling cell showing a
+    // Type 3 font whose glyph paints with that pattern): each cached resource lets go of what it
+    // loaded, so that the cycle does not outlive the document.
+    for (int32_t kind = ERK_GraphicsState; kind <= ERK_Font; ++kind)
+        ForKind(kind, [](auto& repository) {
+            for (const auto& [number, entry] : repository.GetCache())
+                if (entry.resource)
+                    entry.resource->Unload();
+        });
+}
+
 std::shared_ptr<Resource> Repository::GetResource(PDFObject* object, int32_t kind, int32_t id)
 {
     if (!object)
         return nullptr;
     return ForKind(kind,
                    [&](auto& repository) -> std::shared_ptr<Resource> { return repository.Get(object, id); });
+}
+
+std::shared_ptr<Resource> Repository::LoadResource(PDFObject* object, int32_t kind, int32_t id)
+{
+    if (!object)
+        return nullptr;
+    return ForKind(kind, [&](auto& repository) -> std::shared_ptr<Resource> {
+        if (const auto* reference = ObjectCast<PDFObjectReference>(object))
+            return repository.LoadByReference(reference->GetObjectNumber());
+        return repository.Get(object, id);
+    });
 }
 
 bool Repository::Register(uint32_t objectNumber, std::shared_ptr<Resource> resource)

@@ -223,6 +223,8 @@ public:
     // The one way to obtain a resource for a PDF object: the kind's repository's Get. Empty for a
     // null object or a kind outside 0 to 5; id matters for fonts only.
     std::shared_ptr<Resource> GetResource(PDFObject* object, int32_t kind, int32_t id);
+    // GetResource without counting a use: a reference gives the kind's LoadByReference.
+    std::shared_ptr<Resource> LoadResource(PDFObject* object, int32_t kind, int32_t id);
     // Caches the resource under the object number in its kind's repository, use count 0 (for
     // writers that have just added the resource to the file). False for an empty pointer or a
     // kind outside 0 to 5.
