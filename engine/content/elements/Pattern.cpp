@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/content/canvas/Brush.h"
+#include "engine/content/canvas/Pen.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
@@ -374,6 +375,28 @@ std::shared_ptr<Brush> CPattern_Shading::MakeBrush(float opacity, const Matrix& 
     Matrix bitmapToBox(boxToBitmap);
     bitmapToBox.Invert();
     return BrushOver(std::move(bitmap), bitmapToBox, PatternToUser(ctm));
+}
+
+// ---- Painting with colours ----
+
+std::shared_ptr<Brush> BrushForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,
+                                     const Matrix& ctm)
+{
+    const auto* pattern = dynamic_cast<const ColorPattern*>(color.get());
+    if (!pattern)
+        return canvas.CreateBrushForColor(color);
+    if (!pattern->GetPattern())
+        return nullptr;
+    return pattern->GetPattern()->MakeBrush(opacity, canvas.GetMatrix(), ctm, pattern->GetUnderlying().get());
+}
+
+std::shared_ptr<Pen> PenForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,
+                                 const Matrix& ctm)
+{
+    if (!dynamic_cast<const ColorPattern*>(color.get()))
+        return canvas.CreatePenForColor(color);
+    std::shared_ptr<Brush> brush = BrushForColor(canvas, color, opacity, ctm);
+    return brush ? Pen::PenFromBrush(std::move(brush), 1.0f) : nullptr;
 }
 
 } // namespace Zelk

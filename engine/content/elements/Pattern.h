@@ -18,10 +18,12 @@
 namespace Zelk {
 
 class Brush;
+class Canvas;
 class CGraphics_State;
 class Color;
 class Image;
 class PageElementSequence;
+class Pen;
 class PageRepository;
 class Shading;
 struct DrawContext;
@@ -147,5 +149,14 @@ private:
     std::shared_ptr<Shading> m_shading;
     std::shared_ptr<CGraphics_State> m_extGState;
 };
+
+// What paths and text runs paint with on the canvas, whose transform is the CTM followed by the
+// device's: a pattern colour's brush laid out in the pattern's own space (its matrix followed by
+// the inverse of the CTM) at the canvas's scale, null for a pattern that paints nothing; any
+// other colour's brush or pen from the canvas.
+std::shared_ptr<Brush> BrushForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,
+                                     const Matrix& ctm);
+std::shared_ptr<Pen> PenForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,
+                                 const Matrix& ctm);
 
 } // namespace Zelk

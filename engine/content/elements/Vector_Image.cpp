@@ -46,23 +46,6 @@ std::unique_ptr<PDFOperator> PaintOperator(int32_t code)
     }
 }
 
-bool IsPatternColor(const std::shared_ptr<Color>& color)
-{
-    return dynamic_cast<const ColorPattern*>(color.get()) != nullptr;
-}
-
-// The brush of a pattern colour, laid out in the pattern's own space (its matrix followed by the
-// inverse of the CTM), at the canvas's scale; null for other colours and for a pattern that
-// paints nothing.
-std::shared_ptr<Brush> PatternBrush(const std::shared_ptr<Color>& color, float opacity, const Canvas& canvas,
-                                    const Matrix& ctm)
-{
-    const auto* pattern = dynamic_cast<const ColorPattern*>(color.get());
-    if (!pattern || !pattern->GetPattern())
-        return nullptr;
-    return pattern->GetPattern()->MakeBrush(opacity, canvas.GetMatrix(), ctm, pattern->GetUnderlying().get());
-}
-
 } // namespace
 
 VectorImage::VectorImage(const GraphicsState& state) : GraphicsObject(state, kElementVectorImage) {}
@@ -159,20 +142,11 @@ void VectorImage::DrawInternal(const DrawContext& context)
     const std::shared_ptr<const Path> path = GetDrawingPath(fillMode, closeLast);
     const GraphicsState& state = GetState();
     if (fill) {
-        std::shared_ptr<Brush> brush = PatternBrush(state.fillColor, canvas.fillAlpha, canvas, state.ctm);
-        if (!brush && !IsPatternColor(state.fillColor))
-            brush = canvas.CreateBrushForColor(state.fillColor);
-        if (brush)
+        if (std::shared_ptr<Brush> brush = BrushForColor(canvas, state.fillColor, canvas.fillAlpha, state.ctm))
             canvas.FillPath(*path, *brush);
     }
     if (stroke) {
-        std::shared_ptr<Pen> pen;
-        if (std::shared_ptr<Brush> brush =
-                PatternBrush(state.strokeColor, canvas.strokeAlpha, canvas, state.ctm))
-            pen = Pen::PenFromBrush(std::move(brush), 1.0f);
-        else if (!IsPatternColor(state.strokeColor))
-            pen = canvas.CreatePenForColor(state.strokeColor);
-        if (pen) {
+        if (std::shared_ptr<Pen> pen = PenForColor(canvas, state.strokeColor, canvas.strokeAlpha, state.ctm)) {
             state.ConfigurePen(*pen);
             canvas.StrokePath(*path, *pen);
         }

@@ -6,6 +6,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
+#include "engine/content/elements/Pattern.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/geometry/Quadrangle.h"
@@ -87,11 +88,11 @@ void CPhrase::DrawInternal(const DrawContext& context)
         return;
     const GraphicsState& state = GetState();
     if (mode == 0 || mode == 2) {
-        if (const std::shared_ptr<Brush> brush = canvas.CreateBrushForColor(state.fillColor))
+        if (const std::shared_ptr<Brush> brush = BrushForColor(canvas, state.fillColor, canvas.fillAlpha, state.ctm))
             canvas.FillPath(*path, *brush);
     }
     if (mode == 1 || mode == 2) {
-        if (const std::shared_ptr<Pen> pen = canvas.CreatePenForColor(state.strokeColor)) {
+        if (const std::shared_ptr<Pen> pen = PenForColor(canvas, state.strokeColor, canvas.strokeAlpha, state.ctm)) {
             state.ConfigurePen(*pen);
             // The line width is measured in page space, not scaled by the text matrix or the CTM.
             Matrix inverse(state.ctm);

@@ -123,6 +123,52 @@ TEST(Pattern, AShadingPatternFillsItsBackgroundFirst)
     EXPECT_GT(RgbAt(ours, 58, 50) & 0xFF, 180u); // blue near the end
 }
 
+// Text filled (and filled and stroked) with a tiling or a shading pattern, beside mutool: the
+// glyphs paint with the pattern laid out on the page, as paths do.
+TEST(Pattern, TextRunsPaintWithPatterns)
+{
+    struct Case
+    {
+        const char* name;
+        std::string pattern;
+        std::string cell;
+        std::string mode;
+    } cases[] = {
+        {"tiling-text", "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+         "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 0 0 5 5 re f 5 5 5 5 re f", "0 Tr"},
+        {"shading-text",
+         "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+         "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>",
+         "", "0 Tr"},
+        {"tiling-text-fill-and-stroke",
+         "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",
+         "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 0 0 5 5 re f 5 5 5 5 re f", "0 1 0 RG 2 w 2 Tr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder(std::string("pattern-") + c.name);
+        const auto pdf = folder / "page.pdf";
+        ContentPageLayout layout;
+        layout.width = kSize;
+        layout.height = kSize;
+        layout.content = "/Pattern cs /P0 scn " + c.mode + " BT /F1 90 Tf 8 20 Td (W) Tj ET";
+        layout.resources = "<< /Pattern << /P0 5 0 R >> /Font << /F1 << /Type /Font /Subtype /Type1 "
+                           "/BaseFont /Helvetica >> >> >>";
+        layout.objects[5] = c.cell.empty() ? c.pattern
+                                           : "<< " + c.pattern + " /Length " + std::to_string(c.cell.size()) +
+                                                 " >>\nstream\n" + c.cell + "\nendstream";
+        WriteFile(pdf, ContentPagePdf(layout));
+        const Picture ours = ContentPicture(pdf, kSize, kSize, kDpi);
+        // The glyph is painted: it is not all white.
+        int painted = 0;
+        for (size_t at = 0; at + 2 < ours.bytes.size(); at += 3)
+            painted += ours.bytes[at] != 0xFF || ours.bytes[at + 1] != 0xFF || ours.bytes[at + 2] != 0xFF;
+        EXPECT_GT(painted, 500);
+        std::string where;
+        EXPECT_EQ(UnmatchedPixels(ours, MutoolPicture(pdf, kDpi), c.name, where), 0) << where;
+    }
+}
+
 TEST(Pattern, DegenerateStepsAndBoxesGiveNoBrushOrABoundedOne)
 {
     struct Case
