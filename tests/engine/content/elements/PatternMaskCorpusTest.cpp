@@ -1,6 +1,6 @@
-// Pages of corpus files painted with shading patterns (the files whose masks and groups are
-// placed by Do join when the loader places XObjects), drawn as elements at a low resolution beside mutool's
-// drawing of the same page: all but a small share of the pixels match.
+// Pages of corpus files painted with shading patterns, soft masks and transparency groups placed
+// by Do, drawn as elements at a low resolution beside mutool's drawing of the same page: all but
+// a small share of the pixels match.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -62,6 +62,9 @@ TEST_P(PatternMaskCorpus, FirstPageMatchesMutool)
 
 INSTANTIATE_TEST_SUITE_P(Files, PatternMaskCorpus,
                          ::testing::Values(CorpusCase{"mozilla_pdf.js/issue17065.pdf", 5},
+                                           // Text under soft-masked groups; the glyph edges differ.
+                                           CorpusCase{"mozilla_pdf.js/bug1885505.pdf", 10},
+                                           CorpusCase{"mozilla_pdf.js/issue6769_no_matrix.pdf", 0},
                                            CorpusCase{"mozilla_pdf.js/coons-allflags-withfunction.pdf", 0}),
                          [](const auto& info) {
                              std::string name = std::filesystem::path(info.param.file).stem().string();
