@@ -220,6 +220,34 @@ TEST(PageRepository, UseCountsThroughReleaseClearAndReload)
     EXPECT_EQ(page.Resources().GetUseCount(font), 1);
 }
 
+// A resource's own dictionary (a form's, a tiling cell's) shares the cached resources but counts
+// no uses and gives none back: the page's names alone keep them loaded, and one the page gave up
+// is loaded again when the resource's content queries it.
+TEST(PageRepository, AnUncountedDictionaryLeavesTheUseCountsAlone)
+{
+    ScopedTestFonts fonts;
+    Page page;
+    auto inner = std::make_shared<PageRepository>(page.document.repository.get(), PageRepository::Uses::Uncounted);
+    PDFObjectReference pageResources(2, 0);
+    inner->Load(&pageResources);
+    const std::shared_ptr<Resource> font = page.page->GetResource("F1", ERK_Font);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(inner->GetResource("F1", ERK_Font), font);
+    EXPECT_EQ(inner->GetResource("F1", ERK_Font), font);
+    const std::shared_ptr<Resource> state = inner->GetResource("GS1", ERK_GraphicsState);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(page.Resources().GetUseCount(font), 1);
+    EXPECT_EQ(page.Resources().GetUseCount(state), 0);
+    inner->ReleaseAll();
+    inner->ReleaseXObject("Im0");
+    EXPECT_EQ(page.Resources().GetUseCount(font), 1);
+    page.page->ReleaseAll();
+    EXPECT_EQ(page.Resources().GetUseCount(font), 0);
+    EXPECT_FALSE(font->IsLoaded());
+    EXPECT_EQ(inner->GetResource("F1", ERK_Font), font);
+    EXPECT_EQ(page.Resources().GetUseCount(font), 0);
+}
+
 // A saved /Resources holds the names of the tables only, kinds and names in key order; a kind
 // whose resources write nothing keeps an empty dictionary, and a dictionary without names
 // saves as nothing.
