@@ -108,7 +108,8 @@ public:
 
 protected:
     // PaintType, TilingType, BBox, XStep, YStep, the Resources (none: an empty dictionary) and
-    // the content loaded into elements. Content errors pass on.
+    // the content loaded into elements as far as it loads; a cell met again while it loads (one
+    // that paints with its own pattern) raises CDocument_Exception 21 (LoadStreamContent).
     void DoLoad(PDFObject& object, Repository& repository) override;
     void DoUnload() override;
 
