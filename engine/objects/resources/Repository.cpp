@@ -183,10 +183,11 @@ template <class Action> auto Repository::ForKind(int32_t kind, Action action)
 
 Repository::~Repository()
 {
-    // Resources may hold one another in a cycle that the file makes (a tiling cell showing a
-    // Type 3 font whose glyph paints with that pattern): each cached resource lets go of what it
-    // loaded, so that the cycle does not outlive the document.
-    for (int32_t kind = ERK_GraphicsState; kind <= ERK_Font; ++kind)
+    // Forms and patterns carry content that may hold, through fonts and other content, the
+    // resource itself (a tiling cell showing a Type 3 font whose glyph paints with that pattern):
+    // they let go of their content, so that such a cycle does not outlive the document. Other
+    // resources stay loaded for whoever still holds them.
+    for (int32_t kind : {ERK_Pattern, ERK_XObject})
         ForKind(kind, [](auto& repository) {
             for (const auto& [number, entry] : repository.GetCache())
                 if (entry.resource)
