@@ -84,6 +84,8 @@ private:
     // Draws the elements and then the header/footer blocks, unless stopped in between.
     void DrawContent(const DrawContext& context);
     bool IsTurnedOddly() const;
+    // The device matrix at the given device scale (device pixels per page unit at zoom 100).
+    Matrix DeviceMatrixAt(const Extent& scale, float zoom, float rotation, bool withPageRotation) const;
 
     std::unique_ptr<Canvas> m_image;
     Rectangle m_imageRect;
