@@ -256,7 +256,7 @@ TEST(ZelkTool, EncryptedFiles)
         {{"128", "--use-aes=n"}, "R3 V2"},
         {{"128", "--use-aes=y"}, "R4 V4"},
         {{"256", "--force-R5"}, "R5 V5"},
-        {{"256"}, "error: Encrypted file: the Standard security handler (R6 V5) is not supported (code 9)\n"},
+        {{"256"}, "error: Unsupported encryption: the Standard security handler (R6 V5) is not supported (code 9)\n"},
     };
     ZelkTest::ScratchFolder folder("encrypted");
     int made = 0;
@@ -312,7 +312,7 @@ TEST(ZelkTool, EncryptedFiles)
         Tool({"info", ZelkTest::CorpusFolder() + "/MatthiasValvekens_pyHanko/minimal-aes256.pdf",
               "--password", "usersecret"});
     EXPECT_EQ(aes256.errorOutput,
-              "error: Encrypted file: the Standard security handler (R6 V5) is not supported (code 9)\n");
+              "error: Unsupported encryption: the Standard security handler (R6 V5) is not supported (code 9)\n");
 }
 
 TEST(ZelkTool, ObjectCountsAgreeWithQpdf)

@@ -4,6 +4,7 @@
 //   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
 //   zelktool resave FILE OUT [--password PW]
 //                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
+//   zelktool render FILE [--page N | --pages A-B] [--dpi D] [--password PW] -o OUT
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -11,11 +12,16 @@
 // Exit status: 0 success; 1 the file was refused or could not be written (one line
 // "error: <message>" on standard error); 2 wrong arguments. resave writes OUT beside itself and
 // renames it into place only when the whole file was written, so a failed save leaves OUT as
-// it was.
+// it was. render draws pages (all by default) at D dots per inch (72 by default) as PNG files;
+// OUT may hold %d, the 1-based page number, and must when several pages are drawn. A page that
+// does not exist or fails to draw exits 1 (the other pages are still written).
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -24,6 +30,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/images/Image.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
@@ -37,6 +47,7 @@
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/syntax/Tokens.h"
+#include "tools/zelktool/PngWriter.h"
 
 using namespace Zelk;
 
@@ -49,7 +60,12 @@ const char* const kUsage =
     "usage: zelktool info FILE [--password PW]\n"
     "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n"
     "       zelktool resave FILE OUT [--password PW]\n"
-    "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n";
+    "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n"
+    "       zelktool render FILE [--page N | --pages A-B] [--dpi D] [--password PW] -o OUT\n";
+
+// Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
+// high, within what one image can hold.
+constexpr uint64_t kMaxDpi = 2400;
 
 struct Arguments
 {
@@ -65,6 +81,10 @@ struct Arguments
     int32_t encryptRevision = 0; // 0: keep the file's
     std::string userPassword;
     std::string ownerPassword;
+    // render: the 1-based pages (0: every page), the resolution.
+    int32_t firstPage = 0;
+    int32_t lastPage = 0;
+    float dpi = 72.0f;
 };
 
 // A decimal number within [0, max]; nothing for anything else.
@@ -93,7 +113,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     if (argc < 2)
         return fail("no command given");
     args.command = argv[1];
-    if (args.command != "info" && args.command != "object" && args.command != "resave")
+    if (args.command != "info" && args.command != "object" && args.command != "resave" &&
+        args.command != "render")
         return fail("unknown command '" + args.command + "'");
 
     std::vector<std::string> positional;
@@ -131,6 +152,32 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         } else if (arg.substr(0, 16) == "--owner-password" && args.command == "resave") {
             if (!takeValue("--owner-password", args.ownerPassword))
                 return fail("--owner-password needs a value");
+        } else if ((arg.substr(0, 6) == "--page" && arg.substr(0, 7) != "--pages") && args.command == "render") {
+            std::string page;
+            auto value = takeValue("--page", page) ? ParseNumber(page, INT32_MAX) : std::nullopt;
+            if (!value || *value < 1 || args.firstPage != 0)
+                return fail("--page takes one page number from 1 (and excludes --pages)");
+            args.firstPage = args.lastPage = static_cast<int32_t>(*value);
+        } else if (arg.substr(0, 7) == "--pages" && args.command == "render") {
+            std::string range;
+            if (!takeValue("--pages", range) || args.firstPage != 0)
+                return fail("--pages takes a range A-B (and excludes --page)");
+            size_t dash = range.find('-');
+            auto first = dash == std::string::npos ? std::nullopt : ParseNumber(range.substr(0, dash), INT32_MAX);
+            auto last = dash == std::string::npos ? std::nullopt : ParseNumber(range.substr(dash + 1), INT32_MAX);
+            if (!first || !last || *first < 1 || *last < *first)
+                return fail("--pages takes a range A-B of page numbers from 1, A not above B");
+            args.firstPage = static_cast<int32_t>(*first);
+            args.lastPage = static_cast<int32_t>(*last);
+        } else if (arg.substr(0, 5) == "--dpi" && args.command == "render") {
+            std::string dpi;
+            auto value = takeValue("--dpi", dpi) ? ParseNumber(dpi, kMaxDpi) : std::nullopt;
+            if (!value || *value < 1)
+                return fail("--dpi takes a whole number from 1 to " + std::to_string(kMaxDpi));
+            args.dpi = static_cast<float>(*value);
+        } else if ((arg == "-o" || arg.substr(0, 8) == "--output") && args.command == "render") {
+            if (!takeValue(arg == "-o" ? "-o" : "--output", args.outPath) || args.outPath.empty())
+                return fail(std::string(arg) + " needs a value");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return fail("unknown option '" + std::string(arg) + "'");
         } else {
@@ -147,7 +194,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     if (args.encryptRevision != 0 && !passwordsGiven)
         return fail("--encrypt needs a user or an owner password");
 
-    size_t wanted = args.command == "info" ? 1 : 2;
+    if (args.command == "render" && args.outPath.empty())
+        return fail("render needs -o OUT");
+    size_t wanted = args.command == "info" || args.command == "render" ? 1 : 2;
     size_t most = args.command == "object" ? 3 : wanted;
     if (positional.size() < wanted || positional.size() > most)
         return fail("wrong number of arguments");
@@ -242,11 +291,36 @@ std::string XrefKind(CPDF_File& file)
     return streams ? "stream" : "table";
 }
 
-void PrintInfo(CPDF_File& file)
+// The document opened as the program opens it: the password given is tried as the user
+// password, then as the owner password.
+class ToolDocument final : public Document
 {
-    // The catalog and the page tree are read first, as the document reads them: a file whose
-    // catalog or page tree cannot be read is refused before anything is printed.
-    const CPDF_Document document(file, DocumentInfoDefaults{});
+public:
+    explicit ToolDocument(std::string password) : m_password(std::move(password)) {}
+    bool RequestPassword() override
+    {
+        const CAString password(m_password);
+        return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
+    }
+
+private:
+    std::string m_password;
+};
+
+// The document of the file; false (after the message) when the password is not accepted.
+bool OpenDocument(ToolDocument& document, const Arguments& args)
+{
+    if (document.Load(CUString::FromUtf8(args.path), DocumentInfoDefaults{}))
+        return true;
+    std::cerr << "error: Wrong password (code 14)\n";
+    return false;
+}
+
+// The document is opened first: a file whose catalog or page tree cannot be read is refused
+// before anything is printed.
+void PrintInfo(Document& document)
+{
+    CPDF_File& file = document.GetFile();
     CPDF_Xref_Table& table = *file.GetXrefTable();
     std::cout << "version: " << int(file.GetMajorVersion()) << "." << int(file.GetMinorVersion()) << "\n";
     std::cout << "xref: " << XrefKind(file) << "\n";
@@ -264,7 +338,7 @@ void PrintInfo(CPDF_File& file)
         std::cout << "none";
     }
     std::cout << "\n";
-    std::cout << "pages: " << document.CountPages() << "\n";
+    std::cout << "pages: " << document.GetPageCount() << "\n";
 }
 
 int PrintObject(CPDF_File& file, const Arguments& args)
@@ -336,6 +410,90 @@ bool Resave(CPDF_File& file, const Arguments& args)
     return true;
 }
 
+// The output path of a page: every %d replaced by the page number.
+std::string PagePath(const std::string& pattern, int32_t pageNumber)
+{
+    std::string path;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.compare(i, 2, "%d") == 0) {
+            path += std::to_string(pageNumber);
+            ++i;
+        } else {
+            path += pattern[i];
+        }
+    }
+    return path;
+}
+
+// Draws one page (0-based) at the resolution into a new image of the crop box's size after
+// /Rotate and writes it; false with the reason when it fails.
+bool RenderPage(Document& document, int32_t index, float dpi, const std::string& path, std::string& error)
+{
+    Page* page = document.GetPage(index);
+    if (!page) {
+        error = "page " + std::to_string(index + 1) + " cannot be read";
+        return false;
+    }
+    const Extent size = page->GetTurnedPageBoxSize();
+    const double width = std::round(static_cast<double>(size.width) * dpi / 72.0);
+    const double height = std::round(static_cast<double>(size.height) * dpi / 72.0);
+    if (!(width >= 1.0 && height >= 1.0 && width <= Image::kMaxSide && height <= Image::kMaxSide)) {
+        error = "page " + std::to_string(index + 1) + " is too large or too small to draw at " +
+                std::to_string(static_cast<int>(dpi)) + " dpi";
+        return false;
+    }
+    std::shared_ptr<Image> image =
+        Image::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelFormat::Argb32);
+    if (!image->HasBitmap()) {
+        error = "no memory for page " + std::to_string(index + 1);
+        return false;
+    }
+    // An image canvas shows a page unit as 96/72 pixels at zoom 100 (and scales by the page's
+    // UserUnit): the zoom brings that to the resolution asked for.
+    const float userUnit = page->GetPageDictionary() ? page->GetPageDictionary()->GetUserUnit() : 1.0f;
+    const float zoom = dpi * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
+    bool drawn;
+    {
+        CairoCanvas canvas(image);
+        canvas.Clear(0xFFFFFFFFu);
+        drawn = document.Draw(index, &canvas, zoom, 0.0f);
+    }
+    if (!ZelkTool::WritePng(path, *image, error))
+        return false;
+    if (!drawn || page->IsIncomplete()) {
+        error = "page " + std::to_string(index + 1) + " could not be drawn completely (" + path +
+                " holds what was drawn)";
+        return false;
+    }
+    return true;
+}
+
+// Draws the pages asked for; the exit status.
+int Render(Document& document, const Arguments& args)
+{
+    const int32_t count = document.GetPageCount();
+    const int32_t first = args.firstPage == 0 ? 1 : args.firstPage;
+    const int32_t last = args.firstPage == 0 ? count : args.lastPage;
+    if (last > first && args.outPath.find("%d") == std::string::npos) {
+        std::cerr << "zelktool: several pages need %d in OUT\n" << kUsage;
+        return kExitUsage;
+    }
+    if (count == 0 || first > count || last > count) {
+        std::cerr << "error: page " << (count == 0 ? first : std::max(first, last)) << " does not exist (the file has "
+                  << count << " pages)\n";
+        return kExitRefused;
+    }
+    int status = 0;
+    for (int32_t number = first; number <= last; ++number) {
+        std::string error;
+        if (!RenderPage(document, number - 1, args.dpi, PagePath(args.outPath, number), error)) {
+            std::cerr << "error: " << error << "\n";
+            status = kExitRefused;
+        }
+    }
+    return status;
+}
+
 // The engine started as the program starts it, for the tool's whole run: its errors land in
 // the execution log of the data folder, its temporary files in its private folder.
 class EngineSession
@@ -358,14 +516,19 @@ int main(int argc, char** argv)
     ::signal(SIGXFSZ, SIG_IGN);
     EngineSession engine;
     try {
+        if (args.command == "info" || args.command == "render") {
+            ToolDocument document(args.password);
+            if (!OpenDocument(document, args))
+                return kExitRefused;
+            if (args.command == "render")
+                return Render(document, args);
+            PrintInfo(document);
+            return 0;
+        }
         CriticalSection lock;
         CPDF_File file(&lock);
         file.Load(CUString::FromUtf8(args.path));
         SettleFileSecurity(file, CAString(args.password));
-        if (args.command == "info") {
-            PrintInfo(file);
-            return 0;
-        }
         if (args.command == "resave")
             return Resave(file, args) ? 0 : kExitRefused;
         return PrintObject(file, args);

@@ -163,11 +163,17 @@ bool PageRendering::IsTurnedOddly() const
     return std::abs(GetRotation() / 90) % 2 == 1;
 }
 
-Extent PageRendering::GetScaledPageSize() const
+Extent PageRendering::GetTurnedPageBoxSize() const
 {
     Extent size = GetPageBoxSize();
     if (IsTurnedOddly())
         std::swap(size.width, size.height);
+    return size;
+}
+
+Extent PageRendering::GetScaledPageSize() const
+{
+    const Extent size = GetTurnedPageBoxSize();
     Locker lock(m_imageLock);
     return {m_scaleX * size.width, m_scaleY * size.height};
 }
@@ -185,20 +191,25 @@ Extent PageRendering::GetDevicePageSize(const Canvas& canvas, bool swap) const
 
 Matrix PageRendering::GetDeviceMatrix(float zoom, float rotation, bool withPageRotation) const
 {
-    const Rectangle box = GetPageBox();
-    const Extent scaled = GetScaledPageSize();
-    float scaleX, scaleY;
+    Extent scale;
     {
         Locker lock(m_imageLock);
-        scaleX = m_scaleX;
-        scaleY = m_scaleY;
+        scale = {m_scaleX, m_scaleY};
     }
+    return DeviceMatrixAt(scale, zoom, rotation, withPageRotation);
+}
+
+Matrix PageRendering::DeviceMatrixAt(const Extent& scale, float zoom, float rotation, bool withPageRotation) const
+{
+    const Rectangle box = GetPageBox();
+    Extent scaled = GetTurnedPageBoxSize();
+    scaled = {scale.width * scaled.width, scale.height * scaled.height};
     Matrix matrix;
     if (withPageRotation)
         matrix.RotateInRect(static_cast<float>(GetRotation()), box, false);
     matrix.Translate(-box.x1, -box.y1, false);
     matrix.Mirror(false, true, false);
-    matrix *= Matrix(scaleX, 0.0f, 0.0f, scaleY, 0.0f, 0.0f);
+    matrix *= Matrix(scale.width, 0.0f, 0.0f, scale.height, 0.0f, 0.0f);
     // The mirrored page lies above the x axis; its height brings it down to start at y 0 (the
     // rectangle's height and width after any view rotation are both the scaled height here).
     matrix.Translate(0.0f, scaled.height, false);
@@ -364,7 +375,9 @@ bool PageRendering::DrawPage(Canvas& canvas, float zoom, float rotation, const s
     canvas.SaveState();
     CanvasStateGuard guard(&canvas);
     MeasureDevice(canvas);
-    const Matrix deviceMatrix = GetDeviceMatrix(zoom, rotation, true);
+    // The matrix comes from this canvas's own scale, not the one measured last: another thread
+    // may be drawing the page onto another device at the same time.
+    const Matrix deviceMatrix = DeviceMatrixAt(GetDeviceScale(canvas), zoom, rotation, true);
     {
         Locker lock(m_imageLock);
         m_deviceMatrix = deviceMatrix;

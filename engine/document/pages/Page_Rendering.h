@@ -39,6 +39,8 @@ public:
     void SetRotation(int32_t rotation);
     Rectangle GetPageBox() const;
     Extent GetPageBoxSize() const;
+    // The crop box's width and height as the page is shown, after its /Rotate.
+    Extent GetTurnedPageBoxSize() const;
     Extent GetPageSizeMM() const;
     float GetUnitScaleInch() const;
     float GetUnitScaleMM() const;
@@ -84,6 +86,8 @@ private:
     // Draws the elements and then the header/footer blocks, unless stopped in between.
     void DrawContent(const DrawContext& context);
     bool IsTurnedOddly() const;
+    // The device matrix at the given device scale (device pixels per page unit at zoom 100).
+    Matrix DeviceMatrixAt(const Extent& scale, float zoom, float rotation, bool withPageRotation) const;
 
     std::unique_ptr<Canvas> m_image;
     Rectangle m_imageRect;

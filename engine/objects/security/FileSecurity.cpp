@@ -25,7 +25,7 @@ const PDFObject* EncryptValue(CPDF_File& file, std::shared_ptr<PDFObject>& held,
 [[noreturn]] void RefuseEncryption(const EncryptionSummary& summary)
 {
     CAString handler = summary.filter.IsEmpty() ? CAString("unnamed") : summary.filter;
-    CAString message = CAString("Encrypted file: the ") + handler + " security handler (R" +
+    CAString message = CAString("Unsupported encryption: the ") + handler + " security handler (R" +
                        CAString::ConstructFromInt64(summary.revision) + " V" +
                        CAString::ConstructFromInt64(summary.version) + ") is not supported";
     ThrowDecorated<CFile_Exception>(9, message.View());
@@ -53,11 +53,11 @@ EncryptionSummary DescribeEncryption(CPDF_File& file)
     return summary;
 }
 
-void SettleFileSecurity(CPDF_File& file, const CAString& password)
+bool LoadFileSecurity(CPDF_File& file)
 {
     EncryptionSummary summary = DescribeEncryption(file);
     if (!summary.encrypted)
-        return;
+        return false;
     std::shared_ptr<PDFObject> held;
     uint32_t number = 0;
     const auto* encrypt = ObjectCast<PDFObjectDictionary>(EncryptValue(file, held, number));
@@ -72,12 +72,24 @@ void SettleFileSecurity(CPDF_File& file, const CAString& password)
         security.Reset();
         RefuseEncryption(summary);
     }
+    return true;
+}
+
+void AdoptFileSecurity(CPDF_File& file)
+{
+    file.GetSecuritySettings().SetFromFile(file.GetSecurity());
+}
+
+void SettleFileSecurity(CPDF_File& file, const CAString& password)
+{
+    if (!LoadFileSecurity(file))
+        return;
+    DocumentSecurity& security = file.GetSecurity();
     if (!security.CheckUserPassword(password) && !security.CheckOwnerPassword(password)) {
         security.Reset();
         ThrowDecorated<CFile_Exception>(14, "Wrong password");
     }
-    // A save keeps the file's encryption unless told otherwise.
-    file.GetSecuritySettings().SetFromFile(security);
+    AdoptFileSecurity(file);
 }
 
 } // namespace Zelk

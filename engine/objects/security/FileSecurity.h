@@ -25,14 +25,22 @@ struct EncryptionSummary
 // trailer has none.
 EncryptionSummary DescribeEncryption(CPDF_File& file);
 
-// Settles the security of a loaded file: nothing for a file without Encrypt. Otherwise the
-// Encrypt dictionary fills the file's security record and the password is tried as the user
-// password, then as the owner password (an empty password stands for none); once one is
-// accepted the file's save settings take the file's encryption over (kept on saving). Raises
-// CFile_Exception 9 when the file's encryption is not one this engine reads (a handler other
-// than Standard, a revision outside 2 to 5, a malformed Encrypt dictionary), CFile_Exception 14
-// "Wrong password" when neither check accepts the password, and CFile_Exception 10 for a
-// revision-5 password that cannot be prepared.
+// Fills the file's security record from the trailer's Encrypt dictionary, keyed with the file's
+// own ID (an empty one when the trailers have none), ready for a password check. False, with the
+// record untouched, for a file without Encrypt. Raises CFile_Exception 9 "Unsupported
+// encryption: ..." when the file's encryption is not one this engine reads (a handler other than
+// Standard, a revision outside 2 to 5, an unknown crypt filter method, a malformed Encrypt
+// dictionary): such a file is never read as if it were plain.
+bool LoadFileSecurity(CPDF_File& file);
+// Once a password was accepted: the file's save settings take its encryption over (kept on
+// saving).
+void AdoptFileSecurity(CPDF_File& file);
+
+// Settles the security of a loaded file: nothing for a file without Encrypt. Otherwise
+// LoadFileSecurity, and the password is tried as the user password, then as the owner password
+// (an empty password stands for none); once one is accepted, AdoptFileSecurity. Raises what
+// LoadFileSecurity raises, CFile_Exception 14 "Wrong password" when neither check accepts the
+// password, and CFile_Exception 10 for a revision-5 password that cannot be prepared.
 void SettleFileSecurity(CPDF_File& file, const CAString& password);
 
 } // namespace Zelk

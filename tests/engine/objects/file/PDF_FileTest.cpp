@@ -779,14 +779,14 @@ TEST(PDF_File, EncryptionThatCannotBeReadIsRefused)
     const Case cases[] = {
         // A public-key handler, and an Encrypt entry that names no dictionary.
         {"<</Filter/Adobe.PubSec/SubFilter/adbe.pkcs7.s5/R 3/V 4/Recipients[<00>]>>", "",
-         "9 Encrypted file: the Adobe.PubSec security handler (R3 V4) is not supported"},
-        {"[/Standard]", "", "9 Encrypted file: the unnamed security handler (R0 V0) is not supported"},
+         "9 Unsupported encryption: the Adobe.PubSec security handler (R3 V4) is not supported"},
+        {"[/Standard]", "", "9 Unsupported encryption: the unnamed security handler (R0 V0) is not supported"},
         // The standard handler with a revision this engine does not read, and with U and O too
         // short to be checked.
         {"<</Filter/Standard/R 6/V 5/Length 256/P -4/O<00>/U<00>/OE<00>/UE<00>/Perms<00>>>", "",
-         "9 Encrypted file: the Standard security handler (R6 V5) is not supported"},
+         "9 Unsupported encryption: the Standard security handler (R6 V5) is not supported"},
         {"<</Filter/Standard/R 3/V 2/Length 128/P -4/O<00>/U<00>>>", "",
-         "9 Encrypted file: the Standard security handler (R3 V2) is not supported"},
+         "9 Unsupported encryption: the Standard security handler (R3 V2) is not supported"},
     };
     for (const Case& c : cases) {
         PdfFixture pdf;

@@ -1,0 +1,332 @@
+#include "engine/document/document/Zelk_Document.h"
+
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/document/document/RenderTarget.h"
+#include "engine/document/forms/AcroForm.h"
+#include "engine/document/navigation/EmbeddedFilesManager.h"
+#include "engine/document/navigation/PDFActionTree.h"
+#include "engine/document/navigation/PDFOutlineHierarchy.h"
+#include "engine/document/pages/ColontitleManager.h"
+#include "engine/document/structure/PDF_Document.h"
+#include "engine/document/structure/PDF_Page_Labels.h"
+#include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/Execution_Log.h"
+#include "engine/objects/resources/Repository.h"
+#include "engine/objects/security/FileSecurity.h"
+
+namespace Zelk {
+
+namespace {
+
+// The rendering errors of the document name the function the design gives them, which is not
+// always the one that raises them.
+[[noreturn]] void ThrowRenderingError(std::string_view function, std::string_view message, int line)
+{
+    throw CRendering_Exception(76, MakeExceptionMessage(76, __FILE__, function, line, message));
+}
+
+} // namespace
+
+Document::Document() : m_file(&m_lock) {}
+
+Document::~Document()
+{
+    // The render thread may be drawing a page that the members below own.
+    m_renderThread.Stop();
+}
+
+void Document::SetColontitleManager(std::unique_ptr<ZelkColontitleMng> manager)
+{
+    m_colontitles = std::move(manager);
+}
+
+bool Document::RequestPassword()
+{
+    return false;
+}
+
+// Opening runs in this order: the file; its encryption (the password asked once, before anything
+// is decrypted); catalog, page tree and information; the resource cache; the built-in appearance
+// forms; one unloaded page per leaf of the page tree; page labels; attachments; the outline; the
+// named scripts; the interactive form; and last the page list learns the catalog and the form.
+bool Document::Load(const CUString& path, const DocumentInfoDefaults& defaults)
+{
+    m_file.Load(path);
+    // An encryption this engine cannot read ends the open here: reading such a file as if it were
+    // plain would show garbage and save it damaged.
+    if (LoadFileSecurity(m_file)) {
+        if (!RequestPassword())
+            return false;
+        // A request that answered true without a password accepted would leave the file read
+        // with no key: garbage, never an error.
+        if (m_file.GetSecurity().GetKey().IsEmpty())
+            ThrowDecorated<CFile_Exception>(14, "Wrong password");
+        AdoptFileSecurity(m_file);
+    }
+    m_pdfDocument = std::make_unique<CPDF_Document>(m_file, defaults);
+    m_repository = std::make_shared<Repository>(&m_file);
+    m_appStreams = PredefinedAppStreamsMan(m_repository.get());
+    for (int32_t stamp = 0; stamp < PredefinedAppStreamsMan::kStampCount; ++stamp)
+        m_appStreams.BuildStampForm(stamp);
+    m_appStreams.BuildIconFormA();
+    m_appStreams.BuildIconFormB();
+    BuildPageList();
+    Load_Page_Labels();
+    LoadEmbeddedFiles();
+    LoadOutlines();
+    LoadNamedScripts();
+    LoadAcroForm();
+    m_pages.SetRoot(m_pdfDocument->GetRoot());
+    m_pages.SetForm(m_acroForm.get());
+    return true;
+}
+
+void Document::BuildPageList()
+{
+    const CPDF_Pages_Tree* tree = m_pdfDocument->GetPagesTree();
+    if (!tree)
+        return;
+    const ZelkList<CPDF_Page*> pages = tree->GetPages();
+    for (int32_t i = 0; i < pages.Count(); ++i)
+        m_pages.Add(std::make_unique<Page>(pages.At(i), &m_appStreams, m_colontitles.get(), m_repository.get()));
+}
+
+void Document::Load_Page_Labels()
+{
+    const CPDF_Root* root = m_pdfDocument->GetRoot();
+    try {
+        std::shared_ptr<PDFObject> held;
+        const PDFObject* labels = nullptr;
+        if (const PDFObjectReference* reference = root->GetPageLabelsReference()) {
+            held = m_file.LoadObjByRef(*reference);
+            if (!ObjectCast<PDFObjectDictionary>(held.get()))
+                ThrowDecorated<CPage_Labels_Exception>(40, "Cannot load page labels");
+            labels = held.get();
+        } else if (const CPDF_Dictionary* direct = root->GetPageLabelsDictionary()) {
+            held = direct->Get_Dictionary(m_file);
+            labels = held.get();
+        }
+        m_pageLabels = std::make_shared<PDFPageLabels>(GetPageCount(), m_file, labels);
+    } catch (const CObjects_Exception&) {
+        m_pageLabels = std::make_shared<PDFPageLabels>(m_file);
+    } catch (const CPage_Labels_Exception&) {
+        m_pageLabels = std::make_shared<PDFPageLabels>(m_file);
+    }
+}
+
+void Document::LoadEmbeddedFiles()
+{
+    const CPDF_Root* root = m_pdfDocument->GetRoot();
+    if (!root)
+        return;
+    m_embeddedFiles = std::make_unique<EmbeddedFilesManager>(m_file);
+    const std::shared_ptr<PDFObject> catalog = m_file.LoadObjByRef(root->GetOwnReference());
+    if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(catalog.get()))
+        m_embeddedFiles->LoadFromCatalog(*dictionary);
+}
+
+void Document::LoadOutlines()
+{
+    m_outline.reset();
+    const CPDF_Dictionary* outlines = m_pdfDocument->GetRoot()->GetDictionary(CPDF_Root::kOutlines);
+    const PDFObjectReference* reference = outlines ? outlines->GetReference() : nullptr;
+    if (!reference)
+        return;
+    try {
+        m_outline = std::make_unique<PDFOutlineHierarchy>(m_file, *reference);
+    } catch (const CZelk_Exception&) {
+        // A broken outline leaves the document without one; the pages are what matters.
+        m_outline.reset();
+    }
+}
+
+void Document::LoadNamedScripts()
+{
+    CPDF_Root* root = m_pdfDocument->GetRoot();
+    const ActionCatalog catalog{&m_file, &root->GetNames().GetTree(CPDF_Names::kDests),
+                                root->GetNamedDestinations()};
+    for (const auto& [name, value] : root->GetNames().GetTree(CPDF_Names::kJavaScript)) {
+        const ResolvedObject resolved(value.get(), m_file);
+        const CPDF_Dictionary action(resolved.object, 39, "Wrong JavaScript action");
+        auto tree = std::make_shared<PDFActionTree>(catalog);
+        tree->LoadActionChain(action);
+        m_namedScripts[name] = std::move(tree);
+    }
+}
+
+void Document::LoadAcroForm()
+{
+    const CPDF_Dictionary* acroForm = m_pdfDocument->GetRoot()->GetDictionary(CPDF_Root::kAcroForm);
+    if (!acroForm)
+        return;
+    m_acroForm = std::make_unique<AcroForm>(*m_repository);
+    m_acroForm->Load(*acroForm, m_file);
+}
+
+Page* Document::GetPage(int32_t index)
+{
+    Locker lock(m_lock);
+    return m_pages.GetPage(index);
+}
+
+Extent Document::GetPageSize(int32_t index) const
+{
+    if (index < 0 || index >= m_pages.Count())
+        return {0.0f, 0.0f};
+    return m_pages.PageAt(index)->GetScaledPageSize();
+}
+
+std::shared_ptr<FileInfo> Document::GetFileInfo() const
+{
+    return m_pdfDocument ? m_pdfDocument->GetInfo() : nullptr;
+}
+
+std::map<uint32_t, std::shared_ptr<FontResource>> Document::GetFontResources() const
+{
+    std::map<uint32_t, std::shared_ptr<FontResource>> fonts;
+    if (!m_repository)
+        return fonts;
+    Locker lock(m_repository->GetLock());
+    for (const auto& [number, entry] : m_repository->GetFonts().GetCache())
+        fonts[number] = entry.resource;
+    return fonts;
+}
+
+AcroForm* Document::GetAcroForm()
+{
+    if (!m_acroForm && m_repository) {
+        m_acroForm = std::make_unique<AcroForm>(*m_repository);
+        m_pages.SetForm(m_acroForm.get());
+    }
+    return m_acroForm.get();
+}
+
+PDFOutlineHierarchy* Document::GetOutlines(bool create)
+{
+    if (m_outline || !create || !m_pdfDocument)
+        return m_outline.get();
+    auto dictionary = std::make_shared<PDFObjectDictionary>();
+    dictionary->Set(CAString("Type"), std::make_unique<PDFObjectName>(CAString("Outlines")));
+    const std::shared_ptr<PDFObjectReference> reference = m_file.Add_Object(dictionary);
+    m_pdfDocument->GetRoot()->SetDictionary(CPDF_Root::kOutlines, std::make_unique<CPDF_Dictionary>(*reference));
+    LoadOutlines();
+    return m_outline.get();
+}
+
+CAString Document::GetFileID() const
+{
+    const CPDF_Xref_Table* table = m_file.GetXrefTable();
+    if (!table || !m_file.IsIdFromFile())
+        return CAString();
+    const auto* ids = ObjectCast<PDFObjectArray>(table->GetID());
+    if (!ids || ids->Count() == 0)
+        return CAString();
+    if (const auto* first = dynamic_cast<const PDFObjectString*>(ids->At(0)))
+        return first->GetString();
+    return CAString();
+}
+
+int32_t Document::FindPageByReference(const PDFObject& reference) const
+{
+    for (int32_t i = 0; i < m_pages.Count(); ++i) {
+        const CPDF_Page* page = m_pages.PageAt(i)->GetPageDictionary();
+        if (page && page->GetOwnReference().IsEqual(&reference))
+            return i + 1;
+    }
+    return -1;
+}
+
+// ---- Screen rendering and drawing ----
+
+bool Document::DrawOnScreen(int32_t& index, RenderTarget* target, float& zoom, float& rotation,
+                            const WindowRect& visible)
+{
+    if (index < 0 || index > m_pages.Count())
+        ThrowRenderingError("Zelk::Document::Draw", "Page image bit-block transfer", __LINE__);
+    Page* page;
+    {
+        Locker lock(m_lock);
+        page = m_pages.GetPage(index);
+        if (!page) {
+            WriteExecutionLog(CAString("Page access error. Page no: ") + CAString::ConstructFromInt64(index));
+            return false;
+        }
+        if (page->IsImageFor(visible, zoom, rotation) && !page->NeedsRedraw())
+            return true;
+    }
+    // The render thread is waited for without the document lock: what it draws may read an
+    // object through the file, which takes that lock.
+    if (m_renderThread.IsRunning() && m_renderThread.GetPage() == page &&
+        !page->IsPendingFor(visible, zoom, rotation))
+        m_renderThread.Stop();
+    if (m_renderThread.IsRunning() || !target)
+        return false;
+    bool prepared;
+    {
+        Locker lock(m_lock);
+        CairoCanvas device(*target, 0.0f, 0.0f);
+        prepared = page->SetDrawingParams(device, zoom, rotation, visible);
+    }
+    if (prepared)
+        m_renderThread.RenderPage(page, index, target);
+    return false;
+}
+
+bool Document::PagePixelCopy(int32_t index, Canvas* destination, float zoom, float rotation,
+                             const WindowRect& visible, int32_t x, int32_t y)
+{
+    if (index < 0 || index > m_pages.Count())
+        ThrowRenderingError("Zelk::Document::PagePixelCopy", "Page image bit-block transfer", __LINE__);
+    Page* page = m_pages.PageAt(index);
+    if (!destination)
+        return false;
+    return page->PixelCopy(*destination, zoom, rotation, visible,
+                           Point{static_cast<float>(x), static_cast<float>(y)});
+}
+
+bool Document::Draw(int32_t& index, Canvas* canvas, float zoom, float rotation)
+{
+    if (index < 0 || index > m_pages.Count())
+        ThrowRenderingError("Zelk::Document::Draw", "Page drawing to device context error", __LINE__);
+    Page* page;
+    {
+        Locker lock(m_lock);
+        page = m_pages.GetPage(index);
+        if (!page || !canvas)
+            return false;
+        ++m_pagesDrawing[page];
+    }
+    // Drawn without the document lock, so that several pages draw at once; the elements are
+    // only read while they draw, and the page keeps its images bound until the drawing ends.
+    struct Drawing
+    {
+        Document& document;
+        Page* page;
+        ~Drawing()
+        {
+            Locker lock(document.m_lock);
+            if (--document.m_pagesDrawing[page] == 0)
+                document.m_pagesDrawing.erase(page);
+        }
+    } drawing{*this, page};
+    const std::atomic<bool> neverStop{false};
+    return page->DrawPage(*canvas, zoom, rotation, &neverStop);
+}
+
+bool Document::IsRenderThreadFreeFor(int32_t index) const
+{
+    return !m_renderThread.IsRunning() || m_renderThread.GetPageIndex() == index;
+}
+
+void Document::ReleasePageBindings(int32_t index)
+{
+    if (!IsRenderThreadIdle())
+        return;
+    Locker lock(m_lock);
+    if (index >= 0 && index < m_pages.Count() && m_pagesDrawing.count(m_pages.PageAt(index)) != 0)
+        return;
+    m_pages.ReleasePageBindings(index);
+}
+
+} // namespace Zelk

@@ -1,0 +1,170 @@
+#pragma once
+// Document: the engine's document, one open PDF file and everything built from it: the file,
+// the catalog, page tree and information (CPDF_Document), the resource cache, the pages in page
+// order, page labels, attachments, the outline, the named scripts, the interactive form and the
+// built-in appearance forms; and the render thread that draws page images for the screen. The
+// GUI derives its document from it and overrides RequestPassword. The document owns all of these;
+// the header/footer manager is handed to it by its owner.
+//
+// Threads: the document lock guards the file's object cache and the loading of pages. Opening
+// runs on the owner's thread before anyone else sees the document. Screen drawing (DrawOnScreen)
+// holds the lock only to fetch, load and prepare a page, and never while it waits for the render
+// thread; Draw holds it only to fetch the page, so pages of one document draw on several threads
+// at once.
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "engine/document/document/RenderThread.h"
+#include "engine/document/forms/PredefinedAppStreamsMan.h"
+#include "engine/document/pages/PageList.h"
+#include "engine/document/structure/PDF_File_Info.h"
+#include "engine/objects/base/AString.h"
+#include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/base/UString.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/geometry/Point.h"
+#include "engine/objects/geometry/Rectangle.h"
+
+namespace Zelk {
+
+class AcroForm;
+class Canvas;
+class CPDF_Document;
+class EmbeddedFilesManager;
+class FontResource;
+class PDFActionTree;
+class PDFOutlineHierarchy;
+class PDFPageLabels;
+class Repository;
+class RenderTarget;
+class ZelkColontitleMng;
+
+// What the GUI's security and permission dialogs fill before a save; the engine only keeps it.
+struct PendingSecuritySettings
+{
+    CUString userPassword;
+    CUString ownerPassword;
+    int32_t revision = 0;
+    // Every permission bit set but bits 1, 2 and 11 (counting from 1).
+    int32_t permissions = -1028;
+    bool changed = false;
+};
+
+class Document
+{
+public:
+    Document();
+    // Stops the render thread before anything it may use is freed.
+    virtual ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Opens the file and builds the document (see Zelk_Document.cpp for the steps). False when
+    // the file is encrypted and RequestPassword declined: the file stays open and nothing else is
+    // built. Every other failure raises the engine error of the layer that failed; the document
+    // is then to be discarded. An encryption this engine cannot read raises CFile_Exception 9
+    // "Unsupported encryption: ...", never read as plain. Page labels and the outline never fail
+    // the open. Called once.
+    bool Load(const CUString& path, const DocumentInfoDefaults& defaults);
+    // Called at most once by Load, for an encrypted file, before anything is decrypted: brings
+    // the security record (GetSecurity) into the unlocked state by checking passwords with
+    // DocumentSecurity::CheckUserPassword or CheckOwnerPassword, and returns true; false abandons
+    // the open. This one returns false, so a plain Document opens no encrypted file.
+    virtual bool RequestPassword();
+
+    // The header/footer manager, set by the owner before Load (pages borrow it).
+    void SetColontitleManager(std::unique_ptr<ZelkColontitleMng> manager);
+    ZelkColontitleMng* GetColontitleManager() const { return m_colontitles.get(); }
+
+    CPDF_File& GetFile() { return m_file; }
+    CPDF_Document* GetPDFDocument() const { return m_pdfDocument.get(); }
+    DocumentSecurity& GetSecurity() { return m_file.GetSecurity(); }
+    SecuritySettings& GetFileEncryption() { return m_file.GetSecuritySettings(); }
+    PendingSecuritySettings& GetPendingSecurity() { return m_pendingSecurity; }
+    Repository* GetRepository() const { return m_repository.get(); }
+    PredefinedAppStreamsMan& GetPredefinedAppStreams() { return m_appStreams; }
+    EmbeddedFilesManager* GetEmbeddedFilesManager() const { return m_embeddedFiles.get(); }
+    int32_t GetPageCount() const { return m_pages.Count(); }
+    PageList& GetPageList() { return m_pages; }
+    // The page, loaded on demand; null for an index not below the count. A negative index raises
+    // the page list's ZelkList exception.
+    Page* GetPage(int32_t index);
+    // The page's displayed width and height at the last measured device; (0, 0) outside the list.
+    Extent GetPageSize(int32_t index) const;
+    std::shared_ptr<FileInfo> GetFileInfo() const;
+    std::shared_ptr<PDFPageLabels> GetPageLabels() const { return m_pageLabels; }
+    // A copy of the font cache's fonts by object number.
+    std::map<uint32_t, std::shared_ptr<FontResource>> GetFontResources() const;
+    // The interactive form; an empty one is made (and kept) when the document has none.
+    AcroForm* GetAcroForm();
+    // The outline; without one, null, or (create) a new empty Outlines dictionary made the
+    // catalog's and its outline.
+    PDFOutlineHierarchy* GetOutlines(bool create);
+    // The first string of the trailer's ID; empty without an ID of the file's own.
+    CAString GetFileID() const;
+    // 0-based index of the page whose base part is the one given; -1 when none.
+    int32_t IndexOfPage(const BasePage* page) const { return m_pages.IndexOfPage(page); }
+    // 1-based number of the first page whose dictionary has the reference; -1 when none.
+    int32_t FindPageByReference(const PDFObject& reference) const;
+    // The named scripts of the Names dictionary, by name.
+    const std::map<CAString, std::shared_ptr<PDFActionTree>>& GetNamedScripts() const { return m_namedScripts; }
+
+    // ---- Screen rendering and drawing ----
+
+    // Whether the page's image is current for the zoom (percent), view rotation (degrees) and
+    // visible device rectangle: true, and the caller copies it now (PagePixelCopy). False when it
+    // is not ready: its rendering was started (the target is invalidated when it ends), another
+    // page is rendering, or the page does not exist (an index equal to the count; logged). An
+    // index below 0 or above the count raises CRendering_Exception 76.
+    bool DrawOnScreen(int32_t& index, RenderTarget* target, float& zoom, float& rotation,
+                      const WindowRect& visible);
+    // Copies the page's current image onto the destination with the page origin at (x, y); false
+    // without an image. A bad index raises CRendering_Exception 76 (above the count) or the page
+    // list's exception (equal to it).
+    bool PagePixelCopy(int32_t index, Canvas* destination, float zoom, float rotation, const WindowRect& visible,
+                       int32_t x, int32_t y);
+    // Draws the page straight onto the canvas (printing, export); false when there is no such
+    // page (an index equal to the count). Above the count or below 0: CRendering_Exception 76.
+    bool Draw(int32_t& index, Canvas* canvas, float zoom, float rotation);
+    // True while the render thread is idle or renders the page of that index.
+    bool IsRenderThreadFreeFor(int32_t index) const;
+    bool IsRenderThreadIdle() const { return !m_renderThread.IsRunning(); }
+    // Gives the image XObjects of an unmodified page back; only while the render thread is idle
+    // and no Draw of the page is under way.
+    void ReleasePageBindings(int32_t index);
+
+    RenderThread& GetRenderThread() { return m_renderThread; }
+    CriticalSection& GetLock() { return m_lock; }
+
+protected:
+    // The load steps, in the order Load runs them.
+    void BuildPageList();
+    void Load_Page_Labels();
+    void LoadEmbeddedFiles();
+    void LoadOutlines();
+    void LoadNamedScripts();
+    void LoadAcroForm();
+
+private:
+    // Declared first, so destroyed last: the file, the page list and the render thread use it.
+    CriticalSection m_lock;
+    CPDF_File m_file;
+    std::unique_ptr<ZelkColontitleMng> m_colontitles;
+    std::unique_ptr<AcroForm> m_acroForm;
+    std::map<CAString, std::shared_ptr<PDFActionTree>> m_namedScripts;
+    std::unique_ptr<PDFOutlineHierarchy> m_outline;
+    PendingSecuritySettings m_pendingSecurity;
+    std::unique_ptr<CPDF_Document> m_pdfDocument;
+    std::shared_ptr<PDFPageLabels> m_pageLabels;
+    std::shared_ptr<Repository> m_repository;
+    PredefinedAppStreamsMan m_appStreams{nullptr};
+    PageList m_pages;
+    std::unique_ptr<EmbeddedFilesManager> m_embeddedFiles;
+    // The pages Draw is drawing, with the number of drawings of each; under the document lock.
+    std::map<const Page*, int32_t> m_pagesDrawing;
+    // Declared last, so destroyed first (the destructor has stopped it already).
+    RenderThread m_renderThread;
+};
+
+} // namespace Zelk

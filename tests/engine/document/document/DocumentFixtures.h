@@ -1,0 +1,116 @@
+#pragma once
+// Documents for the document tests: one that counts its password requests and answers them with
+// a password given, a window stand-in that counts its repaints, and small files of pages.
+#include <cairo.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "engine/content/canvas/CairoHandles.h"
+#include "engine/document/document/RenderTarget.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace ZelkTest {
+
+// A document whose password request is counted and tries the password given (none: declines).
+class CountingDocument : public Zelk::Document
+{
+public:
+    explicit CountingDocument(std::optional<std::string> password = std::nullopt) : m_password(std::move(password))
+    {
+    }
+    bool RequestPassword() override
+    {
+        ++requests;
+        // Nothing may have been decrypted yet: the security record still has no key.
+        keyBeforeRequest = !GetSecurity().GetKey().IsEmpty();
+        if (!m_password)
+            return false;
+        const Zelk::CAString password(*m_password);
+        return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
+    }
+    bool Open(const std::filesystem::path& path) { return Load(WidePath(path), Zelk::DocumentInfoDefaults{}); }
+
+    int requests = 0;
+    bool keyBeforeRequest = false;
+
+private:
+    std::optional<std::string> m_password;
+};
+
+// A window of 1000 × 1000 pixels whose page scale is 1 (72 pixels per inch shown at 96 logical
+// pixels per inch), counting the repaints it is asked for from any thread.
+class CountingTarget final : public Zelk::RenderTarget
+{
+public:
+    CountingTarget() : m_surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1000, 1000)) {}
+    int32_t GetDeviceCaps(Zelk::DeviceCap cap) const override
+    {
+        switch (cap) {
+        case Zelk::DeviceCap::HorzRes:
+        case Zelk::DeviceCap::VertRes:
+            return 1080;
+        case Zelk::DeviceCap::HorzSize:
+        case Zelk::DeviceCap::VertSize:
+            return 381;
+        case Zelk::DeviceCap::LogPixelsX:
+        case Zelk::DeviceCap::LogPixelsY:
+            return 96;
+        }
+        return 0;
+    }
+    cairo_surface_t* GetSurface() const override { return m_surface.get(); }
+    void Invalidate() override
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_invalidations;
+        m_changed.notify_all();
+    }
+    int Invalidations() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_invalidations;
+    }
+    // Waits (at most a minute, so that a fault fails rather than hangs) for the count to reach n.
+    bool WaitFor(int n)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_invalidations >= n; });
+    }
+
+private:
+    Zelk::CairoSurface m_surface;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_invalidations = 0;
+};
+
+// A file of pages of the given media boxes, each filled red, under one Pages node.
+inline std::filesystem::path PagesPdf(const std::filesystem::path& folder, int count,
+                                      const std::string& mediaBox = "[0 0 200 100]")
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (int i = 0; i < count; ++i) {
+        const int number = 10 + 2 * i;
+        pdf.SetObject(number, "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Contents " +
+                                  std::to_string(number + 1) + " 0 R /Resources << >> >>");
+        pdf.SetStream(number + 1, "", "1 0 0 rg 0 0 200 100 re f");
+        kids += std::to_string(number) + " 0 R ";
+    }
+    pdf.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+    const auto path = folder / "pages.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
+}
+
+} // namespace ZelkTest
