@@ -798,6 +798,13 @@ bool CPDF_File::DecryptStreamData(PDFObjectStream& stream)
 {
     if (!m_security.IsEncrypted())
         return true;
+    // Data made in memory (a rewritten content, a new image), with no place in this file, was
+    // never encrypted: decrypting it with the file's key would turn it into noise.
+    if (stream.GetDataState() == StreamDataState::Source && stream.GetDataPosition() == 0 &&
+        stream.GetSourceFile().IsEmpty()) {
+        stream.SetDataState(StreamDataState::Decrypted);
+        return true;
+    }
     // Cross-reference streams are never encrypted: the file's structure must be readable
     // before any key is known.
     const auto* type = ObjectCast<PDFObjectName>(stream.Get("Type"));
