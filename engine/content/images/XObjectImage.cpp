@@ -258,20 +258,10 @@ void XObjectImage::DecodePicture(PDFObjectStream& stream, Repository& repository
     if (copy && copy->GetDataState() == StreamDataState::Decoded) {
         m_samples = ImageSamples::FromBytes(copy->GetDataBytes());
     } else if (copy) {
-        // JBIG2 data reach their global segments through the file, in copies of their own,
-        // decoded: the segments themselves may be stored compressed.
-        DecryptedStreamLoader loader = [file](const PDFObjectReference& reference) {
-            std::shared_ptr<PDFObjectStream> other;
-            if (!file)
-                return other;
-            const std::shared_ptr<PDFObject> object = file->LoadObjByRef(reference);
-            if (const auto* globals = ObjectCast<PDFObjectStream>(object.get())) {
-                other = file->Copy_Stream(*globals);
-                if (!file->Decode_Copy(*other))
-                    other.reset();
-            }
-            return other;
-        };
+        // JBIG2 data reach their global segments through the file, in copies of their own.
+        DecryptedStreamLoader loader;
+        if (file)
+            loader = [file](const PDFObjectReference& reference) { return file->Load_JBIG2_Globals(reference); };
         std::unique_ptr<ImageSamples> samples;
         if (CCompressor::Decode(*copy, loader, &samples, &m_filterKind))
             m_samples = std::move(samples);

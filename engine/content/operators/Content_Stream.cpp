@@ -42,6 +42,87 @@ bool HoldsKeyword(const PDFObject& object)
     return false;
 }
 
+// The colour components of an inline image's colour space, 0 when the dictionary alone does not
+// tell (a named resource, an ICC profile).
+int32_t InlineComponents(const PDFObject& space)
+{
+    if (const auto* name = ObjectCast<PDFObjectName>(&space)) {
+        const CAString& n = name->GetName();
+        if (n.EqualsText("G") || n.EqualsText("DeviceGray"))
+            return 1;
+        if (n.EqualsText("RGB") || n.EqualsText("DeviceRGB"))
+            return 3;
+        if (n.EqualsText("CMYK") || n.EqualsText("DeviceCMYK"))
+            return 4;
+        return 0;
+    }
+    const auto* array = ObjectCast<PDFObjectArray>(&space);
+    const auto* family = array && array->Count() > 0 ? ObjectCast<PDFObjectName>(array->At(0)) : nullptr;
+    if (!family)
+        return 0;
+    const CAString& n = family->GetName();
+    if (n.EqualsText("I") || n.EqualsText("Indexed") || n.EqualsText("CalGray"))
+        return 1;
+    if (n.EqualsText("CalRGB") || n.EqualsText("Lab"))
+        return 3;
+    return 0;
+}
+
+// The length of an inline image's data when its dictionary (the key and value objects from
+// index first on) fixes it: unfiltered samples of a known width, height, depth and colour
+// space. -1 otherwise: the data then ends at the first "EI" that stands as a word.
+int64_t InlineDataLength(const ObjectList& objects, size_t first)
+{
+    int64_t width = 0, height = 0, bits = 0;
+    int32_t components = 1;
+    bool mask = false;
+    bool spaceKnown = false;
+    const auto& items = objects.Items();
+    for (size_t i = first; i + 1 < items.size(); i += 2) {
+        const auto* key = ObjectCast<PDFObjectName>(items[i].get());
+        if (!key)
+            return -1;
+        const PDFObject& value = *items[i + 1];
+        const CAString& k = key->GetName();
+        auto is = [&](const char* shortKey, const char* longKey) {
+            return k.EqualsText(shortKey) || k.EqualsText(longKey);
+        };
+        const auto* integer = ObjectCast<PDFObjectInt>(&value);
+        if (is("W", "Width") && integer)
+            width = integer->GetInteger();
+        else if (is("H", "Height") && integer)
+            height = integer->GetInteger();
+        else if (is("BPC", "BitsPerComponent") && integer)
+            bits = integer->GetInteger();
+        else if (is("IM", "ImageMask")) {
+            const auto* boolean = ObjectCast<PDFObjectBool>(&value);
+            mask = boolean && boolean->GetValue();
+        } else if (is("CS", "ColorSpace")) {
+            components = InlineComponents(value);
+            spaceKnown = components > 0;
+        } else if (is("F", "Filter")) {
+            const auto* array = ObjectCast<PDFObjectArray>(&value);
+            if (!array || array->Count() > 0)
+                return -1;
+        }
+    }
+    if (mask) {
+        components = 1;
+        bits = 1;
+        spaceKnown = true;
+    }
+    if (!spaceKnown || width <= 0 || height <= 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+        return -1;
+    // Each product is bounded before it is formed: no overflow.
+    const int64_t limit = CToken::MaxTokenBytes();
+    if (width > limit || height > limit)
+        return -1;
+    const int64_t rowBytes = (width * components * bits + 7) / 8;
+    if (rowBytes > limit / height)
+        return -1;
+    return rowBytes * height;
+}
+
 // Reads every object of the input into the list. Inside a compatibility section (BX ... EX,
 // nesting counted) a word the keyword table lacks is dropped together with its operands, the
 // objects read since the previous keyword; anywhere else it fails as the lexer reports it.
@@ -49,6 +130,8 @@ void ReadAllObjects(CInput_Buffer& in, CPDF_File& file, ObjectList& objects)
 {
     int32_t compatibility = 0;
     size_t afterKeyword = 0;
+    // While an inline image's dictionary is read: the index of its first key, else npos.
+    size_t inlineDictionary = std::string::npos;
     auto skipUnknownOperator = [&](const CToken_Exception& error) {
         if (error.GetCode() != kUnknownKeyword || compatibility == 0)
             return false;
@@ -59,7 +142,9 @@ void ReadAllObjects(CInput_Buffer& in, CPDF_File& file, ObjectList& objects)
         std::unique_ptr<CToken> token;
         try {
             TokenKind kind = TokenKind::Any;
-            token = CToken::Try_Load_Token(in, TokenKind::Any, true, kind);
+            const int64_t inlineLength =
+                inlineDictionary == std::string::npos ? -1 : InlineDataLength(objects, inlineDictionary);
+            token = CToken::Try_Load_Token(in, TokenKind::Any, true, kind, inlineLength);
         } catch (const CToken_Exception& error) {
             if (!skipUnknownOperator(error))
                 throw;
@@ -83,6 +168,7 @@ void ReadAllObjects(CInput_Buffer& in, CPDF_File& file, ObjectList& objects)
         if (!object)
             continue;
         if (const auto* keyword = ObjectCast<PDFObjectKeyword>(object.get())) {
+            inlineDictionary = keyword->GetCode() == EKN_BI ? objects.Items().size() + 1 : std::string::npos;
             if (keyword->GetCode() == EKN_BX)
                 ++compatibility;
             else if (keyword->GetCode() == EKN_EX && compatibility > 0)

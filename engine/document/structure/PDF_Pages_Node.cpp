@@ -1,6 +1,8 @@
 #include "engine/document/structure/PDF_Pages_Node.h"
 
+#include <atomic>
 #include <functional>
+#include <string>
 
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/ResolvedObject.h"
@@ -11,11 +13,13 @@ namespace Zelk {
 
 namespace {
 
-[[noreturn]] void TreeError(uint32_t number, const char* what)
+std::atomic<int32_t> g_maxRepeatedPages{PageTreeLoadGuard::kMaxRepeatedPages};
+
+[[noreturn]] void TreeError(uint32_t number, std::string_view what)
 {
     CAString text("Page tree node ");
     text.Append(CAString::ConstructFromInt64(number));
-    text.AppendText(what);
+    text.AppendBytes(what);
     ThrowDecorated<CPages_Tree_Element_Exception>(48, text.Str());
 }
 
@@ -28,6 +32,16 @@ const PDFObjectNumber* NumberOf(const ResolvedObject& value)
 }
 
 } // namespace
+
+int32_t PageTreeLoadGuard::MaxRepeatedPages()
+{
+    return g_maxRepeatedPages.load(std::memory_order_relaxed);
+}
+
+int32_t PageTreeLoadGuard::SetMaxRepeatedPages(int32_t count)
+{
+    return g_maxRepeatedPages.exchange(count);
+}
 
 // ---- CPDF_Page_Tree_Element ----
 
@@ -72,9 +86,10 @@ std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Page_Tree_Element::Load(CPDF_File& 
     if (!typeName || typeName->GetName() != CAString("Page"))
         ThrowPlain<CPages_Tree_Element_Exception>(48, "Wrong pages tree node format");
     if (!guard.pagesSeen.insert(reference.GetObjectNumber()).second &&
-        ++guard.repeatedPages > PageTreeLoadGuard::kMaxRepeatedPages)
+        ++guard.repeatedPages > PageTreeLoadGuard::MaxRepeatedPages())
         TreeError(parent ? parent->GetOwnReference().GetObjectNumber() : 0,
-                  " repeats pages too often: the page tree names the same pages over 100000 times");
+                  " repeats pages too often: the page tree names the same pages over " +
+                      std::to_string(PageTreeLoadGuard::MaxRepeatedPages()) + " times");
     return std::make_unique<CPDF_Page>(file, reference, *dictionary, parent);
 }
 

@@ -33,6 +33,10 @@ struct PageTreeLoadGuard
     // A page dictionary may stand in several Kids (each place is a page of its own, as other
     // readers count it); beyond this many repeats a few bytes of Kids would cost gigabytes.
     static constexpr int32_t kMaxRepeatedPages = 100000;
+    // The cap in force: kMaxRepeatedPages. Tests lower it for a while to reach it with small
+    // trees; the program never changes it. SetMaxRepeatedPages gives the cap it replaced.
+    static int32_t MaxRepeatedPages();
+    static int32_t SetMaxRepeatedPages(int32_t count);
 
     std::set<uint32_t> nodesOnPath; // object numbers of the nodes from the root to the current one
     std::set<uint32_t> nodesSeen;   // every node loaded so far
@@ -58,7 +62,7 @@ public:
     // with Kids) or a page (Type /Page). Raises CPages_Tree_Element_Exception 48 "Wrong pages
     // tree node format" for a Type that is no name, or a dictionary that is neither; 48 for a
     // tree that loops back on itself, reaches a node twice, is deeper than kMaxDepth or repeats
-    // pages more than kMaxRepeatedPages times; and what
+    // pages more than MaxRepeatedPages times; and what
     // reading the node or page raises.
     static std::unique_ptr<CPDF_Page_Tree_Element> Load(CPDF_File& file, const PDFObjectReference& reference,
                                                         CPDF_Pages_Node* parent);

@@ -196,6 +196,35 @@ int32_t CEncoding::GetUnicode(int32_t code) const
     return code;
 }
 
+bool CEncoding::TakeProgramNames(FT_Face face)
+{
+    if (!face || !FT_HAS_GLYPH_NAMES(face))
+        return false;
+    FT_CharMap program = nullptr;
+    for (int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->platform_id == 7)
+            program = face->charmaps[i];
+    if (!program)
+        return false;
+    const FT_CharMap previous = face->charmap;
+    if (FT_Set_Charmap(face, program) != 0)
+        return false;
+    std::array<char, 128> name{};
+    for (int32_t code = 0; code < 256; ++code) {
+        if (!m_names[code].IsEmpty())
+            continue;
+        const uint32_t glyph = GlyphOfChar(face, static_cast<uint32_t>(code));
+        if (glyph == 0 || FT_Get_Glyph_Name(face, glyph, name.data(), static_cast<FT_UInt>(name.size())) != 0)
+            continue;
+        name.back() = '\0';
+        if (name[0] != '\0' && std::string_view(name.data()) != ".notdef")
+            m_names[code] = CAString(name.data());
+    }
+    if (previous)
+        FT_Set_Charmap(face, previous);
+    return true;
+}
+
 // Which charmap gives the glyphs:
 // - symbolic: the charmap FreeType makes from a Type 1 font's own encoding (platform 7; names
 //   first, the code for unnamed codes), else the Windows symbol charmap (3,0) (names first, then

@@ -103,6 +103,12 @@ public:
     // The first Unicode value of the code's glyph name; the code itself when the name gives none.
     int32_t GetUnicode(int32_t code) const;
 
+    // Codes left without a name take the one the font program's own encoding gives them (the
+    // charmap FreeType makes from a Type 1 or CFF program's encoding): for a font whose
+    // encoding builds on the program's, which a font without /Encoding or with Differences
+    // alone does. False, with nothing changed, when the face has no such charmap.
+    bool TakeProgramNames(FT_Face face);
+
     // Ties every code to a glyph of the face once (see Encoding.cpp); symbolic is the font's
     // Symbolic flag, which decides which of the face's charmaps is used. Leaves the cache unbuilt
     // when the face has no usable charmap.

@@ -29,6 +29,18 @@ void CFont_Resource_Type1::DoLoad(PDFObject& object, Repository& repository)
 {
     CFont_Resource_Simple::DoLoad(object, repository);
     UseStandardProgramWhereMissing();
+    // An embedded program's own encoding is the base of a font without /Encoding (its codes
+    // mean what the program says, not WinAnsi: a math font's 58 is a period, not a colon), and
+    // of Differences without a BaseEncoding.
+    if (m_fontKind != FontKind::StandardType1 && m_encoding) {
+        if (!FontDictionary(object).Get("Encoding")) {
+            std::unique_ptr<CEncoding> program = CEncoding::CEncodingOfKind(EncodingKind::BuiltIn);
+            if (program->TakeProgramNames(GetFace()))
+                m_encoding = std::move(program);
+        } else if (m_encoding->GetKind() == EncodingKind::BuiltIn) {
+            m_encoding->TakeProgramNames(GetFace());
+        }
+    }
     const std::string_view name = m_baseFont.View();
     if ((name == "Dingbats" || name == "ZapfDingbats" || name == "Symbol") &&
         m_encoding->GetKind() == EncodingKind::WinAnsi)

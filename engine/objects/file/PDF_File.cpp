@@ -776,22 +776,35 @@ bool CPDF_File::DecodeInPlace(PDFObjectStream& stream)
     // JBIG2 data reaches its global segments through the file, read into a copy of their own:
     // the globals stream may be shared by every page that draws one of its images.
     return CCompressor::Decode(
-        stream,
-        [this](const PDFObjectReference& reference) {
-            std::shared_ptr<PDFObjectStream> other = LoadStreamByRef(reference);
-            if (!other)
-                return other;
-            std::shared_ptr<PDFObjectStream> copy = Copy_Stream(*other);
-            DecryptInPlace(*copy);
-            return copy;
-        },
-        nullptr, nullptr, &m_decodeBudget);
+        stream, [this](const PDFObjectReference& reference) { return Load_JBIG2_Globals(reference); }, nullptr,
+        nullptr, &m_decodeBudget);
+}
+
+std::shared_ptr<PDFObjectStream> CPDF_File::Load_JBIG2_Globals(const PDFObjectReference& reference)
+{
+    std::shared_ptr<PDFObjectStream> globals = LoadStreamByRef(reference);
+    if (!globals)
+        return nullptr;
+    std::shared_ptr<PDFObjectStream> copy = Copy_Stream(*globals);
+    if (!DecryptInPlace(*copy))
+        return copy;
+    // No loader: a globals stream that is itself JBIG2 data (or names itself) gets no globals,
+    // which also ends any chain of them.
+    CCompressor::Decode(*copy, {}, nullptr, nullptr, &m_decodeBudget);
+    return copy;
 }
 
 bool CPDF_File::DecryptStreamData(PDFObjectStream& stream)
 {
     if (!m_security.IsEncrypted())
         return true;
+    // Data made in memory (a rewritten content, a new image), with no place in this file, was
+    // never encrypted: decrypting it with the file's key would turn it into noise.
+    if (stream.GetDataState() == StreamDataState::Source && stream.GetDataPosition() == 0 &&
+        stream.GetSourceFile().IsEmpty()) {
+        stream.SetDataState(StreamDataState::Decrypted);
+        return true;
+    }
     // Cross-reference streams are never encrypted: the file's structure must be readable
     // before any key is known.
     const auto* type = ObjectCast<PDFObjectName>(stream.Get("Type"));

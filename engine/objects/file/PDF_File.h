@@ -150,6 +150,11 @@ public:
     // The stream of a reference with its data decrypted but still encoded; raises
     // CObjects_Exception 18 "Wrong stream format" when the object is not a stream.
     std::shared_ptr<PDFObjectStream> Load_Decrypt_Stream(const PDFObjectReference& reference);
+    // The JBIG2Globals stream of a reference as a JBIG2 image's decoder needs it: a private copy
+    // with its data decoded through its own filters (the segments are often stored compressed).
+    // Null when the object is not a stream; a copy in another state than Decoded when its data
+    // cannot be read or decoded. Global segments have no globals of their own.
+    std::shared_ptr<PDFObjectStream> Load_JBIG2_Globals(const PDFObjectReference& reference);
     // Writes the stream's decoded data to a new file at the path; false on failure.
     bool Save_Stream_To_File(const CUString& path, PDFObjectStream& stream);
 

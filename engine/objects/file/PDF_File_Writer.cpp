@@ -289,8 +289,12 @@ void CPDF_File::FollowWrittenStreams()
         for (IndirectObjectCache::Map* map : {&m_cache->Loaded(), &m_cache->Changed()})
             for (auto& [number, indirect] : *map)
                 if (auto* stream = ObjectCast<PDFObjectStream>(indirect->GetObject().get());
-                    stream && stream->GetSourceFile().IsEmpty())
+                    stream && stream->GetSourceFile().IsEmpty() && stream->GetDataPosition() != 0) {
                     stream->SetDataPosition(0);
+                    // Bytes as stored in the old file are neither this file's nor plain data.
+                    if (stream->GetDataState() == StreamDataState::Source)
+                        stream->FreeData();
+                }
     for (auto& [held, written] : m_writtenStreams)
         held->FollowWrittenCopy(*written);
 }

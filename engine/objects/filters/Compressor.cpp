@@ -115,6 +115,8 @@ bool JoinJBIG2Globals(const PDFObjectDictionary* parameters, const DecryptedStre
         } catch (const CZelk_Exception&) {
             return false;
         }
+        if (globals && globals->GetDataState() != StreamDataState::Decoded)
+            return false;
     }
     if (globals)
         joined.append(AsChars(globals->GetDataBytes()));

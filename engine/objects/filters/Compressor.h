@@ -33,8 +33,9 @@ class PDFObjectReference;
 class PDFObjectStream;
 
 // How the compressor reaches other streams of the file: the stream of a reference with its data
-// decrypted and still encoded (the open file's Load_Decrypt_Stream), null when there is none.
-// Only JBIG2 streams need it, for their JBIG2Globals.
+// decoded through its own filters (the open file's Load_JBIG2_Globals), null when there is none;
+// a stream in another state than Decoded is one whose data could not be decoded. Only JBIG2
+// streams need it, for their JBIG2Globals.
 using DecryptedStreamLoader = std::function<std::shared_ptr<PDFObjectStream>(const PDFObjectReference&)>;
 
 class CCompressor

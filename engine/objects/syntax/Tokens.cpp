@@ -75,7 +75,10 @@ bool IsKeywordChar(int c)
 class ByteReader
 {
 public:
-    explicit ByteReader(CInput_Buffer& in) : m_in(in) {}
+    explicit ByteReader(CInput_Buffer& in, int64_t inlineDataLength = -1)
+        : m_in(in), m_inlineDataLength(inlineDataLength)
+    {
+    }
 
     int Peek()
     {
@@ -89,9 +92,12 @@ public:
     }
     void Skip() { m_in.GetChar(); }
     CInput_Buffer& Buffer() { return m_in; }
+    // The length of the inline image data that an ID read here carries, -1 when not known.
+    int64_t InlineDataLength() const { return m_inlineDataLength; }
 
 private:
     CInput_Buffer& m_in;
+    int64_t m_inlineDataLength;
 };
 
 // Saves the position and returns to it when it ends, unless dropped: a look-ahead that an
@@ -302,11 +308,71 @@ std::unique_ptr<CToken> ReadComment(ByteReader& r)
     return std::make_unique<CToken_Comment>(CAString(std::move(bytes)));
 }
 
-// The inline image data after ID: one byte is skipped, then the data runs up to the first CR
-// or LF that "EI" follows; the position is left on that CR or LF, so the next token is EI.
+// Whether "EI" comes next and ends there (white space, a delimiter or the end of the data
+// follows it). The position is left where it was.
+bool AtEndOfInlineData(ByteReader& r)
+{
+    MarkGuard mark(r.Buffer());
+    bool atEnd = r.Next() == 'E' && r.Next() == 'I';
+    if (atEnd) {
+        int after = r.Peek();
+        atEnd = after == kEnd || IsNameTerminator(after);
+    }
+    mark.Restore();
+    return atEnd;
+}
+
+// A byte before "EI" that may end the data: white space other than NUL, which binary picture
+// data holds far too often to be taken for the end.
+bool EndsInlineData(int c)
+{
+    return c != 0 && IsWhiteSpace(c);
+}
+
+// The data when the dictionary fixed its length: the length bytes after the one byte that
+// follows ID, then optional white space and "EI", on which the position is left. False, with
+// the position back after ID, when the bytes are not there or "EI" does not follow them.
+bool ReadInlineDataOfLength(ByteReader& r, int64_t length, std::string& data)
+{
+    if (length > CToken::MaxTokenBytes())
+        return false;
+    MarkGuard mark(r.Buffer());
+    r.Skip();
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(length));
+    for (int64_t i = 0; i < length; ++i) {
+        int c = r.Next();
+        if (c == kEnd) {
+            mark.Restore();
+            return false;
+        }
+        bytes.push_back(static_cast<char>(c));
+    }
+    while (r.Peek() != kEnd && IsWhiteSpace(r.Peek()))
+        r.Skip();
+    if (!AtEndOfInlineData(r)) {
+        mark.Restore();
+        return false;
+    }
+    mark.Drop();
+    data = std::move(bytes);
+    return true;
+}
+
+// The inline image data after ID. With the length known from the image's dictionary, that
+// many bytes when "EI" follows them. Otherwise one byte is skipped, then the data runs up to
+// the first white space byte that "EI" follows, itself followed by white space, a delimiter or
+// the end of the data; the position is left on that white space, so the next token is EI.
 // When the data ends first, the token keeps no data.
 void ReadInlineData(ByteReader& r, CToken_Keyword& token)
 {
+    if (r.InlineDataLength() >= 0) {
+        std::string data;
+        if (ReadInlineDataOfLength(r, r.InlineDataLength(), data)) {
+            token.SetInlineData(std::move(data));
+            return;
+        }
+    }
     if (r.Next() == kEnd)
         return;
     std::string data;
@@ -314,10 +380,10 @@ void ReadInlineData(ByteReader& r, CToken_Keyword& token)
         int c = r.Peek();
         if (c == kEnd)
             return;
-        if (c == '\r' || c == '\n') {
+        if (EndsInlineData(c)) {
             MarkGuard mark(r.Buffer());
             r.Skip();
-            bool atEnd = r.Next() == 'E' && r.Next() == 'I';
+            bool atEnd = AtEndOfInlineData(r);
             mark.Restore();
             if (atEnd) {
                 token.SetInlineData(std::move(data));
@@ -500,11 +566,11 @@ int64_t CToken::SetMaxTokenBytes(int64_t bytes)
 }
 
 std::unique_ptr<CToken> CToken::Try_Load_Token(CInput_Buffer& in, TokenKind expected, bool create,
-                                               TokenKind& kind)
+                                               TokenKind& kind, int64_t inlineDataLength)
 {
     if (in.IsEmpty())
         Raise(26, "Buffer is empty");
-    ByteReader r(in);
+    ByteReader r(in, inlineDataLength);
     int c = r.Peek();
     while (c != kEnd && IsWhiteSpace(c)) {
         r.Skip();

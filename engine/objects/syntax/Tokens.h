@@ -67,8 +67,10 @@ public:
     // white space is left, returns nothing and leaves kind untouched. An expected kind other
     // than Any makes a token of another kind an error (30 "Unexpected token ...", or 27
     // "Unknown keyword" for a keyword). A buffer already in its no-data state raises 26.
+    // inlineDataLength, when not negative, is the length of the inline image data that an ID
+    // read now carries, known from the image's dictionary; it is taken when "EI" follows it.
     static std::unique_ptr<CToken> Try_Load_Token(CInput_Buffer& in, TokenKind expected, bool create,
-                                                  TokenKind& kind);
+                                                  TokenKind& kind, int64_t inlineDataLength = -1);
     // Try_Load_Token with create set.
     static std::unique_ptr<CToken> Load_Token(CInput_Buffer& in, TokenKind expected = TokenKind::Any);
 

@@ -257,6 +257,7 @@ TEST_P(ContentLoadingWords, TheRunsHoldTheWordsPdftotextReads)
 INSTANTIATE_TEST_SUITE_P(Files, ContentLoadingWords,
                          ::testing::Values("mikehaertl_php-pdftk/document1.pdf", "mozilla_pdf.js/calgray.pdf",
                                            "mozilla_pdf.js/issue2948.pdf", "mozilla_pdf.js/issue5747.pdf",
+                                           "mozilla_pdf.js/issue6231_1.pdf",
                                            "mozilla_pdf.js/issue20324.pdf", "pikepdf_pikepdf/outlines.pdf",
                                            "pikepdf_pikepdf/fourpages.pdf"),
                          [](const auto& info) { return CaseName(info.param); });

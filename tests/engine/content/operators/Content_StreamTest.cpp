@@ -180,6 +180,20 @@ TEST(ContentStream, ReadsInlineImagesWithTheirDataAndEntries)
          "BI\n/W 2/H 1/BPC 1/CS /G/D [1 0]/DP <</K -1>>/F /AHx/I true/Intent /Saturation\nID\n00>\nEI\n"},
         // The data end at the first line end that "EI" follows.
         {"BI /W 1 ID ab\rEI 1 2 m", {EPOP_BI, EPOP_m}, "BI\n/W 1/H 0/BPC 0\nID\nab\nEI\n1 2 m\n"},
+        // ... or at the first white space that "EI" follows as a word.
+        {"BI /W 1 /F /AHx ID 0f EI 1 2 m", {EPOP_BI, EPOP_m}, "BI\n/W 1/H 0/BPC 0/F /AHx\nID\n0f\nEI\n1 2 m\n"},
+        // Unfiltered samples of a known size take exactly that many bytes, when EI follows them,
+        // whatever they hold.
+        {"BI /W 2 /H 2 /BPC 8 /CS /G ID \x01 EI \n\nEI 0 0 m",
+         {EPOP_BI, EPOP_m},
+         "BI\n/W 2/H 2/BPC 8/CS /G\nID\n\x01 EI\nEI\n0 0 m\n"},
+        {"BI /W 9 /H 2 /IM true ID \x01 EI  EI 0 0 m",
+         {EPOP_BI, EPOP_m},
+         "BI\n/W 9/H 2/BPC 1/IM true\nID\n\x01 EI\nEI\n0 0 m\n"},
+        // A length that EI does not follow is not taken: the data end at the first EI word.
+        {"BI /W 4 /H 1 /BPC 8 /CS /RGB ID ab EI 0 0 m",
+         {EPOP_BI, EPOP_m},
+         "BI\n/W 4/H 1/BPC 8/CS /RGB\nID\nab\nEI\n0 0 m\n"},
         {"1 BI /W 1 ID x\nEI", {}, "", "operator", 52, "Wrong operator sequence EKN_BI"},
         {"BI /W 1 EI", {}, "", "operator", 52, "EKN_BI: EI without ID"},
         {"BI /W 1 q", {}, "", "operator", 52, "EKN_BI: expecting ID"},

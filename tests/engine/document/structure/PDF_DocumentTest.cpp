@@ -313,7 +313,15 @@ TEST(CatalogAndPageTree, APageRepeatedBeyondTheCapIsRefused)
             text += "3 0 R ";
         return text;
     };
-    const int cap = PageTreeLoadGuard::kMaxRepeatedPages;
+    // The program's cap; the test lowers it to reach it with a small tree.
+    EXPECT_EQ(PageTreeLoadGuard::kMaxRepeatedPages, 100000);
+    ASSERT_EQ(PageTreeLoadGuard::MaxRepeatedPages(), PageTreeLoadGuard::kMaxRepeatedPages);
+    struct LoweredCap
+    {
+        int32_t program = PageTreeLoadGuard::SetMaxRepeatedPages(40);
+        ~LoweredCap() { PageTreeLoadGuard::SetMaxRepeatedPages(program); }
+    } lowered;
+    const int cap = PageTreeLoadGuard::MaxRepeatedPages();
     auto objects = [&](int count) {
         return std::map<int, std::string>{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                                           {2, "<< /Type /Pages /Kids [" + kids(count) + "] >>"},
@@ -324,5 +332,7 @@ TEST(CatalogAndPageTree, APageRepeatedBeyondTheCapIsRefused)
     PageTreeFile beyond(objects(cap + 2), "pagetree-too-many");
     const ZelkTest::RaisedError error = ZelkTest::CatchEngineError([&] { beyond.OpenDocument(); });
     EXPECT_EQ(error.code, 48);
-    EXPECT_NE(error.text.find("repeats pages too often"), std::string::npos) << error.text;
+    EXPECT_NE(error.text.find("repeats pages too often: the page tree names the same pages over 40 times"),
+              std::string::npos)
+        << error.text;
 }

@@ -227,3 +227,32 @@ TEST(ReaderVariants, QpdfRewrites)
         }
     }
 }
+
+// A JBIG2 image whose global segments are stored Flate-compressed: the globals are decoded
+// through their own filter before they go in front of the page, which then shows as pdfimages
+// extracts it (a PBM, 1 for black, where the decoded data has 0 for black).
+TEST(CorpusJBIG2, CompressedGlobalsDecodeBeforeThePage)
+{
+    const std::string path = ZelkTest::CorpusFolder() + "/pikepdf_pikepdf/jbig2global.pdf";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "corpus missing";
+    ZelkTest::ScratchFolder folder("jbig2-globals");
+    ZelkTest::ProcessResult extracted = ZelkTest::RunProcess({"pdfimages", path, (folder.Path() / "img").string()});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.errorOutput;
+    const std::string pbm = ZelkTest::ReadFile(folder.Path() / "img-000.pbm");
+    const std::string header = "P4\n4000 2864\n";
+    ASSERT_EQ(pbm.substr(0, header.size()), header);
+    std::string expected = pbm.substr(header.size());
+    for (char& c : expected)
+        c = static_cast<char>(~c);
+
+    CriticalSection lock;
+    CPDF_File file(&lock);
+    file.Load(CUString::FromUtf8(path));
+    std::shared_ptr<PDFObject> image = file.LoadObjByRef(17, 0);
+    const auto* stream = ObjectCast<PDFObjectStream>(image.get());
+    ASSERT_TRUE(stream);
+    std::string data;
+    ASSERT_TRUE(file.Read_Decoded_Data(*stream, data));
+    EXPECT_TRUE(data == expected) << data.size() << " bytes against " << expected.size();
+}

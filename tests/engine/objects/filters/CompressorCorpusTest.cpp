@@ -125,8 +125,12 @@ TEST(CompressorCorpus, DecodesLikeMuPDF)
         const ZelkTest::QpdfPeek file(path, "");
         auto stream = LoadStream(file, c.object);
         ASSERT_TRUE(stream) << c.file << " " << c.object;
+        // Globals come decoded through their own filters, as the file gives them.
         DecryptedStreamLoader loader = [&](const PDFObjectReference& reference) {
-            return LoadStream(file, static_cast<int>(reference.GetObjectNumber()));
+            auto globals = LoadStream(file, static_cast<int>(reference.GetObjectNumber()));
+            if (globals)
+                CCompressor::Decode(*globals);
+            return globals;
         };
         ASSERT_TRUE(CCompressor::Decode(*stream, loader)) << c.what << ": " << c.file;
         const auto mupdf = ZelkTest::RunProcess({"mutool", "show", "-b", path, std::to_string(c.object)});

@@ -323,6 +323,7 @@ TEST(CompressorDecode, ParametersOfEachFilterAreRead)
 TEST(CompressorDecode, JBIG2PutsTheGlobalsInFront)
 {
     std::shared_ptr<PDFObjectStream> globals = Stream(nullptr, nullptr, ReadFixture("jbig2/globals.jb2"));
+    globals->SetDataState(StreamDataState::Decoded);
     int loads = 0;
     DecryptedStreamLoader file =
         [&](const PDFObjectReference& reference) -> std::shared_ptr<PDFObjectStream> {
@@ -352,6 +353,15 @@ TEST(CompressorDecode, JBIG2PutsTheGlobalsInFront)
     auto failing = Stream(Name("JBIG2Decode"), std::move(withGlobals), ReadFixture("jbig2/page.jb2"));
     EXPECT_FALSE(CCompressor::Decode(*failing, raising));
     EXPECT_EQ(failing->GetDataState(), StreamDataState::NotRead);
+
+    // So do globals whose own data could not be decoded: a page without its symbols is wrong.
+    auto undecodable = [](const PDFObjectReference&) -> std::shared_ptr<PDFObjectStream> {
+        return Stream(Name("FlateDecode"), nullptr, "not deflated");
+    };
+    auto againWithGlobals = std::make_unique<PDFObjectDictionary>();
+    againWithGlobals->Set("JBIG2Globals", std::make_unique<PDFObjectReference>(7, 0));
+    auto failingAgain = Stream(Name("JBIG2Decode"), std::move(againWithGlobals), ReadFixture("jbig2/page.jb2"));
+    EXPECT_FALSE(CCompressor::Decode(*failingAgain, undecodable));
 }
 
 TEST(CompressorDecode, ImageTargets)

@@ -226,6 +226,12 @@ TEST_P(TokensOverEveryBuffer, TokensOfEveryKind)
         {"ID \r\nEI", "Kw(71 data=\\x0d) Kw(72)"},
         {"ID \nE\nEI", "Kw(71 data=\\x0aE) Kw(72)"},
         {"ID xxEI", "Kw(71 data=)"},
+        // Any white space but NUL before EI ends the data, when EI stands as a word.
+        {"ID ab EI Q", "Kw(71 data=ab) Kw(72) Kw(17)"},
+        {"ID ab\tEI/x ", "Kw(71 data=ab) Kw(72) Name(x)"},
+        {"ID ab\fEI", "Kw(71 data=ab) Kw(72)"},
+        {"ID a EIx EI\n", "Kw(71 data=a EIx) Kw(72)"},
+        {"ID a\0EI EI "s, "Kw(71 data=a\\x00EI) Kw(72)"},
         {"ID x\nE", "Kw(71 data=)"},
         {"ID", "Kw(71 data=)"},
         // white space of every kind, and only white space
