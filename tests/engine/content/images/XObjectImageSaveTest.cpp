@@ -296,7 +296,7 @@ TEST(XObjectImageSave, ANewPictureKeepsItsSoftMaskGrey)
 class UnencodableImage : public XObjectImage
 {
 protected:
-    std::unique_ptr<PDFObjectStream> EncodeSamples(std::span<const uint8_t>) override { return nullptr; }
+    std::unique_ptr<PDFObjectStream> RunEncoder(const Encoder&) override { return nullptr; }
 };
 
 TEST(XObjectImageSave, AnImageWhoseEncodingFailsStillReachesTheFile)
