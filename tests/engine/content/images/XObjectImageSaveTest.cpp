@@ -11,66 +11,12 @@
 #include "engine/content/images/XObjectImage.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
-#include "tests/engine/content/images/ImageElementSupport.h"
-#include "tests/engine/content/images/PdfImagesList.h"
-#include "tests/support/FileChecks.h"
+#include "tests/engine/content/images/ImageSaveSupport.h"
 
 namespace Zelk {
 namespace {
 
 using namespace ZelkTest;
-
-// The page's Im0 becomes the saved object; the whole file is written to the path.
-void SaveWithImage(ImageDocument& document, const PDFObject& saved, const std::filesystem::path& path)
-{
-    CPDF_File& file = document.document.file;
-    const auto* page = ObjectCast<PDFObjectDictionary>(file.LoadObjByRef(3, 0).get());
-    ASSERT_TRUE(page);
-    auto* resources = ObjectCast<PDFObjectDictionary>(page->Get("Resources"));
-    auto* xobjects = resources ? ObjectCast<PDFObjectDictionary>(resources->Get("XObject")) : nullptr;
-    ASSERT_TRUE(xobjects);
-    xobjects->Set(CAString("Im0"), saved);
-    file.MarkChanged(3);
-    ASSERT_TRUE(SaveFile(file, path));
-    EXPECT_EQ(QpdfCheckFailure(path), "");
-}
-
-// The images pdfimages lists in a written file.
-std::vector<ListedImage> ListedIn(const std::filesystem::path& path)
-{
-    return ListImagesAt(path.string());
-}
-
-// The dictionary of the written image, by our reader.
-std::string WrittenImage(const std::filesystem::path& path, const PDFObject& reference)
-{
-    TestDocument written(path.string());
-    const auto* number = ObjectCast<PDFObjectReference>(&reference);
-    auto object = written.file.LoadObjByRef(number->GetObjectNumber(), 0);
-    const auto* stream = ObjectCast<PDFObjectStream>(object.get());
-    return stream ? Written(const_cast<PDFObjectDictionary*>(&stream->GetDictionary())) : "";
-}
-
-// Draws the image of the written file's page at one pixel per sample.
-Pixels DrawWritten(const ScratchFolder&, const std::filesystem::path& path, int width, int height)
-{
-    TestDocument written(path.string());
-    PageRepository resources(written.repository.get());
-    const auto* page = ObjectCast<PDFObjectDictionary>(written.Object(3).get());
-    resources.Load(page ? page->Get("Resources") : nullptr);
-    GraphicsState state(*written.repository);
-    state.ctm = Matrix(static_cast<float>(width), 0, 0, static_cast<float>(height), 0, 0);
-    RasterImage element(CAString("Im0"), nullptr, state);
-    element.BindXObject(resources);
-    return DrawPage(width, height, [&](const DrawContext& context) { element.Draw(context); });
-}
-
-std::string RawStreamData(const std::filesystem::path& path, uint32_t number)
-{
-    return RunProcess({"qpdf", "--show-object=" + std::to_string(number), "--raw-stream-data", path.string()},
-                      60)
-        .output;
-}
 
 TEST(XObjectImageSave, AnUnchangedImageIsItsOwnStream)
 {
