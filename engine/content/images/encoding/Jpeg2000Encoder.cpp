@@ -7,6 +7,7 @@
 #include <openjpeg.h>
 
 #include "engine/content/images/Image.h"
+#include "engine/content/images/OpenJpegHandles.h"
 #include "engine/objects/filters/ImageSamples.h"
 
 namespace Zelk {
@@ -61,21 +62,6 @@ OPJ_BOOL SeekTo(OPJ_OFF_T position, void* user)
     return OPJ_TRUE;
 }
 
-void DropMessage(const char*, void*) {}
-
-struct CodecDeleter
-{
-    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
-};
-struct StreamDeleter
-{
-    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
-};
-struct ImageDeleter
-{
-    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
-};
-
 // The most resolution levels the smaller side allows: the lowest one must keep a pixel.
 int32_t ResolutionsFor(int32_t side)
 {
@@ -86,7 +72,7 @@ int32_t ResolutionsFor(int32_t side)
 }
 
 // The bitmap as three OpenJPEG planes, one pass over its rows; null when it cannot be read.
-std::unique_ptr<opj_image_t, ImageDeleter> MakePlanes(Image& bitmap)
+OpjImage MakePlanes(Image& bitmap)
 {
     const auto width = static_cast<int32_t>(bitmap.GetWidth());
     const auto height = static_cast<int32_t>(bitmap.GetHeight());
@@ -99,7 +85,7 @@ std::unique_ptr<opj_image_t, ImageDeleter> MakePlanes(Image& bitmap)
         component.prec = 8;
         component.sgnd = 0;
     }
-    std::unique_ptr<opj_image_t, ImageDeleter> image(opj_image_create(3, parameters, OPJ_CLRSPC_SRGB));
+    OpjImage image(opj_image_create(3, parameters, OPJ_CLRSPC_SRGB));
     if (!image)
         return nullptr;
     image->x0 = image->y0 = 0;
@@ -141,7 +127,7 @@ bool EncodeJpeg2000(ImageSamples& samples, int32_t level, int32_t tileSize, std:
     const std::shared_ptr<Image> bitmap = samples.GetImage();
     if (!bitmap || !bitmap->HasBitmap())
         return false;
-    std::unique_ptr<opj_image_t, ImageDeleter> image = MakePlanes(*bitmap);
+    OpjImage image = MakePlanes(*bitmap);
     if (!image)
         return false;
 
@@ -168,18 +154,18 @@ bool EncodeJpeg2000(ImageSamples& samples, int32_t level, int32_t tileSize, std:
     }
     parameters.numresolution = ResolutionsFor(smallest);
 
-    std::unique_ptr<opj_codec_t, CodecDeleter> codec(opj_create_compress(OPJ_CODEC_JP2));
+    OpjCodec codec(opj_create_compress(OPJ_CODEC_JP2));
     if (!codec)
         return false;
-    opj_set_info_handler(codec.get(), DropMessage, nullptr);
-    opj_set_warning_handler(codec.get(), DropMessage, nullptr);
-    opj_set_error_handler(codec.get(), DropMessage, nullptr);
+    opj_set_info_handler(codec.get(), DropOpjMessage, nullptr);
+    opj_set_warning_handler(codec.get(), DropOpjMessage, nullptr);
+    opj_set_error_handler(codec.get(), DropOpjMessage, nullptr);
     if (!opj_setup_encoder(codec.get(), &parameters, image.get()))
         return false;
 
     std::vector<uint8_t> bytes;
     MemoryWriter writer{&bytes};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+    OpjStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
     if (!stream)
         return false;
     opj_stream_set_user_data(stream.get(), &writer, nullptr);

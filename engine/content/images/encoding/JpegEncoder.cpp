@@ -1,15 +1,9 @@
 #include "engine/content/images/encoding/JpegEncoder.h"
 
-// libjpeg's header needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 
-#include <csetjmp>
-
-#include <jpeglib.h>
-
 #include "engine/content/images/Image.h"
+#include "engine/content/images/JpegErrors.h"
 #include "engine/objects/filters/ImageSamples.h"
 
 namespace Zelk {
@@ -18,21 +12,6 @@ namespace {
 
 constexpr int32_t kQualities[] = {10, 20, 30, 60, 90};
 
-// libjpeg ends the process on an error unless its error exit returns elsewhere: ours jumps back
-// to the step that failed, so no error crosses C++ frames. Messages are dropped.
-struct ErrorManager
-{
-    jpeg_error_mgr library; // first: libjpeg's error pointer points here
-    std::jmp_buf jump;
-};
-
-void ErrorExit(j_common_ptr info)
-{
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-void DiscardMessage(j_common_ptr) {}
-
 // One compression into memory: the library's record, its error manager and the buffer
 // jpeg_mem_dest grows (allocated by the library with malloc), released together.
 class Compression
@@ -40,9 +19,7 @@ class Compression
 public:
     Compression()
     {
-        info.err = jpeg_std_error(&errors.library);
-        errors.library.error_exit = ErrorExit;
-        errors.library.output_message = DiscardMessage;
+        info.err = errors.Install();
     }
     ~Compression()
     {
@@ -54,7 +31,7 @@ public:
     Compression& operator=(const Compression&) = delete;
 
     jpeg_compress_struct info{};
-    ErrorManager errors;
+    JpegErrorManager errors;
     bool created = false;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;

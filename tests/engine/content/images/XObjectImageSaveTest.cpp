@@ -4,6 +4,8 @@
 // reaches the file.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "engine/content/colour/ColorSpace.h"
@@ -12,6 +14,7 @@
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/engine/content/images/ImageSaveSupport.h"
+#include "tests/engine/content/images/encoding/OptimizeSettingsScope.h"
 
 namespace Zelk {
 namespace {
@@ -253,37 +256,48 @@ TEST(XObjectImageSave, AnImageWhoseEncodingFailsStillReachesTheFile)
                   "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 "
                   "<ff00000000ff>] /BitsPerComponent 8",
                   SampleBytes({0, 1}));
-    ImageDocument document(folder, pdf);
-    {
-        SCOPED_TRACE("an image of the file: its stream as it was");
-        auto image = std::make_shared<UnencodableImage>();
-        PDFObjectReference reference(5, 0);
-        image->Load(reference, document.Repository());
-        image->SetChanged(true);
-        const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
-        ASSERT_TRUE(saved);
-        EXPECT_EQ(Written(saved.get()), "5 0 R");
-    }
-    {
-        SCOPED_TRACE("a new image: its pixels as Flate RGB");
-        auto image = std::make_shared<UnencodableImage>();
-        auto bitmap = Image::Create(2, 1, PixelFormat::Rgb32);
+    // Written as new and changed images are, and by an optimised save that takes them (colour
+    // pictures as JPEG).
+    for (bool optimized : {false, true}) {
+        SCOPED_TRACE(optimized ? "optimised save" : "plain save");
+        ImageDocument document(folder, pdf, optimized ? "optimized.pdf" : "plain.pdf");
+        std::optional<OptimizeSettingsScope> settings;
+        if (optimized)
+            settings.emplace(std::array<ImageOptimizeGroup, 3>{ImageOptimizeGroup{0, 150, 225, 2, 3, 0},
+                                                                ImageOptimizeGroup{}, ImageOptimizeGroup{}});
         {
-            ImageBitsLock lock(*bitmap, true);
-            lock.Pixels(0)[0] = 0xFFFF0000u;
-            lock.Pixels(0)[1] = 0xFF0000FFu;
+            SCOPED_TRACE("an image of the file: its stream as it was");
+            auto image = std::make_shared<UnencodableImage>();
+            PDFObjectReference reference(5, 0);
+            image->Load(reference, document.Repository());
+            image->SetChanged(true);
+            EXPECT_EQ(image->NeedsOptimizing(), optimized);
+            const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(Written(saved.get()), "5 0 R");
         }
-        image->SetSamples(std::make_unique<ImageSamples>(bitmap));
-        const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
-        ASSERT_TRUE(saved);
-        const auto out = folder / "failing.pdf";
-        SaveWithImage(document, *saved, out);
-        const std::vector<ListedImage> listed = ListedIn(out);
-        ASSERT_EQ(listed.size(), 1u);
-        EXPECT_EQ(listed[0].colour, "rgb");
-        const Pixels drawn = DrawWritten(folder, out, 2, 1);
-        EXPECT_EQ(drawn.At(0, 0), 0xFFFF0000u);
-        EXPECT_EQ(drawn.At(1, 0), 0xFF0000FFu);
+        {
+            SCOPED_TRACE("a new image: its pixels as Flate RGB");
+            auto image = std::make_shared<UnencodableImage>();
+            auto bitmap = Image::Create(2, 1, PixelFormat::Rgb32);
+            {
+                ImageBitsLock lock(*bitmap, true);
+                lock.Pixels(0)[0] = 0xFFFF0000u;
+                lock.Pixels(0)[1] = 0xFF0000FFu;
+            }
+            image->SetSamples(std::make_unique<ImageSamples>(bitmap));
+            EXPECT_EQ(image->NeedsOptimizing(), optimized);
+            const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
+            ASSERT_TRUE(saved);
+            const auto out = folder / "failing.pdf";
+            SaveWithImage(document, *saved, out); // qpdf finds it sound
+            const std::vector<ListedImage> listed = ListedIn(out);
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].colour, "rgb");
+            const Pixels drawn = DrawWritten(folder, out, 2, 1);
+            EXPECT_EQ(drawn.At(0, 0), 0xFFFF0000u);
+            EXPECT_EQ(drawn.At(1, 0), 0xFF0000FFu);
+        }
     }
 }
 

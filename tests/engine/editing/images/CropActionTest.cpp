@@ -47,6 +47,17 @@ const Matrix kPlaced(100, 0, 0, 50, 0, 0);
 // The unit square onto the kept area: x 25 to 75, y (from the bottom) 5 to 45.
 const Matrix kCropped(50, 0, 0, 40, 25, 5);
 
+// The record of the crop to kKept of the element placed at kPlaced.
+CropParams CropOf(XObjectImage& image, RasterImage& element)
+{
+    CropParams record;
+    record.element = &element;
+    record.oldMatrix = kPlaced;
+    record.newMatrix = kCropped;
+    image.Crop(kKept, record);
+    return record;
+}
+
 TEST(CropAction, TheSoftMaskIsCutWithThePictureAndUndoRestoresBoth)
 {
     ScratchFolder folder("crop-action-smask");
@@ -59,11 +70,7 @@ TEST(CropAction, TheSoftMaskIsCutWithThePictureAndUndoRestoresBoth)
     const std::shared_ptr<Image> levels = softMask->GetSamples()->GetImage();
     RasterImage element(CAString("Im0"), image, document.State(kPlaced));
 
-    CropParams record;
-    record.element = &element;
-    record.oldMatrix = kPlaced;
-    record.newMatrix = kCropped;
-    image->Crop(kKept, record);
+    const CropParams record = CropOf(*image, element);
     ASSERT_TRUE(record.newBitmap);
     EXPECT_EQ(image->GetWidth(), 100); // nothing changes before the action
     ASSERT_TRUE(record.softMask.newBitmap);
@@ -147,11 +154,7 @@ TEST(CropAction, AColourKeyIsKeptAndUndoRestoresTheSpaceAndDepth)
     const std::shared_ptr<ColorSpace> grey = image->GetColorSpace();
     const std::shared_ptr<Image> picture = image->GetSamples()->GetImage();
     RasterImage element(CAString("Im0"), image, document.State(kPlaced));
-    CropParams record;
-    record.element = &element;
-    record.oldMatrix = kPlaced;
-    record.newMatrix = kCropped;
-    image->Crop(kKept, record);
+    const CropParams record = CropOf(*image, element);
     ASSERT_TRUE(record.newBitmap);
     EXPECT_FALSE(record.softMask.image);
     CropAction action(record, document.Repository());

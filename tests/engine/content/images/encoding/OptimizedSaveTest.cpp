@@ -1,6 +1,6 @@
 // Images written by an optimised save: which images it takes, the colour space and filter each
 // colour kind's group gives them (a grey picture as JPEG is written as RGB), downsampling by the
-// threshold, and an encoder that fails leaving the image in the file all the same.
+// threshold. (An encoder that fails: XObjectImageSaveTest.)
 #include <gtest/gtest.h>
 
 #include "engine/content/images/Image.h"
@@ -155,50 +155,6 @@ TEST(OptimizedSave, DownsamplesOnlyAboveTheThreshold)
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].width, width);
         EXPECT_EQ(listed[0].height, width * 2 / 3);
-    }
-}
-
-// An image whose every encoder fails.
-class UnencodableImage : public XObjectImage
-{
-protected:
-    std::unique_ptr<PDFObjectStream> RunEncoder(const Encoder&) override { return nullptr; }
-};
-
-TEST(OptimizedSave, AFailingEncoderLeavesTheImageInTheFile)
-{
-    ScratchFolder folder("optimized-failing");
-    ImageDocument document(folder, PicturePage(2, 1, "/ColorSpace /DeviceRGB /BitsPerComponent 8",
-                                                SampleBytes({255, 0, 0, 0, 0, 255})));
-    OptimizeSettingsScope settings({Group(0, 150, 225, 2), kUntouched, kUntouched});
-    {
-        SCOPED_TRACE("an image of the file stays its stream");
-        auto image = std::make_shared<UnencodableImage>();
-        PDFObjectReference reference(5, 0);
-        image->Load(reference, document.Repository());
-        ASSERT_TRUE(image->NeedsOptimizing());
-        const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
-        ASSERT_TRUE(saved);
-        EXPECT_EQ(Written(saved.get()), "5 0 R");
-    }
-    {
-        SCOPED_TRACE("a new image is written as Flate RGB");
-        auto image = std::make_shared<UnencodableImage>();
-        auto bitmap = Image::Create(2, 1, PixelFormat::Rgb32);
-        {
-            ImageBitsLock lock(*bitmap, true);
-            lock.Pixels(0)[0] = 0xFF00FF00u;
-            lock.Pixels(0)[1] = 0xFF0000FFu;
-        }
-        image->SetSamples(std::make_unique<ImageSamples>(bitmap));
-        ASSERT_TRUE(image->NeedsOptimizing());
-        const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
-        ASSERT_TRUE(saved);
-        const auto out = folder / "failing.pdf";
-        SaveWithImage(document, *saved, out); // qpdf finds it sound
-        const Pixels drawn = DrawWritten(folder, out, 2, 1);
-        EXPECT_EQ(drawn.At(0, 0), 0xFF00FF00u);
-        EXPECT_EQ(drawn.At(1, 0), 0xFF0000FFu);
     }
 }
 
