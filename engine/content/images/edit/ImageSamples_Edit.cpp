@@ -23,6 +23,16 @@ int32_t ResampledSide(uint32_t side, float resolution, uint32_t newResolution)
     return size >= 1.0 && size <= Image::kMaxSide ? static_cast<int32_t>(size) : 0;
 }
 
+// The bitmap becomes the record's new one, the samples' the old one; the new picture counts as
+// colour.
+void RecordBitmaps(const ImageSamples& samples, std::shared_ptr<Image> bitmap, ImageEditValues& record)
+{
+    record.newBitmap = std::move(bitmap);
+    record.oldBitmap = samples.GetImage();
+    record.newColorKind = ImageColorKind::Color;
+    record.oldColorKind = samples.GetColorKind();
+}
+
 } // namespace
 
 void ImageSamples::CropInto(ImageSamples& samples, const Rectangle& area, ImageEditValues& record)
@@ -40,10 +50,7 @@ void ImageSamples::CropInto(ImageSamples& samples, const Rectangle& area, ImageE
     std::shared_ptr<Image> cropped = CropBitmap(*samples.m_bitmap, x, y, w, h);
     if (!cropped)
         return;
-    record.newBitmap = std::move(cropped);
-    record.oldBitmap = samples.m_bitmap;
-    record.newColorKind = ImageColorKind::Color;
-    record.oldColorKind = samples.m_colorKind;
+    RecordBitmaps(samples, std::move(cropped), record);
 }
 
 void ImageSamples::ResampleInto(ImageSamples& samples, uint32_t resolutionX, uint32_t resolutionY,
@@ -60,10 +67,7 @@ void ImageSamples::ResampleInto(ImageSamples& samples, uint32_t resolutionX, uin
         width > 0 && height > 0 ? ResampleBitmap(bitmap, width, height, mode) : nullptr;
     if (!resampled)
         return;
-    record.newBitmap = std::move(resampled);
-    record.oldBitmap = samples.m_bitmap;
-    record.newColorKind = ImageColorKind::Color;
-    record.oldColorKind = samples.m_colorKind;
+    RecordBitmaps(samples, std::move(resampled), record);
     record.newResolutionX = resolutionX;
     record.newResolutionY = resolutionY;
     record.oldResolutionX = static_cast<uint32_t>(std::max(0, RoundToInt(rx)));
