@@ -1,11 +1,15 @@
 // A 3000 x 3000 RGB picture encoded as new and edited images are written: JPEG (quality 60, level
 // 3), JPEG 2000 (rate 0.09, level 3, no tiles) and Flate of its RGB samples. Counter: megabytes of
-// raw RGB (27 MB per run) encoded per second, and the bytes written.
+// raw RGB (27 MB per run) encoded per second, and the bytes written. With --write-ppm DIR it writes
+// the picture as DIR/picture.ppm instead, for scripts/bench to time cjpeg, opj_compress and gzip on.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "engine/content/images/Image.h"
 #include "engine/objects/filters/Compressor.h"
@@ -80,6 +84,32 @@ BENCHMARK(BM_Jpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Jpeg2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Flate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+bool WritePpm(const std::string& folder)
+{
+    std::ofstream out(folder + "/picture.ppm", std::ios::binary);
+    out << "P6\n" << kSide << " " << kSide << "\n255\n";
+    ImageBitsLock lock(*Picture(), false, PixelFormat::Rgb32);
+    std::string row(static_cast<size_t>(kSide) * 3, '\0');
+    for (int32_t y = 0; y < kSide; ++y) {
+        const uint32_t* pixels = lock.Pixels(y);
+        for (int32_t x = 0; x < kSide; ++x) {
+            row[static_cast<size_t>(x) * 3] = static_cast<char>(pixels[x] >> 16);
+            row[static_cast<size_t>(x) * 3 + 1] = static_cast<char>(pixels[x] >> 8);
+            row[static_cast<size_t>(x) * 3 + 2] = static_cast<char>(pixels[x]);
+        }
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    return static_cast<bool>(out);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--write-ppm") == 0)
+        return WritePpm(argv[2]) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
