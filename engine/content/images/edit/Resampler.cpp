@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "engine/content/images/Image.h"
@@ -119,31 +120,37 @@ void ResampleFiltered(const ImageBitsLock& in, const ImageBitsLock& out, int32_t
 {
     const std::vector<Taps> across = AxisTaps(sourceWidth, width, cubic);
     const std::vector<Taps> down = AxisTaps(sourceHeight, height, cubic);
-    // Each source row resampled across, then the rows combined down.
-    std::vector<float> rows(static_cast<size_t>(width) * static_cast<size_t>(sourceHeight) * 4);
+    // Source rows are resampled across as the output rows down reach them, and kept only while
+    // the taps still need them: the taps of successive output rows move down the source, so a
+    // few rows (the kernel's height) are held at a time.
+    std::map<int32_t, std::vector<float>> rows;
     std::vector<float> source(static_cast<size_t>(sourceWidth) * 4);
-    for (int32_t y = 0; y < sourceHeight; ++y) {
+    auto acrossRow = [&](int32_t y) -> const std::vector<float>& {
+        auto found = rows.find(y);
+        if (found != rows.end())
+            return found->second;
         const uint32_t* pixels = in.Pixels(y);
         for (int32_t x = 0; x < sourceWidth; ++x)
             Premultiply(pixels[x], &source[static_cast<size_t>(x) * 4]);
-        float* row = &rows[static_cast<size_t>(y) * static_cast<size_t>(width) * 4];
+        std::vector<float> row(static_cast<size_t>(width) * 4, 0.0f);
         for (int32_t x = 0; x < width; ++x) {
             const Taps& tap = across[static_cast<size_t>(x)];
-            float sum[4] = {};
+            float* sum = &row[static_cast<size_t>(x) * 4];
             for (size_t k = 0; k < tap.weights.size(); ++k) {
                 const float* s = &source[(static_cast<size_t>(tap.first) + k) * 4];
                 for (int c = 0; c < 4; ++c)
                     sum[c] += s[c] * tap.weights[k];
             }
-            std::memcpy(row + static_cast<size_t>(x) * 4, sum, sizeof sum);
         }
-    }
+        return rows.emplace(y, std::move(row)).first->second;
+    };
     std::vector<float> sum(static_cast<size_t>(width) * 4);
     for (int32_t y = 0; y < height; ++y) {
         const Taps& tap = down[static_cast<size_t>(y)];
+        rows.erase(rows.begin(), rows.lower_bound(tap.first));
         std::fill(sum.begin(), sum.end(), 0.0f);
         for (size_t k = 0; k < tap.weights.size(); ++k) {
-            const float* row = &rows[(static_cast<size_t>(tap.first) + k) * static_cast<size_t>(width) * 4];
+            const std::vector<float>& row = acrossRow(tap.first + static_cast<int32_t>(k));
             const float w = tap.weights[k];
             for (size_t i = 0; i < sum.size(); ++i)
                 sum[i] += row[i] * w;

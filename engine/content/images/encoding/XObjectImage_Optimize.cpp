@@ -63,7 +63,9 @@ void XObjectImage::DownsampleForSave()
     const ImageOptimizeGroup group = GroupOf(GetColorKind());
     if (group.downsampling == 0 || group.targetResolution >= group.thresholdResolution || !m_samples)
         return;
-    if (ImageSamples::Downsample(*m_samples, group.downsampling, group.targetResolution,
+    // A drawing of the image on another thread sees the old picture or the new one, never half.
+    const ResourceStateLock lock = LockLoaded();
+    if (m_samples && ImageSamples::Downsample(*m_samples, group.downsampling, group.targetResolution,
                                  group.thresholdResolution)) {
         m_width = m_samples->GetWidth();
         m_height = m_samples->GetHeight();
