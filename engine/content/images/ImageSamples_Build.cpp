@@ -10,6 +10,7 @@
 #include "engine/content/colour/ColorRowConverter.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/PictureDrawing.h"
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/objects/filters/ImageSamples.h"
 
@@ -384,14 +385,13 @@ std::span<const uint8_t> ImageSamples::GetSamples()
     m_samples.clear();
     if (!m_bitmap || !m_bitmap->HasBitmap())
         return m_samples;
-    if (m_colorKind != ImageColorKind::Bilevel) {
-        // The bitmap's colours as DeviceRGB or DeviceGray bytes.
-        std::shared_ptr<ColorSpace> space;
-        if (m_colorKind == ImageColorKind::Gray)
-            space = std::make_shared<ColorSpaceDeviceGray>();
-        else
-            space = std::make_shared<ColorSpaceDeviceRGB>();
-        EncodeSamples(8, {}, space);
+    if (m_colorKind == ImageColorKind::Color) {
+        // The bitmap's colours are DeviceRGB bytes as they are.
+        m_samples = BitmapToRgb24(*m_bitmap);
+        return m_samples;
+    }
+    if (m_colorKind == ImageColorKind::Gray) {
+        EncodeSamples(8, {}, std::make_shared<ColorSpaceDeviceGray>());
         return m_samples;
     }
     const auto width = static_cast<size_t>(m_bitmap->GetWidth());

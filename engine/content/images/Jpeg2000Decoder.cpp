@@ -6,6 +6,8 @@
 
 #include <openjpeg.h>
 
+#include "engine/content/images/OpenJpegHandles.h"
+
 #include "engine/content/images/ImageDecoder.h"
 #include "engine/objects/filters/ImageSamples.h"
 
@@ -72,24 +74,6 @@ void KeepError(const char* message, void* user)
     if (char* end = std::strchr(messages->firstError, '\n'))
         *end = '\0';
 }
-
-void DropMessage(const char*, void*) {}
-
-struct CodecDeleter
-{
-    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
-};
-struct StreamDeleter
-{
-    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
-};
-struct ImageDeleter
-{
-    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
-};
-using Codec = std::unique_ptr<opj_codec_t, CodecDeleter>;
-using Stream = std::unique_ptr<opj_stream_t, StreamDeleter>;
-using OpjImage = std::unique_ptr<opj_image_t, ImageDeleter>;
 
 uint32_t CeilDivide(uint32_t value, uint32_t by)
 {
@@ -280,12 +264,12 @@ Transform ChooseTransform(const opj_image_t& image, const std::vector<const opj_
 // the headers describe more than the decode bound allows.
 OpjImage DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& messages)
 {
-    Codec codec(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
+    OpjCodec codec(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!codec)
         return nullptr;
     opj_set_error_handler(codec.get(), KeepError, &messages);
-    opj_set_warning_handler(codec.get(), DropMessage, nullptr);
-    opj_set_info_handler(codec.get(), DropMessage, nullptr);
+    opj_set_warning_handler(codec.get(), DropOpjMessage, nullptr);
+    opj_set_info_handler(codec.get(), DropOpjMessage, nullptr);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters))
@@ -294,7 +278,7 @@ OpjImage DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& m
     opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE);
 
     MemoryReader reader{data};
-    Stream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    OpjStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!stream)
         return nullptr;
     opj_stream_set_user_data(stream.get(), &reader, nullptr);

@@ -1,15 +1,9 @@
 #include "engine/content/images/JpegDecoder.h"
 
-// libjpeg's header needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
-
-#include <csetjmp>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "engine/content/images/ImageDecoder.h"
+#include "engine/content/images/JpegErrors.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/filters/ImageSamples.h"
 
@@ -22,30 +16,11 @@ namespace {
 // encoders write about a dozen.
 constexpr int kMaxProgressiveScans = 500;
 
-// libjpeg ends the process on an error unless its error exit returns elsewhere: ours jumps back
-// to the call that started the failing step (the library's own documented way), so no error
-// crosses C++ frames. Messages are kept, never printed.
-struct ErrorManager
-{
-    jpeg_error_mgr library; // first: libjpeg's error pointer points here
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX] = {};
-};
-
 struct ProgressMonitor
 {
     jpeg_progress_mgr library; // first: libjpeg's progress pointer points here
-    ErrorManager* errors = nullptr;
+    JpegErrorManager* errors = nullptr;
 };
-
-void ErrorExit(j_common_ptr info)
-{
-    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    (*info->err->format_message)(info, errors->message);
-    std::longjmp(errors->jump, 1);
-}
-
-void DiscardMessage(j_common_ptr) {}
 
 void CheckScanCount(j_common_ptr info)
 {
@@ -68,9 +43,7 @@ class Decompression
 public:
     Decompression()
     {
-        info.err = jpeg_std_error(&errors.library);
-        errors.library.error_exit = ErrorExit;
-        errors.library.output_message = DiscardMessage;
+        info.err = errors.Install();
         progress.library.progress_monitor = CheckScanCount;
         progress.errors = &errors;
     }
@@ -83,7 +56,7 @@ public:
     Decompression& operator=(const Decompression&) = delete;
 
     jpeg_decompress_struct info{};
-    ErrorManager errors;
+    JpegErrorManager errors;
     ProgressMonitor progress;
     bool created = false;
 };

@@ -10,6 +10,7 @@
 #include "engine/content/elements/GraphicsState.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/PictureDrawing.h"
+#include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
@@ -150,13 +151,19 @@ std::unique_ptr<PDFObject> Integer(int64_t value)
     return std::make_unique<PDFObjectInt>(value);
 }
 
-bool IsGrey(uint32_t argb)
-{
-    const uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-    return r == g && g == b;
-}
-
 } // namespace
+
+std::unique_ptr<PDFObject> ColorKeyArray(const Color& low, const Color& high)
+{
+    const uint32_t lowArgb = low.ToARGB(1.0f), highArgb = high.ToARGB(1.0f);
+    auto mask = std::make_unique<PDFObjectArray>();
+    for (int shift : {16, 8, 0}) {
+        const uint32_t a = (lowArgb >> shift) & 0xFF, b = (highArgb >> shift) & 0xFF;
+        mask->Add(std::make_unique<PDFObjectInt>(std::min(a, b)));
+        mask->Add(std::make_unique<PDFObjectInt>(std::max(a, b)));
+    }
+    return mask;
+}
 
 // How a picture is written: the sample bytes, their colour space (null for an image mask) and
 // depth, and the entries that go with them.
@@ -180,6 +187,13 @@ void XObjectImage::SetSamples(std::unique_ptr<ImageSamples> samples)
         m_width = m_samples->GetWidth();
         m_height = m_samples->GetHeight();
     }
+}
+
+void XObjectImage::SetSoftMask(std::shared_ptr<XObjectImage> softMask)
+{
+    m_softMask = std::move(softMask);
+    if (m_softMask)
+        m_softMask->m_isMask = true;
 }
 
 void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
@@ -213,6 +227,8 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
 
     if (PDFObject* softMask = stream->Get("SMask"))
         m_softMask = MaskImage(softMask, repository);
+    if (m_softMask)
+        m_softMask->m_isMask = true;
     // A colour key needs the colour space, which an image without ColorSpace takes from its data.
     std::shared_ptr<PDFObject> colorKeyHolder;
     const PDFObjectArray* colorKey = nullptr;
@@ -220,6 +236,8 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
         const PDFObject* resolved = Resolved(mask, repository, colorKeyHolder);
         if (ObjectCast<PDFObjectStream>(resolved))
             m_maskImage = MaskImage(mask, repository);
+        if (m_maskImage)
+            m_maskImage->m_isMask = true;
         else
             colorKey = ObjectCast<PDFObjectArray>(resolved);
     }
@@ -403,8 +421,8 @@ void XObjectImage::DoUnload()
 
 std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
 {
-    // Optimized saving of images re-encodes them by the optimize settings; until it exists an
-    // unchanged image is written as it is.
+    if (!m_imageMask && NeedsOptimizing())
+        return SaveOptimized(repository);
     if (!GetReference() || m_changed)
         return SaveNew(repository);
     RemoveMetadata(repository);
@@ -453,14 +471,7 @@ XObjectImage::WrittenPicture XObjectImage::PictureToWrite()
     if (m_colorKeyLow && m_colorKeyHigh) {
         // The key range as RGB levels, which is how drawing compares the pixels with it.
         bySamples(ImageColorKind::Color);
-        const uint32_t low = m_colorKeyLow->ToARGB(1.0f), high = m_colorKeyHigh->ToARGB(1.0f);
-        auto mask = std::make_unique<PDFObjectArray>();
-        for (int shift : {16, 8, 0}) {
-            const uint32_t a = (low >> shift) & 0xFF, b = (high >> shift) & 0xFF;
-            mask->Add(Integer(std::min(a, b)));
-            mask->Add(Integer(std::max(a, b)));
-        }
-        written.colorKeyMask = std::move(mask);
+        written.colorKeyMask = ColorKeyArray(*m_colorKeyLow, *m_colorKeyHigh);
         return written;
     }
     if (!IsIndexedFormat(bitmap->GetPixelFormat())) {
@@ -496,7 +507,7 @@ XObjectImage::WrittenPicture XObjectImage::PictureToWrite()
         }
         return written;
     }
-    if (std::all_of(palette.begin(), palette.end(), IsGrey)) {
+    if (IsGreyPalette(palette)) {
         bySamples(ImageColorKind::Gray);
         return written;
     }
@@ -517,53 +528,30 @@ XObjectImage::WrittenPicture XObjectImage::PictureToWrite()
     return written;
 }
 
-std::unique_ptr<PDFObjectStream> XObjectImage::EncodeSamples(std::span<const uint8_t> samples)
+std::unique_ptr<PDFObjectStream> XObjectImage::RunEncoder(const Encoder& encode)
 {
-    if (samples.empty())
-        return nullptr;
-    const std::unique_ptr<ImageSamples> bytes = ImageSamples::FromBytes(samples);
-    return CCompressor::Encode(*bytes, FilterType::FlateDecode);
+    return encode();
 }
 
-std::unique_ptr<PDFObject> XObjectImage::SaveNew(Repository& repository)
+void XObjectImage::BeginImageEntries(PDFObjectStream& stream, const Image& bitmap)
 {
-    CPDF_File* file = repository.GetFile();
-    const std::shared_ptr<Image> bitmap = m_samples ? m_samples->GetImage() : nullptr;
-    if (!file || !bitmap || !bitmap->HasBitmap())
-        return CloneReference(); // nothing to write anew: the image stays what the file holds
+    stream.Set(CAString("Type"), Name("XObject"));
+    stream.Set(CAString("Subtype"), Name("Image"));
+    stream.Set(CAString("Width"), Integer(bitmap.GetWidth()));
+    stream.Set(CAString("Height"), Integer(bitmap.GetHeight()));
+}
 
-    WrittenPicture written = PictureToWrite();
-    std::unique_ptr<PDFObjectStream> stream = EncodeSamples(written.samples);
-    if (!stream) {
-        // The image the content names must reach the file: as it was, or as plain RGB.
-        if (GetReference())
-            return CloneReference();
-        written = WrittenPicture{};
-        written.samples = BitmapToRgb24(*bitmap);
-        written.colorSpace = Name("DeviceRGB");
-        std::string compressed;
-        if (!FlateEncodeBytes(written.samples, compressed))
-            return nullptr;
-        stream = std::make_unique<PDFObjectStream>(std::move(compressed), FilterType::FlateDecode);
-        stream->SetDataState(StreamDataState::Decrypted);
-    }
-    SetFilterKindFromStream(*stream);
+void XObjectImage::SaveStencilMask(PDFObjectStream& stream, Repository& repository)
+{
+    if (!m_maskImage || m_imageMask)
+        return;
+    if (std::unique_ptr<PDFObject> mask = m_maskImage->Save(repository))
+        stream.Set(CAString("Mask"), std::move(mask));
+}
 
-    stream->Set(CAString("Type"), Name("XObject"));
-    stream->Set(CAString("Subtype"), Name("Image"));
-    stream->Set(CAString("Width"), Integer(bitmap->GetWidth()));
-    stream->Set(CAString("Height"), Integer(bitmap->GetHeight()));
-    if (written.colorSpace)
-        stream->Set(CAString("ColorSpace"), std::move(written.colorSpace));
-    stream->Set(CAString("BitsPerComponent"), Integer(written.bitsPerComponent));
-    if (written.decode)
-        stream->Set(CAString("Decode"), std::move(written.decode));
-    if (written.colorKeyMask) {
-        stream->Set(CAString("Mask"), std::move(written.colorKeyMask));
-    } else if (m_maskImage && !m_imageMask) {
-        if (std::unique_ptr<PDFObject> mask = m_maskImage->Save(repository))
-            stream->Set(CAString("Mask"), std::move(mask));
-    }
+std::unique_ptr<PDFObject> XObjectImage::FinishImageStream(std::unique_ptr<PDFObjectStream> stream,
+                                                           Repository& repository)
+{
     stream->Set(CAString("Intent"), Name("RelativeColorimetric"));
     stream->Set(CAString("ImageMask"), std::make_unique<PDFObjectBool>(m_imageMask));
     stream->Set(CAString("SMaskInData"), Integer(m_sMaskInData));
@@ -576,8 +564,66 @@ std::unique_ptr<PDFObject> XObjectImage::SaveNew(Repository& repository)
     }
     stream->Set(CAString("Interpolate"), std::make_unique<PDFObjectBool>(m_interpolate));
     m_changed = false;
-    const std::shared_ptr<PDFObjectReference> reference = file->Add_Object(std::move(stream));
+    const std::shared_ptr<PDFObjectReference> reference = repository.GetFile()->Add_Object(std::move(stream));
     return reference ? reference->Clone() : nullptr;
+}
+
+std::unique_ptr<PDFObject> XObjectImage::SaveNew(Repository& repository)
+{
+    CPDF_File* file = repository.GetFile();
+    const std::shared_ptr<Image> bitmap = m_samples ? m_samples->GetImage() : nullptr;
+    if (!file || !bitmap || !bitmap->HasBitmap())
+        return CloneReference(); // nothing to write anew: the image stays what the file holds
+
+    // Plain pictures take the default encoding; indexed pictures (by their palette), colour
+    // keys, stencil masks and the masks of other images keep exact samples in Flate.
+    const bool exactSamples = m_imageMask || m_isMask || (m_colorKeyLow && m_colorKeyHigh) ||
+                              IsIndexedFormat(bitmap->GetPixelFormat());
+    WrittenPicture written;
+    std::unique_ptr<PDFObjectStream> stream;
+    if (exactSamples) {
+        written = PictureToWrite();
+        stream = RunEncoder([&] {
+            std::string compressed;
+            return FlateEncodeBytes(written.samples, compressed)
+                       ? CCompressor::MakeEncodedStream(std::move(compressed), FilterType::FlateDecode)
+                       : nullptr;
+        });
+    } else {
+        stream = RunEncoder([&] { return CCompressor::EncodeDefault(m_samples.get()); });
+        if (stream) {
+            // The encoder says what its data are; the entries go in their place below.
+            written.colorSpace = stream->GetDictionary().Detach("ColorSpace");
+            if (const auto* bits = ObjectCast<PDFObjectInt>(stream->Get("BitsPerComponent")))
+                written.bitsPerComponent = static_cast<int32_t>(bits->GetInteger());
+            stream->GetDictionary().Detach("BitsPerComponent");
+        }
+    }
+    if (!stream) {
+        // The image the content names must reach the file: as it was, or as plain RGB.
+        if (GetReference())
+            return CloneReference();
+        written = WrittenPicture{};
+        written.samples = BitmapToRgb24(*bitmap);
+        written.colorSpace = Name("DeviceRGB");
+        std::string compressed;
+        if (!FlateEncodeBytes(written.samples, compressed))
+            return nullptr;
+        stream = CCompressor::MakeEncodedStream(std::move(compressed), FilterType::FlateDecode);
+    }
+    SetFilterKindFromStream(*stream);
+
+    BeginImageEntries(*stream, *bitmap);
+    if (written.colorSpace)
+        stream->Set(CAString("ColorSpace"), std::move(written.colorSpace));
+    stream->Set(CAString("BitsPerComponent"), Integer(written.bitsPerComponent));
+    if (written.decode)
+        stream->Set(CAString("Decode"), std::move(written.decode));
+    if (written.colorKeyMask)
+        stream->Set(CAString("Mask"), std::move(written.colorKeyMask));
+    else
+        SaveStencilMask(*stream, repository);
+    return FinishImageStream(std::move(stream), repository);
 }
 
 } // namespace Zelk

@@ -7,6 +7,7 @@
 // owned; colour space, masks and colour-key colours are shared. Built empty by the XObject
 // factory and loaded from the stream, or filled in memory by whoever makes a new picture.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -21,6 +22,12 @@ class Color;
 class ColorSpace;
 class PDFObjectArray;
 class PDFObjectStream;
+class Image;
+class Rectangle;
+struct CropParams;
+struct ImageEditValues;
+struct MaskEdit;
+struct ResolutionParams;
 
 class XObjectImage : public XObject
 {
@@ -57,7 +64,7 @@ public:
     const std::vector<float>& GetDecode() const { return m_decode; }
     const std::shared_ptr<XObjectImage>& GetMaskImage() const { return m_maskImage; }
     const std::shared_ptr<XObjectImage>& GetSoftMask() const { return m_softMask; }
-    void SetSoftMask(std::shared_ptr<XObjectImage> softMask) { m_softMask = std::move(softMask); }
+    void SetSoftMask(std::shared_ptr<XObjectImage> softMask);
     const std::shared_ptr<Color>& GetColorKeyLow() const { return m_colorKeyLow; }
     const std::shared_ptr<Color>& GetColorKeyHigh() const { return m_colorKeyHigh; }
     int32_t GetSMaskInData() const { return m_sMaskInData; }
@@ -65,6 +72,40 @@ public:
     // Set by an edit of the picture: the next save writes it anew.
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
+    // Whether the image is another image's soft mask or stencil mask: it is then always written
+    // as grey (or stencil) samples, never as RGB JPEG or JPEG 2000 data, which no mask may hold.
+    bool IsMaskOfAnother() const { return m_isMask; }
+
+    // ---- Crop and resolution change (the records are applied by the undoable actions) ----
+
+    // Fills the record of a crop to the area (fractions of the picture, y from the top; see
+    // ImageSamples::CropInto) without touching the image: the cut-out picture as 32-bit ARGB,
+    // DeviceRGB, 8 bits, changed; the soft mask and stencil mask cut to the same area. The
+    // record's newBitmap stays empty when nothing can be cut (no picture, an empty area).
+    void Crop(const Rectangle& area, CropParams& record);
+    // Fills the record of a resolution change to the resolutions (dots per inch) likewise, the
+    // picture resampled with high-quality bicubic filtering, its masks by the same ratio.
+    void Resample(uint32_t resolutionX, uint32_t resolutionY, ResolutionParams& record);
+    // Puts the record's new values (toNew) or old values into the image, its samples and its
+    // masks: width, height, colour space, bits per component, changed flag, colour kind and
+    // bitmap.
+    void ApplyEdit(const ImageEditValues& record, bool toNew);
+
+    // ---- Optimised save ----
+
+    // Whether an optimised save re-encodes the image: the save is active with images enabled
+    // and the group of the image's colour kind asks for downsampling or a compression.
+    bool NeedsOptimizing() const;
+    // Downsamples the picture by the group of its colour kind (method, target, threshold); the
+    // width and height follow the new bitmap.
+    void DownsampleForSave();
+    // The picture encoded by the group of its colour kind (see the source for the table); null
+    // when the group's compression is unknown or the encoder fails.
+    std::unique_ptr<PDFObjectStream> EncodeOptimized();
+    // The image written by the optimised save as a new image stream, downsampled and encoded
+    // by its group; its reference. When that stream cannot be made the image is written as a
+    // new or changed image is (or its own reference stays): it never goes missing.
+    std::unique_ptr<PDFObject> SaveOptimized(Repository& repository);
 
 protected:
     // Reads the image dictionary and decodes the stream's data into the picture (steps in the
@@ -72,17 +113,20 @@ protected:
     // "Reference is not Array"; colour-space and mask look-ups raise what the repository raises.
     // Data that cannot be decoded leaves the image without a picture.
     void DoLoad(PDFObject& object, Repository& repository) override;
-    // An unchanged image read from the file: its own reference (its Metadata dropped when an
+    // An image (not a stencil mask) that the optimised save re-encodes: SaveOptimized. An
+    // unchanged image read from the file: its own reference (its Metadata dropped when an
     // optimized save removes the metadata of images). A new or changed image: a reference to a
-    // new image stream of its picture; when that cannot be made, its own reference or, without
+    // new image stream of its picture (CCompressor::EncodeDefault, or Flate samples for indexed
+    // pictures, colour keys and masks); when that cannot be made, its own reference or, without
     // one, the picture as Flate-compressed RGB; null without a picture and without a reference.
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
     // Frees the picture and the Decode array; the other entries stay.
     void DoUnload() override;
 
-    // The sample bytes of the picture compressed into a new stream (state Decrypted, Filter
-    // set); null when they cannot be encoded.
-    virtual std::unique_ptr<PDFObjectStream> EncodeSamples(std::span<const uint8_t> samples);
+    // Every encoding of the picture for a save runs through here: the encoder's stream (state
+    // Decrypted, Filter set), null when it fails.
+    using Encoder = std::function<std::unique_ptr<PDFObjectStream>()>;
+    virtual std::unique_ptr<PDFObjectStream> RunEncoder(const Encoder& encode);
 
 private:
     struct WrittenPicture;
@@ -94,7 +138,20 @@ private:
     // How the picture is written: its samples, their space and depth.
     WrittenPicture PictureToWrite();
     std::unique_ptr<PDFObject> SaveNew(Repository& repository);
+    // Type, Subtype, Width and Height first; after the caller's colour entries, the entries every
+    // written image ends with (Intent, ImageMask, SMaskInData, SMask, Interpolate); then the
+    // stream becomes a new object of the file and the image counts as unchanged.
+    static void BeginImageEntries(PDFObjectStream& stream, const Image& bitmap);
+    std::unique_ptr<PDFObject> FinishImageStream(std::unique_ptr<PDFObjectStream> stream, Repository& repository);
+    // The Mask entry of a stencil mask image, when the image has one.
+    void SaveStencilMask(PDFObjectStream& stream, Repository& repository);
     void RemoveMetadata(Repository& repository) const;
+    // The record's values that both edits compute alike from the old and the new bitmap.
+    void FillEditValues(ImageEditValues& record) const;
+    // A mask's part of an edit: its new bitmap made by the function from its current one.
+    static void EditMask(const std::shared_ptr<XObjectImage>& mask, MaskEdit& edit,
+                         const std::function<std::shared_ptr<Image>(Image&)>& makeBitmap);
+    static void ApplyMaskEdit(const MaskEdit& edit, bool toNew);
 
     std::unique_ptr<ImageSamples> m_samples;
     int32_t m_width = 0;
@@ -110,7 +167,12 @@ private:
     std::shared_ptr<XObjectImage> m_softMask;
     int32_t m_sMaskInData = 0;
     bool m_changed = false;
+    bool m_isMask = false;
     FilterType m_filterKind = FilterType::None;
 };
+
+// The Mask array of a colour key range as RGB levels, which is how drawing compares the pixels
+// with it, for pictures written as RGB samples.
+std::unique_ptr<PDFObject> ColorKeyArray(const Color& low, const Color& high);
 
 } // namespace Zelk

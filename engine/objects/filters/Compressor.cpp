@@ -324,8 +324,44 @@ std::unique_ptr<PDFObjectStream> CCompressor::Encode(const ImageSamples& image, 
     }
     if (!ok)
         return nullptr;
-    auto stream = std::make_unique<PDFObjectStream>(std::move(encoded), label);
+    return MakeEncodedStream(std::move(encoded), label);
+}
+
+std::unique_ptr<PDFObjectStream> CCompressor::MakeEncodedStream(std::string data, FilterType filter)
+{
+    auto stream = std::make_unique<PDFObjectStream>(std::move(data), filter);
     stream->SetDataState(StreamDataState::Decrypted);
+    return stream;
+}
+
+std::unique_ptr<PDFObjectStream> CCompressor::EncodeFile(const CUString& path)
+{
+    CDisk_File file;
+    if (!file.Open(path, true))
+        return nullptr;
+    if (file.GetSize() == 0)
+        return MakeEncodedStream({}, FilterType::None);
+    CMemory_Output_Buffer out(kFileOutputBlock);
+    {
+        CFile_Input_Buffer in(0, file, kFileInputBlock);
+        if (!FlateEncodeStream(in, out, kCompressionLevel))
+            return nullptr;
+        out.WriteBlock();
+    }
+    std::string compressed = out.GetData();
+    if (compressed.empty())
+        return nullptr;
+    return MakeEncodedStream(std::move(compressed), FilterType::FlateDecode);
+}
+
+std::unique_ptr<PDFObjectStream> CCompressor::EncodeBuffer(const OutputBuffer& buffer)
+{
+    const std::string data = buffer.GetData();
+    std::string compressed;
+    if (!FlateEncodeBytes(AsBytes(data), compressed))
+        return nullptr;
+    std::unique_ptr<PDFObjectStream> stream = MakeEncodedStream(std::move(compressed), FilterType::FlateDecode);
+    stream->SetReleasable(false);
     return stream;
 }
 

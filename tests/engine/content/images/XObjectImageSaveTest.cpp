@@ -4,6 +4,8 @@
 // reaches the file.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include "engine/content/colour/ColorSpace.h"
@@ -11,66 +13,13 @@
 #include "engine/content/images/XObjectImage.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
-#include "tests/engine/content/images/ImageElementSupport.h"
-#include "tests/engine/content/images/PdfImagesList.h"
-#include "tests/support/FileChecks.h"
+#include "tests/engine/content/images/ImageSaveSupport.h"
+#include "tests/engine/content/images/encoding/OptimizeSettingsScope.h"
 
 namespace Zelk {
 namespace {
 
 using namespace ZelkTest;
-
-// The page's Im0 becomes the saved object; the whole file is written to the path.
-void SaveWithImage(ImageDocument& document, const PDFObject& saved, const std::filesystem::path& path)
-{
-    CPDF_File& file = document.document.file;
-    const auto* page = ObjectCast<PDFObjectDictionary>(file.LoadObjByRef(3, 0).get());
-    ASSERT_TRUE(page);
-    auto* resources = ObjectCast<PDFObjectDictionary>(page->Get("Resources"));
-    auto* xobjects = resources ? ObjectCast<PDFObjectDictionary>(resources->Get("XObject")) : nullptr;
-    ASSERT_TRUE(xobjects);
-    xobjects->Set(CAString("Im0"), saved);
-    file.MarkChanged(3);
-    ASSERT_TRUE(SaveFile(file, path));
-    EXPECT_EQ(QpdfCheckFailure(path), "");
-}
-
-// The images pdfimages lists in a written file.
-std::vector<ListedImage> ListedIn(const std::filesystem::path& path)
-{
-    return ListImagesAt(path.string());
-}
-
-// The dictionary of the written image, by our reader.
-std::string WrittenImage(const std::filesystem::path& path, const PDFObject& reference)
-{
-    TestDocument written(path.string());
-    const auto* number = ObjectCast<PDFObjectReference>(&reference);
-    auto object = written.file.LoadObjByRef(number->GetObjectNumber(), 0);
-    const auto* stream = ObjectCast<PDFObjectStream>(object.get());
-    return stream ? Written(const_cast<PDFObjectDictionary*>(&stream->GetDictionary())) : "";
-}
-
-// Draws the image of the written file's page at one pixel per sample.
-Pixels DrawWritten(const ScratchFolder&, const std::filesystem::path& path, int width, int height)
-{
-    TestDocument written(path.string());
-    PageRepository resources(written.repository.get());
-    const auto* page = ObjectCast<PDFObjectDictionary>(written.Object(3).get());
-    resources.Load(page ? page->Get("Resources") : nullptr);
-    GraphicsState state(*written.repository);
-    state.ctm = Matrix(static_cast<float>(width), 0, 0, static_cast<float>(height), 0, 0);
-    RasterImage element(CAString("Im0"), nullptr, state);
-    element.BindXObject(resources);
-    return DrawPage(width, height, [&](const DrawContext& context) { element.Draw(context); });
-}
-
-std::string RawStreamData(const std::filesystem::path& path, uint32_t number)
-{
-    return RunProcess({"qpdf", "--show-object=" + std::to_string(number), "--raw-stream-data", path.string()},
-                      60)
-        .output;
-}
 
 TEST(XObjectImageSave, AnUnchangedImageIsItsOwnStream)
 {
@@ -296,7 +245,7 @@ TEST(XObjectImageSave, ANewPictureKeepsItsSoftMaskGrey)
 class UnencodableImage : public XObjectImage
 {
 protected:
-    std::unique_ptr<PDFObjectStream> EncodeSamples(std::span<const uint8_t>) override { return nullptr; }
+    std::unique_ptr<PDFObjectStream> RunEncoder(const Encoder&) override { return nullptr; }
 };
 
 TEST(XObjectImageSave, AnImageWhoseEncodingFailsStillReachesTheFile)
@@ -307,37 +256,48 @@ TEST(XObjectImageSave, AnImageWhoseEncodingFailsStillReachesTheFile)
                   "/Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace [/Indexed /DeviceRGB 1 "
                   "<ff00000000ff>] /BitsPerComponent 8",
                   SampleBytes({0, 1}));
-    ImageDocument document(folder, pdf);
-    {
-        SCOPED_TRACE("an image of the file: its stream as it was");
-        auto image = std::make_shared<UnencodableImage>();
-        PDFObjectReference reference(5, 0);
-        image->Load(reference, document.Repository());
-        image->SetChanged(true);
-        const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
-        ASSERT_TRUE(saved);
-        EXPECT_EQ(Written(saved.get()), "5 0 R");
-    }
-    {
-        SCOPED_TRACE("a new image: its pixels as Flate RGB");
-        auto image = std::make_shared<UnencodableImage>();
-        auto bitmap = Image::Create(2, 1, PixelFormat::Rgb32);
+    // Written as new and changed images are, and by an optimised save that takes them (colour
+    // pictures as JPEG).
+    for (bool optimized : {false, true}) {
+        SCOPED_TRACE(optimized ? "optimised save" : "plain save");
+        ImageDocument document(folder, pdf, optimized ? "optimized.pdf" : "plain.pdf");
+        std::optional<OptimizeSettingsScope> settings;
+        if (optimized)
+            settings.emplace(std::array<ImageOptimizeGroup, 3>{ImageOptimizeGroup{0, 150, 225, 2, 3, 0},
+                                                                ImageOptimizeGroup{}, ImageOptimizeGroup{}});
         {
-            ImageBitsLock lock(*bitmap, true);
-            lock.Pixels(0)[0] = 0xFFFF0000u;
-            lock.Pixels(0)[1] = 0xFF0000FFu;
+            SCOPED_TRACE("an image of the file: its stream as it was");
+            auto image = std::make_shared<UnencodableImage>();
+            PDFObjectReference reference(5, 0);
+            image->Load(reference, document.Repository());
+            image->SetChanged(true);
+            EXPECT_EQ(image->NeedsOptimizing(), optimized);
+            const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(Written(saved.get()), "5 0 R");
         }
-        image->SetSamples(std::make_unique<ImageSamples>(bitmap));
-        const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
-        ASSERT_TRUE(saved);
-        const auto out = folder / "failing.pdf";
-        SaveWithImage(document, *saved, out);
-        const std::vector<ListedImage> listed = ListedIn(out);
-        ASSERT_EQ(listed.size(), 1u);
-        EXPECT_EQ(listed[0].colour, "rgb");
-        const Pixels drawn = DrawWritten(folder, out, 2, 1);
-        EXPECT_EQ(drawn.At(0, 0), 0xFFFF0000u);
-        EXPECT_EQ(drawn.At(1, 0), 0xFF0000FFu);
+        {
+            SCOPED_TRACE("a new image: its pixels as Flate RGB");
+            auto image = std::make_shared<UnencodableImage>();
+            auto bitmap = Image::Create(2, 1, PixelFormat::Rgb32);
+            {
+                ImageBitsLock lock(*bitmap, true);
+                lock.Pixels(0)[0] = 0xFFFF0000u;
+                lock.Pixels(0)[1] = 0xFF0000FFu;
+            }
+            image->SetSamples(std::make_unique<ImageSamples>(bitmap));
+            EXPECT_EQ(image->NeedsOptimizing(), optimized);
+            const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
+            ASSERT_TRUE(saved);
+            const auto out = folder / "failing.pdf";
+            SaveWithImage(document, *saved, out); // qpdf finds it sound
+            const std::vector<ListedImage> listed = ListedIn(out);
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].colour, "rgb");
+            const Pixels drawn = DrawWritten(folder, out, 2, 1);
+            EXPECT_EQ(drawn.At(0, 0), 0xFFFF0000u);
+            EXPECT_EQ(drawn.At(1, 0), 0xFF0000FFu);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
 #include <cairo.h>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -86,6 +87,20 @@ struct OpenedPages
     Zelk::Repository repository;
     Zelk::CPDF_Document document;
 };
+
+// The page drawn at 72 dpi onto a white screen of the crop box's size.
+inline std::unique_ptr<TestScreen> DrawAt72Dpi(Zelk::Page& page)
+{
+    const Zelk::Extent size = page.GetPageBoxSize();
+    const int width = static_cast<int>(std::ceil(size.width)),
+              height = static_cast<int>(std::ceil(size.height));
+    auto screen = std::make_unique<TestScreen>(width, height, UnitScaleMetrics(2, 2));
+    Zelk::CairoCanvas canvas(*screen, static_cast<float>(width), static_cast<float>(height));
+    canvas.Clear(0xFFFFFFFFu);
+    page.DrawPage(canvas, 100, 0, nullptr);
+    cairo_surface_flush(screen->Surface());
+    return screen;
+}
 
 // A file of one page of the media box and content, written into the folder.
 inline std::filesystem::path OnePagePdf(const std::filesystem::path& folder, const std::string& mediaBox,

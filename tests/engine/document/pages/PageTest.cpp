@@ -22,20 +22,6 @@ namespace {
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-// The page drawn at 72 dpi onto a white screen of the crop box's size.
-std::unique_ptr<TestScreen> DrawAt72Dpi(Page& page)
-{
-    const Extent size = page.GetPageBoxSize();
-    const int width = static_cast<int>(std::ceil(size.width)),
-              height = static_cast<int>(std::ceil(size.height));
-    auto screen = std::make_unique<TestScreen>(width, height, UnitScaleMetrics(2, 2));
-    CairoCanvas canvas(*screen, static_cast<float>(width), static_cast<float>(height));
-    canvas.Clear(kWhite);
-    page.DrawPage(canvas, 100, 0, nullptr);
-    cairo_surface_flush(screen->Surface());
-    return screen;
-}
-
 // The largest difference of one colour channel between two pictures of one size.
 int LargestDifference(const TestScreen& a, const TestScreen& b)
 {

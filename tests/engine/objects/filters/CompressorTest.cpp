@@ -582,3 +582,47 @@ TEST(CompressorEncode, EncodesSamplesWithTheChosenFilter)
     EXPECT_EQ(out, Deflate(samples));
     EXPECT_FALSE(FlateEncodeBytes({}, out));
 }
+
+namespace {
+
+// Files and output buffers become Flate streams that decode to their bytes.
+TEST(CompressorEncode, FilesAndBuffersBecomeFlateStreams)
+{
+    ZelkTest::ScratchFolder folder("compressor-encode-file");
+    std::string program;
+    for (int i = 0; i < 20000; ++i) // more than a few input blocks, not all alike
+        program += static_cast<char>((i * 7 + i / 13) % 251);
+    for (const std::string& content : {program, std::string("short")}) {
+        const auto path = folder / "font.bin";
+        std::ofstream(path, std::ios::binary) << content;
+        auto stream = CCompressor::EncodeFile(CUString::FromUtf8(path.string()));
+        ASSERT_TRUE(stream);
+        ASSERT_TRUE(stream->GetFilter());
+        EXPECT_EQ(stream->GetFilter()->GetName().Str(), "FlateDecode");
+        EXPECT_EQ(stream->GetDataState(), StreamDataState::Decrypted);
+        ASSERT_TRUE(CCompressor::Decode(*stream));
+        EXPECT_EQ(Data(*stream), content);
+    }
+    {
+        const auto path = folder / "empty.bin";
+        std::ofstream(path, std::ios::binary).flush();
+        auto stream = CCompressor::EncodeFile(CUString::FromUtf8(path.string()));
+        ASSERT_TRUE(stream);
+        EXPECT_FALSE(stream->GetFilter());
+        EXPECT_EQ(stream->GetDataLength(), 0);
+    }
+    EXPECT_FALSE(CCompressor::EncodeFile(CUString::FromUtf8((folder / "missing.bin").string())));
+
+    CMemory_Output_Buffer buffer(16);
+    buffer.Write(program);
+    auto stream = CCompressor::EncodeBuffer(buffer);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->GetFilter()->GetName().Str(), "FlateDecode");
+    // No file holds the data: a reader must not release them.
+    EXPECT_FALSE(stream->IsReleasable());
+    ASSERT_TRUE(CCompressor::Decode(*stream));
+    EXPECT_EQ(Data(*stream), program);
+    EXPECT_FALSE(CCompressor::EncodeBuffer(CMemory_Output_Buffer(16)));
+}
+
+} // namespace
