@@ -30,8 +30,8 @@ bool SameReference(const PDFObjectReference& a, const PDFObjectReference& b)
 
 int32_t Saturated(int64_t value)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Next or Prev of an item: null objects count as absent.
@@ -54,7 +54,8 @@ struct ChildLinks
 
 } // namespace
 
-PDFOutlineHierarchy::PDFOutlineHierarchy(CPDF_File& file, CPDF_Root& catalog, const PDFObjectReference& outlines)
+PDFOutlineHierarchy::PDFOutlineHierarchy(CPDF_File& file, CPDF_Root& catalog,
+                                         const PDFObjectReference& outlines)
     : m_file(&file)
 {
     m_actionCatalog.file = &file;
@@ -71,7 +72,8 @@ PDFOutlineHierarchy::PDFOutlineHierarchy(CPDF_File& file, CPDF_Root& catalog, co
         if (!name)
             ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outline key /Type isn't name object");
         if (name->GetName().Str() != "Outlines")
-            ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outline key /Type doesn't have /Outlines value");
+            ThrowDecorated<COutline_Hierarchy_Exception>(36,
+                                                         "Outline key /Type doesn't have /Outlines value");
     }
     LoadNodes();
 }
@@ -173,7 +175,8 @@ void PDFOutlineHierarchy::LoadNodes()
         const std::optional<PDFObjectReference> prev = GetPrevReference(*item);
         const bool prevMatches = frame.previous ? prev && SameReference(*prev, *frame.previous) : !prev;
         if (!prevMatches)
-            ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outline /First key dictionary has invalid /Prev key");
+            ThrowDecorated<COutline_Hierarchy_Exception>(
+                36, "Outline /First key dictionary has invalid /Prev key");
 
         PDFOutlineNode* child =
             PDFOutlineTree::AppendChild(std::make_shared<PDFObjectReference>(reference), frame.node);
@@ -236,7 +239,8 @@ std::shared_ptr<PDFObjectDictionary> PDFOutlineHierarchy::DictionaryOf(const PDF
     return dictionary && dictionary->GetType() == EPOT_Dictionary ? dictionary : nullptr;
 }
 
-std::shared_ptr<PDFObjectDictionary> PDFOutlineHierarchy::GetEditableDictionary(const PDFOutlineNode* node) const
+std::shared_ptr<PDFObjectDictionary>
+PDFOutlineHierarchy::GetEditableDictionary(const PDFOutlineNode* node) const
 {
     std::shared_ptr<PDFObjectDictionary> dictionary = DictionaryOf(node);
     if (dictionary)
@@ -332,7 +336,8 @@ std::unique_ptr<PDFOutlineNode> PDFOutlineHierarchy::CreateItem()
     return PDFOutlineTree::MakeNode(m_file->Add_Object(std::make_shared<PDFObjectDictionary>()));
 }
 
-std::vector<PDFOutlineHierarchy::CountChange> PDFOutlineHierarchy::PlanCounts(const std::vector<CountWalk>& walks) const
+std::vector<PDFOutlineHierarchy::CountChange>
+PDFOutlineHierarchy::PlanCounts(const std::vector<CountWalk>& walks) const
 {
     // Later walks read the counts earlier ones left: two walks over one ancestor (a move within
     // one branch) must add up, not have the second overwrite the first.

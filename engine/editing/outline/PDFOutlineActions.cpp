@@ -18,7 +18,9 @@ constexpr const char* kLinkKeys[] = {"First", "Last", "Next", "Prev", "Parent"};
 // itself and, when open, what it shows.
 int32_t ShownWith(int32_t count)
 {
-    return count < 0 ? 1 : static_cast<int32_t>(std::min<int64_t>(int64_t{count} + 1, std::numeric_limits<int32_t>::max()));
+    return count < 0 ? 1
+                     : static_cast<int32_t>(
+                           std::min<int64_t>(int64_t{count} + 1, std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
@@ -26,8 +28,8 @@ int32_t ShownWith(int32_t count)
 std::unique_ptr<RollableAction> PDFOutlineActions::SetEntry(const PDFOutlineNode* node, const char* key,
                                                             std::unique_ptr<PDFObject> value)
 {
-    return std::make_unique<ChangeDictionaryEntryAction>(m_hierarchy->GetEditableDictionary(node), CAString(key),
-                                                         std::move(value));
+    return std::make_unique<ChangeDictionaryEntryAction>(m_hierarchy->GetEditableDictionary(node),
+                                                         CAString(key), std::move(value));
 }
 
 std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetTitleAction(const PDFOutlineNode* node,
@@ -36,7 +38,8 @@ std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetTitleAction(const PD
     return SetEntry(node, "Title", std::make_unique<PDFObjectLiteral>(title));
 }
 
-std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetColorAction(const PDFOutlineNode* node, uint32_t rgb)
+std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetColorAction(const PDFOutlineNode* node,
+                                                                        uint32_t rgb)
 {
     auto colour = std::make_unique<PDFObjectArray>();
     for (int shift : {16, 8, 0})
@@ -44,7 +47,8 @@ std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetColorAction(const PD
     return SetEntry(node, "C", std::move(colour));
 }
 
-std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetFlagsAction(const PDFOutlineNode* node, int32_t flags)
+std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetFlagsAction(const PDFOutlineNode* node,
+                                                                        int32_t flags)
 {
     return SetEntry(node, "F", std::make_unique<PDFObjectInt>(flags));
 }
@@ -56,7 +60,8 @@ std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetActionAction(const P
     return SetEntry(node, "A", first ? first->Clone() : nullptr);
 }
 
-std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetCountAction(const PDFOutlineNode* node, int32_t count)
+std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetCountAction(const PDFOutlineNode* node,
+                                                                        int32_t count)
 {
     return SetEntry(node, "Count", std::make_unique<PDFObjectInt>(count));
 }
@@ -70,18 +75,19 @@ std::unique_ptr<RollableAction> PDFOutlineActions::CreateSetLinkAction(const PDF
     return SetEntry(node, kLinkKeys[link], std::move(value));
 }
 
-std::unique_ptr<MultipleAction> PDFOutlineActions::CountsAction(
-    const std::vector<PDFOutlineHierarchy::CountWalk>& walks)
+std::unique_ptr<MultipleAction>
+PDFOutlineActions::CountsAction(const std::vector<PDFOutlineHierarchy::CountWalk>& walks)
 {
     auto action = std::make_unique<MultipleAction>();
     for (const PDFOutlineHierarchy::CountChange& change : m_hierarchy->PlanCounts(walks)) {
         // A walk that comes back to where it started (a move among siblings) writes nothing.
-        const std::shared_ptr<PDFObjectDictionary> dictionary = m_hierarchy->GetEditableDictionary(change.node);
+        const std::shared_ptr<PDFObjectDictionary> dictionary =
+            m_hierarchy->GetEditableDictionary(change.node);
         const auto* count = dictionary ? ObjectCast<PDFObjectInt>(dictionary->Get("Count")) : nullptr;
         if (count ? count->GetInteger() == change.count : change.count == 0)
             continue;
-        action->Add(std::make_unique<ChangeDictionaryEntryAction>(dictionary, CAString("Count"),
-                                                                  std::make_unique<PDFObjectInt>(change.count)));
+        action->Add(std::make_unique<ChangeDictionaryEntryAction>(
+            dictionary, CAString("Count"), std::make_unique<PDFObjectInt>(change.count)));
     }
     return action;
 }

@@ -41,30 +41,36 @@ public:
     std::unique_ptr<RollableAction> CreateSetFlagsAction(const PDFOutlineNode* node, int32_t flags);
     // Writes the chain now (new objects of the file) and returns the change of A to its first
     // action; an empty chain removes A.
-    std::unique_ptr<RollableAction> CreateSetActionAction(const PDFOutlineNode* node, const PDFActionTree& actions);
+    std::unique_ptr<RollableAction> CreateSetActionAction(const PDFOutlineNode* node,
+                                                          const PDFActionTree& actions);
     std::unique_ptr<RollableAction> CreateSetCountAction(const PDFOutlineNode* node, int32_t count);
     // One link of the node's dictionary (the Outlines dictionary for null) to a copy of the
     // target's reference (the root node's is that of the Outlines dictionary), or removed when the
     // target is null.
     std::unique_ptr<RollableAction> CreateSetLinkAction(const PDFOutlineNode* node, Link link,
                                                         const PDFOutlineNode* target);
-    std::unique_ptr<RollableAction> CreateSetFirstAction(const PDFOutlineNode* node, const PDFOutlineNode* target)
+    std::unique_ptr<RollableAction> CreateSetFirstAction(const PDFOutlineNode* node,
+                                                         const PDFOutlineNode* target)
     {
         return CreateSetLinkAction(node, kFirst, target);
     }
-    std::unique_ptr<RollableAction> CreateSetLastAction(const PDFOutlineNode* node, const PDFOutlineNode* target)
+    std::unique_ptr<RollableAction> CreateSetLastAction(const PDFOutlineNode* node,
+                                                        const PDFOutlineNode* target)
     {
         return CreateSetLinkAction(node, kLast, target);
     }
-    std::unique_ptr<RollableAction> CreateSetNextAction(const PDFOutlineNode* node, const PDFOutlineNode* target)
+    std::unique_ptr<RollableAction> CreateSetNextAction(const PDFOutlineNode* node,
+                                                        const PDFOutlineNode* target)
     {
         return CreateSetLinkAction(node, kNext, target);
     }
-    std::unique_ptr<RollableAction> CreateSetPrevAction(const PDFOutlineNode* node, const PDFOutlineNode* target)
+    std::unique_ptr<RollableAction> CreateSetPrevAction(const PDFOutlineNode* node,
+                                                        const PDFOutlineNode* target)
     {
         return CreateSetLinkAction(node, kPrev, target);
     }
-    std::unique_ptr<RollableAction> CreateSetParentAction(const PDFOutlineNode* node, const PDFOutlineNode* target)
+    std::unique_ptr<RollableAction> CreateSetParentAction(const PDFOutlineNode* node,
+                                                          const PDFOutlineNode* target)
     {
         return CreateSetLinkAction(node, kParent, target);
     }
@@ -77,7 +83,8 @@ public:
     // A new empty item under the parent (null for the root) after the sibling (null: first).
     // Null when the sibling is not a child of the parent. The new item's dictionary is added to
     // the file at once; its node is the tree's once the action is performed.
-    std::unique_ptr<MultipleAction> CreateInsertNodeAction(const PDFOutlineNode* parent, const PDFOutlineNode* after);
+    std::unique_ptr<MultipleAction> CreateInsertNodeAction(const PDFOutlineNode* parent,
+                                                           const PDFOutlineNode* after);
     // Unlinks the item (with its subtree) from its siblings and parent and takes its node out of
     // the tree; its own dictionary is left as it was. Null for a null node.
     std::unique_ptr<MultipleAction> CreateRemoveNodeAction(const PDFOutlineNode* node);
@@ -85,7 +92,8 @@ public:
     // sibling (null: first). A move to where the item already is gives an action that changes
     // nothing. Null (refused) for a place inside the item's own subtree or a sibling that is not
     // a child of the new parent.
-    std::unique_ptr<MultipleAction> CreateMoveNodeAction(const PDFOutlineNode* parent, const PDFOutlineNode* after,
+    std::unique_ptr<MultipleAction> CreateMoveNodeAction(const PDFOutlineNode* parent,
+                                                         const PDFOutlineNode* after,
                                                          const PDFOutlineNode* node);
 
 private:

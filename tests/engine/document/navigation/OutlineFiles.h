@@ -66,8 +66,8 @@ inline std::string DestinationText(const Zelk::CPDF_Destination& destination)
 {
     std::string page;
     if (const Zelk::PDFObjectReference* reference = destination.GetPageReference())
-        page = std::to_string(reference->GetObjectNumber()) + " " + std::to_string(reference->GetGeneration()) +
-               " R";
+        page = std::to_string(reference->GetObjectNumber()) + " " +
+               std::to_string(reference->GetGeneration()) + " R";
     else
         page = "#" + std::to_string(destination.GetPageIndex());
     return page + " " + FitName(destination.GetFit());
@@ -94,7 +94,8 @@ inline std::string OutlineListing(const Zelk::PDFOutlineHierarchy& outline)
         std::string& text;
         void Walk(const Zelk::PDFOutlineNode* parent, int depth)
         {
-            for (const Zelk::PDFOutlineNode* node = outline.GetFirstChild(parent); node; node = node->Next()) {
+            for (const Zelk::PDFOutlineNode* node = outline.GetFirstChild(parent); node;
+                 node = node->Next()) {
                 const bool kids = outline.GetFirstChild(node) != nullptr;
                 text += std::to_string(depth) + "\t" + outline.GetTitle(node).ToUtf8() + "\t" +
                         (kids ? (outline.IsOpen(node) ? "open" : "closed") : "-") + "\t" +
@@ -108,7 +109,8 @@ inline std::string OutlineListing(const Zelk::PDFOutlineHierarchy& outline)
 }
 
 // The items' titles with their depth in brackets: "A(B C) D".
-inline std::string OutlineShape(const Zelk::PDFOutlineHierarchy& outline, const Zelk::PDFOutlineNode* parent = nullptr)
+inline std::string OutlineShape(const Zelk::PDFOutlineHierarchy& outline,
+                                const Zelk::PDFOutlineNode* parent = nullptr)
 {
     std::string text;
     for (const Zelk::PDFOutlineNode* node = outline.GetFirstChild(parent); node; node = node->Next()) {

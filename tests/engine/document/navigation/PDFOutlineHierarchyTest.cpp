@@ -62,52 +62,99 @@ TEST(PDFOutlineHierarchy, ABrokenOutlineFailsWithItsErrorAndTheDocumentOpensWith
         const char* function;
     } cases[] = {
         {"Outlines no dictionary", {{20, "[21 0 R]"}}, 36, "Outlines not dictionary", "PDFOutlineHierarchy"},
-        {"Type no name", {{20, "<< /Type (Outlines) >>"}}, 36, "Outline key /Type isn't name object",
+        {"Type no name",
+         {{20, "<< /Type (Outlines) >>"}},
+         36,
+         "Outline key /Type isn't name object",
          "PDFOutlineHierarchy"},
-        {"Type other", {{20, "<< /Type /Catalog >>"}}, 36, "Outline key /Type doesn't have /Outlines value",
+        {"Type other",
+         {{20, "<< /Type /Catalog >>"}},
+         36,
+         "Outline key /Type doesn't have /Outlines value",
          "PDFOutlineHierarchy"},
-        {"First without Last", {{20, "<< /First 21 0 R /Last null >>"}, {21, Item("")}}, 36,
-         "First without Last", "LoadNodes"},
-        {"Last without First", {{20, "<< /Last 21 0 R >>"}, {21, Item("")}}, 36, "Last without First",
+        {"First without Last",
+         {{20, "<< /First 21 0 R /Last null >>"}, {21, Item("")}},
+         36,
+         "First without Last",
          "LoadNodes"},
-        {"First no reference", {{20, "<< /First 21 /Last 21 0 R >>"}, {21, Item("")}}, 36,
-         "Outline key /First isn't reference", "LoadNodes"},
-        {"Last no reference", {{20, "<< /First 21 0 R /Last [21 0 R] >>"}, {21, Item("")}}, 36,
-         "Outline key /Last isn't reference", "LoadNodes"},
-        {"item no dictionary", {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, "(item)"}}, 36,
-         "Outlines not dictionary", "LoadNodes"},
+        {"Last without First",
+         {{20, "<< /Last 21 0 R >>"}, {21, Item("")}},
+         36,
+         "Last without First",
+         "LoadNodes"},
+        {"First no reference",
+         {{20, "<< /First 21 /Last 21 0 R >>"}, {21, Item("")}},
+         36,
+         "Outline key /First isn't reference",
+         "LoadNodes"},
+        {"Last no reference",
+         {{20, "<< /First 21 0 R /Last [21 0 R] >>"}, {21, Item("")}},
+         36,
+         "Outline key /Last isn't reference",
+         "LoadNodes"},
+        {"item no dictionary",
+         {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, "(item)"}},
+         36,
+         "Outlines not dictionary",
+         "LoadNodes"},
         {"nested item no dictionary",
-         {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, Item("/First 22 0 R /Last 22 0 R")}, {22, "7"}}, 36,
-         "Outlines not dictionary", "LoadNodes"},
-        {"Prev elsewhere", {{20, "<<" + two + ">>"}, {21, Item("/Next 22 0 R")}, {22, Item("/Prev 20 0 R")}},
-         36, "Outline /First key dictionary has invalid /Prev key", "LoadNodes"},
-        {"Prev on the first item",
-         {{20, "<<" + two + ">>"}, {21, Item("/Prev 22 0 R /Next 22 0 R")}, {22, Item("/Prev 21 0 R")}}, 36,
-         "Outline /First key dictionary has invalid /Prev key", "LoadNodes"},
-        {"Last not the last item",
-         {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, Item("/Next 22 0 R")}, {22, Item("/Prev 21 0 R")}}, 36,
-         "Wrong Last Node", "LoadNodes"},
-        {"chain ends at no object", {{20, "<< /First 21 0 R /Last 21 0 R >>"}}, 36, "Wrong Last Node",
+         {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, Item("/First 22 0 R /Last 22 0 R")}, {22, "7"}},
+         36,
+         "Outlines not dictionary",
          "LoadNodes"},
-        {"Next no reference", {{20, "<<" + two + ">>"}, {21, Item("/Next 5")}, {22, Item("/Prev 21 0 R")}}, 37,
-         "Next not EPOT_Reference", "GetNextReference"},
-        {"Prev no reference", {{20, "<<" + two + ">>"}, {21, Item("/Prev (x) /Next 22 0 R")}}, 37,
-         "Prev not EPOT_Reference", "GetPrevReference"},
+        {"Prev elsewhere",
+         {{20, "<<" + two + ">>"}, {21, Item("/Next 22 0 R")}, {22, Item("/Prev 20 0 R")}},
+         36,
+         "Outline /First key dictionary has invalid /Prev key",
+         "LoadNodes"},
+        {"Prev on the first item",
+         {{20, "<<" + two + ">>"}, {21, Item("/Prev 22 0 R /Next 22 0 R")}, {22, Item("/Prev 21 0 R")}},
+         36,
+         "Outline /First key dictionary has invalid /Prev key",
+         "LoadNodes"},
+        {"Last not the last item",
+         {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, Item("/Next 22 0 R")}, {22, Item("/Prev 21 0 R")}},
+         36,
+         "Wrong Last Node",
+         "LoadNodes"},
+        {"chain ends at no object",
+         {{20, "<< /First 21 0 R /Last 21 0 R >>"}},
+         36,
+         "Wrong Last Node",
+         "LoadNodes"},
+        {"Next no reference",
+         {{20, "<<" + two + ">>"}, {21, Item("/Next 5")}, {22, Item("/Prev 21 0 R")}},
+         37,
+         "Next not EPOT_Reference",
+         "GetNextReference"},
+        {"Prev no reference",
+         {{20, "<<" + two + ">>"}, {21, Item("/Prev (x) /Next 22 0 R")}},
+         37,
+         "Prev not EPOT_Reference",
+         "GetPrevReference"},
         // Loops: each would walk for ever without the record of the items met.
         {"First leads back to the parent",
-         {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, Item("/First 20 0 R /Last 20 0 R")}}, 36,
-         "Outline item reached twice", "LoadNodes"},
+         {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, Item("/First 20 0 R /Last 20 0 R")}},
+         36,
+         "Outline item reached twice",
+         "LoadNodes"},
         {"First leads back to the item itself",
-         {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, Item("/First 21 0 R /Last 21 0 R")}}, 36,
-         "Outline item reached twice", "LoadNodes"},
+         {{20, "<< /First 21 0 R /Last 21 0 R >>"}, {21, Item("/First 21 0 R /Last 21 0 R")}},
+         36,
+         "Outline item reached twice",
+         "LoadNodes"},
         {"Next leads back to the first item",
-         {{20, "<<" + two + ">>"}, {21, Item("/Next 22 0 R")}, {22, Item("/Prev 21 0 R /Next 21 0 R")}}, 36,
-         "Outline item reached twice", "LoadNodes"},
+         {{20, "<<" + two + ">>"}, {21, Item("/Next 22 0 R")}, {22, Item("/Prev 21 0 R /Next 21 0 R")}},
+         36,
+         "Outline item reached twice",
+         "LoadNodes"},
         {"a grandchild's First leads back to the top",
          {{20, "<< /First 21 0 R /Last 21 0 R >>"},
           {21, Item("/First 22 0 R /Last 22 0 R")},
           {22, Item("/First 21 0 R /Last 21 0 R", 21)}},
-         36, "Outline item reached twice", "LoadNodes"},
+         36,
+         "Outline item reached twice",
+         "LoadNodes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,9 +164,11 @@ TEST(PDFOutlineHierarchy, ABrokenOutlineFailsWithItsErrorAndTheDocumentOpensWith
         const LoadError error = LoadErrorOf(pdf);
         EXPECT_TRUE(error.outlineClass);
         EXPECT_EQ(error.code, c.code);
-        EXPECT_NE(error.text.find(std::string("Message: ") + c.message + "\n"), std::string::npos) << error.text;
-        EXPECT_NE(error.text.find(std::string("In function: Zelk::PDFOutlineHierarchy::") + c.function + "\n"),
-                  std::string::npos)
+        EXPECT_NE(error.text.find(std::string("Message: ") + c.message + "\n"), std::string::npos)
+            << error.text;
+        EXPECT_NE(
+            error.text.find(std::string("In function: Zelk::PDFOutlineHierarchy::") + c.function + "\n"),
+            std::string::npos)
             << error.text;
     }
 }
@@ -132,8 +181,9 @@ TEST(PDFOutlineHierarchy, AnOutlineNestedDeeperThanTheBoundFailsInsteadOfExhaust
     for (int i = 0; i < depth; ++i) {
         const int number = 100 + i;
         const std::string child = std::to_string(number + 1) + " 0 R";
-        objects[number] = Item(i + 1 < depth ? "/Title (x) /First " + child + " /Last " + child : "/Title (x)",
-                               i == 0 ? 20 : number - 1);
+        objects[number] =
+            Item(i + 1 < depth ? "/Title (x) /First " + child + " /Last " + child : "/Title (x)",
+                 i == 0 ? 20 : number - 1);
     }
     OutlineFile pdf(objects);
     EXPECT_EQ(PDFOutlineHierarchy::Load(*pdf.document), nullptr);
@@ -148,7 +198,8 @@ TEST(PDFOutlineHierarchy, AnOutlineNestedDeeperThanTheBoundFailsInsteadOfExhaust
     auto outline = PDFOutlineHierarchy::Load(*fits.document);
     ASSERT_NE(outline, nullptr);
     int levels = 0;
-    for (const PDFOutlineNode* node = outline->GetFirstChild(nullptr); node; node = outline->GetFirstChild(node))
+    for (const PDFOutlineNode* node = outline->GetFirstChild(nullptr); node;
+         node = outline->GetFirstChild(node))
         ++levels;
     EXPECT_EQ(levels, PDFOutlineHierarchy::kMaxDepth);
 }
@@ -157,7 +208,8 @@ TEST(PDFOutlineHierarchy, EmptyAndAbsentOutlines)
 {
     {
         SCOPED_TRACE("no First and Last, or null ones");
-        for (const char* outlines : {"<< /Type /Outlines >>", "<< /First null /Last null /Count 0 >>", "<< >>"}) {
+        for (const char* outlines :
+             {"<< /Type /Outlines >>", "<< /First null /Last null /Count 0 >>", "<< >>"}) {
             OutlineFile pdf({{20, outlines}});
             auto outline = PDFOutlineHierarchy::Load(*pdf.document);
             ASSERT_NE(outline, nullptr) << outlines;
@@ -281,7 +333,8 @@ TEST(PDFOutlineHierarchy, DestinationsAndActionsResolveAsGoToActionsDo)
     EXPECT_EQ(outline->GetDestination(items["nowhere"]), nullptr);
     EXPECT_EQ(outline->GetDestination(items["action"]), nullptr);
 
-    const auto wrongDestination = ZelkTest::CatchEngineError([&] { outline->GetDestination(items["broken"]); });
+    const auto wrongDestination =
+        ZelkTest::CatchEngineError([&] { outline->GetDestination(items["broken"]); });
     EXPECT_EQ(wrongDestination.code, 36);
     EXPECT_TRUE(wrongDestination.HasLine("Message: Wrong Destination")) << wrongDestination.text;
 
@@ -307,7 +360,8 @@ TEST(PDFOutlineHierarchy, DestinationsAndActionsResolveAsGoToActionsDo)
     EXPECT_TRUE(documentClass);
     EXPECT_EQ(wrongAction.code, 36);
     EXPECT_TRUE(wrongAction.HasLine("Message: Wrong Action")) << wrongAction.text;
-    EXPECT_TRUE(wrongAction.HasLine("In function: Zelk::CPDF_Dictionary::CPDF_Dictionary")) << wrongAction.text;
+    EXPECT_TRUE(wrongAction.HasLine("In function: Zelk::CPDF_Dictionary::CPDF_Dictionary"))
+        << wrongAction.text;
 }
 
 TEST(PDFOutlineHierarchy, ExpandAndCollapseChangeTheCountsAtOnce)

@@ -65,15 +65,21 @@ TEST(TreeNodeAction, InsertionAndRemovalSwitchBothWaysAndPutNodesBackInPlace)
         std::function<std::unique_ptr<RollableAction>(SmallTree&)> make;
         const char* after;
     } cases[] = {
-        {"insert first", [](SmallTree& s) {
+        {"insert first",
+         [](SmallTree& s) {
              return std::make_unique<TreeNodeAction<int>>(s.one, nullptr, IntTree::MakeNode(9));
-         }, "1(9 2 3(4)) 5"},
-        {"insert in the middle", [](SmallTree& s) {
+         },
+         "1(9 2 3(4)) 5"},
+        {"insert in the middle",
+         [](SmallTree& s) {
              return std::make_unique<TreeNodeAction<int>>(s.one, s.two, IntTree::MakeNode(9));
-         }, "1(2 9 3(4)) 5"},
-        {"insert last under a leaf", [](SmallTree& s) {
+         },
+         "1(2 9 3(4)) 5"},
+        {"insert last under a leaf",
+         [](SmallTree& s) {
              return std::make_unique<TreeNodeAction<int>>(s.five, nullptr, IntTree::MakeNode(9));
-         }, "1(2 3(4)) 5(9)"},
+         },
+         "1(2 3(4)) 5(9)"},
         {"remove a subtree", [](SmallTree& s) { return std::make_unique<TreeNodeAction<int>>(s.three); },
          "1(2) 5"},
         {"remove a first child", [](SmallTree& s) { return std::make_unique<TreeNodeAction<int>>(s.one); },
@@ -119,18 +125,22 @@ TEST(MoveTreeNodeAction, EachCallTakesBackTheOneBefore)
         std::function<std::unique_ptr<RollableAction>(SmallTree&)> make;
         const char* after;
     } cases[] = {
-        {"down one place", [](SmallTree& s) {
-             return std::make_unique<MoveTreeNodeAction<int>>(s.one, s.three, s.two);
-         }, "1(3(4) 2) 5"},
-        {"to the front", [](SmallTree& s) {
+        {"down one place",
+         [](SmallTree& s) { return std::make_unique<MoveTreeNodeAction<int>>(s.one, s.three, s.two); },
+         "1(3(4) 2) 5"},
+        {"to the front",
+         [](SmallTree& s) {
              return std::make_unique<MoveTreeNodeAction<int>>(s.tree.Root(), nullptr, s.five);
-         }, "5 1(2 3(4))"},
-        {"into another branch", [](SmallTree& s) {
-             return std::make_unique<MoveTreeNodeAction<int>>(s.five, nullptr, s.three);
-         }, "1(2) 5(3(4))"},
-        {"out to the top", [](SmallTree& s) {
+         },
+         "5 1(2 3(4))"},
+        {"into another branch",
+         [](SmallTree& s) { return std::make_unique<MoveTreeNodeAction<int>>(s.five, nullptr, s.three); },
+         "1(2) 5(3(4))"},
+        {"out to the top",
+         [](SmallTree& s) {
              return std::make_unique<MoveTreeNodeAction<int>>(s.tree.Root(), s.five, s.four);
-         }, "1(2 3) 5 4"},
+         },
+         "1(2 3) 5 4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
