@@ -34,15 +34,11 @@ int32_t Saturated(int64_t value)
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// Next or Prev of an item: null objects count as absent.
-std::optional<PDFObjectReference> LinkReference(const PDFObjectDictionary& item, const char* key)
+// A link of an item already known to be null or a reference: none for null.
+std::optional<PDFObjectReference> LinkOf(const PDFObject* value)
 {
-    const PDFObject* value = item.Get(key);
-    if (IsNull(value))
-        return std::nullopt;
-    if (const auto* reference = ObjectCast<PDFObjectReference>(value))
-        return *reference;
-    return PDFObjectReference(0, 0); // the callers raise; never used as a link
+    const auto* reference = ObjectCast<PDFObjectReference>(value);
+    return reference ? std::optional<PDFObjectReference>(*reference) : std::nullopt;
 }
 
 // The First and Last of a node's dictionary: both none when it has no children.
@@ -197,7 +193,7 @@ std::optional<PDFObjectReference> PDFOutlineHierarchy::GetNextReference(const PD
     const PDFObject* value = item.Get("Next");
     if (!IsNull(value) && !ObjectCast<PDFObjectReference>(value))
         ThrowDecorated<COutline_Hierarchy_Exception>(37, "Next not EPOT_Reference");
-    return LinkReference(item, "Next");
+    return LinkOf(value);
 }
 
 std::optional<PDFObjectReference> PDFOutlineHierarchy::GetPrevReference(const PDFObjectDictionary& item)
@@ -205,7 +201,7 @@ std::optional<PDFObjectReference> PDFOutlineHierarchy::GetPrevReference(const PD
     const PDFObject* value = item.Get("Prev");
     if (!IsNull(value) && !ObjectCast<PDFObjectReference>(value))
         ThrowDecorated<COutline_Hierarchy_Exception>(37, "Prev not EPOT_Reference");
-    return LinkReference(item, "Prev");
+    return LinkOf(value);
 }
 
 PDFOutlineNode* PDFOutlineHierarchy::NodeOrRoot(const PDFOutlineNode* node) const
@@ -381,25 +377,24 @@ void PDFOutlineHierarchy::ApplyCounts(const std::vector<CountChange>& changes)
 
 void PDFOutlineHierarchy::Expand(const PDFOutlineNode* node)
 {
+    SetOpen(node, true);
+}
+
+void PDFOutlineHierarchy::Collapse(const PDFOutlineNode* node)
+{
+    SetOpen(node, false);
+}
+
+void PDFOutlineHierarchy::SetOpen(const PDFOutlineNode* node, bool open)
+{
+    // An item without a Count has nothing to show or hide.
     const int32_t count = GetCount(node);
-    if (count >= 0)
+    if (count == 0 || (count > 0) == open)
         return;
     const int32_t shown = Saturated(-int64_t{count});
     std::vector<CountChange> changes{{NodeOrRoot(node), shown}};
     if (node)
         for (const CountChange& change : PlanCounts({{GetParent(node), shown}}))
-            changes.push_back(change);
-    ApplyCounts(changes);
-}
-
-void PDFOutlineHierarchy::Collapse(const PDFOutlineNode* node)
-{
-    const int32_t count = GetCount(node);
-    if (count <= 0)
-        return;
-    std::vector<CountChange> changes{{NodeOrRoot(node), -count}};
-    if (node)
-        for (const CountChange& change : PlanCounts({{GetParent(node), -count}}))
             changes.push_back(change);
     ApplyCounts(changes);
 }

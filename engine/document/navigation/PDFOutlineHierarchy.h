@@ -141,7 +141,9 @@ private:
     void LoadNodes();
     // The item's dictionary as the file holds it (null when none); the value of one of its keys.
     std::shared_ptr<PDFObjectDictionary> DictionaryOf(const PDFOutlineNode* node) const;
-    // Sets the counts at once, for opening and closing.
+    // Opening and closing: the Count changes sign, the ancestors' counts follow at once.
+    void SetOpen(const PDFOutlineNode* node, bool open);
+    // Sets the counts at once.
     void ApplyCounts(const std::vector<CountChange>& changes);
 
     CPDF_File* m_file;
