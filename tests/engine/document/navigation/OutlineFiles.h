@@ -126,13 +126,7 @@ inline std::string OutlineShape(const Zelk::PDFOutlineHierarchy& outline,
 // The outline as qpdf reads it from the file, in the listing's form.
 inline std::string QpdfOutlines(const std::filesystem::path& path, const std::string& password = "")
 {
-    std::vector<std::string> command{
-        "python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/engine/document/navigation/qpdf_outlines.py",
-        path.string()};
-    if (!password.empty())
-        command.push_back(password);
-    ProcessResult result = RunProcess(command, 120);
-    return result.exitCode == 0 ? result.output : "failed: " + result.errorOutput;
+    return RunReadingScript("engine/document/navigation/qpdf_outlines.py", path, password, 120);
 }
 
 } // namespace ZelkTest
