@@ -128,17 +128,9 @@ void Document::LoadEmbeddedFiles()
 
 void Document::LoadOutlines()
 {
-    m_outline.reset();
-    const CPDF_Dictionary* outlines = m_pdfDocument->GetRoot()->GetDictionary(CPDF_Root::kOutlines);
-    const PDFObjectReference* reference = outlines ? outlines->GetReference() : nullptr;
-    if (!reference)
-        return;
-    try {
-        m_outline = std::make_unique<PDFOutlineHierarchy>(m_file, *reference);
-    } catch (const CZelk_Exception&) {
-        // A broken outline leaves the document without one; the pages are what matters.
-        m_outline.reset();
-    }
+    // A broken outline leaves the document without one (the reason goes to the execution log);
+    // the pages are what matters.
+    m_outline = PDFOutlineHierarchy::Load(*m_pdfDocument);
 }
 
 void Document::LoadNamedScripts()
@@ -204,13 +196,8 @@ AcroForm* Document::GetAcroForm()
 
 PDFOutlineHierarchy* Document::GetOutlines(bool create)
 {
-    if (m_outline || !create || !m_pdfDocument)
-        return m_outline.get();
-    auto dictionary = std::make_shared<PDFObjectDictionary>();
-    dictionary->Set(CAString("Type"), std::make_unique<PDFObjectName>(CAString("Outlines")));
-    const std::shared_ptr<PDFObjectReference> reference = m_file.Add_Object(dictionary);
-    m_pdfDocument->GetRoot()->SetDictionary(CPDF_Root::kOutlines, std::make_unique<CPDF_Dictionary>(*reference));
-    LoadOutlines();
+    if (!m_outline && create && m_pdfDocument)
+        m_outline = PDFOutlineHierarchy::CreateOutlines(*m_pdfDocument);
     return m_outline.get();
 }
 

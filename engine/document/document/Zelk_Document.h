@@ -153,9 +153,10 @@ private:
     std::unique_ptr<ZelkColontitleMng> m_colontitles;
     std::unique_ptr<AcroForm> m_acroForm;
     std::map<CAString, std::shared_ptr<PDFActionTree>> m_namedScripts;
-    std::unique_ptr<PDFOutlineHierarchy> m_outline;
     PendingSecuritySettings m_pendingSecurity;
     std::unique_ptr<CPDF_Document> m_pdfDocument;
+    // After the catalog it reads, so destroyed before it.
+    std::unique_ptr<PDFOutlineHierarchy> m_outline;
     std::shared_ptr<PDFPageLabels> m_pageLabels;
     std::shared_ptr<Repository> m_repository;
     PredefinedAppStreamsMan m_appStreams{nullptr};

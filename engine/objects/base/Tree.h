@@ -89,16 +89,47 @@ public:
     // Makes a new node holding a copy of the value as the parent's last child.
     static Node* AppendChild(const T& value, Node* parent)
     {
-        // The parent's links own the new node from here on; Destroy takes it back.
-        Node* node = std::unique_ptr<Node>(new Node(value)).release();
+        return Insert(MakeNode(value), parent, parent->m_lastChild);
+    }
+
+    // A new node holding a copy of the value, in no tree: the caller owns it until Insert.
+    static std::unique_ptr<Node> MakeNode(const T& value) { return std::unique_ptr<Node>(new Node(value)); }
+
+    // Links a node of no tree (with its subtree) under the parent right after the sibling, or as
+    // the first child when the sibling is null; the sibling must be a child of the parent. The
+    // parent's links own the node from here on; Remove or Destroy takes it back.
+    static Node* Insert(std::unique_ptr<Node> owned, Node* parent, Node* after)
+    {
+        Node* node = owned.release();
         node->m_parent = parent;
-        node->m_prev = parent->m_lastChild;
-        if (parent->m_lastChild)
-            parent->m_lastChild->m_next = node;
+        node->m_prev = after;
+        node->m_next = after ? after->m_next : parent->m_firstChild;
+        if (node->m_next)
+            node->m_next->m_prev = node;
+        else
+            parent->m_lastChild = node;
+        if (after)
+            after->m_next = node;
         else
             parent->m_firstChild = node;
-        parent->m_lastChild = node;
         return node;
+    }
+
+    // Unlinks the node with its subtree from its tree and hands it to the caller. Never call it
+    // on the root.
+    static std::unique_ptr<Node> Remove(Node* node)
+    {
+        node->Detach();
+        return std::unique_ptr<Node>(node);
+    }
+
+    // True when the node is the other one or lies in its subtree.
+    static bool IsWithin(const Node* node, const Node* ancestor)
+    {
+        for (; node; node = node->m_parent)
+            if (node == ancestor)
+                return true;
+        return false;
     }
 
     // Detaches the node and destroys it with its subtree. Never call it on the root.

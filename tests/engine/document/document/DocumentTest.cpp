@@ -160,7 +160,7 @@ TEST(DocumentOpen, BrokenLabelsAndOutlineLeaveTheOpenIntact)
     // Asked to, the document makes a new empty outline of its own.
     PDFOutlineHierarchy* made = document.GetOutlines(true);
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->GetCount(), 0);
+    EXPECT_EQ(made->GetFirstChild(nullptr), nullptr);
     EXPECT_EQ(document.GetOutlines(false), made);
     EXPECT_NE(made->GetReference().GetObjectNumber(), 6u);
     EXPECT_EQ(document.GetFileID(), CAString("\x0A\x0B"));

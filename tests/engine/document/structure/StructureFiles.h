@@ -81,16 +81,23 @@ inline bool SaveWithNames(Zelk::CPDF_File& file, Zelk::CPDF_Names& names, const 
     return SaveFile(file, path);
 }
 
+// What one of the tests' reading scripts (a path under tests/) prints for a file and its
+// password; "failed: " and what it said when it fails.
+inline std::string RunReadingScript(const std::string& script, const std::filesystem::path& path,
+                                    const std::string& password = "", double timeoutSeconds = 60)
+{
+    std::vector<std::string> command{"python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/" + script,
+                                     path.string()};
+    if (!password.empty())
+        command.push_back(password);
+    ProcessResult result = RunProcess(command, timeoutSeconds);
+    return result.exitCode == 0 ? result.output : "failed: " + result.errorOutput;
+}
+
 // The name trees and page labels of a file as qpdf reads them (see qpdf_structure.py).
 inline std::string QpdfStructure(const std::filesystem::path& path, const std::string& password = "")
 {
-    std::vector<std::string> command{
-        "python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/engine/document/structure/qpdf_structure.py",
-        path.string()};
-    if (!password.empty())
-        command.push_back(password);
-    ProcessResult result = RunProcess(command, 60);
-    return result.exitCode == 0 ? result.output : "failed: " + result.errorOutput;
+    return RunReadingScript("engine/document/structure/qpdf_structure.py", path, password);
 }
 
 } // namespace ZelkTest
