@@ -86,6 +86,7 @@ class Outcome:
         self.failures = []
         self.pages = []  # (page, figures dict)
         self.notes = []
+        self.seconds = 0.0
 
 
 def parse_figures(line):
@@ -99,6 +100,17 @@ def parse_figures(line):
 
 
 def check_file(row, between, args, work, known):
+    started = time.monotonic()
+    try:
+        out = draw_and_compare(row, between, args, work, known)
+    except Exception as error:  # a fault of the harness itself names the file it met it on
+        out = Outcome(row["file"])
+        out.failures.append(f"{row['file']}: the check failed: {error!r}")
+    out.seconds = time.monotonic() - started
+    return out
+
+
+def draw_and_compare(row, between, args, work, known):
     name = row["file"]
     out = Outcome(name)
     path = os.path.join(args.corpus, name)
@@ -221,6 +233,8 @@ def main():
     worst = sorted(pages, key=lambda t: (-t[2]["differing"], t[2]["psnr"]))[:5]
     opened = sum(1 for o in outcomes if not o.refused)
     if args.verbose:
+        for o in sorted(outcomes, key=lambda o: -o.seconds)[:15]:
+            print(f"slowest: {o.name}: {o.seconds:.1f} s")
         for o in outcomes:
             for note in o.notes:
                 print(f"note: {note}")

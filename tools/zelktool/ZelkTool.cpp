@@ -36,11 +36,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
-#include "engine/document/pages/Page.h"
-#include "engine/document/structure/PDF_Document.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
@@ -54,6 +51,7 @@
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/syntax/Tokens.h"
 #include "tools/zelktool/PageCompare.h"
+#include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 
 using namespace Zelk;
@@ -470,63 +468,26 @@ std::string PagePath(const std::string& pattern, int32_t pageNumber)
     return path;
 }
 
-// Draws pages onto an image of its own, which it keeps from page to page while the size stays
-// (fresh pixels are slow to fault in). One per thread.
-class PageRenderer
+// Draws one page (0-based) and writes it to the path unless it is null; false with the reason
+// when it fails. What was drawn of an incomplete page is still written.
+bool RenderPage(ZelkTool::PageRenderer& renderer, Document& document, int32_t index, float dpi,
+                const std::string* path, std::string& error)
 {
-public:
-    // Draws one page (0-based) at the resolution onto an image of the crop box's size after
-    // /Rotate and writes it to the path, unless the path is null; false with the reason when
-    // it fails.
-    bool Render(Document& document, int32_t index, float dpi, const std::string* path, std::string& error)
-    {
-        Page* page = document.GetPage(index);
-        if (!page) {
-            error = "page " + std::to_string(index + 1) + " cannot be read";
-            return false;
-        }
-        Extent size = page->GetPageBoxSize();
-        if (std::abs(page->GetRotation() / 90) % 2 == 1)
-            std::swap(size.width, size.height);
-        const double width = std::round(static_cast<double>(size.width) * dpi / 72.0);
-        const double height = std::round(static_cast<double>(size.height) * dpi / 72.0);
-        if (!(width >= 1.0 && height >= 1.0 && width <= Image::kMaxSide && height <= Image::kMaxSide)) {
-            error = "page " + std::to_string(index + 1) + " is too large or too small to draw at " +
-                    std::to_string(static_cast<int>(dpi)) + " dpi";
-            return false;
-        }
-        if (!m_image || m_image->GetWidth() != width || m_image->GetHeight() != height) {
-            m_image.reset();
-            m_image = Image::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelFormat::Argb32);
-        }
-        if (!m_image->HasBitmap()) {
-            m_image.reset();
-            error = "no memory for page " + std::to_string(index + 1);
-            return false;
-        }
-        // An image canvas shows a page unit as 96/72 pixels at zoom 100 (and scales by the page's
-        // UserUnit): the zoom brings that to the resolution asked for.
-        const float userUnit = page->GetPageDictionary() ? page->GetPageDictionary()->GetUserUnit() : 1.0f;
-        const float zoom = dpi * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
-        bool drawn;
-        {
-            CairoCanvas canvas(m_image);
-            canvas.Clear(0xFFFFFFFFu);
-            drawn = document.Draw(index, &canvas, zoom, 0.0f);
-        }
-        if (path && !ZelkTool::WritePng(*path, *m_image, error))
-            return false;
-        if (!drawn || page->IsIncomplete()) {
-            error = "page " + std::to_string(index + 1) + " could not be drawn completely" +
-                    (path ? " (" + *path + " holds what was drawn)" : std::string());
-            return false;
-        }
-        return true;
+    const auto result = renderer.Draw(document, index, dpi, error);
+    if (result == ZelkTool::PageRenderer::Result::Failed)
+        return false;
+    std::string writeError;
+    if (path && !ZelkTool::WritePng(*path, *renderer.GetImage(), writeError)) {
+        error = writeError;
+        return false;
     }
-
-private:
-    std::shared_ptr<Image> m_image;
-};
+    if (result == ZelkTool::PageRenderer::Result::Incomplete) {
+        if (path)
+            error += " (" + *path + " holds what was drawn)";
+        return false;
+    }
+    return true;
+}
 
 // Draws the pages asked for, on as many threads as asked, each taking the next page not yet
 // taken; the exit status. Errors are printed in the order of the pages.
@@ -550,12 +511,12 @@ int Render(Document& document, const Arguments& args)
     std::vector<std::string> errors(pages.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        PageRenderer renderer;
+        ZelkTool::PageRenderer renderer;
         for (size_t at = next++; at < pages.size(); at = next++) {
             const std::string path = args.discard ? std::string() : PagePath(args.outPath, pages[at]);
             std::string error;
             try {
-                if (!renderer.Render(document, pages[at] - 1, args.dpi, args.discard ? nullptr : &path, error))
+                if (!RenderPage(renderer, document, pages[at] - 1, args.dpi, args.discard ? nullptr : &path, error))
                     errors[at] = error.empty() ? "page " + std::to_string(pages[at]) + " failed" : error;
             } catch (const CZelk_Exception& failure) {
                 errors[at] = "page " + std::to_string(pages[at]) + ": " + ErrorLine(failure);
