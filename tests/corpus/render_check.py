@@ -13,16 +13,16 @@ the peer's is not, unless render_known.tsv (file, page, reason, expected figures
 one summary line, the five worst pages, and the known entries that pass now (to be removed).
 Exits with kSkipped when the corpus is absent.
 
-ZELK_RENDER_SAMPLE=all draws every file; by default the run is sampled to keep the default test
-run short on two cores: page 1 and the last page of every file, and the two pages between only
-for files with a MANIFEST line number divisible by 4.
+ZELK_RENDER_SAMPLE=all draws every file and up to four pages of each; by default the run is
+sampled to keep the default test run within a few minutes on two cores (the sanitized tool takes
+a second or two of processor time for the smallest file): every second file of the MANIFEST, page
+1 and the last page of each.
 """
 import argparse
 import concurrent.futures
 import csv
 import math
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -33,6 +33,9 @@ kSkipped = 77
 kSanitizerMarks = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "WARNING: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer",
                    "WARNING: ThreadSanitizer")
+# The peer's own bound, so that a peer that loops (mutool does on a Type 3 font that uses itself)
+# costs the run little; its pages are then left out.
+kPeerBound = 30
 # A page is within the bar when at most this share of its pixels differ.
 kBar = 0.02
 
@@ -49,6 +52,11 @@ def run(args, timeout):
 
 def sanitizer_report(err):
     return any(mark in err for mark in kSanitizerMarks)
+
+
+def remove_if_present(path):
+    if os.path.isfile(path):
+        os.remove(path)
 
 
 def choose_pages(count, between):
@@ -84,6 +92,7 @@ class Outcome:
         self.name = name
         self.refused = False
         self.failures = []
+        self.pairs = []  # (page, our picture, the peer's)
         self.pages = []  # (page, figures dict)
         self.notes = []
         self.seconds = 0.0
@@ -102,7 +111,7 @@ def parse_figures(line):
 def check_file(row, between, args, work, known):
     started = time.monotonic()
     try:
-        out = draw_and_compare(row, between, args, work, known)
+        out = draw_pages(row, between, args, work, known)
     except Exception as error:  # a fault of the harness itself names the file it met it on
         out = Outcome(row["file"])
         out.failures.append(f"{row['file']}: the check failed: {error!r}")
@@ -110,7 +119,7 @@ def check_file(row, between, args, work, known):
     return out
 
 
-def draw_and_compare(row, between, args, work, known):
+def draw_pages(row, between, args, work, known):
     name = row["file"]
     out = Outcome(name)
     path = os.path.join(args.corpus, name)
@@ -165,33 +174,51 @@ def draw_and_compare(row, between, args, work, known):
         for p in drawn:
             command = ["pdftoppm", "-cropbox", "-hide-annotations", "-r", "72", "-f", str(p), "-l", str(p),
                        "-png", "-singlefile"] + (["-upw", pw] if pw is not None else [])
-            run(command + [path, peer_pattern.replace("%d", str(p))[:-4]], left())
+            if run(command + [path, peer_pattern.replace("%d", str(p))[:-4]], min(left(), kPeerBound))[0] is None:
+                out.notes.append(f"{name}: page {p}: pdftoppm hangs")
+                remove_if_present(peer_pattern.replace("%d", str(p)))
     else:
         command = ["mutool", "draw", "-q", "-r", "72", "-o", peer_pattern] + (["-p", pw] if pw is not None else [])
-        run(command + [path, ",".join(map(str, drawn))], left())
-    pairs = []
+        if run(command + [path, ",".join(map(str, drawn))], min(left(), kPeerBound))[0] is None:
+            out.notes.append(f"{name}: mutool hangs")
+            for p in drawn:
+                remove_if_present(peer_pattern.replace("%d", str(p)))
     for p in drawn:
         peer = peer_pattern.replace("%d", str(p))
         if os.path.isfile(peer):
-            pairs += [ours_pattern.replace("%d", str(p)), peer]
+            out.pairs.append((p, ours_pattern.replace("%d", str(p)), peer))
         else:
             out.notes.append(f"{name}: page {p}: the peer draws nothing")
-    if pairs:
-        rc, text, err = run([args.tool, "compare"] + pairs, max(left(), 60))
-        if rc != 0 or sanitizer_report(err):
-            out.failures.append(f"{name}: compare failed ({rc}): {err.strip()[-1500:]}")
-            return out
-        with_peer = [p for p in drawn if os.path.isfile(peer_pattern.replace("%d", str(p)))]
-        for p, line in zip(with_peer, text.splitlines()):
-            figures = parse_figures(line)
-            out.pages.append((p, figures))
-            if figures["ours_blank"] and not figures["peer_blank"] and (name, p) not in known:
-                out.failures.append(f"{name}: page {p} is blank where the peer's is not")
-            if not figures["agree"]:
-                out.notes.append(f"{name}: page {p}: sizes differ: ours {figures['ours']}, peer {figures['peer']}")
-    if not args.keep:
-        shutil.rmtree(folder, ignore_errors=True)
     return out
+
+
+def compare(outcomes, args, known):
+    """The figures of every pair of pictures, by zelktool compare in batches (one process start
+    for many pages), and the blank-page rule."""
+    batches = []
+    pairs = [(o, p, ours, peer) for o in outcomes for p, ours, peer in o.pairs]
+    for start in range(0, len(pairs), 40):
+        batches.append(pairs[start:start + 40])
+
+    def run_batch(batch):
+        command = [args.tool, "compare"] + [path for _, _, ours, peer in batch for path in (ours, peer)]
+        return batch, run(command, 600)
+
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for batch, (rc, text, err) in pool.map(run_batch, batches):
+            lines = text.splitlines()
+            if rc != 0 or sanitizer_report(err) or len(lines) != len(batch):
+                batch[0][0].failures.append(f"{batch[0][0].name} and the next {len(batch) - 1} pages: "
+                                            f"compare failed ({rc}): {err.strip()[-1500:]}")
+                continue
+            for (out, p, _, _), line in zip(batch, lines):
+                figures = parse_figures(line)
+                out.pages.append((p, figures))
+                if figures["ours_blank"] and not figures["peer_blank"] and (out.name, p) not in known:
+                    out.failures.append(f"{out.name}: page {p} is blank where the peer's is not")
+                if not figures["agree"]:
+                    out.notes.append(f"{out.name}: page {p}: sizes differ: ours {figures['ours']}, "
+                                     f"peer {figures['peer']}")
 
 
 def main():
@@ -220,10 +247,11 @@ def main():
         work = args.keep or scratch
         os.makedirs(work, exist_ok=True)
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            futures = [pool.submit(check_file, row, everything or i % 4 == 0, args, work, known)
-                       for i, row in enumerate(rows)]
+            futures = [pool.submit(check_file, row, everything, args, work, known)
+                       for i, row in enumerate(rows) if everything or i % 2 == 0]
             for fut in futures:
                 outcomes.append(fut.result())
+        compare(outcomes, args, known)
 
     failures = [f for o in outcomes for f in o.failures]
     pages = [(o.name, p, fig) for o in outcomes for p, fig in o.pages]
@@ -243,7 +271,7 @@ def main():
     for failure in failures:
         print(f"failed: {failure}")
     worst_text = "; ".join(f"{n} p{p} ({fig['differing'] * 100:.1f} %, {fig['psnr']:.1f} dB)" for n, p, fig in worst)
-    print(f"render: {len(rows)} files, {opened} drawn, {len(pages)} pages, {within} within the bar "
+    print(f"render: {len(outcomes)} files, {opened} drawn, {len(pages)} pages, {within} within the bar "
           f"(at most {kBar * 100:.0f} % of pixels over 16 levels apart), median PSNR {median:.2f} dB, "
           f"{len(failures)} failures, {time.monotonic() - started:.0f} s{'' if everything else ' (sampled)'}; "
           f"worst: {worst_text}")
