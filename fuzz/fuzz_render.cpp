@@ -69,9 +69,7 @@ void DrawFirstPage(const std::string& path)
     Page* page = document.GetPage(0);
     if (!page)
         return;
-    Extent size = page->GetPageBoxSize();
-    if (std::abs(page->GetRotation() / 90) % 2 == 1)
-        std::swap(size.width, size.height);
+    const Extent size = page->GetTurnedPageBoxSize();
     const double width = static_cast<double>(size.width);
     const double height = static_cast<double>(size.height);
     if (!(width > 0.0 && height > 0.0))

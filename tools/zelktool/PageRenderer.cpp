@@ -22,9 +22,7 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
         error = "page " + number + " cannot be read";
         return Result::Failed;
     }
-    Extent size = page->GetPageBoxSize();
-    if (std::abs(page->GetRotation() / 90) % 2 == 1)
-        std::swap(size.width, size.height);
+    const Extent size = page->GetTurnedPageBoxSize();
     const double width = std::round(static_cast<double>(size.width) * dpi / 72.0);
     const double height = std::round(static_cast<double>(size.height) * dpi / 72.0);
     if (!(width >= 1.0 && height >= 1.0 && width <= Image::kMaxSide && height <= Image::kMaxSide)) {

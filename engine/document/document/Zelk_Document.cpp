@@ -293,11 +293,23 @@ bool Document::Draw(int32_t& index, Canvas* canvas, float zoom, float rotation)
     {
         Locker lock(m_lock);
         page = m_pages.GetPage(index);
+        if (!page || !canvas)
+            return false;
+        ++m_pagesDrawing[page];
     }
-    if (!page || !canvas)
-        return false;
     // Drawn without the document lock, so that several pages draw at once; the elements are
-    // only read while they draw.
+    // only read while they draw, and the page keeps its images bound until the drawing ends.
+    struct Drawing
+    {
+        Document& document;
+        Page* page;
+        ~Drawing()
+        {
+            Locker lock(document.m_lock);
+            if (--document.m_pagesDrawing[page] == 0)
+                document.m_pagesDrawing.erase(page);
+        }
+    } drawing{*this, page};
     const std::atomic<bool> neverStop{false};
     return page->DrawPage(*canvas, zoom, rotation, &neverStop);
 }
@@ -312,6 +324,8 @@ void Document::ReleasePageBindings(int32_t index)
     if (!IsRenderThreadIdle())
         return;
     Locker lock(m_lock);
+    if (index >= 0 && index < m_pages.Count() && m_pagesDrawing.count(m_pages.PageAt(index)) != 0)
+        return;
     m_pages.ReleasePageBindings(index);
 }
 

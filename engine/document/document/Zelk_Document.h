@@ -130,7 +130,8 @@ public:
     // True while the render thread is idle or renders the page of that index.
     bool IsRenderThreadFreeFor(int32_t index) const;
     bool IsRenderThreadIdle() const { return !m_renderThread.IsRunning(); }
-    // Gives the image XObjects of an unmodified page back; only while the render thread is idle.
+    // Gives the image XObjects of an unmodified page back; only while the render thread is idle
+    // and no Draw of the page is under way.
     void ReleasePageBindings(int32_t index);
 
     RenderThread& GetRenderThread() { return m_renderThread; }
@@ -160,6 +161,8 @@ private:
     PredefinedAppStreamsMan m_appStreams{nullptr};
     PageList m_pages;
     std::unique_ptr<EmbeddedFilesManager> m_embeddedFiles;
+    // The pages Draw is drawing, with the number of drawings of each; under the document lock.
+    std::map<const Page*, int32_t> m_pagesDrawing;
     // Declared last, so destroyed first (the destructor has stopped it already).
     RenderThread m_renderThread;
 };

@@ -163,11 +163,17 @@ bool PageRendering::IsTurnedOddly() const
     return std::abs(GetRotation() / 90) % 2 == 1;
 }
 
-Extent PageRendering::GetScaledPageSize() const
+Extent PageRendering::GetTurnedPageBoxSize() const
 {
     Extent size = GetPageBoxSize();
     if (IsTurnedOddly())
         std::swap(size.width, size.height);
+    return size;
+}
+
+Extent PageRendering::GetScaledPageSize() const
+{
+    const Extent size = GetTurnedPageBoxSize();
     Locker lock(m_imageLock);
     return {m_scaleX * size.width, m_scaleY * size.height};
 }
@@ -196,9 +202,7 @@ Matrix PageRendering::GetDeviceMatrix(float zoom, float rotation, bool withPageR
 Matrix PageRendering::DeviceMatrixAt(const Extent& scale, float zoom, float rotation, bool withPageRotation) const
 {
     const Rectangle box = GetPageBox();
-    Extent scaled = GetPageBoxSize();
-    if (IsTurnedOddly())
-        std::swap(scaled.width, scaled.height);
+    Extent scaled = GetTurnedPageBoxSize();
     scaled = {scale.width * scaled.width, scale.height * scaled.height};
     Matrix matrix;
     if (withPageRotation)

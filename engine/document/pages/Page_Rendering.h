@@ -39,6 +39,8 @@ public:
     void SetRotation(int32_t rotation);
     Rectangle GetPageBox() const;
     Extent GetPageBoxSize() const;
+    // The crop box's width and height as the page is shown, after its /Rotate.
+    Extent GetTurnedPageBoxSize() const;
     Extent GetPageSizeMM() const;
     float GetUnitScaleInch() const;
     float GetUnitScaleMM() const;

@@ -9,6 +9,7 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
+#include "engine/content/images/Image.h"
 #include "engine/document/pages/ColontitleManager.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
@@ -222,6 +223,33 @@ TEST_F(ScreenFixture, APauseStopsTheRenderingOfThePageAndHoldsNewOnesUntilItEnds
     EXPECT_FALSE(Show(0, 100.0f));
     ASSERT_TRUE(target.WaitFor(3));
     EXPECT_TRUE(Show(0, 100.0f));
+}
+
+// A page printed on another thread keeps its images bound while the view lets go of the pages
+// out of its sight.
+TEST_F(ScreenFixture, APageBeingDrawnKeepsItsBindings)
+{
+    Open(2);
+    std::thread printer([&] {
+        auto image = Image::Create(50, 50, PixelFormat::Argb32);
+        CairoCanvas canvas(image);
+        int32_t index = 0;
+        EXPECT_TRUE(document->Draw(index, &canvas, 100.0f, 0.0f));
+    });
+    ASSERT_TRUE(gate->WaitHeld());
+    Page* page = document->GetPageList().PageAt(0);
+    document->ReleasePageBindings(0);
+    EXPECT_TRUE(page->IsPrepared());
+    gate->Release();
+    printer.join();
+    document->ReleasePageBindings(0);
+    EXPECT_FALSE(page->IsPrepared());
+    // While the render thread runs, no page lets go.
+    ASSERT_NE(document->GetPage(1), nullptr);
+    EXPECT_FALSE(Show(0, 100.0f));
+    ASSERT_TRUE(gate->WaitHeld());
+    document->ReleasePageBindings(1);
+    EXPECT_TRUE(document->GetPageList().PageAt(1)->IsPrepared());
 }
 
 TEST_F(ScreenFixture, ADocumentDestroyedWhileRenderingStopsTheThreadFirst)

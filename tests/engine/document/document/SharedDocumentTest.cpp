@@ -28,9 +28,7 @@ std::string DrawPage(Document& document, int32_t index)
     Page* page = document.GetPage(index);
     if (!page)
         return {};
-    Extent size = page->GetPageBoxSize();
-    if (std::abs(page->GetRotation() / 90) % 2 == 1)
-        std::swap(size.width, size.height);
+    const Extent size = page->GetTurnedPageBoxSize();
     auto image = Image::Create(static_cast<int32_t>(std::lround(size.width * kDpi / 72.0f)),
                                static_cast<int32_t>(std::lround(size.height * kDpi / 72.0f)), PixelFormat::Argb32);
     {
