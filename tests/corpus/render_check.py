@@ -21,37 +21,19 @@ a second or two of processor time for the smallest file): every second file of t
 import argparse
 import concurrent.futures
 import csv
-import math
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
-kSkipped = 77
-kSanitizerMarks = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                   "WARNING: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer",
-                   "WARNING: ThreadSanitizer")
+from corpus_common import kSkipped, run, sanitizer_report
+
 # The peer's own bound, so that a peer that loops (mutool does on a Type 3 font that uses itself)
 # costs the run little; its pages are then left out.
 kPeerBound = 30
 # A page is within the bar when at most this share of its pixels differ.
 kBar = 0.02
-
-
-def run(args, timeout):
-    if timeout <= 0:
-        return None, "", "timeout"
-    try:
-        p = subprocess.run(args, capture_output=True, timeout=timeout)
-        return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
-    except subprocess.TimeoutExpired:
-        return None, "", "timeout"
-
-
-def sanitizer_report(err):
-    return any(mark in err for mark in kSanitizerMarks)
 
 
 def remove_if_present(path):
