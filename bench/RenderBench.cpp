@@ -1,6 +1,6 @@
 // Whole documents drawn at 150 dpi as zelktool render --discard draws them: each input opened
-// once for each run, then every page read and drawn into a picture reused from page to page, on one thread and on four
-// threads sharing the document (page-parallel). Pages per second is the figure; scripts/bench
+// once for each run, then every page read and drawn into a picture reused from page to page, on one thread
+// and on four threads sharing the document (page-parallel). Pages per second is the figure; scripts/bench
 // render sets zelktool and mutool beside it. Usage: render_bench [benchmark flags] FILE...
 #include <benchmark/benchmark.h>
 
@@ -92,8 +92,9 @@ int main(int argc, char** argv)
         const std::string path = argv[i];
         const std::string name = std::filesystem::path(path).filename().string();
         for (int threads : {1, 4})
-            benchmark::RegisterBenchmark(("BM_Render/" + name + "/threads:" + std::to_string(threads)).c_str(),
-                                         BM_Render, path, threads)
+            benchmark::RegisterBenchmark(
+                ("BM_Render/" + name + "/threads:" + std::to_string(threads)).c_str(), BM_Render, path,
+                threads)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->Iterations(1);

@@ -80,13 +80,13 @@ void DrawFirstPage(const std::string& path)
     const double pixelsHigh = std::round(height * dpi / 72.0);
     if (!(pixelsWide >= 1.0 && pixelsHigh >= 1.0 && pixelsWide <= 4096.0 && pixelsHigh <= 4096.0))
         return;
-    auto image =
-        Image::Create(static_cast<int32_t>(pixelsWide), static_cast<int32_t>(pixelsHigh), PixelFormat::Argb32);
+    auto image = Image::Create(static_cast<int32_t>(pixelsWide), static_cast<int32_t>(pixelsHigh),
+                               PixelFormat::Argb32);
     if (!image->HasBitmap())
         return;
     const float userUnit = page->GetPageDictionary() ? page->GetPageDictionary()->GetUserUnit() : 1.0f;
-    const float zoom = static_cast<float>(dpi) * 100.0f / Image::kDefaultResolution /
-                       (userUnit > 0.0f ? userUnit : 1.0f);
+    const float zoom =
+        static_cast<float>(dpi) * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
     CairoCanvas canvas(image);
     canvas.Clear(0xFFFFFFFFu);
     std::atomic<bool> stop{false};
@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     {
         CDisk_File in;
-        if (!in.Create(CUString::FromUtf8(path)) || !in.Write(data, static_cast<int64_t>(size)) || !in.Close())
+        if (!in.Create(CUString::FromUtf8(path)) || !in.Write(data, static_cast<int64_t>(size)) ||
+            !in.Close())
             return 0;
     }
     try {

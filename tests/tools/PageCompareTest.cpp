@@ -81,9 +81,12 @@ TEST(PageCompare, FiguresOfPicturePairs)
         {"identical", page, page, true, 40, 30, 0.0, kInf, false, false},
         // One channel 17 levels off is a differing pixel; one 16 off is not, but still lowers
         // the PSNR.
-        {"one pixel off", page, WithPixel(page, 3, 2, 255, 238, 255), true, 40, 30, 1.0 / 1200, 40.0, false, false},
-        {"one pixel within", page, WithPixel(page, 3, 2, 255, 239, 255), true, 40, 30, 0.0, 40.0, false, false},
-        {"blank against drawn", Filled(40, 30, 255, 255, 255), page, true, 40, 30, 400.0 / 1200, 0.0, true, false},
+        {"one pixel off", page, WithPixel(page, 3, 2, 255, 238, 255), true, 40, 30, 1.0 / 1200, 40.0, false,
+         false},
+        {"one pixel within", page, WithPixel(page, 3, 2, 255, 239, 255), true, 40, 30, 0.0, 40.0, false,
+         false},
+        {"blank against drawn", Filled(40, 30, 255, 255, 255), page, true, 40, 30, 400.0 / 1200, 0.0, true,
+         false},
         {"both blank", Filled(40, 30, 0, 0, 0), Filled(40, 30, 0, 0, 0), true, 40, 30, 0.0, kInf, true, true},
         // A column and a row more on the peer's side: compared on the overlap, where they agree.
         // A column and a row more on the peer's side, black there: compared on the overlap, where

@@ -25,7 +25,8 @@ protected:
     {
         const auto corpus = m_folder.Path() / "corpus";
         std::filesystem::create_directories(corpus);
-        std::filesystem::copy_file(std::string(ZELK_SOURCE_DIR) + "/tools/samples/hello.pdf", corpus / "hello.pdf");
+        std::filesystem::copy_file(std::string(ZELK_SOURCE_DIR) + "/tools/samples/hello.pdf",
+                                   corpus / "hello.pdf");
         WriteFile(corpus / "MANIFEST.tsv", "file\ttags\tuser_password\towner_password\tpages\n"
                                            "hello.pdf\tfont-std14\t\t\t1\n");
         // A page of the sample's size with nothing on it.
@@ -49,10 +50,10 @@ protected:
 
     ProcessResult Check(const std::string& tool, double timeout = 60)
     {
-        return RunProcess({"python3", kScript, "--tool", tool, "--corpus", (m_folder.Path() / "corpus").string(),
-                           "--known", (m_folder.Path() / "known.tsv").string(), "--timeout",
-                           std::to_string(timeout), "--jobs", "1"},
-                          120);
+        return RunProcess(
+            {"python3", kScript, "--tool", tool, "--corpus", (m_folder.Path() / "corpus").string(), "--known",
+             (m_folder.Path() / "known.tsv").string(), "--timeout", std::to_string(timeout), "--jobs", "1"},
+            120);
     }
 
     ScratchFolder m_folder;
@@ -62,7 +63,8 @@ protected:
 
 std::string BlankRender(const std::filesystem::path& folder)
 {
-    return "shift 2; exec " + std::string(ZELK_TOOL_PATH) + " render " + (folder / "blank.pdf").string() + " \"$@\"";
+    return "shift 2; exec " + std::string(ZELK_TOOL_PATH) + " render " + (folder / "blank.pdf").string() +
+           " \"$@\"";
 }
 
 TEST_F(RenderCheck, PassesTheRealTool)
@@ -87,10 +89,11 @@ class RenderCheckFault : public RenderCheck, public ::testing::WithParamInterfac
 TEST_P(RenderCheckFault, FailsTheRun)
 {
     const Fault& fault = GetParam();
-    const ProcessResult result =
-        Check(StandIn(fault.name, fault.onRender ? fault.onRender : BlankRender(m_folder.Path())), fault.timeout);
+    const ProcessResult result = Check(
+        StandIn(fault.name, fault.onRender ? fault.onRender : BlankRender(m_folder.Path())), fault.timeout);
     EXPECT_EQ(result.exitCode, 1) << result.output << result.errorOutput;
-    EXPECT_NE(result.output.find(std::string("failed: ") + fault.failure), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(std::string("failed: ") + fault.failure), std::string::npos)
+        << result.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(

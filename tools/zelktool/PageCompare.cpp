@@ -93,7 +93,8 @@ bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error)
     for (size_t i = 0; i < pixels; ++i) {
         const unsigned alpha = rgba[i * 4 + 3];
         for (size_t c = 0; c < 3; ++c)
-            picture.rgb[i * 3 + c] = static_cast<uint8_t>((rgba[i * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
+            picture.rgb[i * 3 + c] =
+                static_cast<uint8_t>((rgba[i * 4 + c] * alpha + 255 * (255 - alpha) + 127) / 255);
     }
     return true;
 }

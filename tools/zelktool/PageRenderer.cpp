@@ -26,13 +26,14 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
     const double width = std::round(static_cast<double>(size.width) * dpi / 72.0);
     const double height = std::round(static_cast<double>(size.height) * dpi / 72.0);
     if (!(width >= 1.0 && height >= 1.0 && width <= Image::kMaxSide && height <= Image::kMaxSide)) {
-        error = "page " + number + " is too large or too small to draw at " + std::to_string(static_cast<int>(dpi)) +
-                " dpi";
+        error = "page " + number + " is too large or too small to draw at " +
+                std::to_string(static_cast<int>(dpi)) + " dpi";
         return Result::Failed;
     }
     if (!m_image || m_image->GetWidth() != width || m_image->GetHeight() != height) {
         m_image.reset();
-        m_image = Image::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelFormat::Argb32);
+        m_image =
+            Image::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelFormat::Argb32);
     }
     if (!m_image->HasBitmap()) {
         m_image.reset();
