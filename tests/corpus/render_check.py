@@ -4,7 +4,7 @@
 For each MANIFEST file that opens: page 1, the last page and up to two pages between them, at 72
 dpi, drawn by `zelktool render` and by `mutool draw` (its default antialiasing); files tagged
 annot-* are drawn by `pdftoppm -cropbox -hide-annotations` instead, since mutool cannot leave the
-annotations out and ours does not draw them yet. `zelktool compare` gives the figures of each page:
+annotations out and ours does not draw them yet. `page_compare` (a test program) gives the figures of each page:
 whether the sizes agree within one pixel (the rest is taken on the overlap), the share of pixels
 more than 16 levels apart in a channel, and the PSNR over RGB.
 
@@ -175,7 +175,7 @@ def draw_pages(row, between, args, work, known):
 
 
 def compare(outcomes, args, known):
-    """The figures of every pair of pictures, by zelktool compare in batches (one process start
+    """The figures of every pair of pictures, by page_compare in batches (one process start
     for many pages), and the blank-page rule."""
     batches = []
     pairs = [(o, p, ours, peer) for o in outcomes for p, ours, peer in o.pairs]
@@ -183,7 +183,7 @@ def compare(outcomes, args, known):
         batches.append(pairs[start:start + 40])
 
     def run_batch(batch):
-        command = [args.tool, "compare"] + [path for _, _, ours, peer in batch for path in (ours, peer)]
+        command = [args.compare] + [path for _, _, ours, peer in batch for path in (ours, peer)]
         return batch, run(command, 600)
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
@@ -206,6 +206,7 @@ def compare(outcomes, args, known):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
+    parser.add_argument("--compare", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--known", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "render_known.tsv"))
     parser.add_argument("--timeout", type=float, default=240, help="the bound on one file's drawing, in seconds")

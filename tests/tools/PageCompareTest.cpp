@@ -8,9 +8,9 @@
 #include <string>
 
 #include "tests/support/ScratchFolder.h"
-#include "tools/zelktool/PageCompare.h"
+#include "tests/support/PageCompare.h"
 
-using namespace ZelkTool;
+using namespace ZelkTest;
 
 namespace {
 

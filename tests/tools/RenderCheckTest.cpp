@@ -51,7 +51,7 @@ protected:
     ProcessResult Check(const std::string& tool, double timeout = 60)
     {
         return RunProcess(
-            {"python3", kScript, "--tool", tool, "--corpus", (m_folder.Path() / "corpus").string(), "--known",
+            {"python3", kScript, "--tool", tool, "--compare", ZELK_PAGE_COMPARE_PATH, "--corpus", (m_folder.Path() / "corpus").string(), "--known",
              (m_folder.Path() / "known.tsv").string(), "--timeout", std::to_string(timeout), "--jobs", "1"},
             120);
     }
@@ -116,6 +116,6 @@ TEST_F(RenderCheck, KnownDifferencesExcuseABlankPage)
 TEST_F(RenderCheck, SkippedWithoutTheCorpus)
 {
     const ProcessResult result = RunProcess(
-        {"python3", kScript, "--tool", ZELK_TOOL_PATH, "--corpus", (m_folder.Path() / "none").string()}, 60);
+        {"python3", kScript, "--tool", ZELK_TOOL_PATH, "--compare", ZELK_PAGE_COMPARE_PATH, "--corpus", (m_folder.Path() / "none").string()}, 60);
     EXPECT_EQ(result.exitCode, 77) << result.output;
 }

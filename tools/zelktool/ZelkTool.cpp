@@ -5,7 +5,6 @@
 //   zelktool resave FILE OUT [--password PW]
 //                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
 //   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N] (-o OUT | --discard)
-//   zelktool compare OURS.png PEER.png [OURS.png PEER.png ...]
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -18,7 +17,6 @@
 // does not exist or fails to draw exits 1 (the other pages are still written). LIST is A-B or
 // numbers and ranges apart by commas ("1,5-6,12"). --jobs draws that many pages at once, each
 // thread into an image of its own reused from page to page; --discard draws and writes nothing.
-// compare prints one line of figures for each pair of page pictures (see PageCompare.h).
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -50,7 +48,6 @@
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/syntax/Tokens.h"
-#include "tools/zelktool/PageCompare.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 
@@ -67,8 +64,7 @@ const char* const kUsage =
     "       zelktool resave FILE OUT [--password PW]\n"
     "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n"
     "       zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]\n"
-    "                (-o OUT | --discard)\n"
-    "       zelktool compare OURS.png PEER.png [OURS.png PEER.png ...]\n";
+    "                (-o OUT | --discard)\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -96,8 +92,6 @@ struct Arguments
     float dpi = 72.0f;
     uint32_t jobs = 1;
     bool discard = false;
-    // compare: the pictures, pairs of ours and the peer's.
-    std::vector<std::string> pictures;
 };
 
 // A decimal number within [0, max]; nothing for anything else.
@@ -149,15 +143,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("no command given");
     args.command = argv[1];
     if (args.command != "info" && args.command != "object" && args.command != "resave" &&
-        args.command != "render" && args.command != "compare")
+        args.command != "render")
         return fail("unknown command '" + args.command + "'");
-    if (args.command == "compare") {
-        args.pictures.assign(argv + 2, argv + argc);
-        if (args.pictures.empty() || args.pictures.size() % 2 != 0)
-            return fail("compare takes pairs of PNG files");
-        return true;
-    }
-
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -543,31 +530,6 @@ int Render(Document& document, const Arguments& args)
     return status;
 }
 
-// Prints the figures of each pair of pictures: sizes, whether they agree, the share of
-// differing pixels, the PSNR, and which picture is blank. A picture that cannot be read ends
-// the command with exit 1.
-int Compare(const Arguments& args)
-{
-    for (size_t i = 0; i + 1 < args.pictures.size(); i += 2) {
-        ZelkTool::RgbPicture ours;
-        ZelkTool::RgbPicture peer;
-        std::string error;
-        if (!ZelkTool::ReadPng(args.pictures[i], ours, error) || !ZelkTool::ReadPng(args.pictures[i + 1], peer, error)) {
-            std::cerr << "error: " << error << "\n";
-            return kExitRefused;
-        }
-        const ZelkTool::PageFigures figures = ZelkTool::ComparePages(ours, peer);
-        char psnr[32];
-        std::snprintf(psnr, sizeof psnr, std::isinf(figures.psnr) ? "inf" : "%.2f", figures.psnr);
-        char share[32];
-        std::snprintf(share, sizeof share, "%.6f", figures.differingShare);
-        std::cout << "ours " << ours.width << "x" << ours.height << " peer " << peer.width << "x" << peer.height
-                  << " sizes " << (figures.sizesAgree ? "agree" : "differ") << " differing " << share << " psnr "
-                  << psnr << " ours-blank " << figures.oursBlank << " peer-blank " << figures.peerBlank << "\n";
-    }
-    return 0;
-}
-
 // The engine started as the program starts it, for the tool's whole run: its errors land in
 // the execution log of the data folder, its temporary files in its private folder.
 class EngineSession
@@ -586,8 +548,6 @@ int main(int argc, char** argv)
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return kExitUsage;
-    if (args.command == "compare")
-        return Compare(args);
     // A limit on the size of files ends a write with an error, not the process.
     ::signal(SIGXFSZ, SIG_IGN);
     EngineSession engine;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ZelkTool {
+namespace ZelkTest {
 
 struct RgbPicture
 {
@@ -48,4 +48,4 @@ PageFigures ComparePages(const RgbPicture& ours, const RgbPicture& peer);
 // Reads a PNG file as RGB, translucent pixels over white; false with the reason when it cannot.
 bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error);
 
-} // namespace ZelkTool
+} // namespace ZelkTest

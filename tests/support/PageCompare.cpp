@@ -1,4 +1,4 @@
-#include "tools/zelktool/PageCompare.h"
+#include "tests/support/PageCompare.h"
 
 #include <png.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace ZelkTool {
+namespace ZelkTest {
 
 bool IsUniform(const RgbPicture& picture)
 {
@@ -99,4 +99,4 @@ bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error)
     return true;
 }
 
-} // namespace ZelkTool
+} // namespace ZelkTest
