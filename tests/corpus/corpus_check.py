@@ -16,28 +16,10 @@ import concurrent.futures
 import csv
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
-# The test runner reports this exit status as a skipped test.
-kSkipped = 77
-
-# Lines that only a sanitizer writes: the run crashed even when the exit status looks clean.
-kSanitizerMarks = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                   "WARNING: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer")
-
-
-def run(args, timeout):
-    try:
-        p = subprocess.run(args, capture_output=True, timeout=timeout)
-        return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
-    except subprocess.TimeoutExpired:
-        return None, "", "timeout"
-
-
-def sanitizer_report(err):
-    return any(mark in err for mark in kSanitizerMarks)
+from corpus_common import kSkipped, run, sanitizer_report
 
 
 def is_refusal(out, err):

@@ -189,6 +189,36 @@ TEST(ZelkToolRender, SeveralPagesAreNamedByTheirNumbers)
     EXPECT_EQ(ReadPng(folder.Path() / "third.png").width, 300);
 }
 
+TEST(ZelkToolRender, PageListsAndThreadsDrawTheSamePictures)
+{
+    ScratchFolder folder("render-lists");
+    std::vector<std::string> boxes;
+    for (int page = 1; page <= 7; ++page)
+        boxes.push_back("[0 0 " + std::to_string(50 + 10 * page) + " 100]");
+    const auto pdf = PagesFile(folder.Path(), boxes, {0, 0, 0, 0, 0, 0, 0});
+    const auto one = (folder.Path() / "one-%d.png").string();
+    const auto four = (folder.Path() / "four-%d.png").string();
+    ASSERT_EQ(Tool({"render", pdf.string(), "--pages", "1,3-4,7", "-o", one}).exitCode, 0);
+    const ProcessResult parallel = Tool({"render", pdf.string(), "--pages", "1,3-4,7", "--jobs", "4", "-o", four});
+    ASSERT_EQ(parallel.exitCode, 0) << parallel.errorOutput;
+    for (int page = 1; page <= 7; ++page) {
+        SCOPED_TRACE(page);
+        const bool asked = page == 1 || page == 3 || page == 4 || page == 7;
+        const auto first = folder.Path() / ("one-" + std::to_string(page) + ".png");
+        const auto second = folder.Path() / ("four-" + std::to_string(page) + ".png");
+        ASSERT_EQ(std::filesystem::exists(first), asked);
+        ASSERT_EQ(std::filesystem::exists(second), asked);
+        if (asked) {
+            EXPECT_EQ(ReadPng(first).width, 50 + 10 * page);
+            EXPECT_EQ(ReadPng(first).bytes, ReadPng(second).bytes);
+        }
+    }
+    // --discard draws every page and writes nothing.
+    const ProcessResult discarded = Tool({"render", pdf.string(), "--discard", "--jobs", "3"});
+    EXPECT_EQ(discarded.exitCode, 0) << discarded.errorOutput;
+    EXPECT_EQ(discarded.output, "");
+}
+
 TEST(ZelkToolRender, RefusalsAndUsageErrorsHaveTheirExitCodes)
 {
     ScratchFolder folder("render-errors");
@@ -208,6 +238,11 @@ TEST(ZelkToolRender, RefusalsAndUsageErrorsHaveTheirExitCodes)
         {{"render", pdf.string(), "--dpi", "0", "-o", out}, 2},                 // no resolution
         {{"render", pdf.string(), "--dpi", "99999", "-o", out}, 2},             // beyond the bound
         {{"render", pdf.string(), "--page", "1", "--pages", "1-2", "-o", out}, 2},
+        {{"render", pdf.string(), "--pages", "1,,2", "-o", out}, 2},            // an empty item
+        {{"render", pdf.string(), "--pages", "1-99999999", "-o", out}, 2},      // beyond any file
+        {{"render", pdf.string(), "--jobs", "0", "-o", out}, 2},                // no threads
+        {{"render", pdf.string(), "--page", "1", "--discard", "-o", out}, 2},   // both
+        {{"render", pdf.string(), "--pages", "1,3", "--discard"}, 1},           // no such page
         {{"render", pdf.string(), "--page", "3", "-o", out}, 1},                // no such page
         {{"render", pdf.string(), "--pages", "2-5", "-o", folder.Path().string() + "/x%d.png"}, 1},
         {{"render", (folder.Path() / "missing.pdf").string(), "--page", "1", "-o", out}, 1},

@@ -4,7 +4,7 @@
 //   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
 //   zelktool resave FILE OUT [--password PW]
 //                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
-//   zelktool render FILE [--page N | --pages A-B] [--dpi D] [--password PW] -o OUT
+//   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N] (-o OUT | --discard)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -14,11 +14,14 @@
 // renames it into place only when the whole file was written, so a failed save leaves OUT as
 // it was. render draws pages (all by default) at D dots per inch (72 by default) as PNG files;
 // OUT may hold %d, the 1-based page number, and must when several pages are drawn. A page that
-// does not exist or fails to draw exits 1 (the other pages are still written).
+// does not exist or fails to draw exits 1 (the other pages are still written). LIST is A-B or
+// numbers and ranges apart by commas ("1,5-6,12"). --jobs draws that many pages at once, each
+// thread into an image of its own reused from page to page; --discard draws and writes nothing.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,13 +31,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
-#include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
-#include "engine/document/pages/Page.h"
-#include "engine/document/structure/PDF_Document.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
@@ -47,6 +48,7 @@
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/syntax/Tokens.h"
+#include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 
 using namespace Zelk;
@@ -61,11 +63,14 @@ const char* const kUsage =
     "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n"
     "       zelktool resave FILE OUT [--password PW]\n"
     "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n"
-    "       zelktool render FILE [--page N | --pages A-B] [--dpi D] [--password PW] -o OUT\n";
+    "       zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]\n"
+    "                (-o OUT | --discard)\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
 constexpr uint64_t kMaxDpi = 2400;
+// Most threads render draws pages on.
+constexpr uint64_t kMaxJobs = 64;
 
 struct Arguments
 {
@@ -81,10 +86,12 @@ struct Arguments
     int32_t encryptRevision = 0; // 0: keep the file's
     std::string userPassword;
     std::string ownerPassword;
-    // render: the 1-based pages (0: every page), the resolution.
-    int32_t firstPage = 0;
-    int32_t lastPage = 0;
+    // render: the 1-based pages in the order asked (none: every page), the resolution, the
+    // threads, and whether the pictures are thrown away.
+    std::vector<int32_t> pages;
     float dpi = 72.0f;
+    uint32_t jobs = 1;
+    bool discard = false;
 };
 
 // A decimal number within [0, max]; nothing for anything else.
@@ -103,6 +110,28 @@ std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t max)
     return value;
 }
 
+// Page numbers and ranges apart by commas, appended in order; false when one is wrong. A range
+// longer than the most pages a file can hold is refused before it is spelled out.
+bool ParsePageList(std::string_view list, std::vector<int32_t>& pages)
+{
+    constexpr uint64_t kMostPages = 8388607;
+    while (true) {
+        const size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        const size_t dash = item.find('-');
+        auto first = ParseNumber(item.substr(0, dash), INT32_MAX);
+        auto last = dash == std::string_view::npos ? first : ParseNumber(item.substr(dash + 1), INT32_MAX);
+        if (!first || !last || *first < 1 || *last < *first || *last - *first > kMostPages ||
+            pages.size() + (*last - *first) > kMostPages)
+            return false;
+        for (uint64_t page = *first; page <= *last; ++page)
+            pages.push_back(static_cast<int32_t>(page));
+        if (comma == std::string_view::npos)
+            return true;
+        list.remove_prefix(comma + 1);
+    }
+}
+
 // Reads the command line; false (after a message on standard error) when it is wrong.
 bool ParseArguments(int argc, char** argv, Arguments& args)
 {
@@ -116,7 +145,6 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     if (args.command != "info" && args.command != "object" && args.command != "resave" &&
         args.command != "render")
         return fail("unknown command '" + args.command + "'");
-
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
         std::string_view arg = argv[i];
@@ -155,20 +183,22 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         } else if ((arg.substr(0, 6) == "--page" && arg.substr(0, 7) != "--pages") && args.command == "render") {
             std::string page;
             auto value = takeValue("--page", page) ? ParseNumber(page, INT32_MAX) : std::nullopt;
-            if (!value || *value < 1 || args.firstPage != 0)
+            if (!value || *value < 1 || !args.pages.empty())
                 return fail("--page takes one page number from 1 (and excludes --pages)");
-            args.firstPage = args.lastPage = static_cast<int32_t>(*value);
+            args.pages.push_back(static_cast<int32_t>(*value));
         } else if (arg.substr(0, 7) == "--pages" && args.command == "render") {
-            std::string range;
-            if (!takeValue("--pages", range) || args.firstPage != 0)
-                return fail("--pages takes a range A-B (and excludes --page)");
-            size_t dash = range.find('-');
-            auto first = dash == std::string::npos ? std::nullopt : ParseNumber(range.substr(0, dash), INT32_MAX);
-            auto last = dash == std::string::npos ? std::nullopt : ParseNumber(range.substr(dash + 1), INT32_MAX);
-            if (!first || !last || *first < 1 || *last < *first)
-                return fail("--pages takes a range A-B of page numbers from 1, A not above B");
-            args.firstPage = static_cast<int32_t>(*first);
-            args.lastPage = static_cast<int32_t>(*last);
+            std::string list;
+            if (!takeValue("--pages", list) || !args.pages.empty() || !ParsePageList(list, args.pages))
+                return fail("--pages takes page numbers from 1 and ranges A-B (A not above B) apart by "
+                            "commas, and excludes --page");
+        } else if (arg.substr(0, 6) == "--jobs" && args.command == "render") {
+            std::string jobs;
+            auto value = takeValue("--jobs", jobs) ? ParseNumber(jobs, kMaxJobs) : std::nullopt;
+            if (!value || *value < 1)
+                return fail("--jobs takes a number of threads from 1 to " + std::to_string(kMaxJobs));
+            args.jobs = static_cast<uint32_t>(*value);
+        } else if (arg == "--discard" && args.command == "render") {
+            args.discard = true;
         } else if (arg.substr(0, 5) == "--dpi" && args.command == "render") {
             std::string dpi;
             auto value = takeValue("--dpi", dpi) ? ParseNumber(dpi, kMaxDpi) : std::nullopt;
@@ -194,8 +224,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     if (args.encryptRevision != 0 && !passwordsGiven)
         return fail("--encrypt needs a user or an owner password");
 
-    if (args.command == "render" && args.outPath.empty())
-        return fail("render needs -o OUT");
+    if (args.command == "render" && args.outPath.empty() == !args.discard)
+        return fail("render needs either -o OUT or --discard");
     size_t wanted = args.command == "info" || args.command == "render" ? 1 : 2;
     size_t most = args.command == "object" ? 3 : wanted;
     if (positional.size() < wanted || positional.size() > most)
@@ -425,71 +455,77 @@ std::string PagePath(const std::string& pattern, int32_t pageNumber)
     return path;
 }
 
-// Draws one page (0-based) at the resolution into a new image of the crop box's size after
-// /Rotate and writes it; false with the reason when it fails.
-bool RenderPage(Document& document, int32_t index, float dpi, const std::string& path, std::string& error)
+// Draws one page (0-based) and writes it to the path unless it is null; false with the reason
+// when it fails. What was drawn of an incomplete page is still written.
+bool RenderPage(ZelkTool::PageRenderer& renderer, Document& document, int32_t index, float dpi,
+                const std::string* path, std::string& error)
 {
-    Page* page = document.GetPage(index);
-    if (!page) {
-        error = "page " + std::to_string(index + 1) + " cannot be read";
+    const auto result = renderer.Draw(document, index, dpi, error);
+    if (result == ZelkTool::PageRenderer::Result::Failed)
+        return false;
+    std::string writeError;
+    if (path && !ZelkTool::WritePng(*path, *renderer.GetImage(), writeError)) {
+        error = writeError;
         return false;
     }
-    const Extent size = page->GetTurnedPageBoxSize();
-    const double width = std::round(static_cast<double>(size.width) * dpi / 72.0);
-    const double height = std::round(static_cast<double>(size.height) * dpi / 72.0);
-    if (!(width >= 1.0 && height >= 1.0 && width <= Image::kMaxSide && height <= Image::kMaxSide)) {
-        error = "page " + std::to_string(index + 1) + " is too large or too small to draw at " +
-                std::to_string(static_cast<int>(dpi)) + " dpi";
-        return false;
-    }
-    std::shared_ptr<Image> image =
-        Image::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelFormat::Argb32);
-    if (!image->HasBitmap()) {
-        error = "no memory for page " + std::to_string(index + 1);
-        return false;
-    }
-    // An image canvas shows a page unit as 96/72 pixels at zoom 100 (and scales by the page's
-    // UserUnit): the zoom brings that to the resolution asked for.
-    const float userUnit = page->GetPageDictionary() ? page->GetPageDictionary()->GetUserUnit() : 1.0f;
-    const float zoom = dpi * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
-    bool drawn;
-    {
-        CairoCanvas canvas(image);
-        canvas.Clear(0xFFFFFFFFu);
-        drawn = document.Draw(index, &canvas, zoom, 0.0f);
-    }
-    if (!ZelkTool::WritePng(path, *image, error))
-        return false;
-    if (!drawn || page->IsIncomplete()) {
-        error = "page " + std::to_string(index + 1) + " could not be drawn completely (" + path +
-                " holds what was drawn)";
+    if (result == ZelkTool::PageRenderer::Result::Incomplete) {
+        if (path)
+            error += " (" + *path + " holds what was drawn)";
         return false;
     }
     return true;
 }
 
-// Draws the pages asked for; the exit status.
+// Draws the pages asked for, on as many threads as asked, each taking the next page not yet
+// taken; the exit status. Errors are printed in the order of the pages.
 int Render(Document& document, const Arguments& args)
 {
     const int32_t count = document.GetPageCount();
-    const int32_t first = args.firstPage == 0 ? 1 : args.firstPage;
-    const int32_t last = args.firstPage == 0 ? count : args.lastPage;
-    if (last > first && args.outPath.find("%d") == std::string::npos) {
+    std::vector<int32_t> pages = args.pages;
+    if (pages.empty())
+        for (int32_t number = 1; number <= count; ++number)
+            pages.push_back(number);
+    if (pages.size() > 1 && !args.discard && args.outPath.find("%d") == std::string::npos) {
         std::cerr << "zelktool: several pages need %d in OUT\n" << kUsage;
         return kExitUsage;
     }
-    if (count == 0 || first > count || last > count) {
-        std::cerr << "error: page " << (count == 0 ? first : std::max(first, last)) << " does not exist (the file has "
-                  << count << " pages)\n";
+    const auto beyond = std::find_if(pages.begin(), pages.end(), [&](int32_t page) { return page > count; });
+    if (pages.empty() || beyond != pages.end()) {
+        std::cerr << "error: page " << (pages.empty() ? 1 : *beyond) << " does not exist (the file has " << count
+                  << " pages)\n";
         return kExitRefused;
     }
-    int status = 0;
-    for (int32_t number = first; number <= last; ++number) {
-        std::string error;
-        if (!RenderPage(document, number - 1, args.dpi, PagePath(args.outPath, number), error)) {
-            std::cerr << "error: " << error << "\n";
-            status = kExitRefused;
+    std::vector<std::string> errors(pages.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        ZelkTool::PageRenderer renderer;
+        for (size_t at = next++; at < pages.size(); at = next++) {
+            const std::string path = args.discard ? std::string() : PagePath(args.outPath, pages[at]);
+            std::string error;
+            try {
+                if (!RenderPage(renderer, document, pages[at] - 1, args.dpi, args.discard ? nullptr : &path, error))
+                    errors[at] = error.empty() ? "page " + std::to_string(pages[at]) + " failed" : error;
+            } catch (const CZelk_Exception& failure) {
+                errors[at] = "page " + std::to_string(pages[at]) + ": " + ErrorLine(failure);
+            } catch (const std::exception& failure) {
+                errors[at] = "page " + std::to_string(pages[at]) + ": " + failure.what();
+            }
         }
+    };
+    const size_t threads = std::min<size_t>(args.jobs, pages.size());
+    if (threads <= 1) {
+        work();
+    } else {
+        std::vector<std::jthread> pool;
+        for (size_t i = 0; i < threads; ++i)
+            pool.emplace_back(work);
+    }
+    int status = 0;
+    for (const std::string& error : errors) {
+        if (error.empty())
+            continue;
+        std::cerr << "error: " << error << "\n";
+        status = kExitRefused;
     }
     return status;
 }

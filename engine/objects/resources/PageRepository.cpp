@@ -118,16 +118,17 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
     CriticalSection& lock = m_repository->GetLock();
     // Whether the table had an entry for the name: one without a resource answers empty.
     bool entered = false;
+    // The resource found in the table, whose use is counted once the lock is let go.
+    std::shared_ptr<Resource> found;
     std::shared_ptr<Resource> resource = FindOrBuild(
         &lock,
         [&]() -> std::optional<std::shared_ptr<Resource>> {
-            auto found = table->find(name);
-            if (found == table->end())
+            auto entry = table->find(name);
+            if (entry == table->end())
                 return std::nullopt;
             entered = true;
-            if (found->second && m_uses == Uses::Counted)
-                m_repository->AddUser(found->second);
-            return found->second;
+            found = entry->second;
+            return entry->second;
         },
         [&] { return LoadNamed(name, kind); },
         [&](std::optional<std::shared_ptr<Resource>> built) -> std::shared_ptr<Resource> {
@@ -137,11 +138,14 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
             return *built;
         },
         // Another thread entered the name first: the use counted for this thread's resource goes
-        // back, and the one entered (whose use the look-up counted) is the answer.
+        // back, and the one entered (counted below) is the answer.
         [&](std::optional<std::shared_ptr<Resource>> built) {
             if (built && *built && m_uses == Uses::Counted)
                 m_repository->Release(*built);
         });
+    // Counted outside the lock, which loading an unloaded resource again must not be under.
+    if (found && m_uses == Uses::Counted)
+        m_repository->AddUser(found);
     if (resource || entered)
         return resource;
     std::shared_ptr<PageRepository> parent;
@@ -287,12 +291,15 @@ void PageRepository::ReleaseKind(int32_t kind)
     const NameTable* table = TableOf(kind);
     if (!table || m_uses == Uses::Uncounted)
         return;
-    Locker lock(m_repository->GetLock());
-    // Taken out first: unloading a resource must not meet a table it is changing.
+    // Taken out under the lock and given back after it: unloading a resource must neither meet a
+    // table it is changing nor hold the document's lock (a resource's state lock comes first).
     std::vector<std::shared_ptr<Resource>> resources;
-    for (const auto& [name, resource] : *table)
-        if (resource)
-            resources.push_back(resource);
+    {
+        Locker lock(m_repository->GetLock());
+        for (const auto& [name, resource] : *table)
+            if (resource)
+                resources.push_back(resource);
+    }
     for (const std::shared_ptr<Resource>& resource : resources)
         m_repository->Release(resource);
 }
@@ -305,13 +312,17 @@ void PageRepository::ReleaseAll()
 
 void PageRepository::ReleaseXObject(const CAString& name)
 {
-    Locker lock(m_repository->GetLock());
-    const NameTable& table = m_names[ERK_XObject];
-    auto found = table.find(name);
-    if (found == table.end() || !found->second || m_uses == Uses::Uncounted)
+    if (m_uses == Uses::Uncounted)
         return;
-    const std::shared_ptr<Resource> resource = found->second;
-    m_repository->Release(resource);
+    std::shared_ptr<Resource> resource;
+    {
+        Locker lock(m_repository->GetLock());
+        const NameTable& table = m_names[ERK_XObject];
+        if (auto found = table.find(name); found != table.end())
+            resource = found->second;
+    }
+    if (resource)
+        m_repository->Release(resource);
 }
 
 void PageRepository::ClearFontNames()

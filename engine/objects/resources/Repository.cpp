@@ -72,33 +72,47 @@ template <class T> bool ResourceRepository<T>::Register(uint32_t objectNumber, s
 
 template <class T> void ResourceRepository<T>::AddUser(const Resource* resource)
 {
-    Locker lock(m_owner.GetLock());
-    Entry* entry = FindEntry(resource);
-    if (!entry)
-        return;
-    if (!resource->IsLoaded() && resource->GetReference()) {
-        // Held while loading: loading may replace the entry (a writer registering the number).
-        const std::shared_ptr<T> held = entry->resource;
-        PDFObjectReference reference(*held->GetReference());
-        held->Load(reference, m_owner);
-        // The use is counted once the resource is usable: a failed load counts none.
-        entry = FindEntry(resource);
+    std::shared_ptr<T> held;
+    {
+        Locker lock(m_owner.GetLock());
+        Entry* entry = FindEntry(resource);
         if (!entry)
             return;
+        // Counted first, so that a release by another thread meanwhile does not unload it.
+        ++entry->useCount;
+        // Held while loading: loading may replace the entry (a writer registering the number).
+        held = entry->resource;
     }
-    ++entry->useCount;
+    if (held->IsLoaded() || !held->GetReference())
+        return;
+    // Loaded outside the document's lock: a resource's state lock is taken before that lock.
+    try {
+        PDFObjectReference reference(*held->GetReference());
+        held->Load(reference, m_owner);
+    } catch (...) {
+        // The use is counted once the resource is usable: a failed load counts none.
+        Locker lock(m_owner.GetLock());
+        if (Entry* entry = FindEntry(resource); entry && entry->useCount > 0)
+            --entry->useCount;
+        throw;
+    }
 }
 
 template <class T> void ResourceRepository<T>::Release(const Resource* resource)
 {
-    Locker lock(m_owner.GetLock());
-    Entry* entry = FindEntry(resource);
-    if (!entry || entry->useCount <= 0)
-        return;
-    if (--entry->useCount == 0) {
-        const std::shared_ptr<T> held = entry->resource;
-        held->Unload();
+    std::shared_ptr<T> held;
+    {
+        Locker lock(m_owner.GetLock());
+        Entry* entry = FindEntry(resource);
+        if (!entry || entry->useCount <= 0)
+            return;
+        if (--entry->useCount == 0)
+            held = entry->resource;
     }
+    // Unloaded outside the document's lock (the state lock comes first), unless another thread
+    // counted a use of it again in between.
+    if (held)
+        held->UnloadUnless([&] { return GetUseCount(held.get()) > 0; });
 }
 
 template <class T> int32_t ResourceRepository<T>::GetUseCount(const Resource* resource) const

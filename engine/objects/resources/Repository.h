@@ -11,8 +11,9 @@
 // document's lock (the re-entrant lock that the file takes for every object it fetches), or by
 // the repository's own re-entrant lock when the file has none. A resource new to the cache is
 // built without that lock (nobody else can reach it yet) and published under it; a cached
-// resource is loaded again or unloaded with the document's lock taken before the resource's own
-// state lock, which is all a query on the resource holds. Resources are handed out as shared
+// resource is loaded again or unloaded outside it, for a resource's own state lock (all a query on
+// the resource holds) is always taken before the document's lock, which loading takes to read
+// objects. Resources are handed out as shared
 // pointers: a resource stays alive, even when its cache entry is replaced or the Repository is
 // destroyed, as long as someone holds it; what a use count protects is its loaded data.
 #include <cstdint>
@@ -73,10 +74,13 @@ public:
     // False for an empty pointer.
     bool Register(uint32_t objectNumber, std::shared_ptr<T> resource);
     // One more use of a cached resource (found by identity); a resource that is not loaded and
-    // has a reference is loaded again first. A resource not in the cache is left alone.
+    // has a reference is then loaded again (an exception from loading takes the use back and
+    // passes to the caller). A resource not in the cache is left alone. Call it without holding
+    // the document's lock.
     void AddUser(const Resource* resource);
-    // One use less; at 0 the resource is unloaded. Nothing when the count is already 0 or the
-    // resource is not cached. The entry stays either way.
+    // One use less; at 0 the resource is unloaded, unless another thread counted a use again
+    // before the unloading. Nothing when the count is already 0 or the resource is not cached.
+    // The entry stays either way. Call it without holding the document's lock.
     void Release(const Resource* resource);
 
     // A new resource for a direct object, loaded unless the kind says otherwise; empty when the

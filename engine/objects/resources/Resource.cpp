@@ -77,6 +77,15 @@ void Resource::Unload()
     m_loaded = false;
 }
 
+void Resource::UnloadUnless(const std::function<bool()>& inUse)
+{
+    const ResourceStateLock lock(m_stateMutex);
+    if (!m_loaded || !m_reference || inUse())
+        return;
+    DoUnload();
+    m_loaded = false;
+}
+
 std::unique_ptr<PDFObject> Resource::CloneReference() const
 {
     if (!m_reference)
@@ -104,7 +113,7 @@ ResourceStateLock Resource::LockLoaded() const
 
 void Resource::Reload(Repository& repository, const PDFObjectReference& reference)
 {
-    Locker documentLock(repository.GetLock());
+    // Without the document's lock: the state lock comes first (see Load).
     try {
         PDFObjectReference copy(reference.GetObjectNumber(), reference.GetGeneration());
         Load(copy, repository);

@@ -8,6 +8,7 @@
 // and the content elements that use them each hold one).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -76,8 +77,9 @@ public:
     // through the repository's file (a number the file lacks gives the null object); DoLoad then
     // reads the object. Loaded afterwards; an exception from DoLoad leaves the resource not
     // loaded and passes to the caller. Loading and unloading hold the resource's state lock.
-    // Locks: a resource that others can reach (one in a repository's cache) is loaded and
-    // unloaded with the document's lock taken first; the state lock alone is what a query holds.
+    // Locks: the state lock is taken before the document's lock, never while the thread holds
+    // the document's lock (loading reads objects through the file, which takes that lock), so
+    // a cached resource is loaded and unloaded outside the document's lock.
     virtual void Load(PDFObject& object, Repository& repository);
     // What DoSave gives, owned by the caller (null for nothing to write). When that is a
     // reference, the resource's reference becomes a copy of it.
@@ -85,6 +87,9 @@ public:
     // Frees the loaded data, but only of a loaded resource that has a reference to be loaded
     // from again; a resource made from a direct object stays loaded until it is destroyed.
     virtual void Unload();
+    // Unload, unless inUse, asked under the state lock, says that someone took the resource
+    // again: a use counted after the caller let go of the document's lock keeps it loaded.
+    void UnloadUnless(const std::function<bool()>& inUse);
 
 protected:
     // Reads the resource from a direct object (never a reference). Raises the engine's
@@ -103,8 +108,8 @@ protected:
     // Holds the resource's state for a query that reads or fills what the resource loaded, so
     // that threads sharing the resource never see it half filled or unloaded under them. A
     // resource that was unloaded (its use count fell to 0 while someone still held it) is first
-    // loaded again, through the repository it was loaded from, with the document's lock taken
-    // before the state lock; if that fails the query sees the resource unloaded.
+    // loaded again, through the repository it was loaded from (outside the document's lock, see
+    // Load); if that fails the query sees the resource unloaded.
     ResourceStateLock LockLoaded() const;
 
 private:

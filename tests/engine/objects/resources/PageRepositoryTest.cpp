@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -459,4 +460,47 @@ TEST(PageRepository, ThreadsAskingForOneNameAllGetTheResourceEnteredFirst)
         page->ReleaseAll();
         EXPECT_EQ(repository.GetUseCount(got[0][0]), kThreads - 1);
     }
+}
+
+// One page gives its resources up over and over while another takes the same image again and
+// again: nobody waits on the other for ever (a resource's state lock is never taken under the
+// document's lock, which loading the image takes to read it), and an image that the second page
+// holds a use of is never unloaded under it, even when the first page's last use went in between.
+TEST(PageRepository, ReleasingOnePageWhileAnotherReloadsItsImage)
+{
+    ScopedTestFonts fonts;
+    constexpr int kRounds = 200;
+    Page page;
+    auto other = std::make_shared<PageRepository>(page.document.repository.get());
+    PDFObjectReference pageResources(2, 0);
+    other->Load(&pageResources);
+    const std::shared_ptr<Resource> image = page.page->GetResource("Im0", ERK_XObject);
+    ASSERT_NE(image, nullptr);
+    page.page->ReleaseAll();
+    ASSERT_FALSE(image->IsLoaded());
+
+    std::atomic<int> unloadedWhileHeld{0};
+    std::thread releasing([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            page.page->GetResource("Im0", ERK_XObject);
+            page.page->GetResource("F1", ERK_Font);
+            page.page->ReleaseAll();
+            page.page->Clear();
+        }
+    });
+    std::thread reloading([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            const std::shared_ptr<Resource> taken = other->GetResource("Im0", ERK_XObject);
+            if (taken != image || !taken->IsLoaded() ||
+                !std::static_pointer_cast<XObjectImage>(taken)->GetSamples())
+                ++unloadedWhileHeld;
+            other->ReleaseXObject("Im0");
+            other->Clear();
+        }
+    });
+    releasing.join();
+    reloading.join();
+    EXPECT_EQ(unloadedWhileHeld.load(), 0);
+    EXPECT_EQ(page.Resources().GetUseCount(image), 0);
+    EXPECT_FALSE(image->IsLoaded());
 }

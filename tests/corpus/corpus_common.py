@@ -1,0 +1,27 @@
+"""What the corpus checks share: running a program with a time bound, and telling a sanitizer
+report in its standard error."""
+import subprocess
+
+# The test runner reports this exit status as a skipped test.
+kSkipped = 77
+
+# Lines that only a sanitizer writes: the run crashed even when the exit status looks clean.
+kSanitizerMarks = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "WARNING: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer",
+                   "WARNING: ThreadSanitizer")
+
+
+def run(args, timeout):
+    """Exit status, standard output and standard error; None for the status when the program
+    outlives the bound (it is killed)."""
+    if timeout <= 0:
+        return None, "", "timeout"
+    try:
+        p = subprocess.run(args, capture_output=True, timeout=timeout)
+        return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+    except subprocess.TimeoutExpired:
+        return None, "", "timeout"
+
+
+def sanitizer_report(err):
+    return any(mark in err for mark in kSanitizerMarks)

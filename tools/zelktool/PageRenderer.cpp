@@ -1,0 +1,60 @@
+#include "tools/zelktool/PageRenderer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/images/Image.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Document.h"
+
+namespace ZelkTool {
+
+using namespace Zelk;
+
+PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float dpi, std::string& error)
+{
+    const std::string number = std::to_string(index + 1);
+    Page* page = document.GetPage(index);
+    if (!page) {
+        error = "page " + number + " cannot be read";
+        return Result::Failed;
+    }
+    const Extent size = page->GetTurnedPageBoxSize();
+    const double width = std::round(static_cast<double>(size.width) * dpi / 72.0);
+    const double height = std::round(static_cast<double>(size.height) * dpi / 72.0);
+    if (!(width >= 1.0 && height >= 1.0 && width <= Image::kMaxSide && height <= Image::kMaxSide)) {
+        error = "page " + number + " is too large or too small to draw at " +
+                std::to_string(static_cast<int>(dpi)) + " dpi";
+        return Result::Failed;
+    }
+    if (!m_image || m_image->GetWidth() != width || m_image->GetHeight() != height) {
+        m_image.reset();
+        m_image =
+            Image::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelFormat::Argb32);
+    }
+    if (!m_image->HasBitmap()) {
+        m_image.reset();
+        error = "no memory for page " + number;
+        return Result::Failed;
+    }
+    // An image canvas shows a page unit as 96/72 pixels at zoom 100 (and scales by the page's
+    // UserUnit): the zoom brings that to the resolution asked for.
+    const float userUnit = page->GetPageDictionary() ? page->GetPageDictionary()->GetUserUnit() : 1.0f;
+    const float zoom = dpi * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
+    bool drawn;
+    {
+        CairoCanvas canvas(m_image);
+        canvas.Clear(0xFFFFFFFFu);
+        drawn = document.Draw(index, &canvas, zoom, 0.0f);
+    }
+    if (!drawn || page->IsIncomplete()) {
+        error = "page " + number + " could not be drawn completely";
+        return Result::Incomplete;
+    }
+    return Result::Drawn;
+}
+
+} // namespace ZelkTool

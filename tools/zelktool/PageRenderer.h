@@ -1,0 +1,36 @@
+#pragma once
+// Drawing document pages at a resolution onto an image that is kept from page to page while the
+// size stays (fresh pixels are slow to fault in): zelktool render and the render benchmark. One
+// renderer per thread; the document is the caller's and is shared by all of them.
+#include <memory>
+#include <string>
+
+namespace Zelk {
+class Document;
+class Image;
+} // namespace Zelk
+
+namespace ZelkTool {
+
+class PageRenderer
+{
+public:
+    enum class Result
+    {
+        Failed,     // no picture: the page cannot be read, is too large, or no memory
+        Incomplete, // the picture holds what could be drawn of a damaged page
+        Drawn,
+    };
+
+    // Draws the page (0-based) at the resolution onto a white image of the crop box's size after
+    // /Rotate, round(w·dpi/72) × round(h·dpi/72) pixels. The reason of a failure or an incomplete
+    // page goes to error. Engine errors of the drawing pass through.
+    Result Draw(Zelk::Document& document, int32_t index, float dpi, std::string& error);
+    // The picture of the last page drawn; null before the first.
+    Zelk::Image* GetImage() const { return m_image.get(); }
+
+private:
+    std::shared_ptr<Zelk::Image> m_image;
+};
+
+} // namespace ZelkTool
