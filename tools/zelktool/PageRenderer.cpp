@@ -50,6 +50,9 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
         canvas.Clear(0xFFFFFFFFu);
         drawn = document.Draw(index, &canvas, zoom, 0.0f);
     }
+    // As a printout goes: a page drawn gives up its decoded images, which the next pages may
+    // not share (the elements stay, cheap to keep and slow to read again).
+    document.ReleasePageBindings(index);
     if (!drawn || page->IsIncomplete()) {
         error = "page " + number + " could not be drawn completely";
         return Result::Incomplete;
