@@ -30,9 +30,14 @@ std::shared_ptr<PDFObjectReference> CopyOf(const PDFObjectReference& reference)
     return std::make_shared<PDFObjectReference>(reference.GetObjectNumber(), reference.GetGeneration());
 }
 
-const CPDF_Page* SourcePage(Document& source, int32_t index)
+// The source's page dictionaries, taken before anything is inserted: the source may be this
+// document itself, whose page list the insertions change.
+std::vector<const CPDF_Page*> SourcePages(Document& source)
 {
-    return source.GetPageList().PageAt(index)->GetPageDictionary();
+    std::vector<const CPDF_Page*> pages;
+    for (int32_t index = 0; index < source.GetPageCount(); ++index)
+        pages.push_back(source.GetPageList().PageAt(index)->GetPageDictionary());
+    return pages;
 }
 
 // What the page inherits from its node and does not name itself (Resources, MediaBox, CropBox,
@@ -58,12 +63,13 @@ PDFObjectDictionary InheritedEntries(const CPDF_Page& page, const PDFObjectDicti
 // Maps, before any copying, every source page that is not copied to the placeholder (when there
 // is one), and the nodes of the copied pages to the node their copies go into, so that no copy
 // pulls in the source's page tree or its other pages.
-void SeedCloneMap(Document& source, const std::vector<int32_t>& pages, const PDFObjectReference* placeholder,
-                  const PDFObjectReference& node, Document::CloneMap& map)
+void SeedCloneMap(const std::vector<const CPDF_Page*>& sourcePages, const std::vector<int32_t>& pages,
+                  const PDFObjectReference* placeholder, const PDFObjectReference& node,
+                  Document::CloneMap& map)
 {
     std::set<std::pair<uint32_t, uint32_t>> copied;
     for (const int32_t index : pages) {
-        const CPDF_Page* page = SourcePage(source, index);
+        const CPDF_Page* page = sourcePages[static_cast<size_t>(index)];
         copied.insert(KeyOf(page->GetOwnReference()));
         if (const PDFObjectReference* parent = page->GetParentReference())
             map[KeyOf(*parent)] = CopyOf(node);
@@ -72,8 +78,8 @@ void SeedCloneMap(Document& source, const std::vector<int32_t>& pages, const PDF
     }
     if (!placeholder)
         return;
-    for (int32_t index = 0; index < source.GetPageCount(); ++index) {
-        const auto key = KeyOf(SourcePage(source, index)->GetOwnReference());
+    for (const CPDF_Page* page : sourcePages) {
+        const auto key = KeyOf(page->GetOwnReference());
         if (!copied.count(key))
             map[key] = CopyOf(*placeholder);
     }
@@ -149,8 +155,9 @@ void Document::InsertCopiedPages(Document& source, int32_t after, const std::vec
     std::shared_ptr<PDFObjectReference> null;
     if (placeholder)
         null = m_file.Add_Object(std::make_shared<PDFObjectNull>());
+    const std::vector<const CPDF_Page*> sourcePages = SourcePages(source);
     CloneMap map;
-    SeedCloneMap(source, pages, null.get(), node, map);
+    SeedCloneMap(sourcePages, pages, null.get(), node, map);
     // The copies already in the page tree, by object number: a page that comes again gets a
     // dictionary of its own, since one dictionary cannot stand at two places of the tree.
     std::set<uint32_t> inserted;
@@ -159,9 +166,9 @@ void Document::InsertCopiedPages(Document& source, int32_t after, const std::vec
             // A graph of its own for each copy; the placeholder and the node still stand in for
             // the source's other pages and its tree.
             map.clear();
-            SeedCloneMap(source, pages, null.get(), node, map);
+            SeedCloneMap(sourcePages, pages, null.get(), node, map);
         }
-        const CPDF_Page* page = SourcePage(source, pages[k]);
+        const CPDF_Page* page = sourcePages[static_cast<size_t>(pages[k])];
         const PDFObjectReference& reference = page->GetOwnReference();
         ExternalObjectCopier copier(source.GetFile(), m_file, map);
         std::shared_ptr<PDFObjectReference> copied = copier.Copy(reference);
@@ -193,7 +200,7 @@ std::shared_ptr<XObjectForm> Document::MakeFormFromPage(Document& source, int32_
 {
     if (index < 0 || index >= source.GetPageCount() || !m_repository)
         return nullptr;
-    const CPDF_Page* page = SourcePage(source, index);
+    const CPDF_Page* page = source.GetPageList().PageAt(index)->GetPageDictionary();
     if (!page)
         return nullptr;
     const std::shared_ptr<PDFObject> object = source.GetFile().LoadObjByRef(page->GetOwnReference());

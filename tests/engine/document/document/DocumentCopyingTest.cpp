@@ -361,6 +361,26 @@ TEST(DocumentCopying, RangesInAnyOrderAndRepeatedPagesGiveEveryPageItsOwnDiction
     EXPECT_EQ(Occurrences(text, "source-page-3"), 1u);
 }
 
+TEST(DocumentCopying, PagesOfADocumentCopyIntoItself)
+{
+    ScratchFolder folder("copy-self");
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(SourcePdf(folder.Path(), 3)));
+    ASSERT_TRUE(document.InsertPagesFrom(document, 1, 0, 2));
+    ASSERT_EQ(document.GetPageCount(), 5);
+    std::vector<std::string> marks;
+    for (int32_t i = 0; i < 5; ++i) {
+        const std::shared_ptr<PDFObject> page = PageObject(document, i);
+        marks.push_back(
+            ObjectCast<PDFObjectLiteral>(ObjectCast<PDFObjectDictionary>(page.get())->Get("ZMark"))
+                ->GetBytes()
+                .Str());
+    }
+    EXPECT_EQ(marks, (std::vector<std::string>{"source-page-0", "source-page-1", "source-page-0",
+                                               "source-page-1", "source-page-2"}));
+    ExpectChecked(SaveAs(document, folder.Path() / "saved.pdf"));
+}
+
 TEST(DocumentCopying, ABadPositionOrRangeReturnsFalseAndInsertsNothing)
 {
     ScratchFolder folder("copy-bad");
