@@ -120,6 +120,17 @@ fs::path SaveAs(Document& document, const fs::path& path)
     return path;
 }
 
+// Saves the document, has qpdf check the file, and counts in it the marks of each source page
+// (one per copy of its dictionary), against the counts given for source pages 0, 1, ...
+void ExpectSavedMarks(Document& document, const fs::path& folder, const std::vector<size_t>& counts)
+{
+    const fs::path saved = SaveAs(document, folder / "saved.pdf");
+    ExpectChecked(saved);
+    const std::string text = Uncompressed(saved);
+    for (size_t page = 0; page < counts.size(); ++page)
+        EXPECT_EQ(Occurrences(text, "source-page-" + std::to_string(page)), counts[page]) << page;
+}
+
 // pdftotext's words of every page, sorted (a page whose content was written anew may group its
 // lines, and so order its words, otherwise), with the password given.
 std::vector<std::string> PageTexts(const fs::path& path, const std::string& password = "")
@@ -160,34 +171,6 @@ std::string FirstDifference(const std::string& ours, const std::string& theirs)
            theirs.substr(from, 100) + "\"";
 }
 
-struct PeerPage
-{
-    double width = 0, height = 0;
-    int rotation = 0;
-};
-
-std::vector<PeerPage> PdfinfoPages(const fs::path& path, int last, int& count)
-{
-    const ProcessResult result =
-        RunProcess({"pdfinfo", "-f", "1", "-l", std::to_string(last), path.string()}, 60);
-    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
-    std::vector<PeerPage> pages(static_cast<size_t>(last));
-    std::smatch match;
-    count =
-        std::regex_search(result.output, match, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(match[1]) : -1;
-    const std::regex size(R"(Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts)");
-    const std::regex rot(R"(Page\s+(\d+) rot:\s+(-?\d+))");
-    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), size);
-         it != std::sregex_iterator(); ++it)
-        if (const size_t index = std::stoul((*it)[1]) - 1; index < pages.size())
-            pages[index] = {std::stod((*it)[2]), std::stod((*it)[3]), pages[index].rotation};
-    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), rot);
-         it != std::sregex_iterator(); ++it)
-        if (const size_t index = std::stoul((*it)[1]) - 1; index < pages.size())
-            pages[index].rotation = std::stoi((*it)[2]);
-    return pages;
-}
-
 // The page drawn by pdftoppm at 36 dpi.
 RgbPicture Drawn(const fs::path& path, int page, const fs::path& folder, const std::string& name)
 {
@@ -216,9 +199,9 @@ void ExpectCopiesLikeTheirSources(const fs::path& sourcePath, const fs::path& fo
     const fs::path saved = SaveAs(destination, folder / "merged.pdf");
     ExpectChecked(saved);
     const int pages = source.GetPageCount();
-    int sourceCount = 0, savedCount = 0;
-    const std::vector<PeerPage> theirs = PdfinfoPages(sourcePath, pages, sourceCount);
-    const std::vector<PeerPage> ours = PdfinfoPages(saved, pages + 1, savedCount);
+    int savedCount = 0;
+    const std::vector<PeerPage> theirs = PdfinfoPages(sourcePath, pages);
+    const std::vector<PeerPage> ours = PdfinfoPages(saved, pages + 1, &savedCount);
     ASSERT_EQ(savedCount, pages + 1);
     const std::vector<std::string> sourceTexts = PageTexts(sourcePath);
     const std::vector<std::string> savedTexts = PageTexts(saved);
@@ -273,11 +256,7 @@ TEST(DocumentCopying, AnObjectReachedTwiceIsCopiedOnceAndCyclesEnd)
     EXPECT_TRUE(
         others->At(0)->IsEqual(&destination.GetPageList().PageAt(2)->GetPageDictionary()->GetOwnReference()));
 
-    const fs::path saved = SaveAs(destination, folder.Path() / "saved.pdf");
-    ExpectChecked(saved);
-    const std::string text = Uncompressed(saved);
-    EXPECT_EQ(Occurrences(text, "source-page-0"), 1u);
-    EXPECT_EQ(Occurrences(text, "source-page-1"), 1u);
+    ExpectSavedMarks(destination, folder.Path(), {1, 1});
 }
 
 TEST(DocumentCopying, ReferencesToPagesNotCopiedBecomeOneSharedNull)
@@ -303,12 +282,7 @@ TEST(DocumentCopying, ReferencesToPagesNotCopiedBecomeOneSharedNull)
     EXPECT_TRUE(annotation->Get("P")->IsEqual(
         &destination.GetPageList().PageAt(0)->GetPageDictionary()->GetOwnReference()));
 
-    const fs::path saved = SaveAs(destination, folder.Path() / "saved.pdf");
-    ExpectChecked(saved);
-    const std::string text = Uncompressed(saved);
-    EXPECT_EQ(Occurrences(text, "source-page-0"), 1u);
-    EXPECT_EQ(Occurrences(text, "source-page-1"), 0u);
-    EXPECT_EQ(Occurrences(text, "source-page-2"), 0u);
+    ExpectSavedMarks(destination, folder.Path(), {1, 0, 0});
 }
 
 TEST(DocumentCopying, RangesStartingOnOnePageGiveIndependentCopiesWithoutTheSourcesOtherPages)
@@ -328,12 +302,7 @@ TEST(DocumentCopying, RangesStartingOnOnePageGiveIndependentCopiesWithoutTheSour
     EXPECT_FALSE(a->Get("Contents")->IsEqual(b->Get("Contents")));
     EXPECT_FALSE(a->Get("Resources")->IsEqual(b->Get("Resources")));
 
-    const fs::path saved = SaveAs(destination, folder.Path() / "saved.pdf");
-    ExpectChecked(saved);
-    const std::string text = Uncompressed(saved);
-    EXPECT_EQ(Occurrences(text, "source-page-2"), 2u);
-    for (const char* other : {"source-page-0", "source-page-1", "source-page-3"})
-        EXPECT_EQ(Occurrences(text, other), 0u) << other;
+    ExpectSavedMarks(destination, folder.Path(), {0, 0, 2, 0});
 }
 
 TEST(DocumentCopying, RangesInAnyOrderAndRepeatedPagesGiveEveryPageItsOwnDictionary)
@@ -352,13 +321,7 @@ TEST(DocumentCopying, RangesInAnyOrderAndRepeatedPagesGiveEveryPageItsOwnDiction
     EXPECT_TRUE(ObjectCast<PDFObjectDictionary>(third.get())
                     ->Get("Contents")
                     ->IsEqual(ObjectCast<PDFObjectDictionary>(fourth.get())->Get("Contents")));
-    const fs::path saved = SaveAs(destination, folder.Path() / "saved.pdf");
-    ExpectChecked(saved);
-    const std::string text = Uncompressed(saved);
-    EXPECT_EQ(Occurrences(text, "source-page-0"), 0u);
-    EXPECT_EQ(Occurrences(text, "source-page-1"), 1u);
-    EXPECT_EQ(Occurrences(text, "source-page-2"), 2u);
-    EXPECT_EQ(Occurrences(text, "source-page-3"), 1u);
+    ExpectSavedMarks(destination, folder.Path(), {0, 1, 2, 1});
 }
 
 TEST(DocumentCopying, PagesOfADocumentCopyIntoItself)
@@ -495,8 +458,8 @@ TEST(DocumentCopying, RealFilesMergeAsQpdfMergesThem)
                    120);
     ASSERT_LE(merged.exitCode, 3) << merged.errorOutput;
     int ourCount = 0, peerCount = 0;
-    PdfinfoPages(ours, 1, ourCount);
-    PdfinfoPages(peer, 1, peerCount);
+    PdfinfoPages(ours, 1, &ourCount);
+    PdfinfoPages(peer, 1, &peerCount);
     EXPECT_EQ(ourCount, expected);
     EXPECT_EQ(peerCount, expected);
 
