@@ -221,15 +221,26 @@ void ExpectCopiesLikeTheirSources(const fs::path& sourcePath, const fs::path& fo
     }
 }
 
+// A source of SourcePdf's pages and a destination of PagesPdf's, opened by Open.
+class DocumentCopying : public ::testing::Test
+{
+protected:
+    void Open(int sourcePages, int destinationPages)
+    {
+        ASSERT_TRUE(source.Open(SourcePdf(folder.Path(), sourcePages)));
+        ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), destinationPages)));
+    }
+
+    ScratchFolder folder{"document-copying"};
+    CountingDocument source;
+    CountingDocument destination;
+};
+
 } // namespace
 
-TEST(DocumentCopying, AnObjectReachedTwiceIsCopiedOnceAndCyclesEnd)
+TEST_F(DocumentCopying, AnObjectReachedTwiceIsCopiedOnceAndCyclesEnd)
 {
-    ScratchFolder folder("copy-once");
-    CountingDocument source;
-    ASSERT_TRUE(source.Open(SourcePdf(folder.Path(), 2)));
-    CountingDocument destination;
-    ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 1)));
+    Open(2, 1);
     const uint32_t before = NextNumber(destination);
     ASSERT_TRUE(destination.InsertPagesFrom(source, 0, 0, 2));
     // Two pages, two contents, the shared resources 30 with the form 31 and its resources 32 (which
@@ -259,13 +270,9 @@ TEST(DocumentCopying, AnObjectReachedTwiceIsCopiedOnceAndCyclesEnd)
     ExpectSavedMarks(destination, folder.Path(), {1, 1});
 }
 
-TEST(DocumentCopying, ReferencesToPagesNotCopiedBecomeOneSharedNull)
+TEST_F(DocumentCopying, ReferencesToPagesNotCopiedBecomeOneSharedNull)
 {
-    ScratchFolder folder("copy-subset");
-    CountingDocument source;
-    ASSERT_TRUE(source.Open(SourcePdf(folder.Path(), 3)));
-    CountingDocument destination;
-    ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 1)));
+    Open(3, 1);
     ASSERT_TRUE(destination.InsertPagesFrom(source, -1, 0, 1));
     ASSERT_EQ(destination.GetPageCount(), 2);
     const std::shared_ptr<PDFObject> copy = PageObject(destination, 0);
@@ -285,13 +292,9 @@ TEST(DocumentCopying, ReferencesToPagesNotCopiedBecomeOneSharedNull)
     ExpectSavedMarks(destination, folder.Path(), {1, 0, 0});
 }
 
-TEST(DocumentCopying, RangesStartingOnOnePageGiveIndependentCopiesWithoutTheSourcesOtherPages)
+TEST_F(DocumentCopying, RangesStartingOnOnePageGiveIndependentCopiesWithoutTheSourcesOtherPages)
 {
-    ScratchFolder folder("copy-ranges");
-    CountingDocument source;
-    ASSERT_TRUE(source.Open(SourcePdf(folder.Path(), 4)));
-    CountingDocument destination;
-    ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 1)));
+    Open(4, 1);
     ASSERT_TRUE(destination.InsertPageRangesFrom(source, 0, {{2, 2}, {2, 2}}));
     ASSERT_EQ(destination.GetPageCount(), 3);
     const std::shared_ptr<PDFObject> first = PageObject(destination, 1);
@@ -305,13 +308,9 @@ TEST(DocumentCopying, RangesStartingOnOnePageGiveIndependentCopiesWithoutTheSour
     ExpectSavedMarks(destination, folder.Path(), {0, 0, 2, 0});
 }
 
-TEST(DocumentCopying, RangesInAnyOrderAndRepeatedPagesGiveEveryPageItsOwnDictionary)
+TEST_F(DocumentCopying, RangesInAnyOrderAndRepeatedPagesGiveEveryPageItsOwnDictionary)
 {
-    ScratchFolder folder("copy-ranges-order");
-    CountingDocument source;
-    ASSERT_TRUE(source.Open(SourcePdf(folder.Path(), 4)));
-    CountingDocument destination;
-    ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 1)));
+    Open(4, 1);
     // Page 3 first, then 1 to 2, then 2 again (sharing what it references with its first copy).
     ASSERT_TRUE(destination.InsertPageRangesFrom(source, 0, {{3, 3}, {1, 2}, {2, 2}}));
     ASSERT_EQ(destination.GetPageCount(), 5);
@@ -324,9 +323,8 @@ TEST(DocumentCopying, RangesInAnyOrderAndRepeatedPagesGiveEveryPageItsOwnDiction
     ExpectSavedMarks(destination, folder.Path(), {0, 1, 2, 1});
 }
 
-TEST(DocumentCopying, PagesOfADocumentCopyIntoItself)
+TEST_F(DocumentCopying, PagesOfADocumentCopyIntoItself)
 {
-    ScratchFolder folder("copy-self");
     CountingDocument document;
     ASSERT_TRUE(document.Open(SourcePdf(folder.Path(), 3)));
     ASSERT_TRUE(document.InsertPagesFrom(document, 1, 0, 2));
@@ -344,13 +342,9 @@ TEST(DocumentCopying, PagesOfADocumentCopyIntoItself)
     ExpectChecked(SaveAs(document, folder.Path() / "saved.pdf"));
 }
 
-TEST(DocumentCopying, ABadPositionOrRangeReturnsFalseAndInsertsNothing)
+TEST_F(DocumentCopying, ABadPositionOrRangeReturnsFalseAndInsertsNothing)
 {
-    ScratchFolder folder("copy-bad");
-    CountingDocument source;
-    ASSERT_TRUE(source.Open(SourcePdf(folder.Path(), 3)));
-    CountingDocument destination;
-    ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 2)));
+    Open(3, 2);
     const uint32_t before = NextNumber(destination);
     struct Case
     {
@@ -369,9 +363,8 @@ TEST(DocumentCopying, ABadPositionOrRangeReturnsFalseAndInsertsNothing)
     EXPECT_EQ(NextNumber(destination), before);
 }
 
-TEST(DocumentCopying, CloningErrorsNameTheirCause)
+TEST_F(DocumentCopying, CloningErrorsNameTheirCause)
 {
-    ScratchFolder folder("copy-errors");
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
@@ -381,7 +374,6 @@ TEST(DocumentCopying, CloningErrorsNameTheirCause)
     pdf.SetStream(6, "", "abc");
     const fs::path path = folder.Path() / "bad.pdf";
     WriteFile(path, pdf.Build("/Root 1 0 R"));
-    CountingDocument source;
     ASSERT_TRUE(source.Open(path));
     // As the source holds them in memory: object 5 a bare reference, stream 6 with its data
     // placed past the end of the file.
@@ -390,7 +382,6 @@ TEST(DocumentCopying, CloningErrorsNameTheirCause)
     lost->SetDataPosition(1u << 30);
     lost->SetLength(3);
     source.GetFile().Replace_Object(6, lost);
-    CountingDocument destination;
     ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 1)));
     Document::CloneMap map;
     RaisedError error =
@@ -406,11 +397,10 @@ TEST(DocumentCopying, CloningErrorsNameTheirCause)
     EXPECT_TRUE(error.HasLine("In function: Zelk::Document::CloneExternalStream")) << error.text;
 }
 
-TEST(DocumentCopying, ACopiedPageKeepsWhatItInheritedFromItsNode)
+TEST_F(DocumentCopying, ACopiedPageKeepsWhatItInheritedFromItsNode)
 {
     // Resources (a font), MediaBox, CropBox and Rotate on the source's Pages node; the destination's
     // node gives none of them.
-    ScratchFolder folder("copy-inherit");
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 400 300] /CropBox [0 0 380 290] "
@@ -423,18 +413,17 @@ TEST(DocumentCopying, ACopiedPageKeepsWhatItInheritedFromItsNode)
     ExpectCopiesLikeTheirSources(path, folder.Path());
 }
 
-TEST(DocumentCopying, CorpusPagesWithInheritedResourcesKeepThemWhenCopied)
+TEST_F(DocumentCopying, CorpusPagesWithInheritedResourcesKeepThemWhenCopied)
 {
     for (const char* name : {"mikehaertl_php-pdftk/document1.pdf", "mozilla_pdf.js/calgray.pdf"}) {
         SCOPED_TRACE(name);
-        ScratchFolder folder("copy-inherit-corpus");
-        ExpectCopiesLikeTheirSources(CorpusFolder() + "/" + name, folder.Path());
+        ScratchFolder scratch("copy-inherit-corpus");
+        ExpectCopiesLikeTheirSources(CorpusFolder() + "/" + name, scratch.Path());
     }
 }
 
-TEST(DocumentCopying, RealFilesMergeAsQpdfMergesThem)
+TEST_F(DocumentCopying, RealFilesMergeAsQpdfMergesThem)
 {
-    ScratchFolder folder("copy-merge");
     const fs::path tracemonkey = CorpusFolder() + "/mozilla_pdf.js/tracemonkey_with_annotations.pdf";
     const fs::path encrypted = CorpusFolder() + "/qpdf_qpdf/c-r2.pdf";
     const fs::path third = PagesPdf(folder.Path(), 1);
@@ -442,7 +431,6 @@ TEST(DocumentCopying, RealFilesMergeAsQpdfMergesThem)
     ASSERT_TRUE(all.Open(tracemonkey));
     CountingDocument locked("user1");
     ASSERT_TRUE(locked.Open(encrypted));
-    CountingDocument destination;
     ASSERT_TRUE(destination.Open(third));
     ASSERT_TRUE(destination.InsertPagesFrom(all, 0, 0, all.GetPageCount()));
     ASSERT_TRUE(destination.InsertPagesFrom(locked, destination.GetPageCount() - 1, 0, 2));
@@ -480,16 +468,14 @@ TEST(DocumentCopying, RealFilesMergeAsQpdfMergesThem)
     }
 }
 
-TEST(DocumentCopying, CopiesIntoAnEncryptedFileAreWrittenWithItsKey)
+TEST_F(DocumentCopying, CopiesIntoAnEncryptedFileAreWrittenWithItsKey)
 {
-    ScratchFolder folder("copy-encrypted");
     const fs::path tracemonkey = CorpusFolder() + "/mozilla_pdf.js/tracemonkey_with_annotations.pdf";
-    CountingDocument source;
     ASSERT_TRUE(source.Open(tracemonkey));
-    CountingDocument destination("user3");
-    ASSERT_TRUE(destination.Open(CorpusFolder() + "/qpdf_qpdf/c-r5-in.pdf"));
-    ASSERT_TRUE(destination.InsertPagesFrom(source, 0, 0, 1));
-    const fs::path saved = SaveAs(destination, folder.Path() / "saved.pdf");
+    CountingDocument encrypted("user3");
+    ASSERT_TRUE(encrypted.Open(CorpusFolder() + "/qpdf_qpdf/c-r5-in.pdf"));
+    ASSERT_TRUE(encrypted.InsertPagesFrom(source, 0, 0, 1));
+    const fs::path saved = SaveAs(encrypted, folder.Path() / "saved.pdf");
     const ProcessResult check = RunProcess({"qpdf", "--password=user3", "--check", saved.string()}, 120);
     EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
@@ -498,9 +484,8 @@ TEST(DocumentCopying, CopiesIntoAnEncryptedFileAreWrittenWithItsKey)
     EXPECT_EQ(FirstDifference(ours[1], PageTexts(tracemonkey)[0]), "");
 }
 
-TEST(DocumentCopying, APageBecomesOneFormOfItsContentsInOrderWithResourcesAndBox)
+TEST_F(DocumentCopying, APageBecomesOneFormOfItsContentsInOrderWithResourcesAndBox)
 {
-    ScratchFolder folder("copy-form");
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     // The media box and resources come from the node; the colour operands of the last square
@@ -514,9 +499,7 @@ TEST(DocumentCopying, APageBecomesOneFormOfItsContentsInOrderWithResourcesAndBox
     pdf.SetStream(7, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "1 1 0 rg 0 90 10 10 re f");
     const fs::path path = folder.Path() / "three.pdf";
     WriteFile(path, pdf.Build("/Root 1 0 R"));
-    CountingDocument source;
     ASSERT_TRUE(source.Open(path));
-    CountingDocument destination;
     ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 1)));
     EXPECT_EQ(destination.MakeFormFromPage(source, 1), nullptr);
     EXPECT_EQ(destination.MakeFormFromPage(source, -1), nullptr);
