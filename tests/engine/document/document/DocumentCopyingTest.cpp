@@ -397,6 +397,50 @@ TEST_F(DocumentCopying, CloningErrorsNameTheirCause)
     EXPECT_TRUE(error.HasLine("In function: Zelk::Document::CloneExternalStream")) << error.text;
 }
 
+TEST_F(DocumentCopying, AStreamHeldDecodedIsCopiedEncodedAsItsFiltersSay)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    pdf.SetStream(4, "/Filter /ASCIIHexDecode", HexString("plain bytes").substr(1));
+    const fs::path path = folder.Path() / "hex.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    ASSERT_TRUE(source.Open(path));
+    ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 1)));
+    // The source holds the stream decoded (as after reading it).
+    ASSERT_EQ(source.GetFile().Load_Source_Stream(PDFObjectReference(4, 0))->GetDataState(),
+              StreamDataState::Decoded);
+    Document::CloneMap map;
+    const std::shared_ptr<PDFObjectReference> copy =
+        destination.CloneExternalStream(source, PDFObjectReference(4, 0), map);
+    const std::shared_ptr<PDFObject> object = destination.GetFile().LoadObjByRef(*copy);
+    const auto* stream = ObjectCast<PDFObjectStream>(object.get());
+    ASSERT_NE(stream, nullptr);
+    std::string data;
+    ASSERT_TRUE(destination.GetFile().Read_Decoded_Data(*stream, data));
+    EXPECT_EQ(data, "plain bytes");
+}
+
+TEST_F(DocumentCopying, ALongChainOfObjectsIsCopiedWithoutDeepRecursion)
+{
+    // Each link names the next: a walk that recursed per reference would run out of stack.
+    constexpr int kLinks = 20000;
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /ZChain 10 0 R >>");
+    for (int i = 0; i < kLinks; ++i)
+        pdf.SetObject(10 + i, i + 1 < kLinks ? "<< /Next " + std::to_string(11 + i) + " 0 R >>" : "<< >>");
+    const fs::path path = folder.Path() / "chain.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    ASSERT_TRUE(source.Open(path));
+    ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 1)));
+    const uint32_t before = NextNumber(destination);
+    ASSERT_TRUE(destination.InsertPagesFrom(source, 0, 0, 1));
+    EXPECT_EQ(NextNumber(destination) - before, static_cast<uint32_t>(1 + kLinks));
+}
+
 TEST_F(DocumentCopying, ACopiedPageKeepsWhatItInheritedFromItsNode)
 {
     // Resources (a font), MediaBox, CropBox and Rotate on the source's Pages node; the destination's
@@ -523,4 +567,17 @@ TEST_F(DocumentCopying, APageBecomesOneFormOfItsContentsInOrderWithResourcesAndB
     EXPECT_EQ(pixels.At(50, 50), 0xFF0000FFu);
     // The form of the node's resources, drawn in a corner (which one depends on the canvas's y).
     EXPECT_TRUE(pixels.At(5, 5) == 0xFFFFFF00u || pixels.At(5, 95) == 0xFFFFFF00u);
+
+    // A page that names no media box anywhere gets the size readers give it.
+    CountingDocument boxless;
+    PdfBuilder none;
+    none.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    none.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    none.SetObject(3, "<< /Type /Page /Parent 2 0 R >>");
+    WriteFile(folder.Path() / "boxless.pdf", none.Build("/Root 1 0 R"));
+    ASSERT_TRUE(boxless.Open(folder.Path() / "boxless.pdf"));
+    const std::shared_ptr<XObjectForm> letter = destination.MakeFormFromPage(boxless, 0);
+    ASSERT_NE(letter, nullptr);
+    EXPECT_EQ(letter->GetBox().Width(), 612.0f);
+    EXPECT_EQ(letter->GetBox().Height(), 792.0f);
 }
