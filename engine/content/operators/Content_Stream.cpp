@@ -200,6 +200,16 @@ std::string TakeDecodedData(CPDF_File& file, PDFObjectStream& stream)
     return data;
 }
 
+// A page's Contents value, a reference resolved (held by held).
+PDFObject* ResolvedContent(PDFObject& content, CPDF_File& file, std::shared_ptr<PDFObject>& held)
+{
+    if (const auto* reference = ObjectCast<PDFObjectReference>(&content)) {
+        held = file.LoadObjByRef(*reference);
+        return held.get();
+    }
+    return &content;
+}
+
 // The content as the file holds it, followed by "endstream": a stream may end right after a
 // comment or a name, which the lexer only ends at a delimiter.
 void EndWithLineFeed(std::string& content)
@@ -212,11 +222,7 @@ void EndWithLineFeed(std::string& content)
 void CPDF_Content_Stream::Read(PDFObject& content, CPDF_File& file, OperatorList& operators)
 {
     std::shared_ptr<PDFObject> held;
-    PDFObject* value = &content;
-    if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
-        held = file.LoadObjByRef(*reference);
-        value = held.get();
-    }
+    PDFObject* value = ResolvedContent(content, file, held);
     if (const auto* array = ObjectCast<PDFObjectArray>(value))
         ReadStreamArray(file, *array, operators);
     else if (auto* stream = ObjectCast<PDFObjectStream>(value))
@@ -231,7 +237,27 @@ void CPDF_Content_Stream::ReadStream(CPDF_File& file, PDFObjectStream& stream, O
     ReadObjects(operators, in, file);
 }
 
-void CPDF_Content_Stream::ReadStreamArray(CPDF_File& file, const PDFObjectArray& streams, OperatorList& operators)
+void CPDF_Content_Stream::ReadStreamArray(CPDF_File& file, const PDFObjectArray& streams,
+                                          OperatorList& operators)
+{
+    std::string joined = JoinStreams(file, streams);
+    EndWithLineFeed(joined);
+    CMemory_Input_Buffer in(std::move(joined));
+    ReadObjects(operators, in, file);
+}
+
+std::string CPDF_Content_Stream::DecodedContent(PDFObject& content, CPDF_File& file)
+{
+    std::shared_ptr<PDFObject> held;
+    PDFObject* value = ResolvedContent(content, file, held);
+    if (const auto* array = ObjectCast<PDFObjectArray>(value))
+        return JoinStreams(file, *array);
+    if (auto* stream = ObjectCast<PDFObjectStream>(value))
+        return TakeDecodedData(file, *stream);
+    return {};
+}
+
+std::string CPDF_Content_Stream::JoinStreams(CPDF_File& file, const PDFObjectArray& streams)
 {
     std::string joined;
     bool any = false;
@@ -250,9 +276,7 @@ void CPDF_Content_Stream::ReadStreamArray(CPDF_File& file, const PDFObjectArray&
             UnreadableContent("Content streams too large");
         joined += data;
     }
-    EndWithLineFeed(joined);
-    CMemory_Input_Buffer in(std::move(joined));
-    ReadObjects(operators, in, file);
+    return joined;
 }
 
 void CPDF_Content_Stream::ReadObjects(OperatorList& operators, CInput_Buffer& in, CPDF_File& file)

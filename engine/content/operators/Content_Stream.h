@@ -14,6 +14,7 @@
 // Callers own the operator list.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/content/operators/PDFOperator.h"
 #include "engine/objects/base/ZelkList.h"
@@ -43,6 +44,12 @@ public:
     // as one content; elements that are not references are skipped. A reference to anything but a
     // stream raises CObjects_Exception 19.
     static void ReadStreamArray(CPDF_File& file, const PDFObjectArray& streams, OperatorList& operators);
+    // The decoded bytes ReadStreamArray reads.
+    static std::string JoinStreams(CPDF_File& file, const PDFObjectArray& streams);
+    // A page's Contents value (resolved as Read does) as the one content it reads as: a stream's
+    // decoded bytes, or an array's streams joined as JoinStreams joins them; none for any other
+    // value. Raises what reading them raises (CObjects_Exception 19, 21).
+    static std::string DecodedContent(PDFObject& content, CPDF_File& file);
     // The parser proper: reads the input to its end, then empties the list and fills it.
     static void ReadObjects(OperatorList& operators, CInput_Buffer& in, CPDF_File& file);
 

@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/document/document/RenderThread.h"
 #include "engine/document/forms/PredefinedAppStreamsMan.h"
@@ -32,6 +34,7 @@ namespace Zelk {
 class AcroForm;
 class Canvas;
 class CPDF_Document;
+class CPDF_Pages_Node;
 class EmbeddedFilesManager;
 class FontResource;
 class PDFActionTree;
@@ -39,6 +42,7 @@ class PDFOutlineHierarchy;
 class PDFPageLabels;
 class Repository;
 class RenderTarget;
+class XObjectForm;
 class ZelkColontitleMng;
 
 // What the GUI's security and permission dialogs fill before a save; the engine only keeps it.
@@ -172,6 +176,64 @@ public:
     void SaveNamedScripts();
     CriticalSection& GetLock() { return m_lock; }
 
+    // ---- Page list edits ----
+    // Each keeps the page tree and the page list in step, stops the render thread first when it
+    // draws the page concerned, and clears the caret before and after. "after" is the index of
+    // the page after which the page goes; -1 puts it first (the first kid of the first page's
+    // node; in a document without pages, of the tree's root). A bad index raises the page list's
+    // ZelkListException; the tree's errors are CPages_Tree_Element_Exception 48.
+
+    // Makes a page of the page dictionary of this file that the reference names and inserts it;
+    // the new page is marked modified. 48 "Must be a dictionary" when the object is none.
+    void Insert_New_Page(const PDFObjectReference& reference, int32_t after);
+    // Moves the page at "from" behind the page at "after" (both indices before the move) and
+    // marks it modified; nothing for a "from" outside the list or a move to its own place. A node
+    // left empty leaves the tree.
+    void MovePage(int32_t from, int32_t after);
+    // Takes the page out of the tree and the list and hands it to the caller, its dictionary
+    // with it. 48 "Cannot find page for deleting" when its node does not hold it.
+    std::unique_ptr<Page> RemovePage(int32_t index);
+    // Puts a page that RemovePage took out back behind the page at "after". The page stays the
+    // caller's when an error is raised. 48 "CPDF_Pages_Node::Insert_Page" when the node of the
+    // page at "after" does not hold it.
+    void InsertPage(std::unique_ptr<Page>&& page, int32_t after);
+    // The editing layer owns the caret; it installs what clears its marks and selection and
+    // detaches it from the page list (the page list edits call it).
+    void SetCaretClearer(std::function<void()> clearer) { m_clearCaret = std::move(clearer); }
+
+    // ---- Copying pages and objects from another document ----
+
+    // What each object of the source file, by number and generation, was copied as in this file;
+    // one map serves one copy, so that an object reached twice is copied once and cycles end.
+    using CloneMap = std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<PDFObjectReference>>;
+
+    // Copies the object of the source's file into this file under a new number, with everything
+    // it references (through the map), and returns the copy's reference. CObjects_Exception 15
+    // "Reference to reference" for an indirect object that is a bare reference; 21 "Can't load
+    // stream" for a stream whose data cannot be read.
+    std::shared_ptr<PDFObjectReference>
+    CloneExternalObject(Document& source, const PDFObjectReference& reference, CloneMap& map);
+    // The same for a stream: its data are copied decrypted but still encoded (this file's
+    // encryption, if any, applies when it is written).
+    std::shared_ptr<PDFObjectReference>
+    CloneExternalStream(Document& source, const PDFObjectReference& reference, CloneMap& map);
+    // Replaces, in place and at any depth, every reference inside the object (an object of this
+    // file) by the reference of the copy of its object.
+    void CloneReferencesIn(Document& source, PDFObject& object, CloneMap& map);
+    // Copies count pages of the source from its page "first" on into this document behind the
+    // page at "after", in order; each copy keeps what its source page inherited (resources,
+    // boxes, rotation) and is marked modified. References to source pages not copied become
+    // references to one null object. False, with nothing done, for a bad position or range.
+    bool InsertPagesFrom(Document& source, int32_t after, int32_t first, int32_t count);
+    // The same for a list of inclusive page ranges (first, last) of the source, in their order;
+    // a page may come more than once. When the first two ranges start at the same page, every
+    // copy is a graph of its own.
+    bool InsertPageRangesFrom(Document& source, int32_t after,
+                              const std::vector<std::pair<int32_t, int32_t>>& ranges);
+    // The source's page as a form XObject of this document: its content streams decoded into
+    // one, its resources copied, its media box as the form's box. Empty for a bad index.
+    std::shared_ptr<XObjectForm> MakeFormFromPage(Document& source, int32_t index);
+
 protected:
     // The load steps, in the order Load runs them.
     void BuildPageList();
@@ -180,6 +242,17 @@ protected:
     void LoadOutlines();
     void LoadNamedScripts();
     void LoadAcroForm();
+
+private:
+    void ClearCaret();
+    // The node that receives a page put behind the page at "after" (see the page list edits),
+    // and that page's element in it (null for the first place).
+    CPDF_Pages_Node* InsertionNode(int32_t after, const CPDF_Page_Tree_Element*& behind);
+    // Copies the source's pages (indices, in order; a page may repeat) behind the page at
+    // "after", with a null placeholder for the source's other pages when asked; independent
+    // copies share no object with one another.
+    void InsertCopiedPages(Document& source, int32_t after, const std::vector<int32_t>& pages,
+                           bool placeholder, bool independent);
 
 private:
     // Declared first, so destroyed last: the file, the page list and the render thread use it.
@@ -200,6 +273,7 @@ private:
     // The pages Draw is drawing, with the number of drawings of each; under the document lock.
     std::map<const Page*, int32_t> m_pagesDrawing;
     std::function<void()> m_clearUndoHistory;
+    std::function<void()> m_clearCaret;
     // Declared last, so destroyed first (the destructor has stopped it already).
     RenderThread m_renderThread;
 };

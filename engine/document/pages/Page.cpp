@@ -47,6 +47,16 @@ Page::~Page()
     }
 }
 
+void Page::HoldDictionary(std::unique_ptr<CPDF_Page_Tree_Element> dictionary)
+{
+    m_heldDictionary = std::move(dictionary);
+}
+
+std::unique_ptr<CPDF_Page_Tree_Element> Page::ReleaseDictionary()
+{
+    return std::move(m_heldDictionary);
+}
+
 void Page::Load(CPDF_Root* /*root*/, AcroForm* form)
 {
     Locker lock(m_pageLock);

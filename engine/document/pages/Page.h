@@ -8,11 +8,13 @@
 #include "engine/document/pages/Page_Rendering.h"
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 namespace Zelk {
 
 class AcroForm;
 class Colontitle;
+class CPDF_Page_Tree_Element;
 class CPDF_Root;
 class PageElement;
 
@@ -57,11 +59,19 @@ public:
     // The page lock, for callers that hold it across several steps.
     CriticalSection& GetPageLock() { return m_pageLock; }
 
+    // While the page stands outside the page tree (taken out of the document), it owns its page
+    // dictionary, so that putting it back restores the same dictionary; the tree owns it again
+    // once it is released.
+    void HoldDictionary(std::unique_ptr<CPDF_Page_Tree_Element> dictionary);
+    std::unique_ptr<CPDF_Page_Tree_Element> ReleaseDictionary();
+
 protected:
     bool m_loaded = false;
     bool m_prepared = false;
     std::atomic<bool> m_incomplete{false};
     CriticalSection m_pageLock;
+    // Destroyed after the destructor has unloaded the page, which still reads the dictionary.
+    std::unique_ptr<CPDF_Page_Tree_Element> m_heldDictionary;
 };
 
 // The page of one header/footer block: no page dictionary, created loaded and prepared.

@@ -14,6 +14,14 @@ Page* PageList::GetPage(int32_t index)
     return page;
 }
 
+void PageList::InsertAt(int32_t index, std::unique_ptr<Page> page)
+{
+    if (index >= m_pages.Count())
+        m_pages.Add(std::move(page));
+    else
+        m_pages.InsertAt(index, std::move(page));
+}
+
 int32_t PageList::IndexOfPage(const BasePage* page) const
 {
     for (int32_t i = 0; i < m_pages.Count(); ++i) {

@@ -23,6 +23,12 @@ public:
     void SetForm(AcroForm* form) { m_form = form; }
     int32_t Count() const { return m_pages.Count(); }
     void Add(std::unique_ptr<Page> page) { m_pages.Add(std::move(page)); }
+    // Puts the page at the index, the pages from there on moving up; an index at or past the end
+    // appends it. A negative index raises ZelkListException.
+    void InsertAt(int32_t index, std::unique_ptr<Page> page);
+    // Takes the page at the index out of the list and hands it over; raises ZelkListException for
+    // a bad index.
+    std::unique_ptr<Page> TakeAt(int32_t index) { return m_pages.RemoveAt(index); }
     // The page at the index, loaded (or bound again) first; null for an index not below the
     // count. A negative index raises ZelkListException.
     Page* GetPage(int32_t index);

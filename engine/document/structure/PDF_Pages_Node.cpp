@@ -247,7 +247,7 @@ void CPDF_Pages_Node::InsertAfterIndex(int32_t position, std::unique_ptr<CPDF_Pa
 }
 
 void CPDF_Pages_Node::Insert_Page(const CPDF_Page_Tree_Element* element,
-                                  std::unique_ptr<CPDF_Page_Tree_Element> page)
+                                  std::unique_ptr<CPDF_Page_Tree_Element>&& page)
 {
     int32_t position = -1;
     if (element) {

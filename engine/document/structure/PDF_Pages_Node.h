@@ -112,8 +112,8 @@ public:
     // marks this node and its ancestors changed. The node takes the page and becomes its parent.
     void InsertAfterIndex(int32_t position, std::unique_ptr<CPDF_Page_Tree_Element> page);
     // Inserts after the element (null: first). Raises CPages_Tree_Element_Exception 48 when the
-    // element is not a child of this node.
-    void Insert_Page(const CPDF_Page_Tree_Element* element, std::unique_ptr<CPDF_Page_Tree_Element> page);
+    // element is not a child of this node; the page then stays the caller's.
+    void Insert_Page(const CPDF_Page_Tree_Element* element, std::unique_ptr<CPDF_Page_Tree_Element>&& page);
     // Takes the element out of the children and hands it back. Raises CPages_Tree_Element_Exception
     // 48 "Cannot find page for deleting" when it is not a child.
     std::unique_ptr<CPDF_Page_Tree_Element> RemoveChild(const CPDF_Page_Tree_Element* element);

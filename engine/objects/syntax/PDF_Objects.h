@@ -431,6 +431,12 @@ public:
 
     uint32_t GetObjectNumber() const { return m_objectNumber; }
     uint32_t GetGeneration() const { return m_generation; }
+    // Points the reference at another object (a copied object renumbered in its new file).
+    void SetTarget(uint32_t objectNumber, uint32_t generation)
+    {
+        m_objectNumber = objectNumber;
+        m_generation = generation;
+    }
 
     // "n g R".
     void Save(OutputBuffer& out) override;

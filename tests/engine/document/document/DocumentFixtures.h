@@ -1,7 +1,9 @@
 #pragma once
 // Documents for the document tests: one that counts its password requests and answers them with
-// a password given, a window stand-in that counts its repaints, and small files of pages.
+// a password given, a window stand-in that counts its repaints, small files of pages, and the
+// pages of a file as pdfinfo reads them.
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,12 +12,15 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/document/document/RenderTarget.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace ZelkTest {
@@ -111,6 +116,35 @@ inline std::filesystem::path PagesPdf(const std::filesystem::path& folder, int c
     const auto path = folder / "pages.pdf";
     WriteFile(path, pdf.Build("/Root 1 0 R"));
     return path;
+}
+
+// A page as pdfinfo gives it: its size in points and its rotation.
+struct PeerPage
+{
+    double width = 0, height = 0;
+    int rotation = 0;
+};
+
+// pdfinfo's pages 1 to last (and, when asked, its page count, -1 when it gives none).
+inline std::vector<PeerPage> PdfinfoPages(const std::filesystem::path& path, int last, int* count = nullptr)
+{
+    const ProcessResult result = RunProcess({"pdfinfo", "-f", "1", "-l", std::to_string(last), path.string()}, 60);
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    std::vector<PeerPage> pages(static_cast<size_t>(last));
+    std::smatch match;
+    if (count)
+        *count = std::regex_search(result.output, match, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(match[1]) : -1;
+    const std::regex size(R"(Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts)");
+    const std::regex rot(R"(Page\s+(\d+) rot:\s+(-?\d+))");
+    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), size);
+         it != std::sregex_iterator(); ++it)
+        if (const size_t index = std::stoul((*it)[1]) - 1; index < pages.size())
+            pages[index] = {std::stod((*it)[2]), std::stod((*it)[3]), pages[index].rotation};
+    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), rot);
+         it != std::sregex_iterator(); ++it)
+        if (const size_t index = std::stoul((*it)[1]) - 1; index < pages.size())
+            pages[index].rotation = std::stoi((*it)[2]);
+    return pages;
 }
 
 } // namespace ZelkTest

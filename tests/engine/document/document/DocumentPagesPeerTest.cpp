@@ -16,35 +16,6 @@ using namespace ZelkTest;
 
 namespace {
 
-struct PeerPage
-{
-    double width = 0, height = 0;
-    int rotation = 0;
-};
-
-std::vector<PeerPage> PdfinfoPages(const std::filesystem::path& path, int count)
-{
-    const ProcessResult result = RunProcess(
-        {"pdfinfo", "-f", "1", "-l", std::to_string(count), path.string()}, 60);
-    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
-    std::vector<PeerPage> pages(static_cast<size_t>(count));
-    const std::regex size(R"(Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts)");
-    const std::regex rot(R"(Page\s+(\d+) rot:\s+(-?\d+))");
-    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), size); it != std::sregex_iterator();
-         ++it) {
-        const size_t index = std::stoul((*it)[1]) - 1;
-        if (index < pages.size())
-            pages[index] = {std::stod((*it)[2]), std::stod((*it)[3]), pages[index].rotation};
-    }
-    for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), rot); it != std::sregex_iterator();
-         ++it) {
-        const size_t index = std::stoul((*it)[1]) - 1;
-        if (index < pages.size())
-            pages[index].rotation = std::stoi((*it)[2]);
-    }
-    return pages;
-}
-
 TEST(DocumentPages, NestedTreesGiveThePagesInPdfinfosOrderAndSizes)
 {
     // Root [A, page 1, B]; A [page 2, C]; C [page 3, page 4]; B [page 5]. A passes a MediaBox and

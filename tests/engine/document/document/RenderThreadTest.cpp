@@ -252,6 +252,21 @@ TEST_F(ScreenFixture, APageBeingDrawnKeepsItsBindings)
     EXPECT_TRUE(document->GetPageList().PageAt(1)->IsPrepared());
 }
 
+// A page taken out of the document (and then destroyed by its new owner) is no longer drawn;
+// editing another page's place leaves the rendering alone.
+TEST_F(ScreenFixture, APageTakenOutWhileItRendersStopsItsRenderingFirst)
+{
+    Open(3);
+    EXPECT_FALSE(Show(0, 100.0f));
+    ASSERT_TRUE(gate->WaitHeld());
+    document->MovePage(2, 1);
+    EXPECT_FALSE(document->IsRenderThreadIdle());
+    std::unique_ptr<Page> taken = document->RemovePage(0);
+    EXPECT_TRUE(document->IsRenderThreadIdle());
+    taken.reset();
+    EXPECT_EQ(document->GetPageCount(), 2);
+}
+
 TEST_F(ScreenFixture, ADocumentDestroyedWhileRenderingStopsTheThreadFirst)
 {
     Open(1);
