@@ -34,11 +34,13 @@ class Canvas;
 class CPDF_Document;
 class EmbeddedFilesManager;
 class FontResource;
+class Image;
 class PDFActionTree;
 class PDFOutlineHierarchy;
 class PDFPageLabels;
 class Repository;
 class RenderTarget;
+class XObjectForm;
 class ZelkColontitleMng;
 
 // What the GUI's security and permission dialogs fill before a save; the engine only keeps it.
@@ -171,6 +173,17 @@ public:
     // Writes the named scripts into the JavaScript name tree, replacing what it held.
     void SaveNamedScripts();
     CriticalSection& GetLock() { return m_lock; }
+
+    // ---- Pictures (Document_Pictures.cpp) ----
+
+    // Makes page 0 show the picture at one point per pixel: the picture (copied) becomes an image
+    // of the page's resources drawn by a new element over the whole page, whose five boxes all
+    // become (0, 0, width, height); the page is marked modified and invalidated. False, nothing
+    // changed, without a page or a bitmap.
+    bool SetFirstPageImage(const Image& bitmap);
+    // A new form drawing the picture (copied) over its box (0, 0, width, height), with resources
+    // of its own; null without a bitmap.
+    std::shared_ptr<XObjectForm> MakeFormFromImage(const Image& bitmap);
 
 protected:
     // The load steps, in the order Load runs them.
