@@ -58,6 +58,47 @@ TEST(PictureFile, EveryFormatGivesThePattern)
     }
 }
 
+TEST(PictureFile, TheReadersOtherLayoutsGiveThePatternToo)
+{
+    // Block 5 (the dark one) is see-through in the masked icon and the transparent GIF.
+    struct Case
+    {
+        const char* file;
+        bool alphaPattern;
+        bool clearBlock;
+        int tolerance;
+    } cases[] = {
+        {"picture-top-down.bmp", false, false, 0},  {"picture-rle8.bmp", false, false, 0},
+        {"picture-565.bmp", false, false, 8}, // 5 bits a channel: within 255 / 31 levels
+        {"picture-alpha32.bmp", true, false, 0},    {"picture-masked.ico", false, true, 0},
+        {"picture-interlaced.gif", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const PictureLoad picture = LoadPictureFile(CUString::FromUtf8(PictureFixturePath(c.file)));
+        ASSERT_TRUE(picture) << picture.error;
+        Image& image = *picture.image;
+        ASSERT_EQ(image.GetWidth(), static_cast<uint32_t>(kPictureWidth));
+        ASSERT_EQ(image.GetHeight(), static_cast<uint32_t>(kPictureHeight));
+        EXPECT_EQ(image.GetPixelFormat(),
+                  c.alphaPattern || c.clearBlock ? PixelFormat::Argb32 : PixelFormat::Rgb32);
+        ImageBitsLock lock(image, false, PixelFormat::Argb32);
+        ASSERT_TRUE(lock);
+        int wrong = 0;
+        for (int y = 0; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x) {
+                const uint32_t got = lock.Pixels(y)[x];
+                const bool clear = c.clearBlock && y >= 8 && x >= 16;
+                const uint32_t expected = PatternPixel(x, y, c.alphaPattern);
+                const bool right = clear ? (got >> 24) == 0
+                                         : Near(got, expected, c.tolerance + PremultipliedLevels(expected));
+                if (!right && wrong++ < 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(PictureFile, DamagedUnknownAndEmptyFilesAreRefusedWithAReason)
 {
     // Each format's file cut to half its length, and bytes no format claims.
