@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/content/images/ImageDecoder.h"
-#include "engine/content/images/JpegErrors.h"
+#include "engine/content/images/JpegDecompression.h"
 #include "engine/content/images/pictures/PicturePixels.h"
 #include "engine/objects/filters/DecodeLimit.h"
 
@@ -15,46 +15,23 @@ namespace Zelk {
 
 namespace {
 
-struct PictureErrors
-{
-    JpegErrorManager manager; // first: libjpeg's error pointer points here
-    bool truncated = false;
-};
-
+// A warning that the data ended early marks the decompression's picture as cut short (the flag
+// hangs on the library's client data).
 void NoteWarning(j_common_ptr info, int level)
 {
-    auto* errors = reinterpret_cast<PictureErrors*>(info->err);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
-        errors->truncated = true;
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF && info->client_data)
+        *static_cast<bool*>(info->client_data) = true;
 }
 
-class Decompression
+bool ReadHeader(JpegDecompression& jpeg, bool& truncated, std::span<const uint8_t> bytes)
 {
-public:
-    Decompression()
-    {
-        info.err = errors.manager.Install();
-        errors.manager.library.emit_message = NoteWarning;
-    }
-    ~Decompression()
-    {
-        if (created)
-            jpeg_destroy_decompress(&info);
-    }
-    Decompression(const Decompression&) = delete;
-    Decompression& operator=(const Decompression&) = delete;
-
-    jpeg_decompress_struct info{};
-    PictureErrors errors;
-    bool created = false;
-};
-
-bool ReadHeader(Decompression& jpeg, std::span<const uint8_t> bytes)
-{
-    if (setjmp(jpeg.errors.manager.jump))
+    if (setjmp(jpeg.errors.jump))
         return false;
     jpeg_create_decompress(&jpeg.info);
     jpeg.created = true;
+    jpeg.info.progress = &jpeg.progress.library;
+    jpeg.errors.library.emit_message = NoteWarning;
+    jpeg.info.client_data = &truncated;
     jpeg.info.mem->max_memory_to_use = static_cast<long>(GetMaxDecodedSize());
     jpeg_mem_src(&jpeg.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&jpeg.info, TRUE);
@@ -72,9 +49,10 @@ bool ReadHeader(Decompression& jpeg, std::span<const uint8_t> bytes)
 }
 
 // Reads every row into the pixels: BGRA rows straight, CMYK rows through the row buffer.
-bool ReadRows(Decompression& jpeg, PicturePixels& pixels, std::vector<uint8_t>& cmyk)
+bool ReadRows(JpegDecompression& jpeg, const bool& truncated, PicturePixels& pixels,
+              std::vector<uint8_t>& cmyk)
 {
-    if (setjmp(jpeg.errors.manager.jump))
+    if (setjmp(jpeg.errors.jump))
         return false;
     jpeg_start_decompress(&jpeg.info);
     const bool inverted = jpeg.info.saw_Adobe_marker;
@@ -82,7 +60,7 @@ bool ReadRows(Decompression& jpeg, PicturePixels& pixels, std::vector<uint8_t>& 
         const auto y = static_cast<int32_t>(jpeg.info.output_scanline);
         uint32_t* out = pixels.Row(y);
         JSAMPROW row = cmyk.empty() ? reinterpret_cast<JSAMPROW>(out) : cmyk.data();
-        if (jpeg_read_scanlines(&jpeg.info, &row, 1) != 1 || jpeg.errors.truncated)
+        if (jpeg_read_scanlines(&jpeg.info, &row, 1) != 1 || truncated)
             return false;
         if (cmyk.empty()) {
             continue;
@@ -95,16 +73,17 @@ bool ReadRows(Decompression& jpeg, PicturePixels& pixels, std::vector<uint8_t>& 
             out[x] = 0xFF000000u | channel(c) << 16 | channel(m) << 8 | channel(ye);
         }
     }
-    return !jpeg.errors.truncated;
+    return !truncated;
 }
 
 } // namespace
 
 PictureLoad DecodeJpegPicture(std::span<const uint8_t> bytes)
 {
-    Decompression jpeg;
-    if (!ReadHeader(jpeg, bytes))
-        return PictureFailure("JPEG", jpeg.errors.manager.message);
+    JpegDecompression jpeg;
+    bool truncated = false;
+    if (!ReadHeader(jpeg, truncated, bytes))
+        return PictureFailure("JPEG", jpeg.errors.message);
     PicturePixels pixels;
     std::string error;
     if (!pixels.Begin(jpeg.info.output_width, jpeg.info.output_height, false, error))
@@ -112,9 +91,9 @@ PictureLoad DecodeJpegPicture(std::span<const uint8_t> bytes)
     std::vector<uint8_t> cmyk;
     if (jpeg.info.out_color_space == JCS_CMYK)
         cmyk.resize(size_t{4} * static_cast<size_t>(pixels.Width()));
-    if (!ReadRows(jpeg, pixels, cmyk))
-        return PictureFailure("JPEG", jpeg.errors.truncated ? "the file ends before the picture does"
-                                                            : jpeg.errors.manager.message);
+    if (!ReadRows(jpeg, truncated, pixels, cmyk))
+        return PictureFailure("JPEG",
+                              truncated ? "the file ends before the picture does" : jpeg.errors.message);
     return pixels.Finish();
 }
 

@@ -74,15 +74,6 @@ uint32_t RgbAt(const RgbPicture& picture, int x, int y)
     return 0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
 }
 
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
-            tolerance)
-            return false;
-    return true;
-}
-
 // The straight ARGB pixel over opaque white.
 uint32_t OverWhite(uint32_t argb)
 {

@@ -4,6 +4,7 @@
 // same 24 x 16 pattern of six 8 x 8 blocks, given here as the fixtures' script gives it, with the
 // format's name, whether it carries alpha and how many levels its decoding may be off (JPEG).
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ inline uint32_t PatternPixel(int x, int y, bool alpha)
     static constexpr uint32_t kAlphas[] = {255, 200, 128, 64, 255, 32};
     const int block = (y / 8) * 3 + x / 8;
     return (alpha ? kAlphas[block] : 255u) << 24 | kColours[block];
+}
+
+// Whether every channel (alpha too) of the two ARGB values is at most tolerance levels apart.
+inline bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+            tolerance)
+            return false;
+    return true;
 }
 
 // The levels a colour channel of a pixel of that alpha may move when the image keeps it
