@@ -156,6 +156,48 @@ TEST(Pictures, EveryFormatIsInsertedAndSavedWithItsColours)
     }
 }
 
+TEST(Pictures, APastedPaletteBitmapKeepsItsColours)
+{
+    ScratchFolder folder("pictures-palette");
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(OnePagePdf(folder.Path(), "page.pdf", "[0 0 200 100]", "")));
+    Page* page = document.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    // The pattern as an 8-bit indexed bitmap of its six colours.
+    std::vector<uint32_t> palette;
+    for (int block = 0; block < 6; ++block)
+        palette.push_back(PatternPixel((block % 3) * 8, (block / 3) * 8, false));
+    const std::shared_ptr<Image> bitmap =
+        Image::Create(kPictureWidth, kPictureHeight, PixelFormat::Indexed8, palette);
+    {
+        ImageBitsLock lock(*bitmap, true);
+        ASSERT_TRUE(lock);
+        for (int y = 0; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x)
+                lock.Row(y)[x] = static_cast<uint8_t>((y / 8) * 3 + x / 8);
+    }
+    std::unique_ptr<RasterImage> element = page->InsertImageBitmap(*bitmap);
+    ASSERT_TRUE(element);
+    element->GetState().ctm = Matrix(kPictureWidth, 0, 0, kPictureHeight, 10, 10);
+    page->GetElements().Add(std::move(element));
+    const fs::path out = folder / "palette.pdf";
+    ASSERT_EQ(SaveTo(document, out), Document::kSaved);
+
+    const std::vector<ListedImage> listed = ListImagesAt(out.string());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_NE(listed[0].colour, "gray");
+    const ProcessResult extracted =
+        RunProcess({"pdfimages", "-png", out.string(), (folder / "x").string()}, 60);
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.errorOutput;
+    RgbPicture colours;
+    std::string error;
+    ASSERT_TRUE(ReadPng((folder / "x-000.png").string(), colours, error)) << error;
+    ASSERT_EQ(colours.width, kPictureWidth);
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x)
+            ASSERT_EQ(RgbAt(colours, x, y), PatternPixel(x, y, false)) << x << ", " << y;
+}
+
 TEST(Pictures, AFileThatIsNoPictureIsRefusedAndThePageStaysAsItWas)
 {
     ScratchFolder folder("pictures-refused");
