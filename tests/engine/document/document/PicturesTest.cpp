@@ -306,6 +306,27 @@ TEST(Pictures, AFormMadeOfAPictureDrawsItOverItsBox)
             EXPECT_TRUE(Near(PixelOf(*target, x, y), PatternPixel(x, y, false), 2))
                 << x << ", " << y << ": " << std::hex << PixelOf(*target, x, y);
     EXPECT_EQ(document.MakeFormFromImage(*Image::Create(0, 0, PixelFormat::Argb32)), nullptr);
+
+    // Placed on the page at (10, 10) and saved: the picture within the form, as mutool draws it.
+    Page* page = document.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    GraphicsState state(*document.GetRepository());
+    state.ctm = Matrix(1, 0, 0, 1, 10, 10);
+    page->GetElements().Add(
+        std::make_unique<RasterImage>(page->GetResourceDictionary().GetName(form), form, state));
+    page->SetModified(true);
+    const fs::path out = folder / "form.pdf";
+    ASSERT_EQ(SaveTo(document, out), Document::kSaved);
+    const std::vector<ListedImage> listed = ListImagesAt(out.string());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].width, kPictureWidth);
+    EXPECT_EQ(listed[0].height, kPictureHeight);
+    const RgbPicture drawn = MutoolPage(out, folder / "form.png");
+    ASSERT_EQ(drawn.height, 100);
+    // The page's y turned down: the picture's top row at 100 - 10 - 16 = 74.
+    for (int y = 4; y < kPictureHeight; y += 8)
+        for (int x = 4; x < kPictureWidth; x += 8)
+            EXPECT_TRUE(Near(RgbAt(drawn, 10 + x, 74 + y), PatternPixel(x, y, false), 2)) << x << ", " << y;
 }
 
 // The background blocks at the top level of the page, and the colour each fills with.
