@@ -62,9 +62,8 @@ bool ReadRows(JpegDecompression& jpeg, const bool& truncated, PicturePixels& pix
         JSAMPROW row = cmyk.empty() ? reinterpret_cast<JSAMPROW>(out) : cmyk.data();
         if (jpeg_read_scanlines(&jpeg.info, &row, 1) != 1 || truncated)
             return false;
-        if (cmyk.empty()) {
+        if (cmyk.empty())
             continue;
-        }
         for (int32_t x = 0; x < pixels.Width(); ++x) {
             uint32_t c = cmyk[4 * x], m = cmyk[4 * x + 1], ye = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
             if (inverted)
