@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/content/images/ImageDecoder.h"
-#include "engine/content/images/JpegErrors.h"
+#include "engine/content/images/JpegDecompression.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/filters/ImageSamples.h"
 
@@ -11,59 +11,9 @@ namespace Zelk {
 
 namespace {
 
-// A progressive JPEG may hold any number of scans, each of which makes the library go over the
-// whole picture again; a few hundred bytes of scans could keep a page busy for minutes. Real
-// encoders write about a dozen.
-constexpr int kMaxProgressiveScans = 500;
-
-struct ProgressMonitor
-{
-    jpeg_progress_mgr library; // first: libjpeg's progress pointer points here
-    JpegErrorManager* errors = nullptr;
-};
-
-void CheckScanCount(j_common_ptr info)
-{
-    if (!info->is_decompressor)
-        return;
-    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number <= kMaxProgressiveScans)
-        return;
-    auto* monitor = reinterpret_cast<ProgressMonitor*>(info->progress);
-    std::snprintf(monitor->errors->message, sizeof monitor->errors->message, "more than %d scans",
-                  kMaxProgressiveScans);
-    std::longjmp(monitor->errors->jump, 1);
-}
-
-// One decompression: the library's record, its error manager and its progress monitor, destroyed
-// together. The steps that call into the library are free functions below, each with its own
-// jump target and nothing on its frame that needs destroying.
-class Decompression
-{
-public:
-    Decompression()
-    {
-        info.err = errors.Install();
-        progress.library.progress_monitor = CheckScanCount;
-        progress.errors = &errors;
-    }
-    ~Decompression()
-    {
-        if (created)
-            jpeg_destroy_decompress(&info);
-    }
-    Decompression(const Decompression&) = delete;
-    Decompression& operator=(const Decompression&) = delete;
-
-    jpeg_decompress_struct info{};
-    JpegErrorManager errors;
-    ProgressMonitor progress;
-    bool created = false;
-};
-
 // Reads the headers and settles the output: grey stays grey, YCbCr and RGB become RGB, CMYK and
 // YCCK become CMYK; anything else keeps its components as they are.
-bool ReadHeader(Decompression& jpeg, std::span<const uint8_t> data)
+bool ReadHeader(JpegDecompression& jpeg, std::span<const uint8_t> data)
 {
     if (setjmp(jpeg.errors.jump))
         return false;
@@ -97,7 +47,7 @@ bool ReadHeader(Decompression& jpeg, std::span<const uint8_t> data)
 
 // Decodes every row into out (rows of stride bytes). Data that ends early is not an error: the
 // library warns and makes the remaining rows from what it has.
-bool ReadRows(Decompression& jpeg, uint8_t* out, size_t stride)
+bool ReadRows(JpegDecompression& jpeg, uint8_t* out, size_t stride)
 {
     if (setjmp(jpeg.errors.jump))
         return false;
@@ -137,7 +87,7 @@ std::unique_ptr<ImageSamples> DecodeJpeg(std::span<const uint8_t> data)
 {
     if (data.empty())
         return nullptr;
-    Decompression jpeg;
+    JpegDecompression jpeg;
     if (!ReadHeader(jpeg, data)) {
         LogImageDecodeFailure("JPEG", jpeg.errors.message);
         return nullptr;

@@ -37,6 +37,7 @@ class CPDF_Document;
 class CPDF_Pages_Node;
 class EmbeddedFilesManager;
 class FontResource;
+class Image;
 class PDFActionTree;
 class PDFOutlineHierarchy;
 class PDFPageLabels;
@@ -233,6 +234,17 @@ public:
     // The source's page as a form XObject of this document: its content streams decoded into
     // one, its resources copied, its media box as the form's box. Empty for a bad index.
     std::shared_ptr<XObjectForm> MakeFormFromPage(Document& source, int32_t index);
+
+    // ---- Pictures (Document_Pictures.cpp) ----
+
+    // Makes page 0 show the picture at one point per pixel: the picture (copied) becomes an image
+    // of the page's resources drawn by a new element over the whole page, whose five boxes all
+    // become (0, 0, width, height); the page is marked modified and invalidated. False, nothing
+    // changed, without a page or a bitmap.
+    bool SetFirstPageImage(const Image& bitmap);
+    // A new form drawing the picture (copied) over its box (0, 0, width, height), with resources
+    // of its own; null without a bitmap.
+    std::shared_ptr<XObjectForm> MakeFormFromImage(const Image& bitmap);
 
 protected:
     // The load steps, in the order Load runs them.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Zelk {
 
@@ -16,7 +17,11 @@ class AcroForm;
 class Colontitle;
 class CPDF_Page_Tree_Element;
 class CPDF_Root;
+class CUString;
+class Image;
+class MultipleAction;
 class PageElement;
+class RasterImage;
 
 class Page : public PageRendering
 {
@@ -64,6 +69,27 @@ public:
     // once it is released.
     void HoldDictionary(std::unique_ptr<CPDF_Page_Tree_Element> dictionary);
     std::unique_ptr<CPDF_Page_Tree_Element> ReleaseDictionary();
+
+    // ---- Pictures, backgrounds and image copies (Page_Pictures.cpp, Page_Background.cpp) ----
+
+    // The picture of the file (PNG, JPEG, GIF, TIFF, BMP or ICO) as a new image of the page's
+    // resources under a new X name, the page marked modified, and a new element placing it on the
+    // unit square, for the caller to place, insert and record. A file that cannot be read as a
+    // picture changes nothing: null, with the reason in error when one is given.
+    std::unique_ptr<RasterImage> InsertImageFile(const CUString& path, std::string* error = nullptr);
+    // The same for a bitmap (a pasted one), copied; null without a bitmap.
+    std::unique_ptr<RasterImage> InsertImageBitmap(const Image& bitmap);
+    // The undoable replacement of the page's backgrounds by one of the DeviceRGB colour (components
+    // 0 to 1): the removal of every existing background block, then a new one at index 0 filling
+    // the crop box. Built, not performed: the caller performs it, records it and marks the page
+    // modified.
+    std::unique_ptr<MultipleAction> CreateBackgroundAction(float r, float g, float b);
+    // An image element (of an image XObject, or an inline image) drawn onto opaque white: at its
+    // own pixel size, upright; or as it lies on the page (its box after its matrix and the page's
+    // transformation, truncated to whole pixels, the page's y turned down as the page is shown).
+    // Null for any other element, or a box of no pixels.
+    static std::shared_ptr<Image> CopyImageAtOwnSize(PageElement& element);
+    std::shared_ptr<Image> CopyImageAsShown(PageElement& element);
 
 protected:
     bool m_loaded = false;

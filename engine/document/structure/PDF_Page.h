@@ -61,6 +61,12 @@ public:
     const Rectangle& GetBleedBox() const { return m_bleedBox; }
     const Rectangle& GetTrimBox() const { return m_trimBox; }
     const Rectangle& GetArtBox() const { return m_artBox; }
+    // The boxes a page edit sets (a picture's page sets all five alike).
+    void SetMediaBox(const Rectangle& box) { m_mediaBox = box; }
+    void SetCropBox(const Rectangle& box) { m_cropBox = box; }
+    void SetBleedBox(const Rectangle& box) { m_bleedBox = box; }
+    void SetTrimBox(const Rectangle& box) { m_trimBox = box; }
+    void SetArtBox(const Rectangle& box) { m_artBox = box; }
     int32_t GetRotate() const { return m_rotate; }
     void SetRotate(int32_t rotate) { m_rotate = rotate; }
     const CAString& GetLastModified() const { return m_lastModified; }
