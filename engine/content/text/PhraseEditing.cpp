@@ -70,9 +70,9 @@ uint32_t CPhrase::CodeForUnicode(uint32_t unicode) const
     if (!encoding)
         return unicode;
     const CAString name = GlyphNameForUnicode(*encoding, unicode);
-    if (!name.IsEmpty())
-        if (const int32_t code = encoding->GetCode(name.View()); code != 0)
-            return static_cast<uint32_t>(code);
+    const int32_t code = name.IsEmpty() ? 0 : encoding->GetCode(name.View());
+    if (code != 0)
+        return static_cast<uint32_t>(code);
     // The value's other glyph-list names: Symbol names U+2200 "universal", not "forall".
     return CodeOfAnyGlyphName(encoding, unicode, unicode);
 }

@@ -29,10 +29,10 @@ namespace {
 
 using ListError = ZelkList<std::unique_ptr<CSymbol>>::ZelkListException;
 
-// One page showing a run in each font of the text page, F1 to F9, in that order.
+// One page showing a run in each font of the text page, F1 to F10, in that order.
 constexpr const char* kEveryFont = "BT /F1 10 Tf (A) Tj /F2 10 Tf (A) Tj /F3 10 Tf <0041> Tj "
                                    "/F4 10 Tf (A) Tj /F5 10 Tf (A) Tj /F6 10 Tf <00000041> Tj "
-                                   "/F7 10 Tf (A) Tj /F8 10 Tf (a) Tj /F9 10 Tf (A) Tj ET";
+                                   "/F7 10 Tf (A) Tj /F8 10 Tf (a) Tj /F9 10 Tf (A) Tj /F10 10 Tf (A) Tj ET";
 
 // The run of font Fn of a page of kEveryFont.
 CPhrase& RunOf(const TextPage& page, int n)
@@ -93,12 +93,12 @@ TEST(PhraseCharacters, CodeForUnicodeInEachKindOfFont)
         {"Type 0 Identity-H without ToUnicode: the value", 3, 0x4E2D, 0x4E2D},
         {"simple font with ToUnicode: the mapped code", 7, 0xA0, 32},
         {"simple font with ToUnicode: a value it does not map", 7, 0x41, 0x41},
-        {"Symbol: alpha", 8, 0x03B1, 0x61},
-        // Named "universal" there, the glyph list's second name of the value.
-        {"Symbol: for all", 8, 0x2200, 0x22},
-        {"Symbol: capital Alpha", 8, 0x0391, 0x41},
-        // Code 0x41 of the Symbol font is Alpha: a Latin A has no code there.
-        {"Symbol: Latin A", 8, 0x41, 0},
+        // The standard Symbol font reads by its program's own encoding, whose glyph names the
+        // font does not know: its codes stand for the values they are.
+        {"Symbol: A", 8, 0x41, 0x41},
+        {"Symbol: alpha", 8, 0x03B1, 0},
+        // "forall" is the glyph list's first name of U+2200; F10 names it "universal", the second.
+        {"a later glyph-list name", 10, 0x2200, 34},
         // Code 0xE9 of MacRoman is Egrave; e acute is 0x8E.
         {"MacRoman: e acute", 9, 0xE9, 0x8E},
         {"MacRoman: A", 9, 0x41, 0x41},
@@ -107,9 +107,10 @@ TEST(PhraseCharacters, CodeForUnicodeInEachKindOfFont)
         EXPECT_EQ(RunOf(page, c.font).CodeForUnicode(c.unicode), c.code) << c.name;
 
     // What the codes show: the font's glyph for each character it has, none for the others.
-    EXPECT_TRUE(RunOf(page, 8).CanShowChar(0x03B1));
-    EXPECT_FALSE(RunOf(page, 8).CanShowChar(0x41));
+    EXPECT_TRUE(RunOf(page, 8).CanShowChar(0x41));
+    EXPECT_FALSE(RunOf(page, 8).CanShowChar(0x03B1));
     EXPECT_TRUE(RunOf(page, 9).CanShowChar(0xE9));
+    EXPECT_FALSE(RunOf(page, 1).CanShowChar(0x03B1));
     EXPECT_TRUE(RunOf(page, 3).CanShowChar(0x416)); // DejaVu Sans has Cyrillic
 }
 
