@@ -160,9 +160,10 @@ public:
     // ---- Editing ----
 
     // The code that shows the Unicode value in the run's font: through the font's ToUnicode map
-    // for a composite font or a font that has one; else the code of the value's glyph name in the
-    // font's encoding (0 when the encoding has no code for it); the value itself when the glyph
-    // list names no glyph for it, and also for a run without a font.
+    // for a composite font or a font that has one; else by glyph name in the font's encoding: the
+    // name of the code equal to the value when that name reads as the value, else the glyph list's
+    // names of the value in turn, the first the encoding has a code for (0 when it has none). The
+    // value itself when the glyph list names no glyph for it, and also for a run without a font.
     uint32_t CodeForUnicode(uint32_t unicode) const;
     // Whether the font has a glyph (an id other than 0) for the code of the value.
     bool CanShowChar(uint32_t unicode) const;
