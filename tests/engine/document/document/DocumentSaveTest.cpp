@@ -316,6 +316,50 @@ TEST_F(DocumentSave, TheSavedFileKeepsThePermissionsAndPassesQpdf)
     EXPECT_EQ(Entries(folder.Path()), (std::set<std::string>{"copy.pdf", "pages.pdf"}));
 }
 
+// What the save writes back of the document's state: an outline without items is dropped, and a
+// page whose content could be read only in part keeps its content as it was, even marked changed.
+TEST_F(DocumentSave, AnEmptyOutlineIsDroppedAndAnIncompletePageKeepsItsContent)
+{
+    ScratchFolder folder("document-save-state");
+    const std::string damaged = "0 0 1 rg 10 10 50 50 re f\n[ 1 2 (unclosed\n0 1 0 rg 60 10 50 50 re f\n";
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /Outlines 9 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 200 100] >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << >> >>");
+    pdf.SetStream(4, "", damaged);
+    pdf.SetObject(5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Resources << >> >>");
+    pdf.SetStream(6, "", "1 0 0 rg 0 0 200 100 re f");
+    pdf.SetObject(9, "<< /Type /Outlines /Count 0 >>");
+    const fs::path original = folder.Path() / "state.pdf";
+    WriteFile(original, pdf.Build("/Root 1 0 R"));
+
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(original));
+    Page* page = document.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->IsIncomplete());
+    page->SetModified(true);
+    document.GetPage(1)->SetModified(true);
+    const fs::path saved = folder.Path() / "saved.pdf";
+    ASSERT_EQ(document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
+
+    // qpdf warns of the damaged content, as it does of the original's.
+    const ProcessResult check = RunProcess({"qpdf", "--check", saved.string()}, 60);
+    EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 3) << check.output << check.errorOutput;
+    const ProcessResult catalog = RunProcess({"qpdf", "--json", "--json-key=qpdf", saved.string()}, 60);
+    EXPECT_EQ(catalog.output.find("/Outlines"), std::string::npos) << catalog.output.substr(0, 2000);
+    // The damaged page's content, as qpdf reads it from the saved file, is the original's.
+    const ProcessResult pages = RunProcess({"qpdf", "--show-pages", saved.string()}, 60);
+    const std::string_view mark = "content:\n    ";
+    const size_t at = pages.output.find(mark);
+    ASSERT_NE(at, std::string::npos) << pages.output;
+    const std::string number =
+        pages.output.substr(at + mark.size(), pages.output.find(' ', at + mark.size()) - at - mark.size());
+    const ProcessResult data =
+        RunProcess({"qpdf", "--show-object=" + number, "--filtered-stream-data", saved.string()}, 60);
+    EXPECT_EQ(data.output, damaged);
+}
+
 } // namespace
 
 namespace {
