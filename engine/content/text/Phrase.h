@@ -6,6 +6,10 @@
 // which it owns. The text object that holds it (TextObject, not owned) draws it; the run measures
 // itself in page space, hit-tests, gives its selection and writes itself back as Tj at its Tm.
 //
+// The editor changes runs in place (characters, font, colour, position, size, rotation, splits);
+// those operations are in PhraseEditing.cpp, and the ones that keep an editor's word part in step
+// with the run (InsertCharAt ... DeleteSymbol) are defined beside WordPart in the editing layer.
+//
 // The run keeps its glyph outlines as one path in run space, built on first use and rebuilt when
 // the font, the size, the scaling, the rise or a symbol's glyph or advance has changed; the text
 // clip of the run's text object uses the same path.
@@ -22,12 +26,15 @@
 
 namespace Zelk {
 
+class Color;
 class CPOP_Tj;
+class FontResource;
 class Path;
 class PDFObject;
 class Quadrangle;
 class Region;
 class TextObject;
+class WordPart;
 
 class CPhrase : public GraphicsObject
 {
@@ -149,6 +156,69 @@ public:
     std::shared_ptr<const Path> GetTextPath(const std::atomic<bool>* stop = nullptr) const;
     // The page-space boxes of the selected symbols, united; empty when none is selected.
     std::shared_ptr<Region> GetSelectionRegion() const;
+
+    // ---- Editing ----
+
+    // The code that shows the Unicode value in the run's font: through the font's ToUnicode map
+    // for a composite font or a font that has one; else by glyph name in the font's encoding: the
+    // name of the code equal to the value when that name reads as the value, else the glyph list's
+    // names of the value in turn, the first the encoding has a code for (0 when it has none). The
+    // value itself when the glyph list names no glyph for it, and also for a run without a font.
+    uint32_t CodeForUnicode(uint32_t unicode) const;
+    // Whether the font has a glyph (an id other than 0) for the code of the value.
+    bool CanShowChar(uint32_t unicode) const;
+    // A new symbol for the value, measured, inserted before the index (the count appends); the
+    // other symbols keep their advances until UpdateSymbolMetrics. ZelkListException outside
+    // 0..count, with nothing inserted.
+    void InsertSymbol(uint32_t unicode, int32_t index);
+    // Changes the run's font, keeping its text: every symbol is re-encoded for the new font, the
+    // font resource and its name are the new font's (the size stays), and the run is measured again.
+    void SetFont(const CZelk_Font& font);
+    // Rewrites the symbol's code for the new font so that it shows the same character; false,
+    // with the code unchanged, only when both fonts are composite.
+    static bool ReencodeSymbol(CSymbol& symbol, FontResource& oldFont, FontResource& newFont);
+    // The fill colour and its colour space.
+    void SetFillColor(const std::shared_ptr<Color>& color);
+    // The width and height of a space in the upright frame, taken positive: the font box's height,
+    // and the advance of the code for U+0020 (0 when the font has none).
+    Extent GetSpaceSize() const;
+    // The installed font file behind the run's font and its number in the system's catalogue,
+    // for a named font that draws with its own program; else 0 and an empty path.
+    void GetSystemFontInfo(int32_t& number, CAString& path) const;
+
+    // Moves the run so that its origin in the upright frame is the point; scale, rotation, shear
+    // and mirroring stay.
+    void MoveTo(const Point& point);
+    // Scales the run about its origin so that its font size on the page is the size; nothing for
+    // a run whose size on the page is 0 (no font, or a flat matrix).
+    void SetFontSizeInPage(float size);
+    // The rotation in degrees and the mirroring of the run matrix.
+    float GetRotation() const;
+    bool IsMirrored() const;
+    // Turns the run about its origin to the angle (degrees).
+    void RotateTo(float degrees);
+    // Flips the run matrix in page y when its mirroring differs.
+    void SetMirrored(bool mirrored);
+    // Moves the symbols from k on into a new run placed directly after this one in the text object
+    // and on the page (at this run's origin moved by its new width); returns the new run, which the
+    // text object owns. A k outside 0..count, or a run outside any text object, raises
+    // ZelkListException with nothing changed.
+    CPhrase* SplitAt(int32_t k);
+    // The clips of the run's text object no longer cut its runs.
+    void DropTextObjectClips();
+
+    // Edits through an editor's word part (the part's run, whose symbol references the part keeps
+    // in step); each measures the run again at the end. Defined in the editing layer.
+    //
+    // Inserts a symbol for c at the index, and a reference to it at that position of the part.
+    static void InsertCharAt(WordPart& part, char16_t c, int32_t index);
+    // Appends the symbol, owned by the run from then on, and a reference to it.
+    static void AppendSymbol(WordPart& part, std::unique_ptr<CSymbol> symbol);
+    // Takes the symbol at the index out of the run and its reference out of the part; the caller
+    // owns the symbol. ZelkListException for an index outside the part or the run, nothing changed.
+    static std::unique_ptr<CSymbol> RemoveSymbol(WordPart& part, int32_t index);
+    // As RemoveSymbol, the symbol deleted.
+    static void DeleteSymbol(WordPart& part, int32_t index);
 
 private:
     // The text state copied, the state's CTM unchanged, no symbols.

@@ -87,6 +87,10 @@ public:
     // number of that file. This base changes neither output.
     virtual void GetSystemFontFile(int32_t& number, CAString& path);
 
+    // Holds the font loaded (loaded again when it was unloaded) while a caller reads its encoding
+    // or ToUnicode map over several steps.
+    ResourceStateLock LockForReading() const { return LockLoaded(); }
+
     FontKind GetFontKind() const { return m_fontKind; }
     const CAString& GetBaseFont() const { return m_baseFont; }
     // The name shown to the user and compared when a font is looked up by name: the base font

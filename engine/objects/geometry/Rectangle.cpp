@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/RoundToInt.h"
 #include "engine/objects/geometry/Segments.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 
@@ -188,9 +188,8 @@ bool Rectangle::IntersectsQuad(const Quadrangle& quad) const
         const Point& r1 = corners[i];
         const Point& r2 = corners[(i + 1) % corners.size()];
         for (size_t j = 0; j < quad.points.size(); ++j) {
-            Point meeting;
-            if (IntersectSegments(r1, r2, quad.points[j], quad.points[(j + 1) % quad.points.size()],
-                                  meeting) == SegmentMeeting::Crossing)
+            if (IntersectSegments(r1, r2, quad.points[j], quad.points[(j + 1) % quad.points.size()]).code ==
+                SegmentMeeting::Crossing)
                 return true;
         }
     }

@@ -1,12 +1,13 @@
 #pragma once
 
-// Where two line segments meet: the intersection test under the rectangle-against-quadrilateral
-// hit test and the document's own geometry.
+// Where two line segments meet, and points placed along a line: the intersection test under the
+// rectangle-against-quadrilateral hit test, and the widening of the corners of text-markup
+// appearances.
 #include "engine/objects/geometry/Point.h"
 
 namespace Zelk {
 
-// How the segments P1P2 and Q1Q2 meet. The values are the kinds callers compare against.
+// How the segments P1P2 and Q1Q2 meet. The values are the codes callers compare against.
 enum class SegmentMeeting
 {
     Parallel = 0,  // the lines never meet
@@ -16,10 +17,21 @@ enum class SegmentMeeting
     Outside = 4,   // the lines meet, but outside at least one segment
 };
 
-// Classifies how P1P2 and Q1Q2 meet. For Crossing, AtEnd and Outside the meeting point of the
-// two lines is stored in meeting; otherwise meeting is left unchanged. A segment of zero length
-// counts as parallel (or collinear when it lies on the other's line).
-SegmentMeeting IntersectSegments(const Point& p1, const Point& p2, const Point& q1, const Point& q2,
-                                 Point& meeting);
+// The kind of meeting and, when the lines meet (AtEnd, Crossing, Outside), the point where they
+// do; otherwise the point stays (0, 0).
+struct SegmentIntersection
+{
+    SegmentMeeting code = SegmentMeeting::Parallel;
+    Point point;
+};
+
+// Classifies how P1P2 and Q1Q2 meet. Segments whose lines have no single meeting point are
+// collinear when each segment's first end lies on the other's line, else parallel; so a segment
+// of zero length is collinear with the other only when it lies on the other's line.
+SegmentIntersection IntersectSegments(const Point& p1, const Point& p2, const Point& q1, const Point& q2);
+
+// The point at distance d from B on the line AB, on the far side from A: B − d·unit(A − B);
+// B itself when A and B are the same point.
+Point OffsetPointAlongLine(const Point& a, const Point& b, float distance);
 
 } // namespace Zelk

@@ -10,6 +10,9 @@
 //   F5  Type 3, glyphs a (a red square) and b (a blue triangle) on codes 65 and 66
 //   F6  Type 0 over the same CIDFont with an embedded CMap of four-byte codes
 //   F7  as F2, with a ToUnicode that maps code 32 to U+00A0
+//   F8  Symbol, standard 14, its own encoding
+//   F9  Times-Roman, standard 14, MacRomanEncoding
+//   F10 Helvetica, standard 14, Differences naming code 34 "universal"
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,10 +55,11 @@ inline std::string TextPagePdf(const std::string& content)
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kTextPageWidth) + " " +
-                         std::to_string(kTextPageHeight) +
-                         "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R "
-                         "/F4 12 0 R /F5 13 0 R /F6 16 0 R /F7 18 0 R >> >> >>");
+    pdf.SetObject(
+        3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kTextPageWidth) + " " +
+               std::to_string(kTextPageHeight) +
+               "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R "
+               "/F4 12 0 R /F5 13 0 R /F6 16 0 R /F7 18 0 R /F8 20 0 R /F9 21 0 R /F10 22 0 R >> >> >>");
     pdf.SetStream(4, "", content);
     pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     pdf.SetObject(6, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
@@ -100,6 +104,10 @@ inline std::string TextPagePdf(const std::string& content)
                   "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange "
                   "1 beginbfchar <20> <00A0> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
                   "end end");
+    pdf.SetObject(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+    pdf.SetObject(21, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /MacRomanEncoding >>");
+    pdf.SetObject(22, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [34 "
+                      "/universal] >> >>");
     return pdf.Build("/Root 1 0 R");
 }
 

@@ -14,56 +14,13 @@
 #include "engine/objects/base/Execution_Log.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
+#include "tests/engine/document/document/GateManager.h"
 #include "tests/support/RaisedError.h"
 
 using namespace Zelk;
 using namespace ZelkTest;
 
 namespace {
-
-// Holds every drawing of a page at its end until released, or stopped.
-class GateManager final : public ZelkColontitleMng
-{
-public:
-    void FindBlocks(BasePage&) override {}
-    void WriteBlocks(BasePage&, OperatorList&, PageRepository&, GraphicsStateStack&, CPDF_File&) override {}
-    void DrawBlocks(const DrawContext& context, BasePage&) override
-    {
-        std::unique_lock lock(m_mutex);
-        ++m_waiting;
-        m_changed.notify_all();
-        while (!m_open && !context.IsStopped())
-            m_changed.wait_for(lock, std::chrono::milliseconds(5));
-        --m_waiting;
-        if (m_open)
-            m_open = m_sticky;
-    }
-    void DrawBlockHighlights(const DrawContext&, BasePage&) override {}
-    bool HitTest(BasePage&, const Point&, PageElement*&, int32_t&) override { return false; }
-    void InvalidatePages(Colontitle*) override {}
-
-    // Waits until a drawing is held.
-    bool WaitHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_waiting > 0; });
-    }
-    // Lets the held drawing finish (sticky: every drawing from now on).
-    void Release(bool sticky = false)
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_sticky = sticky;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_waiting = 0;
-    bool m_open = false;
-    bool m_sticky = false;
-};
 
 struct ScreenFixture : ::testing::Test
 {

@@ -1,0 +1,252 @@
+// The text editor's changes of a run: its characters and their codes in its font, its font and
+// colour, its place, size, rotation and mirroring on the page, and splitting it in two.
+#include <cmath>
+#include <iterator>
+
+#include "engine/content/colour/Color.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
+#include "engine/fonts/encodings/Encoding.h"
+#include "engine/fonts/encodings/Glyph_List.h"
+#include "engine/fonts/resources/Font_Resource.h"
+
+namespace Zelk {
+
+namespace {
+
+bool IsComposite(const FontResource& font)
+{
+    return font.GetFontKind() == FontKind::Type0;
+}
+
+// The encoding of a simple font (lent; the caller holds the font loaded); null for composite
+// fonts.
+const CEncoding* EncodingOf(const FontResource& font)
+{
+    const auto* simple = dynamic_cast<const CFont_Resource_Simple*>(&font);
+    return simple ? simple->GetEncoding() : nullptr;
+}
+
+// The glyph name that stands for the Unicode value in the encoding: the name of the code equal to
+// the value when that name reads as the value (as it does in WinAnsi for the whole of Latin-1),
+// else the glyph list's name of the value. Taking the code's name whatever it reads as would
+// give, say, "Egrave" for U+00E9 in MacRoman, and so a different character than the one asked.
+CAString GlyphNameForUnicode(const CEncoding& encoding, uint32_t unicode)
+{
+    if (unicode <= 255 && !encoding.GetNames()[static_cast<int32_t>(unicode)].IsEmpty() &&
+        static_cast<uint32_t>(encoding.GetUnicode(static_cast<int32_t>(unicode))) != unicode)
+        return GetGlyphNameForUnicode(static_cast<int32_t>(unicode));
+    return encoding.GetGlyphName(static_cast<int32_t>(unicode));
+}
+
+// The first code other than 0 that the encoding has for one of the glyph list's names of the
+// value, 0 when it has none; whenNoName when the glyph list has no name for the value.
+uint32_t CodeOfAnyGlyphName(const CEncoding* encoding, uint32_t unicode, uint32_t whenNoName)
+{
+    const ZelkList<CAString> names = FindGlyphNamesForUnicode(static_cast<int32_t>(unicode));
+    if (names.IsEmpty())
+        return whenNoName;
+    if (!encoding)
+        return 0;
+    for (const CAString& name : names)
+        if (const int32_t code = encoding->GetCode(name.View()); code != 0)
+            return static_cast<uint32_t>(code);
+    return 0;
+}
+
+} // namespace
+
+// ---- Characters ----
+
+uint32_t CPhrase::CodeForUnicode(uint32_t unicode) const
+{
+    FontResource* font = m_textState.GetFont().GetFont().get();
+    if (!font)
+        return unicode;
+    const ResourceStateLock loaded = font->LockForReading();
+    if (IsComposite(*font) || font->GetToUnicode())
+        return font->GetCodeForUnicode(unicode);
+    const CEncoding* encoding = EncodingOf(*font);
+    if (!encoding)
+        return unicode;
+    const CAString name = GlyphNameForUnicode(*encoding, unicode);
+    const int32_t code = name.IsEmpty() ? 0 : encoding->GetCode(name.View());
+    if (code != 0)
+        return static_cast<uint32_t>(code);
+    // The value's other glyph-list names: Symbol names U+2200 "universal", not "forall".
+    return CodeOfAnyGlyphName(encoding, unicode, unicode);
+}
+
+bool CPhrase::CanShowChar(uint32_t unicode) const
+{
+    return CSymbol(CodeForUnicode(unicode), m_textState).glyphId != 0;
+}
+
+void CPhrase::InsertSymbol(uint32_t unicode, int32_t index)
+{
+    InsertSymbolAt(index, std::make_unique<CSymbol>(CodeForUnicode(unicode), m_textState));
+}
+
+bool CPhrase::ReencodeSymbol(CSymbol& symbol, FontResource& oldFont, FontResource& newFont)
+{
+    const bool fromComposite = IsComposite(oldFont);
+    const bool toComposite = IsComposite(newFont);
+    if (fromComposite && toComposite)
+        return false;
+
+    if (fromComposite) {
+        const uint32_t unicode = oldFont.GetUnicode(symbol.code);
+        const ResourceStateLock loaded = newFont.LockForReading();
+        symbol.code = CodeOfAnyGlyphName(EncodingOf(newFont), unicode, symbol.code);
+        return true;
+    }
+
+    // The character the symbol shows in the old font: the ToUnicode value it was measured with,
+    // or what the old encoding names its code. The name goes with it for the simple-font case.
+    uint32_t unicode = symbol.code;
+    CAString name;
+    {
+        const ResourceStateLock loaded = oldFont.LockForReading();
+        const CEncoding* source = EncodingOf(oldFont);
+        if (oldFont.GetToUnicode()) {
+            unicode = symbol.unicode;
+            name = source ? GlyphNameForUnicode(*source, unicode) : GetGlyphNameForUnicode(unicode);
+        } else if (source) {
+            unicode = static_cast<uint32_t>(source->GetUnicode(static_cast<int32_t>(symbol.code)));
+            name = source->GetGlyphName(static_cast<int32_t>(symbol.code));
+        }
+    }
+
+    const ResourceStateLock loaded = newFont.LockForReading();
+    if (toComposite) {
+        symbol.code = newFont.GetCodeForUnicode(unicode);
+    } else if (newFont.GetToUnicode()) {
+        symbol.code = newFont.GetCodeForUnicode(symbol.unicode);
+    } else {
+        const CEncoding* target = EncodingOf(newFont);
+        symbol.code = target ? static_cast<uint32_t>(target->GetCode(name.View())) : 0;
+    }
+    return true;
+}
+
+void CPhrase::SetFont(const CZelk_Font& font)
+{
+    FontResource* oldFont = m_textState.GetFont().GetFont().get();
+    FontResource* newFont = font.GetFont().get();
+    if (oldFont && newFont)
+        for (auto& symbol : m_symbols)
+            ReencodeSymbol(*symbol, *oldFont, *newFont);
+    CZelk_Font& current = m_textState.GetFont();
+    current.SetFont(font.GetFont());
+    current.SetName(font.GetName());
+    UpdateSymbolMetrics();
+}
+
+void CPhrase::SetFillColor(const std::shared_ptr<Color>& color)
+{
+    GetState().fillColor = color;
+    GetState().fillColorSpace = color ? color->GetColorSpace() : nullptr;
+}
+
+Extent CPhrase::GetSpaceSize() const
+{
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    Extent space{0.0f, top - bottom};
+    FontResource* font = m_textState.GetFont().GetFont().get();
+    if (const uint32_t code = CodeForUnicode(32); font && code != 0) {
+        const float w0 = font->GetCharWidth(code);
+        const float wordSpacing = m_textState.GetWordSpacing();
+        space.width =
+            w0 != 0.0f || wordSpacing != 0.0f
+                ? (w0 * m_textState.GetFont().GetSize() + m_textState.GetCharacterSpacing() + wordSpacing) *
+                      m_textState.GetHorizontalScaling() / 100.0f
+                : w0;
+    }
+    GetNormalizedMatrix().TransformExtent(space);
+    return {std::fabs(space.width), std::fabs(space.height)};
+}
+
+void CPhrase::GetSystemFontInfo(int32_t& number, CAString& path) const
+{
+    number = 0;
+    path = CAString();
+    const CZelk_Font& font = m_textState.GetFont();
+    if (font.GetName().IsEmpty() || !font.GetFont() || !font.GetFont()->GetDescriptorFlag())
+        return;
+    font.GetFont()->GetSystemFontFile(number, path);
+}
+
+// ---- Place and shape ----
+
+void CPhrase::MoveTo(const Point& point)
+{
+    const MatrixDecomposition parts = GetState().ctm.Decompose();
+    Matrix moved(GetState().ctm);
+    if (parts.mirrored)
+        moved.Mirror(false, true, false);
+    moved.Rotate(-parts.rotation, false);
+    float a, b, c, d, e, f;
+    moved.GetValues(a, b, c, d, e, f);
+    moved.SetValues(a, b, c, d, point.x, point.y);
+    moved.Rotate(parts.rotation, false);
+    if (parts.mirrored)
+        moved.Mirror(false, true, false);
+    GetState().ctm = moved;
+}
+
+void CPhrase::SetFontSizeInPage(float size)
+{
+    const float current = GetScaledFontSize();
+    if (current == 0.0f || !std::isfinite(current))
+        return;
+    GetState().ctm.ScalePercent(size / current * 100.0f, true);
+}
+
+float CPhrase::GetRotation() const
+{
+    return GetState().ctm.Decompose().rotation;
+}
+
+bool CPhrase::IsMirrored() const
+{
+    return GetState().ctm.Decompose().mirrored;
+}
+
+void CPhrase::RotateTo(float degrees)
+{
+    GetState().ctm.Rotate(degrees - GetRotation(), true);
+}
+
+void CPhrase::SetMirrored(bool mirrored)
+{
+    if (IsMirrored() != mirrored)
+        GetState().ctm.Mirror(false, true, false);
+}
+
+CPhrase* CPhrase::SplitAt(int32_t k)
+{
+    // Checked before anything changes, so that a bad index leaves no empty run behind.
+    if (k < 0 || k > m_symbols.Count() || !m_textObject)
+        throw Symbols::ZelkListException{};
+    std::unique_ptr<CPhrase> owned = CloneEmpty();
+    CPhrase* tail = owned.get();
+    m_textObject->InsertAfter(this, std::move(owned));
+    auto& from = m_symbols.Items();
+    auto& to = tail->m_symbols.Items();
+    to.insert(to.end(), std::make_move_iterator(from.begin() + k), std::make_move_iterator(from.end()));
+    from.erase(from.begin() + k, from.end());
+    UpdateSymbolMetrics();
+    tail->UpdateSymbolMetrics();
+    const Point origin = GetOrigin();
+    tail->MoveTo({origin.x + GetSize().width, origin.y});
+    return tail;
+}
+
+void CPhrase::DropTextObjectClips()
+{
+    if (m_textObject)
+        m_textObject->DropClips();
+}
+
+} // namespace Zelk

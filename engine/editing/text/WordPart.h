@@ -1,0 +1,57 @@
+#pragma once
+
+// WordPart: the symbols of one text run inside a word of the editor's word model: the run (not
+// owned; its text object owns it), one reference per symbol of the run in order (entry k refers to
+// symbol k), the part's place in its line and its baseline's offset from the line's baseline.
+// The run's edits that keep a part's references in step with the run (CPhrase::InsertCharAt,
+// AppendSymbol, RemoveSymbol, DeleteSymbol) are defined in WordPart.cpp.
+#include <cstdint>
+
+#include "engine/editing/text/SymbolRef.h"
+#include "engine/objects/geometry/Point.h"
+
+namespace Zelk {
+
+class CPhrase;
+
+class WordPart
+{
+public:
+    // At x 0, with a reference to every symbol of the run.
+    WordPart(float offset, CPhrase* phrase);
+
+    // Moves the run so that its origin is (P.x, P.y + offset) in its upright frame, and drops the
+    // clips of its text object (which no longer fit the moved text); nothing at all when the run
+    // is there already.
+    void MoveTo(const Point& point);
+    // The run's index in its text object; −1 when it is in none.
+    int32_t GetPhraseIndex() const;
+    Extent GetSize() const;
+    // The run's ascent or descent plus the offset.
+    float GetAscent() const;
+    float GetDescent() const;
+    // x plus the run's width.
+    float GetRight() const;
+    bool HasPhrase(const CPhrase* phrase) const { return m_phrase == phrase; }
+
+    CPhrase* GetPhrase() const { return m_phrase; }
+    SymbolRefList& GetSymbolRefs() { return m_refs; }
+    const SymbolRefList& GetSymbolRefs() const { return m_refs; }
+    int32_t Size() const { return m_refs.Size(); }
+    // ZelkListException for a position outside the list.
+    SymbolRef& GetSymbolRef(int32_t position) { return m_refs.At(position); }
+    const SymbolRef& GetSymbolRef(int32_t position) const { return m_refs.At(position); }
+
+    float GetX() const { return m_x; }
+    void SetX(float x) { m_x = x; }
+    float GetOffset() const { return m_offset; }
+    void SetOffset(float offset) { m_offset = offset; }
+
+private:
+    float m_x = 0.0f;
+    float m_offset;
+    CPhrase* m_phrase;
+    SymbolRefList m_refs;
+};
+
+} // namespace Zelk

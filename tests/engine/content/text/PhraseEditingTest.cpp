@@ -1,0 +1,398 @@
+// The text editor's changes of runs built from real content and real fonts (the URW standard
+// fonts, DejaVu Sans embedded as TrueType and as composite fonts, and fonts embedded in corpus
+// files): the codes chosen for Unicode values, re-encoding for another font, and the run's place,
+// size, rotation, mirroring and splitting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/colour/Color.h"
+#include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/ClipList.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/fonts/encodings/Glyph_List.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "tests/engine/content/text/TextFixtures.h"
+#include "tests/engine/document/document/DocumentFixtures.h"
+#include "tests/support/Corpus.h"
+
+using namespace Zelk;
+using namespace ZelkTest;
+
+namespace {
+
+using ListError = ZelkList<std::unique_ptr<CSymbol>>::ZelkListException;
+
+// One page showing a run in each font of the text page, F1 to F10, in that order.
+constexpr const char* kEveryFont = "BT /F1 10 Tf (A) Tj /F2 10 Tf (A) Tj /F3 10 Tf <0041> Tj "
+                                   "/F4 10 Tf (A) Tj /F5 10 Tf (A) Tj /F6 10 Tf <00000041> Tj "
+                                   "/F7 10 Tf (A) Tj /F8 10 Tf (a) Tj /F9 10 Tf (A) Tj /F10 10 Tf (A) Tj ET";
+
+// The run of font Fn of a page of kEveryFont.
+CPhrase& RunOf(const TextPage& page, int n)
+{
+    return *page.Text().At(n - 1);
+}
+
+// Every run of the page's elements, also those inside marked content.
+void CollectRuns(PageElementSequence& sequence, std::vector<CPhrase*>& runs)
+{
+    for (int32_t i = 0; i < sequence.Count(); ++i) {
+        PageElement* element = sequence.At(i);
+        if (auto* text = dynamic_cast<TextObject*>(element))
+            for (const auto& run : text->GetPhrases())
+                runs.push_back(run.get());
+        else if (auto* nested = dynamic_cast<PageElementSequence*>(element))
+            CollectRuns(*nested, runs);
+    }
+}
+
+float Turn(const Matrix& matrix)
+{
+    return matrix.Decompose().rotation;
+}
+
+void ExpectSameMatrix(const Matrix& actual, const Matrix& expected, float tolerance = 1e-4f)
+{
+    float a[6], e[6];
+    actual.GetValues(a[0], a[1], a[2], a[3], a[4], a[5]);
+    expected.GetValues(e[0], e[1], e[2], e[3], e[4], e[5]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(a[i], e[i], tolerance) << "value " << i;
+}
+
+} // namespace
+
+TEST(PhraseCharacters, CodeForUnicodeInEachKindOfFont)
+{
+    TextPage page(kEveryFont);
+    // A value the glyph list has no name for.
+    ASSERT_TRUE(GetGlyphNameForUnicode(0x4E2D).IsEmpty());
+    struct Case
+    {
+        const char* name;
+        int font;
+        uint32_t unicode;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"WinAnsi, no ToUnicode: A", 1, 0x41, 65},
+        {"WinAnsi: e acute", 1, 0xE9, 0xE9},
+        // The first code of the bullet's name: WinAnsi also names 0x7F so, as PDF readers do.
+        {"WinAnsi: a name beyond Latin-1 (bullet)", 1, 0x2022, 0x7F},
+        {"WinAnsi: the euro", 1, 0x20AC, 0x80},
+        {"WinAnsi: a named value the encoding lacks", 1, 0x03B1, 0},
+        {"WinAnsi: a value without a glyph-list name", 1, 0x4E2D, 0x4E2D},
+        {"embedded TrueType, WinAnsi", 2, 0x42, 66},
+        {"Type 0 Identity-H without ToUnicode: the value", 3, 0x4E2D, 0x4E2D},
+        {"simple font with ToUnicode: the mapped code", 7, 0xA0, 32},
+        {"simple font with ToUnicode: a value it does not map", 7, 0x41, 0x41},
+        // The standard Symbol font reads by its program's own encoding, whose glyph names the
+        // font does not know: its codes stand for the values they are.
+        {"Symbol: A", 8, 0x41, 0x41},
+        {"Symbol: alpha", 8, 0x03B1, 0},
+        // "forall" is the glyph list's first name of U+2200; F10 names it "universal", the second.
+        {"a later glyph-list name", 10, 0x2200, 34},
+        // Code 0xE9 of MacRoman is Egrave; e acute is 0x8E.
+        {"MacRoman: e acute", 9, 0xE9, 0x8E},
+        {"MacRoman: A", 9, 0x41, 0x41},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunOf(page, c.font).CodeForUnicode(c.unicode), c.code) << c.name;
+
+    // What the codes show: the font's glyph for each character it has, none for the others.
+    EXPECT_TRUE(RunOf(page, 8).CanShowChar(0x41));
+    EXPECT_FALSE(RunOf(page, 8).CanShowChar(0x03B1));
+    EXPECT_TRUE(RunOf(page, 9).CanShowChar(0xE9));
+    EXPECT_FALSE(RunOf(page, 1).CanShowChar(0x03B1));
+    EXPECT_TRUE(RunOf(page, 3).CanShowChar(0x416)); // DejaVu Sans has Cyrillic
+}
+
+// In fonts with a ToUnicode map (an Identity-H composite font and a subset TrueType font embedded
+// by other programs), the code found for each symbol's Unicode value shows that value again.
+TEST(PhraseCharacters, CodeForUnicodeThroughTheToUnicodeOfCorpusFonts)
+{
+    for (const char* file : {"mozilla_pdf.js/issue6099.pdf", "tcocca_active_pdftk/pg_0002.pdf"}) {
+        SCOPED_TRACE(file);
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(CorpusFolder() + "/" + file));
+        Page* page = document.GetPage(0);
+        ASSERT_NE(page, nullptr);
+        std::vector<CPhrase*> runs;
+        CollectRuns(page->GetElements(), runs);
+        int checked = 0;
+        for (CPhrase* run : runs) {
+            ASSERT_NE(run->GetTextState().GetFont().GetFont()->GetToUnicode(), nullptr);
+            for (const auto& symbol : run->GetSymbols()) {
+                const uint32_t code = run->CodeForUnicode(symbol->unicode);
+                EXPECT_EQ(run->GetTextState().GetFont().GetFont()->GetUnicode(code), symbol->unicode);
+                EXPECT_TRUE(run->CanShowChar(symbol->unicode));
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0);
+    }
+}
+
+TEST(PhraseCharacters, InsertedSymbolsAreMeasuredTheOthersKeepTheirAdvances)
+{
+    TextPage page("BT /F2 10 Tf (AC) Tj ET");
+    CPhrase& run = *page.Text().At(0);
+    const float advanceC = run.GetSymbol(1).advance;
+    run.TextStateRef().GetFont().SetSize(20);
+    run.InsertSymbol('B', 1);
+    run.InsertSymbol('D', 3); // at the count: appended
+    EXPECT_EQ(run.GetText().ToUtf8(), "ABCD");
+    EXPECT_EQ(run.GetSymbol(1).code, 66u);
+    EXPECT_EQ(run.GetSymbol(1).fontSize, 20.0f);
+    EXPECT_EQ(run.GetSymbol(2).advance, advanceC); // not measured again yet
+    run.UpdateSymbolMetrics();
+    EXPECT_FLOAT_EQ(run.GetSymbol(2).advance, 2 * advanceC);
+    EXPECT_THROW(run.InsertSymbol('E', 5), ListError);
+    EXPECT_THROW(run.InsertSymbol('E', -1), ListError);
+    EXPECT_EQ(run.GetSymbolCount(), 4);
+}
+
+TEST(PhraseCharacters, ReencodingASymbolForAnotherFont)
+{
+    TextPage page(kEveryFont);
+    auto font = [&](int n) -> FontResource& { return *RunOf(page, n).GetTextState().GetFont().GetFont(); };
+    struct Case
+    {
+        const char* name;
+        int from, to;
+        uint32_t code, unicode; // the symbol as measured in the old font (unicode 0: as measured)
+        uint32_t expected;
+        bool changed = true;
+    };
+    const Case cases[] = {
+        // The new font's ToUnicode decides, by the symbol's Unicode value.
+        {"simple to simple with ToUnicode", 1, 7, 0x41, 0xA0, 32},
+        // The old code's name in the old encoding, found in the new one.
+        {"simple to simple, by the code's name", 1, 9, 0xE9, 0, 0x8E},
+        // An old font with ToUnicode: the name of the symbol's Unicode value.
+        {"simple with ToUnicode to simple", 7, 9, 0x41, 0xE9, 0x8E},
+        {"simple to Type 0", 1, 3, 0xE9, 0, 0xE9},
+        {"simple with ToUnicode to Type 0", 7, 3, 32, 0, 0xA0},
+        {"Type 0 to simple", 3, 9, 0xE9, 0, 0x8E},
+        {"Type 0 to simple, a name the encoding lacks", 3, 9, 0x03B1, 0, 0},
+        {"Type 0 to simple, no glyph-list name: unchanged", 3, 9, 0x4E2D, 0, 0x4E2D},
+        {"Type 0 to Type 0: unchanged", 3, 4, 0x41, 0, 0x41, false},
+    };
+    for (const Case& c : cases) {
+        CSymbol symbol(c.code, RunOf(page, c.from).GetTextState());
+        if (c.unicode)
+            symbol.unicode = c.unicode;
+        EXPECT_EQ(CPhrase::ReencodeSymbol(symbol, font(c.from), font(c.to)), c.changed) << c.name;
+        EXPECT_EQ(symbol.code, c.expected) << c.name;
+    }
+}
+
+TEST(PhraseCharacters, SetFontKeepsTheTextAndMeasuresWithTheNewFont)
+{
+    TextPage page("BT /F1 10 Tf (caf\\351) Tj /F3 10 Tf <00410042> Tj /F9 10 Tf (x) Tj /F4 12 Tf (x) Tj ET");
+    CPhrase& simple = *page.Text().At(0);
+    CPhrase& composite = *page.Text().At(1);
+    const CZelk_Font macRoman = page.Text().At(2)->GetTextState().GetFont();
+    simple.SetFont(macRoman);
+    EXPECT_EQ(simple.GetText().ToUtf8(), "caf\u00e9");
+    EXPECT_EQ(simple.GetSymbol(3).code, 0x8Eu);
+    EXPECT_EQ(simple.GetTextState().GetFont().GetName(), CAString("F9"));
+    EXPECT_EQ(simple.GetTextState().GetFont().GetSize(), 10.0f);
+    EXPECT_FLOAT_EQ(simple.GetSymbol(0).advance, macRoman.GetFont()->GetCharWidth('c') * 10);
+
+    // Between composite fonts the codes stay and the widths become the new font's.
+    const CZelk_Font rksj = page.Text().At(3)->GetTextState().GetFont();
+    composite.SetFont(rksj);
+    EXPECT_EQ(composite.GetSymbol(0).code, 0x41u);
+    EXPECT_EQ(composite.GetSymbol(1).code, 0x42u);
+    EXPECT_EQ(composite.GetTextState().GetFont().GetSize(), 10.0f);
+    EXPECT_FLOAT_EQ(composite.GetSymbol(0).advance, rksj.GetFont()->GetCharWidth(0x41) * 10);
+}
+
+TEST(PhraseCharacters, SpaceSizeFillColourAndSystemFont)
+{
+    TextPage page(kEveryFont);
+    CPhrase& helvetica = RunOf(page, 1);
+    FontResource& font = *helvetica.GetTextState().GetFont().GetFont();
+    helvetica.TextStateRef().SetWordSpacing(2);
+    helvetica.TextStateRef().SetHorizontalScaling(50);
+    const Extent space = helvetica.GetSpaceSize();
+    EXPECT_NEAR(space.width, (font.GetCharWidth(32) * 10 + 2) * 0.5f, 1e-4);
+    EXPECT_NEAR(space.height, (font.GetBBoxTop() - font.GetBBoxBottom()) * 10, 1e-4);
+    // The Type 3 font has no code for a space.
+    const Extent none = RunOf(page, 5).GetSpaceSize();
+    EXPECT_EQ(none.width, 0.0f);
+    EXPECT_GT(none.height, 0.0f);
+
+    const std::shared_ptr<ColorSpace> rgb = page.repository->GetColorSpaces().GetDeviceRGB();
+    const float red[] = {1, 0, 0};
+    const std::shared_ptr<Color> colour = rgb->MakeColorFromComponents(red);
+    helvetica.SetFillColor(colour);
+    EXPECT_EQ(helvetica.GetState().fillColor, colour);
+    EXPECT_EQ(helvetica.GetState().fillColorSpace, rgb);
+
+    // The embedded DejaVu Sans stands for the installed one; the standard Helvetica has no file.
+    int32_t number = -1;
+    CAString path("x");
+    RunOf(page, 2).GetSystemFontInfo(number, path);
+    EXPECT_NE(path.View().find("DejaVuSans"), std::string::npos) << path.View();
+    helvetica.GetSystemFontInfo(number, path);
+    EXPECT_EQ(number, 0);
+    EXPECT_TRUE(path.IsEmpty());
+    CPhrase& unnamed = RunOf(page, 2);
+    unnamed.TextStateRef().GetFont().SetName(CAString());
+    number = -1;
+    unnamed.GetSystemFontInfo(number, path);
+    EXPECT_TRUE(path.IsEmpty());
+    EXPECT_EQ(number, 0);
+}
+
+TEST(PhrasePlacing, MoveToKeepsTheShapeAndPlacesTheOriginInTheUprightFrame)
+{
+    struct Case
+    {
+        const char* name;
+        const char* matrix;
+    };
+    const Case cases[] = {
+        {"upright", "1 0 0 1 30 40"},
+        {"a quarter turn", "0 1 -1 0 100 20"},
+        {"turned and scaled", "1.5 1.5 -1.5 1.5 60 10"},
+        {"mirrored", "1 0 0 -1 30 80"},
+        {"mirrored and turned", "0 -2 -2 0 50 50"},
+        {"sheared", "1 0 0.4 1 20 30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextPage page(std::string("BT /F2 10 Tf ") + c.matrix + " Tm (AB) Tj ET");
+        CPhrase& run = *page.Text().At(0);
+        const Matrix before(run.GetState().ctm);
+        // To its own origin: nothing moves.
+        run.MoveTo(run.GetOrigin());
+        ExpectSameMatrix(run.GetState().ctm, before);
+
+        run.MoveTo({12.5f, -7.0f});
+        EXPECT_NEAR(run.GetOrigin().x, 12.5f, 1e-4);
+        EXPECT_NEAR(run.GetOrigin().y, -7.0f, 1e-4);
+        const MatrixDecomposition was = before.Decompose(), is = run.GetState().ctm.Decompose();
+        EXPECT_NEAR(is.xScale, was.xScale, 1e-5);
+        EXPECT_NEAR(is.yScale, was.yScale, 1e-5);
+        EXPECT_NEAR(is.rotation, was.rotation, 1e-4);
+        EXPECT_NEAR(is.shear, was.shear, 1e-5);
+        EXPECT_EQ(is.mirrored, was.mirrored);
+    }
+}
+
+TEST(PhrasePlacing, SizeRotationAndMirroring)
+{
+    TextPage page("BT /F2 10 Tf 0 1 -1 0 100 20 Tm (AB) Tj ET");
+    CPhrase& run = *page.Text().At(0);
+    const Matrix start(run.GetState().ctm);
+    EXPECT_NEAR(run.GetRotation(), 90.0f, 1e-4);
+    EXPECT_FALSE(run.IsMirrored());
+
+    // Scaled about the origin: the page point of the origin stays.
+    run.SetFontSizeInPage(25);
+    EXPECT_NEAR(run.GetScaledFontSize(), 25.0f, 1e-3);
+    Point origin{0, 0};
+    run.GetState().ctm.TransformPoint(origin);
+    EXPECT_NEAR(origin.x, 100.0f, 1e-4);
+    EXPECT_NEAR(origin.y, 20.0f, 1e-4);
+    run.SetFontSizeInPage(10);
+    ExpectSameMatrix(run.GetState().ctm, start);
+
+    // Turned about the origin and back.
+    run.RotateTo(-30);
+    EXPECT_NEAR(run.GetRotation(), -30.0f, 1e-3);
+    origin = {0, 0};
+    run.GetState().ctm.TransformPoint(origin);
+    EXPECT_NEAR(origin.x, 100.0f, 1e-4);
+    EXPECT_NEAR(origin.y, 20.0f, 1e-4);
+    run.RotateTo(90);
+    ExpectSameMatrix(run.GetState().ctm, start);
+
+    // Mirrored and back: the same matrix; asking for the mirroring it has changes nothing.
+    run.SetMirrored(false);
+    ExpectSameMatrix(run.GetState().ctm, start);
+    run.SetMirrored(true);
+    EXPECT_TRUE(run.IsMirrored());
+    run.SetMirrored(true);
+    EXPECT_TRUE(run.IsMirrored());
+    run.SetMirrored(false);
+    EXPECT_FALSE(run.IsMirrored());
+    ExpectSameMatrix(run.GetState().ctm, start);
+    EXPECT_NEAR(Turn(run.GetState().ctm), 90.0f, 1e-4);
+
+    // A run without a font has no size on the page: its matrix stays as it is.
+    run.TextStateRef().GetFont().SetSize(0);
+    run.SetFontSizeInPage(12);
+    ExpectSameMatrix(run.GetState().ctm, start);
+}
+
+TEST(PhrasePlacing, SplitAtMovesTheTailIntoANewRunAfterTheOld)
+{
+    struct Case
+    {
+        int32_t k;
+        const char* head;
+        const char* tail;
+    };
+    for (const Case& c : {Case{0, "", "ABC"}, Case{1, "A", "BC"}, Case{3, "ABC", ""}}) {
+        SCOPED_TRACE(c.k);
+        TextPage page("BT /F2 10 Tf 0 1 -1 0 100 20 Tm (ABC) Tj (Z) Tj ET");
+        TextObject& text = page.Text();
+        CPhrase& run = *text.At(0);
+        const Point origin = run.GetOrigin();
+        CPhrase* tail = run.SplitAt(c.k);
+        ASSERT_EQ(text.Count(), 3);
+        EXPECT_EQ(text.At(0), &run);
+        EXPECT_EQ(text.At(1), tail);
+        EXPECT_EQ(tail->GetTextObject(), &text);
+        EXPECT_EQ(run.GetText().ToUtf8(), c.head);
+        EXPECT_EQ(tail->GetText().ToUtf8(), c.tail);
+        EXPECT_EQ(text.At(2)->GetText().ToUtf8(), "Z");
+        // The tail stands where the head ends, on the same baseline and turned the same way.
+        EXPECT_NEAR(tail->GetOrigin().x, origin.x + run.GetWidth(), 1e-4);
+        EXPECT_NEAR(tail->GetOrigin().y, origin.y, 1e-4);
+        EXPECT_NEAR(tail->GetRotation(), 90.0f, 1e-4);
+        if (c.k == 1) {
+            EXPECT_NEAR(tail->GetSymbol(0).advance,
+                        run.GetTextState().GetFont().GetFont()->GetCharWidth('B') * 10, 1e-4);
+        }
+    }
+}
+
+TEST(PhrasePlacing, SplitAtOutsideTheRunChangesNothing)
+{
+    TextPage page("BT /F2 10 Tf (ABC) Tj ET");
+    TextObject& text = page.Text();
+    CPhrase& run = *text.At(0);
+    EXPECT_THROW(run.SplitAt(4), ListError);
+    EXPECT_THROW(run.SplitAt(-1), ListError);
+    EXPECT_EQ(text.Count(), 1);
+    EXPECT_EQ(run.GetText().ToUtf8(), "ABC");
+    // A run outside any text object has nowhere to put the new run.
+    std::unique_ptr<CPhrase> loose = run.CopyConstruct();
+    loose->SetTextObject(nullptr);
+    EXPECT_THROW(loose->SplitAt(1), ListError);
+    EXPECT_EQ(loose->GetSymbolCount(), 3);
+}
+
+TEST(PhrasePlacing, DropTextObjectClips)
+{
+    TextPage page("q 0 0 50 50 re W n BT /F2 10 Tf (A) Tj (B) Tj ET Q");
+    TextObject& text = page.Text();
+    ASSERT_NE(text.GetClipList(), nullptr);
+    ASSERT_NE(text.At(1)->GetState().clipList, nullptr);
+    text.At(0)->DropTextObjectClips();
+    EXPECT_EQ(text.GetClipList(), nullptr);
+    EXPECT_EQ(text.At(0)->GetState().clipList, nullptr);
+    EXPECT_EQ(text.At(1)->GetState().clipList, nullptr);
+}
