@@ -6,8 +6,10 @@ exit 1); nothing may crash or hang, and a sanitizer report on standard error cou
 Every file that opens must give, in `info`'s pages line, the page count the MANIFEST records (what
 pdfinfo counts); files refused although pdfinfo counts their pages are listed in the summary with
 the reason, marked damaged when the MANIFEST tags them so. Every file that opens is written anew
-with `resave`; the new file must pass `qpdf --check` with
-no warning that the original does not draw too, and keep the page count of the original. Files
+with `resave` three ways (kResaveModes): by the file layer, through the document, and through the
+document with every page's content rewritten. Each new file must pass `qpdf --check` with no
+warning that the original does not draw too (and never a wrong Size), and keep the page count of
+the original; page 1 of the rewritten file must draw like the original's. Files
 run in parallel. Prints one summary line and exits
 non-zero on a crash, a hang or a damaged output; exits with kSkipped when the corpus is absent.
 """
@@ -71,7 +73,20 @@ def qpdf_check(path, password, timeout):
     return rc, warnings, out + err
 
 
-def check_file(row, corpus, tool, work, timeout):
+def read_known(path):
+    """The files of the known-differences table, by name."""
+    known = set()
+    if not os.path.isfile(path):
+        return known
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or line.startswith("file\t") or not line.strip():
+                continue
+            known.add(line.split("\t", 1)[0])
+    return known
+
+
+def check_file(row, corpus, tool, compare, work, timeout):
     name = row["file"]
     path = os.path.join(corpus, name)
     pw = password_args(row["user_password"])
@@ -93,39 +108,123 @@ def check_file(row, corpus, tool, work, timeout):
     if expected_pages is not None and int(pages[0]) != expected_pages:
         return "failed", f"{name}: info counts {pages[0]} pages, pdfinfo {expected_pages}"
 
-    target = os.path.join(work, name.replace("/", "__"))
-    rc, out, err = run([tool, "resave", path, target] + pw, timeout)
+    # The MANIFEST holds what pdfinfo counts in the original; a peer counts it only when not.
+    password = pw[1] if pw else None
+    expected = expected_pages if expected_pages is not None else page_count(path, password, timeout)
+    notes = []
+    for mode, options in kResaveModes:
+        target = os.path.join(work, mode + "-" + name.replace("/", "__"))
+        try:
+            failure, note = resave_and_check(tool, compare, name, path, target, pw, expected, mode, options,
+                                             timeout)
+        finally:
+            remove_if_present(target)
+        if failure:
+            return "failed", failure
+        if mode == "file" and note and note.startswith("file refused"):
+            return "opened", f"{name}: resave {note}"
+        if note:
+            notes.append(note)
+    return "resaved", f"{name}: resaved" + (f" ({'; '.join(notes)})" if notes else "")
+
+
+# Each file that opens is written anew three ways: by the file layer alone, through the document
+# (pages loaded, then saved as the program saves), and through the document with every page's
+# content written anew from its elements.
+kResaveModes = [
+    ("file", []),
+    ("document", ["--through-document"]),
+    ("rewritten", ["--through-document", "--rewrite-content"]),
+]
+
+# Files whose rewritten page 1 is known to draw unlike the original (see the table for why).
+kRewriteKnown = read_known(os.path.join(os.path.dirname(os.path.abspath(__file__)), "rewrite_known.tsv"))
+
+# qpdf's warning that the trailer's Size is not the highest object number plus one.
+kSizeWarning = "reported number of objects"
+
+# Page 1 of a rewritten file is drawn by mutool like page 1 of the original when at most this
+# share of its pixels differ (the bar of the rendering check).
+kBar = 0.02
+
+
+def remove_if_present(path):
+    if os.path.isfile(path):
+        os.remove(path)
+
+
+def resave_and_check(tool, compare, name, path, target, pw, expected, mode, options, timeout):
+    """Writes the file anew one way and checks the output; (failure, note), each None or text."""
+    rc, out, err = run([tool, "resave", path, target] + pw + options, timeout)
     if rc is None:
-        return "failed", f"{name}: resave hangs"
+        return f"{name}: resave {mode} hangs", None
     if sanitizer_report(err):
-        return "failed", f"{name}: resave: sanitizer report: {err.strip()[-2000:]}"
+        return f"{name}: resave {mode}: sanitizer report: {err.strip()[-2000:]}", None
     if rc == 1 and is_refusal(out, err):
-        return "opened", f"{name}: resave refused: {err.strip()}"
+        return None, f"{mode} refused: {err.strip()}"
     if rc != 0:
-        return "failed", f"{name}: resave exited {rc}: {err.strip()[-500:]}"
+        return f"{name}: resave {mode} exited {rc}: {err.strip()[-500:]}", None
 
     # The written file keeps the input's encryption, so the same password opens it.
     password = pw[1] if pw else None
     rc, written_warnings, report = qpdf_check(target, password, timeout)
     if rc not in (0, 3):
-        return "failed", f"{name}: qpdf --check of the output fails ({rc}): {report.strip()[-500:]}"
+        return f"{name}: qpdf --check of the {mode} output fails ({rc}): {report.strip()[-500:]}", None
+    if any(kSizeWarning in warning for warning in written_warnings):
+        return f"{name}: qpdf --check finds a wrong Size in the {mode} output", None
     if written_warnings:
         _, read_warnings, _ = qpdf_check(path, password, timeout)
         new_warnings = sorted(written_warnings - read_warnings)
         if new_warnings:
-            return "failed", f"{name}: qpdf --check warns of the output only: {'; '.join(new_warnings)[:500]}"
-    # The MANIFEST holds what pdfinfo counts in the original; a peer counts it only when not.
-    expected = expected_pages if expected_pages is not None else page_count(path, password, timeout)
+            return (f"{name}: qpdf --check warns of the {mode} output only: "
+                    f"{'; '.join(new_warnings)[:500]}"), None
     got = page_count(target, password, timeout)
     if expected is not None and got != expected:
-        return "failed", f"{name}: {got} pages written, {expected} read"
-    os.remove(target)
-    return "resaved", f"{name}: resaved" + (" (qpdf warnings)" if rc == 3 else "")
+        return f"{name}: {got} pages written ({mode}), {expected} read", None
+    if mode == "rewritten" and compare:
+        return compare_first_pages(compare, name, path, target, password, timeout)
+    return None, "qpdf warnings" if rc == 3 and mode == "file" else None
+
+
+def compare_first_pages(compare, name, path, target, password, timeout):
+    """Page 1 of the original and of its rewritten copy, both drawn by mutool at 72 dpi, must
+    differ on at most kBar of the pixels. A page mutool cannot draw from the original is not
+    compared."""
+    pictures = []
+    for source in (path, target):
+        picture = target + (".orig" if source == path else ".new") + ".png"
+        pictures.append(picture)
+        command = ["mutool", "draw", "-q", "-r", "72", "-o", picture]
+        command += (["-p", password] if password is not None else []) + [source, "1"]
+        rc, _, _ = run(command, min(timeout, 60))
+        if source == path and (rc != 0 or not os.path.isfile(picture)):
+            remove_if_present(picture)
+            return None, None
+    try:
+        if not os.path.isfile(pictures[1]):
+            return f"{name}: mutool cannot draw page 1 of the rewritten file", None
+        rc, text, err = run([compare, pictures[0], pictures[1]], 120)
+        if rc != 0 or sanitizer_report(err):
+            return f"{name}: page compare failed ({rc}): {err.strip()[-500:]}", None
+        words = text.split()
+        differing = float(words[words.index("differing") + 1])
+        if differing > kBar and name in kRewriteKnown:
+            return None, f"page 1 rewritten differs on {differing:.1%} of the pixels (known)"
+        if differing > kBar:
+            return (f"{name}: page 1 rewritten draws unlike the original: {differing:.1%} of the pixels "
+                    f"differ"), None
+        if name in kRewriteKnown:
+            return None, "page 1 rewritten draws like the original now: remove it from rewrite_known.tsv"
+        return None, None
+    finally:
+        for picture in pictures:
+            remove_if_present(picture)
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
+    parser.add_argument("--compare", help="the page_compare program; without it no page is compared")
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--timeout", type=float, default=120)
     parser.add_argument("--jobs", type=int, default=4)
@@ -142,9 +241,11 @@ def main():
     counts = {"opened": 0, "refused": 0, "resaved": 0, "failed": 0}
     failures = []
     counted_refused = []
+    document_refused = []
+    now_passing = []
     with tempfile.TemporaryDirectory(prefix="zelk-corpus-") as work:
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            futures = [pool.submit(check_file, r, args.corpus, args.tool, work, args.timeout) for r in rows]
+            futures = [pool.submit(check_file, r, args.corpus, args.tool, args.compare, work, args.timeout) for r in rows]
             for row, fut in zip(rows, futures):
                 kind, message = fut.result()
                 counts[kind] += 1
@@ -152,6 +253,10 @@ def main():
                     counts["opened"] += 1
                 if kind == "failed":
                     failures.append(message)
+                if kind == "resaved" and " refused: " in message:
+                    document_refused.append(message)
+                if kind == "resaved" and "remove it from rewrite_known" in message:
+                    now_passing.append(message)
                 if kind == "refused" and row["pdfinfo"] == "ok" and row["pages"].isdigit():
                     damaged = "damaged" if "damaged" in row["tags"].split(",") else "not tagged damaged"
                     counted_refused.append(f"{message} (pdfinfo: {row['pages']} pages; {damaged})")
@@ -160,6 +265,14 @@ def main():
 
     print(f"corpus: {len(rows)} files: opened {counts['opened']}, refused {counts['refused']}, "
           f"resaved {counts['resaved']}, failed {counts['failed']}")
+    if now_passing:
+        print(f"known to differ when rewritten, but pass now ({len(now_passing)}):")
+        for line in now_passing:
+            print(f"  {line}")
+    if document_refused:
+        print(f"written by the file layer but refused through the document ({len(document_refused)}):")
+        for line in document_refused:
+            print(f"  {line}")
     if counted_refused:
         print(f"refused although pdfinfo counts their pages ({len(counted_refused)}):")
         for line in counted_refused:

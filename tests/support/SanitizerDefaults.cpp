@@ -13,3 +13,10 @@ extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1";
 }
+
+// The statistics of the suppressions used would land in a tool's standard error, which the tests
+// read as its report.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}

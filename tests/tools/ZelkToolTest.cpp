@@ -217,6 +217,8 @@ TEST(ZelkTool, ExitCodes)
         {{"object", ZELK_SOURCE_DIR, "1"}, 1, "error: File is blocked for reading (code 7)"},
         {{"resave", kSample}, 2, ""},
         {{"resave", kSample, "/nonexistent/out.pdf", "extra"}, 2, ""},
+        {{"resave", kSample, "/nonexistent/out.pdf", "--rewrite-content"}, 2, ""},
+        {{"info", kSample, "--through-document"}, 2, ""},
         {{"resave", "/nonexistent/file.pdf", "/nonexistent/out.pdf"},
          1,
          "error: File is blocked for reading (code 7)"},
@@ -256,7 +258,8 @@ TEST(ZelkTool, EncryptedFiles)
         {{"128", "--use-aes=n"}, "R3 V2"},
         {{"128", "--use-aes=y"}, "R4 V4"},
         {{"256", "--force-R5"}, "R5 V5"},
-        {{"256"}, "error: Unsupported encryption: the Standard security handler (R6 V5) is not supported (code 9)\n"},
+        {{"256"},
+         "error: Unsupported encryption: the Standard security handler (R6 V5) is not supported (code 9)\n"},
     };
     ZelkTest::ScratchFolder folder("encrypted");
     int made = 0;
@@ -311,8 +314,9 @@ TEST(ZelkTool, EncryptedFiles)
     ProcessResult aes256 =
         Tool({"info", ZelkTest::CorpusFolder() + "/MatthiasValvekens_pyHanko/minimal-aes256.pdf",
               "--password", "usersecret"});
-    EXPECT_EQ(aes256.errorOutput,
-              "error: Unsupported encryption: the Standard security handler (R6 V5) is not supported (code 9)\n");
+    EXPECT_EQ(
+        aes256.errorOutput,
+        "error: Unsupported encryption: the Standard security handler (R6 V5) is not supported (code 9)\n");
 }
 
 TEST(ZelkTool, ObjectCountsAgreeWithQpdf)
@@ -365,19 +369,28 @@ TEST(ZelkTool, ResaveWritesAWholeNewFileThatPeersRead)
         size_t at = info.find("Pages:");
         return at == std::string::npos ? std::string("none") : info.substr(at, info.find('\n', at) - at);
     };
-    for (const std::string& input : inputs) {
-        SCOPED_TRACE(input);
-        std::string output = (folder / "out.pdf").string();
-        ProcessResult result = Tool({"resave", input, output});
-        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
-        EXPECT_EQ(result.output + result.errorOutput, "");
-        std::string bytes = ZelkTest::ReadFile(output);
-        EXPECT_EQ(bytes.rfind("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 0), 0u);
-        EXPECT_EQ(bytes.substr(bytes.size() - 6), "\n%%EOF");
-        EXPECT_EQ(QpdfCheck(output), "");
-        EXPECT_EQ(pages(output), pages(input));
-        EXPECT_NE(Tool({"info", output}).output.find("xref: table\n"), std::string::npos);
-    }
+    // By the file layer; the first two also through the document, and with every page's content
+    // written anew (the corpus check does that for every file).
+    const std::vector<std::string> ways[] = {
+        {}, {"--through-document"}, {"--through-document", "--rewrite-content"}};
+    for (const std::string& input : inputs)
+        for (const auto& way : ways) {
+            if (!way.empty() && input != inputs[0] && input != inputs[1])
+                continue;
+            SCOPED_TRACE(input + (way.empty() ? "" : " " + way.back()));
+            std::string output = (folder / "out.pdf").string();
+            std::vector<std::string> args{"resave", input, output};
+            args.insert(args.end(), way.begin(), way.end());
+            ProcessResult result = Tool(args);
+            ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+            EXPECT_EQ(result.output + result.errorOutput, "");
+            std::string bytes = ZelkTest::ReadFile(output);
+            EXPECT_EQ(bytes.rfind("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n", 0), 0u);
+            EXPECT_EQ(bytes.substr(bytes.size() - 6), "\n%%EOF");
+            EXPECT_EQ(QpdfCheck(output), "");
+            EXPECT_EQ(pages(output), pages(input));
+            EXPECT_NE(Tool({"info", output}).output.find("xref: table\n"), std::string::npos);
+        }
 
     // A file written over itself: the new file replaces the old one only once it is whole.
     std::string own = (folder / "own.pdf").string();
@@ -395,7 +408,7 @@ TEST(ZelkTool, AFailedResaveLeavesTheTargetAsItWas)
     {
         const char* name;
         std::vector<std::string> args;
-        const char* error;
+        std::string error;
     };
     const std::vector<Case> cases = {
         {"input refused",
@@ -405,6 +418,9 @@ TEST(ZelkTool, AFailedResaveLeavesTheTargetAsItWas)
         {"write fails",
          {"prlimit", "--fsize=200", kTool, "resave", kSample, target.string()},
          "error: Flush buffer. Cannot write to the file (code 5)\n"},
+        {"write fails through the document",
+         {"prlimit", "--fsize=200", kTool, "resave", kSample, target.string(), "--through-document"},
+         "error: cannot write " + target.string() + ": the write failed (result 4)\n"},
         // The table lists the page's content past the end of the file: left out, the page
         // would be blank.
         {"object cut off",
@@ -508,7 +524,8 @@ TEST(ZelkTool, ResaveWritesALargeGenerationAsRead)
 {
     ZelkTest::ScratchFolder folder("large-generation");
     const std::string input = kHostile + "generation-99999.pdf";
-    const ProcessResult content = RunProcess({"qpdf", "--show-object=4,99999", "--filtered-stream-data", input});
+    const ProcessResult content =
+        RunProcess({"qpdf", "--show-object=4,99999", "--filtered-stream-data", input});
     ASSERT_EQ(content.exitCode, 0) << content.errorOutput;
     ASSERT_NE(content.output, "null");
     EXPECT_EQ(Tool({"object", input, "4", "99999", "--data", "decoded"}).output, content.output);

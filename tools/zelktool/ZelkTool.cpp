@@ -4,10 +4,14 @@
 //   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
 //   zelktool resave FILE OUT [--password PW]
 //                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
+//                   [--through-document [--rewrite-content]]
 //   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N] (-o OUT | --discard)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
+// --through-document opens the file as the program does, loads every page's content and saves
+// through the document (pages, attachments, form, catalog and information written back);
+// --rewrite-content also writes every page's content anew from its elements.
 //
 // Exit status: 0 success; 1 the file was refused or could not be written (one line
 // "error: <message>" on standard error); 2 wrong arguments. resave writes OUT beside itself and
@@ -36,6 +40,7 @@
 
 #include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
@@ -63,6 +68,7 @@ const char* const kUsage =
     "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n"
     "       zelktool resave FILE OUT [--password PW]\n"
     "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n"
+    "                [--through-document [--rewrite-content]]\n"
     "       zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]\n"
     "                (-o OUT | --discard)\n";
 
@@ -86,6 +92,9 @@ struct Arguments
     int32_t encryptRevision = 0; // 0: keep the file's
     std::string userPassword;
     std::string ownerPassword;
+    // resave: through the document, and with every page's content written anew.
+    bool throughDocument = false;
+    bool rewriteContent = false;
     // render: the 1-based pages in the order asked (none: every page), the resolution, the
     // threads, and whether the pictures are thrown away.
     std::vector<int32_t> pages;
@@ -168,6 +177,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
                 return fail("--data takes raw or decoded");
         } else if (arg == "--decrypt" && args.command == "resave") {
             args.decrypt = true;
+        } else if (arg == "--through-document" && args.command == "resave") {
+            args.throughDocument = true;
+        } else if (arg == "--rewrite-content" && args.command == "resave") {
+            args.rewriteContent = true;
         } else if (arg.substr(0, 9) == "--encrypt" && args.command == "resave") {
             std::string revision;
             auto value = takeValue("--encrypt", revision) ? ParseNumber(revision, 5) : std::nullopt;
@@ -180,7 +193,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         } else if (arg.substr(0, 16) == "--owner-password" && args.command == "resave") {
             if (!takeValue("--owner-password", args.ownerPassword))
                 return fail("--owner-password needs a value");
-        } else if ((arg.substr(0, 6) == "--page" && arg.substr(0, 7) != "--pages") && args.command == "render") {
+        } else if ((arg.substr(0, 6) == "--page" && arg.substr(0, 7) != "--pages") &&
+                   args.command == "render") {
             std::string page;
             auto value = takeValue("--page", page) ? ParseNumber(page, INT32_MAX) : std::nullopt;
             if (!value || *value < 1 || !args.pages.empty())
@@ -217,6 +231,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
 
     if (args.decrypt && args.encryptRevision != 0)
         return fail("--decrypt and --encrypt exclude each other");
+    if (args.rewriteContent && !args.throughDocument)
+        return fail("--rewrite-content needs --through-document");
     const bool passwordsGiven = !(args.userPassword.empty() && args.ownerPassword.empty());
     if (args.encryptRevision == 0 && passwordsGiven)
         return fail("passwords for the written file need --encrypt");
@@ -440,6 +456,37 @@ bool Resave(CPDF_File& file, const Arguments& args)
     return true;
 }
 
+// Saves the opened document to the output path as the program saves it: every page's content
+// loaded first (and, asked to, marked for rewriting), then Document::Save, which writes beside
+// the target and renames. The exit status.
+int ResaveThroughDocument(Document& document, const Arguments& args)
+{
+    SetSaveEncryption(document.GetFile(), args);
+    for (int32_t index = 0; index < document.GetPageCount(); ++index) {
+        Page* page = document.GetPage(index);
+        if (page && args.rewriteContent)
+            page->SetModified(true);
+    }
+    const int32_t result = document.Save(CUString::FromUtf8(args.outPath), DocumentInfoDefaults{});
+    if (result == Document::kSaved)
+        return 0;
+    static const char* const kReasons[] = {"",
+                                           "the target is not writable",
+                                           "the new file cannot be made",
+                                           "the save was stopped",
+                                           "the write failed",
+                                           "the new file cannot be renamed over the target"};
+    const int32_t outcome = result & 0x7fffffff;
+    if (outcome == Document::kSaved) {
+        // Saved, but the file could not be opened again by its name.
+        std::cerr << "error: " << args.outPath << " was written but cannot be opened again\n";
+    } else {
+        std::cerr << "error: cannot write " << args.outPath << ": "
+                  << (outcome < 6 ? kReasons[outcome] : "unknown failure") << " (result " << outcome << ")\n";
+    }
+    return kExitRefused;
+}
+
 // The output path of a page: every %d replaced by the page number.
 std::string PagePath(const std::string& pattern, int32_t pageNumber)
 {
@@ -491,8 +538,8 @@ int Render(Document& document, const Arguments& args)
     }
     const auto beyond = std::find_if(pages.begin(), pages.end(), [&](int32_t page) { return page > count; });
     if (pages.empty() || beyond != pages.end()) {
-        std::cerr << "error: page " << (pages.empty() ? 1 : *beyond) << " does not exist (the file has " << count
-                  << " pages)\n";
+        std::cerr << "error: page " << (pages.empty() ? 1 : *beyond) << " does not exist (the file has "
+                  << count << " pages)\n";
         return kExitRefused;
     }
     std::vector<std::string> errors(pages.size());
@@ -503,7 +550,8 @@ int Render(Document& document, const Arguments& args)
             const std::string path = args.discard ? std::string() : PagePath(args.outPath, pages[at]);
             std::string error;
             try {
-                if (!RenderPage(renderer, document, pages[at] - 1, args.dpi, args.discard ? nullptr : &path, error))
+                if (!RenderPage(renderer, document, pages[at] - 1, args.dpi, args.discard ? nullptr : &path,
+                                error))
                     errors[at] = error.empty() ? "page " + std::to_string(pages[at]) + " failed" : error;
             } catch (const CZelk_Exception& failure) {
                 errors[at] = "page " + std::to_string(pages[at]) + ": " + ErrorLine(failure);
@@ -552,12 +600,14 @@ int main(int argc, char** argv)
     ::signal(SIGXFSZ, SIG_IGN);
     EngineSession engine;
     try {
-        if (args.command == "info" || args.command == "render") {
+        if (args.command == "info" || args.command == "render" || args.throughDocument) {
             ToolDocument document(args.password);
             if (!OpenDocument(document, args))
                 return kExitRefused;
             if (args.command == "render")
                 return Render(document, args);
+            if (args.command == "resave")
+                return ResaveThroughDocument(document, args);
             PrintInfo(document);
             return 0;
         }

@@ -11,6 +11,7 @@
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/Graphics_State.h"
+#include "engine/content/elements/Pattern.h"
 #include "engine/content/elements/SoftMask.h"
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
@@ -50,6 +51,19 @@ void WriteColor(const std::shared_ptr<Color>& color, const std::shared_ptr<Color
         operators.Add(std::make_unique<CPOP_CS>(name));
     else
         operators.Add(std::make_unique<CPOP_cs>(name));
+    // A pattern is a resource of its own: named in these resources (the name it was read under
+    // belongs to the dictionary it came from, which a rewritten page no longer has).
+    if (const auto* patterned = dynamic_cast<const ColorPattern*>(color.get());
+        patterned && patterned->GetPattern()) {
+        CAString patternName = resources.GetName(patterned->GetPattern());
+        if (patternName.IsEmpty())
+            patternName = patterned->GetPatternName();
+        if (stroke)
+            operators.Add(std::make_unique<CPOP_SCN>(patterned->GetComponents(), patternName));
+        else
+            operators.Add(std::make_unique<CPOP_scn>(patterned->GetComponents(), patternName));
+        return;
+    }
     color->WriteOperators(operators, stroke);
 }
 

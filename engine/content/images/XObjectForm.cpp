@@ -310,6 +310,9 @@ XObjectForm::Rendered XObjectForm::RenderCache(const DrawContext& context)
         CairoCanvas canvas(rendered.image);
         Matrix::Multiply(m_matrix, Matrix(key[0], key[1], key[2], key[3], 1.0f - x0, 1.0f - y0),
                          canvas.MatrixRef());
+        // The bitmap holds the box's corners; under a rotation or a skew it holds more than the
+        // box, which clips the content all the same.
+        canvas.SetClipRegion(Region(m_bbox), kClipIntersect);
         canvas.strokeAlpha = key[4];
         canvas.fillAlpha = key[5];
         DrawContext inner;

@@ -10,8 +10,14 @@
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
+#include "engine/objects/file/OptimizeSettings.h"
+#include "engine/objects/file/SaveProgress.h"
+#include "engine/objects/io/Disk_File.h"
 #include "engine/objects/resources/Repository.h"
 #include "engine/objects/security/FileSecurity.h"
 
@@ -89,7 +95,8 @@ void Document::BuildPageList()
         return;
     const ZelkList<CPDF_Page*> pages = tree->GetPages();
     for (int32_t i = 0; i < pages.Count(); ++i)
-        m_pages.Add(std::make_unique<Page>(pages.At(i), &m_appStreams, m_colontitles.get(), m_repository.get()));
+        m_pages.Add(
+            std::make_unique<Page>(pages.At(i), &m_appStreams, m_colontitles.get(), m_repository.get()));
 }
 
 void Document::Load_Page_Labels()
@@ -314,6 +321,160 @@ void Document::ReleasePageBindings(int32_t index)
     if (index >= 0 && index < m_pages.Count() && m_pagesDrawing.count(m_pages.PageAt(index)) != 0)
         return;
     m_pages.ReleasePageBindings(index);
+}
+
+// ---- Saving ----
+
+// Both ways (one's own file or another) write a new file beside the target and rename it over
+// the target once complete: the file the document reads stays whole until then, and a failure
+// at any step leaves the target as it was. Whether the target is the document's own file is
+// decided by the file itself (device and inode), so links, ".." and relative spellings of the
+// path take the same way, and names differing only in case are different files.
+int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& defaults)
+{
+    SaveProgress& progress = SaveProgress::Instance();
+    const std::string target = path.ToUtf8();
+    struct stat existing
+    {
+    };
+    const bool exists = !target.empty() && ::stat(target.c_str(), &existing) == 0;
+    struct stat own
+    {
+    };
+    const bool haveOwn = ::fstat(m_file.GetDiskFile().GetDescriptor(), &own) == 0;
+    const bool sameFile = exists && haveOwn && existing.st_dev == own.st_dev && existing.st_ino == own.st_ino;
+    // A rename would replace a file that is not writable: a read-only file stays unsaved, as it
+    // would be were it written in place (write bits cleared count too, whoever runs the save).
+    if (exists && (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0))
+        return kSaveTargetNotWritable;
+    // Stopped first: the save rewrites and unloads pages the render thread might be drawing.
+    RenderPauseGuard pause(m_renderThread);
+    const uint32_t mode = haveOwn ? own.st_mode & 0777 : 0644;
+    CReplacement_File output(path, mode);
+    if (!output.IsOpen())
+        return sameFile ? kSaveCannotCreate : kSaveTargetNotWritable;
+
+    try {
+        if (PrepareForSave(defaults) != kSaved) {
+            m_file.Release_Signature_Placeholders();
+            return kSaveStopped;
+        }
+        if (sameFile)
+            progress.SetStage(SaveProgress::kStageFile);
+        if (!m_file.Save(output.GetFile())) {
+            m_file.Release_Signature_Placeholders();
+            return kSaveWriteFailed;
+        }
+    } catch (const CBuffer_Exception&) {
+        // Bytes that did not reach the disk are a failed write, not a stop.
+        m_file.Release_Signature_Placeholders();
+        return kSaveWriteFailed;
+    } catch (const CZelk_Exception&) {
+        m_file.Release_Signature_Placeholders();
+        return kSaveStopped;
+    }
+
+    // The file record now reads the new file beside the target.
+    if (!output.Commit(true)) {
+        Locker lock(m_lock);
+        m_file.Clear_Object_Cache();
+        // Complete but not in place: the document continues on it. A new file that could not
+        // even be made durable is gone; the document reads what it wrote through its descriptor.
+        return output.IsKept() ? kSaveRenameFailed : kSaveWriteFailed;
+    }
+    CDisk_File reopened;
+    const bool reopenedOk = reopened.Open(path, true);
+    {
+        Locker lock(m_lock);
+        if (reopenedOk)
+            m_file.GetDiskFile().Swap(reopened);
+        m_file.Clear_Object_Cache();
+        if (reopenedOk)
+            progress.SetStage(SaveProgress::kStageDone);
+    }
+    if (!reopenedOk)
+        return kSaveReopenFailed;
+    if (m_acroForm)
+        m_acroForm->ValidateSignatures();
+    return kSaved;
+}
+
+int32_t Document::PrepareForSave(const DocumentInfoDefaults& defaults)
+{
+    if (m_clearUndoHistory)
+        m_clearUndoHistory();
+    SaveProgress& progress = SaveProgress::Instance();
+    if (progress.IsStopRequested())
+        return kSaveStopped;
+    progress.BeginCountedStage(SaveProgress::kStagePages, m_pages.Count());
+    if (m_colontitles)
+        m_colontitles->PrepareBlocksForSave();
+    const bool optimize = OptimizeSettingsBase::IsOptimizeEnabled();
+    for (int32_t i = 0; i < m_pages.Count(); ++i) {
+        Page* page = m_pages.PageAt(i);
+        page->SaveAnnotations();
+        if (page->IsModified()) {
+            {
+                Locker lock(m_lock);
+                page = m_pages.GetPage(i);
+            }
+            page->RewriteContent();
+            page->Unload();
+        } else if (optimize) {
+            if (page->IsLoaded()) {
+                page->SaveResources();
+            } else {
+                page->LoadResources();
+                page->SaveResources();
+                page->Unload();
+            }
+        }
+        progress.AddStep();
+        if (progress.IsStopRequested())
+            return kSaveStopped;
+    }
+    if (m_colontitles)
+        m_colontitles->FinishBlocksForSave();
+    progress.SetPercentage(SaveProgress::kPercentageStart);
+    if (progress.IsStopRequested())
+        return kSaveStopped;
+
+    CPDF_Root* root = m_pdfDocument->GetRoot();
+    if (m_embeddedFiles)
+        m_embeddedFiles->Save(root->GetNames().GetTree(CPDF_Names::kEmbeddedFiles));
+    SaveNamedScripts();
+    if (progress.IsStopRequested())
+        return kSaveStopped;
+    if (m_acroForm)
+        if (const std::shared_ptr<PDFObjectReference> form = m_acroForm->Save())
+            root->SetDictionary(CPDF_Root::kAcroForm, std::make_unique<CPDF_Dictionary>(*form));
+    if (m_outline && !m_outline->GetRootNode()->FirstChild())
+        RemoveOutlines();
+    progress.SetStage(SaveProgress::kStageStructure);
+    const std::shared_ptr<PDFObjectReference> catalog = m_pdfDocument->Save(defaults);
+    m_file.GetXrefTable()->SetRoot(catalog.get());
+    progress.SetPercentage(SaveProgress::kPercentageComplete);
+    progress.SetPercentage(SaveProgress::kPercentageStart);
+    if (progress.IsStopRequested())
+        return kSaveStopped;
+    root->SetOwnReference(*catalog);
+    return kSaved;
+}
+
+void Document::RemoveOutlines()
+{
+    m_outline.reset();
+    if (m_pdfDocument)
+        m_pdfDocument->GetRoot()->SetDictionary(CPDF_Root::kOutlines, nullptr);
+}
+
+void Document::SaveNamedScripts()
+{
+    CPDF_Name_Tree& tree = m_pdfDocument->GetRoot()->GetNames().GetTree(CPDF_Names::kJavaScript);
+    tree.Clear();
+    for (const auto& [name, script] : m_namedScripts)
+        if (std::shared_ptr<PDFObjectReference> first = script->SaveChain())
+            tree.Set(name, std::move(first));
 }
 
 } // namespace Zelk

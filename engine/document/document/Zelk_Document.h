@@ -12,6 +12,7 @@
 // thread; Draw holds it only to fetch the page, so pages of one document draw on several threads
 // at once.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -108,7 +109,10 @@ public:
     // 1-based number of the first page whose dictionary has the reference; -1 when none.
     int32_t FindPageByReference(const PDFObject& reference) const;
     // The named scripts of the Names dictionary, by name.
-    const std::map<CAString, std::shared_ptr<PDFActionTree>>& GetNamedScripts() const { return m_namedScripts; }
+    const std::map<CAString, std::shared_ptr<PDFActionTree>>& GetNamedScripts() const
+    {
+        return m_namedScripts;
+    }
 
     // ---- Screen rendering and drawing ----
 
@@ -122,8 +126,8 @@ public:
     // Copies the page's current image onto the destination with the page origin at (x, y); false
     // without an image. A bad index raises CRendering_Exception 76 (above the count) or the page
     // list's exception (equal to it).
-    bool PagePixelCopy(int32_t index, Canvas* destination, float zoom, float rotation, const WindowRect& visible,
-                       int32_t x, int32_t y);
+    bool PagePixelCopy(int32_t index, Canvas* destination, float zoom, float rotation,
+                       const WindowRect& visible, int32_t x, int32_t y);
     // Draws the page straight onto the canvas (printing, export); false when there is no such
     // page (an index equal to the count). Above the count or below 0: CRendering_Exception 76.
     bool Draw(int32_t& index, Canvas* canvas, float zoom, float rotation);
@@ -135,6 +139,37 @@ public:
     void ReleasePageBindings(int32_t index);
 
     RenderThread& GetRenderThread() { return m_renderThread; }
+
+    // ---- Saving ----
+
+    // Results of Save. The low bits give the outcome; kSaveReopenFailed is added when the saved
+    // file could not be opened again under its name (the document then goes on reading what it
+    // wrote through the descriptor it holds, but has no file by its name).
+    static constexpr int32_t kSaved = 0;
+    static constexpr int32_t kSaveTargetNotWritable = 1; // or, for another file, it cannot be made
+    static constexpr int32_t kSaveCannotCreate = 2;      // the new file beside one's own file
+    static constexpr int32_t kSaveStopped = 3;           // by the user, or an engine error
+    static constexpr int32_t kSaveWriteFailed = 4;
+    static constexpr int32_t kSaveRenameFailed = 5; // the document continues on the new file
+    static constexpr int32_t kSaveReopenFailed = static_cast<int32_t>(0x80000000u);
+
+    // Writes the whole document as a new file at the path: its own file (however the path spells
+    // it: links and ".." lead to the same file) or another. The bytes go to a new file beside the
+    // target, which replaces the target only once complete and durable, so that a failure leaves
+    // the target as it was. Afterwards the document reads the saved file with an empty object
+    // cache. Rendering pauses for the whole save. Returns one of the results above.
+    int32_t Save(const CUString& path, const DocumentInfoDefaults& defaults);
+    // Turns the document's state back into objects: the undo history emptied, pages rewritten
+    // and unloaded, attachments, named scripts, form, catalog, page tree and information saved,
+    // the trailer's Root updated. kSaved, or kSaveStopped when the save's stop flag was set.
+    int32_t PrepareForSave(const DocumentInfoDefaults& defaults);
+    // The editing layer owns the undo history; it installs what empties it at each save (a save
+    // cannot be undone across).
+    void SetUndoHistoryClearer(std::function<void()> clearer) { m_clearUndoHistory = std::move(clearer); }
+    // Deletes the outline and the catalog's Outlines entry.
+    void RemoveOutlines();
+    // Writes the named scripts into the JavaScript name tree, replacing what it held.
+    void SaveNamedScripts();
     CriticalSection& GetLock() { return m_lock; }
 
 protected:
@@ -164,6 +199,7 @@ private:
     std::unique_ptr<EmbeddedFilesManager> m_embeddedFiles;
     // The pages Draw is drawing, with the number of drawings of each; under the document lock.
     std::map<const Page*, int32_t> m_pagesDrawing;
+    std::function<void()> m_clearUndoHistory;
     // Declared last, so destroyed first (the destructor has stopped it already).
     RenderThread m_renderThread;
 };

@@ -35,6 +35,10 @@ public:
     virtual bool HitTest(BasePage& page, const Point& point, PageElement*& hit, int32_t& stamp) = 0;
     // Invalidates every page on which the block lies.
     virtual void InvalidatePages(Colontitle* block) = 0;
+    // Around the page steps of a save: the blocks get ready to be written into every page, and
+    // are done with it afterwards.
+    virtual void PrepareBlocksForSave() {}
+    virtual void FinishBlocksForSave() {}
 };
 
 } // namespace Zelk

@@ -35,6 +35,11 @@ public:
     // Called from within Run it only asks.
     void Stop();
 
+    // Asks Run to finish without waiting for it (a Cancel button on another thread).
+    void RequestStop() { m_stop.store(true); }
+    // The flag Run polls, for work that checks it by address (a save reading SaveProgress).
+    const std::atomic<bool>* GetStopFlag() const { return &m_stop; }
+
     bool IsRunning() const { return m_running.load(); }
     bool IsStopRequested() const { return m_stop.load(); }
     uint32_t GetExitCode() const { return m_exitCode.load(); }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -16,6 +17,14 @@
 
 namespace Zelk {
 namespace {
+
+std::atomic<DiskFaultHook> g_faultHook{nullptr};
+
+bool FaultInjected(DiskFault point, const std::string& path)
+{
+    const DiskFaultHook hook = g_faultHook.load();
+    return hook && hook(point, path);
+}
 
 // 100-nanosecond units between 1601-01-01 and 1970-01-01.
 constexpr int64_t kFileTimeEpochOffset = 116444736000000000LL;
@@ -85,13 +94,18 @@ void CDisk_File::Swap(CDisk_File& other) noexcept
     std::swap(m_path, other.m_path);
 }
 
+DiskFaultHook SetDiskFaultHook(DiskFaultHook hook)
+{
+    return g_faultHook.exchange(hook);
+}
+
 bool CDisk_File::OpenWith(const CUString& path, int flags)
 {
     CUString copy = path; // the path may be our own m_path (Reopen)
     Close();
     m_path = std::move(copy);
     const std::string utf8 = m_path.ToUtf8();
-    if (utf8.empty())
+    if (utf8.empty() || FaultInjected(DiskFault::Open, utf8))
         return false;
     // O_NONBLOCK keeps the open itself from waiting on a FIFO; it is cleared once we know the
     // file is a regular one.
@@ -209,7 +223,7 @@ bool CDisk_File::Read(void* buffer, int64_t count)
 bool CDisk_File::Write(const void* buffer, int64_t count, int64_t& countWritten)
 {
     countWritten = 0;
-    if (!buffer || count < 0 || m_fd < 0)
+    if (!buffer || count < 0 || m_fd < 0 || FaultInjected(DiskFault::Write, GetPathUtf8()))
         return false;
     return WriteFully(m_fd, buffer, count, countWritten);
 }
@@ -426,8 +440,8 @@ CReplacement_File::CReplacement_File(const CUString& targetPath, uint32_t newFil
         struct stat named
         {
         };
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::lstat(name.data(), &named) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::lstat(name.data(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
             m_lock = fd;
             m_scratch.assign(name.data());
         } else {
@@ -449,17 +463,37 @@ CReplacement_File::~CReplacement_File()
     Discard();
 }
 
-bool CReplacement_File::Commit()
+bool CReplacement_File::Commit(bool keepWhenNotRenamed)
 {
+    m_kept = false;
     if (m_scratch.empty() || !m_file.IsOpen())
         return false;
     bool ok = ::fchmod(m_file.GetDescriptor(), static_cast<mode_t>(m_mode)) == 0;
     // Close makes the bytes durable before the new file takes the target's name.
     ok = m_file.Close() && ok;
-    if (ok && ::rename(m_scratch.c_str(), m_target.c_str()) == 0) {
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    if (!FaultInjected(DiskFault::Rename, m_target) && ::rename(m_scratch.c_str(), m_target.c_str()) == 0) {
         m_scratch.clear();
         ReleaseLock();
+        // The rename lives in the folder: flushing it keeps a crash from bringing the old file back.
+        const size_t slash = m_target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : m_target.substr(0, slash);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
         return true;
+    }
+    if (keepWhenNotRenamed) {
+        m_kept = true;
+        ReleaseLock();
+        return false;
     }
     Discard();
     return false;
@@ -468,7 +502,7 @@ bool CReplacement_File::Commit()
 void CReplacement_File::Discard()
 {
     m_file.Close();
-    if (!m_scratch.empty())
+    if (!m_scratch.empty() && !m_kept)
         ::unlink(m_scratch.c_str());
     m_scratch.clear();
     ReleaseLock();

@@ -11,6 +11,20 @@
 
 namespace Zelk {
 
+// Where a test may make the disk fail on purpose, to show that a failure in the middle of a save
+// loses nothing: a write, the rename that puts a replacement in place, and an open. The hook is
+// asked with the point and the path concerned and returns true to make that call fail. None is
+// installed outside tests.
+enum class DiskFault
+{
+    Write,
+    Rename,
+    Open
+};
+using DiskFaultHook = bool (*)(DiskFault point, const std::string& path);
+// Installs the hook (null removes it); returns the one installed before.
+DiskFaultHook SetDiskFaultHook(DiskFaultHook hook);
+
 class CDisk_File
 {
 public:
@@ -116,9 +130,15 @@ public:
     const std::string& GetError() const { return m_error; }
     // The new file, open for reading and writing. Commit closes it.
     CDisk_File& GetFile() { return m_file; }
-    // Puts the new file in the target's place; false (the new file deleted, the target
-    // unchanged) when it cannot be made durable or renamed.
-    bool Commit();
+    // Puts the new file in the target's place and makes the rename durable (the folder is
+    // flushed too); false (the new file deleted, the target unchanged) when it cannot be made
+    // durable or renamed. With keepWhenNotRenamed, a complete new file that could not take the
+    // target's place stays where it is (IsKept, GetScratchPath), for a caller that reads from it.
+    bool Commit(bool keepWhenNotRenamed = false);
+    // Whether the last Commit left the complete new file beside the target.
+    bool IsKept() const { return m_kept; }
+    // The new file's path while it exists.
+    const std::string& GetScratchPath() const { return m_scratch; }
 
 private:
     void Discard();
@@ -128,6 +148,7 @@ private:
     std::string m_scratch;
     std::string m_error;
     uint32_t m_mode = 0644;
+    bool m_kept = false;
     int m_lock = -1; // holds the scratch file's lock while it is written
     CDisk_File m_file;
 };

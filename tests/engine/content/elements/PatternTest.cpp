@@ -7,7 +7,9 @@
 
 #include "engine/content/canvas/Brush.h"
 #include "engine/content/colour/Color.h"
+#include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/Pattern.h"
+#include "engine/objects/io/Output_Buffer.h"
 #include "tests/support/ContentPictures.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -31,7 +33,7 @@ std::string PatternPage(const std::string& colour, const std::string& pattern, c
         layout.objects[5] = pattern;
     else
         layout.objects[5] = "<< " + pattern + " /Length " + std::to_string(cell.size()) + " >>\nstream\n" +
-                          cell + "\nendstream";
+                            cell + "\nendstream";
     return ContentPagePdf(layout);
 }
 
@@ -72,6 +74,43 @@ TEST(Pattern, ACellOfTenByTenGivesATenByTenBitmap)
     const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
     ASSERT_TRUE(reference);
     EXPECT_EQ(reference->GetObjectNumber(), 5u);
+}
+
+// A page written anew from its elements names the patterns its fills and strokes paint with in
+// its new resources, under whatever name these give them; both ways of selecting the space.
+TEST(Pattern, RewrittenContentNamesItsPatternsInItsResources)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"/Pattern cs /P0 scn", "scn"}, {"/CS0 CS 0.5 0.5 0.5 /P0 SCN 2 w 10 10 80 80 re S", "SCN"}};
+    for (const auto& [colour, setter] : cases) {
+        SCOPED_TRACE(colour);
+        ScratchFolder folder("pattern-rewrite");
+        const auto pdf = folder / "page.pdf";
+        WriteFile(pdf, PatternPage(colour,
+                                   "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+                                   "/YStep 10",
+                                   "1 0 0 rg 0 0 5 5 re f"));
+        LoadedContentPage page(pdf);
+        page.Load();
+        PageRepository written(&page.repository);
+        OperatorList operators;
+        GraphicsStateStack stack;
+        page.root.WriteContent(operators, written, stack, page.open->file);
+        const std::unique_ptr<PDFObjectDictionary> resources = written.Save();
+        ASSERT_TRUE(resources);
+        const auto* patterns = ObjectCast<PDFObjectDictionary>(resources->Get("Pattern"));
+        ASSERT_TRUE(patterns) << "no Pattern dictionary";
+        ASSERT_EQ(patterns->Count(), 1);
+        const CAString name = patterns->begin()->first;
+        const auto* reference = ObjectCast<PDFObjectReference>(patterns->begin()->second.get());
+        ASSERT_TRUE(reference);
+        EXPECT_EQ(reference->GetObjectNumber(), 5u);
+        CMemory_Output_Buffer out;
+        for (const auto& op : operators)
+            op->Write(out);
+        EXPECT_NE(out.GetData().find("/" + std::string(name.View()) + " " + setter), std::string::npos)
+            << out.GetData();
+    }
 }
 
 TEST(Pattern, TilesPaintThePage)
@@ -138,7 +177,8 @@ TEST(Pattern, TextRunsPaintWithPatterns)
          "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 0 0 5 5 re f 5 5 5 5 re f", "0 Tr"},
         {"shading-text",
          "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
-         "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>",
+         "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> "
+         ">>",
          "", "0 Tr"},
         {"tiling-text-fill-and-stroke",
          "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10",

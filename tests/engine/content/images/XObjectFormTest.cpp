@@ -161,6 +161,28 @@ TEST(XObjectForm, AFormPastTheCacheBoundIsDrawnDirectlyWithTheSamePixels)
     EXPECT_EQ(straight.At(15, 85), 0xFFFF0000u);
 }
 
+// Under a rotation the cache bitmap holds the corners of the turned box and more: the content is
+// still clipped to the box itself, as when the form is drawn directly.
+TEST(XObjectForm, ARotatedFormIsClippedToItsBoxThroughTheCacheToo)
+{
+    ScratchFolder folder("xobject-form-rotated");
+    const std::string content = "1 0 0 rg -100 -100 300 300 re f";
+    PdfBuilder pdf = FormPage("0 0 40 40", "", content);
+    ImageDocument document(folder, pdf);
+    const auto form = FormOf(document, 5);
+    ASSERT_TRUE(form);
+    // Turned by 60 degrees about (60, 10): the box's corners span x 25 to 80 and y 10 to 65.
+    const float c = 0.5f, s = std::sqrt(3.0f) / 2.0f;
+    const Matrix turned(c, s, -s, c, 60, 10);
+    ASSERT_TRUE(RenderAt(*form, turned).image);
+    const Pixels viaCache = DrawForm(*form, 100, 100, turned);
+    // Inside the box's device bounds but outside the box: left as it was.
+    EXPECT_EQ(viaCache.At(70, 14), 0xFFFFFFFFu);
+    EXPECT_EQ(viaCache.At(30, 60), 0xFFFFFFFFu);
+    // Inside the box.
+    EXPECT_EQ(viaCache.At(50, 35), 0xFFFF0000u);
+}
+
 TEST(XObjectForm, OpacityWithAndWithoutAGroup)
 {
     ScratchFolder folder("xobject-form-alpha");
