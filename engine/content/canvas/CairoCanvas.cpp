@@ -7,6 +7,7 @@
 
 #include "engine/content/canvas/BlendModes.h"
 #include "engine/content/canvas/EllipseCurves.h"
+#include "engine/content/canvas/GlyphMaskCache.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/colour/Color.h"
@@ -710,6 +711,70 @@ void CairoCanvas::FillPath(const Path& path, const Brush& brush)
         path.Replay(context);
         brush.SetSource(context);
         cairo_fill_preserve(context);
+    });
+}
+
+void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                             const Brush& brush)
+{
+    // A mask gives the coverage a fill would give only to one colour painted with antialiasing.
+    if (brush.GetKind() != Brush::Kind::Solid || !m_antialias) {
+        Canvas::FillGlyphs(glyphs, glyphMatrix, brush);
+        return;
+    }
+    if (!Ready())
+        return;
+    Matrix toDevice;
+    Matrix::Multiply(glyphMatrix, m_transform, toDevice);
+    float a, b, c, d, e, f;
+    toDevice.GetValues(a, b, c, d, e, f);
+    float ua, ub, uc, ud, ue, uf;
+    m_transform.GetValues(ua, ub, uc, ud, ue, uf);
+    const GlyphMaskCache::Matrix2x2 matrix = GlyphMaskCache::Round(a, b, c, d);
+    GlyphMaskCache& cache = GlyphMaskCache::Shared();
+    constexpr int kSteps = GlyphMaskCache::kSubpixelSteps;
+    const double width = SurfaceWidth(), height = SurfaceHeight();
+    Draw(nullptr, [&](cairo_t* context) {
+        brush.SetSource(context);
+        cairo_identity_matrix(context);
+        for (const GlyphPlacement& glyph : glyphs) {
+            if (!glyph.outline)
+                continue;
+            if (IsStopped())
+                return;
+            // The glyph's origin in device pixels, to the nearest subpixel step.
+            const double x = std::floor((e + static_cast<double>(glyph.offset) * ua) * kSteps + 0.5);
+            const double y = std::floor((f + static_cast<double>(glyph.offset) * ub) * kSteps + 0.5);
+            // Far outside the surface (or not a number): nothing of the glyph can show.
+            if (!(std::fabs(x) < 1e8 && std::fabs(y) < 1e8))
+                continue;
+            const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
+            const int64_t px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
+            const int64_t py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
+            const std::shared_ptr<const GlyphMask> mask =
+                cache.Get(glyph.outline, matrix, static_cast<int>(qx - px * kSteps),
+                          static_cast<int>(qy - py * kSteps));
+            if (mask->tooLarge) {
+                cairo_matrix_t place;
+                cairo_matrix_init(&place, a, b, c, d, e + glyph.offset * ua, f + glyph.offset * ub);
+                cairo_set_matrix(context, &place);
+                glyph.outline->Replay(context);
+                cairo_fill(context);
+                cairo_identity_matrix(context);
+                continue;
+            }
+            const double left = static_cast<double>(px + mask->left);
+            const double top = static_cast<double>(py + mask->top);
+            if (mask->bytes.empty() || left >= width || top >= height || left + mask->width <= 0 ||
+                top + mask->height <= 0)
+                continue;
+            // A surface of this thread's own over the shared bytes, which cairo only reads: a
+            // cairo surface itself is not to be used by two threads at once.
+            CairoSurface coverage(
+                cairo_image_surface_create_for_data(const_cast<uint8_t*>(mask->bytes.data()), CAIRO_FORMAT_A8,
+                                                    mask->width, mask->height, mask->stride));
+            cairo_mask_surface(context, coverage.get(), left, top);
+        }
     });
 }
 

@@ -62,6 +62,10 @@ public:
     void DrawText(const CUString& text) override;
     void StrokePath(const Path& path, const Pen& pen) override;
     void FillPath(const Path& path, const Brush& brush) override;
+    // A plain colour, antialiased, is painted through the shared glyph masks (GlyphMaskCache);
+    // glyphs too large for a mask, and other brushes, are filled as outlines.
+    void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                    const Brush& brush) override;
     void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) override;
     void DrawImage(const Image& image) override;
     void SetClipRegion(const Region& region, int32_t combineMode) override;

@@ -1,5 +1,6 @@
 #include "engine/content/canvas/Canvas.h"
 
+#include "engine/content/canvas/Path.h"
 #include "engine/content/colour/Color.h"
 
 namespace Zelk {
@@ -37,6 +38,22 @@ std::shared_ptr<Brush> Canvas::CreateBrush(uint32_t argb) const
 std::shared_ptr<Brush> Canvas::CreateBrushForColor(const std::shared_ptr<Color>& color) const
 {
     return color ? color->CreateBrush(fillAlpha) : nullptr;
+}
+
+void Canvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix, const Brush& brush)
+{
+    Path run(Path::kFillWinding);
+    for (const GlyphPlacement& glyph : glyphs) {
+        if (!glyph.outline)
+            continue;
+        Matrix place(glyphMatrix);
+        place.Translate(glyph.offset, 0.0f, false);
+        // One assignment: every change of a path's matrix transforms its points.
+        const std::shared_ptr<Path> placed = glyph.outline->Clone();
+        placed->GetMatrix() = place;
+        run.AddPath(*placed);
+    }
+    FillPath(run, brush);
 }
 
 void Canvas::SetPen(uint32_t argb)

@@ -29,6 +29,14 @@ class Quadrangle;
 class Rectangle;
 class Region;
 
+// One glyph of a text run to fill: the font's outline (shared, never changed) and how far along
+// the run's x axis, in the canvas's user space, it is moved after the run's glyph matrix.
+struct GlyphPlacement
+{
+    std::shared_ptr<const Path> outline;
+    float offset = 0.0f;
+};
+
 // How SetClipRegion and SetClipPath combine the new shape with the clip in force.
 enum ClipCombineMode : int32_t
 {
@@ -123,6 +131,11 @@ public:
     virtual void StrokePath(const Path& path, const Pen& pen) = 0;
     // By the path's own fill mode.
     virtual void FillPath(const Path& path, const Brush& brush) = 0;
+    // Fills each glyph's outline, mapped by the glyph matrix and then moved by its offset, as
+    // FillPath of their union would. Here that union is built and filled; a canvas may instead
+    // paint the brush through coverage masks it keeps of the glyphs.
+    virtual void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                            const Brush& brush);
     // The whole image onto (0, 0, w, h) of the current space, one unit per pixel.
     virtual void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) = 0;
     // The same with fillAlpha and blendMode applied.

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/content/canvas/Canvas.h"
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/text/Symbol.h"
 #include "engine/content/text/Text_Params.h"
@@ -139,7 +140,8 @@ public:
     // the rise is not part of the box. Counts one hit test.
     bool HitTest(const Point& point, PageElement*& hit, int32_t& stamp) override;
     // Render modes 3 and 7 paint nothing; 4 to 6 paint as 0 to 2. Outlines are filled with the
-    // fill colour and stroked with a pen measured in the space before M; Type 3 glyphs run their
+    // fill colour (in mode 0 glyph by glyph through Canvas::FillGlyphs, which may paint masks it
+    // keeps) and stroked with a pen measured in the space before M; Type 3 glyphs run their
     // procedures one by one. The stop flag is polled between glyphs.
     void DrawInternal(const DrawContext& context) override;
     // A run's selection is shown by its text object.
@@ -230,6 +232,8 @@ private:
     // What the outline path was built from; a different key means it must be built again.
     std::vector<uint64_t> PathKey() const;
     void DrawType3Glyphs(const DrawContext& context) const;
+    // The outline of each symbol that has one, at its offset along the run.
+    std::vector<GlyphPlacement> GlyphPlacements() const;
 
     Symbols m_symbols;
     CText_Params m_textState;

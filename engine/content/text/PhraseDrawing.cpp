@@ -65,6 +65,22 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
     return m_textPath;
 }
 
+std::vector<GlyphPlacement> CPhrase::GlyphPlacements() const
+{
+    std::vector<GlyphPlacement> glyphs;
+    FontResource* font = m_textState.GetFont().GetFont().get();
+    if (!font)
+        return glyphs;
+    glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
+    float offset = 0.0f;
+    for (const auto& symbol : m_symbols) {
+        if (std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol->glyphId))
+            glyphs.push_back({std::move(outline), offset});
+        offset += symbol->advance;
+    }
+    return glyphs;
+}
+
 void CPhrase::DrawInternal(const DrawContext& context)
 {
     if (!context.canvas || context.IsStopped())
@@ -83,16 +99,25 @@ void CPhrase::DrawInternal(const DrawContext& context)
         DrawType3Glyphs(context);
         return;
     }
+    const GraphicsState& state = GetState();
+    if (m_textState.GetRenderingMode() == 0) {
+        // A plain fill goes glyph by glyph, so that the canvas can paint masks it keeps of them.
+        if (const std::shared_ptr<Brush> brush =
+                BrushForColor(canvas, state.fillColor, canvas.fillAlpha, state.ctm))
+            canvas.FillGlyphs(GlyphPlacements(), GetTextSpaceMatrix(), *brush);
+        return;
+    }
     const std::shared_ptr<const Path> path = GetTextPath(context.stop);
     if (context.IsStopped())
         return;
-    const GraphicsState& state = GetState();
     if (mode == 0 || mode == 2) {
-        if (const std::shared_ptr<Brush> brush = BrushForColor(canvas, state.fillColor, canvas.fillAlpha, state.ctm))
+        if (const std::shared_ptr<Brush> brush =
+                BrushForColor(canvas, state.fillColor, canvas.fillAlpha, state.ctm))
             canvas.FillPath(*path, *brush);
     }
     if (mode == 1 || mode == 2) {
-        if (const std::shared_ptr<Pen> pen = PenForColor(canvas, state.strokeColor, canvas.strokeAlpha, state.ctm)) {
+        if (const std::shared_ptr<Pen> pen =
+                PenForColor(canvas, state.strokeColor, canvas.strokeAlpha, state.ctm)) {
             state.ConfigurePen(*pen);
             // The line width is measured in page space, not scaled by the text matrix or the CTM.
             Matrix inverse(state.ctm);

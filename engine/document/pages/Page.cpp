@@ -126,6 +126,10 @@ void Page::UnbindElementResources()
 
 void Page::Unload()
 {
+    // The document's lock before the page's, the order in which Document::GetPage takes them when
+    // it loads a page: clearing the page's resources takes the document's lock, and taking it only
+    // then, under the page's, could deadlock with a thread getting this page meanwhile.
+    Locker documentLock(m_resources->GetRepository()->GetLock());
     Locker lock(m_pageLock);
     if (!m_loaded)
         return;

@@ -116,3 +116,27 @@ TEST(SharedDocument, TheRenderThreadAndAPrintDrawTheSamePagesAtOnce)
 }
 
 } // namespace
+
+// A page given up on one thread while another gets (and so loads) it again: both take the
+// document's lock before the page's, so neither waits on the other for good, and the page drawn
+// afterwards is whole.
+TEST(SharedDocument, APageUnloadedWhileAnotherThreadGetsIt)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    const std::string path = CorpusFolder() + "/mikehaertl_php-pdftk/document1.pdf";
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(path));
+    const std::string alone = DrawPage(document, 0);
+    Page* page = document.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    std::thread other([&] {
+        for (int round = 0; round < 200; ++round)
+            page->Unload();
+    });
+    for (int round = 0; round < 200; ++round)
+        EXPECT_EQ(document.GetPage(0), page);
+    other.join();
+    EXPECT_FALSE(alone.empty());
+    EXPECT_TRUE(DrawPage(document, 0) == alone);
+}

@@ -1,0 +1,186 @@
+#include "engine/content/canvas/GlyphMaskCache.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/canvas/Path.h"
+
+namespace Zelk {
+
+namespace {
+
+// Enough for the glyphs of several hundred pages of text at screen and print sizes, small
+// beside a page picture.
+constexpr size_t kSharedBudget = size_t{16} << 20;
+
+// What an entry costs beyond its bytes: the entry, its list and map nodes, the mask record.
+constexpr size_t kEntryOverhead = 160;
+
+float RoundToSixteenBits(double value)
+{
+    // Keeps 16 of the 24 significant bits, rounding to nearest: matrices computed along different
+    // routes differ in their last bits, and a glyph of a few hundred pixels moves far less than
+    // a hundredth of a pixel.
+    const auto bits = std::bit_cast<uint32_t>(static_cast<float>(value));
+    return std::bit_cast<float>((bits + 0x80u) & ~0xFFu);
+}
+
+} // namespace
+
+GlyphMaskCache::GlyphMaskCache(size_t byteBudget) : m_shardBudget(byteBudget / kShardCount) {}
+
+GlyphMaskCache::~GlyphMaskCache() = default;
+
+GlyphMaskCache& GlyphMaskCache::Shared()
+{
+    static GlyphMaskCache cache(kSharedBudget);
+    return cache;
+}
+
+GlyphMaskCache::Matrix2x2 GlyphMaskCache::Round(double a, double b, double c, double d)
+{
+    return {RoundToSixteenBits(a), RoundToSixteenBits(b), RoundToSixteenBits(c), RoundToSixteenBits(d)};
+}
+
+size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
+{
+    uint64_t h = reinterpret_cast<uintptr_t>(key.outline) * 0x9E3779B97F4A7C15ull;
+    for (float value : key.matrix)
+        h = (h ^ std::bit_cast<uint32_t>(value)) * 0x100000001B3ull;
+    h ^= uint64_t{key.subX} << 8 | key.subY;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+GlyphMaskCache::Shard& GlyphMaskCache::ShardOf(const Key& key)
+{
+    return m_shards[KeyHash()(key) % kShardCount];
+}
+
+std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline,
+                                                     const Matrix2x2& matrix, int subX, int subY)
+{
+    if (!outline)
+        return nullptr;
+    Key key{outline.get(), matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
+    Shard& shard = ShardOf(key);
+    {
+        std::lock_guard lock(shard.mutex);
+        if (auto found = shard.index.find(key); found != shard.index.end()) {
+            shard.entries.splice(shard.entries.begin(), shard.entries, found->second);
+            return found->second->mask;
+        }
+    }
+    // Made outside the lock; two threads missing the same glyph at once both make it and the
+    // second finds the first's entry below.
+    std::shared_ptr<const GlyphMask> mask = Rasterise(*outline, matrix, subX, subY);
+    const size_t bytes = mask->bytes.size() + kEntryOverhead;
+    if (bytes > m_shardBudget)
+        return mask;
+    std::lock_guard lock(shard.mutex);
+    if (auto found = shard.index.find(key); found != shard.index.end())
+        return found->second->mask;
+    shard.entries.push_front(Entry{key, outline, mask, bytes});
+    shard.index.emplace(key, shard.entries.begin());
+    shard.bytes += bytes;
+    while (shard.bytes > m_shardBudget) {
+        const Entry& last = shard.entries.back();
+        shard.bytes -= last.bytes;
+        shard.index.erase(last.key);
+        shard.entries.pop_back();
+    }
+    return mask;
+}
+
+std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix,
+                                                           int subX, int subY)
+{
+    auto mask = std::make_shared<GlyphMask>();
+    const double a = matrix[0], b = matrix[1], c = matrix[2], d = matrix[3];
+    const double offsetX = static_cast<double>(subX) / kSubpixelSteps;
+    const double offsetY = static_cast<double>(subY) / kSubpixelSteps;
+    // The box of every point, control points included, bounds the outline.
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    for (const PathPoint& element : outline.GetElements()) {
+        const double x = a * element.point.x + c * element.point.y + offsetX;
+        const double y = b * element.point.x + d * element.point.y + offsetY;
+        minX = std::fmin(minX, x), maxX = std::fmax(maxX, x);
+        minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
+    }
+    if (!(minX <= maxX && minY <= maxY))
+        return mask; // no points (or no finite ones): nothing to cover
+    const double limit = std::sqrt(static_cast<double>(kMaxMaskPixels));
+    if (maxX - minX > limit || maxY - minY > limit) {
+        mask->tooLarge = true;
+        return mask;
+    }
+    // Whole pixels around the box; antialiasing colours only pixels the outline touches.
+    const int left = static_cast<int>(std::floor(minX));
+    const int top = static_cast<int>(std::floor(minY));
+    const int width = static_cast<int>(std::ceil(maxX)) - left + 1;
+    const int height = static_cast<int>(std::ceil(maxY)) - top + 1;
+    if (static_cast<int64_t>(width) * height > kMaxMaskPixels) {
+        mask->tooLarge = true;
+        return mask;
+    }
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
+    if (stride <= 0)
+        return mask;
+    mask->bytes.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+    CairoSurface surface(
+        cairo_image_surface_create_for_data(mask->bytes.data(), CAIRO_FORMAT_A8, width, height, stride));
+    CairoContext context(cairo_create(surface.get()));
+    const double determinant = a * d - b * c;
+    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS || !std::isfinite(determinant) ||
+        determinant == 0.0) {
+        mask->bytes.clear();
+        return mask;
+    }
+    cairo_matrix_t toMask;
+    cairo_matrix_init(&toMask, a, b, c, d, offsetX - left, offsetY - top);
+    cairo_set_matrix(context.get(), &toMask);
+    outline.Replay(context.get());
+    cairo_fill(context.get());
+    context.reset();
+    cairo_surface_finish(surface.get());
+    mask->width = width;
+    mask->height = height;
+    mask->stride = stride;
+    mask->left = left;
+    mask->top = top;
+    return mask;
+}
+
+size_t GlyphMaskCache::GetByteCount() const
+{
+    size_t total = 0;
+    for (const Shard& shard : m_shards) {
+        std::lock_guard lock(shard.mutex);
+        total += shard.bytes;
+    }
+    return total;
+}
+
+size_t GlyphMaskCache::GetCount() const
+{
+    size_t total = 0;
+    for (const Shard& shard : m_shards) {
+        std::lock_guard lock(shard.mutex);
+        total += shard.entries.size();
+    }
+    return total;
+}
+
+void GlyphMaskCache::Clear()
+{
+    for (Shard& shard : m_shards) {
+        std::lock_guard lock(shard.mutex);
+        shard.index.clear();
+        shard.entries.clear();
+        shard.bytes = 0;
+    }
+}
+
+} // namespace Zelk

@@ -1,0 +1,116 @@
+#pragma once
+
+// GlyphMaskCache: glyph outlines rasterised once as A8 coverage masks, so that text is painted by
+// compositing the fill colour through a mask instead of filling the outline at every draw. A mask
+// is made for one outline (a font's cached glyph path, which the entry keeps alive so that its
+// address stays its identity), one 2×2 device matrix and a subpixel offset. The cache is
+// shared by every thread and bounded in bytes; the least recently used masks go first. Masks
+// never change once made, so a caller keeps using one after it has been evicted.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace Zelk {
+
+class Path;
+
+// The coverage of one glyph: width × height bytes in rows of stride bytes (cairo's A8 layout),
+// whose top-left pixel lies at (left, top) from the device pixel the glyph's origin falls in.
+// An empty mask covers nothing; tooLarge says the glyph is too big for a mask and is to be filled
+// as an outline.
+struct GlyphMask
+{
+    std::vector<uint8_t> bytes;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int left = 0;
+    int top = 0;
+    bool tooLarge = false;
+};
+
+class GlyphMaskCache
+{
+public:
+    // Subpixel positions per pixel, horizontally and vertically (against a peer's pictures of text
+    // pages, eight keep the fidelity of filling outlines where four lose some).
+    static constexpr int kSubpixelSteps = 8;
+    // Glyphs whose box covers more device pixels than this are filled as outlines.
+    static constexpr int kMaxMaskPixels = 256 * 256;
+
+    // The outline's space to device pixels without the translation, its values rounded so that
+    // matrices apart by rounding noise share masks (see Round).
+    using Matrix2x2 = std::array<float, 4>;
+
+    // A cache of at most byteBudget bytes of masks (a single mask larger than a shard's share is
+    // still given to its caller, just not kept).
+    explicit GlyphMaskCache(size_t byteBudget);
+    ~GlyphMaskCache();
+    GlyphMaskCache(const GlyphMaskCache&) = delete;
+    GlyphMaskCache& operator=(const GlyphMaskCache&) = delete;
+
+    // The cache the canvases share.
+    static GlyphMaskCache& Shared();
+
+    // The 2×2 part (a, b, c, d) with every value kept to 16 significant bits.
+    static Matrix2x2 Round(double a, double b, double c, double d);
+
+    // The mask of the outline under the matrix at the subpixel offset (subX, subY), each in
+    // steps of 1 / kSubpixelSteps pixel from 0 to kSubpixelSteps − 1, made now (outside the lock) when it is
+    // not cached.
+    std::shared_ptr<const GlyphMask> Get(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix,
+                                         int subX, int subY);
+
+    // Rasterises the outline (by its own fill rule, antialiased) with the device matrix
+    // (a, b, c, d, subX / steps, subY / steps) into a mask just covering it.
+    static std::shared_ptr<const GlyphMask> Rasterise(const Path& outline, const Matrix2x2& matrix, int subX,
+                                                      int subY);
+
+    // Bytes and masks held now (for tests and benchmarks).
+    size_t GetByteCount() const;
+    size_t GetCount() const;
+    void Clear();
+
+private:
+    struct Key
+    {
+        const Path* outline = nullptr;
+        Matrix2x2 matrix{};
+        uint8_t subX = 0;
+        uint8_t subY = 0;
+        bool operator==(const Key& other) const = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const;
+    };
+    struct Entry
+    {
+        Key key;
+        std::shared_ptr<const Path> outline; // keeps the key's address from being reused
+        std::shared_ptr<const GlyphMask> mask;
+        size_t bytes = 0;
+    };
+    // Threads draw different pages with the same fonts: the keys are spread over shards, each
+    // with its own lock and share of the budget, so that lookups rarely wait on one another.
+    struct Shard
+    {
+        mutable std::mutex mutex;
+        std::list<Entry> entries; // most recently used first
+        std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index;
+        size_t bytes = 0;
+    };
+    static constexpr size_t kShardCount = 16;
+
+    Shard& ShardOf(const Key& key);
+
+    size_t m_shardBudget;
+    std::array<Shard, kShardCount> m_shards;
+};
+
+} // namespace Zelk

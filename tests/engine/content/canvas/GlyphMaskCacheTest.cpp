@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/GlyphMaskCache.h"
+#include "engine/content/canvas/Path.h"
+#include "tests/engine/content/canvas/FakeDevice.h"
+
+namespace Zelk {
+namespace {
+
+using Test::FakeDevice;
+using Test::PixelAt;
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+// A glyph-like outline in text space units at size 1: a ring of curves (the inner contour runs
+// the other way, so that non-zero winding leaves the hole) with a diagonal stroke through it.
+std::shared_ptr<const Path> RingGlyph(float scale = 1.0f)
+{
+    auto path = std::make_shared<Path>(Path::kFillWinding);
+    const float k = 0.5523f;
+    auto circle = [&](float cx, float cy, float r, bool clockwise) {
+        const float s = clockwise ? 1.0f : -1.0f;
+        path->AddBezier(cx + r, cy, cx + r, cy + s * k * r, cx + k * r, cy + s * r, cx, cy + s * r);
+        path->AddBezier(cx, cy + s * r, cx - k * r, cy + s * r, cx - r, cy + s * k * r, cx - r, cy);
+        path->AddBezier(cx - r, cy, cx - r, cy - s * k * r, cx - k * r, cy - s * r, cx, cy - s * r);
+        path->AddBezier(cx, cy - s * r, cx + k * r, cy - s * r, cx + r, cy - s * k * r, cx + r, cy);
+        path->CloseFigure();
+    };
+    circle(0.35f * scale, 0.35f * scale, 0.33f * scale, true);
+    circle(0.35f * scale, 0.35f * scale, 0.2f * scale, false);
+    path->AddLine(0.05f * scale, 0.0f, 0.15f * scale, 0.0f);
+    path->AddLine(0.15f * scale, 0.0f, 0.7f * scale, 0.7f * scale);
+    path->AddLine(0.7f * scale, 0.7f * scale, 0.6f * scale, 0.7f * scale);
+    path->CloseFigure();
+    return path;
+}
+
+// The largest difference of any channel of any pixel between two surfaces of one size, and the
+// sum of their alpha-independent darkness (255 − green), to compare how much ink each holds.
+struct Difference
+{
+    int largest = 0;
+    double inkA = 0;
+    double inkB = 0;
+};
+
+Difference Compare(cairo_surface_t* a, cairo_surface_t* b)
+{
+    Difference result;
+    for (int y = 0; y < cairo_image_surface_get_height(a); ++y) {
+        for (int x = 0; x < cairo_image_surface_get_width(a); ++x) {
+            const uint32_t pa = PixelAt(a, x, y), pb = PixelAt(b, x, y);
+            for (int shift : {24, 16, 8, 0})
+                result.largest = std::max(result.largest, std::abs(static_cast<int>((pa >> shift) & 0xFF) -
+                                                                   static_cast<int>((pb >> shift) & 0xFF)));
+            result.inkA += 255 - ((pa >> 8) & 0xFF);
+            result.inkB += 255 - ((pb >> 8) & 0xFF);
+        }
+    }
+    return result;
+}
+
+struct RunCase
+{
+    const char* name;
+    Matrix glyphMatrix; // text space to the canvas's user space
+    Matrix canvasMatrix;
+    std::vector<float> offsets;
+    int tolerance; // the largest channel difference allowed
+};
+
+// The glyphs painted through masks against the union of their outlines filled as one path.
+Difference DrawBothWays(const RunCase& c, const Brush& brush, const std::shared_ptr<const Path>& outline)
+{
+    FakeDevice masks(160, 80), outlines(160, 80);
+    CairoCanvas viaMasks(masks, 160, 80), viaOutlines(outlines, 160, 80);
+    std::vector<GlyphPlacement> glyphs;
+    for (float offset : c.offsets)
+        glyphs.push_back({outline, offset});
+    for (CairoCanvas* canvas : {&viaMasks, &viaOutlines}) {
+        canvas->Clear(kWhite);
+        canvas->MatrixRef() = c.canvasMatrix;
+    }
+    viaMasks.FillGlyphs(glyphs, c.glyphMatrix, brush);
+    viaOutlines.Canvas::FillGlyphs(glyphs, c.glyphMatrix, brush);
+    return Compare(masks.GetSurface(), outlines.GetSurface());
+}
+
+TEST(GlyphMasks, PaintWhatTheOutlineFillPaints)
+{
+    const RunCase cases[] = {
+        // Origins on quarter pixels, which are subpixel steps: a mask is the fill's own coverage, moved.
+        {"quarter pixels",
+         Matrix(24, 0, 0, -24, 0, 0),
+         Matrix(1, 0, 0, 1, 10.25f, 50.5f),
+         {0.0f, 20.75f, 41.5f, 62.25f},
+         2},
+        {"scaled canvas",
+         Matrix(12, 0, 0, -12, 0, 0),
+         Matrix(2, 0, 0, 2, 4.0f, 30.0f),
+         {0.0f, 10.0f, 20.125f},
+         2},
+        // Anywhere else the origin moves by up to an eighth of a pixel: edges change a little.
+        {"any position",
+         Matrix(24, 0, 0, -24, 0, 0),
+         Matrix(1, 0, 0, 1, 10.3f, 50.61f),
+         {0.0f, 20.37f, 41.9f, 63.01f},
+         48},
+        {"rotated and sheared",
+         Matrix(15, 9, -6, -17, 0, 0),
+         Matrix(0.8f, 0.3f, -0.2f, 1.1f, 40.0f, 40.0f),
+         {0.0f, 18.3f, 37.7f},
+         48},
+        {"mirrored",
+         Matrix(-20, 0, 0, 20, 0, 0),
+         Matrix(1, 0, 0, 1, 140.0f, 20.0f),
+         {0.0f, -30.5f, -61.0f},
+         2},
+    };
+    const Brush black(0xFF000000u), translucent(0x80205090u);
+    for (const RunCase& c : cases) {
+        for (const Brush* brush : {&black, &translucent}) {
+            SCOPED_TRACE(c.name);
+            GlyphMaskCache::Shared().Clear();
+            const Difference d = DrawBothWays(c, *brush, RingGlyph());
+            // Painted through masks indeed.
+            EXPECT_GT(GlyphMaskCache::Shared().GetCount(), 0u);
+            EXPECT_LE(d.largest, c.tolerance);
+            EXPECT_GT(d.inkA, 0.0);
+            EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.01);
+        }
+    }
+}
+
+TEST(GlyphMasks, OtherBrushesAndHugeGlyphsAreFilledAsOutlines)
+{
+    const std::array<GradientStop, 2> stops{{{0.0f, 0xFFFF0000u}, {1.0f, 0xFF0000FFu}}};
+    const auto gradient = Brush::LinearGradient({0, 0}, {160, 0}, stops, true, true);
+    const RunCase small{
+        "gradient", Matrix(24, 0, 0, -24, 0, 0), Matrix(1, 0, 0, 1, 10.3f, 50.6f), {0.0f, 20.37f}, 0};
+    GlyphMaskCache::Shared().Clear();
+    EXPECT_EQ(DrawBothWays(small, *gradient, RingGlyph()).largest, 0);
+    EXPECT_EQ(GlyphMaskCache::Shared().GetCount(), 0u);
+    // A glyph several hundred pixels high: no mask is made, the outline is filled exactly.
+    const RunCase huge{"huge", Matrix(600, 0, 0, -600, 0, 0), Matrix(1, 0, 0, 1, -100.3f, 400.6f), {0.0f}, 0};
+    const Difference d = DrawBothWays(huge, Brush(0xFF000000u), RingGlyph());
+    EXPECT_EQ(d.largest, 0);
+    EXPECT_GT(d.inkA, 0.0);
+    EXPECT_TRUE(GlyphMaskCache::Rasterise(*RingGlyph(), {600, 0, 0, -600}, 0, 0)->tooLarge);
+}
+
+TEST(GlyphMasks, FollowAUnionClip)
+{
+    FakeDevice masks(120, 60), outlines(120, 60);
+    CairoCanvas viaMasks(masks, 120, 60), viaOutlines(outlines, 120, 60);
+    const std::vector<GlyphPlacement> glyphs{{RingGlyph(), 0.0f}, {RingGlyph(), 40.0f}, {RingGlyph(), 80.0f}};
+    for (CairoCanvas* canvas : {&viaMasks, &viaOutlines}) {
+        canvas->Clear(kWhite);
+        Path left(Path::kFillWinding), right(Path::kFillWinding);
+        left.AddRectangle(0, 0, 30, 60);
+        right.AddRectangle(70, 10, 120, 40);
+        canvas->SetClipPath(left, kClipReplace);
+        canvas->SetClipPath(right, kClipUnion);
+    }
+    const Matrix glyphMatrix(40, 0, 0, -40, 2, 50);
+    viaMasks.FillGlyphs(glyphs, glyphMatrix, Brush(0xFF000000u));
+    viaOutlines.Canvas::FillGlyphs(glyphs, glyphMatrix, Brush(0xFF000000u));
+    const Difference d = Compare(masks.GetSurface(), outlines.GetSurface());
+    EXPECT_LE(d.largest, 2);
+    EXPECT_GT(d.inkA, 0.0);
+    // Nothing between the two parts of the clip.
+    for (int x = 31; x < 69; ++x)
+        EXPECT_EQ(PixelAt(masks.GetSurface(), x, 20), kWhite) << x;
+}
+
+TEST(GlyphMaskCache, KeepsOneMaskPerKeyWithinItsBudget)
+{
+    GlyphMaskCache cache(64 * 1024);
+    const std::shared_ptr<const Path> outline = RingGlyph();
+    const auto matrix = GlyphMaskCache::Round(24, 0, 0, -24);
+    const auto first = cache.Get(outline, matrix, 1, 2);
+    EXPECT_EQ(cache.Get(outline, matrix, 1, 2), first);
+    EXPECT_NE(cache.Get(outline, matrix, 2, 2), first);
+    // Matrices apart only by rounding noise share the mask.
+    EXPECT_EQ(cache.Get(outline, GlyphMaskCache::Round(24.0000001, 0, 0, -23.9999999), 1, 2), first);
+    EXPECT_EQ(cache.GetCount(), 2u);
+
+    // The entry keeps its outline alive, so that no other outline can take its address.
+    std::shared_ptr<const Path> transient = RingGlyph(2.0f);
+    const std::weak_ptr<const Path> watch = transient;
+    cache.Get(transient, matrix, 0, 0);
+    transient.reset();
+    EXPECT_FALSE(watch.expired());
+    const std::shared_ptr<const GlyphMask> kept = first;
+
+    // Many sizes: the oldest go, the bytes stay within the budget, and a mask handed out stays
+    // whole after its entry has gone.
+    for (int size = 10; size < 90; ++size)
+        cache.Get(outline, GlyphMaskCache::Round(size, 0, 0, -size), 0, 0);
+    EXPECT_LE(cache.GetByteCount(), 64u * 1024u);
+    EXPECT_LT(cache.GetCount(), 82u);
+    EXPECT_EQ(kept->bytes.size(), static_cast<size_t>(kept->stride) * kept->height);
+    cache.Clear();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(cache.GetCount(), 0u);
+    EXPECT_EQ(cache.GetByteCount(), 0u);
+}
+
+TEST(GlyphMaskCache, MaskCoversTheOutlineAtItsSubpixelOffset)
+{
+    // A unit square scaled to 4 × 4 pixels: at offset 0 it covers 16 whole pixels; moved right
+    // by a fraction of a pixel it spills that fraction of each row into a fifth column.
+    auto square = std::make_shared<Path>(Path::kFillWinding);
+    square->AddRectangle(0, 0, 1, 1);
+    const auto matrix = GlyphMaskCache::Round(4, 0, 0, 4);
+    for (int sub = 0; sub < GlyphMaskCache::kSubpixelSteps; ++sub) {
+        const auto mask = GlyphMaskCache::Rasterise(*square, matrix, sub, 0);
+        ASSERT_FALSE(mask->bytes.empty());
+        double covered = 0, lastColumn = 0;
+        for (int y = 0; y < mask->height; ++y) {
+            for (int x = 0; x < mask->width; ++x) {
+                const double c = mask->bytes[static_cast<size_t>(y) * mask->stride + x] / 255.0;
+                covered += c;
+                if (mask->left + x == 4)
+                    lastColumn += c;
+            }
+        }
+        EXPECT_NEAR(covered, 16.0, 0.1) << sub;
+        EXPECT_NEAR(lastColumn, 4.0 * sub / GlyphMaskCache::kSubpixelSteps, 0.1) << sub;
+    }
+    // No points, or a flat matrix: nothing to cover.
+    EXPECT_TRUE(GlyphMaskCache::Rasterise(Path(Path::kFillWinding), matrix, 0, 0)->bytes.empty());
+    EXPECT_TRUE(GlyphMaskCache::Rasterise(*square, {4, 0, 8, 0}, 0, 0)->bytes.empty());
+}
+
+TEST(GlyphMaskCache, ThreadsShareOneCache)
+{
+    // A budget small enough that the threads evict one another's masks while they read them.
+    GlyphMaskCache cache(48 * 1024);
+    std::vector<std::shared_ptr<const Path>> outlines;
+    for (int i = 0; i < 6; ++i)
+        outlines.push_back(RingGlyph(1.0f + 0.1f * i));
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 40; ++round) {
+                const int i = (round + t) % 6;
+                const float size = 10.0f + static_cast<float>((round * 7 + t) % 12);
+                const auto matrix = GlyphMaskCache::Round(size, 0, 0, -size);
+                const auto mask = cache.Get(outlines[i], matrix, round % 4, t % 4);
+                const auto expected = GlyphMaskCache::Rasterise(*outlines[i], matrix, round % 4, t % 4);
+                if (mask->bytes != expected->bytes || mask->left != expected->left ||
+                    mask->top != expected->top)
+                    ++mismatches;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_LE(cache.GetByteCount(), 48u * 1024u);
+}
+
+} // namespace
+} // namespace Zelk
