@@ -17,8 +17,6 @@ TIES = [
     ("engine/objects/resources/", "engine/fonts/"),
     ("engine/objects/resources/", "engine/content/"),
     ("engine/objects/resources/", "engine/editing/TextAttributes.h"),
-    # A page builds the undoable replacement of its background as the editor's actions.
-    ("engine/document/pages/Page_Background.cpp", "engine/editing/undo/"),
     # Glyph outlines are built as content paths.
     ("engine/fonts/glyphs/", "engine/content/canvas/Path.h"),
     ("engine/fonts/resources/", "engine/content/canvas/Path.h"),

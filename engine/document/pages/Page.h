@@ -19,7 +19,6 @@ class CPDF_Page_Tree_Element;
 class CPDF_Root;
 class CUString;
 class Image;
-class MultipleAction;
 class PageElement;
 class RasterImage;
 
@@ -70,7 +69,8 @@ public:
     void HoldDictionary(std::unique_ptr<CPDF_Page_Tree_Element> dictionary);
     std::unique_ptr<CPDF_Page_Tree_Element> ReleaseDictionary();
 
-    // ---- Pictures, backgrounds and image copies (Page_Pictures.cpp, Page_Background.cpp) ----
+    // ---- Pictures and image copies (Page_Pictures.cpp; the background is replaced by the editing
+    // layer's CreateBackgroundAction) ----
 
     // The picture of the file (PNG, JPEG, GIF, TIFF, BMP or ICO) as a new image of the page's
     // resources under a new X name, the page marked modified, and a new element placing it on the
@@ -79,11 +79,6 @@ public:
     std::unique_ptr<RasterImage> InsertImageFile(const CUString& path, std::string* error = nullptr);
     // The same for a bitmap (a pasted one), copied; null without a bitmap.
     std::unique_ptr<RasterImage> InsertImageBitmap(const Image& bitmap);
-    // The undoable replacement of the page's backgrounds by one of the DeviceRGB colour (components
-    // 0 to 1): the removal of every existing background block, then a new one at index 0 filling
-    // the crop box. Built, not performed: the caller performs it, records it and marks the page
-    // modified.
-    std::unique_ptr<MultipleAction> CreateBackgroundAction(float r, float g, float b);
     // An image element (of an image XObject, or an inline image) drawn onto opaque white: at its
     // own pixel size, upright; or as it lies on the page (its box after its matrix and the page's
     // transformation, truncated to whole pixels, the page's y turned down as the page is shown).

@@ -21,6 +21,7 @@
 #include "engine/content/images/XObjectForm.h"
 #include "engine/content/images/pictures/PictureFile.h"
 #include "engine/document/pages/Page.h"
+#include "engine/editing/images/PageBackground.h"
 #include "engine/editing/undo/MultipleAction.h"
 #include "engine/objects/resources/Resource.h"
 #include "tests/engine/content/images/PdfImagesList.h"
@@ -365,10 +366,10 @@ TEST(Pictures, ABackgroundReplacesTheOneBeforeUndoablyAndDrawsUnderTheContent)
         ASSERT_NE(page, nullptr);
         const int32_t before = page->GetElements().Count();
 
-        std::unique_ptr<MultipleAction> first = page->CreateBackgroundAction(1.0f, 0.5f, 0.0f);
+        std::unique_ptr<MultipleAction> first = CreateBackgroundAction(*page, 1.0f, 0.5f, 0.0f);
         first->Do(&document);
         EXPECT_EQ(Backgrounds(*page), std::vector<uint32_t>{0xFFFF7F00u});
-        std::unique_ptr<MultipleAction> second = page->CreateBackgroundAction(0.0f, 1.0f, 0.0f);
+        std::unique_ptr<MultipleAction> second = CreateBackgroundAction(*page, 0.0f, 1.0f, 0.0f);
         EXPECT_EQ(second->Count(), 2); // the first removed, the new one inserted
         second->Do(&document);
         EXPECT_EQ(Backgrounds(*page), std::vector<uint32_t>{0xFF00FF00u});

@@ -1,6 +1,5 @@
-// A page's background: an Artifact block of Type Pagination and Subtype Background at the start of
-// the page's content, holding one rectangle filled over the crop box. Replacing it is one
-// undoable edit, so this file builds the editing layer's actions (the page layer's one tie to it).
+#include "engine/editing/images/PageBackground.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,15 +16,15 @@
 
 namespace Zelk {
 
-std::unique_ptr<MultipleAction> Page::CreateBackgroundAction(float r, float g, float b)
+std::unique_ptr<MultipleAction> CreateBackgroundAction(Page& page, float r, float g, float b)
 {
     auto action = std::make_unique<MultipleAction>();
     // Each removal counts its index in the sequence as the removals before it leave it.
     int32_t removed = 0;
-    for (int32_t index = 0; FindBackground(index); ++index, ++removed)
-        action->Add(std::make_unique<PageElementAction>(m_elements, index - removed));
+    for (int32_t index = 0; page.FindBackground(index); ++index, ++removed)
+        action->Add(std::make_unique<PageElementAction>(page.GetElements(), index - removed));
 
-    Repository& repository = *m_resources->GetRepository();
+    Repository& repository = *page.GetResourceDictionary().GetRepository();
     auto properties = std::make_unique<PDFObjectDictionary>();
     properties->Set(CAString("Type"), std::make_unique<PDFObjectName>("Pagination"));
     properties->Set(CAString("Subtype"), std::make_unique<PDFObjectName>("Background"));
@@ -36,14 +35,14 @@ std::unique_ptr<MultipleAction> Page::CreateBackgroundAction(float r, float g, f
     state.fillColor = std::make_shared<ColorDeviceRGB>(state.fillColorSpace, r, g, b);
     auto fill = std::make_unique<VectorImage>(state);
     // The crop box where it lies: a box that does not start at the origin is covered all the same.
-    const Rectangle crop = GetPageBox();
+    const Rectangle crop = page.GetPageBox();
     fill->AddSubpathElement(std::make_unique<CPE_Rect>(std::min(crop.x1, crop.x2), std::min(crop.y1, crop.y2),
                                                        std::fabs(crop.x2 - crop.x1),
                                                        std::fabs(crop.y2 - crop.y1)));
     fill->SetPaintCode(EPOP_f);
     block->Add(std::move(fill));
 
-    action->Add(std::make_unique<PageElementAction>(m_elements, std::move(block)));
+    action->Add(std::make_unique<PageElementAction>(page.GetElements(), std::move(block)));
     return action;
 }
 
