@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -16,9 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/images/Image.h"
 #include "engine/document/document/RenderTarget.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -29,7 +33,8 @@ namespace ZelkTest {
 class CountingDocument : public Zelk::Document
 {
 public:
-    explicit CountingDocument(std::optional<std::string> password = std::nullopt) : m_password(std::move(password))
+    explicit CountingDocument(std::optional<std::string> password = std::nullopt)
+        : m_password(std::move(password))
     {
     }
     bool RequestPassword() override
@@ -42,7 +47,10 @@ public:
         const Zelk::CAString password(*m_password);
         return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
     }
-    bool Open(const std::filesystem::path& path) { return Load(WidePath(path), Zelk::DocumentInfoDefaults{}); }
+    bool Open(const std::filesystem::path& path)
+    {
+        return Load(WidePath(path), Zelk::DocumentInfoDefaults{});
+    }
 
     int requests = 0;
     bool keyBeforeRequest = false;
@@ -128,12 +136,15 @@ struct PeerPage
 // pdfinfo's pages 1 to last (and, when asked, its page count, -1 when it gives none).
 inline std::vector<PeerPage> PdfinfoPages(const std::filesystem::path& path, int last, int* count = nullptr)
 {
-    const ProcessResult result = RunProcess({"pdfinfo", "-f", "1", "-l", std::to_string(last), path.string()}, 60);
+    const ProcessResult result =
+        RunProcess({"pdfinfo", "-f", "1", "-l", std::to_string(last), path.string()}, 60);
     EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
     std::vector<PeerPage> pages(static_cast<size_t>(last));
     std::smatch match;
     if (count)
-        *count = std::regex_search(result.output, match, std::regex(R"(Pages:\s+(\d+))")) ? std::stoi(match[1]) : -1;
+        *count = std::regex_search(result.output, match, std::regex(R"(Pages:\s+(\d+))"))
+                     ? std::stoi(match[1])
+                     : -1;
     const std::regex size(R"(Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts)");
     const std::regex rot(R"(Page\s+(\d+) rot:\s+(-?\d+))");
     for (auto it = std::sregex_iterator(result.output.begin(), result.output.end(), size);
@@ -145,6 +156,29 @@ inline std::vector<PeerPage> PdfinfoPages(const std::filesystem::path& path, int
         if (const size_t index = std::stoul((*it)[1]) - 1; index < pages.size())
             pages[index].rotation = std::stoi((*it)[2]);
     return pages;
+}
+
+// The page drawn at the resolution onto a white image of its size; its pixels as bytes (empty
+// without the page).
+inline std::string DrawPageBytes(Zelk::Document& document, int32_t index, float dpi)
+{
+    Zelk::Page* page = document.GetPage(index);
+    if (!page)
+        return {};
+    const Zelk::Extent size = page->GetTurnedPageBoxSize();
+    auto image = Zelk::Image::Create(static_cast<int32_t>(std::lround(size.width * dpi / 72.0f)),
+                                     static_cast<int32_t>(std::lround(size.height * dpi / 72.0f)),
+                                     Zelk::PixelFormat::Argb32);
+    {
+        Zelk::CairoCanvas canvas(image);
+        canvas.Clear(0xFFFFFFFFu);
+        document.Draw(index, &canvas, dpi * 100.0f / Zelk::Image::kDefaultResolution, 0.0f);
+    }
+    Zelk::ImageBitsLock bits(*image, false);
+    std::string bytes;
+    for (uint32_t y = 0; y < image->GetHeight(); ++y)
+        bytes.append(reinterpret_cast<const char*>(bits.Row(static_cast<int32_t>(y))), image->GetWidth() * 4);
+    return bytes;
 }
 
 } // namespace ZelkTest

@@ -22,25 +22,9 @@ namespace {
 
 constexpr float kDpi = 40.0f;
 
-// The page drawn at kDpi onto a white image of its size; its pixels as bytes.
 std::string DrawPage(Document& document, int32_t index)
 {
-    Page* page = document.GetPage(index);
-    if (!page)
-        return {};
-    const Extent size = page->GetTurnedPageBoxSize();
-    auto image = Image::Create(static_cast<int32_t>(std::lround(size.width * kDpi / 72.0f)),
-                               static_cast<int32_t>(std::lround(size.height * kDpi / 72.0f)), PixelFormat::Argb32);
-    {
-        CairoCanvas canvas(image);
-        canvas.Clear(0xFFFFFFFFu);
-        document.Draw(index, &canvas, kDpi * 100.0f / Image::kDefaultResolution, 0.0f);
-    }
-    ImageBitsLock bits(*image, false);
-    std::string bytes;
-    for (uint32_t y = 0; y < image->GetHeight(); ++y)
-        bytes.append(reinterpret_cast<const char*>(bits.Row(static_cast<int32_t>(y))), image->GetWidth() * 4);
-    return bytes;
+    return DrawPageBytes(document, index, kDpi);
 }
 
 // Text in embedded TrueType, Type 3 and CID fonts, images and shadings of the corpus.
