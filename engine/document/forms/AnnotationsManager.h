@@ -1,10 +1,13 @@
 #pragma once
 
 // AnnotationsManager: the annotations of one page as the document model sees them. Until the
-// annotation layer builds annotation objects, the page's Annots entry is left exactly as read:
-// loading only records that the annotations were looked at, and saving writes nothing. Owned by
-// its page; the built-in appearance manager is borrowed from the document.
+// annotation layer builds annotation objects, the page's Annots entry is left as read: loading
+// only records that the annotations were looked at. The one kind it adds is the text markup
+// annotation given to it (the document comparison's findings): the next save appends them to the
+// page's Annots. Owned by its page; the built-in appearance manager is borrowed from the
+// document, the markup annotations are shared with whoever made them.
 #include <memory>
+#include <vector>
 
 #include "engine/objects/syntax/PDF_Objects.h"
 
@@ -15,6 +18,7 @@ class CPDF_Array;
 class CPDF_File;
 class PredefinedAppStreamsMan;
 class Repository;
+class TextMarkupAnnotation;
 
 class AnnotationsManager
 {
@@ -27,14 +31,25 @@ public:
     void SetLoaded(bool loaded) { m_loaded = loaded; }
     bool IsModified() const { return m_modified; }
 
-    // The page's new Annots array, or null when the page's Annots entry stays as it is (always,
-    // while no annotation can be changed).
-    std::shared_ptr<PDFObject> SaveAnnotations(CPDF_File& file);
+    // Appends the annotation to the page's markup annotations and flags the manager modified.
+    void AddMarkupAnnotation(std::shared_ptr<TextMarkupAnnotation> annotation);
+    // The markup annotations added since the last save.
+    const std::vector<std::shared_ptr<TextMarkupAnnotation>>& GetMarkupAnnotations() const
+    {
+        return m_markups;
+    }
+
+    // The page's new Annots array: the entries of its current one (current, null when it has none)
+    // followed by the markup annotations added, each written as new objects of the file; the
+    // added ones are then part of the page's array and the manager is no longer modified. Null
+    // when nothing was added, and the Annots entry stays as it is.
+    std::shared_ptr<PDFObject> SaveAnnotations(CPDF_File& file, const CPDF_Array* current);
 
 private:
     PredefinedAppStreamsMan* m_appStreams;
     bool m_loaded = false;
     bool m_modified = false;
+    std::vector<std::shared_ptr<TextMarkupAnnotation>> m_markups;
 };
 
 } // namespace Zelk

@@ -178,9 +178,14 @@ void Page::SaveAnnotations()
     CPDF_File* file = m_resources->GetRepository()->GetFile();
     if (!m_page || !file)
         return;
-    std::shared_ptr<PDFObject> annots = m_annotations.SaveAnnotations(*file);
-    if (annots)
-        m_page->SetAnnotations(std::make_unique<CPDF_Array>(annots.get(), 0, "Annots"));
+    Locker lock(m_pageLock);
+    std::shared_ptr<PDFObject> annots = m_annotations.SaveAnnotations(*file, m_page->GetAnnotations());
+    if (!annots)
+        return;
+    m_page->SetAnnotations(std::make_unique<CPDF_Array>(annots.get(), 0, "Annots"));
+    // A page whose content is rewritten writes its dictionary then; any other writes it now.
+    if (!m_modified)
+        m_page->Save();
 }
 
 void Page::RewriteContent()
