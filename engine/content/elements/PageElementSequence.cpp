@@ -208,4 +208,15 @@ bool PageElementSequence::MoveForward(const PageElement* element)
     return false;
 }
 
+void PageElementSequence::ForEachLeaf(const std::function<void(PageElement&)>& visit) const
+{
+    for (int32_t i = 0; i < m_elements.Count(); ++i) {
+        PageElement& element = *m_elements[i];
+        if (element.GetKind() == kElementSequence || element.IsMarkedBlock())
+            static_cast<const PageElementSequence&>(element).ForEachLeaf(visit);
+        else
+            visit(element);
+    }
+}
+
 } // namespace Zelk

@@ -6,6 +6,7 @@
 // tree operations search nested blocks too and compare elements by identity; the moves step an
 // element through painting order, entering and leaving marked-content blocks on the way.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/content/elements/PageElement.h"
@@ -45,6 +46,10 @@ public:
     // The element's index in this sequence's own list; -1 when it is not there.
     int32_t IndexOf(const PageElement* element) const;
     const ElementList& GetElements() const { return m_elements; }
+
+    // Calls visit for every element of the tree in painting order, entering nested sequences and
+    // marked-content blocks instead of visiting them (the leaves, as MoveBackward sees them).
+    void ForEachLeaf(const std::function<void(PageElement&)>& visit) const;
 
     // The sequence (this one or a nested block) that holds the element directly; null when none.
     PageElementSequence* FindContainer(const PageElement* element);

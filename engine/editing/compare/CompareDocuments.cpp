@@ -76,34 +76,21 @@ struct PageImage
     }
 };
 
-void CollectImages(const PageElementSequence& sequence, std::vector<PageImage>& images, int depth)
+// The images of a page in painting order: raster images of image XObjects, and inline images.
+std::vector<PageImage> CollectImages(const PageElementSequence& elements)
 {
-    // Marked blocks nest only as deep as the content's levels; a bound keeps a broken tree from
-    // running the stack out.
-    if (depth > 64)
-        return;
-    for (int32_t i = 0; i < sequence.Count(); ++i) {
-        PageElement* element = sequence.At(i);
-        switch (element->GetKind()) {
-        case kElementSequence:
-        case kElementMarkedBlock:
-        case kElementMarkedBlockWithProperties:
-            CollectImages(static_cast<const PageElementSequence&>(*element), images, depth + 1);
-            break;
-        case kElementRasterImage:
+    std::vector<PageImage> images;
+    elements.ForEachLeaf([&](PageElement& element) {
+        if (element.GetKind() == kElementRasterImage) {
             if (auto* image =
-                    dynamic_cast<XObjectImage*>(static_cast<RasterImage&>(*element).GetXObject().get()))
-                images.emplace_back(element, image->GetSamples(), image->GetWidth(), image->GetHeight());
-            break;
-        case kElementInlineImage: {
-            auto& image = static_cast<InlineImage&>(*element);
-            images.emplace_back(element, image.GetSamples(), image.GetWidth(), image.GetHeight());
-            break;
+                    dynamic_cast<XObjectImage*>(static_cast<RasterImage&>(element).GetXObject().get()))
+                images.emplace_back(&element, image->GetSamples(), image->GetWidth(), image->GetHeight());
+        } else if (element.GetKind() == kElementInlineImage) {
+            auto& image = static_cast<InlineImage&>(element);
+            images.emplace_back(&element, image.GetSamples(), image.GetWidth(), image.GetHeight());
         }
-        default:
-            break;
-        }
-    }
+    });
+    return images;
 }
 
 int32_t Truncated(float value)
@@ -325,9 +312,8 @@ void CompareDocuments::AddDifference(const Rectangle& rectangle, const CUString&
 
 void CompareDocuments::CompareImages()
 {
-    std::vector<PageImage> olderImages, newerImages;
-    CollectImages(m_olderPage->GetElements(), olderImages, 0);
-    CollectImages(m_newerPage->GetElements(), newerImages, 0);
+    std::vector<PageImage> olderImages = CollectImages(m_olderPage->GetElements());
+    std::vector<PageImage> newerImages = CollectImages(m_newerPage->GetElements());
     for (PageImage& older : olderImages) {
         bool unchanged = false;
         std::optional<size_t> moved;

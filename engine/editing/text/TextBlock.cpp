@@ -111,36 +111,24 @@ struct Line
     float left, right, top, bottom, baseline, fontSize;
 };
 
-void CollectRuns(const PageElementSequence& sequence, std::vector<PlacedRun>& runs, int depth)
+// The page's runs with symbols, in painting order.
+std::vector<PlacedRun> CollectRuns(const PageElementSequence& elements)
 {
-    // Content nests marked blocks only as deep as its q levels allow; the bound keeps a broken
-    // tree from running the stack out.
-    if (depth > 64)
-        return;
-    for (int32_t i = 0; i < sequence.Count(); ++i) {
-        PageElement* element = sequence.At(i);
-        switch (element->GetKind()) {
-        case kElementSequence:
-        case kElementMarkedBlock:
-        case kElementMarkedBlockWithProperties:
-            CollectRuns(static_cast<const PageElementSequence&>(*element), runs, depth + 1);
-            break;
-        case kElementTextObject:
-            for (const auto& owned : static_cast<TextObject&>(*element).GetPhrases()) {
-                CPhrase* phrase = owned.get();
-                if (phrase->GetSymbolCount() == 0)
-                    continue;
-                const Point origin = phrase->GetOrigin();
-                runs.push_back(PlacedRun{phrase, origin, origin.x + phrase->GetSize().width,
-                                         phrase->GetAscent(), phrase->GetDescent(),
-                                         phrase->GetScaledFontSize(), phrase->GetRotation(),
-                                         phrase->IsMirrored()});
-            }
-            break;
-        default:
-            break;
+    std::vector<PlacedRun> runs;
+    elements.ForEachLeaf([&](PageElement& element) {
+        if (element.GetKind() != kElementTextObject)
+            return;
+        for (const auto& owned : static_cast<TextObject&>(element).GetPhrases()) {
+            CPhrase* phrase = owned.get();
+            if (phrase->GetSymbolCount() == 0)
+                continue;
+            const Point origin = phrase->GetOrigin();
+            runs.push_back(PlacedRun{phrase, origin, origin.x + phrase->GetSize().width, phrase->GetAscent(),
+                                     phrase->GetDescent(), phrase->GetScaledFontSize(), phrase->GetRotation(),
+                                     phrase->IsMirrored()});
         }
-    }
+    });
+    return runs;
 }
 
 bool SameFrame(const PlacedRun& a, const PlacedRun& b)
@@ -198,8 +186,7 @@ void AddLineWords(const Line& line, TextBlock::Paragraph& paragraph)
 
 TextBlockList BuildTextBlocks(BasePage& page)
 {
-    std::vector<PlacedRun> runs;
-    CollectRuns(page.GetElements(), runs, 0);
+    const std::vector<PlacedRun> runs = CollectRuns(page.GetElements());
 
     std::vector<Line> lines;
     for (const PlacedRun& run : runs) {

@@ -20,6 +20,8 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
 #include "engine/document/document/RenderTarget.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -179,6 +181,18 @@ inline std::string DrawPageBytes(Zelk::Document& document, int32_t index, float 
     for (uint32_t y = 0; y < image->GetHeight(); ++y)
         bytes.append(reinterpret_cast<const char*>(bits.Row(static_cast<int32_t>(y))), image->GetWidth() * 4);
     return bytes;
+}
+
+// The text runs of the page's top-level text objects, in order.
+inline std::vector<Zelk::CPhrase*> RunsOf(Zelk::Page& page)
+{
+    std::vector<Zelk::CPhrase*> runs;
+    Zelk::PageElementSequence& elements = page.GetElements();
+    for (int32_t i = 0; i < elements.Count(); ++i)
+        if (auto* text = dynamic_cast<Zelk::TextObject*>(elements.At(i)))
+            for (const auto& run : text->GetPhrases())
+                runs.push_back(run.get());
+    return runs;
 }
 
 } // namespace ZelkTest

@@ -100,17 +100,6 @@ fs::path NumberedPagesPdf(const fs::path& path, int count, int base)
     return path;
 }
 
-std::vector<CPhrase*> RunsOf(Page& page)
-{
-    std::vector<CPhrase*> runs;
-    PageElementSequence& elements = page.GetElements();
-    for (int32_t i = 0; i < elements.Count(); ++i)
-        if (auto* text = dynamic_cast<TextObject*>(elements.At(i)))
-            for (const auto& run : text->GetPhrases())
-                runs.push_back(run.get());
-    return runs;
-}
-
 // A block made by hand from the page's runs: one paragraph, words parted at spaces, each space
 // its word's trailing symbol.
 TextBlock BlockOf(Page& page)

@@ -55,17 +55,6 @@ fs::path HelveticaPdf(const fs::path& folder)
     return path;
 }
 
-std::vector<CPhrase*> RunsOf(Page& page)
-{
-    std::vector<CPhrase*> runs;
-    PageElementSequence& elements = page.GetElements();
-    for (int32_t i = 0; i < elements.Count(); ++i)
-        if (auto* text = dynamic_cast<TextObject*>(elements.At(i)))
-            for (const auto& run : text->GetPhrases())
-                runs.push_back(run.get());
-    return runs;
-}
-
 // A document of the Helvetica page whose drawings the gate holds until it lets them go.
 struct EditorFixture : ::testing::Test
 {
