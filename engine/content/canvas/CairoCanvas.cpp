@@ -743,8 +743,10 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
             if (IsStopped())
                 return;
             // The glyph's origin in device pixels, to the nearest subpixel step.
-            const double originX = e + static_cast<double>(glyph.offset) * ua + static_cast<double>(glyph.offsetY) * uc;
-            const double originY = f + static_cast<double>(glyph.offset) * ub + static_cast<double>(glyph.offsetY) * ud;
+            const double originX =
+                e + static_cast<double>(glyph.offset) * ua + static_cast<double>(glyph.offsetY) * uc;
+            const double originY =
+                f + static_cast<double>(glyph.offset) * ub + static_cast<double>(glyph.offsetY) * ud;
             const double x = std::floor(originX * kSteps + 0.5);
             const double y = std::floor(originY * kSteps + 0.5);
             // Far outside the surface (or not a number): nothing of the glyph can show.

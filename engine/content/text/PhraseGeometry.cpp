@@ -50,10 +50,9 @@ Rectangle CPhrase::GetSymbolBox(const CSymbol& symbol, float along) const
 {
     if (IsVertical()) {
         const float top = -along, bottom = -along - symbol.advance;
-        return Rectangle::ConstructFromValues(std::min(symbol.glyphX, symbol.glyphX + symbol.glyphWidth),
-                                              std::max(top, bottom),
-                                              std::max(symbol.glyphX, symbol.glyphX + symbol.glyphWidth),
-                                              std::min(top, bottom));
+        return Rectangle::ConstructFromValues(
+            std::min(symbol.glyphX, symbol.glyphX + symbol.glyphWidth), std::max(top, bottom),
+            std::max(symbol.glyphX, symbol.glyphX + symbol.glyphWidth), std::min(top, bottom));
     }
     float bottom, top;
     GetVerticalExtent(bottom, top);

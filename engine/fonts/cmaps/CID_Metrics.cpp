@@ -32,8 +32,7 @@ int32_t WidthOf(const PDFObjectNumber& number)
 // something else is left out, and sets past the last CID there is are dropped); "c c_last n..."
 // gives every CID of c..c_last the numbers (nothing when c_last is below c; c_last past the last
 // CID ends there); a CID followed by neither form is a group of its own.
-template <size_t N, class Take>
-void ReadCidGroups(const PDFObjectArray& array, Take take)
+template <size_t N, class Take> void ReadCidGroups(const PDFObjectArray& array, Take take)
 {
     using Numbers = std::array<const PDFObjectNumber*, N>;
     // The N numbers from index at of the array; false unless all are numbers.
@@ -60,7 +59,8 @@ void ReadCidGroups(const PDFObjectArray& array, Take take)
                 if (numbersAt(*sets, j * static_cast<int32_t>(N), numbers))
                     take(cid + static_cast<uint32_t>(j), cid + static_cast<uint32_t>(j), numbers);
             i += 2;
-        } else if (const PDFObjectNumber* last = NumberOf(array.At(i + 1)); last && numbersAt(array, i + 2, numbers)) {
+        } else if (const PDFObjectNumber* last = NumberOf(array.At(i + 1));
+                   last && numbersAt(array, i + 2, numbers)) {
             const int64_t lastCid = std::min(last->GetInteger(), kMaxCid);
             if (lastCid >= static_cast<int64_t>(cid))
                 take(cid, static_cast<uint32_t>(lastCid), numbers);
@@ -75,9 +75,10 @@ void ReadCidGroups(const PDFObjectArray& array, Take take)
 
 void CIDWidths::Read(const PDFObjectArray& w)
 {
-    ReadCidGroups<1>(w, [this](uint32_t first, uint32_t last, const std::array<const PDFObjectNumber*, 1>& width) {
-        Set(first, last, WidthOf(*width[0]));
-    });
+    ReadCidGroups<1>(
+        w, [this](uint32_t first, uint32_t last, const std::array<const PDFObjectNumber*, 1>& width) {
+            Set(first, last, WidthOf(*width[0]));
+        });
 }
 
 void CIDWidths::Set(uint32_t first, uint32_t last, int32_t width)
@@ -113,11 +114,12 @@ std::unique_ptr<PDFObjectArray> CIDWidths::Save() const
 
 void CIDVerticalWidths::Read(const PDFObjectArray& w2)
 {
-    ReadCidGroups<3>(w2, [this](uint32_t first, uint32_t last, const std::array<const PDFObjectNumber*, 3>& v) {
-        const CIDVerticalMetric metric{v[0]->GetReal(), v[1]->GetReal(), v[2]->GetReal()};
-        if (std::isfinite(metric.w1) && std::isfinite(metric.vx) && std::isfinite(metric.vy))
-            m_runs.Assign(first, last, metric);
-    });
+    ReadCidGroups<3>(w2,
+                     [this](uint32_t first, uint32_t last, const std::array<const PDFObjectNumber*, 3>& v) {
+                         const CIDVerticalMetric metric{v[0]->GetReal(), v[1]->GetReal(), v[2]->GetReal()};
+                         if (std::isfinite(metric.w1) && std::isfinite(metric.vx) && std::isfinite(metric.vy))
+                             m_runs.Assign(first, last, metric);
+                     });
 }
 
 bool CIDVerticalWidths::Find(uint32_t cid, CIDVerticalMetric& metric) const

@@ -2,9 +2,10 @@
 
 // Composite fonts. CFont_Resource_Type0 addresses its glyphs through an encoding CMap and one
 // descendant CIDFont, which it owns; CFont_Resource_CIDFont holds the widths (W, DW) and glyph ids
-// (CIDToGIDMap) of its CIDs, and their metrics for vertical writing (W2, DW2). Both come either from a document's Type 0 font dictionary or from a
-// system TrueType file that the program turns into an "Identity-H" font whose CIDs are Unicode
-// values, found in the face's character map and written out with the glyphs asked for.
+// (CIDToGIDMap) of its CIDs, and their metrics for vertical writing (W2, DW2). Both come either from a
+// document's Type 0 font dictionary or from a system TrueType file that the program turns into an
+// "Identity-H" font whose CIDs are Unicode values, found in the face's character map and written out with the
+// glyphs asked for.
 #include <cstdint>
 #include <memory>
 
