@@ -242,11 +242,15 @@ private:
     // The run's box in run space: (0, bottom·Tfs)–(width, top·Tfs), or a vertical run's column
     // (left, −width)–(right, 0); y1 is the lower edge.
     Rectangle GetRunBox() const;
-    // The box of the symbol that starts at the distance along the run, in run space.
-    Rectangle GetSymbolBox(const CSymbol& symbol, float along) const;
+    // The box of the symbol that starts at the distance along the run, in run space (vertical
+    // tells whether the run is, asked once by the caller's loop).
+    Rectangle GetSymbolBox(const CSymbol& symbol, float along, bool vertical) const;
     // Where the symbol's glyph starts in run space, the symbol starting at the distance along
     // the run: (along, 0), or on a vertical run its place on the column.
-    Point GetGlyphOrigin(const CSymbol& symbol, float along) const;
+    static Point GetGlyphOrigin(const CSymbol& symbol, float along, bool vertical)
+    {
+        return vertical ? Point{symbol.glyphX, symbol.glyphY - along} : Point{along, 0.0f};
+    }
     // The text space matrix T = (Th·Tfs, 0, 0, Tfs, 0, Ts).
     Matrix GetTextSpaceMatrix() const;
     // What the outline path was built from; a different key means it must be built again.

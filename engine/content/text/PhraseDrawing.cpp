@@ -49,6 +49,7 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
     auto path = std::make_shared<Path>(Path::kFillWinding);
     FontResource* font = m_textState.GetFont().GetFont().get();
     const Matrix textSpace = GetTextSpaceMatrix();
+    const bool vertical = IsVertical();
     float along = 0.0f;
     for (const auto& symbol : m_symbols) {
         if (Stopped(stop))
@@ -58,7 +59,7 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
             if (const std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol->glyphId)) {
                 // The glyph's origin is in run space: it moves the glyph after the text space matrix.
                 Matrix glyphMatrix(textSpace);
-                glyphMatrix.Translate(GetGlyphOrigin(*symbol, along), false);
+                glyphMatrix.Translate(GetGlyphOrigin(*symbol, along, vertical), false);
                 const std::shared_ptr<Path> placed = outline->Clone();
                 placed->GetMatrix() = glyphMatrix;
                 path->AddPath(*placed);
@@ -78,10 +79,11 @@ std::vector<GlyphPlacement> CPhrase::GlyphPlacements() const
     if (!font)
         return glyphs;
     glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
+    const bool vertical = IsVertical();
     float along = 0.0f;
     for (const auto& symbol : m_symbols) {
         if (std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol->glyphId)) {
-            const Point origin = GetGlyphOrigin(*symbol, along);
+            const Point origin = GetGlyphOrigin(*symbol, along, vertical);
             glyphs.push_back({std::move(outline), origin.x, origin.y});
         }
         along += symbol->advance;
@@ -162,7 +164,7 @@ std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
         float along = 0.0f;
         for (const auto& symbol : m_symbols) {
             if (symbol->selected) {
-                Quadrangle box(GetSymbolBox(*symbol, along));
+                Quadrangle box(GetSymbolBox(*symbol, along, true));
                 GetState().ctm.TransformQuad(box);
                 region->Union(Region(box));
             }

@@ -46,9 +46,9 @@ Rectangle CPhrase::GetRunBox() const
     return Rectangle::ConstructFromValues(0.0f, top, GetWidth(), bottom);
 }
 
-Rectangle CPhrase::GetSymbolBox(const CSymbol& symbol, float along) const
+Rectangle CPhrase::GetSymbolBox(const CSymbol& symbol, float along, bool vertical) const
 {
-    if (IsVertical()) {
+    if (vertical) {
         const float top = -along, bottom = -along - symbol.advance;
         return Rectangle::ConstructFromValues(
             std::min(symbol.glyphX, symbol.glyphX + symbol.glyphWidth), std::max(top, bottom),
@@ -57,11 +57,6 @@ Rectangle CPhrase::GetSymbolBox(const CSymbol& symbol, float along) const
     float bottom, top;
     GetVerticalExtent(bottom, top);
     return Rectangle::ConstructFromValues(along, top, along + symbol.advance, bottom);
-}
-
-Point CPhrase::GetGlyphOrigin(const CSymbol& symbol, float along) const
-{
-    return IsVertical() ? Point{symbol.glyphX, symbol.glyphY - along} : Point{along, 0.0f};
 }
 
 Matrix CPhrase::GetTextSpaceMatrix() const
@@ -170,7 +165,7 @@ Rectangle CPhrase::GetSymbolRect(int32_t index) const
     float start = 0.0f;
     for (int32_t i = 0; i < index; ++i)
         start += m_symbols[i]->advance;
-    Rectangle rectangle = GetSymbolBox(symbol, start);
+    Rectangle rectangle = GetSymbolBox(symbol, start, IsVertical());
     GetNormalizedMatrix().TransformRect(rectangle);
     return rectangle;
 }
