@@ -743,8 +743,12 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
             if (IsStopped())
                 return;
             // The glyph's origin in device pixels, to the nearest subpixel step.
-            const double x = std::floor((e + static_cast<double>(glyph.offset) * ua) * kSteps + 0.5);
-            const double y = std::floor((f + static_cast<double>(glyph.offset) * ub) * kSteps + 0.5);
+            const double originX =
+                e + static_cast<double>(glyph.offset) * ua + static_cast<double>(glyph.offsetY) * uc;
+            const double originY =
+                f + static_cast<double>(glyph.offset) * ub + static_cast<double>(glyph.offsetY) * ud;
+            const double x = std::floor(originX * kSteps + 0.5);
+            const double y = std::floor(originY * kSteps + 0.5);
             // Far outside the surface (or not a number): nothing of the glyph can show.
             if (!(std::fabs(x) < 1e8 && std::fabs(y) < 1e8))
                 continue;
@@ -756,7 +760,7 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
                           static_cast<int>(qy - py * kSteps));
             if (mask->tooLarge) {
                 cairo_matrix_t place;
-                cairo_matrix_init(&place, a, b, c, d, e + glyph.offset * ua, f + glyph.offset * ub);
+                cairo_matrix_init(&place, a, b, c, d, originX, originY);
                 cairo_set_matrix(context, &place);
                 glyph.outline->Replay(context);
                 cairo_fill(context);

@@ -47,7 +47,7 @@ void Canvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& gl
         if (!glyph.outline)
             continue;
         Matrix place(glyphMatrix);
-        place.Translate(glyph.offset, 0.0f, false);
+        place.Translate(glyph.offset, glyph.offsetY, false);
         // One assignment: every change of a path's matrix transforms its points.
         const std::shared_ptr<Path> placed = glyph.outline->Clone();
         placed->GetMatrix() = place;

@@ -30,11 +30,13 @@ class Rectangle;
 class Region;
 
 // One glyph of a text run to fill: the font's outline (shared, never changed) and how far along
-// the run's x axis, in the canvas's user space, it is moved after the run's glyph matrix.
+// the run's x and y axes, in the canvas's user space, it is moved after the run's glyph matrix
+// (a vertical run's glyphs move down its column).
 struct GlyphPlacement
 {
     std::shared_ptr<const Path> outline;
     float offset = 0.0f;
+    float offsetY = 0.0f;
 };
 
 // How SetClipRegion and SetClipPath combine the new shape with the clip in force.

@@ -81,11 +81,23 @@ void CSymbol::Measure(const CText_Params& textState)
     if (code != 0)
         unicode = font->GetUnicode(code);
     const float size = textState.GetFont().GetSize();
+    const float scaling = textState.GetHorizontalScaling() / 100.0f;
+    fontSize = size;
+    if (font->WritesVertically()) {
+        const VerticalMetrics vertical = font->GetVerticalMetrics(code);
+        advance = -(vertical.displacement * size + textState.GetCharacterSpacing());
+        if (IsSpace())
+            advance -= textState.GetWordSpacing();
+        glyphX = -vertical.originX * size * scaling;
+        glyphY = -vertical.originY * size;
+        glyphWidth = font->GetCharWidth(code) * size * scaling;
+        return;
+    }
     advance = font->GetCharWidth(code) * size + textState.GetCharacterSpacing();
     if (IsSpace())
         advance += textState.GetWordSpacing();
-    advance = advance * textState.GetHorizontalScaling() / 100.0f;
-    fontSize = size;
+    advance = advance * scaling;
+    glyphX = glyphY = glyphWidth = 0.0f;
 }
 
 // ---- CPhrase: construction ----
@@ -186,6 +198,17 @@ Point CPhrase::GetDisplacement(const CText_Params& textState, const CSymbol* sym
     if (!font)
         return {0.0f, 0.0f};
     const float size = textState.GetFont().GetSize();
+    if (font->WritesVertically()) {
+        // Down the column: the vertical displacement, the spacings and the adjustment along y,
+        // none of them scaled horizontally.
+        if (!symbol)
+            return {0.0f, -(adjustment / 1000.0f) * size};
+        float ty = (font->GetVerticalMetrics(symbol->code).displacement - adjustment / 1000.0f) * size +
+                   textState.GetCharacterSpacing();
+        if (symbol->IsSpace())
+            ty += textState.GetWordSpacing();
+        return {0.0f, ty};
+    }
     const float scaling = textState.GetHorizontalScaling() / 100.0f;
     if (!symbol)
         return {-(adjustment / 1000.0f) * size * scaling, 0.0f};
@@ -239,6 +262,12 @@ CUString CPhrase::GetText() const
     for (const auto& symbol : m_symbols)
         text.push_back(static_cast<char16_t>(symbol->unicode & 0xFFFFu));
     return CUString(text);
+}
+
+bool CPhrase::IsVertical() const
+{
+    const FontResource* font = m_textState.GetFont().GetFont().get();
+    return font && font->WritesVertically();
 }
 
 float CPhrase::GetWidth() const

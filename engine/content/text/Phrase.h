@@ -5,6 +5,8 @@
 // M = Tm × CTM as its CTM, a copy of the text state (font shared), and its characters (CSymbol),
 // which it owns. The text object that holds it (TextObject, not owned) draws it; the run measures
 // itself in page space, hit-tests, gives its selection and writes itself back as Tj at its Tm.
+// A run in a font that writes vertically reads down a column from its origin: its symbols advance
+// along −y of the run's space and each glyph hangs from its place by the font's position vector.
 //
 // The editor changes runs in place (characters, font, colour, position, size, rotation, splits);
 // those operations are in PhraseEditing.cpp, and the ones that keep an editor's word part in step
@@ -73,7 +75,9 @@ public:
 
     // The displacement (tx, 0) in text space that moves Tm past a symbol (with the TJ
     // adjustment, in thousandths of a text space unit) or, without a symbol, by the adjustment
-    // alone; (0, 0) without a font resource.
+    // alone; (0, 0) without a font resource. In a font that writes vertically it is
+    // (0, ty): ty = (w1 − adjustment / 1000)·Tfs + Tc, plus Tw for a space, and −(n / 1000)·Tfs
+    // for an adjustment alone.
     static Point GetDisplacement(const CText_Params& textState, const CSymbol* symbol, float adjustment);
     // Appends the symbols of the string, moving Tm past each. Raises CObjects_Exception 15
     // "Text string" for an object that is no string.
@@ -109,11 +113,15 @@ public:
 
     // One UTF-16 unit per symbol, the low 16 bits of its Unicode value.
     CUString GetText() const;
-    // The sum of the advances, in run space.
+    // The sum of the advances, in run space: the length of the run along its line or column.
     float GetWidth() const;
+    // Whether the run reads down a column: its font writes vertically.
+    bool IsVertical() const;
 
     // Geometry in the run's upright frame (page space turned back by the run's rotation and
-    // flipped when the run is mirrored, in which the run reads left to right).
+    // flipped when the run is mirrored, in which the run reads left to right, or top to bottom
+    // when it is vertical). A vertical run's box spans its column, from its origin down by its
+    // length and across the glyphs' horizontal widths; its ascent and descent stay the font's.
     Matrix GetNormalizedMatrix() const;
     Point GetOrigin() const;
     Point GetTopLeft() const;
@@ -136,8 +144,8 @@ public:
     // Whether the other run's top-left lies lower, or on the same height further right.
     bool PrecedesInReadingOrder(const CPhrase& other) const;
 
-    // Hit when the page point, mapped back through M, lies in (0, bottom·Tfs)–(width, top·Tfs);
-    // the rise is not part of the box. Counts one hit test.
+    // Hit when the page point, mapped back through M, lies in (0, bottom·Tfs)–(width, top·Tfs),
+    // for a vertical run in its column's box; the rise is not part of the box. Counts one hit test.
     bool HitTest(const Point& point, PageElement*& hit, int32_t& stamp) override;
     // Render modes 3 and 7 paint nothing; 4 to 6 paint as 0 to 2. Outlines are filled with the
     // fill colour (in mode 0 glyph by glyph through Canvas::FillGlyphs, which may paint masks it
@@ -202,7 +210,8 @@ public:
     // Flips the run matrix in page y when its mirroring differs.
     void SetMirrored(bool mirrored);
     // Moves the symbols from k on into a new run placed directly after this one in the text object
-    // and on the page (at this run's origin moved by its new width); returns the new run, which the
+    // and on the page (at this run's origin moved by its new width, down the column for a vertical
+    // run); returns the new run, which the
     // text object owns. A k outside 0..count, or a run outside any text object, raises
     // ZelkListException with nothing changed.
     CPhrase* SplitAt(int32_t k);
@@ -227,6 +236,21 @@ private:
     CPhrase(const CPhrase& other, bool withSymbols);
     // The box (0, bottom·Tfs)–(0, top·Tfs) values of the font; top 0 and bottom the size without one.
     void GetVerticalExtent(float& bottom, float& top) const;
+    // A vertical run's extent across its column in run space: the union of its glyphs'
+    // horizontal widths (0 to 0 without symbols).
+    void GetColumnExtent(float& left, float& right) const;
+    // The run's box in run space: (0, bottom·Tfs)–(width, top·Tfs), or a vertical run's column
+    // (left, −width)–(right, 0); y1 is the lower edge.
+    Rectangle GetRunBox() const;
+    // The box of the symbol that starts at the distance along the run, in run space (vertical
+    // tells whether the run is, asked once by the caller's loop).
+    Rectangle GetSymbolBox(const CSymbol& symbol, float along, bool vertical) const;
+    // Where the symbol's glyph starts in run space, the symbol starting at the distance along
+    // the run: (along, 0), or on a vertical run its place on the column.
+    static Point GetGlyphOrigin(const CSymbol& symbol, float along, bool vertical)
+    {
+        return vertical ? Point{symbol.glyphX, symbol.glyphY - along} : Point{along, 0.0f};
+    }
     // The text space matrix T = (Th·Tfs, 0, 0, Tfs, 0, Ts).
     Matrix GetTextSpaceMatrix() const;
     // What the outline path was built from; a different key means it must be built again.

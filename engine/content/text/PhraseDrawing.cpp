@@ -30,8 +30,11 @@ std::vector<uint64_t> CPhrase::PathKey() const
     key.push_back(uint64_t{std::bit_cast<uint32_t>(m_textState.GetFont().GetSize())} << 32 |
                   std::bit_cast<uint32_t>(m_textState.GetHorizontalScaling()));
     key.push_back(std::bit_cast<uint32_t>(m_textState.GetRise()));
-    for (const auto& symbol : m_symbols)
+    for (const auto& symbol : m_symbols) {
         key.push_back(uint64_t{symbol->glyphId} << 32 | std::bit_cast<uint32_t>(symbol->advance));
+        key.push_back(uint64_t{std::bit_cast<uint32_t>(symbol->glyphX)} << 32 |
+                      std::bit_cast<uint32_t>(symbol->glyphY));
+    }
     return key;
 }
 
@@ -45,20 +48,24 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
 
     auto path = std::make_shared<Path>(Path::kFillWinding);
     FontResource* font = m_textState.GetFont().GetFont().get();
-    Matrix glyphMatrix = GetTextSpaceMatrix();
+    const Matrix textSpace = GetTextSpaceMatrix();
+    const bool vertical = IsVertical();
+    float along = 0.0f;
     for (const auto& symbol : m_symbols) {
         if (Stopped(stop))
             return path;
         // No canvas: a font whose glyphs draw themselves gives no outline.
         if (font) {
             if (const std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol->glyphId)) {
+                // The glyph's origin is in run space: it moves the glyph after the text space matrix.
+                Matrix glyphMatrix(textSpace);
+                glyphMatrix.Translate(GetGlyphOrigin(*symbol, along, vertical), false);
                 const std::shared_ptr<Path> placed = outline->Clone();
                 placed->GetMatrix() = glyphMatrix;
                 path->AddPath(*placed);
             }
         }
-        // The advance is in run space: it moves the next glyph after the text space matrix.
-        glyphMatrix.Translate(symbol->advance, 0.0f, false);
+        along += symbol->advance;
     }
     m_textPath = path;
     m_textPathKey = std::move(key);
@@ -72,11 +79,14 @@ std::vector<GlyphPlacement> CPhrase::GlyphPlacements() const
     if (!font)
         return glyphs;
     glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
-    float offset = 0.0f;
+    const bool vertical = IsVertical();
+    float along = 0.0f;
     for (const auto& symbol : m_symbols) {
-        if (std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol->glyphId))
-            glyphs.push_back({std::move(outline), offset});
-        offset += symbol->advance;
+        if (std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol->glyphId)) {
+            const Point origin = GetGlyphOrigin(*symbol, along, vertical);
+            glyphs.push_back({std::move(outline), origin.x, origin.y});
+        }
+        along += symbol->advance;
     }
     return glyphs;
 }
@@ -150,6 +160,18 @@ void CPhrase::DrawType3Glyphs(const DrawContext& context) const
 std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
 {
     auto region = std::make_shared<Region>();
+    if (IsVertical()) {
+        float along = 0.0f;
+        for (const auto& symbol : m_symbols) {
+            if (symbol->selected) {
+                Quadrangle box(GetSymbolBox(*symbol, along, true));
+                GetState().ctm.TransformQuad(box);
+                region->Union(Region(box));
+            }
+            along += symbol->advance;
+        }
+        return region;
+    }
     FontResource* font = m_textState.GetFont().GetFont().get();
     float bottom, top;
     GetVerticalExtent(bottom, top);

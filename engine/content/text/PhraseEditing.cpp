@@ -238,6 +238,11 @@ CPhrase* CPhrase::SplitAt(int32_t k)
     from.erase(from.begin() + k, from.end());
     UpdateSymbolMetrics();
     tail->UpdateSymbolMetrics();
+    if (IsVertical()) {
+        // The tail goes on down the column from where this run now ends.
+        tail->GetState().ctm.Translate(0.0f, -GetWidth(), true);
+        return tail;
+    }
     const Point origin = GetOrigin();
     tail->MoveTo({origin.x + GetSize().width, origin.y});
     return tail;

@@ -19,6 +19,46 @@ void CPhrase::GetVerticalExtent(float& bottom, float& top) const
     bottom = font->GetBBoxBottom() * size;
 }
 
+void CPhrase::GetColumnExtent(float& left, float& right) const
+{
+    left = right = 0.0f;
+    bool first = true;
+    for (const auto& symbol : m_symbols) {
+        // A negative size or scaling turns a glyph's box round.
+        const float from = std::min(symbol->glyphX, symbol->glyphX + symbol->glyphWidth);
+        const float to = std::max(symbol->glyphX, symbol->glyphX + symbol->glyphWidth);
+        left = first ? from : std::min(left, from);
+        right = first ? to : std::max(right, to);
+        first = false;
+    }
+}
+
+Rectangle CPhrase::GetRunBox() const
+{
+    if (IsVertical()) {
+        float left, right;
+        GetColumnExtent(left, right);
+        const float length = GetWidth();
+        return Rectangle::ConstructFromValues(left, std::max(0.0f, -length), right, std::min(0.0f, -length));
+    }
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    return Rectangle::ConstructFromValues(0.0f, top, GetWidth(), bottom);
+}
+
+Rectangle CPhrase::GetSymbolBox(const CSymbol& symbol, float along, bool vertical) const
+{
+    if (vertical) {
+        const float top = -along, bottom = -along - symbol.advance;
+        return Rectangle::ConstructFromValues(
+            std::min(symbol.glyphX, symbol.glyphX + symbol.glyphWidth), std::max(top, bottom),
+            std::max(symbol.glyphX, symbol.glyphX + symbol.glyphWidth), std::min(top, bottom));
+    }
+    float bottom, top;
+    GetVerticalExtent(bottom, top);
+    return Rectangle::ConstructFromValues(along, top, along + symbol.advance, bottom);
+}
+
 Matrix CPhrase::GetTextSpaceMatrix() const
 {
     const float size = m_textState.GetFont().GetSize();
@@ -46,6 +86,13 @@ Point CPhrase::GetOrigin() const
 
 Point CPhrase::GetTopLeft() const
 {
+    if (IsVertical()) {
+        float left, right;
+        GetColumnExtent(left, right);
+        Point topLeft{left, 0.0f};
+        GetNormalizedMatrix().TransformPoint(topLeft);
+        return topLeft;
+    }
     float bottom, top;
     GetVerticalExtent(bottom, top);
     Point topLeft{0.0f, top};
@@ -86,6 +133,13 @@ float CPhrase::GetHeight() const
 
 Extent CPhrase::GetSize() const
 {
+    if (IsVertical()) {
+        float left, right;
+        GetColumnExtent(left, right);
+        Extent extent{right - left, GetWidth()};
+        GetNormalizedMatrix().TransformExtent(extent);
+        return {std::fabs(extent.width), std::fabs(extent.height)};
+    }
     float bottom, top;
     GetVerticalExtent(bottom, top);
     Extent extent{GetWidth(), top - bottom};
@@ -95,9 +149,11 @@ Extent CPhrase::GetSize() const
 
 float CPhrase::GetMaxSymbolWidth() const
 {
+    // Across a vertical run's column a symbol is as wide as its glyph.
+    const bool vertical = IsVertical();
     float widest = 0.0f;
     for (const auto& symbol : m_symbols)
-        widest = std::max(widest, symbol->advance);
+        widest = std::max(widest, vertical ? std::fabs(symbol->glyphWidth) : symbol->advance);
     float a, b, c, d, e, f;
     GetNormalizedMatrix().GetValues(a, b, c, d, e, f);
     return std::fabs(widest * a);
@@ -109,15 +165,21 @@ Rectangle CPhrase::GetSymbolRect(int32_t index) const
     float start = 0.0f;
     for (int32_t i = 0; i < index; ++i)
         start += m_symbols[i]->advance;
-    float bottom, top;
-    GetVerticalExtent(bottom, top);
-    Rectangle rectangle = Rectangle::ConstructFromValues(start, top, start + symbol.advance, bottom);
+    Rectangle rectangle = GetSymbolBox(symbol, start, IsVertical());
     GetNormalizedMatrix().TransformRect(rectangle);
     return rectangle;
 }
 
 Rectangle CPhrase::GetBoundingRect() const
 {
+    if (IsVertical()) {
+        Rectangle column = GetRunBox();
+        GetNormalizedMatrix().TransformRect(column);
+        column.Normalize();
+        Rectangle bounds; // the coordinates only: the flags stay as in a default rectangle
+        bounds = column;
+        return bounds;
+    }
     const Point origin = GetOrigin();
     const Extent size = GetSize();
     const float ascent = GetAscent();
@@ -170,9 +232,7 @@ bool CPhrase::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
     inverse.Invert();
     Point local = point;
     inverse.TransformPoint(local);
-    float bottom, top;
-    GetVerticalExtent(bottom, top);
-    if (!Rectangle::ConstructFromValues(0.0f, top, GetWidth(), bottom).ContainsPoint(local))
+    if (!GetRunBox().ContainsPoint(local))
         return false;
     hit = this;
     stamp = count;

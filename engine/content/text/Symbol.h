@@ -2,7 +2,8 @@
 
 // CSymbol: one character of a text run, a plain record: the character code as the string gave it,
 // its glyph in the font program, its Unicode value, whether the editor's selection holds it, and
-// its advance along the run as last measured with a text state. The run that holds it owns it.
+// its advance along the run as last measured with a text state (and, in a font that writes
+// vertically, where its glyph sits on the column). The run that holds it owns it.
 #include <cstdint>
 #include <memory>
 
@@ -24,7 +25,9 @@ public:
 
     // With the text state's font: the glyph id, the Unicode value (for codes other than 0), and
     // the advance (w0·Tfs + Tc, plus Tw when the Unicode value is a space, all times Tz / 100) in
-    // the run's space; fontSize becomes Tfs. Nothing without a font resource.
+    // the run's space; fontSize becomes Tfs. In a font that writes vertically the advance is the
+    // distance down the column, −(w1·Tfs + Tc), less Tw for a space, unscaled by Tz, and the
+    // glyph's place on the column is measured too. Nothing without a font resource.
     void Measure(const CText_Params& textState);
 
     // Whether Tw applies: the test is on the Unicode value, not on the code.
@@ -36,6 +39,13 @@ public:
     bool selected = false;
     float advance = 0.0f;
     float fontSize = 0.0f;
+    // Vertical writing only (0 on a horizontal run), in the run's space: the glyph's horizontal
+    // origin from the symbol's vertical origin on the column, (−vx·Tfs·Th, −vy·Tfs), and the
+    // glyph's horizontal width w0·Tfs·Th; its box across the column runs from glyphX to
+    // glyphX + glyphWidth.
+    float glyphX = 0.0f;
+    float glyphY = 0.0f;
+    float glyphWidth = 0.0f;
 };
 
 } // namespace Zelk

@@ -1,6 +1,8 @@
 #include "engine/fonts/cmaps/CID_Metrics.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 
 #include "engine/objects/syntax/PDF_Objects.h"
@@ -24,34 +26,59 @@ int32_t WidthOf(const PDFObjectNumber& number)
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-} // namespace
-
-void CIDWidths::Read(const PDFObjectArray& w)
+// Walks the groups of a W or W2 array whose CIDs take N numbers each, handing each CID range
+// found to take with its numbers. A group starts with a CID in 0..2^32-1 (any other element is
+// skipped): "c [n...]" gives CID c + j the j-th N numbers (a set that is unfinished or holds
+// something else is left out, and sets past the last CID there is are dropped); "c c_last n..."
+// gives every CID of c..c_last the numbers (nothing when c_last is below c; c_last past the last
+// CID ends there); a CID followed by neither form is a group of its own.
+template <size_t N, class Take> void ReadCidGroups(const PDFObjectArray& array, Take take)
 {
-    const int32_t count = w.Count();
+    using Numbers = std::array<const PDFObjectNumber*, N>;
+    // The N numbers from index at of the array; false unless all are numbers.
+    auto numbersAt = [](const PDFObjectArray& from, int32_t at, Numbers& numbers) {
+        for (size_t k = 0; k < N; ++k)
+            if (!(numbers[k] = NumberOf(from.At(at + static_cast<int32_t>(k)))))
+                return false;
+        return true;
+    };
+    const int32_t count = array.Count();
     for (int32_t i = 0; i < count;) {
-        const auto* first = ObjectCast<PDFObjectInt>(w.At(i));
+        const auto* first = ObjectCast<PDFObjectInt>(array.At(i));
         if (!first || first->GetInteger() < 0 || first->GetInteger() > kMaxCid) {
             ++i;
             continue;
         }
         const auto cid = static_cast<uint32_t>(first->GetInteger());
-        if (const auto* widths = ObjectCast<PDFObjectArray>(w.At(i + 1))) {
-            // Each element after the last CID would lie past 2^32 - 1: the array stops there.
+        Numbers numbers{};
+        if (const auto* sets = ObjectCast<PDFObjectArray>(array.At(i + 1))) {
+            // Each set after the last CID would lie past 2^32 - 1: the array stops there.
             const int64_t room = kMaxCid - cid + 1;
-            for (int32_t j = 0; j < widths->Count() && j < room; ++j)
-                if (const PDFObjectNumber* width = NumberOf(widths->At(j)))
-                    Set(cid + static_cast<uint32_t>(j), WidthOf(*width));
+            const int32_t setCount = sets->Count() / static_cast<int32_t>(N);
+            for (int32_t j = 0; j < setCount && j < room; ++j)
+                if (numbersAt(*sets, j * static_cast<int32_t>(N), numbers))
+                    take(cid + static_cast<uint32_t>(j), cid + static_cast<uint32_t>(j), numbers);
             i += 2;
-        } else if (const PDFObjectNumber* last = NumberOf(w.At(i + 1)); last && NumberOf(w.At(i + 2))) {
+        } else if (const PDFObjectNumber* last = NumberOf(array.At(i + 1));
+                   last && numbersAt(array, i + 2, numbers)) {
             const int64_t lastCid = std::min(last->GetInteger(), kMaxCid);
             if (lastCid >= static_cast<int64_t>(cid))
-                Set(cid, static_cast<uint32_t>(lastCid), WidthOf(*NumberOf(w.At(i + 2))));
-            i += 3;
+                take(cid, static_cast<uint32_t>(lastCid), numbers);
+            i += 2 + static_cast<int32_t>(N);
         } else {
             ++i;
         }
     }
+}
+
+} // namespace
+
+void CIDWidths::Read(const PDFObjectArray& w)
+{
+    ReadCidGroups<1>(
+        w, [this](uint32_t first, uint32_t last, const std::array<const PDFObjectNumber*, 1>& width) {
+            Set(first, last, WidthOf(*width[0]));
+        });
 }
 
 void CIDWidths::Set(uint32_t first, uint32_t last, int32_t width)
@@ -83,6 +110,25 @@ std::unique_ptr<PDFObjectArray> CIDWidths::Save() const
         }
     }
     return w;
+}
+
+void CIDVerticalWidths::Read(const PDFObjectArray& w2)
+{
+    ReadCidGroups<3>(w2,
+                     [this](uint32_t first, uint32_t last, const std::array<const PDFObjectNumber*, 3>& v) {
+                         const CIDVerticalMetric metric{v[0]->GetReal(), v[1]->GetReal(), v[2]->GetReal()};
+                         if (std::isfinite(metric.w1) && std::isfinite(metric.vx) && std::isfinite(metric.vy))
+                             m_runs.Assign(first, last, metric);
+                     });
+}
+
+bool CIDVerticalWidths::Find(uint32_t cid, CIDVerticalMetric& metric) const
+{
+    const auto* run = m_runs.Find(cid);
+    if (!run)
+        return false;
+    metric = run->second.value;
+    return true;
 }
 
 void CIDGlyphMap::Read(std::span<const uint8_t> data)

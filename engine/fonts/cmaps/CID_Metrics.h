@@ -1,8 +1,9 @@
 #pragma once
 
 // The per-CID tables of a CIDFont: CIDWidths holds the widths of W (and those found through the
-// font program later), CIDGlyphMap the glyph ids of CIDToGIDMap (and those found through the
-// face's character map). Both only grow; the CIDFont owns them and keeps them across unloading.
+// font program later), CIDVerticalWidths the vertical metrics of W2, CIDGlyphMap the glyph ids of
+// CIDToGIDMap (and those found through the face's character map). They only grow; the CIDFont
+// owns them and keeps them across unloading.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,6 +40,33 @@ public:
 
 private:
     CodeRuns<int32_t> m_runs;
+};
+
+// One CID's metrics for vertical writing, in thousandths of an em: the vertical displacement w1
+// (negative when the next glyph lies below) and the position vector (vx, vy) from the glyph's
+// horizontal origin to its vertical origin.
+struct CIDVerticalMetric
+{
+    float w1 = 0.0f;
+    float vx = 0.0f;
+    float vy = 0.0f;
+};
+
+class CIDVerticalWidths
+{
+public:
+    // Reads the groups of a W2 array as CIDWidths reads W, with three numbers a CID:
+    // "c [w1 vx vy w1' vx' vy' ...]" gives CID c + j the j-th triple (an unfinished last triple
+    // gives nothing), "c c_last w1 vx vy" gives every CID of c..c_last the triple. A triple with
+    // anything but finite numbers is left out.
+    void Read(const PDFObjectArray& w2);
+    // The CID's metrics; false when no entry holds it.
+    bool Find(uint32_t cid, CIDVerticalMetric& metric) const;
+    bool IsEmpty() const { return m_runs.IsEmpty(); }
+    size_t GetRangeCount() const { return m_runs.Count(); }
+
+private:
+    CodeRuns<CIDVerticalMetric> m_runs;
 };
 
 class CIDGlyphMap

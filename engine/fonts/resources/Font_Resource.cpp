@@ -102,6 +102,18 @@ FontResource::FontResource(CFree_Type* freeType, FontKind fontKind, const CAStri
 
 FontResource::~FontResource() = default;
 
+bool FontResource::WritesVertically() const
+{
+    return false;
+}
+
+VerticalMetrics FontResource::GetVerticalMetrics(uint32_t code)
+{
+    VerticalMetrics metrics;
+    metrics.originX = GetCharWidth(code) / 2.0f;
+    return metrics;
+}
+
 CAString FontResource::GetDisplayName() const
 {
     return MakeFontDisplayName(m_baseFont);

@@ -46,6 +46,16 @@ struct GlyphEntry
     bool loaded = false;
 };
 
+// Where vertical writing puts a glyph, in text space units at font size 1: the displacement from
+// its vertical origin to the next glyph's (negative when the column runs down, as it does by
+// default) and the position vector from its horizontal origin to its vertical origin.
+struct VerticalMetrics
+{
+    float displacement = -1.0f;
+    float originX = 0.0f;
+    float originY = 0.88f;
+};
+
 class FontResource : public Resource
 {
 public:
@@ -86,6 +96,14 @@ public:
     // The installed font file behind a font that draws with its own program, and the catalogue's
     // number of that file. This base changes neither output.
     virtual void GetSystemFontFile(int32_t& number, CAString& path);
+
+    // Whether the font writes vertically (a composite font whose encoding CMap has WMode 1);
+    // false for every other font.
+    virtual bool WritesVertically() const;
+    // A code's metrics for vertical writing. Here the defaults of a font that gives none: a
+    // displacement of one em down, and a vertical origin half the code's width to the right of
+    // its horizontal origin and 0.88 em above it.
+    virtual VerticalMetrics GetVerticalMetrics(uint32_t code);
 
     // Holds the font loaded (loaded again when it was unloaded) while a caller reads its encoding
     // or ToUnicode map over several steps.

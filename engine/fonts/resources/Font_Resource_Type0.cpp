@@ -1,6 +1,7 @@
 #include "engine/fonts/resources/Font_Resource_Type0.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <ft2build.h>
@@ -80,6 +81,18 @@ float CFont_Resource_CIDFont::GetCharWidth(uint32_t cid)
     return static_cast<float>(width) / 1000.0f;
 }
 
+VerticalMetrics CFont_Resource_CIDFont::GetVerticalMetrics(uint32_t cid)
+{
+    const ResourceStateLock lock = LockLoaded();
+    CIDVerticalMetric metric;
+    if (!m_verticalWidths.Find(cid, metric)) {
+        int32_t width = m_defaultWidth;
+        m_widths.Find(cid, width);
+        metric = {m_defaultDisplacement, static_cast<float>(width) / 2.0f, m_defaultOriginY};
+    }
+    return {metric.w1 / 1000.0f, metric.vx / 1000.0f, metric.vy / 1000.0f};
+}
+
 uint32_t CFont_Resource_CIDFont::GetGlyphId(uint32_t cid)
 {
     const ResourceStateLock lock = LockLoaded();
@@ -137,8 +150,27 @@ void CFont_Resource_CIDFont::DoLoad(PDFObject& object, Repository& repository)
     std::shared_ptr<PDFObject> keep;
     if (const auto* w = ObjectCast<PDFObjectArray>(Resolved(font.Get("W"), repository, keep)))
         m_widths.Read(*w);
+    ReadVerticalDefault(font.Get("DW2"), repository);
+    std::shared_ptr<PDFObject> keepW2;
+    if (const auto* w2 = ObjectCast<PDFObjectArray>(Resolved(font.Get("W2"), repository, keepW2)))
+        m_verticalWidths.Read(*w2);
 
     ReadGlyphMap(font.Get("CIDToGIDMap"), repository);
+}
+
+void CFont_Resource_CIDFont::ReadVerticalDefault(PDFObject* value, Repository& repository)
+{
+    std::shared_ptr<PDFObject> keep;
+    const auto* dw2 = ObjectCast<PDFObjectArray>(Resolved(value, repository, keep));
+    if (!dw2 || dw2->Count() != 2)
+        return;
+    const auto* originY = dynamic_cast<const PDFObjectNumber*>(dw2->At(0));
+    const auto* displacement = dynamic_cast<const PDFObjectNumber*>(dw2->At(1));
+    if (!originY || !displacement || !std::isfinite(originY->GetReal()) ||
+        !std::isfinite(displacement->GetReal()))
+        return;
+    m_defaultOriginY = originY->GetReal();
+    m_defaultDisplacement = displacement->GetReal();
 }
 
 void CFont_Resource_CIDFont::ReadGlyphMap(PDFObject* value, Repository& repository)
@@ -225,6 +257,18 @@ uint32_t CFont_Resource_Type0::GetGlyphId(uint32_t code)
 {
     const ResourceStateLock lock = LockLoaded();
     return m_descendant ? m_descendant->GetGlyphId(CidOf(code)) : 0;
+}
+
+VerticalMetrics CFont_Resource_Type0::GetVerticalMetrics(uint32_t code)
+{
+    const ResourceStateLock lock = LockLoaded();
+    return m_descendant ? m_descendant->GetVerticalMetrics(CidOf(code)) : VerticalMetrics{};
+}
+
+bool CFont_Resource_Type0::WritesVertically() const
+{
+    const ResourceStateLock lock = LockLoaded();
+    return m_encodingCMap && m_encodingCMap->GetWritingMode() == 1;
 }
 
 std::shared_ptr<const Path> CFont_Resource_Type0::GetGlyph(Canvas* canvas, uint32_t glyphId)

@@ -2,9 +2,10 @@
 
 // Composite fonts. CFont_Resource_Type0 addresses its glyphs through an encoding CMap and one
 // descendant CIDFont, which it owns; CFont_Resource_CIDFont holds the widths (W, DW) and glyph ids
-// (CIDToGIDMap) of its CIDs. Both come either from a document's Type 0 font dictionary or from a
-// system TrueType file that the program turns into an "Identity-H" font whose CIDs are Unicode
-// values, found in the face's character map and written out with the glyphs asked for.
+// (CIDToGIDMap) of its CIDs, and their metrics for vertical writing (W2, DW2). Both come either from a
+// document's Type 0 font dictionary or from a system TrueType file that the program turns into an
+// "Identity-H" font whose CIDs are Unicode values, found in the face's character map and written out with the
+// glyphs asked for.
 #include <cstdint>
 #include <memory>
 
@@ -20,6 +21,9 @@ class CFont_Resource_CIDFont : public FontResource
 public:
     // The width of CIDs without one when DW is absent, as the PDF standard gives it.
     static constexpr int32_t kStandardDefaultWidth = 1000;
+    // DW2 when absent, as the PDF standard gives it: vy and w1 of CIDs that W2 does not hold.
+    static constexpr float kStandardDefaultOriginY = 880.0f;
+    static constexpr float kStandardDefaultDisplacement = -1000.0f;
 
     // A descendant of a document's Type 0 font: kind 18 until its Subtype is read.
     explicit CFont_Resource_CIDFont(CFree_Type* freeType);
@@ -33,6 +37,8 @@ public:
     // made, the face's glyph of the CID taken as a Unicode value, remembered with its width;
     // else the CID itself.
     uint32_t GetGlyphId(uint32_t cid) override;
+    // W2's metrics of the CID; else DW2's displacement and vy, with vx half the CID's width.
+    VerticalMetrics GetVerticalMetrics(uint32_t cid) override;
 
     const CAString& GetCIDBaseFont() const { return m_cidBaseFont; }
     // The CIDSystemInfo read; null when none.
@@ -40,11 +46,13 @@ public:
     int32_t GetDefaultWidth() const { return m_defaultWidth; }
     const CIDWidths& GetWidths() const { return m_widths; }
     const CIDGlyphMap& GetGlyphIds() const { return m_glyphIds; }
+    const CIDVerticalWidths& GetVerticalWidths() const { return m_verticalWidths; }
     bool HasGlyphsFromFace() const { return m_glyphsFromFace; }
 
 protected:
     // After the base entries: Subtype (a name: CIDFontType0 or CIDFontType2 set the kind),
-    // BaseFont (a name), CIDSystemInfo, DW (an integer), W and CIDToGIDMap. A wrong Subtype,
+    // BaseFont (a name), CIDSystemInfo, DW (an integer), W, DW2 (two numbers; the standard's
+    // default stands for anything else), W2 and CIDToGIDMap. A wrong Subtype,
     // BaseFont or DW raises CZelk_Exception 66 with the entry's name; a CIDSystemInfo that is no
     // dictionary CDocument_Exception 66 "CIDSystemInfo".
     void DoLoad(PDFObject& object, Repository& repository) override;
@@ -57,11 +65,15 @@ protected:
 
 private:
     void ReadGlyphMap(PDFObject* value, Repository& repository);
+    void ReadVerticalDefault(PDFObject* value, Repository& repository);
 
     CAString m_cidBaseFont{"0"};
     std::unique_ptr<CPDF_Dictionary> m_systemInfo;
     int32_t m_defaultWidth;
     CIDWidths m_widths;
+    float m_defaultOriginY = kStandardDefaultOriginY;
+    float m_defaultDisplacement = kStandardDefaultDisplacement;
+    CIDVerticalWidths m_verticalWidths;
     CIDGlyphMap m_glyphIds;
     bool m_glyphsFromFace;
 };
@@ -79,6 +91,9 @@ public:
     // Through the encoding CMap to the descendant's CID (the code itself without a CMap).
     float GetCharWidth(uint32_t code) override;
     uint32_t GetGlyphId(uint32_t code) override;
+    VerticalMetrics GetVerticalMetrics(uint32_t code) override;
+    // Whether the encoding CMap's WMode is 1 (as Identity-V's is).
+    bool WritesVertically() const override;
     // The descendant's outline of a glyph id and its bounding-box metrics and descriptor flag.
     std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t glyphId) override;
     float GetBBoxTop() const override;

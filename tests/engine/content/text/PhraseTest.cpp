@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/canvas/CairoHandles.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/elements/GraphicsStateStack.h"
@@ -99,6 +100,183 @@ TEST(PhrasePositions, CompositeFontsByCodespaceAsMutoolTracesThem)
 TEST(PhrasePositions, Type3GlyphsAsMutoolTracesThem)
 {
     ExpectOriginsAsTraced("BT /F5 30 Tf 2 Tc 90 Tz 1 Ts 20 20 Td (ABBA) Tj [(A) 500 (B)] TJ ET", 6);
+}
+
+// Vertical writing: where each glyph's horizontal origin lies on the page. A symbol's vertical
+// origin lies its distance along the run down the column, and the glyph hangs from it by the
+// measured position vector; the rise lifts it as in horizontal text.
+std::vector<Point> VerticalGlyphOrigins(const CPhrase& run)
+{
+    std::vector<Point> origins;
+    float along = 0.0f;
+    for (const auto& symbol : run.GetSymbols()) {
+        Point p{symbol->glyphX, symbol->glyphY - along + run.GetTextState().GetRise()};
+        run.GetState().ctm.TransformPoint(p);
+        origins.push_back(p);
+        along += symbol->advance;
+    }
+    return origins;
+}
+
+std::vector<Point> VerticalGlyphOrigins(const TextPage& page)
+{
+    std::vector<Point> origins;
+    for (const CPhrase* run : page.Runs()) {
+        EXPECT_TRUE(run->IsVertical());
+        for (const Point& p : VerticalGlyphOrigins(*run))
+            origins.push_back(p);
+    }
+    return origins;
+}
+
+// The glyph origins the PDF standard gives each case, worked out by hand. Each case ends with a
+// run of its own, which starts where the text matrix was left. F11: widths A 700, B 650, C 720,
+// DW 600, and the default DW2 [880 -1000], so vx = w0 / 2. F12: widths A 700, C 800, space 300;
+// DW2 [800 -900]; W2 B (-1100 300 850), D and E (-700 200 800).
+struct VerticalCase
+{
+    const char* name;
+    const char* content;
+    std::vector<Point> origins; // on the page
+    bool asMutool;              // mutool places these glyphs as the standard does
+};
+
+const VerticalCase kVerticalCases[] = {
+    {"default DW2, vx from W and DW",
+     "BT /F11 10 Tf 20 90 Td <002400250026> Tj <0030> Tj ET",
+     {{16.5f, 81.2f}, {16.75f, 71.2f}, {16.4f, 61.2f}, {17.0f, 51.2f}},
+     true},
+    // Tc is added to the (negative) vertical displacement: the glyphs close up by 2.
+    {"Tc and rise",
+     "BT /F11 10 Tf 2 Tc 3 Ts 20 90 Td <00240025> Tj <0026> Tj ET",
+     {{16.5f, 84.2f}, {16.75f, 76.2f}, {16.4f, 68.2f}},
+     true},
+    // An adjustment moves the next glyph down by n / 1000 of the size; numbers in a row add up.
+    {"TJ adjustments",
+     "BT /F11 10 Tf 20 90 Td [<0024> -200 <0025> 300 150 <0026> -50] TJ <0024> Tj ET",
+     {{16.5f, 81.2f}, {16.75f, 73.2f}, {16.4f, 58.7f}, {16.5f, 49.2f}},
+     true},
+    {"W2 entries and DW2",
+     "BT /F12 10 Tf 20 90 Td (ABCDE) Tj (A) Tj ET",
+     {{16.5f, 82.0f}, {17.0f, 72.5f}, {16.0f, 62.0f}, {18.0f, 53.0f}, {18.0f, 46.0f}, {16.5f, 39.0f}},
+     true},
+    // Tw goes with the one-byte space, along y as Tc does.
+    {"Tw on a space",
+     "BT /F12 10 Tf 3 Tw 1 Tc 20 90 Td (A A) Tj (A) Tj ET",
+     {{16.5f, 82.0f}, {18.5f, 74.0f}, {16.5f, 69.0f}, {16.5f, 61.0f}},
+     true},
+    // The position vector lies in text space, which Tz scales horizontally; the advance does not.
+    {"Tz",
+     "BT /F11 10 Tf 50 Tz 20 90 Td <00240025> Tj <0024> Tj ET",
+     {{18.25f, 81.2f}, {18.375f, 71.2f}, {18.25f, 61.2f}},
+     false},
+    {"under a CTM and Tm",
+     "q 2 0 0 2 10 0 cm BT /F11 5 Tf 1 0 0 1 5 45 Tm <00240025> Tj ET Q",
+     {{16.5f, 81.2f}, {16.75f, 71.2f}},
+     true},
+};
+
+TEST(PhraseVertical, GlyphsHangDownTheColumnAsTheStandardPlacesThem)
+{
+    for (const VerticalCase& c : kVerticalCases) {
+        TextPage page(c.content, "text-vertical");
+        const std::vector<Point> ours = VerticalGlyphOrigins(page);
+        ASSERT_EQ(ours.size(), c.origins.size()) << c.name;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_NEAR(ours[i].x, c.origins[i].x, 1e-3) << c.name << " glyph " << i;
+            EXPECT_NEAR(ours[i].y, c.origins[i].y, 1e-3) << c.name << " glyph " << i;
+        }
+    }
+}
+
+TEST(PhraseVertical, GlyphsLieWhereMutoolTracesThem)
+{
+    for (const VerticalCase& c : kVerticalCases) {
+        if (!c.asMutool)
+            continue;
+        TextPage page(c.content, "text-vertical-trace");
+        const std::vector<TracedGlyph> traced = TraceGlyphs(page.path.string(), 1);
+        // The trace is in user space: the one case with a CTM draws at twice the size, 10 to the right.
+        const bool scaled = std::string(c.content).find(" cm ") != std::string::npos;
+        const std::vector<Point> ours = VerticalGlyphOrigins(page);
+        ASSERT_EQ(traced.size(), ours.size()) << c.name;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            EXPECT_EQ(traced[i].wmode, 1) << c.name;
+            const double x = scaled ? traced[i].x * 2 + 10 : traced[i].x;
+            const double y = scaled ? traced[i].y * 2 : traced[i].y;
+            const Point expected{static_cast<float>(x), static_cast<float>(y)};
+            EXPECT_NEAR(ours[i].x, expected.x, 0.01) << c.name << " glyph " << i;
+            EXPECT_NEAR(ours[i].y, expected.y, 0.01) << c.name << " glyph " << i;
+        }
+    }
+}
+
+TEST(PhraseVertical, TheColumnGivesTheBoxesHitsAndSelection)
+{
+    TextPage page("BT /F11 10 Tf 20 90 Td <002400250026> Tj ET");
+    CPhrase& run = *page.Text().At(0);
+    ASSERT_TRUE(run.IsVertical());
+    EXPECT_NEAR(run.GetWidth(), 30.0f, 1e-4);
+    // Across the column the widest glyph, C (7.2 wide, centred); down it the three advances.
+    const Rectangle bounds = run.GetBoundingRect();
+    EXPECT_NEAR(bounds.x1, 16.4f, 1e-4);
+    EXPECT_NEAR(bounds.x2, 23.6f, 1e-4);
+    EXPECT_NEAR(bounds.y1, 60.0f, 1e-4);
+    EXPECT_NEAR(bounds.y2, 90.0f, 1e-4);
+    EXPECT_EQ(page.Text().GetBoundingRect(), bounds);
+    EXPECT_NEAR(run.GetSize().width, 7.2f, 1e-4);
+    EXPECT_NEAR(run.GetSize().height, 30.0f, 1e-4);
+    EXPECT_NEAR(run.GetMaxSymbolWidth(), 7.2f, 1e-4);
+    const Point topLeft = run.GetTopLeft();
+    EXPECT_NEAR(topLeft.x, 16.4f, 1e-4);
+    EXPECT_NEAR(topLeft.y, 90.0f, 1e-4);
+    const Rectangle second = run.GetSymbolRect(1);
+    EXPECT_NEAR(second.x1, 16.75f, 1e-4);
+    EXPECT_NEAR(second.x2, 23.25f, 1e-4);
+    EXPECT_NEAR(std::min(second.y1, second.y2), 70.0f, 1e-4);
+    EXPECT_NEAR(std::max(second.y1, second.y2), 80.0f, 1e-4);
+
+    struct Hit
+    {
+        Point point;
+        bool hit;
+    };
+    for (const Hit& h :
+         {Hit{{20.0f, 65.0f}, true}, Hit{{23.5f, 89.9f}, true}, Hit{{20.0f, 59.5f}, false},
+          Hit{{16.0f, 70.0f}, false}, Hit{{20.0f, 90.5f}, false}, Hit{{40.0f, 89.0f}, false}}) {
+        PageElement* hit = nullptr;
+        int32_t stamp = 0;
+        EXPECT_EQ(run.HitTest(h.point, hit, stamp), h.hit) << h.point.x << ", " << h.point.y;
+    }
+
+    // The selection covers the selected symbol's cell of the column and nothing above or below it.
+    run.GetSymbol(1).selected = true;
+    CairoSurface mask = run.GetSelectionRegion()->Rasterise(kTextPageWidth, kTextPageHeight, Matrix(), true);
+    const uint8_t* bytes = cairo_image_surface_get_data(mask.get());
+    const int stride = cairo_image_surface_get_stride(mask.get());
+    auto covered = [&](int x, int y) { return bytes[y * stride + x] != 0; };
+    EXPECT_TRUE(covered(20, 75));
+    EXPECT_TRUE(covered(17, 71));
+    EXPECT_FALSE(covered(20, 85));
+    EXPECT_FALSE(covered(20, 65));
+    EXPECT_FALSE(covered(15, 75));
+}
+
+TEST(PhraseVertical, ASplitRunGoesOnDownTheColumn)
+{
+    TextPage page("BT /F12 10 Tf 20 90 Td (ABCD) Tj ET");
+    CPhrase& run = *page.Text().At(0);
+    const std::vector<Point> before = VerticalGlyphOrigins(run);
+    CPhrase* tail = run.SplitAt(2);
+    ASSERT_NE(tail, nullptr);
+    std::vector<Point> after = VerticalGlyphOrigins(run);
+    for (const Point& p : VerticalGlyphOrigins(*tail))
+        after.push_back(p);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_NEAR(after[i].x, before[i].x, 1e-4) << i;
+        EXPECT_NEAR(after[i].y, before[i].y, 1e-4) << i;
+    }
 }
 
 TEST(PhraseMeasuring, AdvancesAndTheTextMatrixOfATjString)

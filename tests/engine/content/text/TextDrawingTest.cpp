@@ -17,7 +17,8 @@
 #include "tests/engine/content/text/TextFixtures.h"
 
 // Text drawn from real content beside mutool's drawing of the same page: the render modes with
-// outlines of an embedded TrueType and a standard font, Type 3 glyph procedures, and text clips.
+// outlines of an embedded TrueType and a standard font, Type 3 glyph procedures, vertical
+// columns, and text clips.
 
 using namespace Zelk;
 using namespace ZelkTest;
@@ -100,6 +101,23 @@ TEST(TextDrawing, CompositeFontsAndScaledTextAsMutoolDrawsThem)
     ExpectDrawnAsMutoolDrawsIt("0 0.4 0 rg BT /F3 24 Tf 2 Tc 130 Tz 5 60 Td <0024002500260027> Tj "
                                "/F4 20 Tf 70 Tz 3 Ts 0 -40 Td <41428260> Tj ET",
                                "text-composite");
+}
+
+TEST(TextDrawing, VerticalColumnsAsMutoolDrawsThem)
+{
+    // Identity-V with the default DW2; an embedded vertical CMap with W2 and DW2, spacing and a
+    // rise, its glyphs on whole device pixels (mutool rounds glyph origins more coarsely than the
+    // canvas); a column under a turned and scaled CTM; and a column's outlines clipping a fill
+    // (mode 7), its glyphs on whole device pixels as mutool puts the glyphs of a clip (CIDs
+    // 48 to 50 are 600 wide: vx 7.5, vy 22).
+    ExpectDrawnAsMutoolDrawsIt(
+        "0 0 0.6 rg BT /F11 16 Tf 1 Tc 20 95 Td <0024002500260027> Tj "
+        "[<0028> -300 <0029> 200 <002A>] TJ ET "
+        "0.6 0 0 rg BT /F12 20 Tf -1 Tc 1 Ts 75 97 Td (ABCD) Tj ET "
+        "q 0 1 -1 0 190 10 cm 1.2 0 0 0.8 0 0 cm 0 g BT /F11 12 Tf 20 80 Td "
+        "<0024002500260027> Tj ET Q "
+        "q BT /F11 25 Tf 7 Tr 180 98 Td <003000310032> Tj ET 0 0.5 0 rg 150 0 50 100 re f Q",
+        "text-vertical");
 }
 
 TEST(TextDrawing, Type3GlyphProceduresAsMutoolDrawsThem)

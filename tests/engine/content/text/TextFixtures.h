@@ -13,6 +13,10 @@
 //   F8  Symbol, standard 14, its own encoding
 //   F9  Times-Roman, standard 14, MacRomanEncoding
 //   F10 Helvetica, standard 14, Differences naming code 34 "universal"
+//   F11 Type 0, Identity-V (vertical writing), over the CIDFont of F3: no W2 or DW2
+//   F12 Type 0 over DejaVu Sans with an embedded CMap of WMode 1 and one-byte codes (0x20 is
+//       a space, 0x41 A as in ASCII), DW2 [800 -900] and W2 for B, D and E; its metrics are
+//       multiples of 50, so that its glyphs at sizes 10 and 20 start on whole points and halves
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,11 +59,11 @@ inline std::string TextPagePdf(const std::string& content)
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(
-        3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kTextPageWidth) + " " +
-               std::to_string(kTextPageHeight) +
-               "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R "
-               "/F4 12 0 R /F5 13 0 R /F6 16 0 R /F7 18 0 R /F8 20 0 R /F9 21 0 R /F10 22 0 R >> >> >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kTextPageWidth) + " " +
+                         std::to_string(kTextPageHeight) +
+                         "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R "
+                         "/F4 12 0 R /F5 13 0 R /F6 16 0 R /F7 18 0 R /F8 20 0 R /F9 21 0 R /F10 22 0 R "
+                         "/F11 23 0 R /F12 24 0 R >> >> >>");
     pdf.SetStream(4, "", content);
     pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     pdf.SetObject(6, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
@@ -108,6 +112,23 @@ inline std::string TextPagePdf(const std::string& content)
     pdf.SetObject(21, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /MacRomanEncoding >>");
     pdf.SetObject(22, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [34 "
                       "/universal] >> >>");
+    pdf.SetObject(23, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-V "
+                      "/DescendantFonts [10 0 R] >>");
+    pdf.SetObject(24, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding 25 0 R "
+                      "/DescendantFonts [26 0 R] >>");
+    // CIDs are DejaVu's glyph ids: code c shows glyph c - 29 (space 3, A 36).
+    pdf.SetStream(25,
+                  "/Type /CMap /CMapName /Ascii-V /WMode 1 /CIDSystemInfo << /Registry (Adobe) /Ordering "
+                  "(Identity) /Supplement 0 >>",
+                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Ascii-V def "
+                  "/CMapType 1 def /WMode 1 def 1 begincodespacerange <00> <FF> endcodespacerange "
+                  "1 begincidrange <20> <7E> 3 endcidrange endcmap "
+                  "CMapName currentdict /CMap defineresource pop end end");
+    pdf.SetObject(26,
+                  "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry "
+                  "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 11 0 R /DW 1000 "
+                  "/W [3 [300] 36 [700 600 800]] /DW2 [800 -900] /W2 [37 [-1100 300 850] 39 40 -700 200 800] "
+                  "/CIDToGIDMap /Identity >>");
     return pdf.Build("/Root 1 0 R");
 }
 

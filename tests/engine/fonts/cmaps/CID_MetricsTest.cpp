@@ -152,6 +152,61 @@ TEST(CIDWidths, SavesSinglesAsArraysAndRangesAsRanges)
     EXPECT_EQ(Written(*CIDWidths().Save()), "[]");
 }
 
+TEST(CIDVerticalWidths, ReadsTriplesInBothGroupFormsAndTheirEdges)
+{
+    struct Metric
+    {
+        uint32_t cid;
+        bool held;
+        float w1 = 0, vx = 0, vy = 0;
+    };
+    struct Case
+    {
+        const char* w2;
+        std::vector<Metric> expected;
+    };
+    const Case cases[] = {
+        {"[1 [-1000 500 880 -900.5 250 870] 5 7 -1100 300 860]",
+         {{0, false},
+          {1, true, -1000, 500, 880},
+          {2, true, -900.5f, 250, 870},
+          {3, false},
+          {5, true, -1100, 300, 860},
+          {7, true, -1100, 300, 860},
+          {8, false}}},
+        // An unfinished last triple gives nothing; a triple with a name in it is left out and
+        // the next one still counts.
+        {"[1 [-1000 500 880 -900 250] 20 [-1 /x 3 -2 4 5]]",
+         {{1, true, -1000, 500, 880}, {2, false}, {20, false}, {21, true, -2, 4, 5}}},
+        // A range needs all five numbers; a range whose end is below its start sets nothing.
+        {"[1 2 -1000 500 /x 3 [-1 2 3]]", {{1, false}, {2, false}, {500, false}, {3, true, -1, 2, 3}}},
+        {"[10 9 -1000 500 880 11 [-7 8 9]]", {{9, false}, {10, false}, {11, true, -7, 8, 9}}},
+        // A later entry replaces an earlier one, inside a range too.
+        {"[0 100 -1000 500 880 50 [-1 2 3]]",
+         {{49, true, -1000, 500, 880}, {50, true, -1, 2, 3}, {51, true, -1000, 500, 880}}},
+        // Triples past the last CID there is are dropped.
+        {"[4294967295 [-1 2 3 -4 5 6]]", {{4294967295u, true, -1, 2, 3}, {0, false}}},
+    };
+    for (const Case& c : cases) {
+        CIDVerticalWidths widths;
+        widths.Read(*ArrayText(c.w2).Parse());
+        for (const Metric& m : c.expected) {
+            CIDVerticalMetric metric;
+            ASSERT_EQ(widths.Find(m.cid, metric), m.held) << c.w2 << " CID " << m.cid;
+            if (!m.held)
+                continue;
+            EXPECT_FLOAT_EQ(metric.w1, m.w1) << c.w2 << " CID " << m.cid;
+            EXPECT_FLOAT_EQ(metric.vx, m.vx) << c.w2 << " CID " << m.cid;
+            EXPECT_FLOAT_EQ(metric.vy, m.vy) << c.w2 << " CID " << m.cid;
+        }
+    }
+
+    // A range over every CID there is costs one entry.
+    CIDVerticalWidths all;
+    all.Read(*ArrayText("[0 99999999999 -1000 500 880]").Parse());
+    EXPECT_EQ(all.GetRangeCount(), 1u);
+}
+
 std::vector<uint8_t> Bytes(std::initializer_list<int> values)
 {
     return std::vector<uint8_t>(values.begin(), values.end());

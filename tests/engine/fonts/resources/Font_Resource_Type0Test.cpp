@@ -129,6 +129,95 @@ TEST(Type0Font, PredefinedCMapGivesTheCid)
     EXPECT_FLOAT_EQ(font->GetCharWidth(0x41), 1.0f);
 }
 
+// Metrics for vertical writing in thousandths: w1, vx, vy.
+struct ExpectedVertical
+{
+    uint32_t code;
+    float w1;
+    float vx;
+    float vy;
+};
+
+void ExpectVerticalMetrics(FontResource& font, std::initializer_list<ExpectedVertical> expected,
+                           const std::string& label)
+{
+    for (const ExpectedVertical& e : expected) {
+        const VerticalMetrics metrics = font.GetVerticalMetrics(e.code);
+        EXPECT_FLOAT_EQ(metrics.displacement * 1000.0f, e.w1) << label << " code " << e.code;
+        EXPECT_FLOAT_EQ(metrics.originX * 1000.0f, e.vx) << label << " code " << e.code;
+        EXPECT_FLOAT_EQ(metrics.originY * 1000.0f, e.vy) << label << " code " << e.code;
+    }
+}
+
+TEST(Type0Font, VerticalMetricsFromW2ElseDW2ElseTheStandardDefault)
+{
+    {
+        // No DW2: [880 -1000]; vx is half the CID's width from W, else DW.
+        TestDocument document(Type0File("/Encoding/Identity-V/DescendantFonts[4 0 R]",
+                                        "/Subtype/CIDFontType0/BaseFont/Test-Font/DW 900/W[5[500]]"));
+        const auto font = LoadType0(document);
+        EXPECT_TRUE(font->WritesVertically());
+        ExpectVerticalMetrics(*font, {{5, -1000, 250, 880}, {6, -1000, 450, 880}}, "standard default");
+    }
+    {
+        // W2 in both forms, through a reference; DW2 for the CIDs it leaves out.
+        FixtureObjects content;
+        content.objects = {
+            {3, "<</Type/Font/Subtype/Type0/BaseFont/Test-Font/Encoding/Identity-V/DescendantFonts[4 0 R]>>"},
+            {4, "<</Type/Font/Subtype/CIDFontType0/BaseFont/Test-Font/W[1 3 600]/DW2[900 -1100]/W2 5 0 R>>"},
+            {5, "[1[-1200 310 870 -800.5 320.5 860]10 12 -700 200 780]"},
+        };
+        TestDocument document(WriteFixture(content));
+        const auto font = LoadType0(document);
+        ExpectVerticalMetrics(*font,
+                              {{1, -1200, 310, 870},
+                               {2, -800.5f, 320.5f, 860},
+                               {3, -1100, 300, 900},
+                               {10, -700, 200, 780},
+                               {12, -700, 200, 780},
+                               {13, -1100, 500, 900}},
+                              "W2 and DW2");
+    }
+    // A DW2 that is not two numbers leaves the standard's; so does a W2 of another kind.
+    for (const char* entries : {"/DW2[900]", "/DW2[900 -1100 5]", "/DW2[/a -1100]", "/DW2 7", "/W2 5"}) {
+        TestDocument document(
+            Type0File("/Encoding/Identity-V/DescendantFonts[4 0 R]",
+                      std::string("/Subtype/CIDFontType0/BaseFont/Test-Font/DW 1000") + entries));
+        const auto font = LoadType0(document);
+        ExpectVerticalMetrics(*font, {{7, -1000, 500, 880}}, entries);
+    }
+}
+
+TEST(Type0Font, WritesVerticallyByTheWritingModeOfItsEncodingCMap)
+{
+    struct Case
+    {
+        const char* encoding;
+        bool vertical;
+    };
+    // 90ms-RKSJ-V names 90ms-RKSJ-H through usecmap and sets WMode 1 itself; UniJIS-UCS2-H is
+    // horizontal. The embedded CMaps carry WMode in their dictionaries.
+    const Case cases[] = {
+        {"/Identity-H", false},    {"/Identity-V", true}, {"/90ms-RKSJ-V", true},
+        {"/UniJIS-UCS2-H", false}, {"5 0 R", true},       {"6 0 R", false},
+    };
+    for (const Case& c : cases) {
+        FixtureObjects content;
+        content.objects = {
+            {3, std::string("<</Type/Font/Subtype/Type0/BaseFont/Test-Font/Encoding ") + c.encoding +
+                    "/DescendantFonts[4 0 R]>>"},
+            {4, "<</Type/Font/Subtype/CIDFontType0/BaseFont/Test-Font>>"},
+        };
+        const std::string body = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                 "1 begincodespacerange <0000> <FFFF> endcodespacerange endcmap end end";
+        content.streams = {{5, "/Type/CMap/CMapName/Own-V/WMode 1", body},
+                           {6, "/Type/CMap/CMapName/Own-H/WMode 0", body}};
+        TestDocument document(WriteFixture(content));
+        const auto font = LoadType0(document);
+        EXPECT_EQ(font->WritesVertically(), c.vertical) << c.encoding;
+    }
+}
+
 TEST(Type0Font, MalformedEntriesRaiseWithTheirNames)
 {
     struct Case
