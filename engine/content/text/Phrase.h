@@ -117,6 +117,13 @@ public:
     float GetWidth() const;
     // Whether the run reads down a column: its font writes vertically.
     bool IsVertical() const;
+    // Where the glyph of a symbol that starts at the distance along the run starts in run space,
+    // before the rise: (along, 0), or on a vertical run (vertical: IsVertical, asked once by the
+    // caller's loop) its place on the column.
+    static Point GetGlyphOrigin(const CSymbol& symbol, float along, bool vertical)
+    {
+        return vertical ? Point{symbol.glyphX, symbol.glyphY - along} : Point{along, 0.0f};
+    }
 
     // Geometry in the run's upright frame (page space turned back by the run's rotation and
     // flipped when the run is mirrored, in which the run reads left to right, or top to bottom
@@ -245,12 +252,6 @@ private:
     // The box of the symbol that starts at the distance along the run, in run space (vertical
     // tells whether the run is, asked once by the caller's loop).
     Rectangle GetSymbolBox(const CSymbol& symbol, float along, bool vertical) const;
-    // Where the symbol's glyph starts in run space, the symbol starting at the distance along
-    // the run: (along, 0), or on a vertical run its place on the column.
-    static Point GetGlyphOrigin(const CSymbol& symbol, float along, bool vertical)
-    {
-        return vertical ? Point{symbol.glyphX, symbol.glyphY - along} : Point{along, 0.0f};
-    }
     // The text space matrix T = (Th·Tfs, 0, 0, Tfs, 0, Ts).
     Matrix GetTextSpaceMatrix() const;
     // What the outline path was built from; a different key means it must be built again.

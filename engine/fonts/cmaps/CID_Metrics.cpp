@@ -88,11 +88,7 @@ void CIDWidths::Set(uint32_t first, uint32_t last, int32_t width)
 
 bool CIDWidths::Find(uint32_t cid, int32_t& width) const
 {
-    const auto* run = m_runs.Find(cid);
-    if (!run)
-        return false;
-    width = run->second.value;
-    return true;
+    return m_runs.FindValue(cid, width);
 }
 
 std::unique_ptr<PDFObjectArray> CIDWidths::Save() const
@@ -124,11 +120,7 @@ void CIDVerticalWidths::Read(const PDFObjectArray& w2)
 
 bool CIDVerticalWidths::Find(uint32_t cid, CIDVerticalMetric& metric) const
 {
-    const auto* run = m_runs.Find(cid);
-    if (!run)
-        return false;
-    metric = run->second.value;
-    return true;
+    return m_runs.FindValue(cid, metric);
 }
 
 void CIDGlyphMap::Read(std::span<const uint8_t> data)

@@ -60,6 +60,16 @@ public:
         return it->second.high >= code ? &*it : nullptr;
     }
 
+    // The value of the run holding the code; false, value unchanged, when none does.
+    bool FindValue(uint32_t code, T& value) const
+    {
+        const Entry* run = Find(code);
+        if (!run)
+            return false;
+        value = run->second.value;
+        return true;
+    }
+
     bool IsEmpty() const { return m_runs.empty(); }
     size_t Count() const { return m_runs.size(); }
     typename Map::const_iterator begin() const { return m_runs.begin(); }

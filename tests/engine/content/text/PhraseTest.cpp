@@ -29,16 +29,20 @@ namespace {
 
 using ListError = ZelkList<std::unique_ptr<CSymbol>>::ZelkListException;
 
-// Where each symbol of the run starts on the page: (start along the run, rise) through M.
+// Where each symbol's glyph starts on the page: its origin in run space (for a horizontal run
+// its start along the run; on a vertical run's column it hangs from its place by the measured
+// position vector), raised by the rise, through M.
 std::vector<Point> SymbolOrigins(const CPhrase& run)
 {
     std::vector<Point> origins;
-    float start = 0.0f;
+    const bool vertical = run.IsVertical();
+    float along = 0.0f;
     for (const auto& symbol : run.GetSymbols()) {
-        Point p{start, run.GetTextState().GetRise()};
+        Point p = CPhrase::GetGlyphOrigin(*symbol, along, vertical);
+        p.y += run.GetTextState().GetRise();
         run.GetState().ctm.TransformPoint(p);
         origins.push_back(p);
-        start += symbol->advance;
+        along += symbol->advance;
     }
     return origins;
 }
@@ -102,28 +106,13 @@ TEST(PhrasePositions, Type3GlyphsAsMutoolTracesThem)
     ExpectOriginsAsTraced("BT /F5 30 Tf 2 Tc 90 Tz 1 Ts 20 20 Td (ABBA) Tj [(A) 500 (B)] TJ ET", 6);
 }
 
-// Vertical writing: where each glyph's horizontal origin lies on the page. A symbol's vertical
-// origin lies its distance along the run down the column, and the glyph hangs from it by the
-// measured position vector; the rise lifts it as in horizontal text.
-std::vector<Point> VerticalGlyphOrigins(const CPhrase& run)
-{
-    std::vector<Point> origins;
-    float along = 0.0f;
-    for (const auto& symbol : run.GetSymbols()) {
-        Point p{symbol->glyphX, symbol->glyphY - along + run.GetTextState().GetRise()};
-        run.GetState().ctm.TransformPoint(p);
-        origins.push_back(p);
-        along += symbol->advance;
-    }
-    return origins;
-}
-
+// Where each glyph of the page's runs starts, all of them vertical.
 std::vector<Point> VerticalGlyphOrigins(const TextPage& page)
 {
     std::vector<Point> origins;
     for (const CPhrase* run : page.Runs()) {
         EXPECT_TRUE(run->IsVertical());
-        for (const Point& p : VerticalGlyphOrigins(*run))
+        for (const Point& p : SymbolOrigins(*run))
             origins.push_back(p);
     }
     return origins;
@@ -139,6 +128,7 @@ struct VerticalCase
     const char* content;
     std::vector<Point> origins; // on the page
     bool asMutool;              // mutool places these glyphs as the standard does
+    Matrix ctm = Matrix();      // the content's CTM
 };
 
 const VerticalCase kVerticalCases[] = {
@@ -173,7 +163,8 @@ const VerticalCase kVerticalCases[] = {
     {"under a CTM and Tm",
      "q 2 0 0 2 10 0 cm BT /F11 5 Tf 1 0 0 1 5 45 Tm <00240025> Tj ET Q",
      {{16.5f, 81.2f}, {16.75f, 71.2f}},
-     true},
+     true,
+     Matrix(2, 0, 0, 2, 10, 0)},
 };
 
 TEST(PhraseVertical, GlyphsHangDownTheColumnAsTheStandardPlacesThem)
@@ -192,22 +183,9 @@ TEST(PhraseVertical, GlyphsHangDownTheColumnAsTheStandardPlacesThem)
 TEST(PhraseVertical, GlyphsLieWhereMutoolTracesThem)
 {
     for (const VerticalCase& c : kVerticalCases) {
-        if (!c.asMutool)
-            continue;
-        TextPage page(c.content, "text-vertical-trace");
-        const std::vector<TracedGlyph> traced = TraceGlyphs(page.path.string(), 1);
-        // The trace is in user space: the one case with a CTM draws at twice the size, 10 to the right.
-        const bool scaled = std::string(c.content).find(" cm ") != std::string::npos;
-        const std::vector<Point> ours = VerticalGlyphOrigins(page);
-        ASSERT_EQ(traced.size(), ours.size()) << c.name;
-        for (size_t i = 0; i < ours.size(); ++i) {
-            EXPECT_EQ(traced[i].wmode, 1) << c.name;
-            const double x = scaled ? traced[i].x * 2 + 10 : traced[i].x;
-            const double y = scaled ? traced[i].y * 2 : traced[i].y;
-            const Point expected{static_cast<float>(x), static_cast<float>(y)};
-            EXPECT_NEAR(ours[i].x, expected.x, 0.01) << c.name << " glyph " << i;
-            EXPECT_NEAR(ours[i].y, expected.y, 0.01) << c.name << " glyph " << i;
-        }
+        SCOPED_TRACE(c.name);
+        if (c.asMutool)
+            ExpectOriginsAsTraced(c.content, c.origins.size(), c.ctm);
     }
 }
 
@@ -266,11 +244,11 @@ TEST(PhraseVertical, ASplitRunGoesOnDownTheColumn)
 {
     TextPage page("BT /F12 10 Tf 20 90 Td (ABCD) Tj ET");
     CPhrase& run = *page.Text().At(0);
-    const std::vector<Point> before = VerticalGlyphOrigins(run);
+    const std::vector<Point> before = SymbolOrigins(run);
     CPhrase* tail = run.SplitAt(2);
     ASSERT_NE(tail, nullptr);
-    std::vector<Point> after = VerticalGlyphOrigins(run);
-    for (const Point& p : VerticalGlyphOrigins(*tail))
+    std::vector<Point> after = SymbolOrigins(run);
+    for (const Point& p : SymbolOrigins(*tail))
         after.push_back(p);
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
