@@ -13,6 +13,9 @@
 //   F8  Symbol, standard 14, its own encoding
 //   F9  Times-Roman, standard 14, MacRomanEncoding
 //   F10 Helvetica, standard 14, Differences naming code 34 "universal"
+//   F11 Type 3, glyph u on code 65 a shape only (d1, setting green, which does not count) and
+//       glyph c on code 66 coloured (d0, green)
+//   F12 ZapfDingbats, standard 14, its own encoding
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,11 +58,11 @@ inline std::string TextPagePdf(const std::string& content)
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(
-        3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kTextPageWidth) + " " +
-               std::to_string(kTextPageHeight) +
-               "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R "
-               "/F4 12 0 R /F5 13 0 R /F6 16 0 R /F7 18 0 R /F8 20 0 R /F9 21 0 R /F10 22 0 R >> >> >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kTextPageWidth) + " " +
+                         std::to_string(kTextPageHeight) +
+                         "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R "
+                         "/F4 12 0 R /F5 13 0 R /F6 16 0 R /F7 18 0 R /F8 20 0 R /F9 21 0 R /F10 22 0 R "
+                         "/F11 23 0 R /F12 26 0 R >> >> >>");
     pdf.SetStream(4, "", content);
     pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     pdf.SetObject(6, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
@@ -108,6 +111,13 @@ inline std::string TextPagePdf(const std::string& content)
     pdf.SetObject(21, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /MacRomanEncoding >>");
     pdf.SetObject(22, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [34 "
                       "/universal] >> >>");
+    pdf.SetObject(23,
+                  "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 750 750] "
+                  "/FirstChar 65 /LastChar 66 /Widths [800 800] /Encoding << /Type /Encoding "
+                  "/Differences [65 /u /c] >> /CharProcs << /u 24 0 R /c 25 0 R >> /Resources << >> >>");
+    pdf.SetStream(24, "", "800 0 50 0 750 700 d1 0 1 0 rg 50 0 650 700 re f");
+    pdf.SetStream(25, "", "800 0 d0 0 1 0 rg 50 0 650 700 re f");
+    pdf.SetObject(26, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
     return pdf.Build("/Root 1 0 R");
 }
 
