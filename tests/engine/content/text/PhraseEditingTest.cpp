@@ -4,8 +4,10 @@
 // size, rotation, mirroring and splitting.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "engine/fonts/encodings/Encoding.h"
 #include "engine/fonts/encodings/Glyph_List.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/fonts/resources/Font_Resource_Type0.h"
 #include "tests/engine/content/text/TextFixtures.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/Corpus.h"
@@ -161,6 +164,45 @@ TEST(PhraseCharacters, CodeForUnicodeThroughTheToUnicodeOfCorpusFonts)
         }
         EXPECT_GT(checked, 0);
     }
+}
+
+// An Identity-H font embedded as a subset has the characters its text shows and no others: the
+// answer comes from the program (through ToUnicode and its own character map), not from the code,
+// which any value gives under Identity-H.
+TEST(PhraseCharacters, CanShowCharAsksTheSubsetProgramOfAnIdentityFont)
+{
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(CorpusFolder() + "/mozilla_pdf.js/issue6099.pdf"));
+    Page* page = document.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    std::vector<CPhrase*> runs;
+    CollectRuns(page->GetElements(), runs);
+    CPhrase* identity = nullptr;
+    std::set<uint32_t> shown;
+    for (CPhrase* run : runs) {
+        const auto* font = dynamic_cast<const CFont_Resource_Type0*>(run->GetTextState().GetFont().GetFont().get());
+        if (!font || !font->GetEncodingCMap()->IsIdentity())
+            continue;
+        identity = run;
+        for (const auto& symbol : run->GetSymbols())
+            shown.insert(symbol->unicode);
+    }
+    ASSERT_NE(identity, nullptr);
+    ASSERT_FALSE(shown.empty());
+    for (uint32_t unicode : shown)
+        EXPECT_TRUE(identity->CanShowChar(unicode)) << unicode;
+    int absent = 0;
+    for (uint32_t unicode : {0x4E2Du, 0x0416u, 0x03B1u, 0x2701u}) {
+        EXPECT_FALSE(identity->CanShowChar(unicode)) << unicode;
+        ++absent;
+    }
+    // Latin letters the page does not show are left out of the subset too.
+    for (uint32_t unicode = 'A'; unicode <= 'z'; ++unicode)
+        if (std::isalpha(static_cast<int>(unicode)) && !shown.count(unicode)) {
+            EXPECT_FALSE(identity->CanShowChar(unicode)) << unicode;
+            ++absent;
+        }
+    EXPECT_GT(absent, 4);
 }
 
 TEST(PhraseCharacters, InsertedSymbolsAreMeasuredTheOthersKeepTheirAdvances)
