@@ -1,16 +1,24 @@
 #!/usr/bin/python3
 """Generates the engine's start-up font tables from data that Debian ships:
 
-  engine/fonts/encodings/Encoding_Vectors.cpp the five 256-entry glyph-name vectors
-  engine/fonts/encodings/Glyph_List_Data.cpp  the Adobe Glyph List 2.0, single and multiple values
+  engine/fonts/encodings/Encoding_Vectors.cpp the 256-entry glyph-name vectors: the five of
+                                              the PDF standard's Latin texts and the built-in
+                                              encodings of the Symbol and ZapfDingbats fonts
+  engine/fonts/encodings/Glyph_List_Data.cpp  the Adobe Glyph List 2.0, single and multiple values,
+                                              and the Unicode values of ZapfDingbats' glyph names
 
 Sources (Debian packages):
   libgs10-common     Ghostscript's encoding resources (gs_std_e.ps, gs_il1_e.ps, gs_wan_e.ps,
-                     gs_mro_e.ps, gs_mex_e.ps): the PDF standard's StandardEncoding,
-                     WinAnsiEncoding, MacRomanEncoding and MacExpertEncoding as full vectors
+                     gs_mro_e.ps, gs_mex_e.ps, gs_sym_e.ps, gs_dbt_e.ps): the PDF standard's
+                     StandardEncoding, WinAnsiEncoding, MacRomanEncoding and MacExpertEncoding,
+                     and the Symbol and ZapfDingbats fonts' own encodings, as full vectors
   python3-fonttools  fontTools.agl, which carries the Adobe Glyph List 2.0 text
   python3-pdfminer   pdfminer.latin_enc, the PDF standard's Latin character set table,
                      used only to cross-check the vectors read from Ghostscript
+  fonts-urw-base35   D050000L.otf, the ZapfDingbats font, whose own code map cross-checks that
+                     font's vector
+  python3-reportlab  the "zapfdingbats" codec of reportlab.pdfbase.rl_codecs: the Unicode value
+                     of each code of the ZapfDingbats font, which names the glyph at that code
 
 The output is committed; the build does not run this script. Run it from the repository root:
   /usr/bin/python3 tools/make_encoding_tables.py
@@ -24,7 +32,9 @@ import sys
 import unicodedata
 
 import fontTools.agl
+from fontTools.ttLib import TTFont
 import pdfminer.latin_enc
+from reportlab.pdfbase import rl_codecs
 
 GS_INIT = sorted(glob.glob("/usr/share/ghostscript/*/Resource/Init"))
 NOTDEF = ".notdef"
@@ -38,6 +48,15 @@ MAC_OS_ROMAN_EXTRA = {
     197: "approxequal", 198: "Delta", 215: "lozenge", 240: "apple",
 }
 WIN_ANSI_BULLETS = (127, 129, 141, 143, 144, 157)
+# Named codes of the Symbol and ZapfDingbats fonts' own encodings (each has "space" at 32).
+SYMBOL_NAMES = 189
+DINGBATS_NAMES = 202
+# The PDF standard's ZapfDingbats encoding also names 128 to 141, which Ghostscript's leaves out.
+DINGBATS_EXTRA = {
+    128: "a89", 129: "a90", 130: "a93", 131: "a94", 132: "a91", 133: "a92", 134: "a205",
+    135: "a85", 136: "a206", 137: "a86", 138: "a87", 139: "a88", 140: "a95", 141: "a96",
+}
+DINGBATS_FONT = "/usr/share/fonts/opentype/urw-base35/D050000L.otf"
 
 
 def fail(message):
@@ -122,6 +141,19 @@ def cross_check(vectors, agl):
             fail(f"Mac OS Roman {code} {name} is not {char!r}")
 
 
+def read_dingbats_glyph_list(dingbats):
+    """The Unicode value of each glyph name of the ZapfDingbats vector, by the code it stands at."""
+    values = rl_codecs.RL_Codecs._RL_Codecs__rl_codecs_data["zapfdingbats"][0]
+    rows = {}
+    for code, name in enumerate(dingbats):
+        if not name or name == "space":
+            continue
+        if code not in values:
+            fail(f"ZapfDingbats {code} {name} has no Unicode value")
+        rows[name] = values[code]
+    return sorted(rows.items(), key=lambda row: row[0].encode())
+
+
 def vector_source(name, vector):
     cells = ['"' + n + '"' if n else '""' for n in vector]
     lines = []
@@ -144,6 +176,8 @@ def main():
         "WinAnsi": read_gs_encoding("gs_wan_e.ps", known),
         "MacRoman": read_gs_encoding("gs_mro_e.ps", known),
         "MacExpert": read_gs_encoding("gs_mex_e.ps", known),
+        "Symbol": read_gs_encoding("gs_sym_e.ps", known),
+        "ZapfDingbats": read_gs_encoding("gs_dbt_e.ps", known),
     }
     for key in vectors:
         vectors[key] = ["" if n == NOTDEF else n for n in vectors[key]]
@@ -153,6 +187,14 @@ def main():
         if vectors["WinAnsi"][code] not in ("", "bullet"):
             fail(f"WinAnsi {code} is {vectors['WinAnsi'][code]}")
         vectors["WinAnsi"][code] = "bullet"
+    for code, name in DINGBATS_EXTRA.items():
+        if vectors["ZapfDingbats"][code]:
+            fail(f"ZapfDingbats {code} is not empty")
+        vectors["ZapfDingbats"][code] = name
+    font_codes = TTFont(DINGBATS_FONT).getBestCmap()
+    for code, name in enumerate(vectors["ZapfDingbats"]):
+        if name and font_codes.get(code) != name:
+            fail(f"ZapfDingbats {code} is {name}, the font has {font_codes.get(code)}")
     mac_os = list(vectors["MacRoman"])
     for code, name in MAC_OS_ROMAN_EXTRA.items():
         if mac_os[code]:
@@ -164,10 +206,14 @@ def main():
     vectors["MacOSRoman"] = mac_os
 
     single, multi = read_glyph_list()
+    dingbats = read_dingbats_glyph_list(vectors["ZapfDingbats"])
+    if len(dingbats) != DINGBATS_NAMES - 1:
+        fail(f"{len(dingbats)} ZapfDingbats glyph names with values")
     agl = {n: v[0] for n, v in single}
     cross_check(vectors, agl)
     counts = {k: named(v) for k, v in vectors.items()}
-    wanted = {"Standard": 149, "MacRoman": 208, "MacExpert": 165, "WinAnsi": 224, "MacOSRoman": 223}
+    wanted = {"Standard": 149, "MacRoman": 208, "MacExpert": 165, "WinAnsi": 224, "MacOSRoman": 223,
+              "Symbol": SYMBOL_NAMES, "ZapfDingbats": DINGBATS_NAMES}
     if counts != wanted:
         fail(f"names per vector {counts}, expected {wanted}")
 
@@ -179,11 +225,13 @@ def main():
         f.write('#include "engine/fonts/encodings/Encoding_Vectors.h"\n\nnamespace Zelk {\n\n')
         for table, key in (("StandardEncodingTable", "Standard"), ("WinAnsiEncodingTable", "WinAnsi"),
                            ("MacRomanEncodingTable", "MacRoman"), ("MacOSRomanTable", "MacOSRoman"),
-                           ("MacExpertEncodingTable", "MacExpert")):
+                           ("MacExpertEncodingTable", "MacExpert"), ("SymbolEncodingTable", "Symbol"),
+                           ("ZapfDingbatsEncodingTable", "ZapfDingbats")):
             f.write(vector_source(table, vectors[key]) + "\n")
         f.write("} // namespace Zelk\n")
     with open(os.path.join(out, "Glyph_List_Data.cpp"), "w") as f:
-        f.write(HEADER.format(sources="the Adobe Glyph List 2.0 in fontTools.agl (python3-fonttools)"))
+        f.write(HEADER.format(sources="the Adobe Glyph List 2.0 (python3-fonttools), "
+                              "reportlab's zapfdingbats codec (python3-reportlab)"))
         f.write('#include "engine/fonts/encodings/Glyph_List.h"\n\nnamespace Zelk {\n\n')
         f.write(f"const std::array<GlyphListEntry, {len(single)}> GlyphList = {{{{\n")
         for name, values in single:
@@ -193,6 +241,10 @@ def main():
         for name, values in multi:
             cells = ", ".join(f"0x{v:04X}" for v in values + [0] * (4 - len(values)))
             f.write(f'    {{"{name}", {{{cells}}}}},\n')
+        f.write("}};\n\n")
+        f.write(f"const std::array<GlyphListEntry, {len(dingbats)}> DingbatsGlyphList = {{{{\n")
+        for name, value in dingbats:
+            f.write(f'    {{"{name}", 0x{value:04X}}},\n')
         f.write("}};\n\n} // namespace Zelk\n")
     print("make_encoding_tables: wrote", counts, len(single), "+", len(multi), "glyph list rows")
 

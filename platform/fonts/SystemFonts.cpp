@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -197,7 +198,72 @@ int32_t SplitStyle(std::string_view& name)
     return 0;
 }
 
+// fontconfig's ranking of the installed fonts for the language and characters; the first outline
+// font that has every character.
+std::optional<SystemFontFile> MatchLanguage(const std::string& language, std::u32string_view characters)
+{
+    if (!FcInit())
+        return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    std::optional<SystemFontFile> found;
+    if (pattern && wanted) {
+        for (char32_t c : characters)
+            FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+        for (int i = 0; fonts && i < fonts->nfont && !found; ++i) {
+            FcPattern* font = fonts->fonts[i];
+            FcBool outline = FcFalse;
+            FcChar8* file = nullptr;
+            FcCharSet* has = nullptr;
+            if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+                FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+                FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+                !FcCharSetIsSubset(wanted, has))
+                continue;
+            int index = 0;
+            FcPatternGetInteger(font, FC_INDEX, 0, &index);
+            SystemFontFile entry{reinterpret_cast<const char*>(file), 0, 0, index};
+            FcChar8* family = nullptr;
+            if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
+                const auto known =
+                    TheCatalogue().families.find(Normalise(reinterpret_cast<const char*>(family)));
+                if (known != TheCatalogue().families.end())
+                    entry.familyNumber = known->second.number;
+            }
+            found = std::move(entry);
+        }
+        if (fonts)
+            FcFontSetDestroy(fonts);
+    }
+    if (wanted)
+        FcCharSetDestroy(wanted);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return found;
+}
+
 } // namespace
+
+std::optional<SystemFontFile> FindSystemFontForLanguage(std::string_view language,
+                                                        std::u32string_view characters)
+{
+    // A sort over every installed font takes milliseconds: each question is asked once.
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::u32string>, std::optional<SystemFontFile>> answers;
+    std::pair<std::string, std::u32string> key{std::string(language), std::u32string(characters)};
+    std::lock_guard lock(mutex);
+    auto [slot, added] = answers.try_emplace(key);
+    if (added)
+        slot->second = MatchLanguage(key.first, characters);
+    return slot->second;
+}
 
 std::optional<SystemFontFile> FindSystemFont(std::string_view pdfFontName)
 {

@@ -29,6 +29,13 @@ struct SystemFontFile
 // family may still be a font's full or PostScript name. Nothing when no font fits.
 std::optional<SystemFontFile> FindSystemFont(std::string_view pdfFontName);
 
+// The installed outline font that fontconfig ranks best for text of the language (a tag such as
+// "ja", "zh-cn", "zh-tw" or "ko") among those with a glyph for every one of the characters given:
+// the stand-in for a font of that language the document names but does not carry. Nothing when
+// no installed font has them all. Answers are kept for the life of the process.
+std::optional<SystemFontFile> FindSystemFontForLanguage(std::string_view language,
+                                                        std::u32string_view characters);
+
 // Whether the path names a font file of the catalogue: an absolute path, spelled as the
 // catalogue lists the file (or as the file's canonical path), to a regular file. Paths outside
 // the catalogue are refused without being looked at on disk.

@@ -2,15 +2,19 @@
 
 // DrawContext: what every drawing operation of a page element is handed: the canvas (borrowed),
 // a cull rectangle in the user space of the element being drawn (all zero: nothing is culled),
-// two flags every maker sets, and the stop flag of the drawing, written by the thread that
-// owns the drawing and read by the one that draws. CanvasStopScope lends that flag to the canvas
-// for a scope, so that the canvas's own operations stop with the drawing.
+// two flags every maker sets, the stop flag of the drawing, written by the thread that owns the
+// drawing and read by the one that draws, and the colour an uncoloured Type 3 glyph is painted
+// in (shared). CanvasStopScope lends the stop flag to the canvas for a scope, so that the
+// canvas's own operations stop with the drawing.
 #include <atomic>
+#include <memory>
 
 #include "engine/content/canvas/Canvas.h"
 #include "engine/objects/geometry/Rectangle.h"
 
 namespace Zelk {
+
+class Color;
 
 struct DrawContext
 {
@@ -19,12 +23,21 @@ struct DrawContext
     bool firstFlag = true;
     bool secondFlag = true;
     const std::atomic<bool>* stop = nullptr;
+    // Set while a Type 3 glyph whose procedure begins with d1 draws, and inside whatever it
+    // draws: such a glyph is a shape only, painted in the colour of the text that shows it, so
+    // every colour it sets itself is ignored.
+    std::shared_ptr<Color> glyphColor{};
 
     bool IsStopped() const { return stop && stop->load(std::memory_order_relaxed); }
     // Whether the cull rectangle is all zero.
     bool DrawsEverything() const
     {
         return cull.x1 == 0.0f && cull.y1 == 0.0f && cull.x2 == 0.0f && cull.y2 == 0.0f;
+    }
+    // The colour to paint with in place of an element's own: the glyph colour when one is set.
+    const std::shared_ptr<Color>& PaintColor(const std::shared_ptr<Color>& own) const
+    {
+        return glyphColor ? glyphColor : own;
     }
 };
 

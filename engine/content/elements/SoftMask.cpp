@@ -165,6 +165,7 @@ void SoftMask::Draw(const DrawContext& context, GraphicsObject& element) const
         DrawContext offscreenContext;
         offscreenContext.canvas = &inner;
         offscreenContext.stop = context.stop;
+        offscreenContext.glyphColor = context.glyphColor;
         CanvasStopScope stopScope(offscreenContext);
         element.DrawInternal(offscreenContext);
     }

@@ -142,11 +142,13 @@ void VectorImage::DrawInternal(const DrawContext& context)
     const std::shared_ptr<const Path> path = GetDrawingPath(fillMode, closeLast);
     const GraphicsState& state = GetState();
     if (fill) {
-        if (std::shared_ptr<Brush> brush = BrushForColor(canvas, state.fillColor, canvas.fillAlpha, state.ctm))
+        if (std::shared_ptr<Brush> brush =
+                BrushForColor(canvas, context.PaintColor(state.fillColor), canvas.fillAlpha, state.ctm))
             canvas.FillPath(*path, *brush);
     }
     if (stroke) {
-        if (std::shared_ptr<Pen> pen = PenForColor(canvas, state.strokeColor, canvas.strokeAlpha, state.ctm)) {
+        if (std::shared_ptr<Pen> pen =
+                PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm)) {
             state.ConfigurePen(*pen);
             canvas.StrokePath(*path, *pen);
         }

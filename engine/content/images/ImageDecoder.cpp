@@ -53,6 +53,24 @@ std::unique_ptr<ImageSamples> DecodeCodedImage(std::span<const uint8_t> data)
     return nullptr;
 }
 
+std::unique_ptr<ImageSamples> DecodeCodedImageAlpha(std::span<const uint8_t> data)
+{
+    try {
+        switch (DetectCodedImageFormat(data)) {
+        case CodedImageFormat::Jp2:
+            return DecodeJpeg2000Alpha(data, false);
+        case CodedImageFormat::Codestream:
+            return DecodeJpeg2000Alpha(data, true);
+        case CodedImageFormat::Jpeg:
+        case CodedImageFormat::Unknown:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        LogImageDecodeFailure("JPEG 2000", "out of memory");
+    }
+    return nullptr;
+}
+
 bool FitsDecodeLimit(uint64_t width, uint64_t height, uint64_t bytesPerPixel)
 {
     const uint64_t limit = GetMaxDecodedSize();

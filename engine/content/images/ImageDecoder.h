@@ -26,6 +26,10 @@ CodedImageFormat DetectCodedImageFormat(std::span<const uint8_t> data);
 // Never raises.
 std::unique_ptr<ImageSamples> DecodeCodedImage(std::span<const uint8_t> data);
 
+// The alpha channel of JPEG 2000 data as one-byte grey samples; null for other data, data
+// without alpha, or data that cannot be decoded. Never raises.
+std::unique_ptr<ImageSamples> DecodeCodedImageAlpha(std::span<const uint8_t> data);
+
 // Whether a decoded picture, or a decoder's own working buffers of that many bytes, stays within
 // the bound on the decoded size of one stream (DecodeLimit). Checked from the headers, before
 // any buffer is made.

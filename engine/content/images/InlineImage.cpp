@@ -43,6 +43,27 @@ template <class T> std::unique_ptr<T> CloneOf(const T* object)
     return std::unique_ptr<T>(typed);
 }
 
+// A copy of the operator, every entry and the data.
+std::unique_ptr<CPOP_BI> CopyOf(const CPOP_BI& image)
+{
+    auto copy = std::make_unique<CPOP_BI>();
+    copy->SetBitsPerComponent(image.GetBitsPerComponent());
+    copy->SetWidth(image.GetWidth());
+    copy->SetHeight(image.GetHeight());
+    copy->SetImageMask(image.IsImageMask());
+    copy->SetInterpolate(image.IsInterpolate());
+    copy->SetIntent(image.GetIntent());
+    copy->SetColorSpaceName(CloneOf(image.GetColorSpaceName()));
+    copy->SetColorSpaceArray(CloneOf(image.GetColorSpaceArray()));
+    copy->SetDecode(image.GetDecode() ? image.GetDecode()->Clone() : nullptr);
+    copy->SetDecodeParms(CloneOf(image.GetDecodeParms()));
+    copy->SetDecodeParmsArray(CloneOf(image.GetDecodeParmsArray()));
+    copy->SetFilterName(CloneOf(image.GetFilterName()));
+    copy->SetFilterArray(CloneOf(image.GetFilterArray()));
+    copy->SetData(image.GetData());
+    return copy;
+}
+
 } // namespace
 
 InlineImage::InlineImage(const GraphicsState& state, const CPOP_BI& image, PageRepository& resources,
@@ -87,6 +108,7 @@ void InlineImage::Load(const CPOP_BI& image, PageRepository& resources, CPDF_Fil
             m_bitsPerComponent = 1;
     }
     Decode(image.GetData(), file);
+    m_undecoded = m_samples ? nullptr : CopyOf(image);
 }
 
 void InlineImage::Decode(const std::string& data, CPDF_File&)
@@ -131,8 +153,8 @@ void InlineImage::DrawInternal(const DrawContext& context)
     PictureDrawing drawing;
     drawing.imageMask = m_imageMask;
     drawing.interpolate = m_interpolate;
-    if (m_imageMask && GetState().fillColor)
-        drawing.fillArgb = GetState().fillColor->ToARGB(1.0f);
+    if (const std::shared_ptr<Color>& fill = context.PaintColor(GetState().fillColor); m_imageMask && fill)
+        drawing.fillArgb = fill->ToARGB(1.0f);
     DrawPicture(*context.canvas, *m_samples->GetImage(), drawing);
 }
 
@@ -146,7 +168,7 @@ std::unique_ptr<CPOP_BI> InlineImage::MakeOperator() const
 {
     const std::shared_ptr<Image> bitmap = m_samples ? m_samples->GetImage() : nullptr;
     if (!bitmap || !bitmap->HasBitmap())
-        return nullptr;
+        return m_undecoded ? CopyOf(*m_undecoded) : nullptr;
     auto image = std::make_unique<CPOP_BI>();
     image->SetWidth(static_cast<int32_t>(bitmap->GetWidth()));
     image->SetHeight(static_cast<int32_t>(bitmap->GetHeight()));

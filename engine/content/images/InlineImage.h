@@ -38,9 +38,10 @@ public:
 
     // Counts a hit test; a hit inside the closed unit square under the CTM.
     bool HitTest(const Point& point, PageElement*& hit, int32_t& stamp) override;
-    // The state's operators, q and cm of the CTM unless it is the identity, the inline image
-    // (none when there is no picture), Q. A stencil mask is written as one bit per pixel with
-    // its Decode; any other picture as 8-bit RGB; the data Flate-compressed at level 6.
+    // The state's operators, q and cm of the CTM unless it is the identity, the inline image, Q.
+    // A stencil mask is written as one bit per pixel with its Decode; any other picture as 8-bit
+    // RGB; the data Flate-compressed at level 6. An image whose data could not be decoded is
+    // written as the content gave it; none is written only when there is neither.
     void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                       CPDF_File& file) override;
     // While selected: the placed unit square inverted.
@@ -66,10 +67,14 @@ public:
 
 private:
     void Decode(const std::string& data, CPDF_File& file);
-    // The picture as a new inline image of Flate-compressed data; null without one.
+    // The picture as a new inline image of Flate-compressed data; without one, a copy of the
+    // image as read when it was kept, else null.
     std::unique_ptr<CPOP_BI> MakeOperator() const;
 
     std::unique_ptr<ImageSamples> m_samples;
+    // The image as the content gave it, kept when its data do not decode into a picture, so that
+    // the content written again still holds it.
+    std::unique_ptr<CPOP_BI> m_undecoded;
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_bitsPerComponent = 0;

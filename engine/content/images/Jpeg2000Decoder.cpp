@@ -303,7 +303,51 @@ OpjImage DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& m
     return image;
 }
 
+// A component brought to the image's grid of width × height.
+Plane PlaneOf(const opj_image_t& image, const opj_image_comp_t& component)
+{
+    Plane plane;
+    plane.data = component.data;
+    plane.width = component.w;
+    plane.precision = component.prec;
+    plane.isSigned = component.sgnd != 0;
+    plane.columns = GridMap(image.x0, image.x1 - image.x0, component.dx, component.x0, component.w);
+    plane.rows = GridMap(image.y0, image.y1 - image.y0, component.dy, component.y0, component.h);
+    return plane;
+}
+
 } // namespace
+
+std::unique_ptr<ImageSamples> DecodeJpeg2000Alpha(std::span<const uint8_t> data, bool codestream)
+{
+    Messages messages;
+    const OpjImage image = DecodeImage(data, codestream, messages);
+    if (!image)
+        return nullptr;
+    const uint32_t width = image->x1 - image->x0;
+    const uint32_t height = image->y1 - image->y0;
+    for (uint32_t i = 0; i < image->numcomps; ++i) {
+        const opj_image_comp_t& component = image->comps[i];
+        if (!component.alpha)
+            continue;
+        if (!component.data || component.w == 0 || component.h == 0 || component.dx == 0 ||
+            component.dy == 0 || component.prec == 0 || component.prec > kMaxPrecision ||
+            !FitsDecodeLimit(width, height, 1))
+            return nullptr;
+        const Plane plane = PlaneOf(*image, component);
+        std::vector<uint8_t> samples(size_t{width} * height);
+        uint8_t* out = samples.data();
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                *out++ = ToByte(plane.Unsigned(x, y), plane.precision);
+        auto result = ImageSamples::FromInterleaved(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                                    1, std::move(samples));
+        if (result)
+            result->SetDataColorSpace(SampleColorSpace::Gray);
+        return result;
+    }
+    return nullptr;
+}
 
 std::unique_ptr<ImageSamples> DecodeJpeg2000(std::span<const uint8_t> data, bool codestream)
 {
@@ -333,16 +377,8 @@ std::unique_ptr<ImageSamples> DecodeJpeg2000(std::span<const uint8_t> data, bool
         return fail("picture larger than the decode bound");
 
     std::vector<Plane> planes;
-    for (const opj_image_comp_t* component : colour) {
-        Plane plane;
-        plane.data = component->data;
-        plane.width = component->w;
-        plane.precision = component->prec;
-        plane.isSigned = component->sgnd != 0;
-        plane.columns = GridMap(image->x0, width, component->dx, component->x0, component->w);
-        plane.rows = GridMap(image->y0, height, component->dy, component->y0, component->h);
-        planes.push_back(std::move(plane));
-    }
+    for (const opj_image_comp_t* component : colour)
+        planes.push_back(PlaneOf(*image, *component));
     SampleColorSpace space = SampleColorSpace::None;
     const Transform transform = ChooseTransform(*image, colour, space);
 

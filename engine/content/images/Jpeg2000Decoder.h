@@ -18,4 +18,9 @@ class ImageSamples;
 // raises but for memory exhaustion.
 std::unique_ptr<ImageSamples> DecodeJpeg2000(std::span<const uint8_t> data, bool codestream);
 
+// The first alpha channel of the data, as one-byte grey samples on the image grid (the picture's
+// own soft mask, which an image's SMaskInData asks for); null when the data have none or cannot be
+// decoded.
+std::unique_ptr<ImageSamples> DecodeJpeg2000Alpha(std::span<const uint8_t> data, bool codestream);
+
 } // namespace Zelk

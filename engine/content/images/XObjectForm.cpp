@@ -395,6 +395,12 @@ void XObjectForm::Draw(const DrawContext& context, const GraphicsState&)
 {
     if (!context.canvas || context.IsStopped())
         return;
+    // Inside a glyph painted in the text's colour the form's own colours do not count: its
+    // bitmaps, drawn in them, are not reused there.
+    if (context.glyphColor) {
+        DrawDirect(context);
+        return;
+    }
     const Rendered rendered = RenderCache(context);
     if (context.IsStopped())
         return;

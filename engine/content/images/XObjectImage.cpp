@@ -9,6 +9,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/GraphicsState.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageDecoder.h"
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/objects/base/Exceptions.h"
@@ -248,7 +249,9 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
             m_bitsPerComponent = 1;
     }
 
-    DecodePicture(*stream, repository);
+    std::unique_ptr<ImageSamples> alpha = DecodePicture(*stream, repository);
+    if (alpha && !m_softMask)
+        TakeSoftMaskFromData(std::move(alpha), repository);
     if (!m_colorSpace && !m_imageMask)
         m_colorSpace = ImpliedColorSpace(repository);
     if (colorKey && m_colorSpace)
@@ -269,13 +272,19 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
         ImageSamples::ApplyMask(*m_samples, *m_softMask->GetSamples(), false);
 }
 
-void XObjectImage::DecodePicture(PDFObjectStream& stream, Repository& repository)
+std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& stream, Repository& repository)
 {
     CPDF_File* file = repository.GetFile();
     std::unique_ptr<PDFObjectStream> copy = DecryptedCopy(stream, file);
+    // Data that may hold the soft mask are kept until the filters have said what they are.
+    std::vector<uint8_t> coded;
     if (copy && copy->GetDataState() == StreamDataState::Decoded) {
         m_samples = ImageSamples::FromBytes(copy->GetDataBytes());
     } else if (copy) {
+        if (m_sMaskInData != 0 && !stream.Get("SMask")) {
+            const std::span<const uint8_t> bytes = copy->GetDataBytes();
+            coded.assign(bytes.begin(), bytes.end());
+        }
         // JBIG2 data reach their global segments through the file, in copies of their own.
         DecryptedStreamLoader loader;
         if (file)
@@ -288,6 +297,26 @@ void XObjectImage::DecodePicture(PDFObjectStream& stream, Repository& repository
     if (file && stream.IsReleasable() && stream.GetDataPosition() != 0 &&
         stream.GetDataState() != StreamDataState::NotRead)
         stream.FreeData();
+    if (!m_samples || m_filterKind != FilterType::JPXDecode || coded.empty())
+        return nullptr;
+    return DecodeCodedImageAlpha(coded);
+}
+
+void XObjectImage::TakeSoftMaskFromData(std::unique_ptr<ImageSamples> alpha, Repository& repository)
+{
+    auto mask = std::make_shared<XObjectImage>();
+    mask->m_width = alpha->GetWidth();
+    mask->m_height = alpha->GetHeight();
+    mask->m_bitsPerComponent = 8;
+    mask->m_colorSpace = repository.GetColorSpaces().GetDeviceGray();
+    ImageSamples::BuildBitmap(*alpha, mask->m_width, mask->m_height, 8, {}, mask->m_colorSpace);
+    if (!alpha->GetImage() || !alpha->GetImage()->HasBitmap())
+        return;
+    alpha->SetColorKind(ImageColorKind::Gray);
+    mask->m_samples = std::move(alpha);
+    mask->m_isMask = true;
+    m_softMask = std::move(mask);
+    m_softMaskFromData = true;
 }
 
 std::shared_ptr<ColorSpace> XObjectImage::ImpliedColorSpace(Repository& repository) const
@@ -399,8 +428,8 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
     drawing.imageMask = m_imageMask;
     drawing.interpolate = m_interpolate;
     if (m_imageMask) {
-        if (state.fillColor)
-            drawing.fillArgb = state.fillColor->ToARGB(1.0f);
+        if (const std::shared_ptr<Color>& fill = context.PaintColor(state.fillColor))
+            drawing.fillArgb = fill->ToARGB(1.0f);
     } else if (m_colorKeyLow && m_colorKeyHigh) {
         drawing.colorKeyLow = m_colorKeyLow->ToARGB(1.0f);
         drawing.colorKeyHigh = m_colorKeyHigh->ToARGB(1.0f);
@@ -554,7 +583,8 @@ std::unique_ptr<PDFObject> XObjectImage::FinishImageStream(std::unique_ptr<PDFOb
 {
     stream->Set(CAString("Intent"), Name("RelativeColorimetric"));
     stream->Set(CAString("ImageMask"), std::make_unique<PDFObjectBool>(m_imageMask));
-    stream->Set(CAString("SMaskInData"), Integer(m_sMaskInData));
+    // Data written anew carry no alpha: the data's own soft mask goes out as the SMask.
+    stream->Set(CAString("SMaskInData"), Integer(m_softMaskFromData ? 0 : m_sMaskInData));
     if (m_softMask) {
         if (std::unique_ptr<PDFObject> softMask = m_softMask->Save(repository)) {
             if (const auto* reference = ObjectCast<PDFObjectReference>(softMask.get()))

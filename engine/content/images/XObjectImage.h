@@ -134,7 +134,12 @@ private:
     void LoadColorKey(const PDFObjectArray& mask);
     // The colour space an image without a ColorSpace entry takes.
     std::shared_ptr<ColorSpace> ImpliedColorSpace(Repository& repository) const;
-    void DecodePicture(PDFObjectStream& stream, Repository& repository);
+    // Decodes the picture; returns the alpha samples of JPEG 2000 data that carry the image's soft
+    // mask (SMaskInData, no SMask), null otherwise.
+    std::unique_ptr<ImageSamples> DecodePicture(PDFObjectStream& stream, Repository& repository);
+    // The alpha of the data becomes the soft mask, which drawing applies and a save that writes
+    // the picture anew writes as the SMask (the new data carry no alpha).
+    void TakeSoftMaskFromData(std::unique_ptr<ImageSamples> alpha, Repository& repository);
     // How the picture is written: its samples, their space and depth.
     WrittenPicture PictureToWrite();
     std::unique_ptr<PDFObject> SaveNew(Repository& repository);
@@ -166,6 +171,8 @@ private:
     bool m_interpolate = false;
     std::shared_ptr<XObjectImage> m_softMask;
     int32_t m_sMaskInData = 0;
+    // The soft mask is the data's own alpha (SMaskInData), not an SMask of the file.
+    bool m_softMaskFromData = false;
     bool m_changed = false;
     bool m_isMask = false;
     FilterType m_filterKind = FilterType::None;

@@ -21,6 +21,7 @@ Type3GlyphElements::Type3GlyphElements(const PDFObject& content, PageRepository&
     } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
         return;
     }
+    m_uncoloured = !operators.IsEmpty() && operators[0] && operators[0]->GetType() == EPOP_d1;
     try {
         int32_t index = 0;
         m_elements.LoadContent(operators, resources, file, index);
@@ -28,7 +29,7 @@ Type3GlyphElements::Type3GlyphElements(const PDFObject& content, PageRepository&
     }
 }
 
-void Type3GlyphElements::Draw(Canvas& canvas, const Matrix& fontMatrix)
+void Type3GlyphElements::Draw(Canvas& canvas, const Matrix& fontMatrix, const DrawContext* outer)
 {
     // A glyph that shows itself (through its font, another Type 3 font, a form or a pattern) is
     // not drawn at the inner level.
@@ -38,6 +39,9 @@ void Type3GlyphElements::Draw(Canvas& canvas, const Matrix& fontMatrix)
     canvas.MatrixRef() = fontMatrix * canvas.GetMatrix();
     DrawContext context{&canvas};
     context.stop = canvas.GetStopFlag();
+    // The glyph colour of the text that shows the glyph, or of a glyph this one is drawn inside.
+    if (outer)
+        context.glyphColor = outer->glyphColor;
     m_elements.Draw(context);
 }
 

@@ -21,13 +21,16 @@ public:
     Type3GlyphElements(const PDFObject& content, PageRepository& resources, CPDF_File& file);
 
     // The canvas's transform becomes the font matrix followed by it, then the elements draw,
-    // stopping with the canvas's stop flag.
-    void Draw(Canvas& canvas, const Matrix& fontMatrix) override;
+    // stopping with the canvas's stop flag, in the context's glyph colour when it sets one.
+    void Draw(Canvas& canvas, const Matrix& fontMatrix, const DrawContext* context) override;
+    // Whether the content begins with d1.
+    bool IsUncoloured() const override { return m_uncoloured; }
 
     const PageElementSequence& GetElements() const { return m_elements; }
 
 private:
     PageElementSequence m_elements;
+    bool m_uncoloured = false;
 };
 
 Type3GlyphLoader EngineType3GlyphLoader();

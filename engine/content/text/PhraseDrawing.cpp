@@ -9,6 +9,7 @@
 #include "engine/content/elements/Pattern.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/fonts/resources/Font_Resource_Type3.h"
 #include "engine/objects/geometry/Quadrangle.h"
 
 namespace Zelk {
@@ -110,10 +111,11 @@ void CPhrase::DrawInternal(const DrawContext& context)
         return;
     }
     const GraphicsState& state = GetState();
+    const std::shared_ptr<Color>& fillColor = context.PaintColor(state.fillColor);
     if (m_textState.GetRenderingMode() == 0) {
         // A plain fill goes glyph by glyph, so that the canvas can paint masks it keeps of them.
         if (const std::shared_ptr<Brush> brush =
-                BrushForColor(canvas, state.fillColor, canvas.fillAlpha, state.ctm))
+                BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm))
             canvas.FillGlyphs(GlyphPlacements(), GetTextSpaceMatrix(), *brush);
         return;
     }
@@ -122,12 +124,12 @@ void CPhrase::DrawInternal(const DrawContext& context)
         return;
     if (mode == 0 || mode == 2) {
         if (const std::shared_ptr<Brush> brush =
-                BrushForColor(canvas, state.fillColor, canvas.fillAlpha, state.ctm))
+                BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm))
             canvas.FillPath(*path, *brush);
     }
     if (mode == 1 || mode == 2) {
         if (const std::shared_ptr<Pen> pen =
-                PenForColor(canvas, state.strokeColor, canvas.strokeAlpha, state.ctm)) {
+                PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm)) {
             state.ConfigurePen(*pen);
             // The line width is measured in page space, not scaled by the text matrix or the CTM.
             Matrix inverse(state.ctm);
@@ -141,7 +143,13 @@ void CPhrase::DrawInternal(const DrawContext& context)
 void CPhrase::DrawType3Glyphs(const DrawContext& context) const
 {
     Canvas& canvas = *context.canvas;
-    FontResource& font = *m_textState.GetFont().GetFont();
+    auto* font = dynamic_cast<CFont_Resource_Type3*>(m_textState.GetFont().GetFont().get());
+    if (!font)
+        return;
+    // A glyph that is a shape only is painted in the text's fill colour (or the colour of a glyph
+    // this text is drawn inside); the others keep the colours they set.
+    DrawContext uncoloured = context;
+    uncoloured.glyphColor = context.PaintColor(GetState().fillColor);
     canvas.SetHighQualityInterpolation(true);
     const Matrix textSpace = GetTextSpaceMatrix();
     Matrix base = canvas.GetMatrix();
@@ -152,7 +160,8 @@ void CPhrase::DrawType3Glyphs(const DrawContext& context) const
         canvas.SaveState();
         CanvasStateGuard restore(&canvas);
         Matrix::Multiply(textSpace, base, canvas.MatrixRef());
-        font.GetGlyph(&canvas, symbol->glyphId);
+        font->DrawGlyph(canvas, symbol->glyphId,
+                        font->IsUncolouredGlyph(symbol->glyphId) ? &uncoloured : &context);
         base.Translate(symbol->advance, 0.0f, true);
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/fonts/encodings/Encoding.h"
 #include "engine/fonts/encodings/Glyph_List.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/fonts/resources/Font_Resource_Type0.h"
 
 namespace Zelk {
 
@@ -79,7 +80,10 @@ uint32_t CPhrase::CodeForUnicode(uint32_t unicode) const
 
 bool CPhrase::CanShowChar(uint32_t unicode) const
 {
-    return CSymbol(CodeForUnicode(unicode), m_textState).glyphId != 0;
+    const uint32_t code = CodeForUnicode(unicode);
+    if (auto* composite = dynamic_cast<CFont_Resource_Type0*>(m_textState.GetFont().GetFont().get()))
+        return composite->ShowsUnicode(code, unicode);
+    return CSymbol(code, m_textState).glyphId != 0;
 }
 
 void CPhrase::InsertSymbol(uint32_t unicode, int32_t index)

@@ -142,6 +142,20 @@ std::unique_ptr<CEncoding> CEncoding::CEncodingOfKind(EncodingKind kind)
     return std::make_unique<CEncoding>(kind, nullptr);
 }
 
+std::unique_ptr<CEncoding> CEncoding::CEncodingOfSymbolFont(std::string_view fontName)
+{
+    const bool dingbats = fontName == "ZapfDingbats" || fontName == "Dingbats";
+    if (!dingbats && fontName != "Symbol")
+        return nullptr;
+    std::unique_ptr<CEncoding> encoding = CEncodingOfKind(EncodingKind::BuiltIn);
+    const std::array<std::string_view, 256>& names =
+        dingbats ? ZapfDingbatsEncodingTable : SymbolEncodingTable;
+    for (int32_t code = 0; code < 256; ++code)
+        encoding->m_names[code] = CAString(names[static_cast<size_t>(code)]);
+    encoding->m_dingbatNames = dingbats;
+    return encoding;
+}
+
 std::unique_ptr<CEncoding_Table> CEncoding::ReadDifferences(const PDFObjectArray& differences)
 {
     auto table = std::make_unique<CEncoding_Table>();
@@ -175,8 +189,12 @@ CAString CEncoding::GetGlyphName(int32_t code) const
     if (IsByteCode(code)) {
         if (!m_names[code].IsEmpty())
             return m_names[code];
-        return GlyphListNamesOfBytes()[static_cast<size_t>(code)];
+    } else if (m_dingbatNames) {
+        if (CAString name = GetDingbatsGlyphNameForUnicode(code); !name.IsEmpty())
+            return name;
     }
+    if (IsByteCode(code))
+        return GlyphListNamesOfBytes()[static_cast<size_t>(code)];
     return GetGlyphNameForUnicode(code);
 }
 
@@ -190,8 +208,12 @@ int32_t CEncoding::GetCode(std::string_view glyphName) const
 
 int32_t CEncoding::GetUnicode(int32_t code) const
 {
+    const CAString name = GetGlyphName(code);
+    if (m_dingbatNames)
+        if (const int32_t value = DingbatsGlyphNameToUnicode(name.View()); value != 0)
+            return value;
     std::vector<int32_t> values;
-    if (GlyphNameToUnicode(GetGlyphName(code).View(), values))
+    if (GlyphNameToUnicode(name.View(), values))
         return values.front();
     return code;
 }

@@ -83,6 +83,11 @@ public:
     static std::unique_ptr<CEncoding> CEncodingByName(std::string_view name);
     // That kind's vector; BuiltIn has no names at all.
     static std::unique_ptr<CEncoding> CEncodingOfKind(EncodingKind kind);
+    // The built-in encoding of the standard Symbol font, or of ZapfDingbats ("Dingbats" too):
+    // kind BuiltIn, with the names of the font's own vector (and, for ZapfDingbats, the values
+    // of that font's glyph names) but no Differences, so that it writes nothing; null for any
+    // other name.
+    static std::unique_ptr<CEncoding> CEncodingOfSymbolFont(std::string_view fontName);
 
     // The differences table of a /Differences array: the code starts at 0; an integer sets it
     // (modulo 256, negative values wrapping as a byte does); a name is stored at it and moves it
@@ -96,11 +101,13 @@ public:
     const CEncoding_Table& GetNames() const { return m_names; }
 
     // The code's name; for a code without one (or above 255) the glyph list's name of the code
-    // taken as a Unicode value, "" when there is none either.
+    // taken as a Unicode value (in ZapfDingbats' encoding that font's name first), "" when there
+    // is none either.
     CAString GetGlyphName(int32_t code) const;
     // The first code 0-255 whose GetGlyphName is the name; 0 when none is.
     int32_t GetCode(std::string_view glyphName) const;
-    // The first Unicode value of the code's glyph name; the code itself when the name gives none.
+    // The first Unicode value of the code's glyph name (in ZapfDingbats' encoding by that font's
+    // names first); the code itself when the name gives none.
     int32_t GetUnicode(int32_t code) const;
 
     // Codes left without a name take the one the font program's own encoding gives them (the
@@ -130,6 +137,8 @@ private:
     std::unique_ptr<CEncoding_Table> m_differences;
     CEncoding_Table m_names;
     std::unique_ptr<CGlyph_Table> m_glyphCache;
+    // The names are ZapfDingbats' own, whose values the glyph list does not know.
+    bool m_dingbatNames = false;
 };
 
 } // namespace Zelk

@@ -96,6 +96,20 @@ ZelkList<CAString> FindGlyphNamesForUnicode(int32_t value)
     return names;
 }
 
+int32_t DingbatsGlyphNameToUnicode(std::string_view glyphName)
+{
+    const GlyphListEntry* row = FindRow(DingbatsGlyphList, glyphName);
+    return row ? row->unicode : 0;
+}
+
+CAString GetDingbatsGlyphNameForUnicode(int32_t value)
+{
+    for (const GlyphListEntry& row : DingbatsGlyphList)
+        if (value > 0 && row.unicode == value)
+            return CAString(row.name);
+    return CAString();
+}
+
 bool FindMacGlyphCode(std::string_view glyphName, uint8_t& code)
 {
     for (int32_t c = 1; c < 256; ++c) {

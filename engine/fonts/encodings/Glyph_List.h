@@ -30,6 +30,9 @@ extern const std::array<GlyphListEntry, 4200> GlyphList;
 // Every glyph name with two to four values (81 rows), ascending by name bytes; none of them is
 // also in GlyphList.
 extern const std::array<GlyphListMultiEntry, 81> GlyphListMulti;
+// The glyph names of the ZapfDingbats font ("a1" ... "a206"; 201 rows) and their values, ascending
+// by name bytes. They mean these values only in that font: other fonts use such names freely.
+extern const std::array<GlyphListEntry, 201> DingbatsGlyphList;
 
 // Most values a glyph name can give; further values are dropped.
 inline constexpr size_t kMaxGlyphNameValues = 256;
@@ -46,6 +49,11 @@ CAString GetGlyphNameForUnicode(int32_t value);
 // Every GlyphList name whose value is the value's low 16 bits, in table order. Each call gets a
 // list of its own, so callers on different threads do not overwrite each other's result.
 ZelkList<CAString> FindGlyphNamesForUnicode(int32_t value);
+
+// The value of a ZapfDingbats glyph name; 0 for a name that is none.
+int32_t DingbatsGlyphNameToUnicode(std::string_view glyphName);
+// The ZapfDingbats glyph name of the value; "" when none.
+CAString GetDingbatsGlyphNameForUnicode(int32_t value);
 
 // The first code 1-255 of MacOSRomanTable with that name: true and the code, or false and 0.
 bool FindMacGlyphCode(std::string_view glyphName, uint8_t& code);

@@ -8,13 +8,14 @@
 #include FT_FREETYPE_H
 
 #include "engine/fonts/cmaps/Predefined_CMaps.h"
-#include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/fonts/resources/CJK_Stand_In.h"
+#include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/objects/base/Bytes.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/Repository.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
 
@@ -96,6 +97,10 @@ VerticalMetrics CFont_Resource_CIDFont::GetVerticalMetrics(uint32_t cid)
 uint32_t CFont_Resource_CIDFont::GetGlyphId(uint32_t cid)
 {
     const ResourceStateLock lock = LockLoaded();
+    if (m_standIn) {
+        const uint32_t unicode = m_cidToUnicode ? UnicodeOfCode(*m_cidToUnicode, cid) : 0;
+        return unicode ? GetGlyphIdOfUnicode(unicode) : 0;
+    }
     uint32_t glyphId = 0;
     if (m_glyphIds.Find(cid, glyphId))
         return glyphId;
@@ -115,6 +120,44 @@ uint32_t CFont_Resource_CIDFont::GetGlyphId(uint32_t cid)
     if (!m_widths.Find(cid, width))
         m_widths.Set(cid, static_cast<int32_t>(GetGlyphAdvance(face, glyphId)));
     return glyphId;
+}
+
+uint32_t CFont_Resource_CIDFont::GetGlyphIdOfUnicode(uint32_t unicode)
+{
+    const ResourceStateLock lock = LockLoaded();
+    FT_Face face = GetFace();
+    return face ? FT_Get_Char_Index(face, unicode) : 0;
+}
+
+void CFont_Resource_CIDFont::UseCjkStandInWhereMissing(CPDF_File* file)
+{
+    m_standIn = false;
+    m_cidToUnicode.reset();
+    if (!m_descriptor || m_descriptor->IsProgramInDocument())
+        return;
+    std::optional<CjkCollection> collection;
+    if (m_systemInfo && file) {
+        if (const std::shared_ptr<PDFObjectDictionary> info = m_systemInfo->Get_Dictionary(*file)) {
+            const PDFObject* ordering = info->Get("Ordering");
+            if (const auto* text = dynamic_cast<const PDFObjectString*>(ordering))
+                collection = CjkCollectionOfOrdering(text->GetString().View());
+            else if (const auto* name = ObjectCast<PDFObjectName>(ordering))
+                collection = CjkCollectionOfOrdering(name->GetName().View());
+        }
+    }
+    const bool ownUnicode = collection.has_value();
+    if (!collection)
+        collection = CjkCollectionOfName(m_cidBaseFont.View());
+    if (!collection)
+        return;
+    // A font found by name keeps its glyphs, but its glyph ids are not the document's CIDs either.
+    if (!m_descriptor->GetFace())
+        m_descriptor->AdoptFace(OpenCjkStandInFace(m_freeType, *collection));
+    if (!m_descriptor->GetFace())
+        return;
+    m_standIn = true;
+    if (ownUnicode)
+        m_cidToUnicode = CjkCidToUnicode(*collection);
 }
 
 void CFont_Resource_CIDFont::DoLoad(PDFObject& object, Repository& repository)
@@ -156,6 +199,7 @@ void CFont_Resource_CIDFont::DoLoad(PDFObject& object, Repository& repository)
         m_verticalWidths.Read(*w2);
 
     ReadGlyphMap(font.Get("CIDToGIDMap"), repository);
+    UseCjkStandInWhereMissing(repository.GetFile());
 }
 
 void CFont_Resource_CIDFont::ReadVerticalDefault(PDFObject* value, Repository& repository)
@@ -256,7 +300,31 @@ float CFont_Resource_Type0::GetCharWidth(uint32_t code)
 uint32_t CFont_Resource_Type0::GetGlyphId(uint32_t code)
 {
     const ResourceStateLock lock = LockLoaded();
-    return m_descendant ? m_descendant->GetGlyphId(CidOf(code)) : 0;
+    if (!m_descendant)
+        return 0;
+    if (m_descendant->IsStandIn() && !m_descendant->HasCidUnicode()) {
+        const uint32_t unicode = m_toUnicode ? UnicodeOfCode(*m_toUnicode, code) : 0;
+        return unicode ? m_descendant->GetGlyphIdOfUnicode(unicode) : 0;
+    }
+    return m_descendant->GetGlyphId(CidOf(code));
+}
+
+bool CFont_Resource_Type0::ShowsUnicode(uint32_t code, uint32_t unicode)
+{
+    const ResourceStateLock lock = LockLoaded();
+    const uint32_t glyph = GetGlyphId(code);
+    const CFont_Descriptor* descriptor = m_descendant ? m_descendant->GetDescriptor().get() : nullptr;
+    FT_Face face = descriptor ? descriptor->GetFace() : nullptr;
+    // A program made for the text or standing in for the font found the code by the character.
+    if (!m_encodingCMap || !m_encodingCMap->IsIdentity() || !face || m_descendant->HasGlyphsFromFace() ||
+        m_descendant->IsStandIn())
+        return glyph != 0;
+    // A code ToUnicode gives the character: its glyph must be in the program.
+    if (m_toUnicode && UnicodeOfCode(*m_toUnicode, code) == unicode)
+        return glyph != 0 && glyph < static_cast<uint32_t>(face->num_glyphs);
+    // Else the program's own map of characters to glyphs, when it kept one.
+    return face->charmap && face->charmap->encoding == FT_ENCODING_UNICODE &&
+           FT_Get_Char_Index(face, unicode) != 0;
 }
 
 VerticalMetrics CFont_Resource_Type0::GetVerticalMetrics(uint32_t code)

@@ -33,12 +33,22 @@ public:
 
     // W's width of the CID, else DW's, in text space units at size 1.
     float GetCharWidth(uint32_t cid) override;
-    // The CID's glyph id: CIDToGIDMap's (or one found before); else, for a font the program
-    // made, the face's glyph of the CID taken as a Unicode value, remembered with its width;
-    // else the CID itself.
+    // The CID's glyph id. In a stand-in font (below): the face's glyph of the CID's Unicode value
+    // by the collection's CMap, 0 without one. Else CIDToGIDMap's (or one found before); else,
+    // for a font the program made, the face's glyph of the CID taken as a Unicode value,
+    // remembered with its width; else the CID itself.
     uint32_t GetGlyphId(uint32_t cid) override;
     // W2's metrics of the CID; else DW2's displacement and vy, with vx half the CID's width.
     VerticalMetrics GetVerticalMetrics(uint32_t cid) override;
+
+    // Whether an installed font stands in for a Chinese, Japanese or Korean font the document
+    // does not carry, its glyphs found by Unicode value.
+    bool IsStandIn() const { return m_standIn; }
+    // Whether the CIDs of a stand-in font have Unicode values of their own (its character
+    // collection's); without them only the composite font's ToUnicode can tell its glyphs.
+    bool HasCidUnicode() const { return m_cidToUnicode != nullptr; }
+    // The face's glyph of the Unicode value; 0 when it has none.
+    uint32_t GetGlyphIdOfUnicode(uint32_t unicode);
 
     const CAString& GetCIDBaseFont() const { return m_cidBaseFont; }
     // The CIDSystemInfo read; null when none.
@@ -66,6 +76,9 @@ protected:
 private:
     void ReadGlyphMap(PDFObject* value, Repository& repository);
     void ReadVerticalDefault(PDFObject* value, Repository& repository);
+    // A font without its own program whose character collection (else name) is Chinese,
+    // Japanese or Korean takes the installed font of that language when its name finds none.
+    void UseCjkStandInWhereMissing(CPDF_File* file);
 
     CAString m_cidBaseFont{"0"};
     std::unique_ptr<CPDF_Dictionary> m_systemInfo;
@@ -76,6 +89,9 @@ private:
     CIDVerticalWidths m_verticalWidths;
     CIDGlyphMap m_glyphIds;
     bool m_glyphsFromFace;
+    bool m_standIn = false;
+    // Shared: a predefined CMap is one object for the whole process.
+    std::shared_ptr<const CCMap> m_cidToUnicode;
 };
 
 class CFont_Resource_Type0 : public FontResource
@@ -88,7 +104,9 @@ public:
     CFont_Resource_Type0(CFree_Type* freeType, const CAString& fontFile, int32_t id);
     ~CFont_Resource_Type0() override;
 
-    // Through the encoding CMap to the descendant's CID (the code itself without a CMap).
+    // Through the encoding CMap to the descendant's CID (the code itself without a CMap); the
+    // glyph of a stand-in descendant whose CIDs have no Unicode values of their own through
+    // ToUnicode.
     float GetCharWidth(uint32_t code) override;
     uint32_t GetGlyphId(uint32_t code) override;
     VerticalMetrics GetVerticalMetrics(uint32_t code) override;
@@ -101,6 +119,13 @@ public:
     float GetBBoxHeight() const override;
     float GetBBoxWidth() const override;
     bool GetDescriptorFlag() const override;
+
+    // Whether the font's program has a glyph for the Unicode value, the code being the one found
+    // for it (GetCodeForUnicode). For codes that are CIDs under Identity-H or Identity-V: when
+    // ToUnicode gives the code that value, the code's glyph must lie in the program; else the
+    // program's own Unicode character map must have the value. Any other font (one made from a
+    // system font, a stand-in, other encodings) has it when the code's glyph is not 0.
+    bool ShowsUnicode(uint32_t code, uint32_t unicode);
 
     CFont_Resource_CIDFont* GetDescendant() const { return m_descendant.get(); }
     // The encoding CMap, which also tells how many bytes each code of a shown string takes;

@@ -18,7 +18,7 @@ CFont_Resource_Type1::CFont_Resource_Type1(const CAString& fontName, CFree_Type*
     m_baseFont = fontName;
     if ((fontName.View() == "ZapfDingbats" || fontName.View() == "Symbol") &&
         m_encoding->GetKind() == EncodingKind::WinAnsi)
-        m_encoding = CEncoding::CEncodingOfKind(EncodingKind::BuiltIn);
+        m_encoding = CEncoding::CEncodingOfSymbolFont(fontName.View());
     m_encoding->BuildGlyphIndexCache(GetFace(), true);
     FillWidthsFromFace();
 }
@@ -41,10 +41,9 @@ void CFont_Resource_Type1::DoLoad(PDFObject& object, Repository& repository)
             m_encoding->TakeProgramNames(GetFace());
         }
     }
-    const std::string_view name = m_baseFont.View();
-    if ((name == "Dingbats" || name == "ZapfDingbats" || name == "Symbol") &&
-        m_encoding->GetKind() == EncodingKind::WinAnsi)
-        m_encoding = CEncoding::CEncodingOfKind(EncodingKind::BuiltIn);
+    if (m_encoding->GetKind() == EncodingKind::WinAnsi)
+        if (std::unique_ptr<CEncoding> own = CEncoding::CEncodingOfSymbolFont(m_baseFont.View()))
+            m_encoding = std::move(own);
     m_encoding->BuildGlyphIndexCache(GetFace(), true);
     FillWidthsFromFace();
 }

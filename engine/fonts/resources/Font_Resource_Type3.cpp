@@ -167,20 +167,39 @@ uint32_t CFont_Resource_Type3::GetGlyphId(uint32_t code)
     return m_encoding->GetGlyphIndex(face, static_cast<int32_t>(code));
 }
 
-std::shared_ptr<const Path> CFont_Resource_Type3::GetGlyph(Canvas* canvas, uint32_t code)
+Type3GlyphProcedure* CFont_Resource_Type3::FindProcedure(uint32_t code) const
 {
-    const ResourceStateLock lock = LockLoaded();
-    if (!canvas || !m_encoding)
+    if (!m_encoding)
         return nullptr;
     const auto found = m_glyphProcs.find(
         m_encoding->GetGlyphName(static_cast<int32_t>(std::min<uint32_t>(code, 0x7FFFFFFF))));
-    if (found == m_glyphProcs.end() || !found->second)
-        return nullptr;
+    return found == m_glyphProcs.end() ? nullptr : found->second.get();
+}
+
+std::shared_ptr<const Path> CFont_Resource_Type3::GetGlyph(Canvas* canvas, uint32_t code)
+{
+    if (canvas)
+        DrawGlyph(*canvas, code, nullptr);
+    return nullptr;
+}
+
+void CFont_Resource_Type3::DrawGlyph(Canvas& canvas, uint32_t code, const DrawContext* context)
+{
+    const ResourceStateLock lock = LockLoaded();
+    Type3GlyphProcedure* procedure = FindProcedure(code);
+    if (!procedure)
+        return;
     // A glyph that shows text in this font again draws nothing the second time.
     NestingGuard guard(m_drawing);
     if (guard.Entered())
-        found->second->Draw(*canvas, m_fontMatrix);
-    return nullptr;
+        procedure->Draw(canvas, m_fontMatrix, context);
+}
+
+bool CFont_Resource_Type3::IsUncolouredGlyph(uint32_t code) const
+{
+    const ResourceStateLock lock = LockLoaded();
+    const Type3GlyphProcedure* procedure = FindProcedure(code);
+    return procedure && procedure->IsUncoloured();
 }
 
 std::array<Point, 3> CFont_Resource_Type3::MappedCorners() const

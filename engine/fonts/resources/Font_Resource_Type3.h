@@ -21,6 +21,7 @@
 namespace Zelk {
 
 class CPDF_File;
+struct DrawContext;
 class PageRepository;
 class PDFObjectDictionary;
 
@@ -30,8 +31,12 @@ class Type3GlyphProcedure
 public:
     virtual ~Type3GlyphProcedure() = default;
     // Sets the canvas's current matrix to the font matrix followed by that matrix (telling the
-    // canvas), then draws the glyph's elements. The caller saves and restores the canvas state.
-    virtual void Draw(Canvas& canvas, const Matrix& fontMatrix) = 0;
+    // canvas), then draws the glyph's elements, in the glyph colour of the context when one is
+    // given and sets one. The caller saves and restores the canvas state.
+    virtual void Draw(Canvas& canvas, const Matrix& fontMatrix, const DrawContext* context) = 0;
+    // Whether the glyph is a shape only (its content begins with d1), to be painted in the colour
+    // of the text that shows it.
+    virtual bool IsUncoloured() const = 0;
 };
 
 // Makes the procedure of one glyph from its CharProcs value (a stream, or an array of references
@@ -71,6 +76,11 @@ public:
     // Draws the procedure of the code's glyph name on the canvas (see Type3GlyphProcedure);
     // always null. A code without a procedure, or a null canvas, draws nothing.
     std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t code) override;
+    // The same with the context of the text that shows the glyph (null: a drawing of its own).
+    void DrawGlyph(Canvas& canvas, uint32_t code, const DrawContext* context);
+    // Whether the procedure of the code's glyph is a shape only (Type3GlyphProcedure); false for
+    // a code without one.
+    bool IsUncolouredGlyph(uint32_t code) const;
     // The FontBBox mapped by the font matrix, already in text space units.
     float GetBBoxTop() const override;
     float GetBBoxBottom() const override;
@@ -100,6 +110,8 @@ protected:
     void DoUnload() override;
 
 private:
+    // The procedure of the code's glyph name; null when it has none.
+    Type3GlyphProcedure* FindProcedure(uint32_t code) const;
     // The first three corners of FontBBox, mapped by the font matrix.
     std::array<Point, 3> MappedCorners() const;
 

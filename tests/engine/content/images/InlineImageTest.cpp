@@ -208,11 +208,11 @@ TEST(InlineImage, WritesFlateRgbOrOneBit)
         EXPECT_EQ(listed.bits, 1);
     }
     {
-        SCOPED_TRACE("data that does not decode: no inline image");
+        SCOPED_TRACE("data that does not decode: the image as read, nothing lost");
         Made made = Make(document, "BI /W 2 /H 1 /CS /G /BPC 8 /F /Fl ID xx\nEI");
         EXPECT_FALSE(made.element->GetSamples());
         const Rewritten out = Rewrite(document, *made.element);
-        EXPECT_EQ(out.text, "q\n4 0 0 2 0 0 cm\nQ\n");
+        EXPECT_EQ(out.text, "q\n4 0 0 2 0 0 cm\nBI\n/W 2/H 1/BPC 8/CS /G/F /Fl\nID\nxx\nEI\nQ\n");
         EXPECT_EQ(DrawElement(*made.element, 4, 2).At(0, 0), 0xFFFFFFFFu);
     }
 }

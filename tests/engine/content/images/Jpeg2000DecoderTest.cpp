@@ -5,9 +5,11 @@
 
 #include "engine/content/images/ImageDecoder.h"
 #include "engine/content/images/Jpeg2000Decoder.h"
+#include "engine/content/images/XObjectImage.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "tests/engine/content/images/CodecFixtures.h"
+#include "tests/engine/content/images/ImageSaveSupport.h"
 
 using namespace Zelk;
 using namespace ZelkTest;
@@ -370,4 +372,62 @@ TEST(Jpeg2000Decoder, DeclaredSizeIsBoundedBeforeDecoding)
     EXPECT_FALSE(overPalette);
     ASSERT_TRUE(withinPalette);
     EXPECT_EQ(withinPalette->GetComponents(), 255);
+}
+
+namespace {
+
+// A grey picture whose JP2 data carry an opacity channel, defined as such.
+std::vector<uint8_t> GreyWithAlpha(const ScratchFolder& folder)
+{
+    const std::vector<uint8_t> twoChannels =
+        Compress(folder, {2, 255, "37,23,2,8,u", {{1, 1}, {1, 1}}}, "alpha.j2k", {});
+    const std::string definitions = Be(2, 2) + Be(0, 2) + Be(0, 2) + Be(1, 2) + Be(1, 2) + Be(1, 2) + Be(0, 2);
+    return Jp2(twoChannels, 2, 17, Box("cdef", definitions));
+}
+
+} // namespace
+
+// An image whose JPEG 2000 data hold its soft mask (SMaskInData) draws through that alpha, and
+// keeps it when the picture is written anew, whose data carry no alpha: as its SMask.
+TEST(Jpeg2000Decoder, AnImagesOwnAlphaIsItsSoftMaskAndSurvivesWritingAnew)
+{
+    ScratchFolder folder("jpx-smask-in-data");
+    const std::vector<uint8_t> data = GreyWithAlpha(folder);
+    const std::string planes = RawPlanes({{1, 1}, {1, 1}});
+    const std::string alphaPlane = planes.substr(planes.size() / 2);
+    const std::unique_ptr<ImageSamples> alpha = DecodeCodedImageAlpha(data);
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->GetComponents(), 1);
+    EXPECT_TRUE(Bytes(alpha->GetSampleBytes()) == alphaPlane);
+    EXPECT_FALSE(DecodeCodedImageAlpha(Compress(folder, {1}, "grey.j2k", {})));
+
+    for (const int inData : {1, 0}) {
+        SCOPED_TRACE("SMaskInData " + std::to_string(inData));
+        PdfBuilder pdf = ImagePage(kWidth, kHeight);
+        pdf.SetStream(5,
+                      "/Type /XObject /Subtype /Image /Width 37 /Height 23 /ColorSpace /DeviceGray "
+                      "/BitsPerComponent 8 /Filter /JPXDecode /SMaskInData " +
+                          std::to_string(inData),
+                      Bytes(data));
+        ImageDocument document(folder, pdf);
+        const auto image = document.Image();
+        ASSERT_TRUE(image);
+        // Without SMaskInData the alpha is no part of the picture.
+        ASSERT_EQ(image->GetSoftMask() != nullptr, inData != 0);
+        if (!inData)
+            continue;
+        image->SetChanged(true);
+        const std::unique_ptr<PDFObject> saved = image->Save(document.Repository());
+        ASSERT_TRUE(saved);
+        const auto out = folder / "written.pdf";
+        SaveWithImage(document, *saved, out);
+        const std::string dictionary = WrittenImage(out, *saved);
+        EXPECT_NE(dictionary.find("/SMask "), std::string::npos) << dictionary;
+        EXPECT_NE(dictionary.find("/SMaskInData 0"), std::string::npos) << dictionary;
+        const std::vector<ListedImage> listed = ListedIn(out);
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[1].type, "smask");
+        EXPECT_EQ(listed[1].width, kWidth);
+        EXPECT_EQ(listed[1].height, kHeight);
+    }
 }

@@ -4,8 +4,10 @@
 // size, rotation, mirroring and splitting.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,10 @@
 #include "engine/content/text/TextObject.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/fonts/encodings/Encoding.h"
 #include "engine/fonts/encodings/Glyph_List.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/fonts/resources/Font_Resource_Type0.h"
 #include "tests/engine/content/text/TextFixtures.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/Corpus.h"
@@ -29,10 +33,11 @@ namespace {
 
 using ListError = ZelkList<std::unique_ptr<CSymbol>>::ZelkListException;
 
-// One page showing a run in each font of the text page, F1 to F10, in that order.
+// One page showing a run in each font of the text page, F1 to F14, in that order.
 constexpr const char* kEveryFont = "BT /F1 10 Tf (A) Tj /F2 10 Tf (A) Tj /F3 10 Tf <0041> Tj "
                                    "/F4 10 Tf (A) Tj /F5 10 Tf (A) Tj /F6 10 Tf <00000041> Tj "
-                                   "/F7 10 Tf (A) Tj /F8 10 Tf (a) Tj /F9 10 Tf (A) Tj /F10 10 Tf (A) Tj ET";
+                                   "/F7 10 Tf (A) Tj /F8 10 Tf (a) Tj /F9 10 Tf (A) Tj /F10 10 Tf (A) Tj "
+                                   "/F11 10 Tf <0041> Tj /F12 10 Tf (A) Tj /F13 10 Tf (A) Tj /F14 10 Tf (!) Tj ET";
 
 // The run of font Fn of a page of kEveryFont.
 CPhrase& RunOf(const TextPage& page, int n)
@@ -93,10 +98,16 @@ TEST(PhraseCharacters, CodeForUnicodeInEachKindOfFont)
         {"Type 0 Identity-H without ToUnicode: the value", 3, 0x4E2D, 0x4E2D},
         {"simple font with ToUnicode: the mapped code", 7, 0xA0, 32},
         {"simple font with ToUnicode: a value it does not map", 7, 0x41, 0x41},
-        // The standard Symbol font reads by its program's own encoding, whose glyph names the
-        // font does not know: its codes stand for the values they are.
-        {"Symbol: A", 8, 0x41, 0x41},
-        {"Symbol: alpha", 8, 0x03B1, 0},
+        // The standard Symbol and ZapfDingbats fonts read by their own encodings' names.
+        {"Symbol: alpha", 8, 0x03B1, 0x61},
+        {"Symbol: capital Alpha", 8, 0x0391, 0x41},
+        // Named "universal" there, the glyph list's second name of the value.
+        {"Symbol: for all", 8, 0x2200, 0x22},
+        // Code 0x41 of the Symbol font is Alpha: a Latin A has no code there.
+        {"Symbol: Latin A", 8, 0x41, 0},
+        {"ZapfDingbats: upper blade scissors", 14, 0x2701, 0x21},
+        {"ZapfDingbats: black star", 14, 0x2605, 0x48},
+        {"ZapfDingbats: Latin A", 14, 0x41, 0},
         // "forall" is the glyph list's first name of U+2200; F10 names it "universal", the second.
         {"a later glyph-list name", 10, 0x2200, 34},
         // Code 0xE9 of MacRoman is Egrave; e acute is 0x8E.
@@ -107,8 +118,23 @@ TEST(PhraseCharacters, CodeForUnicodeInEachKindOfFont)
         EXPECT_EQ(RunOf(page, c.font).CodeForUnicode(c.unicode), c.code) << c.name;
 
     // What the codes show: the font's glyph for each character it has, none for the others.
-    EXPECT_TRUE(RunOf(page, 8).CanShowChar(0x41));
-    EXPECT_FALSE(RunOf(page, 8).CanShowChar(0x03B1));
+    EXPECT_TRUE(RunOf(page, 8).CanShowChar(0x03B1));
+    EXPECT_FALSE(RunOf(page, 8).CanShowChar(0x41));
+    EXPECT_TRUE(RunOf(page, 14).CanShowChar(0x2701));
+    // Each character of the Symbol and ZapfDingbats fonts comes back to its code.
+    for (const int font : {8, 14}) {
+        CPhrase& run = RunOf(page, font);
+        const auto* simple =
+            dynamic_cast<const CFont_Resource_Simple*>(run.GetTextState().GetFont().GetFont().get());
+        ASSERT_NE(simple, nullptr);
+        for (int32_t code = 0x21; code < 256; ++code) {
+            if (simple->GetEncoding()->GetNames()[code].IsEmpty())
+                continue;
+            const uint32_t unicode = static_cast<uint32_t>(simple->GetEncoding()->GetUnicode(code));
+            EXPECT_EQ(run.CodeForUnicode(unicode), static_cast<uint32_t>(code))
+                << "F" << font << " code " << code;
+        }
+    }
     EXPECT_TRUE(RunOf(page, 9).CanShowChar(0xE9));
     EXPECT_FALSE(RunOf(page, 1).CanShowChar(0x03B1));
     EXPECT_TRUE(RunOf(page, 3).CanShowChar(0x416)); // DejaVu Sans has Cyrillic
@@ -138,6 +164,45 @@ TEST(PhraseCharacters, CodeForUnicodeThroughTheToUnicodeOfCorpusFonts)
         }
         EXPECT_GT(checked, 0);
     }
+}
+
+// An Identity-H font embedded as a subset has the characters its text shows and no others: the
+// answer comes from the program (through ToUnicode and its own character map), not from the code,
+// which any value gives under Identity-H.
+TEST(PhraseCharacters, CanShowCharAsksTheSubsetProgramOfAnIdentityFont)
+{
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(CorpusFolder() + "/mozilla_pdf.js/issue6099.pdf"));
+    Page* page = document.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    std::vector<CPhrase*> runs;
+    CollectRuns(page->GetElements(), runs);
+    CPhrase* identity = nullptr;
+    std::set<uint32_t> shown;
+    for (CPhrase* run : runs) {
+        const auto* font = dynamic_cast<const CFont_Resource_Type0*>(run->GetTextState().GetFont().GetFont().get());
+        if (!font || !font->GetEncodingCMap()->IsIdentity())
+            continue;
+        identity = run;
+        for (const auto& symbol : run->GetSymbols())
+            shown.insert(symbol->unicode);
+    }
+    ASSERT_NE(identity, nullptr);
+    ASSERT_FALSE(shown.empty());
+    for (uint32_t unicode : shown)
+        EXPECT_TRUE(identity->CanShowChar(unicode)) << unicode;
+    int absent = 0;
+    for (uint32_t unicode : {0x4E2Du, 0x0416u, 0x03B1u, 0x2701u}) {
+        EXPECT_FALSE(identity->CanShowChar(unicode)) << unicode;
+        ++absent;
+    }
+    // Latin letters the page does not show are left out of the subset too.
+    for (uint32_t unicode = 'A'; unicode <= 'z'; ++unicode)
+        if (std::isalpha(static_cast<int>(unicode)) && !shown.count(unicode)) {
+            EXPECT_FALSE(identity->CanShowChar(unicode)) << unicode;
+            ++absent;
+        }
+    EXPECT_GT(absent, 4);
 }
 
 TEST(PhraseCharacters, InsertedSymbolsAreMeasuredTheOthersKeepTheirAdvances)

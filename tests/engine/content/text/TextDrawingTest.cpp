@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -54,11 +55,12 @@ private:
             : m_inner(std::move(inner)), m_drawn(std::move(drawn))
         {
         }
-        void Draw(Canvas& canvas, const Matrix& fontMatrix) override
+        void Draw(Canvas& canvas, const Matrix& fontMatrix, const DrawContext* context) override
         {
-            m_inner->Draw(canvas, fontMatrix);
+            m_inner->Draw(canvas, fontMatrix, context);
             m_drawn();
         }
+        bool IsUncoloured() const override { return m_inner->IsUncoloured(); }
 
     private:
         std::unique_ptr<Type3GlyphProcedure> m_inner;
@@ -123,6 +125,30 @@ TEST(TextDrawing, VerticalColumnsAsMutoolDrawsThem)
 TEST(TextDrawing, Type3GlyphProceduresAsMutoolDrawsThem)
 {
     ExpectDrawnAsMutoolDrawsIt("BT /F5 40 Tf 2 Tc 10 20 Td (ABBA) Tj [(B) -400 (A)] TJ ET", "text-type3");
+}
+
+TEST(TextDrawing, UncolouredType3GlyphsTakeTheTextsFillColourAsMutoolDrawsThem)
+{
+    // Glyph A begins with d1 and sets green, which does not count: it shows red, then blue; glyph
+    // B begins with d0 and keeps its own green whatever the text's colour.
+    const std::string content = "1 0 0 rg BT /F13 40 Tf 10 50 Td (AB) Tj 0 0 1 rg 0 -40 Td (AB) Tj ET";
+    ExpectDrawnAsMutoolDrawsIt(content, "text-type3-uncoloured");
+
+    TextPage page(content, "text-draw");
+    const Picture ours = DrawPage(page.root);
+    // The middle of each glyph's square: (25, 64) and (57, 64) on the page, 40 lower for the
+    // second line.
+    auto colour = [&](int x, int y) {
+        const size_t at =
+            (static_cast<size_t>(y) * static_cast<size_t>(ours.width) + static_cast<size_t>(x)) * 3;
+        return std::array<int, 3>{ours.bytes[at], ours.bytes[at + 1], ours.bytes[at + 2]};
+    };
+    const int top = (kTextPageHeight - 64) * kDpi / 72, bottom = (kTextPageHeight - 24) * kDpi / 72;
+    const int a = 25 * kDpi / 72, b = 57 * kDpi / 72;
+    EXPECT_EQ(colour(a, top), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(colour(a, bottom), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(colour(b, top), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(colour(b, bottom), (std::array<int, 3>{0, 255, 0}));
 }
 
 TEST(TextDrawing, ATextClipLetsThroughTheGlyphsOfAllItsRunsWithinTheClipBefore)

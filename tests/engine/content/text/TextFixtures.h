@@ -17,6 +17,9 @@
 //   F12 Type 0 over DejaVu Sans with an embedded CMap of WMode 1 and one-byte codes (0x20 is
 //       a space, 0x41 A as in ASCII), DW2 [800 -900] and W2 for B, D and E; its metrics are
 //       multiples of 50, so that its glyphs at sizes 10 and 20 start on whole points and halves
+//   F13 Type 3, glyph u on code 65 a shape only (d1, setting green, which does not count) and
+//       glyph c on code 66 coloured (d0, green)
+//   F14 ZapfDingbats, standard 14, its own encoding
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -63,7 +66,7 @@ inline std::string TextPagePdf(const std::string& content)
                          std::to_string(kTextPageHeight) +
                          "] /Contents 4 0 R /Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R "
                          "/F4 12 0 R /F5 13 0 R /F6 16 0 R /F7 18 0 R /F8 20 0 R /F9 21 0 R /F10 22 0 R "
-                         "/F11 23 0 R /F12 24 0 R >> >> >>");
+                         "/F11 23 0 R /F12 24 0 R /F13 27 0 R /F14 30 0 R >> >> >>");
     pdf.SetStream(4, "", content);
     pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     pdf.SetObject(6, "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
@@ -129,6 +132,13 @@ inline std::string TextPagePdf(const std::string& content)
                   "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 11 0 R /DW 1000 "
                   "/W [3 [300] 36 [700 600 800]] /DW2 [800 -900] /W2 [37 [-1100 300 850] 39 40 -700 200 800] "
                   "/CIDToGIDMap /Identity >>");
+    pdf.SetObject(27,
+                  "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 750 750] "
+                  "/FirstChar 65 /LastChar 66 /Widths [800 800] /Encoding << /Type /Encoding "
+                  "/Differences [65 /u /c] >> /CharProcs << /u 28 0 R /c 29 0 R >> /Resources << >> >>");
+    pdf.SetStream(28, "", "800 0 50 0 750 700 d1 0 1 0 rg 50 0 650 700 re f");
+    pdf.SetStream(29, "", "800 0 d0 0 1 0 rg 50 0 650 700 re f");
+    pdf.SetObject(30, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
     return pdf.Build("/Root 1 0 R");
 }
 

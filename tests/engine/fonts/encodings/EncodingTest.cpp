@@ -129,6 +129,53 @@ TEST(Encoding, NamesCodesAndUnicode)
     EXPECT_EQ(odd->GetUnicode(68), 0x263A);
 }
 
+// The Symbol and ZapfDingbats fonts' own encodings name their codes, so that each code's character
+// is known and found again; ZapfDingbats' names mean their values in that encoding alone.
+TEST(Encoding, SymbolAndDingbatsEncodingsNameTheirCodes)
+{
+    const std::unique_ptr<CEncoding> symbol = CEncoding::CEncodingOfSymbolFont("Symbol");
+    const std::unique_ptr<CEncoding> dingbats = CEncoding::CEncodingOfSymbolFont("ZapfDingbats");
+    ASSERT_NE(symbol, nullptr);
+    ASSERT_NE(dingbats, nullptr);
+    EXPECT_EQ(CEncoding::CEncodingOfSymbolFont("Dingbats")->GetGlyphName(0x21).Str(), "a1");
+    EXPECT_EQ(CEncoding::CEncodingOfSymbolFont("Helvetica"), nullptr);
+    EXPECT_EQ(symbol->GetKind(), EncodingKind::BuiltIn);
+    // Nothing to write: the font's own encoding is what a font without /Encoding has.
+    EXPECT_EQ(symbol->Save(), nullptr);
+    EXPECT_EQ(dingbats->Save(), nullptr);
+
+    struct Case
+    {
+        const CEncoding& encoding;
+        int32_t code;
+        const char* name;
+        int32_t unicode;
+    };
+    const Case cases[] = {
+        {*symbol, 0x41, "Alpha", 0x0391},     {*symbol, 0x61, "alpha", 0x03B1},
+        {*symbol, 0x22, "universal", 0x2200}, {*symbol, 0xA5, "infinity", 0x221E},
+        {*dingbats, 0x21, "a1", 0x2701},      {*dingbats, 0x48, "a35", 0x2605},
+        {*dingbats, 0x80, "a89", 0x2768},     {*dingbats, 0xFE, "a191", 0x27BE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.encoding.GetGlyphName(c.code).Str(), c.name);
+        EXPECT_EQ(c.encoding.GetUnicode(c.code), c.unicode);
+        EXPECT_EQ(c.encoding.GetCode(c.name), c.code);
+    }
+    // Round trip: every named code of ZapfDingbats through its value and back.
+    for (int32_t code = 0x21; code < 256; ++code) {
+        const CAString name = dingbats->GetNames()[code];
+        if (name.IsEmpty())
+            continue;
+        const int32_t unicode = dingbats->GetUnicode(code);
+        EXPECT_NE(unicode, code) << name.Str();
+        EXPECT_EQ(dingbats->GetCode(dingbats->GetGlyphName(unicode).View()), code) << name.Str();
+    }
+    // Elsewhere "a1" is just a name.
+    EXPECT_EQ(CEncoding::CEncodingOfKind(EncodingKind::BuiltIn)->GetGlyphName(0x2701).Str(), "");
+}
+
 TEST(Encoding, TablesRefuseCodesOutsideAByte)
 {
     CEncoding_Table names;

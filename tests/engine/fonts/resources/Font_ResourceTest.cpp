@@ -149,9 +149,10 @@ TEST(StandardFonts, FontsMadeByNameHaveTheMetricsOfTheirFace)
         {"Courier", 'W', 600, 'W'},
         {"Courier-BoldOblique", '.', 600, '.'},
         {"Helvetica", 0x80, 556, 0x20AC}, // WinAnsi Euro
-        // The program's own encoding: alpha, whose Unicode value the encoding cannot name.
-        {"Symbol", 'a', 631, 'a'},
+        // The program's own encoding, whose names give alpha and the scissors their values.
+        {"Symbol", 'a', 631, 0x03B1},
         {"ZapfDingbats", ' ', 278, ' '},
+        {"ZapfDingbats", '!', 974, 0x2701},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.code));
@@ -482,12 +483,18 @@ TEST(SimpleFonts, EncodingsAndUnicode)
         uint32_t unicode;
     };
     const Case cases[] = {
-        {10, EncodingKind::WinAnsi, 0x80, 0x20AC}, {11, EncodingKind::MacRoman, 0x80, 0xC4},
+        {10, EncodingKind::WinAnsi, 0x80, 0x20AC},
+        {11, EncodingKind::MacRoman, 0x80, 0xC4},
         {12, EncodingKind::Standard, 'A', 0x20AC}, // a standard font's dictionary starts from Standard
-        {12, EncodingKind::Standard, 'B', 'B'},    {13, EncodingKind::BuiltIn, 'a', 'a'},
-        {14, EncodingKind::Standard, 'a', 'a'},    {15, EncodingKind::BuiltIn, 'a', 'a'},
+        // The Symbol font's own encoding names its codes: 'a' is alpha, also where the dictionary
+        // names WinAnsi, which that font never takes.
+        {12, EncodingKind::Standard, 'B', 'B'},
+        {13, EncodingKind::BuiltIn, 'a', 0x03B1},
+        {14, EncodingKind::Standard, 'a', 'a'},
+        {15, EncodingKind::BuiltIn, 'a', 0x03B1},
         {16, EncodingKind::WinAnsi, 'A', 0x263A}, // ToUnicode first
-        {16, EncodingKind::WinAnsi, 'B', 'B'},     {18, EncodingKind::WinAnsi, 0x80, 0x20AC},
+        {16, EncodingKind::WinAnsi, 'B', 'B'},
+        {18, EncodingKind::WinAnsi, 0x80, 0x20AC},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.number) + " " + std::to_string(c.code));

@@ -470,3 +470,73 @@ TEST(Type0Font, SystemFontFileAskedByPathIsAnIdentityHComposite)
     EXPECT_TRUE(font->GetDescriptorFlag());
     EXPECT_GT(font->GetBBoxHeight(), 0.0f);
 }
+
+// A Chinese, Japanese or Korean font without its program takes the installed font of its
+// language, each CID reaching its glyph through its Unicode value: by the collection's own CMap,
+// or, for a font known by its name alone, by the composite font's ToUnicode.
+TEST(Type0Font, NonEmbeddedCjkFontsTakeAnInstalledFontOfTheirLanguage)
+{
+    struct Case
+    {
+        const char* name;
+        std::string encoding;
+        std::string cidFont;
+        uint32_t code;
+        uint32_t unicode; // 0: no stand-in
+    };
+    const std::string descriptor = "/FontDescriptor 5 0 R";
+    const Case cases[] = {
+        {"Japan1 by its ordering", "/Encoding/UniJIS-UCS2-H",
+         "/Subtype/CIDFontType0/BaseFont/Ryumin-Light/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)"
+         "/Supplement 2>>" +
+             descriptor,
+         0x65E5, 0x65E5},
+        {"GB1 by its ordering, by reference", "/Encoding/UniGB-UCS2-H",
+         "/Subtype/CIDFontType2/BaseFont/Unknown-Song/CIDSystemInfo 7 0 R" + descriptor, 0x56FD, 0x56FD},
+        {"Korea1 through a two-byte code", "/Encoding/KSCms-UHC-H",
+         "/Subtype/CIDFontType0/BaseFont/HYSMyeongJo-Medium/CIDSystemInfo<</Registry(Adobe)/Ordering(Korea1)"
+         "/Supplement 1>>" +
+             descriptor,
+         0xB0A1, 0xAC00},
+        {"Identity, known by its name: through ToUnicode", "/Encoding/Identity-H/ToUnicode 6 0 R",
+         "/Subtype/CIDFontType2/BaseFont/MS-Mincho/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+         "/Supplement 0>>" +
+             descriptor,
+         1, 0x65E5},
+        {"Identity with another name: no stand-in", "/Encoding/Identity-H/ToUnicode 6 0 R",
+         "/Subtype/CIDFontType2/BaseFont/Test-Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
+         "/Supplement 0>>" +
+             descriptor,
+         1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureObjects content;
+        content.objects = {
+            {3, "<</Type/Font/Subtype/Type0/BaseFont/Test-Font" + c.encoding + "/DescendantFonts[4 0 R]>>"},
+            {4, "<</Type/Font" + c.cidFont + ">>"},
+            {5, "<</Type/FontDescriptor/FontName/Test-Font/Flags 4/FontBBox[0 -120 1000 880]/ItalicAngle 0"
+                "/Ascent 880/Descent -120/CapHeight 700/StemV 80>>"},
+            {7, "<</Registry(Adobe)/Ordering(GB1)/Supplement 4>>"},
+        };
+        content.streams = {
+            {6, "",
+             "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+             "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfchar <0001> <65E5> "
+             "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end"}};
+        TestDocument document(WriteFixture(content));
+        const auto font = LoadType0(document);
+        ASSERT_TRUE(font->IsLoaded());
+        CFont_Resource_CIDFont* descendant = font->GetDescendant();
+        ASSERT_NE(descendant, nullptr);
+        EXPECT_EQ(descendant->IsStandIn(), c.unicode != 0);
+        if (c.unicode == 0)
+            continue;
+        FT_Face face = descendant->GetDescriptor()->GetFace();
+        ASSERT_NE(face, nullptr);
+        const FT_UInt glyph = FT_Get_Char_Index(face, c.unicode);
+        EXPECT_NE(glyph, 0u);
+        EXPECT_EQ(font->GetGlyphId(c.code), glyph);
+        EXPECT_NE(font->GetGlyph(nullptr, glyph), nullptr);
+    }
+}

@@ -47,7 +47,7 @@ public:
         m_log.built.push_back(m_content);
     }
 
-    void Draw(Canvas& canvas, const Matrix& fontMatrix) override
+    void Draw(Canvas& canvas, const Matrix& fontMatrix, const DrawContext*) override
     {
         float a, b, c, d, e, f;
         fontMatrix.GetValues(a, b, c, d, e, f);
@@ -59,6 +59,7 @@ public:
                 if (m_font)
                     m_font->GetGlyph(&canvas, static_cast<unsigned char>(code));
     }
+    bool IsUncoloured() const override { return false; }
 
 private:
     std::string m_content;
