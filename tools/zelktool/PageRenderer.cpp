@@ -17,7 +17,9 @@ using namespace Zelk;
 PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float dpi, std::string& error)
 {
     const std::string number = std::to_string(index + 1);
-    Page* page = document.GetPage(index);
+    // The page as it is: the drawing loads it, and gives it up again once drawn.
+    Page* page =
+        index >= 0 && index < document.GetPageCount() ? document.GetPageList().PageAt(index) : nullptr;
     if (!page) {
         error = "page " + number + " cannot be read";
         return Result::Failed;
@@ -45,15 +47,15 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
     const float userUnit = page->GetPageDictionary() ? page->GetPageDictionary()->GetUserUnit() : 1.0f;
     const float zoom = dpi * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
     bool drawn;
+    bool incomplete = false;
     {
         CairoCanvas canvas(m_image);
         canvas.Clear(0xFFFFFFFFu);
-        drawn = document.Draw(index, &canvas, zoom, 0.0f);
+        // As a printout goes: the page is given up once drawn, so that memory stays bounded over a
+        // long document.
+        drawn = document.DrawForExport(index, &canvas, zoom, 0.0f, &incomplete);
     }
-    // As a printout goes: a page drawn gives up its decoded images, which the next pages may
-    // not share (the elements stay, cheap to keep and slow to read again).
-    document.ReleasePageBindings(index);
-    if (!drawn || page->IsIncomplete()) {
+    if (!drawn || incomplete) {
         error = "page " + number + " could not be drawn completely";
         return Result::Incomplete;
     }

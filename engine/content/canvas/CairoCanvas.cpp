@@ -10,6 +10,7 @@
 #include "engine/content/canvas/GlyphMaskCache.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
+#include "engine/content/canvas/StoredPixels.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/ImageAttributes.h"
@@ -108,31 +109,6 @@ SurfaceBytes BytesOf(cairo_surface_t* surface)
 }
 
 const cairo_user_data_key_t kStorageKey{};
-
-// A stored (premultiplied) pixel as straight ARGB, and back.
-uint32_t Straight(uint32_t p, bool opaque)
-{
-    if (opaque)
-        return 0xFF000000u | (p & 0x00FFFFFFu);
-    const uint32_t a = p >> 24;
-    if (a == 0 || a == 0xFF)
-        return a == 0 ? 0 : p;
-    uint32_t straight = p & 0xFF000000u;
-    for (int shift : {16, 8, 0})
-        straight |= std::min((((p >> shift) & 0xFF) * 255 + a / 2) / a, 255u) << shift;
-    return straight;
-}
-
-uint32_t Premultiplied(uint32_t s)
-{
-    const uint32_t a = s >> 24;
-    if (a == 0xFF)
-        return s;
-    uint32_t p = s & 0xFF000000u;
-    for (int shift : {16, 8, 0})
-        p |= ((((s >> shift) & 0xFF) * a + 127) / 255) << shift;
-    return p;
-}
 
 bool WithinKeys(uint32_t argb, uint32_t low, uint32_t high)
 {
@@ -900,6 +876,22 @@ CairoSurface CairoCanvas::AttributedPixels(const Image& image, const ImageAttrib
     return result;
 }
 
+CairoSurface CairoCanvas::ReducedPixels(const Image& image, const ImageAttributes& attributes,
+                                        ImageReduction reduction)
+{
+    AttributedPixelsCache& cache = image.GetAttributedPixels();
+    if (CairoSurface kept = cache.Find(attributes, reduction))
+        return kept;
+    const uint64_t version = cache.GetVersion();
+    SampleColours colours;
+    if (HasAttributes(attributes))
+        colours = [&attributes](uint32_t argb) { return Attributed(argb, attributes); };
+    CairoSurface result = ReduceImage(image, reduction, colours, [this] { return IsStopped(); });
+    if (result)
+        cache.Store(attributes, version, ShareSurface(result.get()), reduction);
+    return result;
+}
+
 CairoSurface CairoCanvas::BlendedPixels(cairo_surface_t* pixels, int32_t mode)
 {
     const SurfaceBytes from = BytesOf(pixels);
@@ -958,10 +950,39 @@ void CairoCanvas::DrawPixels(cairo_surface_t* pixels)
     });
 }
 
+void CairoCanvas::DrawReducedPixels(cairo_surface_t* pixels, int width, int height, ImageReduction reduction)
+{
+    Draw(nullptr, [&](cairo_t* context) {
+        CairoPattern pattern(cairo_pattern_create_for_surface(pixels));
+        cairo_matrix_t toReduced;
+        cairo_matrix_init_scale(&toReduced, 1.0 / reduction.x, 1.0 / reduction.y);
+        cairo_pattern_set_matrix(pattern.get(), &toReduced);
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+        // A reduced pixel stands for many samples: even a stencil mask, drawn sample by sample
+        // without smoothing, is coverage now.
+        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
+        cairo_set_source(context, pattern.get());
+        cairo_rectangle(context, 0, 0, width, height);
+        cairo_fill(context);
+    });
+}
+
 void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes)
 {
     if (!Ready())
         return;
+    // Drawn much smaller than its samples, the picture is averaged down first.
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(m_context.get(), &toDevice);
+    const ImageReduction reduction =
+        ReductionFor(image.GetWidth(), image.GetHeight(), std::hypot(toDevice.xx, toDevice.yx),
+                     std::hypot(toDevice.xy, toDevice.yy));
+    if (reduction.Reduces()) {
+        if (CairoSurface pixels = ReducedPixels(image, attributes, reduction))
+            DrawReducedPixels(pixels.get(), static_cast<int>(image.GetWidth()),
+                              static_cast<int>(image.GetHeight()), reduction);
+        return;
+    }
     if (CairoSurface pixels = AttributedPixels(image, attributes))
         DrawPixels(pixels.get());
 }

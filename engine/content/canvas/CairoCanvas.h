@@ -15,6 +15,7 @@
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/canvas/CanvasClip.h"
 #include "engine/content/canvas/DeviceContext.h"
+#include "engine/content/canvas/ImageReduction.h"
 
 namespace Zelk {
 
@@ -137,12 +138,20 @@ private:
     // the picture its cache keeps for them, prepared (and kept) now when there is none. Null when
     // the drawing stopped or the image has no pixels.
     CairoSurface AttributedPixels(const Image& image, const ImageAttributes& attributes);
+    // The image averaged down by the reduction, the attributes applied to its samples first: the
+    // picture its cache keeps for both, prepared (and kept) now when there is none. Null when the
+    // drawing stopped or the image has no pixels.
+    CairoSurface ReducedPixels(const Image& image, const ImageAttributes& attributes,
+                               ImageReduction reduction);
     // The pixels blended in the mode (1 to 11) with the canvas pixels that lie beneath them.
     CairoSurface BlendedPixels(cairo_surface_t* pixels, int32_t mode);
     // A canvas on an image tells the image that its pixels have changed.
     void NoteDrawn();
     // Draws the pixels onto (0, 0, w, h) of the current space, their edges held.
     void DrawPixels(cairo_surface_t* pixels);
+    // Draws pixels reduced from a picture of width × height samples onto (0, 0, width, height),
+    // each over the block of samples it stands for, always filtered smoothly.
+    void DrawReducedPixels(cairo_surface_t* pixels, int width, int height, ImageReduction reduction);
     // Inverts the pixels covered by an A8 mask of the surface's size.
     void InvertCoverage(cairo_surface_t* mask);
     bool Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,

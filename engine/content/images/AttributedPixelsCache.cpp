@@ -28,9 +28,11 @@ bool Reserve(size_t bytes)
 
 } // namespace
 
-AttributedPixelsCache::Key AttributedPixelsCache::Key::Of(const ImageAttributes& attributes)
+AttributedPixelsCache::Key AttributedPixelsCache::Key::Of(const ImageAttributes& attributes,
+                                                         ImageReduction reduction)
 {
     Key key;
+    key.reduction = reduction;
     key.hasColorKeys = attributes.HasColorKeys();
     if (key.hasColorKeys) {
         key.keyLow = attributes.GetColorKeyLow();
@@ -54,9 +56,9 @@ uint64_t AttributedPixelsCache::GetVersion() const
     return m_version;
 }
 
-CairoSurface AttributedPixelsCache::Find(const ImageAttributes& attributes)
+CairoSurface AttributedPixelsCache::Find(const ImageAttributes& attributes, ImageReduction reduction)
 {
-    const Key key = Key::Of(attributes);
+    const Key key = Key::Of(attributes, reduction);
     std::lock_guard<std::mutex> hold(m_lock);
     for (Entry& entry : m_entries)
         if (entry.key == key) {
@@ -66,13 +68,14 @@ CairoSurface AttributedPixelsCache::Find(const ImageAttributes& attributes)
     return nullptr;
 }
 
-void AttributedPixelsCache::Store(const ImageAttributes& attributes, uint64_t version, CairoSurface pixels)
+void AttributedPixelsCache::Store(const ImageAttributes& attributes, uint64_t version, CairoSurface pixels,
+                                  ImageReduction reduction)
 {
     if (!pixels || cairo_surface_get_type(pixels.get()) != CAIRO_SURFACE_TYPE_IMAGE)
         return;
     const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(pixels.get())) *
                          static_cast<size_t>(cairo_image_surface_get_height(pixels.get()));
-    Key key = Key::Of(attributes);
+    Key key = Key::Of(attributes, reduction);
     std::lock_guard<std::mutex> hold(m_lock);
     if (version != m_version)
         return; // prepared from pixels that have changed since

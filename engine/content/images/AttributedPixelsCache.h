@@ -1,10 +1,12 @@
 #pragma once
 
 // AttributedPixelsCache: an image's pixels as the canvas prepared them for one set of image
-// attributes (colour keys, remap table, colour matrix), kept so that an image redrawn at another
-// scale, or placed many times, is not prepared again. Each Image owns one, so that it goes with
-// the image. Bounded: a few sets of attributes per image, and a budget of bytes shared by every
-// image of the process. Its own lock guards it: threads drawing one image share it safely.
+// attributes (colour keys, remap table, colour matrix), whole or reduced for drawing much smaller
+// (ImageReduction), kept so that an image redrawn, or placed many times, is not prepared again; a
+// reduction belongs to one range of scales, so zooming keeps a few of them at most. Each Image
+// owns one, so that it goes with the image. Bounded: a few sets of attributes per image, and a
+// budget of bytes shared by every image of the process. Its own lock guards it: threads drawing
+// one image share it safely.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/canvas/ImageReduction.h"
 
 namespace Zelk {
 
@@ -33,11 +36,13 @@ public:
     // The number of the image's pixels as they are now; read it before preparing pixels and give
     // it to Store.
     uint64_t GetVersion() const;
-    // The pixels prepared for attributes equal to these, a new reference; null when none are kept.
-    CairoSurface Find(const ImageAttributes& attributes);
-    // Keeps pixels prepared for the attributes from the image's pixels of that version; nothing
-    // is kept when the pixels have changed since, or when the budget is spent.
-    void Store(const ImageAttributes& attributes, uint64_t version, CairoSurface pixels);
+    // The pixels prepared for attributes equal to these and the reduction, a new reference; null
+    // when none are kept.
+    CairoSurface Find(const ImageAttributes& attributes, ImageReduction reduction = {});
+    // Keeps pixels prepared for the attributes and the reduction from the image's pixels of that
+    // version; nothing is kept when the pixels have changed since, or when the budget is spent.
+    void Store(const ImageAttributes& attributes, uint64_t version, CairoSurface pixels,
+               ImageReduction reduction = {});
     // The image's pixels have changed: every prepared picture is dropped.
     void Invalidate();
 
@@ -54,8 +59,9 @@ private:
         bool hasMatrix = false;
         std::array<std::array<float, 5>, 5> matrix{};
         std::vector<std::pair<uint32_t, uint32_t>> remap;
+        ImageReduction reduction;
 
-        static Key Of(const ImageAttributes& attributes);
+        static Key Of(const ImageAttributes& attributes, ImageReduction reduction);
         bool operator==(const Key&) const = default;
     };
     struct Entry

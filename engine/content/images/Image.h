@@ -112,6 +112,12 @@ public:
     // False when either has no bitmap or the target is indexed.
     bool DrawScaledInto(Image& target) const;
 
+    // The rows of an indexed image's indices (laid out as a lock in its own format gives them),
+    // read without a lock, as several drawing threads may at once; null for a 32-bit image or
+    // without a bitmap. Valid while the image lives and nobody writes its pixels.
+    const uint8_t* GetIndexRows() const { return m_indices.empty() ? nullptr : m_indices.data(); }
+    int32_t GetIndexStride() const { return m_indexStride; }
+
     // The surface to draw the image with: the image's own surface for 32-bit images, for indexed
     // ones a premultiplied ARGB32 expansion, made the first time it is asked for and shared by
     // every caller and thread until the pixels or the palette change. A new reference; null

@@ -308,6 +308,47 @@ bool Document::Draw(int32_t& index, Canvas* canvas, float zoom, float rotation)
     return page->DrawPage(*canvas, zoom, rotation, &neverStop);
 }
 
+bool Document::DrawForExport(int32_t& index, Canvas* canvas, float zoom, float rotation, bool* incomplete)
+{
+    bool wasLoaded = true;
+    if (index >= 0 && index < m_pages.Count()) {
+        Locker lock(m_lock);
+        wasLoaded = m_pages.PageAt(index)->IsLoaded();
+    }
+    const bool drawn = Draw(index, canvas, zoom, rotation);
+    if (incomplete)
+        *incomplete = drawn && m_pages.PageAt(index)->IsIncomplete();
+    // Pages loaded before (the view's, an editor's) keep their elements: only their images go.
+    if (wasLoaded)
+        ReleasePageBindings(index);
+    else
+        UnloadExportedPage(index);
+    return drawn;
+}
+
+void Document::UnloadExportedPage(int32_t index)
+{
+    // As for the bindings: the render thread takes no lock, so nothing is given up while it runs.
+    if (!IsRenderThreadIdle())
+        return;
+    Locker lock(m_lock);
+    if (index < 0 || index >= m_pages.Count())
+        return;
+    Page* page = m_pages.PageAt(index);
+    if (page->IsModified() || page->IsVisible() || m_pagesDrawing.count(page) != 0)
+        return;
+    page->Unload();
+}
+
+int32_t Document::GetLoadedPageCount()
+{
+    Locker lock(m_lock);
+    int32_t loaded = 0;
+    for (int32_t i = 0; i < m_pages.Count(); ++i)
+        loaded += m_pages.PageAt(i)->IsLoaded() ? 1 : 0;
+    return loaded;
+}
+
 bool Document::IsRenderThreadFreeFor(int32_t index) const
 {
     return !m_renderThread.IsRunning() || m_renderThread.GetPageIndex() == index;

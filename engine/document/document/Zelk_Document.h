@@ -136,6 +136,16 @@ public:
     // Draws the page straight onto the canvas (printing, export); false when there is no such
     // page (an index equal to the count). Above the count or below 0: CRendering_Exception 76.
     bool Draw(int32_t& index, Canvas* canvas, float zoom, float rotation);
+    // Draws the page as Draw does, for printing and export, which draw pages one after another
+    // and show none: afterwards a page that this drawing had to load is unloaded again, and one
+    // that was loaded before gives up its decoded images (ReleasePageBindings), so that drawing a
+    // long document keeps few pages in memory. A page that is modified, shown, drawn meanwhile by
+    // another call or by the render thread stays as it is. incomplete, when given, tells whether
+    // the page's content could not be read to its end (the page shows what came before).
+    bool DrawForExport(int32_t& index, Canvas* canvas, float zoom, float rotation,
+                       bool* incomplete = nullptr);
+    // The number of pages whose content is loaded now.
+    int32_t GetLoadedPageCount();
     // True while the render thread is idle or renders the page of that index.
     bool IsRenderThreadFreeFor(int32_t index) const;
     bool IsRenderThreadIdle() const { return !m_renderThread.IsRunning(); }
@@ -257,6 +267,9 @@ protected:
 
 private:
     void ClearCaret();
+    // Unloads the page that an export drawing loaded, unless it is modified, shown, or still drawn
+    // (by another Draw or by the render thread).
+    void UnloadExportedPage(int32_t index);
     // The node that receives a page put behind the page at "after" (see the page list edits),
     // and that page's element in it (null for the first place).
     CPDF_Pages_Node* InsertionNode(int32_t after, const CPDF_Page_Tree_Element*& behind);

@@ -160,11 +160,14 @@ inline std::vector<PeerPage> PdfinfoPages(const std::filesystem::path& path, int
     return pages;
 }
 
-// The page drawn at the resolution onto a white image of its size; its pixels as bytes (empty
-// without the page).
-inline std::string DrawPageBytes(Zelk::Document& document, int32_t index, float dpi)
+// The page drawn at the resolution onto a white image of its size (through Draw, or as an export
+// draws it); its pixels as bytes (empty without the page).
+inline std::string DrawPageBytes(Zelk::Document& document, int32_t index, float dpi, bool forExport = false)
 {
-    Zelk::Page* page = document.GetPage(index);
+    // An export drawing finds the page as it is, so that it may give it up again afterwards.
+    Zelk::Page* page = !forExport                        ? document.GetPage(index)
+                       : index < document.GetPageCount() ? document.GetPageList().PageAt(index)
+                                                         : nullptr;
     if (!page)
         return {};
     const Zelk::Extent size = page->GetTurnedPageBoxSize();
@@ -174,7 +177,11 @@ inline std::string DrawPageBytes(Zelk::Document& document, int32_t index, float 
     {
         Zelk::CairoCanvas canvas(image);
         canvas.Clear(0xFFFFFFFFu);
-        document.Draw(index, &canvas, dpi * 100.0f / Zelk::Image::kDefaultResolution, 0.0f);
+        const float zoom = dpi * 100.0f / Zelk::Image::kDefaultResolution;
+        if (forExport)
+            document.DrawForExport(index, &canvas, zoom, 0.0f);
+        else
+            document.Draw(index, &canvas, zoom, 0.0f);
     }
     Zelk::ImageBitsLock bits(*image, false);
     std::string bytes;

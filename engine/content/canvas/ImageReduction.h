@@ -1,0 +1,41 @@
+#pragma once
+
+// A picture drawn much smaller than its samples is averaged down block by block before cairo
+// filters it, instead of being expanded to full-size 32-bit pixels first: a scanned page's 1-bit
+// mask of a hundred million samples becomes a few megabytes of coverage. The factors follow the
+// device scale, so that the reduced picture keeps one to two pixels per device pixel in each
+// direction. The image is only read (by several drawing threads at once if need be); the surface
+// made is the caller's.
+#include <cstdint>
+#include <functional>
+
+#include "engine/content/canvas/CairoHandles.h"
+
+namespace Zelk {
+
+class Image;
+
+struct ImageReduction
+{
+    int32_t x = 1; // samples per reduced pixel along a row
+    int32_t y = 1; // and down a column
+    bool Reduces() const { return x > 1 || y > 1; }
+    bool operator==(const ImageReduction&) const = default;
+};
+
+// The reduction of a picture of width × height samples drawn at scaleX and scaleY device pixels
+// per sample along its rows and its columns: none for pictures of up to 65,536 samples, and none
+// in a direction drawn at half its size or more.
+ImageReduction ReductionFor(uint32_t width, uint32_t height, double scaleX, double scaleY);
+
+// What a sample's colour becomes before it is averaged (straight ARGB in and out).
+using SampleColours = std::function<uint32_t(uint32_t)>;
+
+// The picture reduced: premultiplied ARGB32 of ceil(width / x) × ceil(height / y) pixels, each the
+// average of its block (the last row and column over the samples there are). colours, when given,
+// applies to every sample first, for an indexed picture once to each palette entry. Null without a
+// bitmap, without memory, or when stopped (asked between rows) says so.
+CairoSurface ReduceImage(const Image& image, ImageReduction reduction, const SampleColours& colours,
+                         const std::function<bool()>& stopped);
+
+} // namespace Zelk

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/ImageReduction.h"
+#include "engine/content/images/Image.h"
+#include "engine/content/images/PictureDrawing.h"
+
+namespace Zelk {
+namespace {
+
+// Pictures of kSide samples drawn onto kSmall pixels are reduced; drawn at full size and then
+// averaged down they make the reference.
+constexpr int kSide = 2400;
+constexpr int kSmall = 200;
+
+// Coarse shapes, so that two good ways of scaling down agree: a disk, bars of several widths and
+// a thick diagonal. value(x, y) says what covers the sample (0 nothing, 1 a shape).
+bool Shape(int x, int y)
+{
+    const double dx = x - kSide * 0.35, dy = y - kSide * 0.4;
+    if (dx * dx + dy * dy < (kSide * 0.25) * (kSide * 0.25))
+        return true;
+    if (y > kSide * 0.75 && (x / 60) % 3 == 0)
+        return true;
+    return std::abs(x - (kSide - y)) < 90;
+}
+
+// A stencil mask as decoded: 1-bit, index 0 black (paints), index 1 white.
+std::shared_ptr<Image> StencilMask()
+{
+    auto image = Image::Create(kSide, kSide, PixelFormat::Indexed1);
+    ImageBitsLock lock(*image, true);
+    for (int y = 0; y < kSide; ++y) {
+        uint8_t* row = lock.Row(y);
+        for (int x = 0; x < kSide; ++x)
+            if (!Shape(x, y))
+                row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+    return image;
+}
+
+// An 8-bit grey picture: a ramp under the shapes in dark grey.
+std::shared_ptr<Image> GreyPicture()
+{
+    auto image = Image::Create(kSide, kSide, PixelFormat::Indexed8);
+    ImageBitsLock lock(*image, true);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            lock.Row(y)[x] = Shape(x, y) ? 40 : static_cast<uint8_t>(x * 255 / kSide);
+    return image;
+}
+
+// A colour picture: a two-way gradient, the shapes pure green (the colour key of the case that
+// keys them out).
+std::shared_ptr<Image> ColourPicture()
+{
+    auto image = Image::Create(kSide, kSide, PixelFormat::Argb32);
+    ImageBitsLock lock(*image, true);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            lock.Pixels(y)[x] = Shape(x, y) ? 0xFF00FF00u
+                                            : 0xFF000000u | static_cast<uint32_t>(x * 255 / kSide) << 16 |
+                                                  static_cast<uint32_t>(y * 255 / kSide);
+    return image;
+}
+
+// The picture drawn onto a white square of the side, through the matrix (unit square to pixels,
+// as a page places an image).
+std::shared_ptr<Image> Drawn(const Image& picture, const PictureDrawing& drawing, int side,
+                             const Matrix& place)
+{
+    auto target = Image::Create(side, side, PixelFormat::Argb32);
+    CairoCanvas canvas(target);
+    canvas.Clear(0xFFFFFFFFu);
+    canvas.MatrixRef() = place;
+    DrawPicture(canvas, picture, drawing);
+    return target;
+}
+
+Matrix Scaled(const Matrix& m, float factor)
+{
+    float a, b, c, d, e, f;
+    m.GetValues(a, b, c, d, e, f);
+    return Matrix(a * factor, b * factor, c * factor, d * factor, e * factor, f * factor);
+}
+
+// The picture's pixels averaged over square blocks of the factor: how a page of the picture's
+// full size looks at the smaller size when each device pixel shows exactly what it covers.
+std::shared_ptr<Image> BoxAverage(Image& whole, int factor)
+{
+    const int side = static_cast<int>(whole.GetWidth()) / factor;
+    auto result = Image::Create(side, side, PixelFormat::Argb32);
+    ImageBitsLock in(whole, false), out(*result, true);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uint32_t sum[3] = {0, 0, 0};
+            for (int v = 0; v < factor; ++v)
+                for (int u = 0; u < factor; ++u)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += (in.Pixels(y * factor + v)[x * factor + u] >> (8 * c)) & 0xFF;
+            uint32_t pixel = 0xFF000000u;
+            const auto n = static_cast<uint32_t>(factor * factor);
+            for (int c = 0; c < 3; ++c)
+                pixel |= ((sum[c] + n / 2) / n) << (8 * c);
+            out.Pixels(y)[x] = pixel;
+        }
+    return result;
+}
+
+struct Difference
+{
+    double shareOver16 = 0; // of the pixels, those more than 16 levels apart in a channel
+    double meanLevels = 0;  // mean difference per channel
+};
+
+Difference Compare(Image& a, Image& b)
+{
+    ImageBitsLock la(a, false), lb(b, false);
+    Difference result;
+    size_t over = 0, count = 0;
+    double sum = 0;
+    for (int y = 0; y < static_cast<int>(a.GetHeight()); ++y)
+        for (int x = 0; x < static_cast<int>(a.GetWidth()); ++x) {
+            int worst = 0;
+            for (int shift : {16, 8, 0}) {
+                const int d = std::abs(static_cast<int>((la.Pixels(y)[x] >> shift) & 0xFF) -
+                                       static_cast<int>((lb.Pixels(y)[x] >> shift) & 0xFF));
+                worst = std::max(worst, d);
+                sum += d;
+            }
+            over += worst > 16 ? 1 : 0;
+            ++count;
+        }
+    result.shareOver16 = static_cast<double>(over) / static_cast<double>(count);
+    result.meanLevels = sum / (3.0 * static_cast<double>(count));
+    return result;
+}
+
+struct Case
+{
+    const char* name;
+    std::shared_ptr<Image> (*make)();
+    bool imageMask;
+    bool keyed;
+    Matrix place; // onto kSmall pixels
+};
+
+TEST(ImageReduction, PicturesDrawnSmallMatchThemDrawnWholeAndScaledDown)
+{
+    const float s = static_cast<float>(kSmall);
+    const std::vector<Case> cases = {
+        {"stencil mask", StencilMask, true, false, Matrix(s, 0, 0, -s, 0, s)},
+        {"stencil mask, turned a quarter and squeezed", StencilMask, true, false,
+         Matrix(0, s, -s / 2, 0, s * 0.75f, 0)},
+        {"grey picture", GreyPicture, false, false, Matrix(s, 0, 0, -s, 0, s)},
+        {"colour picture", ColourPicture, false, false, Matrix(s, 0, 0, -s, 0, s)},
+        {"colour picture with its shapes keyed out", ColourPicture, false, true, Matrix(s, 0, 0, -s, 0, s)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<Image> picture = c.make();
+        PictureDrawing drawing;
+        drawing.imageMask = c.imageMask;
+        drawing.fillArgb = 0xFFC02010u;
+        if (c.keyed) {
+            drawing.colorKeyLow = 0xFF00F000u;
+            drawing.colorKeyHigh = 0xFF00FF00u;
+        }
+        const std::shared_ptr<Image> small = Drawn(*picture, drawing, kSmall, c.place);
+        // The picture was drawn through a reduced copy, which its cache keeps.
+        EXPECT_EQ(picture->GetAttributedPixels().GetCount(), 1u);
+        const std::shared_ptr<Image> whole =
+            Drawn(*picture, drawing, kSide, Scaled(c.place, static_cast<float>(kSide) / s));
+        const std::shared_ptr<Image> reference = BoxAverage(*whole, kSide / kSmall);
+
+        const Difference d = Compare(*small, *reference);
+        EXPECT_LT(d.shareOver16, 0.01) << d.meanLevels;
+        EXPECT_LT(d.meanLevels, 2.0) << d.shareOver16;
+    }
+}
+
+TEST(ImageReduction, ACopyIsKeptPerRangeOfScales)
+{
+    const std::shared_ptr<Image> mask = StencilMask();
+    PictureDrawing drawing;
+    drawing.imageMask = true;
+    auto at = [&](float side) { Drawn(*mask, drawing, kSmall, Matrix(side, 0, 0, -side, 0, side)); };
+    at(200.0f); // a sixth of the samples' size
+    at(100.0f); // a twelfth
+    at(200.0f);
+    EXPECT_EQ(mask->GetAttributedPixels().GetCount(), 2u);
+}
+
+TEST(ImageReduction, FactorsFollowTheDeviceScale)
+{
+    struct Row
+    {
+        uint32_t width, height;
+        double scaleX, scaleY;
+        ImageReduction expected;
+    };
+    const std::vector<Row> rows = {
+        {256, 256, 0.01, 0.01, {1, 1}},         // small pictures are left to cairo
+        {4000, 3000, 0.5, 0.6, {1, 1}},         // at half size or more: as it is
+        {4000, 3000, 0.25, 0.1, {2, 5}},        // one to two samples per device pixel remain
+        {4000, 3000, 0.3, 1.0, {2, 1}},         // each direction on its own
+        {30000, 30000, 1e-5, 1e-5, {256, 256}}, // bounded
+        {70000, 2, 0.001, 0.001, {256, 2}},     // never beyond the samples there are
+        {4000, 3000, std::nan(""), 0.1, {1, 5}},
+    };
+    for (const Row& row : rows) {
+        const ImageReduction got = ReductionFor(row.width, row.height, row.scaleX, row.scaleY);
+        EXPECT_EQ(got.x, row.expected.x) << row.width << "x" << row.height << " " << row.scaleX;
+        EXPECT_EQ(got.y, row.expected.y) << row.width << "x" << row.height << " " << row.scaleY;
+    }
+}
+
+} // namespace
+} // namespace Zelk

@@ -1,0 +1,98 @@
+// Pages drawn for printing and export one after another: each page is given up once drawn, so
+// that a long document keeps few pages loaded, and draws the same when drawn again. Pages the view
+// shows, pages loaded before and modified pages keep their elements.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/document/pages/Page.h"
+#include "tests/engine/document/document/DocumentFixtures.h"
+#include "tests/support/Corpus.h"
+
+using namespace Zelk;
+using namespace ZelkTest;
+
+namespace {
+
+constexpr float kDpi = 12.0f;
+
+// 43 pages of text.
+std::string LongFile()
+{
+    return CorpusFolder() + "/qpdf_qpdf/deterministic-id-in.pdf";
+}
+
+TEST(ExportDrawing, DrawingEveryPageKeepsTheLoadedPagesBounded)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(LongFile()));
+    const int32_t count = document.GetPageCount();
+    ASSERT_GT(count, 40);
+    std::vector<std::string> first;
+    for (int32_t i = 0; i < count; ++i) {
+        first.push_back(DrawPageBytes(document, i, kDpi, true));
+        EXPECT_FALSE(first.back().empty());
+        EXPECT_EQ(document.GetLoadedPageCount(), 0) << "after page " << i + 1;
+    }
+    // Given up and read again, a page draws as it did the first time, and as Draw draws it.
+    for (int32_t i : {0, count / 2, count - 1}) {
+        EXPECT_TRUE(DrawPageBytes(document, i, kDpi, true) == first[static_cast<size_t>(i)]) << i + 1;
+        EXPECT_TRUE(DrawPageBytes(document, i, kDpi) == first[static_cast<size_t>(i)]) << i + 1;
+    }
+}
+
+TEST(ExportDrawing, PagesInUseKeepTheirElements)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(LongFile()));
+    // Page 1 loaded before (as the view or an editor loads it), page 2 shown, page 3 edited.
+    ASSERT_NE(document.GetPage(0), nullptr);
+    document.GetPageList().PageAt(1)->SetVisible(true);
+    document.GetPageList().PageAt(2)->SetModified(true);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(DrawPageBytes(document, i, kDpi, true).empty());
+    PageList& pages = document.GetPageList();
+    EXPECT_TRUE(pages.PageAt(0)->IsLoaded());
+    EXPECT_TRUE(pages.PageAt(1)->IsLoaded());
+    EXPECT_TRUE(pages.PageAt(2)->IsLoaded());
+    EXPECT_FALSE(pages.PageAt(3)->IsLoaded());
+    // The page loaded before gave up its decoded images only.
+    EXPECT_FALSE(pages.PageAt(0)->IsPrepared());
+}
+
+// As zelktool render --jobs draws: threads take the pages in turn from one document.
+TEST(ExportDrawing, PagesDrawnOnSeveralThreadsAreGivenUpToo)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(LongFile()));
+    const int32_t count = document.GetPageCount();
+    constexpr int kThreads = 4;
+    std::atomic<int32_t> next{0};
+    std::atomic<int32_t> mostLoaded{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int32_t i = next++; i < count; i = next++) {
+                DrawPageBytes(document, i, kDpi, true);
+                const int32_t loaded = document.GetLoadedPageCount();
+                for (int32_t most = mostLoaded;
+                     loaded > most && !mostLoaded.compare_exchange_weak(most, loaded);)
+                    ;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_LE(mostLoaded.load(), kThreads);
+    EXPECT_EQ(document.GetLoadedPageCount(), 0);
+}
+
+} // namespace
