@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -900,17 +901,10 @@ bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& strea
 bool CPDF_File::CopyStoredBytes(uint64_t position, int64_t length,
                                 const std::function<bool(const char* bytes, int64_t count)>& sink)
 {
-    std::string block;
-    for (int64_t done = 0; done < length;) {
-        int64_t want = std::min<int64_t>(length - done, kCopyBlockSize);
-        block.resize(static_cast<size_t>(want));
-        int64_t got = 0;
-        if (!m_file.ReadAt(block.data(), want, static_cast<int64_t>(position) + done, got) || got <= 0 ||
-            !sink(block.data(), got))
-            return false;
-        done += got;
-    }
-    return true;
+    // A save copies every stream this way: the block is not cleared before the read fills it.
+    const int64_t blockSize = std::min<int64_t>(length, kCopyBlockSize);
+    if (blockSize <= 0)
+        return true;
     const auto block = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(blockSize));
     for (int64_t done = 0; done < length;) {
         const int64_t want = std::min<int64_t>(length - done, blockSize);
