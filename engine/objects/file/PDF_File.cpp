@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -308,13 +309,27 @@ std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(const PDFObjectReference& ref
 
 std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(uint32_t number, uint32_t /*generation*/)
 {
+    bool held = false;
+    return LoadObject(number, true, held);
+}
+
+std::shared_ptr<PDFObject> CPDF_File::LoadObjUncached(const PDFObjectReference& reference, bool& held)
+{
+    return LoadObject(reference.GetObjectNumber(), false, held);
+}
+
+std::shared_ptr<PDFObject> CPDF_File::LoadObject(uint32_t number, bool cache, bool& held)
+{
     XrefEntry entry;
+    held = false;
     // What the cache, the table and the failed loads answer without reading the object.
     const auto find = [&]() -> std::optional<std::shared_ptr<PDFObject>> {
         if (!m_cache || !m_xrefTable)
             return SharedNull();
-        if (std::shared_ptr<PDFObjectIndirect> held = m_cache->Find(number))
-            return held->GetObject() ? held->GetObject() : SharedNull();
+        if (std::shared_ptr<PDFObjectIndirect> indirect = m_cache->Find(number)) {
+            held = indirect->GetObject() != nullptr;
+            return held ? indirect->GetObject() : SharedNull();
+        }
         if (!m_xrefTable->FindEntry(number, entry) || (entry.type != 1 && entry.type != 2))
             return SharedNull();
         // An object that could not be read is not read again at every reference to it.
@@ -340,8 +355,11 @@ std::shared_ptr<PDFObject> CPDF_File::LoadObjByRef(uint32_t number, uint32_t /*g
     };
     const auto publish = [&](LoadedObject loaded) -> std::shared_ptr<PDFObject> {
         if (loaded.object) {
-            m_cache->Loaded()[number] =
-                std::make_shared<PDFObjectIndirect>(number, loaded.generation, loaded.object);
+            if (cache) {
+                m_cache->Loaded()[number] =
+                    std::make_shared<PDFObjectIndirect>(number, loaded.generation, loaded.object);
+                held = true;
+            }
             return loaded.object;
         }
         // A damaged object reads as no object; callers test the type of what they get, and a
@@ -883,13 +901,16 @@ bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& strea
 bool CPDF_File::CopyStoredBytes(uint64_t position, int64_t length,
                                 const std::function<bool(const char* bytes, int64_t count)>& sink)
 {
-    std::string block;
+    // A save copies every stream this way: the block is not cleared before the read fills it.
+    const int64_t blockSize = std::min<int64_t>(length, kCopyBlockSize);
+    if (blockSize <= 0)
+        return true;
+    const auto block = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(blockSize));
     for (int64_t done = 0; done < length;) {
-        int64_t want = std::min<int64_t>(length - done, kCopyBlockSize);
-        block.resize(static_cast<size_t>(want));
+        const int64_t want = std::min<int64_t>(length - done, blockSize);
         int64_t got = 0;
-        if (!m_file.ReadAt(block.data(), want, static_cast<int64_t>(position) + done, got) || got <= 0 ||
-            !sink(block.data(), got))
+        if (!m_file.ReadAt(block.get(), want, static_cast<int64_t>(position) + done, got) || got <= 0 ||
+            !sink(block.get(), got))
             return false;
         done += got;
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/objects/base/AString.h"
@@ -91,6 +92,11 @@ public:
     // two parse the same number, the object published first is the one both get.
     std::shared_ptr<PDFObject> LoadObjByRef(const PDFObjectReference& reference);
     std::shared_ptr<PDFObject> LoadObjByRef(uint32_t number, uint32_t generation);
+    // As LoadObjByRef, but an object the cache does not hold is read without being put there:
+    // for a reader that looks at each object once and keeps nothing of it (the writer), so that
+    // reading a whole file does not hold all of it in memory. The object is then the caller's
+    // alone; held tells whether it came from the cache, where others share it.
+    std::shared_ptr<PDFObject> LoadObjUncached(const PDFObjectReference& reference, bool& held);
     // True when the file lists the number in use but its object could not be read (damaged,
     // or in an object stream that cannot be decoded); such a load is not tried again.
     bool HasFailedToLoad(uint32_t number) const;
@@ -176,7 +182,8 @@ public:
     // the file at output's path read-only for itself and closes the file it read before; the
     // streams it holds read their data where the save wrote it. output stays the caller's, open.
     // On any failure the record stays as it was and goes on reading the file it read before.
-    // Returns true when the file was written (and signed when asked); false when the signing
+    // Returns true when the file was written (and signed when asked); false when output is the
+    // file this record reads (nothing is written: the document is read from it), the signing
     // step failed, output could not be reopened after it, or the written file could not be
     // opened again for reading. Raises CRoot_Exception 33
     // when Root is not a reference to an object, CZelk_Exception 0 "Abort save thread" when the
@@ -251,6 +258,8 @@ private:
         bool failed = false;
     };
 
+    // LoadObjByRef, putting what it reads into the cache or not.
+    std::shared_ptr<PDFObject> LoadObject(uint32_t number, bool cache, bool& held);
     // Reads the object an entry points to, without caching it; raises on damage (LoadObjByRef
     // turns that into null).
     LoadedObject LoadEntry(uint32_t number, const XrefEntry& entry);
@@ -275,11 +284,12 @@ private:
     void ResolveSteeringEntries(PDFObjectDictionary& dictionary);
     // The value of a stream's Length (resolving a reference once); -1 when it is not usable.
     int64_t ResolveLength(PDFObjectStream& stream);
-    // Writes one object taken from the cache as an indirect object under the reference's number
-    // and generation, with the references found in it pushed onto pending in the order of its
-    // content. A stream, and an object the save encrypts, are written from a copy prepared for
-    // writing; any other object is written as the cache holds it.
-    void SaveObject(const std::shared_ptr<PDFObject>& object, const PDFObjectReference& reference,
+    // Writes one object as an indirect object under the reference's number and generation, with
+    // the references found in it pushed onto pending in the order of its content. A stream, and
+    // an object the save encrypts, are written prepared for writing: when held (the cache's,
+    // shared), from a copy; otherwise, read for this save alone, in place. Any other object is
+    // written as it is.
+    void SaveObject(const std::shared_ptr<PDFObject>& object, bool held, const PDFObjectReference& reference,
                     OutputBuffer& out, std::vector<PDFObjectReference>& pending);
     // Brings the data of a stream copy into memory for writing: its bytes as stored in this
     // file when it holds none, decrypted when the save writes it without this file's
@@ -294,8 +304,8 @@ private:
     // false when a read or the sink fails.
     bool CopyStoredBytes(uint64_t position, int64_t length,
                          const std::function<bool(const char* bytes, int64_t count)>& sink);
-    // After a save: every held stream whose data lay in the file read before reads it where
-    // the save wrote it, and one the save did not write reads none.
+    // After a save: every stream the cache holds whose data lay in the file read before reads it
+    // where the save wrote it, and one the save did not write reads none.
     void FollowWrittenStreams();
     // Encrypts an object copy written under the number and generation as the save settings ask
     // (strings, and a stream's data). Raises CFile_Exception 11 when a cipher fails: a plain
@@ -327,9 +337,16 @@ private:
     // Numbers listed in use whose object could not be read.
     std::set<uint32_t> m_failedLoads;
     ObjectStreamCache m_objectStreams;
-    // The streams a save under way wrote, held and as written (data position, Length, filters).
-    std::vector<std::pair<std::shared_ptr<PDFObjectStream>, std::shared_ptr<const PDFObjectStream>>>
-        m_writtenStreams;
+    // Where a save under way wrote the data of each stream that lay in this file, by object
+    // number: the written data position and Length, and for a stream the cache held, the copy's
+    // steering members (a held stream may have been changed or decoded).
+    struct WrittenStream
+    {
+        uint64_t position = 0;
+        int32_t length = 0;
+        std::shared_ptr<const PDFObjectStream> place; // null: steered as read from the file
+    };
+    std::unordered_map<uint32_t, WrittenStream> m_writtenStreams;
     // What this document's decodes hold at once, within the decoded-size bound.
     DecodeBudget m_decodeBudget;
     std::atomic<int64_t> m_objectStreamDecodes{0};

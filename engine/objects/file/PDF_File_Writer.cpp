@@ -177,6 +177,11 @@ bool CPDF_File::Save(CDisk_File& output)
     if (m_securitySettings.GetState() == SecurityState::Not_Set && m_security.IsEncrypted())
         m_securitySettings.SetFromFile(m_security);
 
+    // The objects nobody holds are read from this file while the new one is written: emptying
+    // it first would lose the document. A save over the file read goes beside it and is renamed.
+    if (m_file.IsOpen() && output.IsSameFile(m_file))
+        return false;
+
     SaveProgress& progress = SaveProgress::Instance();
     progress.SetStage(SaveProgress::kStageHeader);
     // Every offset written counts from the start of the file, so the file starts empty.
@@ -283,20 +288,27 @@ bool CPDF_File::Save(CDisk_File& output)
 
 void CPDF_File::FollowWrittenStreams()
 {
-    // A held stream that the save did not write (nothing reaches it) has no data in the new
-    // file: reading it fails rather than giving bytes of another object.
-    if (m_cache)
-        for (IndirectObjectCache::Map* map : {&m_cache->Loaded(), &m_cache->Changed()})
-            for (auto& [number, indirect] : *map)
-                if (auto* stream = ObjectCast<PDFObjectStream>(indirect->GetObject().get());
-                    stream && stream->GetSourceFile().IsEmpty() && stream->GetDataPosition() != 0) {
-                    stream->SetDataPosition(0);
-                    // Bytes as stored in the old file are neither this file's nor plain data.
-                    if (stream->GetDataState() == StreamDataState::Source)
-                        stream->FreeData();
-                }
-    for (auto& [held, written] : m_writtenStreams)
-        held->FollowWrittenCopy(*written);
+    if (!m_cache)
+        return;
+    for (IndirectObjectCache::Map* map : {&m_cache->Loaded(), &m_cache->Changed()})
+        for (auto& [number, indirect] : *map) {
+            auto* stream = ObjectCast<PDFObjectStream>(indirect->GetObject().get());
+            if (!stream || !stream->GetSourceFile().IsEmpty() || stream->GetDataPosition() == 0)
+                continue;
+            if (auto written = m_writtenStreams.find(number); written != m_writtenStreams.end()) {
+                if (written->second.place)
+                    stream->FollowWrittenCopy(*written->second.place);
+                else
+                    stream->FollowWrittenData(written->second.position, written->second.length);
+                continue;
+            }
+            // A held stream that the save did not write (nothing reaches it) has no data in the
+            // new file: reading it fails rather than giving bytes of another object.
+            stream->SetDataPosition(0);
+            // Bytes as stored in the old file are neither this file's nor plain data.
+            if (stream->GetDataState() == StreamDataState::Source)
+                stream->FreeData();
+        }
 }
 
 void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer& out,
@@ -317,8 +329,10 @@ void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer&
             continue;
         // No object, a null, or a bare keyword (the empty object "n g obj endobj" reads as the
         // keyword endobj): nothing is written and the reference, kept where it stands, reads as
-        // null, as it did before.
-        std::shared_ptr<PDFObject> object = LoadObjByRef(next);
+        // null, as it did before. An object nobody holds is read for the save alone, so that a
+        // save never keeps the whole file in memory.
+        bool held = false;
+        std::shared_ptr<PDFObject> object = LoadObjUncached(next, held);
         if (object->GetType() == EPOT_Null || object->GetType() == EPOT_Keyword) {
             // An object the file holds but that cannot be read would be lost without a word.
             if (HasFailedToLoad(next.GetObjectNumber()))
@@ -329,21 +343,24 @@ void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer&
             ThrowGenerationTooLarge(next);
         newTable.SetEntry(next.GetObjectNumber(),
                           XrefEntry{static_cast<uint64_t>(out.Tell()), next.GetGeneration(), 1});
-        SaveObject(object, next, out, pending);
+        SaveObject(object, held, next, out, pending);
         progress.AddStep();
     }
 }
 
-void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFObjectReference& reference,
-                           OutputBuffer& out, std::vector<PDFObjectReference>& pending)
+void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, bool held,
+                           const PDFObjectReference& reference, OutputBuffer& out,
+                           std::vector<PDFObjectReference>& pending)
 {
     const uint32_t number = reference.GetObjectNumber();
     const uint32_t generation = reference.GetGeneration();
-    // What a save changes it changes in a copy, never in the object the cache holds; an object
-    // the save writes as it is needs no copy.
+    // What a save changes it changes in a copy, never in an object the cache holds; an object
+    // read for this save alone, or one the save writes as it is, needs no copy.
     std::shared_ptr<PDFObject> copy = object;
-    // A held stream whose data lies in this file, and the copy written of it.
-    std::shared_ptr<PDFObjectStream> followed, written;
+    const auto ownCopy = [&] {
+        if (held)
+            copy = std::shared_ptr<PDFObject>(object->Clone());
+    };
     switch (object->GetType()) {
     case EPOT_Literal:
     case EPOT_Hex_String:
@@ -351,19 +368,17 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
     case EPOT_Dictionary:
         CollectReferences(*object, pending);
         if (m_securitySettings.EncryptsOnSave()) {
-            copy = object->Clone();
+            ownCopy();
             EncryptForSave(*copy, number, generation);
         }
         break;
     case EPOT_Stream: {
-        written = std::static_pointer_cast<PDFObjectStream>(std::shared_ptr<PDFObject>(object->Clone()));
-        copy = written;
+        ownCopy();
+        auto written = std::static_pointer_cast<PDFObjectStream>(copy);
         auto& stream = *written;
-        // A held stream whose data lies in this file reads it from the written file once the
-        // save is done (FollowWrittenStreams).
-        auto held = std::static_pointer_cast<PDFObjectStream>(object);
-        if (held->GetDataPosition() != 0 && held->GetSourceFile().IsEmpty())
-            followed = std::move(held);
+        // A stream whose data lies in this file reads it from the written file once the save
+        // is done (FollowWrittenStreams), whoever holds it then.
+        const bool follow = stream.GetDataPosition() != 0 && stream.GetSourceFile().IsEmpty();
         if (WritesStoredBytes(stream)) {
             const uint64_t position = stream.GetDataPosition();
             const int64_t length = ResolveLength(stream);
@@ -378,16 +393,23 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
                 });
             };
             copy = std::make_shared<StoredStream>(written, length, std::move(copier));
-            break;
+        } else {
+            PrepareStreamForSave(stream);
+            // Decoded data is written Flate-compressed: compressed here, the copy's filters say so
+            // (they are what the held stream reads its data with once the save is done).
+            if (stream.GetDataState() == StreamDataState::Decoded && stream.GetSourceFile().IsEmpty())
+                stream.EncodeData();
+            EncryptForSave(stream, number, generation);
+            CollectStreamReferences(stream, pending);
         }
-        PrepareStreamForSave(stream);
-        // Decoded data is written Flate-compressed: compressed here, the copy's filters say so
-        // (they are what the held stream reads its data with once the save is done).
-        if (stream.GetDataState() == StreamDataState::Decoded && stream.GetSourceFile().IsEmpty())
-            stream.EncodeData();
-        EncryptForSave(stream, number, generation);
-        CollectStreamReferences(stream, pending);
-        break;
+        PDFObjectIndirect(number, generation, std::move(copy)).Save(out);
+        // Only where and how the copy was written is kept to the end of the save, not its
+        // dictionary or data; the steering members only of a held stream, which may have been
+        // decoded or changed since it was read.
+        if (follow)
+            m_writtenStreams[number] = WrittenStream{stream.GetDataPosition(), stream.GetLength(),
+                                                     held ? stream.WrittenPlace() : nullptr};
+        return;
     }
     default:
         // Numbers, booleans, names and a reference that is the whole value are written as they
@@ -395,10 +417,6 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, const PDFOb
         break;
     }
     PDFObjectIndirect(number, generation, std::move(copy)).Save(out);
-    // Only where and how the copy was written is kept to the end of the save, not its
-    // dictionary or data.
-    if (followed)
-        m_writtenStreams.emplace_back(std::move(followed), written->WrittenPlace());
 }
 
 void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)

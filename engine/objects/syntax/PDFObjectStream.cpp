@@ -401,12 +401,17 @@ void PDFObjectStream::CopySteeringMembers(const PDFObjectStream& from)
 
 void PDFObjectStream::FollowWrittenCopy(const PDFObjectStream& written)
 {
-    m_dataPosition = written.m_dataPosition;
+    CopySteeringMembers(written);
+    FollowWrittenData(written.m_dataPosition, written.m_declaredLength);
+}
+
+void PDFObjectStream::FollowWrittenData(uint64_t position, int32_t length)
+{
+    m_dataPosition = position;
     // The written Length is a number of its own, whatever this stream's Length referred to.
     m_lengthReference.reset();
-    m_declaredLength = written.m_declaredLength;
+    m_declaredLength = length;
     m_lengthKnown = true;
-    CopySteeringMembers(written);
     // Bytes as stored are those of the file they were read from, under its key: they are read
     // again from the written file when wanted. Decrypted or decoded data is the same in both.
     if (m_state == StreamDataState::Source) {

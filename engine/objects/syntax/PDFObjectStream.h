@@ -135,6 +135,9 @@ public:
     // reading the file just written. Decrypted or decoded data held stays; bytes held as stored
     // are dropped, kept or not, since the written file may store them under another key.
     void FollowWrittenCopy(const PDFObjectStream& written);
+    // As FollowWrittenCopy for a copy written with the steering members this stream has: only
+    // the data position and the Length change.
+    void FollowWrittenData(uint64_t position, int32_t length);
     // A stream with only what FollowWrittenCopy reads of this written copy: its data position,
     // its Length and its steering members.
     std::shared_ptr<const PDFObjectStream> WrittenPlace() const;

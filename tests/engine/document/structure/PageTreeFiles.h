@@ -40,13 +40,14 @@ public:
     }
 
     // Saves the document as the program does (the new catalog becomes the trailer's Root) and
-    // writes the whole file to out.pdf; its path.
+    // writes the whole file to a new file, out-1.pdf, out-2.pdf, ... (never over the file the
+    // document reads, which a save reads from); its path.
     std::filesystem::path SaveDocument()
     {
         std::shared_ptr<Zelk::PDFObjectReference> catalog = m_document->Save(Zelk::DocumentInfoDefaults{});
         m_open->file.GetXrefTable()->SetRoot(catalog.get());
         m_document->GetRoot()->SetOwnReference(*catalog);
-        const std::filesystem::path out = m_folder / "out.pdf";
+        const std::filesystem::path out = m_folder / ("out-" + std::to_string(++m_saves) + ".pdf");
         if (!SaveFile(m_open->file, out))
             return {};
         return out;
@@ -60,6 +61,7 @@ private:
     std::map<int, std::string> m_objects;
     std::unique_ptr<ZelkTest::OpenFile> m_open;
     std::unique_ptr<Zelk::CPDF_Document> m_document;
+    int m_saves = 0;
 };
 
 // The written form of an object held by the file under the number.

@@ -342,6 +342,23 @@ TEST_F(PDF_File_Writer, StreamDataThatCannotBeReadFailsTheSave)
     EXPECT_EQ(open->file.GetXrefTable(), before);
 }
 
+// A save into the very file the document is read from (under any path) would empty it before
+// reading the objects nobody holds: nothing is written, and the file still reads as before.
+TEST_F(PDF_File_Writer, ASaveIntoTheFileItReadsWritesNothing)
+{
+    const std::string source = SmallFile().Write();
+    const std::string bytes = ZelkTest::ReadFile(source);
+    auto open = Open(source);
+    std::filesystem::create_symlink(source, m_folder / "link.pdf");
+    CDisk_File output;
+    ASSERT_TRUE(output.Open(ZelkTest::WidePath(m_folder / "link.pdf"), false));
+    CPDF_Xref_Table* before = open->file.GetXrefTable();
+    EXPECT_FALSE(open->file.Save(output));
+    EXPECT_EQ(open->file.GetXrefTable(), before);
+    EXPECT_EQ(ZelkTest::ReadFile(source), bytes);
+    EXPECT_EQ(Written(*open->file.LoadObjByRef(4, 0)), "<</Producer(Zelk test)/Title(Small)>>");
+}
+
 TEST_F(PDF_File_Writer, SizeIsOneAboveTheHighestNumberWrittenAndNewNumbersStayFresh)
 {
     struct Case
@@ -826,6 +843,105 @@ TEST_F(PDF_File_Writer, AfterASignedSaveObjectsAreReadFromTheSignedFile)
     EXPECT_EQ(Written(*dictionary->Get("Contents")->Clone()), "<0a0b0c0d>");
     auto written = Open(output.path.string());
     EXPECT_EQ(Mismatches(open->file, written->file), "");
+}
+
+// A save reads the objects nobody holds for itself alone: afterwards the cache holds what it
+// held before (the same objects, reading the written file), and besides only what reading
+// needed on the way (Lengths held in objects of their own, object streams, the Encrypt
+// dictionary), never the whole document.
+TEST_F(PDF_File_Writer, ASaveKeepsOnlyTheObjectsOthersHold)
+{
+    for (const ReadBackCase& c : kReadBackCases) {
+        SCOPED_TRACE(c.file);
+        const std::string input = ZelkTest::CorpusFolder() + "/" + c.file;
+        // A content stream (a stream of no Type), to be held as a page holds its content.
+        uint32_t content = 0;
+        {
+            auto probe = OpenWithPassword(input, c.password);
+            for (const auto& [number, entry] : probe->file.GetXrefTable()->GetEntries()) {
+                const auto* stream = ObjectCast<PDFObjectStream>(probe->file.LoadObjByRef(number, 0).get());
+                if (entry.type == 1 && stream && !stream->Get("Type")) {
+                    content = number;
+                    break;
+                }
+            }
+        }
+        ASSERT_NE(content, 0u);
+        auto open = OpenWithPassword(input, c.password);
+        CPDF_File& file = open->file;
+        Catalog(file).Set(CAString("ZelkNote"), PDFObjectLiteral(CAString("held")));
+        const uint32_t root = ObjectCast<PDFObjectReference>(file.GetXrefTable()->GetRoot())->GetObjectNumber();
+        HeldObjects held{{root, file.LoadObjByRef(root, 0)}, {content, file.LoadObjByRef(content, 0)}};
+
+        const std::filesystem::path path = m_folder / "out.pdf";
+        ASSERT_TRUE(ZelkTest::SaveFile(file, path));
+        std::string others;
+        for (const IndirectObjectCache::Map* map :
+             {&file.GetObjectCache()->Loaded(), &file.GetObjectCache()->Changed()}) {
+            for (const auto& [number, indirect] : *map) {
+                const PDFObject* object = indirect->GetObject().get();
+                if (held.count(number) != 0) {
+                    EXPECT_EQ(object, held[number].get()) << number;
+                    continue;
+                }
+                const auto* stream = ObjectCast<PDFObjectStream>(object);
+                const auto* type = stream ? ObjectCast<PDFObjectName>(stream->Get("Type")) : nullptr;
+                const bool objectStream = type && type->GetName().EqualsText("ObjStm");
+                const auto* dictionary = ObjectCast<PDFObjectDictionary>(object);
+                const bool encrypt = dictionary && dictionary->Get("O") && dictionary->Get("U");
+                if (object->GetType() != EPOT_Int && !objectStream && !encrypt)
+                    others += " " + std::to_string(number);
+            }
+        }
+        EXPECT_EQ(others, "");
+        auto written = OpenWithPassword(path.string(), c.password);
+        EXPECT_EQ(Mismatches(file, written->file, &held), "");
+        file.Clear_Object_Cache();
+        EXPECT_EQ(Mismatches(file, written->file), "");
+    }
+}
+
+namespace {
+
+// A signer that, like a thread reading the document while it is saved, loads a stream the save
+// has written but nobody held, before the save ends.
+class LoadingSigner : public DigitalSigner
+{
+public:
+    LoadingSigner(CPDF_File& file, uint32_t number) : m_file(file), m_number(number) {}
+    bool Sign(const CUString&, const PDFObjectHexSignature&, const PDFObjectArraySignature&) override
+    {
+        loaded = m_file.LoadObjByRef(m_number, 0);
+        return true;
+    }
+    std::shared_ptr<PDFObject> loaded;
+
+private:
+    CPDF_File& m_file;
+    uint32_t m_number;
+};
+
+} // namespace
+
+// A stream another reader took into the cache while the save wrote it reads its data where the
+// save wrote it, as the streams held from before do.
+TEST_F(PDF_File_Writer, AStreamLoadedDuringTheSaveReadsTheWrittenFile)
+{
+    auto open = Open(OnePageFile("", "0 0 m 10 10 l S", "junk before the header\n").Write());
+    auto signer = std::make_unique<LoadingSigner>(open->file, 4);
+    LoadingSigner& loading = *signer;
+    open->file.Set_Signer(std::move(signer));
+    PlaceSignature(open->file);
+    Output output(m_folder / "signed.pdf");
+    ASSERT_TRUE(open->file.Save(output.file));
+    auto* content = ObjectCast<PDFObjectStream>(loading.loaded.get());
+    ASSERT_NE(content, nullptr);
+    auto written = Open(output.path.string());
+    auto* expected = ObjectCast<PDFObjectStream>(written->file.LoadObjByRef(4, 0).get());
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(content->GetDataPosition(), expected->GetDataPosition());
+    ASSERT_TRUE(open->file.Load_Stream_Data(*content));
+    EXPECT_EQ(DataOf(*content), "0 0 m 10 10 l S");
 }
 
 // A save that fails leaves the file reading the file it was opened from, held streams and
