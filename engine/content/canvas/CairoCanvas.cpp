@@ -8,6 +8,7 @@
 #include "engine/content/canvas/BlendModes.h"
 #include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/GlyphMaskCache.h"
+#include "engine/content/canvas/MaskCompositing.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/canvas/StoredPixels.h"
@@ -106,6 +107,66 @@ SurfaceBytes BytesOf(cairo_surface_t* surface)
     cairo_surface_flush(surface);
     return {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface),
             format == CAIRO_FORMAT_RGB24};
+}
+
+// The pixels of the canvas's own surface, for painting glyph masks onto them directly: usable
+// only when the context draws straight onto that surface (no group, no recording, no device
+// offset or scale), with OVER and a solid colour, and its clip is a set of whole-pixel boxes.
+// Then the bytes written are those cairo_mask_surface would write.
+struct DirectPixels
+{
+    bool usable = false;
+    uint8_t* data = nullptr;
+    int stride = 0;
+    uint32_t colour = 0; // premultiplied
+    std::vector<PixelBox> clip;
+};
+
+DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
+{
+    DirectPixels direct;
+    if (!surface || cairo_get_target(context) != surface || cairo_get_group_target(context) != surface ||
+        cairo_get_operator(context) != CAIRO_OPERATOR_OVER ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return direct;
+    double offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+    if (offsetX != 0 || offsetY != 0 || scaleX != 1 || scaleY != 1)
+        return direct;
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)
+        return direct;
+    // The clip as boxes in device pixels (the context's matrix is the identity here); a clip that
+    // is not such a set of boxes is left to cairo.
+    // Every box is kept within the surface, whatever cairo gives.
+    const PixelBox surfaceBox{0, 0, cairo_image_surface_get_width(surface),
+                              cairo_image_surface_get_height(surface)};
+    cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(context);
+    const bool representable = boxes->status == CAIRO_STATUS_SUCCESS;
+    if (representable) {
+        for (int i = 0; i < boxes->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = boxes->rectangles[i];
+            if (!(std::fabs(r.x) < 1e9 && std::fabs(r.y) < 1e9 && r.width < 1e9 && r.height < 1e9))
+                continue;
+            const PixelBox box =
+                PixelBox{static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+                         static_cast<int>(std::lround(r.x + r.width)), static_cast<int>(std::lround(r.y + r.height))}
+                    .Intersect(surfaceBox);
+            if (!box.IsEmpty())
+                direct.clip.push_back(box);
+        }
+    }
+    cairo_rectangle_list_destroy(boxes);
+    if (!representable)
+        return direct;
+    cairo_surface_flush(surface);
+    direct.data = cairo_image_surface_get_data(surface);
+    direct.stride = cairo_image_surface_get_stride(surface);
+    direct.colour = PremultipliedPixel(red, green, blue, alpha);
+    direct.usable = direct.data != nullptr;
+    return direct;
 }
 
 const cairo_user_data_key_t kStorageKey{};
@@ -713,6 +774,8 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
     Draw(nullptr, [&](cairo_t* context) {
         brush.SetSource(context);
         cairo_identity_matrix(context);
+        DirectPixels direct = DirectPixelsOf(context, m_surface.get());
+        PixelBox painted;
         for (const GlyphPlacement& glyph : glyphs) {
             if (!glyph.outline)
                 continue;
@@ -748,12 +811,30 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
             if (mask->bytes.empty() || left >= width || top >= height || left + mask->width <= 0 ||
                 top + mask->height <= 0)
                 continue;
+            if (direct.usable) {
+                const int maskLeft = static_cast<int>(left), maskTop = static_cast<int>(top);
+                for (const PixelBox& clip : direct.clip)
+                    CompositeSolidThroughMask(direct.colour, mask->bytes.data(), mask->stride, mask->width,
+                                              mask->height, maskLeft, maskTop, direct.data, direct.stride,
+                                              clip);
+                const PixelBox box{maskLeft, maskTop, maskLeft + mask->width, maskTop + mask->height};
+                painted = painted.IsEmpty() ? box
+                                            : PixelBox{std::min(painted.x0, box.x0), std::min(painted.y0, box.y0),
+                                                       std::max(painted.x1, box.x1), std::max(painted.y1, box.y1)};
+                continue;
+            }
             // A surface of this thread's own over the shared bytes, which cairo only reads: a
             // cairo surface itself is not to be used by two threads at once.
             CairoSurface coverage(
                 cairo_image_surface_create_for_data(const_cast<uint8_t*>(mask->bytes.data()), CAIRO_FORMAT_A8,
                                                     mask->width, mask->height, mask->stride));
             cairo_mask_surface(context, coverage.get(), left, top);
+        }
+        if (!painted.IsEmpty()) {
+            const PixelBox dirty = painted.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()});
+            if (!dirty.IsEmpty())
+                cairo_surface_mark_dirty_rectangle(m_surface.get(), dirty.x0, dirty.y0, dirty.x1 - dirty.x0,
+                                                   dirty.y1 - dirty.y0);
         }
     });
 }

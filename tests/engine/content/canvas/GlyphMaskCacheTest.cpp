@@ -157,28 +157,53 @@ TEST(GlyphMasks, OtherBrushesAndHugeGlyphsAreFilledAsOutlines)
     EXPECT_TRUE(GlyphMaskCache::Rasterise(*RingGlyph(), {600, 0, 0, -600}, 0, 0)->tooLarge);
 }
 
-TEST(GlyphMasks, FollowAUnionClip)
+TEST(GlyphMasks, FollowTheClip)
 {
-    FakeDevice masks(120, 60), outlines(120, 60);
-    CairoCanvas viaMasks(masks, 120, 60), viaOutlines(outlines, 120, 60);
-    const std::vector<GlyphPlacement> glyphs{{RingGlyph(), 0.0f}, {RingGlyph(), 40.0f}, {RingGlyph(), 80.0f}};
-    for (CairoCanvas* canvas : {&viaMasks, &viaOutlines}) {
-        canvas->Clear(kWhite);
-        Path left(Path::kFillWinding), right(Path::kFillWinding);
-        left.AddRectangle(0, 0, 30, 60);
-        right.AddRectangle(70, 10, 120, 40);
-        canvas->SetClipPath(left, kClipReplace);
-        canvas->SetClipPath(right, kClipUnion);
+    struct ClipCase
+    {
+        const char* name;
+        std::vector<std::array<float, 4>> parts; // corners (x1, y1, x2, y2), united
+        int gapFrom, gapTo;           // columns of row 20 that lie outside every part
+        int tolerance;                // the largest channel difference allowed
+    };
+    const ClipCase cases[] = {
+        // Whole-pixel boxes: the masks are painted onto the pixels directly, box by box.
+        {"union of boxes", {{0, 0, 30, 60}, {70, 10, 120, 40}}, 31, 69, 2},
+        // Edges inside pixels: painted through cairo, where a pixel on the clip's edge takes the
+        // clip's coverage times the mask's rather than the coverage of the outline cut exactly.
+        {"fractional box", {{10.5f, 5.25f, 95.75f, 50.5f}}, 97, 120, 32},
+    };
+    const Brush black(0xFF000000u), translucent(0x80205090u);
+    for (const ClipCase& c : cases) {
+        for (const Brush* brush : {&black, &translucent}) {
+            SCOPED_TRACE(c.name);
+            FakeDevice masks(120, 60), outlines(120, 60);
+            CairoCanvas viaMasks(masks, 120, 60), viaOutlines(outlines, 120, 60);
+            const std::vector<GlyphPlacement> glyphs{
+                {RingGlyph(), 0.0f}, {RingGlyph(), 40.0f}, {RingGlyph(), 80.0f}};
+            for (CairoCanvas* canvas : {&viaMasks, &viaOutlines}) {
+                canvas->Clear(kWhite);
+                for (size_t i = 0; i < c.parts.size(); ++i) {
+                    Path part(Path::kFillWinding);
+                    const auto& r = c.parts[i];
+                    part.AddRectangle(r[0], r[1], r[2], r[3]);
+                    canvas->SetClipPath(part, i == 0 ? kClipReplace : kClipUnion);
+                }
+            }
+            const Matrix glyphMatrix(40, 0, 0, -40, 2, 50);
+            viaMasks.FillGlyphs(glyphs, glyphMatrix, *brush);
+            viaOutlines.Canvas::FillGlyphs(glyphs, glyphMatrix, *brush);
+            const Difference d = Compare(masks.GetSurface(), outlines.GetSurface());
+            EXPECT_LE(d.largest, c.tolerance);
+            EXPECT_GT(d.inkA, 0.0);
+            EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.01);
+            // Nothing outside the clip.
+            for (int x = c.gapFrom; x < c.gapTo; ++x)
+                EXPECT_EQ(PixelAt(masks.GetSurface(), x, 20), kWhite) << x;
+            for (int x = 0; x < 120; ++x)
+                EXPECT_EQ(PixelAt(masks.GetSurface(), x, 59), kWhite) << x;
+        }
     }
-    const Matrix glyphMatrix(40, 0, 0, -40, 2, 50);
-    viaMasks.FillGlyphs(glyphs, glyphMatrix, Brush(0xFF000000u));
-    viaOutlines.Canvas::FillGlyphs(glyphs, glyphMatrix, Brush(0xFF000000u));
-    const Difference d = Compare(masks.GetSurface(), outlines.GetSurface());
-    EXPECT_LE(d.largest, 2);
-    EXPECT_GT(d.inkA, 0.0);
-    // Nothing between the two parts of the clip.
-    for (int x = 31; x < 69; ++x)
-        EXPECT_EQ(PixelAt(masks.GetSurface(), x, 20), kWhite) << x;
 }
 
 TEST(GlyphMaskCache, KeepsOneMaskPerKeyWithinItsBudget)

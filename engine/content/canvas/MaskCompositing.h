@@ -1,0 +1,34 @@
+#pragma once
+
+// Painting one colour through an A8 coverage mask onto premultiplied ARGB32 pixels, written out
+// for text: cairo's own mask operation costs a few microseconds of set-up per call, longer than a
+// glyph of body text takes to paint. The arithmetic is the one cairo's image backend (pixman)
+// uses for the OVER operator with a solid source and an A8 mask, so that the bytes written are
+// the bytes cairo would write.
+#include <cstdint>
+
+namespace Zelk {
+
+// A box of whole device pixels: x0 <= x < x1, y0 <= y < y1.
+struct PixelBox
+{
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+
+    bool IsEmpty() const { return x1 <= x0 || y1 <= y0; }
+    PixelBox Intersect(const PixelBox& other) const;
+};
+
+// The premultiplied ARGB32 pixel cairo makes of a colour given as straight red, green, blue and
+// alpha from 0 to 1 (as cairo_set_source_rgba takes them).
+uint32_t PremultipliedPixel(double red, double green, double blue, double alpha);
+
+// Paints the premultiplied colour with OVER through the mask (width × height coverage bytes in
+// rows of maskStride) placed with its top-left pixel at (left, top) of the pixels (rows of
+// pixelStride bytes), touching only the pixels inside clip.
+void CompositeSolidThroughMask(uint32_t colour, const uint8_t* mask, int maskStride, int width, int height,
+                               int left, int top, uint8_t* pixels, int pixelStride, const PixelBox& clip);
+
+} // namespace Zelk
