@@ -29,7 +29,28 @@ float RoundToSixteenBits(double value)
 
 } // namespace
 
-GlyphMaskCache::GlyphMaskCache(size_t byteBudget) : m_shardBudget(byteBudget / kShardCount) {}
+namespace {
+
+// Identities are never reused, by any cache.
+std::atomic<uint64_t> g_nextIdentity{1};
+
+} // namespace
+
+GlyphMaskCache::GlyphMaskCache(size_t byteBudget)
+    : m_shardBudget(byteBudget / kShardCount), m_identity(g_nextIdentity.fetch_add(1))
+{
+}
+
+std::array<GlyphMaskCache::Recent, GlyphMaskCache::kRecentSlots>& GlyphMaskCache::RecentOfThisThread()
+{
+    thread_local std::array<Recent, kRecentSlots> recent;
+    return recent;
+}
+
+void GlyphMaskCache::Renew()
+{
+    m_identity.store(g_nextIdentity.fetch_add(1), std::memory_order_release);
+}
 
 GlyphMaskCache::~GlyphMaskCache() = default;
 
@@ -53,23 +74,30 @@ size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
-GlyphMaskCache::Shard& GlyphMaskCache::ShardOf(const Key& key)
-{
-    return m_shards[KeyHash()(key) % kShardCount];
-}
-
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline,
                                                      const Matrix2x2& matrix, int subX, int subY)
 {
     if (!outline)
         return nullptr;
     Key key{outline.get(), matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
-    Shard& shard = ShardOf(key);
+    // A page of text asks for the same few hundred masks over and over: the thread's recent
+    // masks answer most of them without a lock.
+    const size_t hash = KeyHash()(key);
+    Recent& recent = RecentOfThisThread()[((uint64_t{hash} * 0x9E3779B97F4A7C15ull) >> 32) % kRecentSlots];
+    const uint64_t identity = m_identity.load(std::memory_order_acquire);
+    if (recent.identity == identity && recent.key == key)
+        return recent.mask;
+    auto remember = [&](const std::shared_ptr<const GlyphMask>& mask) {
+        if (mask->bytes.size() <= kRecentMaskBytes)
+            recent = {identity, key, mask};
+        return mask;
+    };
+    Shard& shard = m_shards[hash % kShardCount];
     {
         std::lock_guard lock(shard.mutex);
         if (auto found = shard.index.find(key); found != shard.index.end()) {
             shard.entries.splice(shard.entries.begin(), shard.entries, found->second);
-            return found->second->mask;
+            return remember(found->second->mask);
         }
     }
     // Made outside the lock; two threads missing the same glyph at once both make it and the
@@ -80,17 +108,20 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
         return mask;
     std::lock_guard lock(shard.mutex);
     if (auto found = shard.index.find(key); found != shard.index.end())
-        return found->second->mask;
+        return remember(found->second->mask);
     shard.entries.push_front(Entry{key, outline, mask, bytes});
     shard.index.emplace(key, shard.entries.begin());
     shard.bytes += bytes;
+    if (shard.bytes > m_shardBudget)
+        Renew(); // before any outline the entries keep can go
     while (shard.bytes > m_shardBudget) {
         const Entry& last = shard.entries.back();
         shard.bytes -= last.bytes;
         shard.index.erase(last.key);
         shard.entries.pop_back();
     }
-    return mask;
+    // A mask just made for an outline the cache did not keep is not remembered either.
+    return shard.index.contains(key) ? remember(mask) : mask;
 }
 
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix,
@@ -175,6 +206,10 @@ size_t GlyphMaskCache::GetCount() const
 
 void GlyphMaskCache::Clear()
 {
+    Renew();
+    // This thread's recent masks of the cache go at once; other threads' at their next lookup.
+    for (Recent& recent : RecentOfThisThread())
+        recent = {};
     for (Shard& shard : m_shards) {
         std::lock_guard lock(shard.mutex);
         shard.index.clear();

@@ -7,6 +7,7 @@
 // shared by every thread and bounded in bytes; the least recently used masks go first. Masks
 // never change once made, so a caller keeps using one after it has been evicted.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -107,10 +108,26 @@ private:
     };
     static constexpr size_t kShardCount = 16;
 
-    Shard& ShardOf(const Key& key);
+    // The masks this thread looked up last, one per slot of their keys' hashes (see Get).
+    struct Recent
+    {
+        uint64_t identity = 0;
+        Key key;
+        std::shared_ptr<const GlyphMask> mask;
+    };
+    static constexpr size_t kRecentSlots = 4096;
+    // Masks of more bytes than this are not kept at hand: a thread's slots hold little memory.
+    static constexpr size_t kRecentMaskBytes = 2048;
+    static std::array<Recent, kRecentSlots>& RecentOfThisThread();
+    // A new identity: every thread's recent masks of this cache are forgotten.
+    void Renew();
 
     size_t m_shardBudget;
     std::array<Shard, kShardCount> m_shards;
+    // The cache's identity for the recent masks of the threads, changed whenever an entry leaves
+    // the cache: a recent mask of the current identity was made for an outline that is still
+    // alive, so that no other outline can have taken its address meanwhile.
+    std::atomic<uint64_t> m_identity;
 };
 
 } // namespace Zelk
