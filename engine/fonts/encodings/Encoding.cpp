@@ -153,6 +153,7 @@ std::unique_ptr<CEncoding> CEncoding::CEncodingOfSymbolFont(std::string_view fon
     for (int32_t code = 0; code < 256; ++code)
         encoding->m_names[code] = CAString(names[static_cast<size_t>(code)]);
     encoding->m_dingbatNames = dingbats;
+    encoding->ForgetUnicodes();
     return encoding;
 }
 
@@ -182,6 +183,7 @@ void CEncoding::MergeDifferences()
             name = CAString((*base)[static_cast<size_t>(code)]);
         m_names[code] = std::move(name);
     }
+    ForgetUnicodes();
 }
 
 CAString CEncoding::GetGlyphName(int32_t code) const
@@ -207,6 +209,21 @@ int32_t CEncoding::GetCode(std::string_view glyphName) const
 }
 
 int32_t CEncoding::GetUnicode(int32_t code) const
+{
+    if (!IsByteCode(code))
+        return UnicodeOfName(code);
+    if (!m_unicodesReady.load(std::memory_order_acquire)) {
+        std::lock_guard lock(m_unicodesMutex);
+        if (!m_unicodesReady.load(std::memory_order_relaxed)) {
+            for (int32_t byte = 0; byte < 256; ++byte)
+                m_unicodes[static_cast<size_t>(byte)] = UnicodeOfName(byte);
+            m_unicodesReady.store(true, std::memory_order_release);
+        }
+    }
+    return m_unicodes[static_cast<size_t>(code)];
+}
+
+int32_t CEncoding::UnicodeOfName(int32_t code) const
 {
     const CAString name = GetGlyphName(code);
     if (m_dingbatNames)
@@ -244,6 +261,7 @@ bool CEncoding::TakeProgramNames(FT_Face face)
     }
     if (previous)
         FT_Set_Charmap(face, previous);
+    ForgetUnicodes();
     return true;
 }
 

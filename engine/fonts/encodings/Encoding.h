@@ -5,8 +5,10 @@
 // list, and the cache that ties each code to a glyph of the font's FreeType face. Owned by
 // exactly one simple font resource; it owns its three tables.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "engine/fonts/resources/Object_Access.h"
@@ -132,6 +134,10 @@ public:
 
 private:
     void MergeDifferences();
+    // GetUnicode worked out from the names (a glyph list search per call).
+    int32_t UnicodeOfName(int32_t code) const;
+    // The names changed: the Unicode values are worked out again when next asked for.
+    void ForgetUnicodes() { m_unicodesReady.store(false, std::memory_order_release); }
 
     EncodingKind m_kind;
     std::unique_ptr<CEncoding_Table> m_differences;
@@ -139,6 +145,11 @@ private:
     std::unique_ptr<CGlyph_Table> m_glyphCache;
     // The names are ZapfDingbats' own, whose values the glyph list does not know.
     bool m_dingbatNames = false;
+    // The Unicode values of codes 0-255, made on first use: every character shown asks for one,
+    // from any thread drawing a page in the font.
+    mutable std::mutex m_unicodesMutex;
+    mutable std::array<int32_t, 256> m_unicodes{};
+    mutable std::atomic<bool> m_unicodesReady{false};
 };
 
 } // namespace Zelk
