@@ -83,12 +83,11 @@ template <class T> void ResourceRepository<T>::AddUser(const Resource* resource)
         // Held while loading: loading may replace the entry (a writer registering the number).
         held = entry->resource;
     }
-    if (held->IsLoaded() || !held->GetReference())
-        return;
     // Loaded outside the document's lock: a resource's state lock is taken before that lock.
+    // Whether it is loaded is asked under the state lock, not here: a release by another thread
+    // may be unloading it at this moment, having seen the count at 0 before this use was counted.
     try {
-        PDFObjectReference reference(*held->GetReference());
-        held->Load(reference, m_owner);
+        held->LoadAgain(m_owner);
     } catch (...) {
         // The use is counted once the resource is usable: a failed load counts none.
         Locker lock(m_owner.GetLock());

@@ -50,7 +50,11 @@ void Resource::Load(PDFObject& object, Repository& repository)
         // A copy first: the reference given may be this resource's own, which SetReference
         // replaces.
         const PDFObjectReference copy(reference->GetObjectNumber(), reference->GetGeneration());
-        SetReference(copy);
+        // The reference is kept when it names the same object: other threads may be reading it
+        // (GetReference) while the resource is loaded again.
+        if (!m_reference || m_reference->GetObjectNumber() != copy.GetObjectNumber() ||
+            m_reference->GetGeneration() != copy.GetGeneration())
+            SetReference(copy);
         // The file's cache owns the object; holding it keeps it alive while it is read.
         const std::shared_ptr<PDFObject> target = repository.LoadObject(copy);
         DoLoad(*target, repository);
@@ -58,6 +62,15 @@ void Resource::Load(PDFObject& object, Repository& repository)
         DoLoad(object, repository);
     }
     m_loaded = true;
+}
+
+void Resource::LoadAgain(Repository& repository)
+{
+    const ResourceStateLock lock(m_stateMutex);
+    if (m_loaded || !m_reference)
+        return;
+    PDFObjectReference reference(m_reference->GetObjectNumber(), m_reference->GetGeneration());
+    Load(reference, repository);
 }
 
 std::unique_ptr<PDFObject> Resource::Save(Repository& repository)

@@ -81,6 +81,10 @@ public:
     // the document's lock (loading reads objects through the file, which takes that lock), so
     // a cached resource is loaded and unloaded outside the document's lock.
     virtual void Load(PDFObject& object, Repository& repository);
+    // Load from the resource's own reference, when it has one and is not loaded. The test and the
+    // loading both hold the state lock, as unloading does: an unloading under way finishes first
+    // and the resource is then loaded again, so whoever counted a use gets a loaded resource.
+    void LoadAgain(Repository& repository);
     // What DoSave gives, owned by the caller (null for nothing to write). When that is a
     // reference, the resource's reference becomes a copy of it.
     virtual std::unique_ptr<PDFObject> Save(Repository& repository);

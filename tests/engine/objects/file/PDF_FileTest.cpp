@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -872,4 +877,115 @@ TEST(PDF_File, SavingStreamDataToAFile)
     outside.SetDataPosition(static_cast<uint64_t>(file.GetDiskFile().GetSize()) - 3);
     outside.SetLength(10);
     EXPECT_FALSE(file.Save_Stream_To_File(CUString::FromUtf8((folder / "outside").string()), outside));
+}
+
+namespace {
+
+constexpr const char* kMeasuredFileVariable = "ZELK_MEASURED_FILE";
+
+// How a traced run used the file at the path: the reads and the measurings (fstat in any form,
+// statx, lseek) of each descriptor opened on it, from its open to its close, as strace logged
+// them.
+struct FileUse
+{
+    int opens = 0;
+    int reads = 0;
+    int measurings = 0;
+};
+
+FileUse UseOfFile(const std::string& log, const std::string& path)
+{
+    FileUse use;
+    static const std::regex open(R"re(openat\(AT_FDCWD, "([^"]*)", [^)]*\) = (\d+))re");
+    static const std::regex call(R"(\b(\w+)\((\d+)[,)])");
+    std::set<std::string> watched;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, open)) {
+            if (match[1] == path) {
+                ++use.opens;
+                watched.insert(match[2]);
+            }
+            continue;
+        }
+        if (!std::regex_search(line, match, call) || !watched.count(match[2]))
+            continue;
+        const std::string name = match[1];
+        if (name == "close")
+            watched.erase(match[2]);
+        else if (name == "pread64" || name == "read")
+            ++use.reads;
+        else if (name == "fstat" || name == "newfstatat" || name == "statx" || name == "lseek")
+            ++use.measurings;
+    }
+    return use;
+}
+
+} // namespace
+
+// Run only under FileIsMeasuredOncePerOpen: reads every object and every stream of the file, and
+// the whole file forwards and back through small blocks.
+TEST(PDF_FileMeasuredRun, ReadsTheWholeFile)
+{
+    const char* path = std::getenv(kMeasuredFileVariable);
+    if (!path)
+        GTEST_SKIP() << "started by FileIsMeasuredOncePerOpen";
+    auto open = Open(path);
+    CPDF_File& file = open->file;
+    for (const auto& [number, xref] : file.GetXrefTable()->GetEntries()) {
+        if (auto* stream = ObjectCast<PDFObjectStream>(file.LoadObjByRef(number, xref.generation).get())) {
+            EXPECT_TRUE(file.Load_Decoded_Stream(*stream)) << number;
+        }
+    }
+    CFile_Input_Buffer in(0, file.GetDiskFile(), 512);
+    int64_t bytes = 0;
+    char piece[200];
+    for (int64_t got; (got = in.Read(piece, sizeof piece)) > 0;)
+        bytes += got;
+    EXPECT_EQ(bytes, file.GetDiskFile().GetSize());
+    EXPECT_TRUE(in.IsExhausted());
+    while (in.Tell() > 0)
+        in.GetPrevChar();
+}
+
+// The size of a file open for reading is learnt when it is opened: the readers ask for it at every
+// block (and the lexer at every token, to know whether it reached the end), and a system call each
+// time made reading a large file measurably slower. This program is traced as it reads a file of
+// a few thousand blocks; what it did with that file's descriptors is counted in strace's log.
+TEST(PDF_File, FileIsMeasuredOncePerOpen)
+{
+    if (ZelkTest::RunProcess({"strace", "-V"}).exitCode != 0)
+        GTEST_SKIP() << "strace is not installed";
+    PdfFixture pdf;
+    AddBasicObjects(pdf);
+    std::vector<uint32_t> numbers = {1, 2, 3};
+    for (uint32_t number = 4; number < 204; ++number) {
+        pdf.Stream(number, "", ZelkTest::PatternBytes(8000 + number));
+        numbers.push_back(number);
+    }
+    pdf.StartXref(pdf.ClassicSection(numbers, "/Size 204/Root 1 0 R"));
+    const std::string path = pdf.Write("measured.pdf");
+    ZelkTest::ScratchFolder folder("measured");
+    const std::string log = (folder / "strace.log").string();
+    const ZelkTest::ProcessResult run = ZelkTest::RunProcess(
+        {"strace", "-f", "-qq", "-o", log, "-e", "trace=openat,close,read,pread64,fstat,newfstatat,statx,lseek",
+         "-E", std::string(kMeasuredFileVariable) + "=" + path,
+         // LeakSanitizer stops the program's threads through ptrace, which a traced program
+         // cannot use.
+         "-E", "ASAN_OPTIONS=detect_leaks=0", std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_filter=PDF_FileMeasuredRun.ReadsTheWholeFile"},
+        120);
+    if (run.exitCode != 0 && run.errorOutput.find("ptrace") != std::string::npos)
+        GTEST_SKIP() << "tracing is not permitted here: " << run.errorOutput;
+    ASSERT_FALSE(run.timedOut) << "a system call per block or per byte slows a traced run down that much";
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errorOutput;
+    ASSERT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+
+    const FileUse use = UseOfFile(ZelkTest::ReadFile(log), path);
+    ASSERT_GE(use.opens, 1);
+    // The walk alone reads the 1.6 MB file in blocks of 512 bytes, forwards and back.
+    EXPECT_GT(use.reads, 3000);
+    // The open checks the file is a regular one, and learns its size from the same answer.
+    EXPECT_LE(use.measurings, use.opens) << use.reads << " reads through " << use.opens << " opens";
 }

@@ -231,6 +231,41 @@ TEST(PDFObjectStreamSave, SaveDropsTheDataEvenWhenKept)
     EXPECT_EQ(released.GetDataState(), StreamDataState::NotRead);
 }
 
+// Every way a stream lets go of its data gives the buffer back, not only its contents: a page's
+// streams are dropped after drawing, and a cleared string would keep each one's memory. What the
+// stream still holds is handed over by TakeData, whose capacity shows what stayed allocated.
+TEST(PDFObjectStreamMemory, DroppedDataGivesItsBufferBack)
+{
+    constexpr size_t kSize = 1 << 20;
+    const std::string data(kSize, 'x');
+    struct Case
+    {
+        const char* name;
+        std::function<void(PDFObjectStream&)> drop;
+    };
+    const std::vector<Case> cases = {
+        {"FreeData", [](PDFObjectStream& stream) { stream.FreeData(); }},
+        {"Save of kept data",
+         [](PDFObjectStream& stream) {
+             stream.SetReleasable(false);
+             Written(stream);
+         }},
+        {"FollowWrittenData of stored bytes",
+         [](PDFObjectStream& stream) { stream.FollowWrittenData(1000, static_cast<int32_t>(kSize)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDFObjectStream stream(data, FilterType::None);
+        c.drop(stream);
+        EXPECT_EQ(stream.GetDataState(), StreamDataState::NotRead);
+        EXPECT_EQ(stream.GetData(), nullptr);
+        EXPECT_LT(stream.TakeData().capacity(), 64u);
+    }
+    // The probe itself: data held is handed over with its buffer.
+    PDFObjectStream held(data, FilterType::None);
+    EXPECT_GE(held.TakeData().capacity(), kSize);
+}
+
 TEST(PDFObjectStreamSave, SourceFileIsCompressedIntoTheStream)
 {
     ScratchFolder folder("stream");
