@@ -382,7 +382,8 @@ LockedBits Image::LockBits(bool write, PixelFormat format)
         // without a picture's worth of memory to fill and copy back.
         lock.stride = cairo_image_surface_get_stride(m_surface.get());
         lock.scan0 = cairo_image_surface_get_data(m_surface.get());
-        for (int32_t y = 0; y < m_height; ++y) {
+        // A new image is transparent black, straight as well: its memory is left untouched.
+        for (int32_t y = 0; y < (m_untouched ? 0 : m_height); ++y) {
             auto* row = reinterpret_cast<uint32_t*>(lock.scan0 + static_cast<size_t>(y) * lock.stride);
             for (int32_t x = 0; x < m_width; ++x)
                 row[x] = Unpremultiply(row[x]);
@@ -404,6 +405,7 @@ LockedBits Image::LockBits(bool write, PixelFormat format)
             }
         }
     }
+    m_untouched = false;
     m_locked = true;
     m_lockWrites = write;
     m_lock = lock;
@@ -462,6 +464,7 @@ std::shared_ptr<Image> Image::Clone(PixelFormat format) const
         return copy;
     copy->m_dpiX = m_dpiX;
     copy->m_dpiY = m_dpiY;
+    copy->m_untouched = false;
     if (format == m_format) {
         copy->m_kind = m_kind;
         if (m_surface) {
@@ -508,6 +511,7 @@ bool Image::DrawScaledInto(Image& target) const
         return false;
     const int32_t sourceWidth = cairo_image_surface_get_width(source.get());
     const int32_t sourceHeight = cairo_image_surface_get_height(source.get());
+    target.m_untouched = false;
     CairoContext context(cairo_create(target.m_surface.get()));
     cairo_scale(context.get(), static_cast<double>(target.m_width) / sourceWidth,
                 static_cast<double>(target.m_height) / sourceHeight);
@@ -526,8 +530,10 @@ CairoSurface Image::GetSurface() const
 {
     if (!HasBitmap())
         return nullptr;
-    if (m_surface)
+    if (m_surface) {
+        m_untouched = false; // whoever has the surface may draw into it
         return ShareSurface(m_surface.get());
+    }
     std::lock_guard<std::mutex> hold(m_expansionLock);
     if (!m_expansion)
         m_expansion = Expand();

@@ -6,6 +6,7 @@
 // index per pixel and a palette, and are expanded to a surface the first time they are drawn.
 // Locks hand out straight (not premultiplied) ARGB: this class is the one place that converts
 // between the two. Held by shared pointer: samples, brushes and edits share one image.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -161,8 +162,10 @@ private:
     float m_dpiX = kDefaultResolution;
     float m_dpiY = kDefaultResolution;
 
-    // 32-bit images: the pixels.
+    // 32-bit images: the pixels, and whether they are still the new image's (nobody has had
+    // the surface or its rows yet).
     CairoSurface m_surface;
+    mutable std::atomic<bool> m_untouched{true};
     // Indexed images: the indices, rows m_indexStride bytes apart, and the palette.
     std::vector<uint8_t> m_indices;
     int32_t m_indexStride = 0;
