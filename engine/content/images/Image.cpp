@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/content/canvas/ImageReduction.h"
 #include "engine/objects/filters/DecodeLimit.h"
 
 namespace Zelk {
@@ -128,39 +129,49 @@ void DecodeLockRow(PixelFormat format, const uint8_t* row, int32_t width, uint32
 }
 
 // Lock buffers are kept for the next lock: a picture's worth of fresh memory is slow to fault in,
-// and images are locked one after another as they are built, masked and encoded.
+// and images are locked one after another as they are built, masked and encoded. Their bytes are
+// not cleared: every byte of a lock's rows is written before the caller sees them.
 class LockBufferPool
 {
 public:
-    std::vector<uint8_t> Take(size_t size)
+    LockBuffer Take(size_t size)
     {
-        std::vector<uint8_t> buffer;
         {
             std::lock_guard<std::mutex> hold(m_lock);
             if (!m_free.empty()) {
-                // The smallest that is large enough, else the largest.
-                auto chosen =
-                    std::min_element(m_free.begin(), m_free.end(), [size](const auto& a, const auto& b) {
-                        const bool aFits = a.capacity() >= size, bFits = b.capacity() >= size;
-                        if (aFits != bFits)
-                            return aFits;
-                        return aFits ? a.capacity() < b.capacity() : a.capacity() > b.capacity();
-                    });
-                buffer = std::move(*chosen);
-                m_free.erase(chosen);
+                // The smallest that is large enough, else none (a larger one is made).
+                auto chosen = m_free.end();
+                for (auto it = m_free.begin(); it != m_free.end(); ++it)
+                    if (it->capacity >= size && (chosen == m_free.end() || it->capacity < chosen->capacity))
+                        chosen = it;
+                if (chosen != m_free.end()) {
+                    LockBuffer buffer = std::move(*chosen);
+                    m_free.erase(chosen);
+                    return buffer;
+                }
             }
         }
-        buffer.resize(size);
+        LockBuffer buffer;
+        buffer.bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+        buffer.capacity = size;
         return buffer;
     }
 
-    void Give(std::vector<uint8_t> buffer)
+    void Give(LockBuffer buffer)
     {
-        if (buffer.capacity() == 0 || buffer.capacity() > kLargestKept)
+        if (!buffer.bytes || buffer.capacity > kLargestKept)
             return;
         std::lock_guard<std::mutex> hold(m_lock);
-        if (m_free.size() < kBuffersKept)
-            m_free.push_back(std::move(buffer));
+        if (m_free.size() == kBuffersKept) {
+            // The smallest makes way: larger buffers serve more pictures.
+            auto smallest = std::min_element(m_free.begin(), m_free.end(), [](const auto& a, const auto& b) {
+                return a.capacity < b.capacity;
+            });
+            if (smallest->capacity >= buffer.capacity)
+                return;
+            m_free.erase(smallest);
+        }
+        m_free.push_back(std::move(buffer));
     }
 
 private:
@@ -169,7 +180,7 @@ private:
     static constexpr size_t kBuffersKept = 3;
 
     std::mutex m_lock;
-    std::vector<std::vector<uint8_t>> m_free;
+    std::vector<LockBuffer> m_free;
 };
 
 LockBufferPool& LockBuffers()
@@ -365,11 +376,24 @@ LockedBits Image::LockBits(bool write, PixelFormat format)
             lock.stride = m_indexStride;
             lock.scan0 = m_indices.data();
         }
+    } else if (write && format == PixelFormat::Argb32 && m_format == PixelFormat::Argb32) {
+        // A lock that writes 32-bit ARGB has the surface's own rows, straight while it lasts and
+        // premultiplied again when it ends: the same pixels a buffer of their own would give,
+        // without a picture's worth of memory to fill and copy back.
+        lock.stride = cairo_image_surface_get_stride(m_surface.get());
+        lock.scan0 = cairo_image_surface_get_data(m_surface.get());
+        // A new image is transparent black, straight as well: its memory is left untouched.
+        for (int32_t y = 0; y < (m_untouched ? 0 : m_height); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(lock.scan0 + static_cast<size_t>(y) * lock.stride);
+            for (int32_t x = 0; x < m_width; ++x)
+                row[x] = Unpremultiply(row[x]);
+        }
+        m_lockInPlace = true;
     } else {
         lock.stride = RowBytes(m_width, format);
         // Every byte of every row is written below.
         m_lockBuffer = LockBuffers().Take(static_cast<size_t>(lock.stride) * static_cast<size_t>(m_height));
-        lock.scan0 = m_lockBuffer.data();
+        lock.scan0 = m_lockBuffer.bytes.get();
         std::vector<uint32_t> argb(static_cast<size_t>(m_width));
         for (int32_t y = 0; y < m_height; ++y) {
             uint8_t* row = lock.scan0 + static_cast<size_t>(y) * lock.stride;
@@ -381,6 +405,7 @@ LockedBits Image::LockBits(bool write, PixelFormat format)
             }
         }
     }
+    m_untouched = false;
     m_locked = true;
     m_lockWrites = write;
     m_lock = lock;
@@ -392,7 +417,13 @@ void Image::UnlockBits()
     if (!m_locked)
         return;
     if (m_lockWrites) {
-        if (!m_lockBuffer.empty()) {
+        if (m_lockInPlace) {
+            for (int32_t y = 0; y < m_height; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(m_lock.scan0 + static_cast<size_t>(y) * m_lock.stride);
+                for (int32_t x = 0; x < m_width; ++x)
+                    row[x] = Premultiply(row[x]);
+            }
+        } else if (m_lockBuffer.bytes) {
             std::vector<uint32_t> argb(m_lock.format == PixelFormat::Argb32 ? 0
                                                                             : static_cast<size_t>(m_width));
             for (int32_t y = 0; y < m_height; ++y) {
@@ -413,6 +444,7 @@ void Image::UnlockBits()
     }
     LockBuffers().Give(std::move(m_lockBuffer));
     m_lockBuffer = {};
+    m_lockInPlace = false;
     m_lock = {};
     m_locked = false;
     m_lockWrites = false;
@@ -432,6 +464,7 @@ std::shared_ptr<Image> Image::Clone(PixelFormat format) const
         return copy;
     copy->m_dpiX = m_dpiX;
     copy->m_dpiY = m_dpiY;
+    copy->m_untouched = false;
     if (format == m_format) {
         copy->m_kind = m_kind;
         if (m_surface) {
@@ -467,10 +500,21 @@ bool Image::DrawScaledInto(Image& target) const
 {
     if (!HasBitmap() || !target.HasBitmap() || !target.m_surface || &target == this)
         return false;
-    CairoSurface source = GetSurface();
+    // A target of half the size or less in a direction takes the image averaged down by the whole
+    // factor that keeps it at least the target's size first: filtering the full picture with a
+    // kernel as wide as the reduction costs a multiple of the samples per pixel (a scanned page's
+    // 1-bit mask would be expanded to 32-bit pixels for it), and a block average of an exact
+    // factor is the target itself.
+    const ImageReduction reduction{std::max(m_width / target.m_width, 1), std::max(m_height / target.m_height, 1)};
+    CairoSurface source = reduction.Reduces() ? ReduceImage(*this, reduction, nullptr, nullptr) : GetSurface();
+    if (!source)
+        return false;
+    const int32_t sourceWidth = cairo_image_surface_get_width(source.get());
+    const int32_t sourceHeight = cairo_image_surface_get_height(source.get());
+    target.m_untouched = false;
     CairoContext context(cairo_create(target.m_surface.get()));
-    cairo_scale(context.get(), static_cast<double>(target.m_width) / m_width,
-                static_cast<double>(target.m_height) / m_height);
+    cairo_scale(context.get(), static_cast<double>(target.m_width) / sourceWidth,
+                static_cast<double>(target.m_height) / sourceHeight);
     CairoPattern pattern(cairo_pattern_create_for_surface(source.get()));
     cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BEST);
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
@@ -486,8 +530,10 @@ CairoSurface Image::GetSurface() const
 {
     if (!HasBitmap())
         return nullptr;
-    if (m_surface)
+    if (m_surface) {
+        m_untouched = false; // whoever has the surface may draw into it
         return ShareSurface(m_surface.get());
+    }
     std::lock_guard<std::mutex> hold(m_expansionLock);
     if (!m_expansion)
         m_expansion = Expand();

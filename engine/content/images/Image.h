@@ -6,6 +6,7 @@
 // index per pixel and a palette, and are expanded to a surface the first time they are drawn.
 // Locks hand out straight (not premultiplied) ARGB: this class is the one place that converts
 // between the two. Held by shared pointer: samples, brushes and edits share one image.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,13 @@ struct LockedBits
     PixelFormat format = PixelFormat::Argb32;
 
     explicit operator bool() const { return scan0 != nullptr; }
+};
+
+// The rows of a lock that converts: bytes left as they were, at least capacity of them.
+struct LockBuffer
+{
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
 };
 
 class Image
@@ -108,7 +116,8 @@ public:
     std::shared_ptr<Image> Clone(PixelFormat format) const;
 
     // Draws the whole image over the whole of the target, a 32-bit image of any size, scaled with
-    // high-quality filtering (the edge pixels continue outward, so the borders do not fade).
+    // high-quality filtering (the edge pixels continue outward, so the borders do not fade); a
+    // target of half the image's size or less takes block averages of the image first.
     // False when either has no bitmap or the target is indexed.
     bool DrawScaledInto(Image& target) const;
 
@@ -153,8 +162,10 @@ private:
     float m_dpiX = kDefaultResolution;
     float m_dpiY = kDefaultResolution;
 
-    // 32-bit images: the pixels.
+    // 32-bit images: the pixels, and whether they are still the new image's (nobody has had
+    // the surface or its rows yet).
     CairoSurface m_surface;
+    mutable std::atomic<bool> m_untouched{true};
     // Indexed images: the indices, rows m_indexStride bytes apart, and the palette.
     std::vector<uint8_t> m_indices;
     int32_t m_indexStride = 0;
@@ -166,11 +177,13 @@ private:
     mutable AttributedPixelsCache m_attributed;
 
     // The current lock: its rows when they are a buffer of their own (a conversion, or straight
-    // alpha over a premultiplied surface), and whether they are written back at the end.
+    // alpha over a premultiplied surface read only), whether they are the surface's rows made
+    // straight in place, and whether they are written back at the end.
     bool m_locked = false;
     bool m_lockWrites = false;
+    bool m_lockInPlace = false;
     LockedBits m_lock;
-    std::vector<uint8_t> m_lockBuffer;
+    LockBuffer m_lockBuffer;
 };
 
 // A lock of an image held for a scope: the image is unlocked when it ends.

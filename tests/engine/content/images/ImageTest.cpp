@@ -324,6 +324,34 @@ TEST(Image, ClonesAreCopiesOfTheirOwn)
     indexed->UnlockBits();
 }
 
+TEST(Image, ScaledDownCopiesAverageTheirBlocks)
+{
+    // A 1-bit picture four times the target's size: a checkerboard on the left half, white on the
+    // right. Each target pixel is its block's average, at every phase of the pattern alike.
+    auto source = Image::Create(16, 8, PixelFormat::Indexed1);
+    {
+        LockedBits bits = source->LockBits(true);
+        ASSERT_TRUE(bits);
+        for (int y = 0; y < 8; ++y) {
+            bits.scan0[y * bits.stride] = static_cast<uint8_t>(y % 2 ? 0x55 : 0xAA);
+            bits.scan0[y * bits.stride + 1] = 0xFF;
+        }
+        source->UnlockBits();
+    }
+    for (const PixelFormat format : {PixelFormat::Rgb32, PixelFormat::Argb32}) {
+        auto target = Image::Create(4, 2, format);
+        ASSERT_TRUE(source->DrawScaledInto(*target));
+        LockedBits bits = target->LockBits(false);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                const uint32_t grey = PixelAt(bits, x, y) & 0xFF;
+                EXPECT_EQ(grey, x < 2 ? 128u : 255u) << x << ", " << y;
+            }
+        }
+        target->UnlockBits();
+    }
+}
+
 TEST(Image, ScaledCopiesFilterSmoothlyAndKeepTheirEdges)
 {
     // Black and white columns, four times larger.
