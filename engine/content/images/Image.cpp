@@ -175,9 +175,11 @@ public:
     }
 
 private:
-    // A 4000 x 4000 picture's pixels; larger buffers are rare enough to be made each time.
-    static constexpr size_t kLargestKept = size_t{64} << 20;
-    static constexpr size_t kBuffersKept = 3;
+    // A 2000 x 1000 picture's pixels: pictures are built and masked row by row without locks,
+    // so what is kept serves the smaller locks of drawing and encoding, and stays small beside
+    // the page being drawn. Larger buffers are made each time.
+    static constexpr size_t kLargestKept = size_t{8} << 20;
+    static constexpr size_t kBuffersKept = 2;
 
     std::mutex m_lock;
     std::vector<LockBuffer> m_free;
@@ -352,6 +354,70 @@ void Image::WriteRow(int32_t y, const uint32_t* argb)
     }
 }
 
+void Image::CopyRow(int32_t y, std::span<uint32_t> argb) const
+{
+    if (!HasBitmap() || m_locked || y < 0 || y >= m_height || argb.size() != static_cast<size_t>(m_width))
+        return;
+    if (m_surface)
+        cairo_surface_flush(m_surface.get());
+    ReadRow(y, argb.data());
+}
+
+void Image::SetRow(int32_t y, std::span<const uint32_t> argb)
+{
+    if (!HasBitmap() || m_locked || y < 0 || y >= m_height || argb.size() != static_cast<size_t>(m_width))
+        return;
+    m_untouched = false;
+    WriteRow(y, argb.data());
+}
+
+void Image::EndRowWrites()
+{
+    if (!HasBitmap() || m_locked)
+        return;
+    if (m_surface)
+        cairo_surface_mark_dirty(m_surface.get());
+    else
+        DropExpansion();
+    NotePixelsChanged();
+}
+
+bool Image::TakeAlphaChannel()
+{
+    if (m_format != PixelFormat::Rgb32 || !m_surface || m_locked ||
+        cairo_surface_get_reference_count(m_surface.get()) != 1)
+        return false;
+    cairo_surface_flush(m_surface.get());
+    unsigned char* data = cairo_image_surface_get_data(m_surface.get());
+    const int32_t stride = cairo_image_surface_get_stride(m_surface.get());
+    // Both formats take four bytes a pixel and the same stride: the new surface reads the old
+    // one's pixels and keeps it, their owner, alive for as long as it lives.
+    if (stride != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, m_width))
+        return false;
+    CairoSurface argb(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, m_width, m_height, stride));
+    if (cairo_surface_status(argb.get()) != CAIRO_STATUS_SUCCESS)
+        return false;
+    static cairo_user_data_key_t pixelsOwner;
+    if (cairo_surface_set_user_data(argb.get(), &pixelsOwner, m_surface.get(), [](void* owner) {
+            cairo_surface_destroy(static_cast<cairo_surface_t*>(owner));
+        }) != CAIRO_STATUS_SUCCESS)
+        return false;
+    static_cast<void>(m_surface.release()); // now owned by the new surface
+    // The unused byte of 32-bit RGB pixels becomes an opaque alpha.
+    for (int32_t y = 0; y < m_height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        for (int32_t x = 0; x < m_width; ++x)
+            row[x] |= kOpaqueBlack;
+    }
+    cairo_surface_mark_dirty(argb.get());
+    m_surface = std::move(argb);
+    m_format = PixelFormat::Argb32;
+    m_lock.format = m_format;
+    m_untouched = false;
+    NotePixelsChanged();
+    return true;
+}
+
 LockedBits Image::LockBits(bool write)
 {
     return LockBits(write, m_format);
@@ -506,7 +572,23 @@ bool Image::DrawScaledInto(Image& target) const
     // 1-bit mask would be expanded to 32-bit pixels for it), and a block average of an exact
     // factor is the target itself.
     const ImageReduction reduction{std::max(m_width / target.m_width, 1), std::max(m_height / target.m_height, 1)};
-    CairoSurface source = reduction.Reduces() ? ReduceImage(*this, reduction, nullptr, nullptr) : GetSurface();
+    CairoSurface source;
+    if (reduction.Reduces()) {
+        source = ReduceImage(*this, reduction, nullptr, nullptr);
+    } else if (m_surface) {
+        source = ShareSurface(m_surface.get());
+    } else {
+        // An indexed image not drawn yet is expanded for this alone: what scales it (a mask
+        // brought to its picture's size) seldom draws it again, and the expansion is four bytes
+        // a pixel.
+        {
+            std::lock_guard<std::mutex> hold(m_expansionLock);
+            if (m_expansion)
+                source = ShareSurface(m_expansion.get());
+        }
+        if (!source)
+            source = Expand();
+    }
     if (!source)
         return false;
     const int32_t sourceWidth = cairo_image_surface_get_width(source.get());

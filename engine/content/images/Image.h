@@ -109,6 +109,21 @@ public:
     LockedBits LockBits(bool write, PixelFormat format);
     void UnlockBits();
 
+    // Row by row, without a lock: for going through a large picture once, where a lock would
+    // hold a converted copy of all of it. CopyRow gives row y as straight ARGB, as a lock in
+    // Argb32 would; SetRow sets row y from straight ARGB as the end of a writing lock would
+    // (indexed images take the nearest palette entry), and EndRowWrites, once the rows are
+    // written, says the pixels changed. Not while the image is locked; y within the image and
+    // the row as long as the image is wide (other calls do nothing).
+    void CopyRow(int32_t y, std::span<uint32_t> argb) const;
+    void SetRow(int32_t y, std::span<const uint32_t> argb);
+    void EndRowWrites();
+
+    // Makes a 32-bit RGB image a 32-bit ARGB one over the same pixels, all opaque, without a
+    // second copy of them (for a picture about to take a mask as its alpha). False, and nothing
+    // changed, for another format, while locked, or while anyone else holds its surface.
+    bool TakeAlphaChannel();
+
     // A copy of its own (pixels, palette, resolution and kind), in its own format or converted
     // as a lock converts (to 8-bit indexed only from 8-bit indexed); without a bitmap when the
     // conversion is not offered.

@@ -2,7 +2,7 @@
 // bytes, and sample bytes made again from it, are in ImageSamples_Build.cpp.
 #include <algorithm>
 #include <cstring>
-#include <optional>
+#include <vector>
 
 #include "engine/content/images/Image.h"
 #include "engine/objects/filters/ImageSamples.h"
@@ -43,34 +43,36 @@ void ImageSamples::ApplyMask(ImageSamples& samples, const ImageSamples& mask, bo
             return;
     }
 
-    auto result = Image::Create(width, height, PixelFormat::Argb32);
-    result->SetResolution(picture->GetHorizontalResolution(), picture->GetVerticalResolution());
-    {
-        ImageBitsLock out(*result, true);
-        ImageBitsLock colours(*picture, false, PixelFormat::Argb32);
-        if (!out || !colours)
+    // Row by row: a masked picture is often large, and locks would each hold a copy of it all.
+    // A 32-bit RGB picture that nobody else holds takes its alpha in place.
+    std::shared_ptr<Image> result;
+    if (picture.use_count() == 1 && picture->TakeAlphaChannel()) {
+        result = picture;
+    } else {
+        result = Image::Create(width, height, PixelFormat::Argb32);
+        if (!result->HasBitmap())
             return;
-        // The mask may be the picture itself (a picture masked by its own samples): its lock
-        // serves both.
-        std::optional<ImageBitsLock> maskLock;
-        if (scaled != picture)
-            maskLock.emplace(*scaled, false, PixelFormat::Rgb32);
-        const ImageBitsLock& levels = maskLock ? *maskLock : colours;
-        if (!levels)
-            return;
-        for (int32_t y = 0; y < height; ++y) {
-            const uint32_t* in = colours.Pixels(y);
-            const uint32_t* level = levels.Pixels(y);
-            uint32_t* row = out.Pixels(y);
-            for (int32_t x = 0; x < width; ++x) {
-                const uint32_t m = level[x];
-                uint32_t alpha = (((m >> 16) & 0xFF) + ((m >> 8) & 0xFF) + (m & 0xFF)) / 3;
-                if (invert)
-                    alpha = 255 - alpha;
-                row[x] = alpha << 24 | (in[x] & 0x00FFFFFF);
-            }
-        }
+        result->SetResolution(picture->GetHorizontalResolution(), picture->GetVerticalResolution());
     }
+    std::vector<uint32_t> row(static_cast<size_t>(width));
+    // The mask may be the picture itself (a picture masked by its own samples): its row serves
+    // both.
+    std::vector<uint32_t> levels(scaled == picture ? 0 : static_cast<size_t>(width));
+    for (int32_t y = 0; y < height; ++y) {
+        picture->CopyRow(y, row);
+        if (!levels.empty())
+            scaled->CopyRow(y, levels);
+        const uint32_t* level = levels.empty() ? row.data() : levels.data();
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t m = level[x];
+            uint32_t alpha = (((m >> 16) & 0xFF) + ((m >> 8) & 0xFF) + (m & 0xFF)) / 3;
+            if (invert)
+                alpha = 255 - alpha;
+            row[x] = alpha << 24 | (row[x] & 0x00FFFFFF);
+        }
+        result->SetRow(y, row);
+    }
+    result->EndRowWrites();
     samples.m_bitmap = std::move(result);
 }
 

@@ -167,19 +167,21 @@ std::shared_ptr<Image> BuildIndexedBitmap(int32_t width, int32_t height, ColorSp
     return image;
 }
 
-// 8-bit DeviceRGB pictures: the bytes shuffled into opaque pixels.
+// 8-bit DeviceRGB pictures: the bytes shuffled into opaque pixels, a row at a time (a lock of
+// the premultiplied surface would hold a copy of the whole picture).
 std::shared_ptr<Image> BuildRgbBitmap(int32_t width, int32_t height, SampleRows& rows)
 {
     auto image = Image::Create(width, height, PixelFormat::Argb32);
-    ImageBitsLock lock(*image, true);
-    if (!lock)
+    if (!image->HasBitmap())
         return image;
+    std::vector<uint32_t> out(static_cast<size_t>(width));
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = rows.Row(y).data();
-        uint32_t* out = lock.Pixels(y);
         for (int32_t x = 0; x < width; ++x, in += 3)
             out[x] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+        image->SetRow(y, out);
     }
+    image->EndRowWrites();
     return image;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <vector>
 
 #include "engine/content/canvas/DrawContext.h"
@@ -101,18 +102,19 @@ private:
     uint32_t m_number;
 };
 
-// The mask image of a Mask or SMask reference, from the cache without counting a use (the uses
-// count the pages that name a resource, and the image's own use keeps its masks), loaded when it
-// is not.
+// The mask image of a Mask or SMask reference, from the cache, loaded when it is not. One use of
+// it is counted for the image (which gives it back when it unloads), so that a mask goes with the
+// last image that uses it instead of staying decoded while the document is open.
 std::shared_ptr<XObjectImage> MaskImage(PDFObject* value, Repository& repository)
 {
     auto* reference = ObjectCast<PDFObjectReference>(value);
     if (!reference || LoadingScope::IsLoading(value))
         return nullptr;
-    auto mask = std::dynamic_pointer_cast<XObjectImage>(
-        repository.GetXObjects().LoadByReference(reference->GetObjectNumber()));
-    if (mask && !mask->IsLoaded())
-        mask->Load(*reference, repository);
+    XObjectRepository& xobjects = repository.GetXObjects();
+    const std::shared_ptr<XObject> counted = xobjects.GetByReference(reference->GetObjectNumber());
+    auto mask = std::dynamic_pointer_cast<XObjectImage>(counted);
+    if (!mask && counted)
+        xobjects.Release(counted.get());
     return mask;
 }
 
@@ -226,8 +228,23 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
         // A direct Decode of another kind is ignored.
     }
 
-    if (PDFObject* softMask = stream->Get("SMask"))
+    // The uses counted of the masks go back when the load fails; after a load that succeeds,
+    // DoUnload gives them back.
+    struct MaskUses
+    {
+        XObjectImage& image;
+        const int exceptions = std::uncaught_exceptions();
+        ~MaskUses()
+        {
+            if (std::uncaught_exceptions() > exceptions)
+                image.ReleaseMasks();
+        }
+    } maskUses{*this};
+    m_maskRepository = &repository;
+    if (PDFObject* softMask = stream->Get("SMask")) {
         m_softMask = MaskImage(softMask, repository);
+        CountMaskUse(m_softMask);
+    }
     if (m_softMask)
         m_softMask->m_isMask = true;
     // A colour key needs the colour space, which an image without ColorSpace takes from its data.
@@ -235,8 +252,10 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     const PDFObjectArray* colorKey = nullptr;
     if (PDFObject* mask = stream->Get("Mask")) {
         const PDFObject* resolved = Resolved(mask, repository, colorKeyHolder);
-        if (ObjectCast<PDFObjectStream>(resolved))
+        if (ObjectCast<PDFObjectStream>(resolved)) {
             m_maskImage = MaskImage(mask, repository);
+            CountMaskUse(m_maskImage);
+        }
         if (m_maskImage)
             m_maskImage->m_isMask = true;
         else
@@ -446,6 +465,21 @@ void XObjectImage::DoUnload()
 {
     m_decode.clear();
     m_samples.reset();
+    ReleaseMasks();
+}
+
+void XObjectImage::CountMaskUse(const std::shared_ptr<XObjectImage>& mask)
+{
+    if (mask)
+        m_countedMasks.push_back(mask);
+}
+
+void XObjectImage::ReleaseMasks()
+{
+    std::vector<std::shared_ptr<XObjectImage>> masks = std::move(m_countedMasks);
+    m_countedMasks.clear();
+    for (const std::shared_ptr<XObjectImage>& mask : masks)
+        m_maskRepository->GetXObjects().Release(mask.get());
 }
 
 std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)

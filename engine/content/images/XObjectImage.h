@@ -157,6 +157,9 @@ private:
     static void EditMask(const std::shared_ptr<XObjectImage>& mask, MaskEdit& edit,
                          const std::function<std::shared_ptr<Image>(Image&)>& makeBitmap);
     static void ApplyMaskEdit(const MaskEdit& edit, bool toNew);
+    // A mask of the file (MaskImage counted a use of it for this image), and the uses given back.
+    void CountMaskUse(const std::shared_ptr<XObjectImage>& mask);
+    void ReleaseMasks();
 
     std::unique_ptr<ImageSamples> m_samples;
     int32_t m_width = 0;
@@ -176,6 +179,9 @@ private:
     bool m_changed = false;
     bool m_isMask = false;
     FilterType m_filterKind = FilterType::None;
+    // The masks this image counted a use of, in the repository it was loaded through.
+    std::vector<std::shared_ptr<XObjectImage>> m_countedMasks;
+    Repository* m_maskRepository = nullptr;
 };
 
 // The Mask array of a colour key range as RGB levels, which is how drawing compares the pixels

@@ -337,6 +337,9 @@ void Document::UnloadExportedPage(int32_t index)
     Page* page = m_pages.PageAt(index);
     if (page->IsModified() || page->IsVisible() || m_pagesDrawing.count(page) != 0)
         return;
+    // The uses its elements counted go back first: a page that kept them would keep its pictures
+    // decoded for as long as the document stays open.
+    page->UnbindElementResources();
     page->Unload();
 }
 

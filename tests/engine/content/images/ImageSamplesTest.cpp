@@ -93,6 +93,35 @@ TEST(ImageSamples, MasksBecomeAlpha)
     EXPECT_EQ(bytesOnly->GetImage(), nullptr);
 }
 
+// A picture takes its mask's alpha in place only when nobody else holds it or its surface: a
+// picture shared with a brush or a canvas keeps its pixels and its format.
+TEST(ImageSamples, AMaskLeavesAPictureHeldElsewhereAsItWas)
+{
+    const std::vector<uint32_t> colours = {0xFFFF0000, 0xFF00FF00};
+    const std::vector<uint32_t> levels = {Grey(0), Grey(255)};
+    for (const bool surfaceHeld : {false, true}) {
+        SCOPED_TRACE(surfaceHeld ? "surface held" : "image held");
+        std::shared_ptr<Image> shared = Picture(2, 1, colours, PixelFormat::Rgb32);
+        CairoSurface surface = surfaceHeld ? shared->GetSurface() : nullptr;
+        ImageSamples picture(surfaceHeld ? std::move(shared) : shared);
+        const Image* before = picture.GetImage().get();
+        ImageSamples mask(Picture(2, 1, levels, PixelFormat::Rgb32));
+        ImageSamples::ApplyMask(picture, mask, false);
+        ASSERT_NE(picture.GetImage().get(), before);
+        const std::vector<uint32_t> result = Pixels(*picture.GetImage());
+        EXPECT_EQ(result[0] >> 24, 0u);
+        EXPECT_EQ(result[1], colours[1]);
+        if (surfaceHeld) {
+            const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface.get()));
+            EXPECT_EQ(cairo_image_surface_get_format(surface.get()), CAIRO_FORMAT_RGB24);
+            EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0xFF0000u);
+        } else {
+            EXPECT_EQ(shared->GetPixelFormat(), PixelFormat::Rgb32);
+            EXPECT_EQ(Pixels(*shared), colours);
+        }
+    }
+}
+
 TEST(ImageSamples, SoftMaskOfTheAlphaChannel)
 {
     ImageSamples picture(Picture(3, 1, {0x00000000, 0x80FF0000, 0xFF00FF00}));

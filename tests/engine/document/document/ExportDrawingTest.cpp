@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/content/images/XObject.h"
 #include "engine/document/pages/Page.h"
+#include "engine/objects/resources/Repository.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/Corpus.h"
 
@@ -65,6 +67,52 @@ TEST(ExportDrawing, PagesInUseKeepTheirElements)
     EXPECT_FALSE(pages.PageAt(3)->IsLoaded());
     // The page loaded before gave up its decoded images only.
     EXPECT_FALSE(pages.PageAt(0)->IsPrepared());
+}
+
+// Pages whose images carry soft masks of their own objects (JPEG 2000 pictures, JBIG2 masks).
+std::string MaskedImagesFile()
+{
+    return CorpusFolder() + "/py-pdf_pypdf/Seige_of_Vicksburg_Sample_OCR.pdf";
+}
+
+// A page given up gives back the uses of its images, and an image unloading gives back those of
+// its masks: nothing stays decoded for a page no longer drawn, and the page draws the same again.
+TEST(ExportDrawing, AGivenUpPageLetsItsImagesAndTheirMasksGo)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(MaskedImagesFile()));
+    const std::string first = DrawPageBytes(document, 0, kDpi, true);
+    ASSERT_FALSE(first.empty());
+    const auto& cache = document.GetRepository()->GetXObjects().GetCache();
+    int32_t images = 0;
+    for (const auto& [number, entry] : cache) {
+        ASSERT_TRUE(entry.resource);
+        EXPECT_EQ(entry.useCount, 0) << "object " << number;
+        EXPECT_FALSE(entry.resource->IsLoaded()) << "object " << number;
+        ++images;
+    }
+    // Two pictures and the soft mask of one.
+    EXPECT_GE(images, 3);
+    EXPECT_TRUE(DrawPageBytes(document, 0, kDpi, true) == first);
+    EXPECT_TRUE(DrawPageBytes(document, 0, kDpi) == first);
+}
+
+// A page loaded before keeps its elements, but its images (and their masks) still go once drawn.
+TEST(ExportDrawing, APageLoadedBeforeLetsItsImagesGoToo)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(MaskedImagesFile()));
+    ASSERT_NE(document.GetPage(1), nullptr);
+    EXPECT_FALSE(DrawPageBytes(document, 1, kDpi, true).empty());
+    EXPECT_TRUE(document.GetPageList().PageAt(1)->IsLoaded());
+    for (const auto& [number, entry] : document.GetRepository()->GetXObjects().GetCache()) {
+        EXPECT_EQ(entry.useCount, 0) << "object " << number;
+        EXPECT_FALSE(entry.resource->IsLoaded()) << "object " << number;
+    }
 }
 
 // As zelktool render --jobs draws: threads take the pages in turn from one document.
