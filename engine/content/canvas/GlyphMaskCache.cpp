@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "engine/content/canvas/CairoHandles.h"
@@ -27,9 +28,38 @@ float RoundToSixteenBits(double value)
     return std::bit_cast<float>((bits + 0x80u) & ~0xFFu);
 }
 
+// The generations of all caches: a table filled for one cache is never taken for another's.
+std::atomic<uint64_t> g_nextGeneration{1};
+
+// Slots of a thread's table, direct-mapped, a newer key taking its slot: on pages of a book a
+// table of this size catches nearly every mask used again by the same thread (most glyphs fall
+// on new subpixel offsets and are new to the thread anyway).
+constexpr size_t kThreadSlots = 2048;
+
 } // namespace
 
-GlyphMaskCache::GlyphMaskCache(size_t byteBudget) : m_shardBudget(byteBudget / kShardCount) {}
+struct GlyphMaskCache::ThreadTable
+{
+    struct Slot
+    {
+        Key key;
+        std::shared_ptr<const Path> outline; // keeps the key's address from being reused
+        std::shared_ptr<const GlyphMask> mask;
+    };
+    uint64_t generation = 0;
+    std::array<Slot, kThreadSlots> slots;
+};
+
+std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisThread()
+{
+    thread_local std::unique_ptr<ThreadTable> table;
+    return table;
+}
+
+GlyphMaskCache::GlyphMaskCache(size_t byteBudget)
+    : m_shardBudget(byteBudget / kShardCount), m_generation(g_nextGeneration++)
+{
+}
 
 GlyphMaskCache::~GlyphMaskCache() = default;
 
@@ -53,9 +83,18 @@ size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
-GlyphMaskCache::Shard& GlyphMaskCache::ShardOf(const Key& key)
+GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
 {
-    return m_shards[KeyHash()(key) % kShardCount];
+    std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
+    if (!table)
+        table = std::make_unique<ThreadTable>();
+    const uint64_t generation = m_generation.load(std::memory_order_acquire);
+    if (table->generation != generation) {
+        for (ThreadTable::Slot& slot : table->slots)
+            slot = {};
+        table->generation = generation;
+    }
+    return *table;
 }
 
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline,
@@ -64,33 +103,51 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
     if (!outline)
         return nullptr;
     Key key{outline.get(), matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
-    Shard& shard = ShardOf(key);
+    const size_t hash = KeyHash()(key);
+    ThreadTable::Slot& slot = TableOfThisThread().slots[(hash / kShardCount) % kThreadSlots];
+    if (slot.mask && slot.key == key)
+        return slot.mask;
+    const auto remember = [&](std::shared_ptr<const GlyphMask> mask) {
+        slot = {key, outline, mask};
+        return mask;
+    };
+    Shard& shard = m_shards[hash % kShardCount];
+    std::shared_ptr<const GlyphMask> cached;
     {
         std::lock_guard lock(shard.mutex);
         if (auto found = shard.index.find(key); found != shard.index.end()) {
             shard.entries.splice(shard.entries.begin(), shard.entries, found->second);
-            return found->second->mask;
+            cached = found->second->mask;
         }
     }
+    // The slot is replaced outside the lock: what it held may be freed with it.
+    if (cached)
+        return remember(std::move(cached));
     // Made outside the lock; two threads missing the same glyph at once both make it and the
     // second finds the first's entry below.
     std::shared_ptr<const GlyphMask> mask = Rasterise(*outline, matrix, subX, subY);
     const size_t bytes = mask->bytes.size() + kEntryOverhead;
     if (bytes > m_shardBudget)
         return mask;
-    std::lock_guard lock(shard.mutex);
-    if (auto found = shard.index.find(key); found != shard.index.end())
-        return found->second->mask;
-    shard.entries.push_front(Entry{key, outline, mask, bytes});
-    shard.index.emplace(key, shard.entries.begin());
-    shard.bytes += bytes;
-    while (shard.bytes > m_shardBudget) {
-        const Entry& last = shard.entries.back();
-        shard.bytes -= last.bytes;
-        shard.index.erase(last.key);
-        shard.entries.pop_back();
+    // The entries evicted, freed after the lock is left.
+    std::list<Entry> evicted;
+    {
+        std::lock_guard lock(shard.mutex);
+        if (auto found = shard.index.find(key); found != shard.index.end()) {
+            cached = found->second->mask;
+        } else {
+            shard.entries.push_front(Entry{key, outline, mask, bytes});
+            shard.index.emplace(key, shard.entries.begin());
+            shard.bytes += bytes;
+            while (shard.bytes > m_shardBudget) {
+                const Entry& last = shard.entries.back();
+                shard.bytes -= last.bytes;
+                shard.index.erase(last.key);
+                evicted.splice(evicted.end(), shard.entries, std::prev(shard.entries.end()));
+            }
+        }
     }
-    return mask;
+    return remember(cached ? std::move(cached) : std::move(mask));
 }
 
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix,
@@ -175,6 +232,11 @@ size_t GlyphMaskCache::GetCount() const
 
 void GlyphMaskCache::Clear()
 {
+    const uint64_t old = m_generation.exchange(g_nextGeneration++, std::memory_order_acq_rel);
+    if (const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread(); table && table->generation == old) {
+        for (ThreadTable::Slot& slot : table->slots)
+            slot = {};
+    }
     for (Shard& shard : m_shards) {
         std::lock_guard lock(shard.mutex);
         shard.index.clear();
