@@ -233,7 +233,8 @@ size_t GlyphMaskCache::GetCount() const
 void GlyphMaskCache::Clear()
 {
     const uint64_t old = m_generation.exchange(g_nextGeneration++, std::memory_order_acq_rel);
-    if (const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread(); table && table->generation == old) {
+    if (const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
+        table && table->generation == old) {
         for (ThreadTable::Slot& slot : table->slots)
             slot = {};
     }

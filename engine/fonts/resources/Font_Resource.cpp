@@ -278,7 +278,8 @@ std::shared_ptr<const Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t 
     return entry.path;
 }
 
-void FontResource::GetGlyphs(std::span<const uint32_t> keys, std::vector<std::shared_ptr<const Path>>& outlines)
+void FontResource::GetGlyphs(std::span<const uint32_t> keys,
+                             std::vector<std::shared_ptr<const Path>>& outlines)
 {
     outlines.assign(keys.size(), nullptr);
     std::vector<size_t> missing;

@@ -90,7 +90,8 @@ public:
     // GetGlyph(nullptr, key) of every key, in order, into outlines (cleared first), under one hold
     // of the font's state: threads drawing with one font meet at its lock once per run of text
     // instead of once per glyph.
-    virtual void GetGlyphs(std::span<const uint32_t> keys, std::vector<std::shared_ptr<const Path>>& outlines);
+    virtual void GetGlyphs(std::span<const uint32_t> keys,
+                           std::vector<std::shared_ptr<const Path>>& outlines);
     // Bounding-box metrics in text space units at font size 1; 0 without a descriptor.
     virtual float GetBBoxTop() const;
     virtual float GetBBoxBottom() const;

@@ -167,7 +167,8 @@ TEST(SharedFont, ThreadsTakeRunsOfGlyphsWhileItReloads)
                     else if (outlines != runs[t])
                         ++wrong;
                 }
-                std::rotate(runs[t].begin(), runs[t].end() - static_cast<std::ptrdiff_t>(t * 7), runs[t].end());
+                std::rotate(runs[t].begin(), runs[t].end() - static_cast<std::ptrdiff_t>(t * 7),
+                            runs[t].end());
             });
         }
         std::thread releaser([&] {
