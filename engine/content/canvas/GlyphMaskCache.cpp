@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "engine/content/canvas/CairoHandles.h"
@@ -27,29 +28,39 @@ float RoundToSixteenBits(double value)
     return std::bit_cast<float>((bits + 0x80u) & ~0xFFu);
 }
 
+// The generations of all caches: a table filled for one cache is never taken for another's.
+std::atomic<uint64_t> g_nextGeneration{1};
+
+// Slots of a thread's table, direct-mapped, a newer key taking its slot: on pages of a book a
+// table of this size catches nearly every mask used again by the same thread (most glyphs fall
+// on new subpixel offsets and are new to the thread anyway).
+constexpr size_t kThreadSlots = 2048;
+// Larger masks are not kept in a thread's table, so that the table holds little memory.
+constexpr size_t kThreadMaskBytes = 2048;
+
 } // namespace
 
-namespace {
+struct GlyphMaskCache::ThreadTable
+{
+    struct Slot
+    {
+        Key key;
+        std::shared_ptr<const Path> outline; // keeps the key's address from being reused
+        std::shared_ptr<const GlyphMask> mask;
+    };
+    uint64_t generation = 0;
+    std::array<Slot, kThreadSlots> slots;
+};
 
-// Identities are never reused, by any cache.
-std::atomic<uint64_t> g_nextIdentity{1};
-
-} // namespace
+std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisThread()
+{
+    thread_local std::unique_ptr<ThreadTable> table;
+    return table;
+}
 
 GlyphMaskCache::GlyphMaskCache(size_t byteBudget)
-    : m_shardBudget(byteBudget / kShardCount), m_identity(g_nextIdentity.fetch_add(1))
+    : m_shardBudget(byteBudget / kShardCount), m_generation(g_nextGeneration++)
 {
-}
-
-std::array<GlyphMaskCache::Recent, GlyphMaskCache::kRecentSlots>& GlyphMaskCache::RecentOfThisThread()
-{
-    thread_local std::array<Recent, kRecentSlots> recent;
-    return recent;
-}
-
-void GlyphMaskCache::Renew()
-{
-    m_identity.store(g_nextIdentity.fetch_add(1), std::memory_order_release);
 }
 
 GlyphMaskCache::~GlyphMaskCache() = default;
@@ -74,54 +85,72 @@ size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
     return static_cast<size_t>(h ^ (h >> 29));
 }
 
+GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
+{
+    std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
+    if (!table)
+        table = std::make_unique<ThreadTable>();
+    const uint64_t generation = m_generation.load(std::memory_order_acquire);
+    if (table->generation != generation) {
+        for (ThreadTable::Slot& slot : table->slots)
+            slot = {};
+        table->generation = generation;
+    }
+    return *table;
+}
+
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline,
                                                      const Matrix2x2& matrix, int subX, int subY)
 {
     if (!outline)
         return nullptr;
     Key key{outline.get(), matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
-    // A page of text asks for the same few hundred masks over and over: the thread's recent
-    // masks answer most of them without a lock.
     const size_t hash = KeyHash()(key);
-    Recent& recent = RecentOfThisThread()[((uint64_t{hash} * 0x9E3779B97F4A7C15ull) >> 32) % kRecentSlots];
-    const uint64_t identity = m_identity.load(std::memory_order_acquire);
-    if (recent.identity == identity && recent.key == key)
-        return recent.mask;
-    auto remember = [&](const std::shared_ptr<const GlyphMask>& mask) {
-        if (mask->bytes.size() <= kRecentMaskBytes)
-            recent = {identity, key, mask};
+    ThreadTable::Slot& slot = TableOfThisThread().slots[(hash / kShardCount) % kThreadSlots];
+    if (slot.mask && slot.key == key)
+        return slot.mask;
+    const auto remember = [&](std::shared_ptr<const GlyphMask> mask) {
+        if (mask->bytes.size() <= kThreadMaskBytes)
+            slot = {key, outline, mask};
         return mask;
     };
     Shard& shard = m_shards[hash % kShardCount];
+    std::shared_ptr<const GlyphMask> cached;
     {
         std::lock_guard lock(shard.mutex);
         if (auto found = shard.index.find(key); found != shard.index.end()) {
             shard.entries.splice(shard.entries.begin(), shard.entries, found->second);
-            return remember(found->second->mask);
+            cached = found->second->mask;
         }
     }
+    // The slot is replaced outside the lock: what it held may be freed with it.
+    if (cached)
+        return remember(std::move(cached));
     // Made outside the lock; two threads missing the same glyph at once both make it and the
     // second finds the first's entry below.
     std::shared_ptr<const GlyphMask> mask = Rasterise(*outline, matrix, subX, subY);
     const size_t bytes = mask->bytes.size() + kEntryOverhead;
     if (bytes > m_shardBudget)
         return mask;
-    std::lock_guard lock(shard.mutex);
-    if (auto found = shard.index.find(key); found != shard.index.end())
-        return remember(found->second->mask);
-    shard.entries.push_front(Entry{key, outline, mask, bytes});
-    shard.index.emplace(key, shard.entries.begin());
-    shard.bytes += bytes;
-    if (shard.bytes > m_shardBudget)
-        Renew(); // before any outline the entries keep can go
-    while (shard.bytes > m_shardBudget) {
-        const Entry& last = shard.entries.back();
-        shard.bytes -= last.bytes;
-        shard.index.erase(last.key);
-        shard.entries.pop_back();
+    // The entries evicted, freed after the lock is left.
+    std::list<Entry> evicted;
+    {
+        std::lock_guard lock(shard.mutex);
+        if (auto found = shard.index.find(key); found != shard.index.end()) {
+            cached = found->second->mask;
+        } else {
+            shard.entries.push_front(Entry{key, outline, mask, bytes});
+            shard.index.emplace(key, shard.entries.begin());
+            shard.bytes += bytes;
+            while (shard.bytes > m_shardBudget) {
+                const Entry& last = shard.entries.back();
+                shard.bytes -= last.bytes;
+                shard.index.erase(last.key);
+                evicted.splice(evicted.end(), shard.entries, std::prev(shard.entries.end()));
+            }
+        }
     }
-    // A mask just made for an outline the cache did not keep is not remembered either.
-    return shard.index.contains(key) ? remember(mask) : mask;
+    return remember(cached ? std::move(cached) : std::move(mask));
 }
 
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix,
@@ -206,10 +235,12 @@ size_t GlyphMaskCache::GetCount() const
 
 void GlyphMaskCache::Clear()
 {
-    Renew();
-    // This thread's recent masks of the cache go at once; other threads' at their next lookup.
-    for (Recent& recent : RecentOfThisThread())
-        recent = {};
+    const uint64_t old = m_generation.exchange(g_nextGeneration++, std::memory_order_acq_rel);
+    if (const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
+        table && table->generation == old) {
+        for (ThreadTable::Slot& slot : table->slots)
+            slot = {};
+    }
     for (Shard& shard : m_shards) {
         std::lock_guard lock(shard.mutex);
         shard.index.clear();

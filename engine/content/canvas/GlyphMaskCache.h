@@ -5,7 +5,9 @@
 // is made for one outline (a font's cached glyph path, which the entry keeps alive so that its
 // address stays its identity), one 2×2 device matrix and a subpixel offset. The cache is
 // shared by every thread and bounded in bytes; the least recently used masks go first. Masks
-// never change once made, so a caller keeps using one after it has been evicted.
+// never change once made, so a caller keeps using one after it has been evicted. Each thread also
+// keeps the masks it used last in a small table of its own, read without a lock, so that threads
+// drawing pages at once with the same fonts seldom meet at the shared shards.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -72,9 +74,11 @@ public:
     static std::shared_ptr<const GlyphMask> Rasterise(const Path& outline, const Matrix2x2& matrix, int subX,
                                                       int subY);
 
-    // Bytes and masks held now (for tests and benchmarks).
+    // Bytes and masks held now in the shared shards (for tests and benchmarks).
     size_t GetByteCount() const;
     size_t GetCount() const;
+    // Empties the shards and the calling thread's table; other threads' tables are emptied the
+    // next time they use the cache.
     void Clear();
 
 private:
@@ -90,6 +94,13 @@ private:
     {
         size_t operator()(const Key& key) const;
     };
+    struct Entry;
+    struct ThreadTable;
+    // The calling thread's table, emptied first when it last served another cache or this one
+    // before a Clear.
+    ThreadTable& TableOfThisThread();
+    static std::unique_ptr<ThreadTable>& ThreadTableOfThisThread();
+
     struct Entry
     {
         Key key;
@@ -108,26 +119,10 @@ private:
     };
     static constexpr size_t kShardCount = 16;
 
-    // The masks this thread looked up last, one per slot of their keys' hashes (see Get).
-    struct Recent
-    {
-        uint64_t identity = 0;
-        Key key;
-        std::shared_ptr<const GlyphMask> mask;
-    };
-    static constexpr size_t kRecentSlots = 4096;
-    // Masks of more bytes than this are not kept at hand: a thread's slots hold little memory.
-    static constexpr size_t kRecentMaskBytes = 2048;
-    static std::array<Recent, kRecentSlots>& RecentOfThisThread();
-    // A new identity: every thread's recent masks of this cache are forgotten.
-    void Renew();
-
     size_t m_shardBudget;
+    // Tells the threads' tables apart: unique to this cache, and new after every Clear.
+    std::atomic<uint64_t> m_generation;
     std::array<Shard, kShardCount> m_shards;
-    // The cache's identity for the recent masks of the threads, changed whenever an entry leaves
-    // the cache: a recent mask of the current identity was made for an outline that is still
-    // alive, so that no other outline can have taken its address meanwhile.
-    std::atomic<uint64_t> m_identity;
 };
 
 } // namespace Zelk

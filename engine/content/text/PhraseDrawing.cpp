@@ -80,10 +80,19 @@ std::vector<GlyphPlacement> CPhrase::GlyphPlacements() const
     if (!font)
         return glyphs;
     glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
+    // The outlines of the whole run at once: the font's lock is met once, not once per glyph,
+    // when other threads draw with the same font.
+    std::vector<uint32_t> glyphIds;
+    glyphIds.reserve(static_cast<size_t>(m_symbols.Count()));
+    for (const auto& symbol : m_symbols)
+        glyphIds.push_back(symbol->glyphId);
+    std::vector<std::shared_ptr<const Path>> outlines;
+    font->GetGlyphs(glyphIds, outlines);
     const bool vertical = IsVertical();
     float along = 0.0f;
+    size_t at = 0;
     for (const auto& symbol : m_symbols) {
-        if (std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol->glyphId)) {
+        if (std::shared_ptr<const Path>& outline = outlines[at++]) {
             const Point origin = GetGlyphOrigin(*symbol, along, vertical);
             glyphs.push_back({std::move(outline), origin.x, origin.y});
         }

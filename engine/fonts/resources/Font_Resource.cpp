@@ -254,7 +254,13 @@ int32_t FontResource::GetCodeAttribute(uint32_t /*code*/)
 
 std::shared_ptr<const Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t key)
 {
+    {
+        const std::shared_lock read(m_glyphLock);
+        if (auto found = m_glyphCache.find(key); found != m_glyphCache.end() && found->second.loaded)
+            return found->second.path;
+    }
     const ResourceStateLock lock = LockLoaded();
+    // Only a thread holding the state lock enters glyphs, so this look-up needs no other lock.
     if (auto found = m_glyphCache.find(key); found != m_glyphCache.end() && found->second.loaded)
         return found->second.path;
     FT_Face face = GetFace();
@@ -265,10 +271,29 @@ std::shared_ptr<const Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t 
         // Glyph space is a thousandth of text space; the path transforms its points at once.
         outline.path->GetMatrix().ScalePercent(0.1f, true);
     }
+    const std::unique_lock write(m_glyphLock);
     GlyphEntry& entry = m_glyphCache[key];
     entry.path = outline.path;
     entry.loaded = outline.loaded;
     return entry.path;
+}
+
+void FontResource::GetGlyphs(std::span<const uint32_t> keys,
+                             std::vector<std::shared_ptr<const Path>>& outlines)
+{
+    outlines.assign(keys.size(), nullptr);
+    std::vector<size_t> missing;
+    {
+        const std::shared_lock read(m_glyphLock);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (auto found = m_glyphCache.find(keys[i]); found != m_glyphCache.end() && found->second.loaded)
+                outlines[i] = found->second.path;
+            else
+                missing.push_back(i);
+        }
+    }
+    for (const size_t i : missing)
+        outlines[i] = GetGlyph(nullptr, keys[i]);
 }
 
 float FontResource::GetBBoxTop() const

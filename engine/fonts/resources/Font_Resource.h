@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
+#include <span>
 #include <vector>
 
 #include "engine/fonts/resources/FontKind.h"
@@ -85,6 +87,11 @@ public:
     // a font without a face. The canvas is for fonts whose glyphs draw themselves (Type 3),
     // which draw onto it and return null.
     virtual std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t key);
+    // GetGlyph(nullptr, key) of every key, in order, into outlines (cleared first), under one hold
+    // of the font's state: threads drawing with one font meet at its lock once per run of text
+    // instead of once per glyph.
+    virtual void GetGlyphs(std::span<const uint32_t> keys,
+                           std::vector<std::shared_ptr<const Path>>& outlines);
     // Bounding-box metrics in text space units at font size 1; 0 without a descriptor.
     virtual float GetBBoxTop() const;
     virtual float GetBBoxBottom() const;
@@ -118,6 +125,7 @@ public:
     // The ToUnicode map (lent), null when the font has none.
     const CCMap* GetToUnicode() const { return m_toUnicode.get(); }
     CFree_Type* GetFreeType() const { return m_freeType; }
+    // The outlines made so far (for tests: read it while no other thread draws with the font).
     const GlyphCache& GetGlyphCache() const { return m_glyphCache; }
 
 protected:
@@ -143,7 +151,11 @@ protected:
     CFree_Type* m_freeType;
     FontKind m_fontKind;
     CAString m_baseFont;
+    // The outlines stay when the font is unloaded, so that a glyph made once is only looked up:
+    // the look-up holds m_glyphLock shared, not the state lock, and the state lock is taken (before
+    // m_glyphLock, held exclusively to enter it) only to make a glyph.
     GlyphCache m_glyphCache;
+    mutable std::shared_mutex m_glyphLock;
 };
 
 class CFont_Resource_Simple : public FontResource

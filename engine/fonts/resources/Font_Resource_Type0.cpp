@@ -345,6 +345,17 @@ std::shared_ptr<const Path> CFont_Resource_Type0::GetGlyph(Canvas* canvas, uint3
     return m_descendant ? m_descendant->GetGlyph(canvas, glyphId) : nullptr;
 }
 
+void CFont_Resource_Type0::GetGlyphs(std::span<const uint32_t> glyphIds,
+                                     std::vector<std::shared_ptr<const Path>>& outlines)
+{
+    const ResourceStateLock lock = LockLoaded();
+    if (m_descendant) {
+        m_descendant->GetGlyphs(glyphIds, outlines);
+    } else {
+        outlines.assign(glyphIds.size(), nullptr);
+    }
+}
+
 float CFont_Resource_Type0::GetBBoxTop() const
 {
     const ResourceStateLock lock = LockLoaded();

@@ -114,6 +114,8 @@ public:
     bool WritesVertically() const override;
     // The descendant's outline of a glyph id and its bounding-box metrics and descriptor flag.
     std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t glyphId) override;
+    void GetGlyphs(std::span<const uint32_t> glyphIds,
+                   std::vector<std::shared_ptr<const Path>>& outlines) override;
     float GetBBoxTop() const override;
     float GetBBoxBottom() const override;
     float GetBBoxHeight() const override;

@@ -295,5 +295,62 @@ TEST(GlyphMaskCache, ThreadsShareOneCache)
     EXPECT_LE(cache.GetByteCount(), 48u * 1024u);
 }
 
+TEST(GlyphMaskCache, ThreadTablesServeOnlyTheirCacheAndForgetItsClear)
+{
+    // Each thread keeps the masks it used last: one cache's masks are never another's, a Clear
+    // reaches every thread's table, and masks taken through the tables match the shared ones.
+    const std::shared_ptr<const Path> outline = RingGlyph();
+    const auto matrix = GlyphMaskCache::Round(20, 0, 0, -20);
+    auto first = std::make_unique<GlyphMaskCache>(64 * 1024);
+    GlyphMaskCache second(64 * 1024);
+    const auto mask = first->Get(outline, matrix, 3, 1);
+    EXPECT_EQ(first->Get(outline, matrix, 3, 1), mask);
+    EXPECT_NE(second.Get(outline, matrix, 3, 1), mask);
+    first->Clear();
+    EXPECT_NE(first->Get(outline, matrix, 3, 1), mask);
+    EXPECT_EQ(first->GetCount(), 1u);
+    // A cache made where another was gone is a new cache to every table.
+    first.reset();
+    first = std::make_unique<GlyphMaskCache>(64 * 1024);
+    EXPECT_EQ(first->GetCount(), 0u);
+    first->Get(outline, matrix, 3, 1);
+    EXPECT_EQ(first->GetCount(), 1u);
+
+    std::vector<std::shared_ptr<const Path>> outlines;
+    for (int i = 0; i < 5; ++i)
+        outlines.push_back(RingGlyph(1.0f + 0.2f * i));
+    std::atomic<int> mismatches{0};
+    std::atomic<int> cleared{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 60; ++round) {
+                const int i = (round + t) % 5;
+                const int sub = round % 3;
+                const auto got = second.Get(outlines[i], matrix, sub, t % 2);
+                const auto expected = GlyphMaskCache::Rasterise(*outlines[i], matrix, sub, t % 2);
+                if (got->bytes != expected->bytes || got->left != expected->left || got->top != expected->top)
+                    ++mismatches;
+                // One thread empties the cache now and then while the others read their tables.
+                if (t == 0 && round % 20 == 19) {
+                    second.Clear();
+                    ++cleared;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(cleared.load(), 3);
+    // After a Clear no table hands out a mask made before it.
+    const auto before = second.Get(outlines[0], matrix, 0, 0);
+    second.Clear();
+    std::shared_ptr<const GlyphMask> seen;
+    std::thread([&] { seen = second.Get(outlines[0], matrix, 0, 0); }).join();
+    EXPECT_NE(seen, before);
+    EXPECT_NE(second.Get(outlines[0], matrix, 0, 0), before);
+}
+
 } // namespace
 } // namespace Zelk

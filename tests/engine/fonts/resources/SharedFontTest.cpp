@@ -132,6 +132,66 @@ TEST(SharedFont, ThreadsQueryWhileAnotherReleasesIt)
     EXPECT_EQ(document.Resources().GetUseCount(resource), 1);
 }
 
+// Runs of glyphs taken at once (as a line of text is drawn) by threads that each make the glyphs
+// they meet first, while the font unloads and loads under them: each run gives, in order, the
+// outlines one glyph at a time gives, the very same objects.
+TEST(SharedFont, ThreadsTakeRunsOfGlyphsWhileItReloads)
+{
+    SharedFontDocument document;
+    for (const uint32_t number : {5u, 6u}) {
+        SCOPED_TRACE(number);
+        PDFObjectReference reference(number, 0);
+        const std::shared_ptr<Resource> resource = document.Resources().GetResource(&reference, ERK_Font, 0);
+        auto font = std::dynamic_pointer_cast<FontResource>(resource);
+        ASSERT_NE(font, nullptr);
+        std::vector<uint32_t> glyphs;
+        for (uint32_t code = kFirstCode; code <= kLastCode; ++code)
+            glyphs.push_back(font->GetGlyphId(code));
+
+        std::atomic<bool> done{false};
+        std::atomic<int> wrong{0};
+        std::vector<std::vector<std::shared_ptr<const Path>>> runs(4);
+        std::vector<std::thread> readers;
+        for (size_t t = 0; t < runs.size(); ++t) {
+            readers.emplace_back([&, t] {
+                // Each thread starts at another glyph, so that they make different glyphs at once.
+                std::vector<uint32_t> run(glyphs.begin() + static_cast<std::ptrdiff_t>(t * 7), glyphs.end());
+                run.insert(run.end(), glyphs.begin(), glyphs.begin() + static_cast<std::ptrdiff_t>(t * 7));
+                for (int round = 0; round < 20; ++round) {
+                    std::vector<std::shared_ptr<const Path>> outlines;
+                    font->GetGlyphs(run, outlines);
+                    if (outlines.size() != run.size())
+                        ++wrong;
+                    if (round == 0)
+                        runs[t] = outlines;
+                    else if (outlines != runs[t])
+                        ++wrong;
+                }
+                std::rotate(runs[t].begin(), runs[t].end() - static_cast<std::ptrdiff_t>(t * 7),
+                            runs[t].end());
+            });
+        }
+        std::thread releaser([&] {
+            while (!done) {
+                document.Resources().Release(resource);
+                document.Resources().GetResource(&reference, ERK_Font, 0);
+            }
+        });
+        for (std::thread& reader : readers)
+            reader.join();
+        done = true;
+        releaser.join();
+        EXPECT_EQ(wrong.load(), 0);
+        for (size_t t = 0; t < runs.size(); ++t) {
+            ASSERT_EQ(runs[t].size(), glyphs.size());
+            for (size_t i = 0; i < glyphs.size(); ++i)
+                EXPECT_EQ(runs[t][i], font->GetGlyph(nullptr, glyphs[i])) << t << " " << i;
+        }
+        if (number == 5)
+            EXPECT_NE(runs[0]['A' - kFirstCode], nullptr);
+    }
+}
+
 TEST(SharedFont, CachedOutlinesNeverChange)
 {
     SharedFontDocument document;
