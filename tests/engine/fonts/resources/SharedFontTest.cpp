@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,27 @@ float Top(const Path& path)
     return top;
 }
 
+// Runs readers (each started on a thread of its own) while another thread releases the font
+// and takes it again, over and over: its use count falls to 0, so that it unloads, and rises.
+void ReadWhileItReloads(SharedFontDocument& document, const std::shared_ptr<Resource>& resource,
+                        PDFObjectReference& reference, size_t readerCount, const std::function<void(size_t)>& read)
+{
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < readerCount; ++t)
+        readers.emplace_back(read, t);
+    std::thread releaser([&] {
+        while (!done) {
+            document.Resources().Release(resource);
+            document.Resources().GetResource(&reference, ERK_Font, 0);
+        }
+    });
+    for (std::thread& reader : readers)
+        reader.join();
+    done = true;
+    releaser.join();
+}
+
 } // namespace
 
 TEST(SharedFont, ThreadsQueryWhileAnotherReleasesIt)
@@ -106,28 +128,13 @@ TEST(SharedFont, ThreadsQueryWhileAnotherReleasesIt)
     ASSERT_NE(expected['A' - kFirstCode].glyph, 'A'); // a glyph id of the face, not the code
     ASSERT_FALSE(expected['A' - kFirstCode].outline.empty());
 
-    std::atomic<bool> done{false};
     std::atomic<int> wrong{0};
-    std::vector<std::thread> readers;
-    for (int t = 0; t < 3; ++t) {
-        readers.emplace_back([&, t] {
-            for (int round = 0; round < 30; ++round)
-                for (uint32_t code = kFirstCode + static_cast<uint32_t>(t); code <= kLastCode; code += 3)
-                    if (!Same(Ask(*font, code), expected[code - kFirstCode]))
-                        ++wrong;
-        });
-    }
-    // The use count falls to 0 (the font unloads) and rises again, over and over.
-    std::thread releaser([&] {
-        while (!done) {
-            document.Resources().Release(resource);
-            document.Resources().GetResource(&reference, ERK_Font, 0);
-        }
+    ReadWhileItReloads(document, resource, reference, 3, [&](size_t t) {
+        for (int round = 0; round < 30; ++round)
+            for (uint32_t code = kFirstCode + static_cast<uint32_t>(t); code <= kLastCode; code += 3)
+                if (!Same(Ask(*font, code), expected[code - kFirstCode]))
+                    ++wrong;
     });
-    for (std::thread& reader : readers)
-        reader.join();
-    done = true;
-    releaser.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(document.Resources().GetUseCount(resource), 1);
 }
@@ -148,39 +155,24 @@ TEST(SharedFont, ThreadsTakeRunsOfGlyphsWhileItReloads)
         for (uint32_t code = kFirstCode; code <= kLastCode; ++code)
             glyphs.push_back(font->GetGlyphId(code));
 
-        std::atomic<bool> done{false};
         std::atomic<int> wrong{0};
         std::vector<std::vector<std::shared_ptr<const Path>>> runs(4);
-        std::vector<std::thread> readers;
-        for (size_t t = 0; t < runs.size(); ++t) {
-            readers.emplace_back([&, t] {
-                // Each thread starts at another glyph, so that they make different glyphs at once.
-                std::vector<uint32_t> run(glyphs.begin() + static_cast<std::ptrdiff_t>(t * 7), glyphs.end());
-                run.insert(run.end(), glyphs.begin(), glyphs.begin() + static_cast<std::ptrdiff_t>(t * 7));
-                for (int round = 0; round < 20; ++round) {
-                    std::vector<std::shared_ptr<const Path>> outlines;
-                    font->GetGlyphs(run, outlines);
-                    if (outlines.size() != run.size())
-                        ++wrong;
-                    if (round == 0)
-                        runs[t] = outlines;
-                    else if (outlines != runs[t])
-                        ++wrong;
-                }
-                std::rotate(runs[t].begin(), runs[t].end() - static_cast<std::ptrdiff_t>(t * 7),
-                            runs[t].end());
-            });
-        }
-        std::thread releaser([&] {
-            while (!done) {
-                document.Resources().Release(resource);
-                document.Resources().GetResource(&reference, ERK_Font, 0);
+        ReadWhileItReloads(document, resource, reference, runs.size(), [&](size_t t) {
+            // Each thread starts at another glyph, so that they make different glyphs at once.
+            std::vector<uint32_t> run(glyphs.begin() + static_cast<std::ptrdiff_t>(t * 7), glyphs.end());
+            run.insert(run.end(), glyphs.begin(), glyphs.begin() + static_cast<std::ptrdiff_t>(t * 7));
+            for (int round = 0; round < 20; ++round) {
+                std::vector<std::shared_ptr<const Path>> outlines;
+                font->GetGlyphs(run, outlines);
+                if (outlines.size() != run.size())
+                    ++wrong;
+                if (round == 0)
+                    runs[t] = outlines;
+                else if (outlines != runs[t])
+                    ++wrong;
             }
+            std::rotate(runs[t].begin(), runs[t].end() - static_cast<std::ptrdiff_t>(t * 7), runs[t].end());
         });
-        for (std::thread& reader : readers)
-            reader.join();
-        done = true;
-        releaser.join();
         EXPECT_EQ(wrong.load(), 0);
         for (size_t t = 0; t < runs.size(); ++t) {
             ASSERT_EQ(runs[t].size(), glyphs.size());
