@@ -179,8 +179,9 @@ TEST(SharedFont, ThreadsTakeRunsOfGlyphsWhileItReloads)
             for (size_t i = 0; i < glyphs.size(); ++i)
                 EXPECT_EQ(runs[t][i], font->GetGlyph(nullptr, glyphs[i])) << t << " " << i;
         }
-        if (number == 5)
+        if (number == 5) {
             EXPECT_NE(runs[0]['A' - kFirstCode], nullptr);
+        }
     }
 }
 
