@@ -87,9 +87,10 @@ public:
     // a font without a face. The canvas is for fonts whose glyphs draw themselves (Type 3),
     // which draw onto it and return null.
     virtual std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t key);
-    // GetGlyph(nullptr, key) of every key, in order, into outlines (cleared first), under one hold
-    // of the font's state: threads drawing with one font meet at its lock once per run of text
-    // instead of once per glyph.
+    // GetGlyph(nullptr, key) of every key, in order, into outlines (cleared first). The outlines
+    // made already are looked up under one shared hold of the glyph lock, and only the others are
+    // made through GetGlyph: threads drawing with one font do not meet at its state lock for
+    // every glyph.
     virtual void GetGlyphs(std::span<const uint32_t> keys,
                            std::vector<std::shared_ptr<const Path>>& outlines);
     // Bounding-box metrics in text space units at font size 1; 0 without a descriptor.
