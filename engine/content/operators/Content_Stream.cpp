@@ -183,21 +183,21 @@ void ReadAllObjects(CInput_Buffer& in, CPDF_File& file, ObjectList& objects)
     }
 }
 
-// The stream's decoded bytes; the stream's own copy is released (unless it lives only in
-// memory), so that one copy of the content is held.
+// The stream's decoded bytes, decoded in a private copy of the stream: the stream itself, which
+// other pages or threads may share, keeps no data, and the decoding runs without the document's
+// lock, so that pages loading at once decode their content at once.
 std::string TakeDecodedData(CPDF_File& file, PDFObjectStream& stream)
 {
     // A stream made in memory without data (an empty content written) has nothing to read.
     if (stream.GetDataState() == StreamDataState::NotRead && stream.GetDataPosition() == 0 &&
         stream.GetSourceFile().IsEmpty())
         return {};
-    if (!file.Load_Decoded_Stream(stream))
+    std::unique_ptr<PDFObjectStream> copy = file.Copy_Stream(stream);
+    if (!file.Decode_Copy(*copy))
         UnreadableContent("Content stream cannot be decoded");
-    std::string data;
-    if (stream.GetDataState() == StreamDataState::Decoded)
-        data.assign(reinterpret_cast<const char*>(stream.GetData()), static_cast<size_t>(stream.GetDataLength()));
-    stream.FreeData();
-    return data;
+    if (copy->GetDataState() != StreamDataState::Decoded)
+        return {};
+    return copy->TakeData();
 }
 
 // A page's Contents value, a reference resolved (held by held).

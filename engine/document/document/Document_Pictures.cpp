@@ -41,11 +41,7 @@ bool Document::SetFirstPageImage(const Image& bitmap)
     if (!image)
         return false;
     RenderPauseGuard pause(m_renderThread);
-    Page* page = nullptr;
-    {
-        Locker lock(m_lock);
-        page = m_pages.GetPage(0);
-    }
+    Page* page = GetPage(0);
     if (!page)
         return false;
     Locker pageLock(page->GetPageLock());

@@ -165,8 +165,16 @@ void Document::LoadAcroForm()
 
 Page* Document::GetPage(int32_t index)
 {
-    Locker lock(m_lock);
-    return m_pages.GetPage(index);
+    Page* page;
+    {
+        Locker lock(m_lock);
+        if (index >= m_pages.Count())
+            return nullptr;
+        page = m_pages.PageAt(index);
+    }
+    // Loaded without the document's lock, which loading takes after the page's lock.
+    m_pages.Prepare(*page);
+    return page;
 }
 
 Extent Document::GetPageSize(int32_t index) const
@@ -238,14 +246,13 @@ bool Document::DrawOnScreen(int32_t& index, RenderTarget* target, float& zoom, f
 {
     if (index < 0 || index > m_pages.Count())
         ThrowRenderingError("Zelk::Document::Draw", "Page image bit-block transfer", __LINE__);
-    Page* page;
+    Page* page = GetPage(index);
+    if (!page) {
+        WriteExecutionLog(CAString("Page access error. Page no: ") + CAString::ConstructFromInt64(index));
+        return false;
+    }
     {
         Locker lock(m_lock);
-        page = m_pages.GetPage(index);
-        if (!page) {
-            WriteExecutionLog(CAString("Page access error. Page no: ") + CAString::ConstructFromInt64(index));
-            return false;
-        }
         if (page->IsImageFor(visible, zoom, rotation) && !page->NeedsRedraw())
             return true;
     }
@@ -286,13 +293,17 @@ bool Document::Draw(int32_t& index, Canvas* canvas, float zoom, float rotation)
     Page* page;
     {
         Locker lock(m_lock);
-        page = m_pages.GetPage(index);
-        if (!page || !canvas)
+        if (index >= m_pages.Count() || !canvas)
             return false;
+        page = m_pages.PageAt(index);
+        // Counted before it is loaded: nobody unloads or unbinds a page being drawn, so the
+        // loading below never has the page taken from under it.
         ++m_pagesDrawing[page];
     }
-    // Drawn without the document lock, so that several pages draw at once; the elements are
-    // only read while they draw, and the page keeps its images bound until the drawing ends.
+    // Loaded and drawn without the document lock, so that several pages load and draw at once
+    // (a second thread asking for a page being loaded waits for the page's lock and finds it
+    // loaded); the elements are only read while they draw, and the page keeps its images bound
+    // until the drawing ends.
     struct Drawing
     {
         Document& document;
@@ -304,6 +315,7 @@ bool Document::Draw(int32_t& index, Canvas* canvas, float zoom, float rotation)
                 document.m_pagesDrawing.erase(page);
         }
     } drawing{*this, page};
+    m_pages.Prepare(*page);
     const std::atomic<bool> neverStop{false};
     return page->DrawPage(*canvas, zoom, rotation, &neverStop);
 }
@@ -331,11 +343,17 @@ void Document::UnloadExportedPage(int32_t index)
     // As for the bindings: the render thread takes no lock, so nothing is given up while it runs.
     if (!IsRenderThreadIdle())
         return;
-    Locker lock(m_lock);
-    if (index < 0 || index >= m_pages.Count())
-        return;
-    Page* page = m_pages.PageAt(index);
-    if (page->IsModified() || page->IsVisible() || m_pagesDrawing.count(page) != 0)
+    Page* page;
+    {
+        Locker lock(m_lock);
+        if (index < 0 || index >= m_pages.Count())
+            return;
+        page = m_pages.PageAt(index);
+    }
+    // The page's lock first, then the document's for the check: a Draw counted after the check
+    // waits for the page's lock to load the page and finds it unloaded, one counted before is seen.
+    Locker pageLock(page->GetPageLock());
+    if (IsPageDrawn(*page))
         return;
     // The uses its elements counted go back first: a page that kept them would keep its pictures
     // decoded for as long as the document stays open.
@@ -361,10 +379,28 @@ void Document::ReleasePageBindings(int32_t index)
 {
     if (!IsRenderThreadIdle())
         return;
+    Page* page;
+    {
+        Locker lock(m_lock);
+        if (index < 0 || index >= m_pages.Count())
+            return;
+        page = m_pages.PageAt(index);
+    }
+    // As UnloadExportedPage: the page's lock before the document's.
+    Locker pageLock(page->GetPageLock());
+    {
+        Locker lock(m_lock);
+        if (m_pagesDrawing.count(page) != 0)
+            return;
+    }
+    if (!page->IsModified())
+        page->UnbindElementResources();
+}
+
+bool Document::IsPageDrawn(const Page& page)
+{
     Locker lock(m_lock);
-    if (index >= 0 && index < m_pages.Count() && m_pagesDrawing.count(m_pages.PageAt(index)) != 0)
-        return;
-    m_pages.ReleasePageBindings(index);
+    return page.IsModified() || page.IsVisible() || m_pagesDrawing.count(&page) != 0;
 }
 
 // ---- Saving ----
@@ -458,10 +494,7 @@ int32_t Document::PrepareForSave(const DocumentInfoDefaults& defaults)
         Page* page = m_pages.PageAt(i);
         page->SaveAnnotations();
         if (page->IsModified()) {
-            {
-                Locker lock(m_lock);
-                page = m_pages.GetPage(i);
-            }
+            page = GetPage(i);
             page->RewriteContent();
             page->Unload();
         } else if (optimize) {

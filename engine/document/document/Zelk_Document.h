@@ -6,11 +6,13 @@
 // GUI derives its document from it and overrides RequestPassword. The document owns all of these;
 // the header/footer manager is handed to it by its owner.
 //
-// Threads: the document lock guards the file's object cache and the loading of pages. Opening
-// runs on the owner's thread before anyone else sees the document. Screen drawing (DrawOnScreen)
-// holds the lock only to fetch, load and prepare a page, and never while it waits for the render
-// thread; Draw holds it only to fetch the page, so pages of one document draw on several threads
-// at once.
+// Threads: the document lock guards the file's object cache, the resource caches, the page list
+// and the set of pages being drawn. Opening runs on the owner's thread before anyone else sees the
+// document. A page loads under its own page lock, which comes before the document's: GetPage,
+// Draw and DrawOnScreen hold the document lock only to find the page (Draw also to count it as
+// drawn, so that nobody unloads it meanwhile) and load it without it, so pages of one document
+// load and draw on several threads at once; screen drawing never holds the lock while it waits
+// for the render thread.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -270,6 +272,8 @@ private:
     // Unloads the page that an export drawing loaded, unless it is modified, shown, or still drawn
     // (by another Draw or by the render thread).
     void UnloadExportedPage(int32_t index);
+    // Whether the page is modified, shown or drawn (by Draw) now; under the document lock.
+    bool IsPageDrawn(const Page& page);
     // The node that receives a page put behind the page at "after" (see the page list edits),
     // and that page's element in it (null for the first place).
     CPDF_Pages_Node* InsertionNode(int32_t after, const CPDF_Page_Tree_Element*& behind);

@@ -96,14 +96,26 @@ void Page::Load(CPDF_Root* /*root*/, AcroForm* form)
             }
         }
         m_loaded = m_prepared = true;
-        if (m_colontitles)
+        if (m_colontitles) {
+            // The header/footer manager is the document's, shared by pages loading at once.
+            Locker documentLock(repository->GetLock());
             m_colontitles->FindBlocks(*this);
+        }
     } catch (const std::exception&) {
         // The page shows what was built before the fault (the engine's exceptions have logged
         // it); editors see that it is incomplete.
         m_incomplete = true;
         m_loaded = m_prepared = true;
     }
+}
+
+void Page::LoadOrBind(CPDF_Root* root, AcroForm* form)
+{
+    Locker lock(m_pageLock);
+    if (!m_loaded)
+        Load(root, form);
+    else if (!m_prepared)
+        BindElementResources();
 }
 
 void Page::BindElementResources()
@@ -126,10 +138,9 @@ void Page::UnbindElementResources()
 
 void Page::Unload()
 {
-    // The document's lock before the page's, the order in which Document::GetPage takes them when
-    // it loads a page: clearing the page's resources takes the document's lock, and taking it only
-    // then, under the page's, could deadlock with a thread getting this page meanwhile.
-    Locker documentLock(m_resources->GetRepository()->GetLock());
+    // The page's lock only: clearing the elements and resources takes the document's lock for its
+    // short steps, after the page's (the order in which loading takes them), and gives back the
+    // uses of shared resources outside it.
     Locker lock(m_pageLock);
     if (!m_loaded)
         return;

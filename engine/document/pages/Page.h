@@ -1,8 +1,12 @@
 #pragma once
 // Page: one page of a document as the editor sees it. Pages are made for every leaf of the page
 // tree when a document opens and load their content on demand, under a page lock of their own,
-// because the UI thread and the save thread both reach them (the render thread draws a page the
-// UI thread loaded and bound beforehand). A page whose content could not be read to its end keeps
+// because the UI thread, the save thread and threads drawing pages for export all reach them (the
+// render thread draws a page the UI thread loaded and bound beforehand). Lock order: a page's lock
+// before the document's. Loading, binding, unbinding and unloading hold the page's lock and take
+// the document's lock only for their short steps (object reads, the resource caches), so that
+// several threads load different pages at once; nobody may wait for a page's lock while holding
+// the document's. A page whose content could not be read to its end keeps
 // what was built before the fault and is marked incomplete: editors refuse or warn, and saving
 // keeps its original content. ColontitlePage holds the elements of one header/footer block.
 #include "engine/document/pages/Page_Rendering.h"
@@ -32,14 +36,19 @@ public:
     // Reads annotations, resources and content into the page once; errors never escape (what was
     // built before one stays, and the page is marked incomplete).
     void Load(CPDF_Root* root, AcroForm* form);
+    // Loads the page, or binds its images again when it is loaded but not prepared, in one step
+    // under the page lock, so that the page is loaded and prepared when this returns (unless
+    // another thread unloads it afterwards). Call it without holding the document's lock.
+    void LoadOrBind(CPDF_Root* root, AcroForm* form);
     // Takes the elements' image XObjects from the page resources again (when loaded and not
     // prepared), or gives them back (when loaded and prepared).
     void BindElementResources();
     void UnbindElementResources();
     // Drops the elements, the resources' names and the operators kept in the page dictionary.
+    // Call it (as the three above) without holding the document's lock.
     void Unload();
-    bool IsLoaded() const { return m_loaded; }
-    bool IsPrepared() const { return m_prepared; }
+    bool IsLoaded() const { return m_loaded.load(); }
+    bool IsPrepared() const { return m_prepared.load(); }
     // Whether the page's content could not be read or loaded to its end.
     bool IsIncomplete() const { return m_incomplete; }
 
@@ -87,8 +96,10 @@ public:
     std::shared_ptr<Image> CopyImageAsShown(PageElement& element);
 
 protected:
-    bool m_loaded = false;
-    bool m_prepared = false;
+    // Changed under the page lock; read without it for a glance (a count, a decision that the
+    // page lock then checks again).
+    std::atomic<bool> m_loaded{false};
+    std::atomic<bool> m_prepared{false};
     std::atomic<bool> m_incomplete{false};
     CriticalSection m_pageLock;
     // Destroyed after the destructor has unloaded the page, which still reads the dictionary.

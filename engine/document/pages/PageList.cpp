@@ -7,10 +7,7 @@ Page* PageList::GetPage(int32_t index)
     if (index >= m_pages.Count())
         return nullptr;
     Page* page = m_pages.At(index).get();
-    if (!page->IsLoaded())
-        page->Load(m_root, m_form);
-    else if (!page->IsPrepared())
-        page->BindElementResources();
+    Prepare(*page);
     return page;
 }
 

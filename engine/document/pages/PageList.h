@@ -32,6 +32,8 @@ public:
     // The page at the index, loaded (or bound again) first; null for an index not below the
     // count. A negative index raises ZelkListException.
     Page* GetPage(int32_t index);
+    // Loads the page of this list (or binds it again) under its page lock; see Page::LoadOrBind.
+    void Prepare(Page& page) { page.LoadOrBind(m_root, m_form); }
     // The page as it is, neither loaded nor bound; raises ZelkListException for a bad index.
     Page* PageAt(int32_t index) const { return m_pages.At(index).get(); }
     // The index of the page whose base part is the given one; -1 when none.

@@ -101,8 +101,8 @@ TEST(SharedDocument, TheRenderThreadAndAPrintDrawTheSamePagesAtOnce)
 
 } // namespace
 
-// A page given up on one thread while another gets (and so loads) it again: both take the
-// document's lock before the page's, so neither waits on the other for good, and the page drawn
+// A page given up on one thread while another gets (and so loads) it again: both take the page's
+// lock before the document's, so neither waits on the other for good, and the page drawn
 // afterwards is whole.
 TEST(SharedDocument, APageUnloadedWhileAnotherThreadGetsIt)
 {
