@@ -353,7 +353,7 @@ void Document::UnloadExportedPage(int32_t index)
     // The page's lock first, then the document's for the check: a Draw counted after the check
     // waits for the page's lock to load the page and finds it unloaded, one counted before is seen.
     Locker pageLock(page->GetPageLock());
-    if (IsPageDrawn(*page))
+    if (IsPageInUse(*page))
         return;
     // The uses its elements counted go back first: a page that kept them would keep its pictures
     // decoded for as long as the document stays open.
@@ -397,7 +397,7 @@ void Document::ReleasePageBindings(int32_t index)
         page->UnbindElementResources();
 }
 
-bool Document::IsPageDrawn(const Page& page)
+bool Document::IsPageInUse(const Page& page)
 {
     Locker lock(m_lock);
     return page.IsModified() || page.IsVisible() || m_pagesDrawing.count(&page) != 0;

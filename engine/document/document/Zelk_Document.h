@@ -272,8 +272,8 @@ private:
     // Unloads the page that an export drawing loaded, unless it is modified, shown, or still drawn
     // (by another Draw or by the render thread).
     void UnloadExportedPage(int32_t index);
-    // Whether the page is modified, shown or drawn (by Draw) now; under the document lock.
-    bool IsPageDrawn(const Page& page);
+    // Whether the page is modified, shown or being drawn (by Draw) now; asked under the document lock.
+    bool IsPageInUse(const Page& page);
     // The node that receives a page put behind the page at "after" (see the page list edits),
     // and that page's element in it (null for the first place).
     CPDF_Pages_Node* InsertionNode(int32_t after, const CPDF_Page_Tree_Element*& behind);
