@@ -183,21 +183,27 @@ void ReadAllObjects(CInput_Buffer& in, CPDF_File& file, ObjectList& objects)
     }
 }
 
-// The stream's decoded bytes, decoded in a private copy of the stream: the stream itself, which
-// other pages or threads may share, keeps no data, and the decoding runs without the document's
-// lock, so that pages loading at once decode their content at once.
-std::string TakeDecodedData(CPDF_File& file, PDFObjectStream& stream)
+// The decoded bytes of a private copy of a stream (which the caller alone holds): decoded without
+// the document's lock, so that pages loading at once decode their content at once.
+std::string TakeDecodedCopy(CPDF_File& file, PDFObjectStream& copy)
 {
     // A stream made in memory without data (an empty content written) has nothing to read.
-    if (stream.GetDataState() == StreamDataState::NotRead && stream.GetDataPosition() == 0 &&
-        stream.GetSourceFile().IsEmpty())
+    if (copy.GetDataState() == StreamDataState::NotRead && copy.GetDataPosition() == 0 &&
+        copy.GetSourceFile().IsEmpty())
         return {};
-    std::unique_ptr<PDFObjectStream> copy = file.Copy_Stream(stream);
-    if (!file.Decode_Copy(*copy))
+    if (!file.Decode_Copy(copy))
         UnreadableContent("Content stream cannot be decoded");
-    if (copy->GetDataState() != StreamDataState::Decoded)
+    if (copy.GetDataState() != StreamDataState::Decoded)
         return {};
-    return copy->TakeData();
+    return copy.TakeData();
+}
+
+// The stream's decoded bytes, made in a copy: the stream itself, which other pages or threads
+// may share, is left as it is (holding no data when it was read from the file).
+std::string TakeDecodedData(CPDF_File& file, const PDFObjectStream& stream)
+{
+    std::unique_ptr<PDFObjectStream> copy = file.Copy_Stream(stream);
+    return TakeDecodedCopy(file, *copy);
 }
 
 // A page's Contents value, a reference resolved (held by held).
@@ -265,8 +271,8 @@ std::string CPDF_Content_Stream::JoinStreams(CPDF_File& file, const PDFObjectArr
         const auto* reference = ObjectCast<PDFObjectReference>(element.get());
         if (!reference)
             continue;
-        std::shared_ptr<PDFObjectStream> stream = file.Load_Source_Stream(*reference);
-        const std::string data = TakeDecodedData(file, *stream);
+        std::unique_ptr<PDFObjectStream> copy = file.Load_Source_Copy(*reference);
+        const std::string data = TakeDecodedCopy(file, *copy);
         // One line feed between two streams: a stream may end in the middle of nothing but a
         // word, and the next one must not continue it ("q" and "Q" are not "qQ").
         if (any)
