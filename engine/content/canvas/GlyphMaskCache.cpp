@@ -32,9 +32,9 @@ float RoundToSixteenBits(double value)
 std::atomic<uint64_t> g_nextGeneration{1};
 
 // Slots of a thread's table, direct-mapped, a newer key taking its slot: on pages of a book a
-// table of this size catches nearly every mask used again by the same thread (most glyphs fall
-// on new subpixel offsets and are new to the thread anyway).
-constexpr size_t kThreadSlots = 2048;
+// table of this size (256 KiB) serves about four glyphs in five, half as many slots about two in
+// three; of the rest most are found in the shards, few are new.
+constexpr size_t kThreadSlots = 4096;
 // Larger masks are not kept in a thread's table, so that the table holds little memory.
 constexpr size_t kThreadMaskBytes = 2048;
 
