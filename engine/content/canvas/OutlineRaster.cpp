@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/content/canvas/Path.h"
@@ -27,7 +28,11 @@ struct ThreadRaster
     bool failed = false;
     std::vector<FT_Vector> points;
     std::vector<char> tags;
-    std::vector<short> contours;
+    // The types of FreeType's counts and contour ends (short in older releases, unsigned short
+    // in newer ones).
+    using Count = decltype(FT_Outline::n_points);
+    using ContourEnd = std::remove_pointer_t<decltype(FT_Outline::contours)>;
+    std::vector<ContourEnd> contours;
 };
 
 ThreadRaster& RasterOfThisThread()
@@ -55,7 +60,7 @@ OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& ma
                                int height, int stride)
 {
     const std::span<const PathPoint> elements = path.GetElements();
-    // FreeType counts points and figures in shorts.
+    // FreeType counts points and figures in 16 bits.
     constexpr size_t kMaxPoints = std::numeric_limits<short>::max();
     if (elements.size() > kMaxPoints)
         return OutlineRaster::TooComplex;
@@ -84,7 +89,7 @@ OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& ma
     };
     auto closeFigure = [&] {
         if (figureOpen)
-            raster.contours.push_back(static_cast<short>(raster.points.size() - 1));
+            raster.contours.push_back(static_cast<ThreadRaster::ContourEnd>(raster.points.size() - 1));
         figureOpen = false;
     };
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -125,8 +130,8 @@ OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& ma
     if (raster.points.size() > kMaxPoints)
         return OutlineRaster::TooComplex;
     FT_Outline outline{};
-    outline.n_points = static_cast<short>(raster.points.size());
-    outline.n_contours = static_cast<short>(raster.contours.size());
+    outline.n_points = static_cast<ThreadRaster::Count>(raster.points.size());
+    outline.n_contours = static_cast<ThreadRaster::Count>(raster.contours.size());
     outline.points = raster.points.data();
     outline.tags = raster.tags.data();
     outline.contours = raster.contours.data();
