@@ -5,7 +5,7 @@
 #include <iterator>
 #include <limits>
 
-#include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/canvas/OutlineRaster.h"
 #include "engine/content/canvas/Path.h"
 
 namespace Zelk {
@@ -32,9 +32,9 @@ float RoundToSixteenBits(double value)
 std::atomic<uint64_t> g_nextGeneration{1};
 
 // Slots of a thread's table, direct-mapped, a newer key taking its slot: on pages of a book a
-// table of this size catches nearly every mask used again by the same thread (most glyphs fall
-// on new subpixel offsets and are new to the thread anyway).
-constexpr size_t kThreadSlots = 2048;
+// table of this size (256 KiB) serves about four glyphs in five, half as many slots about two in
+// three; of the rest most are found in the shards, few are new.
+constexpr size_t kThreadSlots = 4096;
 // Larger masks are not kept in a thread's table, so that the table holds little memory.
 constexpr size_t kThreadMaskBytes = 2048;
 
@@ -82,7 +82,12 @@ size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
     for (float value : key.matrix)
         h = (h ^ std::bit_cast<uint32_t>(value)) * 0x100000001B3ull;
     h ^= uint64_t{key.subX} << 8 | key.subY;
-    return static_cast<size_t>(h ^ (h >> 29));
+    // The shard and the thread's slot are taken from the low bits, where the multiplications
+    // above have mixed in only the low bits of each part (and the offsets not at all): the
+    // finalizer of MurmurHash3 spreads every bit over all of them.
+    h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<size_t>(h ^ (h >> 33));
 }
 
 GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
@@ -185,26 +190,23 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, 
         mask->tooLarge = true;
         return mask;
     }
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width);
-    if (stride <= 0)
-        return mask;
-    mask->bytes.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
-    CairoSurface surface(
-        cairo_image_surface_create_for_data(mask->bytes.data(), CAIRO_FORMAT_A8, width, height, stride));
-    CairoContext context(cairo_create(surface.get()));
     const double determinant = a * d - b * c;
-    if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS || !std::isfinite(determinant) ||
-        determinant == 0.0) {
+    if (!std::isfinite(determinant) || determinant == 0.0)
+        return mask;
+    const int stride = (width + 3) & ~3; // cairo's A8 stride: rows of whole 32-bit words
+    mask->bytes.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+    const std::array<double, 6> toMask{a, b, c, d, offsetX - left, offsetY - top};
+    switch (RasteriseOutline(outline, toMask, mask->bytes.data(), width, height, stride)) {
+    case OutlineRaster::Done:
+        break;
+    case OutlineRaster::TooComplex:
+        mask->bytes.clear();
+        mask->tooLarge = true;
+        return mask;
+    case OutlineRaster::Failed:
         mask->bytes.clear();
         return mask;
     }
-    cairo_matrix_t toMask;
-    cairo_matrix_init(&toMask, a, b, c, d, offsetX - left, offsetY - top);
-    cairo_set_matrix(context.get(), &toMask);
-    outline.Replay(context.get());
-    cairo_fill(context.get());
-    context.reset();
-    cairo_surface_finish(surface.get());
     mask->width = width;
     mask->height = height;
     mask->stride = stride;

@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/CairoHandles.h"
 #include "engine/content/canvas/GlyphMaskCache.h"
+#include "engine/content/canvas/OutlineRaster.h"
 #include "engine/content/canvas/Path.h"
+#include "engine/fonts/glyphs/Free_Type.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 
 namespace Zelk {
@@ -96,34 +104,37 @@ Difference DrawBothWays(const RunCase& c, const Brush& brush, const std::shared_
 
 TEST(GlyphMasks, PaintWhatTheOutlineFillPaints)
 {
+    // Masks are made by FreeType's rasteriser, which gives each pixel the exact area inside the
+    // outline, the fill by cairo's, which samples it and flattens curves within a tenth of a
+    // pixel: edge pixels differ by some levels, most where the ring's stroke crosses its hole.
     const RunCase cases[] = {
-        // Origins on quarter pixels, which are subpixel steps: a mask is the fill's own coverage, moved.
+        // Origins on quarter pixels, which are subpixel steps: a mask is the fill's coverage, moved.
         {"quarter pixels",
          Matrix(24, 0, 0, -24, 0, 0),
          Matrix(1, 0, 0, 1, 10.25f, 50.5f),
          {0.0f, 20.75f, 41.5f, 62.25f},
-         2},
+         64},
         {"scaled canvas",
          Matrix(12, 0, 0, -12, 0, 0),
          Matrix(2, 0, 0, 2, 4.0f, 30.0f),
          {0.0f, 10.0f, 20.125f},
-         2},
-        // Anywhere else the origin moves by up to an eighth of a pixel: edges change a little.
+         64},
+        // Anywhere else the origin moves by up to an eighth of a pixel: edges change a little more.
         {"any position",
          Matrix(24, 0, 0, -24, 0, 0),
          Matrix(1, 0, 0, 1, 10.3f, 50.61f),
          {0.0f, 20.37f, 41.9f, 63.01f},
-         48},
+         80},
         {"rotated and sheared",
          Matrix(15, 9, -6, -17, 0, 0),
          Matrix(0.8f, 0.3f, -0.2f, 1.1f, 40.0f, 40.0f),
          {0.0f, 18.3f, 37.7f},
-         48},
+         96},
         {"mirrored",
          Matrix(-20, 0, 0, 20, 0, 0),
          Matrix(1, 0, 0, 1, 140.0f, 20.0f),
          {0.0f, -30.5f, -61.0f},
-         2},
+         64},
     };
     const Brush black(0xFF000000u), translucent(0x80205090u);
     for (const RunCase& c : cases) {
@@ -135,7 +146,7 @@ TEST(GlyphMasks, PaintWhatTheOutlineFillPaints)
             EXPECT_GT(GlyphMaskCache::Shared().GetCount(), 0u);
             EXPECT_LE(d.largest, c.tolerance);
             EXPECT_GT(d.inkA, 0.0);
-            EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.01);
+            EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.03);
         }
     }
 }
@@ -167,11 +178,12 @@ TEST(GlyphMasks, FollowTheClip)
         int tolerance;                // the largest channel difference allowed
     };
     const ClipCase cases[] = {
-        // Whole-pixel boxes: the masks are painted onto the pixels directly, box by box.
-        {"union of boxes", {{0, 0, 30, 60}, {70, 10, 120, 40}}, 31, 69, 2},
+        // Whole-pixel boxes: the masks are painted onto the pixels directly, box by box (with
+        // FreeType's coverage against cairo's fill, as above).
+        {"union of boxes", {{0, 0, 30, 60}, {70, 10, 120, 40}}, 31, 69, 64},
         // Edges inside pixels: painted through cairo, where a pixel on the clip's edge takes the
         // clip's coverage times the mask's rather than the coverage of the outline cut exactly.
-        {"fractional box", {{10.5f, 5.25f, 95.75f, 50.5f}}, 97, 120, 32},
+        {"fractional box", {{10.5f, 5.25f, 95.75f, 50.5f}}, 97, 120, 64},
     };
     const Brush black(0xFF000000u), translucent(0x80205090u);
     for (const ClipCase& c : cases) {
@@ -350,6 +362,173 @@ TEST(GlyphMaskCache, ThreadTablesServeOnlyTheirCacheAndForgetItsClear)
     std::thread([&] { seen = second.Get(outlines[0], matrix, 0, 0); }).join();
     EXPECT_NE(seen, before);
     EXPECT_NE(second.Get(outlines[0], matrix, 0, 0), before);
+}
+
+// The outline filled by cairo (antialiased, by its own fill rule) into an A8 surface of the
+// mask's size and place: the coverage a mask is to match.
+std::vector<uint8_t> FilledByCairo(const Path& outline, const GlyphMaskCache::Matrix2x2& m, int subX, int subY,
+                                   const GlyphMask& mask)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(mask.stride) * mask.height, 0);
+    CairoSurface surface(cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_A8, mask.width,
+                                                             mask.height, mask.stride));
+    CairoContext context(cairo_create(surface.get()));
+    cairo_matrix_t matrix;
+    constexpr double kStep = 1.0 / GlyphMaskCache::kSubpixelSteps;
+    cairo_matrix_init(&matrix, m[0], m[1], m[2], m[3], subX * kStep - mask.left, subY * kStep - mask.top);
+    cairo_set_matrix(context.get(), &matrix);
+    outline.Replay(context.get());
+    cairo_fill(context.get());
+    context.reset();
+    cairo_surface_finish(surface.get());
+    return bytes;
+}
+
+// Letters of an installed Type 1 font, 1000 units to the em; none when it is not installed.
+std::vector<std::shared_ptr<const Path>> FontLetters(std::string_view letters)
+{
+    std::vector<std::shared_ptr<const Path>> result;
+    CFree_Type library;
+    FreeTypeFace face = library.NewFace("/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1");
+    if (!face)
+        return result;
+    FT_Set_Char_Size(face.Get(), 1000, 1000, 72, 72);
+    for (char c : letters) {
+        const FT_UInt glyph = FT_Get_Char_Index(face.Get(), static_cast<FT_ULong>(static_cast<unsigned char>(c)));
+        if (GlyphOutline outline = GetGlyphOutline(face.Get(), glyph); outline.path)
+            result.push_back(std::move(outline.path));
+    }
+    return result;
+}
+
+TEST(GlyphMaskCache, MasksHoldTheCoverageCairosFillGives)
+{
+    // Two squares overlapping, one inside the other: what the fill rules tell apart.
+    auto nested = [](int32_t fillMode) {
+        auto path = std::make_shared<Path>(fillMode);
+        path->AddRectangle(0, 0, 1, 1);
+        path->AddRectangle(0.25f, 0.25f, 0.75f, 0.75f);
+        return path;
+    };
+    // A figure left open, closed by the fill; and a lone curve with no figure begun before it.
+    auto open = std::make_shared<Path>(Path::kFillWinding);
+    open->AddLine(0, 0, 1, 0);
+    open->AddLine(1, 0, 0.5f, 1);
+    auto curve = std::make_shared<Path>(Path::kFillWinding);
+    curve->AddBezier(0, 0, 1.2f, 0.1f, 1.0f, 1.0f, 0.1f, 0.9f);
+    curve->CloseFigure();
+    struct OutlineCase
+    {
+        const char* name;
+        std::shared_ptr<const Path> outline;
+    };
+    std::vector<OutlineCase> outlines{{"ring", RingGlyph()},
+                                      {"nested winding", nested(Path::kFillWinding)},
+                                      {"nested even-odd", nested(Path::kFillAlternate)},
+                                      {"open figure", open},
+                                      {"curve alone", curve}};
+    const auto letters = FontLetters("agW&");
+    for (const auto& letter : letters)
+        outlines.push_back({"letter", letter});
+    struct MatrixCase
+    {
+        const char* name;
+        GlyphMaskCache::Matrix2x2 matrix;
+        double unitsToPixels; // the font letters are 1000 units to the em
+    };
+    const MatrixCase matrices[] = {
+        {"body text", {12, 0, 0, -12}, 0.001},
+        {"small", {5, 0, 0, -5}, 0.001},
+        {"heading", {60, 0, 0, -60}, 0.001},
+        {"rotated and sheared", {15, 9, -6, -17}, 0.001},
+        {"mirrored", {-20, 0, 0, 20}, 0.001},
+    };
+    const std::pair<int, int> offsets[] = {{0, 0}, {1, 0}, {3, 5}, {7, 7}};
+    int compared = 0;
+    for (const OutlineCase& o : outlines) {
+        const bool letter = std::string_view(o.name) == "letter";
+        for (const MatrixCase& m : matrices) {
+            const double s = letter ? m.unitsToPixels : 1.0;
+            const auto matrix = GlyphMaskCache::Round(m.matrix[0] * s, m.matrix[1] * s, m.matrix[2] * s,
+                                                      m.matrix[3] * s);
+            for (const auto& [subX, subY] : offsets) {
+                SCOPED_TRACE(testing::Message() << o.name << ", " << m.name << ", " << subX << "/" << subY);
+                const auto mask = GlyphMaskCache::Rasterise(*o.outline, matrix, subX, subY);
+                ASSERT_FALSE(mask->tooLarge);
+                ASSERT_FALSE(mask->bytes.empty());
+                ASSERT_EQ(mask->bytes.size(), static_cast<size_t>(mask->stride) * mask->height);
+                ASSERT_GE(mask->stride, mask->width);
+                const std::vector<uint8_t> expected = FilledByCairo(*o.outline, matrix, subX, subY, *mask);
+                int largest = 0;
+                double ours = 0, theirs = 0;
+                for (int y = 0; y < mask->height; ++y) {
+                    for (int x = 0; x < mask->width; ++x) {
+                        const size_t at = static_cast<size_t>(y) * mask->stride + x;
+                        largest = std::max(largest, std::abs(mask->bytes[at] - expected[at]));
+                        ours += mask->bytes[at];
+                        theirs += expected[at];
+                    }
+                }
+                // Both give a pixel the share of its square inside the outline; cairo samples it
+                // and flattens curves within a tenth of a pixel, so edges differ by some levels.
+                // Where the ring's stroke crosses its hole, FreeType sums the signed areas of the
+                // two contours in a pixel (as it does for every glyph it draws) rather than
+                // taking the winding of each point: such pixels differ more.
+                EXPECT_LE(largest, std::string_view(o.name) == "ring" ? 96 : 40);
+                EXPECT_GT(theirs, 0.0);
+                EXPECT_NEAR(ours, theirs, std::max(theirs * 0.01, 255.0));
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
+TEST(GlyphMaskCache, RasterisesOnlyWhatFitsAMask)
+{
+    // A glyph hundreds of pixels high is filled as an outline; an empty glyph (a space) or one
+    // squashed flat covers nothing; an outline of more points than the rasteriser counts is
+    // filled as an outline too.
+    EXPECT_TRUE(GlyphMaskCache::Rasterise(*RingGlyph(), {600, 0, 0, -600}, 0, 0)->tooLarge);
+    const auto space = GlyphMaskCache::Rasterise(Path(Path::kFillWinding), {12, 0, 0, -12}, 3, 3);
+    EXPECT_FALSE(space->tooLarge);
+    EXPECT_TRUE(space->bytes.empty());
+    EXPECT_TRUE(GlyphMaskCache::Rasterise(*RingGlyph(), {12, 0, 24, 0}, 0, 0)->bytes.empty());
+    Path crowded(Path::kFillWinding);
+    for (int i = 0; i < 20000; ++i)
+        crowded.AddRectangle(0.001f * (i % 100), 0.001f * (i / 100), 0.001f * (i % 100) + 0.0005f,
+                             0.001f * (i / 100) + 0.0005f);
+    const auto many = GlyphMaskCache::Rasterise(crowded, {40, 0, 0, 40}, 0, 0);
+    EXPECT_TRUE(many->tooLarge);
+    EXPECT_TRUE(many->bytes.empty());
+    // Just within the limit of a mask's pixels it is still a mask, covered whole inside.
+    Path square(Path::kFillWinding);
+    square.AddRectangle(0, 0, 1, 1);
+    const auto big = GlyphMaskCache::Rasterise(square, {250, 0, 0, 250}, 4, 4);
+    ASSERT_FALSE(big->tooLarge);
+    EXPECT_EQ(big->bytes[static_cast<size_t>(big->stride) * 125 + 125], 255);
+}
+
+TEST(GlyphMaskCache, OutlineRasterCutsAtTheBufferAndKeepsItsPadding)
+{
+    // A square larger than the buffer: the buffer's pixels are covered, the padding at the end
+    // of each row is left as it was.
+    Path square(Path::kFillWinding);
+    square.AddRectangle(-1, -1, 20, 20);
+    constexpr int kWidth = 5, kHeight = 4, kStride = 8;
+    std::vector<uint8_t> buffer(kStride * kHeight, 0);
+    ASSERT_EQ(RasteriseOutline(square, {1, 0, 0, 1, 0, 0}, buffer.data(), kWidth, kHeight, kStride),
+              OutlineRaster::Done);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kStride; ++x)
+            EXPECT_EQ(buffer[y * kStride + x], x < kWidth ? 255 : 0) << x << "," << y;
+    // Points beyond the rasteriser's range give nothing rather than wrapped coordinates.
+    Path far(Path::kFillWinding);
+    far.AddRectangle(0, 0, 1e9f, 1);
+    std::fill(buffer.begin(), buffer.end(), 0);
+    EXPECT_EQ(RasteriseOutline(far, {1, 0, 0, 1, 0, 0}, buffer.data(), kWidth, kHeight, kStride),
+              OutlineRaster::Failed);
+    EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), kStride * kHeight);
 }
 
 } // namespace
