@@ -234,6 +234,9 @@ bool WritePng(const std::string& path, const Zelk::Image& image, std::string& er
         error = "cannot replace " + path + ": " + output.GetError();
         return false;
     }
+    // A page picture is made again by running the tool again: the rename alone keeps a failed
+    // write from replacing the target, without waiting for each page to reach the disk.
+    output.SetDurable(false);
     if (!Encode(output.GetFile(), image) || !output.Commit()) {
         error = "cannot write " + path;
         return false;
