@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>

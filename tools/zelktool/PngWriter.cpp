@@ -147,7 +147,8 @@ public:
             cairo_surface_flush(m_surface.get());
             m_data = cairo_image_surface_get_data(m_surface.get());
             m_stride = static_cast<size_t>(cairo_image_surface_get_stride(m_surface.get()));
-            m_alphaMask = cairo_image_surface_get_format(m_surface.get()) == CAIRO_FORMAT_ARGB32 ? 0 : 0xFF000000u;
+            m_alphaMask =
+                cairo_image_surface_get_format(m_surface.get()) == CAIRO_FORMAT_ARGB32 ? 0 : 0xFF000000u;
         } else {
             m_argb.resize(m_width);
         }
