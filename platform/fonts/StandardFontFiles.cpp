@@ -72,12 +72,15 @@ std::optional<std::string> FindStandardFontFile(std::string_view postScriptName,
     if (auto known = found.find(key); known != found.end())
         return known->second;
     const FormatNames names = NamesOf(format);
-    std::optional<std::string> path = FromFontconfig(key.first, names);
-    if (!path) {
-        std::string inPackage = std::string(names.packageFolder) + key.first + std::string(names.extension);
-        if (IsRegularFile(inPackage))
-            path = std::move(inPackage);
-    }
+    // The package's folder first: one look at the file system, where asking fontconfig would
+    // read its whole configuration and caches (tens of milliseconds, and megabytes, at the start
+    // of a process that may need no other system font). fontconfig finds them installed elsewhere.
+    std::optional<std::string> path;
+    std::string inPackage = std::string(names.packageFolder) + key.first + std::string(names.extension);
+    if (IsRegularFile(inPackage))
+        path = std::move(inPackage);
+    else
+        path = FromFontconfig(key.first, names);
     found.emplace(key, path);
     return path;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Where the installed programs of the fourteen standard PDF fonts are: the URW base 35 fonts,
-// found by their PostScript names through fontconfig, else in the folder the Debian package
-// installs them to. The engine reads them at run time; none of their bytes is built in.
+// Where the installed programs of the fourteen standard PDF fonts are: the URW base 35 fonts, in
+// the folder the Debian package installs them to, else found by their PostScript names through
+// fontconfig. The engine reads them at run time; none of their bytes is built in.
 #include <optional>
 #include <string>
 #include <string_view>

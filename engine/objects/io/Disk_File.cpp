@@ -156,12 +156,12 @@ bool CDisk_File::Reopen(bool readOnly)
     return Open(m_path, readOnly);
 }
 
-bool CDisk_File::Close()
+bool CDisk_File::Close(bool flush)
 {
     if (m_fd < 0)
         return true;
     bool ok = true;
-    if (m_writable && ::fsync(m_fd) != 0)
+    if (m_writable && flush && ::fsync(m_fd) != 0)
         ok = false;
     // A close interrupted by a signal has still released the descriptor on Linux.
     if (::close(m_fd) != 0 && errno != EINTR)
@@ -470,7 +470,7 @@ bool CReplacement_File::Commit(bool keepWhenNotRenamed)
         return false;
     bool ok = ::fchmod(m_file.GetDescriptor(), static_cast<mode_t>(m_mode)) == 0;
     // Close makes the bytes durable before the new file takes the target's name.
-    ok = m_file.Close() && ok;
+    ok = m_file.Close(m_durable) && ok;
     if (!ok) {
         Discard();
         return false;
@@ -478,6 +478,8 @@ bool CReplacement_File::Commit(bool keepWhenNotRenamed)
     if (!FaultInjected(DiskFault::Rename, m_target) && ::rename(m_scratch.c_str(), m_target.c_str()) == 0) {
         m_scratch.clear();
         ReleaseLock();
+        if (!m_durable)
+            return true;
         // The rename lives in the folder: flushing it keeps a crash from bringing the old file back.
         const size_t slash = m_target.rfind('/');
         const std::string folder = slash == std::string::npos ? "."

@@ -46,9 +46,9 @@ public:
     bool Create(const char16_t* path);
     // Opens the kept path again in the given mode.
     bool Reopen(bool readOnly);
-    // Flushes written data to the disk and closes the descriptor. False when the flush or the
-    // close reported an error (data written before may then be lost).
-    bool Close();
+    // Flushes written data to the disk (unless flush is false) and closes the descriptor. False
+    // when the flush or the close reported an error (data written before may then be lost).
+    bool Close(bool flush = true);
 
     bool IsOpen() const { return m_fd >= 0; }
     // True when both are open on one and the same file, whatever the paths they were opened by
@@ -126,6 +126,10 @@ public:
     CReplacement_File& operator=(const CReplacement_File&) = delete;
 
     bool IsOpen() const { return m_file.IsOpen(); }
+    // Whether Commit waits for the new file and the rename to reach the disk (the default). A
+    // file that is cheaply made again (a drawn page) may skip the waits: the rename still never
+    // puts an incomplete file in the target's place while the system runs.
+    void SetDurable(bool durable) { m_durable = durable; }
     // Why the target cannot be replaced ("it is not a regular file", ...); empty while all is well.
     const std::string& GetError() const { return m_error; }
     // The new file, open for reading and writing. Commit closes it.
@@ -149,6 +153,7 @@ private:
     std::string m_error;
     uint32_t m_mode = 0644;
     bool m_kept = false;
+    bool m_durable = true;
     int m_lock = -1; // holds the scratch file's lock while it is written
     CDisk_File m_file;
 };

@@ -299,6 +299,33 @@ TEST(Disk_File, ReplacementTargets)
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// Without the waits for the disk, a replacement still puts the whole new file in the target's
+// place with its permissions, and leaves nothing beside it; a failed one leaves the target.
+TEST(Disk_File, ReplacementsThatDoNotWaitForTheDisk)
+{
+    ScratchFolder folder("replace-fast");
+    WriteFile(folder / "old.png", "old");
+    ::chmod((folder / "old.png").c_str(), 0600);
+    for (const char* name : {"old.png", "new.png"}) {
+        SCOPED_TRACE(name);
+        CReplacement_File replacement(WidePath(folder / name), 0644);
+        replacement.SetDurable(false);
+        ASSERT_TRUE(replacement.IsOpen());
+        ASSERT_TRUE(replacement.GetFile().Write("new", 3));
+        ASSERT_TRUE(replacement.Commit());
+        EXPECT_EQ(ReadFile(folder / name), "new");
+        EXPECT_EQ(fs::status(folder / name).permissions() & fs::perms::mask,
+                  fs::perms(std::string_view(name) == "old.png" ? 0600 : 0644));
+    }
+    {
+        CReplacement_File unfinished(WidePath(folder / "old.png"), 0644);
+        unfinished.SetDurable(false);
+        ASSERT_TRUE(unfinished.GetFile().Write("partial", 7));
+    }
+    EXPECT_EQ(ReadFile(folder / "old.png"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
+}
+
 // A save that was killed leaves its scratch file; the next save of the same target removes it,
 // but never the scratch file of a save still writing (which holds its lock).
 TEST(Disk_File, ScratchFilesOfKilledSavesAreRemoved)
