@@ -448,7 +448,9 @@ bool FillWithShadingPattern(const DrawContext& context, const Path& path, const 
     if (!colour)
         return false;
     auto* pattern = dynamic_cast<CPattern_Shading*>(colour->GetPattern().get());
-    if (!pattern)
+    // A function-based shading samples its function over the whole device each time it is drawn:
+    // its bitmap, kept with the pattern, serves every fill at the scale.
+    if (!pattern || (pattern->GetShading() && pattern->GetShading()->GetShadingType() == 1))
         return false;
     pattern->FillPath(context, path, ctm);
     return true;

@@ -169,8 +169,8 @@ std::shared_ptr<Brush> BrushForColor(Canvas& canvas, const std::shared_ptr<Color
 std::shared_ptr<Pen> PenForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,
                                  const Matrix& ctm);
 // Fills the path on the context's canvas with the colour when it is a shading pattern's (see
-// CPattern_Shading::FillPath) and says so; false for any other colour, which paints through
-// BrushForColor.
+// CPattern_Shading::FillPath) and says so; false for any other colour and for a function-based
+// shading, which paint through BrushForColor.
 bool FillWithShadingPattern(const DrawContext& context, const Path& path, const std::shared_ptr<Color>& color,
                             const Matrix& ctm);
 
