@@ -16,6 +16,7 @@
 #include "engine/content/images/Image.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
@@ -119,6 +120,25 @@ void Recolour(Image& image, uint32_t argb)
     }
     cairo_surface_mark_dirty(surface.get());
     image.NotePixelsChanged();
+}
+
+// The device area (a pixel beyond each side), seen in the space that toDevice maps onto the
+// device, bounded; false when the matrix has no inverse or the area is empty.
+bool DeviceAreaIn(const Matrix& toDevice, const Extent& deviceArea, Rectangle& box)
+{
+    float a, b, c, d, e, f;
+    toDevice.GetValues(a, b, c, d, e, f);
+    const double determinant = static_cast<double>(a) * d - static_cast<double>(b) * c;
+    if (!std::isfinite(determinant) || std::fabs(determinant) < 1e-12 || !(deviceArea.width > 0.0f) ||
+        !(deviceArea.height > 0.0f))
+        return false;
+    Matrix inverse(toDevice);
+    inverse.Invert();
+    Quadrangle corners(
+        Rectangle::ConstructFromValues(-1.0f, -1.0f, deviceArea.width + 1.0f, deviceArea.height + 1.0f));
+    inverse.TransformQuad(corners);
+    box = corners.GetBoundingRect();
+    return std::isfinite(box.x1) && std::isfinite(box.y1) && std::isfinite(box.x2) && std::isfinite(box.y2);
 }
 
 std::shared_ptr<Brush> BrushOver(std::shared_ptr<Image> image, const Matrix& bitmapToPattern,
@@ -257,7 +277,7 @@ void CPattern_Tiling::Draw(const DrawContext& context)
 }
 
 std::shared_ptr<Brush> CPattern_Tiling::MakeBrush(float opacity, const Matrix& userToDevice,
-                                                  const Matrix& ctm, const Color* color)
+                                                  const Matrix& ctm, const Color* color, const Extent&)
 {
     const std::shared_ptr<PageElementSequence> content = GetContent();
     if (!content)
@@ -339,14 +359,23 @@ void CPattern_Shading::Draw(const DrawContext& context)
 }
 
 std::shared_ptr<Brush> CPattern_Shading::MakeBrush(float opacity, const Matrix& userToDevice,
-                                                   const Matrix& ctm, const Color*)
+                                                   const Matrix& ctm, const Color*, const Extent& deviceArea)
 {
     if (!m_shading)
         return nullptr;
-    Rectangle box = m_shading->GetBBox();
+    const Matrix patternToDevice = PatternToDevice(userToDevice, ctm);
+    Rectangle box;
+    if (m_shading->GetBBoxEntry().IsEmpty()) {
+        // Without a BBox the shading has no bounds of its own (a mesh may lie anywhere, a
+        // gradient may extend without end): the part of pattern space that falls on the device.
+        if (!DeviceAreaIn(patternToDevice, deviceArea, box))
+            return nullptr;
+    } else {
+        box = m_shading->GetBBox();
+    }
     box.Normalize();
     double scaleX, scaleY;
-    AxisScales(PatternToDevice(userToDevice, ctm), scaleX, scaleY);
+    AxisScales(patternToDevice, scaleX, scaleY);
     int32_t width, height;
     if (!BitmapSize(box.Width(), box.Height(), scaleX, scaleY, width, height))
         return nullptr;
@@ -362,6 +391,10 @@ std::shared_ptr<Brush> CPattern_Shading::MakeBrush(float opacity, const Matrix& 
     key.values[2] = static_cast<float>(width);
     key.values[3] = static_cast<float>(height);
     key.values[4] = opacity;
+    key.values[5] = box.x1;
+    key.values[6] = box.y1;
+    key.values[7] = box.x2;
+    key.values[8] = box.y2;
     std::shared_ptr<Image> bitmap = CachedBitmap(key, [&] {
         return RenderBitmap(width, height, boxToBitmap, opacity, [&](Canvas& canvas) {
             canvas.SetAntialias(true);
@@ -377,6 +410,20 @@ std::shared_ptr<Brush> CPattern_Shading::MakeBrush(float opacity, const Matrix& 
     return BrushOver(std::move(bitmap), bitmapToBox, PatternToUser(ctm));
 }
 
+void CPattern_Shading::FillPath(const DrawContext& context, const Path& path, const Matrix& ctm)
+{
+    if (!m_shading || !context.canvas || context.IsStopped())
+        return;
+    Canvas& canvas = *context.canvas;
+    canvas.SaveState();
+    const CanvasStateGuard restore(&canvas);
+    canvas.SetClipPath(path, kClipIntersect);
+    canvas.MatrixRef() = PatternToDevice(canvas.GetMatrix(), ctm);
+    DrawContext inner = context;
+    inner.cull = DrawContext{}.cull;
+    Draw(inner);
+}
+
 // ---- Painting with colours ----
 
 std::shared_ptr<Brush> BrushForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,
@@ -387,7 +434,26 @@ std::shared_ptr<Brush> BrushForColor(Canvas& canvas, const std::shared_ptr<Color
         return canvas.CreateBrushForColor(color);
     if (!pattern->GetPattern())
         return nullptr;
-    return pattern->GetPattern()->MakeBrush(opacity, canvas.GetMatrix(), ctm, pattern->GetUnderlying().get());
+    const Extent resolution = canvas.GetDeviceResolution();
+    const Extent deviceArea{std::max(canvas.GetWidth(), resolution.width),
+                            std::max(canvas.GetHeight(), resolution.height)};
+    return pattern->GetPattern()->MakeBrush(opacity, canvas.GetMatrix(), ctm, pattern->GetUnderlying().get(),
+                                            deviceArea);
+}
+
+bool FillWithShadingPattern(const DrawContext& context, const Path& path, const std::shared_ptr<Color>& color,
+                            const Matrix& ctm)
+{
+    const auto* colour = dynamic_cast<const ColorPattern*>(color.get());
+    if (!colour)
+        return false;
+    auto* pattern = dynamic_cast<CPattern_Shading*>(colour->GetPattern().get());
+    // A function-based shading samples its function over the whole device each time it is drawn:
+    // its bitmap, kept with the pattern, serves every fill at the scale.
+    if (!pattern || (pattern->GetShading() && pattern->GetShading()->GetShadingType() == 1))
+        return false;
+    pattern->FillPath(context, path, ctm);
+    return true;
 }
 
 std::shared_ptr<Pen> PenForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,

@@ -13,6 +13,7 @@
 
 #include "engine/content/resources/StandInResource.h"
 #include "engine/objects/geometry/Matrix.h"
+#include "engine/objects/geometry/Point.h"
 #include "engine/objects/geometry/Rectangle.h"
 
 namespace Zelk {
@@ -25,6 +26,7 @@ class Image;
 class PageElementSequence;
 class Pen;
 class PageRepository;
+class Path;
 class Shading;
 struct DrawContext;
 
@@ -49,10 +51,12 @@ public:
     // The brush that paints the pattern on a canvas whose transform is userToDevice, for an
     // element whose CTM is ctm (the pattern keeps to its parent's space, not the element's): the
     // bitmap repeated under the pattern matrix followed by the inverse of the CTM. color paints
-    // an uncoloured tiling pattern (null: black); opacity scales the pattern's. Null when the
-    // pattern can paint nothing (no cell, zero or negative steps, an empty box, no shading).
+    // an uncoloured tiling pattern (null: black); opacity scales the pattern's. deviceArea is the
+    // canvas's area in device pixels: a pattern without bounds of its own renders no more than
+    // the part of it that falls there. Null when the pattern can paint nothing (no cell, zero or
+    // negative steps, an empty box, no shading, nothing on the device).
     virtual std::shared_ptr<Brush> MakeBrush(float opacity, const Matrix& userToDevice, const Matrix& ctm,
-                                             const Color* color) = 0;
+                                             const Color* color, const Extent& deviceArea) = 0;
     // Drops the kept bitmaps.
     void ReleaseContent();
 
@@ -65,7 +69,7 @@ protected:
 
     struct CacheKey
     {
-        float values[6] = {};
+        float values[10] = {};
         uint32_t argb = 0;
         bool operator==(const CacheKey& other) const;
     };
@@ -104,7 +108,7 @@ public:
     // The cell, clipped to its box, rendered into a bitmap of one step by one step at the
     // device's scale (capped); an uncoloured cell takes the colour and keeps its coverage.
     std::shared_ptr<Brush> MakeBrush(float opacity, const Matrix& userToDevice, const Matrix& ctm,
-                                     const Color* color) override;
+                                     const Color* color, const Extent& deviceArea) override;
 
 protected:
     // PaintType, TilingType, BBox, XStep, YStep, the Resources (none: an empty dictionary) and
@@ -137,9 +141,14 @@ public:
 
     // The Background over the canvas's whole clip, then the shading.
     void Draw(const DrawContext& context) override;
-    // The shading's box rendered at the device's scale (capped).
+    // The shading's box rendered at the device's scale (capped), for strokes and text; a shading
+    // without a BBox renders the part of it that falls on the canvas.
     std::shared_ptr<Brush> MakeBrush(float opacity, const Matrix& userToDevice, const Matrix& ctm,
-                                     const Color* color) override;
+                                     const Color* color, const Extent& deviceArea) override;
+    // Fills the path (in the canvas's user space, the CTM being ctm) with the pattern: the
+    // Background and the shading drawn straight onto the context's canvas under a clip of the
+    // path, at the canvas's opacity, with no bitmap between.
+    void FillPath(const DrawContext& context, const Path& path, const Matrix& ctm);
 
 protected:
     // Matrix, ExtGState and Shading.
@@ -159,5 +168,10 @@ std::shared_ptr<Brush> BrushForColor(Canvas& canvas, const std::shared_ptr<Color
                                      const Matrix& ctm);
 std::shared_ptr<Pen> PenForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,
                                  const Matrix& ctm);
+// Fills the path on the context's canvas with the colour when it is a shading pattern's (see
+// CPattern_Shading::FillPath) and says so; false for any other colour and for a function-based
+// shading, which paint through BrushForColor.
+bool FillWithShadingPattern(const DrawContext& context, const Path& path, const std::shared_ptr<Color>& color,
+                            const Matrix& ctm);
 
 } // namespace Zelk

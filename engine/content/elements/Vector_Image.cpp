@@ -142,9 +142,12 @@ void VectorImage::DrawInternal(const DrawContext& context)
     const std::shared_ptr<const Path> path = GetDrawingPath(fillMode, closeLast);
     const GraphicsState& state = GetState();
     if (fill) {
-        if (std::shared_ptr<Brush> brush =
-                BrushForColor(canvas, context.PaintColor(state.fillColor), canvas.fillAlpha, state.ctm))
-            canvas.FillPath(*path, *brush);
+        const std::shared_ptr<Color>& fillColor = context.PaintColor(state.fillColor);
+        // A shading fills straight through a clip of the path, as sharp as the device.
+        if (!FillWithShadingPattern(context, *path, fillColor, state.ctm)) {
+            if (std::shared_ptr<Brush> brush = BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm))
+                canvas.FillPath(*path, *brush);
+        }
     }
     if (stroke) {
         if (std::shared_ptr<Pen> pen =

@@ -61,7 +61,9 @@ TEST_P(PatternMaskCorpus, FirstPageMatchesMutool)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PatternMaskCorpus,
-                         ::testing::Values(CorpusCase{"mozilla_pdf.js/issue17065.pdf", 5},
+                         // A stitched gradient in an Oklab DeviceN space: its three bands show as
+                         // pdftoppm shows them, where mutool draws them nearly flat.
+                         ::testing::Values(CorpusCase{"mozilla_pdf.js/issue17065.pdf", 30},
                                            // Text under soft-masked groups; the glyph edges differ.
                                            CorpusCase{"mozilla_pdf.js/bug1885505.pdf", 10},
                                            CorpusCase{"mozilla_pdf.js/issue6769_no_matrix.pdf", 0},

@@ -20,6 +20,8 @@ using namespace ZelkTest;
 
 constexpr int kSize = 100;
 constexpr int kDpi = 72;
+// The device a brush is made for.
+constexpr Extent kArea{400.0f, 400.0f};
 
 // A page filling 0 0 100 100 with pattern P0 (object 5), set by the colour operators given.
 std::string PatternPage(const std::string& colour, const std::string& pattern, const std::string& cell = "")
@@ -60,14 +62,17 @@ TEST(Pattern, ACellOfTenByTenGivesATenByTenBitmap)
     const auto pattern = std::dynamic_pointer_cast<CPattern_Tiling>(PatternOf(page));
     ASSERT_TRUE(pattern);
     EXPECT_EQ(pattern->GetPaintType(), 1);
-    const std::shared_ptr<Brush> brush = pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr);
+    const std::shared_ptr<Brush> brush = pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr, kArea);
     ASSERT_TRUE(brush && brush->GetTexture());
     EXPECT_EQ(brush->GetTexture()->GetWidth(), 10u);
     EXPECT_EQ(brush->GetTexture()->GetHeight(), 10u);
     // Twice the scale: twice the pixels; the same scale again: the same bitmap.
-    EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(2, 0, 0, 2, 0, 0), Matrix(), nullptr)->GetTexture()->GetWidth(),
+    EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(2, 0, 0, 2, 0, 0), Matrix(), nullptr, kArea)
+                  ->GetTexture()
+                  ->GetWidth(),
               20u);
-    EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr)->GetTexture(), brush->GetTexture());
+    EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr, kArea)->GetTexture(),
+              brush->GetTexture());
 
     // Saved as read.
     const std::unique_ptr<PDFObject> saved = pattern->Save(page.repository);
@@ -162,6 +167,57 @@ TEST(Pattern, AShadingPatternFillsItsBackgroundFirst)
     EXPECT_GT(RgbAt(ours, 58, 50) & 0xFF, 180u); // blue near the end
 }
 
+// A shading without a BBox lies wherever its coordinates put it, here partly at negative pattern
+// coordinates (the matrix moves the pattern's origin to the page's middle): a fill paints the
+// shading straight through the path, a stroke through a bitmap of the part on the device; both
+// as mutool paints them.
+TEST(Pattern, AShadingWithoutABoxPaintsWhereverItLies)
+{
+    const std::string shading = "<< /PatternType 2 /Matrix [1 0 0 1 50 50] /Shading << /ShadingType 2 "
+                                "/ColorSpace /DeviceRGB /Coords [-40 0 40 0] /Function << /FunctionType 2 "
+                                "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>";
+    const std::pair<std::string, std::string> cases[] = {
+        {"fill", "/Pattern cs /P0 scn 0 0 100 100 re f"},
+        {"stroke", "/Pattern CS /P0 SCN 8 w 10 10 80 80 re S"},
+    };
+    for (const auto& [name, content] : cases) {
+        SCOPED_TRACE(name);
+        ScratchFolder folder("pattern-unbounded-" + name);
+        const auto pdf = folder / "page.pdf";
+        ContentPageLayout layout;
+        layout.width = kSize;
+        layout.height = kSize;
+        layout.content = content;
+        layout.resources = "<< /Pattern << /P0 5 0 R >> >>";
+        layout.objects[5] = shading;
+        WriteFile(pdf, ContentPagePdf(layout));
+        const Picture ours = ContentPicture(pdf, kSize, kSize, kDpi);
+        // Red at the left edge, left of the pattern's origin, blue at the right.
+        EXPECT_GT(RgbAt(ours, 12, 50) >> 16, 200u);
+        EXPECT_GT(RgbAt(ours, 88, 50) & 0xFF, 200u);
+        std::string where;
+        EXPECT_EQ(UnmatchedPixels(ours, MutoolPicture(pdf, kDpi), "pattern-unbounded-" + name, where), 0)
+            << where;
+
+        // The stroke's bitmap covers the device area it is made for, not more.
+        LoadedContentPage page(pdf);
+        const auto pattern = PatternOf(page);
+        ASSERT_TRUE(pattern);
+        const std::shared_ptr<Brush> brush = pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr, kArea);
+        ASSERT_TRUE(brush && brush->GetTexture());
+        EXPECT_LE(brush->GetTexture()->GetWidth(), static_cast<uint32_t>(kArea.width) + 3);
+        EXPECT_LE(brush->GetTexture()->GetHeight(), static_cast<uint32_t>(kArea.height) + 3);
+        // Kept for the same device, made anew for another.
+        EXPECT_EQ(pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr, kArea)->GetTexture(),
+                  brush->GetTexture());
+        const std::shared_ptr<Brush> wider =
+            pattern->MakeBrush(1.0f, Matrix(), Matrix(), nullptr, Extent{kArea.width * 2, kArea.height});
+        ASSERT_TRUE(wider && wider->GetTexture());
+        EXPECT_NE(wider->GetTexture(), brush->GetTexture());
+        EXPECT_GT(wider->GetTexture()->GetWidth(), brush->GetTexture()->GetWidth());
+    }
+}
+
 // Text filled (and filled and stroked) with a tiling or a shading pattern, beside mutool: the
 // glyphs paint with the pattern laid out on the page, as paths do.
 TEST(Pattern, TextRunsPaintWithPatterns)
@@ -233,7 +289,7 @@ TEST(Pattern, DegenerateStepsAndBoxesGiveNoBrushOrABoundedOne)
         const auto pattern = PatternOf(page);
         ASSERT_TRUE(pattern);
         const std::shared_ptr<Brush> brush =
-            pattern->MakeBrush(1.0f, Matrix(4, 0, 0, 4, 0, 0), Matrix(), nullptr);
+            pattern->MakeBrush(1.0f, Matrix(4, 0, 0, 4, 0, 0), Matrix(), nullptr, kArea);
         EXPECT_EQ(brush != nullptr, c.brush);
         if (brush) {
             const auto& texture = brush->GetTexture();
