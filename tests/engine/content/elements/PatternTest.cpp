@@ -168,38 +168,53 @@ TEST(Pattern, AShadingPatternFillsItsBackgroundFirst)
 }
 
 // A shading without a BBox lies wherever its coordinates put it, here partly at negative pattern
-// coordinates (the matrix moves the pattern's origin to the page's middle): a fill paints the
-// shading straight through the path, a stroke through a bitmap of the part on the device; both
-// as mutool paints them.
+// coordinates (the matrix moves the pattern's origin to the page's middle): a fill paints an axial
+// shading straight through the path, a function-based one and a stroke through a bitmap of the
+// part on the device; all as mutool paints them.
 TEST(Pattern, AShadingWithoutABoxPaintsWhereverItLies)
 {
-    const std::string shading = "<< /PatternType 2 /Matrix [1 0 0 1 50 50] /Shading << /ShadingType 2 "
-                                "/ColorSpace /DeviceRGB /Coords [-40 0 40 0] /Function << /FunctionType 2 "
-                                "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>";
-    const std::pair<std::string, std::string> cases[] = {
-        {"fill", "/Pattern cs /P0 scn 0 0 100 100 re f"},
-        {"stroke", "/Pattern CS /P0 SCN 8 w 10 10 80 80 re S"},
+    const std::string axial = "<< /PatternType 2 /Matrix [1 0 0 1 50 50] /Shading << /ShadingType 2 "
+                              "/ColorSpace /DeviceRGB /Coords [-40 0 40 0] /Function << /FunctionType 2 "
+                              "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >>";
+    // Red where x < 0, blue elsewhere.
+    const std::string function = "<< /PatternType 2 /Matrix [50 0 0 50 50 50] /Shading << /ShadingType 1 "
+                                 "/ColorSpace /DeviceRGB /Domain [-1 1 -1 1] /Function 6 0 R >> >>";
+    const std::string program = "{ pop 0 lt { 1 0 0 } { 0 0 1 } ifelse }";
+    struct Case
+    {
+        std::string name;
+        const std::string& pattern;
+        std::string content;
+        // Pixels allowed to differ: the function's step falls inside one column of pixels,
+        // which each draws as its samples fall.
+        int allowed;
+    } cases[] = {
+        {"fill", axial, "/Pattern cs /P0 scn 0 0 100 100 re f", 0},
+        {"stroke", axial, "/Pattern CS /P0 SCN 8 w 10 10 80 80 re S", 0},
+        {"function-fill", function, "/Pattern cs /P0 scn 0 0 100 100 re f", kSize},
     };
-    for (const auto& [name, content] : cases) {
-        SCOPED_TRACE(name);
-        ScratchFolder folder("pattern-unbounded-" + name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder("pattern-unbounded-" + c.name);
         const auto pdf = folder / "page.pdf";
         ContentPageLayout layout;
         layout.width = kSize;
         layout.height = kSize;
-        layout.content = content;
+        layout.content = c.content;
         layout.resources = "<< /Pattern << /P0 5 0 R >> >>";
-        layout.objects[5] = shading;
+        layout.objects[5] = c.pattern;
+        layout.objects[6] = "<< /FunctionType 4 /Domain [-1 1 -1 1] /Range [0 1 0 1 0 1] /Length " +
+                            std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream";
         WriteFile(pdf, ContentPagePdf(layout));
         const Picture ours = ContentPicture(pdf, kSize, kSize, kDpi);
         // Red at the left edge, left of the pattern's origin, blue at the right.
         EXPECT_GT(RgbAt(ours, 12, 50) >> 16, 200u);
         EXPECT_GT(RgbAt(ours, 88, 50) & 0xFF, 200u);
         std::string where;
-        EXPECT_EQ(UnmatchedPixels(ours, MutoolPicture(pdf, kDpi), "pattern-unbounded-" + name, where), 0)
+        EXPECT_LE(UnmatchedPixels(ours, MutoolPicture(pdf, kDpi), "pattern-unbounded-" + c.name, where),
+                  c.allowed)
             << where;
 
-        // The stroke's bitmap covers the device area it is made for, not more.
         LoadedContentPage page(pdf);
         const auto pattern = PatternOf(page);
         ASSERT_TRUE(pattern);
