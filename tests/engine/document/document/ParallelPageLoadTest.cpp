@@ -28,7 +28,8 @@ namespace {
 constexpr float kDpi = 30.0f;
 
 // Pages with annotations, forms and embedded fonts; pages with pictures and shadings.
-const char* const kFiles[] = {"mozilla_pdf.js/tracemonkey_with_annotations.pdf", "qpdf_qpdf/image-streams-small.pdf"};
+const char* const kFiles[] = {"mozilla_pdf.js/tracemonkey_with_annotations.pdf",
+                              "qpdf_qpdf/image-streams-small.pdf"};
 
 // The first pages are enough: a few threads on a few pages meet often.
 constexpr int32_t kPages = 5;
@@ -164,7 +165,8 @@ TEST(ParallelPageLoad, DrawersUnloadersAndAnEditorShareTheDocumentsPages)
         // Whatever state the threads left each page in (loaded or given up, bound or not), it
         // draws whole afterwards.
         for (int32_t i = 0; i < count; ++i)
-            EXPECT_TRUE(DrawPageBytes(document, i, kDpi) == alone.pixels[static_cast<size_t>(i)]) << "page " << i + 1;
+            EXPECT_TRUE(DrawPageBytes(document, i, kDpi) == alone.pixels[static_cast<size_t>(i)])
+                << "page " << i + 1;
     }
 }
 
