@@ -12,9 +12,10 @@ namespace Zelk {
 
 namespace {
 
-// Enough for the glyphs of several hundred pages of text at screen and print sizes, small
-// beside a page picture.
-constexpr size_t kSharedBudget = size_t{16} << 20;
+// Enough for the glyphs a page of text uses at screen and print sizes (in all their subpixel
+// places), and small beside the page's own pixels: pages are drawn one after another, and masks
+// kept for pages already drawn only add to the peak of the next.
+constexpr size_t kSharedBudget = size_t{4} << 20;
 
 // What an entry costs beyond its bytes: the entry, its list and map nodes, the mask record.
 constexpr size_t kEntryOverhead = 160;

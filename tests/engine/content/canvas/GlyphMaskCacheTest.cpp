@@ -239,6 +239,24 @@ TEST(GlyphMaskCache, KeepsOneMaskPerKeyWithinItsBudget)
     EXPECT_EQ(cache.GetByteCount(), 0u);
 }
 
+// The cache the canvases share keeps to a few MiB however many large masks pass through it:
+// pages are drawn one after another, and masks of pages already drawn would only add to the
+// peak memory of the next.
+TEST(GlyphMaskCache, SharedCacheKeepsToAFewMegabytes)
+{
+    GlyphMaskCache& cache = GlyphMaskCache::Shared();
+    cache.Clear();
+    const std::shared_ptr<const Path> outline = RingGlyph();
+    size_t made = 0;
+    for (int size = 100; size < 360; ++size)
+        for (int subX = 0; subX < 2; ++subX)
+            made += cache.Get(outline, GlyphMaskCache::Round(size, 0, 0, -size), subX, 0)->bytes.size();
+    EXPECT_GT(made, size_t{12} << 20); // far more than the cache keeps
+    EXPECT_GT(cache.GetCount(), 0u);
+    EXPECT_LE(cache.GetByteCount(), size_t{4} << 20);
+    cache.Clear();
+}
+
 TEST(GlyphMaskCache, MaskCoversTheOutlineAtItsSubpixelOffset)
 {
     // A unit square scaled to 4 × 4 pixels: at offset 0 it covers 16 whole pixels; moved right
