@@ -163,8 +163,8 @@ TEST(GlyphMasks, FollowTheClip)
     {
         const char* name;
         std::vector<std::array<float, 4>> parts; // corners (x1, y1, x2, y2), united
-        int gapFrom, gapTo;           // columns of row 20 that lie outside every part
-        int tolerance;                // the largest channel difference allowed
+        int gapFrom, gapTo;                      // columns of row 20 that lie outside every part
+        int tolerance;                           // the largest channel difference allowed
     };
     const ClipCase cases[] = {
         // Whole-pixel boxes: the masks are painted onto the pixels directly, box by box.
