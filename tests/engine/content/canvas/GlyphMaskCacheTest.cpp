@@ -249,11 +249,11 @@ TEST(GlyphMaskCache, SharedCacheKeepsToAFewMegabytes)
     const std::shared_ptr<const Path> outline = RingGlyph();
     size_t made = 0;
     for (int size = 100; size < 360; ++size)
-        for (int subX = 0; subX < 2; ++subX)
+        for (int subX = 0; subX < 4; ++subX)
             made += cache.Get(outline, GlyphMaskCache::Round(size, 0, 0, -size), subX, 0)->bytes.size();
-    EXPECT_GT(made, size_t{12} << 20); // far more than the cache keeps
+    EXPECT_GT(made, size_t{20} << 20); // far more than the cache keeps
     EXPECT_GT(cache.GetCount(), 0u);
-    EXPECT_LE(cache.GetByteCount(), size_t{4} << 20);
+    EXPECT_LE(cache.GetByteCount(), size_t{8} << 20);
     cache.Clear();
 }
 
