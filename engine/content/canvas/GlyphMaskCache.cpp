@@ -12,9 +12,11 @@ namespace Zelk {
 
 namespace {
 
-// Enough for the glyphs of several hundred pages of text at screen and print sizes, small
-// beside a page picture.
-constexpr size_t kSharedBudget = size_t{16} << 20;
+// Enough for the glyphs a book's pages of text use at screen and print sizes, in all their
+// subpixel places (half this makes text drawing a quarter slower), and small beside a page's own
+// pixels: pages are drawn one after another, and masks of pages already drawn only add to the
+// peak of the next.
+constexpr size_t kSharedBudget = size_t{8} << 20;
 
 // What an entry costs beyond its bytes: the entry, its list and map nodes, the mask record.
 constexpr size_t kEntryOverhead = 160;

@@ -60,14 +60,27 @@ bool IsIndexed(const ColorSpace* space)
 }
 
 // The rows of the sample bytes: row y where the bytes hold all of it, else what they hold of
-// it followed by zeros (truncated pictures are common).
+// it followed by zeros (truncated pictures are common). Rows from a reader are asked for in
+// order from the top, each once; one the reader cannot give reads as zeros and marks the rows
+// failed.
 class SampleRows
 {
 public:
     SampleRows(std::span<const uint8_t> bytes, size_t rowBytes) : m_bytes(bytes), m_rowBytes(rowBytes) {}
+    SampleRows(SampleRowReader& reader, size_t rowBytes) : m_reader(&reader), m_rowBytes(rowBytes) {}
+
+    bool Failed() const { return m_failed; }
 
     std::span<const uint8_t> Row(int32_t y)
     {
+        if (m_reader) {
+            const std::span<const uint8_t> row = m_failed ? std::span<const uint8_t>() : m_reader->NextRow();
+            if (row.size() >= m_rowBytes)
+                return row.first(m_rowBytes);
+            m_failed = true;
+            m_padded.assign(m_rowBytes, 0);
+            return m_padded;
+        }
         const size_t start = static_cast<size_t>(y) * m_rowBytes;
         if (start + m_rowBytes <= m_bytes.size())
             return m_bytes.subspan(start, m_rowBytes);
@@ -79,8 +92,10 @@ public:
 
 private:
     std::span<const uint8_t> m_bytes;
+    SampleRowReader* m_reader = nullptr;
     size_t m_rowBytes;
     std::vector<uint8_t> m_padded;
+    bool m_failed = false;
 };
 
 // Unpacks a row of b-bit samples into codes.
@@ -187,6 +202,38 @@ std::shared_ptr<Image> BuildRgbBitmap(int32_t width, int32_t height, SampleRows&
 
 // Everything else: each row's samples mapped through their decode ranges and converted by the
 // colour space's row converter. Samples of up to 8 bits map through a table per component.
+// A mask's picture of one component of up to 8 bits: its sample codes as the indices of an 8-bit
+// bitmap whose palette is the colour of each code; null when the space does not convert by level.
+std::shared_ptr<Image> BuildLevelBitmap(int32_t width, int32_t height, int32_t bits,
+                                        std::span<const float> decode, ColorSpace& space, SampleRows& rows)
+{
+    std::unique_ptr<ColorRowConverter> converter = space.CreateRowConverter(1.0f);
+    if (converter->GetComponentCount() != 1)
+        return nullptr;
+    const DecodeRange range = DecodeRanges(decode, 1, bits, IsIndexed(&space))[0];
+    const uint32_t maxCode = (1u << bits) - 1;
+    std::vector<float> levels(maxCode + 1);
+    for (uint32_t code = 0; code <= maxCode; ++code)
+        levels[code] = Decoded(code, maxCode, range);
+    if (!converter->PrepareLevels(levels))
+        return nullptr;
+    // Opaque, as the 32-bit RGB pixels the same codes would become.
+    std::vector<uint32_t> palette = converter->GetLevelTable();
+    for (uint32_t& colour : palette)
+        colour |= 0xFF000000u;
+    auto image = Image::Create(width, height, PixelFormat::Indexed8, std::move(palette));
+    ImageBitsLock lock(*image, true);
+    if (!lock)
+        return image;
+    std::vector<uint16_t> codes(static_cast<size_t>(width));
+    for (int32_t y = 0; y < height; ++y) {
+        UnpackCodes(rows.Row(y), bits, codes.size(), codes.data());
+        std::transform(codes.begin(), codes.end(), lock.Row(y),
+                       [](uint16_t code) { return static_cast<uint8_t>(code); });
+    }
+    return image;
+}
+
 std::shared_ptr<Image> BuildGeneralBitmap(int32_t width, int32_t height, int32_t bits, int32_t perPixel,
                                           std::span<const float> decode, ColorSpace* space, SampleRows& rows)
 {
@@ -249,12 +296,14 @@ std::shared_ptr<Image> BuildGeneralBitmap(int32_t width, int32_t height, int32_t
 } // namespace
 
 void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t height, int32_t bitsPerComponent,
-                               std::span<const float> decode, const std::shared_ptr<ColorSpace>& colorSpace)
+                               std::span<const float> decode, const std::shared_ptr<ColorSpace>& colorSpace,
+                               bool asMask)
 {
-    if (samples.m_samples.empty())
+    if (samples.m_samples.empty() && !samples.m_rowReader)
         return;
     std::vector<uint8_t> bytes;
     bytes.swap(samples.m_samples); // freed when the bitmap is built, whatever happens
+    const std::unique_ptr<SampleRowReader> reader = std::move(samples.m_rowReader);
 
     // Bytes from the JPEG and JPEG 2000 decoder: one byte per component, as many components as
     // the data held, at the size they hold.
@@ -271,7 +320,7 @@ void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t hei
     const std::optional<size_t> rowBytes = RowBytes(width, perPixel, bits);
     if (!rowBytes || height <= 0)
         return;
-    SampleRows rows(bytes, *rowBytes);
+    SampleRows rows = reader ? SampleRows(*reader, *rowBytes) : SampleRows(bytes, *rowBytes);
     const bool noDecode = decode.empty();
 
     std::shared_ptr<Image> bitmap;
@@ -283,9 +332,14 @@ void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t hei
     } else if (bits == 8 && noDecode && perPixel == 3 && colorSpace &&
                colorSpace->GetFamily() == ColorSpace::kFamilyDeviceRGB) {
         bitmap = BuildRgbBitmap(width, height, rows);
-    } else {
-        bitmap = BuildGeneralBitmap(width, height, bits, perPixel, decode, colorSpace.get(), rows);
+    } else if (asMask && n == 1 && perPixel == 1 && bits >= 1 && bits <= 8 && !IsIndexed(colorSpace.get())) {
+        bitmap = BuildLevelBitmap(width, height, bits, decode, *colorSpace, rows);
     }
+    if (!bitmap)
+        bitmap = BuildGeneralBitmap(width, height, bits, perPixel, decode, colorSpace.get(), rows);
+    // Data that failed part-way make no picture, as when they are decoded whole first.
+    if (rows.Failed())
+        bitmap.reset();
     samples.m_bitmap = std::move(bitmap);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/content/images/JpegDecoder.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/images/ImageDecoder.h"
@@ -76,7 +78,84 @@ SampleColorSpace ColorSpaceOf(J_COLOR_SPACE space)
     }
 }
 
+// The rows of JPEG data decoded one at a time as they are asked for. The reader owns the data
+// and the decompression, which point into each other and into the reader: it never moves.
+class JpegRowReader final : public SampleRowReader
+{
+public:
+    explicit JpegRowReader(std::string data) : m_data(std::move(data)) {}
+    JpegRowReader(const JpegRowReader&) = delete;
+    JpegRowReader& operator=(const JpegRowReader&) = delete;
+
+    // Reads the headers; false when they cannot be read.
+    bool Open()
+    {
+        return ReadHeader(m_jpeg, std::span(reinterpret_cast<const uint8_t*>(m_data.data()), m_data.size()));
+    }
+    JpegDecompression& Jpeg() { return m_jpeg; }
+
+    std::span<const uint8_t> NextRow() override
+    {
+        if (m_failed || !ReadRow()) {
+            if (!m_failed)
+                LogImageDecodeFailure("JPEG", m_jpeg.errors.message);
+            m_failed = true;
+            return {};
+        }
+        return m_row;
+    }
+
+private:
+    // Starts the decompression before the first row. Nothing on this frame needs destroying.
+    bool ReadRow()
+    {
+        if (setjmp(m_jpeg.errors.jump))
+            return false;
+        if (!m_started) {
+            jpeg_start_decompress(&m_jpeg.info);
+            m_started = true;
+            m_row.resize(size_t{m_jpeg.info.output_width} *
+                         static_cast<size_t>(m_jpeg.info.output_components));
+        }
+        if (m_jpeg.info.output_scanline >= m_jpeg.info.output_height)
+            return false;
+        JSAMPROW row = m_row.data();
+        return jpeg_read_scanlines(&m_jpeg.info, &row, 1) == 1;
+    }
+
+    std::string m_data;
+    JpegDecompression m_jpeg;
+    std::vector<uint8_t> m_row;
+    bool m_started = false;
+    bool m_failed = false;
+};
+
 } // namespace
+
+std::unique_ptr<ImageSamples> OpenJpegRows(std::string data)
+{
+    if (data.empty())
+        return nullptr;
+    auto reader = std::make_unique<JpegRowReader>(std::move(data));
+    if (!reader->Open()) {
+        LogImageDecodeFailure("JPEG", reader->Jpeg().errors.message);
+        return nullptr;
+    }
+    const jpeg_decompress_struct& info = reader->Jpeg().info;
+    const uint64_t width = info.output_width;
+    const uint64_t height = info.output_height;
+    const uint64_t components = static_cast<uint64_t>(info.output_components);
+    if (width == 0 || height == 0 || components == 0 || !FitsDecodeLimit(width, height, components)) {
+        LogImageDecodeFailure("JPEG", "picture larger than the decode bound");
+        return nullptr;
+    }
+    const SampleColorSpace space = ColorSpaceOf(info.out_color_space);
+    auto result = ImageSamples::FromRowReader(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                              static_cast<int32_t>(components), std::move(reader));
+    if (result)
+        result->SetDataColorSpace(space);
+    return result;
+}
 
 // CMYK and YCCK data are delivered as the library decodes them, never inverted here. Writers
 // that store CMYK with an APP14 (Adobe) marker hold the values inverted, and the PDF files that

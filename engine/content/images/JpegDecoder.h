@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace Zelk {
 
@@ -15,5 +16,10 @@ class ImageSamples;
 // ends early keeps the rows the library makes of it, as other readers show them. Never raises
 // but for memory exhaustion.
 std::unique_ptr<ImageSamples> DecodeJpeg(std::span<const uint8_t> data);
+// The same picture, its headers read now and its rows decoded one at a time as the bitmap is
+// built from the samples (see ImageSamples::FromRowReader), so that the decoded samples are never
+// held whole. Null when the headers cannot be read or the picture would exceed the decode bound;
+// an error in a later row leaves no picture, as DecodeJpeg gives none.
+std::unique_ptr<ImageSamples> OpenJpegRows(std::string data);
 
 } // namespace Zelk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "engine/content/canvas/DrawContext.h"
@@ -11,6 +12,7 @@
 #include "engine/content/elements/GraphicsState.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/ImageDecoder.h"
+#include "engine/content/images/JpegDecoder.h"
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/objects/base/Exceptions.h"
@@ -102,6 +104,23 @@ private:
     uint32_t m_number;
 };
 
+// Whether the image this thread is about to load is wanted as a mask: its picture is then kept
+// at one byte a pixel where it can be (it is read only for its levels). Set by MaskImage around
+// the load and taken by the load itself, so that what that load loads in turn starts unset.
+thread_local bool t_loadingAsMask = false;
+
+class MaskLoadScope
+{
+public:
+    MaskLoadScope() : m_previous(std::exchange(t_loadingAsMask, true)) {}
+    ~MaskLoadScope() { t_loadingAsMask = m_previous; }
+    MaskLoadScope(const MaskLoadScope&) = delete;
+    MaskLoadScope& operator=(const MaskLoadScope&) = delete;
+
+private:
+    bool m_previous;
+};
+
 // The mask image of a Mask or SMask reference, from the cache, loaded when it is not. One use of
 // it is counted for the image (which gives it back when it unloads), so that a mask goes with the
 // last image that uses it instead of staying decoded while the document is open.
@@ -111,7 +130,11 @@ std::shared_ptr<XObjectImage> MaskImage(PDFObject* value, Repository& repository
     if (!reference || LoadingScope::IsLoading(value))
         return nullptr;
     XObjectRepository& xobjects = repository.GetXObjects();
-    const std::shared_ptr<XObject> counted = xobjects.GetByReference(reference->GetObjectNumber());
+    std::shared_ptr<XObject> counted;
+    {
+        const MaskLoadScope asMask;
+        counted = xobjects.GetByReference(reference->GetObjectNumber());
+    }
     auto mask = std::dynamic_pointer_cast<XObjectImage>(counted);
     if (!mask && counted)
         xobjects.Release(counted.get());
@@ -201,6 +224,7 @@ void XObjectImage::SetSoftMask(std::shared_ptr<XObjectImage> softMask)
 
 void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
 {
+    const bool asMask = std::exchange(t_loadingAsMask, false);
     auto* stream = ObjectCast<PDFObjectStream>(&object);
     if (!stream)
         return; // the factory makes images of streams only: nothing to read
@@ -278,7 +302,8 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     if (!m_samples)
         return;
 
-    ImageSamples::BuildBitmap(*m_samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace);
+    ImageSamples::BuildBitmap(*m_samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace,
+                              asMask || m_isMask);
     if (!m_samples->GetImage() || !m_samples->GetImage()->HasBitmap()) {
         m_samples.reset();
         return;
@@ -297,8 +322,15 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
     std::unique_ptr<PDFObjectStream> copy = DecryptedCopy(stream, file);
     // Data that may hold the soft mask are kept until the filters have said what they are.
     std::vector<uint8_t> coded;
+    const PDFObjectName* filter = copy ? copy->GetFilter() : nullptr;
     if (copy && copy->GetDataState() == StreamDataState::Decoded) {
         m_samples = ImageSamples::FromBytes(copy->GetDataBytes());
+    } else if (copy && copy->GetDataState() != StreamDataState::NotRead && filter &&
+               filter->GetName().EqualsText("DCTDecode")) {
+        // JPEG data alone are decoded a row at a time straight into the bitmap when it is built,
+        // instead of into a whole picture of samples first.
+        m_samples = OpenJpegRows(copy->TakeData());
+        m_filterKind = FilterType::DCTDecode;
     } else if (copy) {
         if (m_sMaskInData != 0 && !stream.Get("SMask")) {
             const std::span<const uint8_t> bytes = copy->GetDataBytes();
@@ -328,7 +360,7 @@ void XObjectImage::TakeSoftMaskFromData(std::unique_ptr<ImageSamples> alpha, Rep
     mask->m_height = alpha->GetHeight();
     mask->m_bitsPerComponent = 8;
     mask->m_colorSpace = repository.GetColorSpaces().GetDeviceGray();
-    ImageSamples::BuildBitmap(*alpha, mask->m_width, mask->m_height, 8, {}, mask->m_colorSpace);
+    ImageSamples::BuildBitmap(*alpha, mask->m_width, mask->m_height, 8, {}, mask->m_colorSpace, true);
     if (!alpha->GetImage() || !alpha->GetImage()->HasBitmap())
         return;
     alpha->SetColorKind(ImageColorKind::Gray);

@@ -107,6 +107,23 @@ std::unique_ptr<ImageSamples> ImageSamples::FromInterleaved(int32_t width, int32
     return samples;
 }
 
+std::unique_ptr<ImageSamples> ImageSamples::FromRowReader(int32_t width, int32_t height, int32_t components,
+                                                          std::unique_ptr<SampleRowReader> reader)
+{
+    if (width <= 0 || height <= 0 || components <= 0 || !reader)
+        return nullptr;
+    const uint64_t size = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) *
+                          static_cast<uint32_t>(components);
+    if (size > UINT32_MAX)
+        return nullptr;
+    std::unique_ptr<ImageSamples> samples(new ImageSamples);
+    samples->m_width = width;
+    samples->m_height = height;
+    samples->m_components = components;
+    samples->m_rowReader = std::move(reader);
+    return samples;
+}
+
 std::unique_ptr<ImageSamples> DecodeImageData(std::span<const uint8_t> data)
 {
     ImageDataDecoder decoder;

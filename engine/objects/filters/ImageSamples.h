@@ -46,6 +46,17 @@ enum class ImageColorKind : int32_t
     Bilevel = 2,
 };
 
+// Rows of samples that a decoder gives one after another from the top, decoding each as it is
+// asked for, so that a picture built from them never holds all its sample bytes at once.
+class SampleRowReader
+{
+public:
+    virtual ~SampleRowReader() = default;
+    // The next row's bytes, valid until the next call; fewer than a row's bytes when the data
+    // cannot give it (the picture is then not built).
+    virtual std::span<const uint8_t> NextRow() = 0;
+};
+
 class ImageSamples
 {
 public:
@@ -66,6 +77,14 @@ public:
     // Null when a size is not positive or the bytes are not exactly that many.
     static std::unique_ptr<ImageSamples> FromInterleaved(int32_t width, int32_t height, int32_t components,
                                                          std::vector<uint8_t> bytes);
+
+    // Samples of one byte per component that the reader gives a row at a time (width x
+    // components bytes each), read once, by the bitmap's build. Null when a size is not positive,
+    // the bytes would not fit in 32 bits, or there is no reader.
+    static std::unique_ptr<ImageSamples> FromRowReader(int32_t width, int32_t height, int32_t components,
+                                                       std::unique_ptr<SampleRowReader> reader);
+    // Whether rows wait in a reader (the bitmap is not built yet).
+    bool HasRowReader() const { return m_rowReader != nullptr; }
 
     // The sample bytes as they are now (none once the bitmap is built, until GetSamples).
     std::span<const uint8_t> GetSampleBytes() const { return m_samples; }
@@ -101,10 +120,15 @@ public:
     // Turns the sample bytes of a width x height picture of b bits per component in the colour
     // space, mapped by the decode ranges (two per component; empty for the defaults), into the
     // bitmap, and frees the bytes. Nothing without sample bytes. Bytes that came from the JPEG or
-    // JPEG 2000 decoder are 8 bits per component whatever b says. Rows the bytes lack read as 0;
-    // without a colour space the bitmap stays transparent.
+    // JPEG 2000 decoder are 8 bits per component whatever b says; so are the rows of a reader,
+    // which is used up (a row it cannot give leaves no bitmap). Rows the bytes lack read as 0;
+    // without a colour space the bitmap stays transparent. The picture of a mask (asMask), which
+    // is read only for its levels, keeps one byte a pixel when it has one component of up to 8
+    // bits: an 8-bit indexed bitmap whose palette holds the colour of each sample code, the same
+    // colours the 32-bit pixels would have.
     static void BuildBitmap(ImageSamples& samples, int32_t width, int32_t height, int32_t bitsPerComponent,
-                            std::span<const float> decode, const std::shared_ptr<ColorSpace>& colorSpace);
+                            std::span<const float> decode, const std::shared_ptr<ColorSpace>& colorSpace,
+                            bool asMask = false);
     // The mask's bitmap (scaled to the picture's size first when it differs) becomes the
     // picture's alpha: the average of each mask pixel's red, green and blue, inverted when asked
     // (a stencil mask, whose painted samples are black). Nothing when either has no bitmap.
@@ -145,6 +169,7 @@ private:
     ImageSamples() = default;
 
     std::vector<uint8_t> m_samples;
+    std::unique_ptr<SampleRowReader> m_rowReader;
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_components = 0;

@@ -174,8 +174,8 @@ TEST(GlyphMasks, FollowTheClip)
     {
         const char* name;
         std::vector<std::array<float, 4>> parts; // corners (x1, y1, x2, y2), united
-        int gapFrom, gapTo;           // columns of row 20 that lie outside every part
-        int tolerance;                // the largest channel difference allowed
+        int gapFrom, gapTo;                      // columns of row 20 that lie outside every part
+        int tolerance;                           // the largest channel difference allowed
     };
     const ClipCase cases[] = {
         // Whole-pixel boxes: the masks are painted onto the pixels directly, box by box (with
@@ -249,6 +249,24 @@ TEST(GlyphMaskCache, KeepsOneMaskPerKeyWithinItsBudget)
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(cache.GetCount(), 0u);
     EXPECT_EQ(cache.GetByteCount(), 0u);
+}
+
+// The cache the canvases share keeps to a few MiB however many large masks pass through it:
+// pages are drawn one after another, and masks of pages already drawn would only add to the
+// peak memory of the next.
+TEST(GlyphMaskCache, SharedCacheKeepsToAFewMegabytes)
+{
+    GlyphMaskCache& cache = GlyphMaskCache::Shared();
+    cache.Clear();
+    const std::shared_ptr<const Path> outline = RingGlyph();
+    size_t made = 0;
+    for (int size = 100; size < 360; ++size)
+        for (int subX = 0; subX < 4; ++subX)
+            made += cache.Get(outline, GlyphMaskCache::Round(size, 0, 0, -size), subX, 0)->bytes.size();
+    EXPECT_GT(made, size_t{20} << 20); // far more than the cache keeps
+    EXPECT_GT(cache.GetCount(), 0u);
+    EXPECT_LE(cache.GetByteCount(), size_t{8} << 20);
+    cache.Clear();
 }
 
 TEST(GlyphMaskCache, MaskCoversTheOutlineAtItsSubpixelOffset)

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/colour/ColorSpace.h"
+#include "engine/content/images/Image.h"
 #include "engine/content/images/ImageDecoder.h"
 #include "engine/content/images/JpegDecoder.h"
 #include "engine/objects/filters/DecodeLimit.h"
@@ -88,6 +90,47 @@ void SetFrameSize(std::vector<uint8_t>& jpeg, int width, int height)
     jpeg[at + 3] = static_cast<uint8_t>(width);
 }
 
+// The bitmap built from the samples in the space of their components.
+std::shared_ptr<Image> BuildPicture(ImageSamples& samples)
+{
+    std::shared_ptr<ColorSpace> space;
+    if (samples.GetComponents() == 1)
+        space = std::make_shared<ColorSpaceDeviceGray>();
+    else
+        space = std::make_shared<ColorSpaceDeviceRGB>();
+    ImageSamples::BuildBitmap(samples, samples.GetWidth(), samples.GetHeight(), 8, {}, space);
+    return samples.GetImage();
+}
+
+// The data decoded a row at a time into the bitmap hold no samples before it is built and give
+// the very picture that decoding them whole first gives, or none when that gives none.
+void ExpectRowsBuildTheSamePicture(const std::vector<uint8_t>& jpeg)
+{
+    std::unique_ptr<ImageSamples> whole = DecodeJpeg(jpeg);
+    std::unique_ptr<ImageSamples> rows = OpenJpegRows(std::string(jpeg.begin(), jpeg.end()));
+    if (!rows) {
+        EXPECT_FALSE(whole);
+        return;
+    }
+    EXPECT_TRUE(rows->HasRowReader());
+    EXPECT_FALSE(rows->HasSampleBytes());
+    const std::shared_ptr<Image> fromRows = BuildPicture(*rows);
+    EXPECT_FALSE(rows->HasRowReader()); // used up
+    const std::shared_ptr<Image> fromWhole = whole ? BuildPicture(*whole) : nullptr;
+    ASSERT_EQ(fromRows != nullptr, fromWhole != nullptr);
+    if (!fromRows)
+        return;
+    ASSERT_EQ(fromRows->GetPixelFormat(), fromWhole->GetPixelFormat());
+    ASSERT_EQ(fromRows->GetWidth(), fromWhole->GetWidth());
+    ASSERT_EQ(fromRows->GetHeight(), fromWhole->GetHeight());
+    std::vector<uint32_t> a(fromRows->GetWidth()), b(fromWhole->GetWidth());
+    for (int32_t y = 0; y < static_cast<int32_t>(fromRows->GetHeight()); ++y) {
+        fromRows->CopyRow(y, a);
+        fromWhole->CopyRow(y, b);
+        ASSERT_EQ(a, b) << "row " << y;
+    }
+}
+
 struct EncodingCase
 {
     const char* name;
@@ -125,6 +168,7 @@ TEST_P(JpegEncodings, DecodesAsDjpeg)
     EXPECT_EQ(samples->GetComponents(), reference->components);
     EXPECT_EQ(samples->GetDataColorSpace(), encoding.space);
     EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
+    ExpectRowsBuildTheSamePicture(fixture.jpeg);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,6 +238,7 @@ TEST(JpegDecoder, DamagedDataKeepsWhatDjpegShowsOrFails)
         if (samples && reference) {
             EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
         }
+        ExpectRowsBuildTheSamePicture(fixture.jpeg);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
@@ -244,6 +289,10 @@ TEST(JpegDecoder, ScanCountIsBounded)
     };
     EXPECT_TRUE(DecodeJpeg(repeated(300)));
     EXPECT_FALSE(DecodeJpeg(repeated(600)));
+    // Decoded a row at a time, the scans are counted as the decompression starts.
+    testing::internal::CaptureStderr();
+    ExpectRowsBuildTheSamePicture(repeated(600));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(ImageDecoder, FormatIsToldByTheData)

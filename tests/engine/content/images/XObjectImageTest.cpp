@@ -229,6 +229,62 @@ TEST(XObjectImage, ColourKeysStencilMasksAndSoftMasks)
     }
 }
 
+// A soft mask is read only for its levels: one component of up to 8 bits keeps one byte a pixel
+// (an 8-bit indexed bitmap of the levels' colours), with the very colours the same samples get
+// as a picture of their own, so the masked picture's alpha is what it was.
+TEST(XObjectImage, SoftMasksKeepOneBytePerPixel)
+{
+    struct Case
+    {
+        std::string entries;
+        std::string samples;
+    } cases[] = {
+        {"/ColorSpace /DeviceGray /BitsPerComponent 8", SampleBytes({255, 0, 128, 7})},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0]", SampleBytes({255, 0, 128, 7})},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 4", SampleBytes({0xF0, 0x8C})},
+        {"/ColorSpace /DeviceGray /BitsPerComponent 2", SampleBytes({0x1B})},
+        {"/ColorSpace [/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>] /BitsPerComponent 8",
+         SampleBytes({255, 0, 128, 7})},
+    };
+    ScratchFolder folder("xobject-image-soft-mask-bytes");
+    const std::string rgb = "/Subtype /Image /Width 4 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 ";
+    const std::string pixels = SampleBytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries);
+        const std::string mask = "/Subtype /Image /Width 4 /Height 1 " + c.entries;
+        PdfBuilder masked = ImagePage(4, 1);
+        masked.SetStream(5, rgb + "/SMask 6 0 R", pixels);
+        masked.SetStream(6, mask, c.samples);
+        ImageDocument maskedDocument(folder, masked, "masked.pdf");
+        PdfBuilder alone = ImagePage(4, 1);
+        alone.SetStream(5, mask, c.samples);
+        ImageDocument aloneDocument(folder, alone, "alone.pdf");
+
+        const auto image = maskedDocument.Image();
+        ASSERT_TRUE(image && image->GetSoftMask() && image->GetSoftMask()->GetSamples());
+        const std::shared_ptr<Image> levels = image->GetSoftMask()->GetSamples()->GetImage();
+        ASSERT_TRUE(levels);
+        EXPECT_EQ(levels->GetPixelFormat(), PixelFormat::Indexed8);
+        ASSERT_TRUE(aloneDocument.Image() && aloneDocument.Image()->GetSamples());
+        const std::shared_ptr<Image> picture = aloneDocument.Image()->GetSamples()->GetImage();
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->GetPixelFormat(), PixelFormat::Rgb32); // drawn pictures stay 32-bit
+
+        std::vector<uint32_t> fromMask(4), fromPicture(4), maskedRow(4);
+        levels->CopyRow(0, fromMask);
+        picture->CopyRow(0, fromPicture);
+        EXPECT_EQ(fromMask, fromPicture);
+        // Each masked pixel's alpha is its mask level, the average of the level's colour.
+        const std::shared_ptr<Image> result = image->GetSamples()->GetImage();
+        ASSERT_TRUE(result);
+        result->CopyRow(0, maskedRow);
+        for (size_t x = 0; x < 4; ++x) {
+            const uint32_t m = fromPicture[x];
+            EXPECT_EQ(maskedRow[x] >> 24, (((m >> 16) & 0xFF) + ((m >> 8) & 0xFF) + (m & 0xFF)) / 3) << x;
+        }
+    }
+}
+
 TEST(XObjectImage, PlacementSamplingAndStop)
 {
     ScratchFolder folder("xobject-image-draw");
