@@ -215,7 +215,7 @@ std::shared_ptr<Image> Image::Create(int32_t width, int32_t height, PixelFormat 
     case PixelFormat::Indexed8:
         image->m_kind = format == PixelFormat::Indexed1 ? 1 : 2;
         image->m_indexStride = RowBytes(width, format);
-        image->m_indices.assign(static_cast<size_t>(image->m_indexStride) * static_cast<size_t>(height), 0);
+        image->m_indices.assign(static_cast<size_t>(image->m_indexStride) * static_cast<size_t>(height), '\0');
         image->SetPalette(std::move(palette));
         break;
     case PixelFormat::Rgb32:
@@ -226,6 +226,54 @@ std::shared_ptr<Image> Image::Create(int32_t width, int32_t height, PixelFormat 
             return std::make_shared<Image>(Key(), 0, 0, format); // out of memory
         break;
     }
+    return image;
+}
+
+std::shared_ptr<Image> Image::CreateIndexed1(int32_t width, int32_t height, std::string rows,
+                                             std::vector<uint32_t> palette)
+{
+    const bool fits =
+        width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
+        uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 4 <= GetMaxDecodedSize();
+    if (!fits)
+        return std::make_shared<Image>(Key(), 0, 0, PixelFormat::Indexed1);
+    const int32_t stride = RowBytes(width, PixelFormat::Indexed1);
+    const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+    if (rows.capacity() < size) {
+        // Too small to widen the rows in place: copied into a new image.
+        auto image = Create(width, height, PixelFormat::Indexed1, std::move(palette));
+        if (!image->HasBitmap())
+            return image;
+        for (int32_t y = 0; y < height; ++y) {
+            const size_t start = static_cast<size_t>(y) * rowBytes;
+            if (start >= rows.size())
+                break;
+            std::memcpy(image->Indices() + static_cast<size_t>(y) * stride, rows.data() + start,
+                        std::min(rowBytes, rows.size() - start));
+        }
+        return image;
+    }
+    auto image = std::make_shared<Image>(Key(), width, height, PixelFormat::Indexed1);
+    image->m_kind = 1;
+    image->m_indexStride = stride;
+    // Rows the bytes lack are zeros; then each row moves to its place, the last first (a row
+    // only ever moves down), and its padding is cleared.
+    const size_t given = std::min(rows.size(), rowBytes * static_cast<size_t>(height));
+    rows.resize(size, '\0'); // within the capacity: no new buffer
+    if (static_cast<size_t>(stride) != rowBytes) {
+        for (int32_t y = height - 1; y >= 0; --y) {
+            const size_t from = static_cast<size_t>(y) * rowBytes;
+            char* to = rows.data() + static_cast<size_t>(y) * stride;
+            const size_t kept = from < given ? std::min(rowBytes, given - from) : 0;
+            std::memmove(to, rows.data() + from, kept);
+            std::memset(to + kept, 0, static_cast<size_t>(stride) - kept);
+        }
+    } else if (given < size) {
+        std::memset(rows.data() + given, 0, size - given);
+    }
+    image->m_indices = std::move(rows);
+    image->SetPalette(std::move(palette));
     return image;
 }
 
@@ -276,14 +324,14 @@ void Image::ReadRow(int32_t y, uint32_t* argb) const
         break;
     }
     case PixelFormat::Indexed1: {
-        const uint8_t* row = m_indices.data() + static_cast<size_t>(y) * m_indexStride;
+        const uint8_t* row = Indices() + static_cast<size_t>(y) * m_indexStride;
         const uint32_t colours[2] = {m_palette.front(), m_palette.back()};
         for (int32_t x = 0; x < m_width; ++x)
             argb[x] = colours[(row[x >> 3] >> (7 - (x & 7))) & 1];
         break;
     }
     case PixelFormat::Indexed8: {
-        const uint8_t* row = m_indices.data() + static_cast<size_t>(y) * m_indexStride;
+        const uint8_t* row = Indices() + static_cast<size_t>(y) * m_indexStride;
         const size_t last = m_palette.size() - 1;
         for (int32_t x = 0; x < m_width; ++x)
             argb[x] = m_palette[std::min<size_t>(row[x], last)];
@@ -331,7 +379,7 @@ void Image::WriteRow(int32_t y, const uint32_t* argb)
     }
     case PixelFormat::Indexed1:
     case PixelFormat::Indexed8: {
-        uint8_t* row = m_indices.data() + static_cast<size_t>(y) * m_indexStride;
+        uint8_t* row = Indices() + static_cast<size_t>(y) * m_indexStride;
         // Runs of one colour are common: the last match is kept.
         uint32_t lastColour = 0;
         uint8_t lastIndex = 0;
@@ -440,7 +488,7 @@ LockedBits Image::LockBits(bool write, PixelFormat format)
             lock.scan0 = cairo_image_surface_get_data(m_surface.get());
         } else {
             lock.stride = m_indexStride;
-            lock.scan0 = m_indices.data();
+            lock.scan0 = Indices();
         }
     } else if (write && format == PixelFormat::Argb32 && m_format == PixelFormat::Argb32) {
         // A lock that writes 32-bit ARGB has the surface's own rows, straight while it lasts and
@@ -642,7 +690,7 @@ CairoSurface Image::Expand() const
     unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int32_t stride = cairo_image_surface_get_stride(surface.get());
     for (int32_t y = 0; y < m_height; ++y) {
-        const uint8_t* in = m_indices.data() + static_cast<size_t>(y) * m_indexStride;
+        const uint8_t* in = Indices() + static_cast<size_t>(y) * m_indexStride;
         auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
         if (m_format == PixelFormat::Indexed8) {
             for (int32_t x = 0; x < m_width; ++x)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
@@ -72,6 +73,12 @@ public:
     // its size is 0, it cannot be locked and it draws nothing.
     static std::shared_ptr<Image> Create(int32_t width, int32_t height, PixelFormat format,
                                          std::vector<uint32_t> palette = {});
+    // A 1-bit indexed image over rows of (width + 7) / 8 bytes, from the top, most significant bit
+    // first, taken over without a copy when the bytes' capacity holds the image's padded rows
+    // (otherwise copied). Rows the bytes lack are index 0; the palette as Create takes it. Without
+    // a bitmap under the conditions of Create.
+    static std::shared_ptr<Image> CreateIndexed1(int32_t width, int32_t height, std::string rows,
+                                                 std::vector<uint32_t> palette);
     // A new transparent 32-bit ARGB image; kind is the caller's note of what it stands for
     // (1 a 1-bit picture, 2 an 8-bit indexed one, 0 anything else).
     static std::shared_ptr<Image> CreateBlank(int32_t width, int32_t height, int32_t kind = 0);
@@ -139,7 +146,7 @@ public:
     // The rows of an indexed image's indices (laid out as a lock in its own format gives them),
     // read without a lock, as several drawing threads may at once; null for a 32-bit image or
     // without a bitmap. Valid while the image lives and nobody writes its pixels.
-    const uint8_t* GetIndexRows() const { return m_indices.empty() ? nullptr : m_indices.data(); }
+    const uint8_t* GetIndexRows() const { return m_indices.empty() ? nullptr : Indices(); }
     int32_t GetIndexStride() const { return m_indexStride; }
 
     // The surface to draw the image with: the image's own surface for 32-bit images, for indexed
@@ -182,7 +189,9 @@ private:
     CairoSurface m_surface;
     mutable std::atomic<bool> m_untouched{true};
     // Indexed images: the indices, rows m_indexStride bytes apart, and the palette.
-    std::vector<uint8_t> m_indices;
+    std::string m_indices;
+    uint8_t* Indices() { return reinterpret_cast<uint8_t*>(m_indices.data()); }
+    const uint8_t* Indices() const { return reinterpret_cast<const uint8_t*>(m_indices.data()); }
     int32_t m_indexStride = 0;
     std::vector<uint32_t> m_palette;
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/content/colour/Color.h"
@@ -149,11 +150,13 @@ std::vector<uint32_t> LevelColours(ColorSpace& space, std::span<const float> lev
 // range's ends, which also make the two-colour Indexed space the picture records.
 std::shared_ptr<Image> BuildBilevelBitmap(int32_t width, int32_t height, const DecodeRange& range,
                                           ColorSpace& space, SampleRows& rows,
-                                          std::shared_ptr<ColorSpace>& recorded)
+                                          std::shared_ptr<ColorSpace>& recorded, std::string* taken)
 {
     const float ends[2] = {range.low, range.low + 1.0f * (range.high - range.low)};
-    const std::vector<uint32_t> colours = LevelColours(space, ends);
+    std::vector<uint32_t> colours = LevelColours(space, ends);
     recorded = MakeTwoColourSpace(colours[0], colours[1]);
+    if (taken)
+        return Image::CreateIndexed1(width, height, std::move(*taken), std::move(colours));
     auto image = Image::Create(width, height, PixelFormat::Indexed1, colours);
     ImageBitsLock lock(*image, true);
     if (!lock)
@@ -299,11 +302,16 @@ void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t hei
                                std::span<const float> decode, const std::shared_ptr<ColorSpace>& colorSpace,
                                bool asMask)
 {
-    if (samples.m_samples.empty() && !samples.m_rowReader)
+    if (!samples.HasSampleBytes() && !samples.m_rowReader)
         return;
     std::vector<uint8_t> bytes;
     bytes.swap(samples.m_samples); // freed when the bitmap is built, whatever happens
+    std::string decoded;
+    decoded.swap(samples.m_decoded);
     const std::unique_ptr<SampleRowReader> reader = std::move(samples.m_rowReader);
+    const std::span<const uint8_t> given =
+        decoded.empty() ? std::span<const uint8_t>(bytes)
+                        : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(decoded.data()), decoded.size());
 
     // Bytes from the JPEG and JPEG 2000 decoder: one byte per component, as many components as
     // the data held, at the size they hold.
@@ -320,13 +328,15 @@ void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t hei
     const std::optional<size_t> rowBytes = RowBytes(width, perPixel, bits);
     if (!rowBytes || height <= 0)
         return;
-    SampleRows rows = reader ? SampleRows(*reader, *rowBytes) : SampleRows(bytes, *rowBytes);
+    SampleRows rows = reader ? SampleRows(*reader, *rowBytes) : SampleRows(given, *rowBytes);
     const bool noDecode = decode.empty();
 
     std::shared_ptr<Image> bitmap;
     if (bits == 1 && n == 1 && perPixel == 1) {
         const DecodeRange range = DecodeRanges(decode, 1, 1, IsIndexed(colorSpace.get()))[0];
-        bitmap = BuildBilevelBitmap(width, height, range, *colorSpace, rows, samples.m_colorSpace);
+        // Decoded stream bytes already are the bitmap's rows: it takes them over.
+        bitmap = BuildBilevelBitmap(width, height, range, *colorSpace, rows, samples.m_colorSpace,
+                                    decoded.empty() ? nullptr : &decoded);
     } else if (bits == 8 && noDecode && perPixel == 1 && IsIndexed(colorSpace.get())) {
         bitmap = BuildIndexedBitmap(width, height, static_cast<ColorSpaceIndexed&>(*colorSpace), rows);
     } else if (bits == 8 && noDecode && perPixel == 3 && colorSpace &&
@@ -388,6 +398,7 @@ bool ImageSamples::EncodeSamples(int32_t bitsPerComponent, std::span<const float
                                  const std::shared_ptr<ColorSpace>& colorSpace)
 {
     m_samples.clear();
+    std::string().swap(m_decoded);
     if (!m_bitmap || !m_bitmap->HasBitmap() || !colorSpace)
         return false;
     const auto width = static_cast<int32_t>(m_bitmap->GetWidth());
@@ -439,6 +450,7 @@ bool ImageSamples::EncodeSamples(int32_t bitsPerComponent, std::span<const float
 std::span<const uint8_t> ImageSamples::GetSamples()
 {
     m_samples.clear();
+    std::string().swap(m_decoded);
     if (!m_bitmap || !m_bitmap->HasBitmap())
         return m_samples;
     if (m_colorKind == ImageColorKind::Color) {

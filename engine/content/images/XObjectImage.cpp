@@ -324,7 +324,7 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
     std::vector<uint8_t> coded;
     const PDFObjectName* filter = copy ? copy->GetFilter() : nullptr;
     if (copy && copy->GetDataState() == StreamDataState::Decoded) {
-        m_samples = ImageSamples::FromBytes(copy->GetDataBytes());
+        m_samples = ImageSamples::FromDecodedData(copy->TakeData()); // the copy is ours alone
     } else if (copy && copy->GetDataState() != StreamDataState::NotRead && filter &&
                filter->GetName().EqualsText("DCTDecode")) {
         // JPEG data alone are decoded a row at a time straight into the bitmap when it is built,

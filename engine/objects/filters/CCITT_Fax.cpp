@@ -363,8 +363,12 @@ bool DecodeCCITTFax(std::span<const uint8_t> data, const FaxParameters& paramete
             return false;
         size = measure.OutputSize();
     }
+    // Room for rows padded to whole 32-bit words, as a 1-bit bitmap lays them out, so that one
+    // can take the bytes over and widen the rows in place (when that stays within the bound).
+    const size_t paddedRow = (rowBytes + 3) / 4 * 4;
+    const size_t padded = size / rowBytes * paddedRow + size % rowBytes;
     std::string decoded;
-    decoded.reserve(size);
+    decoded.reserve(padded <= maxOutput ? padded : size);
     FaxDecoderState state(data, parameters, &decoded);
     if (!state.Decode(maxOutput))
         return false;

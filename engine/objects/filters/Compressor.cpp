@@ -188,8 +188,14 @@ bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& f
     }
     stream.SetDataState(StreamDataState::Decoded);
     if (image) {
-        *image = ImageSamples::FromBytes(stream.GetDataBytes());
-        stream.FreeData();
+        // The samples take the decoded bytes over, so that they are never held twice; a stream
+        // that keeps its data gives a copy.
+        if (stream.IsReleasable()) {
+            *image = ImageSamples::FromDecodedData(stream.TakeData());
+        } else {
+            *image = ImageSamples::FromBytes(stream.GetDataBytes());
+            stream.FreeData();
+        }
         return *image != nullptr;
     }
     return true;

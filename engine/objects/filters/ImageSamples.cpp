@@ -65,6 +65,20 @@ std::unique_ptr<ImageSamples> ImageSamples::FromBytes(std::span<const uint8_t> b
     return samples;
 }
 
+std::unique_ptr<ImageSamples> ImageSamples::FromDecodedData(std::string bytes)
+{
+    std::unique_ptr<ImageSamples> samples(new ImageSamples);
+    samples->m_decoded = std::move(bytes);
+    return samples;
+}
+
+std::span<const uint8_t> ImageSamples::GetSampleBytes() const
+{
+    if (!m_decoded.empty())
+        return {reinterpret_cast<const uint8_t*>(m_decoded.data()), m_decoded.size()};
+    return m_samples;
+}
+
 std::unique_ptr<ImageSamples> ImageSamples::FromComponents(int32_t width, int32_t height,
                                                            std::span<const std::span<const uint8_t>> planes)
 {

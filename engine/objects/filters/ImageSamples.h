@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Zelk {
@@ -68,6 +69,9 @@ public:
 
     // A copy of decoded sample bytes.
     static std::unique_ptr<ImageSamples> FromBytes(std::span<const uint8_t> bytes);
+    // Decoded sample bytes (a stream's data) taken over without a copy; a 1-bit picture of one
+    // component hands them on to its bitmap in turn.
+    static std::unique_ptr<ImageSamples> FromDecodedData(std::string bytes);
     // width x height x n bytes made by interleaving n component planes of one byte per sample
     // (byte i x n + k is plane k's byte i). Null when a plane is shorter than width x height,
     // a size is not positive, or the result would not fit in 32 bits.
@@ -87,8 +91,8 @@ public:
     bool HasRowReader() const { return m_rowReader != nullptr; }
 
     // The sample bytes as they are now (none once the bitmap is built, until GetSamples).
-    std::span<const uint8_t> GetSampleBytes() const { return m_samples; }
-    bool HasSampleBytes() const { return !m_samples.empty(); }
+    std::span<const uint8_t> GetSampleBytes() const;
+    bool HasSampleBytes() const { return !m_samples.empty() || !m_decoded.empty(); }
     // The bitmap's size; without a bitmap the size the decoder gave, else 0.
     int32_t GetWidth() const;
     int32_t GetHeight() const;
@@ -169,6 +173,8 @@ private:
     ImageSamples() = default;
 
     std::vector<uint8_t> m_samples;
+    // Sample bytes taken over from a stream's data (m_samples is then empty).
+    std::string m_decoded;
     std::unique_ptr<SampleRowReader> m_rowReader;
     int32_t m_width = 0;
     int32_t m_height = 0;

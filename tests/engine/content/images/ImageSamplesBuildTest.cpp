@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/content/colour/ColorSpace.h"
@@ -226,6 +227,54 @@ TEST(ImageBitmap, OneBitPicturesKeepABitPerPixelAndRecordTheirTwoColours)
         ASSERT_EQ(bytes.size(), 4u);
         EXPECT_EQ(bytes[0], 0xA5);
         EXPECT_EQ(bytes[2], 0xFF);
+    }
+}
+
+TEST(ImageBitmap, DecodedOneBitBytesBecomeTheBitmapRowsInPlace)
+{
+    // Decoded stream bytes of a 1-bit picture are taken over by its bitmap, widened in place to
+    // the bitmap's row layout when their buffer has room (else copied); either way the bitmap's
+    // rows are the ones built from a copy of the bytes, padding included.
+    struct Case
+    {
+        const char* what;
+        int32_t width, height;
+        size_t given;    // bytes of data
+        size_t capacity; // room reserved for them
+        bool inPlace;
+    };
+    for (const Case& c : {Case{"rows already word-aligned", 64, 40, 320, 320, true},
+                          Case{"rows widened in their buffer", 70, 40, 360, 480, true},
+                          Case{"too little room: copied", 70, 40, 360, 360, false},
+                          Case{"missing rows read as zero", 70, 40, 200, 480, true},
+                          Case{"bytes beyond the picture dropped", 70, 40, 400, 480, true}}) {
+        SCOPED_TRACE(c.what);
+        std::string data;
+        data.reserve(c.capacity);
+        for (size_t i = 0; i < c.given; ++i)
+            data.push_back(static_cast<char>(i * 37 + 11));
+        auto reference = ImageSamples::FromBytes(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+        const char* buffer = data.data();
+        auto samples = ImageSamples::FromDecodedData(std::move(data));
+        ASSERT_EQ(samples->GetSampleBytes().data(), reinterpret_cast<const uint8_t*>(buffer));
+
+        const std::vector<float> decode = {1, 0};
+        const auto gray = std::make_shared<ColorSpaceDeviceGray>();
+        ImageSamples::BuildBitmap(*reference, c.width, c.height, 1, decode, gray);
+        ImageSamples::BuildBitmap(*samples, c.width, c.height, 1, decode, gray);
+        EXPECT_FALSE(samples->HasSampleBytes());
+        const std::shared_ptr<Image> expected = reference->GetImage();
+        const std::shared_ptr<Image> image = samples->GetImage();
+        ASSERT_TRUE(image && image->HasBitmap());
+        ASSERT_EQ(image->GetPixelFormat(), PixelFormat::Indexed1);
+        EXPECT_EQ(image->GetPalette(), expected->GetPalette());
+        ASSERT_EQ(image->GetIndexStride(), expected->GetIndexStride());
+        const size_t size = static_cast<size_t>(image->GetIndexStride()) * static_cast<size_t>(c.height);
+        EXPECT_EQ(std::memcmp(image->GetIndexRows(), expected->GetIndexRows(), size), 0);
+        EXPECT_EQ(PixelsOf(*image), PixelsOf(*expected));
+        // Held once: the bitmap's rows are the decoded buffer itself.
+        EXPECT_EQ(image->GetIndexRows() == reinterpret_cast<const uint8_t*>(buffer), c.inPlace);
     }
 }
 

@@ -112,6 +112,21 @@ TEST(CCITTFax, StopsAtTheEndOfBlock)
     EXPECT_EQ(out, std::string(2, '\x18'));
 }
 
+TEST(CCITTFax, OutputHasRoomForWordAlignedRows)
+{
+    // Columns 40 (5 bytes a row, 8 when padded to 32-bit words). Group 4: twelve V0 rows over
+    // an all-white reference, then the EOFB. The output's buffer can take the rows padded, so
+    // that a bitmap may take it over without a second buffer.
+    std::string bits;
+    for (int i = 0; i < 12; ++i)
+        bits += "1 ";
+    bits += "000000000001 000000000001";
+    std::string out;
+    ASSERT_TRUE(DecodeCCITTFax(AsBytes(Bits(bits)), {-1, false, false, 40, 0, true, true}, out));
+    EXPECT_EQ(out, std::string(60, '\0'));
+    EXPECT_GE(out.capacity(), 96u);
+}
+
 TEST(CCITTFax, CodingErrorsFailWithNoOutput)
 {
     struct Case
