@@ -264,6 +264,8 @@ void CPattern_Tiling::DoLoad(PDFObject& object, Repository& repository)
 void CPattern_Tiling::DoUnload()
 {
     CPattern::DoUnload();
+    if (m_resources)
+        m_resources->ReleaseHeld();
     m_resources.reset();
     m_content.reset();
 }

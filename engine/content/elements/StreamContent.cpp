@@ -33,7 +33,7 @@ StreamContent LoadStreamContent(PDFObjectStream& stream, Repository& repository)
         ThrowDecoratedIn<CDocument_Exception>(kSourceFile, 21, "Content refers to itself or nests too deep");
 
     StreamContent loaded;
-    loaded.resources = std::make_shared<PageRepository>(&repository, PageRepository::Uses::Uncounted);
+    loaded.resources = std::make_shared<PageRepository>(&repository, PageRepository::Uses::Held);
     PDFObject* dictionary = stream.Get("Resources");
     std::shared_ptr<PDFObject> holder;
     if (const auto* reference = ObjectCast<PDFObjectReference>(dictionary)) {
@@ -64,6 +64,10 @@ StreamContent LoadStreamContent(PDFObjectStream& stream, Repository& repository)
         loaded.content->LoadContent(operators, *loaded.resources, *file, index);
     } catch (const CZelk_Exception&) {
         LogContentError(stream, " loaded up to an error");
+    } catch (...) {
+        // Nobody will own the dictionary: the uses its names took go back with it.
+        loaded.resources->ReleaseHeld();
+        throw;
     }
     return loaded;
 }

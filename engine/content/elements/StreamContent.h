@@ -2,8 +2,9 @@
 
 // The content of a stream that carries its own resources (a form XObject, a tiling pattern's
 // cell): its Resources dictionary as a new resource dictionary (an empty one when the stream has
-// none, whose names count no uses: the stream is one use of its page) and its operators loaded
-// into a new element sequence. Both are the caller's.
+// none) that holds a use of the XObjects, patterns and shadings its names enter, and its
+// operators loaded into a new element sequence. Both are the caller's, who gives the held uses
+// back (PageRepository::ReleaseHeld) when it unloads.
 #include <memory>
 
 namespace Zelk {

@@ -179,6 +179,9 @@ void XObjectForm::DoLoad(PDFObject& object, Repository& repository)
 
 void XObjectForm::DoUnload()
 {
+    // What the content named goes with the form: the form was the last use of it on its pages.
+    if (m_resources)
+        m_resources->ReleaseHeld();
     m_resources.reset();
     m_content.reset();
     m_group.reset();

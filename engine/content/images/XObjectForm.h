@@ -50,8 +50,10 @@ public:
     static constexpr int64_t kMaxCachePixels = 8388608;
     // The bitmaps one form keeps, for as many scales.
     static constexpr size_t kCacheEntries = 4;
-    // What the bitmaps of all forms of the process may hold together.
-    static constexpr int64_t kCacheBudgetBytes = int64_t{256} << 20;
+    // What the bitmaps of all forms of the process may hold together: two of the largest, or a
+    // few full pages at print resolution. Forms go with their pages, so the bitmaps worth keeping
+    // are those of the pages shown or drawn now, not of every page drawn before.
+    static constexpr int64_t kCacheBudgetBytes = int64_t{64} << 20;
 
     // An empty form: FormType 1, the empty box, the identity matrix, no group.
     XObjectForm();
@@ -106,7 +108,8 @@ protected:
     // metadata of forms: then, as a new form always, it is written anew as a new content stream
     // with its box, resources, matrix, group and (unless dropped) metadata.
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
-    // Drops the resources, the content, the group and the bitmaps.
+    // Gives back the uses the resources hold and drops them, the content, the group and the
+    // bitmaps.
     void DoUnload() override;
 
 private:

@@ -93,6 +93,20 @@ PageRepository::NameTable* PageRepository::TableOf(int32_t kind)
     return IsKind(kind) ? &m_names[static_cast<size_t>(kind)] : nullptr;
 }
 
+bool PageRepository::CountsUse(int32_t kind) const
+{
+    switch (m_uses) {
+    case Uses::Counted:
+        return true;
+    case Uses::Held:
+        // The kinds that keep what they decode or render: pictures, form and pattern bitmaps.
+        return kind == ERK_XObject || kind == ERK_Pattern || kind == ERK_Shading;
+    case Uses::Uncounted:
+        break;
+    }
+    return false;
+}
+
 std::shared_ptr<Resource> PageRepository::BuiltInSpace(const CAString& name) const
 {
     if (name.EqualsText("DeviceGray"))
@@ -135,12 +149,14 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
             if (!built)
                 return nullptr;
             (*table)[name] = *built;
+            if (*built && m_uses == Uses::Held && CountsUse(kind))
+                m_held.push_back(*built);
             return *built;
         },
         // Another thread entered the name first: the use counted for this thread's resource goes
         // back, and the one entered (counted below) is the answer.
         [&](std::optional<std::shared_ptr<Resource>> built) {
-            if (built && *built && m_uses == Uses::Counted)
+            if (built && *built && CountsUse(kind))
                 m_repository->Release(*built);
         });
     // Counted outside the lock, which loading an unloaded resource again must not be under.
@@ -173,7 +189,7 @@ std::optional<std::shared_ptr<Resource>> PageRepository::LoadNamed(const CAStrin
     PDFObject* entry = category ? category->Get(name) : nullptr;
     if (!entry)
         return std::nullopt;
-    if (m_uses == Uses::Uncounted)
+    if (!CountsUse(kind))
         return m_repository->LoadResource(entry, kind, 0);
     return m_repository->GetResource(entry, kind, 0);
 }
@@ -289,7 +305,7 @@ std::shared_ptr<Resource> PageRepository::FindFontByName(const CAString& fontNam
 void PageRepository::ReleaseKind(int32_t kind)
 {
     const NameTable* table = TableOf(kind);
-    if (!table || m_uses == Uses::Uncounted)
+    if (!table || m_uses != Uses::Counted)
         return;
     // Taken out under the lock and given back after it: unloading a resource must neither meet a
     // table it is changing nor hold the document's lock (a resource's state lock comes first).
@@ -312,7 +328,7 @@ void PageRepository::ReleaseAll()
 
 void PageRepository::ReleaseXObject(const CAString& name)
 {
-    if (m_uses == Uses::Uncounted)
+    if (m_uses != Uses::Counted)
         return;
     std::shared_ptr<Resource> resource;
     {
@@ -322,6 +338,18 @@ void PageRepository::ReleaseXObject(const CAString& name)
             resource = found->second;
     }
     if (resource)
+        m_repository->Release(resource);
+}
+
+void PageRepository::ReleaseHeld()
+{
+    // Taken out under the lock and given back after it, as in ReleaseKind.
+    std::vector<std::shared_ptr<Resource>> held;
+    {
+        Locker lock(m_repository->GetLock());
+        held.swap(m_held);
+    }
+    for (const std::shared_ptr<Resource>& resource : held)
         m_repository->Release(resource);
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/content/text/Text_Params.h"
 #include "engine/objects/base/AString.h"
@@ -35,13 +36,17 @@ public:
     static constexpr int32_t kKindCount = 7;
     using NameTable = std::map<CAString, std::shared_ptr<Resource>>;
 
-    // Whether the names of a dictionary count uses of what they hold. A page's names do; the
-    // dictionary of a resource (a form's, a tiling cell's) counts none: the resource is itself
-    // one use of its page, and the resources it names are loaded again whenever they are
-    // queried after their pages gave them up.
+    // Whether the names of a dictionary count uses of what they hold. A page's names do, one for
+    // each request. The dictionary of a resource (a form's, a tiling cell's) holds one use of each
+    // XObject, pattern and shading of the file that a name of it entered, until its owner gives
+    // them back with ReleaseHeld when it unloads: what a form draws then goes with the last page
+    // that drew the form, instead of staying loaded (its decoded pictures, its bitmaps) while the
+    // document is open. Its other kinds count none and are loaded again whenever they are queried
+    // after their pages gave them up. An uncounted dictionary counts nothing.
     enum class Uses
     {
         Counted,
+        Held,
         Uncounted,
     };
 
@@ -102,10 +107,14 @@ public:
 
     // One use less of every resource of the kind's table (the tables stay); of every kind; of the
     // XObject of the name.
-    // Nothing for a dictionary whose names count no uses.
+    // Nothing for a dictionary whose names count no use per request (Held, Uncounted).
     void ReleaseKind(int32_t kind);
     void ReleaseAll();
     void ReleaseXObject(const CAString& name);
+    // Gives back the uses a Held dictionary holds (nothing for the other two); the names stay in
+    // the tables, and a name entered afterwards holds a use again. Call it without holding the
+    // document's lock.
+    void ReleaseHeld();
     // Empties the font table; use counts stay.
     void ClearFontNames();
 
@@ -125,11 +134,15 @@ private:
     // The built-in space of a colour-space name; empty for other names.
     std::shared_ptr<Resource> BuiltInSpace(const CAString& name) const;
     NameTable* TableOf(int32_t kind);
+    // Whether a name of the kind entered in this dictionary counts a use of its resource.
+    bool CountsUse(int32_t kind) const;
 
     Repository* m_repository;
     Uses m_uses;
     std::shared_ptr<PageRepository> m_parent;
     std::array<NameTable, kKindCount> m_names;
+    // The resources of which a Held dictionary holds a use, one entry per use.
+    std::vector<std::shared_ptr<Resource>> m_held;
     std::shared_ptr<PDFObjectDictionary> m_resources;
     std::shared_ptr<ColorSpace> m_deviceGray;
     std::shared_ptr<ColorSpace> m_deviceCMYK;

@@ -8,11 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/content/elements/Pattern.h"
 #include "engine/content/images/XObject.h"
 #include "engine/document/pages/Page.h"
 #include "engine/objects/resources/Repository.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
 using namespace ZelkTest;
@@ -112,6 +115,68 @@ TEST(ExportDrawing, APageLoadedBeforeLetsItsImagesGoToo)
     for (const auto& [number, entry] : document.GetRepository()->GetXObjects().GetCache()) {
         EXPECT_EQ(entry.useCount, 0) << "object " << number;
         EXPECT_FALSE(entry.resource->IsLoaded()) << "object " << number;
+    }
+}
+
+// A page that draws a form naming a shading pattern, a picture and a form of its own that names
+// another picture.
+std::filesystem::path FormResourcesPdf(const std::filesystem::path& folder)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>");
+    pdf.SetObject(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 11 0 R "
+                      "/Resources << /XObject << /Fm1 20 0 R >> >> >>");
+    pdf.SetStream(11, "", "/Fm1 Do");
+    pdf.SetStream(20,
+                  "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Pattern << /P1 30 0 R >> "
+                  "/XObject << /Im1 40 0 R /Fm2 50 0 R >> >>",
+                  "/Pattern cs /P1 scn 0 0 100 100 re f q 50 0 0 50 100 0 cm /Im1 Do Q /Fm2 Do");
+    pdf.SetObject(30, "<< /PatternType 2 /Shading 31 0 R >>");
+    pdf.SetObject(31, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << "
+                      "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    const std::string image = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 /Filter /ASCIIHexDecode";
+    pdf.SetStream(40, image, "ff000000ff000000ffffffff>");
+    pdf.SetStream(41, image, "00ffff00ffffff00ff000000>");
+    pdf.SetStream(50, "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /XObject << /Im2 41 0 R >> >>",
+                  "q 50 0 0 50 150 50 cm /Im2 Do Q");
+    const auto path = folder / "form-resources.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
+}
+
+// Whatever a page drew through its forms goes with the page: the forms' own patterns, pictures and
+// inner forms are unloaded once it is given up (nothing they cached stays), and the page draws the
+// same again, whether or not it was loaded before.
+TEST(ExportDrawing, AGivenUpPageLetsWhatItsFormsNamedGo)
+{
+    const ScratchFolder folder("formuse");
+    const auto path = FormResourcesPdf(folder.Path());
+    for (const bool loadedBefore : {false, true}) {
+        SCOPED_TRACE(loadedBefore ? "loaded before" : "loaded for the drawing");
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(path.string()));
+        if (loadedBefore)
+            ASSERT_NE(document.GetPage(0), nullptr);
+        const std::string first = DrawPageBytes(document, 0, 72.0f, true);
+        ASSERT_FALSE(first.empty());
+        Repository& repository = *document.GetRepository();
+        const auto expectAllUnloaded = [](const auto& cache, size_t least) {
+            EXPECT_GE(cache.size(), least);
+            for (const auto& [number, entry] : cache) {
+                ASSERT_TRUE(entry.resource);
+                EXPECT_EQ(entry.useCount, 0) << "object " << number;
+                EXPECT_FALSE(entry.resource->IsLoaded()) << "object " << number;
+            }
+        };
+        // The two forms and the two pictures; the pattern.
+        expectAllUnloaded(repository.GetXObjects().GetCache(), 4);
+        expectAllUnloaded(repository.GetPatterns().GetCache(), 1);
+        EXPECT_TRUE(DrawPageBytes(document, 0, 72.0f, true) == first);
+        EXPECT_TRUE(DrawPageBytes(document, 0, 72.0f) == first);
+        // The pattern painted the left half (200 pixels a row at 72 dpi).
+        EXPECT_NE(first.substr((50 * 200 + 10) * 4, 4), std::string(4, '\xFF'));
     }
 }
 

@@ -221,9 +221,9 @@ TEST(PageRepository, UseCountsThroughReleaseClearAndReload)
     EXPECT_EQ(page.Resources().GetUseCount(font), 1);
 }
 
-// A resource's own dictionary (a form's, a tiling cell's) shares the cached resources but counts
-// no uses and gives none back: the page's names alone keep them loaded, and one the page gave up
-// is loaded again when the resource's content queries it.
+// An uncounted dictionary shares the cached resources but counts no uses and gives none back: the
+// page's names alone keep them loaded, and one the page gave up is loaded again when the
+// dictionary's content queries it.
 TEST(PageRepository, AnUncountedDictionaryLeavesTheUseCountsAlone)
 {
     ScopedTestFonts fonts;
@@ -247,6 +247,38 @@ TEST(PageRepository, AnUncountedDictionaryLeavesTheUseCountsAlone)
     EXPECT_FALSE(font->IsLoaded());
     EXPECT_EQ(inner->GetResource("F1", ERK_Font), font);
     EXPECT_EQ(page.Resources().GetUseCount(font), 0);
+}
+
+// A form's or a tiling cell's dictionary holds one use of each XObject, pattern and shading its
+// names entered, however often they are asked for, until ReleaseHeld gives them back once; its
+// other kinds count none.
+TEST(PageRepository, AHeldDictionaryHoldsOneUseOfWhatItsNamesEntered)
+{
+    ScopedTestFonts fonts;
+    Page page;
+    auto inner = std::make_shared<PageRepository>(page.document.repository.get(), PageRepository::Uses::Held);
+    PDFObjectReference pageResources(2, 0);
+    inner->Load(&pageResources);
+    const std::shared_ptr<Resource> image = inner->GetResource("Im0", ERK_XObject);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(inner->GetResource("Im0", ERK_XObject), image);
+    EXPECT_EQ(page.Resources().GetUseCount(image), 1);
+    const std::shared_ptr<Resource> font = inner->GetResource("F1", ERK_Font);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(page.Resources().GetUseCount(font), 0);
+    // The page's use and the dictionary's go back independently.
+    EXPECT_EQ(page.page->GetResource("Im0", ERK_XObject), image);
+    EXPECT_EQ(page.Resources().GetUseCount(image), 2);
+    inner->ReleaseAll();
+    inner->ReleaseXObject("Im0");
+    EXPECT_EQ(page.Resources().GetUseCount(image), 2);
+    inner->ReleaseHeld();
+    inner->ReleaseHeld();
+    EXPECT_EQ(page.Resources().GetUseCount(image), 1);
+    EXPECT_TRUE(image->IsLoaded());
+    page.page->ReleaseXObject("Im0");
+    EXPECT_EQ(page.Resources().GetUseCount(image), 0);
+    EXPECT_FALSE(image->IsLoaded());
 }
 
 // A saved /Resources holds the names of the tables only, kinds and names in key order; a kind
