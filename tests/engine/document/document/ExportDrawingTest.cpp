@@ -157,8 +157,9 @@ TEST(ExportDrawing, AGivenUpPageLetsWhatItsFormsNamedGo)
         SCOPED_TRACE(loadedBefore ? "loaded before" : "loaded for the drawing");
         CountingDocument document;
         ASSERT_TRUE(document.Open(path.string()));
-        if (loadedBefore)
+        if (loadedBefore) {
             ASSERT_NE(document.GetPage(0), nullptr);
+        }
         const std::string first = DrawPageBytes(document, 0, 72.0f, true);
         ASSERT_FALSE(first.empty());
         Repository& repository = *document.GetRepository();
