@@ -165,13 +165,9 @@ void Document::LoadAcroForm()
 
 Page* Document::GetPage(int32_t index)
 {
-    Page* page;
-    {
-        Locker lock(m_lock);
-        if (index >= m_pages.Count())
-            return nullptr;
-        page = m_pages.PageAt(index);
-    }
+    Page* page = FindPage(index);
+    if (!page)
+        return nullptr;
     // Loaded without the document's lock, which loading takes after the page's lock.
     m_pages.Prepare(*page);
     return page;
@@ -343,13 +339,9 @@ void Document::UnloadExportedPage(int32_t index)
     // As for the bindings: the render thread takes no lock, so nothing is given up while it runs.
     if (!IsRenderThreadIdle())
         return;
-    Page* page;
-    {
-        Locker lock(m_lock);
-        if (index < 0 || index >= m_pages.Count())
-            return;
-        page = m_pages.PageAt(index);
-    }
+    Page* page = FindPage(index);
+    if (!page)
+        return;
     // The page's lock first, then the document's for the check: a Draw counted after the check
     // waits for the page's lock to load the page and finds it unloaded, one counted before is seen.
     Locker pageLock(page->GetPageLock());
@@ -379,13 +371,9 @@ void Document::ReleasePageBindings(int32_t index)
 {
     if (!IsRenderThreadIdle())
         return;
-    Page* page;
-    {
-        Locker lock(m_lock);
-        if (index < 0 || index >= m_pages.Count())
-            return;
-        page = m_pages.PageAt(index);
-    }
+    Page* page = FindPage(index);
+    if (!page)
+        return;
     // As UnloadExportedPage: the page's lock before the document's.
     Locker pageLock(page->GetPageLock());
     {
@@ -395,6 +383,12 @@ void Document::ReleasePageBindings(int32_t index)
     }
     if (!page->IsModified())
         page->UnbindElementResources();
+}
+
+Page* Document::FindPage(int32_t index)
+{
+    Locker lock(m_lock);
+    return index >= 0 && index < m_pages.Count() ? m_pages.PageAt(index) : nullptr;
 }
 
 bool Document::IsPageInUse(const Page& page)

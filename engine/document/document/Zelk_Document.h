@@ -272,6 +272,8 @@ private:
     // Unloads the page that an export drawing loaded, unless it is modified, shown, or still drawn
     // (by another Draw or by the render thread).
     void UnloadExportedPage(int32_t index);
+    // The page at the index, looked up under the document lock; null when there is none.
+    Page* FindPage(int32_t index);
     // Whether the page is modified, shown or being drawn (by Draw) now; asked under the document lock.
     bool IsPageInUse(const Page& page);
     // The node that receives a page put behind the page at "after" (see the page list edits),
