@@ -165,9 +165,14 @@ void Document::LoadAcroForm()
 
 Page* Document::GetPage(int32_t index)
 {
-    Page* page = FindPage(index);
-    if (!page)
-        return nullptr;
+    Page* page;
+    {
+        // A negative index is the caller's fault: the page list throws for it.
+        Locker lock(m_lock);
+        if (index >= m_pages.Count())
+            return nullptr;
+        page = m_pages.PageAt(index);
+    }
     // Loaded without the document's lock, which loading takes after the page's lock.
     m_pages.Prepare(*page);
     return page;
