@@ -6,6 +6,7 @@
 #include "engine/content/elements/Pattern.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/shading/ShadingCoonsPatch.h"
+#include "engine/content/shading/ShadingGouraud.h"
 #include "engine/content/resources/StandInResource.h"
 #include "engine/content/images/XObject.h"
 #include "engine/content/images/XObjectForm.h"

@@ -57,7 +57,7 @@ protected:
     void DoUnload() override;
 
     // The type's own painting, with the state lock held, the canvas state saved, antialiasing and
-    // the BBox clip set and the stop flag clear; nothing by default (types 4 and 5).
+    // the BBox clip set and the stop flag clear; nothing by default.
     virtual void DrawShading(const DrawContext& context);
 
     // Reads a Function entry (a function, or an array of them filling the list); elements that
@@ -157,19 +157,6 @@ public:
 
 protected:
     void DoLoad(PDFObject& object, Repository& repository) override;
-};
-
-// ShadingType 4 and 5: triangle meshes, loaded (the common keys) but not painted.
-class ShadingFreeGouraud : public Shading
-{
-public:
-    ShadingFreeGouraud() : Shading(4) {}
-};
-
-class ShadingLatticeGouraud : public Shading
-{
-public:
-    ShadingLatticeGouraud() : Shading(5) {}
 };
 
 } // namespace Zelk

@@ -1,5 +1,6 @@
 // Painting the shadings: gradients through cairo's linear and radial gradients, function-based
-// shadings as an image of about one cell per device pixel, patch meshes as cairo mesh patches.
+// shadings as an image of about one cell per device pixel, patch and triangle meshes as cairo mesh
+// patches.
 // Colours are sampled finely enough that interpolating between neighbouring samples stays within
 // one 8-bit level per channel (within caps), and no colour value or brush is made per sample.
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/shading/ShadingCoonsPatch.h"
+#include "engine/content/shading/ShadingGouraud.h"
 
 namespace Zelk {
 
@@ -30,6 +32,10 @@ constexpr int32_t kMaxCellsPerSide = 2048;
 constexpr int64_t kMaxCells = 4 * 1024 * 1024;
 constexpr int32_t kMaxPatchDepth = 5;
 constexpr size_t kMaxSubPatches = 1u << 18;
+// A triangle quarters at each depth, to a sixty-fourth of its range of t at the deepest; a
+// mesh is painted in fills of this many triangles at most, which bounds what cairo holds.
+constexpr int32_t kMaxTriangleDepth = 6;
+constexpr size_t kMaxTrianglesPerFill = 1u << 16;
 
 // Whether two ARGB colours are within one level in every channel.
 bool Near(uint32_t a, uint32_t b)
@@ -68,6 +74,17 @@ bool DeviceCover(const Canvas& canvas, std::array<Point, 4>& corners)
     corners = {Point{-1.0f, -1.0f}, Point{width, -1.0f}, Point{width, height}, Point{-1.0f, height}};
     for (Point& corner : corners)
         inverse.TransformPoint(corner);
+    return true;
+}
+
+// Whether the colours of t between low and high lie within a level of the straight line between
+// the colours at the ends.
+bool IsLinearOver(const std::function<uint32_t(float)>& colourAt, float low, float high)
+{
+    const uint32_t start = colourAt(low), end = colourAt(high);
+    for (float f : {0.25f, 0.5f, 0.75f})
+        if (!Near(colourAt(low + (high - low) * f), Mix(start, end, f)))
+            return false;
     return true;
 }
 
@@ -358,12 +375,7 @@ public:
 private:
     bool IsLinear(float a, float b, float c, float d)
     {
-        const float low = std::min({a, b, c, d}), high = std::max({a, b, c, d});
-        const uint32_t start = m_colourAt(low), end = m_colourAt(high);
-        for (float f : {0.25f, 0.5f, 0.75f})
-            if (!Near(m_colourAt(low + (high - low) * f), Mix(start, end, f)))
-                return false;
-        return true;
+        return IsLinearOver(m_colourAt, std::min({a, b, c, d}), std::max({a, b, c, d}));
     }
 
     Brush& m_mesh;
@@ -407,6 +419,130 @@ void ShadingCoonsPatch::DrawShading(const DrawContext& context)
         }
     }
     canvas.FillPolygon(cover, *mesh, Matrix());
+}
+
+namespace {
+
+// Triangles as mesh patches of three straight sides whose fourth corner lies on the first and has
+// its colour: over such a patch cairo's interpolation is the linear one of the triangle's
+// corners. Filled in batches so that a large mesh never makes one huge cairo pattern.
+class TriangleFills
+{
+public:
+    TriangleFills(Canvas& canvas, const std::array<Point, 4>& cover) : m_canvas(canvas), m_cover(cover) {}
+
+    void Add(const std::array<Point, 3>& p, const std::array<uint32_t, 3>& colours)
+    {
+        auto at = [](const Point& from, const Point& to, float f) {
+            return Point{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
+        };
+        constexpr float kThird = 1.0f / 3.0f, kTwoThirds = 2.0f / 3.0f;
+        const std::array<Point, 12> boundary{p[0],
+                                             at(p[0], p[1], kThird),
+                                             at(p[0], p[1], kTwoThirds),
+                                             p[1],
+                                             at(p[1], p[2], kThird),
+                                             at(p[1], p[2], kTwoThirds),
+                                             p[2],
+                                             at(p[2], p[0], kThird),
+                                             at(p[2], p[0], kTwoThirds),
+                                             p[0],
+                                             p[0],
+                                             p[0]};
+        if (!m_mesh)
+            m_mesh = Brush::Mesh();
+        m_mesh->AddCoonsPatch(boundary, {colours[0], colours[1], colours[2], colours[0]});
+        if (++m_count == kMaxTrianglesPerFill)
+            Flush();
+    }
+
+    void Flush()
+    {
+        if (m_mesh)
+            m_canvas.FillPolygon(m_cover, *m_mesh, Matrix());
+        m_mesh.reset();
+        m_count = 0;
+    }
+
+private:
+    Canvas& m_canvas;
+    const std::array<Point, 4>& m_cover;
+    std::shared_ptr<Brush> m_mesh;
+    size_t m_count = 0;
+};
+
+// Adds a triangle whose corner colours come from a function of t, t linear over the triangle:
+// split into quarters at the middles of its sides until the function is a straight line within a
+// level over the triangle's range of t.
+class FunctionTriangles
+{
+public:
+    FunctionTriangles(TriangleFills& fills, std::function<uint32_t(float)> colourAt,
+                      const DrawContext& context)
+        : m_fills(fills), m_colourAt(std::move(colourAt)), m_context(context)
+    {
+    }
+
+    void Add(const std::array<Point, 3>& p, const std::array<float, 3>& t, int32_t depth)
+    {
+        if (m_context.IsStopped())
+            return;
+        if (depth >= kMaxTriangleDepth || m_split + 4 > kMaxSubPatches ||
+            IsLinearOver(m_colourAt, std::min({t[0], t[1], t[2]}), std::max({t[0], t[1], t[2]}))) {
+            m_fills.Add(p, {m_colourAt(t[0]), m_colourAt(t[1]), m_colourAt(t[2])});
+            return;
+        }
+        m_split += 4;
+        auto mid = [](const Point& a, const Point& b) { return Point{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
+        const Point m01 = mid(p[0], p[1]), m12 = mid(p[1], p[2]), m20 = mid(p[2], p[0]);
+        const float t01 = (t[0] + t[1]) / 2, t12 = (t[1] + t[2]) / 2, t20 = (t[2] + t[0]) / 2;
+        Add({p[0], m01, m20}, {t[0], t01, t20}, depth + 1);
+        Add({m01, p[1], m12}, {t01, t[1], t12}, depth + 1);
+        Add({m20, m12, p[2]}, {t20, t12, t[2]}, depth + 1);
+        Add({m01, m12, m20}, {t01, t12, t20}, depth + 1);
+    }
+
+private:
+    TriangleFills& m_fills;
+    std::function<uint32_t(float)> m_colourAt;
+    const DrawContext& m_context;
+    size_t m_split = 0;
+};
+
+} // namespace
+
+void ShadingTriangleMesh::DrawShading(const DrawContext& context)
+{
+    Canvas& canvas = *context.canvas;
+    ShadingSampler sampler(*this, GetColorSpace(), canvas.fillAlpha);
+    std::array<Point, 4> cover;
+    if (!sampler || m_triangles.empty() || m_components == 0 || !DeviceCover(canvas, cover))
+        return;
+    TriangleFills fills(canvas, cover);
+    if (HasFunction()) {
+        FunctionTriangles functionTriangles(
+            fills, [&](float t) { return sampler.FromInputs(std::span<const float>(&t, 1)); }, context);
+        for (const auto& corners : m_triangles) {
+            if (context.IsStopped())
+                return;
+            functionTriangles.Add({m_points[corners[0]], m_points[corners[1]], m_points[corners[2]]},
+                                  {m_colours[corners[0]], m_colours[corners[1]], m_colours[corners[2]]}, 0);
+        }
+    } else {
+        // Each vertex's colour once: most are corners of several triangles.
+        std::vector<uint32_t> argb(m_points.size());
+        for (size_t i = 0; i < argb.size(); ++i)
+            argb[i] = sampler.FromComponents(
+                std::span<const float>(m_colours).subspan(i * m_components, m_components));
+        for (const auto& corners : m_triangles) {
+            if (context.IsStopped())
+                return;
+            fills.Add({m_points[corners[0]], m_points[corners[1]], m_points[corners[2]]},
+                      {argb[corners[0]], argb[corners[1]], argb[corners[2]]});
+        }
+    }
+    if (!context.IsStopped())
+        fills.Flush();
 }
 
 } // namespace Zelk

@@ -11,6 +11,7 @@
 #include "engine/content/elements/Pattern.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/shading/ShadingCoonsPatch.h"
+#include "engine/content/shading/ShadingGouraud.h"
 #include "engine/content/images/XObject.h"
 #include "engine/content/images/XObjectForm.h"
 #include "engine/content/images/XObjectImage.h"
