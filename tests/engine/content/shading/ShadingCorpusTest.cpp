@@ -14,11 +14,13 @@
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/engine/content/shading/ShadingPeerSupport.h"
 #include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "tests/support/ContentPictures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ScratchFolder.h"
 
 // The shadings of the corpus files that use them: every one loads or is refused with a clean
-// error and draws without harm; the function-based and Coons patch pages are drawn beside mutool.
+// error and draws without harm; the function-based, Coons patch and triangle mesh pages are drawn
+// beside mutool.
 
 namespace Zelk {
 namespace {
@@ -183,6 +185,38 @@ TEST(ShadingCorpus, CoonsPatchPageMatchesMutool)
             shading->Draw(context, 0.01f);
         },
         {{0, 0, 612, 792}}, 8);
+}
+
+// Pages of triangle meshes drawn from their content as a page is: a surface plot made of a
+// lattice whose colours come from a function, and a page filled through a shading pattern of
+// free-form triangles. Away from sharp edges (text, axes) the pixels agree with mutool's.
+TEST(ShadingCorpus, TriangleMeshPagesMatchMutool)
+{
+    struct Case
+    {
+        const char* file;
+        uint32_t pageObject;
+        int width, height;
+    } cases[] = {{"issue6231_1.pdf", 11, 596, 842}, {"issue2948.pdf", 4, 612, 792}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = CorpusFilePath(c.file);
+        if (!std::filesystem::exists(file))
+            GTEST_SKIP() << "no corpus";
+        ScratchFolder folder("shading-corpus-mesh");
+        const std::string theirsPath = (folder / "page.ppm").string();
+        RunPeer({"mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-o", theirsPath, file});
+        const std::optional<Picture> theirs = ReadPnm(ReadFile(theirsPath));
+        ASSERT_TRUE(theirs && theirs->width == c.width && theirs->height == c.height);
+        LoadedContentPage page(file, c.pageObject);
+        ASSERT_NE(page.page, nullptr);
+        page.Load();
+        const Picture ours = DrawElementsPicture(page.root, c.width, c.height, 72);
+        const Comparison result = Compare(ours, *theirs, {{0, 0, c.width, c.height}}, 8, 1);
+        EXPECT_GT(result.compared, c.width * c.height / 2);
+        EXPECT_LE(result.bad, result.compared / 500) << result.first << " (worst " << result.worst << ", "
+                                                     << result.bad << " of " << result.compared << ")";
+    }
 }
 
 } // namespace
