@@ -241,8 +241,12 @@ void ShadingLatticeGouraud::DecodeTriangles(std::span<const uint8_t> data)
                 AddTriangle(previous + i, previous + i + 1, start + i);
                 AddTriangle(previous + i + 1, start + i, start + i + 1);
             }
-        if (read < perRow)
+        if (read < perRow) {
+            // A first row the data ends inside makes no triangle: its vertices need not be kept.
+            if (!hasPrevious)
+                DropVertices(start);
             return;
+        }
         hasPrevious = true;
         previous = start;
     }
