@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
@@ -419,6 +421,51 @@ TEST(ShadingGouraud, PatternFillsClipToThePath)
     EXPECT_EQ(PagePixel(ours, 2.5f, 50.5f), 0xFFFF00u);
     std::string where;
     EXPECT_EQ(UnmatchedPixels(ours, theirs, "gouraud-pattern", where, 8), 0) << where;
+}
+
+// A lattice of 257 by 257 vertices over the square (0, 0)-(100, 100), grey rising with x: its
+// 131072 triangles are painted in several fills, every part of the square in its grey; a stop set
+// before drawing paints nothing, one set by another thread ends the drawing.
+TEST(ShadingGouraud, ALargeMeshPaintsWholeAndStops)
+{
+    std::string data;
+    for (int row = 0; row <= 256; ++row)
+        for (int column = 0; column <= 256; ++column)
+            data += Bytes({std::min(column, 255), std::min(row, 255), std::min(column, 255)});
+    FixtureObjects content;
+    content.streams = {{10,
+                        "/ShadingType 5 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                        "/VerticesPerRow 257 /Decode [0 100 0 100 0 1]",
+                        data}};
+    TestDocument document(WriteFixture(content));
+    const std::shared_ptr<ShadingTriangleMesh> mesh = Load(document, 10);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetTriangleCount(), 2 * 256 * 256);
+
+    Zelk::Test::FakeDevice device(100, 100, 72);
+    CairoCanvas canvas(device, 100, 100);
+    canvas.Clear(0xFFFFFFFFu);
+    std::atomic<bool> stop{true};
+    DrawContext context;
+    context.canvas = &canvas;
+    context.stop = &stop;
+    mesh->Draw(context, 0.01f);
+    EXPECT_EQ(Zelk::Test::PixelAt(device.GetSurface(), 50, 50), 0xFFFFFFFFu);
+
+    stop = false;
+    mesh->Draw(context, 0.01f);
+    for (int y : {2, 50, 97})
+        for (int x : {2, 30, 70, 97}) {
+            // Grey x / 100 (the last column and row of vertices lie on the one before).
+            const int expected = static_cast<int>(std::lround((x + 0.5) * 255.0 / 100.0));
+            const uint32_t seen = Zelk::Test::PixelAt(device.GetSurface(), x, y);
+            EXPECT_LE(std::abs(static_cast<int>(seen & 0xFF) - expected), 3) << x << "," << y;
+        }
+
+    canvas.Clear(0xFFFFFFFFu);
+    std::thread drawing([&] { mesh->Draw(context, 0.01f); });
+    stop = true;
+    drawing.join();
 }
 
 } // namespace
