@@ -3,7 +3,8 @@
 // The shading resources, one class per ShadingType 1 to 7: function-based, axial and radial
 // shadings come from dictionaries, the mesh shadings from streams. Built with no arguments and
 // loaded by the shading factory of the document's Repository, which shares them by pointer. A
-// shading owns its functions (and a patch mesh its decoded patches) and shares its colour space.
+// shading owns its functions (and a mesh its decoded patches or triangles) and shares its colour
+// space. The meshes are declared in ShadingCoonsPatch.h and ShadingGouraud.h.
 // Queries and drawing hold the resource's state lock, so threads may draw one shading at once.
 #include <array>
 #include <cstdint>
