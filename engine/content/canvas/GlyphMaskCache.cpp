@@ -1,9 +1,11 @@
 #include "engine/content/canvas/GlyphMaskCache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <iterator>
+#include <utility>
 #include <limits>
+#include <mutex>
 
 #include "engine/content/canvas/OutlineRaster.h"
 #include "engine/content/canvas/Path.h"
@@ -17,6 +19,10 @@ namespace {
 // pixels: pages are drawn one after another, and masks of pages already drawn only add to the
 // peak of the next.
 constexpr size_t kSharedBudget = size_t{8} << 20;
+
+// The least budget of a shard: room for the largest mask and as much again, so that any mask is
+// kept and does not push out all the others.
+constexpr size_t kMinShardBytes = 2 * static_cast<size_t>(GlyphMaskCache::kMaxMaskPixels);
 
 // What an entry costs beyond its bytes: the entry, its list and map nodes, the mask record.
 constexpr size_t kEntryOverhead = 160;
@@ -61,7 +67,8 @@ std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisT
 }
 
 GlyphMaskCache::GlyphMaskCache(size_t byteBudget)
-    : m_shardBudget(byteBudget / kShardCount), m_generation(g_nextGeneration++)
+    : m_shardCount(std::clamp<size_t>(byteBudget / kMinShardBytes, 1, kShardCount)),
+      m_shardBudget(byteBudget / m_shardCount), m_generation(g_nextGeneration++)
 {
 }
 
@@ -121,13 +128,17 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
             slot = {key, outline, mask};
         return mask;
     };
-    Shard& shard = m_shards[hash % kShardCount];
+    Shard& shard = m_shards[hash % m_shardCount];
     std::shared_ptr<const GlyphMask> cached;
     {
-        std::lock_guard lock(shard.mutex);
+        const std::shared_lock lock(shard.mutex);
         if (auto found = shard.index.find(key); found != shard.index.end()) {
-            shard.entries.splice(shard.entries.begin(), shard.entries, found->second);
-            cached = found->second->mask;
+            const Entry& entry = *found->second;
+            // Written only when it changes: a flag every thread writes at each look-up would
+            // bounce its cache line between them.
+            if (!entry.used.load(std::memory_order_relaxed))
+                entry.used.store(true, std::memory_order_relaxed);
+            cached = entry.mask;
         }
     }
     // The slot is replaced outside the lock: what it held may be freed with it.
@@ -139,21 +150,42 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
     const size_t bytes = mask->bytes.size() + kEntryOverhead;
     if (bytes > m_shardBudget)
         return mask;
-    // The entries evicted, freed after the lock is left.
-    std::list<Entry> evicted;
+    // The entry and its index node are allocated before the lock is taken, and the entries
+    // evicted are freed after it is left: the allocator may itself wait for a lock (another
+    // thread's arena, when freeing what that thread allocated), which is not to be waited for
+    // while the shard is held.
+    EntryList fresh;
+    fresh.emplace_back(key, outline, mask, bytes);
+    Index::node_type node;
     {
-        std::lock_guard lock(shard.mutex);
+        Index one;
+        one.emplace(key, fresh.begin());
+        node = one.extract(one.begin());
+    }
+    EntryList evicted;
+    std::vector<Index::node_type> evictedNodes;
+    evictedNodes.reserve(4);
+    {
+        const std::unique_lock lock(shard.mutex);
         if (auto found = shard.index.find(key); found != shard.index.end()) {
             cached = found->second->mask;
         } else {
-            shard.entries.push_front(Entry{key, outline, mask, bytes});
-            shard.index.emplace(key, shard.entries.begin());
+            shard.index.insert(std::move(node));
+            shard.entries.splice(shard.entries.end(), fresh);
             shard.bytes += bytes;
-            while (shard.bytes > m_shardBudget) {
-                const Entry& last = shard.entries.back();
-                shard.bytes -= last.bytes;
-                shard.index.erase(last.key);
-                evicted.splice(evicted.end(), shard.entries, std::prev(shard.entries.end()));
+            // The hand sweeps from the front: a used entry is passed over once (to the back, its
+            // mark cleared), an unused one evicted. Nothing marks entries while the lock is held
+            // exclusively, so a whole round ends on an unused entry at the latest.
+            while (shard.bytes > m_shardBudget && !shard.entries.empty()) {
+                const auto oldest = shard.entries.begin();
+                if (oldest->used.load(std::memory_order_relaxed)) {
+                    oldest->used.store(false, std::memory_order_relaxed);
+                    shard.entries.splice(shard.entries.end(), shard.entries, oldest);
+                    continue;
+                }
+                shard.bytes -= oldest->bytes;
+                evictedNodes.push_back(shard.index.extract(oldest->key));
+                evicted.splice(evicted.end(), shard.entries, oldest);
             }
         }
     }
@@ -221,7 +253,7 @@ size_t GlyphMaskCache::GetByteCount() const
 {
     size_t total = 0;
     for (const Shard& shard : m_shards) {
-        std::lock_guard lock(shard.mutex);
+        const std::shared_lock lock(shard.mutex);
         total += shard.bytes;
     }
     return total;
@@ -231,7 +263,7 @@ size_t GlyphMaskCache::GetCount() const
 {
     size_t total = 0;
     for (const Shard& shard : m_shards) {
-        std::lock_guard lock(shard.mutex);
+        const std::shared_lock lock(shard.mutex);
         total += shard.entries.size();
     }
     return total;
@@ -246,10 +278,15 @@ void GlyphMaskCache::Clear()
             slot = {};
     }
     for (Shard& shard : m_shards) {
-        std::lock_guard lock(shard.mutex);
-        shard.index.clear();
-        shard.entries.clear();
-        shard.bytes = 0;
+        // Freed after the shard's lock is left, as evicted entries are.
+        Index index;
+        EntryList entries;
+        {
+            const std::unique_lock lock(shard.mutex);
+            index.swap(shard.index);
+            entries.swap(shard.entries);
+            shard.bytes = 0;
+        }
     }
 }
 
