@@ -39,10 +39,13 @@ float RoundToSixteenBits(double value)
 // The generations of all caches: a table filled for one cache is never taken for another's.
 std::atomic<uint64_t> g_nextGeneration{1};
 
-// Slots of a thread's table, direct-mapped, a newer key taking its slot: on pages of a book a
-// table of this size (256 KiB) serves about four glyphs in five, half as many slots about two in
-// three; of the rest most are found in the shards, few are new.
+// Slots of a thread's table, in sets of two, a newer key taking the slot of its set that was
+// not used last: on pages of a book a table of this size (256 KiB) serves about four glyphs in
+// five; of the rest most are found in the shards, few are new. (Pages of a long document use
+// the same glyphs in all their subpixel places, more keys than slots: two ways keep the keys
+// used often from pushing one another out.)
 constexpr size_t kThreadSlots = 4096;
+constexpr size_t kThreadSets = kThreadSlots / 2;
 // Larger masks are not kept in a thread's table, so that the table holds little memory.
 constexpr size_t kThreadMaskBytes = 2048;
 
@@ -57,7 +60,8 @@ struct GlyphMaskCache::ThreadTable
         std::shared_ptr<const GlyphMask> mask;
     };
     uint64_t generation = 0;
-    std::array<Slot, kThreadSlots> slots;
+    std::array<Slot, kThreadSlots> slots; // set i is slots 2i and 2i + 1
+    std::array<uint8_t, kThreadSets> lastUsed{}; // the way of each set used last
 };
 
 std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisThread()
@@ -120,12 +124,21 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
         return nullptr;
     Key key{outline.get(), matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
     const size_t hash = KeyHash()(key);
-    ThreadTable::Slot& slot = TableOfThisThread().slots[(hash / kShardCount) % kThreadSlots];
-    if (slot.mask && slot.key == key)
-        return slot.mask;
+    ThreadTable& table = TableOfThisThread();
+    const size_t set = (hash / kShardCount) % kThreadSets;
+    for (size_t way = 0; way < 2; ++way) {
+        const ThreadTable::Slot& slot = table.slots[2 * set + way];
+        if (slot.mask && slot.key == key) {
+            table.lastUsed[set] = static_cast<uint8_t>(way);
+            return slot.mask;
+        }
+    }
     const auto remember = [&](std::shared_ptr<const GlyphMask> mask) {
-        if (mask->bytes.size() <= kThreadMaskBytes)
-            slot = {key, outline, mask};
+        if (mask->bytes.size() <= kThreadMaskBytes) {
+            const size_t way = 1u - table.lastUsed[set];
+            table.slots[2 * set + way] = {key, outline, mask};
+            table.lastUsed[set] = static_cast<uint8_t>(way);
+        }
         return mask;
     };
     Shard& shard = m_shards[hash % m_shardCount];
