@@ -123,8 +123,9 @@ private:
     // with its own lock and share of the budget. A look-up holds its shard's lock shared, so
     // that threads finding masks made already never wait on one another; only adding a mask
     // (and evicting for it) holds it exclusively, and what that allocates or frees is done
-    // outside it.
-    struct Shard
+    // outside it. Each shard has cache lines of its own, so that threads at different shards do
+    // not write to one line.
+    struct alignas(64) Shard
     {
         mutable std::shared_mutex mutex;
         EntryList entries; // in the order the eviction hand meets them: the front next
