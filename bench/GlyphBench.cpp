@@ -95,6 +95,42 @@ void BM_GlyphMask_CachedLookup(benchmark::State& state)
     state.counters["glyphs/s"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate);
 }
 
+// Threads drawing pages of a long document at once: each looks up masks of the letters at every
+// subpixel place and at two sizes, more keys (about 8,000) than a thread's own table holds, so
+// that many look-ups reach the shared shards, which all threads read at once. Run with one thread
+// and with four: with look-ups that do not wait on one another, four give about four times the
+// glyphs per second.
+void BM_GlyphMask_SharedLookup(benchmark::State& state)
+{
+    const auto& letters = Letters();
+    if (letters.empty()) {
+        state.SkipWithError("Nimbus Roman is not installed");
+        return;
+    }
+    GlyphMaskCache& cache = GlyphMaskCache::Shared();
+    constexpr int kSteps = GlyphMaskCache::kSubpixelSteps;
+    const auto matrixOf = [](int size) {
+        const double scale = kPixelsPerUnit * (1.0 + 0.1 * size);
+        return GlyphMaskCache::Round(scale, 0, 0, -scale);
+    };
+    const int keys = static_cast<int>(letters.size()) * kSteps * kSteps * 2;
+    if (state.thread_index() == 0) {
+        cache.Clear();
+        for (int i = 0; i < keys; ++i)
+            cache.Get(letters[static_cast<size_t>(i) % letters.size()], matrixOf(i / 7 % 2), i / 3 % kSteps,
+                      i / 5 % kSteps);
+    }
+    int64_t glyphs = 0;
+    int i = state.thread_index() * 1009;
+    for (auto _ : state) {
+        for (int n = 0; n < 3000; ++n, i = (i + 1) % keys)
+            benchmark::DoNotOptimize(cache.Get(letters[static_cast<size_t>(i) % letters.size()],
+                                               matrixOf(i / 7 % 2), i / 3 % kSteps, i / 5 % kSteps));
+        glyphs += 3000;
+    }
+    state.counters["glyphs/s"] = benchmark::Counter(static_cast<double>(glyphs), benchmark::Counter::kIsRate);
+}
+
 // 3,000 masks painted onto a white page in lines of 75, in black and in a translucent colour.
 void Composite(benchmark::State& state, uint32_t colour)
 {
@@ -141,6 +177,7 @@ void BM_GlyphMask_CompositeTranslucent(benchmark::State& state)
 
 BENCHMARK(BM_GlyphMask_Rasterise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlyphMask_CachedLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlyphMask_SharedLookup)->Unit(benchmark::kMicrosecond)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_GlyphMask_CompositeBlack)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlyphMask_CompositeTranslucent)->Unit(benchmark::kMicrosecond);
 

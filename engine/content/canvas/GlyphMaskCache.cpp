@@ -1,9 +1,11 @@
 #include "engine/content/canvas/GlyphMaskCache.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <iterator>
+#include <utility>
 #include <limits>
+#include <mutex>
 
 #include "engine/content/canvas/OutlineRaster.h"
 #include "engine/content/canvas/Path.h"
@@ -17,6 +19,10 @@ namespace {
 // pixels: pages are drawn one after another, and masks of pages already drawn only add to the
 // peak of the next.
 constexpr size_t kSharedBudget = size_t{8} << 20;
+
+// The least budget of a shard: room for the largest mask and as much again, so that any mask is
+// kept and does not push out all the others.
+constexpr size_t kMinShardBytes = 2 * static_cast<size_t>(GlyphMaskCache::kMaxMaskPixels);
 
 // What an entry costs beyond its bytes: the entry, its list and map nodes, the mask record.
 constexpr size_t kEntryOverhead = 160;
@@ -33,10 +39,13 @@ float RoundToSixteenBits(double value)
 // The generations of all caches: a table filled for one cache is never taken for another's.
 std::atomic<uint64_t> g_nextGeneration{1};
 
-// Slots of a thread's table, direct-mapped, a newer key taking its slot: on pages of a book a
-// table of this size (256 KiB) serves about four glyphs in five, half as many slots about two in
-// three; of the rest most are found in the shards, few are new.
+// Slots of a thread's table, in sets of two, a newer key taking the slot of its set that was
+// not used last: on pages of a book a table of this size (256 KiB) serves about four glyphs in
+// five; of the rest most are found in the shards, few are new. (Pages of a long document use
+// the same glyphs in all their subpixel places, more keys than slots: two ways keep the keys
+// used often from pushing one another out.)
 constexpr size_t kThreadSlots = 4096;
+constexpr size_t kThreadSets = kThreadSlots / 2;
 // Larger masks are not kept in a thread's table, so that the table holds little memory.
 constexpr size_t kThreadMaskBytes = 2048;
 
@@ -51,7 +60,8 @@ struct GlyphMaskCache::ThreadTable
         std::shared_ptr<const GlyphMask> mask;
     };
     uint64_t generation = 0;
-    std::array<Slot, kThreadSlots> slots;
+    std::array<Slot, kThreadSlots> slots; // set i is slots 2i and 2i + 1
+    std::array<uint8_t, kThreadSets> lastUsed{}; // the way of each set used last
 };
 
 std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisThread()
@@ -61,7 +71,8 @@ std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisT
 }
 
 GlyphMaskCache::GlyphMaskCache(size_t byteBudget)
-    : m_shardBudget(byteBudget / kShardCount), m_generation(g_nextGeneration++)
+    : m_shardCount(std::clamp<size_t>(byteBudget / kMinShardBytes, 1, kShardCount)),
+      m_shardBudget(byteBudget / m_shardCount), m_generation(g_nextGeneration++)
 {
 }
 
@@ -113,21 +124,34 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
         return nullptr;
     Key key{outline.get(), matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
     const size_t hash = KeyHash()(key);
-    ThreadTable::Slot& slot = TableOfThisThread().slots[(hash / kShardCount) % kThreadSlots];
-    if (slot.mask && slot.key == key)
-        return slot.mask;
+    ThreadTable& table = TableOfThisThread();
+    const size_t set = (hash / kShardCount) % kThreadSets;
+    for (size_t way = 0; way < 2; ++way) {
+        const ThreadTable::Slot& slot = table.slots[2 * set + way];
+        if (slot.mask && slot.key == key) {
+            table.lastUsed[set] = static_cast<uint8_t>(way);
+            return slot.mask;
+        }
+    }
     const auto remember = [&](std::shared_ptr<const GlyphMask> mask) {
-        if (mask->bytes.size() <= kThreadMaskBytes)
-            slot = {key, outline, mask};
+        if (mask->bytes.size() <= kThreadMaskBytes) {
+            const size_t way = 1u - table.lastUsed[set];
+            table.slots[2 * set + way] = {key, outline, mask};
+            table.lastUsed[set] = static_cast<uint8_t>(way);
+        }
         return mask;
     };
-    Shard& shard = m_shards[hash % kShardCount];
+    Shard& shard = m_shards[hash % m_shardCount];
     std::shared_ptr<const GlyphMask> cached;
     {
-        std::lock_guard lock(shard.mutex);
+        const std::shared_lock lock(shard.mutex);
         if (auto found = shard.index.find(key); found != shard.index.end()) {
-            shard.entries.splice(shard.entries.begin(), shard.entries, found->second);
-            cached = found->second->mask;
+            const Entry& entry = *found->second;
+            // Written only when it changes: a flag every thread writes at each look-up would
+            // bounce its cache line between them.
+            if (!entry.used.load(std::memory_order_relaxed))
+                entry.used.store(true, std::memory_order_relaxed);
+            cached = entry.mask;
         }
     }
     // The slot is replaced outside the lock: what it held may be freed with it.
@@ -139,21 +163,42 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
     const size_t bytes = mask->bytes.size() + kEntryOverhead;
     if (bytes > m_shardBudget)
         return mask;
-    // The entries evicted, freed after the lock is left.
-    std::list<Entry> evicted;
+    // The entry and its index node are allocated before the lock is taken, and the entries
+    // evicted are freed after it is left: the allocator may itself wait for a lock (another
+    // thread's arena, when freeing what that thread allocated), which is not to be waited for
+    // while the shard is held.
+    EntryList fresh;
+    fresh.emplace_back(key, outline, mask, bytes);
+    Index::node_type node;
     {
-        std::lock_guard lock(shard.mutex);
+        Index one;
+        one.emplace(key, fresh.begin());
+        node = one.extract(one.begin());
+    }
+    EntryList evicted;
+    std::vector<Index::node_type> evictedNodes;
+    evictedNodes.reserve(4);
+    {
+        const std::unique_lock lock(shard.mutex);
         if (auto found = shard.index.find(key); found != shard.index.end()) {
             cached = found->second->mask;
         } else {
-            shard.entries.push_front(Entry{key, outline, mask, bytes});
-            shard.index.emplace(key, shard.entries.begin());
+            shard.index.insert(std::move(node));
+            shard.entries.splice(shard.entries.end(), fresh);
             shard.bytes += bytes;
-            while (shard.bytes > m_shardBudget) {
-                const Entry& last = shard.entries.back();
-                shard.bytes -= last.bytes;
-                shard.index.erase(last.key);
-                evicted.splice(evicted.end(), shard.entries, std::prev(shard.entries.end()));
+            // The hand sweeps from the front: a used entry is passed over once (to the back, its
+            // mark cleared), an unused one evicted. Nothing marks entries while the lock is held
+            // exclusively, so a whole round ends on an unused entry at the latest.
+            while (shard.bytes > m_shardBudget && !shard.entries.empty()) {
+                const auto oldest = shard.entries.begin();
+                if (oldest->used.load(std::memory_order_relaxed)) {
+                    oldest->used.store(false, std::memory_order_relaxed);
+                    shard.entries.splice(shard.entries.end(), shard.entries, oldest);
+                    continue;
+                }
+                shard.bytes -= oldest->bytes;
+                evictedNodes.push_back(shard.index.extract(oldest->key));
+                evicted.splice(evicted.end(), shard.entries, oldest);
             }
         }
     }
@@ -221,7 +266,7 @@ size_t GlyphMaskCache::GetByteCount() const
 {
     size_t total = 0;
     for (const Shard& shard : m_shards) {
-        std::lock_guard lock(shard.mutex);
+        const std::shared_lock lock(shard.mutex);
         total += shard.bytes;
     }
     return total;
@@ -231,7 +276,7 @@ size_t GlyphMaskCache::GetCount() const
 {
     size_t total = 0;
     for (const Shard& shard : m_shards) {
-        std::lock_guard lock(shard.mutex);
+        const std::shared_lock lock(shard.mutex);
         total += shard.entries.size();
     }
     return total;
@@ -246,10 +291,15 @@ void GlyphMaskCache::Clear()
             slot = {};
     }
     for (Shard& shard : m_shards) {
-        std::lock_guard lock(shard.mutex);
-        shard.index.clear();
-        shard.entries.clear();
-        shard.bytes = 0;
+        // Freed after the shard's lock is left, as evicted entries are.
+        Index index;
+        EntryList entries;
+        {
+            const std::unique_lock lock(shard.mutex);
+            index.swap(shard.index);
+            entries.swap(shard.entries);
+            shard.bytes = 0;
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 // compositing the fill colour through a mask instead of filling the outline at every draw. A mask
 // is made for one outline (a font's cached glyph path, which the entry keeps alive so that its
 // address stays its identity), one 2×2 device matrix and a subpixel offset. The cache is
-// shared by every thread and bounded in bytes; the least recently used masks go first. Masks
+// shared by every thread and bounded in bytes; masks not used since the eviction hand last passed
+// them go first (a clock, which look-ups only mark, so that they share a shard's lock). Masks
 // never change once made, so a caller keeps using one after it has been evicted. Each thread also
 // keeps the masks it used last in a small table of its own, read without a lock, so that threads
 // drawing pages at once with the same fonts seldom meet at the shared shards.
@@ -14,7 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -103,22 +104,39 @@ private:
 
     struct Entry
     {
+        Entry(const Key& key, std::shared_ptr<const Path> outline, std::shared_ptr<const GlyphMask> mask,
+              size_t bytes)
+            : key(key), outline(std::move(outline)), mask(std::move(mask)), bytes(bytes)
+        {
+        }
         Key key;
         std::shared_ptr<const Path> outline; // keeps the key's address from being reused
         std::shared_ptr<const GlyphMask> mask;
         size_t bytes = 0;
+        // Set by look-ups, which hold the shard's lock shared; cleared by the eviction hand,
+        // which holds it exclusively: a mask used since the hand last passed it stays a round more.
+        mutable std::atomic<bool> used{false};
     };
+    using EntryList = std::list<Entry>;
+    using Index = std::unordered_map<Key, EntryList::iterator, KeyHash>;
     // Threads draw different pages with the same fonts: the keys are spread over shards, each
-    // with its own lock and share of the budget, so that lookups rarely wait on one another.
-    struct Shard
+    // with its own lock and share of the budget. A look-up holds its shard's lock shared, so
+    // that threads finding masks made already never wait on one another; only adding a mask
+    // (and evicting for it) holds it exclusively, and what that allocates or frees is done
+    // outside it. Each shard has cache lines of its own, so that threads at different shards do
+    // not write to one line.
+    struct alignas(64) Shard
     {
-        mutable std::mutex mutex;
-        std::list<Entry> entries; // most recently used first
-        std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index;
+        mutable std::shared_mutex mutex;
+        EntryList entries; // in the order the eviction hand meets them: the front next
+        Index index;
         size_t bytes = 0;
     };
-    static constexpr size_t kShardCount = 16;
+    static constexpr size_t kShardCount = 64;
 
+    // The shards in use: as many as the budget gives each room for a few of the largest masks
+    // (a small cache has fewer), at most kShardCount.
+    size_t m_shardCount;
     size_t m_shardBudget;
     // Tells the threads' tables apart: unique to this cache, and new after every Clear.
     std::atomic<uint64_t> m_generation;

@@ -325,6 +325,80 @@ TEST(GlyphMaskCache, ThreadsShareOneCache)
     EXPECT_LE(cache.GetByteCount(), 48u * 1024u);
 }
 
+// Threads drawing pages at once ask for the same glyphs and for glyphs of their own, finding
+// most in the shards under a shared lock and adding the rest: whatever the interleaving, every
+// mask holds the pixels one thread alone makes, each key has one mask while nothing is evicted,
+// and a small budget is kept while the threads evict one another's masks.
+TEST(GlyphMaskCache, ManyThreadsGetTheMasksOneThreadMakes)
+{
+    std::vector<std::shared_ptr<const Path>> outlines;
+    for (int i = 0; i < 8; ++i)
+        outlines.push_back(RingGlyph(1.0f + 0.15f * i));
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 300;
+    // The key of a thread's round: half the rounds walk keys all threads share, the other half
+    // keys of that thread only.
+    struct Ask
+    {
+        int outline;
+        float size;
+        int subX;
+        int subY;
+    };
+    const auto askOf = [](int thread, int round) {
+        if (round % 2 == 0)
+            return Ask{(round / 2) % 8, 12.0f + static_cast<float>((round / 16) % 4), round % 8, (round / 8) % 2};
+        return Ask{(round + thread) % 8, 20.0f + static_cast<float>(thread), (round * 3) % 8, thread % 8};
+    };
+    const struct
+    {
+        size_t budget;
+        bool evicts;
+    } cases[] = {{size_t{64} << 20, false}, {size_t{96} << 10, true}};
+    for (const auto& budgetCase : cases) {
+        GlyphMaskCache cache(budgetCase.budget);
+        std::vector<std::vector<std::shared_ptr<const GlyphMask>>> got(kThreads);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < kThreads) {
+                } // all start together, so that they meet at the same shards
+                for (int round = 0; round < kRounds; ++round) {
+                    const Ask ask = askOf(t, round);
+                    got[t].push_back(cache.Get(outlines[ask.outline],
+                                               GlyphMaskCache::Round(ask.size, 0, 0, -ask.size), ask.subX,
+                                               ask.subY));
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int t = 0; t < kThreads; ++t) {
+            for (int round = 0; round < kRounds; ++round) {
+                const Ask ask = askOf(t, round);
+                const auto matrix = GlyphMaskCache::Round(ask.size, 0, 0, -ask.size);
+                const auto expected = GlyphMaskCache::Rasterise(*outlines[ask.outline], matrix, ask.subX, ask.subY);
+                const GlyphMask& mask = *got[t][round];
+                ASSERT_FALSE(expected->bytes.empty());
+                EXPECT_TRUE(mask.bytes == expected->bytes && mask.left == expected->left &&
+                            mask.top == expected->top && mask.width == expected->width &&
+                            mask.height == expected->height && mask.stride == expected->stride)
+                    << "thread " << t << " round " << round;
+                // Without evictions a key has one mask, however many threads made it at once.
+                if (!budgetCase.evicts && round % 2 == 0) {
+                    EXPECT_EQ(got[t][round], got[0][round]) << "thread " << t << " round " << round;
+                }
+            }
+        }
+        EXPECT_LE(cache.GetByteCount(), budgetCase.budget);
+        if (budgetCase.evicts) {
+            EXPECT_GT(cache.GetCount(), 0u);
+        }
+    }
+}
+
 TEST(GlyphMaskCache, ThreadTablesServeOnlyTheirCacheAndForgetItsClear)
 {
     // Each thread keeps the masks it used last: one cache's masks are never another's, a Clear
