@@ -98,7 +98,7 @@ TEST(GlyphAdvances, StandardFontsReadAsLoaded)
 struct EmbeddedCase
 {
     const char* file;
-    uint32_t programNumber;
+    uint32_t descriptorNumber;
     const char* format;
 };
 
@@ -109,14 +109,15 @@ class EmbeddedFontAdvances : public testing::TestWithParam<EmbeddedCase>
 TEST_P(EmbeddedFontAdvances, ReadAsLoaded)
 {
     const EmbeddedCase& entry = GetParam();
-    const auto open = ZelkTest::Open(ZelkTest::CorpusFolder() + "/" + entry.file);
+    const auto open = ZelkTest::OpenWithPassword(ZelkTest::CorpusFolder() + "/" + entry.file, "");
     CFree_Type freeType;
     std::vector<EmbeddedFont> fonts = EmbeddedFonts(open->file, freeType);
     const EmbeddedFont* found = nullptr;
     for (const EmbeddedFont& font : fonts)
-        if (font.programNumber == entry.programNumber)
+        if (font.descriptorNumber == entry.descriptorNumber)
             found = &font;
-    ASSERT_NE(found, nullptr) << entry.file << " has no descriptor over object " << entry.programNumber;
+    ASSERT_NE(found, nullptr) << entry.file << " has no descriptor " << entry.descriptorNumber
+                              << " with an embedded program";
     FT_Face face = found->descriptor->GetFace();
     EXPECT_STREQ(FT_Get_Font_Format(face), entry.format);
     ExpectAdvancesAsLoaded(face, entry.file);
