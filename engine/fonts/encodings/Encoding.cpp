@@ -20,13 +20,15 @@ bool IsByteCode(int32_t code)
 }
 
 // GetGlyphNameForUnicode of the codes 0-255, worked out once: GetCode consults it for every
-// code without a name, and each lookup is a scan of the whole glyph list.
+// code without a name, and each lookup is a scan of the whole glyph list. One pass over the
+// list gives all of them (the first row of each value, as that lookup takes).
 const std::array<CAString, 256>& GlyphListNamesOfBytes()
 {
     static const std::array<CAString, 256> names = [] {
         std::array<CAString, 256> result;
-        for (int32_t code = 0; code < 256; ++code)
-            result[code] = GetGlyphNameForUnicode(code);
+        for (const GlyphListEntry& row : GlyphList)
+            if (row.unicode < result.size() && result[row.unicode].IsEmpty())
+                result[row.unicode] = CAString(row.name);
         return result;
     }();
     return names;

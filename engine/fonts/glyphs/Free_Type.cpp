@@ -3,8 +3,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_ADVANCES_H
+#include FT_FONT_FORMATS_H
 
+#include <algorithm>
 #include <limits>
+#include <string_view>
 
 #include "engine/content/canvas/Path.h"
 #include "engine/objects/base/Exceptions.h"
@@ -216,6 +220,52 @@ float GetGlyphAdvance(FT_Face face, uint32_t glyphId)
     if (!face || FT_Load_Glyph(face, glyphId, kOutlineLoadFlags) != 0)
         return 0.0f;
     return static_cast<float>(face->glyph->advance.x);
+}
+
+namespace {
+
+// Type 1 and CFF programs give each glyph's advance before its outline, and FreeType's loader
+// scales that advance in font units by the size's x scale alone, so the advances read without
+// decoding outlines are the loaded ones. TrueType glyphs are not: their advance is the distance
+// between two phantom points scaled one by one, which rounds differently.
+bool AdvancesReadableUnloaded(FT_Face face)
+{
+    if (!FT_IS_SCALABLE(face) || !face->size)
+        return false;
+    const char* format = FT_Get_Font_Format(face);
+    const std::string_view kind = format ? format : "";
+    return kind == "Type 1" || kind == "CFF" || kind == "CID Type 1";
+}
+
+} // namespace
+
+void GetGlyphAdvances(FT_Face face, std::span<const uint32_t> glyphIds, std::span<float> advances)
+{
+    const size_t count = std::min(glyphIds.size(), advances.size());
+    bool unloaded = face && AdvancesReadableUnloaded(face);
+    // A font matrix other than the plain one (a condensed Type 1 font) also scales the loaded
+    // advance: the first glyph with an advance is loaded to make sure the two ways agree.
+    bool checked = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t glyphId = glyphIds[i];
+        FT_Fixed units = 0;
+        if (!unloaded ||
+            FT_Get_Advance(face, glyphId, FT_LOAD_NO_SCALE | kOutlineLoadFlags, &units) != 0) {
+            advances[i] = GetGlyphAdvance(face, glyphId);
+            continue;
+        }
+        const float advance = static_cast<float>(FT_MulFix(units, face->size->metrics.x_scale));
+        if (!checked && units != 0) {
+            checked = true;
+            const float loaded = GetGlyphAdvance(face, glyphId);
+            if (loaded != advance) {
+                unloaded = false;
+                advances[i] = loaded;
+                continue;
+            }
+        }
+        advances[i] = advance;
+    }
 }
 
 CAString StripSubsetTag(const CAString& name)

@@ -107,6 +107,9 @@ std::shared_ptr<Path> OutlineToPath(const FT_Outline_& outline);
 // The glyph's horizontal advance at the face's current size (26.6 taken as a plain number);
 // 0 when the glyph does not load.
 float GetGlyphAdvance(FT_Face face, uint32_t glyphId);
+// The advances of the glyphs, one for each id into the span of the same size, each exactly what
+// GetGlyphAdvance gives. Type 1 and CFF advances are read without loading the glyphs' outlines.
+void GetGlyphAdvances(FT_Face face, std::span<const uint32_t> glyphIds, std::span<float> advances);
 
 // What follows the first "+" (a subset tag before it); the name itself without a "+".
 CAString StripSubsetTag(const CAString& name);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/content/canvas/Path.h"
 #include "engine/fonts/cmaps/CMap.h"
@@ -517,10 +518,12 @@ void CFont_Resource_Simple::FillWidthsFromFace()
     if (m_firstChar < 0 || m_firstChar > 255 || m_lastChar < m_firstChar)
         return;
     const int32_t last = std::min(m_lastChar, 255);
-    std::vector<float> widths(static_cast<size_t>(last - m_firstChar + 1), 0.0f);
+    const auto count = static_cast<size_t>(last - m_firstChar + 1);
+    std::vector<uint32_t> glyphIds(count);
     for (int32_t code = m_firstChar; code <= last; ++code)
-        widths[static_cast<size_t>(code - m_firstChar)] =
-            GetGlyphAdvance(face, m_encoding->GetGlyphIndex(face, code));
+        glyphIds[static_cast<size_t>(code - m_firstChar)] = m_encoding->GetGlyphIndex(face, code);
+    std::vector<float> widths(count, 0.0f);
+    GetGlyphAdvances(face, glyphIds, widths);
     m_widths = std::move(widths);
 }
 

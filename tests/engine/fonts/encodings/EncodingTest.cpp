@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "engine/fonts/encodings/Encoding.h"
+#include "engine/fonts/encodings/Glyph_List.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/support/RaisedError.h"
@@ -113,6 +114,10 @@ TEST(Encoding, NamesCodesAndUnicode)
     EXPECT_EQ(builtIn->GetCode("A"), 65);
     EXPECT_EQ(builtIn->GetGlyphName(0x20AC), CAString("Euro"));
     EXPECT_EQ(builtIn->GetGlyphName(-5), CAString(""));
+    // Every unnamed byte: the first glyph-list name of its value ("space", not "spacehackarabic").
+    for (int32_t code = 0; code < 256; ++code)
+        EXPECT_EQ(builtIn->GetGlyphName(code), GetGlyphNameForUnicode(code)) << code;
+    EXPECT_EQ(builtIn->GetGlyphName(32), CAString("space"));
 
     auto winAnsi = CEncoding::CEncodingDefault();
     EXPECT_EQ(winAnsi->GetUnicode(128), 0x20AC);
