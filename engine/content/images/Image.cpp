@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/content/canvas/ImageReduction.h"
+#include "engine/content/canvas/ImageSurface.h"
 #include "engine/objects/filters/DecodeLimit.h"
 
 namespace Zelk {
@@ -220,8 +221,8 @@ std::shared_ptr<Image> Image::Create(int32_t width, int32_t height, PixelFormat 
         break;
     case PixelFormat::Rgb32:
     case PixelFormat::Argb32:
-        image->m_surface.reset(cairo_image_surface_create(
-            format == PixelFormat::Argb32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height));
+        image->m_surface =
+            CreateImageSurface(format == PixelFormat::Argb32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height);
         if (cairo_surface_status(image->m_surface.get()) != CAIRO_STATUS_SUCCESS)
             return std::make_shared<Image>(Key(), 0, 0, format); // out of memory
         break;
@@ -678,7 +679,7 @@ void Image::DropExpansion()
 
 CairoSurface Image::Expand() const
 {
-    CairoSurface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height));
+    CairoSurface surface = CreateImageSurface(CAIRO_FORMAT_ARGB32, m_width, m_height);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
     // The palette premultiplied once; an index beyond it shows the last entry.
