@@ -34,8 +34,7 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
     }
     if (!m_image || m_image->GetWidth() != width || m_image->GetHeight() != height) {
         m_image.reset();
-        m_image =
-            Image::Create(static_cast<int32_t>(width), static_cast<int32_t>(height), PixelFormat::Argb32);
+        m_image = Image::CreateBlank(static_cast<int32_t>(width), static_cast<int32_t>(height));
     }
     if (!m_image->HasBitmap()) {
         m_image.reset();

@@ -1,6 +1,7 @@
 #include "engine/content/canvas/CanvasClip.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/content/canvas/Region.h"
 #include "engine/objects/geometry/Matrix.h"
@@ -103,9 +104,25 @@ std::shared_ptr<const CanvasClip> CanvasClip::Combine(const std::shared_ptr<cons
 std::shared_ptr<const ClipShape>
 CanvasClip::ShapeOfRegion(const Region& region, const cairo_matrix_t& toDevice, int width, int height)
 {
-    const CairoSurface mask = region.Rasterise(width, height, Matrix::ConstructFromCairo(toDevice), true);
+    // Only the pixels around the region's device bounds are rasterised and scanned (a form's box
+    // on a page is a small part of it), with a margin for rounding; the rest is uncovered.
+    const Matrix matrix = Matrix::ConstructFromCairo(toDevice);
+    int left = 0, top = 0, right = width, bottom = height;
+    double x0, y0, x1, y1;
+    if (region.DeviceBounds(matrix, x0, y0, x1, y1)) {
+        auto clamped = [](double value, int limit) {
+            return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(limit)));
+        };
+        left = clamped(std::floor(x0) - 2.0, width);
+        top = clamped(std::floor(y0) - 2.0, height);
+        right = std::max(left, clamped(std::ceil(x1) + 2.0, width));
+        bottom = std::max(top, clamped(std::ceil(y1) + 2.0, height));
+    }
+    const CairoSurface mask = region.Rasterise(right - left, bottom - top, matrix, true, left, top);
     const unsigned char* data = cairo_image_surface_get_data(mask.get());
     const int stride = cairo_image_surface_get_stride(mask.get());
+    width = right - left;
+    height = bottom - top;
 
     // The covered runs of each row; a run covering the same columns as one in the row above
     // grows that rectangle instead of starting one.
@@ -142,7 +159,7 @@ CanvasClip::ShapeOfRegion(const Region& region, const cairo_matrix_t& toDevice, 
     CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
     CairoContext context(cairo_create(scratch.get()));
     for (const Box& box : done)
-        cairo_rectangle(context.get(), box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        cairo_rectangle(context.get(), box.x0 + left, box.y0 + top, box.x1 - box.x0, box.y1 - box.y0);
     auto shape = std::make_shared<ClipShape>();
     shape->path.reset(cairo_copy_path(context.get()));
     shape->antialias = CAIRO_ANTIALIAS_NONE;

@@ -1,6 +1,8 @@
 #include "engine/content/canvas/Region.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -101,12 +103,49 @@ void Region::Paint(cairo_t* context, bool aliased) const
     cairo_restore(context);
 }
 
-CairoSurface Region::Rasterise(int width, int height, const Matrix& toDevice, bool aliased) const
+bool Region::EntriesBounds(const Entries& entries, const cairo_matrix_t& toDevice, double& x0, double& y0,
+                           double& x1, double& y1)
+{
+    for (const Entry& entry : entries) {
+        // What is cut out only makes the area smaller.
+        if (entry.exclude)
+            continue;
+        if (entry.mask)
+            return false;
+        if (entry.region && !EntriesBounds(*entry.region, toDevice, x0, y0, x1, y1))
+            return false;
+        for (const Point& point : entry.polygon) {
+            double x = point.x, y = point.y;
+            cairo_matrix_transform_point(&toDevice, &x, &y);
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return false;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    }
+    return true;
+}
+
+bool Region::DeviceBounds(const Matrix& toDevice, double& x0, double& y0, double& x1, double& y1) const
+{
+    cairo_matrix_t matrix;
+    toDevice.ToCairo(matrix);
+    x0 = y0 = std::numeric_limits<double>::infinity();
+    x1 = y1 = -std::numeric_limits<double>::infinity();
+    return EntriesBounds(m_entries, matrix, x0, y0, x1, y1);
+}
+
+CairoSurface Region::Rasterise(int width, int height, const Matrix& toDevice, bool aliased, int left, int top) const
 {
     CairoSurface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(width, 0), std::max(height, 0)));
     CairoContext context(cairo_create(mask.get()));
     cairo_matrix_t matrix;
     toDevice.ToCairo(matrix);
+    // Whole pixels: the shapes fall on the pixels as they do on the full device.
+    matrix.x0 -= left;
+    matrix.y0 -= top;
     cairo_matrix_t inverse = matrix;
     // A map without an inverse flattens the region to nothing.
     if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS) {

@@ -47,13 +47,20 @@ public:
     // transform with the OVER operator (meant for a group pushed for the purpose; the excluded
     // parts are cut out of what lies beneath too). The context's state is left as it was.
     void Paint(cairo_t* context, bool aliased) const;
-    // An A8 mask of width × height device pixels holding the region mapped by toDevice.
-    CairoSurface Rasterise(int width, int height, const Matrix& toDevice, bool aliased) const;
+    // An A8 mask of width × height device pixels holding the region mapped by toDevice; its
+    // top-left pixel is device pixel (left, top).
+    CairoSurface Rasterise(int width, int height, const Matrix& toDevice, bool aliased, int left = 0,
+                           int top = 0) const;
+    // The device bounds of what the region may cover when mapped by toDevice: false when they
+    // are not known from its shapes alone (it holds a clip's coverage).
+    bool DeviceBounds(const Matrix& toDevice, double& x0, double& y0, double& x1, double& y1) const;
 
 private:
     struct Entry;
     using Entries = std::vector<Entry>;
     static void PaintEntries(cairo_t* context, const Entries& entries, bool aliased);
+    static bool EntriesBounds(const Entries& entries, const cairo_matrix_t& toDevice, double& x0, double& y0,
+                              double& x1, double& y1);
     void Combine(const Region& other, bool exclude);
 
     Entries m_entries;

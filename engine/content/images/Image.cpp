@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/content/canvas/ImageReduction.h"
+#include "engine/content/canvas/ImageSurface.h"
 #include "engine/objects/filters/DecodeLimit.h"
 
 namespace Zelk {
@@ -204,6 +205,12 @@ Image::~Image() = default;
 std::shared_ptr<Image> Image::Create(int32_t width, int32_t height, PixelFormat format,
                                      std::vector<uint32_t> palette)
 {
+    return Make(width, height, format, std::move(palette), false);
+}
+
+std::shared_ptr<Image> Image::Make(int32_t width, int32_t height, PixelFormat format,
+                                   std::vector<uint32_t> palette, bool canvas)
+{
     const bool fits =
         width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
         uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 4 <= GetMaxDecodedSize();
@@ -219,12 +226,16 @@ std::shared_ptr<Image> Image::Create(int32_t width, int32_t height, PixelFormat 
         image->SetPalette(std::move(palette));
         break;
     case PixelFormat::Rgb32:
-    case PixelFormat::Argb32:
-        image->m_surface.reset(cairo_image_surface_create(
-            format == PixelFormat::Argb32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height));
+    case PixelFormat::Argb32: {
+        const cairo_format_t surfaceFormat = format == PixelFormat::Argb32 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+        // Pixels written once as they are made (a decoded picture) take memory where the heap
+        // has it; a surface to draw on, where it faults in quickly.
+        image->m_surface = canvas ? CreateImageSurface(surfaceFormat, width, height)
+                                  : CairoSurface(cairo_image_surface_create(surfaceFormat, width, height));
         if (cairo_surface_status(image->m_surface.get()) != CAIRO_STATUS_SUCCESS)
             return std::make_shared<Image>(Key(), 0, 0, format); // out of memory
         break;
+    }
     }
     return image;
 }
@@ -279,7 +290,7 @@ std::shared_ptr<Image> Image::CreateIndexed1(int32_t width, int32_t height, std:
 
 std::shared_ptr<Image> Image::CreateBlank(int32_t width, int32_t height, int32_t kind)
 {
-    auto image = Create(width, height, PixelFormat::Argb32);
+    auto image = Make(width, height, PixelFormat::Argb32, {}, true);
     image->m_kind = kind;
     return image;
 }

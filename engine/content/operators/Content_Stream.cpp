@@ -1,5 +1,6 @@
 #include "engine/content/operators/Content_Stream.h"
 
+#include <exception>
 #include <string>
 
 #include "engine/content/operators/Content_Stream_Errors.h"
@@ -123,27 +124,72 @@ int64_t InlineDataLength(const ObjectList& objects, size_t first)
     return rowBytes * height;
 }
 
-// Reads every object of the input into the list. Inside a compatibility section (BX ... EX,
-// nesting counted) a word the keyword table lacks is dropped together with its operands, the
-// objects read since the previous keyword; anywhere else it fails as the lexer reports it.
-void ReadAllObjects(CInput_Buffer& in, CPDF_File& file, ObjectList& objects)
+// Whether the objects after an inline image's BI (at index start) are complete enough for the
+// image to be made: a keyword, or an object that is no name, stands where a key belongs, and an
+// ID there has the object after it. Making it earlier would only look at the same objects.
+bool InlineImageReady(const ObjectList& window, int32_t start)
 {
+    for (int32_t i = start + 1; i < window.Count(); i += 2) {
+        const PDFObject& key = *window[i];
+        if (const auto* keyword = ObjectCast<PDFObjectKeyword>(&key))
+            return keyword->GetCode() != EKN_ID || i + 1 < window.Count();
+        if (key.GetType() != EPOT_Name)
+            return true;
+    }
+    return false;
+}
+
+// Reads the objects of the input one at a time and makes each keyword with the objects since
+// the previous keyword into an operator, the window of objects reused from one operator to the
+// next. Faults come out as if every object had been read before any operator was made: a fault
+// of reading (the lexer, a keyword inside an array or dictionary) leaves the list as it was,
+// wherever it lies; a fault of an operator leaves the operators made before it, once the rest of
+// the input has been read without one.
+// Inside a compatibility section (BX ... EX, nesting counted) a word the keyword table lacks is
+// dropped together with its operands, the objects read since the previous keyword; anywhere else
+// it fails as the lexer reports it.
+void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
+{
+    OperatorList made;
+    std::exception_ptr operatorFault;
+    ObjectList window;
     int32_t compatibility = 0;
+    // The objects of the window up to the last keyword in it (one of an inline image's dictionary).
     size_t afterKeyword = 0;
-    // While an inline image's dictionary is read: the index of its first key, else npos.
-    size_t inlineDictionary = std::string::npos;
+    // The index of an inline image's BI in the window, which waits for its dictionary, ID and
+    // EI; -1 when none.
+    int32_t inlineImage = -1;
     auto skipUnknownOperator = [&](const CToken_Exception& error) {
         if (error.GetCode() != kUnknownKeyword || compatibility == 0)
             return false;
-        objects.Items().resize(afterKeyword);
+        window.Items().resize(afterKeyword);
         return true;
+    };
+    // The window's keyword (its last object, or an inline image's BI) made into an
+    // operator, unless an operator failed before; the window emptied for the next.
+    auto make = [&] {
+        if (!operatorFault) {
+            try {
+                int32_t keywordIndex = inlineImage >= 0 ? inlineImage : window.Count() - 1;
+                if (std::unique_ptr<PDFOperator> op = CPDF_Content_Stream::Make_Operation(window, 0, keywordIndex))
+                    made.Add(std::move(op));
+            } catch (...) {
+                operatorFault = std::current_exception();
+            }
+        }
+        window.Clear();
+        afterKeyword = 0;
+        inlineImage = -1;
     };
     while (!in.IsEmpty() && !in.IsExhausted()) {
         std::unique_ptr<CToken> token;
         try {
             TokenKind kind = TokenKind::Any;
-            const int64_t inlineLength =
-                inlineDictionary == std::string::npos ? -1 : InlineDataLength(objects, inlineDictionary);
+            // While an inline image's dictionary is read (no keyword after the BI yet), the
+            // length of its data when the dictionary fixes it.
+            const int64_t inlineLength = inlineImage >= 0 && afterKeyword == static_cast<size_t>(inlineImage) + 1
+                                             ? InlineDataLength(window, afterKeyword)
+                                             : -1;
             token = CToken::Try_Load_Token(in, TokenKind::Any, true, kind, inlineLength);
         } catch (const CToken_Exception& error) {
             if (!skipUnknownOperator(error))
@@ -167,20 +213,37 @@ void ReadAllObjects(CInput_Buffer& in, CPDF_File& file, ObjectList& objects)
         }
         if (!object)
             continue;
-        if (const auto* keyword = ObjectCast<PDFObjectKeyword>(object.get())) {
-            inlineDictionary = keyword->GetCode() == EKN_BI ? objects.Items().size() + 1 : std::string::npos;
-            if (keyword->GetCode() == EKN_BX)
-                ++compatibility;
-            else if (keyword->GetCode() == EKN_EX && compatibility > 0)
-                --compatibility;
-            objects.Add(std::move(object));
-            afterKeyword = objects.Items().size();
+        const auto* keyword = ObjectCast<PDFObjectKeyword>(object.get());
+        if (!keyword) {
+            if ((object->GetType() == EPOT_Array || object->GetType() == EPOT_Dictionary) && HoldsKeyword(*object))
+                WrongObject("Wrong object. Keyword inside an array or dictionary");
+            window.Add(std::move(object));
+            if (inlineImage >= 0 && InlineImageReady(window, inlineImage))
+                make();
             continue;
         }
-        if ((object->GetType() == EPOT_Array || object->GetType() == EPOT_Dictionary) && HoldsKeyword(*object))
-            WrongObject("Wrong object. Keyword inside an array or dictionary");
-        objects.Add(std::move(object));
+        const int32_t code = keyword->GetCode();
+        if (code == EKN_BX)
+            ++compatibility;
+        else if (code == EKN_EX && compatibility > 0)
+            --compatibility;
+        window.Add(std::move(object));
+        afterKeyword = window.Items().size();
+        if (inlineImage >= 0) {
+            if (InlineImageReady(window, inlineImage))
+                make();
+        } else if (code == EKN_BI) {
+            inlineImage = window.Count() - 1;
+        } else {
+            make();
+        }
     }
+    // An inline image the input ends in fails as it is made.
+    if (inlineImage >= 0)
+        make();
+    operators = std::move(made);
+    if (operatorFault)
+        std::rethrow_exception(operatorFault);
 }
 
 // The decoded bytes of a private copy of a stream (which the caller alone holds): decoded without
@@ -287,17 +350,7 @@ std::string CPDF_Content_Stream::JoinStreams(CPDF_File& file, const PDFObjectArr
 
 void CPDF_Content_Stream::ReadObjects(OperatorList& operators, CInput_Buffer& in, CPDF_File& file)
 {
-    ObjectList objects;
-    ReadAllObjects(in, file, objects);
-    operators.Clear();
-    int32_t first = 0;
-    for (int32_t k = 0; k < objects.Count(); ++k) {
-        if (objects[k]->GetType() != EPOT_Keyword)
-            continue;
-        if (std::unique_ptr<PDFOperator> op = Make_Operation(objects, first, k))
-            operators.Add(std::move(op));
-        first = k + 1;
-    }
+    ReadAndMake(in, file, operators);
 }
 
 std::shared_ptr<PDFObjectReference> CPDF_Content_Stream::WriteOperators(const OperatorList& operators,

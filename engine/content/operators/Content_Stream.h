@@ -5,12 +5,13 @@
 // becomes an operator list, one operator object per keyword with its operands checked; and an
 // operator list becomes a new Flate-compressed content stream object of a file.
 //
-// Reading runs in two steps: every object of the stream is read first, then each keyword with
-// the objects before it (since the previous keyword) as its operands becomes an operator. Any
-// fault abandons the stream with an engine exception: a lexer fault (CToken_Exception) leaves
-// the caller's list untouched; a fault of an operator or its operands (CObjects_Exception 15,
-// COperator_Exception 51, 52, the ZelkListException of ObjectList) leaves the operators made
-// before it.
+// Each keyword with the objects before it (since the previous keyword) as its operands becomes
+// an operator as soon as it is read, and its operands are dropped then: only one operator's
+// operands are held at a time. Any fault abandons the stream with an engine exception, as if
+// every object had been read before any operator was made: a lexer fault (CToken_Exception)
+// leaves the caller's list untouched wherever it lies; a fault of an operator or its operands
+// (CObjects_Exception 15, COperator_Exception 51, 52, the ZelkListException of ObjectList) leaves
+// the operators made before it.
 // Callers own the operator list.
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,8 @@ class CPOP_BI;
 class CPDF_Content_Stream
 {
 public:
-    // The objects of one stream, in the order read; the list owns them.
+    // Objects of a stream in the order read (one operator's operands and keyword); the list owns
+    // them.
     using ObjectList = ZelkList<std::unique_ptr<PDFObject>>;
 
     // A page's Contents value: a reference is resolved first; an array goes to ReadStreamArray,

@@ -274,6 +274,50 @@ TEST(ContentStream, UnknownOperatorsAreSkippedOnlyInsideACompatibilitySection)
     CheckCases(cases);
 }
 
+// Each operator is made as its keyword is read, from the objects read since the keyword before:
+// operands never stay behind for the next operator, however many there are, and the faults come
+// out as if the whole stream had been read first.
+TEST(ContentStream, EachOperatorTakesOnlyItsOwnOperands)
+{
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += std::to_string(i % 7) + " ";
+    std::string components;
+    for (int i = 0; i < 40; ++i)
+        components += i < 32 ? "0.5 " : "1 ";
+    const ParseCase cases[] = {
+        // Extra operands go with their operator; the next starts with none.
+        {"1 2 3 m q 4 5 6 7 8 l Q", {EPOP_m, EPOP_q, EPOP_l, EPOP_Q}, "1 2 m\nq\n4 5 l\nQ\n"},
+        {many + "m q", {EPOP_m, EPOP_q}, "0 1 m\nq\n"},
+        // The first 32 colour components are kept.
+        {components + "sc q", {EPOP_sc, EPOP_q},
+         "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 "
+         "0.5 0.5 0.5 0.5 0.5 0.5 0.5 sc\nq\n"},
+        // Arrays and dictionaries as operands, one operator after another.
+        {"[1 [2 3]] 0 d /P << /A [1 << /B 2 >>] >> BDC [(a) 1 (b)] TJ EMC",
+         {EPOP_d, EPOP_BDC, EPOP_TJ, EPOP_EMC}, "[1 [2 3]] 0 d\n/P <</A[1 <</B 2>>]>> BDC\n[(a) 1 (b)]TJ\nEMC\n"},
+        // An inline image takes its dictionary and data; what follows EI is the next operator's.
+        {"q BI /W 1 ID x\nEI Q 1 2 m", {EPOP_q, EPOP_BI, EPOP_Q, EPOP_m}, "q\nBI\n/W 1/H 0/BPC 0\nID\nx\nEI\nQ\n1 2 m\n"},
+        // A keyword as the value of an unknown key is skipped with it.
+        {"BI /L q /W 1 ID x\nEI Q", {EPOP_BI, EPOP_Q}, "BI\n/W 1/H 0/BPC 0\nID\nx\nEI\nQ\n"},
+        // Inside a compatibility section an unknown word inside an image's dictionary takes the
+        // objects since the keyword before it.
+        {"BX BI /L q /A 1 foo /W 1 ID x\nEI EX", {EPOP_BX, EPOP_BI, EPOP_EX}, "BX\nBI\n/W 1/H 0/BPC 0\nID\nx\nEI\nEX\n"},
+        // A fault of an operator wins over the operators after it, a fault of the lexer over both.
+        {"q 5 m BI /W 1 ID x\nEI Q", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
+        {"q 5 m BX foo EX Q", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
+        {"q 1 q BI /W 1 ID x\nEI foo", {}, "", "token", 29, "Unknown Keyword"},
+        {"BI /W 1 q 1 2 m foo", {}, "", "token", 29, "Unknown Keyword"},
+    };
+    CheckCases(cases);
+
+    // The operators before a fault of an operator stay, also when more of the stream follows.
+    OperatorList operators;
+    const Outcome outcome = ParseOutcome("q 1 0 0 1 0 0 cm 5 m BI /W 1 ID x\nEI 1 2 m Q", operators);
+    EXPECT_EQ(outcome.code, 15);
+    EXPECT_EQ(outcome.types, (std::vector<EPOP>{EPOP_q, EPOP_cm}));
+}
+
 // A one-page file whose page Contents is given, with the streams 10 and up.
 class ContentFile : public ::testing::Test
 {
