@@ -102,7 +102,9 @@ bool PageRepository::CountsUse(int32_t kind) const
         // The kinds that keep what they decode or render: pictures, form and pattern bitmaps.
         return kind == ERK_XObject || kind == ERK_Pattern || kind == ERK_Shading;
     case Uses::Page:
-        return true;
+        // Fonts are left loaded once read: the pages of a document mostly share theirs, and
+        // reading a font program again for every page costs far more than the font keeps.
+        return kind != ERK_Font;
     case Uses::Uncounted:
         break;
     }
@@ -148,7 +150,7 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
                 return std::nullopt;
             entered = true;
             found = entry->second;
-            if (found && m_uses == Uses::Page)
+            if (found && m_uses == Uses::Page && CountsUse(kind))
                 take = m_holding.try_emplace(found.get(), found).second;
             return entry->second;
         },
@@ -159,7 +161,8 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
             (*table)[name] = *built;
             if (*built && m_uses == Uses::Held && CountsUse(kind))
                 m_held.push_back(*built);
-            if (*built && m_uses == Uses::Page && !m_holding.try_emplace(built->get(), *built).second)
+            if (*built && m_uses == Uses::Page && CountsUse(kind) &&
+                !m_holding.try_emplace(built->get(), *built).second)
                 surplus = *built;
             return *built;
         },
@@ -398,7 +401,7 @@ void PageRepository::HoldKind(int32_t kind)
     {
         Locker lock(m_repository->GetLock());
         for (const auto& [name, resource] : *table)
-            if (resource && m_holding.try_emplace(resource.get(), resource).second)
+            if (resource && CountsUse(kind) && m_holding.try_emplace(resource.get(), resource).second)
                 taken.push_back(resource);
     }
     // Counted outside the lock, as in GetResource; on a failure the uses not yet taken are not

@@ -43,7 +43,8 @@ public:
     // page that drew the form, instead of staying loaded (its decoded pictures, its bitmaps) while
     // the document is open. Its other kinds count none and are loaded again whenever they are
     // queried after their pages gave them up. A page's dictionary holds one use of each resource
-    // of the file that its names reach, of every kind, however often they are asked for: it gives
+    // of the file that its names reach, of every kind but fonts (which stay loaded once read, for
+    // the pages of a document mostly share them), however often they are asked for: it gives
     // them back when the page unloads (ReleaseHeld), and those of one kind or one XObject when
     // the page gives up its pictures (ReleaseKind, ReleaseXObject); the next request of such a
     // name, or HoldKind, takes the use again. An uncounted dictionary counts nothing.

@@ -284,7 +284,8 @@ bool IsLoaded(Repository& repository, int32_t kind, uint32_t number)
 }
 
 // A page drawn for export and given up gives back every use its names took, of every kind, and
-// what it named unloads (the shading its pattern paints too); drawn again, it draws the same.
+// what it named unloads (the shading its pattern paints too) but its font, which later pages
+// will most likely use again; drawn again, it draws the same.
 TEST(ExportDrawing, AGivenUpPageGivesBackEveryUseItsNamesTook)
 {
     const ScratchFolder folder("shareduse");
@@ -300,8 +301,8 @@ TEST(ExportDrawing, AGivenUpPageGivesBackEveryUseItsNamesTook)
     // Font, graphics state, colour space, two patterns, two shadings, two pictures and a form.
     EXPECT_GE(after.size(), before.size() + 10);
     ExpectCountsAsBefore(after, before);
-    for (const auto& [kind, number] : std::vector<std::pair<int32_t, uint32_t>>{{ERK_Font, 70},
-                                                                              {ERK_GraphicsState, 71},
+    EXPECT_TRUE(IsLoaded(repository, ERK_Font, 70));
+    for (const auto& [kind, number] : std::vector<std::pair<int32_t, uint32_t>>{{ERK_GraphicsState, 71},
                                                                               {ERK_ColorSpace, 72},
                                                                               {ERK_Pattern, 30},
                                                                               {ERK_Pattern, 32},
@@ -340,13 +341,12 @@ TEST(ExportDrawing, AResourceOfTwoPagesStaysWhileTheOtherPageUsesIt)
     ASSERT_NE(editorPage, nullptr);
     const int32_t elements = editorPage->GetElements().Count();
     const auto loaded = UseCounts(repository);
-    EXPECT_EQ(loaded.at({ERK_Font, 70}), 1);
+    EXPECT_EQ(loaded.at({ERK_Font, 70}), 0);
     EXPECT_EQ(loaded.at({ERK_Pattern, 30}), 1);
     EXPECT_EQ(loaded.at({ERK_XObject, 40}), 1);
 
     ASSERT_FALSE(DrawPageBytes(document, 0, 72.0f, true).empty());
     EXPECT_FALSE(document.GetPageList().PageAt(0)->IsLoaded());
-    EXPECT_EQ(UseCounts(repository).at({ERK_Font, 70}), 1);
     EXPECT_EQ(UseCounts(repository).at({ERK_Pattern, 30}), 1);
     EXPECT_EQ(UseCounts(repository).at({ERK_XObject, 40}), 1);
     EXPECT_EQ(UseCounts(repository).at({ERK_Pattern, 32}), 0);
@@ -369,7 +369,6 @@ TEST(ExportDrawing, AResourceOfTwoPagesStaysWhileTheOtherPageUsesIt)
     const auto unbound = UseCounts(repository);
     EXPECT_EQ(unbound.at({ERK_XObject, 40}), 0);
     EXPECT_EQ(unbound.at({ERK_Pattern, 30}), 0);
-    EXPECT_EQ(unbound.at({ERK_Font, 70}), 1);
     for (const auto& [kind, number] :
          std::vector<std::pair<int32_t, uint32_t>>{{ERK_Pattern, 30}, {ERK_Shading, 31}, {ERK_XObject, 40}})
         EXPECT_FALSE(IsLoaded(repository, kind, number)) << "kind " << kind << " object " << number;
