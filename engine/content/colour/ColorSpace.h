@@ -337,6 +337,9 @@ public:
     std::shared_ptr<PageRepository> GetResources() const;
 
     std::shared_ptr<Color> MakeColor(const PDFOperator& op) override;
+    // The colour of the operator with its pattern looked up in the given resources (those of the
+    // content the operator belongs to; none: no pattern), whoever selected the space last.
+    std::shared_ptr<Color> MakeColor(const PDFOperator& op, const std::shared_ptr<PageRepository>& resources);
     // Every pattern colour converts to opaque white.
     std::unique_ptr<ColorRowConverter> CreateRowConverter(float alpha) override;
 

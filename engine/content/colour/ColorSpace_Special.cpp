@@ -422,13 +422,19 @@ std::shared_ptr<PageRepository> ColorSpacePattern::GetResources() const
 
 std::shared_ptr<Color> ColorSpacePattern::MakeColor(const PDFOperator& op)
 {
+    return MakeColor(op, GetResources());
+}
+
+std::shared_ptr<Color> ColorSpacePattern::MakeColor(const PDFOperator& op,
+                                                    const std::shared_ptr<PageRepository>& resources)
+{
     CAString name;
     if (op.GetType() == EPOP_scn || op.GetType() == EPOP_SCN)
         name = static_cast<const CPOP_Pattern_Color_Base&>(op).GetPatternName();
     std::shared_ptr<CPattern> pattern;
     // A pattern that cannot load (a broken cell, or one painted inside itself) paints nothing, as
     // an unknown name does; the error is logged where it is raised.
-    if (const std::shared_ptr<PageRepository> resources = GetResources(); resources && !name.IsEmpty()) {
+    if (resources && !name.IsEmpty()) {
         try {
             pattern = std::dynamic_pointer_cast<CPattern>(resources->GetResource(name, ERK_Pattern));
         } catch (const CZelk_Exception&) {

@@ -103,13 +103,19 @@ void SelectColorSpace(const CAString& name, bool stroke, PageRepository& resourc
     (stroke ? state.strokeColorSpace : state.fillColorSpace) = std::move(space);
 }
 
-// SC, SCN, sc and scn: the colour of the operands in the current space.
-void SetColor(const PDFOperator& op, bool stroke, GraphicsState& state)
+// SC, SCN, sc and scn: the colour of the operands in the current space. A pattern is looked up
+// in this content's resources: a Pattern space is shared by every content that selects it (the
+// built-in one by the whole document), so a form that selected it meanwhile must not make the
+// page's pattern names go to the form's resources.
+void SetColor(const PDFOperator& op, bool stroke, PageRepository& resources, GraphicsState& state)
 {
     std::shared_ptr<ColorSpace>& space = stroke ? state.strokeColorSpace : state.fillColorSpace;
     if (!space)
         return;
-    std::shared_ptr<Color> color = space->MakeColor(op);
+    auto* pattern = space->GetFamily() == ColorSpace::kFamilyPattern ? dynamic_cast<ColorSpacePattern*>(space.get())
+                                                                      : nullptr;
+    std::shared_ptr<Color> color =
+        pattern ? pattern->MakeColor(op, resources.weak_from_this().lock()) : space->MakeColor(op);
     (stroke ? state.strokeColor : state.fillColor) = std::move(color);
 }
 
@@ -377,7 +383,7 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
         case EPOP_SCN:
         case EPOP_sc:
         case EPOP_scn:
-            SetColor(op, type == EPOP_SC || type == EPOP_SCN, state);
+            SetColor(op, type == EPOP_SC || type == EPOP_SCN, resources, state);
             break;
         case EPOP_G:
         case EPOP_g:

@@ -340,15 +340,31 @@ CPattern_Shading::~CPattern_Shading() = default;
 void CPattern_Shading::DoLoad(PDFObject& object, Repository& repository)
 {
     CPattern::DoLoad(object, repository);
-    // Taken from the cache without counting a use: the pages' use counts stay those of their names.
+    // The pattern holds one use of each while it is loaded and gives them back when it unloads,
+    // so that its shading (and what the state's soft mask draws) goes with the last page that
+    // painted with it.
     m_extGState = std::dynamic_pointer_cast<CGraphics_State>(
-        repository.LoadResource(EntryOf(object, "ExtGState"), ERK_GraphicsState, 0));
-    m_shading = std::dynamic_pointer_cast<Shading>(repository.LoadResource(EntryOf(object, "Shading"), ERK_Shading, 0));
+        repository.GetResource(EntryOf(object, "ExtGState"), ERK_GraphicsState, 0));
+    try {
+        m_shading =
+            std::dynamic_pointer_cast<Shading>(repository.GetResource(EntryOf(object, "Shading"), ERK_Shading, 0));
+    } catch (...) {
+        if (m_extGState)
+            repository.Release(m_extGState);
+        throw;
+    }
 }
 
 void CPattern_Shading::DoUnload()
 {
     CPattern::DoUnload();
+    // The pointers stay (a query loads the shading again); the uses go back.
+    if (m_repository) {
+        if (m_shading)
+            m_repository->Release(m_shading);
+        if (m_extGState)
+            m_repository->Release(m_extGState);
+    }
 }
 
 void CPattern_Shading::Draw(const DrawContext& context)

@@ -6,7 +6,7 @@ namespace Zelk {
 
 BasePage::BasePage(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
                    Repository* repository)
-    : m_page(page), m_annotations(appStreams), m_resources(std::make_shared<PageRepository>(repository)),
+    : m_page(page), m_annotations(appStreams), m_resources(std::make_shared<PageRepository>(repository, PageRepository::Uses::Page)),
       m_colontitles(colontitles)
 {
 }

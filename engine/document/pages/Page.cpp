@@ -118,10 +118,20 @@ void Page::LoadOrBind(CPDF_Root* root, AcroForm* form)
         BindElementResources();
 }
 
+namespace {
+
+// The kinds whose resources keep what they decode or render (pictures, form and pattern bitmaps):
+// a page that gives up its bindings gives back its uses of them, and takes them again when bound.
+constexpr int32_t kBoundKinds[] = {ERK_XObject, ERK_Pattern, ERK_Shading};
+
+} // namespace
+
 void Page::BindElementResources()
 {
     Locker lock(m_pageLock);
     if (m_loaded && !m_prepared) {
+        for (const int32_t kind : kBoundKinds)
+            m_resources->HoldKind(kind);
         m_elements.BindRasterImages(*m_resources);
         m_prepared = true;
     }
@@ -132,6 +142,8 @@ void Page::UnbindElementResources()
     Locker lock(m_pageLock);
     if (m_loaded && m_prepared) {
         m_elements.UnbindRasterImages(*m_resources);
+        for (const int32_t kind : kBoundKinds)
+            m_resources->ReleaseKind(kind);
         m_prepared = false;
     }
 }
@@ -146,6 +158,10 @@ void Page::Unload()
         return;
     while (!m_elements.IsEmpty())
         m_elements.RemoveAt(m_elements.Count() - 1);
+    // Every resource the page's names reached loses the page's use: what no other page or form
+    // uses unloads (fonts, pictures, forms, pattern bitmaps) instead of staying for as long as
+    // the document is open.
+    m_resources->ReleaseHeld();
     m_resources->Clear();
     if (m_page)
         m_page->GetOperators().Clear();

@@ -101,6 +101,10 @@ bool PageRepository::CountsUse(int32_t kind) const
     case Uses::Held:
         // The kinds that keep what they decode or render: pictures, form and pattern bitmaps.
         return kind == ERK_XObject || kind == ERK_Pattern || kind == ERK_Shading;
+    case Uses::Page:
+        // Fonts are left loaded once read: the pages of a document mostly share theirs, and
+        // reading a font program again for every page costs far more than the font keeps.
+        return kind != ERK_Font;
     case Uses::Uncounted:
         break;
     }
@@ -134,6 +138,10 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
     bool entered = false;
     // The resource found in the table, whose use is counted once the lock is let go.
     std::shared_ptr<Resource> found;
+    // A page's dictionary: whether the resource found is one whose use it takes (again), and a use
+    // counted by building that it holds already (a name asked for again after Clear).
+    bool take = false;
+    std::shared_ptr<Resource> surplus;
     std::shared_ptr<Resource> resource = FindOrBuild(
         &lock,
         [&]() -> std::optional<std::shared_ptr<Resource>> {
@@ -142,6 +150,8 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
                 return std::nullopt;
             entered = true;
             found = entry->second;
+            if (found && m_uses == Uses::Page && CountsUse(kind))
+                take = m_holding.try_emplace(found.get(), found).second;
             return entry->second;
         },
         [&] { return LoadNamed(name, kind); },
@@ -151,6 +161,9 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
             (*table)[name] = *built;
             if (*built && m_uses == Uses::Held && CountsUse(kind))
                 m_held.push_back(*built);
+            if (*built && m_uses == Uses::Page && CountsUse(kind) &&
+                !m_holding.try_emplace(built->get(), *built).second)
+                surplus = *built;
             return *built;
         },
         // Another thread entered the name first: the use counted for this thread's resource goes
@@ -160,8 +173,10 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
                 m_repository->Release(*built);
         });
     // Counted outside the lock, which loading an unloaded resource again must not be under.
-    if (found && m_uses == Uses::Counted)
-        m_repository->AddUser(found);
+    if (surplus)
+        m_repository->Release(surplus);
+    if (found && (m_uses == Uses::Counted || take))
+        TakeUse(found, take);
     if (resource || entered)
         return resource;
     std::shared_ptr<PageRepository> parent;
@@ -302,10 +317,43 @@ std::shared_ptr<Resource> PageRepository::FindFontByName(const CAString& fontNam
     return m_parent ? m_parent->FindFontByName(fontName, kind, name) : nullptr;
 }
 
+void PageRepository::TakeUse(const std::shared_ptr<Resource>& resource, bool holding)
+{
+    try {
+        m_repository->AddUser(resource);
+    } catch (...) {
+        // A resource that could not load again counts no use, so none is held.
+        if (holding) {
+            Locker lock(m_repository->GetLock());
+            m_holding.erase(resource.get());
+        }
+        throw;
+    }
+}
+
 void PageRepository::ReleaseKind(int32_t kind)
 {
     const NameTable* table = TableOf(kind);
-    if (!table || m_uses != Uses::Counted)
+    if (!table)
+        return;
+    if (m_uses == Uses::Page) {
+        std::vector<std::shared_ptr<Resource>> held;
+        {
+            Locker lock(m_repository->GetLock());
+            for (auto entry = m_holding.begin(); entry != m_holding.end();) {
+                if (entry->second->GetKind() == kind) {
+                    held.push_back(std::move(entry->second));
+                    entry = m_holding.erase(entry);
+                } else {
+                    ++entry;
+                }
+            }
+        }
+        for (const std::shared_ptr<Resource>& resource : held)
+            m_repository->Release(resource);
+        return;
+    }
+    if (m_uses != Uses::Counted)
         return;
     // Taken out under the lock and given back after it: unloading a resource must neither meet a
     // table it is changing nor hold the document's lock (a resource's state lock comes first).
@@ -328,7 +376,7 @@ void PageRepository::ReleaseAll()
 
 void PageRepository::ReleaseXObject(const CAString& name)
 {
-    if (m_uses != Uses::Counted)
+    if (m_uses != Uses::Counted && m_uses != Uses::Page)
         return;
     std::shared_ptr<Resource> resource;
     {
@@ -336,9 +384,38 @@ void PageRepository::ReleaseXObject(const CAString& name)
         const NameTable& table = m_names[ERK_XObject];
         if (auto found = table.find(name); found != table.end())
             resource = found->second;
+        // A page's dictionary gives back the use it holds, once.
+        if (resource && m_uses == Uses::Page && m_holding.erase(resource.get()) == 0)
+            resource.reset();
     }
     if (resource)
         m_repository->Release(resource);
+}
+
+void PageRepository::HoldKind(int32_t kind)
+{
+    const NameTable* table = TableOf(kind);
+    if (!table || m_uses != Uses::Page)
+        return;
+    std::vector<std::shared_ptr<Resource>> taken;
+    {
+        Locker lock(m_repository->GetLock());
+        for (const auto& [name, resource] : *table)
+            if (resource && CountsUse(kind) && m_holding.try_emplace(resource.get(), resource).second)
+                taken.push_back(resource);
+    }
+    // Counted outside the lock, as in GetResource; on a failure the uses not yet taken are not
+    // held either.
+    for (size_t i = 0; i < taken.size(); ++i) {
+        try {
+            TakeUse(taken[i], true);
+        } catch (...) {
+            Locker lock(m_repository->GetLock());
+            for (size_t rest = i + 1; rest < taken.size(); ++rest)
+                m_holding.erase(taken[rest].get());
+            throw;
+        }
+    }
 }
 
 void PageRepository::ReleaseHeld()
@@ -348,6 +425,9 @@ void PageRepository::ReleaseHeld()
     {
         Locker lock(m_repository->GetLock());
         held.swap(m_held);
+        for (auto& [key, resource] : m_holding)
+            held.push_back(std::move(resource));
+        m_holding.clear();
     }
     for (const std::shared_ptr<Resource>& resource : held)
         m_repository->Release(resource);

@@ -36,17 +36,23 @@ public:
     static constexpr int32_t kKindCount = 7;
     using NameTable = std::map<CAString, std::shared_ptr<Resource>>;
 
-    // Whether the names of a dictionary count uses of what they hold. A page's names do, one for
-    // each request. The dictionary of a resource (a form's, a tiling cell's) holds one use of each
-    // XObject, pattern and shading of the file that a name of it entered, until its owner gives
-    // them back with ReleaseHeld when it unloads: what a form draws then goes with the last page
-    // that drew the form, instead of staying loaded (its decoded pictures, its bitmaps) while the
-    // document is open. Its other kinds count none and are loaded again whenever they are queried
-    // after their pages gave them up. An uncounted dictionary counts nothing.
+    // Whether the names of a dictionary count uses of what they hold. A counted dictionary counts
+    // one for each request. The dictionary of a resource (a form's, a tiling cell's) holds one use
+    // of each XObject, pattern and shading of the file that a name of it entered, until its owner
+    // gives them back with ReleaseHeld when it unloads: what a form draws then goes with the last
+    // page that drew the form, instead of staying loaded (its decoded pictures, its bitmaps) while
+    // the document is open. Its other kinds count none and are loaded again whenever they are
+    // queried after their pages gave them up. A page's dictionary holds one use of each resource
+    // of the file that its names reach, of every kind but fonts (which stay loaded once read, for
+    // the pages of a document mostly share them), however often they are asked for: it gives
+    // them back when the page unloads (ReleaseHeld), and those of one kind or one XObject when
+    // the page gives up its pictures (ReleaseKind, ReleaseXObject); the next request of such a
+    // name, or HoldKind, takes the use again. An uncounted dictionary counts nothing.
     enum class Uses
     {
         Counted,
         Held,
+        Page,
         Uncounted,
     };
 
@@ -106,14 +112,20 @@ public:
     std::shared_ptr<Resource> FindFontByName(const CAString& fontName, int32_t kind, CAString& name);
 
     // One use less of every resource of the kind's table (the tables stay); of every kind; of the
-    // XObject of the name.
-    // Nothing for a dictionary whose names count no use per request (Held, Uncounted).
+    // XObject of the name. A page's dictionary gives back the uses it holds of those resources
+    // instead, once each. Nothing for a Held or Uncounted dictionary. Call them without holding
+    // the document's lock.
     void ReleaseKind(int32_t kind);
     void ReleaseAll();
     void ReleaseXObject(const CAString& name);
-    // Gives back the uses a Held dictionary holds (nothing for the other two); the names stay in
-    // the tables, and a name entered afterwards holds a use again. Call it without holding the
-    // document's lock.
+    // A page's dictionary takes again one use of each resource of the kind's table that it holds
+    // none of (after ReleaseKind); nothing for the other three. An exception from loading a
+    // resource again passes to the caller, with the uses taken before it kept. Call it without
+    // holding the document's lock.
+    void HoldKind(int32_t kind);
+    // Gives back the uses a Held or page's dictionary holds (nothing for the other two); the names
+    // stay in the tables, and a name entered afterwards (or, in a page's, asked for) holds a use
+    // again. Call it without holding the document's lock.
     void ReleaseHeld();
     // Empties the font table; use counts stay.
     void ClearFontNames();
@@ -136,6 +148,9 @@ private:
     NameTable* TableOf(int32_t kind);
     // Whether a name of the kind entered in this dictionary counts a use of its resource.
     bool CountsUse(int32_t kind) const;
+    // One more use of the resource, without the lock; when loading it again fails, a use this
+    // page's dictionary had marked as held (holding) is unmarked before the exception passes on.
+    void TakeUse(const std::shared_ptr<Resource>& resource, bool holding);
 
     Repository* m_repository;
     Uses m_uses;
@@ -143,6 +158,8 @@ private:
     std::array<NameTable, kKindCount> m_names;
     // The resources of which a Held dictionary holds a use, one entry per use.
     std::vector<std::shared_ptr<Resource>> m_held;
+    // The resources of which a page's dictionary holds a use, one use each.
+    std::map<const Resource*, std::shared_ptr<Resource>> m_holding;
     std::shared_ptr<PDFObjectDictionary> m_resources;
     std::shared_ptr<ColorSpace> m_deviceGray;
     std::shared_ptr<ColorSpace> m_deviceCMYK;

@@ -167,6 +167,48 @@ TEST(Pattern, AShadingPatternFillsItsBackgroundFirst)
     EXPECT_GT(RgbAt(ours, 58, 50) & 0xFF, 180u); // blue near the end
 }
 
+// The Pattern space is one the whole document shares: a form that selects it and paints with its
+// own patterns leaves the page's pattern names to the page's resources, for fills and strokes.
+TEST(Pattern, AFormSelectingThePatternSpaceLeavesThePagesPatternNamesAlone)
+{
+    const auto solid = [](const char* rgb) {
+        return std::string("<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+                           "/Function << /FunctionType 2 /Domain [0 1] /C0 [") +
+               rgb + "] /C1 [" + rgb + "] /N 1 >> >> >>";
+    };
+    struct Case
+    {
+        const char* name;
+        const char* before; // paints the left half
+        const char* after;  // paints the right half, after the form
+    };
+    const Case cases[] = {
+        {"fill", "/Pattern cs /P0 scn 0 0 50 100 re f", "/P0 scn 50 0 50 100 re f"},
+        {"stroke", "/Pattern CS /P0 SCN 50 w 25 0 m 25 100 l S", "/P0 SCN 75 0 m 75 100 l S"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string form = "q /Pattern cs /P1 scn 0 90 10 10 re f Q";
+        ContentPageLayout layout;
+        layout.width = kSize;
+        layout.height = kSize;
+        layout.content = std::string(test.before) + " /Fm1 Do " + test.after;
+        layout.resources = "<< /Pattern << /P0 5 0 R >> /XObject << /Fm1 6 0 R >> >>";
+        layout.objects[5] = solid("1 0 0");
+        layout.objects[6] = "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /Pattern << /P1 7 0 R "
+                            ">> >> /Length " +
+                            std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream";
+        layout.objects[7] = solid("0 1 0");
+        ScratchFolder folder("pattern-shared-space");
+        const auto pdf = folder / "page.pdf";
+        WriteFile(pdf, ContentPagePdf(layout));
+        const Picture ours = ContentPicture(pdf, kSize, kSize, kDpi);
+        EXPECT_EQ(RgbAt(ours, 25, 50), 0xFF0000u);
+        EXPECT_EQ(RgbAt(ours, 75, 50), 0xFF0000u);
+        EXPECT_EQ(RgbAt(ours, 5, 5), 0x00FF00u);
+    }
+}
+
 // A shading without a BBox lies wherever its coordinates put it, here partly at negative pattern
 // coordinates (the matrix moves the pattern's origin to the page's middle): a fill paints an axial
 // shading straight through the path, a function-based one and a stroke through a bitmap of the

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/Graphics_State.h"
 #include "engine/content/elements/Pattern.h"
 #include "engine/content/images/XObject.h"
+#include "engine/content/shading/Shading.h"
 #include "engine/document/pages/Page.h"
+#include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/resources/Repository.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/Corpus.h"
@@ -179,6 +185,196 @@ TEST(ExportDrawing, AGivenUpPageLetsWhatItsFormsNamedGo)
         // The pattern painted the left half (200 pixels a row at 72 dpi).
         EXPECT_NE(first.substr((50 * 200 + 10) * 4, 4), std::string(4, '\xFF'));
     }
+}
+
+// Two pages naming one font, graphics state, colour space, shading pattern (over a shading of
+// its own object), tiling pattern, shading, picture and form; the second page names some of them
+// only.
+std::filesystem::path SharedResourcesPdf(const std::filesystem::path& folder)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [10 0 R 12 0 R] /Count 2 >>");
+    pdf.SetObject(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 11 0 R "
+                      "/Resources << /Font << /F1 70 0 R >> /ExtGState << /G1 71 0 R >> "
+                      "/ColorSpace << /CS1 72 0 R >> /Pattern << /P1 30 0 R /T1 32 0 R >> "
+                      "/Shading << /Sh1 33 0 R >> /XObject << /Im1 40 0 R /Fm1 50 0 R >> >> >>");
+    pdf.SetStream(11, "",
+                  "/G1 gs /Pattern cs /P1 scn 0 0 100 50 re f /T1 scn 100 0 50 50 re f "
+                  "q 150 0 50 50 re W n /Sh1 sh Q q 50 0 0 50 0 50 cm /Im1 Do Q /Fm1 Do "
+                  "/CS1 cs 1 scn 150 60 20 20 re f BT /F1 12 Tf 110 80 Td (Hi) Tj ET");
+    pdf.SetObject(12, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 13 0 R "
+                      "/Resources << /Font << /F1 70 0 R >> /Pattern << /P1 30 0 R >> "
+                      "/XObject << /Im1 40 0 R >> >> >>");
+    pdf.SetStream(13, "",
+                  "/Pattern cs /P1 scn 0 0 100 100 re f q 50 0 0 50 100 0 cm /Im1 Do Q "
+                  "BT /F1 12 Tf 110 80 Td (Yo) Tj ET");
+    pdf.SetObject(30, "<< /PatternType 2 /Shading 31 0 R >>");
+    pdf.SetObject(31, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function << "
+                      "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+    pdf.SetStream(32, "/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                      "/Resources << >>",
+                  "0 0.6 0 rg 0 0 5 5 re f");
+    pdf.SetObject(33, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [150 0 200 0] /Function << "
+                      "/FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 1 1] /N 1 >> >>");
+    const std::string image = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8 /Filter /ASCIIHexDecode";
+    pdf.SetStream(40, image, "ff000000ff000000ffffffff>");
+    pdf.SetStream(41, image, "00ffff00ffffff00ff000000>");
+    pdf.SetStream(50, "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /XObject << /Im2 41 0 R >> >>",
+                  "q 30 0 0 30 60 60 cm /Im2 Do Q");
+    pdf.SetObject(70, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.SetObject(71, "<< /Type /ExtGState /LW 2 /ca 0.9 >>");
+    pdf.SetObject(72, "[/Indexed /DeviceRGB 1 <ff00ff00ff80>]");
+    const auto path = folder / "shared-resources.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
+}
+
+// The use count of every cached resource of every kind, by kind and object number.
+std::map<std::pair<int32_t, uint32_t>, int32_t> UseCounts(Repository& repository)
+{
+    std::map<std::pair<int32_t, uint32_t>, int32_t> counts;
+    const auto add = [&](int32_t kind, const auto& cache) {
+        for (const auto& [number, entry] : cache)
+            counts[{kind, number}] = entry.useCount;
+    };
+    add(ERK_GraphicsState, repository.GetGraphicsStates().GetCache());
+    add(ERK_ColorSpace, repository.GetColorSpaces().GetCache());
+    add(ERK_Pattern, repository.GetPatterns().GetCache());
+    add(ERK_Shading, repository.GetShadings().GetCache());
+    add(ERK_XObject, repository.GetXObjects().GetCache());
+    add(ERK_Font, repository.GetFonts().GetCache());
+    return counts;
+}
+
+// Whether the counts are the earlier ones, a resource cached since then counting none.
+void ExpectCountsAsBefore(const std::map<std::pair<int32_t, uint32_t>, int32_t>& counts,
+                          const std::map<std::pair<int32_t, uint32_t>, int32_t>& before)
+{
+    for (const auto& [key, count] : counts) {
+        const auto earlier = before.find(key);
+        EXPECT_EQ(count, earlier == before.end() ? 0 : earlier->second)
+            << "kind " << key.first << " object " << key.second;
+    }
+}
+
+// Whether the resource of the kind cached under the object number is loaded.
+bool IsLoaded(Repository& repository, int32_t kind, uint32_t number)
+{
+    const auto loaded = [&](const auto& cache) {
+        const auto found = cache.find(number);
+        return found != cache.end() && found->second.resource && found->second.resource->IsLoaded();
+    };
+    switch (kind) {
+    case ERK_GraphicsState:
+        return loaded(repository.GetGraphicsStates().GetCache());
+    case ERK_ColorSpace:
+        return loaded(repository.GetColorSpaces().GetCache());
+    case ERK_Pattern:
+        return loaded(repository.GetPatterns().GetCache());
+    case ERK_Shading:
+        return loaded(repository.GetShadings().GetCache());
+    case ERK_XObject:
+        return loaded(repository.GetXObjects().GetCache());
+    case ERK_Font:
+        return loaded(repository.GetFonts().GetCache());
+    }
+    return false;
+}
+
+// A page drawn for export and given up gives back every use its names took, of every kind, and
+// what it named unloads (the shading its pattern paints too) but its font, which later pages
+// will most likely use again; drawn again, it draws the same.
+TEST(ExportDrawing, AGivenUpPageGivesBackEveryUseItsNamesTook)
+{
+    const ScratchFolder folder("shareduse");
+    const auto path = SharedResourcesPdf(folder.Path());
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    Repository& repository = *document.GetRepository();
+    const auto before = UseCounts(repository);
+    const std::string first = DrawPageBytes(document, 0, 72.0f, true);
+    ASSERT_FALSE(first.empty());
+    EXPECT_FALSE(document.GetPageList().PageAt(0)->IsLoaded());
+    const auto after = UseCounts(repository);
+    // Font, graphics state, colour space, two patterns, two shadings, two pictures and a form.
+    EXPECT_GE(after.size(), before.size() + 10);
+    ExpectCountsAsBefore(after, before);
+    EXPECT_TRUE(IsLoaded(repository, ERK_Font, 70));
+    for (const auto& [kind, number] : std::vector<std::pair<int32_t, uint32_t>>{{ERK_GraphicsState, 71},
+                                                                              {ERK_ColorSpace, 72},
+                                                                              {ERK_Pattern, 30},
+                                                                              {ERK_Pattern, 32},
+                                                                              {ERK_Shading, 31},
+                                                                              {ERK_Shading, 33},
+                                                                              {ERK_XObject, 40},
+                                                                              {ERK_XObject, 41},
+                                                                              {ERK_XObject, 50}})
+        EXPECT_FALSE(IsLoaded(repository, kind, number)) << "kind " << kind << " object " << number;
+    // Drawn again, often: the counts come back to the same values each time.
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(DrawPageBytes(document, 0, 72.0f, true) == first);
+        EXPECT_EQ(UseCounts(repository), after);
+    }
+    EXPECT_TRUE(DrawPageBytes(document, 0, 72.0f) == first);
+}
+
+// A resource two pages name stays loaded while the page still loaded (an editor's) uses it, after
+// the other page was drawn and given up; the editor's page then draws as a fresh document draws it,
+// and a page loaded before keeps all but its pictures' uses through an export drawing.
+TEST(ExportDrawing, AResourceOfTwoPagesStaysWhileTheOtherPageUsesIt)
+{
+    const ScratchFolder folder("shareduse2");
+    const auto path = SharedResourcesPdf(folder.Path());
+    std::string expected;
+    {
+        CountingDocument fresh;
+        ASSERT_TRUE(fresh.Open(path.string()));
+        expected = DrawPageBytes(fresh, 1, 72.0f);
+        ASSERT_FALSE(expected.empty());
+    }
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(path.string()));
+    Repository& repository = *document.GetRepository();
+    Page* editorPage = document.GetPage(1);
+    ASSERT_NE(editorPage, nullptr);
+    const int32_t elements = editorPage->GetElements().Count();
+    const auto loaded = UseCounts(repository);
+    EXPECT_EQ(loaded.at({ERK_Font, 70}), 0);
+    EXPECT_EQ(loaded.at({ERK_Pattern, 30}), 1);
+    EXPECT_EQ(loaded.at({ERK_XObject, 40}), 1);
+
+    ASSERT_FALSE(DrawPageBytes(document, 0, 72.0f, true).empty());
+    EXPECT_FALSE(document.GetPageList().PageAt(0)->IsLoaded());
+    EXPECT_EQ(UseCounts(repository).at({ERK_Pattern, 30}), 1);
+    EXPECT_EQ(UseCounts(repository).at({ERK_XObject, 40}), 1);
+    EXPECT_EQ(UseCounts(repository).at({ERK_Pattern, 32}), 0);
+    for (const auto& [kind, number] :
+         std::vector<std::pair<int32_t, uint32_t>>{{ERK_Font, 70}, {ERK_Pattern, 30}, {ERK_Shading, 31}, {ERK_XObject, 40}})
+        EXPECT_TRUE(IsLoaded(repository, kind, number)) << "kind " << kind << " object " << number;
+    EXPECT_FALSE(IsLoaded(repository, ERK_Pattern, 32));
+    EXPECT_FALSE(IsLoaded(repository, ERK_XObject, 50));
+
+    // The editor's page works on: it draws as before, its elements untouched.
+    EXPECT_TRUE(document.GetPage(1) == editorPage);
+    EXPECT_EQ(editorPage->GetElements().Count(), elements);
+    EXPECT_TRUE(DrawPageBytes(document, 1, 72.0f) == expected);
+    ExpectCountsAsBefore(UseCounts(repository), loaded);
+
+    // Drawn for export, the editor's page gives up its picture and its pattern (what keeps
+    // decoded or rendered data) but keeps its font, and takes them again when drawn next.
+    EXPECT_TRUE(DrawPageBytes(document, 1, 72.0f, true) == expected);
+    EXPECT_TRUE(editorPage->IsLoaded());
+    const auto unbound = UseCounts(repository);
+    EXPECT_EQ(unbound.at({ERK_XObject, 40}), 0);
+    EXPECT_EQ(unbound.at({ERK_Pattern, 30}), 0);
+    for (const auto& [kind, number] :
+         std::vector<std::pair<int32_t, uint32_t>>{{ERK_Pattern, 30}, {ERK_Shading, 31}, {ERK_XObject, 40}})
+        EXPECT_FALSE(IsLoaded(repository, kind, number)) << "kind " << kind << " object " << number;
+    EXPECT_TRUE(IsLoaded(repository, ERK_Font, 70));
+    EXPECT_TRUE(DrawPageBytes(document, 1, 72.0f) == expected);
+    ExpectCountsAsBefore(UseCounts(repository), loaded);
 }
 
 // As zelktool render --jobs draws: threads take the pages in turn from one document.

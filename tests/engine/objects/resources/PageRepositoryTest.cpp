@@ -281,6 +281,81 @@ TEST(PageRepository, AHeldDictionaryHoldsOneUseOfWhatItsNamesEntered)
     EXPECT_FALSE(image->IsLoaded());
 }
 
+// A page's dictionary holds one use of each resource its names reach, of every kind but fonts
+// (left loaded once read), however often and under however many names it is asked for;
+// ReleaseHeld gives them all back once.
+// ReleaseXObject and ReleaseKind give back the use of one picture or of one kind (a page giving up
+// its pictures), and the next request of the name, or HoldKind, takes it again.
+TEST(PageRepository, APagesDictionaryHoldsOneUseOfEachResource)
+{
+    ScopedTestFonts fonts;
+    Page page;
+    auto dictionary = std::make_shared<PageRepository>(page.document.repository.get(), PageRepository::Uses::Page);
+    PDFObjectReference pageResources(2, 0);
+    dictionary->Load(&pageResources);
+    Repository& repository = page.Resources();
+    const std::vector<std::pair<const char*, int32_t>> names = {
+        {"GS1", ERK_GraphicsState}, {"CS0", ERK_ColorSpace}, {"F1", ERK_Font}, {"Im0", ERK_XObject}};
+    std::vector<std::shared_ptr<Resource>> resources;
+    for (const auto& [name, kind] : names) {
+        resources.push_back(dictionary->GetResource(name, kind));
+        ASSERT_NE(resources.back(), nullptr) << name;
+    }
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(dictionary->GetResource(names[i].first, names[i].second), resources[i]) << names[i].first;
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(repository.GetUseCount(resources[i]), names[i].second == ERK_Font ? 0 : 1) << names[i].first;
+    const std::shared_ptr<Resource>& state = resources[0];
+    const std::shared_ptr<Resource>& font = resources[2];
+    const std::shared_ptr<Resource>& image = resources[3];
+
+    // A second name of the same object adds no use; a name entered again after Clear neither.
+    ASSERT_TRUE(dictionary->PutResource("GS2", state) == nullptr);
+    EXPECT_EQ(dictionary->GetResource("GS2", ERK_GraphicsState), state);
+    dictionary->Clear();
+    EXPECT_EQ(dictionary->GetResource("GS1", ERK_GraphicsState), state);
+    EXPECT_EQ(dictionary->GetResource("F1", ERK_Font), font);
+    EXPECT_EQ(repository.GetUseCount(state), 1);
+    EXPECT_EQ(repository.GetUseCount(font), 0);
+
+    // The picture given back once, however often; asked for again, held again.
+    EXPECT_EQ(dictionary->GetResource("Im0", ERK_XObject), image);
+    dictionary->ReleaseXObject("Im0");
+    dictionary->ReleaseXObject("Im0");
+    EXPECT_EQ(repository.GetUseCount(image), 0);
+    EXPECT_FALSE(image->IsLoaded());
+    EXPECT_EQ(dictionary->GetResource("Im0", ERK_XObject), image);
+    EXPECT_EQ(repository.GetUseCount(image), 1);
+    EXPECT_TRUE(image->IsLoaded());
+    // A kind given back and taken again; the other kinds keep their uses.
+    dictionary->ReleaseKind(ERK_XObject);
+    dictionary->ReleaseKind(ERK_XObject);
+    EXPECT_EQ(repository.GetUseCount(image), 0);
+    EXPECT_EQ(repository.GetUseCount(state), 1);
+    dictionary->HoldKind(ERK_XObject);
+    dictionary->HoldKind(ERK_XObject);
+    EXPECT_EQ(repository.GetUseCount(image), 1);
+    EXPECT_TRUE(image->IsLoaded());
+
+    // Another dictionary's use outlasts this one's; the font stays loaded without any.
+    EXPECT_EQ(page.page->GetResource("GS1", ERK_GraphicsState), state);
+    dictionary->ReleaseHeld();
+    dictionary->ReleaseHeld();
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(repository.GetUseCount(resources[i]), resources[i] == state ? 1 : 0) << names[i].first;
+    EXPECT_TRUE(state->IsLoaded());
+    EXPECT_TRUE(font->IsLoaded());
+    EXPECT_FALSE(image->IsLoaded());
+    EXPECT_FALSE(resources[1]->IsLoaded());
+    // The names stay; asked for again, each holds a use again.
+    EXPECT_EQ(dictionary->GetResource("Im0", ERK_XObject), image);
+    EXPECT_EQ(repository.GetUseCount(image), 1);
+    EXPECT_TRUE(image->IsLoaded());
+    dictionary->ReleaseAll();
+    EXPECT_EQ(repository.GetUseCount(image), 0);
+}
+
 // A saved /Resources holds the names of the tables only, kinds and names in key order; a kind
 // whose resources write nothing keeps an empty dictionary, and a dictionary without names
 // saves as nothing.

@@ -266,6 +266,53 @@ TEST(Repository, UseCountsThroughUnloadAndReload)
     EXPECT_EQ(watched.Log().unloads, 1);
 }
 
+// A shading pattern holds one use of its shading and of its graphics state while it is loaded
+// and gives them back when it unloads: what it painted with goes with it, unless someone else
+// (a page's sh) still uses it, and both come back when the pattern is loaded again.
+TEST(Repository, AShadingPatternsShadingUnloadsWithIt)
+{
+    FixtureObjects content;
+    content.objects = {{7, "<</PatternType 2/Shading 8 0 R/ExtGState 9 0 R>>"},
+                       {8, "<</ShadingType 2/ColorSpace/DeviceRGB/Coords[0 0 1 0]"
+                           "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>"},
+                       {9, "<</Type/ExtGState/SM 0.1>>"}};
+    TestDocument document(WriteFixture(content));
+    Repository& repository = *document.repository;
+    PDFObjectReference patternReference(7, 0);
+    PDFObjectReference shadingReference(8, 0);
+    const auto pattern =
+        std::dynamic_pointer_cast<CPattern_Shading>(repository.GetResource(&patternReference, ERK_Pattern, 0));
+    ASSERT_NE(pattern, nullptr);
+    const std::shared_ptr<Resource> shading = pattern->GetShading();
+    const std::shared_ptr<Resource> state = pattern->GetExtGState();
+    ASSERT_NE(shading, nullptr);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(repository.GetUseCount(shading), 1);
+    EXPECT_EQ(repository.GetUseCount(state), 1);
+
+    // A second user of the shading keeps it through the pattern's unloading.
+    EXPECT_EQ(repository.GetResource(&shadingReference, ERK_Shading, 0), shading);
+    repository.Release(pattern);
+    EXPECT_FALSE(pattern->IsLoaded());
+    EXPECT_EQ(repository.GetUseCount(shading), 1);
+    EXPECT_TRUE(shading->IsLoaded());
+    EXPECT_EQ(repository.GetUseCount(state), 0);
+    EXPECT_FALSE(state->IsLoaded());
+    repository.Release(shading);
+    EXPECT_FALSE(shading->IsLoaded());
+
+    // Loaded again, the pattern takes both again; unloaded, it lets both go.
+    EXPECT_EQ(repository.GetResource(&patternReference, ERK_Pattern, 0), pattern);
+    EXPECT_EQ(pattern->GetShading(), shading);
+    EXPECT_TRUE(shading->IsLoaded());
+    EXPECT_EQ(repository.GetUseCount(shading), 1);
+    EXPECT_EQ(repository.GetUseCount(state), 1);
+    repository.Release(pattern);
+    EXPECT_EQ(repository.GetUseCount(shading), 0);
+    EXPECT_FALSE(shading->IsLoaded());
+    EXPECT_EQ(repository.GetUseCount(state), 0);
+}
+
 // A number the file lacks, or an object the factory does not take, gives nothing and leaves the
 // cache as it was; so does a resource whose loading fails, whose error reaches the caller.
 TEST(Repository, NothingIsCachedForObjectsThatGiveNoResource)

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/elements/Graphics_State.h"
+#include "engine/content/elements/Pattern.h"
+#include "engine/content/shading/Shading.h"
 #include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "tests/engine/objects/resources/ResourceTestSupport.h"
@@ -129,8 +132,16 @@ TEST_P(ResourceCorpus, PagesShareCountAndWriteBackTheirResources)
             }
         }
     }
+    // A loaded shading pattern holds one use of its shading and of its graphics state besides.
+    std::map<const Resource*, int32_t> heldByPatterns;
+    for (const auto& [number, entry] : repository.GetPatterns().GetCache())
+        if (const auto* pattern = dynamic_cast<const CPattern_Shading*>(entry.resource.get());
+            pattern && pattern->IsLoaded()) {
+            ++heldByPatterns[pattern->GetShading().get()];
+            ++heldByPatterns[pattern->GetExtGState().get()];
+        }
     for (const auto& [address, counted] : uses)
-        EXPECT_EQ(repository.GetUseCount(counted.first), counted.second);
+        EXPECT_EQ(repository.GetUseCount(counted.first), counted.second + heldByPatterns[address]);
 
     for (size_t i = 0; i < pages.size(); ++i) {
         const std::unique_ptr<PDFObjectDictionary> saved = pages[i]->Save();
