@@ -133,8 +133,6 @@ void XObjectForm::DropCache()
         std::lock_guard lock(m_cacheMutex);
         dropped.swap(m_cache);
     }
-    // Changed content counts as new: its first drawing is straight again.
-    m_draws.store(0);
 }
 
 // ---- Loading and saving ----
@@ -403,13 +401,6 @@ void XObjectForm::Draw(const DrawContext& context, const GraphicsState&)
     // Inside a glyph painted in the text's colour the form's own colours do not count: its
     // bitmaps, drawn in them, are not reused there.
     if (context.glyphColor) {
-        DrawDirect(context);
-        return;
-    }
-    // A plain form drawn for the first time is drawn straight: most forms are drawn once (a
-    // figure on its page), and rendering a bitmap to copy once costs its memory and a pass over
-    // it. Drawn again, it is worth a bitmap. A group is always composited from its bitmap.
-    if (!m_group && context.canvas->blendMode == 0 && m_draws.fetch_add(1) == 0) {
         DrawDirect(context);
         return;
     }

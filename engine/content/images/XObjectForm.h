@@ -60,9 +60,7 @@ public:
     ~XObjectForm() override;
 
     // Draws the content under the canvas transform through a cache bitmap for the transform's
-    // scale, or directly when the bitmap would be too big; a form without a group is drawn
-    // directly the first time (after loading or a change) under the normal blend mode, and only
-    // drawn again through a bitmap. A form without a group is rendered
+    // scale, or directly when the bitmap would be too big. A form without a group is rendered
     // at the canvas's opacities and drawn at 1; a form with one is rendered opaque and drawn at
     // the canvas's fill alpha. Nothing when stopped.
     void Draw(const DrawContext& context, const GraphicsState& state) override;
@@ -133,8 +131,6 @@ private:
     mutable std::mutex m_cacheMutex;
     std::list<std::shared_ptr<CacheEntry>> m_cache;
     std::atomic<int64_t> m_renderCount{0};
-    // The plain drawings (Draw) since the form was loaded or last changed.
-    std::atomic<int64_t> m_draws{0};
 };
 
 } // namespace Zelk

@@ -4,7 +4,6 @@
 // and checked by qpdf.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -160,52 +159,6 @@ TEST(XObjectForm, AFormPastTheCacheBoundIsDrawnDirectlyWithTheSamePixels)
             }
     EXPECT_LE(differing, 10);
     EXPECT_EQ(straight.At(15, 85), 0xFFFF0000u);
-}
-
-// The largest difference of a channel between two drawings of the same size.
-int LargestDifference(const Pixels& a, const Pixels& b)
-{
-    int largest = 0;
-    for (size_t i = 0; i < a.argb.size() && i < b.argb.size(); ++i)
-        for (int shift = 0; shift < 32; shift += 8)
-            largest = std::max(largest, std::abs(static_cast<int>((a.argb[i] >> shift) & 0xFF) -
-                                                 static_cast<int>((b.argb[i] >> shift) & 0xFF)));
-    return largest;
-}
-
-// A form drawn once is drawn straight, without a bitmap; drawn again, through one, with the same
-// pixels; a changed form counts as new.
-TEST(XObjectForm, AFormIsDrawnStraightTheFirstTimeAndThroughItsBitmapAfter)
-{
-    ScratchFolder folder("xobject-form-once");
-    PdfBuilder pdf = FormPage("0 0 100 100", "", "1 0 0 rg 10 10 80 60 re f 0 0 1 rg 40 30 m 90 90 l 20 90 l f");
-    pdf.SetStream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 1 0 rg 0 0 100 100 re f");
-    ImageDocument document(folder, pdf);
-    const auto form = FormOf(document, 5);
-    const auto other = FormOf(document, 6);
-    ASSERT_TRUE(form && other);
-    const Matrix page(1, 0, 0, -1, 7, 107);
-
-    const Pixels once = DrawForm(*form, 120, 120, page);
-    EXPECT_EQ(form->GetRenderCount(), 0);
-    const Pixels twice = DrawForm(*form, 120, 120, page);
-    EXPECT_EQ(form->GetRenderCount(), 1);
-    const Pixels thrice = DrawForm(*form, 120, 120, page);
-    EXPECT_EQ(form->GetRenderCount(), 1);
-    EXPECT_EQ(once.At(20, 80), 0xFFFF0000u);
-    EXPECT_EQ(once.At(3, 3), 0xFFFFFFFFu);
-    EXPECT_LE(LargestDifference(once, twice), 2);
-    EXPECT_EQ(twice.argb, thrice.argb);
-
-    // Changed: drawn anew, straight once more, then through a new bitmap.
-    form->SetContent(other->GetContent());
-    const Pixels changed = DrawForm(*form, 120, 120, page);
-    EXPECT_EQ(form->GetRenderCount(), 1);
-    EXPECT_EQ(changed.At(20, 80), 0xFF00FF00u);
-    EXPECT_EQ(changed.At(3, 3), 0xFFFFFFFFu);
-    const Pixels changedAgain = DrawForm(*form, 120, 120, page);
-    EXPECT_EQ(form->GetRenderCount(), 2);
-    EXPECT_LE(LargestDifference(changed, changedAgain), 2);
 }
 
 // Under a rotation the cache bitmap holds the corners of the turned box and more: the content is
