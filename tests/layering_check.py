@@ -3,7 +3,9 @@
 ties listed in TIES, where the design has a lower layer build or use a higher layer's classes.
 
 Layers, lowest first: platform, objects, fonts, content, document, interactive, editing, then
-everything outside the engine (app, printserver, tools). The engine never includes the GUI."""
+everything outside the engine (app, printserver, tools). The engine never includes the GUI: neither
+it, nor platform/, nor the window-free parts of the application (app/<component>/core) include a
+wxWidgets header."""
 import os
 import re
 import sys
@@ -23,6 +25,12 @@ TIES = [
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s+[<"]([^>"]+)[>"]', re.M)
+
+
+def is_window_free(path):
+    parts = path.split("/")
+    return parts[0] in ("engine", "platform") or (parts[0] == "app" and len(parts) > 2 and parts[2] == "core")
 
 
 def layer_of(path):
@@ -36,25 +44,32 @@ def layer_of(path):
 
 def main(root):
     faults = []
-    for folder, _, files in os.walk(os.path.join(root, "engine")):
-        for name in files:
-            if not name.endswith((".h", ".cpp")):
-                continue
-            path = os.path.relpath(os.path.join(folder, name), root)
-            own = layer_of(path)
-            text = open(os.path.join(root, path), encoding="utf-8", errors="replace").read()
-            for included in INCLUDE.findall(text):
-                if not included.startswith(("engine/", "platform/", "app/", "printserver/", "tools/")):
-                    continue
-                if layer_of(included) <= own:
-                    continue
-                if any(path.startswith(f) and included.startswith(h) for f, h in TIES):
-                    continue
-                faults.append(f"{path}: includes {included}, a layer above its own")
+    for top in ("platform", "engine", "app"):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for name in files:
+                if name.endswith((".h", ".cpp")):
+                    check_file(root, os.path.relpath(os.path.join(folder, name), root), faults)
     for fault in faults:
         print(fault)
-    print(f"layering: {len(faults)} includes reach a layer above their own")
+    print(f"layering: {len(faults)} includes reach a layer above their own or the GUI from below it")
     return 1 if faults else 0
+
+
+def check_file(root, path, faults):
+    own = layer_of(path)
+    text = open(os.path.join(root, path), encoding="utf-8", errors="replace").read()
+    if is_window_free(path):
+        for included in ANY_INCLUDE.findall(text):
+            if included.startswith("wx/"):
+                faults.append(f"{path}: includes {included}, a GUI header")
+    for included in INCLUDE.findall(text):
+        if not included.startswith(("engine/", "platform/", "app/", "printserver/", "tools/")):
+            continue
+        if layer_of(included) <= own:
+            continue
+        if any(path.startswith(f) and included.startswith(h) for f, h in TIES):
+            continue
+        faults.append(f"{path}: includes {included}, a layer above its own")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,51 @@
+#pragma once
+
+// The decisions of the program's start-up that need no window: which role this process plays,
+// where the main window goes, whether the getting-started presentation runs, and which text an
+// engine warning shows. The GUI carries them out.
+#include <cstdint>
+
+#include "app/shell/core/CommandLineInfoEx.h"
+#include "app/shell/core/InstanceLock.h"
+
+namespace Zelk::App {
+
+enum class StartupRole
+{
+    Resave,        // "cc": re-save the file without a window and end; no lock, no settings
+    NewInstance,   // "newInstance": an independent instance; no lock, no "Handler"
+    FirstInstance, // the one instance: holds the lock, writes "Handler" once its window exists
+    HandedOff,     // another instance runs: the file (if any) was handed to it; end with exit 0
+};
+
+// Takes the lock unless "cc" or "newInstance" was given. A lock held by another process makes this
+// a second start, which forwards its file before it returns; a lock that cannot be made at all
+// counts as no other instance.
+StartupRole DecideStartup(const CommandLineInfoEx& info, InstanceLock& lock);
+
+struct WindowPlacement
+{
+    bool maximised = true;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// "FullScreen" 1: maximised; else "Width" and "Height" both nonzero: that rectangle; else
+// maximised.
+WindowPlacement PlacementFromSettings(int32_t left, int32_t top, int32_t width, int32_t height,
+                                      int32_t fullScreen);
+// Reads the placement from the section "Settings" (each value 0 when absent) and writes
+// "FullScreen" 0, so that the next start is maximised only when the frame stores 1 again.
+WindowPlacement ReadWindowPlacement();
+
+// Whether start-up runs the getting-started presentation: not for a new instance; otherwise when
+// "show getting started" is absent or 1.
+bool ShouldShowGettingStarted(const CommandLineInfoEx& info);
+
+// The UI text id of an engine warning: the engine's message number plus 65536. The warning box
+// shows that text; an empty text shows nothing.
+uint32_t EngineWarningTextId(int32_t messageId);
+
+} // namespace Zelk::App

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/shell/core/ModulePath.h"
+#include "app/shell/core/ProductVersion.h"
+#include "app/shell/core/Profile.h"
+#include "app/shell/core/RegistryFunctions.h"
+#include "app/shell/core/Startup.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "zelk_version.h"
+
+using namespace Zelk::App;
+namespace fs = std::filesystem;
+
+TEST(Startup, WindowPlacementRule)
+{
+    struct Case
+    {
+        int32_t left, top, width, height, fullScreen;
+        bool maximised;
+    } cases[] = {
+        {10, 20, 800, 600, 0, false}, {-1280, 0, 800, 600, 0, false}, {10, 20, 800, 0, 0, true},
+        {10, 20, 0, 600, 0, true},    {10, 20, 800, 600, 1, true},    {10, 20, 800, 600, 2, false},
+    };
+    for (const Case& c : cases) {
+        const WindowPlacement placement =
+            PlacementFromSettings(c.left, c.top, c.width, c.height, c.fullScreen);
+        EXPECT_EQ(placement.maximised, c.maximised)
+            << c.width << "x" << c.height << " full screen " << c.fullScreen;
+        if (!c.maximised) {
+            EXPECT_EQ(placement.left, c.left);
+            EXPECT_EQ(placement.top, c.top);
+            EXPECT_EQ(placement.width, c.width);
+            EXPECT_EQ(placement.height, c.height);
+        }
+    }
+}
+
+TEST(Startup, PlacementIsReadFromTheSettingsAndFullScreenReset)
+{
+    ZelkTest::ShellFolders folders;
+    EXPECT_TRUE(ReadWindowPlacement().maximised) << "a first start has no placement";
+    for (auto [entry, value] :
+         {std::pair{u"Left", 40}, {u"Top", 30}, {u"Width", 900}, {u"Height", 700}, {u"FullScreen", 1}})
+        ASSERT_TRUE(WriteProfileInt(kSettingsSection, entry, value));
+    EXPECT_TRUE(ReadWindowPlacement().maximised);
+    EXPECT_EQ(GetProfileInt(kSettingsSection, u"FullScreen", 7), 0);
+    const WindowPlacement next = ReadWindowPlacement();
+    EXPECT_FALSE(next.maximised);
+    EXPECT_EQ(next.left, 40);
+    EXPECT_EQ(next.height, 700);
+}
+
+TEST(Startup, GettingStartedRunsUnlessSwitchedOffOrANewInstance)
+{
+    ZelkTest::ShellFolders folders;
+    CommandLineInfoEx normal;
+    CommandLineInfoEx newInstance;
+    const std::string_view arguments[] = {"zelk-pdf", "-newInstance"};
+    ParseCommandLine(newInstance, arguments);
+
+    EXPECT_TRUE(ShouldShowGettingStarted(normal)) << "absent";
+    EXPECT_FALSE(ShouldShowGettingStarted(newInstance));
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, kSettingsKey, u"show getting started", 0));
+    EXPECT_FALSE(ShouldShowGettingStarted(normal));
+    ASSERT_TRUE(WriteRegistryDword(HKEY_CURRENT_USER, kSettingsKey, u"show getting started", 1));
+    EXPECT_TRUE(ShouldShowGettingStarted(normal));
+}
+
+TEST(Startup, EngineWarningsShowTheirUiText)
+{
+    EXPECT_EQ(EngineWarningTextId(6), 65542u); // "File not found. Possibly it was moved or deleted."
+    EXPECT_EQ(EngineWarningTextId(0), 0x10000u);
+}
+
+TEST(ProductVersion, ResourceFormBecomesDottedText)
+{
+    EXPECT_EQ(ProductVersionFromResource(u"2, 1, 0, 7"), u"2.1.0.7");
+    EXPECT_EQ(ProductVersionFromResource(u"1, 0, 0, 1"), u"1.0.0.1");
+    EXPECT_EQ(ProductVersionFromResource(u"3,4, 5"), u"3,4.5");
+    const std::string expected = std::string(ZELK_PRODUCT_VERSION) + ".0";
+    EXPECT_EQ(ReadExeProductVersion(), std::u16string(expected.begin(), expected.end()));
+}
+
+TEST(ModulePath, FolderAndDataFolder)
+{
+    EXPECT_EQ(ModuleFolderOf("/a/b/x"), "/a/b");
+    EXPECT_EQ(ModuleFolderOf("x"), "");
+    EXPECT_EQ(ModuleFolderOf(""), "");
+
+    const std::string module = GetModulePath();
+    EXPECT_TRUE(fs::equivalent(module, "/proc/self/exe"));
+    EXPECT_EQ(GetModuleFolder(), fs::path(module).parent_path().string());
+    {
+        ZelkTest::ScopedEnvironment unset(kDataFolderVariable, nullptr);
+        EXPECT_EQ(GetDataFolder(),
+                  (fs::path(module).parent_path().parent_path() / "share/zelk-pdf").string());
+    }
+    ZelkTest::ScopedEnvironment set(kDataFolderVariable, "/opt/data");
+    EXPECT_EQ(GetDataFolder(), "/opt/data");
+}
