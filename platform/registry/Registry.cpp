@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "platform/folders/UserFolders.h"
@@ -110,8 +109,8 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-// Another process holds the database for one short transaction: look again soon. SQLite's own
-// waits grow to tens of milliseconds, which made two busy writers take turns slowly.
+// Another process holds the database for one short transaction: look again soon (SQLite's own
+// waits grow in steps of up to 100 ms, far longer than one of our transactions lasts).
 int WaitWhileBusy(void*, int count)
 {
     constexpr int kPauseUs = 250;
@@ -191,14 +190,6 @@ public:
 private:
     bool Open(const std::string& path)
     {
-        static std::once_flag configured;
-        std::call_once(configured, [] {
-            // A connection lives for one call and touches a few pages: without the up-front memory
-            // pools (some 200 KiB a connection), opening costs far fewer fresh pages. Has no effect
-            // when something else in the process started SQLite first.
-            sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
-            sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
-        });
         if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
             SQLITE_OK)
             return false;
