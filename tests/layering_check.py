@@ -22,6 +22,8 @@ TIES = [
     # Glyph outlines are built as content paths.
     ("engine/fonts/glyphs/", "engine/content/canvas/Path.h"),
     ("engine/fonts/resources/", "engine/content/canvas/Path.h"),
+    # The document owns its interactive form.
+    ("engine/document/", "engine/interactive/forms/AcroForm.h"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

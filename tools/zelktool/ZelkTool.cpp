@@ -6,6 +6,7 @@
 //                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
 //                   [--through-document [--rewrite-content]]
 //   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N] (-o OUT | --discard)
+//   zelktool fields FILE [--password PW]
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -21,6 +22,8 @@
 // does not exist or fails to draw exits 1 (the other pages are still written). LIST is A-B or
 // numbers and ranges apart by commas ("1,5-6,12"). --jobs draws that many pages at once, each
 // thread into an image of its own reused from page to page; --discard draws and writes nothing.
+// fields prints one line per field of the interactive form that has no kid fields, the roots in
+// Fields order, depth first: NAME TAB TYPE TAB FLAGS TAB VALUE (see PrintFields).
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -41,6 +44,8 @@
 #include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/ResolvedObject.h"
+#include "engine/interactive/forms/AcroForm.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
@@ -70,7 +75,8 @@ const char* const kUsage =
     "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n"
     "                [--through-document [--rewrite-content]]\n"
     "       zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]\n"
-    "                (-o OUT | --discard)\n";
+    "                (-o OUT | --discard)\n"
+    "       zelktool fields FILE [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -152,7 +158,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("no command given");
     args.command = argv[1];
     if (args.command != "info" && args.command != "object" && args.command != "resave" &&
-        args.command != "render")
+        args.command != "render" && args.command != "fields")
         return fail("unknown command '" + args.command + "'");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
@@ -242,7 +248,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
 
     if (args.command == "render" && args.outPath.empty() == !args.discard)
         return fail("render needs either -o OUT or --discard");
-    size_t wanted = args.command == "info" || args.command == "render" ? 1 : 2;
+    size_t wanted = args.command == "info" || args.command == "render" || args.command == "fields" ? 1 : 2;
     size_t most = args.command == "object" ? 3 : wanted;
     if (positional.size() < wanted || positional.size() > most)
         return fail("wrong number of arguments");
@@ -410,6 +416,93 @@ int PrintObject(CPDF_File& file, const Arguments& args)
     }
     std::cout << (stream ? StreamDictionary(*stream) : Written(*object->Clone())) << "\n";
     return 0;
+}
+
+// Text for one tab-separated column: tab, CR, LF and backslash as \t \r \n \\, other control
+// characters as \xHH; UTF-8 passes as it is.
+std::string ColumnText(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                static const char kDigits[] = "0123456789ABCDEF";
+                out += "\\x";
+                out += kDigits[static_cast<unsigned char>(c) >> 4];
+                out += kDigits[static_cast<unsigned char>(c) & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+// A field value as the fields command shows it: a string as text, a name as /Name, an array's
+// items joined by "|", anything else in PDF syntax.
+std::string ValueText(const PDFObject& value)
+{
+    if (const auto* text = dynamic_cast<const PDFObjectString*>(&value))
+        return CUString::Create_Text_String(text->GetString().View()).ToUtf8();
+    if (const auto* name = ObjectCast<PDFObjectName>(&value))
+        return "/" + name->GetName().Str();
+    if (const auto* array = ObjectCast<PDFObjectArray>(&value)) {
+        std::string joined;
+        for (int32_t i = 0; i < array->Count(); ++i)
+            joined += (i == 0 ? "" : "|") + ValueText(*array->At(i));
+        return joined;
+    }
+    return Written(*value.Clone());
+}
+
+// One line per field without kid fields: its full name, its kind's FT (- for a field of no
+// type), its own Ff and its own V as read (- when absent). A file without a form prints nothing.
+void PrintFields(Document& document)
+{
+    AcroForm* form = document.GetAcroForm();
+    if (!form)
+        return;
+    CPDF_File& file = document.GetFile();
+    static const char* const kTypes[] = {"-", "Btn", "Tx", "Ch", "Sig"};
+    auto print = [&](auto& self, const FormField& field) -> void {
+        if (!field.GetKids().empty()) {
+            for (const std::shared_ptr<FormField>& kid : field.GetKids())
+                self(self, *kid);
+            return;
+        }
+        std::string value = "-";
+        if (const PDFObjectReference* object = field.GetObject()) {
+            const std::shared_ptr<PDFObject> held = file.LoadObjByRef(*object);
+            if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(held.get()))
+                if (const PDFObject* entry = dictionary->Get("V")) {
+                    const ResolvedObject resolved(entry, file);
+                    const PDFObject* shown = resolved.object;
+                    if (!dynamic_cast<const PDFObjectString*>(shown) && !ObjectCast<PDFObjectName>(shown) &&
+                        !ObjectCast<PDFObjectArray>(shown))
+                        shown = entry;
+                    value = ValueText(*shown);
+                }
+        }
+        const int32_t kind = field.GetKind();
+        std::cout << ColumnText(field.GetDisplayName().ToUtf8()) << "\t"
+                  << (kind >= 0 && kind <= 4 ? kTypes[kind] : "-") << "\t" << field.GetFlags() << "\t"
+                  << ColumnText(value) << "\n";
+    };
+    for (const std::shared_ptr<FormField>& root : form->GetRootFields())
+        print(print, *root);
 }
 
 // Writes the opened file anew to the output path: into a new file beside it, which replaces it
@@ -600,7 +693,8 @@ int main(int argc, char** argv)
     ::signal(SIGXFSZ, SIG_IGN);
     EngineSession engine;
     try {
-        if (args.command == "info" || args.command == "render" || args.throughDocument) {
+        if (args.command == "info" || args.command == "render" || args.command == "fields" ||
+            args.throughDocument) {
             ToolDocument document(args.password);
             if (!OpenDocument(document, args))
                 return kExitRefused;
@@ -608,6 +702,10 @@ int main(int argc, char** argv)
                 return Render(document, args);
             if (args.command == "resave")
                 return ResaveThroughDocument(document, args);
+            if (args.command == "fields") {
+                PrintFields(document);
+                return 0;
+            }
             PrintInfo(document);
             return 0;
         }

@@ -2,7 +2,6 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/RenderTarget.h"
-#include "engine/document/forms/AcroForm.h"
 #include "engine/document/navigation/EmbeddedFilesManager.h"
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/navigation/PDFOutlineHierarchy.h"
@@ -10,6 +9,7 @@
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/interactive/forms/AcroForm.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +30,12 @@ namespace {
 [[noreturn]] void ThrowRenderingError(std::string_view function, std::string_view message, int line)
 {
     throw CRendering_Exception(76, MakeExceptionMessage(76, __FILE__, function, line, message));
+}
+
+// What actions and form fields reach of the document through its catalog.
+ActionCatalog CatalogRecord(CPDF_File& file, CPDF_Root& root)
+{
+    return ActionCatalog{&file, &root.GetNames().GetTree(CPDF_Names::kDests), root.GetNamedDestinations()};
 }
 
 } // namespace
@@ -143,8 +149,7 @@ void Document::LoadOutlines()
 void Document::LoadNamedScripts()
 {
     CPDF_Root* root = m_pdfDocument->GetRoot();
-    const ActionCatalog catalog{&m_file, &root->GetNames().GetTree(CPDF_Names::kDests),
-                                root->GetNamedDestinations()};
+    const ActionCatalog catalog = CatalogRecord(m_file, *root);
     for (const auto& [name, value] : root->GetNames().GetTree(CPDF_Names::kJavaScript)) {
         const ResolvedObject resolved(value.get(), m_file);
         const CPDF_Dictionary action(resolved.object, 39, "Wrong JavaScript action");
@@ -156,11 +161,19 @@ void Document::LoadNamedScripts()
 
 void Document::LoadAcroForm()
 {
-    const CPDF_Dictionary* acroForm = m_pdfDocument->GetRoot()->GetDictionary(CPDF_Root::kAcroForm);
+    CPDF_Root* root = m_pdfDocument->GetRoot();
+    const CPDF_Dictionary* acroForm = root->GetDictionary(CPDF_Root::kAcroForm);
     if (!acroForm)
         return;
-    m_acroForm = std::make_unique<AcroForm>(*m_repository);
-    m_acroForm->Load(*acroForm, m_file);
+    auto form = std::make_unique<AcroForm>();
+    try {
+        form->Load(CatalogRecord(m_file, *root), *acroForm, *m_repository);
+    } catch (const CZelk_Exception&) {
+        // A form that cannot be read (the error is in the execution log) leaves the document
+        // without one: its pages still open, and the catalog's entry is saved as it was.
+        return;
+    }
+    m_acroForm = std::move(form);
 }
 
 Page* Document::GetPage(int32_t index)
@@ -205,6 +218,8 @@ AcroForm* Document::GetAcroForm()
 {
     if (!m_acroForm && m_repository) {
         m_acroForm = std::make_unique<AcroForm>(*m_repository);
+        if (m_pdfDocument)
+            m_acroForm->SetCatalog(CatalogRecord(m_file, *m_pdfDocument->GetRoot()));
         m_pages.SetForm(m_acroForm.get());
     }
     return m_acroForm.get();

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/document/forms/AcroForm.h"
 #include "engine/document/forms/FdfDocument.h"
 #include "engine/document/navigation/PDFFileSpecification.h"
 #include "tests/engine/document/navigation/ActionFiles.h"
+#include "tests/engine/document/navigation/FieldListForm.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackTlsServer.h"
 
@@ -38,14 +38,12 @@ struct SubmitFile
 };
 
 // A form of three fields; c d has a value that needs escaping, e none.
-AcroForm SampleForm()
+ZelkTest::FieldListForm SampleForm()
 {
-    AcroForm form;
-    form.AddField({CUString(u"a"), 31, CUString(u"1"), CUString()});
-    form.AddField({CUString(u"b"), 32, CUString(u"2"), CUString()});
-    form.AddField({CUString(u"c d"), 33, CUString(u"x y&z/\u00e9"), CUString()});
-    form.AddField({CUString(u"e"), 34, CUString(), CUString()});
-    return form;
+    return ZelkTest::FieldListForm({{CUString(u"a"), 31, CUString(u"1")},
+                                    {CUString(u"b"), 32, CUString(u"2")},
+                                    {CUString(u"c d"), 33, CUString(u"x y&z/\u00e9")},
+                                    {CUString(u"e"), 34, CUString()}});
 }
 
 std::string UrlTarget(const std::string& url)
@@ -193,7 +191,7 @@ TEST(PDFActionSubmitForm, SubmitSendsTheSelectedFieldsToTheServer)
          "POST", "/to-file", "application/x-www-form-urlencoded", "a=1&b=2"},
         {"a file name", "(form.cgi)", fields + " /Flags 4", false, 0},
     };
-    const AcroForm form = SampleForm();
+    const ZelkTest::FieldListForm form = SampleForm();
     size_t seen = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,396 @@
+#include "engine/interactive/forms/AcroForm.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "engine/document/navigation/PDFActionTree.h"
+#include "engine/document/structure/ResolvedObject.h"
+#include "engine/interactive/forms/FormFieldKinds.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/startup/FormTransfer.h"
+
+namespace Zelk {
+
+namespace {
+
+// The parts of a name between its dots; "a." has an empty second part.
+template <class Text, class Char> std::vector<Text> SplitAtDots(const Text& name, Char dot)
+{
+    std::vector<Text> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t end = name.find(dot, start);
+        parts.push_back(name.substr(start, end == Text::npos ? Text::npos : end - start));
+        if (end == Text::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+CUString ShownPartialName(const FormField& field)
+{
+    return CUString::Create_Text_String(field.GetPartialName().View());
+}
+
+} // namespace
+
+AcroForm::AcroForm() = default;
+
+AcroForm::AcroForm(Repository& repository) : m_defaultResources(std::make_shared<PageRepository>(&repository))
+{
+}
+
+AcroForm::~AcroForm() = default;
+
+void AcroForm::Load(const ActionCatalog& catalog, const CPDF_Dictionary& entry, Repository& repository)
+{
+    m_catalog = catalog;
+    CPDF_File& file = GetFile();
+    m_defaultResources = std::make_shared<PageRepository>(&repository);
+    std::shared_ptr<PDFObject> held;
+    if (const PDFObjectReference* reference = entry.GetReference())
+        held = file.LoadObjByRef(*reference);
+    else
+        held = entry.Get_Dictionary(file);
+    const auto* form = ObjectCast<PDFObjectDictionary>(held.get());
+    if (!form)
+        return;
+
+    if (PDFObject* resources = form->Get("DR")) {
+        if (ResolvedObject(resources, file).As<PDFObjectDictionary>()) {
+            m_defaultResources->Load(resources);
+            m_readResources = resources->Clone();
+        }
+    }
+
+    FieldLoader loader(m_catalog);
+    if (const auto* fields = ResolvedObject(form->Get("Fields"), file).As<PDFObjectArray>())
+        for (const std::unique_ptr<PDFObject>& field : *fields)
+            if (std::shared_ptr<FormField> root = LoadRoot(*field, loader))
+                m_roots.push_back(std::move(root));
+
+    if (const auto* need = ResolvedObject(form->Get("NeedAppearances"), file).As<PDFObjectBool>())
+        m_needAppearances = need->GetValue();
+    if (const auto* flags =
+            dynamic_cast<const PDFObjectNumber*>(ResolvedObject(form->Get("SigFlags"), file).object))
+        m_signatureFlags = static_cast<int32_t>(flags->GetInteger());
+    LoadCalculationOrder(form->Get("CO"));
+    ResolvedObject(form->Get("DA"), file).GetStringBytes(m_defaultAppearance);
+    if (const auto* quadding =
+            dynamic_cast<const PDFObjectNumber*>(ResolvedObject(form->Get("Q"), file).object))
+        m_quadding = static_cast<int32_t>(quadding->GetInteger());
+}
+
+std::shared_ptr<FormField> AcroForm::LoadRoot(const PDFObject& entry, FieldLoader& loader)
+{
+    const auto* reference = ObjectCast<PDFObjectReference>(&entry);
+    if (!reference || !loader.visited.insert(reference->GetObjectNumber()).second)
+        return nullptr;
+    const std::shared_ptr<PDFObject> object = GetFile().LoadObjByRef(*reference);
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+    if (!dictionary)
+        return nullptr;
+    std::shared_ptr<FormField> root;
+    if (const auto* type = ResolvedObject(dictionary->Get("FT"), GetFile()).As<PDFObjectName>())
+        root = CreateFieldOfType(type->GetName(), this, nullptr);
+    // A root of no type, or of one this form does not know, still holds its kids and keeps its
+    // place in Fields.
+    if (!root)
+        root = std::make_shared<FormField>(this, nullptr);
+    root->Load(*reference, loader);
+    return root;
+}
+
+void AcroForm::LoadCalculationOrder(const PDFObject* entry)
+{
+    const auto* order = ResolvedObject(entry, GetFile()).As<PDFObjectArray>();
+    if (!order)
+        return;
+    for (const std::unique_ptr<PDFObject>& item : *order) {
+        const auto* reference = ObjectCast<PDFObjectReference>(item.get());
+        if (!reference)
+            continue;
+        for (const std::shared_ptr<FormField>& root : m_roots) {
+            if (root->GetReference().GetObjectNumber() == reference->GetObjectNumber()) {
+                m_calculationOrder.push_back(root);
+            } else if (std::shared_ptr<FormField> field = root->FindFieldByObject(*reference)) {
+                m_calculationOrder.push_back(std::move(field));
+            }
+        }
+    }
+}
+
+std::shared_ptr<PDFObjectReference> AcroForm::Save()
+{
+    if (m_roots.empty())
+        return nullptr;
+    auto form = std::make_shared<PDFObjectDictionary>();
+    if (std::unique_ptr<PDFObject> resources = SaveDefaultResources())
+        form->Set(CAString("DR"), std::move(resources));
+    auto fields = std::make_unique<PDFObjectArray>();
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        fields->AddClone(root->WriteObject());
+    form->Set(CAString("Fields"), std::move(fields));
+    if (m_needAppearances)
+        form->Set(CAString("NeedAppearances"), std::make_unique<PDFObjectBool>(true));
+    if (m_signatureFlags != 0)
+        form->Set(CAString("SigFlags"), std::make_unique<PDFObjectInt>(m_signatureFlags));
+    if (!m_calculationOrder.empty()) {
+        auto order = std::make_unique<PDFObjectArray>();
+        for (const std::shared_ptr<FormField>& field : m_calculationOrder)
+            order->AddClone(field->GetReference());
+        form->Set(CAString("CO"), std::move(order));
+    }
+    if (!m_defaultAppearance.IsEmpty())
+        form->Set(CAString("DA"), std::make_unique<PDFObjectLiteral>(m_defaultAppearance));
+    if (m_quadding != 0)
+        form->Set(CAString("Q"), std::make_unique<PDFObjectInt>(m_quadding));
+    return GetFile().Add_Object(form);
+}
+
+std::unique_ptr<PDFObject> AcroForm::SaveDefaultResources()
+{
+    std::unique_ptr<PDFObjectDictionary> added = m_defaultResources ? m_defaultResources->Save() : nullptr;
+    if (!m_readResources)
+        return added;
+    if (!added)
+        return m_readResources->Clone();
+    const ResolvedObject read(m_readResources.get(), GetFile());
+    const auto* readDictionary = read.As<PDFObjectDictionary>();
+    if (!readDictionary)
+        return added;
+    std::unique_ptr<PDFObjectDictionary> merged = CloneAs(*readDictionary);
+    for (const auto& [kind, names] : *added) {
+        const auto* kept = ResolvedObject(merged->Get(kind), GetFile()).As<PDFObjectDictionary>();
+        const auto* newNames = ObjectCast<PDFObjectDictionary>(names.get());
+        if (kept && newNames) {
+            std::unique_ptr<PDFObjectDictionary> both = CloneAs(*kept);
+            for (const auto& [name, resource] : *newNames)
+                if (!both->Get(name))
+                    both->Set(name, *resource);
+            merged->Set(kind, std::move(both));
+        } else if (!merged->Get(kind)) {
+            merged->Set(kind, *names);
+        }
+    }
+    return merged;
+}
+
+std::shared_ptr<FormField> AcroForm::FindField(const CAString& fullName) const
+{
+    // Every byte counts: a partial name in UTF-16 holds zero bytes.
+    const std::vector<std::string_view> parts = SplitAtDots(fullName.View(), '.');
+    std::shared_ptr<FormField> field;
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        if (root->GetPartialName().View() == parts.front())
+            field = root;
+    for (size_t i = 1; field && i < parts.size(); ++i)
+        field = field->FindKid(parts[i]);
+    return field;
+}
+
+std::shared_ptr<FormField> AcroForm::FindShownField(const CUString& fullName) const
+{
+    const std::vector<std::u16string_view> parts = SplitAtDots(fullName.View(), u'.');
+    std::shared_ptr<FormField> field;
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        if (ShownPartialName(*root).View() == parts.front())
+            field = root;
+    for (size_t i = 1; field && i < parts.size(); ++i) {
+        std::shared_ptr<FormField> next;
+        for (const std::shared_ptr<FormField>& kid : field->GetKids()) {
+            if (ShownPartialName(*kid).View() == parts[i]) {
+                next = kid;
+                break;
+            }
+        }
+        field = std::move(next);
+    }
+    return field;
+}
+
+std::shared_ptr<FormField> AcroForm::FindFieldForWidget(const PDFObjectReference& widget)
+{
+    // The Parent chain of a file may loop or run deep: each object is looked at once, and no
+    // deeper than a field tree may lie.
+    std::set<uint32_t> visited;
+    PDFObjectReference current = widget;
+    for (int32_t depth = 0; depth <= FieldLoader::kMaxDepth; ++depth) {
+        if (!visited.insert(current.GetObjectNumber()).second)
+            return nullptr;
+        for (const std::shared_ptr<FormField>& root : m_roots) {
+            if (root->GetReference().GetObjectNumber() == current.GetObjectNumber())
+                return root;
+            if (std::shared_ptr<FormField> field = root->FindFieldByObject(current))
+                return field;
+        }
+        const std::shared_ptr<PDFObject> object = GetFile().LoadObjByRef(current);
+        const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+        const auto* parent = dictionary ? ObjectCast<PDFObjectReference>(dictionary->Get("Parent")) : nullptr;
+        if (!parent)
+            return nullptr;
+        current = *parent;
+    }
+    return nullptr;
+}
+
+bool AcroForm::RemoveWidget(const std::shared_ptr<WidgetAnnotation>& widget)
+{
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        if (root->RemoveWidget(widget.get()))
+            return true;
+    return false;
+}
+
+bool AcroForm::RemoveRootField(const std::shared_ptr<FormField>& field)
+{
+    auto at = std::find(m_roots.begin(), m_roots.end(), field);
+    if (at == m_roots.end())
+        return false;
+    m_roots.erase(at);
+    return true;
+}
+
+void AcroForm::AddToCalculationOrder(const std::shared_ptr<FormField>& field)
+{
+    if (field && field->GetAdditionalActions().calculate->GetFirstAction())
+        m_calculationOrder.push_back(field);
+}
+
+void AcroForm::RemoveFromCalculationOrder(const std::shared_ptr<FormField>& field)
+{
+    auto at = std::find(m_calculationOrder.begin(), m_calculationOrder.end(), field);
+    if (at != m_calculationOrder.end())
+        m_calculationOrder.erase(at);
+}
+
+CAString AcroForm::NewFieldName(const char* prefix) const
+{
+    // Counting from the number of roots keeps the names a form that never removes a root has
+    // always had; a name already taken moves on to the next number.
+    for (size_t number = m_roots.size();; ++number) {
+        const CAString name = CAString(prefix) + CAString(std::to_string(number));
+        if (std::none_of(m_roots.begin(), m_roots.end(),
+                         [&](const auto& root) { return root->GetPartialName() == name; }))
+            return name;
+    }
+}
+
+std::shared_ptr<FormField> AcroForm::Adopt(std::shared_ptr<FormField> field,
+                                           const std::shared_ptr<FormField>& parent)
+{
+    if (parent)
+        parent->AddKid(field);
+    else
+        m_roots.push_back(field);
+    field->SetModified(true);
+    return field;
+}
+
+std::shared_ptr<FormField> AcroForm::CreateTextField(const std::shared_ptr<FormField>& parent, uint32_t flags)
+{
+    return Adopt(std::make_shared<TextFormField>(this, parent.get(), NewFieldName(kTextPrefix), flags),
+                 parent);
+}
+
+std::shared_ptr<FormField> AcroForm::CreateChoiceField(const std::shared_ptr<FormField>& parent,
+                                                       uint32_t flags)
+{
+    return Adopt(std::make_shared<ChoiceFormField>(this, parent.get(), NewFieldName(kChoicePrefix), flags),
+                 parent);
+}
+
+std::shared_ptr<FormField> AcroForm::CreateButtonField(const std::shared_ptr<FormField>& parent,
+                                                       uint32_t flags)
+{
+    return Adopt(std::make_shared<ButtonFormField>(this, parent.get(), NewFieldName(kButtonPrefix), flags),
+                 parent);
+}
+
+std::shared_ptr<FormField> AcroForm::CreateSignatureField(const std::shared_ptr<FormField>& parent)
+{
+    return Adopt(std::make_shared<SignatureFormField>(this, parent.get(), NewFieldName(kSignaturePrefix), 0),
+                 parent);
+}
+
+bool AcroForm::IsListed(const FormField& root, const ActionFieldSelection& fields) const
+{
+    const CUString name = root.GetDisplayName();
+    if (std::find(fields.names.begin(), fields.names.end(), name) != fields.names.end())
+        return true;
+    // A field without an object yet cannot be named by number.
+    const PDFObjectReference* object = root.GetObject();
+    return object && std::find(fields.objectNumbers.begin(), fields.objectNumbers.end(),
+                               object->GetObjectNumber()) != fields.objectNumbers.end();
+}
+
+int32_t AcroForm::ResetFields(const ActionFieldSelection& fields, bool include)
+{
+    int32_t reset = 0;
+    for (const std::shared_ptr<FormField>& root : m_roots) {
+        if (IsListed(*root, fields) == include) {
+            root->Reset();
+            ++reset;
+        }
+    }
+    return reset;
+}
+
+int32_t AcroForm::ImportFieldValues(const ActionFieldValues& values)
+{
+    int32_t found = 0;
+    for (const auto& [name, value] : values) {
+        if (std::shared_ptr<FormField> field = FindShownField(name)) {
+            field->SetValue(value);
+            ++found;
+        }
+    }
+    return found;
+}
+
+std::vector<const FormField*> AcroForm::ExportedFields(const ActionFieldSelection& fields, bool include) const
+{
+    std::vector<const FormField*> exported;
+    // Depth first; a field excluded from export takes its kids with it.
+    auto walk = [&](auto& self, const FormField& field) -> void {
+        if (field.GetFlags() & FieldFlags::kNoExport)
+            return;
+        if (!field.GetKids().empty()) {
+            for (const std::shared_ptr<FormField>& kid : field.GetKids())
+                self(self, *kid);
+        } else if (field.GetKind() != FormField::kSignature) {
+            exported.push_back(&field);
+        }
+    };
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        if (IsListed(*root, fields) == include)
+            walk(walk, *root);
+    return exported;
+}
+
+CAString AcroForm::ExportUrlEncoded(const ActionFieldSelection& fields, bool include) const
+{
+    std::string text;
+    for (const FormField* field : ExportedFields(fields, include)) {
+        text += EscapeUrlText(field->GetDisplayName().ToUtf8()).View();
+        text += '=';
+        text += EscapeUrlText(field->GetValue().ToUtf8()).View();
+        text += '&';
+    }
+    return CAString(std::move(text));
+}
+
+ActionFieldValues AcroForm::ExportFieldValues(const ActionFieldSelection& fields, bool include) const
+{
+    ActionFieldValues values;
+    for (const FormField* field : ExportedFields(fields, include)) {
+        CUString value = field->GetValue();
+        if (!value.IsEmpty())
+            values.emplace_back(field->GetDisplayName(), std::move(value));
+    }
+    return values;
+}
+
+} // namespace Zelk

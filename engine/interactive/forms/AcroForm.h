@@ -1,0 +1,132 @@
+#pragma once
+
+// AcroForm: the document's interactive form, the AcroForm dictionary of the catalog. It owns the
+// root fields of the field tree and the form-wide entries, loads the tree when the document
+// opens and writes it when the document is saved, finds fields by name or object, makes new
+// fields, and serves the form actions (reset, import, export). The document owns the form; the
+// catalog's file and the resource cache are borrowed.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/document/navigation/ActionFormServices.h"
+#include "engine/document/navigation/PDFAction.h"
+#include "engine/interactive/forms/FormField.h"
+#include "engine/objects/base/AString.h"
+#include "engine/objects/base/UString.h"
+#include "engine/objects/syntax/Advanced_PDF_Objects.h"
+
+namespace Zelk {
+
+class PageRepository;
+class Repository;
+
+class AcroForm : public ActionFormServices
+{
+public:
+    // Names of new fields: the prefix and a number.
+    static constexpr const char* kTextPrefix = "text";
+    static constexpr const char* kChoicePrefix = "choice";
+    static constexpr const char* kButtonPrefix = "button";
+    static constexpr const char* kSignaturePrefix = "signature";
+
+    // An empty form without default resources, to be loaded.
+    AcroForm();
+    // An empty form with empty default resources over the document's resource cache.
+    explicit AcroForm(Repository& repository);
+    ~AcroForm() override;
+    AcroForm(const AcroForm&) = delete;
+    AcroForm& operator=(const AcroForm&) = delete;
+
+    // Reads the catalog's AcroForm entry (a dictionary, or a reference to one; anything else
+    // leaves the form empty): DR, Fields (each root made by its FT), NeedAppearances, SigFlags,
+    // CO, DA and Q. Entries of another type are resolved when a reference leads to the right
+    // type, else skipped. Errors of the file and of the fields' actions pass on.
+    void Load(const ActionCatalog& catalog, const CPDF_Dictionary& entry, Repository& repository);
+    // The catalog a form made on request works over.
+    void SetCatalog(const ActionCatalog& catalog) { m_catalog = catalog; }
+    const ActionCatalog& GetCatalog() const { return m_catalog; }
+    CPDF_File& GetFile() const { return *m_catalog.file; }
+
+    // Writes the modified fields and a new AcroForm dictionary (DR, Fields, NeedAppearances when
+    // true, SigFlags, CO, DA, Q); its reference. Null without root fields: the catalog's entry
+    // then stays as it was. Entries this form does not read (XFA among them) are not written.
+    std::shared_ptr<PDFObjectReference> Save();
+
+    const std::vector<std::shared_ptr<FormField>>& GetRootFields() const { return m_roots; }
+    // The field of a full name (bytes, partial names apart by "."): the last root of the first
+    // part, then at each further part the first kid of that partial name; null when none.
+    std::shared_ptr<FormField> FindField(const CAString& fullName) const;
+    // The field a widget annotation belongs to: the field whose object is the widget's, else the
+    // field of the widget's Parent chain; null when none.
+    std::shared_ptr<FormField> FindFieldForWidget(const PDFObjectReference& widget);
+    // Removes the widget from the field that holds it; true when removed.
+    bool RemoveWidget(const std::shared_ptr<WidgetAnnotation>& widget);
+    // Removes the field from the roots when it is one; true when removed.
+    bool RemoveRootField(const std::shared_ptr<FormField>& field);
+
+    std::vector<std::shared_ptr<FormField>> GetCalculationOrder() const { return m_calculationOrder; }
+    // Appends the field when its calculate chain holds an action.
+    void AddToCalculationOrder(const std::shared_ptr<FormField>& field);
+    void RemoveFromCalculationOrder(const std::shared_ptr<FormField>& field);
+
+    // New fields, named by their kind's prefix and the smallest number from the root count up
+    // that names no root; under the parent when one is given, else a root. Marked modified.
+    std::shared_ptr<FormField> CreateTextField(const std::shared_ptr<FormField>& parent, uint32_t flags);
+    std::shared_ptr<FormField> CreateChoiceField(const std::shared_ptr<FormField>& parent, uint32_t flags);
+    std::shared_ptr<FormField> CreateButtonField(const std::shared_ptr<FormField>& parent, uint32_t flags);
+    std::shared_ptr<FormField> CreateSignatureField(const std::shared_ptr<FormField>& parent);
+
+    const std::shared_ptr<PageRepository>& GetDefaultResources() const { return m_defaultResources; }
+    CAString GetDefaultAppearance() const { return m_defaultAppearance; }
+    int32_t GetQuadding() const { return m_quadding; }
+    bool GetNeedAppearances() const { return m_needAppearances; }
+    void SetNeedAppearances(bool needAppearances) { m_needAppearances = needAppearances; }
+    int32_t GetSignatureFlags() const { return m_signatureFlags; }
+
+    // Refreshes the state of the signature fields; nothing to validate yet.
+    void ValidateSignatures() {}
+
+    // Resets each root field whose being listed (by its full name, or by its object's number)
+    // equals include; how many roots were reset.
+    int32_t ResetFields(const ActionFieldSelection& fields, bool include) override;
+    // Sets each field named (by its full name as shown) to its value; how many were found.
+    int32_t ImportFieldValues(const ActionFieldValues& values) override;
+    // name=value& for every exported field of the roots taking part (fields without kids, no
+    // signature, none excluded from export with its ancestors), UTF-8 and URL-escaped.
+    CAString ExportUrlEncoded(const ActionFieldSelection& fields, bool include) const override;
+    // The same fields, those with a value.
+    ActionFieldValues ExportFieldValues(const ActionFieldSelection& fields, bool include) const override;
+
+private:
+    // A root field of a Fields entry, loaded; null for an entry that is no reference to a
+    // dictionary or names a field met before.
+    std::shared_ptr<FormField> LoadRoot(const PDFObject& entry, FieldLoader& loader);
+    void LoadCalculationOrder(const PDFObject* entry);
+    // The partial name for a new field of the prefix.
+    CAString NewFieldName(const char* prefix) const;
+    // Adds a new field to its parent or the roots and marks it.
+    std::shared_ptr<FormField> Adopt(std::shared_ptr<FormField> field,
+                                     const std::shared_ptr<FormField>& parent);
+    // FindField over the names as shown: each partial name read as a PDF text string.
+    std::shared_ptr<FormField> FindShownField(const CUString& fullName) const;
+    bool IsListed(const FormField& root, const ActionFieldSelection& fields) const;
+    // The exported fields of the roots taking part, in walk order.
+    std::vector<const FormField*> ExportedFields(const ActionFieldSelection& fields, bool include) const;
+    // The DR entry to write: the entry as read, with the names the default resources entered.
+    std::unique_ptr<PDFObject> SaveDefaultResources();
+
+    std::vector<std::shared_ptr<FormField>> m_roots;
+    bool m_needAppearances = false;
+    int32_t m_signatureFlags = 0;
+    std::vector<std::shared_ptr<FormField>> m_calculationOrder;
+    std::shared_ptr<PageRepository> m_defaultResources;
+    // DR as read (a copy of a direct dictionary, or the reference), written back with the names
+    // added: the default resources name only what was asked of them.
+    std::unique_ptr<PDFObject> m_readResources;
+    CAString m_defaultAppearance;
+    int32_t m_quadding = 0;
+    ActionCatalog m_catalog;
+};
+
+} // namespace Zelk

@@ -1,0 +1,71 @@
+#pragma once
+
+// The four kinds of field, as far as the tree needs them: each knows its kind word and FT, makes
+// kids of its own kind and writes its FT. Their values, defaults and widgets come with the kinds'
+// own classes. Held by shared pointer like every field.
+#include <memory>
+
+#include "engine/interactive/forms/FormField.h"
+
+namespace Zelk {
+
+// A field of the kind an FT name gives ("Btn", "Tx", "Ch", "Sig"), not loaded yet; null for any
+// other name.
+std::shared_ptr<FormField> CreateFieldOfType(const CAString& type, AcroForm* form, FormField* parent);
+
+// What the four kinds share: the kind word and FT name of Self, kids of Self's kind, FT written.
+template <class Self, int32_t KindWord> class KindFormField : public FormField
+{
+public:
+    KindFormField(AcroForm* form, FormField* parent) : FormField(form, parent) { SetKind(KindWord); }
+    KindFormField(AcroForm* form, FormField* parent, const CAString& partialName, uint32_t flags)
+        : FormField(form, parent, partialName, flags)
+    {
+        SetKind(KindWord);
+    }
+
+    void Save(PDFObjectDictionary& dictionary) override
+    {
+        dictionary.Set(CAString("FT"), std::make_unique<PDFObjectName>(Self::kType));
+    }
+
+protected:
+    // A kid with Kids or FT is a field of this kind, whatever its own FT says; any other, and a
+    // widget annotation of this field, is a widget.
+    std::shared_ptr<FormField> CreateKid(const PDFObjectDictionary& dictionary) override
+    {
+        if ((!dictionary.Get("Kids") && !dictionary.Get("FT")) || IsWidgetOnly(dictionary))
+            return nullptr;
+        return std::make_shared<Self>(GetForm(), this);
+    }
+};
+
+class ButtonFormField : public KindFormField<ButtonFormField, FormField::kButton>
+{
+public:
+    static constexpr const char* kType = "Btn";
+    using KindFormField::KindFormField;
+};
+
+class TextFormField : public KindFormField<TextFormField, FormField::kText>
+{
+public:
+    static constexpr const char* kType = "Tx";
+    using KindFormField::KindFormField;
+};
+
+class ChoiceFormField : public KindFormField<ChoiceFormField, FormField::kChoice>
+{
+public:
+    static constexpr const char* kType = "Ch";
+    using KindFormField::KindFormField;
+};
+
+class SignatureFormField : public KindFormField<SignatureFormField, FormField::kSignature>
+{
+public:
+    static constexpr const char* kType = "Sig";
+    using KindFormField::KindFormField;
+};
+
+} // namespace Zelk
