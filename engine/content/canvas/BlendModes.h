@@ -2,7 +2,8 @@
 
 // Blend modes: the PDF separable blend functions on one colour channel, and the compositing of a
 // source pixel over a backdrop pixel in one of them, both 32-bit ARGB with straight alpha. The
-// canvas blends each pixel of an image drawn under a mode other than Normal this way.
+// canvas composites in every mode through cairo's operators of the same definitions; these
+// functions give the PDF result of one pixel, against which that drawing is checked.
 #include <cstdint>
 
 namespace Zelk {
@@ -63,9 +64,10 @@ inline float BlueOf(uint32_t pixel)
 uint32_t PackArgb(float alpha, float red, float green, float blue);
 
 // The source composited over the backdrop in the mode: the result alpha is αb + αs − αb·αs and
-// each channel the PDF compositing of the blended colour; 0 when both are transparent. Modes
-// other than 1 to 11 (Normal and the non-separable modes) return the source unchanged, for the
-// canvas to composite normally.
+// each channel the PDF compositing of the blended colour; 0 when both are transparent. The
+// non-separable modes (12 to 15) blend the colour as a whole, through PDF's luminosity and
+// saturation. Normal and unknown modes return the source unchanged, for the canvas to composite
+// normally.
 uint32_t BlendPixel(uint32_t backdrop, uint32_t source, int32_t mode);
 
 } // namespace Zelk

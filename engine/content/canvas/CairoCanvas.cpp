@@ -229,6 +229,61 @@ bool HasAttributes(const ImageAttributes& attributes)
     return attributes.HasColorKeys() || attributes.HasColorMatrix() || !attributes.GetRemapTable().empty();
 }
 
+// The cairo operator of a blend mode. pixman's blend operators are written from PDF's own
+// formulas (the separable modes per channel, the non-separable ones through PDF's luminosity
+// and saturation), premultiplied, and composite as PDF does for a source of shape 1 over a
+// backdrop, so every element is blended where cairo draws it.
+cairo_operator_t OperatorOf(int32_t blendMode)
+{
+    switch (blendMode) {
+    case kBlendMultiply:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case kBlendScreen:
+        return CAIRO_OPERATOR_SCREEN;
+    case kBlendOverlay:
+        return CAIRO_OPERATOR_OVERLAY;
+    case kBlendDarken:
+        return CAIRO_OPERATOR_DARKEN;
+    case kBlendLighten:
+        return CAIRO_OPERATOR_LIGHTEN;
+    case kBlendColorDodge:
+        return CAIRO_OPERATOR_COLOR_DODGE;
+    case kBlendColorBurn:
+        return CAIRO_OPERATOR_COLOR_BURN;
+    case kBlendHardLight:
+        return CAIRO_OPERATOR_HARD_LIGHT;
+    case kBlendSoftLight:
+        return CAIRO_OPERATOR_SOFT_LIGHT;
+    case kBlendDifference:
+        return CAIRO_OPERATOR_DIFFERENCE;
+    case kBlendExclusion:
+        return CAIRO_OPERATOR_EXCLUSION;
+    case kBlendHue:
+        return CAIRO_OPERATOR_HSL_HUE;
+    case kBlendSaturation:
+        return CAIRO_OPERATOR_HSL_SATURATION;
+    case kBlendColor:
+        return CAIRO_OPERATOR_HSL_COLOR;
+    case kBlendLuminosity:
+        return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    default:
+        return CAIRO_OPERATOR_OVER;
+    }
+}
+
+// The source painted over the rectangle (0, 0, width, height) of the current space at the
+// opacity.
+void PaintBox(cairo_t* context, int width, int height, float alpha)
+{
+    cairo_rectangle(context, 0, 0, width, height);
+    if (alpha >= 1.0f) {
+        cairo_fill(context);
+        return;
+    }
+    cairo_clip(context);
+    cairo_paint_with_alpha(context, std::isnan(alpha) ? 0.0 : std::max(static_cast<double>(alpha), 0.0));
+}
+
 } // namespace
 
 CairoCanvas::CairoCanvas(IDeviceContext& device, float width, float height)
@@ -473,6 +528,9 @@ template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& pain
         return;
     cairo_t* context = m_context.get();
     cairo_save(context);
+    // The blend mode acts where the drawing meets the surface: on the direct paint, or on the
+    // composite of a recorded drawing through the clip's mask.
+    cairo_set_operator(context, OperatorOf(blendMode));
     bool usable = true;
     if (matrix) {
         cairo_matrix_t factor, current, product;
@@ -973,51 +1031,13 @@ CairoSurface CairoCanvas::ReducedPixels(const Image& image, const ImageAttribute
     return result;
 }
 
-CairoSurface CairoCanvas::BlendedPixels(cairo_surface_t* pixels, int32_t mode)
-{
-    const SurfaceBytes from = BytesOf(pixels);
-    if (!from.data)
-        return nullptr;
-    const int width = cairo_image_surface_get_width(pixels);
-    const int height = cairo_image_surface_get_height(pixels);
-    // The canvas pixels that lie under each image pixel (transparent where there are none); the
-    // result is written over them.
-    CairoSurface result(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(result.get()) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-    if (BytesOf(m_surface.get()).data) {
-        CairoContext context(cairo_create(result.get()));
-        CairoPattern canvas(cairo_pattern_create_for_surface(m_surface.get()));
-        cairo_matrix_t toDevice;
-        cairo_get_matrix(m_context.get(), &toDevice);
-        cairo_pattern_set_matrix(canvas.get(), &toDevice);
-        cairo_pattern_set_filter(canvas.get(), CAIRO_FILTER_NEAREST);
-        cairo_set_source(context.get(), canvas.get());
-        cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
-        cairo_paint(context.get());
-    }
-    const SurfaceBytes to = BytesOf(result.get());
-    if (!to.data)
-        return nullptr;
-    for (int y = 0; y < height; ++y) {
-        if (IsStopped())
-            return nullptr;
-        const auto* in = reinterpret_cast<const uint32_t*>(from.data + static_cast<size_t>(y) * from.stride);
-        auto* out = reinterpret_cast<uint32_t*>(to.data + static_cast<size_t>(y) * to.stride);
-        for (int x = 0; x < width; ++x)
-            out[x] = Premultiplied(BlendPixel(Straight(out[x], false), Straight(in[x], from.opaque), mode));
-    }
-    cairo_surface_mark_dirty(result.get());
-    return result;
-}
-
 void CairoCanvas::NoteDrawn()
 {
     if (m_image && m_kind == Kind::Image)
         m_image->NotePixelsChanged();
 }
 
-void CairoCanvas::DrawPixels(cairo_surface_t* pixels)
+void CairoCanvas::DrawPixels(cairo_surface_t* pixels, float alpha)
 {
     const int width = cairo_image_surface_get_width(pixels), height = cairo_image_surface_get_height(pixels);
     Draw(nullptr, [&](cairo_t* context) {
@@ -1026,12 +1046,12 @@ void CairoCanvas::DrawPixels(cairo_surface_t* pixels)
         cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
         cairo_pattern_set_filter(pattern.get(), m_highQuality ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
         cairo_set_source(context, pattern.get());
-        cairo_rectangle(context, 0, 0, width, height);
-        cairo_fill(context);
+        PaintBox(context, width, height, alpha);
     });
 }
 
-void CairoCanvas::DrawReducedPixels(cairo_surface_t* pixels, int width, int height, ImageReduction reduction)
+void CairoCanvas::DrawReducedPixels(cairo_surface_t* pixels, int width, int height, ImageReduction reduction,
+                                    float alpha)
 {
     Draw(nullptr, [&](cairo_t* context) {
         CairoPattern pattern(cairo_pattern_create_for_surface(pixels));
@@ -1043,8 +1063,7 @@ void CairoCanvas::DrawReducedPixels(cairo_surface_t* pixels, int width, int heig
         // without smoothing, is coverage now.
         cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
         cairo_set_source(context, pattern.get());
-        cairo_rectangle(context, 0, 0, width, height);
-        cairo_fill(context);
+        PaintBox(context, width, height, alpha);
     });
 }
 
@@ -1061,30 +1080,44 @@ void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttribu
     if (reduction.Reduces()) {
         if (CairoSurface pixels = ReducedPixels(image, attributes, reduction))
             DrawReducedPixels(pixels.get(), static_cast<int>(image.GetWidth()),
-                              static_cast<int>(image.GetHeight()), reduction);
+                              static_cast<int>(image.GetHeight()), reduction, fillAlpha);
         return;
     }
     if (CairoSurface pixels = AttributedPixels(image, attributes))
-        DrawPixels(pixels.get());
+        DrawPixels(pixels.get(), fillAlpha);
 }
 
 void CairoCanvas::DrawImage(const Image& image)
 {
+    DrawImageWithAttributes(image, ImageAttributes());
+}
+
+void CairoCanvas::FillMask(const Image& mask, const ImageAttributes& attributes, const Matrix& placement,
+                           const Brush& brush)
+{
     if (!Ready())
         return;
-    ImageAttributes attributes;
-    if (fillAlpha < 1.0f) {
-        ImageAttributes::ColorMatrix matrix{};
-        for (int i = 0; i < 5; ++i)
-            matrix[i][i] = 1.0f;
-        matrix[3][3] = std::max(fillAlpha, 0.0f);
-        attributes.SetColorMatrix(matrix);
-    }
-    CairoSurface pixels = AttributedPixels(image, attributes);
-    if (pixels && blendMode >= kBlendMultiply && blendMode <= kBlendExclusion)
-        pixels = BlendedPixels(pixels.get(), blendMode);
-    if (pixels)
-        DrawPixels(pixels.get());
+    const CairoSurface pixels = AttributedPixels(mask, attributes);
+    if (!pixels)
+        return;
+    const auto width = static_cast<int>(mask.GetWidth()), height = static_cast<int>(mask.GetHeight());
+    Draw(nullptr, [&](cairo_t* context) {
+        // The brush first, locked to the current space; then the mask's own placement.
+        brush.SetSource(context);
+        cairo_matrix_t place, current, product;
+        placement.ToCairo(place);
+        cairo_get_matrix(context, &current);
+        cairo_matrix_multiply(&product, &place, &current);
+        if (!IsInvertible(product))
+            return;
+        cairo_set_matrix(context, &product);
+        CairoPattern coverage(cairo_pattern_create_for_surface(pixels.get()));
+        cairo_pattern_set_extend(coverage.get(), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(coverage.get(), CAIRO_FILTER_NEAREST);
+        cairo_rectangle(context, 0, 0, width, height);
+        cairo_clip(context);
+        cairo_mask(context, coverage.get());
+    });
 }
 
 void CairoCanvas::DrawText(const CUString& text)

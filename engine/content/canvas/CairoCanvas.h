@@ -69,6 +69,8 @@ public:
                     const Brush& brush) override;
     void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) override;
     void DrawImage(const Image& image) override;
+    void FillMask(const Image& mask, const ImageAttributes& attributes, const Matrix& placement,
+                  const Brush& brush) override;
     void SetClipRegion(const Region& region, int32_t combineMode) override;
     void SetClipPath(const Path& path, int32_t combineMode) override;
     std::shared_ptr<Region> GetClip() override;
@@ -143,15 +145,14 @@ private:
     // drawing stopped or the image has no pixels.
     CairoSurface ReducedPixels(const Image& image, const ImageAttributes& attributes,
                                ImageReduction reduction);
-    // The pixels blended in the mode (1 to 11) with the canvas pixels that lie beneath them.
-    CairoSurface BlendedPixels(cairo_surface_t* pixels, int32_t mode);
     // A canvas on an image tells the image that its pixels have changed.
     void NoteDrawn();
-    // Draws the pixels onto (0, 0, w, h) of the current space, their edges held.
-    void DrawPixels(cairo_surface_t* pixels);
+    // Draws the pixels onto (0, 0, w, h) of the current space at the opacity, their edges held.
+    void DrawPixels(cairo_surface_t* pixels, float alpha);
     // Draws pixels reduced from a picture of width × height samples onto (0, 0, width, height),
-    // each over the block of samples it stands for, always filtered smoothly.
-    void DrawReducedPixels(cairo_surface_t* pixels, int width, int height, ImageReduction reduction);
+    // each over the block of samples it stands for, always filtered smoothly, at the opacity.
+    void DrawReducedPixels(cairo_surface_t* pixels, int width, int height, ImageReduction reduction,
+                           float alpha);
     // Inverts the pixels covered by an A8 mask of the surface's size.
     void InvertCoverage(cairo_surface_t* mask);
     bool Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,

@@ -138,10 +138,16 @@ public:
     // paint the brush through coverage masks it keeps of the glyphs.
     virtual void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                             const Brush& brush);
-    // The whole image onto (0, 0, w, h) of the current space, one unit per pixel.
+    // The whole image onto (0, 0, w, h) of the current space, one unit per pixel, at fillAlpha
+    // (an image is painted as a fill is).
     virtual void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) = 0;
-    // The same with fillAlpha and blendMode applied.
+    // The same without attributes.
     virtual void DrawImage(const Image& image) = 0;
+    // Paints the brush (which carries its own opacity) through the image's alpha, after the
+    // attributes, sampled nearest-neighbour: the image lies on (0, 0, w, h) of the space the
+    // placement maps into the current one, while the brush keeps the current space.
+    virtual void FillMask(const Image& mask, const ImageAttributes& attributes, const Matrix& placement,
+                          const Brush& brush) = 0;
 
     // Combines the clip with the region or path (ClipCombineMode; other modes change nothing),
     // both mapped by the current transform.
@@ -184,7 +190,8 @@ public:
     bool IsStopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 
     // The opacities given to pens and brushes made from colours (and fillAlpha to images), and
-    // the blend mode of images (BlendModes.h); element drawing sets them directly.
+    // the blend mode (BlendModes.h) every drawing operation composites in; element drawing sets
+    // them directly.
     float strokeAlpha = 1.0f;
     float fillAlpha = 1.0f;
     int32_t blendMode = 0;

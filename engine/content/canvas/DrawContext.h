@@ -27,6 +27,13 @@ struct DrawContext
     // draws: such a glyph is a shape only, painted in the colour of the text that shows it, so
     // every colour it sets itself is ignored.
     std::shared_ptr<Color> glyphColor{};
+    // Set while a Type 3 glyph whose procedure begins with d0 draws: the text's fill and stroke
+    // colours, and the colours the procedure's elements hold until it sets its own (told apart by
+    // identity), which stand for the text's.
+    std::shared_ptr<Color> textFill{};
+    std::shared_ptr<Color> textStroke{};
+    const Color* unsetFill = nullptr;
+    const Color* unsetStroke = nullptr;
 
     bool IsStopped() const { return stop && stop->load(std::memory_order_relaxed); }
     // Whether the cull rectangle is all zero.
@@ -34,10 +41,17 @@ struct DrawContext
     {
         return cull.x1 == 0.0f && cull.y1 == 0.0f && cull.x2 == 0.0f && cull.y2 == 0.0f;
     }
-    // The colour to paint with in place of an element's own: the glyph colour when one is set.
+    // The colour to paint with in place of an element's own: the glyph colour when one is set,
+    // the text's colour for a colour a coloured glyph has not set.
     const std::shared_ptr<Color>& PaintColor(const std::shared_ptr<Color>& own) const
     {
-        return glyphColor ? glyphColor : own;
+        if (glyphColor)
+            return glyphColor;
+        if (own && own.get() == unsetFill && textFill)
+            return textFill;
+        if (own && own.get() == unsetStroke && textStroke)
+            return textStroke;
+        return own;
     }
 };
 

@@ -7,6 +7,7 @@
 // instead of wrapping round to a wrong colour.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace Zelk::ColorConversion {
@@ -72,26 +73,84 @@ inline void ClampLab(const LabParameters& parameters, float& l, float& a, float&
     b = Clamp(b, static_cast<float>(parameters.range[2]), static_cast<float>(parameters.range[3]));
 }
 
-// A clamped Lab colour to ARGB: the white point scaled into linear RGB's XYZ, the cube of the
-// Lab functions (no linear segment near black), linear RGB without gamma, in single precision.
+// What turns XYZ relative to a Lab space's white point into linear sRGB: the white point
+// adapted to sRGB's D65 white (Bradford), then sRGB's matrix, as one 3 × 3 matrix by rows.
+inline std::array<float, 9> LabXyzToLinearRgb(const LabParameters& parameters)
+{
+    constexpr double bradford[3][3] = {
+        {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+    constexpr double inverse[3][3] = {
+        {0.9869929, -0.1470543, 0.1599627}, {0.4323053, 0.5183603, 0.0492912}, {-0.0085287, 0.0400428, 0.9684867}};
+    constexpr double toRgb[3][3] = {
+        {3.2404542, -1.5371385, -0.4985314}, {-0.9692660, 1.8760108, 0.0415560}, {0.0556434, -0.2040259, 1.0572252}};
+    constexpr double d65[3] = {0.95047, 1.0, 1.08883};
+    double source[3], target[3];
+    for (int i = 0; i < 3; ++i) {
+        source[i] = target[i] = 0.0;
+        for (int j = 0; j < 3; ++j) {
+            source[i] += bradford[i][j] * parameters.whitePoint[static_cast<size_t>(j)];
+            target[i] += bradford[i][j] * d65[j];
+        }
+    }
+    // A white point without cone response (not a valid one) is taken as D65 itself.
+    double scale[3];
+    for (int i = 0; i < 3; ++i)
+        scale[i] = source[i] > 0.0 ? target[i] / source[i] : 1.0;
+    double adapt[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            adapt[i][j] = 0.0;
+            for (int k = 0; k < 3; ++k)
+                adapt[i][j] += inverse[i][k] * scale[k] * bradford[k][j];
+        }
+    std::array<float, 9> matrix{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double v = 0.0;
+            for (int k = 0; k < 3; ++k)
+                v += toRgb[i][k] * adapt[k][j];
+            matrix[static_cast<size_t>(i * 3 + j)] = static_cast<float>(v);
+        }
+    return matrix;
+}
+
+// sRGB's transfer curve on a linear value.
+inline float SrgbCompanded(float linear)
+{
+    if (!(linear > 0.0031308f))
+        return 12.92f * linear;
+    return 1.055f * std::pow(linear, 1.0f / 2.4f) - 0.055f;
+}
+
+// A clamped Lab colour to ARGB through the matrix of LabXyzToLinearRgb: XYZ relative to the
+// space's white point by the CIE functions (the cube, with its linear segment near black), then
+// linear sRGB, then sRGB's curve; channels out of range saturate.
+inline uint32_t LabToARGB(uint32_t alphaBits, const LabParameters& parameters, const std::array<float, 9>& matrix,
+                          float l, float a, float b)
+{
+    const auto inverseF = [](float t) {
+        return t >= 6.0f / 29.0f ? t * t * t : 108.0f / 841.0f * (t - 4.0f / 29.0f);
+    };
+    const float fy = (l + 16.0f) / 116.0f;
+    const float x = inverseF(fy + a / 500.0f) * parameters.whitePoint[0];
+    const float y = inverseF(fy) * parameters.whitePoint[1];
+    const float z = inverseF(fy - b / 200.0f) * parameters.whitePoint[2];
+    const float red = matrix[0] * x + matrix[1] * y + matrix[2] * z;
+    const float green = matrix[3] * x + matrix[4] * y + matrix[5] * z;
+    const float blue = matrix[6] * x + matrix[7] * y + matrix[8] * z;
+    // Rounded, not truncated: a grey of L 50 is 119 in every channel, L 100 white.
+    const auto rounded = [](float linear) {
+        const float v = SrgbCompanded(linear);
+        if (!(v > 0.0f))
+            return 0u;
+        return v >= 1.0f ? 255u : static_cast<uint32_t>(v * 255.0f + 0.5f);
+    };
+    return alphaBits | rounded(red) << 16 | rounded(green) << 8 | rounded(blue);
+}
+
 inline uint32_t LabToARGB(uint32_t alphaBits, const LabParameters& parameters, float l, float a, float b)
 {
-    const float xw = parameters.whitePoint[0];
-    const float yw = parameters.whitePoint[1];
-    const float zw = parameters.whitePoint[2];
-    const float xf = 0.412453f * xw + 0.35758f * yw + 0.180423f * zw;
-    const float yf = 0.212671f * xw + 0.71516f * yw + 0.072169f * zw;
-    const float zf = 0.019334f * xw + 0.119193f * yw + 0.950227f * zw;
-    const float fy = (l + 16.0f) / 116.0f;
-    const float fx = fy + a / 500.0f;
-    const float fz = fy - b / 200.0f;
-    const float x = fx * fx * fx * xf;
-    const float y = fy * fy * fy * yf;
-    const float z = fz * fz * fz * zf;
-    const float red = 3.240479f * x - 1.53715f * y - 0.498535f * z;
-    const float green = -0.969256f * x + 1.875991f * y + 0.041556f * z;
-    const float blue = 0.055648f * x - 0.204043f * y + 1.057311f * z;
-    return RGBToARGB(alphaBits, red, green, blue);
+    return LabToARGB(alphaBits, parameters, LabXyzToLinearRgb(parameters), l, a, b);
 }
 
 // The bytes of a packed 0x00RRGGBB value.

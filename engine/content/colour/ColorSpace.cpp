@@ -340,11 +340,12 @@ CC::LabParameters ColorSpaceLab::ParametersOf(const ColorSpace* space)
 std::unique_ptr<ColorRowConverter> ColorSpaceLab::CreateRowConverter(float alpha)
 {
     const CC::LabParameters parameters = GetParameters();
-    return MakePixelRowConverter(3, [a = CC::AlphaBits(alpha), parameters](const float* c) {
-        float l = c[0], la = c[1], lb = c[2];
-        CC::ClampLab(parameters, l, la, lb);
-        return CC::LabToARGB(a, parameters, l, la, lb);
-    });
+    return MakePixelRowConverter(
+        3, [a = CC::AlphaBits(alpha), parameters, matrix = CC::LabXyzToLinearRgb(parameters)](const float* c) {
+            float l = c[0], la = c[1], lb = c[2];
+            CC::ClampLab(parameters, l, la, lb);
+            return CC::LabToARGB(a, parameters, matrix, l, la, lb);
+        });
 }
 
 } // namespace Zelk

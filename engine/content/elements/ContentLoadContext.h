@@ -32,6 +32,24 @@ struct ContentLoadContext
     {
     }
 
+    // Starts from the state a placer's content is shown in: its colours, line and text
+    // parameters and font. The placement (CTM and clip) and the compositing (opacities, blend
+    // mode, soft mask) stay the defaults: the placing element applies them to the content as a
+    // whole.
+    void Inherit(const GraphicsState& placing, const CText_Params* placingText)
+    {
+        GraphicsState inherited(placing);
+        inherited.ctm = Matrix();
+        inherited.clipList.reset();
+        inherited.softMask.reset();
+        inherited.blendMode = 0;
+        inherited.fillAlpha = 1.0f;
+        inherited.strokeAlpha = 1.0f;
+        *state = inherited;
+        if (placingText)
+            *textState = *placingText;
+    }
+
     Matrix textLineMatrix;
     Matrix textMatrix;
     std::unique_ptr<GraphicsState> state;

@@ -30,6 +30,9 @@ public:
 
     // The element's own painting, in its user space (the canvas transform already holds the CTM).
     virtual void DrawInternal(const DrawContext& context) = 0;
+    // Whether DrawInternal puts the CTM before the canvas transform itself (text runs do), so
+    // that whoever draws the element leaves it out.
+    virtual bool PlacesItself() const { return false; }
 
     // Whether the bounds and the rectangle, each normalised, overlap.
     bool IntersectsCullRect(const Rectangle& rectangle) const;

@@ -15,6 +15,8 @@
 namespace Zelk {
 
 struct ContentLoadContext;
+class CText_Params;
+class GraphicsState;
 
 class PageElementSequence : public PageElement
 {
@@ -89,8 +91,11 @@ public:
     // nested too deeply, BT inside BT ... ET and ET outside it (CContent_Stream_Exception 50),
     // the errors of the elements and of resources built on the way, and ZelkListException for an
     // index below 0. Text shown outside BT ... ET is loaded as if a BT stood before it.
+    // Content placed under a state of its placer's (a form's at its Do) starts instead from that
+    // graphics state and text state (ContentLoadContext::Inherit).
     void LoadContent(const OperatorList& operators, PageRepository& resources, CPDF_File& file,
-                     int32_t& index);
+                     int32_t& index, const GraphicsState* initialState = nullptr,
+                     const CText_Params* initialText = nullptr);
     // Interprets the operators from the index on, appending elements to this sequence, until the
     // list ends or the EMC that closes this block; the index is shared with the nested blocks, so
     // after a block's load the caller goes on behind its EMC. An EMC that closes no block is

@@ -17,6 +17,7 @@
 #include "engine/content/images/InlineImage.h"
 #include "engine/content/images/RasterImage.h"
 #include "engine/content/images/XObject.h"
+#include "engine/content/images/XObjectForm.h"
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Inline_Image_Operator.h"
@@ -223,11 +224,14 @@ CZelk_Font LoadDefaultFont(PageRepository& resources)
 }
 
 void PageElementSequence::LoadContent(const OperatorList& operators, PageRepository& resources,
-                                      CPDF_File& file, int32_t& index)
+                                      CPDF_File& file, int32_t& index, const GraphicsState* initialState,
+                                      const CText_Params* initialText)
 {
     glyphWidthX = 0.0f;
     glyphWidthY = 0.0f;
     ContentLoadContext context(*resources.GetRepository());
+    if (initialState)
+        context.Inherit(*initialState, initialText);
     Load(operators, resources, file, index, context);
     // Text shown outside BT ... ET runs to the end of the content when no ET closes it; a BT
     // without its ET is dropped.
@@ -526,7 +530,11 @@ void PageElementSequence::LoadImageOperator(const PDFOperator& op, PageRepositor
         xobject = std::dynamic_pointer_cast<XObject>(resources.GetResource(name, ERK_XObject));
     } catch (const CZelk_Exception&) {
     }
-    Add(std::make_unique<RasterImage>(name, std::move(xobject), *context.state));
+    const bool form = dynamic_cast<XObjectForm*>(xobject.get()) != nullptr;
+    auto image = std::make_unique<RasterImage>(name, std::move(xobject), *context.state);
+    if (form)
+        image->SetTextState(std::make_shared<const CText_Params>(*context.textState));
+    Add(std::move(image));
 }
 
 } // namespace Zelk

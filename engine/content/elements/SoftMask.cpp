@@ -101,12 +101,29 @@ std::shared_ptr<const SoftMask::Mask> SoftMask::MakeMask(const std::shared_ptr<I
     const uint8_t* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     const bool luminosity = m_source->luminosity;
+    // A luminosity mask sees the group composed over its backdrop colour (BC; black without
+    // one), so that where the group paints nothing the mask takes the backdrop's luminosity.
+    uint32_t backdropRed = 0, backdropGreen = 0, backdropBlue = 0;
+    if (luminosity && m_source->backdrop) {
+        const uint32_t argb = m_source->backdrop->ToARGB(1.0f);
+        backdropRed = argb >> 16 & 0xFF;
+        backdropGreen = argb >> 8 & 0xFF;
+        backdropBlue = argb & 0xFF;
+    }
     for (int32_t y = 0; y < mask->height; ++y) {
-        // Premultiplied pixels, bytes B, G, R, A: the group composed over a black backdrop.
+        // Premultiplied pixels, bytes B, G, R, A.
         const uint8_t* row = data + static_cast<ptrdiff_t>(y) * stride;
         uint8_t* out = mask->samples.data() + static_cast<size_t>(y) * static_cast<size_t>(mask->width);
         for (int32_t x = 0; x < mask->width; ++x, row += 4) {
-            const int value = luminosity ? (row[0] + row[1] + row[2]) / 3 : row[3];
+            int value = row[3];
+            if (luminosity) {
+                const uint32_t uncovered = 255u - row[3];
+                const uint32_t red = row[2] + (backdropRed * uncovered + 127) / 255;
+                const uint32_t green = row[1] + (backdropGreen * uncovered + 127) / 255;
+                const uint32_t blue = row[0] + (backdropBlue * uncovered + 127) / 255;
+                // The luminosity PDF weighs the channels with: 0.30, 0.59 and 0.11.
+                value = static_cast<int>(std::min<uint32_t>(255u, (red * 30 + green * 59 + blue * 11 + 50) / 100));
+            }
             out[x] = levels[static_cast<size_t>(value)];
         }
     }
@@ -158,14 +175,22 @@ void SoftMask::Draw(const DrawContext& context, GraphicsObject& element) const
         return;
     {
         CairoCanvas inner(offscreen);
-        Matrix::Multiply(element.GetState().ctm, base, inner.MatrixRef());
+        if (element.PlacesItself())
+            inner.MatrixRef() = base;
+        else
+            Matrix::Multiply(element.GetState().ctm, base, inner.MatrixRef());
         inner.MatrixRef().Translate(-left, -top, false);
         inner.strokeAlpha = canvas.strokeAlpha;
         inner.fillAlpha = canvas.fillAlpha;
+        // The element meets its backdrop only when the masked pixels are composited below.
         DrawContext offscreenContext;
         offscreenContext.canvas = &inner;
         offscreenContext.stop = context.stop;
         offscreenContext.glyphColor = context.glyphColor;
+        offscreenContext.textFill = context.textFill;
+        offscreenContext.textStroke = context.textStroke;
+        offscreenContext.unsetFill = context.unsetFill;
+        offscreenContext.unsetStroke = context.unsetStroke;
         CanvasStopScope stopScope(offscreenContext);
         element.DrawInternal(offscreenContext);
     }

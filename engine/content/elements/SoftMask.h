@@ -32,8 +32,8 @@ class SoftMask
 public:
     // A mask from an SMask dictionary or a reference to one (resolved through the repository's
     // file), with the identity matrix; null for anything else. S Luminosity masks by
-    // luminosity, any other S by alpha. G becomes the group form, BC the backdrop colour (kept,
-    // not drawn), TR the transfer function (a dictionary or stream; Identity or anything else
+    // luminosity, any other S by alpha. G becomes the group form, BC the backdrop colour a
+    // luminosity mask composes the group over, TR the transfer function (a dictionary or stream; Identity or anything else
     // gives none).
     static std::shared_ptr<SoftMask> Load(const PDFObject& object, Repository& repository);
 
@@ -50,8 +50,9 @@ public:
     bool HasTransfer() const { return m_source->transfer != nullptr; }
 
     // The mask for the canvas's transform (which maps the parent space of the mask's matrix to
-    // the device): one byte per pixel of the group's cache bitmap, (R + G + B) / 3 of the group
-    // composed over black, or its alpha, then the transfer function clamped to 0 to 1. Empty
+    // the device): one byte per pixel of the group's cache bitmap, the luminosity of the group
+    // composed over its backdrop colour (black without one), or its alpha, then the transfer
+    // function clamped to 0 to 1. Empty
     // without a group or when the group cannot be cached.
     struct Mask
     {

@@ -9,6 +9,7 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorRowConverter.h"
+#include "engine/content/colour/ColorConversion.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/PictureDrawing.h"
@@ -20,7 +21,8 @@ namespace Zelk {
 namespace {
 
 // The decode range of each component: from the Decode array where it has both numbers, else
-// 0 to 1, or 0 to 2^b - 1 in an Indexed space.
+// 0 to 1, 0 to 2^b - 1 in an Indexed space, and L 0 to 100 with a and b over the space's Range
+// in a Lab space.
 struct DecodeRange
 {
     float low = 0.0f;
@@ -28,14 +30,23 @@ struct DecodeRange
 };
 
 std::vector<DecodeRange> DecodeRanges(std::span<const float> decode, int32_t components, int32_t bits,
-                                      bool indexed)
+                                      const ColorSpace* space)
 {
+    const bool indexed = space && space->GetFamily() == ColorSpace::kFamilyIndexed;
+    const bool lab = space && space->GetFamily() == ColorSpace::kFamilyLab;
+    const ColorConversion::LabParameters parameters =
+        lab ? ColorSpaceLab::ParametersOf(space) : ColorConversion::LabParameters();
     std::vector<DecodeRange> ranges(static_cast<size_t>(components));
     for (size_t k = 0; k < ranges.size(); ++k) {
         if (decode.size() >= 2 * k + 2)
             ranges[k] = {decode[2 * k], decode[2 * k + 1]};
         else if (indexed)
             ranges[k] = {0.0f, static_cast<float>((1u << bits) - 1)};
+        else if (lab && k == 0)
+            ranges[k] = {0.0f, 100.0f};
+        else if (lab && k < 3)
+            ranges[k] = {static_cast<float>(parameters.range[2 * k - 2]),
+                         static_cast<float>(parameters.range[2 * k - 1])};
     }
     return ranges;
 }
@@ -213,7 +224,7 @@ std::shared_ptr<Image> BuildLevelBitmap(int32_t width, int32_t height, int32_t b
     std::unique_ptr<ColorRowConverter> converter = space.CreateRowConverter(1.0f);
     if (converter->GetComponentCount() != 1)
         return nullptr;
-    const DecodeRange range = DecodeRanges(decode, 1, bits, IsIndexed(&space))[0];
+    const DecodeRange range = DecodeRanges(decode, 1, bits, &space)[0];
     const uint32_t maxCode = (1u << bits) - 1;
     std::vector<float> levels(maxCode + 1);
     for (uint32_t code = 0; code <= maxCode; ++code)
@@ -245,7 +256,7 @@ std::shared_ptr<Image> BuildGeneralBitmap(int32_t width, int32_t height, int32_t
         return image;
     std::unique_ptr<ColorRowConverter> converter = space->CreateRowConverter(1.0f);
     const int32_t n = converter->GetComponentCount();
-    const std::vector<DecodeRange> ranges = DecodeRanges(decode, std::max(n, 1), bits, IsIndexed(space));
+    const std::vector<DecodeRange> ranges = DecodeRanges(decode, std::max(n, 1), bits, space);
     const uint32_t maxCode = bits >= 1 && bits <= 16 ? (1u << bits) - 1 : 0;
     const size_t samplesPerRow = static_cast<size_t>(width) * static_cast<size_t>(perPixel);
     std::vector<uint16_t> codes(samplesPerRow);
@@ -333,7 +344,7 @@ void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t hei
 
     std::shared_ptr<Image> bitmap;
     if (bits == 1 && n == 1 && perPixel == 1) {
-        const DecodeRange range = DecodeRanges(decode, 1, 1, IsIndexed(colorSpace.get()))[0];
+        const DecodeRange range = DecodeRanges(decode, 1, 1, colorSpace.get())[0];
         // Decoded stream bytes already are the bitmap's rows: it takes them over.
         bitmap = BuildBilevelBitmap(width, height, range, *colorSpace, rows, samples.m_colorSpace,
                                     decoded.empty() ? nullptr : &decoded);
@@ -411,7 +422,7 @@ bool ImageSamples::EncodeSamples(int32_t bitsPerComponent, std::span<const float
     const std::optional<size_t> size = PictureBytes(width, height, n, bits);
     if (!rowBytes || !size)
         return false;
-    const std::vector<DecodeRange> ranges = DecodeRanges(decode, n, bits, IsIndexed(colorSpace.get()));
+    const std::vector<DecodeRange> ranges = DecodeRanges(decode, n, bits, colorSpace.get());
     const uint32_t maxCode = (1u << bits) - 1;
     std::vector<uint8_t> bytes(*size, 0);
     {

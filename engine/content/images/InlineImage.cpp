@@ -154,7 +154,7 @@ void InlineImage::DrawInternal(const DrawContext& context)
     drawing.imageMask = m_imageMask;
     drawing.interpolate = m_interpolate;
     if (const std::shared_ptr<Color>& fill = context.PaintColor(GetState().fillColor); m_imageMask && fill)
-        drawing.fillArgb = fill->ToARGB(1.0f);
+        SetStencilPaint(*context.canvas, fill, GetState().ctm, drawing);
     DrawPicture(*context.canvas, *m_samples->GetImage(), drawing);
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "engine/content/canvas/Canvas.h"
+#include "engine/content/colour/Color.h"
+#include "engine/content/elements/Pattern.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/ImageAttributes.h"
 
@@ -16,6 +18,18 @@ constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 constexpr uint64_t kSmoothAbove = 65536;
 
 } // namespace
+
+void SetStencilPaint(Canvas& canvas, const std::shared_ptr<Color>& fill, const Matrix& ctm,
+                     PictureDrawing& drawing)
+{
+    if (dynamic_cast<const ColorPattern*>(fill.get())) {
+        // Without a brush (a pattern that paints nothing) the mask paints nothing either.
+        drawing.fillBrush = BrushForColor(canvas, fill, canvas.fillAlpha, ctm);
+        drawing.fillArgb = 0x00FFFFFFu;
+        return;
+    }
+    drawing.fillArgb = fill->ToARGB(1.0f);
+}
 
 void DrawPicture(Canvas& canvas, const Image& bitmap, const PictureDrawing& drawing)
 {
@@ -40,6 +54,11 @@ void DrawPicture(Canvas& canvas, const Image& bitmap, const PictureDrawing& draw
     // Pixel (0, 0), the top-left of the picture, lands on the unit square's point (0, 1).
     const Matrix place(1.0f / static_cast<float>(width), 0.0f, 0.0f, -1.0f / static_cast<float>(height), 0.0f,
                        1.0f);
+    if (drawing.imageMask && drawing.fillBrush) {
+        attributes.SetRemapTable({{kOpaqueBlack, kOpaqueBlack}, {kOpaqueWhite, 0x00FFFFFFu}});
+        canvas.FillMask(bitmap, attributes, place, *drawing.fillBrush);
+        return;
+    }
     Matrix::Multiply(place, canvas.MatrixRef(), canvas.MatrixRef());
     canvas.DrawImageWithAttributes(bitmap, attributes);
 }

@@ -4,13 +4,17 @@
 // back into sample bytes for writing: the drawing of a picture onto the unit square, and the
 // bits of a stencil mask and the RGB bytes of a picture as PDF samples. The bitmap is borrowed.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace Zelk {
 
+class Brush;
 class Canvas;
+class Color;
 class Image;
+class Matrix;
 
 struct PictureDrawing
 {
@@ -18,12 +22,20 @@ struct PictureDrawing
     // sampled nearest-neighbour and aliased.
     bool imageMask = false;
     uint32_t fillArgb = 0xFF000000u;
+    // A stencil mask painted with a pattern: the pattern's brush (with its opacity), painted
+    // through the mask in place of fillArgb.
+    std::shared_ptr<Brush> fillBrush;
     // Other pictures: smooth sampling when asked for (and always above 65,536 pixels).
     bool interpolate = false;
     // Straight ARGB colour keys: pixels between them become transparent.
     std::optional<uint32_t> colorKeyLow;
     std::optional<uint32_t> colorKeyHigh;
 };
+
+// What a stencil mask paints with for the fill colour: its brush, when the colour is a pattern
+// (made for the canvas's transform, which holds the element's CTM), else the colour at opacity 1.
+void SetStencilPaint(Canvas& canvas, const std::shared_ptr<Color>& fill, const Matrix& ctm,
+                     PictureDrawing& drawing);
 
 // Draws the bitmap onto the unit square of the canvas's current space, its top-left pixel at
 // (0, 1); the canvas's state is restored afterwards. Nothing without a bitmap.

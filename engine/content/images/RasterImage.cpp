@@ -2,6 +2,7 @@
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/images/XObject.h"
+#include "engine/content/images/XObjectForm.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Other_Operators.h"
 #include "engine/objects/geometry/Quadrangle.h"
@@ -43,7 +44,9 @@ Rectangle RasterImage::GetBoundingRect() const
 
 void RasterImage::DrawInternal(const DrawContext& context)
 {
-    if (m_xobject)
+    if (auto* form = dynamic_cast<XObjectForm*>(m_xobject.get()))
+        form->DrawPlaced(context, GetState(), m_textState.get());
+    else if (m_xobject)
         m_xobject->Draw(context, GetState());
 }
 

@@ -12,6 +12,7 @@
 
 namespace Zelk {
 
+class CText_Params;
 class XObject;
 
 class RasterImage : public GraphicsObject
@@ -39,6 +40,10 @@ public:
     // The XObject drawn with the element's state; nothing without one.
     void DrawInternal(const DrawContext& context) override;
 
+    // The text state in force at the Do (font, spacing, scaling, rise, render mode): a form
+    // placed here shows its text in it where it sets none of its own. Shared, never changed.
+    void SetTextState(std::shared_ptr<const CText_Params> textState) { m_textState = std::move(textState); }
+
     // 1 while the element belongs to the view's multi-selection, 0 otherwise.
     void SetState(int32_t selected) { m_selected = selected; }
     bool IsSelected() const { return m_selected != 0; }
@@ -53,6 +58,7 @@ public:
 private:
     CAString m_name;
     std::shared_ptr<XObject> m_xobject;
+    std::shared_ptr<const CText_Params> m_textState;
     int32_t m_selected = 0;
 };
 

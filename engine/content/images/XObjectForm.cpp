@@ -1,19 +1,31 @@
 #include "engine/content/images/XObjectForm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
+#include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/ContentNesting.h"
+#include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/elements/ShadingImage.h"
 #include "engine/content/elements/StreamContent.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/InlineImage.h"
+#include "engine/content/images/RasterImage.h"
+#include "engine/content/images/XObjectImage.h"
 #include "engine/content/operators/Content_Stream.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
+#include "engine/content/text/Text_Params.h"
+#include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
@@ -56,12 +68,108 @@ std::unique_ptr<PDFObjectArray> MatrixArray(const Matrix& matrix)
     return array;
 }
 
+// What of a placing state the content of a form can take up, as numbers: the colours (by
+// value; a pattern by identity), the colour spaces' families, the line parameters, the font and
+// the text parameters. Empty for the default state, under which the content loaded with the
+// form is drawn as it is.
+std::vector<uint64_t> PlacingKey(const GraphicsState& state, const CText_Params* text)
+{
+    const auto bits = [](float value) { return uint64_t{std::bit_cast<uint32_t>(value)}; };
+    const auto colour = [](const std::shared_ptr<Color>& color) -> uint64_t {
+        if (!color)
+            return 0;
+        if (dynamic_cast<const ColorPattern*>(color.get()))
+            return uint64_t{1} << 63 | reinterpret_cast<uintptr_t>(color.get());
+        return color->ToARGB(1.0f);
+    };
+    const auto family = [](const std::shared_ptr<ColorSpace>& space) -> uint64_t {
+        return space ? static_cast<uint32_t>(space->GetFamily()) : 0;
+    };
+    const FontResource* font = text ? text->GetFont().GetFont().get() : nullptr;
+    const bool plainText = !text || (!font && text->GetCharacterSpacing() == 0.0f && text->GetWordSpacing() == 0.0f &&
+                                     text->GetHorizontalScaling() == 100.0f && text->GetLeading() == 0.0f &&
+                                     text->GetRise() == 0.0f && text->GetRenderingMode() == 0);
+    const uint64_t black = 0xFF000000u;
+    const uint64_t gray = static_cast<uint32_t>(ColorSpace::kFamilyDeviceGray);
+    if (plainText && colour(state.fillColor) == black && colour(state.strokeColor) == black &&
+        family(state.fillColorSpace) == gray && family(state.strokeColorSpace) == gray && state.lineWidth == 1.0f &&
+        state.lineCap == 0 && state.lineJoin == 0 && state.miterLimit == 10.0f && state.dashArray.empty())
+        return {};
+    std::vector<uint64_t> key{colour(state.fillColor),
+                              colour(state.strokeColor),
+                              family(state.fillColorSpace) << 32 | family(state.strokeColorSpace),
+                              bits(state.lineWidth),
+                              bits(state.miterLimit),
+                              static_cast<uint64_t>(static_cast<uint32_t>(state.lineCap)) << 32 |
+                                  static_cast<uint32_t>(state.lineJoin),
+                              bits(state.dashPhase)};
+    for (float dash : state.dashArray)
+        key.push_back(bits(dash));
+    key.push_back(state.dashArray.size());
+    if (text) {
+        key.push_back(reinterpret_cast<uintptr_t>(font));
+        key.push_back(bits(text->GetFont().GetSize()));
+        key.push_back(bits(text->GetCharacterSpacing()) << 32 | bits(text->GetWordSpacing()));
+        key.push_back(bits(text->GetHorizontalScaling()) << 32 | bits(text->GetLeading()));
+        key.push_back(bits(text->GetRise()) << 32 | static_cast<uint32_t>(text->GetRenderingMode()));
+    }
+    return key;
+}
+
+// Whether an element of the content composites in a blend mode other than Normal. In a form
+// without a group such an element blends with the page beneath, which a bitmap of the form alone
+// does not hold: that form is drawn straight onto the page.
+bool BlendsWithBackdrop(const PageElementSequence& content)
+{
+    bool blends = false;
+    content.ForEachLeaf([&blends](PageElement& element) {
+        if (blends)
+            return;
+        if (const auto* object = dynamic_cast<const GraphicsObject*>(&element)) {
+            blends = object->GetState().blendMode != 0;
+        } else if (const auto* text = dynamic_cast<const TextObject*>(&element)) {
+            for (const auto& phrase : text->GetPhrases())
+                blends = blends || phrase->GetState().blendMode != 0;
+        }
+    });
+    return blends;
+}
+
+// Whether what the content paints can take anything from the state it is placed under: paths,
+// text, stencil masks and placed forms can; pictures and shadings, which paint the colours of
+// their own, cannot, so a form that only wraps a picture is drawn as loaded wherever it is placed.
+bool UsesPlacingState(const PageElementSequence& content)
+{
+    bool uses = false;
+    content.ForEachLeaf([&uses](PageElement& element) {
+        if (uses || dynamic_cast<const ShadingImage*>(&element))
+            return;
+        if (const auto* placed = dynamic_cast<const RasterImage*>(&element)) {
+            const auto* picture = dynamic_cast<const XObjectImage*>(placed->GetXObject().get());
+            uses = !picture || picture->IsImageMask();
+        } else if (const auto* image = dynamic_cast<const InlineImage*>(&element)) {
+            uses = image->IsImageMask();
+        } else {
+            uses = dynamic_cast<const GraphicsObject*>(&element) || dynamic_cast<const TextObject*>(&element);
+        }
+    });
+    return uses;
+}
+
 } // namespace
+
+struct XObjectForm::PlacedContent
+{
+    std::vector<uint64_t> key;
+    std::shared_ptr<PageElementSequence> content;
+};
 
 struct XObjectForm::CacheEntry
 {
-    // The canvas transform's linear part and the opacities the bitmap was rendered for.
+    // The canvas transform's linear part and the opacities the bitmap was rendered for, and the
+    // content drawn (the form's own or one loaded for a placing state).
     float key[6] = {};
+    std::shared_ptr<PageElementSequence> content;
     Rendered rendered;
 
     ~CacheEntry()
@@ -129,10 +237,71 @@ void XObjectForm::ReleaseContent()
 void XObjectForm::DropCache()
 {
     std::list<std::shared_ptr<CacheEntry>> dropped;
+    std::list<std::shared_ptr<PlacedContent>> placed;
     {
         std::lock_guard lock(m_cacheMutex);
         dropped.swap(m_cache);
+        placed.swap(m_placed);
     }
+    m_usesPlacingState.store(-1);
+    m_blendsWithBackdrop.store(-1);
+}
+
+std::shared_ptr<PageElementSequence> XObjectForm::ContentPlacedUnder(const GraphicsState& state,
+                                                                     const CText_Params* textState)
+{
+    std::vector<uint64_t> key = PlacingKey(state, textState);
+    if (key.empty())
+        return nullptr;
+    int usesPlacingState = m_usesPlacingState.load();
+    if (usesPlacingState < 0) {
+        const std::shared_ptr<PageElementSequence> own = GetContent();
+        usesPlacingState = own && UsesPlacingState(*own) ? 1 : 0;
+        m_usesPlacingState.store(usesPlacingState);
+    }
+    if (usesPlacingState == 0)
+        return nullptr;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        for (auto it = m_placed.begin(); it != m_placed.end(); ++it)
+            if ((*it)->key == key) {
+                m_placed.splice(m_placed.begin(), m_placed, it);
+                return m_placed.front()->content;
+            }
+    }
+    const std::shared_ptr<PageRepository> resources = GetResources();
+    Repository* repository = resources ? resources->GetRepository() : nullptr;
+    CPDF_File* file = repository ? repository->GetFile() : nullptr;
+    const PDFObjectReference* reference = GetReference();
+    if (!file || !reference)
+        return nullptr;
+    const std::shared_ptr<PDFObject> held = repository->LoadObject(*reference);
+    auto* stream = ObjectCast<PDFObjectStream>(held.get());
+    if (!stream)
+        return nullptr;
+    auto content = std::make_shared<PageElementSequence>();
+    OperatorList operators;
+    try {
+        CPDF_Content_Stream::ReadStream(*file, *stream, operators);
+        int32_t index = 0;
+        content->LoadContent(operators, *resources, *file, index, &state, textState);
+    } catch (const CZelk_Exception&) {
+        // As when the form was loaded: what loaded before the fault is drawn.
+    } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
+    }
+    auto placed = std::make_shared<PlacedContent>();
+    placed->key = std::move(key);
+    placed->content = content;
+    std::list<std::shared_ptr<PlacedContent>> evicted;
+    {
+        std::lock_guard lock(m_cacheMutex);
+        m_placed.push_front(std::move(placed));
+        while (m_placed.size() > kCacheEntries) {
+            evicted.push_back(std::move(m_placed.back()));
+            m_placed.pop_back();
+        }
+    }
+    return content;
 }
 
 // ---- Loading and saving ----
@@ -265,7 +434,13 @@ void XObjectForm::CacheGeometry(const Matrix& transform, float& x0, float& y0, f
 
 XObjectForm::Rendered XObjectForm::RenderCache(const DrawContext& context)
 {
-    if (!context.canvas || context.IsStopped())
+    return RenderContent(context, GetContent());
+}
+
+XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
+                                                 const std::shared_ptr<PageElementSequence>& content)
+{
+    if (!context.canvas || context.IsStopped() || !content)
         return {};
     Canvas& target = *context.canvas;
     const Matrix transform = target.GetMatrix();
@@ -278,19 +453,12 @@ XObjectForm::Rendered XObjectForm::RenderCache(const DrawContext& context)
     {
         std::lock_guard lock(m_cacheMutex);
         for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
-            if (std::equal(std::begin(key), std::end(key), std::begin((*it)->key))) {
+            if ((*it)->content == content && std::equal(std::begin(key), std::end(key), std::begin((*it)->key))) {
                 m_cache.splice(m_cache.begin(), m_cache, it);
                 return m_cache.front()->rendered;
             }
     }
 
-    std::shared_ptr<PageElementSequence> content;
-    {
-        const ResourceStateLock lock = LockLoaded();
-        content = m_content;
-    }
-    if (!content)
-        return {};
     float x0, y0, width, height;
     CacheGeometry(transform, x0, y0, width, height);
     const double w = std::trunc(static_cast<double>(width) + 2.0);
@@ -331,6 +499,7 @@ XObjectForm::Rendered XObjectForm::RenderCache(const DrawContext& context)
 
     auto entry = std::make_shared<CacheEntry>();
     std::copy(std::begin(key), std::end(key), std::begin(entry->key));
+    entry->content = content;
     entry->rendered = rendered;
     const int64_t bytes = BytesOf(*rendered.image);
     std::list<std::shared_ptr<CacheEntry>> evicted;
@@ -371,14 +540,12 @@ void XObjectForm::DrawCached(const DrawContext& context, const Rendered& rendere
 
 void XObjectForm::DrawDirect(const DrawContext& context)
 {
-    if (!context.canvas || context.IsStopped())
-        return;
-    std::shared_ptr<PageElementSequence> content;
-    {
-        const ResourceStateLock lock = LockLoaded();
-        content = m_content;
-    }
-    if (!content)
+    DrawContent(context, GetContent());
+}
+
+void XObjectForm::DrawContent(const DrawContext& context, const std::shared_ptr<PageElementSequence>& content)
+{
+    if (!context.canvas || context.IsStopped() || !content)
         return;
     const ContentNesting nesting(ContentNesting::Stage::Drawing, reinterpret_cast<uintptr_t>(this));
     if (!nesting.Entered())
@@ -394,7 +561,12 @@ void XObjectForm::DrawDirect(const DrawContext& context)
     content->Draw(inner);
 }
 
-void XObjectForm::Draw(const DrawContext& context, const GraphicsState&)
+void XObjectForm::Draw(const DrawContext& context, const GraphicsState& state)
+{
+    DrawPlaced(context, state, nullptr);
+}
+
+void XObjectForm::DrawPlaced(const DrawContext& context, const GraphicsState& state, const CText_Params* textState)
 {
     if (!context.canvas || context.IsStopped())
         return;
@@ -404,11 +576,23 @@ void XObjectForm::Draw(const DrawContext& context, const GraphicsState&)
         DrawDirect(context);
         return;
     }
-    const Rendered rendered = RenderCache(context);
+    std::shared_ptr<PageElementSequence> content = textState ? ContentPlacedUnder(state, textState) : nullptr;
+    if (!content)
+        content = GetContent();
+    int blends = m_blendsWithBackdrop.load();
+    if (blends < 0 && content && !m_group) {
+        blends = BlendsWithBackdrop(*content) ? 1 : 0;
+        m_blendsWithBackdrop.store(blends);
+    }
+    if (content && !m_group && blends == 1) {
+        DrawContent(context, content);
+        return;
+    }
+    const Rendered rendered = RenderContent(context, content);
     if (context.IsStopped())
         return;
     if (!rendered.image) {
-        DrawDirect(context);
+        DrawContent(context, content);
         return;
     }
     Canvas& canvas = *context.canvas;

@@ -17,6 +17,8 @@
 namespace Zelk {
 
 class ColorSpace;
+class CText_Params;
+class GraphicsState;
 class Image;
 class PageElementSequence;
 class PageRepository;
@@ -64,6 +66,11 @@ public:
     // at the canvas's opacities and drawn at 1; a form with one is rendered opaque and drawn at
     // the canvas's fill alpha. Nothing when stopped.
     void Draw(const DrawContext& context, const GraphicsState& state) override;
+    // The same for a form placed by Do under the state and text state in force there (the text
+    // state may be null): content drawn under a state other than the default starts from it
+    // (its colours, line and text parameters, font), loaded again for that state and kept for a
+    // few such states beside the content loaded with the form.
+    void DrawPlaced(const DrawContext& context, const GraphicsState& state, const CText_Params* textState);
     // The box's corners mapped through the matrix, bounded.
     Rectangle GetBBox() const override;
 
@@ -115,8 +122,16 @@ protected:
 private:
     struct CacheEntry;
 
+    struct PlacedContent;
+
     std::unique_ptr<PDFObject> WriteNew(Repository& repository);
     void DropCache();
+    // The content loaded for the placing state; null where the state is the default one, the
+    // form has no stream of the file to read again, or nothing could be loaded.
+    std::shared_ptr<PageElementSequence> ContentPlacedUnder(const GraphicsState& state,
+                                                            const CText_Params* textState);
+    Rendered RenderContent(const DrawContext& context, const std::shared_ptr<PageElementSequence>& content);
+    void DrawContent(const DrawContext& context, const std::shared_ptr<PageElementSequence>& content);
 
     std::shared_ptr<PageRepository> m_resources;
     std::shared_ptr<PageElementSequence> m_content;
@@ -130,6 +145,13 @@ private:
     // and threads share them.
     mutable std::mutex m_cacheMutex;
     std::list<std::shared_ptr<CacheEntry>> m_cache;
+    // The contents loaded for placing states, most recently used first, under the same lock.
+    std::list<std::shared_ptr<PlacedContent>> m_placed;
+    // Whether the content paints anything a placing state can change: -1 not yet known.
+    std::atomic<int> m_usesPlacingState{-1};
+    // Whether an element of the content blends (a form without a group is then drawn straight
+    // onto the page): -1 not yet known.
+    std::atomic<int> m_blendsWithBackdrop{-1};
     std::atomic<int64_t> m_renderCount{0};
 };
 

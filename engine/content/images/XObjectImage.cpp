@@ -480,7 +480,7 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
     drawing.interpolate = m_interpolate;
     if (m_imageMask) {
         if (const std::shared_ptr<Color>& fill = context.PaintColor(state.fillColor))
-            drawing.fillArgb = fill->ToARGB(1.0f);
+            SetStencilPaint(*context.canvas, fill, state.ctm, drawing);
     } else if (m_colorKeyLow && m_colorKeyHigh) {
         drawing.colorKeyLow = m_colorKeyLow->ToARGB(1.0f);
         drawing.colorKeyHigh = m_colorKeyHigh->ToARGB(1.0f);

@@ -2,8 +2,10 @@
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/ContentNesting.h"
+#include "engine/content/elements/GraphicsState.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/resources/PageRepository.h"
 
 namespace Zelk {
 
@@ -24,7 +26,11 @@ Type3GlyphElements::Type3GlyphElements(const PDFObject& content, PageRepository&
     m_uncoloured = !operators.IsEmpty() && operators[0] && operators[0]->GetType() == EPOP_d1;
     try {
         int32_t index = 0;
-        m_elements.LoadContent(operators, resources, file, index);
+        // A colour of its own per load, told apart by identity from every colour the content sets.
+        GraphicsState initial(*resources.GetRepository());
+        m_unsetFill = initial.fillColor;
+        m_unsetStroke = initial.strokeColor;
+        m_elements.LoadContent(operators, resources, file, index, &initial);
     } catch (const CZelk_Exception&) {
     }
 }
@@ -39,9 +45,15 @@ void Type3GlyphElements::Draw(Canvas& canvas, const Matrix& fontMatrix, const Dr
     canvas.MatrixRef() = fontMatrix * canvas.GetMatrix();
     DrawContext context{&canvas};
     context.stop = canvas.GetStopFlag();
-    // The glyph colour of the text that shows the glyph, or of a glyph this one is drawn inside.
-    if (outer)
+    // The glyph colour of the text that shows the glyph, or of a glyph this one is drawn inside;
+    // a coloured glyph starts from the text's colours.
+    if (outer) {
         context.glyphColor = outer->glyphColor;
+        context.textFill = outer->textFill;
+        context.textStroke = outer->textStroke;
+        context.unsetFill = m_unsetFill.get();
+        context.unsetStroke = m_unsetStroke.get();
+    }
     m_elements.Draw(context);
 }
 

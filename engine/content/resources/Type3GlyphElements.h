@@ -11,6 +11,8 @@
 
 namespace Zelk {
 
+class Color;
+
 class Type3GlyphElements : public Type3GlyphProcedure
 {
 public:
@@ -21,7 +23,8 @@ public:
     Type3GlyphElements(const PDFObject& content, PageRepository& resources, CPDF_File& file);
 
     // The canvas's transform becomes the font matrix followed by it, then the elements draw,
-    // stopping with the canvas's stop flag, in the context's glyph colour when it sets one.
+    // stopping with the canvas's stop flag, in the context's glyph colour when it sets one; what
+    // a coloured glyph paints before it sets a colour of its own is in the text's colours.
     void Draw(Canvas& canvas, const Matrix& fontMatrix, const DrawContext* context) override;
     // Whether the content begins with d1.
     bool IsUncoloured() const override { return m_uncoloured; }
@@ -31,6 +34,10 @@ public:
 private:
     PageElementSequence m_elements;
     bool m_uncoloured = false;
+    // The colours the procedure was loaded with: elements that still hold them set none of
+    // their own.
+    std::shared_ptr<Color> m_unsetFill;
+    std::shared_ptr<Color> m_unsetStroke;
 };
 
 Type3GlyphLoader EngineType3GlyphLoader();

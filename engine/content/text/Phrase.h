@@ -159,6 +159,8 @@ public:
     // keeps) and stroked with a pen measured in the space before M; Type 3 glyphs run their
     // procedures one by one. The stop flag is polled between glyphs.
     void DrawInternal(const DrawContext& context) override;
+    // DrawInternal puts the run's CTM before the canvas transform itself.
+    bool PlacesItself() const override { return true; }
     // A run's selection is shown by its text object.
     void DrawHighlight(const DrawContext&) override {}
     // The state, the text state, Tm (M's six values) and a Tj of the codes.

@@ -159,6 +159,10 @@ void CPhrase::DrawType3Glyphs(const DrawContext& context) const
     // this text is drawn inside); the others keep the colours they set.
     DrawContext uncoloured = context;
     uncoloured.glyphColor = context.PaintColor(GetState().fillColor);
+    // The others start from the text's colours.
+    DrawContext coloured = context;
+    coloured.textFill = context.PaintColor(GetState().fillColor);
+    coloured.textStroke = context.PaintColor(GetState().strokeColor);
     canvas.SetHighQualityInterpolation(true);
     const Matrix textSpace = GetTextSpaceMatrix();
     Matrix base = canvas.GetMatrix();
@@ -170,7 +174,7 @@ void CPhrase::DrawType3Glyphs(const DrawContext& context) const
         CanvasStateGuard restore(&canvas);
         Matrix::Multiply(textSpace, base, canvas.MatrixRef());
         font->DrawGlyph(canvas, symbol->glyphId,
-                        font->IsUncolouredGlyph(symbol->glyphId) ? &uncoloured : &context);
+                        font->IsUncolouredGlyph(symbol->glyphId) ? &uncoloured : &coloured);
         base.Translate(symbol->advance, 0.0f, true);
     }
 }

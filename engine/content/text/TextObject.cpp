@@ -3,6 +3,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/elements/ClipList.h"
+#include "engine/content/elements/SoftMask.h"
 #include "engine/content/operators/Text_Operators.h"
 
 namespace Zelk {
@@ -78,7 +79,18 @@ void TextObject::Draw(const DrawContext& context)
     for (const auto& phrase : m_phrases) {
         if (context.IsStopped())
             return;
-        phrase->DrawInternal(context);
+        // Each run composites as the path or image it stands beside would: at its state's
+        // opacities, in its blend mode and through its soft mask.
+        const GraphicsState& state = phrase->GetState();
+        canvas.SaveState();
+        CanvasStateGuard restoreRun(&canvas);
+        canvas.strokeAlpha *= state.strokeAlpha;
+        canvas.fillAlpha *= state.fillAlpha;
+        canvas.blendMode = state.blendMode;
+        if (state.softMask && state.softMask->GetGroup())
+            state.softMask->Draw(context, *phrase);
+        else
+            phrase->DrawInternal(context);
     }
 }
 

@@ -73,6 +73,14 @@ TEST(BlendModes, PixelCompositing)
         {"Multiply at half alpha", 0xFF808080, 0x80000000, kBlendMultiply, 0xFF404040, 1},
         // Half a backdrop: the result alpha is 1 - (1 - 0.5)(1 - 0.5).
         {"Darken over half a backdrop", 0x80FFFFFF, 0x80000000, kBlendDarken, 0xBF555555, 1},
+        // The non-separable modes on a blue backdrop and a green source, as mutool draws them.
+        {"Hue of opaque pixels", 0xFF3380CC, 0xFF4CCC66, kBlendHue, 0xFF13AC32, 2},
+        {"Saturation of opaque pixels", 0xFF3380CC, 0xFF4CCC66, kBlendSaturation, 0xFF3D7DBD, 2},
+        {"Color of opaque pixels", 0xFF3380CC, 0xFF4CCC66, kBlendColor, 0xFF22A23C, 2},
+        {"Luminosity of opaque pixels", 0xFF3380CC, 0xFF4CCC66, kBlendLuminosity, 0xFF5DA9F6, 2},
+        // Out of range after the luminosity moves, a colour is pulled back towards its grey.
+        {"Luminosity of white onto red", 0xFFFF0000, 0xFFFFFFFF, kBlendLuminosity, 0xFFFFFFFF, 1},
+        {"Color of red onto black", 0xFF000000, 0xFFFF0000, kBlendColor, 0xFF000000, 1},
     };
     for (const Case& c : cases) {
         const uint32_t result = BlendPixel(c.backdrop, c.source, c.mode);
@@ -84,14 +92,15 @@ TEST(BlendModes, PixelCompositing)
         }
     }
 
-    // Normal, the non-separable modes and unknown numbers hand the source back bit for bit.
-    for (int32_t mode : {0, 12, 13, 14, 15, 16, 99, -1})
+    // Normal and unknown numbers hand the source back bit for bit.
+    for (int32_t mode : {0, 16, 99, -1})
         EXPECT_EQ(BlendPixel(kOpaqueBackdrop, 0x7F102030, mode), 0x7F102030u) << mode;
 }
 
-// cairo's blend operators (pixman) composite by the same formula on premultiplied pixels: a
-// source pixel drawn over a backdrop pixel in the mode must agree with ours within the rounding
-// of eight-bit premultiplied values.
+// cairo's blend operators (pixman), which the canvas draws every blend mode with, composite by
+// the same formulas on premultiplied pixels, the non-separable modes included: a source pixel
+// drawn over a backdrop pixel in the mode must agree with ours within the rounding of eight-bit
+// premultiplied values.
 TEST(BlendModes, AgreesWithCairoOperators)
 {
     std::mt19937 random(7);
@@ -102,7 +111,7 @@ TEST(BlendModes, AgreesWithCairoOperators)
     CairoContext context(cairo_create(surface.get()));
     cairo_t* cr = context.get();
     int worst[16] = {};
-    for (int32_t mode = kBlendMultiply; mode <= kBlendExclusion; ++mode) {
+    for (int32_t mode = kBlendMultiply; mode <= kBlendLuminosity; ++mode) {
         for (int round = 0; round < 200; ++round) {
             const uint32_t ab = alpha(random), as = alpha(random);
             const uint32_t backdrop =
@@ -131,12 +140,14 @@ TEST(BlendModes, AgreesWithCairoOperators)
             }
         }
     }
-    for (int32_t mode = kBlendMultiply; mode <= kBlendExclusion; ++mode) {
+    for (int32_t mode = kBlendMultiply; mode <= kBlendLuminosity; ++mode) {
         // pixman divides premultiplied eight-bit integers for these two, which loses up to a
         // tenth of the range near the break points: the table above pins them instead.
         if (mode == kBlendColorDodge || mode == kBlendColorBurn)
             continue;
-        EXPECT_LE(worst[mode], 3) << "mode " << mode;
+        // Saturation rescales the spread of the channels, and with it the rounding of the
+        // premultiplied values it starts from.
+        EXPECT_LE(worst[mode], mode == kBlendSaturation ? 6 : 3) << "mode " << mode;
     }
 }
 

@@ -96,9 +96,10 @@ TEST(CairoCanvasImages, AttributesChangeThePixelsExactly)
               (std::vector<uint32_t>{0xFF000000u, 0xFFFFFFFFu, 0xFF102030u, 0xFF0F2030u, 0x80FF8000u}));
 }
 
-TEST(CairoCanvasImages, DrawImageTakesFillAlphaAndTheSeparableBlendModes)
+TEST(CairoCanvasImages, DrawImageTakesFillAlphaAndEveryBlendMode)
 {
-    const std::shared_ptr<Image> image = ImageOf(4, {0xFFFF0000u, 0xFF00FF00u, 0xFF808080u, 0x80FFFFFFu});
+    const std::vector<uint32_t> pixels{0xFFFF0000u, 0xFF00FF00u, 0xFF808080u, 0x80FFFFFFu};
+    const std::shared_ptr<Image> image = ImageOf(4, pixels);
     FakeDevice device(4, 1);
     CairoCanvas canvas(device, 4, 1);
     canvas.SetHighQualityInterpolation(false);
@@ -115,32 +116,61 @@ TEST(CairoCanvasImages, DrawImageTakesFillAlphaAndTheSeparableBlendModes)
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(PixelAt(other.GetSurface(), x, 0), plain[static_cast<size_t>(x)]);
 
-    // Half the fill alpha halves every alpha.
+    // Half the fill alpha halves every alpha, with attributes or without.
     canvas.Clear(0);
     canvas.fillAlpha = 0.5f;
     canvas.DrawImage(*image);
-    EXPECT_EQ(PixelAt(device.GetSurface(), 0, 0) >> 24, 0x80u);
-    EXPECT_EQ(PixelAt(device.GetSurface(), 3, 0) >> 24, 0x40u);
+    EXPECT_NEAR(static_cast<int>(PixelAt(device.GetSurface(), 0, 0) >> 24), 0x80, 1);
+    EXPECT_NEAR(static_cast<int>(PixelAt(device.GetSurface(), 3, 0) >> 24), 0x40, 1);
+    second.Clear(0);
+    second.fillAlpha = 0.5f;
+    ImageAttributes keys;
+    keys.SetColorKeys(0xFF00FF00u, 0xFF00FF00u);
+    second.DrawImageWithAttributes(*image, keys);
+    EXPECT_NEAR(static_cast<int>(PixelAt(other.GetSurface(), 0, 0) >> 24), 0x80, 1);
+    EXPECT_EQ(PixelAt(other.GetSurface(), 1, 0), 0u);
 
-    // The non-separable modes draw the pixels as Normal does.
+    // Over an opaque backdrop each pixel is BlendPixel of what lay beneath and the image, in
+    // the separable and the non-separable modes alike.
     canvas.fillAlpha = 1.0f;
-    for (int32_t mode : {kBlendHue, kBlendSaturation, kBlendColor, kBlendLuminosity}) {
+    for (int32_t mode = kBlendMultiply; mode <= kBlendLuminosity; ++mode) {
         canvas.Clear(0xFF336699u);
         canvas.blendMode = mode;
         canvas.DrawImage(*image);
-        second.Clear(0xFF336699u);
-        second.DrawImageWithAttributes(*image, ImageAttributes());
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(PixelAt(device.GetSurface(), x, 0), PixelAt(other.GetSurface(), x, 0)) << mode;
+        for (int x = 0; x < 3; ++x) {
+            const uint32_t want = BlendPixel(0xFF336699u, pixels[static_cast<size_t>(x)], mode);
+            const uint32_t got = PixelAt(device.GetSurface(), x, 0);
+            for (int shift : {24, 16, 8, 0})
+                EXPECT_NEAR(static_cast<int>(got >> shift & 0xFF), static_cast<int>(want >> shift & 0xFF), 2)
+                    << "mode " << mode << ", pixel " << x;
+        }
     }
-
-    // Multiply over a backdrop: each pixel is BlendPixel of what lay beneath and the image.
     canvas.Clear(0xFF336699u);
     canvas.blendMode = kBlendMultiply;
     canvas.DrawImage(*image);
-    EXPECT_EQ(PixelAt(device.GetSurface(), 0, 0), BlendPixel(0xFF336699u, 0xFFFF0000u, kBlendMultiply));
     EXPECT_EQ(PixelAt(device.GetSurface(), 0, 0), 0xFF330000u);
     EXPECT_EQ(PixelAt(device.GetSurface(), 1, 0), 0xFF006600u);
+}
+
+// A stencil painted with a brush: the brush shows where the mask's pixels are opaque, at the
+// brush's own opacity, and nothing shows elsewhere.
+TEST(CairoCanvasImages, FillMaskPaintsTheBrushThroughTheMask)
+{
+    const std::shared_ptr<Image> mask = ImageOf(4, {0xFF000000u, 0x00000000u, 0xFF000000u, 0x00000000u});
+    FakeDevice device(4, 1);
+    CairoCanvas canvas(device, 4, 1);
+    canvas.Clear(0xFFFFFFFFu);
+    const std::shared_ptr<Brush> brush = canvas.CreateBrush(0xFF2040C0u);
+    canvas.FillMask(*mask, ImageAttributes(), Matrix(), *brush);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 0, 0), 0xFF2040C0u);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 2, 0), 0xFF2040C0u);
+    // Placed on the right half only, at half the width.
+    canvas.Clear(0xFFFFFFFFu);
+    canvas.FillMask(*mask, ImageAttributes(), Matrix(0.5f, 0.0f, 0.0f, 1.0f, 2.0f, 0.0f), *brush);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 2, 0), 0xFF2040C0u);
+    EXPECT_EQ(PixelAt(device.GetSurface(), 3, 0), 0xFF2040C0u);
 }
 
 TEST(CairoCanvasImages, PreparedPixelsAreKeptUntilTheImageChanges)

@@ -84,8 +84,12 @@ TEST(Color, OperatorsBecomeColoursAndARGB)
         {builtIn.GetDeviceCMYK(), "0.5 0 0 0.5 sc", 1.0f, 0xFF3F7F7F},
         {file.Direct(10), "0.5 sc", 1.0f, 0xFF7F7F7F},
         {file.Direct(11), "0 1 0.5 sc", 1.0f, 0xFF00FF7F},
-        {file.Direct(12), "50 0 0 sc", 1.0f, 0xFF2C2E33},
-        {file.Direct(12), "100 0 0 sc", 1.0f, 0xFFF2FFFF},
+        // Lab through XYZ and sRGB's curve: L 50 is a mid grey, L 100 white, and a colour beyond
+        // sRGB saturates instead of wrapping.
+        {file.Direct(12), "50 0 0 sc", 1.0f, 0xFF777777},
+        {file.Direct(12), "100 0 0 sc", 1.0f, 0xFFFFFFFF},
+        {file.Direct(12), "60 70 40 sc", 1.0f, 0xFFFF4A4F},
+        {file.Direct(12), "80 -60 50 sc", 1.0f, 0xFF5FE063},
         {file.Direct(13), "1 sc", 1.0f, 0xFF00FF00},
         {file.Direct(14), "0.5 scn", 1.0f, 0xFFFF7F7F},
         {file.Direct(16), "0.2 0.4 0.6 scn", 1.0f, 0xFF336699},

@@ -144,7 +144,7 @@ int LargestChannelDifference(uint32_t a, uint32_t b)
 }
 
 // The colour of decoded components by the conversion of the space's family, worked out here
-// from the formulas: DeviceCMYK (1 - c)(1 - k) and so on, Lab through XYZ, ICC profiles by
+// from the formulas: DeviceCMYK (1 - c)(1 - k) and so on, Lab through XYZ and sRGB, ICC profiles by
 // their alternate space, Indexed by its base. None for the spaces of tint transforms.
 std::optional<std::array<float, 3>> FormulaRGB(const ColorSpace& space, std::span<const float> c,
                                                int depth = 0)
@@ -167,15 +167,40 @@ std::optional<std::array<float, 3>> FormulaRGB(const ColorSpace& space, std::spa
         const float l = std::clamp(at(0), 0.0f, 100.0f);
         const float a = std::clamp(at(1), float(parameters.range[0]), float(parameters.range[1]));
         const float b = std::clamp(at(2), float(parameters.range[2]), float(parameters.range[3]));
+        // XYZ relative to the white point, adapted to D65 by Bradford's cone responses, then
+        // sRGB's matrix and curve.
         const auto& w = parameters.whitePoint;
-        const float xf = 0.412453f * w[0] + 0.35758f * w[1] + 0.180423f * w[2];
-        const float yf = 0.212671f * w[0] + 0.71516f * w[1] + 0.072169f * w[2];
-        const float zf = 0.019334f * w[0] + 0.119193f * w[1] + 0.950227f * w[2];
-        const float fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
-        const float x = fx * fx * fx * xf, y = fy * fy * fy * yf, z = fz * fz * fz * zf;
-        return std::array<float, 3>{3.240479f * x - 1.53715f * y - 0.498535f * z,
-                                    -0.969256f * x + 1.875991f * y + 0.041556f * z,
-                                    0.055648f * x - 0.204043f * y + 1.057311f * z};
+        const auto inverseF = [](float t) { return t >= 6.0f / 29.0f ? t * t * t : 108.0f / 841.0f * (t - 4.0f / 29.0f); };
+        const float fy = (l + 16) / 116;
+        const double xyz[3] = {inverseF(fy + a / 500) * w[0], inverseF(fy) * w[1], inverseF(fy - b / 200) * w[2]};
+        const double cone[3][3] = {{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+        const double fromCone[3][3] = {{0.9869929, -0.1470543, 0.1599627},
+                                       {0.4323053, 0.5183603, 0.0492912},
+                                       {-0.0085287, 0.0400428, 0.9684867}};
+        const double d65[3] = {0.95047, 1.0, 1.08883};
+        double response[3], adapted[3];
+        for (int i = 0; i < 3; ++i) {
+            double white = 0, target = 0;
+            response[i] = 0;
+            for (int j = 0; j < 3; ++j) {
+                white += cone[i][j] * w[static_cast<size_t>(j)];
+                target += cone[i][j] * d65[j];
+                response[i] += cone[i][j] * xyz[j];
+            }
+            response[i] *= target / white;
+        }
+        for (int i = 0; i < 3; ++i)
+            adapted[i] = fromCone[i][0] * response[0] + fromCone[i][1] * response[1] + fromCone[i][2] * response[2];
+        const double toRgb[3][3] = {
+            {3.2404542, -1.5371385, -0.4985314}, {-0.9692660, 1.8760108, 0.0415560}, {0.0556434, -0.2040259, 1.0572252}};
+        std::array<float, 3> rgb{};
+        for (int i = 0; i < 3; ++i) {
+            const double v = toRgb[i][0] * adapted[0] + toRgb[i][1] * adapted[1] + toRgb[i][2] * adapted[2];
+            // Half a level up: the conversion rounds where Packed truncates.
+            rgb[static_cast<size_t>(i)] =
+                static_cast<float>((v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055) + 0.5 / 255);
+        }
+        return rgb;
     }
     case ColorSpace::kFamilyICCBased: {
         const auto alternate = static_cast<const ColorSpaceICCBased&>(space).GetAlternate();
@@ -215,6 +240,7 @@ bool CheckByFormulas(const BuiltImage& built, const std::vector<uint32_t>& ours,
     const size_t rowBytes = (static_cast<size_t>(perPixel) * width * bits + 7) / 8;
     const float maxCode = static_cast<float>((1u << bits) - 1);
     const bool indexed = space.GetFamily() == ColorSpace::kFamilyIndexed;
+    const bool lab = space.GetFamily() == ColorSpace::kFamilyLab && perPixel == 3;
     size_t differing = 0, checked = 0;
     std::vector<float> components(static_cast<size_t>(perPixel));
     for (int32_t y = 0; y < height; ++y) {
@@ -224,9 +250,15 @@ bool CheckByFormulas(const BuiltImage& built, const std::vector<uint32_t>& ours,
         std::span<const uint8_t> row(built.samples.data() + start, rowBytes);
         for (int32_t x = 0; x < width; ++x) {
             for (int32_t k = 0; k < perPixel; ++k) {
-                const float low = built.decode.size() > size_t(2 * k + 1) ? built.decode[2 * k] : 0.0f;
-                const float high = built.decode.size() > size_t(2 * k + 1) ? built.decode[2 * k + 1]
-                                                                           : (indexed ? maxCode : 1.0f);
+                // Lab's default ranges: L 0 to 100, a and b over the space's Range.
+                float defaultLow = 0.0f, defaultHigh = indexed ? maxCode : 1.0f;
+                if (lab) {
+                    const auto range = static_cast<const ColorSpaceLab&>(space).GetParameters().range;
+                    defaultLow = k == 0 ? 0.0f : static_cast<float>(range[static_cast<size_t>(2 * k - 2)]);
+                    defaultHigh = k == 0 ? 100.0f : static_cast<float>(range[static_cast<size_t>(2 * k - 1)]);
+                }
+                const float low = built.decode.size() > size_t(2 * k + 1) ? built.decode[2 * k] : defaultLow;
+                const float high = built.decode.size() > size_t(2 * k + 1) ? built.decode[2 * k + 1] : defaultHigh;
                 const uint32_t t = ImageSamples::ReadSample(static_cast<size_t>(x * perPixel + k), bits, row);
                 components[k] = low + (high - low) * static_cast<float>(t) / maxCode;
             }
