@@ -427,6 +427,13 @@ bool Document::IsPageInUse(const Page& page)
 int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& defaults)
 {
     SaveProgress& progress = SaveProgress::Instance();
+    // The preparation empties the undo history; a save refused before it ends the undo chain too,
+    // so that every save does, whatever its outcome.
+    auto refused = [this](int32_t result) {
+        if (m_clearUndoHistory)
+            m_clearUndoHistory();
+        return result;
+    };
     const std::string target = path.ToUtf8();
     struct stat existing
     {
@@ -440,13 +447,13 @@ int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& default
     // A rename would replace a file that is not writable: a read-only file stays unsaved, as it
     // would be were it written in place (write bits cleared count too, whoever runs the save).
     if (exists && (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0))
-        return kSaveTargetNotWritable;
+        return refused(kSaveTargetNotWritable);
     // Stopped first: the save rewrites and unloads pages the render thread might be drawing.
     RenderPauseGuard pause(m_renderThread);
     const uint32_t mode = haveOwn ? own.st_mode & 0777 : 0644;
     CReplacement_File output(path, mode);
     if (!output.IsOpen())
-        return sameFile ? kSaveCannotCreate : kSaveTargetNotWritable;
+        return refused(sameFile ? kSaveCannotCreate : kSaveTargetNotWritable);
 
     try {
         if (PrepareForSave(defaults) != kSaved) {

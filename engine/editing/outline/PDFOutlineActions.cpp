@@ -114,11 +114,14 @@ std::unique_ptr<MultipleAction> PDFOutlineActions::CreateInsertNodeAction(const 
     if (after && after->Parent() != parent)
         return nullptr;
     auto action = std::make_unique<MultipleAction>();
-    std::unique_ptr<PDFOutlineNode> owned = m_hierarchy->CreateItem();
-    PDFOutlineNode* item = owned.get();
+    // The tree's actions place a node before a sibling: "after A" is before A's next item, or
+    // before the parent's first one when A is none (and at the end when that is none either).
     PDFOutlineNode* follower = after ? after->Next() : parent->FirstChild();
+    auto insertion =
+        std::make_unique<TreeNodeAction<OutlineValue>>(parent, follower, m_hierarchy->CreateItem()->Value());
+    PDFOutlineNode* item = insertion->GetNode();
 
-    action->Add(std::make_unique<TreeNodeAction<OutlineValue>>(parent, after, std::move(owned)));
+    action->Add(std::move(insertion));
     action->Add(CreateSetTitleAction(item, CUString()));
     action->Add(CreateSetParentAction(item, parent));
     if (after) {
@@ -179,7 +182,7 @@ std::unique_ptr<MultipleAction> PDFOutlineActions::CreateMoveNodeAction(const PD
     action->Add(follower ? CreateSetPrevAction(follower, node) : CreateSetLastAction(parent, node));
     if (follower != node->Next())
         action->Add(CreateSetNextAction(node, follower));
-    action->Add(std::make_unique<MoveTreeNodeAction<OutlineValue>>(parent, after, node));
+    action->Add(std::make_unique<MoveTreeNodeAction<OutlineValue>>(parent, follower, node));
     return action;
 }
 

@@ -7,7 +7,7 @@ int32_t UndoHistory::Push(std::unique_ptr<RollableAction> action)
     if (!action)
         return m_current;
     // The undone actions above the current one can no longer be redone.
-    m_actions.resize(static_cast<size_t>(m_current + 1));
+    DeleteDownTo(m_current + 1);
     m_actions.push_back(std::move(action));
     m_top = m_current = m_current + 1;
     return m_current;
@@ -35,8 +35,16 @@ ActionLocation UndoHistory::Redo(Document* document)
 
 void UndoHistory::Clear()
 {
-    m_actions.clear();
+    DeleteDownTo(0);
     m_current = m_top = -1;
+}
+
+void UndoHistory::DeleteDownTo(int32_t count)
+{
+    // Newest first, the reverse of recording: a later action may have been built on what an
+    // earlier one holds.
+    while (static_cast<int32_t>(m_actions.size()) > count)
+        m_actions.pop_back();
 }
 
 } // namespace Zelk

@@ -15,6 +15,7 @@ class UndoHistory
 {
 public:
     UndoHistory() = default;
+    ~UndoHistory() { Clear(); }
     UndoHistory(const UndoHistory&) = delete;
     UndoHistory& operator=(const UndoHistory&) = delete;
 
@@ -40,6 +41,9 @@ public:
     int32_t Count() const { return static_cast<int32_t>(m_actions.size()); }
 
 private:
+    // Deletes actions, the last first, until count are left.
+    void DeleteDownTo(int32_t count);
+
     std::vector<std::unique_ptr<RollableAction>> m_actions;
     int32_t m_current = -1;
     int32_t m_top = -1;

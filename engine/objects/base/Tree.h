@@ -89,29 +89,39 @@ public:
     // Makes a new node holding a copy of the value as the parent's last child.
     static Node* AppendChild(const T& value, Node* parent)
     {
-        return Insert(MakeNode(value), parent, parent->m_lastChild);
+        return InsertBefore(MakeNode(value), parent, nullptr);
     }
 
-    // A new node holding a copy of the value, in no tree: the caller owns it until Insert.
+    // Makes a new node holding a copy of the value as the parent's first child (its last child
+    // too when it had none): loaders that meet children last to first build with it.
+    static Node* InsertFirstChild(Node* parent, const T& value)
+    {
+        return InsertBefore(MakeNode(value), parent, parent->m_firstChild);
+    }
+
+    // A new node holding a copy of the value, in no tree: the caller owns it until it is linked.
     static std::unique_ptr<Node> MakeNode(const T& value) { return std::unique_ptr<Node>(new Node(value)); }
 
-    // Links a node of no tree (with its subtree) under the parent right after the sibling, or as
-    // the first child when the sibling is null; the sibling must be a child of the parent. The
-    // parent's links own the node from here on; Remove or Destroy takes it back.
-    static Node* Insert(std::unique_ptr<Node> owned, Node* parent, Node* after)
+    // Links a node of no tree (with its subtree) right before the sibling, under the sibling's
+    // parent; without a sibling, as the parent's last child. The parent's links own the node from
+    // here on; Remove or Destroy takes it back. The sibling must be in a tree and must not be the
+    // node or lie in its subtree.
+    static Node* InsertBefore(std::unique_ptr<Node> owned, Node* parent, Node* sibling)
     {
         Node* node = owned.release();
+        if (sibling)
+            parent = sibling->m_parent;
         node->m_parent = parent;
-        node->m_prev = after;
-        node->m_next = after ? after->m_next : parent->m_firstChild;
-        if (node->m_next)
-            node->m_next->m_prev = node;
-        else
-            parent->m_lastChild = node;
-        if (after)
-            after->m_next = node;
+        node->m_next = sibling;
+        node->m_prev = sibling ? sibling->m_prev : parent->m_lastChild;
+        if (node->m_prev)
+            node->m_prev->m_next = node;
         else
             parent->m_firstChild = node;
+        if (sibling)
+            sibling->m_prev = node;
+        else
+            parent->m_lastChild = node;
         return node;
     }
 

@@ -24,6 +24,15 @@ struct Point
         y *= static_cast<float>(n);
     }
 
+    // Copies both coordinates of the other point; assigning a point to itself changes nothing.
+    void Assign(const Point& other)
+    {
+        if (this == &other)
+            return;
+        x = other.x;
+        y = other.y;
+    }
+
     void Set(float newX, float newY)
     {
         x = newX;

@@ -2,157 +2,242 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/editing/undo/MultipleAction.h"
+#include "tests/support/UndoRoundTrip.h"
 
 namespace Zelk {
 namespace {
 
-using IntTree = Tree<int>;
-using Node = IntTree::Node;
+// A tree of shared names, as the outline's tree holds shared references.
+using NameTree = Tree<std::shared_ptr<std::string>>;
+using Node = NameTree::Node;
 
-// The tree as text: each node's value followed by its children in brackets, siblings by blanks.
-// The walk checks every link both ways, so a half-relinked node shows as "!".
-std::string Shape(const Node* node)
+// A tree written as "r(a b(c))": a node's name, then its children in brackets, siblings apart by
+// blanks. The root is the first name.
+struct TextTree
 {
-    std::string text;
-    const Node* previous = nullptr;
-    for (const Node* child = node->FirstChild(); child; child = child->Next()) {
-        if (!text.empty())
-            text += " ";
-        if (child->Parent() != node || child->Prev() != previous)
-            text += "!";
-        text += std::to_string(child->Value());
-        if (child->FirstChild())
-            text += "(" + Shape(child) + ")";
-        previous = child;
-    }
-    if (node->LastChild() != previous)
-        text += "!last";
-    return text;
-}
-
-// 1(2 3(4)) 5
-struct SmallTree
-{
-    SmallTree()
+    explicit TextTree(const std::string& text)
     {
-        one = IntTree::AppendChild(1, tree.Root());
-        two = IntTree::AppendChild(2, one);
-        three = IntTree::AppendChild(3, one);
-        four = IntTree::AppendChild(4, three);
-        five = IntTree::AppendChild(5, tree.Root());
+        size_t at = 0;
+        Node* root = tree.Root();
+        root->Value() = Read(text, at);
+        names[*root->Value()] = root;
+        Children(text, at, root);
     }
-    std::string Shape() const { return Zelk::Shape(tree.Root()); }
 
-    IntTree tree;
-    Node* one;
-    Node* two;
-    Node* three;
-    Node* four;
-    Node* five;
+    // The name at the text's position, as a new shared value whose life the tree keeps a watch on.
+    std::shared_ptr<std::string> Read(const std::string& text, size_t& at)
+    {
+        std::string name;
+        while (at < text.size() && std::isalnum(static_cast<unsigned char>(text[at])))
+            name += text[at++];
+        auto value = std::make_shared<std::string>(name);
+        values[name] = value;
+        return value;
+    }
+
+    void Children(const std::string& text, size_t& at, Node* parent)
+    {
+        if (at >= text.size() || text[at] != '(')
+            return;
+        ++at;
+        while (at < text.size() && text[at] != ')') {
+            if (text[at] == ' ') {
+                ++at;
+                continue;
+            }
+            Node* child = NameTree::AppendChild(Read(text, at), parent);
+            names[*child->Value()] = child;
+            Children(text, at, child);
+        }
+        ++at;
+    }
+
+    // The tree written back the same way. Every link is checked both ways: a node whose parent or
+    // previous sibling link is wrong shows as "!name", a parent whose last child is wrong as "!".
+    static std::string Text(const Node* node)
+    {
+        std::string text = *node->Value();
+        if (!node->FirstChild())
+            return node->LastChild() ? text + "(!)" : text;
+        text += "(";
+        const Node* previous = nullptr;
+        for (const Node* child = node->FirstChild(); child; child = child->Next()) {
+            if (previous)
+                text += " ";
+            if (child->Parent() != node || child->Prev() != previous)
+                text += "!";
+            text += Text(child);
+            previous = child;
+        }
+        if (node->LastChild() != previous)
+            text += "!";
+        return text + ")";
+    }
+    std::string Text() const { return Text(tree.Root()); }
+
+    Node* operator[](const std::string& name) const { return name.empty() ? nullptr : names.at(name); }
+    bool Alive(const std::string& name) const { return !values.at(name).expired(); }
+
+    NameTree tree;
+    std::map<std::string, Node*> names;
+    std::map<std::string, std::weak_ptr<std::string>> values;
 };
 
-TEST(TreeNodeAction, InsertionAndRemovalSwitchBothWaysAndPutNodesBackInPlace)
-{
-    SmallTree t;
-    ASSERT_EQ(t.Shape(), "1(2 3(4)) 5");
+using MakeAction = std::function<std::unique_ptr<RollableAction>(TextTree&)>;
 
-    struct Case
-    {
-        const char* name;
-        std::function<std::unique_ptr<RollableAction>(SmallTree&)> make;
-        const char* after;
-    } cases[] = {
-        {"insert first",
-         [](SmallTree& s) {
-             return std::make_unique<TreeNodeAction<int>>(s.one, nullptr, IntTree::MakeNode(9));
-         },
-         "1(9 2 3(4)) 5"},
-        {"insert in the middle",
-         [](SmallTree& s) {
-             return std::make_unique<TreeNodeAction<int>>(s.one, s.two, IntTree::MakeNode(9));
-         },
-         "1(2 9 3(4)) 5"},
-        {"insert last under a leaf",
-         [](SmallTree& s) {
-             return std::make_unique<TreeNodeAction<int>>(s.five, nullptr, IntTree::MakeNode(9));
-         },
-         "1(2 3(4)) 5(9)"},
-        {"remove a subtree", [](SmallTree& s) { return std::make_unique<TreeNodeAction<int>>(s.three); },
-         "1(2) 5"},
-        {"remove a first child", [](SmallTree& s) { return std::make_unique<TreeNodeAction<int>>(s.one); },
-         "5"},
-        {"remove an only child", [](SmallTree& s) { return std::make_unique<TreeNodeAction<int>>(s.four); },
-         "1(2 3) 5"},
+// Inserts a new node named "name" before the sibling (under its parent), or last under the parent
+// when the sibling is "".
+MakeAction Insert(std::string name, std::string parent, std::string sibling)
+{
+    return [=](TextTree& t) {
+        auto value = std::make_shared<std::string>(name);
+        t.values[name] = value;
+        auto action =
+            std::make_unique<TreeNodeAction<std::shared_ptr<std::string>>>(t[parent], t[sibling], value);
+        t.names[name] = action->GetNode();
+        return action;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SmallTree s;
-        auto action = c.make(s);
-        action->Do(nullptr);
-        EXPECT_EQ(s.Shape(), c.after);
-        action->Undo(nullptr);
-        EXPECT_EQ(s.Shape(), "1(2 3(4)) 5");
-        action->Do(nullptr);
-        EXPECT_EQ(s.Shape(), c.after);
-        // Destroying the action leaves the tree as it stands, whichever side holds the node.
-    }
 }
-
-TEST(TreeNodeAction, ARemovedNodeIsFreedWithTheActionAndAnUndoneInsertionWithIt)
+MakeAction Remove(std::string name)
 {
-    SmallTree s;
-    {
-        auto removal = std::make_unique<TreeNodeAction<int>>(s.three);
-        removal->Do(nullptr);
-    } // under the sanitizers, a leak or a double free of 3(4) shows here
-    EXPECT_EQ(s.Shape(), "1(2) 5");
-    {
-        TreeNodeAction<int> insertion(s.tree.Root(), nullptr, IntTree::MakeNode(7));
-        insertion.Do(nullptr);
-        insertion.Undo(nullptr);
-    }
-    EXPECT_EQ(s.Shape(), "1(2) 5");
+    return
+        [=](TextTree& t) { return std::make_unique<TreeNodeAction<std::shared_ptr<std::string>>>(t[name]); };
+}
+MakeAction Move(std::string name, std::string parent, std::string sibling)
+{
+    return [=](TextTree& t) {
+        return std::make_unique<MoveTreeNodeAction<std::shared_ptr<std::string>>>(t[parent], t[sibling],
+                                                                                  t[name]);
+    };
 }
 
-TEST(MoveTreeNodeAction, EachCallTakesBackTheOneBefore)
+TEST(TreeNodeAction, DoUndoAndDoAgainGiveTheTreesOfTheTable)
 {
     struct Case
     {
         const char* name;
-        std::function<std::unique_ptr<RollableAction>(SmallTree&)> make;
-        const char* after;
+        const char* tree;
+        MakeAction action;
+        const char* afterDo;
     } cases[] = {
-        {"down one place",
-         [](SmallTree& s) { return std::make_unique<MoveTreeNodeAction<int>>(s.one, s.three, s.two); },
-         "1(3(4) 2) 5"},
-        {"to the front",
-         [](SmallTree& s) {
-             return std::make_unique<MoveTreeNodeAction<int>>(s.tree.Root(), nullptr, s.five);
-         },
-         "5 1(2 3(4))"},
-        {"into another branch",
-         [](SmallTree& s) { return std::make_unique<MoveTreeNodeAction<int>>(s.five, nullptr, s.three); },
-         "1(2) 5(3(4))"},
-        {"out to the top",
-         [](SmallTree& s) {
-             return std::make_unique<MoveTreeNodeAction<int>>(s.tree.Root(), s.five, s.four);
-         },
-         "1(2 3) 5 4"},
+        {"insert before a first child: the new first child", "r(a b(c))", Insert("x", "r", "a"),
+         "r(x a b(c))"},
+        {"insert before a middle child", "r(a b c)", Insert("x", "r", "b"), "r(a x b c)"},
+        {"insert before a last child", "r(a b(c))", Insert("x", "b", "c"), "r(a b(x c))"},
+        {"insert without a sibling: the last child", "r(a b(c))", Insert("x", "r", ""), "r(a b(c) x)"},
+        {"insert into a parent without children", "r(a b)", Insert("x", "a", ""), "r(a(x) b)"},
+        {"insert with a sibling under another parent: the sibling's", "r(a b(c))", Insert("x", "a", "c"),
+         "r(a b(x c))"},
+        {"remove the only child", "r(a(c) b)", Remove("c"), "r(a b)"},
+        {"remove a first child", "r(a b c)", Remove("a"), "r(b c)"},
+        {"remove a last child", "r(a b c)", Remove("c"), "r(a b)"},
+        {"remove a subtree", "r(a b(c(d) e) f)", Remove("b"), "r(a f)"},
+        {"move down one place", "r(a b c)", Move("a", "r", "c"), "r(b a c)"},
+        {"move to the end", "r(a b c)", Move("a", "r", ""), "r(b c a)"},
+        {"move to the front", "r(a b c)", Move("c", "r", "a"), "r(c a b)"},
+        {"move under a former sibling", "r(a b(c))", Move("a", "b", ""), "r(b(c a))"},
+        {"move under a former sibling, first", "r(a b(c))", Move("b", "a", ""), "r(a(b(c)))"},
+        {"move an only child out", "r(a(c) b)", Move("c", "r", "b"), "r(a c b)"},
+        {"move a subtree deeper", "r(a(b) c(d(e)))", Move("c", "b", ""), "r(a(b(c(d(e)))))"},
+        {"move up out of a subtree", "r(a(b(c d)))", Move("c", "r", "a"), "r(c a(b(d)))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SmallTree s;
-        auto action = c.make(s);
+        TextTree t(c.tree);
+        ASSERT_EQ(t.Text(), c.tree);
+        const std::unique_ptr<RollableAction> action = c.action(t);
+        action->Do(nullptr);
+        EXPECT_EQ(t.Text(), c.afterDo);
         for (int round = 0; round < 2; ++round) {
-            action->Do(nullptr);
-            EXPECT_EQ(s.Shape(), c.after);
             action->Undo(nullptr);
-            EXPECT_EQ(s.Shape(), "1(2 3(4)) 5");
+            EXPECT_EQ(t.Text(), c.tree);
+            action->Do(nullptr);
+            EXPECT_EQ(t.Text(), c.afterDo);
+        }
+        for (const ActionLocation& location :
+             {action->GetLocationAfterUndo(), action->GetLocationAfterRedo()}) {
+            EXPECT_EQ(location.page, -1);
+            EXPECT_FALSE(location.HasPoint());
         }
     }
+}
+
+TEST(TreeNodeAction, AnActionFreesTheSubtreeItOwnsAndNothingElse)
+{
+    struct Case
+    {
+        const char* name;
+        MakeAction action;
+        bool undoFirst;
+        const char* left;
+        std::vector<std::string> freed, kept;
+    } cases[] = {
+        {"a performed removal", Remove("b"), false, "r(a)", {"b", "c", "d"}, {"r", "a"}},
+        {"an undone removal", Remove("b"), true, "r(a b(c d))", {}, {"a", "b", "c", "d"}},
+        {"an undone insertion", Insert("x", "b", "d"), true, "r(a b(c d))", {"x"}, {"a", "b", "c", "d"}},
+        {"a performed insertion", Insert("x", "b", "d"), false, "r(a b(c x d))", {}, {"x", "b", "d"}},
+        {"a move either way", Move("b", "a", ""), true, "r(a b(c d))", {}, {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextTree t("r(a b(c d))");
+        {
+            const std::unique_ptr<RollableAction> action = c.action(t);
+            action->Do(nullptr);
+            if (c.undoFirst)
+                action->Undo(nullptr);
+        } // the sanitizers report a node freed twice, or one never freed, here
+        EXPECT_EQ(t.Text(), c.left);
+        for (const std::string& name : c.freed)
+            EXPECT_FALSE(t.Alive(name)) << name;
+        for (const std::string& name : c.kept)
+            EXPECT_TRUE(t.Alive(name)) << name;
+    }
+}
+
+TEST(TreeNodeAction, ARemovedNodeHasNoLinksAndARepeatedStepChangesNothing)
+{
+    TextTree t("r(a b c)");
+    TreeNodeAction<std::shared_ptr<std::string>> removal(t["b"]);
+    EXPECT_FALSE(removal.OwnsNode());
+    removal.Do(nullptr);
+    ASSERT_TRUE(removal.OwnsNode());
+    const Node* out = removal.GetNode();
+    EXPECT_EQ(out->Parent(), nullptr);
+    EXPECT_EQ(out->Prev(), nullptr);
+    EXPECT_EQ(out->Next(), nullptr);
+    // A second Do finds it out already: the place to put it back stays the one it came from.
+    removal.Do(nullptr);
+    removal.Undo(nullptr);
+    EXPECT_EQ(t.Text(), "r(a b c)");
+    EXPECT_FALSE(removal.OwnsNode());
+}
+
+TEST(TreeNodeAction, ActionsOfOneEditTakeEachOtherBackInTheHistory)
+{
+    // An outline-like edit: a node inserted, another moved before it, a third removed; one
+    // composite, undone and redone through the history.
+    TextTree t("r(a b(c) d)");
+    const std::string before = t.Text();
+    ZelkTest::ExpectUndoRoundTrips(nullptr,
+                                   [&] {
+                                       auto edit = std::make_unique<MultipleAction>();
+                                       edit->Add(Insert("x", "b", "c")(t));
+                                       edit->Add(Move("d", "b", "x")(t));
+                                       edit->Add(Remove("a")(t));
+                                       edit->Do(nullptr);
+                                       return edit;
+                                   },
+                                   {{"tree", [&] { return t.Text(); }}});
+    EXPECT_EQ(t.Text(), "r(b(d x c))");
 }
 
 } // namespace

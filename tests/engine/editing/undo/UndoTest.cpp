@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -150,27 +154,210 @@ TEST(UndoHistory, AFailingUndoKeepsThePosition)
     EXPECT_EQ(history.GetCurrent(), -1);
 }
 
-TEST(MultipleAction, OrderOfChildrenAndLocations)
+TEST(MultipleAction, OrdersOfChildrenAndLocations)
 {
-    std::vector<std::string> log;
-    MultipleAction empty;
-    EXPECT_EQ(empty.pageIndex, -1);
-    EXPECT_EQ(empty.GetLocationAfterUndo().page, -1);
-
-    MultipleAction lifo;
-    CFIFO_Multiple_Action fifo;
-    for (MultipleAction* composite : {&lifo, static_cast<MultipleAction*>(&fifo)}) {
-        composite->Add(std::make_unique<LoggingAction>("first", 4, log));
-        composite->Add(std::make_unique<LoggingAction>("second", 7, log));
+    // Children "a" (page 4) and "b" (page 7) of each composite kind, and composites without
+    // children; the log of one Do and then one Undo, and the pages given after each.
+    struct Case
+    {
+        const char* name;
+        std::function<std::unique_ptr<MultipleAction>()> make;
+        int children;
+        std::vector<std::string> log;
+        int32_t pageAfterUndo, pageAfterRedo;
+    } cases[] = {
+        {"last in, first out",
+         [] { return std::make_unique<MultipleAction>(); },
+         2,
+         {"do a", "do b", "undo b", "undo a"},
+         4,
+         7},
+        {"first in, first out",
+         [] { return std::make_unique<CFIFO_Multiple_Action>(); },
+         2,
+         {"do a", "do b", "undo a", "undo b"},
+         7,
+         7},
+        {"one child", [] { return std::make_unique<MultipleAction>(); }, 1, {"do a", "undo a"}, 4, 4},
+        {"one child, first in, first out",
+         [] { return std::make_unique<CFIFO_Multiple_Action>(); },
+         1,
+         {"do a", "undo a"},
+         4,
+         4},
+        {"empty", [] { return std::make_unique<MultipleAction>(); }, 0, {}, -1, -1},
+        {"empty, first in, first out",
+         [] { return std::make_unique<CFIFO_Multiple_Action>(); },
+         0,
+         {},
+         -1,
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        std::unique_ptr<MultipleAction> composite = c.make();
+        EXPECT_TRUE(composite->forward);
+        EXPECT_EQ(composite->pageIndex, -1);
+        if (c.children > 0)
+            composite->Add(std::make_unique<LoggingAction>("a", 4, log));
+        if (c.children > 1)
+            composite->Add(std::make_unique<LoggingAction>("b", 7, log));
+        composite->Add(nullptr); // nothing to hold
+        EXPECT_EQ(composite->Count(), c.children);
         composite->Do(nullptr);
         composite->Undo(nullptr);
+        EXPECT_EQ(log, c.log);
+        const ActionLocation afterUndo = composite->GetLocationAfterUndo();
+        const ActionLocation afterRedo = composite->GetLocationAfterRedo();
+        EXPECT_EQ(afterUndo.page, c.pageAfterUndo);
+        EXPECT_EQ(afterRedo.page, c.pageAfterRedo);
+        // The children's own points come through: LoggingAction gives one only after redo.
+        EXPECT_FALSE(afterUndo.HasPoint());
+        EXPECT_EQ(afterRedo.HasPoint(), c.children > 0);
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"do first", "do second", "undo second", "undo first", "do first",
-                                             "do second", "undo first", "undo second"}));
-    EXPECT_EQ(lifo.GetLocationAfterUndo().page, 4);
-    EXPECT_EQ(lifo.GetLocationAfterRedo().page, 7);
-    EXPECT_EQ(fifo.GetLocationAfterUndo().page, 7);
-    EXPECT_EQ(fifo.GetLocationAfterRedo().page, 7);
+}
+
+// The history against a plain model: a vector of action numbers and the current index. Random
+// steps (fixed seed) push, undo, redo and clear, and now and then make an action's next undo or
+// redo raise. Every step compares the indices and states, which action ran in which direction,
+// the location returned and which actions were destroyed, newest first.
+class ModelAction : public RollableAction
+{
+public:
+    struct Journal
+    {
+        std::vector<std::string> runs;
+        std::vector<int> destroyed;
+    };
+
+    ModelAction(int number, Journal& journal)
+        : RollableAction(true, number % 5 - 1), m_number(number), m_journal(journal)
+    {
+    }
+    ~ModelAction() override { m_journal.destroyed.push_back(m_number); }
+
+    void Do(Document*) override { Run(failRedo, "do "); }
+    void Undo(Document*) override { Run(failUndo, "undo "); }
+    // Numbers make the locations tell the actions and the two directions apart.
+    ActionLocation GetLocationAfterUndo() const override
+    {
+        return m_number % 3 == 0 ? RollableAction::GetLocationAfterUndo()
+                                 : ActionLocation{m_number, {float(m_number), -1.0f}};
+    }
+    ActionLocation GetLocationAfterRedo() const override
+    {
+        return {m_number + 100000, {0.0f, float(m_number)}};
+    }
+
+    bool failUndo = false;
+    bool failRedo = false;
+
+private:
+    void Run(bool& fail, const char* direction)
+    {
+        if (fail) {
+            fail = false;
+            throw std::runtime_error("failed");
+        }
+        m_journal.runs.push_back(direction + std::to_string(m_number));
+    }
+
+    int m_number;
+    Journal& m_journal;
+};
+
+TEST(UndoHistory, BehavesAsAVectorModelOverRandomSteps)
+{
+    ModelAction::Journal journal;
+    std::vector<std::string> runs; // what the model expects in the journal
+    std::vector<int> destroyed;    // likewise
+    std::vector<int> model;        // the recorded action numbers, oldest first
+    int32_t current = -1;
+    std::map<int, ModelAction*> alive; // by number, while the history holds them
+    int next = 0, undoFailures = 0, redoFailures = 0;
+
+    std::mt19937 random(20261215);
+    auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+    auto expectLocation = [](const ActionLocation& got, const ActionLocation& wanted) {
+        EXPECT_EQ(got.page, wanted.page);
+        EXPECT_EQ(got.point, wanted.point);
+    };
+    auto dropAbove = [&](int32_t index) {
+        for (int32_t i = static_cast<int32_t>(model.size()) - 1; i > index; --i) {
+            destroyed.push_back(model[static_cast<size_t>(i)]);
+            alive.erase(model[static_cast<size_t>(i)]);
+        }
+        model.resize(static_cast<size_t>(index + 1));
+    };
+    {
+        UndoHistory history;
+        for (int step = 0; step < 4000; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int kind = static_cast<int>(random() % 100);
+            if (kind < 35) {
+                auto action = std::make_unique<ModelAction>(next, journal);
+                alive[next] = action.get();
+                dropAbove(current);
+                model.push_back(next++);
+                current = static_cast<int32_t>(model.size()) - 1;
+                EXPECT_EQ(history.Push(std::move(action)), current);
+            } else if (kind < 67) {
+                if (current == -1) {
+                    expectLocation(history.Undo(nullptr), {});
+                } else {
+                    ModelAction* action = alive.at(model[static_cast<size_t>(current)]);
+                    if (action->failUndo) {
+                        EXPECT_THROW(history.Undo(nullptr), std::runtime_error);
+                        ++undoFailures;
+                    } else {
+                        const ActionLocation wanted = action->GetLocationAfterUndo();
+                        runs.push_back("undo " + std::to_string(model[static_cast<size_t>(current)]));
+                        --current;
+                        expectLocation(history.Undo(nullptr), wanted);
+                    }
+                }
+            } else if (kind < 94) {
+                if (current == static_cast<int32_t>(model.size()) - 1) {
+                    expectLocation(history.Redo(nullptr), {});
+                } else {
+                    ++current; // before the action runs, so also when it raises
+                    ModelAction* action = alive.at(model[static_cast<size_t>(current)]);
+                    if (action->failRedo) {
+                        EXPECT_THROW(history.Redo(nullptr), std::runtime_error);
+                        ++redoFailures;
+                    } else {
+                        runs.push_back("do " + std::to_string(model[static_cast<size_t>(current)]));
+                        expectLocation(history.Redo(nullptr), action->GetLocationAfterRedo());
+                    }
+                }
+            } else if (kind < 96) {
+                dropAbove(-1);
+                current = -1;
+                history.Clear();
+            } else if (!alive.empty()) {
+                // The next undo or redo of an action the history holds will raise.
+                auto at = alive.begin();
+                std::advance(at, static_cast<long>(random() % alive.size()));
+                (chance(50) ? at->second->failUndo : at->second->failRedo) = true;
+            }
+            const int32_t top = static_cast<int32_t>(model.size()) - 1;
+            ASSERT_EQ(history.GetCurrent(), current);
+            ASSERT_EQ(history.GetTop(), top);
+            ASSERT_EQ(history.Count(), static_cast<int32_t>(model.size()));
+            ASSERT_EQ(history.HasActions(), !model.empty());
+            ASSERT_EQ(history.CanUndo(), current != -1);
+            ASSERT_EQ(history.CanRedo(), current != top);
+            ASSERT_EQ(journal.runs, runs);
+            ASSERT_EQ(journal.destroyed, destroyed);
+        }
+        dropAbove(-1);
+    }
+    EXPECT_EQ(journal.destroyed, destroyed); // the history's own end, newest first too
+    // The walk reached what it is for.
+    EXPECT_GT(undoFailures, 5);
+    EXPECT_GT(redoFailures, 5);
+    EXPECT_GT(journal.runs.size(), 1000u);
 }
 
 } // namespace

@@ -94,6 +94,30 @@ TEST(Tree, AppendKeepsOrderAndLinks)
     EXPECT_EQ(root->LastChild(), nullptr);
 }
 
+TEST(Tree, InsertFirstChildAndInsertBeforeKeepEveryLink)
+{
+    IntTree tree;
+    Node* root = tree.Root();
+    Node* c = IntTree::InsertFirstChild(root, std::make_shared<int>(3)); // into no children
+    EXPECT_EQ(root->FirstChild(), c);
+    EXPECT_EQ(root->LastChild(), c);
+    Node* a = IntTree::InsertFirstChild(root, std::make_shared<int>(1));
+    Node* b = IntTree::InsertBefore(IntTree::MakeNode(std::make_shared<int>(2)), nullptr, c);
+    Node* d = IntTree::InsertBefore(IntTree::MakeNode(std::make_shared<int>(4)), root, nullptr);
+    std::string order, backwards;
+    for (Node* n = root->FirstChild(); n; n = n->Next()) {
+        order += std::to_string(*n->Value());
+        EXPECT_EQ(n->Parent(), root);
+    }
+    for (Node* n = root->LastChild(); n; n = n->Prev())
+        backwards += std::to_string(*n->Value());
+    EXPECT_EQ(order, "1234");
+    EXPECT_EQ(backwards, "4321");
+    EXPECT_EQ(root->FirstChild(), a);
+    EXPECT_EQ(b->Parent(), root); // the sibling's parent
+    EXPECT_EQ(root->LastChild(), d);
+}
+
 TEST(Tree, DestroyingASubtreeReleasesEveryValueOnce)
 {
     auto value = std::make_shared<int>(7);

@@ -1,0 +1,25 @@
+#include "engine/editing/document/DocumentEditing.h"
+
+#include "engine/document/document/Zelk_Document.h"
+
+namespace Zelk {
+
+DocumentEditing::DocumentEditing(Document& document) : m_document(&document), m_caret(&document)
+{
+    // A save rewrites and unloads pages that recorded actions point into: no edit is undone across
+    // it, whether it succeeded or not.
+    document.SetUndoHistoryClearer([this] { m_history.Clear(); });
+    // Pages inserted, removed or moved invalidate the caret's positions and marks.
+    document.SetCaretClearer([this] {
+        m_caret.ClearMarks();
+        m_caret.SetPageList(nullptr);
+    });
+}
+
+DocumentEditing::~DocumentEditing()
+{
+    m_document->SetUndoHistoryClearer(nullptr);
+    m_document->SetCaretClearer(nullptr);
+}
+
+} // namespace Zelk
