@@ -368,16 +368,21 @@ TEST_P(ContentLoading, TreeAndState)
 INSTANTIATE_TEST_SUITE_P(Cases, ContentLoading, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ContentLoadingErrors, MarkedContentNestedTooDeeplyEndsTheLoadKeepingWhatCameBefore)
+TEST(ContentLoadingErrors, MarkedContentNestedTooDeeplyStillLoadsWhatItHolds)
 {
     ScratchFolder folder("content-nesting");
     WriteFile(folder / "page.pdf", ContentPagePdf(ResourcePage()));
     for (int depth : {ContentLoadContext::kMaxMarkedContentNesting, 100000}) {
         SCOPED_TRACE(depth);
         LoadedContentPage page(folder / "page.pdf");
+        // A path before, one at the deepest level, one after every block has closed again.
         std::string content = "0 0 1 1 re f ";
         for (int i = 0; i <= depth; ++i)
             content += "/A BMC ";
+        content += "1 1 2 2 re f ";
+        for (int i = 0; i <= depth; ++i)
+            content += "EMC ";
+        content += "2 2 3 3 re f";
         int32_t index = 0;
         int32_t code = 0;
         try {
@@ -385,15 +390,22 @@ TEST(ContentLoadingErrors, MarkedContentNestedTooDeeplyEndsTheLoadKeepingWhatCam
         } catch (const CContent_Stream_Exception& e) {
             code = e.GetCode();
         }
+        // Loaded to the end, and told that the blocks beyond the bound were left out.
         EXPECT_EQ(code, 50);
-        ASSERT_EQ(page.root.Count(), 2);
-        // The blocks up to the bound stay.
+        ASSERT_EQ(page.root.Count(), 3);
+        EXPECT_FALSE(page.root.At(2)->IsMarkedBlock());
+        // The blocks up to the bound stay, and the deepest holds the path.
         int32_t levels = 0;
-        for (const PageElementSequence* block = &page.root;
-             block->Count() > 0 && block->At(block->Count() - 1)->IsMarkedBlock();
-             block = static_cast<const PageElementSequence*>(block->At(block->Count() - 1)))
+        const PageElementSequence* block = &page.root;
+        for (const PageElement* last = block->At(1); last->IsMarkedBlock(); last = block->At(block->Count() - 1)) {
+            block = static_cast<const PageElementSequence*>(last);
             ++levels;
+            if (block->Count() == 0)
+                break;
+        }
         EXPECT_EQ(levels, ContentLoadContext::kMaxMarkedContentNesting);
+        ASSERT_EQ(block->Count(), 1);
+        EXPECT_FALSE(block->At(0)->IsMarkedBlock());
     }
     // At the bound itself the content loads.
     LoadedContentPage page(folder / "page.pdf");

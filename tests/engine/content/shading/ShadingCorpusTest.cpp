@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/content/canvas/CairoCanvas.h"
@@ -19,8 +22,8 @@
 #include "tests/support/ScratchFolder.h"
 
 // The shadings of the corpus files that use them: every one loads or is refused with a clean
-// error and draws without harm; the function-based, Coons patch and triangle mesh pages are drawn
-// beside mutool.
+// error, and each file's page draws as mutool draws it; the function-based, Coons patch and
+// triangle mesh pages are compared area by area too.
 
 namespace Zelk {
 namespace {
@@ -36,6 +39,61 @@ std::shared_ptr<Shading> ShadingOf(TestDocument& document, uint32_t number)
 {
     PDFObjectReference reference(number, document.repository->GetGeneration(number));
     return std::dynamic_pointer_cast<Shading>(document.repository->GetResource(&reference, ERK_Shading, 0));
+}
+
+// The share of the pixels of both pictures' overlap that find no colour within the tolerance
+// near the same place in the other.
+double UnmatchedShare(const Picture& ours, const Picture& theirs, int tolerance)
+{
+    const int width = std::min(ours.width, theirs.width), height = std::min(ours.height, theirs.height);
+    if (width <= 0 || height <= 0)
+        return 1.0;
+    auto crop = [&](const Picture& picture) {
+        Picture part{width, height, 3, 255, {}};
+        for (int y = 0; y < height; ++y) {
+            const auto row = picture.bytes.begin() + static_cast<std::ptrdiff_t>(y) * picture.width * 3;
+            part.bytes.insert(part.bytes.end(), row, row + width * 3);
+        }
+        return part;
+    };
+    const Picture a = crop(ours), b = crop(theirs);
+    int unmatched = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            unmatched += !FoundNearby(a, b, x, y, tolerance) || !FoundNearby(b, a, x, y, tolerance);
+    return static_cast<double>(unmatched) / (static_cast<double>(width) * height);
+}
+
+// The page (object number) of the corpus file loaded into elements and drawn at 72 dpi, beside
+// mutool's drawing of the file's only page.
+void ExpectPageAsMutoolDrawsIt(const std::string& path, uint32_t pageNumber, const PDFObjectDictionary& page)
+{
+    float width = 612.0f, height = 792.0f;
+    if (const auto* box = ObjectCast<PDFObjectArray>(page.Get("MediaBox")); box && box->Count() == 4) {
+        float values[4];
+        for (int32_t i = 0; i < 4; ++i) {
+            const auto* number = dynamic_cast<const PDFObjectNumber*>(box->At(i));
+            values[i] = number ? number->GetReal() : 0.0f;
+        }
+        width = values[2] - values[0];
+        height = values[3] - values[1];
+    }
+    LoadedContentPage loaded(path, pageNumber);
+    try {
+        loaded.Load();
+    } catch (...) {
+        // A damaged operator or resource: what loaded draws.
+    }
+    const Picture ours = DrawElementsPicture(loaded.root, static_cast<int>(std::lround(width)),
+                                             static_cast<int>(std::lround(height)), 72);
+    ScratchFolder folder("shading-corpus-page");
+    const std::string theirsPath = (folder / "page.ppm").string();
+    RunPeer({"mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-o", theirsPath, path});
+    const std::optional<Picture> theirs = ReadPnm(ReadFile(theirsPath));
+    ASSERT_TRUE(theirs);
+    // Smooth colour sampled at other places, and edges antialiased differently, differ by a few
+    // levels on a few pixels; a shading drawn wrong or not at all differs on a large share.
+    EXPECT_LE(UnmatchedShare(ours, *theirs, 24), 0.02);
 }
 
 TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
@@ -62,6 +120,8 @@ TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
         TestDocument& document = *opened;
         const int32_t size = document.file.GetXrefTable()->GetSize();
         int found = 0;
+        uint32_t pageNumber = 0;
+        std::shared_ptr<PDFObject> pageObject;
         for (int32_t number = 1; number < size; ++number) {
             std::shared_ptr<PDFObject> object;
             try {
@@ -71,6 +131,11 @@ TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
                 continue; // a damaged object of a damaged file
             }
             const PDFObjectDictionary* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+            if (const auto* type = dictionary ? ObjectCast<PDFObjectName>(dictionary->Get("Type")) : nullptr;
+                type && type->GetName().EqualsText("Page") && pageNumber == 0) {
+                pageNumber = static_cast<uint32_t>(number);
+                pageObject = object;
+            }
             if (const auto* stream = ObjectCast<PDFObjectStream>(object.get()); stream && !dictionary)
                 dictionary = stream->Get("ShadingType") ? &stream->GetDictionary() : nullptr;
             if (!dictionary || !dictionary->Get("ShadingType"))
@@ -100,6 +165,8 @@ TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
             }
         }
         EXPECT_GT(found, 0);
+        ASSERT_NE(pageNumber, 0u);
+        ExpectPageAsMutoolDrawsIt(CorpusFilePath(name), pageNumber, *ObjectCast<PDFObjectDictionary>(pageObject.get()));
     }
 }
 
