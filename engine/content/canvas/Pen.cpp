@@ -69,14 +69,16 @@ void Pen::Stroke(cairo_t* context) const
             cairo_transform(context, &penMatrix);
     }
     // How much the stroke's space grows on its way to the device (the square root of the
-    // area scale): a line thinner than one device pixel is drawn one pixel wide, as readers of
-    // PDF draw it, not as a faint trace.
+    // area scale): a line thinner than a third of a device pixel is drawn a third of a pixel
+    // wide, the visible hairline the other readers show for it, where its true coverage would
+    // leave no trace at all.
     cairo_matrix_t toDevice;
     cairo_get_matrix(context, &toDevice);
     const double expansion = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx));
+    constexpr double kThinnest = 1.0 / 3.0;
     double width = hairline ? 1.0 : m_width;
-    if (!hairline && expansion > 0.0 && width * expansion < 1.0)
-        width = 1.0 / expansion;
+    if (!hairline && expansion > 0.0 && width * expansion < kThinnest)
+        width = kThinnest / expansion;
     cairo_set_line_width(context, width);
     cairo_set_line_cap(context, kCaps[m_cap]);
     cairo_set_line_join(context, kJoins[m_join]);

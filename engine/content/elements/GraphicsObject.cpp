@@ -70,10 +70,10 @@ Rectangle PathPaintedBounds(const VectorImage& image)
 // above, and for an sh whose shading has no BBox the whole plane (its clip bounds it).
 Rectangle PaintedBounds(const GraphicsObject& element)
 {
-    if (element.GetKind() == kElementVectorImage)
-        return PathPaintedBounds(static_cast<const VectorImage&>(element));
-    if (element.GetKind() == kElementShadingImage) {
-        const std::shared_ptr<Shading>& shading = static_cast<const ShadingImage&>(element).GetShading();
+    if (const auto* path = dynamic_cast<const VectorImage*>(&element))
+        return PathPaintedBounds(*path);
+    if (const auto* image = dynamic_cast<const ShadingImage*>(&element)) {
+        const std::shared_ptr<Shading>& shading = image->GetShading();
         if (shading && shading->GetBBoxEntry().IsEmpty()) {
             // Far beyond any page, yet with a finite width.
             const float far = 1e30f;

@@ -540,27 +540,23 @@ TEST_F(ContentLoadingText, AFontTheResourcesLackShowsInTimesRomanAtTheSizeOfItsT
     EXPECT_GT(run.GetWidth(), 0.0f);
 }
 
-TEST_F(ContentLoadingText, NestedBtAndEtWithoutBtEndTheLoadKeepingWhatCameBefore)
+TEST_F(ContentLoadingText, NestedBtAndEtWithoutBtAreLeftOutAndTheLoadGoesOn)
 {
     struct Case
     {
         const char* content;
-        const char* message;
         const char* tree;
     };
+    // The faulty operator goes (its exception logs it), everything else loads.
     for (const Case& c : {
-             Case{"0 0 1 1 re f BT /F1 10 Tf (a) Tj BT (b) Tj ET ET", "Text blocks can't be nested", "f/c0"},
-             Case{"0 0 1 1 re f ET", "ET without BT", "f/c0"},
-             Case{"/F1 10 Tf (a) Tj ET ET 0 0 1 1 re f", "ET without BT", "text(a)/c0"},
+             Case{"0 0 1 1 re f BT /F1 10 Tf (a) Tj BT (b) Tj ET ET", "f/c0 text(a,b)/c0"},
+             Case{"0 0 1 1 re f ET", "f/c0"},
+             Case{"/F1 10 Tf (a) Tj ET ET 0 0 1 1 re f", "text(a)/c0 f/c0"},
          }) {
         SCOPED_TRACE(c.content);
         LoadedContentPage page(*s_folder / "page.pdf");
-        const RaisedError error = CatchEngineError([&] {
-            int32_t index = 0;
-            page.root.LoadContent(Parse(c.content), *page.resources, page.open->file, index);
-        });
-        EXPECT_EQ(error.code, 50);
-        EXPECT_TRUE(error.HasLine(std::string("Message: ") + c.message)) << error.text;
+        int32_t index = 0;
+        EXPECT_NO_THROW(page.root.LoadContent(Parse(c.content), *page.resources, page.open->file, index));
         EXPECT_EQ(TreeText(page.root), c.tree);
     }
 }
@@ -623,8 +619,9 @@ TEST_F(ContentLoadingText, ABrokenType3GlyphKeepsWhatLoadedBeforeItsErrorAndTheP
     auto elements = [&](const char* name) {
         return TreeText(dynamic_cast<const Type3GlyphElements&>(*procs.at(CAString(name))).GetElements());
     };
-    EXPECT_EQ(elements("a"), "f/c0");
-    EXPECT_EQ(elements("b"), "");
+    // a's stray ET and b's re of two operands are left out, and what follows them loads.
+    EXPECT_EQ(elements("a"), "f/c0 f/c0");
+    EXPECT_EQ(elements("b"), "f/c0");
     EXPECT_EQ(elements("c"), "");
     EXPECT_EQ(elements("d"), "f/c0");
 }
