@@ -24,6 +24,10 @@ namespace {
 // The lexer's code for a word that is not in the keyword table.
 constexpr int32_t kUnknownKeyword = 29;
 
+// Damaged operators dropped before the rest of a stream is given up: bytes that are no content
+// at all (a picture read as content) would otherwise raise and log an error every few bytes.
+constexpr int32_t kMostDamagedOperators = 1000;
+
 // Whether an array or dictionary holds a keyword at any depth. A keyword cannot be written back,
 // so an operand holding one would make an operator that fails to write; such content is refused
 // while it is read.
@@ -153,6 +157,7 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
 {
     OperatorList made;
     std::exception_ptr firstFault;
+    int32_t damaged = 0;
     ObjectList window;
     int32_t compatibility = 0;
     // The objects of the window up to the last keyword in it (one of an inline image's dictionary).
@@ -179,6 +184,7 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
             if (std::unique_ptr<PDFOperator> op = CPDF_Content_Stream::Make_Operation(window, 0, keywordIndex))
                 made.Add(std::move(op));
         } catch (...) {
+            ++damaged;
             if (!firstFault)
                 firstFault = std::current_exception();
         }
@@ -244,12 +250,13 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
         }
         return true;
     };
-    while (!in.IsEmpty() && !in.IsExhausted()) {
+    while (!in.IsEmpty() && !in.IsExhausted() && damaged < kMostDamagedOperators) {
         const int64_t before = in.Tell();
         const int32_t marks = in.GetMarkCount();
         // The damaged operator goes with the operands read for it; the reading resumes after
         // the bytes the fault consumed (at least one, so that it always moves on).
         auto dropDamaged = [&] {
+            ++damaged;
             if (!firstFault)
                 firstFault = std::current_exception();
             clearWindow();
