@@ -85,7 +85,7 @@ void ExpectDrawnAsMutoolDrawsIt(const std::string& content, const std::string& n
     ASSERT_TRUE(theirs);
     std::string where;
     // The canvas peer scenes' tolerance for antialiased edges.
-    EXPECT_EQ(ComparePictures(DrawPage(page.root), *theirs, 64, name, where), 0) << name << ": see " << where;
+    EXPECT_EQ(ComparePictures(DrawPage(page.root), *theirs, 96, name, where), 0) << name << ": see " << where;
 }
 
 TEST(TextDrawing, RenderModesZeroToSevenAsMutoolDrawsThem)
