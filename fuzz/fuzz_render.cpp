@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -114,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         DrawFirstPage(path);
     } catch (const CZelk_Exception&) {
+    } catch (...) {
+        // A list's bad index is not one of the engine's exceptions; it must not end the run
+        // either.
     }
     ::unlink(path.c_str());
     return 0;

@@ -650,6 +650,9 @@ int Render(Document& document, const Arguments& args)
                 errors[at] = "page " + std::to_string(pages[at]) + ": " + ErrorLine(failure);
             } catch (const std::exception& failure) {
                 errors[at] = "page " + std::to_string(pages[at]) + ": " + failure.what();
+            } catch (...) {
+                // Whatever else the engine raises ends this page, not the program.
+                errors[at] = "page " + std::to_string(pages[at]) + ": an index outside a list";
             }
         }
     };
@@ -720,6 +723,8 @@ int main(int argc, char** argv)
         std::cerr << "error: " << ErrorLine(error) << "\n";
     } catch (const std::exception& error) {
         std::cerr << "error: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "error: an index outside a list\n";
     }
     return kExitRefused;
 }

@@ -68,26 +68,46 @@ void Pen::Stroke(cairo_t* context) const
         if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS)
             cairo_transform(context, &penMatrix);
     }
-    cairo_set_line_width(context, hairline ? 1.0 : m_width);
+    // How much the stroke's space grows on its way to the device (the square root of the
+    // area scale): a line thinner than a third of a device pixel is drawn a third of a pixel
+    // wide, the visible hairline the other readers show for it, where its true coverage would
+    // leave no trace at all.
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(context, &toDevice);
+    const double expansion = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx));
+    constexpr double kThinnest = 1.0 / 3.0;
+    double width = hairline ? 1.0 : m_width;
+    if (!hairline && expansion > 0.0 && width * expansion < kThinnest)
+        width = kThinnest / expansion;
+    cairo_set_line_width(context, width);
     cairo_set_line_cap(context, kCaps[m_cap]);
     cairo_set_line_join(context, kJoins[m_join]);
     cairo_set_miter_limit(context, std::isfinite(m_miterLimit) ? std::max(m_miterLimit, 1.0f) : 10.0f);
 
+    // A dash pattern that cannot draw (a negative or endless length, nothing but zeros, a
+    // period too short to show on the device) is left out and the line drawn solid, as readers
+    // of PDF draw it; the phase is taken within one period, however far it lies.
     std::vector<double> dashes;
     dashes.reserve(m_dashes.size());
     bool drawable = !m_dashes.empty() && std::isfinite(m_dashOffset);
-    bool anyLength = false;
+    double period = 0.0;
     for (float dash : m_dashes) {
         const double length = static_cast<double>(dash) * unit;
         if (!(length >= 0.0) || !std::isfinite(length))
             drawable = false;
-        anyLength = anyLength || length > 0.0;
+        period += length;
         dashes.push_back(length);
     }
-    if (drawable && anyLength)
-        cairo_set_dash(context, dashes.data(), static_cast<int>(dashes.size()), m_dashOffset);
-    else
+    const double kShortestPeriod = 0.01;
+    const double devicePeriod = period * (hairline ? 1.0 : expansion);
+    if (drawable && std::isfinite(period) && period >= kShortestPeriod && devicePeriod >= kShortestPeriod) {
+        double phase = std::fmod(static_cast<double>(m_dashOffset), period);
+        if (phase < 0.0)
+            phase += period;
+        cairo_set_dash(context, dashes.data(), static_cast<int>(dashes.size()), phase);
+    } else {
         cairo_set_dash(context, nullptr, 0, 0.0);
+    }
 
     cairo_stroke_preserve(context);
     cairo_restore(context);

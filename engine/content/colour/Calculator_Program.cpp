@@ -66,7 +66,9 @@ public:
         const char first = m_text[m_position];
         if (first == '{')
             return ParseBlock(node, depth);
-        if (IsDigit(first) || first == '-') {
+        const bool pointThenDigit =
+            first == '.' && m_position + 1 < m_text.size() && IsDigit(m_text[m_position + 1]);
+        if (IsDigit(first) || first == '-' || first == '+' || pointThenDigit) {
             ParseNumber(node);
             return true;
         }
@@ -104,17 +106,32 @@ private:
         }
     }
 
+    // Every form a number takes in a program: a sign of either kind, digits before or after the
+    // point or both (".5", "-.5", "5.", "+3"), and an exponent.
     void ParseNumber(CalculatorNode& node)
     {
-        const size_t start = m_position++;
-        while (m_position < m_text.size() && IsDigit(m_text[m_position]))
+        size_t start = m_position;
+        if (m_text[m_position] == '+' || m_text[m_position] == '-')
             ++m_position;
+        // The reader of numbers below takes a minus but no plus.
+        if (m_text[start] == '+')
+            start = m_position;
+        SkipDigits();
         bool real = false;
         if (m_position < m_text.size() && m_text[m_position] == '.') {
             real = true;
             ++m_position;
-            while (m_position < m_text.size() && IsDigit(m_text[m_position]))
-                ++m_position;
+            SkipDigits();
+        }
+        if (m_position < m_text.size() && (m_text[m_position] == 'e' || m_text[m_position] == 'E')) {
+            size_t after = m_position + 1;
+            if (after < m_text.size() && (m_text[after] == '+' || m_text[after] == '-'))
+                ++after;
+            if (after < m_text.size() && IsDigit(m_text[after])) {
+                real = true;
+                m_position = after;
+                SkipDigits();
+            }
         }
         const std::string_view token = m_text.substr(start, m_position - start);
         node.kind = CalculatorNode::kOperand;
@@ -122,7 +139,7 @@ private:
             node.operand = CalculatorOperand::Real(TokenToReal(token));
             return;
         }
-        if (token == "-") {
+        if (token.empty() || token == "-") {
             node.operand = CalculatorOperand::Integer(0);
             return;
         }
@@ -135,6 +152,12 @@ private:
             node.operand = CalculatorOperand::Integer(static_cast<int32_t>(value));
         else
             node.operand = CalculatorOperand::Real(TokenToReal(token));
+    }
+
+    void SkipDigits()
+    {
+        while (m_position < m_text.size() && IsDigit(m_text[m_position]))
+            ++m_position;
     }
 
     void SkipSpaces()

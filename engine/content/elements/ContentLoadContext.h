@@ -22,8 +22,9 @@ class Repository;
 
 struct ContentLoadContext
 {
-    // Marked-content blocks nest no deeper than this: a deeper BMC or BDC ends the load with
-    // CContent_Stream_Exception 50, so that a crafted stream cannot exhaust the stack.
+    // Marked-content blocks nest no deeper than this, so that a crafted stream cannot exhaust
+    // the stack: a deeper BMC or BDC makes no block (what it holds loads into the deepest one)
+    // and the load ends with CContent_Stream_Exception 50 once everything is loaded.
     static constexpr int32_t kMaxMarkedContentNesting = 256;
 
     // Identity text matrices, the default graphics state of the document's repository, the
@@ -64,6 +65,10 @@ struct ContentLoadContext
     GraphicsStateStack stack;
     // How many BMC or BDC blocks are open around the operator being loaded.
     int32_t markedContentDepth = 0;
+    // The BMC and BDC beyond the nesting limit still open, whose EMC closes no block; and
+    // whether any was met.
+    int32_t flattenedMarkedContent = 0;
+    bool markedContentFlattened = false;
 };
 
 // The font text shows in when the content selected none: TimesRoman from the document's

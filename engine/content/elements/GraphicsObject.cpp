@@ -1,11 +1,16 @@
 #include "engine/content/elements/GraphicsObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/ClipList.h"
+#include "engine/content/elements/ShadingImage.h"
 #include "engine/content/elements/SoftMask.h"
+#include "engine/content/elements/Vector_Image.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
+#include "engine/content/operators/Path_Operators.h"
+#include "engine/content/shading/Shading.h"
 #include "engine/objects/geometry/Quadrangle.h"
 
 namespace Zelk {
@@ -30,6 +35,52 @@ Rectangle CullInElementSpace(const Rectangle& cull, const Matrix& ctm)
     if (!IsFinite(box))
         return Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
     return box;
+}
+
+bool Strokes(int32_t paintCode)
+{
+    return paintCode == EPOP_S || paintCode == EPOP_s || paintCode == EPOP_B || paintCode == EPOP_B_star ||
+           paintCode == EPOP_b || paintCode == EPOP_b_star;
+}
+
+// The page box a path may paint into: its bounds grown, when it strokes, by half the line width
+// (by the miter limit's share of it under miter joins, the diagonal of a square cap otherwise)
+// as the CTM scales it, and by a page unit more for lines drawn a device pixel wide.
+Rectangle PathPaintedBounds(const VectorImage& image)
+{
+    Rectangle bounds = image.GetBoundingRect();
+    if (!Strokes(image.GetPaintCode()))
+        return bounds;
+    const GraphicsState& state = image.GetState();
+    float a, b, c, d, e, f;
+    state.ctm.GetValues(a, b, c, d, e, f);
+    // The longest a unit of user space becomes on the page.
+    const float scale = std::max(std::hypot(a, b), std::hypot(c, d));
+    const float reach =
+        state.lineJoin == 0 && std::isfinite(state.miterLimit) ? std::max(state.miterLimit, 1.5f) : 1.5f;
+    float grow = std::fabs(state.lineWidth) / 2.0f * reach * scale;
+    if (!std::isfinite(grow))
+        grow = 0.0f;
+    grow += 1.0f;
+    bounds.Normalize();
+    return Rectangle::ConstructFromValues(bounds.x1 - grow, bounds.y2 + grow, bounds.x2 + grow, bounds.y1 - grow);
+}
+
+// The page box the element may paint into, for culling: its bounds, but for a path the box
+// above, and for an sh whose shading has no BBox the whole plane (its clip bounds it).
+Rectangle PaintedBounds(const GraphicsObject& element)
+{
+    if (const auto* path = dynamic_cast<const VectorImage*>(&element))
+        return PathPaintedBounds(*path);
+    if (const auto* image = dynamic_cast<const ShadingImage*>(&element)) {
+        const std::shared_ptr<Shading>& shading = image->GetShading();
+        if (shading && shading->GetBBoxEntry().IsEmpty()) {
+            // Far beyond any page, yet with a finite width.
+            const float far = 1e30f;
+            return Rectangle::ConstructFromValues(-far, far, far, -far);
+        }
+    }
+    return element.GetBoundingRect();
 }
 
 } // namespace
@@ -77,7 +128,7 @@ void GraphicsObject::WriteContent(OperatorList& operators, PageRepository& resou
 
 bool GraphicsObject::IntersectsCullRect(const Rectangle& rectangle) const
 {
-    Rectangle bounds = GetBoundingRect();
+    Rectangle bounds = PaintedBounds(*this);
     bounds.Normalize();
     Rectangle other = rectangle;
     other.Normalize();

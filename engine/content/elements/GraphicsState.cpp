@@ -164,9 +164,11 @@ GraphicsState::~GraphicsState() = default;
 void GraphicsState::ConfigurePen(Pen& pen) const
 {
     // A width of 0 is the thinnest line the device shows (the pen's own hairline), and so is a
-    // width that is no width at all; its dashes then count in pixels.
-    const bool hairline = !(lineWidth > 0.0f) || !std::isfinite(lineWidth);
-    pen.SetWidth(hairline ? 0.0f : lineWidth);
+    // width that is no width at all; its dashes then count in pixels. A negative width is read
+    // as its size, as readers of PDF read it.
+    const float width = std::fabs(lineWidth);
+    const bool hairline = !(width > 0.0f) || !std::isfinite(width);
+    pen.SetWidth(hairline ? 0.0f : width);
     pen.SetMiterLimit(miterLimit);
     pen.SetLineCap(lineCap);
     pen.SetLineJoin(lineJoin);
@@ -178,7 +180,7 @@ void GraphicsState::ConfigurePen(Pen& pen) const
         const size_t total = count % 2 == 1 ? 2 * count : count;
         dashes.reserve(total);
         for (size_t i = 0; i < total; ++i)
-            dashes.push_back(hairline ? dashArray[i % count] : dashArray[i % count] / lineWidth);
+            dashes.push_back(hairline ? dashArray[i % count] : dashArray[i % count] / width);
     }
     pen.SetDashArray(dashes);
     pen.SetDashOffset(dashPhase);

@@ -1,9 +1,12 @@
 #include "engine/content/elements/PageElementSequence.h"
 
+#include <exception>
 #include <utility>
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/images/RasterImage.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/Execution_Log.h"
 
 namespace Zelk {
 
@@ -12,6 +15,23 @@ namespace {
 PageElementSequence* AsBlock(PageElement* element)
 {
     return element && element->IsMarkedBlock() ? static_cast<PageElementSequence*>(element) : nullptr;
+}
+
+// Draws one element. An element that fails (a damaged resource, a colour function with too few
+// outputs, a picture that cannot be decoded) is left out and the rest of the page draws, as
+// readers of damaged files expect; the canvas state it changed is restored by its own guards on
+// the way out. The engine's exceptions have logged themselves; any other failure (a list's bad
+// index among them) is logged here.
+void DrawOne(PageElement& element, const DrawContext& context)
+{
+    try {
+        element.Draw(context);
+    } catch (const CZelk_Exception&) {
+    } catch (const std::exception& error) {
+        WriteExecutionLog(CAString("Element not drawn: ") + CAString(error.what()));
+    } catch (...) {
+        WriteExecutionLog(CAString("Element not drawn: an index outside its list"));
+    }
 }
 
 } // namespace
@@ -30,7 +50,7 @@ void PageElementSequence::Draw(const DrawContext& context)
     for (const std::unique_ptr<PageElement>& element : m_elements) {
         if (context.IsStopped())
             return;
-        element->Draw(context);
+        DrawOne(*element, context);
     }
 }
 

@@ -232,11 +232,28 @@ void PageElementSequence::LoadContent(const OperatorList& operators, PageReposit
     ContentLoadContext context(*resources.GetRepository());
     if (initialState)
         context.Inherit(*initialState, initialText);
-    Load(operators, resources, file, index, context);
+    // An operator that fails to load (a colour space, shading or font that cannot be used, a
+    // BT inside a text object) is left out, as a failing gs or Do is, logged by its exception;
+    // the loading goes on after it (at the top level when it failed inside a marked-content
+    // block), so that the rest of the page shows, as other readers show it.
+    for (;;) {
+        const int32_t start = index;
+        try {
+            Load(operators, resources, file, index, context);
+            break;
+        } catch (...) {
+            // No operator was taken (an index outside the list): nothing to go on from.
+            if (index <= start)
+                throw;
+        }
+    }
     // Text shown outside BT ... ET runs to the end of the content when no ET closes it; a BT
     // without its ET is dropped.
     if (context.implicitText)
         CloseTextObject(*this, context, true);
+    // Blocks too deep to keep were loaded without their markers: the content is not whole.
+    if (context.markedContentFlattened)
+        ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50, "Marked content nested too deeply");
 }
 
 void PageElementSequence::Load(const OperatorList& operators, PageRepository& resources, CPDF_File& file,
@@ -422,9 +439,12 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
             break;
         case EPOP_BMC:
         case EPOP_BDC: {
-            if (context.markedContentDepth >= ContentLoadContext::kMaxMarkedContentNesting)
-                ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50,
-                                                            "Marked content nested too deeply");
+            if (context.markedContentDepth >= ContentLoadContext::kMaxMarkedContentNesting) {
+                // Too deep for a block of its own: what it holds still loads and draws.
+                ++context.flattenedMarkedContent;
+                context.markedContentFlattened = true;
+                break;
+            }
             std::unique_ptr<PageElementSequence> block;
             if (type == EPOP_BMC)
                 block = std::make_unique<BMCElement>(op);
@@ -438,6 +458,10 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
         }
         case EPOP_EMC:
             // The end of this block; at the top level it closes nothing and is passed over.
+            if (context.flattenedMarkedContent > 0) {
+                --context.flattenedMarkedContent;
+                break;
+            }
             if (context.markedContentDepth > 0)
                 return;
             break;

@@ -254,6 +254,9 @@ void CPattern_Tiling::DoLoad(PDFObject& object, Repository& repository)
         m_bbox.Set(*box, true);
     ReadNumber(stream->Get("XStep"), m_xStep);
     ReadNumber(stream->Get("YStep"), m_yStep);
+    // A negative step tiles as its size does: the cells lie on the same lattice either way.
+    m_xStep = std::fabs(m_xStep);
+    m_yStep = std::fabs(m_yStep);
 
     // A cell without Resources resolves its names against an empty dictionary.
     StreamContent loaded = LoadStreamContent(*stream, repository);
@@ -313,14 +316,41 @@ std::shared_ptr<Brush> CPattern_Tiling::MakeBrush(float opacity, const Matrix& u
     key.values[4] = uncoloured ? 1.0f : opacity;
     key.argb = argb;
     const Rectangle box = m_bbox;
+    // A box larger than the step makes neighbouring cells overlap: the tile holds every cell
+    // that reaches into it, each shifted by whole steps, so that nothing beyond one step is
+    // cut. Too many of them (a step far below the box) draws the one cell alone.
+    const float boxWidth = std::fabs(m_bbox.x2 - m_bbox.x1), boxHeight = std::fabs(m_bbox.y2 - m_bbox.y1);
+    const int32_t reachX = static_cast<int32_t>(std::min(std::ceil(boxWidth / m_xStep), 64.0f));
+    const int32_t reachY = static_cast<int32_t>(std::min(std::ceil(boxHeight / m_yStep), 64.0f));
+    const bool overlapping = (reachX > 1 || reachY > 1) && reachX * reachY <= 256;
     std::shared_ptr<Image> bitmap = CachedBitmap(key, [&] {
         std::shared_ptr<Image> image =
             RenderBitmap(width, height, cellToBitmap, key.values[4], [&](Canvas& canvas) {
-                canvas.SetClipRegion(Region(box), kClipIntersect);
-                DrawContext inner;
-                inner.canvas = &canvas;
-                inner.cull = box;
-                content->Draw(inner);
+                auto drawCell = [&](float shiftX, float shiftY) {
+                    canvas.SaveState();
+                    CanvasStateGuard restore(&canvas);
+                    Matrix shifted(1.0f, 0.0f, 0.0f, 1.0f, shiftX, shiftY);
+                    Matrix::Multiply(shifted, canvas.MatrixRef(), canvas.MatrixRef());
+                    canvas.SetClipRegion(Region(box), kClipIntersect);
+                    DrawContext inner;
+                    inner.canvas = &canvas;
+                    inner.cull = box;
+                    content->Draw(inner);
+                };
+                if (!overlapping) {
+                    drawCell(0.0f, 0.0f);
+                    return;
+                }
+                // The cells whose box meets the tile [left, left + xStep] x [bottom, bottom + yStep].
+                for (int32_t j = -reachY; j <= 1; ++j)
+                    for (int32_t i = -reachX; i <= 1; ++i) {
+                        const float shiftX = static_cast<float>(i) * m_xStep;
+                        const float shiftY = static_cast<float>(j) * m_yStep;
+                        if (left + shiftX + boxWidth <= left || left + shiftX >= left + m_xStep ||
+                            bottom + shiftY + boxHeight <= bottom || bottom + shiftY >= bottom + m_yStep)
+                            continue;
+                        drawCell(shiftX, shiftY);
+                    }
             });
         if (image && uncoloured)
             Recolour(*image, argb);

@@ -1,10 +1,64 @@
 #include "engine/content/elements/PhraseClip.h"
 
+#include <span>
+
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/text/TextObject.h"
 
 namespace Zelk {
+
+namespace {
+
+// Twice the signed area the path's figures enclose, control points taken as corners: its sign
+// tells which way the outer outlines turn.
+double SignedArea(const Path& path)
+{
+    double area = 0.0;
+    const std::span<const PathPoint> points = path.GetElements();
+    size_t figure = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const bool last = i + 1 == points.size() || points[i + 1].kind == PathPointKind::Start;
+        const Point& a = points[i].point;
+        const Point& b = last ? points[figure].point : points[i + 1].point;
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+        if (last)
+            figure = i + 1;
+    }
+    return area;
+}
+
+// The path with every figure run backwards (same points, the other way round).
+std::shared_ptr<Path> Reversed(const Path& path)
+{
+    auto reversed = std::make_shared<Path>(path.GetFillMode());
+    const std::span<const PathPoint> points = path.GetElements();
+    size_t start = 0;
+    while (start < points.size()) {
+        size_t end = start + 1;
+        while (end < points.size() && points[end].kind != PathPointKind::Start)
+            ++end;
+        reversed->StartFigure();
+        // From the figure's last point back to its first, segment by segment.
+        size_t i = end - 1;
+        while (i > start) {
+            if (points[i].kind == PathPointKind::Bezier && i >= start + 3) {
+                reversed->AddBezierPoints(points[i].point, points[i - 1].point, points[i - 2].point,
+                                          points[i - 3].point);
+                i -= 3;
+            } else {
+                reversed->AddLinePoints(points[i].point, points[i - 1].point);
+                --i;
+            }
+        }
+        if (points[end - 1].closesFigure)
+            reversed->CloseFigure();
+        start = end;
+    }
+    return reversed;
+}
+
+} // namespace
 
 void CPhrase_Clip_Object::Apply(const DrawContext& context)
 {
@@ -12,6 +66,9 @@ void CPhrase_Clip_Object::Apply(const DrawContext& context)
         return;
     // One path of every glyph rather than a union of clips: the canvas keeps an intersection
     // natively, where a union would turn the clip into a coverage mask of the whole surface.
+    // Under the non-zero rule that path is the union of the glyphs only when all of them turn
+    // the same way: a run mirrored by its matrix, or of a font whose outlines turn the other
+    // way, is turned round first, so that overlapping runs leave no hole.
     Path glyphs(Path::kFillWinding);
     for (const auto& phrase : m_textObject->GetPhrases()) {
         const std::shared_ptr<const Path> outline = phrase->GetTextPath(context.stop);
@@ -19,7 +76,7 @@ void CPhrase_Clip_Object::Apply(const DrawContext& context)
             return;
         const std::shared_ptr<Path> placed = outline->Clone();
         placed->GetMatrix() = phrase->GetState().ctm;
-        glyphs.AddPath(*placed);
+        glyphs.AddPath(SignedArea(*placed) < 0.0 ? *Reversed(*placed) : *placed);
     }
     context.canvas->SetClipPath(glyphs, kClipIntersect);
 }

@@ -46,18 +46,16 @@ StreamContent LoadStreamContent(PDFObjectStream& stream, Repository& repository)
     CPDF_File* file = repository.GetFile();
     if (!file)
         return loaded;
-    // Content that cannot be read gives no elements, and content that fails to load keeps the
-    // elements loaded before the error: one broken form or cell must not stop the page that
-    // places it.
+    // Content that cannot be decoded gives no elements; damaged operators are left out and the
+    // rest loads; content that fails to load keeps the elements loaded before the error: one
+    // broken form or cell must not stop the page that places it.
     OperatorList operators;
     try {
         CPDF_Content_Stream::ReadStream(*file, stream, operators);
     } catch (const CZelk_Exception&) {
-        LogContentError(stream, " not read");
-        return loaded;
+        LogContentError(stream, operators.IsEmpty() ? " not read" : " read without its damaged operators");
     } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
-        LogContentError(stream, " not read");
-        return loaded;
+        LogContentError(stream, operators.IsEmpty() ? " not read" : " read without its damaged operators");
     }
     try {
         int32_t index = 0;

@@ -79,9 +79,15 @@ void VectorImage::WriteContent(OperatorList& operators, PageRepository& resource
 
 Rectangle VectorImage::GetBoundingRect() const
 {
+    // The points of the path as drawn: a curve's control points among them, since a curve stays
+    // inside their hull and not inside its end points' box.
     std::vector<Point> points;
-    if (m_path)
-        m_path->CollectPoints(points);
+    if (m_path) {
+        Path path(Path::kFillWinding);
+        Point current{0.0f, 0.0f};
+        m_path->AddToPath(path, current);
+        points = path.GetPoints();
+    }
     if (points.empty())
         return Rectangle();
     float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;

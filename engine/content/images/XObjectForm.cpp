@@ -416,6 +416,36 @@ std::unique_ptr<PDFObject> XObjectForm::WriteNew(Repository& repository)
 
 // ---- Drawing ----
 
+namespace {
+
+// The box cut to what the canvas's surface shows of it, with a wide margin, in the box's own
+// space: a box far beyond any page (a BBox of 1e30) clips nothing on the surface, but cairo's
+// fixed-point coordinates cannot hold it, and the clip would then hide the whole form.
+Rectangle BoxOnSurface(const Rectangle& box, const Canvas& canvas)
+{
+    Matrix toBox = canvas.GetMatrix();
+    toBox.Invert();
+    const float margin = std::max(canvas.GetWidth(), canvas.GetHeight()) + 16.0f;
+    Quadrangle surface(Rectangle::ConstructFromValues(-margin, canvas.GetHeight() + margin,
+                                                      canvas.GetWidth() + margin, -margin));
+    toBox.TransformQuad(surface);
+    Rectangle shown = surface.GetBoundingRect();
+    Rectangle cut = box;
+    cut.Normalize();
+    shown.Normalize();
+    if (!std::isfinite(shown.x1) || !std::isfinite(shown.x2) || !std::isfinite(shown.y1) ||
+        !std::isfinite(shown.y2))
+        return box;
+    const float left = std::max(cut.x1, shown.x1), right = std::min(cut.x2, shown.x2);
+    const float bottom = std::max(cut.y1, shown.y1), top = std::min(cut.y2, shown.y2);
+    // Nothing of the box on the surface: a box without area, which lets nothing through.
+    if (!(left < right && bottom < top))
+        return Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
+    return Rectangle::ConstructFromValues(left, top, right, bottom);
+}
+
+} // namespace
+
 void XObjectForm::CacheGeometry(const Matrix& transform, float& x0, float& y0, float& width,
                                 float& height) const
 {
@@ -554,9 +584,10 @@ void XObjectForm::DrawContent(const DrawContext& context, const std::shared_ptr<
     canvas.SaveState();
     CanvasStateGuard restore(&canvas);
     Matrix::Multiply(m_matrix, canvas.GetMatrix(), canvas.MatrixRef());
-    canvas.SetClipRegion(Region(m_bbox), kClipIntersect);
+    const Rectangle box = BoxOnSurface(m_bbox, canvas);
+    canvas.SetClipRegion(Region(box), kClipIntersect);
     DrawContext inner = context;
-    inner.cull = m_bbox;
+    inner.cull = box;
     inner.firstFlag = inner.secondFlag = true;
     content->Draw(inner);
 }

@@ -24,6 +24,10 @@ namespace {
 // The lexer's code for a word that is not in the keyword table.
 constexpr int32_t kUnknownKeyword = 29;
 
+// Damaged operators dropped before the rest of a stream is given up: bytes that are no content
+// at all (a picture read as content) would otherwise raise and log an error every few bytes.
+constexpr int32_t kMostDamagedOperators = 1000;
+
 // Whether an array or dictionary holds a keyword at any depth. A keyword cannot be written back,
 // so an operand holding one would make an operator that fails to write; such content is refused
 // while it is read.
@@ -141,17 +145,19 @@ bool InlineImageReady(const ObjectList& window, int32_t start)
 
 // Reads the objects of the input one at a time and makes each keyword with the objects since
 // the previous keyword into an operator, the window of objects reused from one operator to the
-// next. Faults come out as if every object had been read before any operator was made: a fault
-// of reading (the lexer, a keyword inside an array or dictionary) leaves the list as it was,
-// wherever it lies; a fault of an operator leaves the operators made before it, once the rest of
-// the input has been read without one.
+// next. A damaged operator does not end the content, as no reader of PDF lets it: a fault of
+// reading (the lexer, a keyword inside an array or dictionary) or of making an operator (a wrong
+// operand) drops that operator with its operands, the exception having logged itself, and the
+// reading goes on after it. The list then holds every operator that could be made, and the first
+// fault is raised once the input has been read, so that the caller knows the content is not
+// whole (a page keeps its original content on save).
 // Inside a compatibility section (BX ... EX, nesting counted) a word the keyword table lacks is
-// dropped together with its operands, the objects read since the previous keyword; anywhere else
-// it fails as the lexer reports it.
+// dropped together with its operands without counting as a fault.
 void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
 {
     OperatorList made;
-    std::exception_ptr operatorFault;
+    std::exception_ptr firstFault;
+    int32_t damaged = 0;
     ObjectList window;
     int32_t compatibility = 0;
     // The objects of the window up to the last keyword in it (one of an inline image's dictionary).
@@ -159,29 +165,34 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     // The index of an inline image's BI in the window, which waits for its dictionary, ID and
     // EI; -1 when none.
     int32_t inlineImage = -1;
+    auto clearWindow = [&] {
+        window.Clear();
+        afterKeyword = 0;
+        inlineImage = -1;
+    };
     auto skipUnknownOperator = [&](const CToken_Exception& error) {
         if (error.GetCode() != kUnknownKeyword || compatibility == 0)
             return false;
         window.Items().resize(afterKeyword);
         return true;
     };
-    // The window's keyword (its last object, or an inline image's BI) made into an
-    // operator, unless an operator failed before; the window emptied for the next.
+    // The window's keyword (its last object, or an inline image's BI) made into an operator; the
+    // window emptied for the next.
     auto make = [&] {
-        if (!operatorFault) {
-            try {
-                int32_t keywordIndex = inlineImage >= 0 ? inlineImage : window.Count() - 1;
-                if (std::unique_ptr<PDFOperator> op = CPDF_Content_Stream::Make_Operation(window, 0, keywordIndex))
-                    made.Add(std::move(op));
-            } catch (...) {
-                operatorFault = std::current_exception();
-            }
+        try {
+            int32_t keywordIndex = inlineImage >= 0 ? inlineImage : window.Count() - 1;
+            if (std::unique_ptr<PDFOperator> op = CPDF_Content_Stream::Make_Operation(window, 0, keywordIndex))
+                made.Add(std::move(op));
+        } catch (...) {
+            ++damaged;
+            if (!firstFault)
+                firstFault = std::current_exception();
         }
-        window.Clear();
-        afterKeyword = 0;
-        inlineImage = -1;
+        clearWindow();
     };
-    while (!in.IsEmpty() && !in.IsExhausted()) {
+    // One object read into the window (and an operator made when it completes one); false at the
+    // end of the input.
+    auto readOne = [&]() -> bool {
         std::unique_ptr<CToken> token;
         try {
             TokenKind kind = TokenKind::Any;
@@ -194,10 +205,10 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
         } catch (const CToken_Exception& error) {
             if (!skipUnknownOperator(error))
                 throw;
-            continue;
+            return true;
         }
         if (!token)
-            break;
+            return false;
         const bool dictionary = token->GetKind() == TokenKind::Dictionary_Begin;
         std::unique_ptr<PDFObject> object;
         try {
@@ -209,10 +220,10 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
             // operator there is the dictionary's own operator.
             if (!dictionary || !skipUnknownOperator(error))
                 throw;
-            continue;
+            return true;
         }
         if (!object)
-            continue;
+            return true;
         const auto* keyword = ObjectCast<PDFObjectKeyword>(object.get());
         if (!keyword) {
             if ((object->GetType() == EPOT_Array || object->GetType() == EPOT_Dictionary) && HoldsKeyword(*object))
@@ -220,7 +231,7 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
             window.Add(std::move(object));
             if (inlineImage >= 0 && InlineImageReady(window, inlineImage))
                 make();
-            continue;
+            return true;
         }
         const int32_t code = keyword->GetCode();
         if (code == EKN_BX)
@@ -237,13 +248,38 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
         } else {
             make();
         }
+        return true;
+    };
+    while (!in.IsEmpty() && !in.IsExhausted() && damaged < kMostDamagedOperators) {
+        const int64_t before = in.Tell();
+        const int32_t marks = in.GetMarkCount();
+        // The damaged operator goes with the operands read for it; the reading resumes after
+        // the bytes the fault consumed (at least one, so that it always moves on).
+        auto dropDamaged = [&] {
+            ++damaged;
+            if (!firstFault)
+                firstFault = std::current_exception();
+            clearWindow();
+            while (in.GetMarkCount() > marks)
+                in.DropMark();
+            if (in.Tell() == before)
+                in.GetChar();
+        };
+        try {
+            if (!readOne())
+                break;
+        } catch (const CZelk_Exception&) {
+            dropDamaged();
+        } catch (const ObjectList::ZelkListException&) {
+            dropDamaged();
+        }
     }
     // An inline image the input ends in fails as it is made.
     if (inlineImage >= 0)
         make();
     operators = std::move(made);
-    if (operatorFault)
-        std::rethrow_exception(operatorFault);
+    if (firstFault)
+        std::rethrow_exception(firstFault);
 }
 
 // The decoded bytes of a private copy of a stream (which the caller alone holds): decoded without

@@ -7,11 +7,11 @@
 //
 // Each keyword with the objects before it (since the previous keyword) as its operands becomes
 // an operator as soon as it is read, and its operands are dropped then: only one operator's
-// operands are held at a time. Any fault abandons the stream with an engine exception, as if
-// every object had been read before any operator was made: a lexer fault (CToken_Exception)
-// leaves the caller's list untouched wherever it lies; a fault of an operator or its operands
-// (CObjects_Exception 15, COperator_Exception 51, 52, the ZelkListException of ObjectList) leaves
-// the operators made before it.
+// operands are held at a time. A damaged operator does not end the stream: a lexer fault
+// (CToken_Exception) or a fault of an operator or its operands (CObjects_Exception 15,
+// COperator_Exception 51, 52, the ZelkListException of ObjectList) drops that operator with its
+// operands and the reading goes on. The list holds every operator made, and the first fault is
+// raised after the whole input has been read, so that callers know the content is not whole.
 // Callers own the operator list.
 #include <cstdint>
 #include <memory>

@@ -11,17 +11,15 @@ namespace Zelk {
 
 Type3GlyphElements::Type3GlyphElements(const PDFObject& content, PageRepository& resources, CPDF_File& file)
 {
-    // A glyph whose content cannot be read is empty, and one whose content fails to load keeps
-    // the elements loaded before the error: one broken glyph must not stop the page that selects
-    // its font from loading.
+    // A glyph whose content cannot be decoded is empty, damaged operators are left out of it,
+    // and one whose content fails to load keeps the elements loaded before the error: one broken
+    // glyph must not stop the page that selects its font from loading.
     OperatorList operators;
     try {
         // The content is the file's object; reading it may only drop the stream's decoded copy.
         CPDF_Content_Stream::Read(const_cast<PDFObject&>(content), file, operators);
     } catch (const CZelk_Exception&) {
-        return;
     } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
-        return;
     }
     m_uncoloured = !operators.IsEmpty() && operators[0] && operators[0]->GetType() == EPOP_d1;
     try {

@@ -43,6 +43,20 @@ std::shared_ptr<const CCMap> EncodingCMapOf(const FontResource* font)
     return composite ? composite->GetSharedEncodingCMap() : nullptr;
 }
 
+// Word spacing goes with the one-byte code 32 alone, whatever glyph or Unicode value the font
+// gives it, as PDF readers space words: a code of two or more bytes never takes it, even one
+// meaning a space (an Identity-H <0020> or <0003>), and a simple font's code 32 always does.
+bool TakesWordSpacing(const FontResource* font, uint32_t code)
+{
+    if (code != 32)
+        return false;
+    const auto* composite = dynamic_cast<const CFont_Resource_Type0*>(font);
+    if (!composite)
+        return true;
+    const std::shared_ptr<const CCMap> cmap = composite->GetSharedEncodingCMap();
+    return cmap && cmap->IsInOneByteCodespace(32);
+}
+
 // Reads the symbols of a string into the run as the font splits it into codes, moving Tm past
 // each one.
 void ReadSymbols(std::string_view bytes, CPhrase& run, const CText_Params& textState, Matrix& textMatrix)
@@ -86,7 +100,7 @@ void CSymbol::Measure(const CText_Params& textState)
     if (font->WritesVertically()) {
         const VerticalMetrics vertical = font->GetVerticalMetrics(code);
         advance = -(vertical.displacement * size + textState.GetCharacterSpacing());
-        if (IsSpace())
+        if (TakesWordSpacing(font, code))
             advance -= textState.GetWordSpacing();
         glyphX = -vertical.originX * size * scaling;
         glyphY = -vertical.originY * size;
@@ -94,7 +108,7 @@ void CSymbol::Measure(const CText_Params& textState)
         return;
     }
     advance = font->GetCharWidth(code) * size + textState.GetCharacterSpacing();
-    if (IsSpace())
+    if (TakesWordSpacing(font, code))
         advance += textState.GetWordSpacing();
     advance = advance * scaling;
     glyphX = glyphY = glyphWidth = 0.0f;
@@ -107,6 +121,7 @@ CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOp
     : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject)
 {
     GetState().ctm = textMatrix * state.ctm;
+    m_userSpace = state.ctm;
     const PDFObjectString& string = ShownString(op);
     try {
         Load_String(&string, *this, m_textState, textMatrix);
@@ -122,7 +137,7 @@ CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const CText
 
 CPhrase::CPhrase(const CPhrase& other, bool withSymbols)
     : GraphicsObject(other.GetState(), kElementPhrase), m_textState(other.m_textState),
-      m_textObject(other.m_textObject)
+      m_textObject(other.m_textObject), m_userSpace(other.m_userSpace)
 {
     if (!withSymbols)
         return;
@@ -139,6 +154,7 @@ std::unique_ptr<CPhrase> CPhrase::ConstructAtTextMatrix(TextObject* textObject, 
 {
     auto run = std::make_unique<CPhrase>(state, textObject, textState);
     run->GetState().ctm = textMatrix * state.ctm;
+    run->m_userSpace = state.ctm;
     return run;
 }
 
@@ -205,7 +221,7 @@ Point CPhrase::GetDisplacement(const CText_Params& textState, const CSymbol* sym
             return {0.0f, -(adjustment / 1000.0f) * size};
         float ty = (font->GetVerticalMetrics(symbol->code).displacement - adjustment / 1000.0f) * size +
                    textState.GetCharacterSpacing();
-        if (symbol->IsSpace())
+        if (TakesWordSpacing(font, symbol->code))
             ty += textState.GetWordSpacing();
         return {0.0f, ty};
     }
@@ -214,7 +230,7 @@ Point CPhrase::GetDisplacement(const CText_Params& textState, const CSymbol* sym
         return {-(adjustment / 1000.0f) * size * scaling, 0.0f};
     float c =
         (font->GetCharWidth(symbol->code) - adjustment / 1000.0f) * size + textState.GetCharacterSpacing();
-    if (symbol->IsSpace())
+    if (TakesWordSpacing(font, symbol->code))
         c += textState.GetWordSpacing();
     return {c * scaling, 0.0f};
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "engine/content/canvas/Canvas.h"
@@ -265,6 +266,10 @@ private:
     Symbols m_symbols;
     CText_Params m_textState;
     TextObject* m_textObject = nullptr;
+    // The CTM the run was shown under (its matrix less the text matrix): a stroked glyph's line
+    // width is measured there, as a path's is. None for the editor's new runs, whose width is
+    // measured on the page.
+    std::optional<Matrix> m_userSpace;
 
     mutable std::mutex m_pathMutex;
     mutable std::shared_ptr<const Path> m_textPath;

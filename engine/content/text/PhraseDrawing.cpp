@@ -140,10 +140,11 @@ void CPhrase::DrawInternal(const DrawContext& context)
         if (const std::shared_ptr<Pen> pen =
                 PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm)) {
             state.ConfigurePen(*pen);
-            // The line width is measured in page space, not scaled by the text matrix or the CTM.
+            // The line width is measured in user space, as a path's is: scaled by the CTM the
+            // run was shown under, not by the text matrix or the font size.
             Matrix inverse(state.ctm);
             inverse.Invert();
-            pen->GetMatrix() = inverse;
+            pen->GetMatrix() = m_userSpace ? *m_userSpace * inverse : inverse;
             canvas.StrokePath(*path, *pen);
         }
     }

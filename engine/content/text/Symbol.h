@@ -24,13 +24,14 @@ public:
     std::unique_ptr<CSymbol> CopyConstruct() const { return std::make_unique<CSymbol>(*this); }
 
     // With the text state's font: the glyph id, the Unicode value (for codes other than 0), and
-    // the advance (w0·Tfs + Tc, plus Tw when the Unicode value is a space, all times Tz / 100) in
+    // the advance (w0·Tfs + Tc, plus Tw for the one-byte code 32, all times Tz / 100) in
     // the run's space; fontSize becomes Tfs. In a font that writes vertically the advance is the
     // distance down the column, −(w1·Tfs + Tc), less Tw for a space, unscaled by Tz, and the
     // glyph's place on the column is measured too. Nothing without a font resource.
     void Measure(const CText_Params& textState);
 
-    // Whether Tw applies: the test is on the Unicode value, not on the code.
+    // Whether the character is a space to the editor (its Unicode value; word spacing goes by
+    // the code instead).
     bool IsSpace() const { return unicode == 32; }
 
     uint32_t code = 0;

@@ -84,15 +84,22 @@ void Page::Load(CPDF_Root* /*root*/, AcroForm* form)
                     OperatorList& list;
                     ~Drop() { list.Clear(); }
                 } drop{operators};
-                // A fault in the stream's syntax leaves the operators read before it: they are
-                // loaded all the same, so that the page shows what precedes the fault.
+                // A damaged operator is left out and the operators around it are loaded all the
+                // same, so that the page shows what the damage spares; the page counts as
+                // incomplete, so that saving keeps its original content.
                 try {
                     CPDF_Content_Stream::Read(*contents, *file, operators);
-                } catch (const std::exception&) {
+                } catch (...) {
+                    // The engine's errors and a list's bad index alike.
                     m_incomplete = true;
                 }
                 int32_t index = 0;
-                m_elements.LoadContent(operators, *m_resources, *file, index);
+                try {
+                    m_elements.LoadContent(operators, *m_resources, *file, index);
+                } catch (...) {
+                    // What loaded stays, and the page's headers and footers are still found.
+                    m_incomplete = true;
+                }
             }
         }
         m_loaded = m_prepared = true;
@@ -101,7 +108,7 @@ void Page::Load(CPDF_Root* /*root*/, AcroForm* form)
             Locker documentLock(repository->GetLock());
             m_colontitles->FindBlocks(*this);
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         // The page shows what was built before the fault (the engine's exceptions have logged
         // it); editors see that it is incomplete.
         m_incomplete = true;

@@ -572,7 +572,10 @@ TEST(PDF_Function, CalculatorOperators)
         {"99999999999 1000000 div", {100000}},
         {"-2147483648 -1 idiv -2147483648 -1 mod", {2147483647.0f, 0}},
         {"2147483648 cvi -2147483649 cvi", {2147483647.0f, -2147483648.0f}},
-        {"1e30 cvi", {0}}, // "1" and then "e30": no program
+        // Every form a number takes: a point without digits before or after it, either sign, an
+        // exponent (a real too large for an integer saturates).
+        {".5 -.5 5. +3 +.25 -7", {0.5f, -0.5f, 5.0f, 3.0f, 0.25f, -7.0f}},
+        {"1e30 cvi 2.5E-1 -1e+1", {2147483647.0f, 0.25f, -10.0f}},
         {"1 0 div 0 0 div -1 sqrt -1 ln", {kWide, -kWide, -kWide, -kWide}},
         // failed runs
         {"1 0 mod", {0}},

@@ -368,16 +368,21 @@ TEST_P(ContentLoading, TreeAndState)
 INSTANTIATE_TEST_SUITE_P(Cases, ContentLoading, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ContentLoadingErrors, MarkedContentNestedTooDeeplyEndsTheLoadKeepingWhatCameBefore)
+TEST(ContentLoadingErrors, MarkedContentNestedTooDeeplyStillLoadsWhatItHolds)
 {
     ScratchFolder folder("content-nesting");
     WriteFile(folder / "page.pdf", ContentPagePdf(ResourcePage()));
     for (int depth : {ContentLoadContext::kMaxMarkedContentNesting, 100000}) {
         SCOPED_TRACE(depth);
         LoadedContentPage page(folder / "page.pdf");
+        // A path before, one at the deepest level, one after every block has closed again.
         std::string content = "0 0 1 1 re f ";
         for (int i = 0; i <= depth; ++i)
             content += "/A BMC ";
+        content += "1 1 2 2 re f ";
+        for (int i = 0; i <= depth; ++i)
+            content += "EMC ";
+        content += "2 2 3 3 re f";
         int32_t index = 0;
         int32_t code = 0;
         try {
@@ -385,15 +390,22 @@ TEST(ContentLoadingErrors, MarkedContentNestedTooDeeplyEndsTheLoadKeepingWhatCam
         } catch (const CContent_Stream_Exception& e) {
             code = e.GetCode();
         }
+        // Loaded to the end, and told that the blocks beyond the bound were left out.
         EXPECT_EQ(code, 50);
-        ASSERT_EQ(page.root.Count(), 2);
-        // The blocks up to the bound stay.
+        ASSERT_EQ(page.root.Count(), 3);
+        EXPECT_FALSE(page.root.At(2)->IsMarkedBlock());
+        // The blocks up to the bound stay, and the deepest holds the path.
         int32_t levels = 0;
-        for (const PageElementSequence* block = &page.root;
-             block->Count() > 0 && block->At(block->Count() - 1)->IsMarkedBlock();
-             block = static_cast<const PageElementSequence*>(block->At(block->Count() - 1)))
+        const PageElementSequence* block = &page.root;
+        for (const PageElement* last = block->At(1); last->IsMarkedBlock(); last = block->At(block->Count() - 1)) {
+            block = static_cast<const PageElementSequence*>(last);
             ++levels;
+            if (block->Count() == 0)
+                break;
+        }
         EXPECT_EQ(levels, ContentLoadContext::kMaxMarkedContentNesting);
+        ASSERT_EQ(block->Count(), 1);
+        EXPECT_FALSE(block->At(0)->IsMarkedBlock());
     }
     // At the bound itself the content loads.
     LoadedContentPage page(folder / "page.pdf");
@@ -528,27 +540,23 @@ TEST_F(ContentLoadingText, AFontTheResourcesLackShowsInTimesRomanAtTheSizeOfItsT
     EXPECT_GT(run.GetWidth(), 0.0f);
 }
 
-TEST_F(ContentLoadingText, NestedBtAndEtWithoutBtEndTheLoadKeepingWhatCameBefore)
+TEST_F(ContentLoadingText, NestedBtAndEtWithoutBtAreLeftOutAndTheLoadGoesOn)
 {
     struct Case
     {
         const char* content;
-        const char* message;
         const char* tree;
     };
+    // The faulty operator goes (its exception logs it), everything else loads.
     for (const Case& c : {
-             Case{"0 0 1 1 re f BT /F1 10 Tf (a) Tj BT (b) Tj ET ET", "Text blocks can't be nested", "f/c0"},
-             Case{"0 0 1 1 re f ET", "ET without BT", "f/c0"},
-             Case{"/F1 10 Tf (a) Tj ET ET 0 0 1 1 re f", "ET without BT", "text(a)/c0"},
+             Case{"0 0 1 1 re f BT /F1 10 Tf (a) Tj BT (b) Tj ET ET", "f/c0 text(a,b)/c0"},
+             Case{"0 0 1 1 re f ET", "f/c0"},
+             Case{"/F1 10 Tf (a) Tj ET ET 0 0 1 1 re f", "text(a)/c0 f/c0"},
          }) {
         SCOPED_TRACE(c.content);
         LoadedContentPage page(*s_folder / "page.pdf");
-        const RaisedError error = CatchEngineError([&] {
-            int32_t index = 0;
-            page.root.LoadContent(Parse(c.content), *page.resources, page.open->file, index);
-        });
-        EXPECT_EQ(error.code, 50);
-        EXPECT_TRUE(error.HasLine(std::string("Message: ") + c.message)) << error.text;
+        int32_t index = 0;
+        EXPECT_NO_THROW(page.root.LoadContent(Parse(c.content), *page.resources, page.open->file, index));
         EXPECT_EQ(TreeText(page.root), c.tree);
     }
 }
@@ -611,8 +619,9 @@ TEST_F(ContentLoadingText, ABrokenType3GlyphKeepsWhatLoadedBeforeItsErrorAndTheP
     auto elements = [&](const char* name) {
         return TreeText(dynamic_cast<const Type3GlyphElements&>(*procs.at(CAString(name))).GetElements());
     };
-    EXPECT_EQ(elements("a"), "f/c0");
-    EXPECT_EQ(elements("b"), "");
+    // a's stray ET and b's re of two operands are left out, and what follows them loads.
+    EXPECT_EQ(elements("a"), "f/c0 f/c0");
+    EXPECT_EQ(elements("b"), "f/c0");
     EXPECT_EQ(elements("c"), "");
     EXPECT_EQ(elements("d"), "f/c0");
 }

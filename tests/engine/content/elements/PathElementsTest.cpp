@@ -108,17 +108,18 @@ TEST(PathElements, CurrentPointFollowsTheSteps)
     EXPECT_EQ(points.back().point, (Point{8, 8}));
 }
 
-TEST(PathElements, BoundsComeFromEndPointsUnderTheCtm)
+TEST(PathElements, BoundsHoldTheControlPointsUnderTheCtm)
 {
     StateDocument document;
     GraphicsState state = document.DefaultState();
     state.ctm = Matrix(2, 0, 0, 2, 100, 0);
-    // The curve's control points reach y = 100 and x = -50; its end points do not.
+    // The curve's control points reach y = 100 and x = -50, and the curve bulges towards them:
+    // a box of its end points alone would cut it (and cull it where it shows).
     const Rectangle bounds = PathOf(state, "0 0 m -50 100 60 100 20 10 c")->GetBoundingRect();
-    EXPECT_EQ(bounds.x1, 100);
-    EXPECT_EQ(bounds.x2, 140);
+    EXPECT_EQ(bounds.x1, 0);
+    EXPECT_EQ(bounds.x2, 220);
     EXPECT_EQ(bounds.y1, 0);
-    EXPECT_EQ(bounds.y2, 20);
+    EXPECT_EQ(bounds.y2, 200);
 
     VectorImage none(state);
     EXPECT_TRUE(none.GetBoundingRect().IsEmpty());

@@ -333,7 +333,8 @@ TEST(Pattern, DegenerateStepsAndBoxesGiveNoBrushOrABoundedOne)
         {"huge-step", "/BBox [0 0 10 10] /XStep 1000000000 /YStep 10", true},
         {"empty-box", "/BBox [0 0 0 0] /XStep 10 /YStep 10", false},
         {"zero-step", "/BBox [0 0 10 10] /XStep 0 /YStep 10", false},
-        {"negative-step", "/BBox [0 0 10 10] /XStep -10 /YStep 10", false},
+        // A negative step tiles as its size does.
+        {"negative-step", "/BBox [0 0 10 10] /XStep -10 /YStep 10", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

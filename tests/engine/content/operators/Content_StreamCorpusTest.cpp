@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, ContentCorpus, ::testing::ValuesIn(UnencryptedF
                          [](const ::testing::TestParamInfo<CorpusFile>& info) { return info.param.testName; });
 
 // The files the parser must read whole, and how each page of the file of content errors fails:
-// the error's code and message, and the operators made before it (none for a lexer error, which
-// leaves the list untouched).
+// the first error's code and message, and the operators made around it (each damaged one is
+// dropped and the reading goes on).
 TEST(ContentCorpusFiles, NamedFilesReadAsExpected)
 {
     for (const char* name : {"pdf-association_safedocs/Dialect-ContentStreams.pdf",
@@ -156,10 +156,10 @@ TEST(ContentCorpusFiles, NamedFilesReadAsExpected)
         int32_t operators;
     };
     const Expected expected[] = {
-        {3, "26 Load Token", 0},          // an array that never closes
+        {3, "26 Load Token", 5},          // an array that never closes, around BT, Tf, Td, Tj, ET
         {4, "", 5},                       // BT, Tf, Td, Tj, ET
         {5, "52 EKN_BI: empty ID", 5},    // an inline image without EI
-        {6, "26 Cannot load token", 0},   // a dictionary that never closes
+        {6, "26 Cannot load token", 5},   // a dictionary that never closes
     };
     std::unique_ptr<OpenFile> open = Open(CorpusFolder() + "/pikepdf_pikepdf/content-stream-errors.pdf");
     for (const Expected& e : expected) {

@@ -235,20 +235,21 @@ TEST(ContentStream, AnInlineImageWrittenAndReadBackIsEqual)
     EXPECT_EQ(static_cast<const CPOP_BI&>(*second[0]).GetData(), data);
 }
 
-TEST(ContentStream, AFailureAbandonsTheStream)
+TEST(ContentStream, ADamagedOperatorIsDroppedAndTheReadingGoesOn)
 {
-    // Operators made before a bad operand stay; the rest of the stream is not read.
+    // A bad operand costs its operator alone; the first fault is raised once all is read.
     OperatorList operators;
     Outcome outcome = ParseOutcome("q 1 0 0 1 0 0 cm 5 m Q", operators);
     EXPECT_EQ(outcome.code, 15);
-    EXPECT_EQ(outcome.types, (std::vector<EPOP>{EPOP_q, EPOP_cm}));
+    EXPECT_EQ(outcome.types, (std::vector<EPOP>{EPOP_q, EPOP_cm, EPOP_Q}));
 
-    // A lexer failure, even late in the stream, leaves the caller's list as it was.
-    OperatorList kept = Parse("0.5 g");
-    outcome = ParseOutcome("q 1 0 0 1 0 0 cm 5 m Q foo", kept);
+    // So do lexer failures, wherever they lie: an unknown word, a stray bracket, a keyword inside
+    // an array, each with the operands read for it. The caller's list holds what was read.
+    OperatorList replaced = Parse("0.5 g");
+    outcome = ParseOutcome("q 1 2 foo 1 0 0 1 0 0 cm ] 1 g [1 re] 0 d Q foo", replaced);
     EXPECT_EQ(outcome.errorClass, "token");
     EXPECT_EQ(outcome.code, 29);
-    EXPECT_EQ(outcome.written, "0.5 g\n");
+    EXPECT_EQ(outcome.written, "q\n1 0 0 1 0 0 cm\n1 g\nQ\n");
 
     // The exception names where it was raised.
     const RaisedError raised = CatchEngineError([] { Parse("1.5 J"); });
@@ -275,8 +276,8 @@ TEST(ContentStream, UnknownOperatorsAreSkippedOnlyInsideACompatibilitySection)
 }
 
 // Each operator is made as its keyword is read, from the objects read since the keyword before:
-// operands never stay behind for the next operator, however many there are, and the faults come
-// out as if the whole stream had been read first.
+// operands never stay behind for the next operator, however many there are, and the first fault
+// comes out once the whole stream has been read.
 TEST(ContentStream, EachOperatorTakesOnlyItsOwnOperands)
 {
     std::string many;
@@ -303,19 +304,20 @@ TEST(ContentStream, EachOperatorTakesOnlyItsOwnOperands)
         // Inside a compatibility section an unknown word inside an image's dictionary takes the
         // objects since the keyword before it.
         {"BX BI /L q /A 1 foo /W 1 ID x\nEI EX", {EPOP_BX, EPOP_BI, EPOP_EX}, "BX\nBI\n/W 1/H 0/BPC 0\nID\nx\nEI\nEX\n"},
-        // A fault of an operator wins over the operators after it, a fault of the lexer over both.
+        // The first fault is the one raised, of an operator or of the lexer alike.
         {"q 5 m BI /W 1 ID x\nEI Q", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
         {"q 5 m BX foo EX Q", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
-        {"q 1 q BI /W 1 ID x\nEI foo", {}, "", "token", 29, "Unknown Keyword"},
-        {"BI /W 1 q 1 2 m foo", {}, "", "token", 29, "Unknown Keyword"},
+        {"q 1 q BI /W 1 ID x\nEI foo", {}, "", "operator", 52, "Wrong operator sequence EKN_q"},
+        {"q foo 1 q", {}, "", "token", 29, "Unknown Keyword"},
+        {"BI /W 1 q 1 2 m foo", {}, "", "operator", 52, "EKN_BI: expecting ID"},
     };
     CheckCases(cases);
 
-    // The operators before a fault of an operator stay, also when more of the stream follows.
+    // The operators around a fault stay, also when more of the stream follows.
     OperatorList operators;
     const Outcome outcome = ParseOutcome("q 1 0 0 1 0 0 cm 5 m BI /W 1 ID x\nEI 1 2 m Q", operators);
     EXPECT_EQ(outcome.code, 15);
-    EXPECT_EQ(outcome.types, (std::vector<EPOP>{EPOP_q, EPOP_cm}));
+    EXPECT_EQ(outcome.types, (std::vector<EPOP>{EPOP_q, EPOP_cm, EPOP_BI, EPOP_m, EPOP_Q}));
 }
 
 // A one-page file whose page Contents is given, with the streams 10 and up.

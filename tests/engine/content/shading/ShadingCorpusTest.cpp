@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <string>
 
 #include "engine/content/canvas/CairoCanvas.h"
@@ -19,8 +22,8 @@
 #include "tests/support/ScratchFolder.h"
 
 // The shadings of the corpus files that use them: every one loads or is refused with a clean
-// error and draws without harm; the function-based, Coons patch and triangle mesh pages are drawn
-// beside mutool.
+// error, and each file's page draws as mutool draws it; the function-based, Coons patch and
+// triangle mesh pages are compared area by area too.
 
 namespace Zelk {
 namespace {
@@ -36,6 +39,67 @@ std::shared_ptr<Shading> ShadingOf(TestDocument& document, uint32_t number)
 {
     PDFObjectReference reference(number, document.repository->GetGeneration(number));
     return std::dynamic_pointer_cast<Shading>(document.repository->GetResource(&reference, ERK_Shading, 0));
+}
+
+// The share of the pixels of the peer's picture that find no colour within the tolerance near the
+// same place in ours, whose pixel (left, top) lies where the peer's picture starts (and the other
+// way round).
+double UnmatchedShare(const Picture& ours, int left, int top, const Picture& theirs, int tolerance)
+{
+    const int width = std::min(ours.width - left, theirs.width), height = std::min(ours.height - top, theirs.height);
+    if (width <= 0 || height <= 0 || left < 0 || top < 0)
+        return 1.0;
+    auto crop = [&](const Picture& picture, int x0, int y0) {
+        Picture part{width, height, 3, 255, {}};
+        for (int y = 0; y < height; ++y) {
+            const auto row =
+                picture.bytes.begin() + (static_cast<std::ptrdiff_t>(y + y0) * picture.width + x0) * 3;
+            part.bytes.insert(part.bytes.end(), row, row + width * 3);
+        }
+        return part;
+    };
+    const Picture a = crop(ours, left, top), b = crop(theirs, 0, 0);
+    int unmatched = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            unmatched += !FoundNearby(a, b, x, y, tolerance) || !FoundNearby(b, a, x, y, tolerance);
+    return static_cast<double>(unmatched) / (static_cast<double>(width) * height);
+}
+
+// The page (object number) of the corpus file loaded into elements and drawn at 72 dpi, beside
+// mutool's drawing of the file's only page.
+void ExpectPageAsMutoolDrawsIt(const std::string& path, uint32_t pageNumber, const PDFObjectDictionary& page)
+{
+    auto boxOf = [&](const char* key, std::array<float, 4> values) {
+        if (const auto* box = ObjectCast<PDFObjectArray>(page.Get(key)); box && box->Count() == 4)
+            for (int32_t i = 0; i < 4; ++i) {
+                const auto* number = dynamic_cast<const PDFObjectNumber*>(box->At(i));
+                values[static_cast<size_t>(i)] = number ? number->GetReal() : 0.0f;
+            }
+        return values;
+    };
+    // The elements are drawn over the media box from the origin; the peer shows the crop box.
+    const std::array<float, 4> media = boxOf("MediaBox", {0.0f, 0.0f, 612.0f, 792.0f});
+    const std::array<float, 4> crop = boxOf("CropBox", media);
+    const float width = media[2], height = media[3];
+    LoadedContentPage loaded(path, pageNumber);
+    try {
+        loaded.Load();
+    } catch (...) {
+        // A damaged operator or resource: what loaded draws.
+    }
+    const Picture ours = DrawElementsPicture(loaded.root, static_cast<int>(std::lround(width)),
+                                             static_cast<int>(std::lround(height)), 72);
+    ScratchFolder folder("shading-corpus-page");
+    const std::string theirsPath = (folder / "page.ppm").string();
+    RunPeer({"mutool", "draw", "-q", "-r", "72", "-c", "rgb", "-o", theirsPath, path});
+    const std::optional<Picture> theirs = ReadPnm(ReadFile(theirsPath));
+    ASSERT_TRUE(theirs);
+    // Smooth colour sampled at other places, and edges antialiased differently, differ by a few
+    // levels on a few pixels (and the figure of personwithdog.pdf on about 6% of them); a shading
+    // drawn wrong or not at all differs on a large share.
+    const int left = static_cast<int>(std::lround(crop[0])), top = static_cast<int>(std::lround(height - crop[3]));
+    EXPECT_LE(UnmatchedShare(ours, left, top, *theirs, 24), 0.07);
 }
 
 TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
@@ -62,6 +126,8 @@ TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
         TestDocument& document = *opened;
         const int32_t size = document.file.GetXrefTable()->GetSize();
         int found = 0;
+        uint32_t pageNumber = 0;
+        std::shared_ptr<PDFObject> pageObject;
         for (int32_t number = 1; number < size; ++number) {
             std::shared_ptr<PDFObject> object;
             try {
@@ -71,6 +137,11 @@ TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
                 continue; // a damaged object of a damaged file
             }
             const PDFObjectDictionary* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+            if (const auto* type = dictionary ? ObjectCast<PDFObjectName>(dictionary->Get("Type")) : nullptr;
+                type && type->GetName().EqualsText("Page") && pageNumber == 0) {
+                pageNumber = static_cast<uint32_t>(number);
+                pageObject = object;
+            }
             if (const auto* stream = ObjectCast<PDFObjectStream>(object.get()); stream && !dictionary)
                 dictionary = stream->Get("ShadingType") ? &stream->GetDictionary() : nullptr;
             if (!dictionary || !dictionary->Get("ShadingType"))
@@ -100,6 +171,8 @@ TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
             }
         }
         EXPECT_GT(found, 0);
+        ASSERT_NE(pageNumber, 0u);
+        ExpectPageAsMutoolDrawsIt(CorpusFilePath(name), pageNumber, *ObjectCast<PDFObjectDictionary>(pageObject.get()));
     }
 }
 

@@ -96,9 +96,9 @@ TEST(PhrasePositions, CompositeFontsByCodespaceAsMutoolTracesThem)
 {
     // Identity-H: two bytes a code; 90ms-RKSJ-H: one byte for 41 and 20, two for 8140 and 8260.
     ExpectOriginsAsTraced(
-        "BT /F3 16 Tf 1 Tc 110 Tz 10 60 Td <00240025002600270028> Tj [<0024> -300 <00250026>] TJ "
-        "/F4 14 Tf 4 Tw 10 30 Td <41814020418260> Tj ET",
-        13);
+        "BT /F3 16 Tf 1 Tc 110 Tz 60 Tw 10 60 Td <00240025002600270028> Tj [<0024> -300 <00250026>] TJ "
+        "<002000030024> Tj /F4 14 Tf 4 Tw 10 30 Td <41814020418260> Tj ET",
+        16);
 }
 
 TEST(PhrasePositions, Type3GlyphsAsMutoolTracesThem)
@@ -278,19 +278,27 @@ TEST(PhraseMeasuring, AdvancesAndTheTextMatrixOfATjString)
     EXPECT_FLOAT_EQ(f, 0.0f);
 }
 
-TEST(PhraseMeasuring, WordSpacingGoesByTheUnicodeValueNotTheCode)
+TEST(PhraseMeasuring, WordSpacingGoesWithTheOneByteCode32Only)
 {
-    // F7 maps code 32 to a no-break space: no Tw; F2's code 32 is a space and gets it.
-    TextPage page("BT /F2 10 Tf 6 Tw ( ) Tj /F7 10 Tf ( ) Tj ET");
+    // F7 maps code 32 to a no-break space and still takes Tw; F3 (Identity-H) reads <0020> as
+    // one two-byte code, which never does, whatever its Unicode value.
+    TextPage page("BT /F2 10 Tf 6 Tw ( ) Tj /F7 10 Tf ( ) Tj /F3 10 Tf <0020> Tj ET");
     const CPhrase& space = *page.Text().At(0);
     const CPhrase& other = *page.Text().At(1);
+    const CPhrase& twoBytes = *page.Text().At(2);
     const float w0 = space.GetTextState().GetFont().GetFont()->GetCharWidth(32);
     EXPECT_EQ(space.GetSymbol(0).unicode, 32u);
     EXPECT_FLOAT_EQ(space.GetSymbol(0).advance, w0 * 10 + 6);
     EXPECT_EQ(other.GetSymbol(0).unicode, 0xA0u);
-    EXPECT_FLOAT_EQ(other.GetSymbol(0).advance, w0 * 10);
+    EXPECT_FLOAT_EQ(other.GetSymbol(0).advance, w0 * 10 + 6);
     const Point moved = CPhrase::GetDisplacement(other.GetTextState(), &other.GetSymbol(0), 0.0f);
-    EXPECT_FLOAT_EQ(moved.x, w0 * 10);
+    EXPECT_FLOAT_EQ(moved.x, w0 * 10 + 6);
+    ASSERT_EQ(twoBytes.GetSymbolCount(), 1);
+    EXPECT_EQ(twoBytes.GetSymbol(0).code, 32u);
+    const float cid32 = twoBytes.GetTextState().GetFont().GetFont()->GetCharWidth(32);
+    EXPECT_FLOAT_EQ(twoBytes.GetSymbol(0).advance, cid32 * 10);
+    EXPECT_FLOAT_EQ(CPhrase::GetDisplacement(twoBytes.GetTextState(), &twoBytes.GetSymbol(0), 0.0f).x,
+                    cid32 * 10);
 }
 
 TEST(PhraseFactory, NumbersOfATjArrayMoveTheTextMatrix)

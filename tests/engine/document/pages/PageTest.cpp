@@ -20,6 +20,7 @@ using namespace ZelkTest;
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // The largest difference of one colour channel between two pictures of one size.
@@ -59,19 +60,21 @@ protected:
     ScratchFolder folder{"page-content"};
 };
 
-TEST_F(PageContentTest, BrokenContentKeepsTheElementsBeforeTheFaultAndItsContentsOnRewrite)
+TEST_F(PageContentTest, BrokenContentDropsTheDamagedOperatorAndKeepsItsContentsOnRewrite)
 {
-    // The second square's re has a string among its numbers: the stream breaks there.
-    OpenedPages file(
-        OnePagePdf(folder.Path(), "[0 0 120 90]", "1 0 0 rg 10 10 20 20 re f 0 0 1 rg 60 50 (20) 20 re f"));
+    // The second square's re has a string among its numbers: that operator is dropped (its f
+    // then fills nothing), and the squares around it load.
+    OpenedPages file(OnePagePdf(folder.Path(), "[0 0 120 90]",
+                                "1 0 0 rg 10 10 20 20 re f 0 0 1 rg 60 50 (20) 20 re f 80 10 20 20 re f"));
     auto page = file.MakePage(0);
     EXPECT_NO_THROW(page->Load(nullptr, nullptr));
     const std::string before = Written(*file.open->file.LoadObjByRef(4, 0));
     EXPECT_TRUE(page->IsLoaded());
     EXPECT_TRUE(page->IsIncomplete());
-    EXPECT_EQ(page->GetElements().Count(), 1);
+    EXPECT_EQ(page->GetElements().Count(), 2);
     auto picture = DrawAt72Dpi(*page);
     EXPECT_EQ(picture->Pixel(20, 70), kRed);
+    EXPECT_EQ(picture->Pixel(90, 70), kBlue);
 
     page->SetModified(true);
     page->RewriteContent();
