@@ -103,7 +103,7 @@ void GraphicsObject::WriteUnderCtm(OperatorList& operators, PageRepository& reso
                                    std::unique_ptr<PDFOperator> own)
 {
     GraphicsObject::WriteContent(operators, resources, stack, file);
-    const bool bracket = m_state.ctm != Matrix();
+    const bool bracket = !m_state.ctm.IsExactIdentity();
     if (bracket) {
         float a, b, c, d, e, f;
         m_state.ctm.GetValues(a, b, c, d, e, f);

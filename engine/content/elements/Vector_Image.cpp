@@ -63,7 +63,7 @@ void VectorImage::WriteContent(OperatorList& operators, PageRepository& resource
 {
     GraphicsObject::WriteContent(operators, resources, stack, file);
     const Matrix& ctm = GetState().ctm;
-    const bool transformed = !ctm.IsIdentity();
+    const bool transformed = !ctm.IsExactIdentity();
     if (transformed) {
         float a, b, c, d, e, f;
         ctm.GetValues(a, b, c, d, e, f);
