@@ -104,7 +104,8 @@ void CSymbol::Measure(const CText_Params& textState)
 
 CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op,
                  Matrix& textMatrix, const CText_Params& textState)
-    : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject)
+    : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject),
+      m_userMatrix(state.ctm)
 {
     GetState().ctm = textMatrix * state.ctm;
     const PDFObjectString& string = ShownString(op);
@@ -122,7 +123,7 @@ CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const CText
 
 CPhrase::CPhrase(const CPhrase& other, bool withSymbols)
     : GraphicsObject(other.GetState(), kElementPhrase), m_textState(other.m_textState),
-      m_textObject(other.m_textObject)
+      m_textObject(other.m_textObject), m_userMatrix(other.m_userMatrix)
 {
     if (!withSymbols)
         return;
@@ -139,6 +140,7 @@ std::unique_ptr<CPhrase> CPhrase::ConstructAtTextMatrix(TextObject* textObject, 
 {
     auto run = std::make_unique<CPhrase>(state, textObject, textState);
     run->GetState().ctm = textMatrix * state.ctm;
+    run->m_userMatrix = state.ctm;
     return run;
 }
 
@@ -283,10 +285,31 @@ float CPhrase::GetWidth() const
 void CPhrase::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                            CPDF_File& file)
 {
+    WriteUnder(operators, resources, stack, file, Matrix());
+}
+
+void CPhrase::WriteUnder(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                         CPDF_File& file, const Matrix& base)
+{
     GetState().WriteState(operators, resources, stack, file);
-    CText_Params::WriteOperators(resources, m_textState, operators, stack);
+    // The clip of a clipping mode is written by the text clip where the elements it clips are
+    // written (inside their level); the run itself paints only.
+    if (m_textState.GetRenderingMode() >= 4) {
+        CText_Params painting = m_textState;
+        painting.SetRenderingMode(m_textState.GetRenderingMode() & 3);
+        CText_Params::WriteOperators(resources, painting, operators, stack);
+        m_textState.GetFont() = painting.GetFont();
+    } else {
+        CText_Params::WriteOperators(resources, m_textState, operators, stack);
+    }
+    Matrix textMatrix = GetState().ctm;
+    if (!base.IsExactIdentity()) {
+        Matrix inverse(base);
+        inverse.Invert();
+        textMatrix = GetState().ctm * inverse;
+    }
     float a, b, c, d, e, f;
-    GetState().ctm.GetValues(a, b, c, d, e, f);
+    textMatrix.GetValues(a, b, c, d, e, f);
     operators.Add(std::make_unique<CPOP_Tm>(a, b, c, d, e, f));
     operators.Add(MakeShowOperator());
 }
