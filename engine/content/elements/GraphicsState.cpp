@@ -236,7 +236,8 @@ bool GraphicsState::HasPlacedSoftMask() const
     return softMask && !softMask->GetMatrix().IsExactIdentity();
 }
 
-void GraphicsState::WritePlacement(OperatorList& operators, PageRepository& resources, const Matrix& target) const
+void GraphicsState::WritePlacement(OperatorList& operators, PageRepository& resources,
+                                   const Matrix& target) const
 {
     const auto addCm = [&](const Matrix& matrix) {
         if (matrix.IsExactIdentity())

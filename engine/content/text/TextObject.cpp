@@ -107,8 +107,8 @@ bool ShareLevel(const CPhrase& first, const CPhrase& second)
     if (!SameValues(first.GetUserMatrix(), second.GetUserMatrix()) || a.clipList != b.clipList ||
         a.HasPlacedSoftMask() != b.HasPlacedSoftMask())
         return false;
-    return !a.HasPlacedSoftMask() ||
-           (a.softMask->IsSameMask(*b.softMask) && SameValues(a.softMask->GetMatrix(), b.softMask->GetMatrix()));
+    return !a.HasPlacedSoftMask() || (a.softMask->IsSameMask(*b.softMask) &&
+                                      SameValues(a.softMask->GetMatrix(), b.softMask->GetMatrix()));
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/images/Image.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/GraphicsStateStack.h"
@@ -14,6 +13,7 @@
 #include "engine/content/elements/Path_Element.h"
 #include "engine/content/elements/VectorClip.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/images/Image.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/base/Exceptions.h"
