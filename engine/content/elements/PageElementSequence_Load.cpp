@@ -480,11 +480,11 @@ void PageElementSequence::LoadRenderingModeSplit(ContentLoadContext& context)
         return;
     const bool clipping = IsClippingMode(context.textState->GetRenderingMode());
     // The runs shown so far do not clip: they stay one text object, and the clipping runs
-    // start another from identity text matrices.
+    // start another where the text matrices are (they are one BT ... ET in the content).
     if (clipping && !text->IsClipping()) {
         const bool implicit = context.implicitText;
         CloseTextObject(*this, context, false);
-        OpenTextObject(context, false);
+        OpenTextObject(context, true);
         context.implicitText = implicit;
         return;
     }
