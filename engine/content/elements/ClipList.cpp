@@ -66,10 +66,11 @@ bool ClipList::IsEqual(const ClipList* first, const ClipList* second)
     return true;
 }
 
-void ClipList::WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file) const
+void ClipList::WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file,
+                            std::unique_ptr<CText_Params>& textState) const
 {
     for (const std::shared_ptr<CClip_Object>& clip : m_clips)
-        clip->WriteContent(operators, resources, file);
+        clip->WriteContent(operators, resources, file, textState);
 }
 
 } // namespace Zelk

@@ -16,6 +16,7 @@
 namespace Zelk {
 
 class CPDF_File;
+class CText_Params;
 class PageRepository;
 struct DrawContext;
 
@@ -39,8 +40,11 @@ public:
     virtual void Highlight(const DrawContext& context) = 0;
     // Appends the operators that set this clip in a content stream being written, leaving the
     // coordinate system as it found it (no q and Q, which would undo the clip). Names of
-    // resources come from the resource dictionary being written.
-    virtual void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file) = 0;
+    // resources come from the resource dictionary being written. textState is the text state in
+    // force in the stream (null: the state at its start); a clip that writes text operators
+    // leaves there the state it set.
+    virtual void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file,
+                              std::unique_ptr<CText_Params>& textState) = 0;
 
 protected:
     explicit CClip_Object(int32_t kind) : m_kind(kind) {}
@@ -83,7 +87,8 @@ public:
     static bool IsEqual(const ClipList* first, const ClipList* second);
 
     // WriteContent of each clip in list order.
-    void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file) const;
+    void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file,
+                      std::unique_ptr<CText_Params>& textState) const;
 
 private:
     ZelkList<std::shared_ptr<CClip_Object>> m_clips;

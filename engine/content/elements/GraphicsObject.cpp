@@ -154,12 +154,10 @@ void GraphicsObject::WriteUnderCtm(OperatorList& operators, PageRepository& reso
                                    std::unique_ptr<PDFOperator> own)
 {
     GraphicsObject::WriteContent(operators, resources, stack, file);
-    const bool bracket = m_state.ctm != Matrix();
+    const bool bracket = !m_state.ctm.IsExactIdentity() || m_state.HasPlacedSoftMask();
     if (bracket) {
-        float a, b, c, d, e, f;
-        m_state.ctm.GetValues(a, b, c, d, e, f);
         operators.Add(std::make_unique<CPOP_q>());
-        operators.Add(std::make_unique<CPOP_cm>(a, b, c, d, e, f));
+        m_state.WritePlacement(operators, resources, m_state.ctm);
     }
     if (own)
         operators.Add(std::move(own));

@@ -1,5 +1,6 @@
 #include "engine/content/elements/GraphicsState.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -200,27 +201,71 @@ void GraphicsState::WriteState(OperatorList& operators, PageRepository& resource
         } else if (clipList.get() != currentClip) {
             operators.Add(std::make_unique<CPOP_Q>());
             operators.Add(std::make_unique<CPOP_q>());
-            clipList->WriteContent(operators, resources, file);
             // The Q restored the graphics and the text state saved beneath; that entry stays as
             // the level the new q saves.
             if (const SavedGraphicsState* saved = stack.Top())
                 current = *saved;
             else
                 current = SavedGraphicsState();
+            clipList->WriteContent(operators, resources, file, current.textState);
         }
     } else if (clipList) {
         operators.Add(std::make_unique<CPOP_q>());
         stack.Push(current.state.get(), current.textState.get());
-        clipList->WriteContent(operators, resources, file);
+        clipList->WriteContent(operators, resources, file, current.textState);
     }
 
+    // A placed soft mask is set inside the element's q (WritePlacement); out here the mask in
+    // force stays what it was.
+    const GraphicsState* written = this;
+    std::optional<GraphicsState> outside;
+    if (HasPlacedSoftMask()) {
+        outside.emplace(*this);
+        outside->softMask = current.state ? current.state->softMask : nullptr;
+        written = &*outside;
+    }
     auto extended = std::make_shared<CGraphics_State>();
-    WriteDifferences(current.state.get(), *this, operators, resources, *extended);
+    WriteDifferences(current.state.get(), *written, operators, resources, *extended);
     if (extended->GetPresent() != 0) {
         const CAString name = resources.GetName(extended);
         operators.Add(std::make_unique<CPOP_gs>(name));
     }
-    stack.Push(this, current.textState.get());
+    stack.Push(written, current.textState.get());
+}
+
+bool GraphicsState::HasPlacedSoftMask() const
+{
+    return softMask && !softMask->GetMatrix().IsExactIdentity();
+}
+
+void GraphicsState::WritePlacement(OperatorList& operators, PageRepository& resources,
+                                   const Matrix& target) const
+{
+    const auto addCm = [&](const Matrix& matrix) {
+        if (matrix.IsExactIdentity())
+            return;
+        float a, b, c, d, e, f;
+        matrix.GetValues(a, b, c, d, e, f);
+        operators.Add(std::make_unique<CPOP_cm>(a, b, c, d, e, f));
+    };
+    if (!HasPlacedSoftMask()) {
+        addCm(target);
+        return;
+    }
+    const Matrix& placement = softMask->GetMatrix();
+    addCm(placement);
+    auto masking = std::make_shared<CGraphics_State>();
+    masking->SetSoftMask(softMask);
+    operators.Add(std::make_unique<CPOP_gs>(resources.GetName(masking)));
+    // What takes the mask's matrix on to the target: target = rest x placement.
+    float p[6], t[6];
+    placement.GetValues(p[0], p[1], p[2], p[3], p[4], p[5]);
+    target.GetValues(t[0], t[1], t[2], t[3], t[4], t[5]);
+    if (!std::equal(std::begin(p), std::end(p), std::begin(t))) {
+        Matrix inverse(placement);
+        inverse.Invert();
+        addCm(target * inverse);
+    }
 }
 
 void GraphicsState::CloseLevels(OperatorList& operators, GraphicsStateStack& stack)

@@ -72,6 +72,16 @@ public:
     // with the operators appended so far left in the list.
     void WriteState(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                     CPDF_File& file) const;
+    // Whether the soft mask is placed by a matrix other than the identity (the CTM in force where
+    // its ExtGState was applied): such a mask cannot be set at the stream's outermost level, where
+    // the writer keeps the identity, and goes where the element sets its matrix (WritePlacement).
+    // WriteState leaves it out and records the mask in force as unchanged.
+    bool HasPlacedSoftMask() const;
+    // Inside the element's own q: the cm and gs that set its placed soft mask (cm of the mask's
+    // matrix, gs of an ExtGState holding the mask alone), then the cm that brings the matrix to
+    // the target (the element's CTM, or the base of a text object); without a placed mask, the
+    // cm of the target alone. A cm of exactly the identity is left out.
+    void WritePlacement(OperatorList& operators, PageRepository& resources, const Matrix& target) const;
     // After the last element of a stream: appends Q for every level the writer left open, until
     // the stack is back at its bottom entry, so that the stream is balanced and whatever is
     // appended after it is not clipped.

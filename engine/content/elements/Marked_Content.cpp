@@ -2,6 +2,7 @@
 
 #include "engine/content/elements/ExpectOperator.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
+#include "engine/objects/resources/PageRepository.h"
 
 namespace Zelk {
 
@@ -54,9 +55,12 @@ DPElement::DPElement(const PDFOperator& op)
 {
 }
 
-void DPElement::WriteContent(OperatorList& operators, PageRepository&, GraphicsStateStack&, CPDF_File&)
+void DPElement::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack&,
+                             CPDF_File&)
 {
-    operators.Add(WithProperties<CPOP_DP>(GetTag(), m_properties.get(), m_propertiesName));
+    const CAString name =
+        m_properties ? m_propertiesName : resources.NamePropertyList(m_propertyList, m_propertiesName);
+    operators.Add(WithProperties<CPOP_DP>(GetTag(), m_properties.get(), name));
 }
 
 BMCElement::BMCElement(const PDFOperator& op)
@@ -91,7 +95,9 @@ BDCElement::BDCElement(const PDFOperator& op)
 void BDCElement::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                               CPDF_File& file)
 {
-    operators.Add(WithProperties<CPOP_BDC>(m_tag, m_properties.get(), m_propertiesName));
+    const CAString name =
+        m_properties ? m_propertiesName : resources.NamePropertyList(m_propertyList, m_propertiesName);
+    operators.Add(WithProperties<CPOP_BDC>(m_tag, m_properties.get(), name));
     WriteElements(operators, resources, stack, file);
     operators.Add(std::make_unique<CPOP_EMC>());
 }

@@ -4,7 +4,9 @@
 // hold the elements between their operators. They keep tags and properties through a load and
 // save and let editors recognise tagged blocks (artifacts, optional content, field appearances);
 // they draw nothing themselves and have no bounds of their own. Properties come inline (a
-// dictionary the element owns) or as the name of an entry of the resources' Properties.
+// dictionary the element owns) or as the name of an entry of the resources' Properties; a named
+// entry is held as a shared property list, which the element enters in the resources it is
+// written with, so that content written anew keeps what its blocks refer to.
 #include <memory>
 
 #include "engine/content/elements/PageElementSequence.h"
@@ -12,6 +14,8 @@
 #include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
+
+class Resource;
 
 // The common face of the two points: never hit, nothing drawn, no bounds.
 class MarkedPoint : public PageElement
@@ -50,13 +54,18 @@ public:
     explicit DPElement(const PDFOperator& op);
     const CAString& GetPropertiesName() const { return m_propertiesName; }
     const PDFObjectDictionary* GetProperties() const { return m_properties.get(); }
-    // DP with the dictionary when there is one, else with the name.
+    // The property list the name refers to (null when none was found).
+    const std::shared_ptr<Resource>& GetPropertyList() const { return m_propertyList; }
+    void SetPropertyList(std::shared_ptr<Resource> list) { m_propertyList = std::move(list); }
+    // DP with the dictionary when there is one, else with the name, under which the property
+    // list is entered in the resources.
     void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                       CPDF_File& file) override;
 
 private:
     CAString m_propertiesName;
     std::unique_ptr<PDFObjectDictionary> m_properties;
+    std::shared_ptr<Resource> m_propertyList;
 };
 
 class BMCElement : public PageElementSequence
@@ -87,7 +96,11 @@ public:
     const CAString& GetTag() const { return m_tag; }
     const CAString& GetPropertiesName() const { return m_propertiesName; }
     const PDFObjectDictionary* GetProperties() const { return m_properties.get(); }
-    // BDC with the dictionary or the name, the elements, EMC.
+    // The property list the name refers to (null when none was found).
+    const std::shared_ptr<Resource>& GetPropertyList() const { return m_propertyList; }
+    void SetPropertyList(std::shared_ptr<Resource> list) { m_propertyList = std::move(list); }
+    // BDC with the dictionary or the name (the property list entered in the resources under it),
+    // the elements, EMC.
     void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                       CPDF_File& file) override;
 
@@ -95,6 +108,7 @@ private:
     CAString m_tag;
     CAString m_propertiesName;
     std::unique_ptr<PDFObjectDictionary> m_properties;
+    std::shared_ptr<Resource> m_propertyList;
 };
 
 } // namespace Zelk

@@ -82,7 +82,8 @@ void ApplyExtGState(const CAString& name, PageRepository& resources, ContentLoad
     // nothing either; the error is logged where it is raised.
     std::shared_ptr<CGraphics_State> extGState;
     try {
-        extGState = std::dynamic_pointer_cast<CGraphics_State>(resources.GetResource(name, ERK_GraphicsState));
+        extGState =
+            std::dynamic_pointer_cast<CGraphics_State>(resources.GetResource(name, ERK_GraphicsState));
     } catch (const CZelk_Exception&) {
     }
     if (!extGState)
@@ -113,8 +114,9 @@ void SetColor(const PDFOperator& op, bool stroke, PageRepository& resources, Gra
     std::shared_ptr<ColorSpace>& space = stroke ? state.strokeColorSpace : state.fillColorSpace;
     if (!space)
         return;
-    auto* pattern = space->GetFamily() == ColorSpace::kFamilyPattern ? dynamic_cast<ColorSpacePattern*>(space.get())
-                                                                      : nullptr;
+    auto* pattern = space->GetFamily() == ColorSpace::kFamilyPattern
+                        ? dynamic_cast<ColorSpacePattern*>(space.get())
+                        : nullptr;
     std::shared_ptr<Color> color =
         pattern ? pattern->MakeColor(op, resources.weak_from_this().lock()) : space->MakeColor(op);
     (stroke ? state.strokeColor : state.fillColor) = std::move(color);
@@ -127,6 +129,16 @@ void SetDeviceColor(const PDFOperator& op, bool stroke, const std::shared_ptr<Co
     std::shared_ptr<Color> color = space->MakeColor(op);
     (stroke ? state.strokeColorSpace : state.fillColorSpace) = space;
     (stroke ? state.strokeColor : state.fillColor) = std::move(color);
+}
+
+// DP and BDC: the element, holding the property list its name refers to.
+template <class Element>
+std::unique_ptr<Element> WithPropertyList(const PDFOperator& op, PageRepository& resources)
+{
+    auto element = std::make_unique<Element>(op);
+    if (!element->GetProperties() && !element->GetPropertiesName().IsEmpty())
+        element->SetPropertyList(resources.GetPropertyList(element->GetPropertiesName()));
+    return element;
 }
 
 // Q: the state saved by the matching q. The bottom entry holds no state (a Q without its q),
@@ -435,7 +447,7 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
             Add(std::make_unique<MPElement>(op));
             break;
         case EPOP_DP:
-            Add(std::make_unique<DPElement>(op));
+            Add(WithPropertyList<DPElement>(op, resources));
             break;
         case EPOP_BMC:
         case EPOP_BDC: {
@@ -449,7 +461,7 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
             if (type == EPOP_BMC)
                 block = std::make_unique<BMCElement>(op);
             else
-                block = std::make_unique<BDCElement>(op);
+                block = WithPropertyList<BDCElement>(op, resources);
             PageElementSequence& inner = *block;
             Add(std::move(block));
             MarkedContentLevel level(context);
@@ -496,11 +508,11 @@ void PageElementSequence::LoadRenderingModeSplit(ContentLoadContext& context)
         return;
     const bool clipping = IsClippingMode(context.textState->GetRenderingMode());
     // The runs shown so far do not clip: they stay one text object, and the clipping runs
-    // start another from identity text matrices.
+    // start another where the text matrices are (they are one BT ... ET in the content).
     if (clipping && !text->IsClipping()) {
         const bool implicit = context.implicitText;
         CloseTextObject(*this, context, false);
-        OpenTextObject(context, false);
+        OpenTextObject(context, true);
         context.implicitText = implicit;
         return;
     }

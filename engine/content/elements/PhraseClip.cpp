@@ -4,6 +4,8 @@
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Path.h"
+#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/operators/Text_Operators.h"
 #include "engine/content/text/TextObject.h"
 
 namespace Zelk {
@@ -79,6 +81,37 @@ void CPhrase_Clip_Object::Apply(const DrawContext& context)
         glyphs.AddPath(SignedArea(*placed) < 0.0 ? *Reversed(*placed) : *placed);
     }
     context.canvas->SetClipPath(glyphs, kClipIntersect);
+}
+
+void CPhrase_Clip_Object::WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File&,
+                                       std::unique_ptr<CText_Params>& textState)
+{
+    if (!m_textObject || m_textObject->IsEmpty())
+        return;
+    constexpr int32_t kClipOnly = 7;
+    bool anyClips = false;
+    for (const auto& phrase : m_textObject->GetPhrases())
+        anyClips = anyClips || phrase->GetTextState().GetRenderingMode() >= 4;
+    // The text-state writer keeps the state in force on a stack of its own, here one entry.
+    GraphicsStateStack texts;
+    SavedGraphicsState bottom;
+    texts.Pop(bottom);
+    texts.Push(nullptr, textState.get());
+    operators.Add(std::make_unique<CPOP_BT>());
+    for (const auto& phrase : m_textObject->GetPhrases()) {
+        if (anyClips && phrase->GetTextState().GetRenderingMode() < 4)
+            continue;
+        CText_Params clipping = phrase->GetTextState();
+        clipping.SetRenderingMode(kClipOnly);
+        CText_Params::WriteOperators(resources, clipping, operators, texts);
+        float a, b, c, d, e, f;
+        phrase->GetState().ctm.GetValues(a, b, c, d, e, f);
+        operators.Add(std::make_unique<CPOP_Tm>(a, b, c, d, e, f));
+        operators.Add(phrase->MakeShowOperator());
+    }
+    operators.Add(std::make_unique<CPOP_ET>());
+    if (const SavedGraphicsState* written = texts.Top(); written && written->textState)
+        textState = std::make_unique<CText_Params>(*written->textState);
 }
 
 } // namespace Zelk

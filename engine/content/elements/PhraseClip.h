@@ -2,8 +2,10 @@
 
 // CPhrase_Clip_Object: the clip of a text object shown in a clipping render mode (Tr 4 to 7): the
 // glyph outlines of all its runs. It refers to the text object, which belongs to the same element
-// tree and outlives it, and owns nothing. The text object re-creates the clip from its runs' render
-// modes when it is written, so this clip writes nothing.
+// tree and outlives it, and owns nothing. Written content sets the clip where the elements it
+// clips are written, inside their q ... Q level, as a text object that only clips (Tr 7); the
+// text object itself is written with the painting part of its render modes, so that its clip
+// never reaches past the level it was set in.
 #include "engine/content/elements/ClipList.h"
 
 namespace Zelk {
@@ -23,8 +25,11 @@ public:
     void Apply(const DrawContext& context) override;
     // Nothing to show.
     void Highlight(const DrawContext&) override {}
-    // Nothing: the runs' render modes bring the clip back.
-    void WriteContent(OperatorList&, PageRepository&, CPDF_File&) override {}
+    // BT, then for each run shown in a clipping mode (every run when none is) its text state with
+    // Tr 7, Tm (the run's matrix, which places it from the page's space) and its codes, then ET.
+    // Nothing without runs.
+    void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file,
+                      std::unique_ptr<CText_Params>& textState) override;
 
     TextObject* GetTextObject() const { return m_textObject; }
 

@@ -60,7 +60,8 @@ void CVector_Clip_Object::Highlight(const DrawContext& context)
     canvas.FillPath(*path, *brush);
 }
 
-void CVector_Clip_Object::WriteContent(OperatorList& operators, PageRepository&, CPDF_File&)
+void CVector_Clip_Object::WriteContent(OperatorList& operators, PageRepository&, CPDF_File&,
+                                       std::unique_ptr<CText_Params>&)
 {
     if (!m_clipPath)
         return;

@@ -26,7 +26,8 @@ public:
     // The steps with their points mapped through the CTM, the clipping operator when one was
     // given and n: no cm before or after, so that a CTM without an inverse cannot spoil the rest
     // of the stream and no rounding of an inverse is left behind.
-    void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file) override;
+    void WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File& file,
+                      std::unique_ptr<CText_Params>& textState) override;
 
     const std::shared_ptr<VectorImage>& GetClipPath() const { return m_clipPath; }
 

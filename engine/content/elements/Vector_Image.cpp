@@ -63,12 +63,10 @@ void VectorImage::WriteContent(OperatorList& operators, PageRepository& resource
 {
     GraphicsObject::WriteContent(operators, resources, stack, file);
     const Matrix& ctm = GetState().ctm;
-    const bool transformed = !ctm.IsIdentity();
+    const bool transformed = !ctm.IsExactIdentity() || GetState().HasPlacedSoftMask();
     if (transformed) {
-        float a, b, c, d, e, f;
-        ctm.GetValues(a, b, c, d, e, f);
         operators.Add(std::make_unique<CPOP_q>());
-        operators.Add(std::make_unique<CPOP_cm>(a, b, c, d, e, f));
+        GetState().WritePlacement(operators, resources, ctm);
     }
     if (m_path)
         m_path->WriteContent(operators);

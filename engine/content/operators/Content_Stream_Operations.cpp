@@ -510,8 +510,11 @@ bool CPDF_Content_Stream::Make_Other_Operation(int32_t code, int32_t first, cons
         op = Load_Inline_Image(first, objects, keywordIndex);
         return true;
     case EKN_ID:
+        // Not taken up by a BI: the bytes after it were read as image data up to the next EI,
+        // so the content around it is lost; the stream is damaged there.
+        WrongSequence("Wrong operator sequence EKN_ID");
     case EKN_EI:
-        // Not taken up by a BI: nothing is made, and the operands go with them.
+        // Not taken up by a BI: nothing is made, and the operands go with it.
         op.reset();
         return true;
     case EKN_Do:

@@ -299,10 +299,31 @@ float CPhrase::GetWidth() const
 void CPhrase::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                            CPDF_File& file)
 {
+    WriteUnder(operators, resources, stack, file, Matrix());
+}
+
+void CPhrase::WriteUnder(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                         CPDF_File& file, const Matrix& base)
+{
     GetState().WriteState(operators, resources, stack, file);
-    CText_Params::WriteOperators(resources, m_textState, operators, stack);
+    // The clip of a clipping mode is written by the text clip where the elements it clips are
+    // written (inside their level); the run itself paints only.
+    if (m_textState.GetRenderingMode() >= 4) {
+        CText_Params painting = m_textState;
+        painting.SetRenderingMode(m_textState.GetRenderingMode() & 3);
+        CText_Params::WriteOperators(resources, painting, operators, stack);
+        m_textState.GetFont() = painting.GetFont();
+    } else {
+        CText_Params::WriteOperators(resources, m_textState, operators, stack);
+    }
+    Matrix textMatrix = GetState().ctm;
+    if (!base.IsExactIdentity()) {
+        Matrix inverse(base);
+        inverse.Invert();
+        textMatrix = GetState().ctm * inverse;
+    }
     float a, b, c, d, e, f;
-    GetState().ctm.GetValues(a, b, c, d, e, f);
+    textMatrix.GetValues(a, b, c, d, e, f);
     operators.Add(std::make_unique<CPOP_Tm>(a, b, c, d, e, f));
     operators.Add(MakeShowOperator());
 }

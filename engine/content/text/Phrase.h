@@ -92,6 +92,10 @@ public:
 
     TextObject* GetTextObject() const { return m_textObject; }
     void SetTextObject(TextObject* textObject) { m_textObject = textObject; }
+    // The CTM in force where the run was shown (the identity for a run the editor made): the
+    // space in which its line width and the rest of its graphics state hold. Written content
+    // sets it with cm around the text object, so that a stroked run keeps its width.
+    Matrix GetUserMatrix() const { return m_userSpace.value_or(Matrix()); }
     const CText_Params& GetTextState() const { return m_textState; }
     // The text state to change (font, size, spacing); UpdateSymbolMetrics afterwards.
     CText_Params& TextStateRef() { return m_textState; }
@@ -167,6 +171,11 @@ public:
     // The state, the text state, Tm (M's six values) and a Tj of the codes.
     void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                       CPDF_File& file) override;
+    // The same, written where the stream's CTM is base (its text object set it): Tm is M followed
+    // by the inverse of base. A clipping render mode is written as its painting part; the text
+    // clip sets the clip where the elements it clips are written.
+    void WriteUnder(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                    CPDF_File& file, const Matrix& base);
     // A Tj of the codes: a literal of one byte per code for simple fonts; for composite fonts a
     // hex string of one, two or four bytes per code as the codespace ranges take it.
     std::unique_ptr<CPOP_Tj> MakeShowOperator() const;

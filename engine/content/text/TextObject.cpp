@@ -1,9 +1,14 @@
 #include "engine/content/text/TextObject.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/elements/ClipList.h"
+#include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/SoftMask.h"
+#include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Text_Operators.h"
 
 namespace Zelk {
@@ -94,16 +99,64 @@ void TextObject::Draw(const DrawContext& context)
     }
 }
 
+namespace {
+
+bool SameValues(const Matrix& first, const Matrix& second)
+{
+    float a[6], b[6];
+    first.GetValues(a[0], a[1], a[2], a[3], a[4], a[5]);
+    second.GetValues(b[0], b[1], b[2], b[3], b[4], b[5]);
+    return std::equal(std::begin(a), std::end(a), std::begin(b));
+}
+
+// Whether the runs can share one BT ... ET under one cm: the same user matrix, clip and placed
+// soft mask.
+bool ShareLevel(const CPhrase& first, const CPhrase& second)
+{
+    const GraphicsState& a = first.GetState();
+    const GraphicsState& b = second.GetState();
+    if (!SameValues(first.GetUserMatrix(), second.GetUserMatrix()) || a.clipList != b.clipList ||
+        a.HasPlacedSoftMask() != b.HasPlacedSoftMask())
+        return false;
+    return !a.HasPlacedSoftMask() || (a.softMask->IsSameMask(*b.softMask) &&
+                                      SameValues(a.softMask->GetMatrix(), b.softMask->GetMatrix()));
+}
+
+} // namespace
+
 void TextObject::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                               CPDF_File& file)
 {
-    if (m_phrases.IsEmpty())
-        return;
-    m_phrases[0]->GetState().WriteState(operators, resources, stack, file);
-    operators.Add(std::make_unique<CPOP_BT>());
-    for (const auto& phrase : m_phrases)
-        phrase->WriteContent(operators, resources, stack, file);
-    operators.Add(std::make_unique<CPOP_ET>());
+    // Runs shown under one CTM go into one BT ... ET; under a CTM other than the identity (or a
+    // soft mask placed by one) it is bracketed by q, the cm and Q, so that line widths, dashes
+    // and masks hold in the space they were given in.
+    const int32_t count = m_phrases.Count();
+    for (int32_t first = 0; first < count;) {
+        CPhrase& lead = *m_phrases[first];
+        int32_t end = first + 1;
+        while (end < count && ShareLevel(lead, *m_phrases[end]))
+            ++end;
+        lead.GetState().WriteState(operators, resources, stack, file);
+        const Matrix& base = lead.GetUserMatrix();
+        const bool bracket = !base.IsExactIdentity() || lead.GetState().HasPlacedSoftMask();
+        if (bracket) {
+            operators.Add(std::make_unique<CPOP_q>());
+            // The level the Q comes back to: the state in force now.
+            const SavedGraphicsState* top = stack.Top();
+            stack.Push(top ? top->state.get() : nullptr, top ? top->textState.get() : nullptr);
+            lead.GetState().WritePlacement(operators, resources, base);
+        }
+        operators.Add(std::make_unique<CPOP_BT>());
+        for (int32_t i = first; i < end; ++i)
+            m_phrases[i]->WriteUnder(operators, resources, stack, file, bracket ? base : Matrix());
+        operators.Add(std::make_unique<CPOP_ET>());
+        if (bracket) {
+            operators.Add(std::make_unique<CPOP_Q>());
+            SavedGraphicsState inside;
+            stack.Pop(inside);
+        }
+        first = end;
+    }
 }
 
 void TextObject::DrawHighlight(const DrawContext& context)

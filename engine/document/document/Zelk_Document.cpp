@@ -516,7 +516,10 @@ int32_t Document::PrepareForSave(const DocumentInfoDefaults& defaults)
         page->SaveAnnotations();
         if (page->IsModified()) {
             page = GetPage(i);
-            page->RewriteContent();
+            CAString reason;
+            if (!page->RewriteContent(&reason))
+                WriteExecutionLog(CAString("Page ") + CAString::ConstructFromInt64(i + 1) +
+                                  CAString(" keeps its content as read: ") + reason);
             page->Unload();
         } else if (optimize) {
             if (page->IsLoaded()) {

@@ -222,34 +222,58 @@ void Page::SaveAnnotations()
         m_page->Save();
 }
 
-void Page::RewriteContent()
+bool Page::RewriteContent(CAString* reason)
 {
     Locker lock(m_pageLock);
     CPDF_File* file = m_resources->GetRepository()->GetFile();
     if (!m_page || !file)
-        return;
-    if (m_incomplete) {
-        // Writing the elements would drop the content after the fault: the content and its
-        // resources stay as read; the dictionary is written for whatever else changed.
+        return true;
+    const auto keepAsRead = [&](const char* why) {
+        // The content and its resources stay as read; the dictionary is written for whatever
+        // else changed (its annotations).
         m_page->Save();
         m_modified = false;
-        return;
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    if (m_incomplete) {
+        // Writing the elements would drop what could not be loaded.
+        return keepAsRead("its content did not load whole");
     }
     OperatorList& operators = m_page->GetOperators();
     operators.Clear();
     m_resources->Clear();
-    GraphicsStateStack stack;
-    m_elements.WriteContent(operators, *m_resources, stack, *file);
-    // Header and footer blocks come after the page's own content, which must not clip them.
-    GraphicsState::CloseLevels(operators, stack);
-    if (m_colontitles)
-        m_colontitles->WriteBlocks(*this, operators, *m_resources, stack, *file);
-    std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
-    m_page->SetResources(resources ? std::make_unique<CPDF_Dictionary>(resources.get(), 0, "Resources")
-                                   : nullptr);
-    m_page->SaveWithNewContent();
+    // The resources as read, put back when the new content cannot be written whole.
+    const CPDF_Dictionary* read = m_page->GetResources();
+    const std::shared_ptr<PDFObject> readResources = read ? read->Save() : nullptr;
+    CAString failure;
+    try {
+        GraphicsStateStack stack;
+        m_elements.WriteContent(operators, *m_resources, stack, *file);
+        // Header and footer blocks come after the page's own content, which must not clip them.
+        GraphicsState::CloseLevels(operators, stack);
+        if (m_colontitles)
+            m_colontitles->WriteBlocks(*this, operators, *m_resources, stack, *file);
+        std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
+        m_page->SetResources(resources ? std::make_unique<CPDF_Dictionary>(resources.get(), 0, "Resources")
+                                       : nullptr);
+        m_page->SaveWithNewContent();
+        operators.Clear();
+        m_modified = false;
+        return true;
+    } catch (const std::exception& error) {
+        failure = CAString("its content cannot be written anew: ") + CAString(error.what());
+    }
     operators.Clear();
-    m_modified = false;
+    // The names given while writing belong to the content that was not written.
+    m_resources->Clear();
+    m_page->SetResources(
+        readResources ? std::make_unique<CPDF_Dictionary>(readResources.get(), 0, "Resources") : nullptr);
+    keepAsRead("");
+    if (reason)
+        *reason = failure;
+    return false;
 }
 
 void Page::LoadResources()

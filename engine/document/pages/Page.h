@@ -63,9 +63,11 @@ public:
     // Replaces the page dictionary's Annots with the array the annotations write, if any.
     void SaveAnnotations();
     // Writes the elements as the page's one new content stream with fresh resources and clears
-    // the modified flag. An incomplete page keeps its Contents and Resources as read (only the
-    // dictionary is written again, for its annotations).
-    void RewriteContent();
+    // the modified flag; true when it did. An incomplete page, and one whose elements cannot be
+    // written whole (a resource that cannot be written, a failure while writing), keeps its
+    // Contents and Resources as read (only the dictionary is written again, for its
+    // annotations): false, with the reason in reason when one is given.
+    bool RewriteContent(CAString* reason = nullptr);
     void LoadResources();
     void SaveResources();
 

@@ -274,8 +274,11 @@ void CPDF_Page::Save()
 void CPDF_Page::SaveWithNewContent()
 {
     std::shared_ptr<PDFObjectReference> stream = CPDF_Content_Stream::WriteOperators(m_operators, *m_file);
+    // The contents change only once the dictionary holding them is in place, so that a failure
+    // on the way leaves the page with the contents it had.
+    std::shared_ptr<PDFObjectDictionary> dictionary = CreateDictionary(stream.get());
+    m_file->Replace_Object(GetOwnReference().GetObjectNumber(), std::move(dictionary));
     m_contents = stream->Clone();
-    m_file->Replace_Object(GetOwnReference().GetObjectNumber(), CreateDictionary(m_contents.get()));
 }
 
 } // namespace Zelk

@@ -208,6 +208,11 @@ bool Matrix::IsIdentity() const
     return *this == Matrix();
 }
 
+bool Matrix::IsExactIdentity() const
+{
+    return m_a == 1.0f && m_b == 0.0f && m_c == 0.0f && m_d == 1.0f && m_e == 0.0f && m_f == 0.0f;
+}
+
 void Matrix::GetValues(float& a, float& b, float& c, float& d, float& e, float& f) const
 {
     a = m_a, b = m_b, c = m_c, d = m_d, e = m_e, f = m_f;

@@ -99,6 +99,9 @@ public:
     bool operator==(const Matrix& other) const;
     bool operator!=(const Matrix& other) const { return !(*this == other); }
     bool IsIdentity() const;
+    // The identity exactly, with no tolerance: what content writers may leave out without moving
+    // anything (a scale of 1.009 is no identity to them).
+    bool IsExactIdentity() const;
     void GetValues(float& a, float& b, float& c, float& d, float& e, float& f) const;
 
     void TransformPoint(Point& point) const;

@@ -7,6 +7,7 @@
 #include "engine/editing/TextAttributes.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/FindOrBuild.h"
+#include "engine/objects/resources/PropertyList.h"
 #include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
@@ -247,6 +248,52 @@ CAString PageRepository::GetName(const std::shared_ptr<Resource>& resource)
             break;
     }
     table[name] = resource;
+    return name;
+}
+
+std::shared_ptr<Resource> PageRepository::GetPropertyList(const CAString& name)
+{
+    std::shared_ptr<PDFObjectDictionary> resources;
+    std::shared_ptr<PageRepository> parent;
+    {
+        Locker lock(m_repository->GetLock());
+        const NameTable& table = m_names[ERK_Properties];
+        if (const auto entry = table.find(name); entry != table.end() && entry->second)
+            return entry->second;
+        resources = m_resources;
+        parent = m_parent;
+    }
+    std::shared_ptr<PDFObject> held;
+    const auto* category =
+        resources
+            ? ObjectCast<PDFObjectDictionary>(Resolve(resources->Get("Properties"), *m_repository, held))
+            : nullptr;
+    PDFObject* entry = category ? category->Get(name) : nullptr;
+    if (!entry)
+        return parent ? parent->GetPropertyList(name) : nullptr;
+    auto list = std::make_shared<PropertyList>();
+    list->Load(*entry, *m_repository);
+    Locker lock(m_repository->GetLock());
+    std::shared_ptr<Resource>& slot = m_names[ERK_Properties][name];
+    if (!slot)
+        slot = std::move(list);
+    return slot;
+}
+
+CAString PageRepository::NamePropertyList(const std::shared_ptr<Resource>& list, const CAString& preferred)
+{
+    if (!list)
+        return preferred;
+    Locker lock(m_repository->GetLock());
+    CAString name = FindName(list.get());
+    if (!name.IsEmpty())
+        return name;
+    NameTable& table = m_names[ERK_Properties];
+    name = preferred;
+    // The table holds a finite number of names, so counting up ends.
+    for (uint64_t number = 0; name.IsEmpty() || table.count(name) != 0; ++number)
+        name = CAString("MC") + CAString::ConstructFromUInt64(number);
+    table[name] = list;
     return name;
 }
 

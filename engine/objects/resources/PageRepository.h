@@ -19,8 +19,8 @@
 
 #include "engine/content/text/Text_Params.h"
 #include "engine/objects/base/AString.h"
-#include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/resources/Resource.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 
@@ -93,6 +93,15 @@ public:
     // prefix and the table's size, counted up past names already taken (Gs2 after Gs0 and Gs1).
     // Properties get no new name; nor does an empty pointer.
     CAString GetName(const std::shared_ptr<Resource>& resource);
+    // The property list of the name in the Properties of this dictionary (or of its parent): the
+    // entry as read, kept in the Properties table under that name so that every block naming it
+    // shares one list; empty when no dictionary has the name. Call it without holding the
+    // document's lock (a reference is read through the file).
+    std::shared_ptr<Resource> GetPropertyList(const CAString& name);
+    // The name of the property list in this dictionary, entered when it has none: under the
+    // preferred name (the one it was read under) unless that names another list, else under
+    // "MC" and a number no entry uses. The preferred name when the list is empty.
+    CAString NamePropertyList(const std::shared_ptr<Resource>& list, const CAString& preferred);
     // The name holds the resource in the table of its kind; returns what the name held before.
     // An empty resource changes nothing and returns empty.
     std::shared_ptr<Resource> PutResource(const CAString& name, std::shared_ptr<Resource> resource);

@@ -307,12 +307,12 @@ const LoadCase kCases[] = {
      "0 0 9 9 re W n BT /F1 10 Tf (a) Tj ET",
      "text(a)/c1",
      {"clips=1"}},
-    // The runs before Tr 7 stay one text object; the clipping run starts another from identity
-    // text matrices (Tm ends one "b", 5.56, past the origin).
+    // The runs before Tr 7 stay one text object; the clipping run starts another where the text
+    // matrices are (Tm ends past "a" and "b", 5.56 each, from 20 20).
     {"Tr0To7InsideOneBtSplitsTheTextObject",
      "0 Tr BT /F1 10 Tf 20 20 Td (a) Tj 7 Tr (b) Tj ET 0 0 1 1 re f",
      "text(a)/c0 text*(b)/c0 f/c1",
-     {"Tlm=1 0 0 1 0 0", "Tm=1 0 0 1 5.56 0", "clips=1"}},
+     {"Tlm=1 0 0 1 20 20", "Tm=1 0 0 1 31.12 20", "clips=1"}},
     {"SplitBeforeAnyRunDropsTheEmptyObject", "BT 7 Tr /F1 10 Tf (a) Tj ET", "text*(a)/c0", {"clips=1"}},
     {"TrOnATextObjectWithoutRunsSetsItsClipping",
      "BT 7 Tr 0 Tr /F1 10 Tf (a) Tj ET BT 4 Tr 5 Tr (b) Tj ET 0 0 1 1 re f",

@@ -114,7 +114,7 @@ public:
     CountingClip() : CClip_Object(kPathClip) {}
     void Apply(const DrawContext&) override { ++applied; }
     void Highlight(const DrawContext&) override {}
-    void WriteContent(OperatorList&, PageRepository&, CPDF_File&) override {}
+    void WriteContent(OperatorList&, PageRepository&, CPDF_File&, std::unique_ptr<CText_Params>&) override {}
     int applied = 0;
 };
 

@@ -21,7 +21,8 @@ public:
     explicit MarkerClip(int id) : CClip_Object(kPathClip), m_id(id) {}
     void Apply(const Zelk::DrawContext&) override {}
     void Highlight(const Zelk::DrawContext&) override {}
-    void WriteContent(Zelk::OperatorList& operators, Zelk::PageRepository&, Zelk::CPDF_File&) override
+    void WriteContent(Zelk::OperatorList& operators, Zelk::PageRepository&, Zelk::CPDF_File&,
+                      std::unique_ptr<Zelk::CText_Params>&) override
     {
         operators.Add(std::make_unique<Zelk::CPOP_re>(static_cast<float>(m_id), 0.0f, 1.0f, 1.0f));
         operators.Add(std::make_unique<Zelk::CPOP_W>());

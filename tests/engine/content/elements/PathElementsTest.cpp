@@ -6,7 +6,6 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/images/Image.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/GraphicsStateStack.h"
@@ -14,6 +13,7 @@
 #include "engine/content/elements/Path_Element.h"
 #include "engine/content/elements/VectorClip.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/images/Image.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/base/Exceptions.h"
@@ -171,7 +171,8 @@ TEST(PathElements, AClipIsWrittenInPageSpaceWithoutCm)
     path->SetClipOperator(Parse("W")[0].get());
     CVector_Clip_Object clip(path);
     OperatorList operators;
-    clip.WriteContent(operators, document.resources, document.document.file);
+    std::unique_ptr<CText_Params> textState;
+    clip.WriteContent(operators, document.resources, document.document.file, textState);
     EXPECT_EQ(Written(operators), "10 20 m\n15 20 l\n10 20 2 3 re\n11 21 12 22 13 23 c\nh\nW\nn\n");
 
     // Turned, the rectangle becomes its four corners; even-odd gives W*.
@@ -179,7 +180,7 @@ TEST(PathElements, AClipIsWrittenInPageSpaceWithoutCm)
     path = std::shared_ptr<VectorImage>(PathOf(state, "0 0 2 3 re", EPOP_n));
     path->SetClipOperator(Parse("W*")[0].get());
     operators.Clear();
-    CVector_Clip_Object(path).WriteContent(operators, document.resources, document.document.file);
+    CVector_Clip_Object(path).WriteContent(operators, document.resources, document.document.file, textState);
     EXPECT_EQ(Written(operators), "0 0 m\n0 2 l\n-3 2 l\n-3 0 l\nh\nW*\nn\n");
 
     // A CTM without an inverse writes finite numbers and leaves no cm behind.
@@ -187,7 +188,7 @@ TEST(PathElements, AClipIsWrittenInPageSpaceWithoutCm)
     path = std::shared_ptr<VectorImage>(PathOf(state, "0 0 2 3 re", EPOP_n));
     path->SetClipOperator(Parse("W")[0].get());
     operators.Clear();
-    CVector_Clip_Object(path).WriteContent(operators, document.resources, document.document.file);
+    CVector_Clip_Object(path).WriteContent(operators, document.resources, document.document.file, textState);
     const std::string written = Written(operators);
     EXPECT_EQ(written.find("cm"), std::string::npos) << written;
     EXPECT_EQ(written.find("nan"), std::string::npos) << written;

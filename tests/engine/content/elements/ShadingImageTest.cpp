@@ -64,8 +64,8 @@ TEST(ShadingImage, MissingShadingDrawsNothing)
     EXPECT_EQ(WriteOne(doc, element), "q\n2 0 0 3 10 20 cm\n/Missing sh\nQ\n");
 }
 
-// An identity CTM (within 0.01) writes the state's operators and sh alone, under the name the
-// resources give the shading; any other CTM brackets sh with q, cm and Q.
+// The identity CTM writes the state's operators and sh alone, under the name the resources give
+// the shading; any other CTM, however near the identity, brackets sh with q, cm and Q.
 TEST(ShadingImage, WritesShUnderItsResourceName)
 {
     StateDocument doc(ShadingFile());
@@ -73,10 +73,12 @@ TEST(ShadingImage, WritesShUnderItsResourceName)
     ASSERT_NE(shading, nullptr);
     doc.resources.PutResource(CAString("Sh1"), shading);
     GraphicsState state = doc.DefaultState();
-    state.ctm.SetValues(1.005f, 0, 0, 1, 0.001f, 0);
     ShadingImage identity(state, CAString("Old"), shading);
     EXPECT_EQ(WriteOne(doc, identity), "/Sh1 sh\n");
     EXPECT_EQ(identity.GetName(), CAString("Sh1"));
+    state.ctm.SetValues(1.005f, 0, 0, 1, 0.001f, 0);
+    ShadingImage nearIdentity(state, CAString("Sh1"), shading);
+    EXPECT_EQ(WriteOne(doc, nearIdentity), "q\n1.005 0 0 1 0.001 0 cm\n/Sh1 sh\nQ\n");
 
     state.ctm.SetValues(100, 0, 0, 50, 10, 20);
     state.fillColor.reset();

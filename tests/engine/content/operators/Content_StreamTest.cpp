@@ -155,8 +155,10 @@ TEST(ContentStream, ReadsOperatorsWithCheckedOperands)
         // Keywords outside the content operators, and words outside the table.
         {"endobj", {}, "", "operator", 51, "Unknown Content Stream Operator"},
         {"q foo Q", {}, "", "token", 29, "Unknown Keyword"},
-        // A stray ID or EI makes nothing and takes its operands with it; trailing operands are dropped.
-        {"q 1 2 EI Q ID", {EPOP_q, EPOP_Q}, "q\nQ\n"},
+        // A stray EI makes nothing and takes its operands with it; trailing operands are dropped.
+        {"q 1 2 EI Q", {EPOP_q, EPOP_Q}, "q\nQ\n"},
+        // A stray ID has taken what follows it as image data: the content is damaged there.
+        {"ID\n/F1 24 Tf (a) Tj", {}, "", "operator", 52, "Wrong operator sequence EKN_ID"},
         {"q 1 2 3", {EPOP_q}, "q\n"},
         // A keyword inside an operand could never be written back.
         {"[(a) q] TJ", {}, "", "objects", 15, "Wrong object. Keyword inside an array or dictionary"},

@@ -11,6 +11,7 @@
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/document/pages/PageList.h"
 #include "engine/document/structure/PDF_Page.h"
+#include "engine/objects/base/Exceptions.h"
 #include "tests/engine/document/pages/PageFixtures.h"
 #include "tests/support/Corpus.h"
 
@@ -87,6 +88,45 @@ TEST_F(PageContentTest, BrokenContentDropsTheDamagedOperatorAndKeepsItsContentsO
     const auto* written = ObjectCast<PDFObjectDictionary>(file.open->file.LoadObjByRef(3, 0).get());
     ASSERT_TRUE(written);
     EXPECT_EQ(Written(*written->Get("Contents")), "4 0 R");
+}
+
+// An element whose writing fails, as a resource that cannot be written makes it fail.
+class FailingElement final : public PageElement
+{
+public:
+    FailingElement() : PageElement(kElementMarkedPoint) {}
+    void Draw(const DrawContext&) override {}
+    void WriteContent(OperatorList&, PageRepository&, GraphicsStateStack&, CPDF_File&) override
+    {
+        throw CZelk_Exception(0, CAString("cannot be written"));
+    }
+    void DrawHighlight(const DrawContext&) override {}
+    Rectangle GetBoundingRect() const override { return Rectangle(); }
+};
+
+TEST_F(PageContentTest, APageWhoseElementsCannotBeWrittenKeepsItsContentsAndResources)
+{
+    OpenedPages file(
+        OnePagePdf(folder.Path(), "[0 0 120 90]", "1 0 0 rg 10 10 20 20 re f 0 0 1 rg 50 50 9 9 re f"));
+    auto page = file.MakePage(0);
+    page->Load(nullptr, nullptr);
+    ASSERT_FALSE(page->IsIncomplete());
+    const std::string contentsBefore = Written(*file.Dictionary(0)->GetContents());
+    const std::string streamBefore = Written(*file.open->file.LoadObjByRef(4, 0));
+    page->GetElements().Insert(std::make_unique<FailingElement>(), 1);
+    page->SetModified(true);
+    CAString reason;
+    EXPECT_FALSE(page->RewriteContent(&reason));
+    EXPECT_NE(reason.View().find("cannot be written"), std::string::npos) << reason.View();
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(Written(*file.Dictionary(0)->GetContents()), contentsBefore);
+    EXPECT_EQ(Written(*file.open->file.LoadObjByRef(4, 0)), streamBefore);
+    ASSERT_TRUE(file.Dictionary(0)->GetResources());
+    // The page dictionary written holds the contents and resources as read.
+    const auto* written = ObjectCast<PDFObjectDictionary>(file.open->file.LoadObjByRef(3, 0).get());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(Written(*written->Get("Contents")), "4 0 R");
+    EXPECT_NE(written->Get("Resources"), nullptr);
 }
 
 TEST_F(PageContentTest, UnbalancedSavesAreClosedWhenTheContentIsRewritten)

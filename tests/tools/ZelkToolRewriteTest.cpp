@@ -1,0 +1,228 @@
+// zelktool resave --through-document --rewrite-content: small pages of one content feature each,
+// their content written anew from the elements, drawn by mutool before and after; and pages whose
+// content did not load whole, which keep their Contents.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/PageCompare.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace ZelkTest;
+
+namespace {
+
+const std::string kTool = ZELK_TOOL_PATH;
+
+const char* const kFont = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> >>";
+// A luminosity mask whose group paints a white square of the given size at the origin.
+std::string MaskGroup(int size)
+{
+    const std::string data = "1 1 1 rg 0 0 " + std::to_string(size) + " " + std::to_string(size) + " re f";
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceRGB >>"
+           " /Length " +
+           std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+const char* const kMaskState = "/ExtGState << /GS1 << /SMask << /S /Luminosity /G 6 0 R >> >> >>";
+
+struct Page
+{
+    std::string content;
+    std::string resources;
+    std::string mediaBox = "0 0 100 100";
+};
+
+// A one-page file: the page's content and resources, and further objects (5 and up) as given;
+// the catalog's entries beyond Pages as given.
+std::string OnePageFile(const Page& page, const std::vector<std::pair<int, std::string>>& objects = {},
+                        const std::string& catalogEntries = "")
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R " + catalogEntries + " >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [" + page.mediaBox +
+                         "] /Contents 4 0 R /Resources << " + page.resources + " >> >>");
+    pdf.SetStream(4, "", page.content);
+    for (const auto& [number, body] : objects)
+        pdf.SetObject(number, body);
+    return pdf.Build("/Root 1 0 R");
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Page 1 drawn by mutool at 72 dpi; false with the reason when it cannot be.
+bool Draw(const std::filesystem::path& pdf, RgbPicture& picture, std::string& error)
+{
+    const std::string png = pdf.string() + ".png";
+    const ProcessResult drawn =
+        RunProcess({"mutool", "draw", "-q", "-r", "72", "-o", png, pdf.string(), "1"}, 60);
+    if (drawn.exitCode != 0) {
+        error = "mutool: " + drawn.errorOutput;
+        return false;
+    }
+    return ReadPng(png, picture, error);
+}
+
+std::string Rewrite(const std::filesystem::path& in, const std::filesystem::path& out)
+{
+    const ProcessResult result = RunProcess(
+        {kTool, "resave", in.string(), out.string(), "--through-document", "--rewrite-content"}, 120);
+    return result.exitCode == 0 ? "" : "exit " + std::to_string(result.exitCode) + ": " + result.errorOutput;
+}
+
+// The decoded data of the page's first content stream, as qpdf reads it; "" when none.
+std::string PageContent(const std::filesystem::path& pdf, int pageNumber = 1)
+{
+    const ProcessResult pages = RunProcess({"qpdf", "--show-pages", pdf.string()});
+    std::istringstream lines(pages.output);
+    const std::string wanted = "page " + std::to_string(pageNumber) + ":";
+    bool inPage = false, inContent = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("page ", 0) == 0) {
+            inPage = line.rfind(wanted, 0) == 0;
+            inContent = false;
+        } else if (inPage && line.find("content:") != std::string::npos) {
+            inContent = true;
+        } else if (inContent) {
+            std::istringstream reference(line);
+            std::string number;
+            reference >> number;
+            return RunProcess({"qpdf", "--show-object=" + number, "--filtered-stream-data", pdf.string()})
+                .output;
+        }
+    }
+    return "";
+}
+
+struct RewriteCase
+{
+    const char* name;
+    Page page;
+    std::vector<std::pair<int, std::string>> objects = {};
+    std::string catalogEntries = {};
+};
+
+} // namespace
+
+// Each page, written anew, draws as the original: at most 0.2 % of the pixels more than 16
+// levels apart, never one colour all over where the original is not; qpdf finds nothing wrong,
+// and pdftoppm finds every marked-content name it looks up.
+TEST(ZelkToolRewrite, RewrittenPagesDrawAsTheOriginals)
+{
+    const std::string font = kFont;
+    const std::string maskFont = std::string(kMaskState) + " " + kFont;
+    const RewriteCase cases[] = {
+        // A text clip set inside q ... Q ends with that level: the fill after Q covers the page.
+        {"text clip inside a level",
+         {"q BT /F1 80 Tf 7 Tr 10 20 Td (I) Tj ET 1 0 0 rg 0 0 50 50 re f Q 0 0 1 rg 0 0 60 100 re f", font}},
+        {"filled text clip",
+         {"q BT /F1 80 Tf 4 Tr 10 20 Td (IW) Tj ET 1 0 0 rg 0 0 50 50 re f Q 0 1 0 rg 60 60 30 30 re f",
+          font}},
+        {"text clip with a path clip after it",
+         {"q BT /F1 80 Tf 7 Tr 5 20 Td (W) Tj ET 1 0 0 rg 0 0 40 40 re f 50 0 50 100 re W n 0 1 0 rg 0 0 100 "
+          "100 "
+          "re f Q 0 0 1 rg 70 70 30 30 re f",
+          font}},
+        {"stroked and filled clipping text",
+         {"BT /F1 60 Tf 1 0 0 rg 0 0 1 RG 3 w 6 Tr 5 20 Td (W) Tj ET 0 1 0 rg 0 0 100 100 re f", font}},
+        // A matrix near the identity still moves what it places.
+        {"matrix near the identity",
+         {"1.009 0 0 1.009 0 0 cm 0 0 1 rg 520 520 40 40 re f", "", "500 500 600 600"}},
+        // An optional-content group set off hides its block after the rewrite too.
+        {"optional content off",
+         {"/OC /MC0 BDC 1 0 0 rg 0 0 100 100 re f EMC 0 0 1 rg 10 10 20 20 re f",
+          "/Properties << /MC0 5 0 R >>"},
+         {{5, "<< /Type /OCG /Name (Layer) >>"}},
+         "/OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >>"},
+        // Soft masks placed by the CTM in force where gs set them.
+        {"soft mask under a translation",
+         {"1 0 0 1 30 30 cm /GS1 gs 0 0 1 rg 0 0 50 50 re f", kMaskState},
+         {{6, MaskGroup(20)}}},
+        {"soft mask set before the translation",
+         {"/GS1 gs 1 0 0 1 30 30 cm 0 0 1 rg 0 0 50 50 re f", kMaskState},
+         {{6, MaskGroup(40)}}},
+        {"soft mask on text",
+         {"1 0 0 1 30 30 cm /GS1 gs BT /F1 40 Tf 0 0 1 rg 0 0 Td (W) Tj ET", maskFont},
+         {{6, MaskGroup(20)}}},
+        // Text in every painting mode, stroked text under a scaled matrix, and spacing.
+        {"render modes",
+         {"BT /F1 30 Tf 2 w 1 0 0 rg 0 0 1 RG 0 Tr 5 70 Td (A) Tj 1 Tr (B) Tj 2 Tr (C) Tj 3 Tr (D) Tj 0 -40 "
+          "Td 0 Tr "
+          "(E) Tj 5 Tr (F) Tj ET 0 1 0 rg 0 0 100 100 re f",
+          font}},
+        {"stroked text under a scale", {"3 0 0 3 0 0 cm BT /F1 20 Tf 1 w 1 Tr 2 5 Td (W) Tj ET", font}},
+        {"spacing and scaling under a scale",
+         {"2 0 0 2 0 0 cm BT /F1 12 Tf 0.5 w 1 Tc 4 Tw 80 Tz 2 Tr 1 0 0 rg 2 20 Td (a b) Tj ET", font}},
+        {"character, word and horizontal spacing",
+         {"BT /F1 14 Tf 3 Tc 10 Tw 150 Tz 5 50 Td (a b c) Tj ET", font}},
+    };
+    ScratchFolder folder("rewrite-table");
+    int row = 0;
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = folder.Path() / ("in" + std::to_string(row) + ".pdf");
+        const auto out = folder.Path() / ("out" + std::to_string(row) + ".pdf");
+        ++row;
+        WriteFile(in, OnePageFile(c.page, c.objects, c.catalogEntries));
+        ASSERT_EQ(Rewrite(in, out), "");
+        // Written anew, not kept: the content differs from the original's bytes.
+        EXPECT_NE(PageContent(out), PageContent(in));
+        RgbPicture before, after;
+        std::string error;
+        ASSERT_TRUE(Draw(in, before, error)) << error;
+        ASSERT_TRUE(Draw(out, after, error)) << error;
+        const PageFigures figures = ComparePages(before, after);
+        EXPECT_TRUE(figures.sizesAgree);
+        EXPECT_LE(figures.differingShare, 0.002);
+        if (!figures.peerBlank) {
+            EXPECT_FALSE(figures.oursBlank);
+        }
+        EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}).exitCode, 0);
+        const ProcessResult poppler =
+            RunProcess({"pdftoppm", "-r", "10", "-png", out.string(), (folder.Path() / "poppler").string()});
+        EXPECT_EQ(poppler.errorOutput.find("unknown"), std::string::npos) << poppler.errorOutput;
+    }
+}
+
+// A page whose content did not load whole (a stray ID took the rest of the stream as image data)
+// keeps its Contents and Resources when every page is written anew; the sound page beside it is
+// written anew.
+TEST(ZelkToolRewrite, APageThatDidNotLoadWholeKeepsItsContents)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+    const std::string resources = std::string("/Resources << ") + kFont + " >>";
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R " + resources +
+                         " >>");
+    const std::string damaged = "ID\n  /F1 24 Tf\n  72 50 Td\n  (Potato) Tj\nET";
+    pdf.SetStream(4, "", damaged);
+    pdf.SetObject(6, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 7 0 R " + resources +
+                         " >>");
+    pdf.SetStream(7, "", "BT /F1 24 Tf 10 50 Td (Sound) Tj ET");
+    ScratchFolder folder("rewrite-incomplete");
+    const auto in = folder.Path() / "in.pdf";
+    const auto out = folder.Path() / "out.pdf";
+    WriteFile(in, pdf.Build("/Root 1 0 R"));
+    ASSERT_EQ(Rewrite(in, out), "");
+
+    EXPECT_EQ(PageContent(out, 1), PageContent(in, 1));
+    EXPECT_EQ(PageContent(in, 1).substr(0, 3), "ID\n");
+    EXPECT_NE(PageContent(out, 2), PageContent(in, 2));
+    // Its resources stay: the text still has its font.
+    const ProcessResult text = RunProcess({"pdftotext", "-f", "2", "-l", "2", out.string(), "-"});
+    EXPECT_NE(text.output.find("Sound"), std::string::npos);
+    const ProcessResult fonts = RunProcess({"pdffonts", "-f", "1", "-l", "1", out.string()});
+    EXPECT_NE(fonts.output.find("Helvetica-Bold"), std::string::npos) << fonts.output;
+    // qpdf warns of the damaged content as it warns of the original's; nothing worse.
+    EXPECT_NE(RunProcess({"qpdf", "--check", out.string()}).exitCode, 2);
+}
