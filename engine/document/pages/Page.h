@@ -66,6 +66,9 @@ public:
     // the modified flag. An incomplete page keeps its Contents and Resources as read (only the
     // dictionary is written again, for its annotations).
     void RewriteContent();
+    // For an optimised save: reads the page's Resources into its resource dictionary (a page
+    // whose content is not loaded enters every name), then writes them back through their
+    // writers; names and kinds not entered stay as read, so the page loses no resource.
     void LoadResources();
     void SaveResources();
 
