@@ -501,7 +501,10 @@ void PageRepository::EnterEveryName()
     if (!read)
         return;
     for (int32_t kind = 0; kind < kKindCount; ++kind) {
-        if (kind == ERK_Properties)
+        // Fonts stay as read: a font's writer builds its dictionary from what the engine made of
+        // it (a standard font without Encoding comes back with WinAnsiEncoding), which is only
+        // sound for fonts the content itself named.
+        if (kind == ERK_Properties || kind == ERK_Font)
             continue;
         std::shared_ptr<PDFObject> held;
         const auto* names = ObjectCast<PDFObjectDictionary>(Resolve(read->Get(kKindNames[kind].key), *m_repository, held));

@@ -139,9 +139,9 @@ public:
     // as ProcSet, names whose resource could not be built or writes nothing) stays as read, so
     // that writing a page's resources again loses none. Null when both are empty.
     std::unique_ptr<PDFObjectDictionary> SaveOverRead();
-    // Enters every name of the /Resources copy of the six kinds read as resources into its
-    // table, as GetResource does. A name whose resource cannot be built is passed over (its
-    // entry stays in the copy).
+    // Enters every name of the /Resources copy into its table, as GetResource does, but for
+    // fonts and property lists, which stay as read. A name whose resource cannot be built is
+    // passed over (its entry stays in the copy).
     void EnterEveryName();
 
     // The table of a kind (0 to 6), for inspection.
