@@ -6,10 +6,12 @@ exit 1); nothing may crash or hang, and a sanitizer report on standard error cou
 Every file that opens must give, in `info`'s pages line, the page count the MANIFEST records (what
 pdfinfo counts); files refused although pdfinfo counts their pages are listed in the summary with
 the reason, marked damaged when the MANIFEST tags them so. Every file that opens is written anew
-with `resave` three ways (kResaveModes): by the file layer, through the document, and through the
-document with every page's content rewritten. Each new file must pass `qpdf --check` with no
-warning that the original does not draw too (and never a wrong Size), and keep the page count of
-the original; page 1 of the rewritten file must draw like the original's. Files
+with `resave` four ways (kResaveModes): by the file layer, through the document, through the
+document with every page's content rewritten, and as an optimised save. Each new file must pass
+`qpdf --check` with no warning that the original does not draw too (and never a wrong Size), and
+keep the page count of the original; page 1 of the rewritten and of the optimised file must draw
+like the original's, and every page of the optimised file must keep the fonts pdffonts lists for
+it. Files
 run in parallel. Prints one summary line and exits
 non-zero on a crash, a hang or a damaged output; exits with kSkipped when the corpus is absent.
 """
@@ -128,13 +130,15 @@ def check_file(row, corpus, tool, compare, work, timeout):
     return "resaved", f"{name}: resaved" + (f" ({'; '.join(notes)})" if notes else "")
 
 
-# Each file that opens is written anew three ways: by the file layer alone, through the document
-# (pages loaded, then saved as the program saves), and through the document with every page's
-# content written anew from its elements.
+# Each file that opens is written anew four ways: by the file layer alone, through the document
+# (pages loaded, then saved as the program saves), through the document with every page's
+# content written anew from its elements, and as an optimised save of the document unread (every
+# page's resources read and written again by the save itself).
 kResaveModes = [
     ("file", []),
     ("document", ["--through-document"]),
     ("rewritten", ["--through-document", "--rewrite-content"]),
+    ("optimised", ["--through-document", "--optimise"]),
 ]
 
 # Files whose rewritten page 1 is known to draw unlike the original (see the table for why).
@@ -181,15 +185,49 @@ def resave_and_check(tool, compare, name, path, target, pw, expected, mode, opti
     got = page_count(target, password, timeout)
     if expected is not None and got != expected:
         return f"{name}: {got} pages written ({mode}), {expected} read", None
+    if mode == "optimised":
+        failure = compare_page_fonts(name, path, target, password, got, timeout)
+        if failure:
+            return failure, None
     if mode == "rewritten" and compare:
-        return compare_first_pages(compare, name, path, target, password, timeout)
+        return compare_first_pages(compare, name, path, target, password, timeout, kRewriteKnown)
+    if mode == "optimised" and compare:
+        return compare_first_pages(compare, name, path, target, password, timeout, set(), "optimised")
     return None, "qpdf warnings" if rc == 3 and mode == "file" else None
 
 
-def compare_first_pages(compare, name, path, target, password, timeout):
-    """Page 1 of the original and of its rewritten copy, both drawn by mutool at 72 dpi, must
-    differ on at most kBar of the pixels. A page mutool cannot draw from the original is not
-    compared."""
+def page_fonts(path, password, page, timeout):
+    """The rows pdffonts lists for one page (name, type, encoding, embedded, subset, ToUnicode),
+    sorted; None when pdffonts fails. The object column is left out: a direct font dictionary may
+    be written as an object of its own."""
+    args = ["pdffonts", "-f", str(page), "-l", str(page)]
+    args += (["-upw", password] if password is not None else []) + [path]
+    rc, out, _ = run(args, timeout)
+    if rc != 0:
+        return None
+    rows = (re.sub(r"\s+(\d+\s+\d+|\[none\])\s*$", "", line) for line in out.splitlines()[2:] if line.strip())
+    return sorted(" ".join(row.split()) for row in rows)
+
+
+def compare_page_fonts(name, path, target, password, pages, timeout):
+    """Every page of the optimised copy lists the fonts the original's page lists; a failure text
+    or None. Pages pdffonts cannot read in the original are not compared."""
+    for page in range(1, (pages or 0) + 1):
+        before = page_fonts(path, password, page, timeout)
+        if before is None:
+            continue
+        after = page_fonts(target, password, page, timeout)
+        if after != before:
+            lost = sorted(set(before) - set(after or []))
+            return (f"{name}: page {page} of the optimised file lists other fonts than the original: "
+                    f"missing {'; '.join(lost)[:300] or 'none'}, {len(after or [])} listed for {len(before)}")
+    return None
+
+
+def compare_first_pages(compare, name, path, target, password, timeout, known, mode="rewritten"):
+    """Page 1 of the original and of its copy written the mode's way, both drawn by mutool at 72
+    dpi, must differ on at most kBar of the pixels, unless the file is among the known ones. A page
+    mutool cannot draw from the original is not compared."""
     pictures = []
     for source in (path, target):
         picture = target + (".orig" if source == path else ".new") + ".png"
@@ -202,18 +240,18 @@ def compare_first_pages(compare, name, path, target, password, timeout):
             return None, None
     try:
         if not os.path.isfile(pictures[1]):
-            return f"{name}: mutool cannot draw page 1 of the rewritten file", None
+            return f"{name}: mutool cannot draw page 1 of the {mode} file", None
         rc, text, err = run([compare, pictures[0], pictures[1]], 120)
         if rc != 0 or sanitizer_report(err):
             return f"{name}: page compare failed ({rc}): {err.strip()[-500:]}", None
         words = text.split()
         differing = float(words[words.index("differing") + 1])
-        if differing > kBar and name in kRewriteKnown:
-            return None, f"page 1 rewritten differs on {differing:.1%} of the pixels (known)"
+        if differing > kBar and name in known:
+            return None, f"page 1 {mode} differs on {differing:.1%} of the pixels (known)"
         if differing > kBar:
-            return (f"{name}: page 1 rewritten draws unlike the original: {differing:.1%} of the pixels "
+            return (f"{name}: page 1 {mode} draws unlike the original: {differing:.1%} of the pixels "
                     f"differ"), None
-        if name in kRewriteKnown:
+        if name in known:
             return None, "page 1 rewritten draws like the original now: remove it from rewrite_known.tsv"
         return None, None
     finally:

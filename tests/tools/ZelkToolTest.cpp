@@ -219,6 +219,11 @@ TEST(ZelkTool, ExitCodes)
         {{"resave", kSample, "/nonexistent/out.pdf", "extra"}, 2, ""},
         {{"resave", kSample, "/nonexistent/out.pdf", "--rewrite-content"}, 2, ""},
         {{"info", kSample, "--through-document"}, 2, ""},
+        {{"resave", kSample, "/nonexistent/out.pdf", "--optimise"}, 2, ""},
+        // sysfs takes no new file, whoever asks.
+        {{"resave", kSample, "/sys/zelk-out.pdf", "--through-document"},
+         1,
+         "error: cannot write /sys/zelk-out.pdf: the folder of /sys/zelk-out.pdf is not writable (result 6)"},
         {{"resave", "/nonexistent/file.pdf", "/nonexistent/out.pdf"},
          1,
          "error: File is blocked for reading (code 7)"},
@@ -397,6 +402,26 @@ TEST(ZelkTool, ResaveWritesAWholeNewFileThatPeersRead)
     ZelkTest::WriteFile(own, ZelkTest::ReadFile(kSample));
     EXPECT_EQ(Tool({"resave", own, own}).exitCode, 0);
     EXPECT_EQ(QpdfCheck(own), "");
+}
+
+// A file whose object stream ends with a name (its last member, /DeviceGray, has no white space
+// after it) saves through the document, plainly and optimised, with every page.
+TEST(ZelkTool, AnObjectStreamEndingWithANameResaves)
+{
+    ZelkTest::ScratchFolder folder("resave-stream-end");
+    const std::string input = ZelkTest::CorpusFolder() + "/mozilla_pdf.js/tagged_stamp.pdf";
+    EXPECT_EQ(Tool({"object", input, "34"}).output, "/DeviceGray\n");
+    const std::vector<std::string> ways[] = {{"--through-document"}, {"--through-document", "--optimise"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.back());
+        const std::string output = (folder / "out.pdf").string();
+        std::vector<std::string> args{"resave", input, output};
+        args.insert(args.end(), way.begin(), way.end());
+        const ProcessResult result = Tool(args);
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+        EXPECT_EQ(QpdfCheck(output), "");
+        EXPECT_EQ(RunProcess({"pdffonts", output}).output, RunProcess({"pdffonts", input}).output);
+    }
 }
 
 TEST(ZelkTool, AFailedResaveLeavesTheTargetAsItWas)

@@ -4,7 +4,7 @@
 //   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
 //   zelktool resave FILE OUT [--password PW]
 //                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
-//                   [--through-document [--rewrite-content]]
+//                   [--through-document [--rewrite-content] [--optimise]]
 //   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N] (-o OUT | --discard)
 //   zelktool fields FILE [--password PW]
 //
@@ -12,7 +12,9 @@
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
 // --through-document opens the file as the program does, loads every page's content and saves
 // through the document (pages, attachments, form, catalog and information written back);
-// --rewrite-content also writes every page's content anew from its elements.
+// --rewrite-content also writes every page's content anew from its elements; --optimise saves
+// as an optimised save does, every page's resources written again through their writers, and
+// (without --rewrite-content) leaves the pages unloaded, as a document saved unread.
 //
 // Exit status: 0 success; 1 the file was refused or could not be written (one line
 // "error: <message>" on standard error); 2 wrong arguments. resave writes OUT beside itself and
@@ -48,6 +50,7 @@
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
@@ -73,7 +76,7 @@ const char* const kUsage =
     "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n"
     "       zelktool resave FILE OUT [--password PW]\n"
     "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n"
-    "                [--through-document [--rewrite-content]]\n"
+    "                [--through-document [--rewrite-content] [--optimise]]\n"
     "       zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]\n"
     "                (-o OUT | --discard)\n"
     "       zelktool fields FILE [--password PW]\n";
@@ -101,6 +104,7 @@ struct Arguments
     // resave: through the document, and with every page's content written anew.
     bool throughDocument = false;
     bool rewriteContent = false;
+    bool optimise = false;
     // render: the 1-based pages in the order asked (none: every page), the resolution, the
     // threads, and whether the pictures are thrown away.
     std::vector<int32_t> pages;
@@ -187,6 +191,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             args.throughDocument = true;
         } else if (arg == "--rewrite-content" && args.command == "resave") {
             args.rewriteContent = true;
+        } else if (arg == "--optimise" && args.command == "resave") {
+            args.optimise = true;
         } else if (arg.substr(0, 9) == "--encrypt" && args.command == "resave") {
             std::string revision;
             auto value = takeValue("--encrypt", revision) ? ParseNumber(revision, 5) : std::nullopt;
@@ -239,6 +245,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("--decrypt and --encrypt exclude each other");
     if (args.rewriteContent && !args.throughDocument)
         return fail("--rewrite-content needs --through-document");
+    if (args.optimise && !args.throughDocument)
+        return fail("--optimise needs --through-document");
     const bool passwordsGiven = !(args.userPassword.empty() && args.ownerPassword.empty());
     if (args.encryptRevision == 0 && passwordsGiven)
         return fail("passwords for the written file need --encrypt");
@@ -555,28 +563,57 @@ bool Resave(CPDF_File& file, const Arguments& args)
 int ResaveThroughDocument(Document& document, const Arguments& args)
 {
     SetSaveEncryption(document.GetFile(), args);
-    for (int32_t index = 0; index < document.GetPageCount(); ++index) {
+    // An optimised save alone leaves the pages unloaded: it is the save of a document not read
+    // through, whose pages' resources the save reads itself.
+    for (int32_t index = 0; index < document.GetPageCount() && (args.rewriteContent || !args.optimise); ++index) {
         Page* page = document.GetPage(index);
         if (page && args.rewriteContent)
             page->SetModified(true);
     }
+    // An optimised save writes every page's resources again through their writers, as the
+    // program's optimised Save As does with its image and metadata settings left off.
+    struct OptimiseSwitch
+    {
+        bool on;
+        explicit OptimiseSwitch(bool optimise) : on(optimise) { OptimizeSettingsBase::SetOptimizeEnabled(on); }
+        ~OptimiseSwitch() { OptimizeSettingsBase::SetOptimizeEnabled(false); }
+    } optimiseSwitch(args.optimise);
     const int32_t result = document.Save(CUString::FromUtf8(args.outPath), DocumentInfoDefaults{});
     if (result == Document::kSaved)
         return 0;
-    static const char* const kReasons[] = {"",
-                                           "the target is not writable",
-                                           "the new file cannot be made",
-                                           "the save was stopped",
-                                           "the write failed",
-                                           "the new file cannot be renamed over the target"};
     const int32_t outcome = result & 0x7fffffff;
-    if (outcome == Document::kSaved) {
+    std::string reason;
+    switch (outcome) {
+    case Document::kSaved:
         // Saved, but the file could not be opened again by its name.
         std::cerr << "error: " << args.outPath << " was written but cannot be opened again\n";
-    } else {
-        std::cerr << "error: cannot write " << args.outPath << ": "
-                  << (outcome < 6 ? kReasons[outcome] : "unknown failure") << " (result " << outcome << ")\n";
+        return kExitRefused;
+    case Document::kSaveTargetNotWritable:
+        reason = "the target is not writable";
+        break;
+    case Document::kSaveCannotCreate:
+        reason = "the new file cannot be made";
+        break;
+    case Document::kSaveStopped:
+        reason = "the save was stopped";
+        break;
+    case Document::kSaveWriteFailed:
+        reason = "the write failed";
+        break;
+    case Document::kSaveRenameFailed:
+        reason = "the new file cannot be renamed over the target";
+        break;
+    case Document::kSaveFolderNotWritable:
+        reason = "the folder of " + args.outPath + " is not writable";
+        break;
+    case Document::kSaveFailed:
+        reason = document.GetSaveError() ? ErrorLine(*document.GetSaveError()) : "an error";
+        break;
+    default:
+        reason = "unknown failure";
+        break;
     }
+    std::cerr << "error: cannot write " << args.outPath << ": " << reason << " (result " << outcome << ")\n";
     return kExitRefused;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/document/structure/StructureEntries.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,11 +152,20 @@ void Document::LoadNamedScripts()
     CPDF_Root* root = m_pdfDocument->GetRoot();
     const ActionCatalog catalog = CatalogRecord(m_file, *root);
     for (const auto& [name, value] : root->GetNames().GetTree(CPDF_Names::kJavaScript)) {
-        const ResolvedObject resolved(value.get(), m_file);
-        const CPDF_Dictionary action(resolved.object, 39, "Wrong JavaScript action");
-        auto tree = std::make_shared<PDFActionTree>(catalog);
-        tree->LoadActionChain(action);
-        m_namedScripts[name] = std::move(tree);
+        // The value as the tree holds it, a reference not resolved: the chain then knows the
+        // first action's number, and a Next that leads back to it ends the chain there.
+        try {
+            const CPDF_Dictionary action(value.get(), 39, "Wrong JavaScript action");
+            auto tree = std::make_shared<PDFActionTree>(catalog);
+            tree->LoadActionChain(action);
+            m_namedScripts[name] = std::move(tree);
+        } catch (const CZelk_Exception& error) {
+            // One script that cannot be read (no S, not a dictionary) costs the document nothing:
+            // it is written back as read.
+            LogEntryKeptAsRead("Named script", name, error.GetCode());
+            if (value)
+                m_keptScripts[name] = std::shared_ptr<PDFObject>(value->Clone());
+        }
     }
 }
 
@@ -427,6 +437,7 @@ bool Document::IsPageInUse(const Page& page)
 int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& defaults)
 {
     SaveProgress& progress = SaveProgress::Instance();
+    m_saveError.reset();
     // The preparation empties the undo history; a save refused before it ends the undo chain too,
     // so that every save does, whatever its outcome.
     auto refused = [this](int32_t result) {
@@ -452,8 +463,13 @@ int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& default
     RenderPauseGuard pause(m_renderThread);
     const uint32_t mode = haveOwn ? own.st_mode & 0777 : 0644;
     CReplacement_File output(path, mode);
-    if (!output.IsOpen())
+    if (!output.IsOpen()) {
+        // The new file goes beside the target: a folder that takes no new file is the reason to
+        // name, whatever the target is.
+        if (output.IsFolderNotWritable())
+            return refused(kSaveFolderNotWritable);
         return refused(sameFile ? kSaveCannotCreate : kSaveTargetNotWritable);
+    }
 
     try {
         if (PrepareForSave(defaults) != kSaved) {
@@ -470,9 +486,13 @@ int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& default
         // Bytes that did not reach the disk are a failed write, not a stop.
         m_file.Release_Signature_Placeholders();
         return kSaveWriteFailed;
-    } catch (const CZelk_Exception&) {
+    } catch (const CZelk_Exception& error) {
         m_file.Release_Signature_Placeholders();
-        return kSaveStopped;
+        // Only the user's stop is a stop; any other error is told as what it is.
+        if (progress.IsStopRequested())
+            return kSaveStopped;
+        m_saveError = std::make_unique<CZelk_Exception>(error.GetCode(), error.GetText());
+        return kSaveFailed;
     }
 
     // The file record now reads the new file beside the target.
@@ -576,6 +596,9 @@ void Document::SaveNamedScripts()
     for (const auto& [name, script] : m_namedScripts)
         if (std::shared_ptr<PDFObjectReference> first = script->SaveChain())
             tree.Set(name, std::move(first));
+    for (const auto& [name, value] : m_keptScripts)
+        if (!m_namedScripts.count(name))
+            tree.Set(name, std::shared_ptr<PDFObject>(value->Clone()));
 }
 
 } // namespace Zelk

@@ -36,6 +36,7 @@ namespace Zelk {
 class AcroForm;
 class Canvas;
 class CPDF_Document;
+class CZelk_Exception;
 class CPDF_Pages_Node;
 class EmbeddedFilesManager;
 class FontResource;
@@ -165,9 +166,11 @@ public:
     static constexpr int32_t kSaved = 0;
     static constexpr int32_t kSaveTargetNotWritable = 1; // or, for another file, it cannot be made
     static constexpr int32_t kSaveCannotCreate = 2;      // the new file beside one's own file
-    static constexpr int32_t kSaveStopped = 3;           // by the user, or an engine error
+    static constexpr int32_t kSaveStopped = 3;           // by the user
     static constexpr int32_t kSaveWriteFailed = 4;
     static constexpr int32_t kSaveRenameFailed = 5; // the document continues on the new file
+    static constexpr int32_t kSaveFolderNotWritable = 6; // no new file can be made in the folder
+    static constexpr int32_t kSaveFailed = 7;            // an engine error: GetSaveError tells it
     static constexpr int32_t kSaveReopenFailed = static_cast<int32_t>(0x80000000u);
 
     // Writes the whole document as a new file at the path: its own file (however the path spells
@@ -176,6 +179,9 @@ public:
     // the target as it was. Afterwards the document reads the saved file with an empty object
     // cache. Rendering pauses for the whole save. Returns one of the results above.
     int32_t Save(const CUString& path, const DocumentInfoDefaults& defaults);
+    // The error that ended the last save that returned kSaveFailed (an object that cannot be
+    // read, a stream that cannot be decoded); null after any other outcome.
+    const CZelk_Exception* GetSaveError() const { return m_saveError.get(); }
     // Turns the document's state back into objects: the undo history emptied, pages rewritten
     // and unloaded, attachments, named scripts, form, catalog, page tree and information saved,
     // the trailer's Root updated. kSaved, or kSaveStopped when the save's stop flag was set.
@@ -185,7 +191,8 @@ public:
     void SetUndoHistoryClearer(std::function<void()> clearer) { m_clearUndoHistory = std::move(clearer); }
     // Deletes the outline and the catalog's Outlines entry.
     void RemoveOutlines();
-    // Writes the named scripts into the JavaScript name tree, replacing what it held.
+    // Writes the named scripts into the JavaScript name tree, replacing what it held; those that
+    // could not be read go back as they were read.
     void SaveNamedScripts();
     CriticalSection& GetLock() { return m_lock; }
 
@@ -292,6 +299,8 @@ private:
     std::unique_ptr<ZelkColontitleMng> m_colontitles;
     std::unique_ptr<AcroForm> m_acroForm;
     std::map<CAString, std::shared_ptr<PDFActionTree>> m_namedScripts;
+    // The named scripts that could not be read, as the tree held them; saves write them back.
+    std::map<CAString, std::shared_ptr<PDFObject>> m_keptScripts;
     PendingSecuritySettings m_pendingSecurity;
     std::unique_ptr<CPDF_Document> m_pdfDocument;
     // After the catalog it reads, so destroyed before it.
@@ -304,6 +313,7 @@ private:
     // The pages Draw is drawing, with the number of drawings of each; under the document lock.
     std::map<const Page*, int32_t> m_pagesDrawing;
     std::function<void()> m_clearUndoHistory;
+    std::unique_ptr<CZelk_Exception> m_saveError;
     std::function<void()> m_clearCaret;
     // Declared last, so destroyed first (the destructor has stopped it already).
     RenderThread m_renderThread;

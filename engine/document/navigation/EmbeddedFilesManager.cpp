@@ -6,6 +6,7 @@
 #include "engine/document/navigation/PDFFileSpecification.h"
 #include "engine/document/structure/PDF_Name_Tree.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/document/structure/StructureEntries.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/file/SaveProgress.h"
@@ -53,9 +54,18 @@ void EmbeddedFilesManager::Load(const CPDF_Name_Tree& tree)
 {
     m_entries.clear();
     m_keyBytes.clear();
+    m_keptEntries.clear();
     for (const auto& [bytes, value] : tree) {
         auto specification = std::make_shared<PDFFileSpecification>();
-        specification->Load(value.get(), *m_file);
+        try {
+            specification->Load(value.get(), *m_file);
+        } catch (const CObjects_Exception& error) {
+            // One odd attachment costs the document neither its other attachments nor itself.
+            LogEntryKeptAsRead("Attachment", bytes, error.GetCode());
+            if (value)
+                m_keptEntries[bytes] = std::shared_ptr<PDFObject>(value->Clone());
+            continue;
+        }
         const CUString text = CPDF_Name_Tree::TextOfKey(bytes);
         CUString key = text;
         for (int32_t number = 2; m_entries.count(key); ++number)
@@ -220,6 +230,9 @@ void EmbeddedFilesManager::Save(CPDF_Name_Tree& tree) const
         }
         progress.AddStep();
     }
+    for (const auto& [bytes, value] : m_keptEntries)
+        if (!tree.Find(bytes))
+            tree.Set(bytes, std::shared_ptr<PDFObject>(value->Clone()));
     progress.SetPercentage(SaveProgress::kPercentageStart);
 }
 

@@ -19,6 +19,7 @@ namespace Zelk {
 class CPDF_File;
 class CPDF_Name_Tree;
 class PDFFileSpecification;
+class PDFObject;
 class PDFObjectDictionary;
 
 class EmbeddedFilesManager
@@ -31,7 +32,9 @@ public:
 
     // Empties the map, then stores a specification read from every entry of the tree under the
     // entry's key as text. Two keys whose text is the same get distinct texts (" (2)", ...
-    // appended to the later one), each still written back with its own bytes.
+    // appended to the later one), each still written back with its own bytes. An entry whose
+    // specification cannot be read (a UF or Desc that is no string) is left out of the map with
+    // a line in the execution log, and saves write it back as read.
     void Load(const CPDF_Name_Tree& tree);
     // The document's load step: the EmbeddedFiles tree of the catalog's Names dictionary (each
     // resolved through the file); no tree leaves the map empty.
@@ -86,6 +89,8 @@ private:
     // The bytes each key was read with, kept while the key is out of the map (a detach that is
     // undone puts the file back under the same bytes); a key made here is written as its text.
     std::map<CUString, CAString> m_keyBytes;
+    // The entries that could not be read, by key bytes, as the tree held them.
+    std::map<CAString, std::shared_ptr<PDFObject>> m_keptEntries;
     mutable CUString m_tempFolder;
 };
 

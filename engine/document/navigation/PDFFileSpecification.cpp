@@ -71,6 +71,10 @@ void PDFFileSpecification::Load(const PDFObject* object, CPDF_File& file)
         LoadEmbeddedFiles(dictionary->Get("EF"), file);
     if (dictionary->Get("Desc"))
         m_desc = TextOf(dictionary->Get("Desc"), file);
+    m_read = CloneAs(*dictionary);
+    m_readValues = ReadValues{m_form, m_f, m_uf, m_desc};
+    if (const auto* reference = ObjectCast<PDFObjectReference>(object))
+        m_reference = std::make_shared<PDFObjectReference>(*reference);
 }
 
 void PDFFileSpecification::LoadEmbeddedFiles(const PDFObject* ef, CPDF_File& file)
@@ -91,22 +95,46 @@ void PDFFileSpecification::LoadEmbeddedFiles(const PDFObject* ef, CPDF_File& fil
 
 std::shared_ptr<PDFObjectReference> PDFFileSpecification::Save(CPDF_File& file)
 {
-    auto dictionary = std::make_shared<PDFObjectDictionary>();
-    if (m_form == kURLForm)
-        dictionary->Set("FS", std::make_unique<PDFObjectName>("URL"));
-    if (!m_f.IsEmpty())
-        dictionary->Set("F", std::make_unique<PDFObjectLiteral>(m_f));
-    if (!m_uf.IsEmpty())
-        dictionary->Set("UF", std::make_unique<PDFObjectLiteral>(m_uf));
+    // What was read stays (AFRelationship, CI, Thumb, RF and the like); only what the program
+    // changed is written anew, so that an entry it never touched keeps its exact bytes.
+    auto dictionary = m_read ? std::shared_ptr<PDFObjectDictionary>(CloneAs(*m_read))
+                             : std::make_shared<PDFObjectDictionary>();
+    const bool fresh = !m_read;
+    // A key the program changed is written from the model, or dropped when the model has none.
+    const auto write = [&](const char* key, bool changed, bool present, auto make) {
+        if (!fresh && !changed)
+            return;
+        if (present)
+            dictionary->Set(key, make());
+        else
+            dictionary->Detach(key);
+    };
+    write("FS", m_form != m_readValues.form, m_form == kURLForm,
+          [] { return std::make_unique<PDFObjectName>("URL"); });
+    write("F", m_f != m_readValues.f, !m_f.IsEmpty(), [&] { return std::make_unique<PDFObjectLiteral>(m_f); });
+    write("UF", m_uf != m_readValues.uf, !m_uf.IsEmpty(),
+          [&] { return std::make_unique<PDFObjectLiteral>(m_uf); });
+    write("Desc", m_desc != m_readValues.desc, !m_desc.IsEmpty(),
+          [&] { return std::make_unique<PDFObjectLiteral>(m_desc); });
     if (std::unique_ptr<PDFObjectDictionary> ef = SaveEmbeddedFiles(file)) {
+        // Keys of the EF read that no embedded file stands for stay beside the written ones.
+        const ResolvedObject readEf(m_read ? m_read->Get("EF") : nullptr, file);
+        if (const auto* read = readEf.As<PDFObjectDictionary>())
+            for (const auto& [key, value] : *read)
+                if (!ef->Get(key) && value)
+                    ef->Set(key, *value);
         // A specification that embeds its file must name its type, or readers refuse to treat
         // it as an attachment (and warn); without embedded files it stays out, as before.
-        dictionary->Set("Type", std::make_unique<PDFObjectName>("Filespec"));
+        if (!dictionary->Get("Type"))
+            dictionary->Set("Type", std::make_unique<PDFObjectName>("Filespec"));
         dictionary->Set("EF", std::move(ef));
     }
-    if (!m_desc.IsEmpty())
-        dictionary->Set("Desc", std::make_unique<PDFObjectLiteral>(m_desc));
-    return file.Add_Object(std::move(dictionary));
+    if (m_reference) {
+        file.Replace_Object(m_reference->GetObjectNumber(), std::move(dictionary));
+        return std::make_shared<PDFObjectReference>(*m_reference);
+    }
+    m_reference = file.Add_Object(std::move(dictionary));
+    return std::make_shared<PDFObjectReference>(*m_reference);
 }
 
 std::unique_ptr<PDFObjectDictionary> PDFFileSpecification::SaveEmbeddedFiles(CPDF_File& file) const

@@ -47,11 +47,15 @@ public:
 
     // Reads a string (a literal or a hex string: F, the URL form when it holds "@") or a
     // dictionary, also behind a reference: FS, F, UF, EF and Desc. Anything else leaves the
-    // specification empty. Raises CObjects_Exception 15 when UF or Desc is not a string.
+    // specification empty. Raises CObjects_Exception 15 when UF or Desc is not a string. A
+    // dictionary is kept, with its reference when it was read through one, for Save.
     void Load(const PDFObject* object, CPDF_File& file);
-    // Adds a new dictionary to the file: FS URL in the URL form, F and UF when not empty, EF
-    // with each embedded file written (EmbeddedFile::Save) and Type Filespec beside it, Desc when
-    // not empty. Its reference.
+    // Writes the specification's dictionary and returns its reference. A dictionary that was read
+    // is written again under its own number (so that whatever else refers to it, such as the
+    // catalog's AF, still does) with every key it had; of FS, F, UF and Desc only those the
+    // program changed are written anew. Otherwise a new object: FS URL in the URL form, F and UF
+    // when not empty, Desc when not empty; later saves write it again under the same number.
+    // EF holds each embedded file written (EmbeddedFile::Save), with Type Filespec beside it.
     std::shared_ptr<PDFObjectReference> Save(CPDF_File& file);
 
     // In the URL form UF is the path unchanged; otherwise the path in its PDF form. F is then
@@ -109,11 +113,25 @@ private:
     // A time of the disk file GetFileName names, as a date; none when it cannot be read.
     std::optional<PDFDate> DiskFileDate(CPDF_File& file, int64_t (CDisk_File::*fileTime)() const) const;
 
+    // The names and description as read, to tell which of them the program changed.
+    struct ReadValues
+    {
+        int32_t form = kFileForm;
+        CAString f;
+        CUString uf;
+        CUString desc;
+    };
+
     int32_t m_form = kFileForm;
     CAString m_f;
     CUString m_uf;
     std::array<std::shared_ptr<EmbeddedFile>, kEmbeddedKeyCount> m_embedded;
     CUString m_desc;
+    // The dictionary read (null for a string or a new specification) and what it held.
+    std::shared_ptr<const PDFObjectDictionary> m_read;
+    ReadValues m_readValues;
+    // The object the specification lives in: the one it was read from, or the one a save made.
+    std::shared_ptr<PDFObjectReference> m_reference;
 };
 
 } // namespace Zelk

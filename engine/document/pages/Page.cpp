@@ -161,8 +161,12 @@ void Page::Unload()
     // short steps, after the page's (the order in which loading takes them), and gives back the
     // uses of shared resources outside it.
     Locker lock(m_pageLock);
-    if (!m_loaded)
+    if (!m_loaded) {
+        // The names LoadResources entered without the content give their uses back too.
+        m_resources->ReleaseHeld();
+        m_resources->Clear();
         return;
+    }
     while (!m_elements.IsEmpty())
         m_elements.RemoveAt(m_elements.Count() - 1);
     // Every resource the page's names reached loses the page's use: what no other page or form
@@ -284,6 +288,10 @@ void Page::LoadResources()
     if (const CPDF_Dictionary* resources = m_page->GetResources()) {
         std::shared_ptr<PDFObject> held = resources->Save();
         m_resources->Load(held.get());
+        // A page whose content was not read has named nothing yet: all its resources are
+        // entered, so that each goes through its writer.
+        if (!m_loaded)
+            m_resources->EnterEveryName();
     }
 }
 
@@ -292,7 +300,9 @@ void Page::SaveResources()
     // An incomplete page keeps the resources its content as read names.
     if (!m_page || m_incomplete)
         return;
-    std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
+    // Names the content never asked for, and kinds that are not modelled, stay as read: an
+    // optimised save writes the resources through their writers, it does not thin them out.
+    std::unique_ptr<PDFObjectDictionary> resources = m_resources->SaveOverRead();
     m_page->SetResources(resources ? std::make_unique<CPDF_Dictionary>(resources.get(), 0, "Resources")
                                    : nullptr);
     m_page->Save();

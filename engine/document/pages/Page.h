@@ -68,6 +68,9 @@ public:
     // Contents and Resources as read (only the dictionary is written again, for its
     // annotations): false, with the reason in reason when one is given.
     bool RewriteContent(CAString* reason = nullptr);
+    // For an optimised save: reads the page's Resources into its resource dictionary (a page
+    // whose content is not loaded enters every name), then writes them back through their
+    // writers; names and kinds not entered stay as read, so the page loses no resource.
     void LoadResources();
     void SaveResources();
 

@@ -27,6 +27,18 @@ inline void KeepEntryAsRead(PDFObjectDictionary& kept, std::string_view owner, c
     kept.Set(key, value);
 }
 
+// Says in the log that an entry the document cannot read ("Named script", its name, the error's
+// code) is left out of its model and kept as read.
+inline void LogEntryKeptAsRead(std::string_view what, const CAString& name, int32_t code)
+{
+    CAString text(std::string(what) + " ");
+    text.Append(name);
+    text.AppendText(" cannot be read (error ");
+    text.Append(CAString::ConstructFromInt64(code));
+    text.AppendText(") and is kept as read");
+    WriteExecutionLog(text);
+}
+
 inline bool IsDictionaryOrReference(const PDFObject& value)
 {
     return value.GetType() == EPOT_Dictionary || value.GetType() == EPOT_Reference;

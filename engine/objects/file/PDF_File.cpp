@@ -452,6 +452,9 @@ ObjectStreamCache::Entry CPDF_File::DecodeObjectStream(uint32_t streamNumber)
         entry.members.erase(std::unique(entry.members.begin(), entry.members.end(),
                                         [](const auto& a, const auto& b) { return a.first == b.first; }),
                             entry.members.end());
+        // The last member ends where the data ends, often without white space after it: a name
+        // or keyword there would otherwise run into the end of the data and read as cut short.
+        entry.data.push_back('\n');
     } else {
         entry.data.clear();
     }
@@ -934,10 +937,13 @@ void CPDF_File::Replace_Object(uint32_t number, std::shared_ptr<PDFObject> objec
 
 std::shared_ptr<PDFObjectReference> CPDF_File::Add_Object(std::shared_ptr<PDFObject> object)
 {
+    CountDanglingReferences();
     OptionalLocker lock(m_lock);
     if (!m_cache)
         m_cache = std::make_unique<IndirectObjectCache>(0);
     uint32_t number = m_cache->GetNextNumber();
+    while (m_danglingNumbers.count(number))
+        ++number;
     m_cache->SetNextNumber(number + 1);
     m_cache->Changed()[number] = std::make_shared<PDFObjectIndirect>(number, 0, std::move(object));
     return std::make_shared<PDFObjectReference>(number, 0);

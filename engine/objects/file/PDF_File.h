@@ -166,6 +166,10 @@ public:
 
     // The object cache, for every layer that edits the document.
     void Replace_Object(uint32_t number, std::shared_ptr<PDFObject> object);
+    // A new object under the next free number. The first new object of a file first reads every
+    // object the file lists (CountDanglingReferences): no new object takes a number that a
+    // reference of the file names while the file lacks its object. Such a reference reads as
+    // null, and stays so when written; a new object under its number would make it point there.
     std::shared_ptr<PDFObjectReference> Add_Object(std::shared_ptr<PDFObject> object);
     void MarkChanged(uint32_t number);
     void Clear_Object_Cache();
@@ -258,6 +262,10 @@ private:
         bool failed = false;
     };
 
+    // Finds the numbers that a reference of the trailer or of an object the file lists names
+    // while the file lists no object under them. Runs once per file; an object that cannot be
+    // read names nothing.
+    void CountDanglingReferences();
     // LoadObjByRef, putting what it reads into the cache or not.
     std::shared_ptr<PDFObject> LoadObject(uint32_t number, bool cache, bool& held);
     // Reads the object an entry points to, without caching it; raises on damage (LoadObjByRef
@@ -350,6 +358,9 @@ private:
     // What this document's decodes hold at once, within the decoded-size bound.
     DecodeBudget m_decodeBudget;
     std::atomic<int64_t> m_objectStreamDecodes{0};
+    // Whether CountDanglingReferences ran, and the numbers it found: new objects skip them.
+    std::atomic<bool> m_mentionsCounted{false};
+    std::set<uint32_t> m_danglingNumbers;
 };
 
 } // namespace Zelk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <source_location>
 #include <string_view>
 #include <vector>
@@ -309,6 +310,54 @@ void CPDF_File::FollowWrittenStreams()
             if (stream->GetDataState() == StreamDataState::Source)
                 stream->FreeData();
         }
+}
+
+void CPDF_File::CountDanglingReferences()
+{
+    if (!m_xrefTable || m_mentionsCounted.exchange(true))
+        return;
+    std::vector<PDFObjectReference> mentioned;
+    for (const PDFObject* value : {m_xrefTable->GetRoot(), m_xrefTable->GetInfo(), m_xrefTable->GetEncrypt()})
+        if (value)
+            CollectReferences(*value, mentioned);
+    std::set<uint32_t> listed;
+    {
+        OptionalLocker lock(m_lock);
+        for (const auto& [number, entry] : m_xrefTable->GetEntries())
+            if (entry.type == 1 || entry.type == 2)
+                listed.insert(number);
+        if (m_cache)
+            for (const auto& [number, object] : m_cache->Changed())
+                listed.insert(number);
+    }
+    std::set<uint32_t> dangling;
+    const auto count = [&] {
+        for (const PDFObjectReference& reference : mentioned)
+            if (!listed.count(reference.GetObjectNumber()))
+                dangling.insert(reference.GetObjectNumber());
+        mentioned.clear();
+    };
+    count();
+    // Every object is read once, without entering the cache: the numbers are all that is kept.
+    const auto& entries = m_xrefTable->GetEntries();
+    for (uint32_t number : listed) {
+        const auto entry = entries.find(number);
+        const uint32_t generation = entry != entries.end() && entry->second.type == 1 ? entry->second.generation : 0;
+        bool held = false;
+        std::shared_ptr<PDFObject> object;
+        try {
+            object = LoadObjUncached(PDFObjectReference(number, generation), held);
+        } catch (const CZelk_Exception&) {
+            continue;
+        }
+        if (const auto* stream = ObjectCast<PDFObjectStream>(object.get()))
+            CollectStreamReferences(*stream, mentioned);
+        else if (object)
+            CollectReferences(*object, mentioned);
+        count();
+    }
+    OptionalLocker lock(m_lock);
+    m_danglingNumbers = std::move(dangling);
 }
 
 void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer& out,

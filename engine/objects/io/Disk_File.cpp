@@ -429,6 +429,7 @@ CReplacement_File::CReplacement_File(const CUString& targetPath, uint32_t newFil
         name.push_back('\0');
         int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0) {
+            m_folderNotWritable = errno == EACCES || errno == EPERM || errno == EROFS;
             m_error = std::string("no file can be made beside it: ") + std::strerror(errno);
             return;
         }

@@ -132,6 +132,9 @@ public:
     void SetDurable(bool durable) { m_durable = durable; }
     // Why the target cannot be replaced ("it is not a regular file", ...); empty while all is well.
     const std::string& GetError() const { return m_error; }
+    // Whether the new file could not be made because its folder takes no new file (no write
+    // permission, a read-only file system).
+    bool IsFolderNotWritable() const { return m_folderNotWritable; }
     // The new file, open for reading and writing. Commit closes it.
     CDisk_File& GetFile() { return m_file; }
     // Puts the new file in the target's place and makes the rename durable (the folder is
@@ -154,6 +157,7 @@ private:
     uint32_t m_mode = 0644;
     bool m_kept = false;
     bool m_durable = true;
+    bool m_folderNotWritable = false;
     int m_lock = -1; // holds the scratch file's lock while it is written
     CDisk_File m_file;
 };

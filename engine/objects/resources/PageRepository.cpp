@@ -6,6 +6,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/editing/TextAttributes.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/FindOrBuild.h"
 #include "engine/objects/resources/PropertyList.h"
 #include "engine/objects/resources/Repository.h"
@@ -504,6 +505,66 @@ std::unique_ptr<PDFObjectDictionary> PageRepository::Save()
     if (saved->Count() == 0)
         return nullptr;
     return saved;
+}
+
+std::unique_ptr<PDFObjectDictionary> PageRepository::SaveOverRead()
+{
+    std::unique_ptr<PDFObjectDictionary> written = Save();
+    std::shared_ptr<PDFObjectDictionary> read;
+    {
+        Locker lock(m_repository->GetLock());
+        read = m_resources;
+    }
+    if (!read)
+        return written;
+    auto saved = CloneAs(*read);
+    if (!written)
+        return saved->Count() == 0 ? nullptr : std::move(saved);
+    for (const auto& [key, value] : *written) {
+        const auto* names = ObjectCast<PDFObjectDictionary>(value.get());
+        std::shared_ptr<PDFObject> held;
+        const auto* readNames = ObjectCast<PDFObjectDictionary>(Resolve(saved->Get(key), *m_repository, held));
+        if (!names || !readNames) {
+            saved->Set(key, *value);
+            continue;
+        }
+        // The kind's names as read, those the tables wrote replacing theirs.
+        auto merged = CloneAs(*readNames);
+        for (const auto& [name, object] : *names)
+            if (object)
+                merged->Set(name, *object);
+        saved->Set(key, std::move(merged));
+    }
+    return saved;
+}
+
+void PageRepository::EnterEveryName()
+{
+    std::shared_ptr<PDFObjectDictionary> read;
+    {
+        Locker lock(m_repository->GetLock());
+        read = m_resources;
+    }
+    if (!read)
+        return;
+    for (int32_t kind = 0; kind < kKindCount; ++kind) {
+        // Fonts stay as read: a font's writer builds its dictionary from what the engine made of
+        // it (a standard font without Encoding comes back with WinAnsiEncoding), which is only
+        // sound for fonts the content itself named.
+        if (kind == ERK_Properties || kind == ERK_Font)
+            continue;
+        std::shared_ptr<PDFObject> held;
+        const auto* names = ObjectCast<PDFObjectDictionary>(Resolve(read->Get(kKindNames[kind].key), *m_repository, held));
+        if (!names)
+            continue;
+        for (const auto& [name, value] : *names) {
+            try {
+                GetResource(name, kind);
+            } catch (const CZelk_Exception&) {
+                // Left as read: SaveOverRead keeps the entry of the copy.
+            }
+        }
+    }
 }
 
 } // namespace Zelk

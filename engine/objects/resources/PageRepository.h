@@ -143,6 +143,15 @@ public:
     // with a non-empty table, the kind's dictionary of what each resource saves as (a kind's
     // dictionary stays even when no resource writes anything); null when no kind has a table.
     std::unique_ptr<PDFObjectDictionary> Save();
+    // The /Resources copy with the names of the tables written over it: every key and name of
+    // the copy that no table holds (names the content never asked for, kinds not modelled such
+    // as ProcSet, names whose resource could not be built or writes nothing) stays as read, so
+    // that writing a page's resources again loses none. Null when both are empty.
+    std::unique_ptr<PDFObjectDictionary> SaveOverRead();
+    // Enters every name of the /Resources copy into its table, as GetResource does, but for
+    // fonts and property lists, which stay as read. A name whose resource cannot be built is
+    // passed over (its entry stays in the copy).
+    void EnterEveryName();
 
     // The table of a kind (0 to 6), for inspection.
     const NameTable& GetNames(int32_t kind) const { return m_names.at(static_cast<size_t>(kind)); }

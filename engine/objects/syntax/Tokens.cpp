@@ -140,7 +140,7 @@ void Gather(std::string& text, int c, std::string_view function = kTryLoadToken)
     text.push_back(static_cast<char>(c));
 }
 
-// A number's text in a fixed buffer of limit characters.
+// A number's text in a fixed buffer of limit characters (Load_Token_Int's integers).
 class NumberText
 {
 public:
@@ -155,38 +155,41 @@ public:
     std::string_view View() const { return {m_text.data(), static_cast<size_t>(m_length)}; }
 
 private:
-    std::array<char, CToken::kMaxNumberLength + 1> m_text{};
+    std::array<char, CToken::kMaxIntLength + 1> m_text{};
     int32_t m_length = 0;
     int32_t m_limit;
     std::string_view m_function;
 };
 
+// A number of any length reads, as other readers read it: its text is gathered like a name's
+// (bounded only by MaxTokenBytes), and a value too long to hold exactly becomes the nearest one
+// (integers saturate, reals keep their leading digits).
 std::unique_ptr<CToken> ReadNumber(ByteReader& r, int first)
 {
-    NumberText text(CToken::kMaxNumberLength, kTryLoadToken);
+    std::string text;
     bool point = false;
     r.Skip();
     if (first != '+')
-        text.Append(first);
+        Gather(text, first);
     if (first == '.')
         point = true;
     for (;;) {
         int c = r.Peek();
         if (IsDigit(c)) {
-            text.Append(c);
+            Gather(text, c);
         } else if (c == '.') {
             if (point)
                 Raise(30, "Invalid token");
             point = true;
-            text.Append(c);
+            Gather(text, c);
         } else {
             break;
         }
         r.Skip();
     }
     if (point)
-        return std::make_unique<CToken_Real>(CToken::Text_To_Real(text.View()));
-    return std::make_unique<CToken_Int>(CToken::Text_To_Int(text.View()));
+        return std::make_unique<CToken_Real>(CToken::Text_To_Real(text));
+    return std::make_unique<CToken_Int>(CToken::Text_To_Int(text));
 }
 
 std::unique_ptr<CToken> ReadLiteralString(ByteReader& r)
@@ -687,23 +690,26 @@ float CToken::Text_To_Real(std::string_view text)
     std::string_view whole = text.substr(0, point);
     std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
 
+    // Read from the left: once the whole part passes the float range the rest cannot bring it
+    // back, and fraction digits past the fortieth are below what a float holds.
+    constexpr long double kLargest = std::numeric_limits<float>::max();
+    constexpr size_t kFractionDigits = 40;
     long double integerPart = 0;
-    long double weight = 1;
-    for (auto it = whole.rbegin(); it != whole.rend(); ++it) {
-        if (IsDigit(*it))
-            integerPart += (*it - '0') * weight;
-        weight *= 10;
+    for (char c : whole) {
+        if (!IsDigit(c))
+            continue;
+        integerPart = integerPart * 10 + (c - '0');
+        if (integerPart > kLargest)
+            break;
     }
     long double fractionPart = 0;
-    weight = 0.1L;
-    for (char c : fraction) {
+    long double weight = 0.1L;
+    for (char c : fraction.substr(0, kFractionDigits)) {
         if (IsDigit(c))
             fractionPart += (c - '0') * weight;
         weight *= 0.1L;
     }
     long double value = integerPart + fractionPart;
-    // Only a longer text than the lexer gathers could pass the float range.
-    constexpr long double kLargest = std::numeric_limits<float>::max();
     if (value > kLargest)
         value = kLargest;
     return static_cast<float>(negative ? -value : value);

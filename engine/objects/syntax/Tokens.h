@@ -42,8 +42,6 @@ class CToken_Hex_String;
 class CToken
 {
 public:
-    // Longest number text (sign, digits and point) that the lexer accepts.
-    static constexpr int32_t kMaxNumberLength = 31;
     // Longest integer text (sign included) that Load_Token_Int accepts.
     static constexpr int32_t kMaxIntLength = 15;
     // Largest text, string, name, comment or inline image that one token may carry. Far above

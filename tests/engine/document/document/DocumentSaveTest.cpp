@@ -131,7 +131,7 @@ TEST_F(DocumentSave, EachFailureGivesItsResultAndLeavesTheFileAsItWas)
              fs::create_directory(folder / "locked");
              fs::permissions(folder / "locked", fs::perms(0555));
          },
-         Document::kSaveTargetNotWritable, true},
+         Document::kSaveFolderNotWritable, true},
         {"target folder missing", "missing/b.pdf", [](const fs::path&, Document&) {},
          Document::kSaveTargetNotWritable},
         {"read-only existing target", "b.pdf",

@@ -308,12 +308,12 @@ TEST(PDFActionTree, GoToRKeepsTheOtherDocumentsNamedDestination)
               CUString::FromUtf8((pdf.Folder() / "other.pdf").string()));
     std::unique_ptr<PDFObjectDictionary> written = action->Save(nullptr);
     EXPECT_EQ(ZelkTest::Written(*written->Get("D")), "(intro)");
-    // The specification is written anew as an object of its own, without Type.
+    // The specification is written as an object of its own, with every key it was read with.
     PDFFileSpecification reread;
     reread.Load(written->Get("F"), file);
     EXPECT_EQ(reread.GetF().Str(), "other.pdf");
     EXPECT_EQ(reread.GetUF().ToUtf8(), "other.pdf");
-    EXPECT_EQ(ObjectText(file, written->Get("F")).find("/Type"), std::string::npos);
+    EXPECT_NE(ObjectText(file, written->Get("F")).find("/Type/Filespec"), std::string::npos);
 }
 
 TEST(PDFActionTree, ActionsMadeInTheEditorSaveAndReadBack)

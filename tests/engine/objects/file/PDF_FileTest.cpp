@@ -688,6 +688,50 @@ TEST(PDF_File, NextObjectNumberNeverShadowsAnObject)
     }
 }
 
+// A reference to a number the file holds no object under reads as null; a new object must not
+// take that number, or the reference would name the new object (a page tree listing a catalog as
+// its page). The numbers named only inside an object stream count too.
+TEST(PDF_File, NewObjectsSkipTheNumbersOfDanglingReferences)
+{
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Extra 4 0 R>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R 6 0 R]/Count 2>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/Annots[9 0 R]>>");
+    pdf.ObjectStream(5, {{4, "[12 0 R]"}});
+    std::string rows = PdfFixture::Row({1, 4, 2}, {0, 0, 65535}) + pdf.InUseRows({1, 2, 3}) +
+                       PdfFixture::Row({1, 4, 2}, {2, 5, 0}) + pdf.InUseRows({5});
+    pdf.StartXref(pdf.XrefStream(8, rows, "/W[1 4 2]/Size 9/Index[0 6 8 1]/Info 10 0 R/Root 1 0 R"));
+    auto open = Open(pdf);
+    CPDF_File& file = open->file;
+    std::vector<uint32_t> numbers;
+    for (int i = 0; i < 4; ++i)
+        numbers.push_back(file.Add_Object(std::make_shared<PDFObjectInt>(i))->GetObjectNumber());
+    // 9 (an annotation), 10 (the trailer's Info) and 12 (inside the object stream) name no
+    // object; 8 is the cross-reference stream.
+    EXPECT_EQ(numbers, (std::vector<uint32_t>{11, 13, 14, 15}));
+    for (uint32_t dangling : {6u, 9u, 10u, 12u})
+        EXPECT_EQ(file.LoadObjByRef(dangling, 0)->GetType(), EPOT_Null) << dangling;
+}
+
+// The last member of an object stream often ends where the data ends: a name or keyword there
+// is whole, not cut short.
+TEST(PDF_File, TheLastMemberOfAnObjectStreamNeedsNoWhiteSpaceAfterIt)
+{
+    for (const std::string last : {"/DeviceGray", "true", "null", "612.5", "<</A/B>>"}) {
+        PdfFixture pdf;
+        AddBasicObjects(pdf);
+        const std::string pairs = "4 0 5 4 ";
+        pdf.Stream(6, "/Type/ObjStm/N 2/First " + std::to_string(pairs.size()), pairs + "(x) " + last);
+        std::string rows = PdfFixture::Row({1, 4, 2}, {0, 0, 65535}) + pdf.InUseRows({1, 2, 3}) +
+                           PdfFixture::Row({1, 4, 2}, {2, 6, 0}) + PdfFixture::Row({1, 4, 2}, {2, 6, 1}) +
+                           pdf.InUseRows({6});
+        pdf.StartXref(pdf.XrefStream(7, rows, "/W[1 4 2]/Size 8/Root 1 0 R"));
+        auto open = Open(pdf);
+        EXPECT_EQ(Written(open->file.LoadObjByRef(4, 0)), "(x)") << last;
+        EXPECT_EQ(Written(open->file.LoadObjByRef(5, 0)), last == "<</A/B>>" ? "<</A/B>>" : last) << last;
+    }
+}
+
 TEST(PDF_File, ReplacingAndMarkingObjects)
 {
     PdfFixture pdf;
