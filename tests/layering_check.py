@@ -20,6 +20,9 @@ TIES = [
     # Glyph outlines are built as content paths.
     ("engine/fonts/glyphs/", "engine/content/canvas/Path.h"),
     ("engine/fonts/resources/", "engine/content/canvas/Path.h"),
+    # The document owns its built-in appearance forms (stamps, note icons) and builds them when
+    # it opens.
+    ("engine/document/document/", "engine/interactive/appearance/PredefinedAppStreamsMan.h"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -2,7 +2,7 @@
 
 #include "engine/document/forms/AcroForm.h"
 #include "engine/document/forms/AnnotationsManager.h"
-#include "engine/document/forms/PredefinedAppStreamsMan.h"
+#include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/document/forms/TextMarkupAnnotation.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/objects/geometry/Quadrangle.h"
@@ -61,9 +61,7 @@ TEST(FormStandIns, TheFormComesBackAsReadAndAnnotationsStayAsTheyAre)
     EXPECT_NE(direct.find(": <</Fields[4 0 R]/NeedAppearances true>>"), std::string::npos) << direct;
     EXPECT_EQ(SavedFormEntry(""), "none");
 
-    PredefinedAppStreamsMan appStreams(nullptr);
-    EXPECT_EQ(appStreams.BuildStampForm(0), nullptr);
-    EXPECT_EQ(appStreams.BuildIconFormA(), nullptr);
+    PredefinedAppStreamsMan appStreams;
     AnnotationsManager annotations(&appStreams);
     EXPECT_FALSE(annotations.IsLoaded());
     PageTreeFile pdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
