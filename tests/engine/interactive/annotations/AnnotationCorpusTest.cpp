@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/images/XObjectForm.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/PDF_Pages_Node.h"
 #include "engine/interactive/annotations/Annotation.h"
+#include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/support/FileChecks.h"
@@ -108,6 +111,12 @@ TEST_P(AnnotationsOfRealFiles, LoadSaveAndLoadAgain)
     if (refused.code == 9)
         GTEST_SKIP() << "an encryption the engine does not read";
     ASSERT_EQ(refused.code, -1) << refused.text;
+    // The built-in forms are the program's own bytes, read alike in encrypted documents.
+    const auto stamp = document.GetPredefinedAppStreams().GetStampForm(0);
+    ASSERT_NE(stamp, nullptr);
+    const auto stampForm = std::dynamic_pointer_cast<XObjectForm>(stamp->GetXObject());
+    ASSERT_NE(stampForm, nullptr);
+    EXPECT_EQ(stampForm->GetContent()->Count(), 2);
     CPDF_File& file = document.GetFile();
     std::string ours;
     int32_t loaded = 0;
