@@ -24,6 +24,9 @@ TIES = [
     ("engine/fonts/resources/", "engine/content/canvas/Path.h"),
     # The document owns its interactive form.
     ("engine/document/", "engine/interactive/forms/AcroForm.h"),
+    # The document owns its built-in appearance forms (stamps, note icons) and builds them when
+    # it opens.
+    ("engine/document/document/", "engine/interactive/appearance/PredefinedAppStreamsMan.h"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -509,8 +509,13 @@ XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
     rendered.originY = y0 - 1.0f;
     {
         CairoCanvas canvas(rendered.image);
-        Matrix::Multiply(m_matrix, Matrix(key[0], key[1], key[2], key[3], 1.0f - x0, 1.0f - y0),
-                         canvas.MatrixRef());
+        // The bitmap lies relative to the device image of the form space's origin, where
+        // DrawCached places it, and that place already holds the form matrix's translation: only
+        // the matrix's linear part acts inside the bitmap.
+        float fa, fb, fc, fd, fe, ff;
+        m_matrix.GetValues(fa, fb, fc, fd, fe, ff);
+        Matrix::Multiply(Matrix(fa, fb, fc, fd, 0.0f, 0.0f),
+                         Matrix(key[0], key[1], key[2], key[3], 1.0f - x0, 1.0f - y0), canvas.MatrixRef());
         // The bitmap holds the box's corners; under a rotation or a skew it holds more than the
         // box, which clips the content all the same.
         canvas.SetClipRegion(Region(m_bbox), kClipIntersect);

@@ -79,11 +79,7 @@ bool Document::Load(const CUString& path, const DocumentInfoDefaults& defaults)
     }
     m_pdfDocument = std::make_unique<CPDF_Document>(m_file, defaults);
     m_repository = std::make_shared<Repository>(&m_file);
-    m_appStreams = PredefinedAppStreamsMan(m_repository.get());
-    for (int32_t stamp = 0; stamp < PredefinedAppStreamsMan::kStampCount; ++stamp)
-        m_appStreams.BuildStampForm(stamp);
-    m_appStreams.BuildIconFormA();
-    m_appStreams.BuildIconFormB();
+    m_appStreams.Initialize(*m_repository);
     BuildPageList();
     Load_Page_Labels();
     LoadEmbeddedFiles();

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/document/document/RenderThread.h"
-#include "engine/document/forms/PredefinedAppStreamsMan.h"
+#include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/document/pages/PageList.h"
 #include "engine/document/structure/PDF_File_Info.h"
 #include "engine/objects/base/AString.h"
@@ -307,7 +307,7 @@ private:
     std::unique_ptr<PDFOutlineHierarchy> m_outline;
     std::shared_ptr<PDFPageLabels> m_pageLabels;
     std::shared_ptr<Repository> m_repository;
-    PredefinedAppStreamsMan m_appStreams{nullptr};
+    PredefinedAppStreamsMan m_appStreams;
     PageList m_pages;
     std::unique_ptr<EmbeddedFilesManager> m_embeddedFiles;
     // The pages Draw is drawing, with the number of drawings of each; under the document lock.

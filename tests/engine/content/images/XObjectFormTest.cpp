@@ -183,6 +183,40 @@ TEST(XObjectForm, ARotatedFormIsClippedToItsBoxThroughTheCacheToo)
     EXPECT_EQ(viaCache.At(50, 35), 0xFFFF0000u);
 }
 
+// The form's matrix moves (and here turns) its content: drawn through the cache bitmap, the
+// content lies where the matrix puts it, as when the form is drawn directly.
+TEST(XObjectForm, AMovedFormLiesInTheSamePlaceThroughTheCache)
+{
+    ScratchFolder folder("xobject-form-moved");
+    PdfBuilder pdf =
+        FormPage("5 5 45 25", "/Matrix [0 1 -1 0 30 10]", "1 0 0 rg 5 5 20 20 re f 0 0 1 rg 25 5 20 20 re f");
+    ImageDocument document(folder, pdf);
+    const auto form = FormOf(document, 5);
+    ASSERT_TRUE(form);
+    const Matrix page(1, 0, 0, -1, 0, 100);
+    ASSERT_TRUE(RenderAt(*form, page).image);
+    const Pixels viaCache = DrawForm(*form, 100, 100, page);
+    // The red half at x 5 to 25 and y 15 to 35 of the page, the blue one above it.
+    EXPECT_EQ(viaCache.At(15, 75), 0xFFFF0000u);
+    EXPECT_EQ(viaCache.At(15, 55), 0xFF0000FFu);
+    EXPECT_EQ(viaCache.At(40, 75), 0xFFFFFFFFu);
+
+    auto image = Image::Create(100, 100, PixelFormat::Argb32);
+    {
+        CairoCanvas canvas(image);
+        canvas.Clear(0xFFFFFFFFu);
+        canvas.MatrixRef() = page;
+        DrawContext context;
+        context.canvas = &canvas;
+        form->DrawDirect(context);
+    }
+    const Pixels straight = PixelsOf(*image);
+    int differing = 0;
+    for (size_t i = 0; i < viaCache.argb.size(); ++i)
+        differing += viaCache.argb[i] != straight.argb[i];
+    EXPECT_LE(differing, 80);
+}
+
 TEST(XObjectForm, OpacityWithAndWithoutAGroup)
 {
     ScratchFolder folder("xobject-form-alpha");

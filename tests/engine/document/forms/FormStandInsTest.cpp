@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/document/forms/AnnotationsManager.h"
-#include "engine/document/forms/PredefinedAppStreamsMan.h"
 #include "engine/document/forms/TextMarkupAnnotation.h"
 #include "engine/document/structure/PDF_Document.h"
+#include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "tests/engine/document/structure/PageTreeFiles.h"
 
@@ -12,9 +12,7 @@ using ZelkTest::PageTreeFile;
 
 TEST(FormStandIns, AnnotationsStayAsTheyAre)
 {
-    PredefinedAppStreamsMan appStreams(nullptr);
-    EXPECT_EQ(appStreams.BuildStampForm(0), nullptr);
-    EXPECT_EQ(appStreams.BuildIconFormA(), nullptr);
+    PredefinedAppStreamsMan appStreams;
     AnnotationsManager annotations(&appStreams);
     EXPECT_FALSE(annotations.IsLoaded());
     PageTreeFile pdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},

@@ -1,0 +1,180 @@
+#include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
+
+#include <string>
+
+#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/images/RasterImage.h"
+#include "engine/content/images/XObjectForm.h"
+#include "engine/content/operators/Content_Stream.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/resources/Repository.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+
+namespace Zelk {
+
+namespace {
+
+Rectangle BoxOf(const BuiltInStream& stream)
+{
+    return Rectangle::ConstructFromValues(0.0f, stream.height, stream.width, 0.0f);
+}
+
+} // namespace
+
+PredefinedAppStreamsMan::PredefinedAppStreamsMan() = default;
+
+PredefinedAppStreamsMan::~PredefinedAppStreamsMan() = default;
+
+void PredefinedAppStreamsMan::Initialize(Repository& repository)
+{
+    m_repository = &repository;
+    for (int32_t index = 0; index < kStampCount; ++index)
+        BuildStampForm(index);
+    BuildIconFormB();
+    BuildIconFormA();
+}
+
+std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetStampForm(int32_t index) const
+{
+    const auto found = m_stamps.find(index);
+    return found == m_stamps.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetSignatureForm()
+{
+    if (!m_repository)
+        return nullptr;
+    BuildSignatureForm();
+    return m_signature;
+}
+
+std::shared_ptr<XObjectForm> PredefinedAppStreamsMan::LoadStampContent(const BuiltInStream& stream)
+{
+    auto form = std::make_shared<XObjectForm>();
+    form->SetBox(BoxOf(stream));
+    auto resources = std::make_shared<PageRepository>(m_repository);
+    auto content = std::make_shared<PageElementSequence>();
+    if (CPDF_File* file = m_repository->GetFile()) {
+        // The bytes are the program's own, never encrypted: they are decoded, not decrypted.
+        PDFObjectStream compressed(std::string(reinterpret_cast<const char*>(stream.data), stream.size),
+                                   FilterType::FlateDecode);
+        compressed.SetDataState(StreamDataState::Decrypted);
+        OperatorList operators;
+        CPDF_Content_Stream::ReadStream(*file, compressed, operators);
+        int32_t index = 0;
+        content->LoadContent(operators, *resources, *file, index);
+    }
+    form->SetResources(std::move(resources));
+    form->SetContent(std::move(content));
+    return form;
+}
+
+void PredefinedAppStreamsMan::BuildStampForm(int32_t index)
+{
+    if (m_stamps.contains(index))
+        return;
+    std::shared_ptr<XObjectForm> form = LoadStampContent(BuiltInStamp(index));
+    m_stamps.emplace(
+        index, std::make_shared<RasterImage>(CAString(), std::move(form), GraphicsState(*m_repository)));
+}
+
+std::shared_ptr<RasterImage> PredefinedAppStreamsMan::BuildNestedForms(const BuiltInStream& stream,
+                                                                       float offsetY)
+{
+    std::shared_ptr<XObjectForm> inner = LoadStampContent(stream);
+    for (int32_t level = 0; level < 2; ++level) {
+        auto outer = std::make_shared<XObjectForm>();
+        outer->SetBox(BoxOf(stream));
+        auto resources = std::make_shared<PageRepository>(m_repository);
+        const CAString name = resources->GetName(inner);
+        GraphicsState state(*m_repository);
+        if (level == 0)
+            state.ctm.Translate(0.0f, offsetY, false);
+        auto content = std::make_shared<PageElementSequence>();
+        content->Add(std::make_unique<RasterImage>(name, std::move(inner), state));
+        outer->SetResources(std::move(resources));
+        outer->SetContent(std::move(content));
+        inner = std::move(outer);
+    }
+    return std::make_shared<RasterImage>(CAString(), std::move(inner), GraphicsState(*m_repository));
+}
+
+void PredefinedAppStreamsMan::BuildIconFormA()
+{
+    m_iconA = BuildNestedForms(BuiltInNoteIconA(), 0.0f);
+}
+
+void PredefinedAppStreamsMan::BuildIconFormB()
+{
+    m_iconB = BuildNestedForms(BuiltInNoteIconB(), 0.0f);
+}
+
+void PredefinedAppStreamsMan::BuildSignatureForm()
+{
+    // The emblem sits 30 units up in the middle form, its upper part outside that form's box.
+    m_signature = BuildNestedForms(BuiltInSignature(), 30.0f);
+}
+
+int32_t PredefinedAppStreamsMan::GetStampStreamLength(int32_t index)
+{
+    return static_cast<int32_t>(BuiltInStamp(index).size);
+}
+
+const uint8_t* PredefinedAppStreamsMan::GetStampStreamData(int32_t index)
+{
+    return BuiltInStamp(index).data;
+}
+
+Rectangle PredefinedAppStreamsMan::GetStampStreamBBox(int32_t index)
+{
+    return BoxOf(BuiltInStamp(index));
+}
+
+int32_t PredefinedAppStreamsMan::GetIconAStreamLength()
+{
+    return static_cast<int32_t>(BuiltInNoteIconA().size);
+}
+
+const uint8_t* PredefinedAppStreamsMan::GetIconAStreamData()
+{
+    return BuiltInNoteIconA().data;
+}
+
+Rectangle PredefinedAppStreamsMan::GetIconAStreamBBox()
+{
+    return BoxOf(BuiltInNoteIconA());
+}
+
+int32_t PredefinedAppStreamsMan::GetIconBStreamLength()
+{
+    return static_cast<int32_t>(BuiltInNoteIconB().size);
+}
+
+const uint8_t* PredefinedAppStreamsMan::GetIconBStreamData()
+{
+    return BuiltInNoteIconB().data;
+}
+
+Rectangle PredefinedAppStreamsMan::GetIconBStreamBBox()
+{
+    return BoxOf(BuiltInNoteIconB());
+}
+
+int32_t PredefinedAppStreamsMan::GetSignatureStreamLength()
+{
+    return static_cast<int32_t>(BuiltInSignature().size);
+}
+
+const uint8_t* PredefinedAppStreamsMan::GetSignatureStreamData()
+{
+    return BuiltInSignature().data;
+}
+
+Rectangle PredefinedAppStreamsMan::GetSignatureStreamBBox()
+{
+    return BoxOf(BuiltInSignature());
+}
+
+} // namespace Zelk
