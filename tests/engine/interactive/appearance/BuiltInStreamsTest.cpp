@@ -1,4 +1,4 @@
-#include "engine/interactive/appearance/BuiltinArtwork.h"
+#include "engine/interactive/appearance/BuiltInStreams.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -26,19 +26,19 @@ namespace {
 struct ArtworkCase
 {
     const char* label;
-    const BuiltinArtwork::Item& item;
+    const BuiltInStream& item;
     float width;
     float height;
     bool clipsFirst;
     std::vector<std::string> sections;
 };
 
-std::string Inflate(const BuiltinArtwork::Item& item)
+std::string Inflate(const BuiltInStream& item)
 {
     std::string out(256 * 1024, '\0');
     uLongf size = static_cast<uLongf>(out.size());
     const int result =
-        uncompress(reinterpret_cast<Bytef*>(out.data()), &size, item.data, static_cast<uLong>(item.length));
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &size, item.data, static_cast<uLong>(item.size));
     EXPECT_EQ(result, Z_OK);
     out.resize(result == Z_OK ? size : 0);
     return out;
@@ -61,38 +61,38 @@ std::vector<std::vector<std::string>> Operations(const std::string& content)
 
 std::vector<ArtworkCase> AllArtwork()
 {
-    static const float kStampWidths[BuiltinArtwork::kStampCount] = {
-        182, 232, 232, 142, 142, 322, 232, 142, 142, 232, 232, 232, 142, 322, 182, 322, 322, 142};
+    static const float kStampWidths[kBuiltInStampCount] = {182, 232, 232, 142, 142, 322, 232, 142, 142,
+                                                           232, 232, 232, 142, 322, 182, 322, 322, 142};
     std::vector<ArtworkCase> cases;
-    for (int i = 0; i < BuiltinArtwork::kStampCount; ++i)
-        cases.push_back({"stamp", BuiltinArtwork::Stamp(i), kStampWidths[i], 52, false, {"/MC0", "/MC1"}});
-    cases.push_back({"icon A", BuiltinArtwork::IconA(), 24, 24, true, {"/MC0"}});
-    cases.push_back({"icon B", BuiltinArtwork::IconB(), 24, 24, true, {"/MC0"}});
-    cases.push_back({"signature", BuiltinArtwork::Signature(), 296, 296, true, {"/MC0"}});
+    for (int i = 0; i < kBuiltInStampCount; ++i)
+        cases.push_back({"stamp", BuiltInStamp(i), kStampWidths[i], 52, false, {"/MC0", "/MC1"}});
+    cases.push_back({"icon A", BuiltInNoteIconA(), 24, 24, true, {"/MC0"}});
+    cases.push_back({"icon B", BuiltInNoteIconB(), 24, 24, true, {"/MC0"}});
+    cases.push_back({"signature", BuiltInSignature(), 296, 296, true, {"/MC0"}});
     return cases;
 }
 
-const char* const kWording[BuiltinArtwork::kStampCount] = {"APPROVED",
-                                                           "EXPERIMENTAL",
-                                                           "NOT APPROVED",
-                                                           "AS IS",
-                                                           "EXPIRED",
-                                                           "NOT FOR PUBLIC RELEASE",
-                                                           "CONFIDENTIAL",
-                                                           "FINAL",
-                                                           "SOLD",
-                                                           "DEPARTMENTAL",
-                                                           "FOR COMMENT",
-                                                           "TOP SECRET",
-                                                           "DRAFT",
-                                                           "FOR PUBLIC RELEASE",
-                                                           "COMPLETED",
-                                                           "INFORMATION ONLY",
-                                                           "PRELIMINARY RESULTS",
-                                                           "VOID"};
+const char* const kWording[kBuiltInStampCount] = {"APPROVED",
+                                                  "EXPERIMENTAL",
+                                                  "NOT APPROVED",
+                                                  "AS IS",
+                                                  "EXPIRED",
+                                                  "NOT FOR PUBLIC RELEASE",
+                                                  "CONFIDENTIAL",
+                                                  "FINAL",
+                                                  "SOLD",
+                                                  "DEPARTMENTAL",
+                                                  "FOR COMMENT",
+                                                  "TOP SECRET",
+                                                  "DRAFT",
+                                                  "FOR PUBLIC RELEASE",
+                                                  "COMPLETED",
+                                                  "INFORMATION ONLY",
+                                                  "PRELIMINARY RESULTS",
+                                                  "VOID"};
 
 // 0 green, 1 red, 2 blue: the hue of each stamp's lettering.
-const int kHue[BuiltinArtwork::kStampCount] = {0, 2, 1, 2, 1, 2, 2, 0, 2, 2, 2, 1, 2, 2, 0, 2, 2, 1};
+const int kHue[kBuiltInStampCount] = {0, 2, 1, 2, 1, 2, 2, 0, 2, 2, 2, 1, 2, 2, 0, 2, 2, 1};
 
 std::string Letters(const std::string& text)
 {
@@ -105,20 +105,20 @@ std::string Letters(const std::string& text)
 
 } // namespace
 
-// Every item is paths in DeviceRGB only, inside its marked sections, and the icons and the emblem
-// clip to their box before they draw.
-TEST(BuiltinArtwork, EveryItemHoldsOnlyPathsInItsSectionsWithinItsBox)
+// Every item is paths in DeviceRGB only, inside its marked sections, its inflated size as listed,
+// and the icons and the emblem clip to their box before they draw.
+TEST(BuiltInStreams, EveryItemHoldsOnlyPathsInItsSectionsWithinItsBox)
 {
     const std::set<std::string> allowed = {"m", "l", "c", "y",  "h",  "re",  "f",  "W",
                                            "n", "q", "Q", "cm", "rg", "BDC", "EMC"};
     int index = 0;
     for (const ArtworkCase& item : AllArtwork()) {
         SCOPED_TRACE(std::string(item.label) + " " + std::to_string(index++));
-        EXPECT_EQ(item.item.box[0], 0.0f);
-        EXPECT_EQ(item.item.box[1], 0.0f);
-        EXPECT_EQ(item.item.box[2], item.width);
-        EXPECT_EQ(item.item.box[3], item.height);
-        const auto operations = Operations(Inflate(item.item));
+        EXPECT_EQ(item.item.width, item.width);
+        EXPECT_EQ(item.item.height, item.height);
+        const std::string content = Inflate(item.item);
+        EXPECT_EQ(static_cast<int32_t>(content.size()), item.item.contentLength);
+        const auto operations = Operations(content);
         ASSERT_GT(operations.size(), 3u);
         std::vector<std::string> sections;
         int depth = 0;
@@ -146,13 +146,13 @@ TEST(BuiltinArtwork, EveryItemHoldsOnlyPathsInItsSectionsWithinItsBox)
     }
 }
 
-TEST(BuiltinArtwork, EachStampLettersInItsHueAndAnOutsideIndexGivesStampZero)
+TEST(BuiltInStreams, EachStampLettersInItsHueAndAnOutsideIndexGivesStampZero)
 {
-    for (int i = 0; i < BuiltinArtwork::kStampCount; ++i) {
+    for (int i = 0; i < kBuiltInStampCount; ++i) {
         SCOPED_TRACE(kWording[i]);
         // The lettering's colour is the last one set, in the second section.
         std::vector<double> colour;
-        for (const auto& words : Operations(Inflate(BuiltinArtwork::Stamp(i))))
+        for (const auto& words : Operations(Inflate(BuiltInStamp(i))))
             if (words.back() == "rg")
                 colour = {std::stod(words[0]), std::stod(words[1]), std::stod(words[2])};
         ASSERT_EQ(colour.size(), 3u);
@@ -160,24 +160,24 @@ TEST(BuiltinArtwork, EachStampLettersInItsHueAndAnOutsideIndexGivesStampZero)
         const int hue = largest == 1 ? 0 : largest == 0 ? 1 : 2;
         EXPECT_EQ(hue, kHue[i]);
     }
-    EXPECT_EQ(&BuiltinArtwork::Stamp(-1), &BuiltinArtwork::Stamp(0));
-    EXPECT_EQ(&BuiltinArtwork::Stamp(18), &BuiltinArtwork::Stamp(0));
+    EXPECT_EQ(&BuiltInStamp(-1), &BuiltInStamp(0));
+    EXPECT_EQ(&BuiltInStamp(18), &BuiltInStamp(0));
 }
 
 // Each stamp drawn by the engine looks as mutool draws it (at 144 dpi, where every box is a whole
 // number of pixels), and the text recogniser reads its wording back from our drawing at 300 dpi: a
 // stamp that reads wrong is badly drawn artwork.
-TEST(BuiltinArtwork, StampsDrawAsMutoolDrawsThemAndReadAsTheirWording)
+TEST(BuiltInStreams, StampsDrawAsMutoolDrawsThemAndReadAsTheirWording)
 {
     RecognitionJob job;
     ASSERT_TRUE(job.IsReady()) << "the English language data is not installed";
     ScratchFolder folder("artwork");
-    for (int i = 0; i < BuiltinArtwork::kStampCount; ++i) {
+    for (int i = 0; i < kBuiltInStampCount; ++i) {
         SCOPED_TRACE(kWording[i]);
-        const BuiltinArtwork::Item& item = BuiltinArtwork::Stamp(i);
+        const BuiltInStream& item = BuiltInStamp(i);
         ContentPageLayout layout;
-        layout.width = static_cast<int>(item.box[2]);
-        layout.height = static_cast<int>(item.box[3]);
+        layout.width = static_cast<int>(item.width);
+        layout.height = static_cast<int>(item.height);
         layout.content = Inflate(item);
         const auto pdf = folder / ("stamp" + std::to_string(i) + ".pdf");
         WriteFile(pdf, ContentPagePdf(layout));
