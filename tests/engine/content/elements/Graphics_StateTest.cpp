@@ -244,10 +244,14 @@ TEST(ExtGState, EachStateKeepsItsOwnSoftMaskMatrix)
     EXPECT_TRUE(first.softMask->IsSameMask(*second.softMask));
     EXPECT_TRUE(gs->GetSoftMask()->GetMatrix().IsIdentity());
 
-    // The writer takes masks of one loaded mask as the same: nothing to write between them.
+    // A mask placed by a matrix is left out of the state written at the stream's level: each
+    // element sets it inside its own q, under the cm of the mask's matrix.
     GraphicsStateStack stack;
     OperatorList operators;
     first.WriteState(operators, masked.resources, stack, masked.document.file);
     second.WriteState(operators, masked.resources, stack, masked.document.file);
-    EXPECT_EQ(Written(operators), "/Gs0 gs\n");
+    EXPECT_EQ(Written(operators), "");
+    OperatorList placed;
+    first.WritePlacement(placed, masked.resources, first.ctm);
+    EXPECT_EQ(Written(placed), "1 0 0 1 10 20 cm\n/Gs0 gs\n");
 }

@@ -183,8 +183,9 @@ TEST(SaveKeepsWhatItDoesNotModel, AnOptimisedSaveKeepsEveryPagesResources)
         {
             CountingDocument document;
             ASSERT_TRUE(document.Open(original));
-            if (loadFirst)
+            if (loadFirst) {
                 ASSERT_NE(document.GetPage(0), nullptr);
+            }
             OptimisedSave optimised;
             ASSERT_EQ(document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
         }
