@@ -265,6 +265,6 @@ TEST(PredefinedAppStreams, SavedBuiltInFormsPassQpdfAndMutool)
     const auto grey = pixel(600 + 12, 24 + 20.6f);
     const auto white = pixel(640 + 12, 24 + 20.6f);
     EXPECT_EQ(white, (std::array<int, 3>{255, 255, 255}));
-    EXPECT_NEAR(grey[0], 191, 8);
+    EXPECT_NEAR(grey[0], 179, 8); // the down balloon's 70 % grey
     EXPECT_EQ(grey[0], grey[2]);
 }
