@@ -1,6 +1,8 @@
 #include "app/commands/core/Action.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/commands/core/ActionControl.h"
 #include "app/commands/core/ActionStore.h"
@@ -21,10 +23,7 @@ void Action::Execute(const ActionParams& params)
 
 void Action::Refresh(const ActionParams& params)
 {
-    for (auto it = m_observers.begin(); it != m_observers.end();) {
-        ActionControl* control = *it++;
-        control->Update(params);
-    }
+    ForEachObserver([&params](ActionControl& control) { control.Update(params); });
 }
 
 void Action::GetValue(ActionParams&) {}
@@ -58,9 +57,17 @@ void Action::RemoveObserver(ActionControl* control)
 
 void Action::Notify(void (ActionControl::*operation)())
 {
-    for (auto it = m_observers.begin(); it != m_observers.end();) {
-        ActionControl* control = *it++;
-        (control->*operation)();
+    ForEachObserver([operation](ActionControl& control) { (control.*operation)(); });
+}
+
+void Action::ForEachObserver(const std::function<void(ActionControl&)>& tell)
+{
+    // A control told of a change may destroy controls (its own bar rebuilt, say), which leave the
+    // list as they go: walk a copy, and skip a control that is no longer an observer.
+    const std::vector<ActionControl*> snapshot(m_observers.begin(), m_observers.end());
+    for (ActionControl* control : snapshot) {
+        if (std::find(m_observers.begin(), m_observers.end(), control) != m_observers.end())
+            tell(*control);
     }
 }
 

@@ -6,6 +6,7 @@
 // its observers (a control enters itself by Attach and leaves by RemoveObserver when it goes) nor
 // the registry entries of its children (they live as long as the registry).
 #include <cstdint>
+#include <functional>
 #include <list>
 
 #include "app/commands/core/ActionParams.h"
@@ -63,8 +64,8 @@ public:
     const std::list<ActionControl*>& GetObservers() const { return m_observers; }
 
 protected:
-    // Calls the member of every observer in attachment order. The next observer is taken before a
-    // call, so an observer may remove itself while it is told.
+    // Calls the member of every observer in attachment order. An observer removed while the others
+    // are told is not told any more.
     void Notify(void (ActionControl::*operation)());
 
     bool m_enabled = false;
@@ -72,6 +73,8 @@ protected:
     bool m_visible = true;
 
 private:
+    void ForEachObserver(const std::function<void(ActionControl&)>& tell);
+
     std::list<ActionControl*> m_observers;
     std::list<ActionEntry*> m_children;
 };

@@ -260,3 +260,36 @@ TEST(ActionParams, ReadingAnotherTypeGivesZeroValues)
     EXPECT_FALSE(HoldsValue<int>(zoom));
     EXPECT_EQ(&DefaultParams(), &DefaultParams());
 }
+
+// A control whose bar is rebuilt while it is told of a change destroys other controls of the same
+// command; they are not told any more.
+TEST(Action, ControlsDestroyedWhileOthersAreToldAreSkipped)
+{
+    auto action = std::make_shared<Action>();
+    Journal journal;
+    auto doomed = std::make_unique<SpyControl>("doomed", journal, action);
+
+    class Rebuilder : public SpyControl
+    {
+    public:
+        Rebuilder(Journal& journal, std::shared_ptr<Action> action, std::unique_ptr<SpyControl>& victim)
+            : SpyControl("rebuilder", journal, std::move(action)), m_victim(victim)
+        {
+        }
+        void Enable() override
+        {
+            SpyControl::Enable();
+            m_victim.reset();
+        }
+
+    private:
+        std::unique_ptr<SpyControl>& m_victim;
+    } rebuilder(journal, action, doomed);
+
+    action->AddObserver(&rebuilder);
+    action->AddObserver(doomed.get());
+    action->AddObserver(doomed.get());
+    action->Enable();
+    EXPECT_EQ(journal, (Journal{"rebuilder:Enable"}));
+    EXPECT_EQ(action->GetObservers().size(), 1u);
+}
