@@ -400,21 +400,16 @@ public:
     FakeCommandHost(const FakeCommandHost&) = delete;
     FakeCommandHost& operator=(const FakeCommandHost&) = delete;
 
-    MainFrame* FindMainFrame() const override
-    {
-        return mainFrameShown ? const_cast<FakeMainFrame*>(&frame) : nullptr;
-    }
-    Application* FindApplication() const override
-    {
-        return applicationShown ? const_cast<FakeApplication*>(&application) : nullptr;
-    }
+    MainFrame* FindMainFrame() const override { return mainFrameShown ? &frame : nullptr; }
+    Application* FindApplication() const override { return applicationShown ? &application : nullptr; }
     int32_t GetClipboardKind() const override { return clipboardKind; }
 
     // Makes the view the active one of the frame.
     void Activate(DocumentView* view) { frame.activeView = view; }
 
-    FakeMainFrame frame;
-    FakeApplication application;
+    // The host hands out the frame and the application from its const lookups.
+    mutable FakeMainFrame frame;
+    mutable FakeApplication application;
     bool mainFrameShown = true;
     bool applicationShown = true;
     int32_t clipboardKind = kClipboardEmpty;
