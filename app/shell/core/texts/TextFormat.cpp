@@ -62,7 +62,7 @@ std::optional<TextPlaceholder> ReadTextPlaceholder(std::u16string_view text, siz
     if (next == u'%')
         return TextPlaceholder{TextPlaceholder::Kind::Percent, 2};
     if (next == u's' || next == u'd')
-        return TextPlaceholder{TextPlaceholder::Kind::Printf, 2, next};
+        return TextPlaceholder{TextPlaceholder::Kind::Printf, 2};
     if (!IsDigit(next) || next == u'0')
         return std::nullopt;
     size_t end = at + 2;
@@ -74,7 +74,7 @@ std::optional<TextPlaceholder> ReadTextPlaceholder(std::u16string_view text, siz
         if (close != std::u16string_view::npos)
             end = close + 1;
     }
-    return TextPlaceholder{TextPlaceholder::Kind::Insert, end - at, 0, number};
+    return TextPlaceholder{TextPlaceholder::Kind::Insert, end - at, number};
 }
 
 std::u16string FormatPrintfText(std::u16string_view pattern, std::span<const TextArgument> arguments)

@@ -25,9 +25,8 @@ struct TextPlaceholder
         Insert,  // "%1" to "%99", with its "!format!" when it has one
     };
     Kind kind = Kind::Percent;
-    size_t length = 0;       // of the whole placeholder, "%" included
-    char16_t conversion = 0; // s or d, for Printf
-    size_t number = 0;       // 1 to 99, for Insert
+    size_t length = 0; // of the whole placeholder, "%" included
+    size_t number = 0; // 1 to 99, for Insert
 };
 
 // The placeholder that starts at the "%" at index at; none when the "%" starts none (as in
