@@ -1,9 +1,9 @@
 #include "engine/document/pages/Page.h"
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/elements/GraphicsState.h"
-#include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/Marked_Content.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/document/pages/ColontitleManager.h"
 #include "engine/document/structure/PDF_Page.h"

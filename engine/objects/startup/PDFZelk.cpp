@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <mutex>
 
+#include "engine/document/navigation/HttpLibrary.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/resources/Resource_Classes.h"
-#include "engine/objects/startup/HttpLibrary.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/fonts/SystemFonts.h"
 #include "platform/paths/Paths.h"

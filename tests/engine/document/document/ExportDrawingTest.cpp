@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/Graphics_State.h"
-#include "engine/content/elements/Pattern.h"
-#include "engine/content/images/XObject.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/shading/Shading.h"
+#include "engine/content/xobjects/XObject.h"
 #include "engine/document/pages/Page.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/resources/Repository.h"

@@ -1,4 +1,4 @@
-#include "engine/objects/startup/HttpLibrary.h"
+#include "engine/document/navigation/HttpLibrary.h"
 
 #include <dlfcn.h>
 
