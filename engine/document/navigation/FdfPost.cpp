@@ -3,7 +3,6 @@
 #include "engine/document/navigation/FormTransfer.h"
 #include "engine/objects/io/Disk_File.h"
 #include "engine/objects/io/Input_Buffer.h"
-#include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk {
 namespace {
