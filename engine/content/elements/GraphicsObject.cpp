@@ -113,8 +113,6 @@ void GraphicsObject::Draw(const DrawContext& context)
     }
     Matrix::Multiply(m_state.ctm, canvas.MatrixRef(), canvas.MatrixRef());
     DrawContext inner = context;
-    inner.firstFlag = true;
-    inner.secondFlag = true;
     if (!context.DrawsEverything())
         inner.cull = CullInElementSpace(context.cull, m_state.ctm);
     DrawInternal(inner);

@@ -593,7 +593,6 @@ void XObjectForm::DrawContent(const DrawContext& context, const std::shared_ptr<
     canvas.SetClipRegion(Region(box), kClipIntersect);
     DrawContext inner = context;
     inner.cull = box;
-    inner.firstFlag = inner.secondFlag = true;
     content->Draw(inner);
 }
 

@@ -349,7 +349,6 @@ TEST(GraphicsObject, DrawsUnderItsAlphasBlendModeAndCtmWithTheCullInItsOwnSpace)
     canvas.fillAlpha = 0.5f;
     canvas.MatrixRef().SetValues(1, 0, 0, 1, 0, 3);
     DrawContext context{&canvas, Rectangle::ConstructFromValues(1, 8, 9, 0)};
-    context.firstFlag = false;
     element.Draw(context);
     ASSERT_TRUE(element.drawn);
     // Multiplied with what the canvas had, then put back.
