@@ -86,7 +86,6 @@ bool Document::Load(const CUString& path, const DocumentInfoDefaults& defaults)
     LoadOutlines();
     LoadNamedScripts();
     LoadAcroForm();
-    m_pages.SetRoot(m_pdfDocument->GetRoot());
     m_pages.SetForm(m_acroForm.get());
     return true;
 }

@@ -182,9 +182,10 @@ TEST(PageDictionary, ASaveWithNewContentWritesTheOperatorsAsOneNewStream)
     CPDF_Document& document = pdf.OpenDocument();
     CPDF_File& file = document.GetFile();
     CPDF_Page& page = *document.GetPagesTree()->GetPages()[0];
-    CPDF_Content_Stream::Read(*page.GetContents(), file, page.GetOperators());
-    ASSERT_EQ(page.GetOperators().Count(), 5);
-    page.SaveWithNewContent();
+    OperatorList operators;
+    CPDF_Content_Stream::Read(*page.GetContents(), file, operators);
+    ASSERT_EQ(operators.Count(), 5);
+    page.SaveWithNewContent(operators);
     const auto* contents = ObjectCast<PDFObjectReference>(page.GetContents());
     ASSERT_NE(contents, nullptr);
     EXPECT_NE(contents->GetObjectNumber(), 21u);
