@@ -51,7 +51,7 @@ bool DrawPage(Document& document, int32_t index)
                                static_cast<int32_t>(std::lround(size.height * kDpi / 72.0f)), PixelFormat::Argb32);
     CairoCanvas canvas(image);
     canvas.Clear(0xFFFFFFFFu);
-    return document.Draw(index, &canvas, kDpi * 100.0f / Image::kDefaultResolution, 0.0f);
+    return document.DrawAtResolution(index, &canvas, kDpi);
 }
 
 // Opens the file and draws every page, the pages dealt out over the threads.

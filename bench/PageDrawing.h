@@ -31,7 +31,7 @@ inline void DrawPageRepeatedly(benchmark::State& state, Zelk::PageElement& root,
         return;
     }
     std::atomic<bool> stop{false};
-    DrawContext context{canvas.get(), cull, true, true, &stop};
+    DrawContext context{canvas.get(), cull, &stop};
     for (auto _ : state) {
         canvas->Reset(pageWidth * scale, pageHeight * scale, &screen);
         canvas->Clear(0xFFFFFFFFu);

@@ -85,9 +85,8 @@ void DrawFirstPage(const std::string& path)
                                PixelFormat::Argb32);
     if (!image->HasBitmap())
         return;
-    const float userUnit = page->GetPageDictionary() ? page->GetPageDictionary()->GetUserUnit() : 1.0f;
-    const float zoom =
-        static_cast<float>(dpi) * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
+    // Drawn by the page itself rather than DrawAtResolution, to stop it from the watchdog.
+    const float zoom = Document::ZoomAtResolution(*page, static_cast<float>(dpi));
     CairoCanvas canvas(image);
     canvas.Clear(0xFFFFFFFFu);
     std::atomic<bool> stop{false};

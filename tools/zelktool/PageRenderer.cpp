@@ -41,10 +41,6 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
         error = "no memory for page " + number;
         return Result::Failed;
     }
-    // An image canvas shows a page unit as 96/72 pixels at zoom 100 (and scales by the page's
-    // UserUnit): the zoom brings that to the resolution asked for.
-    const float userUnit = page->GetPageDictionary() ? page->GetPageDictionary()->GetUserUnit() : 1.0f;
-    const float zoom = dpi * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
     bool drawn;
     bool incomplete = false;
     {
@@ -52,7 +48,7 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
         canvas.Clear(0xFFFFFFFFu);
         // As a printout goes: the page is given up once drawn, so that memory stays bounded over a
         // long document.
-        drawn = document.DrawForExport(index, &canvas, zoom, 0.0f, &incomplete);
+        drawn = document.DrawAtResolution(index, &canvas, dpi, true, &incomplete);
     }
     if (!drawn || incomplete) {
         error = "page " + number + " could not be drawn completely";

@@ -2,7 +2,7 @@
 
 // DrawContext: what every drawing operation of a page element is handed: the canvas (borrowed),
 // a cull rectangle in the user space of the element being drawn (all zero: nothing is culled),
-// two flags every maker sets, the stop flag of the drawing, written by the thread that owns the
+// the stop flag of the drawing, written by the thread that owns the
 // drawing and read by the one that draws, and the colour an uncoloured Type 3 glyph is painted
 // in (shared). CanvasStopScope lends the stop flag to the canvas for a scope, so that the
 // canvas's own operations stop with the drawing.
@@ -20,8 +20,6 @@ struct DrawContext
 {
     Canvas* canvas = nullptr;
     Rectangle cull = Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
-    bool firstFlag = true;
-    bool secondFlag = true;
     const std::atomic<bool>* stop = nullptr;
     // Set while a Type 3 glyph whose procedure begins with d1 draws, and inside whatever it
     // draws: such a glyph is a shape only, painted in the colour of the text that shows it, so

@@ -6,7 +6,7 @@
 #include "engine/content/canvas/Pen.h"
 #include "engine/content/colour/ColorConversion.h"
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/objects/resources/Repository.h"
 

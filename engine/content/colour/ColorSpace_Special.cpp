@@ -7,7 +7,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/colour/PDF_Function.h"
 #include "engine/content/colour/RowConverters.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"

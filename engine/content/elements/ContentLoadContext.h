@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/content/elements/GraphicsState.h"
-#include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
 #include "engine/objects/geometry/Matrix.h"

@@ -6,8 +6,8 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/ShadingImage.h"
-#include "engine/content/elements/SoftMask.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/content/shading/Shading.h"
@@ -113,8 +113,6 @@ void GraphicsObject::Draw(const DrawContext& context)
     }
     Matrix::Multiply(m_state.ctm, canvas.MatrixRef(), canvas.MatrixRef());
     DrawContext inner = context;
-    inner.firstFlag = true;
-    inner.secondFlag = true;
     if (!context.DrawsEverything())
         inner.cull = CullInElementSpace(context.cull, m_state.ctm);
     DrawInternal(inner);

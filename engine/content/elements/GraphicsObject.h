@@ -7,8 +7,8 @@
 // element on the canvas and calls DrawInternal for the element's own painting.
 #include <memory>
 
-#include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/PageElement.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {

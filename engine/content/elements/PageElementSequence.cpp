@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/images/RasterImage.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Path.h"
-#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/content/text/TextObject.h"
 

@@ -6,7 +6,7 @@
 #include "engine/content/canvas/Path.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/base/Exceptions.h"

@@ -4,7 +4,7 @@
 
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/colour/Color.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/ImageAttributes.h"
 

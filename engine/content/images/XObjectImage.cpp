@@ -9,7 +9,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/ImageDecoder.h"
 #include "engine/content/images/JpegDecoder.h"

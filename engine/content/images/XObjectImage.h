@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/content/images/XObject.h"
+#include "engine/content/xobjects/XObject.h"
 #include "engine/objects/filters/FilterType.h"
 #include "engine/objects/filters/ImageSamples.h"
 

@@ -2,16 +2,16 @@
 #include <memory>
 
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/Graphics_State.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/graphicsstate/Pattern.h"
+#include "engine/content/images/XObjectImage.h"
+#include "engine/content/resources/StandInResource.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/shading/ShadingCoonsPatch.h"
 #include "engine/content/shading/ShadingGouraud.h"
-#include "engine/content/resources/StandInResource.h"
-#include "engine/content/images/XObject.h"
-#include "engine/content/images/XObjectForm.h"
-#include "engine/content/images/XObjectImage.h"
-#include "engine/content/images/XObjectPS.h"
+#include "engine/content/xobjects/XObject.h"
+#include "engine/content/xobjects/XObjectForm.h"
+#include "engine/content/xobjects/XObjectPS.h"
 #include "engine/objects/resources/Resource_Classes.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 

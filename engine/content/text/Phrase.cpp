@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/content/canvas/Path.h"
-#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/fonts/cmaps/CMap.h"
 #include "engine/fonts/resources/Font_Resource.h"

@@ -6,8 +6,8 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/elements/ClipList.h"
-#include "engine/content/elements/GraphicsStateStack.h"
-#include "engine/content/elements/SoftMask.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Text_Operators.h"
 

@@ -1,6 +1,6 @@
 #include "engine/content/text/Text_Params.h"
 
-#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/Exceptions.h"

@@ -3,8 +3,8 @@
 #include <numeric>
 #include <set>
 
-#include "engine/content/images/XObjectForm.h"
 #include "engine/content/operators/Content_Stream.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/document/ExternalObjectCopier.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/structure/PDF_Page.h"

@@ -1,12 +1,12 @@
 // The document's pictures: a page made of a picture (the image-to-PDF conversion) and a form
 // made of one (button icons).
-#include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/images/Image.h"
-#include "engine/content/images/RasterImage.h"
-#include "engine/content/images/XObjectForm.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/pictures/PictureImage.h"
+#include "engine/content/xobjects/RasterImage.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page.h"

@@ -1,12 +1,14 @@
 #include "engine/document/document/Zelk_Document.h"
 
 #include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/images/Image.h"
 #include "engine/document/document/RenderTarget.h"
 #include "engine/document/navigation/EmbeddedFilesManager.h"
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/navigation/PDFOutlineHierarchy.h"
 #include "engine/document/pages/ColontitleManager.h"
 #include "engine/document/structure/PDF_Document.h"
+#include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/document/structure/StructureEntries.h"
@@ -86,7 +88,6 @@ bool Document::Load(const CUString& path, const DocumentInfoDefaults& defaults)
     LoadOutlines();
     LoadNamedScripts();
     LoadAcroForm();
-    m_pages.SetRoot(m_pdfDocument->GetRoot());
     m_pages.SetForm(m_acroForm.get());
     return true;
 }
@@ -263,7 +264,7 @@ int32_t Document::FindPageByReference(const PDFObject& reference) const
 
 // ---- Screen rendering and drawing ----
 
-bool Document::DrawOnScreen(int32_t& index, RenderTarget* target, float& zoom, float& rotation,
+bool Document::DrawOnScreen(int32_t index, RenderTarget* target, float& zoom, float& rotation,
                             const WindowRect& visible)
 {
     if (index < 0 || index > m_pages.Count())
@@ -308,7 +309,7 @@ bool Document::PagePixelCopy(int32_t index, Canvas* destination, float zoom, flo
                            Point{static_cast<float>(x), static_cast<float>(y)});
 }
 
-bool Document::Draw(int32_t& index, Canvas* canvas, float zoom, float rotation)
+bool Document::Draw(int32_t index, Canvas* canvas, float zoom, float rotation)
 {
     if (index < 0 || index > m_pages.Count())
         ThrowRenderingError("Zelk::Document::Draw", "Page drawing to device context error", __LINE__);
@@ -342,7 +343,34 @@ bool Document::Draw(int32_t& index, Canvas* canvas, float zoom, float rotation)
     return page->DrawPage(*canvas, zoom, rotation, &neverStop);
 }
 
-bool Document::DrawForExport(int32_t& index, Canvas* canvas, float zoom, float rotation, bool* incomplete)
+bool Document::DrawAtResolution(int32_t index, Canvas* canvas, float dpi, bool forExport, bool* incomplete)
+{
+    Page* page = nullptr;
+    if (index >= 0) {
+        Locker lock(m_lock);
+        if (index < m_pages.Count())
+            page = m_pages.PageAt(index);
+    }
+    // Without the page, Draw tells what is wrong with the index.
+    const float zoom = page ? ZoomAtResolution(*page, dpi) : 100.0f;
+    if (forExport)
+        return DrawForExport(index, canvas, zoom, 0.0f, incomplete);
+    const bool drawn = Draw(index, canvas, zoom, 0.0f);
+    if (incomplete)
+        *incomplete = drawn && page->IsIncomplete();
+    return drawn;
+}
+
+float Document::ZoomAtResolution(const Page& page, float dpi)
+{
+    // An image canvas shows a page unit as 96/72 pixels at zoom 100, scaled by the page's
+    // UserUnit: the zoom brings that to dpi/72 pixels a unit.
+    const CPDF_Page* dictionary = page.GetPageDictionary();
+    const float userUnit = dictionary ? dictionary->GetUserUnit() : 1.0f;
+    return dpi * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
+}
+
+bool Document::DrawForExport(int32_t index, Canvas* canvas, float zoom, float rotation, bool* incomplete)
 {
     bool wasLoaded = true;
     if (index >= 0 && index < m_pages.Count()) {

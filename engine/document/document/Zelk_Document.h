@@ -129,7 +129,7 @@ public:
     // is not ready: its rendering was started (the target is invalidated when it ends), another
     // page is rendering, or the page does not exist (an index equal to the count; logged). An
     // index below 0 or above the count raises CRendering_Exception 76.
-    bool DrawOnScreen(int32_t& index, RenderTarget* target, float& zoom, float& rotation,
+    bool DrawOnScreen(int32_t index, RenderTarget* target, float& zoom, float& rotation,
                       const WindowRect& visible);
     // Copies the page's current image onto the destination with the page origin at (x, y); false
     // without an image. A bad index raises CRendering_Exception 76 (above the count) or the page
@@ -138,15 +138,25 @@ public:
                        const WindowRect& visible, int32_t x, int32_t y);
     // Draws the page straight onto the canvas (printing, export); false when there is no such
     // page (an index equal to the count). Above the count or below 0: CRendering_Exception 76.
-    bool Draw(int32_t& index, Canvas* canvas, float zoom, float rotation);
+    bool Draw(int32_t index, Canvas* canvas, float zoom, float rotation);
     // Draws the page as Draw does, for printing and export, which draw pages one after another
     // and show none: afterwards a page that this drawing had to load is unloaded again, and one
     // that was loaded before gives up its decoded images (ReleasePageBindings), so that drawing a
     // long document keeps few pages in memory. A page that is modified, shown, drawn meanwhile by
     // another call or by the render thread stays as it is. incomplete, when given, tells whether
     // the page's content could not be read to its end (the page shows what came before).
-    bool DrawForExport(int32_t& index, Canvas* canvas, float zoom, float rotation,
+    bool DrawForExport(int32_t index, Canvas* canvas, float zoom, float rotation,
                        bool* incomplete = nullptr);
+    // Draws the page unturned at a resolution: one unit of the page's space (of its UserUnit
+    // size) becomes dpi/72 pixels, so that a canvas of round(w·dpi/72) × round(h·dpi/72) pixels,
+    // w × h the page's turned box size, holds the page whole. As DrawForExport when forExport is
+    // set, else as Draw; incomplete, when given, tells whether the page's content could not be
+    // read to its end.
+    bool DrawAtResolution(int32_t index, Canvas* canvas, float dpi, bool forExport = false,
+                          bool* incomplete = nullptr);
+    // The zoom (percent) that draws the page at the resolution, its UserUnit included: the one
+    // place that turns dots per inch into a zoom.
+    static float ZoomAtResolution(const Page& page, float dpi);
     // The number of pages whose content is loaded now.
     int32_t GetLoadedPageCount();
     // True while the render thread is idle or renders the page of that index.

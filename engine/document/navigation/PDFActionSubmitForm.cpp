@@ -4,9 +4,9 @@
 #include <string>
 
 #include "engine/document/forms/FdfDocument.h"
+#include "engine/document/navigation/FormTransfer.h"
 #include "engine/document/navigation/PDFFileSpecification.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/startup/FormTransfer.h"
 
 namespace Zelk {
 namespace {

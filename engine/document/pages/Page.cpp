@@ -1,9 +1,9 @@
 #include "engine/document/pages/Page.h"
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/elements/GraphicsState.h"
-#include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/Marked_Content.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/document/pages/ColontitleManager.h"
 #include "engine/document/structure/PDF_Page.h"
@@ -57,7 +57,7 @@ std::unique_ptr<CPDF_Page_Tree_Element> Page::ReleaseDictionary()
     return std::move(m_heldDictionary);
 }
 
-void Page::Load(CPDF_Root* /*root*/, AcroForm* form)
+void Page::Load(AcroForm* form)
 {
     Locker lock(m_pageLock);
     if (m_loaded)
@@ -76,14 +76,9 @@ void Page::Load(CPDF_Root* /*root*/, AcroForm* form)
                 std::shared_ptr<PDFObject> held = resources->Save();
                 m_resources->Load(held.get());
             }
-            OperatorList& operators = m_page->GetOperators();
             if (PDFObject* contents = m_page->GetContents()) {
-                // Whatever happens below, the operators are not kept past the load.
-                struct Drop
-                {
-                    OperatorList& list;
-                    ~Drop() { list.Clear(); }
-                } drop{operators};
+                // Read only to build the elements: the operators go when the load ends.
+                OperatorList operators;
                 // A damaged operator is left out and the operators around it are loaded all the
                 // same, so that the page shows what the damage spares; the page counts as
                 // incomplete, so that saving keeps its original content.
@@ -116,11 +111,11 @@ void Page::Load(CPDF_Root* /*root*/, AcroForm* form)
     }
 }
 
-void Page::LoadOrBind(CPDF_Root* root, AcroForm* form)
+void Page::LoadOrBind(AcroForm* form)
 {
     Locker lock(m_pageLock);
     if (!m_loaded)
-        Load(root, form);
+        Load(form);
     else if (!m_prepared)
         BindElementResources();
 }
@@ -174,8 +169,6 @@ void Page::Unload()
     // the document is open.
     m_resources->ReleaseHeld();
     m_resources->Clear();
-    if (m_page)
-        m_page->GetOperators().Clear();
     m_loaded = false;
     m_incomplete = false;
 }
@@ -245,8 +238,7 @@ bool Page::RewriteContent(CAString* reason)
         // Writing the elements would drop what could not be loaded.
         return keepAsRead("its content did not load whole");
     }
-    OperatorList& operators = m_page->GetOperators();
-    operators.Clear();
+    OperatorList operators;
     m_resources->Clear();
     // The resources as read, put back when the new content cannot be written whole.
     const CPDF_Dictionary* read = m_page->GetResources();
@@ -262,8 +254,7 @@ bool Page::RewriteContent(CAString* reason)
         std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
         m_page->SetResources(resources ? std::make_unique<CPDF_Dictionary>(resources.get(), 0, "Resources")
                                        : nullptr);
-        m_page->SaveWithNewContent();
-        operators.Clear();
+        m_page->SaveWithNewContent(operators);
         m_modified = false;
         return true;
     } catch (const std::exception& error) {

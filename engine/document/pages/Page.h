@@ -20,7 +20,6 @@ namespace Zelk {
 class AcroForm;
 class Colontitle;
 class CPDF_Page_Tree_Element;
-class CPDF_Root;
 class CUString;
 class Image;
 class PageElement;
@@ -35,16 +34,16 @@ public:
 
     // Reads annotations, resources and content into the page once; errors never escape (what was
     // built before one stays, and the page is marked incomplete).
-    void Load(CPDF_Root* root, AcroForm* form);
+    void Load(AcroForm* form);
     // Loads the page, or binds its images again when it is loaded but not prepared, in one step
     // under the page lock, so that the page is loaded and prepared when this returns (unless
     // another thread unloads it afterwards). Call it without holding the document's lock.
-    void LoadOrBind(CPDF_Root* root, AcroForm* form);
+    void LoadOrBind(AcroForm* form);
     // Takes the elements' image XObjects from the page resources again (when loaded and not
     // prepared), or gives them back (when loaded and prepared).
     void BindElementResources();
     void UnbindElementResources();
-    // Drops the elements, the resources' names and the operators kept in the page dictionary.
+    // Drops the elements and the resources' names.
     // Call it (as the three above) without holding the document's lock.
     void Unload();
     bool IsLoaded() const { return m_loaded.load(); }

@@ -1,7 +1,6 @@
 #pragma once
 // PageList: the document's pages in page order, loaded on demand. The list owns its pages; the
-// catalog and the interactive form it hands to Page::Load are the document's, set once the
-// document has loaded.
+// interactive form it hands to Page::Load is the document's, set once the document has loaded.
 #include "engine/document/pages/Page.h"
 #include "engine/objects/base/ZelkList.h"
 #include <cstdint>
@@ -19,7 +18,6 @@ public:
     PageList(const PageList&) = delete;
     PageList& operator=(const PageList&) = delete;
 
-    void SetRoot(CPDF_Root* root) { m_root = root; }
     void SetForm(AcroForm* form) { m_form = form; }
     int32_t Count() const { return m_pages.Count(); }
     void Add(std::unique_ptr<Page> page) { m_pages.Add(std::move(page)); }
@@ -33,7 +31,7 @@ public:
     // count. A negative index raises ZelkListException.
     Page* GetPage(int32_t index);
     // Loads the page of this list (or binds it again) under its page lock; see Page::LoadOrBind.
-    void Prepare(Page& page) { page.LoadOrBind(m_root, m_form); }
+    void Prepare(Page& page) { page.LoadOrBind(m_form); }
     // The page as it is, neither loaded nor bound; raises ZelkListException for a bad index.
     Page* PageAt(int32_t index) const { return m_pages.At(index).get(); }
     // The index of the page whose base part is the given one; -1 when none.
@@ -43,7 +41,6 @@ public:
 
 private:
     Pages m_pages;
-    CPDF_Root* m_root = nullptr;
     AcroForm* m_form = nullptr;
 };
 

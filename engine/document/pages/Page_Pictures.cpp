@@ -5,13 +5,13 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/InlineImage.h"
-#include "engine/content/images/RasterImage.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/pictures/PictureFile.h"
 #include "engine/content/images/pictures/PictureImage.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/document/pages/Page.h"
 #include "engine/objects/resources/Repository.h"
 

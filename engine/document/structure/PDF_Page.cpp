@@ -271,9 +271,9 @@ void CPDF_Page::Save()
     m_file->Replace_Object(GetOwnReference().GetObjectNumber(), CreateDictionary(m_contents.get()));
 }
 
-void CPDF_Page::SaveWithNewContent()
+void CPDF_Page::SaveWithNewContent(const OperatorList& operators)
 {
-    std::shared_ptr<PDFObjectReference> stream = CPDF_Content_Stream::WriteOperators(m_operators, *m_file);
+    std::shared_ptr<PDFObjectReference> stream = CPDF_Content_Stream::WriteOperators(operators, *m_file);
     // The contents change only once the dictionary holding them is in place, so that a failure
     // on the way leaves the page with the contents it had.
     std::shared_ptr<PDFObjectDictionary> dictionary = CreateDictionary(stream.get());

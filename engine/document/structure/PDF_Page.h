@@ -49,9 +49,9 @@ public:
     std::shared_ptr<PDFObjectDictionary> CreateDictionary(const PDFObject* contents);
     // Replaces the page's object with its dictionary and the contents as read.
     void Save();
-    // Writes the operator list as one new content stream, which becomes the contents, and
-    // replaces the page's object with its dictionary.
-    void SaveWithNewContent();
+    // Writes the operators as one new content stream, which becomes the contents, and replaces
+    // the page's object with its dictionary.
+    void SaveWithNewContent(const OperatorList& operators);
 
     const CPDF_Dictionary* GetResources() const { return m_resources.get(); }
     // The resources the page writes (the caller's rewritten resource dictionary, say).
@@ -88,9 +88,6 @@ public:
     PDFObjectWrapper* GetViewports() const { return m_viewports.get(); }
     // The Contents value as read, or the reference of the stream written last; null when none.
     PDFObject* GetContents() const { return m_contents.get(); }
-    // The transient list of content operators: filled from the contents to load the page, and
-    // with the page's rewritten operators before SaveWithNewContent.
-    OperatorList& GetOperators() { return m_operators; }
     const PDFObjectDictionary& GetOtherEntries() const { return m_otherEntries; }
 
 private:
@@ -123,7 +120,6 @@ private:
     float m_userUnit = 1.0f;
     std::unique_ptr<PDFObjectWrapper> m_viewports;
     std::unique_ptr<PDFObject> m_contents;
-    OperatorList m_operators;
     PDFObjectDictionary m_otherEntries;
 };
 

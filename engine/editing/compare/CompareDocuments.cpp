@@ -10,12 +10,12 @@
 #include <string>
 
 #include "engine/content/elements/ClipList.h"
-#include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/images/InlineImage.h"
-#include "engine/content/images/RasterImage.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/forms/TextMarkupAnnotation.h"
 #include "engine/document/pages/Page.h"

@@ -2,8 +2,8 @@
 
 #include "engine/content/elements/VectorClip.h"
 #include "engine/content/images/Image.h"
-#include "engine/content/images/RasterImage.h"
 #include "engine/content/images/XObjectImage.h"
+#include "engine/content/xobjects/RasterImage.h"
 
 namespace Zelk {
 

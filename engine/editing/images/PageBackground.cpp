@@ -5,9 +5,9 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/undo/MultipleAction.h"
 #include "engine/editing/undo/PageElementAction.h"

@@ -1,8 +1,8 @@
 #include "engine/interactive/annotations/AppearanceDictionary.h"
 
-#include "engine/content/elements/GraphicsState.h"
-#include "engine/content/images/RasterImage.h"
-#include "engine/content/images/XObject.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/xobjects/RasterImage.h"
+#include "engine/content/xobjects/XObject.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/Repository.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "engine/content/elements/GraphicsState.h"
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/images/RasterImage.h"
-#include "engine/content/images/XObjectForm.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/operators/Content_Stream.h"
+#include "engine/content/xobjects/RasterImage.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"

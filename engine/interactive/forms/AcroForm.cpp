@@ -4,12 +4,12 @@
 #include <set>
 #include <string>
 
+#include "engine/document/navigation/FormTransfer.h"
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/startup/FormTransfer.h"
 
 namespace Zelk {
 

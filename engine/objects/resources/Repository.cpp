@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/Graphics_State.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/shading/Shading.h"
-#include "engine/content/images/XObject.h"
-#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/content/xobjects/XObject.h"
 #include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/FindOrBuild.h"
 #include "engine/objects/file/PDF_File.h"
 

@@ -2,15 +2,15 @@
 #include <iterator>
 
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/Graphics_State.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/shading/Shading.h"
-#include "engine/content/images/XObject.h"
-#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/content/xobjects/XObject.h"
 #include "engine/fonts/glyphs/Free_Type.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/resources/Repository.h"
 #include "engine/objects/resources/Resource_Classes.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 #include "platform/fonts/SystemFonts.h"
 
 namespace Zelk {

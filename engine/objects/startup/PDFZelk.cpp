@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/resources/Resource_Classes.h"
-#include "engine/objects/startup/HttpLibrary.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/fonts/SystemFonts.h"
 #include "platform/paths/Paths.h"
@@ -32,6 +32,7 @@ struct EngineState
     FontPathCallback fontPath = PDFZelk::FindSystemFontPath;
     FontFileCallback fontFile = PDFZelk::FindSystemFontFile;
     CUString productName;
+    std::vector<std::function<void()>> shutdownSteps;
 };
 
 EngineState& State()
@@ -78,7 +79,15 @@ bool PDFZelk::Initialize(FontPathCallback fontPath, FontFileCallback fontFile, V
 void PDFZelk::Shutdown()
 {
     SetVersionCallback({});
-    StopHttpLibrary();
+    std::vector<std::function<void()>> steps;
+    {
+        EngineState& state = State();
+        std::lock_guard lock(state.mutex);
+        steps = state.shutdownSteps;
+    }
+    // Outside the lock: a step may take locks of its own that are held while steps are added.
+    for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+        (*step)();
     DeleteTempFiles();
     try {
         // Our folder goes too once it is empty; what is left in it is removed by a later start.
@@ -86,6 +95,13 @@ void PDFZelk::Shutdown()
     } catch (const CFile_Exception&) {
     }
     CloseExecutionLog();
+}
+
+void PDFZelk::AddShutdownStep(std::function<void()> step)
+{
+    EngineState& state = State();
+    std::lock_guard lock(state.mutex);
+    state.shutdownSteps.push_back(std::move(step));
 }
 
 CUString PDFZelk::GetDocumentsDirectory()

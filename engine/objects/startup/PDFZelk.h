@@ -34,9 +34,14 @@ public:
     // registers the classes the resource factories build. Returns true; nothing here fails.
     static bool Initialize(FontPathCallback fontPath, FontFileCallback fontFile, VersionCallback version,
                            WarningCallback warning, const CUString& productName);
-    // Forgets the version callback, stops the HTTP library, deletes this process's temporary
-    // files (and its temporary folder when nothing else is left in it) and closes the log.
+    // Forgets the version callback, runs the shutdown steps (the HTTP library's stop among them),
+    // deletes this process's temporary files (and its temporary folder when nothing else is left
+    // in it) and closes the log.
     static void Shutdown();
+    // Adds a step that every later Shutdown runs, the step added last first: for the parts of
+    // the engine above this layer that start process-wide state on first use (the HTTP library
+    // that forms are sent through). The step stays for later shutdowns.
+    static void AddShutdownStep(std::function<void()> step);
 
     // The user's documents folder, "/", the product name and " Files"; created when absent.
     // Raises CFile_Exception 6 "No data directory found" when there is no documents folder or
@@ -85,11 +90,6 @@ public:
     static CAString FindSystemFontFile(const CAString& fontName, int32_t& faceNumber);
     static void LogWarning(int32_t messageId);
 };
-
-// Posts the file's bytes as FDF data ("Content-Type: application/vnd.fdf") to the http or
-// https URL. False, with nothing sent, when the file cannot be read or is empty; false when the
-// transfer fails, times out, or the server answers with an HTTP error. The reply is discarded.
-bool PdfFilePostFdf(const CAString& url, const CUString& filePath);
 
 // Appends to the list the full paths (folder, "/", name) of the files in the folder whose names
 // match the pattern ("*" and "?" wildcards, letter case ignored; "*.*" matches every name), and

@@ -488,7 +488,7 @@ TEST(CairoCanvas, AStopFlagAlreadySetLeavesTheCanvasUntouched)
     other->Clear(kRed);
 
     std::atomic<bool> stop{true};
-    DrawContext context{&canvas, Rectangle::ConstructFromValues(0, 0, 0, 0), true, true, &stop};
+    DrawContext context{&canvas, Rectangle::ConstructFromValues(0, 0, 0, 0), &stop};
     EXPECT_TRUE(context.IsStopped());
     EXPECT_TRUE(context.DrawsEverything());
     {

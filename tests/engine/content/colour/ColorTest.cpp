@@ -6,7 +6,7 @@
 #include "engine/content/canvas/Pen.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "tests/engine/content/canvas/CairoPixels.h"
 #include "tests/engine/content/colour/ColourTestSupport.h"

@@ -26,7 +26,7 @@ inline Picture DrawElementsPicture(Zelk::PageElement& root, int pageWidth, int p
         canvas.Clear(0xFFFFFFFFu);
         const float scale = static_cast<float>(dpi) / 72.0f;
         canvas.MatrixRef().SetValues(scale, 0, 0, -scale, 0, static_cast<float>(height));
-        DrawContext context{&canvas, cull, true, true, stop};
+        DrawContext context{&canvas, cull, stop};
         root.Draw(context);
     }
     CairoSurface surface = image->GetSurface();

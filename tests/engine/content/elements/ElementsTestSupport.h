@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/content/elements/ClipList.h"
-#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "tests/engine/objects/resources/ResourceTestSupport.h"

@@ -8,11 +8,11 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/elements/ClipList.h"
-#include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/Path_Element.h"
 #include "engine/content/elements/VectorClip.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
@@ -349,7 +349,6 @@ TEST(GraphicsObject, DrawsUnderItsAlphasBlendModeAndCtmWithTheCullInItsOwnSpace)
     canvas.fillAlpha = 0.5f;
     canvas.MatrixRef().SetValues(1, 0, 0, 1, 0, 3);
     DrawContext context{&canvas, Rectangle::ConstructFromValues(1, 8, 9, 0)};
-    context.firstFlag = false;
     element.Draw(context);
     ASSERT_TRUE(element.drawn);
     // Multiplied with what the canvas had, then put back.

@@ -2,8 +2,8 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/ShadingImage.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/shading/Shading.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/elements/ElementsTestSupport.h"

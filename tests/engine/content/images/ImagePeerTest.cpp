@@ -17,9 +17,9 @@
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/InlineImage.h"
-#include "engine/content/images/RasterImage.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/engine/content/images/ImageElementSupport.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/images/RasterImage.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "tests/engine/content/images/ImageElementSupport.h"
 #include "tests/engine/content/images/PdfImagesList.h"
 #include "tests/support/FileChecks.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/images/InlineImage.h"
 #include "engine/content/operators/Inline_Image_Operator.h"
 #include "engine/objects/filters/Flate.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/images/RasterImage.h"
 #include "engine/content/images/XObjectImage.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/engine/content/images/ImageSaveSupport.h"

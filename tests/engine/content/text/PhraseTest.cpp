@@ -7,7 +7,7 @@
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
-#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"

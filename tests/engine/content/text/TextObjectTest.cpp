@@ -4,7 +4,7 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/images/Image.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/elements/ElementsTestSupport.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/content/text/Text_Params.h"
 #include "engine/objects/resources/PageRepository.h"

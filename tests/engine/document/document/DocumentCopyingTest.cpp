@@ -14,8 +14,8 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/elements/GraphicsState.h"
-#include "engine/content/images/XObjectForm.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/objects/resources/PageRepository.h"

@@ -177,11 +177,7 @@ inline std::string DrawPageBytes(Zelk::Document& document, int32_t index, float 
     {
         Zelk::CairoCanvas canvas(image);
         canvas.Clear(0xFFFFFFFFu);
-        const float zoom = dpi * 100.0f / Zelk::Image::kDefaultResolution;
-        if (forExport)
-            document.DrawForExport(index, &canvas, zoom, 0.0f);
-        else
-            document.Draw(index, &canvas, zoom, 0.0f);
+        document.DrawAtResolution(index, &canvas, dpi, forExport);
     }
     Zelk::ImageBitsLock bits(*image, false);
     std::string bytes;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/Graphics_State.h"
-#include "engine/content/elements/Pattern.h"
-#include "engine/content/images/XObject.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/shading/Shading.h"
+#include "engine/content/xobjects/XObject.h"
 #include "engine/document/pages/Page.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/resources/Repository.h"
@@ -406,3 +406,29 @@ TEST(ExportDrawing, PagesDrawnOnSeveralThreadsAreGivenUpToo)
 }
 
 } // namespace
+
+// A resolution holds whatever the page's UserUnit: the page fills a canvas of its box size at
+// that resolution, its right half painted black, as the same page without a UserUnit does.
+TEST(ExportDrawing, AResolutionFillsTheCanvasWhateverTheUserUnit)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 10] /Contents 5 0 R >>");
+    pdf.SetObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 10] /UserUnit 2 /Contents 5 0 R >>");
+    pdf.SetStream(5, "", "0 g 10 0 10 10 re f");
+    ScratchFolder folder("resolution");
+    WriteFile(folder.Path() / "units.pdf", pdf.Build("/Root 1 0 R"));
+    CountingDocument document;
+    ASSERT_TRUE(document.Open((folder.Path() / "units.pdf").string()));
+    for (const bool forExport : {false, true})
+        for (int32_t index : {0, 1}) {
+            // 20 × 10 pixels at 72 dpi, four bytes each.
+            const std::string bytes = DrawPageBytes(document, index, 72.0f, forExport);
+            ASSERT_EQ(bytes.size(), 20u * 10u * 4u) << index;
+            const auto grey = [&](int x, int y) { return static_cast<unsigned char>(bytes[(y * 20 + x) * 4]); };
+            EXPECT_EQ(grey(5, 5), 255) << index;
+            EXPECT_EQ(grey(15, 5), 0) << index;
+            EXPECT_EQ(grey(19, 9), 0) << index;
+        }
+}

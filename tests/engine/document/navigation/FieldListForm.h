@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/document/navigation/ActionFormServices.h"
-#include "engine/objects/startup/FormTransfer.h"
+#include "engine/document/navigation/FormTransfer.h"
 
 namespace ZelkTest {
 

@@ -67,7 +67,7 @@ TEST_P(OptimizedSaveCorpus, ImagesAreWrittenByTheSettingsAndThePageDrawsAlike)
     {
         OpenedPages file(original);
         auto page = file.MakePage(0);
-        page->Load(nullptr, nullptr);
+        page->Load(nullptr);
         ASSERT_FALSE(page->IsIncomplete());
         before = DrawAt72Dpi(*page);
         {
@@ -87,7 +87,7 @@ TEST_P(OptimizedSaveCorpus, ImagesAreWrittenByTheSettingsAndThePageDrawsAlike)
 
     OpenedPages written(out);
     auto again = written.MakePage(0);
-    again->Load(nullptr, nullptr);
+    again->Load(nullptr);
     const auto after = DrawAt72Dpi(*again);
     EXPECT_GE(Psnr(RgbOf(*before), RgbOf(*after)), 25.0);
 

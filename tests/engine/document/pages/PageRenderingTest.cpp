@@ -155,7 +155,7 @@ protected:
                           "1 0 0 rg 10 10 20 20 re f 0 0 1 rg 60 50 20 20 re f"))
     {
         page = file.MakePage(0);
-        page->Load(nullptr, nullptr);
+        page->Load(nullptr);
     }
     ScratchFolder folder{"page-image"};
     OpenedPages file;

@@ -68,7 +68,7 @@ TEST_F(PageContentTest, BrokenContentDropsTheDamagedOperatorAndKeepsItsContentsO
     OpenedPages file(OnePagePdf(folder.Path(), "[0 0 120 90]",
                                 "1 0 0 rg 10 10 20 20 re f 0 0 1 rg 60 50 (20) 20 re f 80 10 20 20 re f"));
     auto page = file.MakePage(0);
-    EXPECT_NO_THROW(page->Load(nullptr, nullptr));
+    EXPECT_NO_THROW(page->Load(nullptr));
     const std::string before = Written(*file.open->file.LoadObjByRef(4, 0));
     EXPECT_TRUE(page->IsLoaded());
     EXPECT_TRUE(page->IsIncomplete());
@@ -109,7 +109,7 @@ TEST_F(PageContentTest, APageWhoseElementsCannotBeWrittenKeepsItsContentsAndReso
     OpenedPages file(
         OnePagePdf(folder.Path(), "[0 0 120 90]", "1 0 0 rg 10 10 20 20 re f 0 0 1 rg 50 50 9 9 re f"));
     auto page = file.MakePage(0);
-    page->Load(nullptr, nullptr);
+    page->Load(nullptr);
     ASSERT_FALSE(page->IsIncomplete());
     const std::string contentsBefore = Written(*file.Dictionary(0)->GetContents());
     const std::string streamBefore = Written(*file.open->file.LoadObjByRef(4, 0));
@@ -133,7 +133,7 @@ TEST_F(PageContentTest, UnbalancedSavesAreClosedWhenTheContentIsRewritten)
 {
     OpenedPages file(OnePagePdf(folder.Path(), "[0 0 120 90]", "q q 1 0 0 rg 0 0 10 10 re f"));
     auto page = file.MakePage(0);
-    page->Load(nullptr, nullptr);
+    page->Load(nullptr);
     EXPECT_FALSE(page->IsIncomplete());
     page->SetModified(true);
     page->RewriteContent();
@@ -152,7 +152,7 @@ TEST_P(PageRoundTripTest, RewrittenContentDrawsAsTheOriginal)
 {
     OpenedPages file(std::filesystem::path(CorpusFolder()) / GetParam());
     auto original = file.MakePage(0);
-    original->Load(nullptr, nullptr);
+    original->Load(nullptr);
     ASSERT_FALSE(original->IsIncomplete());
     EXPECT_TRUE(original->GetAnnotationsManager().IsLoaded());
     const auto first = DrawAt72Dpi(*original);
@@ -164,7 +164,7 @@ TEST_P(PageRoundTripTest, RewrittenContentDrawsAsTheOriginal)
     original.reset();
 
     auto again = file.MakePage(0);
-    again->Load(nullptr, nullptr);
+    again->Load(nullptr);
     EXPECT_FALSE(again->IsIncomplete());
     const auto second = DrawAt72Dpi(*again);
     EXPECT_LE(LargestDifference(*first, *second), 1);

@@ -182,9 +182,10 @@ TEST(PageDictionary, ASaveWithNewContentWritesTheOperatorsAsOneNewStream)
     CPDF_Document& document = pdf.OpenDocument();
     CPDF_File& file = document.GetFile();
     CPDF_Page& page = *document.GetPagesTree()->GetPages()[0];
-    CPDF_Content_Stream::Read(*page.GetContents(), file, page.GetOperators());
-    ASSERT_EQ(page.GetOperators().Count(), 5);
-    page.SaveWithNewContent();
+    OperatorList operators;
+    CPDF_Content_Stream::Read(*page.GetContents(), file, operators);
+    ASSERT_EQ(operators.Count(), 5);
+    page.SaveWithNewContent(operators);
     const auto* contents = ObjectCast<PDFObjectReference>(page.GetContents());
     ASSERT_NE(contents, nullptr);
     EXPECT_NE(contents->GetObjectNumber(), 21u);
@@ -195,9 +196,9 @@ TEST(PageDictionary, ASaveWithNewContentWritesTheOperatorsAsOneNewStream)
     auto reopened = ZelkTest::Open(out.string());
     CPDF_Document again(reopened->file, DocumentInfoDefaults{});
     CPDF_Page& written = *again.GetPagesTree()->GetPages()[0];
-    OperatorList operators;
-    CPDF_Content_Stream::Read(*written.GetContents(), reopened->file, operators);
-    EXPECT_EQ(operators.Count(), 5);
+    OperatorList read;
+    CPDF_Content_Stream::Read(*written.GetContents(), reopened->file, read);
+    EXPECT_EQ(read.Count(), 5);
     // pdftoppm draws the blue square the new stream holds.
     const ZelkTest::ProcessResult drawn =
         ZelkTest::RunProcess({"pdftoppm", "-r", "9", "-f", "1", "-l", "1", out.string()}, 60);

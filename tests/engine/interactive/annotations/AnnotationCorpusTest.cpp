@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/images/XObjectForm.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/PDF_Pages_Node.h"

@@ -13,8 +13,8 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/images/RasterImage.h"
-#include "engine/content/images/XObject.h"
+#include "engine/content/xobjects/RasterImage.h"
+#include "engine/content/xobjects/XObject.h"
 #include "engine/interactive/annotations/Annotation.h"
 #include "engine/objects/syntax/PDFDate.h"
 #include "engine/objects/syntax/PDF_Objects.h"

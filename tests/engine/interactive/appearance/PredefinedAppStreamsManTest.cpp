@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/images/RasterImage.h"
-#include "engine/content/images/XObjectForm.h"
+#include "engine/content/xobjects/RasterImage.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"

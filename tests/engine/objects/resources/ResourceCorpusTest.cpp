@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/elements/Graphics_State.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/shading/Shading.h"
-#include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/security/FileSecurity.h"
 #include "tests/engine/objects/resources/ResourceTestSupport.h"
 #include "tests/support/Corpus.h"
 

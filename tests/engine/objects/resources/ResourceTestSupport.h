@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/elements/Graphics_State.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/resources/Repository.h"
 #include "engine/objects/resources/Resource_Classes.h"
 #include "tests/support/PdfFixture.h"

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <regex>
 #include <thread>
+#include <vector>
 
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/startup/PDFZelk.h"
@@ -111,6 +112,23 @@ TEST(PDFZelk, StartUpKeepsCallbacksAndOpensTheLogInTheDataFolder)
     EXPECT_GT(regularNumber, 0);
     EXPECT_TRUE(PDFZelk::GetFontPath("NoSuchFamilyAnywhere").IsEmpty());
     PDFZelk::Shutdown();
+}
+
+// Shutdown steps run at every shutdown, the one added last first (a part started later may use
+// one started earlier, so it stops first). They stay for the rest of the process, so they record
+// into storage that outlives the test.
+TEST(PDFZelk, ShutdownRunsItsStepsLastAddedFirst)
+{
+    static std::vector<int> ran;
+    EngineFolders folders;
+    PDFZelk::AddShutdownStep([] { ran.push_back(1); });
+    PDFZelk::AddShutdownStep([] { ran.push_back(2); });
+    ASSERT_TRUE(PDFZelk::Initialize({}, {}, {}, {}, CUString(u"Zelk PDF")));
+    PDFZelk::Shutdown();
+    EXPECT_EQ(ran, (std::vector<int>{2, 1}));
+    ASSERT_TRUE(PDFZelk::Initialize({}, {}, {}, {}, CUString(u"Zelk PDF")));
+    PDFZelk::Shutdown();
+    EXPECT_EQ(ran, (std::vector<int>{2, 1, 2, 1}));
 }
 
 TEST(PDFZelk, DocumentsAndDataFolders)

@@ -1,10 +1,10 @@
-#include "engine/content/images/RasterImage.h"
+#include "engine/content/xobjects/RasterImage.h"
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/images/XObject.h"
-#include "engine/content/images/XObjectForm.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Other_Operators.h"
+#include "engine/content/xobjects/XObject.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/resources/PageRepository.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/content/images/XObject.h"
+#include "engine/content/xobjects/XObject.h"
 #include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/content/elements/GraphicsObject.h"
-#include "engine/content/elements/SoftMask.h"
+#include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/support/ContentPictures.h"
 #include "tests/support/ScratchFolder.h"

@@ -1,10 +1,11 @@
-#include "engine/objects/startup/HttpLibrary.h"
+#include "engine/document/navigation/HttpLibrary.h"
 
 #include <dlfcn.h>
 
 #include <mutex>
 
 #include "engine/objects/startup/LibrarySymbol.h"
+#include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk {
 namespace {
@@ -21,6 +22,8 @@ struct HttpState
     decltype(&curl_global_init) globalInit = nullptr;
     decltype(&curl_global_cleanup) globalCleanup = nullptr;
     bool started = false;
+    // Whether the engine's shutdown stops the library: asked for at the first start.
+    bool stopsAtShutdown = false;
 };
 
 HttpState& State()
@@ -70,6 +73,10 @@ const HttpFunctions* StartHttpLibrary()
         return nullptr;
     if (!state.started)
         state.started = state.globalInit(CURL_GLOBAL_ALL) == CURLE_OK;
+    if (state.started && !state.stopsAtShutdown) {
+        PDFZelk::AddShutdownStep(StopHttpLibrary);
+        state.stopsAtShutdown = true;
+    }
     return state.started ? &state.functions : nullptr;
 }
 

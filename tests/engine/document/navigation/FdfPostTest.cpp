@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/objects/startup/PDFZelk.h"
+#include "engine/document/navigation/FormTransfer.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ScratchFolder.h"
 

@@ -1,9 +1,8 @@
 #include <string>
 
+#include "engine/document/navigation/FormTransfer.h"
 #include "engine/objects/io/Disk_File.h"
 #include "engine/objects/io/Input_Buffer.h"
-#include "engine/objects/startup/FormTransfer.h"
-#include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk {
 namespace {

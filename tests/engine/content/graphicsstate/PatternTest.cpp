@@ -7,8 +7,8 @@
 
 #include "engine/content/canvas/Brush.h"
 #include "engine/content/colour/Color.h"
-#include "engine/content/elements/GraphicsStateStack.h"
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/Pattern.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "tests/support/ContentPictures.h"
 #include "tests/support/ScratchFolder.h"

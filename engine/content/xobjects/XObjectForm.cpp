@@ -1,4 +1,4 @@
-#include "engine/content/images/XObjectForm.h"
+#include "engine/content/xobjects/XObjectForm.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,19 +12,19 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/ContentNesting.h"
 #include "engine/content/elements/GraphicsObject.h"
-#include "engine/content/elements/GraphicsState.h"
-#include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/elements/ShadingImage.h"
 #include "engine/content/elements/StreamContent.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/InlineImage.h"
-#include "engine/content/images/RasterImage.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
@@ -593,7 +593,6 @@ void XObjectForm::DrawContent(const DrawContext& context, const std::shared_ptr<
     canvas.SetClipRegion(Region(box), kClipIntersect);
     DrawContext inner = context;
     inner.cull = box;
-    inner.firstFlag = inner.secondFlag = true;
     content->Draw(inner);
 }
 

@@ -1,10 +1,10 @@
-#include "engine/content/elements/Graphics_State.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
 
 #include <array>
 
 #include "engine/content/colour/PDF_Function.h"
-#include "engine/content/elements/GraphicsState.h"
-#include "engine/content/elements/SoftMask.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"

@@ -1,9 +1,9 @@
-#include "engine/objects/startup/FormTransfer.h"
+#include "engine/document/navigation/FormTransfer.h"
 
 #include <memory>
 #include <string>
 
-#include "engine/objects/startup/HttpLibrary.h"
+#include "engine/document/navigation/HttpLibrary.h"
 
 namespace Zelk {
 namespace {

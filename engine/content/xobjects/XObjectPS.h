@@ -3,7 +3,7 @@
 // XObjectPS: an XObject of Subtype PS. The engine does not run PostScript: the XObject reads
 // nothing, draws nothing, has an empty bounding box, and is written back as the unchanged object
 // it came from.
-#include "engine/content/images/XObject.h"
+#include "engine/content/xobjects/XObject.h"
 
 namespace Zelk {
 

@@ -1,4 +1,4 @@
-#include "engine/content/images/XObjectPS.h"
+#include "engine/content/xobjects/XObjectPS.h"
 
 namespace Zelk {
 

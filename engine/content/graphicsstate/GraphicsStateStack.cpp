@@ -1,4 +1,4 @@
-#include "engine/content/elements/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 
 namespace Zelk {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/content/colour/PDF_Function.h"
-#include "engine/content/elements/GraphicsStateStack.h"
-#include "engine/content/elements/Graphics_State.h"
-#include "engine/content/elements/SoftMask.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "tests/engine/content/elements/ElementsTestSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"

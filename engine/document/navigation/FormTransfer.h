@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/objects/base/AString.h"
+#include "engine/objects/base/UString.h"
 
 namespace Zelk {
 
@@ -28,5 +29,10 @@ bool SendFormRequest(const FormRequest& request);
 // The bytes URL-escaped as libcurl escapes them: ASCII letters, digits and "-._~" stay, every
 // other byte becomes "%" and two upper-case hexadecimal digits.
 CAString EscapeUrlText(std::string_view text);
+
+// Posts the file's bytes as FDF data ("Content-Type: application/vnd.fdf") to the http or
+// https URL. False, with nothing sent, when the file cannot be read or is empty; false when the
+// transfer fails, times out, or the server answers with an HTTP error. The reply is discarded.
+bool PdfFilePostFdf(const CAString& url, const CUString& filePath);
 
 } // namespace Zelk

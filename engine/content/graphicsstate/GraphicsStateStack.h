@@ -7,7 +7,7 @@
 #include <deque>
 #include <memory>
 
-#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/text/Text_Params.h"
 
 namespace Zelk {

@@ -1,4 +1,4 @@
-#include "engine/content/elements/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,10 @@
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/ClipList.h"
-#include "engine/content/elements/GraphicsStateStack.h"
-#include "engine/content/elements/Graphics_State.h"
-#include "engine/content/elements/Pattern.h"
-#include "engine/content/elements/SoftMask.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/graphicsstate/Pattern.h"
+#include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/objects/resources/PageRepository.h"

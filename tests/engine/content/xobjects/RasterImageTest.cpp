@@ -2,11 +2,11 @@
 // its XObject by name that a page does before drawing and undoes when it gives its resources up.
 #include <gtest/gtest.h>
 
-#include "engine/content/elements/GraphicsStateStack.h"
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/images/RasterImage.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "tests/engine/content/images/ImageElementSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
 

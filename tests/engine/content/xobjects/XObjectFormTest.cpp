@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/images/XObjectForm.h"
 #include "engine/content/operators/Content_Stream.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/engine/content/images/ImageElementSupport.h"

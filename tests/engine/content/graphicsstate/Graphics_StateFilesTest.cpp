@@ -4,9 +4,9 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/GraphicsStateStack.h"
-#include "engine/content/elements/Graphics_State.h"
-#include "engine/content/elements/SoftMask.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/file/Xref_Table.h"
 #include "engine/objects/syntax/PDFObjectStream.h"

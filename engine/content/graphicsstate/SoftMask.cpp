@@ -1,4 +1,4 @@
-#include "engine/content/elements/SoftMask.h"
+#include "engine/content/graphicsstate/SoftMask.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "engine/content/colour/PDF_Function.h"
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/images/Image.h"
-#include "engine/content/images/XObjectForm.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/Repository.h"
 

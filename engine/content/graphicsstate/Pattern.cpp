@@ -1,18 +1,18 @@
-#include "engine/content/elements/Pattern.h"
+#include "engine/content/graphicsstate/Pattern.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/content/canvas/Brush.h"
-#include "engine/content/canvas/Pen.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
+#include "engine/content/canvas/Pen.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/elements/ContentNesting.h"
-#include "engine/content/elements/Graphics_State.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/elements/StreamContent.h"
+#include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/objects/file/PDF_File.h"
