@@ -1,6 +1,6 @@
 #include "engine/document/forms/AnnotationsManager.h"
 
-#include "engine/document/forms/TextMarkupAnnotation.h"
+#include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 

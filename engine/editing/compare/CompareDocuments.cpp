@@ -17,7 +17,7 @@
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/document/document/Zelk_Document.h"
-#include "engine/document/forms/TextMarkupAnnotation.h"
+#include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/document/pages/Page.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/ManualResetEvent.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/document/forms/AnnotationsManager.h"
-#include "engine/document/forms/TextMarkupAnnotation.h"
+#include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/objects/geometry/Quadrangle.h"

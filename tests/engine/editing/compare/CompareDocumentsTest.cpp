@@ -13,7 +13,7 @@
 
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
-#include "engine/document/forms/TextMarkupAnnotation.h"
+#include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/document/pages/ColontitleManager.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page.h"

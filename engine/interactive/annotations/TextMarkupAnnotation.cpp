@@ -1,4 +1,4 @@
-#include "engine/document/forms/TextMarkupAnnotation.h"
+#include "engine/interactive/annotations/TextMarkupAnnotation.h"
 
 #include "engine/document/structure/PdfTextString.h"
 #include "engine/objects/file/PDF_File.h"
