@@ -36,7 +36,7 @@ std::shared_ptr<PDFObject> AnnotationsManager::SaveAnnotations(CPDF_File& file, 
                 annots->AddClone(*entry);
     }
     for (const auto& markup : m_markups)
-        annots->Add(markup->Save(file)->Clone());
+        markup->SaveSubtype(annots.get(), nullptr);
     m_markups.clear();
     m_modified = false;
     return annots;

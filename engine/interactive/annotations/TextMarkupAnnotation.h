@@ -1,48 +1,42 @@
 #pragma once
 
-// TextMarkupAnnotation: a Highlight annotation over a list of quadrilaterals, with its popup, as
-// the document comparison marks its findings. Until the annotation layer comes it is only built
-// and written: Save makes the annotation and popup objects in the file and gives the annotation's
-// reference for the page's Annots. Texts stay wide and are written as PDF text strings, so that
-// no character is lost.
+// TextMarkupAnnotation: a Highlight over a list of quadrilaterals, with its popup, as the document
+// comparison marks its findings. For now it is only built and written: it saves through the
+// markup keys, with Subtype Highlight and its QuadPoints. Texts stay wide and are written as PDF
+// text strings, so that no character is lost. Held by shared pointer (the page's store, the
+// comparison); the document is borrowed and outlives it.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "engine/objects/base/UString.h"
+#include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/geometry/Rectangle.h"
 
 namespace Zelk {
 
-class CPDF_File;
-class PDFObjectReference;
-
-class TextMarkupAnnotation
+class TextMarkupAnnotation : public MarkupAnnotation
 {
 public:
-    // The colour is packed RGB: red in the low byte, then green, then blue.
+    // The colour is packed RGB: red in the low byte, then green, then blue. The rectangle is the
+    // text's bounds; the popup opens beside it (GetDefaultPopupRect). Printable; modified.
     TextMarkupAnnotation(const Rectangle& rectangle, const CUString& contents, const CUString& name,
-                         const CUString& title, uint32_t color, std::vector<Quadrangle> quads);
+                         const CUString& title, uint32_t color, std::vector<Quadrangle> quads,
+                         Document& document);
 
-    const Rectangle& GetRect() const { return m_rect; }
-    const CUString& GetContents() const { return m_contents; }
-    const CUString& GetName() const { return m_name; }
-    const CUString& GetTitle() const { return m_title; }
-    uint32_t GetColor() const { return m_color; }
-    void SetColor(uint32_t color) { m_color = color; }
+    // The packed colour last given (the colour object is Annotation::GetColor's).
+    uint32_t GetColor() const { return m_colorRef; }
+    void SetColor(uint32_t color) override;
     const std::vector<Quadrangle>& GetQuads() const { return m_quads; }
 
-    // Writes the annotation and its closed popup as new objects of the file; the annotation's
-    // reference.
-    std::shared_ptr<PDFObjectReference> Save(CPDF_File& file) const;
+    // When new or modified, writes the markup dictionary with Subtype Highlight and QuadPoints
+    // (top-left, top-right, bottom-left, bottom-right of each quadrilateral); the popup saves
+    // itself every time, with this annotation as its Parent, and is written as Popup. The array
+    // (when given) gets the popup's reference, then this one's, then its replies'. Clears modified.
+    std::unique_ptr<PDFObjectReference> SaveSubtype(PDFObjectArray* annots,
+                                                    const PDFObject* inReplyTo) override;
 
 private:
-    Rectangle m_rect;
-    CUString m_contents;
-    CUString m_name;
-    CUString m_title;
-    uint32_t m_color;
+    uint32_t m_colorRef = 0;
     std::vector<Quadrangle> m_quads;
 };
 
