@@ -249,4 +249,17 @@ TEST(MarkupAnnotation, RepliesHangUnderTheAnnotationTheirIrtNames)
     loaded[22]->SetContents(CUString(u"changed"));
     EXPECT_TRUE(parent.IsModifiedDeep());
     EXPECT_FALSE(loaded[23]->IsModifiedDeep());
+
+    // Saving the parent saves its replies after it, depth first; a deleted reply is left out.
+    loaded[23]->SetDeleted(true);
+    PDFObjectArray annots;
+    parent.SaveSubtype(&annots, nullptr);
+    std::string order;
+    for (const auto& element : annots)
+        if (const auto* reference = ObjectCast<PDFObjectReference>(element.get()))
+            if (reference->GetObjectNumber() >= 20 && reference->GetObjectNumber() <= 26)
+                order += std::to_string(reference->GetObjectNumber()) + " ";
+    EXPECT_EQ(order, "20 21 22 ");
+    EXPECT_EQ(annots.Count(), 6); // each with its popup before it
+    EXPECT_FALSE(parent.IsModifiedDeep());
 }
