@@ -61,6 +61,7 @@ void Document::Insert_New_Page(const PDFObjectReference& reference, int32_t afte
         std::make_unique<CPDF_Page>(m_file, reference, *dictionary, node);
     auto page = std::make_unique<Page>(static_cast<CPDF_Page*>(element.get()), &m_appStreams,
                                        m_colontitles.get(), m_repository.get());
+    page->GetAnnotationsManager().SetDocument(this);
     // Nothing draws the new page yet; the pause only keeps renderings from starting meanwhile.
     RenderPauseGuard pause(m_renderThread, page.get());
     Locker lock(m_lock);
@@ -137,6 +138,7 @@ void Document::InsertPage(std::unique_ptr<Page>&& page, int32_t after)
     // anyway writes its dictionary again now, naming its node and what it inherited there.
     if (!page->IsModified())
         page->GetPageDictionary()->Save();
+    page->GetAnnotationsManager().SetDocument(this);
     m_pages.InsertAt(IndexBehind(after), std::move(page));
     ClearCaret();
 }

@@ -98,9 +98,12 @@ void Document::BuildPageList()
     if (!tree)
         return;
     const ZelkList<CPDF_Page*> pages = tree->GetPages();
-    for (int32_t i = 0; i < pages.Count(); ++i)
-        m_pages.Add(
-            std::make_unique<Page>(pages.At(i), &m_appStreams, m_colontitles.get(), m_repository.get()));
+    for (int32_t i = 0; i < pages.Count(); ++i) {
+        auto page =
+            std::make_unique<Page>(pages.At(i), &m_appStreams, m_colontitles.get(), m_repository.get());
+        page->GetAnnotationsManager().SetDocument(this);
+        m_pages.Add(std::move(page));
+    }
 }
 
 void Document::Load_Page_Labels()

@@ -1,6 +1,6 @@
 #include "engine/document/forms/AnnotationsManager.h"
 
-#include "engine/document/forms/TextMarkupAnnotation.h"
+#include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 
@@ -36,7 +36,7 @@ std::shared_ptr<PDFObject> AnnotationsManager::SaveAnnotations(CPDF_File& file, 
                 annots->AddClone(*entry);
     }
     for (const auto& markup : m_markups)
-        annots->Add(markup->Save(file)->Clone());
+        markup->SaveSubtype(annots.get(), nullptr);
     m_markups.clear();
     m_modified = false;
     return annots;

@@ -4,8 +4,8 @@
 // annotation layer builds annotation objects, the page's Annots entry is left as read: loading
 // only records that the annotations were looked at. The one kind it adds is the text markup
 // annotation given to it (the document comparison's findings): the next save appends them to the
-// page's Annots. Owned by its page; the built-in appearance manager is borrowed from the
-// document, the markup annotations are shared with whoever made them.
+// page's Annots. Owned by its page; the built-in appearance manager and the document are borrowed
+// from the document, the markup annotations are shared with whoever made them.
 #include <memory>
 #include <vector>
 
@@ -15,6 +15,7 @@ namespace Zelk {
 
 class AcroForm;
 class CPDF_Array;
+class Document;
 class CPDF_File;
 class PredefinedAppStreamsMan;
 class Repository;
@@ -30,6 +31,10 @@ public:
     bool IsLoaded() const { return m_loaded; }
     void SetLoaded(bool loaded) { m_loaded = loaded; }
     bool IsModified() const { return m_modified; }
+    // The document the page belongs to, which new annotations of the page are made for; null for a
+    // page of none.
+    Document* GetDocument() const { return m_document; }
+    void SetDocument(Document* document) { m_document = document; }
 
     // Appends the annotation to the page's markup annotations and flags the manager modified.
     void AddMarkupAnnotation(std::shared_ptr<TextMarkupAnnotation> annotation);
@@ -40,13 +45,14 @@ public:
     }
 
     // The page's new Annots array: the entries of its current one (current, null when it has none)
-    // followed by the markup annotations added, each written as new objects of the file; the
+    // followed by the markup annotations added, each writing itself and its popup; the
     // added ones are then part of the page's array and the manager is no longer modified. Null
     // when nothing was added, and the Annots entry stays as it is.
     std::shared_ptr<PDFObject> SaveAnnotations(CPDF_File& file, const CPDF_Array* current);
 
 private:
     PredefinedAppStreamsMan* m_appStreams;
+    Document* m_document = nullptr;
     bool m_loaded = false;
     bool m_modified = false;
     std::vector<std::shared_ptr<TextMarkupAnnotation>> m_markups;

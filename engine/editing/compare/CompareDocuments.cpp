@@ -17,8 +17,8 @@
 #include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/document/document/Zelk_Document.h"
-#include "engine/document/forms/TextMarkupAnnotation.h"
 #include "engine/document/pages/Page.h"
+#include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/file/SaveProgress.h"
@@ -304,8 +304,12 @@ void CompareDocuments::AnnotateBlock(Difference kind, const TextBlock& block)
 void CompareDocuments::AddDifference(const Rectangle& rectangle, const CUString& contents, Difference kind,
                                      std::vector<Quadrangle> quads)
 {
+    // The annotation belongs to the document of the page it marks.
+    Document* document = m_newerPage->GetAnnotationsManager().GetDocument();
+    if (!document)
+        return;
     auto annotation = std::make_shared<TextMarkupAnnotation>(rectangle, contents, CUString(), TitleOf(kind),
-                                                             ColorOf(kind), std::move(quads));
+                                                             ColorOf(kind), std::move(quads), *document);
     m_newerPage->GetAnnotationsManager().AddMarkupAnnotation(std::move(annotation));
     m_newerPage->SetModified(true);
 }

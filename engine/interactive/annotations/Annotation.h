@@ -138,6 +138,8 @@ protected:
     const PDFObjectDictionary* GetLoadedDictionary() const { return m_loaded.get(); }
     void SetModified(bool modified) { m_modified = modified; }
     void SetReference(const PDFObjectReference& reference);
+    // Makes the element the current appearance whatever AS says (the built-in note icons).
+    void SelectAppearance(std::shared_ptr<RasterImage> element) { m_appearance = std::move(element); }
     // Puts the dictionary into the file: over the object of the reference when there is one,
     // else as a new object whose reference becomes the annotation's.
     void WriteDictionary(std::unique_ptr<PDFObjectDictionary> dictionary);

@@ -13,12 +13,12 @@
 
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
-#include "engine/document/forms/TextMarkupAnnotation.h"
 #include "engine/document/pages/ColontitleManager.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/editing/compare/CompareDocuments.h"
 #include "engine/editing/text/TextBlock.h"
+#include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/startup/PDFZelk.h"
 #include "tests/engine/document/document/DocumentFixtures.h"

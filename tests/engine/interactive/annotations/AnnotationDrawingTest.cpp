@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "engine/content/canvas/DrawContext.h"
-#include "engine/content/elements/PageElement.h"
 #include "engine/interactive/annotations/Annotation.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/support/ContentPictures.h"
@@ -42,28 +40,6 @@ const std::string kSquares = "1 0 0 rg 5 5 20 20 re f 0 0 1 rg 25 5 20 20 re f";
 const std::string kHalfSquares = "/G0 gs " + kSquares;
 // A quarter turn and a move.
 const std::string kTurned = "[0 1 -1 0 30 10]";
-
-// An annotation drawn as a page element, so that it goes through the page drawing of the
-// element tests.
-class AnnotationElement : public PageElement
-{
-public:
-    AnnotationElement(Annotation& annotation, bool showHidden)
-        : PageElement(kElementSequence), m_annotation(annotation), m_showHidden(showHidden)
-    {
-    }
-    void Draw(const DrawContext& context) override
-    {
-        m_annotation.DrawIfVisible(*context.canvas, m_showHidden);
-    }
-    void WriteContent(OperatorList&, PageRepository&, GraphicsStateStack&, CPDF_File&) override {}
-    void DrawHighlight(const DrawContext&) override {}
-    Rectangle GetBoundingRect() const override { return m_annotation.GetRect(); }
-
-private:
-    Annotation& m_annotation;
-    bool m_showHidden;
-};
 
 // The file's annotation 20 drawn as the page shows it, onto a white page.
 Picture DrawnAnnotation(AnnotatedFile& file, bool showHidden)

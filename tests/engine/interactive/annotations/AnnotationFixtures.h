@@ -1,9 +1,9 @@
 #pragma once
 
 // For the annotation tests: an annotation class of no subtype of its own (it writes its
-// dictionary as the base makes it), one-page files with annotation objects opened as documents,
-// and the loaded fields of an annotation as one line of text, so that a table of cases can say
-// what each dictionary loads as.
+// dictionary as the base makes it), an annotation drawn as a page element, one-page files with
+// annotation objects opened as documents, and the loaded fields of an annotation as one line of
+// text, so that a table of cases can say what each dictionary loads as.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/content/canvas/DrawContext.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/PageElement.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/interactive/annotations/Annotation.h"
@@ -43,6 +45,31 @@ public:
             annots->AddClone(*GetReference());
         return Zelk::CloneAs(*GetReference());
     }
+};
+
+// An annotation drawn as a page element, so that it goes through the page drawing of the
+// element tests.
+class AnnotationElement : public Zelk::PageElement
+{
+public:
+    AnnotationElement(Zelk::Annotation& annotation, bool showHidden)
+        : PageElement(Zelk::kElementSequence), m_annotation(annotation), m_showHidden(showHidden)
+    {
+    }
+    void Draw(const Zelk::DrawContext& context) override
+    {
+        m_annotation.DrawIfVisible(*context.canvas, m_showHidden);
+    }
+    void WriteContent(Zelk::OperatorList&, Zelk::PageRepository&, Zelk::GraphicsStateStack&,
+                      Zelk::CPDF_File&) override
+    {
+    }
+    void DrawHighlight(const Zelk::DrawContext&) override {}
+    Zelk::Rectangle GetBoundingRect() const override { return m_annotation.GetRect(); }
+
+private:
+    Zelk::Annotation& m_annotation;
+    bool m_showHidden;
 };
 
 // A one-page file (catalog 1, pages 2, page 3 of the media box with Annots 4, an array of the

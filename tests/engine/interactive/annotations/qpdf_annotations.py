@@ -11,9 +11,9 @@ appearances lists, sorted and separated by spaces, every appearance stream of AP
 KEY:STATE=NUMBER (KEY N, R or D, STATE empty for a stream given directly); values that are no
 references to streams are left out. Names are shown with every byte outside ! to ~ and # as #xx.
 Usage: qpdf_annotations.py FILE [PASSWORD]"""
-import json
-import subprocess
 import sys
+
+from qpdf_json import QpdfFile
 
 
 def name_bytes(name):
@@ -37,26 +37,10 @@ def shown(data):
 
 
 def main(path, password=None):
-    # Only the sections read here: qpdf gives up on the form section of some files.
-    command = ["qpdf", "--json=2", "--json-key=pages", "--json-key=qpdf"]
-    if password is not None:
-        command.append("--password=" + password)
-    command.append(path)
-    # qpdf gives its JSON also for a file it warns about (exit status 3) or finds errors in (2).
-    done = subprocess.run(command, capture_output=True)
-    if done.returncode not in (0, 2, 3) or not done.stdout:
-        sys.exit("qpdf: " + done.stderr.decode(errors="replace"))
-    data = json.loads(done.stdout)
-    objects = {}
-    streams = set()
-    for entry in data["qpdf"][1:]:
-        for key, value in entry.items():
-            if key.startswith("obj:"):
-                if "stream" in value:
-                    streams.add(key[4:])
-                    objects[key[4:]] = value["stream"].get("dict", {})
-                else:
-                    objects[key[4:]] = value.get("value")
+    pdf = QpdfFile(path, password)
+    data = {"pages": pdf.pages}
+    objects = pdf.objects
+    streams = set(pdf.streams)
 
     def resolved(value):
         return objects.get(value) if isinstance(value, str) and value.endswith(" R") else value
