@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/editing/text/Word.h"
+#include "engine/objects/base/ZelkList.h"
 
 namespace Zelk {
 
@@ -29,9 +30,22 @@ struct ParagraphAttributes
     int32_t alignment = 0;
 };
 
+// The measures of one line of a paragraph: the first word after it, the largest ascent and the
+// smallest descent of its words, and its width with every word's trailing space and gap after.
+struct LineMetrics
+{
+    int32_t next = 0;
+    float ascent = 0.0f;
+    float descent = 0.0f;
+    float width = 0.0f;
+};
+
 class Paragraph
 {
 public:
+    // Raised for a word index outside the paragraph.
+    using ZelkListException = ZelkList<Word>::ZelkListException;
+
     // Height 0, no words, no line starts.
     explicit Paragraph(const ParagraphAttributes& attributes) : m_attributes(attributes) {}
 
@@ -46,6 +60,22 @@ public:
     const Word& GetWord(int32_t index) const { return m_words[static_cast<size_t>(index)]; }
     std::vector<Word>& GetWords() { return m_words; }
     const std::vector<Word>& GetWords() const { return m_words; }
+
+    // A copy of the word at the index, taken out (later words move down); its synthetic space goes
+    // with it.
+    Word TakeWord(int32_t index);
+    // A copy of the word before the word at the index; the count appends.
+    void InsertWord(int32_t index, const Word& word);
+
+    // Breaks the words into lines for a block of the width and moves every run to its place: the
+    // lines' tops go down from the paragraph's top less its space before, each line's words start
+    // at its left edge (by the indents) as the alignment puts them. The height becomes the sum of
+    // the lines' heights (the space before not counted); one line start per line.
+    void Layout(float width);
+    // The line that starts at the word, as far as it fits in the width; its first word always does.
+    LineMetrics MeasureLine(float width, int32_t first) const;
+    // Moves the words of the measured line that starts at the word onto it.
+    void PlaceLine(const LineMetrics& line, float width, float left, float top, int32_t first);
 
     // The first word of each line, ascending from 0.
     std::vector<int32_t>& GetLineStarts() { return m_lineStarts; }

@@ -1,5 +1,8 @@
 #include "engine/editing/text/TextBlock.h"
 
+#include <algorithm>
+
+#include "engine/content/text/Phrase.h"
 #include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {
@@ -13,6 +16,88 @@ Rectangle TextBlock::GetRect() const
     rectangle.x2 = m_left + m_width;
     rectangle.y2 = m_top;
     return rectangle;
+}
+
+void TextBlock::Layout()
+{
+    for (const Paragraph& paragraph : m_paragraphs) {
+        const ParagraphAttributes& a = paragraph.GetAttributes();
+        for (int32_t w = 0; w < paragraph.GetWordCount(); ++w) {
+            float wanted = a.leftIndent + paragraph.GetWord(w).GetSize().width + a.rightIndent;
+            if (w == 0 && a.firstLineIndent > 0.0f)
+                wanted += a.firstLineIndent;
+            if (wanted > m_width)
+                m_width = wanted;
+        }
+    }
+    m_height = 0.0f;
+    float y = m_top;
+    for (Paragraph& paragraph : m_paragraphs) {
+        paragraph.GetAttributes().left = m_left;
+        paragraph.GetAttributes().top = y;
+        paragraph.Layout(m_width);
+        m_height += paragraph.GetHeight() + paragraph.GetAttributes().spaceBefore;
+        y = m_top - m_height;
+    }
+}
+
+void TextBlock::SetAngle(float angle)
+{
+    const auto turn = [&](CPhrase* run) {
+        Matrix& matrix = run->GetState().ctm;
+        matrix.Rotate(angle - matrix.Decompose().rotation, false);
+    };
+    for (Paragraph& paragraph : m_paragraphs)
+        for (Word& word : paragraph.GetWords()) {
+            for (WordPart& part : word.GetParts())
+                turn(part.GetPhrase());
+            turn(word.GetTrailer().GetPhrase());
+        }
+    m_angle = angle;
+}
+
+std::vector<CPhrase*> TextBlock::GetRuns() const
+{
+    std::vector<CPhrase*> runs;
+    for (const Paragraph& paragraph : m_paragraphs)
+        for (const Word& word : paragraph.GetWords()) {
+            for (const WordPart& part : word.GetParts())
+                runs.push_back(part.GetPhrase());
+            if (!word.GetTrailer().HasOwner())
+                runs.push_back(word.GetTrailer().GetPhrase());
+        }
+    return runs;
+}
+
+bool TextBlock::UsesRun(const CPhrase* run) const
+{
+    for (const Paragraph& paragraph : m_paragraphs)
+        for (const Word& word : paragraph.GetWords())
+            if (word.UsesRun(run))
+                return true;
+    return false;
+}
+
+Paragraph TextBlock::TakeParagraph(int32_t index)
+{
+    if (index < 0 || index >= GetParagraphCount())
+        throw ZelkListException{index};
+    Paragraph paragraph = m_paragraphs[static_cast<size_t>(index)];
+    m_paragraphs.erase(m_paragraphs.begin() + index);
+    return paragraph;
+}
+
+void TextBlock::InsertParagraph(int32_t index, const Paragraph& paragraph)
+{
+    if (index < 0 || index > GetParagraphCount())
+        throw ZelkListException{index};
+    m_paragraphs.insert(m_paragraphs.begin() + index, paragraph);
+}
+
+void TextBlock::AddParagraph(const Paragraph& paragraph)
+{
+    m_paragraphs.push_back(paragraph);
+    m_height += paragraph.GetAttributes().spaceBefore + paragraph.GetHeight();
 }
 
 Point TextBlock::PageToLocal(const Point& point) const

@@ -19,6 +19,8 @@ namespace Zelk {
 class TextBlock
 {
 public:
+    using ZelkListException = ZelkList<Paragraph>::ZelkListException;
+
     // Left and top from the origin; height 0, no paragraphs.
     TextBlock(const Point& origin, float width, float angle, bool mirrored)
         : m_left(origin.x), m_top(origin.y), m_width(width), m_angle(angle), m_mirrored(mirrored)
@@ -42,6 +44,24 @@ public:
     const Paragraph& GetParagraph(int32_t index) const { return m_paragraphs[static_cast<size_t>(index)]; }
     std::vector<Paragraph>& GetParagraphs() { return m_paragraphs; }
     const std::vector<Paragraph>& GetParagraphs() const { return m_paragraphs; }
+
+    // Widens the block to its widest word with its paragraph's indents (it never narrows), lays
+    // out every paragraph at the width one below the other from the top (their lefts the
+    // block's), and makes the height the sum of their heights and spaces before.
+    void Layout();
+    // Turns every run of the block (the words' synthetic spaces too) about the page origin so that
+    // its rotation becomes the angle, which becomes the block's.
+    void SetAngle(float angle);
+    // The runs of every part and the page's trailing spaces, in order; synthetic spaces are not
+    // among them.
+    std::vector<CPhrase*> GetRuns() const;
+    bool UsesRun(const CPhrase* run) const;
+    // A copy of the paragraph at the index, taken out; ZelkListException for a bad index.
+    Paragraph TakeParagraph(int32_t index);
+    // A copy before the paragraph at the index; the count appends.
+    void InsertParagraph(int32_t index, const Paragraph& paragraph);
+    // A copy at the end; the block grows by its space before and height.
+    void AddParagraph(const Paragraph& paragraph);
 
     // Page space to the block's frame: y mirrored (when the block is), then turned by minus the
     // angle. LocalToPage: mirrored, then turned by the angle. The origin stays where it is.

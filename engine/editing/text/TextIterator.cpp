@@ -529,4 +529,82 @@ TextIterator GetLastTextPosition(PageList& list, int32_t page)
     return position.BlockLastPosition();
 }
 
+namespace {
+
+float DistanceTo(const Point& a, const Point& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+} // namespace
+
+TextIterator PositionAt(PageList& list, int32_t page, const Point& point)
+{
+    const TextIterator end(list, TextIterator::Where::End);
+    Page* loaded = list.GetPage(page);
+    if (!loaded)
+        return end;
+    TextBlockVector& blocks = GetTextBlocks(*loaded);
+    std::optional<TextIterator> taken;
+    float best = 0.0f;
+    for (int32_t b = 0; b < blocks.Count(); ++b) {
+        const TextBlock& block = blocks.At(b);
+        const Point local = block.PageToLocal(point);
+        if (!block.GetRect().ContainsPoint(local))
+            continue;
+        TextIterator at(list, TextIndices{page, b, 0, 0, 0, 0});
+        const TextIterator last = at.BlockLastPosition();
+        bool tookHere = false;
+        for (; at != last; at.NextSymbol()) {
+            const Rectangle box = at.GetSymbol().GetRect();
+            const float distance = DistanceTo(local, box.GetCenter());
+            if (box.ContainsPoint(local) && (!taken || distance < best)) {
+                taken = at;
+                best = distance;
+                tookHere = true;
+                break;
+            }
+        }
+        if (!tookHere && !taken) {
+            const Rectangle box = last.GetSymbol().GetRect();
+            if (box.ContainsPoint(local)) {
+                taken = last;
+                best = DistanceTo(local, box.GetCenter());
+            }
+        }
+    }
+    return taken ? *taken : end;
+}
+
+TextIterator NearestPositionInWord(PageList& list, int32_t page, const CPhrase* run, const Point& point)
+{
+    TextIterator at = TextIterator::AtPageStart(list, page);
+    if (at.GetBlockCount() == 0)
+        at.NextBlock();
+    while (!at.IsAtEnd() && !at.GetWord().UsesRun(run))
+        at.NextWord();
+    if (at.IsAtEnd())
+        return at;
+    const Point local = at.GetBlock().PageToLocal(point);
+    const Word& word = at.GetWord();
+    TextIndices nearest = at.GetIndices();
+    std::optional<float> best;
+    for (int32_t p = 0; p <= word.GetPartCount(); ++p) {
+        const bool trailing = p == word.GetPartCount();
+        const int32_t symbols = trailing ? 1 : word.GetPart(p).Size();
+        for (int32_t s = 0; s < symbols; ++s) {
+            const Rectangle box =
+                (trailing ? word.GetTrailingSymbol() : word.GetPart(p).GetSymbolRef(s)).GetRect();
+            const float distance = DistanceTo(local, {box.x1, (box.y1 + box.y2) / 2.0f});
+            if (!best || distance < *best) {
+                best = distance;
+                nearest.part = p;
+                nearest.symbol = s;
+            }
+        }
+    }
+    at.SetIndices(nearest);
+    return at;
+}
+
 } // namespace Zelk

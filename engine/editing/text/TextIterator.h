@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "engine/document/pages/PageList.h"
+#include "engine/objects/geometry/Point.h"
 
 namespace Zelk {
 
@@ -164,5 +165,14 @@ private:
 
 // The last position of the page's last text block; the page must have one.
 TextIterator GetLastTextPosition(PageList& list, int32_t page);
+// The position on the page whose symbol box holds the page point: in each block whose rectangle
+// holds it, the first symbol in text order that holds it, taken when nearer (by box centre) than
+// what an earlier block gave; failing all, a block's final trailing space that holds it. The end
+// position when there is none.
+TextIterator PositionAt(PageList& list, int32_t page, const Point& point);
+// In the first word from the page's start on that uses the run, the symbol slot whose box's left
+// edge middle is nearest to the page point (the first of equals); the end position when no word
+// uses the run.
+TextIterator NearestPositionInWord(PageList& list, int32_t page, const CPhrase* run, const Point& point);
 
 } // namespace Zelk
