@@ -137,9 +137,11 @@ public:
     Matrix GetNormalizedMatrix() const;
     Point GetOrigin() const;
     Point GetTopLeft() const;
+    // The font's ascent and descent at the run's size and vertical scale, with the font's signs
+    // (a descent below the baseline is negative).
     float GetAscent() const;
     float GetDescent() const;
-    // The ascent minus the descent, both taken positive.
+    // The ascent minus the descent: the height of the text.
     float GetHeight() const;
     Extent GetSize() const;
     float GetMaxSymbolWidth() const;

@@ -102,12 +102,13 @@ Point CPhrase::GetTopLeft() const
 
 namespace {
 
-// The height, taken positive, of the vector (0, y) under the matrix's linear part.
+// The height of the vector (0, y) under the matrix's linear part, with the sign of y: a descent
+// below the baseline stays negative, so that ascent less descent is the height of the text.
 float HeightUnder(const Matrix& matrix, float y)
 {
     Extent extent{0.0f, y};
     matrix.TransformExtent(extent);
-    return std::fabs(extent.height);
+    return y < 0.0f ? -std::fabs(extent.height) : std::fabs(extent.height);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // header/footer manager and the resource cache are the document's.
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/document/forms/AnnotationsManager.h"
+#include "engine/document/pages/PageTextSlot.h"
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/resources/PageRepository.h"
 #include <atomic>
@@ -42,6 +43,13 @@ public:
     // Applied when the page is drawn; page-level edits change it.
     Matrix& GetTransformation() { return m_transformation; }
 
+    // The page's text blocks, filled by the editing layer (null until it first asks), and the flag
+    // that says they are built. Unloading the page empties both.
+    PageTextSlot* GetTextSlot() const { return m_text.get(); }
+    void SetTextSlot(std::unique_ptr<PageTextSlot> text) { m_text = std::move(text); }
+    bool AreTextBlocksBuilt() const { return m_textBlocksBuilt; }
+    void SetTextBlocksBuilt(bool built) { m_textBlocksBuilt = built; }
+
 protected:
     CPDF_Page* m_page;
     PageElementSequence m_elements;
@@ -55,6 +63,9 @@ protected:
     std::atomic<bool> m_modified{false};
     std::shared_ptr<PageRepository> m_resources;
     ZelkColontitleMng* m_colontitles;
+    bool m_textBlocksBuilt = false;
+    // Declared after the elements, so that the blocks go before the runs they refer to.
+    std::unique_ptr<PageTextSlot> m_text;
 };
 
 } // namespace Zelk

@@ -156,6 +156,9 @@ void Page::Unload()
     // short steps, after the page's (the order in which loading takes them), and gives back the
     // uses of shared resources outside it.
     Locker lock(m_pageLock);
+    // The text blocks refer to the runs about to go; the next use builds them again.
+    m_text.reset();
+    m_textBlocksBuilt = false;
     if (!m_loaded) {
         // The names LoadResources entered without the content give their uses back too.
         m_resources->ReleaseHeld();

@@ -268,24 +268,26 @@ void CompareDocuments::MakeResultName()
 
 void CompareDocuments::ComparePageTexts()
 {
-    TextBlockList olderBlocks = BuildTextBlocks(*m_olderPage);
-    TextBlockList newerBlocks = BuildTextBlocks(*m_newerPage);
+    const TextBlockVector& olderBlocks = GetTextBlocks(*m_olderPage);
+    const TextBlockVector& newerBlocks = GetTextBlocks(*m_newerPage);
     std::vector<const TextBlock*> candidates;
-    for (const auto& block : newerBlocks)
-        candidates.push_back(block.get());
-    for (const auto& block : olderBlocks) {
+    for (const TextBlock& block : newerBlocks)
+        candidates.push_back(&block);
+    for (const TextBlock& block : olderBlocks) {
+        const Point origin = block.GetOrigin();
         const auto partner =
             std::find_if(candidates.begin(), candidates.end(), [&](const TextBlock* candidate) {
-                return Truncated(candidate->x) == Truncated(block->x) &&
-                       Truncated(candidate->y) == Truncated(block->y);
+                const Point candidateOrigin = candidate->GetOrigin();
+                return Truncated(candidateOrigin.x) == Truncated(origin.x) &&
+                       Truncated(candidateOrigin.y) == Truncated(origin.y);
             });
         if (partner == candidates.end()) {
-            AnnotateBlock(Difference::Delete, *block);
+            AnnotateBlock(Difference::Delete, block);
             continue;
         }
         const TextBlock* newer = *partner;
         candidates.erase(partner);
-        CompareBlockWords(*block, *newer);
+        CompareBlockWords(block, *newer);
     }
     for (const TextBlock* block : candidates)
         AnnotateBlock(Difference::Insert, *block);
@@ -296,8 +298,7 @@ void CompareDocuments::AnnotateBlock(Difference kind, const TextBlock& block)
     std::vector<Quadrangle> quads = block.GetSymbolQuads();
     if (!quads.empty())
         quads.pop_back();
-    const Quadrangle box = block.LocalToPage(
-        Rectangle::ConstructFromValues(block.x, block.y, block.x + block.width, block.y - block.height));
+    const Quadrangle box = block.LocalToPage(block.GetRect());
     AddDifference(box.GetBoundingRect(), block.GetText(), kind, std::move(quads));
 }
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/document/structure/PDF_File_Info.h"
-#include "engine/editing/text/TextBlock.h"
+#include "engine/editing/text/TextBlockVector.h"
 #include "engine/objects/base/Thread.h"
 #include "engine/objects/base/UString.h"
 

@@ -80,9 +80,9 @@ std::vector<SymbolRef> SymbolsOf(const std::vector<const Word*>& words)
 {
     std::vector<SymbolRef> symbols;
     for (const Word* word : words)
-        for (const Word::Part& part : word->GetParts())
-            for (int32_t i = 0; i < part.symbols.Size(); ++i)
-                symbols.push_back(part.symbols[i]);
+        for (const WordPart& part : word->GetParts())
+            for (const SymbolRef& symbol : part.GetSymbolRefs())
+                symbols.push_back(symbol);
     return symbols;
 }
 

@@ -1,50 +1,145 @@
 #include "engine/editing/text/TextBlock.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/text/Phrase.h"
-#include "engine/content/text/TextObject.h"
-#include "engine/document/pages/BasePage.h"
+#include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {
 
-void Word::AddSymbol(CPhrase* phrase, int32_t index)
+Rectangle TextBlock::GetRect() const
 {
-    if (m_parts.empty() || m_parts.back().phrase != phrase)
-        m_parts.push_back(Part{phrase, {}});
-    m_parts.back().symbols.Add(SymbolRef(phrase, index));
+    // The default rectangle has both flags set; assigning the coordinates keeps them.
+    Rectangle rectangle;
+    rectangle.x1 = m_left;
+    rectangle.y1 = m_top - m_height;
+    rectangle.x2 = m_left + m_width;
+    rectangle.y2 = m_top;
+    return rectangle;
 }
 
-CUString Word::GetText() const
+void TextBlock::Layout()
 {
-    std::u16string text;
-    for (const Part& part : m_parts)
-        for (int32_t i = 0; i < part.symbols.Size(); ++i)
-            text.push_back(part.symbols[i].GetChar());
-    text.push_back(u' ');
-    return CUString(text);
+    for (const Paragraph& paragraph : m_paragraphs) {
+        const ParagraphAttributes& a = paragraph.GetAttributes();
+        for (int32_t w = 0; w < paragraph.GetWordCount(); ++w) {
+            float wanted = a.leftIndent + paragraph.GetWord(w).GetSize().width + a.rightIndent;
+            if (w == 0 && a.firstLineIndent > 0.0f)
+                wanted += a.firstLineIndent;
+            if (wanted > m_width)
+                m_width = wanted;
+        }
+    }
+    m_height = 0.0f;
+    float y = m_top;
+    for (Paragraph& paragraph : m_paragraphs) {
+        paragraph.GetAttributes().left = m_left;
+        paragraph.GetAttributes().top = y;
+        paragraph.Layout(m_width);
+        m_height += paragraph.GetHeight() + paragraph.GetAttributes().spaceBefore;
+        y = m_top - m_height;
+    }
 }
 
-std::vector<Quadrangle> Word::GetSymbolQuads() const
+void TextBlock::SetAngle(float angle)
 {
-    std::vector<Quadrangle> quads;
-    for (const Part& part : m_parts)
-        for (int32_t i = 0; i < part.symbols.Size(); ++i)
-            quads.push_back(part.phrase->MapRect(part.symbols[i].GetRect()));
-    if (m_trailing)
-        quads.push_back(m_trailing->GetPhrase()->MapRect(m_trailing->GetRect()));
-    return quads;
+    const auto turn = [&](CPhrase* run) {
+        Matrix& matrix = run->GetState().ctm;
+        matrix.Rotate(angle - matrix.Decompose().rotation, false);
+    };
+    for (Paragraph& paragraph : m_paragraphs)
+        for (Word& word : paragraph.GetWords()) {
+            for (WordPart& part : word.GetParts())
+                turn(part.GetPhrase());
+            turn(word.GetTrailer().GetPhrase());
+        }
+    m_angle = angle;
+}
+
+std::vector<CPhrase*> TextBlock::GetRuns() const
+{
+    std::vector<CPhrase*> runs;
+    for (const Paragraph& paragraph : m_paragraphs)
+        for (const Word& word : paragraph.GetWords()) {
+            for (const WordPart& part : word.GetParts())
+                runs.push_back(part.GetPhrase());
+            if (!word.GetTrailer().HasOwner())
+                runs.push_back(word.GetTrailer().GetPhrase());
+        }
+    return runs;
+}
+
+bool TextBlock::UsesRun(const CPhrase* run) const
+{
+    for (const Paragraph& paragraph : m_paragraphs)
+        for (const Word& word : paragraph.GetWords())
+            if (word.UsesRun(run))
+                return true;
+    return false;
+}
+
+Paragraph TextBlock::TakeParagraph(int32_t index)
+{
+    if (index < 0 || index >= GetParagraphCount())
+        throw ZelkListException{index};
+    Paragraph paragraph = m_paragraphs[static_cast<size_t>(index)];
+    m_paragraphs.erase(m_paragraphs.begin() + index);
+    return paragraph;
+}
+
+void TextBlock::InsertParagraph(int32_t index, const Paragraph& paragraph)
+{
+    if (index < 0 || index > GetParagraphCount())
+        throw ZelkListException{index};
+    m_paragraphs.insert(m_paragraphs.begin() + index, paragraph);
+}
+
+void TextBlock::AddParagraph(const Paragraph& paragraph)
+{
+    m_paragraphs.push_back(paragraph);
+    m_height += paragraph.GetAttributes().spaceBefore + paragraph.GetHeight();
+}
+
+Point TextBlock::PageToLocal(const Point& point) const
+{
+    // As a run's upright frame is made: mirrored first, then turned back.
+    Matrix toLocal;
+    if (m_mirrored)
+        toLocal.Mirror(false, true, false);
+    toLocal.Rotate(-m_angle, false);
+    Point local = point;
+    toLocal.TransformPoint(local);
+    return local;
+}
+
+Point TextBlock::LocalToPage(const Point& point) const
+{
+    // The inverse of PageToLocal: turned first, then mirrored. (Mirroring first would turn a
+    // mirrored block by twice its angle on the way back.)
+    Matrix toPage;
+    toPage.Rotate(m_angle, false);
+    if (m_mirrored)
+        toPage.Mirror(false, true, false);
+    Point page = point;
+    toPage.TransformPoint(page);
+    return page;
+}
+
+Quadrangle TextBlock::LocalToPage(const Rectangle& rectangle) const
+{
+    Quadrangle corners(rectangle);
+    for (Point& corner : corners.points)
+        corner = LocalToPage(corner);
+    return corners;
 }
 
 CUString TextBlock::GetText() const
 {
     std::u16string text;
-    for (const Paragraph& paragraph : paragraphs) {
-        if (paragraph.empty())
+    for (const Paragraph& paragraph : m_paragraphs) {
+        if (paragraph.GetWordCount() == 0)
             continue;
-        for (const Word& word : paragraph)
+        for (const Word& word : paragraph.GetWords())
             text += word.GetText().View();
         text.back() = u'\r';
         text.push_back(u'\n');
@@ -65,179 +160,10 @@ std::vector<Quadrangle> TextBlock::GetSymbolQuads() const
 std::vector<const Word*> TextBlock::GetWords() const
 {
     std::vector<const Word*> words;
-    for (const Paragraph& paragraph : paragraphs)
-        for (const Word& word : paragraph)
+    for (const Paragraph& paragraph : m_paragraphs)
+        for (const Word& word : paragraph.GetWords())
             words.push_back(&word);
     return words;
-}
-
-Point TextBlock::LocalToPage(const Point& point) const
-{
-    Point p = point;
-    if (mirrored)
-        p.y = -p.y;
-    Matrix turn;
-    turn.Rotate(rotation, false);
-    turn.TransformPoint(p);
-    return p;
-}
-
-Quadrangle TextBlock::LocalToPage(const Rectangle& rectangle) const
-{
-    Quadrangle corners(rectangle);
-    for (Point& corner : corners.points)
-        corner = LocalToPage(corner);
-    return corners;
-}
-
-namespace {
-
-// One run as the builder places it, in its upright frame.
-struct PlacedRun
-{
-    CPhrase* phrase;
-    Point origin;
-    float right;
-    float ascent;
-    float descent;
-    float fontSize;
-    float rotation;
-    bool mirrored;
-};
-
-struct Line
-{
-    std::vector<PlacedRun> runs;
-    float left, right, top, bottom, baseline, fontSize;
-};
-
-// The page's runs with symbols, in painting order.
-std::vector<PlacedRun> CollectRuns(const PageElementSequence& elements)
-{
-    std::vector<PlacedRun> runs;
-    elements.ForEachLeaf([&](PageElement& element) {
-        if (element.GetKind() != kElementTextObject)
-            return;
-        for (const auto& owned : static_cast<TextObject&>(element).GetPhrases()) {
-            CPhrase* phrase = owned.get();
-            if (phrase->GetSymbolCount() == 0)
-                continue;
-            const Point origin = phrase->GetOrigin();
-            runs.push_back(PlacedRun{phrase, origin, origin.x + phrase->GetSize().width, phrase->GetAscent(),
-                                     phrase->GetDescent(), phrase->GetScaledFontSize(), phrase->GetRotation(),
-                                     phrase->IsMirrored()});
-        }
-    });
-    return runs;
-}
-
-bool SameFrame(const PlacedRun& a, const PlacedRun& b)
-{
-    return std::fabs(a.rotation - b.rotation) < 0.5f && a.mirrored == b.mirrored;
-}
-
-// Whether the run continues the line: the same frame, its baseline within a fifth of the font
-// size, and starting neither before the line's end nor more than three font sizes past it.
-bool ContinuesLine(const Line& line, const PlacedRun& run)
-{
-    const PlacedRun& last = line.runs.back();
-    const float size = std::max({last.fontSize, run.fontSize, 1.0f});
-    return SameFrame(last, run) && std::fabs(run.origin.y - line.baseline) <= 0.2f * size &&
-           run.origin.x >= last.right - 0.5f * size && run.origin.x <= last.right + 3.0f * size;
-}
-
-// Whether the line goes below the block's last line: the same frame, at most one and a half line
-// heights lower, and overlapping it across.
-bool ContinuesBlock(const Line& previous, const Line& line)
-{
-    if (!SameFrame(previous.runs.front(), line.runs.front()))
-        return false;
-    const float step = previous.baseline - line.baseline;
-    const float size = std::max({previous.fontSize, line.fontSize, 1.0f});
-    return step > 0.0f && step <= 1.5f * size * 1.2f && line.left < previous.right &&
-           line.right > previous.left;
-}
-
-void AddLineWords(const Line& line, TextBlock::Paragraph& paragraph)
-{
-    Word word;
-    const auto finish = [&](std::optional<SymbolRef> trailing) {
-        if (word.IsEmpty())
-            return;
-        word.SetTrailingSymbol(trailing);
-        paragraph.push_back(std::move(word));
-        word = Word();
-    };
-    for (size_t r = 0; r < line.runs.size(); ++r) {
-        const PlacedRun& run = line.runs[r];
-        if (r > 0 && run.origin.x - line.runs[r - 1].right > 0.2f * std::max(run.fontSize, 1.0f))
-            finish(std::nullopt);
-        for (int32_t i = 0; i < run.phrase->GetSymbolCount(); ++i) {
-            if (run.phrase->GetSymbol(i).IsSpace())
-                finish(SymbolRef(run.phrase, i));
-            else
-                word.AddSymbol(run.phrase, i);
-        }
-    }
-    finish(std::nullopt);
-}
-
-} // namespace
-
-TextBlockList BuildTextBlocks(BasePage& page)
-{
-    const std::vector<PlacedRun> runs = CollectRuns(page.GetElements());
-
-    std::vector<Line> lines;
-    for (const PlacedRun& run : runs) {
-        const float top = run.origin.y + run.ascent;
-        const float bottom = run.origin.y - std::fabs(run.descent);
-        if (!lines.empty() && ContinuesLine(lines.back(), run)) {
-            Line& line = lines.back();
-            line.runs.push_back(run);
-            line.right = std::max(line.right, run.right);
-            line.left = std::min(line.left, run.origin.x);
-            line.top = std::max(line.top, top);
-            line.bottom = std::min(line.bottom, bottom);
-            line.fontSize = std::max(line.fontSize, run.fontSize);
-        } else {
-            lines.push_back(Line{{run}, run.origin.x, run.right, top, bottom, run.origin.y, run.fontSize});
-        }
-    }
-
-    TextBlockList blocks;
-    const Line* previous = nullptr;
-    float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
-    const auto close = [&] {
-        if (blocks.empty())
-            return;
-        TextBlock& block = *blocks.back();
-        block.x = left;
-        block.y = top;
-        block.width = right - left;
-        block.height = top - bottom;
-    };
-    for (const Line& line : lines) {
-        TextBlock::Paragraph paragraph;
-        AddLineWords(line, paragraph);
-        if (paragraph.empty())
-            continue;
-        if (!previous || !ContinuesBlock(*previous, line)) {
-            close();
-            auto block = std::make_unique<TextBlock>();
-            block->rotation = line.runs.front().rotation;
-            block->mirrored = line.runs.front().mirrored;
-            blocks.push_back(std::move(block));
-            left = line.left, right = line.right, top = line.top, bottom = line.bottom;
-        } else {
-            left = std::min(left, line.left), right = std::max(right, line.right);
-            top = std::max(top, line.top), bottom = std::min(bottom, line.bottom);
-        }
-        blocks.back()->paragraphs.push_back(std::move(paragraph));
-        previous = &line;
-    }
-    close();
-    return blocks;
 }
 
 } // namespace Zelk

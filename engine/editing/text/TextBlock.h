@@ -1,15 +1,14 @@
 #pragma once
 
-// The editor's text blocks: a page's text gathered into blocks of lines, each line a paragraph of
-// words, each word the symbols of one or more text runs. Word and TextBlock only refer to the
-// runs (owned by their text objects), so a page's blocks are good while its elements are loaded
-// and unchanged; whoever builds them (BuildTextBlocks) owns them.
+// TextBlock: one block of a page's editable text, a column of paragraphs read top to bottom, with
+// its place in its own frame: page space with the block's mirroring and rotation taken away
+// (about the page origin, no translation), in which its text reads left to right and y grows
+// upwards, so that its top is its largest y. The block owns its paragraphs; their references
+// point into the page's runs.
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <vector>
 
-#include "engine/editing/text/SymbolRef.h"
+#include "engine/editing/text/Paragraph.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/geometry/Point.h"
 #include "engine/objects/geometry/Quadrangle.h"
@@ -17,53 +16,59 @@
 
 namespace Zelk {
 
-class BasePage;
-class CPhrase;
-
-class Word
-{
-public:
-    // The symbols of one text run within the word, one reference per symbol, in order.
-    struct Part
-    {
-        CPhrase* phrase = nullptr;
-        SymbolRefList symbols;
-    };
-
-    std::vector<Part>& GetParts() { return m_parts; }
-    const std::vector<Part>& GetParts() const { return m_parts; }
-    // Appends a reference to the symbol, in a new part when the run differs from the last part's.
-    void AddSymbol(CPhrase* phrase, int32_t index);
-    // The space after the word, when the text has one (none at the end of a line, or where a gap
-    // between runs parts the words).
-    const std::optional<SymbolRef>& GetTrailingSymbol() const { return m_trailing; }
-    void SetTrailingSymbol(std::optional<SymbolRef> symbol) { m_trailing = symbol; }
-    bool IsEmpty() const { return m_parts.empty(); }
-
-    // The characters of its symbols followed by one space.
-    CUString GetText() const;
-    // The page-space quadrilateral of every symbol, then of the trailing symbol.
-    std::vector<Quadrangle> GetSymbolQuads() const;
-
-private:
-    std::vector<Part> m_parts;
-    std::optional<SymbolRef> m_trailing;
-};
-
 class TextBlock
 {
 public:
-    using Paragraph = std::vector<Word>;
+    using ZelkListException = ZelkList<Paragraph>::ZelkListException;
 
-    // Position (the top-left corner) and size in the block's own space: page space turned back by
-    // the rotation (degrees) and flipped when mirrored, in which the text reads left to right.
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    float rotation = 0.0f;
-    bool mirrored = false;
-    std::vector<Paragraph> paragraphs;
+    // Left and top from the origin; height 0, no paragraphs.
+    TextBlock(const Point& origin, float width, float angle, bool mirrored)
+        : m_left(origin.x), m_top(origin.y), m_width(width), m_angle(angle), m_mirrored(mirrored)
+    {
+    }
+
+    // (left, top − height) to (left + width, top), both flags set.
+    Rectangle GetRect() const;
+    Extent GetSize() const { return {m_width, m_height}; }
+    Point GetOrigin() const { return {m_left, m_top}; }
+    // Degrees.
+    float GetAngle() const { return m_angle; }
+    bool IsMirrored() const { return m_mirrored; }
+    // Stores the width; nothing is laid out again.
+    void SetWidth(float width) { m_width = width; }
+    void SetHeight(float height) { m_height = height; }
+
+    int32_t GetParagraphCount() const { return static_cast<int32_t>(m_paragraphs.size()); }
+    // The index must be below the count.
+    Paragraph& GetParagraph(int32_t index) { return m_paragraphs[static_cast<size_t>(index)]; }
+    const Paragraph& GetParagraph(int32_t index) const { return m_paragraphs[static_cast<size_t>(index)]; }
+    std::vector<Paragraph>& GetParagraphs() { return m_paragraphs; }
+    const std::vector<Paragraph>& GetParagraphs() const { return m_paragraphs; }
+
+    // Widens the block to its widest word with its paragraph's indents (it never narrows), lays
+    // out every paragraph at the width one below the other from the top (their lefts the
+    // block's), and makes the height the sum of their heights and spaces before.
+    void Layout();
+    // Turns every run of the block (the words' synthetic spaces too) about the page origin so that
+    // its rotation becomes the angle, which becomes the block's.
+    void SetAngle(float angle);
+    // The runs of every part and the page's trailing spaces, in order; synthetic spaces are not
+    // among them.
+    std::vector<CPhrase*> GetRuns() const;
+    bool UsesRun(const CPhrase* run) const;
+    // A copy of the paragraph at the index, taken out; ZelkListException for a bad index.
+    Paragraph TakeParagraph(int32_t index);
+    // A copy before the paragraph at the index; the count appends.
+    void InsertParagraph(int32_t index, const Paragraph& paragraph);
+    // A copy at the end; the block grows by its space before and height.
+    void AddParagraph(const Paragraph& paragraph);
+
+    // Page space to the block's frame: y mirrored (when the block is), then turned by minus the
+    // angle. LocalToPage: mirrored, then turned by the angle. The origin stays where it is.
+    Point PageToLocal(const Point& point) const;
+    Point LocalToPage(const Point& point) const;
+    // The corners (x1, y1), (x1, y2), (x2, y2), (x2, y1), each mapped as a point.
+    Quadrangle LocalToPage(const Rectangle& rectangle) const;
 
     // The words' texts in order, the last space of each paragraph replaced by CR and followed by LF.
     CUString GetText() const;
@@ -71,17 +76,15 @@ public:
     std::vector<Quadrangle> GetSymbolQuads() const;
     // All words of all paragraphs in order.
     std::vector<const Word*> GetWords() const;
-    // A point or rectangle of the block's own space on the page.
-    Point LocalToPage(const Point& point) const;
-    Quadrangle LocalToPage(const Rectangle& rectangle) const;
+
+private:
+    float m_left;
+    float m_top;
+    float m_width;
+    float m_height = 0.0f;
+    float m_angle;
+    bool m_mirrored;
+    std::vector<Paragraph> m_paragraphs;
 };
-
-using TextBlockList = std::vector<std::unique_ptr<TextBlock>>;
-
-// The text blocks of a loaded page, built from its text runs in content order: runs on one
-// baseline that follow each other make a line (one paragraph), lines close below one another and
-// overlapping across make a block; words end at spaces (their trailing symbols) and at gaps between
-// runs wider than a fifth of the font size. The blocks refer to the page's runs.
-TextBlockList BuildTextBlocks(BasePage& page);
 
 } // namespace Zelk

@@ -2,8 +2,8 @@
 
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
-#include "engine/editing/text/TextRunRef.h"
 #include "engine/editing/text/WordPart.h"
+#include "engine/editing/text/WordTrailer.h"
 
 namespace Zelk {
 
@@ -85,9 +85,9 @@ void TextRunEditor::MoveTo(WordPart& part, const Point& point)
     Edit([&] { part.MoveTo(point); });
 }
 
-void TextRunEditor::MoveTo(TextRunRef& ref, const Point& point)
+void TextRunEditor::MoveTo(WordTrailer& trailer, const Point& point)
 {
-    Edit([&] { ref.MoveTo(point); });
+    Edit([&] { trailer.MoveTo(point); });
 }
 
 void TextRunEditor::SetFontSizeInPage(CPhrase& run, float size)

@@ -17,8 +17,8 @@ namespace Zelk {
 class Color;
 class Document;
 class Page;
-class TextRunRef;
 class WordPart;
+class WordTrailer;
 
 class TextRunEditor
 {
@@ -36,7 +36,7 @@ public:
     void SetFillColor(CPhrase& run, const std::shared_ptr<Color>& color);
     void MoveTo(CPhrase& run, const Point& point);
     void MoveTo(WordPart& part, const Point& point);
-    void MoveTo(TextRunRef& ref, const Point& point);
+    void MoveTo(WordTrailer& trailer, const Point& point);
     void SetFontSizeInPage(CPhrase& run, float size);
     void RotateTo(CPhrase& run, float degrees);
     void SetMirrored(CPhrase& run, bool mirrored);

@@ -42,11 +42,6 @@ float WordPart::GetDescent() const
     return m_phrase->GetDescent() + m_offset;
 }
 
-float WordPart::GetRight() const
-{
-    return m_x + GetSize().width;
-}
-
 // ---- The run's edits through a word part ----
 
 void CPhrase::InsertCharAt(WordPart& part, char16_t c, int32_t index)

@@ -2,7 +2,8 @@
 
 // WordPart: the symbols of one text run inside a word of the editor's word model: the run (not
 // owned; its text object owns it), one reference per symbol of the run in order (entry k refers to
-// symbol k), the part's place in its line and its baseline's offset from the line's baseline.
+// symbol k), the gap from its end to what follows it in the word, and its baseline's offset from
+// the line's baseline.
 // The run's edits that keep a part's references in step with the run (CPhrase::InsertCharAt,
 // AppendSymbol, RemoveSymbol, DeleteSymbol) are defined in WordPart.cpp.
 #include <cstdint>
@@ -17,7 +18,7 @@ class CPhrase;
 class WordPart
 {
 public:
-    // At x 0, with a reference to every symbol of the run.
+    // No gap after, with a reference to every symbol of the run.
     WordPart(float offset, CPhrase* phrase);
 
     // Moves the run so that its origin is (P.x, P.y + offset) in its upright frame, and drops the
@@ -30,8 +31,6 @@ public:
     // The run's ascent or descent plus the offset.
     float GetAscent() const;
     float GetDescent() const;
-    // x plus the run's width.
-    float GetRight() const;
     bool HasPhrase(const CPhrase* phrase) const { return m_phrase == phrase; }
 
     CPhrase* GetPhrase() const { return m_phrase; }
@@ -42,13 +41,15 @@ public:
     SymbolRef& GetSymbolRef(int32_t position) { return m_refs.At(position); }
     const SymbolRef& GetSymbolRef(int32_t position) const { return m_refs.At(position); }
 
-    float GetX() const { return m_x; }
-    void SetX(float x) { m_x = x; }
+    // The distance from the end of the run to the next part of the word, or to its trailing
+    // space after the last part; 0 when they touch.
+    float GetGapAfter() const { return m_gapAfter; }
+    void SetGapAfter(float gap) { m_gapAfter = gap; }
     float GetOffset() const { return m_offset; }
     void SetOffset(float offset) { m_offset = offset; }
 
 private:
-    float m_x = 0.0f;
+    float m_gapAfter = 0.0f;
     float m_offset;
     CPhrase* m_phrase;
     SymbolRefList m_refs;

@@ -440,8 +440,8 @@ TEST(PhraseGeometry, ARunTurnedByAQuarterGivesItsUprightBoxAtItsOrigin)
     EXPECT_NEAR(bounds.y2, -100.0f + top, 1e-4);
     EXPECT_NEAR(bounds.y1, -100.0f + bottom, 1e-4);
     EXPECT_NEAR(run.GetAscent(), top, 1e-4);
-    EXPECT_NEAR(run.GetDescent(), -bottom, 1e-4);
-    EXPECT_NEAR(run.GetHeight(), top + bottom, 1e-4);
+    EXPECT_NEAR(run.GetDescent(), bottom, 1e-4);
+    EXPECT_NEAR(run.GetHeight(), top - bottom, 1e-4);
     EXPECT_NEAR(run.GetSize().height, top - bottom, 1e-4);
     const Point topLeft = run.GetTopLeft();
     EXPECT_NEAR(topLeft.x, 20.0f, 1e-4);

@@ -18,6 +18,7 @@
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/editing/compare/CompareDocuments.h"
 #include "engine/editing/text/TextBlock.h"
+#include "engine/editing/text/TextBlockVector.h"
 #include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/startup/PDFZelk.h"
@@ -101,25 +102,33 @@ fs::path NumberedPagesPdf(const fs::path& path, int count, int base)
 }
 
 // A block made by hand from the page's runs: one paragraph, words parted at spaces, each space
-// its word's trailing symbol.
+// its word's trailing symbol (the last word's a synthetic one).
 TextBlock BlockOf(Page& page)
 {
-    TextBlock block;
-    TextBlock::Paragraph paragraph;
-    Word word;
+    TextBlock block({0.0f, 0.0f}, 0.0f, 0.0f, false);
+    Paragraph paragraph{ParagraphAttributes()};
+    std::vector<WordPart> parts;
     for (CPhrase* run : RunsOf(page))
         for (int32_t i = 0; i < run->GetSymbolCount(); ++i) {
             if (run->GetSymbol(i).IsSpace()) {
-                word.SetTrailingSymbol(SymbolRef(run, i));
-                paragraph.push_back(std::move(word));
-                word = Word();
-            } else {
-                word.AddSymbol(run, i);
+                WordTrailer trailer;
+                trailer.InitSimple(run, 0.0f);
+                trailer.SetSymbol(SymbolRef(run, i));
+                paragraph.GetWords().emplace_back(std::move(parts), trailer);
+                parts.clear();
+                continue;
             }
+            if (parts.empty() || parts.back().GetPhrase() != run) {
+                parts.emplace_back(0.0f, run);
+                parts.back().GetSymbolRefs().Clear();
+            }
+            parts.back().GetSymbolRefs().Add(SymbolRef(run, i));
         }
-    if (!word.IsEmpty())
-        paragraph.push_back(std::move(word));
-    block.paragraphs.push_back(std::move(paragraph));
+    if (!parts.empty()) {
+        CPhrase& last = *parts.back().GetPhrase();
+        paragraph.GetWords().emplace_back(std::move(parts), WordTrailer::SyntheticSpace(last, 0.0f));
+    }
+    block.GetParagraphs().push_back(std::move(paragraph));
     return block;
 }
 
@@ -307,9 +316,9 @@ TEST(CompareDocuments, ChangedAttributesOfTheSameWordsAreGroupedIntoChangeMarks)
         for (size_t w = 0; w < words.size(); ++w) {
             if (c.word >= 0 && static_cast<int>(w) != c.word)
                 continue;
-            for (const Word::Part& part : words[w]->GetParts())
-                for (int32_t i = 0; i < part.symbols.Size(); ++i)
-                    quads.push_back(part.phrase->MapRect(part.symbols[i].GetRect()));
+            for (const WordPart& part : words[w]->GetParts())
+                for (const SymbolRef& symbol : part.GetSymbolRefs())
+                    quads.push_back(part.GetPhrase()->MapRect(symbol.GetRect()));
         }
         ExpectSameQuads(marks[0]->GetQuads(), quads);
     }
@@ -338,9 +347,10 @@ TEST(CompareDocuments, BlocksPairByTheirPositionCutToWholeUnits)
         ASSERT_EQ(marks.size(), c.titles.size());
         for (size_t m = 0; m < marks.size(); ++m) {
             EXPECT_EQ(Utf8(marks[m]->GetTitle()), c.titles[m]);
-            // A whole block: its text with the paragraph's end, marked but for its last symbol.
+            // A whole block: its text with the paragraph's end, marked but for its last symbol (the
+            // space that ends the block's last word): every letter and the space between.
             EXPECT_EQ(Utf8(marks[m]->GetContents()), "Hello there\r\n");
-            EXPECT_EQ(marks[m]->GetQuads().size(), 10u);
+            EXPECT_EQ(marks[m]->GetQuads().size(), 11u);
         }
     }
 }
@@ -356,15 +366,15 @@ TEST(CompareDocuments, TextBlocksAreBuiltFromLinesOfRuns)
                                TextLine{20.0f, 40.0f, 12.0f, {{"0 g", "Far below"}}}})));
     Page* page = document.GetPage(0);
     ASSERT_NE(page, nullptr);
-    const TextBlockList blocks = BuildTextBlocks(*page);
-    ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(Utf8(blocks[0]->GetText()), "First line, one\r\nsecond line\r\n");
-    EXPECT_EQ(Utf8(blocks[1]->GetText()), "Far below\r\n");
-    EXPECT_FLOAT_EQ(blocks[0]->x, 20.0f);
-    EXPECT_GT(blocks[0]->y, 150.0f);
-    EXPECT_LT(blocks[0]->y - blocks[0]->height, 136.0f);
+    const TextBlockVector& blocks = GetTextBlocks(*page);
+    ASSERT_EQ(blocks.Count(), 2);
+    EXPECT_EQ(Utf8(blocks.At(0).GetText()), "First line, one\r\nsecond line\r\n");
+    EXPECT_EQ(Utf8(blocks.At(1).GetText()), "Far below\r\n");
+    EXPECT_FLOAT_EQ(blocks.At(0).GetOrigin().x, 20.0f);
+    EXPECT_GT(blocks.At(0).GetOrigin().y, 150.0f);
+    EXPECT_LT(blocks.At(0).GetRect().y1, 136.0f);
     // A word's quadrilaterals: its letters, then its space.
-    const Word& first = *blocks[0]->GetWords()[0];
+    const Word& first = *blocks.At(0).GetWords()[0];
     EXPECT_EQ(Utf8(first.GetText()), "First ");
     EXPECT_EQ(first.GetSymbolQuads().size(), 6u);
 }

@@ -9,8 +9,8 @@
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/editing/text/SymbolRef.h"
-#include "engine/editing/text/TextRunRef.h"
 #include "engine/editing/text/WordPart.h"
+#include "engine/editing/text/WordTrailer.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "tests/engine/content/text/TextFixtures.h"
 
@@ -118,13 +118,13 @@ TEST(WordPart, PlaceAndMeasures)
     TextObject& text = page.Text();
     CPhrase& run = *text.At(1);
     WordPart part(-3.0f, &run);
-    part.SetX(7.0f);
+    part.SetGapAfter(7.0f);
     EXPECT_EQ(part.GetPhraseIndex(), 1);
     EXPECT_TRUE(part.HasPhrase(&run));
     EXPECT_FALSE(part.HasPhrase(text.At(0)));
     EXPECT_FLOAT_EQ(part.GetAscent(), run.GetAscent() - 3.0f);
     EXPECT_FLOAT_EQ(part.GetDescent(), run.GetDescent() - 3.0f);
-    EXPECT_FLOAT_EQ(part.GetRight(), 7.0f + run.GetWidth());
+    EXPECT_FLOAT_EQ(part.GetGapAfter(), 7.0f);
     EXPECT_EQ(part.GetSize().width, run.GetSize().width);
 
     // To where the run already stands (its origin less the offset): the clips stay.
@@ -145,44 +145,45 @@ TEST(WordPart, PlaceAndMeasures)
     EXPECT_EQ(WordPart(0.0f, loose.get()).GetPhraseIndex(), -1);
 }
 
-TEST(TextRunRef, IndexOfAPlacedRunAndOfAKeptOne)
+TEST(WordTrailer, IndexOfAPageSpaceAndOfAnOwnedOne)
 {
     TextPage page("BT /F2 10 Tf (A) Tj (B) Tj (C) Tj ET");
     TextObject& text = page.Text();
-    TextRunRef placed;
+    WordTrailer placed;
     placed.InitSimple(text.At(2), 1.5f);
     EXPECT_EQ(placed.GetPhraseIndex(), 2);
-    EXPECT_FALSE(placed.HasKeptPhrase());
-    EXPECT_EQ(placed.GetAnchor(), nullptr);
+    EXPECT_FALSE(placed.HasOwner());
+    EXPECT_EQ(placed.GetHost(), nullptr);
+    EXPECT_EQ(placed.GetSymbol(), SymbolRef(text.At(2), 0));
     EXPECT_FLOAT_EQ(placed.GetAscent(), text.At(2)->GetAscent() + 1.5f);
     EXPECT_FLOAT_EQ(placed.GetDescent(), text.At(2)->GetDescent() + 1.5f);
 
     // A new run, not yet in the text object, kept alive by the record beside its anchor.
     std::shared_ptr<CPhrase> fresh(text.At(0)->CloneEmpty());
     {
-        TextRunRef kept;
+        WordTrailer kept;
         kept.Init(text.At(1), 0.0f, fresh);
         EXPECT_EQ(fresh.use_count(), 2);
-        EXPECT_TRUE(kept.HasKeptPhrase());
-        EXPECT_EQ(kept.GetKeptPhrase(), fresh);
+        EXPECT_TRUE(kept.HasOwner());
+        EXPECT_EQ(kept.GetOwner(), fresh);
         EXPECT_EQ(kept.GetPhrase(), fresh.get());
-        EXPECT_EQ(kept.GetAnchor(), text.At(1));
+        EXPECT_EQ(kept.GetHost(), text.At(1));
         EXPECT_EQ(kept.GetPhraseIndex(), 1);
         // An anchor that left the text object: the new run goes at the end.
         std::unique_ptr<CPhrase> anchor = text.RemovePhrase(text.At(1));
         EXPECT_EQ(kept.GetPhraseIndex(), 2);
         text.InsertAt(std::move(anchor), 1);
-        EXPECT_EQ(fresh.use_count(), 2); // the copy GetKeptPhrase handed out is gone
+        // A copy of the trailer is one more holder.
+        WordTrailer copy = kept;
+        EXPECT_EQ(fresh.use_count(), 3);
     }
     EXPECT_EQ(fresh.use_count(), 1);
 
     // Placing a run in its line.
-    TextRunRef line;
+    WordTrailer line;
     line.InitSimple(text.At(0), -2.0f);
-    line.SetX(4.0f);
     line.MoveTo({50.0f, 60.0f});
     EXPECT_NEAR(text.At(0)->GetOrigin().x, 50.0f, 1e-4);
     EXPECT_NEAR(text.At(0)->GetOrigin().y, 58.0f, 1e-4);
-    EXPECT_FLOAT_EQ(line.GetRight(), text.At(0)->GetSize().width + 4.0f);
     EXPECT_EQ(line.GetSize().height, text.At(0)->GetSize().height);
 }

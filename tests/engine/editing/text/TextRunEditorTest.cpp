@@ -14,8 +14,8 @@
 #include "engine/document/pages/Page.h"
 #include "engine/editing/TextAttributes.h"
 #include "engine/editing/text/TextRunEditor.h"
-#include "engine/editing/text/TextRunRef.h"
 #include "engine/editing/text/WordPart.h"
+#include "engine/editing/text/WordTrailer.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/document/document/GateManager.h"
@@ -161,9 +161,9 @@ TEST_F(EditorFixture, EditsWhileThePageIsDrawnOverAndOver)
             editor.SetFontSizeInPage(run, 8.0f + static_cast<float>(round % 10));
             break;
         case 5: {
-            TextRunRef ref;
-            ref.InitSimple(&run, 1.0f);
-            editor.MoveTo(ref, {20.0f, static_cast<float>(round % 180)});
+            WordTrailer trailer;
+            trailer.InitSimple(&run, 1.0f);
+            editor.MoveTo(trailer, {20.0f, static_cast<float>(round % 180)});
             editor.DropTextObjectClips(run);
             break;
         }

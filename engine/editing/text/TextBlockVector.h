@@ -1,0 +1,57 @@
+#pragma once
+
+// TextBlockVector: the text blocks of one page, in the order in which they were built, kept in
+// the page's text slot; the page owns it and drops it when it unloads. The functions below reach
+// a page's blocks; each builds them first when the page has none yet.
+#include <cstdint>
+#include <functional>
+
+#include "engine/document/pages/PageTextSlot.h"
+#include "engine/editing/text/TextBlock.h"
+#include "engine/objects/base/ZelkList.h"
+
+namespace Zelk {
+
+class BasePage;
+
+class TextBlockVector final : public PageTextSlot
+{
+public:
+    using Blocks = ZelkList<TextBlock>;
+    using ZelkListException = Blocks::ZelkListException;
+
+    int32_t Count() const { return m_blocks.Count(); }
+    // ZelkListException for an index outside the vector.
+    TextBlock& At(int32_t index) { return m_blocks.At(index); }
+    const TextBlock& At(int32_t index) const { return m_blocks.At(index); }
+    void Add(TextBlock block) { m_blocks.Add(std::move(block)); }
+    // Before the block at the index; the count appends. ZelkListException outside 0..count.
+    void InsertAt(int32_t index, TextBlock block) { m_blocks.InsertAt(index, std::move(block)); }
+    // ZelkListException for an index outside the vector.
+    void EraseAt(int32_t index) { m_blocks.RemoveAt(index); }
+    void Clear() { m_blocks.Clear(); }
+
+    Blocks::iterator begin() { return m_blocks.begin(); }
+    Blocks::iterator end() { return m_blocks.end(); }
+    Blocks::const_iterator begin() const { return m_blocks.begin(); }
+    Blocks::const_iterator end() const { return m_blocks.end(); }
+
+private:
+    Blocks m_blocks;
+};
+
+// Told, after each block built, the share of the page done since its last call, in percent; the
+// calls for one page add up to 100.
+using TextBuildProgress = std::function<void(float)>;
+
+// Builds the page's text blocks unless they are built already (then nothing happens). A page
+// without text gets an empty vector, and counts as built all the same.
+void BuildTextBlocks(BasePage& page, const TextBuildProgress& progress = {});
+// The page's blocks, built first when they are not.
+TextBlockVector& GetTextBlocks(BasePage& page);
+// The block at the index, the blocks built first; ZelkListException for a bad index.
+TextBlock& GetTextBlock(BasePage& page, int32_t index);
+// A copy of the block before the block at the index (the count appends), the blocks built first.
+void InsertTextBlock(BasePage& page, int32_t index, const TextBlock& block);
+
+} // namespace Zelk
