@@ -7,6 +7,7 @@
 //                   [--through-document [--rewrite-content] [--optimise]]
 //   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N] (-o OUT | --discard)
 //   zelktool fields FILE [--password PW]
+//   zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo] [--password PW]
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -26,6 +27,11 @@
 // thread into an image of its own reused from page to page; --discard draws and writes nothing.
 // fields prints one line per field of the interactive form that has no kid fields, the roots in
 // Fields order, depth first: NAME TAB TYPE TAB FLAGS TAB VALUE (see PrintFields).
+// page-edit makes one edit of page N as the view makes it, recorded on the document's undo
+// history (and undone again with --undo), and saves the document to OUT: --rotate sets the page's
+// rotation to DEG (0, 90, 180 or 270), --front and --back bring the page's top-level element K
+// (0-based) to the front or send it to the back. It prints nothing; a page or element that does
+// not exist exits 1.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -47,6 +53,9 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/editing/document/DocumentEditing.h"
+#include "engine/editing/page/PageActions.h"
+#include "engine/editing/page/PageLayoutAction.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
@@ -79,7 +88,9 @@ const char* const kUsage =
     "                [--through-document [--rewrite-content] [--optimise]]\n"
     "       zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]\n"
     "                (-o OUT | --discard)\n"
-    "       zelktool fields FILE [--password PW]\n";
+    "       zelktool fields FILE [--password PW]\n"
+    "       zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo]\n"
+    "                [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -111,6 +122,20 @@ struct Arguments
     float dpi = 72.0f;
     uint32_t jobs = 1;
     bool discard = false;
+    // page-edit: the 1-based page, the edit (rotation to set, or the element brought to the
+    // front or sent to the back) and whether it is undone again.
+    enum class PageEdit
+    {
+        None,
+        Rotate,
+        Front,
+        Back
+    };
+    int32_t editPage = 0;
+    PageEdit edit = PageEdit::None;
+    int32_t rotation = 0;
+    int32_t element = 0;
+    bool undo = false;
 };
 
 // A decimal number within [0, max]; nothing for anything else.
@@ -162,7 +187,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("no command given");
     args.command = argv[1];
     if (args.command != "info" && args.command != "object" && args.command != "resave" &&
-        args.command != "render" && args.command != "fields")
+        args.command != "render" && args.command != "fields" && args.command != "page-edit")
         return fail("unknown command '" + args.command + "'");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
@@ -223,6 +248,32 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             if (!value || *value < 1)
                 return fail("--jobs takes a number of threads from 1 to " + std::to_string(kMaxJobs));
             args.jobs = static_cast<uint32_t>(*value);
+        } else if (arg.substr(0, 6) == "--page" && arg.substr(0, 7) != "--pages" &&
+                   args.command == "page-edit") {
+            std::string page;
+            auto value = takeValue("--page", page) ? ParseNumber(page, INT32_MAX) : std::nullopt;
+            if (!value || *value < 1 || args.editPage != 0)
+                return fail("--page takes one page number from 1");
+            args.editPage = static_cast<int32_t>(*value);
+        } else if ((arg.substr(0, 8) == "--rotate" || arg.substr(0, 7) == "--front" ||
+                    arg.substr(0, 6) == "--back") &&
+                   args.command == "page-edit") {
+            const bool rotate = arg.substr(0, 8) == "--rotate";
+            const bool front = arg.substr(0, 7) == "--front";
+            const char* option = rotate ? "--rotate" : front ? "--front" : "--back";
+            std::string text;
+            auto value = takeValue(option, text) ? ParseNumber(text, rotate ? 270 : INT32_MAX) : std::nullopt;
+            if (args.edit != Arguments::PageEdit::None)
+                return fail("page-edit takes one of --rotate, --front and --back");
+            if (!value || (rotate && *value % 90 != 0))
+                return fail(rotate ? "--rotate takes 0, 90, 180 or 270"
+                                   : std::string(option) + " takes an element index from 0");
+            args.edit = rotate  ? Arguments::PageEdit::Rotate
+                        : front ? Arguments::PageEdit::Front
+                                : Arguments::PageEdit::Back;
+            (rotate ? args.rotation : args.element) = static_cast<int32_t>(*value);
+        } else if (arg == "--undo" && args.command == "page-edit") {
+            args.undo = true;
         } else if (arg == "--discard" && args.command == "render") {
             args.discard = true;
         } else if (arg.substr(0, 5) == "--dpi" && args.command == "render") {
@@ -256,12 +307,16 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
 
     if (args.command == "render" && args.outPath.empty() == !args.discard)
         return fail("render needs either -o OUT or --discard");
+    if (args.command == "page-edit" && args.editPage == 0)
+        return fail("page-edit needs --page N");
+    if (args.command == "page-edit" && args.edit == Arguments::PageEdit::None)
+        return fail("page-edit needs one of --rotate, --front and --back");
     size_t wanted = args.command == "info" || args.command == "render" || args.command == "fields" ? 1 : 2;
     size_t most = args.command == "object" ? 3 : wanted;
     if (positional.size() < wanted || positional.size() > most)
         return fail("wrong number of arguments");
     args.path = positional[0];
-    if (args.command == "resave")
+    if (args.command == "resave" || args.command == "page-edit")
         args.outPath = positional[1];
     if (args.command == "object") {
         auto number = ParseNumber(positional[1], UINT32_MAX);
@@ -557,6 +612,8 @@ bool Resave(CPDF_File& file, const Arguments& args)
     return true;
 }
 
+int SaveDocument(Document& document, const std::string& outPath);
+
 // Saves the opened document to the output path as the program saves it: every page's content
 // loaded first (and, asked to, marked for rewriting), then Document::Save, which writes beside
 // the target and renames. The exit status.
@@ -578,7 +635,14 @@ int ResaveThroughDocument(Document& document, const Arguments& args)
         explicit OptimiseSwitch(bool optimise) : on(optimise) { OptimizeSettingsBase::SetOptimizeEnabled(on); }
         ~OptimiseSwitch() { OptimizeSettingsBase::SetOptimizeEnabled(false); }
     } optimiseSwitch(args.optimise);
-    const int32_t result = document.Save(CUString::FromUtf8(args.outPath), DocumentInfoDefaults{});
+    return SaveDocument(document, args.outPath);
+}
+
+// Saves the document to the path (Document::Save writes beside it and renames); the exit status,
+// with the reason on standard error when the save failed.
+int SaveDocument(Document& document, const std::string& outPath)
+{
+    const int32_t result = document.Save(CUString::FromUtf8(outPath), DocumentInfoDefaults{});
     if (result == Document::kSaved)
         return 0;
     const int32_t outcome = result & 0x7fffffff;
@@ -586,7 +650,7 @@ int ResaveThroughDocument(Document& document, const Arguments& args)
     switch (outcome) {
     case Document::kSaved:
         // Saved, but the file could not be opened again by its name.
-        std::cerr << "error: " << args.outPath << " was written but cannot be opened again\n";
+        std::cerr << "error: " << outPath << " was written but cannot be opened again\n";
         return kExitRefused;
     case Document::kSaveTargetNotWritable:
         reason = "the target is not writable";
@@ -604,7 +668,7 @@ int ResaveThroughDocument(Document& document, const Arguments& args)
         reason = "the new file cannot be renamed over the target";
         break;
     case Document::kSaveFolderNotWritable:
-        reason = "the folder of " + args.outPath + " is not writable";
+        reason = "the folder of " + outPath + " is not writable";
         break;
     case Document::kSaveFailed:
         reason = document.GetSaveError() ? ErrorLine(*document.GetSaveError()) : "an error";
@@ -613,8 +677,53 @@ int ResaveThroughDocument(Document& document, const Arguments& args)
         reason = "unknown failure";
         break;
     }
-    std::cerr << "error: cannot write " << args.outPath << ": " << reason << " (result " << outcome << ")\n";
+    std::cerr << "error: cannot write " << outPath << ": " << reason << " (result " << outcome << ")\n";
     return kExitRefused;
+}
+
+// One edit of a page as the view makes it: the action recorded on the document's history and
+// performed (with --undo, undone again through the history), then the document saved. The exit
+// status.
+int EditPage(Document& document, const Arguments& args)
+{
+    const int32_t count = document.GetPageCount();
+    if (args.editPage > count) {
+        std::cerr << "error: page " << args.editPage << " does not exist (the file has " << count << " pages)\n";
+        return kExitRefused;
+    }
+    const int32_t index = args.editPage - 1;
+    Page* page = document.GetPage(index);
+    DocumentEditing editing(document);
+    UndoHistory& history = editing.GetUndoHistory();
+    if (args.edit == Arguments::PageEdit::Rotate) {
+        // The rotate command performs, then records.
+        auto action = std::make_unique<CRotate_Page_Action>(true, index, args.rotation);
+        action->Do(&document);
+        history.Push(std::move(action));
+    } else {
+        PageElementSequence& elements = page->GetElements();
+        if (args.element >= elements.Count()) {
+            std::cerr << "error: no element " << args.element << " on page " << args.editPage << "\n";
+            return kExitRefused;
+        }
+        // Saving keeps the content of a page not read whole as it was: the move would be lost.
+        if (page->IsIncomplete()) {
+            std::cerr << "error: the content of page " << args.editPage << " could not be read whole\n";
+            return kExitRefused;
+        }
+        PageElement* element = elements.At(args.element);
+        PageElementSequence* container = elements.FindContainer(element);
+        // The z-order commands record, then perform, and mark the page changed.
+        auto action = std::make_unique<PageLayoutAction>(args.edit == Arguments::PageEdit::Front, index, *element,
+                                                         container, container->IndexOf(element));
+        RollableAction& recorded = *action;
+        history.Push(std::move(action));
+        recorded.Do(&document);
+        page->SetModified(true);
+    }
+    if (args.undo)
+        history.Undo(&document);
+    return SaveDocument(document, args.outPath);
 }
 
 // The output path of a page: every %d replaced by the page number.
@@ -734,12 +843,14 @@ int main(int argc, char** argv)
     EngineSession engine;
     try {
         if (args.command == "info" || args.command == "render" || args.command == "fields" ||
-            args.throughDocument) {
+            args.command == "page-edit" || args.throughDocument) {
             ToolDocument document(args.password);
             if (!OpenDocument(document, args))
                 return kExitRefused;
             if (args.command == "render")
                 return Render(document, args);
+            if (args.command == "page-edit")
+                return EditPage(document, args);
             if (args.command == "resave")
                 return ResaveThroughDocument(document, args);
             if (args.command == "fields") {

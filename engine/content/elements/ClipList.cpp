@@ -31,6 +31,35 @@ void ClipList::Add(std::shared_ptr<CClip_Object> clip)
     m_clips.Add(std::move(clip));
 }
 
+int32_t ClipList::IndexOf(const CClip_Object* clip) const
+{
+    for (int32_t i = 0; i < m_clips.Count(); ++i)
+        if (m_clips[i].get() == clip)
+            return i;
+    return -1;
+}
+
+bool ClipList::Remove(const CClip_Object* clip)
+{
+    const int32_t index = IndexOf(clip);
+    if (index < 0)
+        return false;
+    const std::shared_ptr<CClip_Object> removed = m_clips.RemoveAt(index);
+    --removed->m_useCount;
+    return true;
+}
+
+bool ClipList::Replace(const CClip_Object* clip, std::shared_ptr<CClip_Object> other)
+{
+    const int32_t index = IndexOf(clip);
+    if (index < 0 || !other)
+        return false;
+    --m_clips[index]->m_useCount;
+    ++other->m_useCount;
+    m_clips[index] = std::move(other);
+    return true;
+}
+
 void ClipList::Apply(const DrawContext& context) const
 {
     for (const std::shared_ptr<CClip_Object>& clip : m_clips) {

@@ -72,6 +72,14 @@ public:
 
     // Appends the clip, which counts one more list; a null clip is not added.
     void Add(std::shared_ptr<CClip_Object> clip);
+    // The index of the first entry holding the clip; -1 when none does.
+    int32_t IndexOf(const CClip_Object* clip) const;
+    // Takes out the first entry holding the clip, which counts one list less; false, and nothing
+    // changed, when no entry holds it.
+    bool Remove(const CClip_Object* clip);
+    // Puts the other clip into the first entry holding the clip, the one counting a list less and
+    // the other a list more; false, and nothing changed, when no entry holds it or other is null.
+    bool Replace(const CClip_Object* clip, std::shared_ptr<CClip_Object> other);
 
     int32_t Count() const { return m_clips.Count(); }
     bool IsEmpty() const { return m_clips.IsEmpty(); }

@@ -1,6 +1,7 @@
 #include "engine/editing/undo/PageElementAction.h"
 
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/editing/page/PageEditPause.h"
 
 namespace Zelk {
 
@@ -16,16 +17,19 @@ PageElementAction::PageElementAction(PageElementSequence& sequence, std::unique_
 
 PageElementAction::~PageElementAction() = default;
 
-void PageElementAction::Do(Document*)
+void PageElementAction::Do(Document* document)
 {
+    // The action knows no page: every rendering is held off while the sequence changes.
+    const PageEditPause pause(document, -1);
     if (forward)
         InsertHeld();
     else
         RemoveAtIndex();
 }
 
-void PageElementAction::Undo(Document*)
+void PageElementAction::Undo(Document* document)
 {
+    const PageEditPause pause(document, -1);
     if (forward)
         RemoveAtIndex();
     else

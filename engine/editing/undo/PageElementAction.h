@@ -24,7 +24,7 @@ public:
     ~PageElementAction() override;
 
     // Raise the element list's exception for a removal at an index outside the list; nothing
-    // changes then.
+    // changes then. With a document, its rendering is held off meanwhile.
     void Do(Document* document) override;
     void Undo(Document* document) override;
     // No location: page -1 without point.

@@ -77,7 +77,7 @@ TEST(CropAction, TheSoftMaskIsCutWithThePictureAndUndoRestoresBoth)
     EXPECT_EQ(record.softMask.newWidth, 50);
     EXPECT_EQ(record.softMask.newHeight, 40);
 
-    CropAction action(record, document.Repository());
+    CropAction action(record, document.Repository(), 0);
     action.Do(nullptr);
     EXPECT_EQ(image->GetWidth(), 50);
     EXPECT_EQ(image->GetHeight(), 40);
@@ -157,7 +157,7 @@ TEST(CropAction, AColourKeyIsKeptAndUndoRestoresTheSpaceAndDepth)
     const CropParams record = CropOf(*image, element);
     ASSERT_TRUE(record.newBitmap);
     EXPECT_FALSE(record.softMask.image);
-    CropAction action(record, document.Repository());
+    CropAction action(record, document.Repository(), 0);
     action.Do(nullptr);
     EXPECT_EQ(image->GetBitsPerComponent(), 8);
 
@@ -196,7 +196,7 @@ TEST(ChangeResolutionAction, ResamplesToTheResolutionAndUndoesIt)
     ASSERT_TRUE(record.newBitmap);
     EXPECT_EQ(record.oldResolutionX, 300u);
 
-    ChangeResolutionAction action(record);
+    ChangeResolutionAction action(record, 0);
     action.Do(nullptr);
     EXPECT_EQ(image->GetWidth(), 50);
     EXPECT_EQ(image->GetHeight(), 25);

@@ -6,29 +6,12 @@
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/editing/undo/MultipleAction.h"
 #include "engine/editing/undo/PageElementAction.h"
+#include "tests/engine/editing/undo/CountedPoint.h"
 
 using namespace Zelk;
+using namespace ZelkTest;
 
 namespace {
-
-// A point that counts its destruction, so that each test sees an element deleted exactly once.
-class CountedPoint : public MPElement
-{
-public:
-    CountedPoint(const char* tag, int& deleted) : MPElement(CAString(tag)), m_deleted(deleted) {}
-    ~CountedPoint() override { ++m_deleted; }
-
-private:
-    int& m_deleted;
-};
-
-std::string Tags(const PageElementSequence& sequence)
-{
-    std::string tags;
-    for (const auto& element : sequence.GetElements())
-        tags += static_cast<const MPElement&>(*element).GetTag().GetData();
-    return tags;
-}
 
 TEST(PageElementAction, RemovalAndInsertionAlternateAndDeleteTheElementOnce)
 {
