@@ -1,6 +1,6 @@
 #include "engine/interactive/annotations/TextAnnotation.h"
 
-#include "engine/content/images/RasterImage.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/interactive/annotations/PopupAnnotation.h"
 #include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/objects/base/Exceptions.h"

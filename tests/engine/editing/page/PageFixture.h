@@ -17,7 +17,7 @@
 #include "engine/content/elements/Path_Element.h"
 #include "engine/content/elements/VectorClip.h"
 #include "engine/content/elements/Vector_Image.h"
-#include "engine/content/images/RasterImage.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/document/pages/Page.h"
 #include "tests/engine/document/document/DocumentFixtures.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "engine/content/images/RasterImage.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/interactive/annotations/PopupAnnotation.h"
 #include "engine/interactive/annotations/TextAnnotation.h"
 #include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
