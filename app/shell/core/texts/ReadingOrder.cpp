@@ -14,14 +14,12 @@ namespace {
 // trailing space when the word has no parts.
 const CPhrase* FirstPhraseOf(const TextBlock& block)
 {
-    if (block.paragraphs.empty() || block.paragraphs.front().empty())
+    if (block.GetParagraphs().empty() || block.GetParagraphs().front().GetWords().empty())
         return nullptr;
-    const Word& word = block.paragraphs.front().front();
+    const Word& word = block.GetParagraphs().front().GetWords().front();
     if (!word.GetParts().empty())
-        return word.GetParts().front().phrase;
-    if (word.GetTrailingSymbol())
-        return word.GetTrailingSymbol()->GetPhrase();
-    return nullptr;
+        return word.GetParts().front().GetPhrase();
+    return word.GetTrailingSymbol().GetPhrase();
 }
 
 } // namespace
@@ -33,9 +31,7 @@ ReadingOrderPlace ReadingOrderPlaceOf(const ExportItem& item)
     if (item.textBlock) {
         const TextBlock& block = *item.textBlock;
         // The block's position is its top-left corner in its own space, y growing upwards.
-        const Rectangle own =
-            Rectangle::ConstructFromValues(block.x, block.y, block.x + block.width, block.y - block.height);
-        bounds = block.LocalToPage(own).GetBoundingRect();
+        bounds = block.LocalToPage(block.GetRect()).GetBoundingRect();
         const CPhrase* phrase = FirstPhraseOf(block);
         textHeight = phrase ? phrase->GetAscent() - phrase->GetDescent() : 0.0f;
     } else if (item.graphics) {

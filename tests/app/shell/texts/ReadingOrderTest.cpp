@@ -9,6 +9,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/text/TextBlock.h"
+#include "engine/editing/text/TextBlockVector.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -68,10 +69,10 @@ TEST(ReadingOrder, SortsTheTextBlocksOfARealPageTopDown)
                               Zelk::DocumentInfoDefaults{}));
     Zelk::Page* page = document.GetPage(0);
     ASSERT_NE(page, nullptr);
-    const Zelk::TextBlockList blocks = Zelk::BuildTextBlocks(*page);
+    Zelk::TextBlockVector& blocks = Zelk::GetTextBlocks(*page);
     std::list<ExportItem> items;
-    for (const auto& block : blocks)
-        items.push_back({block.get(), nullptr});
+    for (const Zelk::TextBlock& block : blocks)
+        items.push_back({&block, nullptr});
     items.sort([](const ExportItem& a, const ExportItem& b) { return IsBeforeInReadingOrder(a, b); });
 
     std::vector<std::string> starts;
