@@ -582,6 +582,9 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
         return Load_Array(in, number, generation);
     case TokenKind::Dictionary_Begin: {
         std::unique_ptr<PDFObjectDictionary> dictionary = Load_Dictionary(in, number, generation);
+        // A comment may stand between the dictionary and "stream", as white space may: the
+        // object is no less a stream (read as a dictionary, its data was lost on save).
+        SkipComments(in);
         if (!CToken::Check_Next_Token(in, TokenKind::Keyword, EKN_stream))
             return dictionary;
         // A stream is only ever the whole value of an indirect object in a file, never an

@@ -503,6 +503,15 @@ TEST(PDF_File, StreamDataRunsToEndstreamWhenLengthIsWrong)
         ASSERT_TRUE(open->file.Load_Decoded_Stream(*stream));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()), *c.data);
     }
+
+    // A comment between the dictionary and "stream" stands where white space may.
+    PdfFixture commented;
+    AddBasicObjects(commented);
+    commented.Object(4, "<</Length 3>>\n% made by hand\nstream\nabc\nendstream");
+    commented.StartXref(commented.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+    auto open = Open(commented);
+    auto stream = open->file.Load_Source_Stream(PDFObjectReference(4, 0));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()), "abc");
 }
 
 TEST(PDF_File, LengthHeldInAnotherObject)
