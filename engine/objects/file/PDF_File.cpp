@@ -82,6 +82,59 @@ uint32_t ObjectNumberFrom(int64_t value)
     return value >= 0 && value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0;
 }
 
+// True when a stream's data, starting at dataPosition and length bytes long, lies inside the file
+// and "endstream" follows it.
+bool EndstreamFollows(CDisk_File& file, int64_t fileSize, int64_t dataPosition, int64_t length)
+{
+    // The data must lie inside the file: never a step backwards, never past the end.
+    if (length < 0 || length > fileSize - dataPosition)
+        return false;
+    CFile_Input_Buffer after(dataPosition + length, file, kObjectBlockSize);
+    after.SkipEndOfLine();
+    try {
+        return CToken::Load_Keyword(after, EKN_endstream);
+    } catch (const CZelk_Exception&) {
+        return false; // data that is no token at all
+    }
+}
+
+// The length of a stream's data that runs from dataPosition to the next "endstream", the end of
+// line before it left out; -1 when "endobj" or the end of the file comes first (the stream then
+// has no end of its own, and its data is not taken from the objects that follow).
+int64_t FindStreamDataEnd(CDisk_File& file, int64_t fileSize, int64_t dataPosition)
+{
+    constexpr std::string_view kEndstream = "endstream";
+    constexpr std::string_view kEndobj = "endobj";
+    // A block also holds the two bytes before it (the end of line before a keyword at its start)
+    // and reaches past its end by the keyword's length less one (a keyword across two blocks).
+    constexpr int64_t kBefore = 2;
+    constexpr int64_t kAfter = static_cast<int64_t>(kEndstream.size()) - 1;
+    std::string block;
+    for (int64_t start = dataPosition; start < fileSize; start += kCopyBlockSize) {
+        const int64_t from = std::max(dataPosition, start - kBefore);
+        const int64_t stop = std::min(fileSize, start + kCopyBlockSize + kAfter);
+        block.resize(static_cast<size_t>(stop - from));
+        int64_t got = 0;
+        if (!file.ReadAt(block.data(), stop - from, from, got) || got <= 0)
+            return -1;
+        block.resize(static_cast<size_t>(got));
+        const auto skip = static_cast<size_t>(start - from);
+        const size_t end = block.find(kEndstream, skip);
+        const size_t objectEnd = block.find(kEndobj, skip);
+        if (objectEnd != std::string::npos && (end == std::string::npos || objectEnd < end))
+            return -1;
+        if (end == std::string::npos)
+            continue;
+        size_t dataEnd = end;
+        if (dataEnd > 0 && block[dataEnd - 1] == '\n')
+            --dataEnd;
+        if (dataEnd > 0 && block[dataEnd - 1] == '\r')
+            --dataEnd;
+        return from + static_cast<int64_t>(dataEnd) - dataPosition;
+    }
+    return -1;
+}
+
 } // namespace
 
 // Marks an object number of a file as being loaded by this thread for a scope, so that a nested
@@ -529,6 +582,9 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
         return Load_Array(in, number, generation);
     case TokenKind::Dictionary_Begin: {
         std::unique_ptr<PDFObjectDictionary> dictionary = Load_Dictionary(in, number, generation);
+        // A comment may stand between the dictionary and "stream", as white space may: the
+        // object is no less a stream (read as a dictionary, its data was lost on save).
+        SkipComments(in);
         if (!CToken::Check_Next_Token(in, TokenKind::Keyword, EKN_stream))
             return dictionary;
         // A stream is only ever the whole value of an indirect object in a file, never an
@@ -635,14 +691,16 @@ CPDF_File::Load_Stream_Description(CInput_Buffer& in, std::unique_ptr<PDFObjectD
     int64_t dataPosition = in.Tell();
     stream->SetDataPosition(static_cast<uint64_t>(dataPosition));
     stream->SetObjectNumber(number, generation);
-    int64_t length = ResolveLength(*stream);
-    // The data must lie inside the file: never a step backwards, never past the end.
-    if (length < 0 || length > m_fileSize - dataPosition)
-        ThrowDecorated<CToken_Exception>(26, "Unexpected end of token stream");
-    CFile_Input_Buffer after(dataPosition + length, m_file, kObjectBlockSize);
-    after.SkipEndOfLine();
-    if (!CToken::Load_Keyword(after, EKN_endstream))
-        ThrowDecorated<CToken_Exception>(26, "Unexpected end of token stream");
+    const int64_t length = ResolveLength(*stream);
+    if (!EndstreamFollows(m_file, m_fileSize, dataPosition, length)) {
+        // A Length that is missing, wrong or past the end of the file: the data runs to the
+        // endstream keyword, as other readers take it, and the stream keeps that length (a save
+        // writes it).
+        const int64_t found = FindStreamDataEnd(m_file, m_fileSize, dataPosition);
+        if (found < 0 || found > INT32_MAX)
+            ThrowDecorated<CToken_Exception>(26, "Unexpected end of token stream");
+        stream->SetLength(static_cast<int32_t>(found));
+    }
     return stream;
 }
 

@@ -113,7 +113,8 @@ public:
     std::unique_ptr<PDFObjectDictionary> Load_Dictionary(CInput_Buffer& in, uint32_t number,
                                                          uint32_t generation);
     // Makes a stream of the dictionary that precedes "stream" in a file buffer and checks that
-    // "endstream" follows its data. The Length must fit the file from the data on.
+    // "endstream" follows its data. A Length that is missing, outside the file or not followed
+    // by "endstream" gives way to the length up to the next "endstream" (before any "endobj").
     std::unique_ptr<PDFObjectStream> Load_Stream_Description(CInput_Buffer& in,
                                                              std::unique_ptr<PDFObjectDictionary> dictionary,
                                                              uint32_t number, uint32_t generation);

@@ -81,6 +81,7 @@ void PageRepository::Load(PDFObject* object)
     std::shared_ptr<PDFObject> held;
     const auto* dictionary = ObjectCast<PDFObjectDictionary>(Resolve(object, *m_repository, held));
     m_resources = dictionary ? std::shared_ptr<PDFObjectDictionary>(CloneAs(*dictionary)) : nullptr;
+    m_directFonts.clear();
 }
 
 void PageRepository::Clear()
@@ -88,6 +89,7 @@ void PageRepository::Clear()
     Locker lock(m_repository->GetLock());
     for (NameTable& table : m_names)
         table.clear();
+    m_directFonts.clear();
 }
 
 PageRepository::NameTable* PageRepository::TableOf(int32_t kind)
@@ -161,6 +163,9 @@ std::shared_ptr<Resource> PageRepository::GetResource(const CAString& name, int3
             if (!built)
                 return nullptr;
             (*table)[name] = *built;
+            // Only a reference gives the font a reference of its own to be written as.
+            if (*built && kind == ERK_Font && !(*built)->GetReference())
+                m_directFonts[name] = *built;
             if (*built && m_uses == Uses::Held && CountsUse(kind))
                 m_held.push_back(*built);
             if (*built && m_uses == Uses::Page && CountsUse(kind) &&
@@ -496,15 +501,33 @@ std::unique_ptr<PDFObjectDictionary> PageRepository::Save()
         if (table.empty())
             continue;
         auto named = std::make_unique<PDFObjectDictionary>();
-        for (const auto& [name, resource] : table)
-            if (resource)
-                if (std::unique_ptr<PDFObject> object = resource->Save(*m_repository))
-                    named->Set(name, std::move(object));
+        for (const auto& [name, resource] : table) {
+            if (!resource)
+                continue;
+            if (kind == ERK_Font)
+                if (std::unique_ptr<PDFObject> read = DirectFontAsRead(name, *resource)) {
+                    named->Set(name, std::move(read));
+                    continue;
+                }
+            if (std::unique_ptr<PDFObject> object = resource->Save(*m_repository))
+                named->Set(name, std::move(object));
+        }
         saved->Set(CAString(kKindNames[kind].key), std::move(named));
     }
     if (saved->Count() == 0)
         return nullptr;
     return saved;
+}
+
+std::unique_ptr<PDFObject> PageRepository::DirectFontAsRead(const CAString& name, const Resource& font) const
+{
+    const auto entered = m_directFonts.find(name);
+    if (entered == m_directFonts.end() || entered->second.lock().get() != &font || !m_resources)
+        return nullptr;
+    std::shared_ptr<PDFObject> held;
+    const auto* fonts = ObjectCast<PDFObjectDictionary>(Resolve(m_resources->Get("Font"), *m_repository, held));
+    const PDFObject* read = fonts ? fonts->Get(name) : nullptr;
+    return read && read->GetType() == EPOT_Dictionary ? read->Clone() : nullptr;
 }
 
 std::unique_ptr<PDFObjectDictionary> PageRepository::SaveOverRead()

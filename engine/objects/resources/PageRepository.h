@@ -141,7 +141,8 @@ public:
 
     // A new /Resources dictionary of the names in the tables, owned by the caller: for each kind
     // with a non-empty table, the kind's dictionary of what each resource saves as (a kind's
-    // dictionary stays even when no resource writes anything); null when no kind has a table.
+    // dictionary stays even when no resource writes anything); null when no kind has a table. A
+    // font read from a direct dictionary of the /Resources copy is that dictionary as read.
     std::unique_ptr<PDFObjectDictionary> Save();
     // The /Resources copy with the names of the tables written over it: every key and name of
     // the copy that no table holds (names the content never asked for, kinds not modelled such
@@ -161,6 +162,9 @@ private:
     // (an empty pointer, to be entered all the same); no value when the copy lacks the name.
     // Runs without the lock.
     std::optional<std::shared_ptr<Resource>> LoadNamed(const CAString& name, int32_t kind);
+    // A copy of the direct font dictionary of the /Resources copy under the name, when the font
+    // was entered from it and the name still holds it; else null. Under the lock.
+    std::unique_ptr<PDFObject> DirectFontAsRead(const CAString& name, const Resource& font) const;
     // The built-in space of a colour-space name; empty for other names.
     std::shared_ptr<Resource> BuiltInSpace(const CAString& name) const;
     NameTable* TableOf(int32_t kind);
@@ -179,6 +183,10 @@ private:
     // The resources of which a page's dictionary holds a use, one use each.
     std::map<const Resource*, std::shared_ptr<Resource>> m_holding;
     std::shared_ptr<PDFObjectDictionary> m_resources;
+    // The fonts entered from a direct dictionary of the /Resources copy, by name: Save writes
+    // that dictionary back as read while the name holds the font (a font's writer builds its
+    // dictionary from what the engine made of it, which is not what was read).
+    std::map<CAString, std::weak_ptr<Resource>> m_directFonts;
     std::shared_ptr<ColorSpace> m_deviceGray;
     std::shared_ptr<ColorSpace> m_deviceCMYK;
     std::shared_ptr<ColorSpace> m_deviceRGB;

@@ -206,6 +206,11 @@ Repository::~Repository()
                 if (entry.resource)
                     entry.resource->Unload();
         });
+    // So do Type 3 fonts, whose glyphs may show text in the font itself, through the font's own
+    // resources or the page's.
+    for (const auto& [number, entry] : m_fonts.GetCache())
+        if (entry.resource && entry.resource->GetFontKind() == FontKind::Type3)
+            entry.resource->Unload();
 }
 
 std::shared_ptr<Resource> Repository::GetResource(PDFObject* object, int32_t kind, int32_t id)

@@ -148,7 +148,8 @@ TEST(SaveKeepsWhatItDoesNotModel, DanglingReferencesStayDangling)
 
 // An optimised save of a document whose pages were never loaded, and of one whose first page
 // was: every page keeps each font, image, graphics state, property list and procedure set of
-// its resources, also those its content never names.
+// its resources, also those its content never names; fonts, given by reference or as a direct
+// dictionary, are kept as read (pdffonts lists the same).
 TEST(SaveKeepsWhatItDoesNotModel, AnOptimisedSaveKeepsEveryPagesResources)
 {
     ScratchFolder folder("save-keeps-resources");
@@ -159,12 +160,13 @@ TEST(SaveKeepsWhatItDoesNotModel, AnOptimisedSaveKeepsEveryPagesResources)
         const int page = 10 + 2 * i;
         pdf.SetObject(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " +
                                 std::to_string(page + 1) +
-                                " 0 R /Resources << /ProcSet [/PDF /Text /ImageB] /Font << /F1 3 0 R /F2 4 0 R >> "
+                                " 0 R /Resources << /ProcSet [/PDF /Text /ImageB] /Font << /F1 3 0 R /F2 4 0 R "
+                                "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> "
                                 "/XObject << /Im1 5 0 R >> /ExtGState << /G1 6 0 R >> /Properties << /P1 7 0 R >> "
                                 ">> >>");
         pdf.SetStream(page + 1, "",
                       "/G1 gs BT /F1 12 Tf 20 100 Td (Page " + std::to_string(i + 1) +
-                          ") Tj ET q 50 0 0 50 100 20 cm /Im1 Do Q");
+                          ") Tj /F3 12 Tf 0 20 Td (direct) Tj ET q 50 0 0 50 100 20 cm /Im1 Do Q");
         kids += std::to_string(page) + " 0 R ";
     }
     pdf.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
@@ -197,7 +199,7 @@ TEST(SaveKeepsWhatItDoesNotModel, AnOptimisedSaveKeepsEveryPagesResources)
             EXPECT_EQ(fontsAfter.output, fontsBefore.output) << "page " << page;
             // The resource dictionary names the same resources of each kind.
             const std::string resources = QpdfObject(saved, 10 + 2 * (page - 1));
-            for (const char* name : {"/F1", "/F2", "/Im1", "/G1", "/P1", "/ImageB"})
+            for (const char* name : {"/F1", "/F2", "/F3", "/Im1", "/G1", "/P1", "/ImageB"})
                 EXPECT_NE(resources.find(name), std::string::npos) << name << " on page " << page << ": " << resources;
         }
     }

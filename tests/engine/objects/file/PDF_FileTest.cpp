@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -289,7 +290,8 @@ TEST(PDF_File, SectionsThatComeBackEnd)
     EXPECT_EQ(open->file.Get_Xref_Offsets(), (std::vector<uint64_t>{newerAt, olderAt}));
     EXPECT_EQ(open->file.LoadObjByRef(2, 0)->GetType(), EPOT_Dictionary);
 
-    // A cross-reference stream whose Length is a reference to itself cannot be read.
+    // A cross-reference stream whose Length is a reference to itself: the cycle is not followed,
+    // the data runs to "endstream", and the file opens.
     PdfFixture selfLength;
     AddBasicObjects(selfLength);
     std::string rows = selfLength.InUseRows({1, 2, 3});
@@ -297,8 +299,7 @@ TEST(PDF_File, SectionsThatComeBackEnd)
         selfLength.Object(4, "<</Type/XRef/W[1 4 2]/Size 5/Index[1 3]/Root 1 0 R/Length 4 0 R>>\nstream\n" +
                                  rows + "\nendstream");
     selfLength.StartXref(selfAt);
-    // Its Length reads as 0, and "endstream" is not where the data begins.
-    EXPECT_EQ(ErrorOf([&] { Open(selfLength); }), "27 Unknown state");
+    EXPECT_EQ(Open(selfLength)->file.LoadObjByRef(2, 0)->GetType(), EPOT_Dictionary);
 }
 
 TEST(PDF_File, DamagedSectionsAreRefused)
@@ -449,33 +450,68 @@ TEST(PDF_File, DeepNestingIsRefusedWithoutExhaustingTheStack)
     EXPECT_EQ(Written(*Parse(open.file, text)), text);
 }
 
-TEST(PDF_File, StreamLengthDecidesWhereEndstreamMustBe)
+TEST(PDF_File, StreamDataRunsToEndstreamWhenLengthIsWrong)
 {
+    // A Length that fits is taken as it stands; one that is missing, too short, too long or past
+    // the end of the file gives way to the data up to "endstream", the end of line before it
+    // left out, as other readers recover it. A stream without "endstream" before its "endobj"
+    // cannot be read.
+    const std::string block(65535, 'x');
     struct Case
     {
-        int length;
-        bool readable;
-        const char* data;
+        std::string length; // the Length entry, empty for none
+        std::string body;   // what follows "stream" and its CR LF
+        std::optional<std::string> data;
     };
-    // The data is "abcde", then LF and "endstream".
-    for (Case c : {Case{5, true, "abcde"}, Case{6, true, "abcde\n"}, Case{7, false, ""}, Case{4, false, ""},
-                   Case{-1, false, ""}, Case{100000, false, ""}}) {
+    const Case cases[] = {
+        {"5", "abcde\nendstream", "abcde"},
+        {"6", "abcde\nendstream", "abcde\n"},
+        {"7", "abcde\nendstream", "abcde"},
+        {"4", "abcde\nendstream", "abcde"},
+        {"-1", "abcde\nendstream", "abcde"},
+        {"100000", "abcde\nendstream", "abcde"},
+        {"", "abcde\nendstream", "abcde"},
+        {"", "abcde\r\nendstream", "abcde"},
+        {"", "abcde\rendstream", "abcde"},
+        {"", "abcdeendstream", "abcde"},
+        {"", "endstream", ""},
+        // Past the first block read, "endstream" across two blocks and just after one.
+        {"3", block + "abc\nendstream", block + "abc"},
+        {"3", block.substr(3) + "\nendstream", block.substr(3)},
+        {"3", block.substr(1) + "\nendstream", block.substr(1)},
+        {"", "abcde", std::nullopt},
+        {"5", "abcdeX", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length + " " + c.body.substr(0, 20));
         PdfFixture pdf;
         AddBasicObjects(pdf);
-        pdf.Object(4, "<</Length " + std::to_string(c.length) + ">>\nstream\r\nabcde\nendstream");
-        pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+        pdf.Object(4, "<<" + (c.length.empty() ? std::string() : "/Length " + c.length) + ">>\nstream\r\n" + c.body);
+        pdf.Object(5, "(next)");
+        pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 5}, "/Size 6/Root 1 0 R"));
         auto open = Open(pdf);
         std::shared_ptr<PDFObject> object = open->file.LoadObjByRef(4, 0);
         auto* stream = ObjectCast<PDFObjectStream>(object.get());
-        ASSERT_EQ(stream != nullptr, c.readable) << c.length;
+        ASSERT_EQ(stream != nullptr, c.data.has_value());
+        // The object after the stream reads all the same.
+        EXPECT_EQ(Written(open->file.LoadObjByRef(5, 0)), "(next)");
         if (!stream)
             continue;
         // The data begins after the CR LF that follows "stream".
-        EXPECT_EQ(stream->GetDataPosition(), pdf.Bytes().find("abcde"));
+        EXPECT_EQ(stream->GetDataPosition(), pdf.Bytes().find("stream\r\n") + 8);
+        EXPECT_EQ(stream->GetLength(), static_cast<int32_t>(c.data->size()));
         ASSERT_TRUE(open->file.Load_Decoded_Stream(*stream));
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()),
-                  c.data);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()), *c.data);
     }
+
+    // A comment between the dictionary and "stream" stands where white space may.
+    PdfFixture commented;
+    AddBasicObjects(commented);
+    commented.Object(4, "<</Length 3>>\n% made by hand\nstream\nabc\nendstream");
+    commented.StartXref(commented.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
+    auto open = Open(commented);
+    auto stream = open->file.Load_Source_Stream(PDFObjectReference(4, 0));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()), "abc");
 }
 
 TEST(PDF_File, LengthHeldInAnotherObject)
@@ -484,9 +520,9 @@ TEST(PDF_File, LengthHeldInAnotherObject)
     AddBasicObjects(pdf);
     pdf.Object(4, "<</Length 5 0 R>>\nstream\nabcdefgh\nendstream");
     pdf.Object(5, "8");
-    // A Length that refers to the stream itself is a cycle: the stream cannot be read.
+    // A Length that refers to the stream itself is a cycle, and so are two streams whose Lengths
+    // refer to each other: followed no further, the data runs to "endstream".
     pdf.Object(6, "<</Length 6 0 R>>\nstream\nabcdefgh\nendstream");
-    // Two streams whose Lengths refer to each other.
     pdf.Object(7, "<</Length 8 0 R>>\nstream\nabcdefgh\nendstream");
     pdf.Object(8, "<</Length 7 0 R>>\nstream\nabcdefgh\nendstream");
     pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 5, 6, 7, 8}, "/Size 9/Root 1 0 R"));
@@ -495,9 +531,13 @@ TEST(PDF_File, LengthHeldInAnotherObject)
     auto stream = file.Load_Source_Stream(PDFObjectReference(4, 0));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()),
               "abcdefgh");
-    for (uint32_t number : {6u, 7u, 8u})
-        EXPECT_EQ(file.LoadObjByRef(number, 0)->GetType(), EPOT_Null) << number;
-    EXPECT_EQ(ErrorOf([&] { file.Load_Source_Stream(PDFObjectReference(6, 0)); }), "19 Reference");
+    for (uint32_t number : {6u, 7u, 8u}) {
+        auto cycled = file.Load_Source_Stream(PDFObjectReference(number, 0));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(cycled->GetData()), cycled->GetDataLength()),
+                  "abcdefgh")
+            << number;
+    }
+    EXPECT_EQ(ErrorOf([&] { file.Load_Source_Stream(PDFObjectReference(9, 0)); }), "19 Reference");
     EXPECT_EQ(ErrorOf([&] { file.Load_Decrypt_Stream(PDFObjectReference(5, 0)); }), "18 Wrong stream format");
 }
 

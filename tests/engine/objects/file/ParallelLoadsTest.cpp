@@ -184,9 +184,9 @@ std::string CycleFile()
 
 } // namespace
 
-// Each thread walks its own chain of nested loads: a Length that is the stream itself, two
-// streams whose Lengths are each other and object streams that hold themselves or each other are
-// refused in every thread, while the good objects around them, loaded by the other threads at
+// Each thread walks its own chain of nested loads: a Length that is the stream itself and two
+// streams whose Lengths are each other are not followed round (their data runs to "endstream"),
+// object streams that hold themselves or each other are refused, in every thread, while the good objects around them, loaded by the other threads at
 // the same moment, read whole. The cache is cleared now and then, so cycles are met again.
 TEST(ParallelLoads, CyclesAreCaughtInEachThreadWhileOthersLoad)
 {
@@ -200,7 +200,9 @@ TEST(ParallelLoads, CyclesAreCaughtInEachThreadWhileOthersLoad)
     EXPECT_EQ(expected.at(4), "<</Length 0>>stream\r\n\r\nendstream\ndata abcdefgh");
     EXPECT_EQ(expected.at(kFirstMember + 7), "(member 7)");
     EXPECT_EQ(expected.at(kFirstPlain), "<</A[1 2 [3]]/N " + std::to_string(kFirstPlain) + ">>");
-    for (uint32_t number : {6u, 7u, 8u, 9u, 11u, 12u, 13u})
+    for (uint32_t number : {6u, 7u, 8u})
+        EXPECT_EQ(expected.at(number), expected.at(4)) << number;
+    for (uint32_t number : {9u, 11u, 12u, 13u})
         EXPECT_EQ(expected.at(number), "null") << number;
 
     CriticalSection lock;
@@ -221,12 +223,12 @@ TEST(ParallelLoads, CyclesAreCaughtInEachThreadWhileOthersLoad)
         }
     });
     EXPECT_EQ(wrong.load(), 0);
-    for (uint32_t number : {6u, 7u, 8u, 11u, 12u, 13u}) {
+    for (uint32_t number : {11u, 12u, 13u}) {
         EXPECT_EQ(file.LoadObjByRef(number, 0)->GetType(), EPOT_Null) << number;
         EXPECT_TRUE(file.HasFailedToLoad(number)) << number;
     }
     const ZelkTest::RaisedError error =
-        ZelkTest::CatchEngineError([&] { file.Load_Source_Stream(PDFObjectReference(6, 0)); });
+        ZelkTest::CatchEngineError([&] { file.Load_Source_Stream(PDFObjectReference(11, 0)); });
     EXPECT_EQ(error.code, 19);
 }
 
@@ -241,7 +243,7 @@ TEST(ParallelLoads, ObjectsAreParsedOutsideTheLock)
     lock.Reset();
     EXPECT_EQ(Serialised(file, file.LoadObjByRef(4, 0)), "<</Length 0>>stream\r\n\r\nendstream\ndata abcdefgh");
     EXPECT_EQ(Serialised(file, file.LoadObjByRef(kFirstMember + 7, 0)), "(member 7)");
-    EXPECT_EQ(file.LoadObjByRef(6, 0)->GetType(), EPOT_Null);
+    EXPECT_EQ(Serialised(file, file.LoadObjByRef(7, 0)), "<</Length 0>>stream\r\n\r\nendstream\ndata abcdefgh");
     EXPECT_EQ(file.LoadObjByRef(11, 0)->GetType(), EPOT_Null);
     EXPECT_EQ(lock.Deepest(), 1);
 }
