@@ -34,7 +34,8 @@ public:
     CClip_Object& operator=(const CClip_Object&) = delete;
 
     int32_t GetKind() const { return m_kind; }
-    // How many clip lists hold this clip now.
+    // How many clip lists hold this clip themselves now (a list that continues another holds the
+    // other's clips through it, without counting).
     int32_t GetUseCount() const { return m_useCount.load(); }
 
     // Intersects the canvas's clip with this clip; nothing while the context's stop flag is set.
