@@ -370,6 +370,7 @@ void CairoCanvas::BindMemory(float width, float height)
 void CairoCanvas::MakeContext()
 {
     m_context.reset();
+    m_remembered.clear();
     ++m_generation;
     if (!m_surface)
         return;
@@ -448,6 +449,7 @@ std::unique_ptr<Canvas> CairoCanvas::CreateCompatible(float width, float height)
 void CairoCanvas::Reset(float width, float height, Canvas* reference)
 {
     Canvas::Reset(width, height, reference);
+    m_remembered.clear();
     auto* other = dynamic_cast<CairoCanvas*>(reference);
     if (!other || m_kind == Kind::Image)
         return;
@@ -899,11 +901,12 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
 
 void CairoCanvas::SetClipShape(std::shared_ptr<const ClipShape> shape, int32_t combineMode)
 {
-    const bool incremental = combineMode == kClipIntersect && m_clip && !m_clip->GetMask();
     std::shared_ptr<const CanvasClip> clip =
         CanvasClip::Combine(m_clip, shape, combineMode, SurfaceWidth(), SurfaceHeight());
     if (clip == m_clip)
         return;
+    const bool incremental =
+        combineMode == kClipIntersect && m_clip && !m_clip->GetMask() && clip && !clip->GetMask();
     m_clip = std::move(clip);
     if (incremental)
         shape->ClipTo(m_context.get());
@@ -912,6 +915,41 @@ void CairoCanvas::SetClipShape(std::shared_ptr<const ClipShape> shape, int32_t c
     else
         cairo_reset_clip(m_context.get());
     CheckStatus();
+}
+
+Canvas::ClipStart CairoCanvas::GetClipStart() const
+{
+    return {m_clip, Matrix(m_transform), m_antialias};
+}
+
+bool CairoCanvas::RecallClip(const void* key, const ClipStart& start)
+{
+    if (!m_context || !m_transformUsable)
+        return false;
+    for (auto it = m_remembered.rbegin(); it != m_remembered.rend(); ++it) {
+        if (it->key.get() != key || it->start.clip != start.clip || it->start.antialias != start.antialias ||
+            !(it->start.transform == start.transform))
+            continue;
+        if (it->clip != m_clip) {
+            m_clip = it->clip;
+            if (m_clip)
+                m_clip->ApplyTo(m_context.get());
+            else
+                cairo_reset_clip(m_context.get());
+            CheckStatus();
+        }
+        return true;
+    }
+    return false;
+}
+
+void CairoCanvas::RememberClip(std::shared_ptr<const void> key, const ClipStart& start)
+{
+    if (!m_context || !m_transformUsable || IsStopped())
+        return;
+    if (m_remembered.size() >= kBudgetRememberedClips)
+        m_remembered.erase(m_remembered.begin());
+    m_remembered.push_back({std::move(key), start, m_clip});
 }
 
 void CairoCanvas::SetClipPath(const Path& path, int32_t combineMode)

@@ -74,6 +74,9 @@ public:
     void SetClipRegion(const Region& region, int32_t combineMode) override;
     void SetClipPath(const Path& path, int32_t combineMode) override;
     std::shared_ptr<Region> GetClip() override;
+    ClipStart GetClipStart() const override;
+    bool RecallClip(const void* key, const ClipStart& start) override;
+    void RememberClip(std::shared_ptr<const void> key, const ClipStart& start) override;
     void FillClip(const std::shared_ptr<Color>& color) override;
     void Clear(uint32_t argb) override;
     Extent MeasureText(const CUString& text) override;
@@ -175,6 +178,14 @@ private:
     bool m_highQuality = true;
     std::shared_ptr<const CanvasClip> m_clip;
     std::vector<SavedState> m_saved;
+    // Clips remembered for lists of clips, most recent last (at most kBudgetRememberedClips).
+    struct RememberedClip
+    {
+        std::shared_ptr<const void> key;
+        ClipStart start;
+        std::shared_ptr<const CanvasClip> clip;
+    };
+    std::vector<RememberedClip> m_remembered;
 };
 
 } // namespace Zelk

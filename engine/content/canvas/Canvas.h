@@ -155,6 +155,21 @@ public:
     virtual void SetClipPath(const Path& path, int32_t combineMode) = 0;
     // The clip as a new region in device pixels; the whole surface when nothing clips.
     virtual std::shared_ptr<Region> GetClip() = 0;
+    // Where a list of clips starts combining from: the clip, transform and antialiasing in force,
+    // which decide what the list makes of it.
+    struct ClipStart
+    {
+        std::shared_ptr<const void> clip;
+        Matrix transform;
+        bool antialias = true;
+    };
+    virtual ClipStart GetClipStart() const = 0;
+    // Clips combined once and reused: elements sharing one list of clips set it from the result
+    // remembered for the list (key) and its start instead of combining every clip again.
+    // RecallClip makes the clip the remembered one and says true, or changes nothing and says
+    // false; RememberClip remembers the clip in force for the key and start, holding the key.
+    virtual bool RecallClip(const void* key, const ClipStart& start) = 0;
+    virtual void RememberClip(std::shared_ptr<const void> key, const ClipStart& start) = 0;
     // Paints the whole clip with the colour's brush.
     virtual void FillClip(const std::shared_ptr<Color>& color) = 0;
     // Sets every pixel of the surface to the colour, clip and blending disregarded.

@@ -30,6 +30,61 @@ template <class Step> void InDeviceSpace(cairo_t* context, const ClipShape& shap
     cairo_set_matrix(context, &matrix);
 }
 
+// Whether the path is one axis-aligned rectangle (a move, three or four lines back to the start,
+// maybe a close), and if so its corners.
+bool IsRectangle(const cairo_path_t* path, double& x0, double& y0, double& x1, double& y1)
+{
+    if (!path || path->status != CAIRO_STATUS_SUCCESS)
+        return false;
+    double xs[5], ys[5];
+    int points = 0;
+    bool closed = false;
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t& data = path->data[i];
+        if (data.header.type == CAIRO_PATH_CLOSE_PATH) {
+            closed = true;
+            continue;
+        }
+        // cairo follows a close by a move to where the subpath started.
+        if (closed && data.header.type == CAIRO_PATH_MOVE_TO && i + data.header.length >= path->num_data)
+            continue;
+        if (data.header.type == CAIRO_PATH_CURVE_TO || points == 5 ||
+            (data.header.type == CAIRO_PATH_MOVE_TO) != (points == 0))
+            return false;
+        xs[points] = path->data[i + 1].point.x;
+        ys[points] = path->data[i + 1].point.y;
+        ++points;
+    }
+    if (points == 5 && (xs[4] != xs[0] || ys[4] != ys[0]))
+        return false;
+    if (points < 4)
+        return false;
+    // Each side along one axis, alternating.
+    const bool horizontalFirst = ys[0] == ys[1];
+    for (int k = 0; k < 4; ++k) {
+        const int next = (k + 1) % 4;
+        const bool horizontal = (k % 2 == 0) == horizontalFirst;
+        if (horizontal ? ys[k] != ys[next] : xs[k] != xs[next])
+            return false;
+    }
+    x0 = std::min(xs[0], xs[2]);
+    x1 = std::max(xs[0], xs[2]);
+    y0 = std::min(ys[0], ys[2]);
+    y1 = std::max(ys[0], ys[2]);
+    return true;
+}
+
+// Whether intersecting with the shape leaves every pixel of the surface as it is: a rectangle
+// that covers the whole surface.
+bool CoversSurface(const ClipShape& shape, int width, int height)
+{
+    double x0, y0, x1, y1;
+    // A thousandth of a pixel covers for the rounding of the page's box through the transforms.
+    const double slack = 1e-3;
+    return IsRectangle(shape.path.get(), x0, y0, x1, y1) && x0 <= slack && y0 <= slack &&
+           x1 >= width - slack && y1 >= height - slack;
+}
+
 } // namespace
 
 void ClipShape::ClipTo(cairo_t* context) const
@@ -73,18 +128,26 @@ std::shared_ptr<const CanvasClip> CanvasClip::Combine(const std::shared_ptr<cons
 {
     if (!shape || mode < 0 || mode > 2)
         return current;
+    // A page-sized clip (a file may set one before every element) changes nothing.
+    if (mode == 1 && CoversSurface(*shape, width, height))
+        return current;
     auto combined = std::make_shared<CanvasClip>();
     if (mode == 0 || (mode == 1 && !current)) {
         combined->m_shapes.push_back(std::move(shape));
-    } else if (mode == 1 && !current->m_mask) {
+    } else if (mode == 1 && !current->m_mask && current->m_shapes.size() < kMaxClipShapes) {
         combined->m_shapes = current->m_shapes;
         combined->m_shapes.push_back(std::move(shape));
     } else if (mode == 1) {
-        // The mask where the shape covers it.
+        // The mask where the shape covers it; past kMaxClipShapes shapes, which cairo would
+        // intersect again for every drawing, the mask of their coverage.
+        CairoSurface covered;
+        if (!current->m_mask)
+            covered = current->Coverage(width, height);
+        cairo_surface_t* source = current->m_mask ? current->m_mask.get() : covered.get();
         combined->m_mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
         CairoContext context(cairo_create(combined->m_mask.get()));
         shape->ClipTo(context.get());
-        cairo_set_source_surface(context.get(), current->m_mask.get(), 0, 0);
+        cairo_set_source_surface(context.get(), source, 0, 0);
         cairo_paint(context.get());
     } else {
         // A union with no clip leaves nothing clipped; any other needs coverage cairo's clip

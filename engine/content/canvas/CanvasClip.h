@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/canvas/DrawingBudgets.h"
 
 namespace Zelk {
 
@@ -31,6 +32,11 @@ struct ClipShape
 class CanvasClip
 {
 public:
+    // Intersections cairo keeps as shapes before they become one coverage mask: cairo intersects
+    // every shape again for each drawing, so a file that adds clips without end would make each
+    // drawing cost all of them.
+    static constexpr size_t kMaxClipShapes = kBudgetClipShapes;
+
     // The clip after the shape is combined in the mode (0 replace, 1 intersect, 2 union) with
     // `current` (null: nothing clips) on a surface of width × height pixels. Null when nothing
     // clips afterwards either (a union with no clip).

@@ -3,12 +3,15 @@
 // Clipping in the page element model: CClip_Object is one clip (a path or the glyphs of a text
 // object) and ClipList the clips in force for the elements painted after them. A graphics state
 // holds its list by shared pointer, and every state copied from it shares that list; a new clip
-// goes into a fresh copy of the list, so that elements already holding the old one keep it.
-// A clip counts the lists that hold it (the editor edits a private copy of a clip held by more
-// than one element).
+// goes into a fresh list that continues the old one (it holds the old list and adds its own
+// clips), so that elements already holding the old one keep it and a file that adds a clip for
+// every element costs one link per clip, not a copy of all the clips before it. A clip counts
+// the lists that hold it directly (the editor edits a private copy of a clip held by more than one
+// element). A list continued by another is not added to any more.
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/content/operators/PDFOperator.h"
 #include "engine/objects/base/ZelkList.h"
@@ -31,7 +34,8 @@ public:
     CClip_Object& operator=(const CClip_Object&) = delete;
 
     int32_t GetKind() const { return m_kind; }
-    // How many clip lists hold this clip now.
+    // How many clip lists hold this clip themselves now (a list that continues another holds the
+    // other's clips through it, without counting).
     int32_t GetUseCount() const { return m_useCount.load(); }
 
     // Intersects the canvas's clip with this clip; nothing while the context's stop flag is set.
@@ -57,7 +61,7 @@ private:
     std::atomic<int32_t> m_useCount{0};
 };
 
-class ClipList
+class ClipList : public std::enable_shared_from_this<ClipList>
 {
 public:
     ClipList() = default;
@@ -67,7 +71,8 @@ public:
     // Each clip counts one list less.
     ~ClipList();
 
-    // A new list with the clips of the given one (none for null), for adding a clip to.
+    // A new list with the clips of the given one (none for null), for adding a clip to: it
+    // continues the given list when a shared pointer holds that, and copies it otherwise.
     static std::shared_ptr<ClipList> Copy(const ClipList* list);
 
     // Appends the clip, which counts one more list; a null clip is not added.
@@ -81,10 +86,10 @@ public:
     // the other a list more; false, and nothing changed, when no entry holds it or other is null.
     bool Replace(const CClip_Object* clip, std::shared_ptr<CClip_Object> other);
 
-    int32_t Count() const { return m_clips.Count(); }
-    bool IsEmpty() const { return m_clips.IsEmpty(); }
+    int32_t Count() const { return m_parentCount + m_clips.Count(); }
+    bool IsEmpty() const { return Count() == 0; }
     // Raises ZelkList's exception for an index outside the list.
-    const std::shared_ptr<CClip_Object>& At(int32_t index) const { return m_clips.At(index); }
+    const std::shared_ptr<CClip_Object>& At(int32_t index) const;
 
     // Apply of each clip in list order, stopping before the next clip once the stop flag is set.
     void Apply(const DrawContext& context) const;
@@ -99,6 +104,15 @@ public:
                       std::unique_ptr<CText_Params>& textState) const;
 
 private:
+    // The links from the first (the list that continues no other) to this one.
+    std::vector<const ClipList*> Links() const;
+    // Every clip in list order.
+    std::vector<const CClip_Object*> Flattened() const;
+
+    // The list this one continues (its clips come first); mutable only so that the destructor can
+    // take a long chain apart one link at a time instead of recursing through it.
+    mutable std::shared_ptr<const ClipList> m_parent;
+    int32_t m_parentCount = 0;
     ZelkList<std::shared_ptr<CClip_Object>> m_clips;
 };
 

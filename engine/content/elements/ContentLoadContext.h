@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
@@ -63,6 +64,8 @@ struct ContentLoadContext
     // The path since its first construction operator; null when none is open.
     std::unique_ptr<VectorImage> currentPath;
     GraphicsStateStack stack;
+    // The q past kBudgetSavedStates levels not yet closed by their Q: counted, not saved.
+    size_t unsavedLevels = 0;
     // How many BMC or BDC blocks are open around the operator being loaded.
     int32_t markedContentDepth = 0;
     // The BMC and BDC beyond the nesting limit still open, whose EMC closes no block; and

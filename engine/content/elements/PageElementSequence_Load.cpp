@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/ClipList.h"
@@ -141,10 +142,23 @@ std::unique_ptr<Element> WithPropertyList(const PDFOperator& op, PageRepository&
     return element;
 }
 
+// q: the state saved on the stack, or past kBudgetSavedStates levels only counted.
+void SaveState(ContentLoadContext& context)
+{
+    if (context.stack.GetCount() > kBudgetSavedStates)
+        ++context.unsavedLevels;
+    else
+        context.stack.Push(context.state.get(), context.textState.get());
+}
+
 // Q: the state saved by the matching q. The bottom entry holds no state (a Q without its q),
-// so a Q that would reach it changes nothing.
+// so a Q that would reach it changes nothing; the Q of a q that was only counted restores nothing.
 void RestoreState(ContentLoadContext& context)
 {
+    if (context.unsavedLevels > 0) {
+        --context.unsavedLevels;
+        return;
+    }
     if (context.stack.GetCount() <= 1)
         return;
     SavedGraphicsState saved;
@@ -265,7 +279,8 @@ void PageElementSequence::LoadContent(const OperatorList& operators, PageReposit
         CloseTextObject(*this, context, true);
     // Blocks too deep to keep were loaded without their markers: the content is not whole.
     if (context.markedContentFlattened)
-        ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50, "Marked content nested too deeply");
+        ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50,
+                                                    "Marked content nested too deeply");
 }
 
 void PageElementSequence::Load(const OperatorList& operators, PageRepository& resources, CPDF_File& file,
@@ -362,7 +377,7 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
             ApplyExtGState(As<CPOP_gs>(op).GetName(), resources, context);
             break;
         case EPOP_q:
-            context.stack.Push(context.state.get(), context.textState.get());
+            SaveState(context);
             break;
         case EPOP_Q:
             RestoreState(context);

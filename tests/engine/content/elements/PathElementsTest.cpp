@@ -206,13 +206,18 @@ TEST(ClipList, UseCountsFollowCopiesAddsAndDestruction)
     list->Add(second);
     EXPECT_EQ(first->GetUseCount(), 1);
     {
+        // A copy of a list held by a shared pointer continues it: the clips stay held by that
+        // list alone; a list copied whole holds them itself.
         auto copy = ClipList::Copy(list.get());
-        EXPECT_EQ(first->GetUseCount(), 2);
-        EXPECT_EQ(second->GetUseCount(), 2);
+        EXPECT_EQ(first->GetUseCount(), 1);
+        EXPECT_EQ(second->GetUseCount(), 1);
         EXPECT_TRUE(ClipList::IsEqual(copy.get(), list.get()));
         copy->Add(first);
-        EXPECT_EQ(first->GetUseCount(), 3);
+        EXPECT_EQ(first->GetUseCount(), 2);
         EXPECT_FALSE(ClipList::IsEqual(copy.get(), list.get()));
+        ClipList whole(*list);
+        EXPECT_EQ(first->GetUseCount(), 3);
+        EXPECT_EQ(second->GetUseCount(), 2);
     }
     EXPECT_EQ(first->GetUseCount(), 1);
     EXPECT_EQ(second->GetUseCount(), 1);

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Writes small crafted files (each under 100 KB) whose drawing a careless renderer pays for in
+minutes, gigabytes or a crash, into the folder given. scripts/bench-crafted draws each beside
+mutool draw and prints the ratios of time and peak memory. Usage: make_crafted.py FOLDER [NAME...]
+(no names: every file)."""
+
+import io
+import os
+import subprocess
+import sys
+import zlib
+
+
+def write_pdf(objects, page_resources, contents, media=(612, 792), twice=False):
+    """A one-page file: objects numbered from 5 on (a list of bytes, each may refer to 5.. by
+    number), the page's resource dictionary text and its content stream (Flate compressed, twice
+    over where a single pass leaves it too large)."""
+    data = zlib.compress(contents, 9)
+    filters = b"/FlateDecode"
+    if twice:
+        data = zlib.compress(data, 9)
+        filters = b"[/FlateDecode /FlateDecode]"
+    base = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources %s /Contents 4 0 R >>"
+        % (media[0], media[1], page_resources),
+        b"<< /Filter %s /Length %d >>\nstream\n" % (filters, len(data)) + data + b"\nendstream",
+    ]
+    everything = base + list(objects)
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(everything, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    table = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f\r\n" % (len(everything) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n\r\n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(everything) + 1, table)
+    return bytes(out)
+
+
+def stream(entries, data):
+    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def flate_stream(entries, data):
+    packed = zlib.compress(data, 9)
+    return stream(b"/Filter /FlateDecode " + entries, packed)
+
+
+FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+
+
+def nested_q():
+    # 100,000 levels, each moving the origin and painting a square.
+    body = b"q 1 0 0 1 0.001 0.001 cm 0 0 1 1 re f\n" * 100_000 + b"Q\n" * 100_000
+    return write_pdf([], b"<< >>", body)
+
+
+def many_clips():
+    # 100,000 clips in force, then 2,000 squares painted under all of them.
+    body = b"0 0 612 792 re W n\n" * 100_000 + b"10 10 5 5 re f\n" * 2_000
+    return write_pdf([], b"<< >>", body)
+
+
+def text_clips():
+    # 2,000 text objects each adding its glyphs to the clip, each followed by a fill.
+    body = b"BT /F1 40 Tf 7 Tr 50 400 Td (Clipping text) Tj ET 0 0 612 792 re f\n" * 2_000
+    return write_pdf([FONT], b"<< /Font << /F1 5 0 R >> >>", body)
+
+
+def big_flate_image():
+    # A 16,000 x 16,000 grey image of zeros, deflated twice so that it stays small, drawn 100 pt.
+    size = 16_000
+    packer = zlib.compressobj(9)
+    row = bytes(size)
+    inner = b"".join(packer.compress(row) for _ in range(size)) + packer.flush()
+    outer = zlib.compress(inner, 9)
+    image = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                   b"/BitsPerComponent 8 /Filter [/FlateDecode /FlateDecode]" % (size, size), outer)
+    return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>", b"q 100 0 0 100 50 50 cm /Im0 Do Q\n")
+
+
+def big_progressive_jpeg():
+    # A 16,000 x 16,000 progressive grey JPEG of one level, drawn 100 pt. Its whole first scan
+    # does not fit in 100 KB: the data is cut there and closed with an end marker, which decoders
+    # take as a damaged file and still draw, after allocating the full picture's coefficients.
+    size = 16_000
+    pgm = b"P5 %d %d 255\n" % (size, size) + bytes([128]) * (size * size)
+    jpeg = subprocess.run(["cjpeg", "-grayscale", "-progressive", "-quality", "50"], input=pgm,
+                          check=True, capture_output=True).stdout[:90_000] + b"\xff\xd9"
+    image = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                   b"/BitsPerComponent 8 /Filter /DCTDecode" % (size, size), jpeg)
+    return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>", b"q 100 0 0 100 50 50 cm /Im0 Do Q\n")
+
+
+def soft_masks():
+    # 200 ExtGStates, each with its own luminosity soft mask, each painting the page.
+    count = 200
+    objects = []
+    states = []
+    for i in range(count):
+        group = 5 + 2 * i
+        objects.append(flate_stream(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                                    b"/Group << /S /Transparency /CS /DeviceGray >>",
+                                    b"%.3f g 0 0 612 792 re f" % (i / count)))
+        objects.append(b"<< /Type /ExtGState /SMask << /S /Luminosity /G %d 0 R >> >>" % group)
+        states.append(b"/S%d %d 0 R" % (i, group + 1))
+    body = b"".join(b"q /S%d gs 0 0 612 792 re f Q\n" % i for i in range(count))
+    return write_pdf(objects, b"<< /ExtGState << " + b" ".join(states) + b" >> >>", body)
+
+
+def million_subpath_clip():
+    # A million unit squares in a repeating strip of 600.
+    body = b"".join(b"%d %d 1 1 re\n" % (2 * (i % 300), 2 * (i // 300 % 2)) for i in range(1_000_000))
+    body += b"W n 0 0 612 792 re f\n"
+    return write_pdf([], b"<< >>", body)
+
+
+def mesh_patches(count, flags_only=False):
+    # Type 7 (tensor) patches of 8-bit coordinates and one 8-bit grey each.
+    if flags_only:
+        data = b"\x00" * count
+    else:
+        patch = bytes([0]) + bytes((i * 13) % 256 for i in range(32)) + bytes([0, 80, 160, 255])
+        data = patch * count
+    shading = flate_stream(b"/ShadingType 7 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                           b"/BitsPerFlag 8 /Decode [0 612 0 792 0 1]", data)
+    return write_pdf([shading], b"<< /Shading << /Sh0 5 0 R >> >>", b"/Sh0 sh\n")
+
+
+def devicen_colorants():
+    count = 1_000
+    names = b" ".join(b"/C%d" % i for i in range(count))
+    tint = b"{ " + b"pop " * (count - 1) + b"}"
+    objects = [
+        b"[/DeviceN [" + names + b"] /DeviceGray 6 0 R]",
+        stream(b"/FunctionType 4 /Domain [" + b"0 1 " * count + b"] /Range [0 1]", tint),
+    ]
+    body = b"/CS0 cs " + b"0.5 " * count + b"scn 0 0 612 792 re f\n"
+    return write_pdf(objects, b"<< /ColorSpace << /CS0 5 0 R >> >>", body)
+
+
+def stitching_dag():
+    # Function i stitches function i+1 twice: a walk that does not share visits 2^700 leaves
+    # (700 plain objects are what fits in 100 KB).
+    count = 700
+    objects = []
+    for i in range(count):
+        child = 5 + i + 1
+        objects.append(b"<< /FunctionType 3 /Domain [0 1] /Functions [%d 0 R %d 0 R] /Bounds [.5] "
+                       b"/Encode [0 1 0 1] >>" % (child, child))
+    objects.append(b"<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>")
+    shading = b"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 5 0 R >>"
+    objects.append(shading)
+    return write_pdf(objects, b"<< /Shading << /Sh0 %d 0 R >> >>" % (5 + count + 1), b"/Sh0 sh\n")
+
+
+def ten_million_points():
+    # One path of 10 million points zigzagging over the page, filled.
+    body = b"0 0 m\n" + b"612 792 l 0 1 l 612 0 l 1 792 l\n" * 2_500_000 + b"f\n"
+    return write_pdf([], b"<< >>", body, twice=True)
+
+
+def many_text_runs():
+    # 300,000 runs of two glyphs each, in a band that repeats every 600.
+    body = b"BT /F1 6 Tf\n" + b"".join(b"1 0 0 1 %d %d Tm (ab) Tj\n" % (i % 600, 10 * (i // 600 % 2))
+                                       for i in range(300_000)) + b"ET\n"
+    return write_pdf([FONT], b"<< /Font << /F1 5 0 R >> >>", body)
+
+
+def form_fan_out():
+    # Form i places form i+1 six times; 8 levels deep: 6^8 (1.7 million) leaf squares.
+    depth = 8
+    objects = []
+    for i in range(depth):
+        if i + 1 < depth:
+            placed = b"".join(b"q 0.4 0 0 0.4 %d %d cm /F Do Q " % (k * 90, (k % 2) * 300) for k in range(6))
+            objects.append(stream(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                                  b"/Resources << /XObject << /F %d 0 R >> >>" % (5 + i + 1), placed))
+        else:
+            objects.append(stream(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792]", b"0 0 300 300 re f"))
+    return write_pdf(objects, b"<< /XObject << /F 5 0 R >> >>", b"/F Do\n")
+
+
+# name: (maker, dpi the attack drew it at)
+CRAFTED = {
+    "nested-q": (nested_q, 72),
+    "clips": (many_clips, 72),
+    "text-clips": (text_clips, 72),
+    "flate-image": (big_flate_image, 72),
+    "progressive-jpeg": (big_progressive_jpeg, 72),
+    "soft-masks": (soft_masks, 72),
+    "subpath-clip": (million_subpath_clip, 72),
+    "mesh-500k": (lambda: mesh_patches(500_000), 72),
+    "devicen-1000": (devicen_colorants, 72),
+    "mesh-flags": (lambda: mesh_patches(1_000, flags_only=True), 72),
+    "stitching-dag": (stitching_dag, 72),
+    "path-10m": (ten_million_points, 300),
+    "text-runs": (many_text_runs, 72),
+    "form-fan-out": (form_fan_out, 300),
+}
+
+
+def main(folder, names):
+    os.makedirs(folder, exist_ok=True)
+    for name in names or CRAFTED:
+        data = CRAFTED[name][0]()
+        if len(data) >= 100_000:
+            raise SystemExit("%s is %d bytes, over the 100 KB a crafted file may take" % (name, len(data)))
+        with open(os.path.join(folder, name + ".pdf"), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    if sys.argv[1] == "--dpi":
+        print(CRAFTED[sys.argv[2]][1])
+    else:
+        main(sys.argv[1], sys.argv[2:])
