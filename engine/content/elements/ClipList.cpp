@@ -48,6 +48,16 @@ std::shared_ptr<ClipList> ClipList::Copy(const ClipList* list)
     return continued;
 }
 
+std::shared_ptr<ClipList> ClipList::CopyWhole(const ClipList* list)
+{
+    auto whole = std::make_shared<ClipList>();
+    if (list)
+        for (const ClipList* link : list->Links())
+            for (const std::shared_ptr<CClip_Object>& clip : link->m_clips)
+                whole->Add(clip);
+    return whole;
+}
+
 std::vector<const ClipList*> ClipList::Links() const
 {
     std::vector<const ClipList*> links;

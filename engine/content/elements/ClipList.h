@@ -74,10 +74,15 @@ public:
     // A new list with the clips of the given one (none for null), for adding a clip to: it
     // continues the given list when a shared pointer holds that, and copies it otherwise.
     static std::shared_ptr<ClipList> Copy(const ClipList* list);
+    // A new list holding every clip of the given one itself (none for null), continuing no other:
+    // the form the editor changes, since IndexOf, Remove and Replace see only a list's own clips.
+    static std::shared_ptr<ClipList> CopyWhole(const ClipList* list);
+    // Whether the list continues another, whose clips it holds only through the link.
+    bool ContinuesAnother() const { return m_parent != nullptr; }
 
     // Appends the clip, which counts one more list; a null clip is not added.
     void Add(std::shared_ptr<CClip_Object> clip);
-    // The index of the first entry holding the clip; -1 when none does.
+    // The index of the first of the list's own entries holding the clip; -1 when none does.
     int32_t IndexOf(const CClip_Object* clip) const;
     // Takes out the first entry holding the clip, which counts one list less; false, and nothing
     // changed, when no entry holds it.

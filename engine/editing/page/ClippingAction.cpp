@@ -9,8 +9,10 @@ namespace Zelk {
 ClipList& OwnClipList(GraphicsObject& element)
 {
     std::shared_ptr<ClipList>& list = element.GetState().clipList;
-    if (!list || list.use_count() > 1)
-        list = ClipList::Copy(list.get());
+    // A list shared with other elements, or one that holds clips only through the list it
+    // continues, is replaced by a whole copy of the element's own.
+    if (!list || list.use_count() > 1 || list->ContinuesAnother())
+        list = ClipList::CopyWhole(list.get());
     return *list;
 }
 
