@@ -3,6 +3,8 @@
 // re-save need no display; then the toolkit runs the application.
 #include <wx/app.h>
 
+#include <cstdlib>
+
 #include "app/operations/OpenManager.h"
 #include "app/shell/Application.h"
 #include "app/shell/core/Startup.h"
@@ -40,6 +42,9 @@ int main(int argc, char** argv)
         break;
     }
     Zelk::Gui::Application::SetStartupCommandLine(info);
+    // Scroll bars that stay in sight, so that the reader sees where in the document a window is
+    // (GTK shows them only while the mouse moves unless the user asked otherwise).
+    ::setenv("GTK_OVERLAY_SCROLLING", "0", 0);
     // The toolkit sees only the program name: the switches are ours.
     int toolkitArgc = 1;
     return wxEntry(toolkitArgc, argv);
