@@ -262,8 +262,14 @@ void DocumentView::SetZoomMode(int32_t mode, bool layOut)
     m_zoomMode = mode;
     if (mode == App::kZoomActualSize)
         m_zoom = 100.0f;
-    if (layOut)
-        Update();
+    if (!layOut)
+        return;
+    // The page the reader is on stays in view at its new size.
+    const int32_t current = FindCurrentPage();
+    LayOut();
+    m_layout.ScrollToPage(current - 1);
+    UpdateScrollBars();
+    Refresh(false);
 }
 
 void DocumentView::SetLayoutMode(int32_t mode)

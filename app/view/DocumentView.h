@@ -70,6 +70,10 @@ public:
     void ScrollBy(int32_t dy);
     // Whether the last paint showed every visible page from a current image.
     bool IsPaintCurrent() const { return m_paintCurrent; }
+    // The picture the last paint put on the window (device pixels), borrowed.
+    cairo_surface_t* GetPaintedSurface() const { return m_target.GetSurface(); }
+    // The pages the last layout placed in the client area.
+    std::vector<PagePlacement> GetPlacements() const { return m_layout.MakePlacements(); }
 
 private:
     // The window as the engine sees it: client size and resolution, the reused surface, and a
