@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/thread.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
@@ -352,6 +353,46 @@ TEST(OpenManager, OpensPdfFilesOnlyByTheirExtension)
     EXPECT_EQ(App().GetNextDocument(opened), nullptr);
     opened->OnCloseDocument();
     Pump(std::chrono::milliseconds(50));
+}
+
+} // namespace
+
+namespace {
+
+// Expects the warning box with exactly this text and answers it.
+class WarningBox : public wxExpectModalBase<wxMessageDialog, WarningBox>
+{
+public:
+    explicit WarningBox(wxString text) : m_text(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_TRUE(wxIsMainThread());
+        EXPECT_EQ(dialog->GetMessage(), m_text);
+        EXPECT_EQ(dialog->GetTitle(), "Zelk PDF");
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_WARNING);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_text;
+};
+
+// The engine warns from its own threads (a save runs on a worker): the box waits for the UI
+// thread; a number without a text shows nothing.
+TEST(EngineWarning, ShowsItsTextOnTheUiThread)
+{
+    wxTEST_DIALOG(
+        {
+            std::thread worker([] {
+                ShowEngineWarning(6);
+                ShowEngineWarning(60000);
+            });
+            worker.join();
+            Pump(std::chrono::milliseconds(200));
+        },
+        WarningBox("File not found. Possibly it was moved or deleted."));
 }
 
 } // namespace
