@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "app/shell/core/texts/Languages.h"
-#include "app/view/DocumentView.h"
+#include "app/view/DocumentViewWindow.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/security/DocumentSecurity.h"
@@ -79,7 +79,7 @@ bool PDFDocument::OpenFile(std::string_view path, const DocumentInfoDefaults& de
     if (!loaded)
         return false;
     m_engine = std::move(engine);
-    if (DocumentView* view = GetFirstDocumentView())
+    if (DocumentViewWindow* view = GetFirstDocumentView())
         view->OnDocumentLoaded();
     return true;
 }
@@ -100,13 +100,13 @@ bool PDFDocument::RequestPassword(Zelk::Document& engine)
     }
 }
 
-DocumentView* PDFDocument::GetFirstDocumentView() const
+DocumentViewWindow* PDFDocument::GetFirstDocumentView() const
 {
     wxView* view = GetFirstView();
     if (!view || !view->GetFrame())
         return nullptr;
     for (wxWindow* child : view->GetFrame()->GetChildren()) {
-        if (auto* documentView = dynamic_cast<DocumentView*>(child))
+        if (auto* documentView = dynamic_cast<DocumentViewWindow*>(child))
             return documentView;
     }
     return nullptr;

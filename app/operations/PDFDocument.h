@@ -20,7 +20,7 @@ class Document;
 
 namespace Zelk::Gui {
 
-class DocumentView;
+class DocumentViewWindow;
 
 class PDFDocument final : public wxDocument
 {
@@ -39,7 +39,7 @@ public:
     // user or as the owner, or the user cancels (false).
     bool RequestPassword(Zelk::Document& engine);
     // The view window of the document's first view; null without one.
-    DocumentView* GetFirstDocumentView() const;
+    DocumentViewWindow* GetFirstDocumentView() const;
     App::PDFDocument& Commands() { return m_commands; }
 
     bool OnOpenDocument(const wxString& filename) override;

@@ -7,7 +7,7 @@
 
 #include "app/commands/core/ActionStore.h"
 #include "app/operations/PDFDocument.h"
-#include "app/shell/MainFrame.h"
+#include "app/shell/MainFrameWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/ProductVersion.h"
@@ -83,7 +83,7 @@ bool Application::InitInstance()
     new PDFTemplateTemplate(m_docManager.get());
     m_openManager = std::make_unique<OpenManager>(m_emptyTemplate);
 
-    m_mainFrame = new MainFrame(m_docManager.get());
+    m_mainFrame = new MainFrameWindow(m_docManager.get());
     SetTopWindow(m_mainFrame);
     App::SetCommandHost(this);
     App::ActionStore::Instance().RefreshAll();

@@ -19,7 +19,7 @@
 
 namespace Zelk::Gui {
 
-class MainFrame;
+class MainFrameWindow;
 class PDFEmptyTemplate;
 
 class Application final : public wxApp, public App::Application, public App::CommandHost
@@ -52,7 +52,7 @@ public:
     int32_t GetClipboardKind() const override { return 0; }
 
     PDFEmptyTemplate* GetEmptyTemplate() const { return m_emptyTemplate; }
-    MainFrame* GetMainFrame() const { return m_mainFrame; }
+    MainFrameWindow* GetMainFrame() const { return m_mainFrame; }
 
 private:
     App::CommandLineInfoEx m_info;
@@ -60,7 +60,7 @@ private:
     bool m_hideMode = false;
     std::unique_ptr<wxDocManager> m_docManager;
     PDFEmptyTemplate* m_emptyTemplate = nullptr;
-    MainFrame* m_mainFrame = nullptr;
+    MainFrameWindow* m_mainFrame = nullptr;
     std::unique_ptr<OpenManager> m_openManager;
     std::unique_ptr<App::WindowMessageServer> m_windowServer;
     bool m_engineStarted = false;

@@ -11,7 +11,7 @@
 
 namespace Zelk::Gui {
 
-class DocumentView;
+class DocumentViewWindow;
 
 using ChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
 
@@ -19,11 +19,11 @@ class ChildFrame final : public ChildFrameBase
 {
 public:
     ChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* parent);
-    DocumentView* GetDocumentView() const { return m_view; }
+    DocumentViewWindow* GetDocumentView() const { return m_view; }
 
 private:
     void OnActivate(wxActivateEvent& event);
-    DocumentView* m_view = nullptr;
+    DocumentViewWindow* m_view = nullptr;
 };
 
 // The framework's view of a document: it makes the child frame and its view window, and stops

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/msgdlg.h>
-#include <wx/thread.h>
 #include <wx/testing.h>
 #include <wx/textdlg.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -21,7 +21,7 @@
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/ModulePath.h"
-#include "app/view/DocumentView.h"
+#include "app/view/DocumentViewWindow.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
@@ -78,7 +78,7 @@ public:
         Pump(std::chrono::milliseconds(50));
     }
     PDFDocument* Get() const { return m_document; }
-    DocumentView& View() const { return *m_document->GetFirstDocumentView(); }
+    DocumentViewWindow& View() const { return *m_document->GetFirstDocumentView(); }
     // Paints until every visible page shows its current image.
     bool WaitPainted() const
     {
@@ -134,7 +134,7 @@ TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentView& view = document.View();
+    DocumentViewWindow& view = document.View();
     EXPECT_EQ(view.GetZoom(), 100.0f);
     EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomActualSize);
     EXPECT_EQ(view.GetPageCount(), 4);
@@ -174,7 +174,7 @@ TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentView& view = document.View();
+    DocumentViewWindow& view = document.View();
     view.SetZoom(5000.0f);
     EXPECT_EQ(view.GetZoom(), 1600.0f);
     view.SetZoom(0.0f);
@@ -209,7 +209,7 @@ TEST(PagesView, TheWheelScrollsThroughThePagesToTheLast)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentView& view = document.View();
+    DocumentViewWindow& view = document.View();
     view.SetZoom(100.0f);
     view.GoToPage(1);
     EXPECT_EQ(view.FindCurrentPage(), 1);
@@ -243,7 +243,7 @@ TEST(PagesView, ClosingWhileAPageRendersLeavesNoLateRepaint)
     for (int round = 0; round < 3; ++round) {
         OpenDocument document(kFourPages);
         ASSERT_NE(document.Get(), nullptr);
-        DocumentView& view = document.View();
+        DocumentViewWindow& view = document.View();
         view.SetZoom(1600.0f);
         view.wxWindow::Update();
         // The rendering that paint started is still on its way (or just ended) when the window

@@ -1,6 +1,6 @@
 #pragma once
 
-// DocumentView: the window of one document that shows its pages, one under another on grey, at
+// DocumentViewWindow: the window of one document that shows its pages, one under another on grey, at
 // the view's zoom and rotation, and scrolls through them. Page images come from the engine
 // document's render thread; each paint copies the current images (or the stale ones stretched,
 // or white while none exists) into one reused cairo surface and puts that on the window. The
@@ -26,11 +26,11 @@ class PDFDocument;
 // rectangles in screen pixels, one line "page N X Y W H" each (tests and scripts wait for it).
 inline constexpr const char* kUiReadyFileVariable = "ZELK_UI_READY_FILE";
 
-class DocumentView final : public wxWindow, public DocumentViewDefaults, private App::PageManager
+class DocumentViewWindow final : public wxWindow, public DocumentViewDefaults, private App::PageManager
 {
 public:
-    DocumentView(wxWindow* parent, PDFDocument& document);
-    ~DocumentView() override;
+    DocumentViewWindow(wxWindow* parent, PDFDocument& document);
+    ~DocumentViewWindow() override;
 
     // Stops the render thread of the document (the view's target is borrowed by it) and forgets
     // the document: nothing is drawn or loaded for this view afterwards.
@@ -81,7 +81,7 @@ private:
     class Target final : public Zelk::RenderTarget
     {
     public:
-        explicit Target(DocumentView& view);
+        explicit Target(DocumentViewWindow& view);
         ~Target() override;
         int32_t GetDeviceCaps(Zelk::DeviceCap cap) const override;
         cairo_surface_t* GetSurface() const override { return m_surface.get(); }
@@ -91,7 +91,7 @@ private:
         void Forget() { *m_alive = nullptr; }
 
     private:
-        std::shared_ptr<DocumentView*> m_alive;
+        std::shared_ptr<DocumentViewWindow*> m_alive;
         CairoSurface m_surface;
         int32_t m_width = 0;
         int32_t m_height = 0;

@@ -1,29 +1,29 @@
-#include "app/shell/MainFrame.h"
+#include "app/shell/MainFrameWindow.h"
 
 #include "app/operations/OpenManager.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/core/InstanceHandOff.h"
-#include "app/view/DocumentView.h"
+#include "app/view/DocumentViewWindow.h"
 #include "engine/objects/base/UString.h"
 
 namespace Zelk::Gui {
 
-MainFrame::MainFrame(wxDocManager* manager)
+MainFrameWindow::MainFrameWindow(wxDocManager* manager)
     : MainFrameBase(manager, nullptr, wxID_ANY, "Zelk PDF", wxDefaultPosition, wxSize(1024, 768))
 {
-    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrameWindow::OnClose, this);
 }
 
-MainFrame::~MainFrame() = default;
+MainFrameWindow::~MainFrameWindow() = default;
 
-App::DocumentView* MainFrame::GetActiveDocumentView() const
+App::DocumentView* MainFrameWindow::GetActiveDocumentView() const
 {
-    auto* child = dynamic_cast<ChildFrame*>(const_cast<MainFrame*>(this)->GetActiveChild());
+    auto* child = dynamic_cast<ChildFrame*>(const_cast<MainFrameWindow*>(this)->GetActiveChild());
     return child ? child->GetDocumentView() : nullptr;
 }
 
-void MainFrame::OnChildActivated(ChildFrame* child, bool active)
+void MainFrameWindow::OnChildActivated(ChildFrame* child, bool active)
 {
     if (active && child && child->GetDocument())
         SetTitle("Zelk PDF - " + child->GetDocument()->GetUserReadableName());
@@ -31,7 +31,7 @@ void MainFrame::OnChildActivated(ChildFrame* child, bool active)
         SetTitle("Zelk PDF");
 }
 
-int32_t MainFrame::OnOpenStoredFile()
+int32_t MainFrameWindow::OnOpenStoredFile()
 {
     std::u16string path;
     if (!App::ReadStoredFile(path))
@@ -43,7 +43,7 @@ int32_t MainFrame::OnOpenStoredFile()
     return opened ? 0 : -1;
 }
 
-void MainFrame::OnClose(wxCloseEvent& event)
+void MainFrameWindow::OnClose(wxCloseEvent& event)
 {
     // The views stop drawing before their windows go.
     if (GetDocumentManager() && !GetDocumentManager()->Clear(!event.CanVeto())) {

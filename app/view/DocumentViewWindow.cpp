@@ -1,4 +1,4 @@
-#include "app/view/DocumentView.h"
+#include "app/view/DocumentViewWindow.h"
 
 #include <cairo.h>
 #include <wx/app.h>
@@ -45,11 +45,14 @@ void FillRect(cairo_surface_t* surface, const WindowRect& rect, uint32_t argb)
 
 } // namespace
 
-DocumentView::Target::Target(DocumentView& view) : m_alive(std::make_shared<DocumentView*>(&view)) {}
+DocumentViewWindow::Target::Target(DocumentViewWindow& view)
+    : m_alive(std::make_shared<DocumentViewWindow*>(&view))
+{
+}
 
-DocumentView::Target::~Target() = default;
+DocumentViewWindow::Target::~Target() = default;
 
-int32_t DocumentView::Target::GetDeviceCaps(Zelk::DeviceCap cap) const
+int32_t DocumentViewWindow::Target::GetDeviceCaps(Zelk::DeviceCap cap) const
 {
     // The engine reads the resolution from pixels and millimetres in whole numbers: the client
     // area is told in steps of 480 logical pixels, which are 127 millimetres exactly at 96 dpi, so
@@ -77,20 +80,20 @@ int32_t DocumentView::Target::GetDeviceCaps(Zelk::DeviceCap cap) const
     return 0;
 }
 
-void DocumentView::Target::Invalidate()
+void DocumentViewWindow::Target::Invalidate()
 {
     // Called on the render thread: only a request goes to the UI thread, which finds the view
     // gone when it was closed meanwhile.
     if (!wxTheApp)
         return;
-    std::weak_ptr<DocumentView*> alive = m_alive;
+    std::weak_ptr<DocumentViewWindow*> alive = m_alive;
     wxTheApp->CallAfter([alive] {
         if (auto view = alive.lock(); view && *view)
             (*view)->Refresh(false);
     });
 }
 
-void DocumentView::Target::EnsureSurface(int32_t width, int32_t height, double scale)
+void DocumentViewWindow::Target::EnsureSurface(int32_t width, int32_t height, double scale)
 {
     width = std::max(width, 1);
     height = std::max(height, 1);
@@ -102,28 +105,28 @@ void DocumentView::Target::EnsureSurface(int32_t width, int32_t height, double s
     m_scale = scale;
 }
 
-DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
+DocumentViewWindow::DocumentViewWindow(wxWindow* parent, PDFDocument& document)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                wxVSCROLL | wxHSCROLL | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
       m_document(&document), m_target(*this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &DocumentView::OnPaint, this);
-    Bind(wxEVT_SIZE, &DocumentView::OnSize, this);
-    Bind(wxEVT_MOUSEWHEEL, &DocumentView::OnMouseWheel, this);
-    Bind(wxEVT_KEY_DOWN, &DocumentView::OnKeyDown, this);
+    Bind(wxEVT_PAINT, &DocumentViewWindow::OnPaint, this);
+    Bind(wxEVT_SIZE, &DocumentViewWindow::OnSize, this);
+    Bind(wxEVT_MOUSEWHEEL, &DocumentViewWindow::OnMouseWheel, this);
+    Bind(wxEVT_KEY_DOWN, &DocumentViewWindow::OnKeyDown, this);
     for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                       wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                       wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
-        Bind(type, &DocumentView::OnScroll, this);
+        Bind(type, &DocumentViewWindow::OnScroll, this);
 }
 
-DocumentView::~DocumentView()
+DocumentViewWindow::~DocumentViewWindow()
 {
     Detach();
 }
 
-void DocumentView::Detach()
+void DocumentViewWindow::Detach()
 {
     m_target.Forget();
     if (Zelk::Document* engine = EngineDocument())
@@ -131,17 +134,17 @@ void DocumentView::Detach()
     m_document = nullptr;
 }
 
-Zelk::Document* DocumentView::EngineDocument() const
+Zelk::Document* DocumentViewWindow::EngineDocument() const
 {
     return m_document ? m_document->GetEngineDocument() : nullptr;
 }
 
-App::PDFDocument* DocumentView::GetDocument() const
+App::PDFDocument* DocumentViewWindow::GetDocument() const
 {
     return m_document ? &m_document->Commands() : nullptr;
 }
 
-void DocumentView::OnDocumentLoaded()
+void DocumentViewWindow::OnDocumentLoaded()
 {
     std::vector<PageExtent> sizes;
     if (Zelk::Document* engine = EngineDocument()) {
@@ -164,13 +167,13 @@ void DocumentView::OnDocumentLoaded()
     Refresh(false);
 }
 
-int32_t DocumentView::GetPageCount() const
+int32_t DocumentViewWindow::GetPageCount() const
 {
     Zelk::Document* engine = EngineDocument();
     return engine ? engine->GetPageCount() : 0;
 }
 
-void DocumentView::LayOut()
+void DocumentViewWindow::LayOut()
 {
     const wxSize client = GetClientSize();
     if (m_zoomMode == App::kZoomFitWidth)
@@ -181,20 +184,20 @@ void DocumentView::LayOut()
     UpdateScrollBars();
 }
 
-void DocumentView::UpdateScrollBars()
+void DocumentViewWindow::UpdateScrollBars()
 {
     const wxSize client = GetClientSize();
     SetScrollbar(wxVERTICAL, m_layout.GetScrollY(), client.y, m_layout.GetContentHeight());
     SetScrollbar(wxHORIZONTAL, m_layout.GetScrollX(), client.x, m_layout.GetContentWidth());
 }
 
-int32_t DocumentView::FindCurrentPage() const
+int32_t DocumentViewWindow::FindCurrentPage() const
 {
     const int32_t page = m_layout.FindCurrentPage();
     return page > 0 ? page : m_currentPage;
 }
 
-std::u16string DocumentView::GetCurrentPageLabel() const
+std::u16string DocumentViewWindow::GetCurrentPageLabel() const
 {
     Zelk::Document* engine = EngineDocument();
     if (!engine || !engine->GetPageLabels())
@@ -202,7 +205,7 @@ std::u16string DocumentView::GetCurrentPageLabel() const
     return engine->GetPageLabels()->GetLabel(FindCurrentPage()).Str();
 }
 
-bool DocumentView::GoToPage(int32_t pageNumber)
+bool DocumentViewWindow::GoToPage(int32_t pageNumber)
 {
     if (!EngineDocument() || pageNumber < 1 || pageNumber > GetPageCount())
         return false;
@@ -213,7 +216,7 @@ bool DocumentView::GoToPage(int32_t pageNumber)
     return true;
 }
 
-bool DocumentView::GoToPageLabel(std::u16string_view label)
+bool DocumentViewWindow::GoToPageLabel(std::u16string_view label)
 {
     Zelk::Document* engine = EngineDocument();
     if (!engine)
@@ -224,17 +227,17 @@ bool DocumentView::GoToPageLabel(std::u16string_view label)
     return GoToPage(number);
 }
 
-void DocumentView::GoToPreviousPage()
+void DocumentViewWindow::GoToPreviousPage()
 {
     GoToPage(std::max(1, FindCurrentPage() - 1));
 }
 
-void DocumentView::GoToNextPage()
+void DocumentViewWindow::GoToNextPage()
 {
     GoToPage(std::min(GetPageCount(), FindCurrentPage() + 1));
 }
 
-void DocumentView::SetZoom(float percent)
+void DocumentViewWindow::SetZoom(float percent)
 {
     percent = std::clamp(percent, 1.0f, 1600.0f);
     // The point at the middle of the window stays where it is in the document.
@@ -251,7 +254,7 @@ void DocumentView::SetZoom(float percent)
     Refresh(false);
 }
 
-void DocumentView::SetZoomMode(int32_t mode, bool layOut)
+void DocumentViewWindow::SetZoomMode(int32_t mode, bool layOut)
 {
     if (mode == m_zoomMode)
         return;
@@ -272,7 +275,7 @@ void DocumentView::SetZoomMode(int32_t mode, bool layOut)
     Refresh(false);
 }
 
-void DocumentView::SetLayoutMode(int32_t mode)
+void DocumentViewWindow::SetLayoutMode(int32_t mode)
 {
     // Stored for the commands; the pages are drawn continuous until the other layouts come.
     if (mode >= App::kLayoutSingle && mode <= App::kLayoutFacingContinuous && mode != m_layoutMode) {
@@ -281,7 +284,7 @@ void DocumentView::SetLayoutMode(int32_t mode)
     }
 }
 
-void DocumentView::SetRotation(int32_t degrees)
+void DocumentViewWindow::SetRotation(int32_t degrees)
 {
     degrees %= 360;
     if (degrees < 0)
@@ -293,18 +296,18 @@ void DocumentView::SetRotation(int32_t degrees)
     Update();
 }
 
-void DocumentView::Update()
+void DocumentViewWindow::Update()
 {
     LayOut();
     Refresh(false);
 }
 
-void DocumentView::Invalidate()
+void DocumentViewWindow::Invalidate()
 {
     Refresh(false);
 }
 
-void DocumentView::ScrollBy(int32_t dy)
+void DocumentViewWindow::ScrollBy(int32_t dy)
 {
     m_layout.ScrollTo(m_layout.GetScrollX(), m_layout.GetScrollY() + dy);
     m_currentPage = FindCurrentPage();
@@ -312,14 +315,14 @@ void DocumentView::ScrollBy(int32_t dy)
     Refresh(false);
 }
 
-void DocumentView::OnSize(wxSizeEvent& event)
+void DocumentViewWindow::OnSize(wxSizeEvent& event)
 {
     LayOut();
     Refresh(false);
     event.Skip();
 }
 
-void DocumentView::OnScroll(wxScrollWinEvent& event)
+void DocumentViewWindow::OnScroll(wxScrollWinEvent& event)
 {
     const bool vertical = event.GetOrientation() == wxVERTICAL;
     const wxSize client = GetClientSize();
@@ -348,7 +351,7 @@ void DocumentView::OnScroll(wxScrollWinEvent& event)
     Refresh(false);
 }
 
-void DocumentView::OnMouseWheel(wxMouseEvent& event)
+void DocumentViewWindow::OnMouseWheel(wxMouseEvent& event)
 {
     if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelRotation() == 0)
         return;
@@ -361,7 +364,7 @@ void DocumentView::OnMouseWheel(wxMouseEvent& event)
     ScrollBy(-event.GetWheelRotation() * lines * kWheelStep / delta);
 }
 
-void DocumentView::OnKeyDown(wxKeyEvent& event)
+void DocumentViewWindow::OnKeyDown(wxKeyEvent& event)
 {
     const int32_t clientHeight = GetClientSize().y;
     switch (event.GetKeyCode()) {
@@ -388,7 +391,7 @@ void DocumentView::OnKeyDown(wxKeyEvent& event)
     }
 }
 
-void DocumentView::OnPaint(wxPaintEvent&)
+void DocumentViewWindow::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     const wxSize client = GetClientSize();
@@ -447,7 +450,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
         WriteReadyFile(placements);
 }
 
-void DocumentView::ReleaseHiddenPages(const std::set<int32_t>& shown)
+void DocumentViewWindow::ReleaseHiddenPages(const std::set<int32_t>& shown)
 {
     Zelk::Document* engine = EngineDocument();
     if (engine) {
@@ -465,7 +468,7 @@ void DocumentView::ReleaseHiddenPages(const std::set<int32_t>& shown)
     m_shownPages = shown;
 }
 
-void DocumentView::WriteReadyFile(const std::vector<PagePlacement>& placements)
+void DocumentViewWindow::WriteReadyFile(const std::vector<PagePlacement>& placements)
 {
     const char* path = std::getenv(kUiReadyFileVariable);
     if (!path || !*path)

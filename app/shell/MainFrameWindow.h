@@ -1,6 +1,6 @@
 #pragma once
 
-// MainFrame: the program's main window, a tabbed frame with one tab per open document (AUI), the
+// MainFrameWindow: the program's main window, a tabbed frame with one tab per open document (AUI), the
 // document manager's parent frame. It answers the commands' questions about the active document
 // window and takes the files a second start of the program hands over. The application owns it
 // as its top window; side bars, panes and the ribbon come to it later.
@@ -21,11 +21,11 @@ class ChildFrame;
 
 using MainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
-class MainFrame final : public MainFrameBase, public App::MainFrame
+class MainFrameWindow final : public MainFrameBase, public App::MainFrame
 {
 public:
-    explicit MainFrame(wxDocManager* manager);
-    ~MainFrame() override;
+    explicit MainFrameWindow(wxDocManager* manager);
+    ~MainFrameWindow() override;
 
     App::DocumentView* GetActiveDocumentView() const override;
     App::PanesManager& GetPanesManager() override { return m_panes; }
