@@ -452,20 +452,33 @@ void DocumentViewWindow::OnPaint(wxPaintEvent&)
 
 void DocumentViewWindow::ReleaseHiddenPages(const std::set<int32_t>& shown)
 {
+    for (int32_t index : m_shownPages) {
+        if (!shown.count(index))
+            m_hiddenPages.insert(index);
+    }
+    m_shownPages = shown;
     Zelk::Document* engine = EngineDocument();
-    if (engine) {
-        for (int32_t index : m_shownPages) {
-            if (shown.count(index) || index >= engine->GetPageCount())
-                continue;
-            Zelk::Page* page = engine->GetPageList().PageAt(index);
-            // A page the render thread draws, or one with changes, stays.
-            if (!page->IsLoaded() || page->IsModified() || !engine->IsRenderThreadIdle())
-                continue;
+    if (!engine)
+        return;
+    // A page the render thread draws now waits for a later paint; one with changes stays.
+    for (auto it = m_hiddenPages.begin(); it != m_hiddenPages.end();) {
+        const int32_t index = *it;
+        if (shown.count(index) || index >= engine->GetPageCount()) {
+            it = m_hiddenPages.erase(it);
+            continue;
+        }
+        Zelk::Page* page = engine->GetPageList().PageAt(index);
+        Zelk::RenderThread& thread = engine->GetRenderThread();
+        if (thread.IsRunning() && thread.GetPage() == page) {
+            ++it;
+            continue;
+        }
+        if (page->IsLoaded() && !page->IsModified()) {
             page->DropImage();
             page->Unload();
         }
+        it = m_hiddenPages.erase(it);
     }
-    m_shownPages = shown;
 }
 
 void DocumentViewWindow::WriteReadyFile(const std::vector<PagePlacement>& placements)

@@ -109,7 +109,7 @@ private:
     void OnScroll(wxScrollWinEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
-    // Unloads the unmodified pages that the last paint showed and this one does not.
+    // Unloads the unmodified pages that an earlier paint showed and this one does not.
     void ReleaseHiddenPages(const std::set<int32_t>& shown);
     void WriteReadyFile(const std::vector<PagePlacement>& placements);
 
@@ -122,6 +122,8 @@ private:
     int32_t m_rotation = 0;
     int32_t m_currentPage = 1;
     std::set<int32_t> m_shownPages;
+    // Pages that left the view and are still to be unloaded.
+    std::set<int32_t> m_hiddenPages;
     bool m_paintCurrent = false;
     std::string m_lastReadyText;
 };

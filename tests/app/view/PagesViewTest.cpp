@@ -396,3 +396,44 @@ TEST(EngineWarning, ShowsItsTextOnTheUiThread)
 }
 
 } // namespace
+
+namespace {
+
+// Pages that leave the view give their content back; the laid-out size needs none of it.
+TEST(PagesView, PagesLeavingTheViewAreUnloaded)
+{
+    OpenDocument document(kFourPages);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentViewWindow& view = document.View();
+    view.SetZoom(100.0f);
+    view.GoToPage(1);
+    ASSERT_TRUE(document.WaitPainted());
+    Zelk::Document* engine = document.Get()->GetEngineDocument();
+    EXPECT_TRUE(engine->GetPageList().PageAt(0)->IsLoaded());
+    EXPECT_FALSE(engine->GetPageList().PageAt(3)->IsLoaded());
+    view.GoToPage(4);
+    ASSERT_TRUE(document.WaitPainted());
+    EXPECT_FALSE(engine->GetPageList().PageAt(0)->IsLoaded());
+    EXPECT_TRUE(engine->GetPageList().PageAt(3)->IsLoaded());
+}
+
+// The data folder may lie deeper than the 260 characters of the old path limit.
+TEST(EmptyTemplate, IsFoundInADeepDataFolder)
+{
+    ScratchFolder folder("view-deep");
+    fs::path deep = folder.Path();
+    while (deep.string().size() < 400)
+        deep /= "a-rather-long-folder-name";
+    fs::create_directories(deep / "Templates");
+    fs::copy_file(fs::path(Zelk::App::GetDataFolder()) / "Templates" / "Empty.template",
+                  deep / "Templates" / "Empty.template");
+    ::setenv(Zelk::App::kDataFolderVariable, deep.c_str(), 1);
+    PDFDocument* document = App().GetEmptyTemplate()->OpenDocumentFile({}, true);
+    ::unsetenv(Zelk::App::kDataFolderVariable);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->IsLoaded());
+    document->DeleteAllViews();
+    Pump(std::chrono::milliseconds(50));
+}
+
+} // namespace
