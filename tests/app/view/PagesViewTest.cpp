@@ -1,0 +1,439 @@
+// The pages view of the running program, in-process on a virtual screen: what it draws at a zoom
+// is zelktool's page at the matching resolution, the fits and the wheel move as a reader expects,
+// and a window closed while its page renders leaves nothing behind. Also the new untitled
+// documents and the open password prompt, whose boxes the tests answer.
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textdlg.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/operations/PDFDocument.h"
+#include "app/shell/Application.h"
+#include "app/shell/PDFEmptyTemplate.h"
+#include "app/shell/core/ModulePath.h"
+#include "app/view/DocumentViewWindow.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "tests/support/PageCompare.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+namespace fs = std::filesystem;
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+
+namespace {
+
+const fs::path kCorpus = ZELK_CORPUS_DIR;
+const fs::path kFourPages = kCorpus / "pikepdf_pikepdf/fourpages.pdf";
+
+Application& App()
+{
+    return *GetGuiApplication();
+}
+
+// Runs the event loop until the condition holds; false when it did not within the time.
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        wxTheApp->ProcessPendingEvents();
+        wxYield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void Pump(std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    PumpUntil([&] { return std::chrono::steady_clock::now() > end; });
+}
+
+// A document of the first template, shown; closed at the end of the test.
+class OpenDocument
+{
+public:
+    explicit OpenDocument(const fs::path& path)
+    {
+        m_document = App().GetEmptyTemplate()->OpenDocumentFile(path.string(), true);
+    }
+    ~OpenDocument() { Close(); }
+    void Close()
+    {
+        if (m_document)
+            m_document->DeleteAllViews();
+        m_document = nullptr;
+        Pump(std::chrono::milliseconds(50));
+    }
+    PDFDocument* Get() const { return m_document; }
+    DocumentViewWindow& View() const { return *m_document->GetFirstDocumentView(); }
+    // Paints until every visible page shows its current image.
+    bool WaitPainted() const
+    {
+        return PumpUntil([&] {
+            View().Refresh(false);
+            View().wxWindow::Update();
+            return View().IsPaintCurrent();
+        });
+    }
+
+private:
+    PDFDocument* m_document = nullptr;
+};
+
+// The part of the window's picture that shows page 1, and the same part of the peer's page.
+RgbPicture Crop(cairo_surface_t* surface, const Zelk::WindowRect& rect)
+{
+    cairo_surface_flush(surface);
+    RgbPicture picture;
+    picture.width = rect.right - rect.left;
+    picture.height = rect.bottom - rect.top;
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t pixel =
+                reinterpret_cast<const uint32_t*>(data + (rect.top + y) * stride)[rect.left + x];
+            uint8_t* out = picture.rgb.data() + (static_cast<size_t>(y) * picture.width + x) * 3;
+            out[0] = static_cast<uint8_t>(pixel >> 16);
+            out[1] = static_cast<uint8_t>(pixel >> 8);
+            out[2] = static_cast<uint8_t>(pixel);
+        }
+    }
+    return picture;
+}
+
+RgbPicture CropPicture(const RgbPicture& source, int left, int top, int width, int height)
+{
+    RgbPicture picture;
+    picture.width = std::min(width, source.width - left);
+    picture.height = std::min(height, source.height - top);
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* from = source.Pixel(left, top + y);
+        std::copy(from, from + picture.width * 3,
+                  picture.rgb.data() + static_cast<size_t>(y) * picture.width * 3);
+    }
+    return picture;
+}
+
+TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
+{
+    OpenDocument document(kFourPages);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentViewWindow& view = document.View();
+    EXPECT_EQ(view.GetZoom(), 100.0f);
+    EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomActualSize);
+    EXPECT_EQ(view.GetPageCount(), 4);
+
+    view.SetZoom(200.0f);
+    EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomFree);
+    view.GoToPage(1);
+    ASSERT_TRUE(document.WaitPainted());
+    const std::vector<PagePlacement> placements = view.GetPlacements();
+    ASSERT_FALSE(placements.empty());
+    const PagePlacement& first = placements.front();
+    ASSERT_EQ(first.pageIndex, 0);
+    EXPECT_EQ(first.pageRect.right - first.pageRect.left, 1632);
+    EXPECT_EQ(first.pageRect.bottom - first.pageRect.top, 2112);
+
+    ScratchFolder folder("view-zoom");
+    const fs::path peerPath = folder / "peer.png";
+    const ProcessResult drawn = RunProcess({ZELK_TOOL_PATH, "render", kFourPages.string(), "--page", "1",
+                                            "--dpi", "192", "-o", peerPath.string()},
+                                           120);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
+    RgbPicture peer;
+    std::string error;
+    ASSERT_TRUE(ReadPng(peerPath.string(), peer, error)) << error;
+    const RgbPicture ours = Crop(view.GetPaintedSurface(), first.visibleRect);
+    const RgbPicture peerPart =
+        CropPicture(peer, first.visibleRect.left - first.pageRect.left,
+                    first.visibleRect.top - first.pageRect.top, ours.width, ours.height);
+    const PageFigures figures = ComparePages(ours, peerPart);
+    EXPECT_TRUE(figures.sizesAgree);
+    EXPECT_FALSE(figures.oursBlank);
+    EXPECT_LT(figures.differingShare, 0.005);
+    EXPECT_GT(figures.psnr, 30.0);
+}
+
+TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
+{
+    OpenDocument document(kFourPages);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentViewWindow& view = document.View();
+    view.SetZoom(5000.0f);
+    EXPECT_EQ(view.GetZoom(), 1600.0f);
+    view.SetZoom(0.0f);
+    EXPECT_EQ(view.GetZoom(), 1.0f);
+    view.SetZoom(100.0f);
+    EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomActualSize);
+
+    // Fit width: the page spans the window's width less the frame and the spacing on both sides.
+    view.SetZoomMode(Zelk::App::kZoomFitWidth, true);
+    const int clientWidth = view.GetClientSize().x;
+    const PagePlacement fitted = view.GetPlacements().front();
+    const int margins = 2 * (StateContinuous::kPageBorder + StateContinuous::kPageStep);
+    EXPECT_NEAR(fitted.pageRect.right - fitted.pageRect.left, clientWidth - margins, 1);
+
+    // Fit page: the whole current page lies inside the window.
+    view.SetZoomMode(Zelk::App::kZoomFitPage, true);
+    const int current = view.FindCurrentPage();
+    PagePlacement whole;
+    for (const PagePlacement& placement : view.GetPlacements()) {
+        if (placement.pageIndex == current - 1)
+            whole = placement;
+    }
+    ASSERT_EQ(whole.pageIndex, current - 1);
+    EXPECT_GE(whole.pageRect.top, 0);
+    EXPECT_LE(whole.pageRect.bottom, view.GetClientSize().y);
+    // Another mode number stores free zoom without a new layout.
+    view.SetZoomMode(7, true);
+    EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomFree);
+}
+
+TEST(PagesView, TheWheelScrollsThroughThePagesToTheLast)
+{
+    OpenDocument document(kFourPages);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentViewWindow& view = document.View();
+    view.SetZoom(100.0f);
+    view.GoToPage(1);
+    EXPECT_EQ(view.FindCurrentPage(), 1);
+    EXPECT_TRUE(view.GetPageManager().IsAtFirstPage());
+    int previous = 1;
+    bool advanced = false;
+    for (int turn = 0; turn < 200 && !view.GetPageManager().IsAtLastPage(); ++turn) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.m_wheelRotation = -120;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        view.GetEventHandler()->ProcessEvent(wheel);
+        const int current = view.FindCurrentPage();
+        EXPECT_GE(current, previous);
+        advanced = advanced || current > previous;
+        previous = current;
+    }
+    EXPECT_TRUE(advanced);
+    EXPECT_TRUE(view.GetPageManager().IsAtLastPage());
+    EXPECT_EQ(view.FindCurrentPage(), 4);
+    view.GoToPreviousPage();
+    EXPECT_EQ(view.FindCurrentPage(), 3);
+    EXPECT_FALSE(view.GoToPage(5));
+    EXPECT_TRUE(view.GoToPage(2));
+    EXPECT_EQ(view.FindCurrentPage(), 2);
+}
+
+TEST(PagesView, ClosingWhileAPageRendersLeavesNoLateRepaint)
+{
+    for (int round = 0; round < 3; ++round) {
+        OpenDocument document(kFourPages);
+        ASSERT_NE(document.Get(), nullptr);
+        DocumentViewWindow& view = document.View();
+        view.SetZoom(1600.0f);
+        view.wxWindow::Update();
+        // The rendering that paint started is still on its way (or just ended) when the window
+        // goes; its repaint request must find nothing.
+        document.Close();
+        Pump(std::chrono::milliseconds(200));
+    }
+}
+
+TEST(EmptyTemplate, NewDocumentsAreNumberedAndShowTheTemplatePage)
+{
+    const int32_t before = PDFDocument::GetCreatedCount();
+    const int32_t counter = App().GetEmptyTemplate()->GetUntitledCount();
+    std::vector<PDFDocument*> made;
+    for (int i = 1; i <= 3; ++i) {
+        PDFDocument* document = App().GetEmptyTemplate()->OpenDocumentFile({}, true);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->GetTitle(), "New Portable Document " + std::to_string(counter + i));
+        ASSERT_TRUE(document->IsLoaded());
+        EXPECT_EQ(document->GetEngineDocument()->GetPageCount(), 1);
+        EXPECT_TRUE(document->GetFilename().empty());
+        made.push_back(document);
+    }
+    EXPECT_EQ(PDFDocument::GetCreatedCount(), before + 3);
+    // The documents of the first template, in order.
+    Zelk::App::PDFDocument* walked = App().GetFirstDocument();
+    int count = 0;
+    for (; walked; walked = App().GetNextDocument(walked))
+        ++count;
+    EXPECT_EQ(count, 3);
+    for (PDFDocument* document : made)
+        document->DeleteAllViews();
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(App().GetFirstDocument(), nullptr);
+}
+
+TEST(EmptyTemplate, AMissingTemplateFileGivesOneMessageAndNoWindow)
+{
+    ScratchFolder empty("view-no-data");
+    ::setenv(Zelk::App::kDataFolderVariable, empty.Path().c_str(), 1);
+    PDFDocument* document = reinterpret_cast<PDFDocument*>(1);
+    wxTEST_DIALOG(document = App().GetEmptyTemplate()->OpenDocumentFile({}, true),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    ::unsetenv(Zelk::App::kDataFolderVariable);
+    EXPECT_EQ(document, nullptr);
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_EQ(App().GetFirstDocument(), nullptr);
+}
+
+// Answers the open password prompt with a text (or cancels it).
+class PasswordAnswer : public wxExpectModalBase<wxPasswordEntryDialog, PasswordAnswer>
+{
+public:
+    explicit PasswordAnswer(wxString password, bool cancel = false)
+        : m_password(std::move(password)), m_cancel(cancel)
+    {
+    }
+
+protected:
+    int OnInvoked(wxPasswordEntryDialog* dialog) const override
+    {
+        if (m_cancel)
+            return wxID_CANCEL;
+        dialog->SetValue(m_password);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_password;
+    bool m_cancel;
+};
+
+TEST(OpenPassword, AWrongPasswordIsAskedAgainAndTheRightOneOpens)
+{
+    const fs::path file = kCorpus / "MatthiasValvekens_pyHanko/minimal-rc4.pdf";
+    PDFDocument* document = nullptr;
+    wxTEST_DIALOG(document = App().GetEmptyTemplate()->OpenDocumentFile(file.string(), true),
+                  PasswordAnswer("wrong"), PasswordAnswer("usersecret"));
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->IsLoaded());
+    document->DeleteAllViews();
+    Pump(std::chrono::milliseconds(50));
+
+    // Cancelled: nothing opens and no error box follows.
+    wxTEST_DIALOG(document = App().GetEmptyTemplate()->OpenDocumentFile(file.string(), true),
+                  PasswordAnswer("", true));
+    EXPECT_EQ(document, nullptr);
+}
+
+TEST(OpenManager, OpensPdfFilesOnlyByTheirExtension)
+{
+    ScratchFolder folder("view-open");
+    const fs::path upper = folder / "COPY.PDF";
+    fs::copy_file(kFourPages, upper);
+    const fs::path text = folder / "notes.txt";
+    WriteFile(text, "%PDF-1.4 but not named so\n");
+    Zelk::App::OpenManager& manager = App().GetOpenManager();
+    EXPECT_TRUE(manager.IsPdfFile(upper.string()));
+    EXPECT_FALSE(manager.IsPdfFile(text.string()));
+    EXPECT_FALSE(manager.IsPdfFile("/folder.pdf/file"));
+    EXPECT_FALSE(manager.Open(text.string()));
+    EXPECT_TRUE(manager.Open(upper.string()));
+    Zelk::App::PDFDocument* opened = App().GetFirstDocument();
+    ASSERT_NE(opened, nullptr);
+    // Opening it again shows the same window.
+    EXPECT_TRUE(manager.Open(upper.string()));
+    EXPECT_EQ(App().GetNextDocument(opened), nullptr);
+    opened->OnCloseDocument();
+    Pump(std::chrono::milliseconds(50));
+}
+
+} // namespace
+
+namespace {
+
+// Expects the warning box with exactly this text and answers it.
+class WarningBox : public wxExpectModalBase<wxMessageDialog, WarningBox>
+{
+public:
+    explicit WarningBox(wxString text) : m_text(std::move(text)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_TRUE(wxIsMainThread());
+        EXPECT_EQ(dialog->GetMessage(), m_text);
+        EXPECT_EQ(dialog->GetTitle(), "Zelk PDF");
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_WARNING);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_text;
+};
+
+// The engine warns from its own threads (a save runs on a worker): the box waits for the UI
+// thread; a number without a text shows nothing.
+TEST(EngineWarning, ShowsItsTextOnTheUiThread)
+{
+    wxTEST_DIALOG(
+        {
+            std::thread worker([] {
+                ShowEngineWarning(6);
+                ShowEngineWarning(60000);
+            });
+            worker.join();
+            Pump(std::chrono::milliseconds(200));
+        },
+        WarningBox("File not found. Possibly it was moved or deleted."));
+}
+
+} // namespace
+
+namespace {
+
+// Pages that leave the view give their content back; the laid-out size needs none of it.
+TEST(PagesView, PagesLeavingTheViewAreUnloaded)
+{
+    OpenDocument document(kFourPages);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentViewWindow& view = document.View();
+    view.SetZoom(100.0f);
+    view.GoToPage(1);
+    ASSERT_TRUE(document.WaitPainted());
+    Zelk::Document* engine = document.Get()->GetEngineDocument();
+    EXPECT_TRUE(engine->GetPageList().PageAt(0)->IsLoaded());
+    EXPECT_FALSE(engine->GetPageList().PageAt(3)->IsLoaded());
+    view.GoToPage(4);
+    ASSERT_TRUE(document.WaitPainted());
+    EXPECT_FALSE(engine->GetPageList().PageAt(0)->IsLoaded());
+    EXPECT_TRUE(engine->GetPageList().PageAt(3)->IsLoaded());
+}
+
+// The data folder may lie deeper than the 260 characters of the old path limit.
+TEST(EmptyTemplate, IsFoundInADeepDataFolder)
+{
+    ScratchFolder folder("view-deep");
+    fs::path deep = folder.Path();
+    while (deep.string().size() < 400)
+        deep /= "a-rather-long-folder-name";
+    fs::create_directories(deep / "Templates");
+    fs::copy_file(fs::path(Zelk::App::GetDataFolder()) / "Templates" / "Empty.template",
+                  deep / "Templates" / "Empty.template");
+    ::setenv(Zelk::App::kDataFolderVariable, deep.c_str(), 1);
+    PDFDocument* document = App().GetEmptyTemplate()->OpenDocumentFile({}, true);
+    ::unsetenv(Zelk::App::kDataFolderVariable);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->IsLoaded());
+    document->DeleteAllViews();
+    Pump(std::chrono::milliseconds(50));
+}
+
+} // namespace
