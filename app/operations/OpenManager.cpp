@@ -1,0 +1,95 @@
+#include "app/operations/OpenManager.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "app/operations/PDFDocument.h"
+#include "app/shell/PDFEmptyTemplate.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/objects/base/Execution_Log.h"
+#include "engine/objects/startup/PDFZelk.h"
+
+namespace Zelk::Gui {
+
+namespace {
+
+// The four kinds of file the open dialog offers, as the toolkit's filter text.
+constexpr const char* kOpenFilter = "Portable Document Format|*.pdf;*.PDF|"
+                                    "Word Document|*.doc;*.docx|"
+                                    "Excel Workbook|*.xls;*.xlsx|"
+                                    "PowerPoint Presentation|*.ppt;*.pptx";
+
+} // namespace
+
+bool HasPdfExtension(std::string_view path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return false;
+    std::string extension(path.substr(dot + 1));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == "pdf";
+}
+
+bool OpenManager::IsPdfFile(std::string_view path) const
+{
+    return HasPdfExtension(path);
+}
+
+bool OpenManager::Open(std::string_view path, std::u16string_view)
+{
+    std::string chosen(path);
+    if (chosen.empty()) {
+        wxString folder;
+        if (!m_dialogShown) {
+            try {
+                folder = wxString::FromUTF8(PDFZelk::GetDocumentsDirectory().ToUtf8());
+            } catch (const std::exception&) {
+                // No documents folder: the dialog starts where the toolkit chooses.
+            }
+        }
+        wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFileSelectorPromptStr, folder,
+                            wxEmptyString, kOpenFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        m_dialogShown = true;
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        chosen = dialog.GetPath().utf8_string();
+    }
+    if (!IsPdfFile(chosen) || !m_template)
+        return false;
+    return m_template->OpenDocumentFile(chosen, true) != nullptr;
+}
+
+bool ResaveConvertedPdf(std::string_view path)
+{
+    const std::string shown(path);
+    try {
+        Document document;
+        if (!document.Load(CUString::FromUtf8(path),
+                           DocumentInfoDefaults{CUString(), CUString(u"Zelk PDF"), {}})) {
+            WriteExecutionLog(CAString("Re-save refused (encrypted): ") + CAString(shown));
+            std::cerr << "zelkpdf: cannot re-save " << shown << ": the file is encrypted\n";
+            return false;
+        }
+        const int32_t result = document.Save(CUString::FromUtf8(path),
+                                             DocumentInfoDefaults{CUString(), CUString(u"Zelk PDF"), {}});
+        if ((result & ~Document::kSaveReopenFailed) != Document::kSaved) {
+            WriteExecutionLog(CAString("Re-save failed: ") + CAString(shown));
+            std::cerr << "zelkpdf: cannot re-save " << shown << " (result " << result << ")\n";
+            return false;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        WriteExecutionLog(CAString("Re-save failed: ") + CAString(error.what()));
+        std::cerr << "zelkpdf: cannot re-save " << shown << ": " << error.what() << "\n";
+        return false;
+    }
+}
+
+} // namespace Zelk::Gui

@@ -1,0 +1,196 @@
+#include "app/shell/Application.h"
+
+#include <wx/msgdlg.h>
+
+#include <chrono>
+#include <future>
+
+#include "app/commands/core/ActionStore.h"
+#include "app/operations/PDFDocument.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/PDFEmptyTemplate.h"
+#include "app/shell/core/InstanceHandOff.h"
+#include "app/shell/core/ProductVersion.h"
+#include "app/shell/core/Profile.h"
+#include "app/shell/core/Startup.h"
+#include "app/shell/core/texts/Languages.h"
+#include "engine/objects/startup/PDFZelk.h"
+
+namespace Zelk::Gui {
+
+namespace {
+
+constexpr uint32_t kGettingStartedCommand = 2362;
+
+App::CommandLineInfoEx g_startupInfo;
+
+wxString ToWx(const std::u16string& text)
+{
+    return wxString::FromUTF8(CUString(text).ToUtf8());
+}
+
+} // namespace
+
+Application* GetGuiApplication()
+{
+    return dynamic_cast<Application*>(wxTheApp);
+}
+
+void ShowEngineWarning(int32_t messageId)
+{
+    const std::u16string text = App::LoadLocalizedString(App::EngineWarningTextId(messageId));
+    if (text.empty() || !wxTheApp)
+        return;
+    wxTheApp->CallAfter([message = ToWx(text)] { wxMessageBox(message, "Zelk PDF", wxOK | wxICON_WARNING); });
+}
+
+void Application::SetStartupCommandLine(const App::CommandLineInfoEx& info)
+{
+    g_startupInfo = info;
+}
+
+Application::Application() : m_info(g_startupInfo)
+{
+    SetAppName("zelkpdf");
+    SetAppDisplayName("Zelk PDF");
+}
+
+Application::~Application()
+{
+    App::SetCommandHost(nullptr);
+    if (m_engineStarted)
+        PDFZelk::Shutdown();
+}
+
+void Application::InitSettings()
+{
+    App::LoadLanguageSetting();
+    // The font catalogue comes later: until then the engine finds fonts through its own lookups.
+    PDFZelk::Initialize(
+        {}, {}, [] { return CUString(App::ReadExeProductVersion()); }, &ShowEngineWarning,
+        CUString(u"Zelk PDF"));
+    m_engineStarted = true;
+}
+
+bool Application::InitInstance()
+{
+    m_empty = m_info.Empty();
+    m_hideMode = m_info.HideMode();
+    InitSettings();
+
+    m_docManager = std::make_unique<wxDocManager>();
+    m_emptyTemplate = new PDFEmptyTemplate(m_docManager.get());
+    new PDFTemplateTemplate(m_docManager.get());
+    m_openManager = std::make_unique<OpenManager>(m_emptyTemplate);
+
+    m_mainFrame = new MainFrame(m_docManager.get());
+    SetTopWindow(m_mainFrame);
+    App::SetCommandHost(this);
+    App::ActionStore::Instance().RefreshAll();
+
+    if (!m_info.NewInstance()) {
+        App::RegisterRunningInstance(App::CurrentWindowHandle());
+        m_windowServer = std::make_unique<App::WindowMessageServer>();
+        // The message comes on the listener thread; the file opens on the UI thread, and the
+        // other start waits for the answer.
+        m_windowServer->Start(App::CurrentWindowHandle(), [this](uint32_t message, uint32_t) -> int32_t {
+            if (message != App::kOpenStoredFileMessage)
+                return -1;
+            auto answer = std::make_shared<std::promise<int32_t>>();
+            std::future<int32_t> result = answer->get_future();
+            CallAfter(
+                [this, answer] { answer->set_value(m_mainFrame ? m_mainFrame->OnOpenStoredFile() : -1); });
+            if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
+                return -1;
+            return result.get();
+        });
+    }
+
+    if (!ProcessShellCommand(m_info))
+        return false;
+    if (!m_hideMode)
+        RestoreWindowPlacement();
+    m_mainFrame->Update();
+    if (m_info.NewInstance())
+        return true;
+    if (App::ShouldShowGettingStarted(m_info))
+        App::ActionStore::Instance().Execute(kGettingStartedCommand);
+    return true;
+}
+
+int Application::ExitInstance()
+{
+    if (m_windowServer)
+        m_windowServer->Stop();
+    m_windowServer.reset();
+    App::SetCommandHost(nullptr);
+    m_mainFrame = nullptr;
+    m_docManager.reset();
+    return 0;
+}
+
+bool Application::ProcessShellCommand(const App::CommandLineInfoEx& info)
+{
+    if (info.ShellCommand() == App::CommandLineInfo::Shell::FileOpen) {
+        m_openManager->Open(info.FileName());
+        return true;
+    }
+    if (!m_empty)
+        OnFileNew();
+    return true;
+}
+
+void Application::RestoreWindowPlacement()
+{
+    const App::WindowPlacement placement = App::ReadWindowPlacement();
+    if (placement.maximised) {
+        m_mainFrame->Maximize(true);
+        m_mainFrame->Show(true);
+        return;
+    }
+    m_mainFrame->SetSize(placement.left, placement.top, placement.width, placement.height);
+    m_mainFrame->Show(true);
+}
+
+void Application::OnFileNew()
+{
+    if (m_emptyTemplate)
+        m_emptyTemplate->OpenDocumentFile({}, true);
+}
+
+App::PDFDocument* Application::GetFirstDocument() const
+{
+    if (!m_docManager)
+        return nullptr;
+    for (wxObject* object : m_docManager->GetDocuments()) {
+        auto* document = static_cast<PDFDocument*>(object);
+        if (document->GetDocumentTemplate() == m_emptyTemplate)
+            return &document->Commands();
+    }
+    return nullptr;
+}
+
+App::PDFDocument* Application::GetNextDocument(const App::PDFDocument* previous) const
+{
+    if (!m_docManager || !previous)
+        return nullptr;
+    // A snapshot of the list: a document closed meanwhile simply ends the walk.
+    const wxList documents = m_docManager->GetDocuments();
+    bool found = false;
+    for (wxObject* object : documents) {
+        auto* document = static_cast<PDFDocument*>(object);
+        if (document->GetDocumentTemplate() != m_emptyTemplate)
+            continue;
+        if (found)
+            return &document->Commands();
+        found = &document->Commands() == previous;
+    }
+    return nullptr;
+}
+
+App::MainFrame* Application::FindMainFrame() const
+{
+    return m_mainFrame;
+}
+
+} // namespace Zelk::Gui

@@ -1,0 +1,77 @@
+#pragma once
+
+// Application: the program's application object on the toolkit. Start-up (InitInstance) sets up
+// the settings, the UI language and the engine, registers the two document templates, makes the
+// main frame, listens for the files of later starts, carries out the command line's shell command
+// and shows the window where it was left; ExitInstance and the end of the run take the engine
+// down last. It is also the host through which the commands reach the frame and the documents.
+// The command line, the single-instance lock and the hand-off to a running instance are decided
+// before the toolkit starts (main), which hands the parsed record over.
+#include <wx/app.h>
+#include <wx/docview.h>
+
+#include <memory>
+
+#include "app/commands/core/CommandHost.h"
+#include "app/operations/OpenManager.h"
+#include "app/shell/core/CommandLineInfoEx.h"
+#include "app/shell/core/WindowMessages.h"
+
+namespace Zelk::Gui {
+
+class MainFrame;
+class PDFEmptyTemplate;
+
+class Application final : public wxApp, public App::Application, public App::CommandHost
+{
+public:
+    // The command line as main parsed it, and whether this process is the one instance (it then
+    // writes "Handler" and listens for later starts).
+    static void SetStartupCommandLine(const App::CommandLineInfoEx& info);
+
+    Application();
+    ~Application() override;
+
+    bool OnInit() override { return InitInstance(); }
+    int OnExit() override { return ExitInstance(); }
+    bool InitInstance();
+    int ExitInstance();
+    void InitSettings();
+    bool ProcessShellCommand(const App::CommandLineInfoEx& info);
+    void RestoreWindowPlacement();
+
+    // App::Application
+    App::OpenManager& GetOpenManager() override { return *m_openManager; }
+    void OnFileNew() override;
+    App::PDFDocument* GetFirstDocument() const override;
+    App::PDFDocument* GetNextDocument(const App::PDFDocument* document) const override;
+
+    // App::CommandHost
+    App::MainFrame* FindMainFrame() const override;
+    App::Application* FindApplication() const override { return const_cast<Application*>(this); }
+    int32_t GetClipboardKind() const override { return 0; }
+
+    PDFEmptyTemplate* GetEmptyTemplate() const { return m_emptyTemplate; }
+    MainFrame* GetMainFrame() const { return m_mainFrame; }
+
+private:
+    App::CommandLineInfoEx m_info;
+    bool m_empty = false;
+    bool m_hideMode = false;
+    std::unique_ptr<wxDocManager> m_docManager;
+    PDFEmptyTemplate* m_emptyTemplate = nullptr;
+    MainFrame* m_mainFrame = nullptr;
+    std::unique_ptr<OpenManager> m_openManager;
+    std::unique_ptr<App::WindowMessageServer> m_windowServer;
+    bool m_engineStarted = false;
+};
+
+// The running application object; null while none runs (or another kind does, in tests).
+Application* GetGuiApplication();
+
+// The engine's warning callback: the UI text of the message number plus 65536 in a warning box
+// titled "Zelk PDF", shown on the UI thread (the engine may warn from its save thread); an empty
+// text shows nothing.
+void ShowEngineWarning(int32_t messageId);
+
+} // namespace Zelk::Gui

@@ -1,0 +1,60 @@
+#include "app/shell/ChildFrame.h"
+
+#include <wx/app.h>
+#include <wx/sizer.h>
+
+#include "app/commands/core/ActionStore.h"
+#include "app/operations/PDFDocument.h"
+#include "app/shell/MainFrame.h"
+#include "app/view/DocumentView.h"
+
+namespace Zelk::Gui {
+
+wxIMPLEMENT_DYNAMIC_CLASS(PDFView, wxView);
+
+ChildFrame::ChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* parent)
+    : ChildFrameBase(document, view, parent, wxID_ANY, document->GetUserReadableName())
+{
+    m_view = new DocumentView(this, *static_cast<PDFDocument*>(document));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_view, 1, wxEXPAND);
+    SetSizer(sizer);
+    Bind(wxEVT_ACTIVATE, &ChildFrame::OnActivate, this);
+}
+
+void ChildFrame::OnActivate(wxActivateEvent& event)
+{
+    // The commands follow the active document window.
+    if (auto* frame = dynamic_cast<MainFrame*>(GetMDIParent()))
+        frame->OnChildActivated(this, event.GetActive());
+    App::ActionStore::Instance().RefreshAll();
+    event.Skip();
+}
+
+bool PDFView::OnCreate(wxDocument* document, long)
+{
+    auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(wxTheApp->GetTopWindow());
+    if (!parent)
+        return false;
+    auto* frame = new ChildFrame(document, this, parent);
+    SetFrame(frame);
+    return true;
+}
+
+bool PDFView::OnClose(bool deleteWindow)
+{
+    if (auto* frame = dynamic_cast<ChildFrame*>(GetFrame())) {
+        if (frame->GetDocumentView())
+            frame->GetDocumentView()->Detach();
+    }
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+    }
+    return true;
+}
+
+} // namespace Zelk::Gui

@@ -1,0 +1,42 @@
+#pragma once
+
+// The window of one open document: a tab of the main frame holding the document's view window,
+// and the framework view that ties the two to the document. The frame belongs to the main frame
+// (the framework destroys it when its document closes); the view window belongs to the frame.
+// The toolkit's settings come first: the tabbed frame's header is empty without them.
+#include <wx/defs.h>
+
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
+
+namespace Zelk::Gui {
+
+class DocumentView;
+
+using ChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
+
+class ChildFrame final : public ChildFrameBase
+{
+public:
+    ChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* parent);
+    DocumentView* GetDocumentView() const { return m_view; }
+
+private:
+    void OnActivate(wxActivateEvent& event);
+    DocumentView* m_view = nullptr;
+};
+
+// The framework's view of a document: it makes the child frame and its view window, and stops
+// the view's drawing before the frame goes.
+class PDFView final : public wxView
+{
+public:
+    bool OnCreate(wxDocument* document, long flags) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnDraw(wxDC*) override {}
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(PDFView);
+};
+
+} // namespace Zelk::Gui

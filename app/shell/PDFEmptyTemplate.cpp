@@ -1,0 +1,106 @@
+#include "app/shell/PDFEmptyTemplate.h"
+
+#include <wx/filename.h>
+
+#include <filesystem>
+
+#include "app/operations/PDFDocument.h"
+#include "app/shell/ChildFrame.h"
+#include "app/shell/core/ModulePath.h"
+#include "app/shell/core/texts/Languages.h"
+#include "app/shell/core/texts/TextFormat.h"
+#include "engine/objects/base/UString.h"
+
+namespace Zelk::Gui {
+
+namespace {
+
+constexpr uint32_t kNewDocumentTitleText = 2587;
+
+wxString ToWx(const std::u16string& text)
+{
+    return wxString::FromUTF8(CUString(text).ToUtf8());
+}
+
+// The tab names the document; the window shows once the document is loaded.
+void ShowDocumentWindow(PDFDocument& document, bool visible)
+{
+    wxView* view = document.GetFirstView();
+    auto* frame = view ? dynamic_cast<ChildFrame*>(view->GetFrame()) : nullptr;
+    if (!frame)
+        return;
+    frame->SetTitle(document.GetTitle());
+    frame->Show(visible);
+    view->Activate(true);
+}
+
+} // namespace
+
+PDFEmptyTemplate::PDFEmptyTemplate(wxDocManager* manager)
+    : wxDocTemplate(manager, "Zelk PDF Files (*.pdf)", "*.pdf", "", "pdf", "ZelkPDF.Document",
+                    "ZelkPDF Document", wxCLASSINFO(PDFDocument), wxCLASSINFO(PDFView))
+{
+}
+
+std::string PDFEmptyTemplate::GetTemplateFilePath()
+{
+    const std::string folder = App::GetDataFolder();
+    if (folder.empty())
+        return {};
+    const std::string path = (std::filesystem::path(folder) / "Templates" / "Empty.template").string();
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) ? path : std::string();
+}
+
+PDFDocument* PDFEmptyTemplate::MakeDocument(const wxString& path)
+{
+    return static_cast<PDFDocument*>(CreateDocument(path, wxDOC_SILENT));
+}
+
+PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visible)
+{
+    if (!path.empty()) {
+        const wxString name = wxString::FromUTF8(std::string(path));
+        // A file open already shows its window.
+        for (wxObject* object : GetDocumentManager()->GetDocuments()) {
+            auto* open = static_cast<wxDocument*>(object);
+            if (open->GetFilename() == name && open->GetFirstView()) {
+                open->GetFirstView()->Activate(true);
+                return static_cast<PDFDocument*>(open);
+            }
+        }
+        PDFDocument* document = MakeDocument(name);
+        if (!document)
+            return nullptr;
+        if (!document->OnOpenDocument(name)) {
+            document->DeleteAllViews();
+            return nullptr;
+        }
+        document->SetTitle(wxFileName(name).GetFullName());
+        ShowDocumentWindow(*document, visible);
+        return document;
+    }
+
+    PDFDocument* document = MakeDocument(wxString());
+    if (!document)
+        return nullptr;
+    const std::string templatePath = GetTemplateFilePath();
+    ++m_untitledCount;
+    document->SetTitle(ToWx(App::FormatInsertText(App::LoadLocalizedString(kNewDocumentTitleText),
+                                                  static_cast<int64_t>(m_untitledCount))));
+    // Without the template file the open of an empty path fails with the open failure's message.
+    if (!document->OpenFile(templatePath, MakeDocumentInfoDefaults())) {
+        document->DeleteAllViews();
+        return nullptr;
+    }
+    ShowDocumentWindow(*document, visible);
+    return document;
+}
+
+PDFTemplateTemplate::PDFTemplateTemplate(wxDocManager* manager)
+    : wxDocTemplate(manager, "Zelk PDF Files (*.pdf)", "*.pdf", "", "pdf", "ZelkPDF.Template",
+                    "ZelkPDF Document", wxCLASSINFO(PDFDocument), wxCLASSINFO(PDFView), wxTEMPLATE_INVISIBLE)
+{
+}
+
+} // namespace Zelk::Gui

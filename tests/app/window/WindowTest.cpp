@@ -1,0 +1,276 @@
+// The program as its users start it, on a virtual screen: its window shows the first page as
+// zelktool draws it, a second start hands its file to the running window, a new instance leaves
+// the running one alone, and "-cc" re-saves a file without any display. Each run has its own
+// settings, runtime folder and window placement.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/shell/core/Profile.h"
+#include "app/shell/core/RegistryFunctions.h"
+#include "tests/support/Polling.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace ZelkTest;
+
+namespace {
+
+const fs::path kCorpus = ZELK_CORPUS_DIR;
+
+struct PageLine
+{
+    int page = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+std::vector<PageLine> ParseReadyFile(const std::string& text)
+{
+    std::vector<PageLine> lines;
+    std::istringstream in(text);
+    std::string word;
+    PageLine line;
+    while (in >> word >> line.page >> line.x >> line.y >> line.width >> line.height) {
+        if (word == "page")
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// One run of the program with settings of its own; the process is ended when the run goes.
+class ProgramRun
+{
+public:
+    ProgramRun()
+    {
+        fs::create_directories(m_folder / "config");
+        fs::create_directories(m_folder / "runtime");
+        ::chmod((m_folder / "runtime").c_str(), 0700);
+        ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (m_folder / "runtime").c_str(), 1);
+        ::setenv("ZELK_UI_READY_FILE", ReadyPath().c_str(), 1);
+    }
+    ~ProgramRun() { Stop(); }
+
+    // The window's outer rectangle at the next start.
+    void Place(int left, int top, int width, int height)
+    {
+        using Zelk::App::kSettingsSection;
+        Zelk::App::WriteProfileInt(kSettingsSection, u"Left", left);
+        Zelk::App::WriteProfileInt(kSettingsSection, u"Top", top);
+        Zelk::App::WriteProfileInt(kSettingsSection, u"Width", width);
+        Zelk::App::WriteProfileInt(kSettingsSection, u"Height", height);
+        // Not the getting-started presentation: the window alone.
+        Zelk::App::WriteRegistryDword(Zelk::App::RegistryRoot::CurrentUser, Zelk::App::kSettingsKey,
+                                      u"show getting started", 0);
+    }
+
+    bool Start(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> all{ZELK_PROGRAM_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return ::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    }
+
+    // The ready file's lines once it lists a page (and, when given, once it differs from before).
+    std::vector<PageLine> WaitReady(const std::string& before = {})
+    {
+        std::string text;
+        WaitUntil(
+            [&] {
+                std::error_code error;
+                if (!fs::exists(ReadyPath(), error))
+                    return false;
+                text = ReadFile(ReadyPath());
+                return !text.empty() && text != before;
+            },
+            std::chrono::seconds(60));
+        m_lastReady = text;
+        return ParseReadyFile(text);
+    }
+
+    const std::string& LastReadyText() const { return m_lastReady; }
+    bool IsRunning() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    fs::path ReadyPath() const { return m_folder / "ready"; }
+    const fs::path& Folder() const { return m_folder.Path(); }
+
+private:
+    ScratchFolder m_folder{"window"};
+    pid_t m_pid = -1;
+    std::string m_lastReady;
+};
+
+struct PageFiguresLine
+{
+    bool sizesAgree = false;
+    double differing = 1.0;
+    double psnr = 0.0;
+    bool oursBlank = true;
+};
+
+PageFiguresLine ParseCompare(const std::string& output)
+{
+    PageFiguresLine figures;
+    std::istringstream in(output);
+    std::string word;
+    while (in >> word) {
+        if (word == "sizes") {
+            std::string value;
+            in >> value;
+            figures.sizesAgree = value == "agree";
+        } else if (word == "differing") {
+            in >> figures.differing;
+        } else if (word == "psnr") {
+            std::string value;
+            in >> value;
+            figures.psnr = value == "inf" ? 1000.0 : std::stod(value);
+        } else if (word == "ours-blank") {
+            in >> figures.oursBlank;
+        }
+    }
+    return figures;
+}
+
+class WindowMilestone : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(WindowMilestone, ThePageOnScreenIsZelktoolsPageAt96Dpi)
+{
+    const fs::path file = kCorpus / GetParam();
+    ProgramRun run;
+    run.Place(0, 0, 1500, 1380);
+    ASSERT_TRUE(run.Start({file.string()}));
+    const std::vector<PageLine> pages = run.WaitReady();
+    ASSERT_FALSE(pages.empty()) << "no ready file";
+    const PageLine& first = pages.front();
+    EXPECT_EQ(first.page, 1);
+
+    const fs::path ours = run.Folder() / "screen.png";
+    const fs::path peer = run.Folder() / "peer.png";
+    const ProcessResult shot =
+        RunProcess({ZELK_SCREENSHOT_PATH, ours.string(), std::to_string(first.x), std::to_string(first.y),
+                    std::to_string(first.width), std::to_string(first.height)},
+                   60);
+    ASSERT_EQ(shot.exitCode, 0) << shot.errorOutput;
+    const ProcessResult drawn = RunProcess(
+        {ZELK_TOOL_PATH, "render", file.string(), "--page", "1", "--dpi", "96", "-o", peer.string()}, 120);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
+    const ProcessResult compared = RunProcess({ZELK_PAGE_COMPARE_PATH, ours.string(), peer.string()}, 60);
+    ASSERT_EQ(compared.exitCode, 0) << compared.errorOutput;
+    RecordProperty("page_compare", compared.output);
+    const PageFiguresLine figures = ParseCompare(compared.output);
+    EXPECT_TRUE(figures.sizesAgree) << compared.output;
+    EXPECT_FALSE(figures.oursBlank) << compared.output;
+    EXPECT_LT(figures.differing, 0.005) << compared.output;
+    EXPECT_GT(figures.psnr, 30.0) << compared.output;
+
+    // The running window stored its handle for later starts.
+    uint32_t handle = 0;
+    EXPECT_TRUE(Zelk::App::ReadRegistryDword(Zelk::App::RegistryRoot::CurrentUser, Zelk::App::kSettingsKey,
+                                             u"Handler", handle));
+    EXPECT_NE(handle, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CorpusFiles, WindowMilestone,
+                         ::testing::Values("pikepdf_pikepdf/fourpages.pdf",
+                                           "py-pdf_sample-files/pdflatex-outline.pdf"));
+
+TEST(SecondStart, HandsItsFileToTheRunningWindowAndEnds)
+{
+    ProgramRun run;
+    run.Place(0, 0, 1500, 1380);
+    ASSERT_TRUE(run.Start({(kCorpus / "pikepdf_pikepdf/fourpages.pdf").string()}));
+    const std::vector<PageLine> letter = run.WaitReady();
+    ASSERT_FALSE(letter.empty());
+    const std::string before = run.LastReadyText();
+
+    // Without a file the second start ends and changes nothing.
+    const ProcessResult empty = RunProcess({ZELK_PROGRAM_PATH}, 30);
+    EXPECT_EQ(empty.exitCode, 0) << empty.errorOutput;
+    EXPECT_EQ(ReadFile(run.ReadyPath()), before);
+
+    // With a file: the running window opens it in a new tab (an A4 page now fills the view).
+    const ProcessResult second =
+        RunProcess({ZELK_PROGRAM_PATH, (kCorpus / "py-pdf_sample-files/pdflatex-outline.pdf").string()}, 30);
+    EXPECT_EQ(second.exitCode, 0) << second.errorOutput;
+    EXPECT_FALSE(second.timedOut);
+    const std::vector<PageLine> a4 = run.WaitReady(before);
+    ASSERT_FALSE(a4.empty());
+    EXPECT_EQ(a4.front().width, 794);
+    EXPECT_EQ(a4.front().height, 1123);
+    EXPECT_TRUE(run.IsRunning());
+}
+
+TEST(NewInstance, WritesNoHandler)
+{
+    ProgramRun run;
+    run.Place(0, 0, 1500, 1380);
+    ASSERT_TRUE(run.Start({"-newInstance", (kCorpus / "pikepdf_pikepdf/fourpages.pdf").string()}));
+    ASSERT_FALSE(run.WaitReady().empty());
+    uint32_t handle = 0;
+    EXPECT_FALSE(Zelk::App::ReadRegistryDword(Zelk::App::RegistryRoot::CurrentUser, Zelk::App::kSettingsKey,
+                                              u"Handler", handle));
+}
+
+// "-cc" needs no display: the PDF is saved anew in place and stays whole; any other file is left
+// byte for byte; the exit code is 0 in every case.
+TEST(Resave, SavesAPdfInPlaceWithoutADisplay)
+{
+    ScratchFolder folder("window-cc");
+    const fs::path pdf = folder / "copy.PDF";
+    fs::copy_file(kCorpus / "py-pdf_sample-files/pdflatex-outline.pdf", pdf);
+    const fs::path text = folder / "notes.txt";
+    WriteFile(text, "not a PDF\n");
+    const std::string before = ReadFile(pdf);
+
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    const ProcessResult saved = RunProcess({ZELK_PROGRAM_PATH, "-cc", pdf.string()}, 120);
+    const ProcessResult other = RunProcess({ZELK_PROGRAM_PATH, "-cc", text.string()}, 120);
+    const ProcessResult none = RunProcess({ZELK_PROGRAM_PATH, "-cc"}, 120);
+    if (!display.empty())
+        ::setenv("DISPLAY", display.c_str(), 1);
+
+    EXPECT_EQ(saved.exitCode, 0) << saved.errorOutput;
+    EXPECT_NE(ReadFile(pdf), before);
+    const ProcessResult check = RunProcess({"qpdf", "--check", pdf.string()}, 60);
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const ProcessResult info = RunProcess({"pdfinfo", pdf.string()}, 60);
+    EXPECT_NE(info.output.find("Pages:           4"), std::string::npos) << info.output;
+    EXPECT_EQ(other.exitCode, 0) << other.errorOutput;
+    EXPECT_EQ(ReadFile(text), "not a PDF\n");
+    EXPECT_EQ(none.exitCode, 0) << none.errorOutput;
+}
+
+} // namespace
