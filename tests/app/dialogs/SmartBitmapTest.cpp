@@ -7,8 +7,10 @@
 #include <wx/mstream.h>
 
 #include "app/shell/images/SmartBitmap.h"
+#include "tests/app/dialogs/DialogTestSupport.h"
 
 using namespace Zelk::App;
+using ZelkTest::At;
 
 namespace {
 
@@ -32,11 +34,6 @@ std::vector<uint8_t> QuadrantPng(int width, int height)
     std::vector<uint8_t> bytes(out.GetSize());
     out.CopyTo(bytes.data(), bytes.size());
     return bytes;
-}
-
-wxColour At(const wxImage& image, int x, int y)
-{
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
 }
 
 template <typename Draw> wxImage Canvas(int width, int height, Draw draw)

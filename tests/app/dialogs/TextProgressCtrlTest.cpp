@@ -9,8 +9,10 @@
 #include <wx/settings.h>
 
 #include "app/shell/dialogs/TextProgressCtrl.h"
+#include "tests/app/dialogs/DialogTestSupport.h"
 
 using namespace Zelk::App;
+using ZelkTest::At;
 
 namespace {
 
@@ -43,11 +45,6 @@ protected:
             m_bar->PaintTo(dc);
         }
         return bitmap.ConvertToImage();
-    }
-
-    static wxColour At(const wxImage& image, int x, int y)
-    {
-        return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
     }
 
     wxFrame* m_frame = nullptr; // owns the bar
