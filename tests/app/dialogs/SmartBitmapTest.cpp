@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <wx/dcmemory.h>
+#include <wx/imagpng.h>
 #include <wx/mstream.h>
 
 #include "app/shell/images/SmartBitmap.h"
@@ -29,8 +30,11 @@ std::vector<uint8_t> QuadrantPng(int width, int height)
             image.SetRGB(x, y, c.Red(), c.Green(), c.Blue());
         }
     }
+    // Written by the PNG coder itself: the pictures under test must not depend on the decoders
+    // the test program registered.
     wxMemoryOutputStream out;
-    image.SaveFile(out, wxBITMAP_TYPE_PNG);
+    wxPNGHandler png;
+    png.SaveFile(&image, out, false);
     std::vector<uint8_t> bytes(out.GetSize());
     out.CopyTo(bytes.data(), bytes.size());
     return bytes;
