@@ -80,8 +80,11 @@ TEST_P(CorpusImages, DecodeAsPdfimagesShowsThem)
             continue;
         SCOPED_TRACE("object " + std::to_string(object));
         auto samples = DecodeImageObject(opened->file, object);
-        // A damaged file may lose the data itself, as our reader recovers it.
-        if (!samples && entry.HasTag("damaged"))
+        // A damaged file may lose the data itself, as our reader recovers it, or hold data of
+        // another size than its dictionary says (xobject-image.pdf: a 1 x 1 JPEG under a
+        // 200 x 100 dictionary), which pdfimages lists as the dictionary's.
+        if (entry.HasTag("damaged") &&
+            (!samples || samples->GetWidth() != image.width || samples->GetHeight() != image.height))
             continue;
         ASSERT_TRUE(samples);
         EXPECT_EQ(samples->GetWidth(), image.width);

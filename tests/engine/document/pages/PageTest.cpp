@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 // The largest difference of one colour channel between two pictures of one size.
 int LargestDifference(const TestScreen& a, const TestScreen& b)
