@@ -98,6 +98,8 @@ void XTPActionColorSelector::ClickCell(std::optional<size_t> cell)
         m_selected = m_cells[*cell];
         Changed();
     }
+    // The toolkit's own execute of the grid closes the drop-down; then the colour goes out.
+    ClosePopupsOnExecute();
     Execute();
 }
 

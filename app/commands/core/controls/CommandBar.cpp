@@ -73,6 +73,12 @@ void BarControl::SetPopupBar(std::unique_ptr<CommandBar> popupBar)
 
 bool BarControl::ExecuteHook()
 {
+    ClosePopupsOnExecute();
+    return OnExecute();
+}
+
+void BarControl::ClosePopupsOnExecute()
+{
     if (m_closeSubMenuOnClick) {
         CommandBars* bars = m_parent ? m_parent->GetCommandBars() : nullptr;
         if (!bars)
@@ -80,7 +86,6 @@ bool BarControl::ExecuteHook()
         if (bars)
             bars->ClosePopups();
     }
-    return OnExecute();
 }
 
 bool BarControl::OnExecute()
@@ -106,6 +111,7 @@ void BarControl::Copy(const BarControl& source)
     m_hideFlags = source.m_hideFlags;
     m_beginGroup = source.m_beginGroup;
     m_closeSubMenuOnClick = source.m_closeSubMenuOnClick;
+    m_width = source.m_width;
     m_popupBar = source.m_popupBar ? source.m_popupBar->CloneBar() : nullptr;
 }
 

@@ -66,6 +66,9 @@ public:
     // The control begins a group: a separator is drawn before it.
     bool GetBeginGroup() const { return m_beginGroup; }
     void SetBeginGroup(bool beginGroup);
+    // The width of a field in pixels; 0 for the window's default.
+    int32_t GetWidth() const { return m_width; }
+    void SetWidth(int32_t width) { m_width = width; }
     // Whether open popup bars close when the control is executed (the toolkit's default: yes).
     bool GetCloseSubMenuOnClick() const { return m_closeSubMenuOnClick; }
     void SetCloseSubMenuOnClick(bool close) { m_closeSubMenuOnClick = close; }
@@ -95,6 +98,8 @@ public:
 protected:
     // The control's part of the execute hook. Base: the toolkit's own handling (send the id on).
     virtual bool OnExecute();
+    // Closes the open popup bars when the control says so (the first step of its execute hook).
+    void ClosePopupsOnExecute();
     // Tells the window that shows the bar that this control's state changed.
     void Changed();
     // Asks the window that shows the holding bar to redraw it whole.
@@ -114,6 +119,7 @@ private:
     uint32_t m_hideFlags = 0;
     bool m_beginGroup = false;
     bool m_closeSubMenuOnClick = true;
+    int32_t m_width = 0;
     CommandBar* m_parent = nullptr;
     std::unique_ptr<CommandBar> m_popupBar;
 };
