@@ -237,15 +237,17 @@ void CommandToolBar::OnTool(wxCommandEvent& event)
 
 void CommandToolBar::OnDropDown(wxAuiToolBarEvent& event)
 {
+    // The toolbar asks about every press; only the arrow of a split button and a plain popup
+    // open a drop-down here, every other press goes on to become a click.
     const Tool* tool = FindTool(event.GetId());
-    if (!tool) {
+    const App::ControlKind kind = tool ? tool->control->GetKind() : App::ControlKind::Button;
+    const bool opens = kind == App::ControlKind::Popup ||
+                       (kind == App::ControlKind::SplitPopup && event.IsDropDownClicked());
+    if (!opens) {
         event.Skip();
         return;
     }
-    if (event.IsDropDownClicked() || tool->control->GetKind() == App::ControlKind::Popup)
-        ShowPopupOf(*tool->control, tool->toolId);
-    else
-        tool->control->ExecuteHook();
+    ShowPopupOf(*tool->control, tool->toolId);
 }
 
 void CommandToolBar::ShowPopupOf(App::BarControl& control, int toolId)

@@ -88,9 +88,9 @@ PopupBarWindow::PopupBarWindow(wxWindow* parent, App::CommandBar& bar)
         if (!control.IsVisible())
             continue;
         if (auto* selector = dynamic_cast<App::XTPActionColorSelector*>(&control)) {
-            auto* grid = new ColourGridWindow(this, *selector);
-            grid->Enable(control.IsEnabled());
-            sizer->Add(grid, 0, wxALL, 2);
+            // The grid window stays enabled: a click on a disabled grid still executes the colour
+            // selected before, which the selector decides.
+            sizer->Add(new ColourGridWindow(this, *selector), 0, wxALL, 2);
             continue;
         }
         auto* button = new wxButton(this, wxID_ANY, ToWx(control.GetCaption()), wxDefaultPosition,
