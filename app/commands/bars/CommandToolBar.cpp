@@ -43,6 +43,19 @@ CommandToolBar::CommandToolBar(wxWindow* parent, std::unique_ptr<App::CommandBar
 CommandToolBar::~CommandToolBar()
 {
     m_bar->SetView(nullptr);
+    ReleaseTools();
+}
+
+void CommandToolBar::ReleaseTools()
+{
+    // Tool ids come from the toolkit's pool of automatic ids, which a rebuild must not drain.
+    for (const Tool& tool : m_tools) {
+        if (tool.window)
+            tool.window->Destroy();
+        else
+            wxWindow::UnreserveControlId(tool.toolId);
+    }
+    m_tools.clear();
 }
 
 int CommandToolBar::GetToolIdOf(const App::BarControl& control) const
@@ -60,11 +73,7 @@ wxWindow* CommandToolBar::GetWindowOf(const App::BarControl& control) const
 void CommandToolBar::Build()
 {
     m_layoutPending = false;
-    for (const Tool& tool : m_tools) {
-        if (tool.window)
-            tool.window->Destroy();
-    }
-    m_tools.clear();
+    ReleaseTools();
     ClearTools();
     for (size_t index = 0; index < m_bar->GetCount(); ++index) {
         App::BarControl& control = m_bar->GetAt(index);

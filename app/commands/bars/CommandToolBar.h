@@ -34,6 +34,7 @@ private:
     };
 
     void Build();
+    void ReleaseTools();
     void AddControlTool(App::BarControl& control);
     void ShowState(const Tool& tool);
     const Tool* FindTool(int toolId) const;

@@ -192,6 +192,17 @@ TEST(Toolbars, ClicksReachEnabledCommandsAndTheCommandKeepsThePressedLook)
     };
     EXPECT_GT(PixelsNear(shot, local(enabled), kTile), 32 * 32 / 3);
     EXPECT_EQ(PixelsNear(shot, local(disabled), kTile), 0);
+
+    // A command hidden takes its tool off the bar, and shown brings it back.
+    App::BarControl& copy = ToolbarFrame::Control(view, 2307);
+    const size_t tools = view.GetToolCount();
+    spies[2307].SetVisible(false);
+    EXPECT_TRUE(PumpUntil([&] { return view.GetToolIdOf(copy) == wxID_NONE; }));
+    EXPECT_EQ(view.GetToolCount(), tools - 1);
+    spies[2307].SetVisible(true);
+    EXPECT_TRUE(PumpUntil([&] { return view.GetToolIdOf(copy) != wxID_NONE; }));
+    EXPECT_EQ(view.GetToolCount(), tools);
+    EXPECT_TRUE(view.GetToolEnabled(view.GetToolIdOf(copy)));
 }
 
 TEST(Toolbars, EnterInThePageFieldExecutesItsText)
