@@ -20,6 +20,8 @@ ChildFrame::ChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* 
     sizer->Add(m_view, 1, wxEXPAND);
     SetSizer(sizer);
     Bind(wxEVT_ACTIVATE, &ChildFrame::OnActivate, this);
+    // The first document window is activated while its base is built, before it hears events.
+    CallAfter([] { App::ActionStore::Instance().RefreshAll(); });
 }
 
 void ChildFrame::OnActivate(wxActivateEvent& event)
@@ -27,7 +29,8 @@ void ChildFrame::OnActivate(wxActivateEvent& event)
     // The commands follow the active document window.
     if (auto* frame = dynamic_cast<MainFrameWindow*>(GetMDIParent()))
         frame->OnChildActivated(this, event.GetActive());
-    App::ActionStore::Instance().RefreshAll();
+    // The tabbed frame names its new active child only after this event: refresh once it has.
+    CallAfter([] { App::ActionStore::Instance().RefreshAll(); });
     event.Skip();
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/MainFrameWindow.h"
 
+#include "app/commands/bars/RibbonBarCreator.h"
 #include "app/operations/OpenManager.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
@@ -12,10 +13,22 @@ namespace Zelk::Gui {
 MainFrameWindow::MainFrameWindow(wxDocManager* manager)
     : MainFrameBase(manager, nullptr, wxID_ANY, "Zelk PDF", wxDefaultPosition, wxSize(1024, 768))
 {
+    m_aui.SetManagedWindow(this);
+    m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+    CreateCommandBars();
+    m_aui.Update();
     Bind(wxEVT_CLOSE_WINDOW, &MainFrameWindow::OnClose, this);
 }
 
-MainFrameWindow::~MainFrameWindow() = default;
+MainFrameWindow::~MainFrameWindow()
+{
+    m_aui.UnInit();
+}
+
+void MainFrameWindow::CreateCommandBars()
+{
+    RibbonBarCreator::Instance().CreateToolbars(*this);
+}
 
 App::DocumentView* MainFrameWindow::GetActiveDocumentView() const
 {

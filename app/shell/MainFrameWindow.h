@@ -7,6 +7,7 @@
 // The toolkit's settings come first: the tabbed frame's header is empty without them.
 #include <wx/defs.h>
 
+#include <wx/aui/framemanager.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 
@@ -59,7 +60,10 @@ private:
         void ForgetView(App::DocumentView*) override {}
     };
     void OnClose(wxCloseEvent& event);
+    // The command bars: the classic toolbars until the ribbon comes.
+    void CreateCommandBars();
 
+    wxAuiManager m_aui;
     NoPanes m_panes;
     NoSearch m_search;
 };
