@@ -14,7 +14,7 @@
 #include "app/panes/SearchDialog.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
-#include "app/shell/NativeWindowId.h"
+#include "app/shell/NativeWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/Startup.h"
@@ -310,7 +310,7 @@ void MainFrameWindow::UpdateFonts()
 void MainFrameWindow::SaveWindowPlacement()
 {
     const int32_t show = IsIconized() ? App::kShowMinimized : IsMaximized() ? App::kShowMaximized : App::kShowNormal;
-    const wxRect outer = GetRect();
+    const wxRect outer = GetOuterScreenRect(*this);
     App::WriteWindowPlacement(show, outer.x, outer.y, outer.width, outer.height);
 }
 

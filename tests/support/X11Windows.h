@@ -41,7 +41,7 @@ public:
         return found;
     }
 
-    bool IsViewable(Window window) const
+    bool IsOnScreen(Window window) const
     {
         XWindowAttributes attributes{};
         return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
@@ -56,6 +56,13 @@ public:
         width = attributes.width;
         height = attributes.height;
         return true;
+    }
+
+    // The window's top-left corner on the screen.
+    bool GetScreenPosition(Window window, int& x, int& y) const
+    {
+        Window child = 0;
+        return XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
     }
 
     // left, right, top, bottom of the manager's frame; empty when it set none.
