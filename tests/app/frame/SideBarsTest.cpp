@@ -205,6 +205,12 @@ TEST_F(SideBars, TogglePaneAndShowPaneActOnTheirThreeIdsOnly)
         frame.ShowPane(id, false);
         EXPECT_FALSE(frame.IsPaneShown(id));
     }
+    // Showing the find panel gives it the keyboard focus.
+    frame.Raise();
+    frame.ShowPane(kFind, true);
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &frame.GetSearchPanel(); }, std::chrono::seconds(10)));
+    frame.ShowPane(kFind, false);
+
     // Other ids, the form panes' among them, change nothing.
     const auto shownPanes = [&] {
         int shown = 0;
