@@ -58,6 +58,9 @@ public:
         return true;
     }
 
+    int ScreenWidth() const { return DisplayWidth(m_display, DefaultScreen(m_display)); }
+    int ScreenHeight() const { return DisplayHeight(m_display, DefaultScreen(m_display)); }
+
     // The window's top-left corner on the screen.
     bool GetScreenPosition(Window window, int& x, int& y) const
     {

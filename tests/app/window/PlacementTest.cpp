@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <thread>
 
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/WindowMessages.h"
@@ -97,6 +98,21 @@ Rectangle OuterRectangle(const X11Display& display, Window window)
     return outer;
 }
 
+// The outer rectangle once the manager has finished with it: the same on two reads in a row
+// (the manager sets the window's state, size and frame one after the other).
+Rectangle SettledOuterRectangle(const X11Display& display, Window window)
+{
+    Rectangle last = OuterRectangle(display, window);
+    WaitUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Rectangle now = OuterRectangle(display, window);
+        const bool same = now == last;
+        last = now;
+        return same;
+    });
+    return last;
+}
+
 // What closing the window stored.
 Rectangle StoredRectangle()
 {
@@ -109,7 +125,7 @@ Rectangle StoredRectangle()
 TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximisedOnce)
 {
     X11Display display;
-    ASSERT_TRUE(display.IsOpen());
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
     WindowManager manager(display);
     ASSERT_TRUE(manager.IsReady()) << "openbox did not start";
 
@@ -136,10 +152,11 @@ TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximised
     // start is maximised, and the outer rectangle on the screen is stored.
     std::string before = run.LastReadyText();
     display.SetMaximised(window, true);
-    ASSERT_TRUE(WaitUntil([&] { return display.IsMaximised(window); }));
+    const Rectangle screen{0, 0, display.ScreenWidth(), display.ScreenHeight()};
+    ASSERT_TRUE(WaitUntil([&] { return display.IsMaximised(window) && OuterRectangle(display, window) == screen; }))
+        << OuterRectangle(display, window);
     ASSERT_FALSE(run.WaitReady(before).empty());
-    const Rectangle maximised = OuterRectangle(display, window);
-    EXPECT_GT(maximised.width, 1500);
+    const Rectangle maximised = screen;
     display.Close(window);
     ASSERT_TRUE(run.WaitEnded()) << "the program did not end when its window closed";
     EXPECT_EQ(GetProfileInt(kSettingsSection, u"FullScreen", -1), 1);
@@ -157,7 +174,7 @@ TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximised
     display.SetMaximised(window, false);
     ASSERT_TRUE(WaitUntil([&] { return !display.IsMaximised(window); }));
     ASSERT_FALSE(run.WaitReady(before).empty());
-    const Rectangle restored = OuterRectangle(display, window);
+    const Rectangle restored = SettledOuterRectangle(display, window);
     EXPECT_LT(restored.width, maximised.width);
     display.Close(window);
     ASSERT_TRUE(run.WaitEnded());
@@ -168,10 +185,10 @@ TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximised
 TEST(HideMode, TheWindowIsNeverOnTheScreen)
 {
     X11Display display;
-    ASSERT_TRUE(display.IsOpen());
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
     ProgramRun run;
     run.Place(60, 40, 900, 700);
-    ASSERT_TRUE(run.Start({"-hideMode", kFourPages.string()}));
+    ASSERT_TRUE(run.Start({"-hideMode", kFourPages.string()})) << "the program did not start";
 
     // The running window answers the open-stored-file message from its UI thread; with no file
     // stored it opens nothing and stays where it is. Its answer shows start-up is over.
