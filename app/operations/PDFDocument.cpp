@@ -128,6 +128,8 @@ App::DocumentView* PDFDocument::CommandFace::GetFirstView() const
 
 void PDFDocument::CommandFace::OnCloseDocument()
 {
+    // Without asking: the framework asks about a modified document when its last view goes.
+    m_document.Modify(false);
     m_document.DeleteAllViews();
 }
 

@@ -2,9 +2,6 @@
 
 #include <wx/msgdlg.h>
 
-#include <chrono>
-#include <future>
-
 #include "app/commands/core/ActionStore.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/MainFrameWindow.h"
@@ -83,27 +80,26 @@ bool Application::InitInstance()
     new PDFTemplateTemplate(m_docManager.get());
     m_openManager = std::make_unique<OpenManager>(m_emptyTemplate);
 
+    m_recentFiles.ReadList();
+
     m_mainFrame = new MainFrameWindow(m_docManager.get());
     SetTopWindow(m_mainFrame);
     App::SetCommandHost(this);
-    App::ActionStore::Instance().RefreshAll();
+    if (!m_mainFrame->OnCreate(m_hideMode))
+        return false;
+    m_frameMessages = m_mainFrame->GetMessages();
 
     if (!m_info.NewInstance()) {
         App::RegisterRunningInstance(App::CurrentWindowHandle());
         m_windowServer = std::make_unique<App::WindowMessageServer>();
         // The message comes on the listener thread; the file opens on the UI thread, and the
-        // other start waits for the answer.
-        m_windowServer->Start(App::CurrentWindowHandle(), [this](uint32_t message, uint32_t) -> int32_t {
-            if (message != App::kOpenStoredFileMessage)
-                return -1;
-            auto answer = std::make_shared<std::promise<int32_t>>();
-            std::future<int32_t> result = answer->get_future();
-            CallAfter(
-                [this, answer] { answer->set_value(m_mainFrame ? m_mainFrame->OnOpenStoredFile() : -1); });
-            if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready)
-                return -1;
-            return result.get();
-        });
+        // other start waits for the answer (or a failure, once the window has gone).
+        m_windowServer->Start(App::CurrentWindowHandle(),
+                              [messages = m_frameMessages](uint32_t message, uint32_t) -> int32_t {
+                                  if (message != App::kOpenStoredFileMessage)
+                                      return -1;
+                                  return static_cast<int32_t>(messages->Send(message).value_or(-1));
+                              });
     }
 
     if (!ProcessShellCommand(m_info))
@@ -120,6 +116,9 @@ bool Application::InitInstance()
 
 int Application::ExitInstance()
 {
+    // A message still waiting for the window fails now, so that the listener can end.
+    if (m_frameMessages)
+        m_frameMessages->Shutdown();
     if (m_windowServer)
         m_windowServer->Stop();
     m_windowServer.reset();
@@ -150,6 +149,25 @@ void Application::RestoreWindowPlacement()
     }
     m_mainFrame->SetSize(placement.left, placement.top, placement.width, placement.height);
     m_mainFrame->Show(true);
+}
+
+void Application::AddToRecentFileList(std::string_view path)
+{
+    m_recentFiles.Add(CUString::FromUtf8(path).Str());
+}
+
+void Application::OnMainFrameDestroyed(MainFrameWindow* frame)
+{
+    if (m_mainFrame != frame)
+        return;
+    m_mainFrame = nullptr;
+    // The program ends with its main window, whatever other windows the toolkit still keeps.
+    ExitMainLoop();
+}
+
+void Application::SaveRecentFileList()
+{
+    m_recentFiles.WriteList();
 }
 
 void Application::OnFileNew()

@@ -15,6 +15,8 @@
 #include "app/commands/core/CommandHost.h"
 #include "app/operations/OpenManager.h"
 #include "app/shell/core/CommandLineInfoEx.h"
+#include "app/shell/core/FrameMessages.h"
+#include "app/shell/core/RecentFileList.h"
 #include "app/shell/core/WindowMessages.h"
 
 namespace Zelk::Gui {
@@ -53,6 +55,16 @@ public:
 
     PDFEmptyTemplate* GetEmptyTemplate() const { return m_emptyTemplate; }
     MainFrameWindow* GetMainFrame() const { return m_mainFrame; }
+    bool IsHideMode() const { return m_hideMode; }
+    // The main frame is going: nothing reaches it through the application afterwards, and the
+    // event loop ends.
+    void OnMainFrameDestroyed(MainFrameWindow* frame);
+
+    // The recent-file list, read at start-up: an opened file (UTF-8) goes first; the list is
+    // stored when the main window closes.
+    void AddToRecentFileList(std::string_view path);
+    void SaveRecentFileList();
+    const App::RecentFileList& GetRecentFileList() const { return m_recentFiles; }
 
 private:
     App::CommandLineInfoEx m_info;
@@ -61,7 +73,10 @@ private:
     std::unique_ptr<wxDocManager> m_docManager;
     PDFEmptyTemplate* m_emptyTemplate = nullptr;
     MainFrameWindow* m_mainFrame = nullptr;
+    // The frame's messages, kept so that start-up's listener never waits on a window that went.
+    std::shared_ptr<App::FrameMessageDispatcher> m_frameMessages;
     std::unique_ptr<OpenManager> m_openManager;
+    App::RecentFileList m_recentFiles;
     std::unique_ptr<App::WindowMessageServer> m_windowServer;
     bool m_engineStarted = false;
 };

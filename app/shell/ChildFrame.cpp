@@ -22,12 +22,53 @@ ChildFrame::ChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* 
     Bind(wxEVT_ACTIVATE, &ChildFrame::OnActivate, this);
     // The first document window is activated while its base is built, before it hears events.
     CallAfter([] { App::ActionStore::Instance().RefreshAll(); });
+    Bind(wxEVT_SIZE, &ChildFrame::OnSize, this);
+    Bind(wxEVT_MOVE, &ChildFrame::OnMove, this);
+}
+
+MainFrameWindow* ChildFrame::Frame() const
+{
+    return dynamic_cast<MainFrameWindow*>(GetMDIParentFrame());
+}
+
+void ChildFrame::OnDocumentShown()
+{
+    auto* frame = Frame();
+    if (frame && frame->GetActiveChild() == this)
+        frame->OnChildActivated(this, true);
+}
+
+bool ChildFrame::Destroy()
+{
+    auto* frame = Frame();
+    if (frame)
+        frame->OnChildDestroying(this);
+    const bool destroyed = ChildFrameBase::Destroy();
+    if (frame)
+        frame->OnChildDestroyed();
+    return destroyed;
+}
+
+void ChildFrame::OnSize(wxSizeEvent& event)
+{
+    if (auto* frame = Frame()) {
+        if (App::DocumentView* view = frame->GetActiveDocumentView())
+            view->InvalidateAnnotations(false);
+    }
+    event.Skip();
+}
+
+void ChildFrame::OnMove(wxMoveEvent& event)
+{
+    event.Skip();
+    if (auto* frame = Frame())
+        frame->OnChildMoved(true);
 }
 
 void ChildFrame::OnActivate(wxActivateEvent& event)
 {
     // The commands follow the active document window.
-    if (auto* frame = dynamic_cast<MainFrameWindow*>(GetMDIParent()))
+    if (auto* frame = Frame())
         frame->OnChildActivated(this, event.GetActive());
     // The tabbed frame names its new active child only after this event: refresh once it has.
     CallAfter([] { App::ActionStore::Instance().RefreshAll(); });

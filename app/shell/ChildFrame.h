@@ -12,6 +12,7 @@
 namespace Zelk::Gui {
 
 class DocumentViewWindow;
+class MainFrameWindow;
 
 using ChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
 
@@ -20,9 +21,17 @@ class ChildFrame final : public ChildFrameBase
 public:
     ChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* parent);
     DocumentViewWindow* GetDocumentView() const { return m_view; }
+    // The document was loaded and shown: when this is the active child, the main frame's bars and
+    // form panes follow its document now (the tab was activated before the document was loaded).
+    void OnDocumentShown();
+    // Tells the main frame before and after the tab goes, so that its bars forget this document.
+    bool Destroy() override;
 
 private:
+    MainFrameWindow* Frame() const;
     void OnActivate(wxActivateEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMove(wxMoveEvent& event);
     DocumentViewWindow* m_view = nullptr;
 };
 

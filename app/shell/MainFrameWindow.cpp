@@ -1,33 +1,165 @@
 #include "app/shell/MainFrameWindow.h"
 
+#include <wx/aui/dockart.h>
+#include <wx/dnd.h>
+#include <wx/tooltip.h>
+
+#include <mutex>
+
 #include "app/commands/bars/RibbonBarCreator.h"
+#include "app/commands/core/ActionStore.h"
 #include "app/operations/OpenManager.h"
+#include "app/operations/PDFDocument.h"
+#include "app/panes/AttachmentFilesDialog.h"
+#include "app/panes/BookmarkDialog.h"
+#include "app/panes/SearchDialog.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/NativeWindow.h"
+#include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/InstanceHandOff.h"
+#include "app/shell/core/Startup.h"
+#include "app/shell/core/texts/Languages.h"
 #include "app/view/DocumentViewWindow.h"
+#include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/base/UString.h"
 
 namespace Zelk::Gui {
 
+namespace {
+
+// The navigation commands' group: their captions change with the language.
+constexpr uint32_t kNavigationGroup = 2226;
+
+wxString Text(uint32_t id)
+{
+    return wxString::FromUTF8(CUString(App::LoadLocalizedString(id)).ToUtf8());
+}
+
+wxString BarName(uint32_t id)
+{
+    return wxString::Format("bar%u", id);
+}
+
+// Files dropped on the frame go to the frame's handler, paths whole and in drop order.
+class FrameDropTarget final : public wxFileDropTarget
+{
+public:
+    explicit FrameDropTarget(MainFrameWindow& frame) : m_frame(frame) {}
+    bool OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) override
+    {
+        std::vector<std::string> paths;
+        for (const wxString& name : names)
+            paths.push_back(name.utf8_string());
+        m_frame.OnDropFiles(paths);
+        return true;
+    }
+
+private:
+    MainFrameWindow& m_frame;
+};
+
+DocumentViewWindow* FirstViewWindow()
+{
+    Application* application = GetGuiApplication();
+    App::PDFDocument* document = application ? application->GetFirstDocument() : nullptr;
+    return document ? dynamic_cast<DocumentViewWindow*>(document->GetFirstView()) : nullptr;
+}
+
+} // namespace
+
 MainFrameWindow::MainFrameWindow(wxDocManager* manager)
     : MainFrameBase(manager, nullptr, wxID_ANY, "Zelk PDF", wxDefaultPosition, wxSize(1024, 768))
 {
-    m_aui.SetManagedWindow(this);
-    m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
-    CreateCommandBars();
-    m_aui.Update();
+    m_messages = std::make_shared<App::FrameMessageDispatcher>(
+        [this](uint32_t message, const App::MessageValue& value) { return HandleMessage(message, value); },
+        [](std::function<void()> task) {
+            if (wxTheApp)
+                wxTheApp->CallAfter(task);
+        });
+    // Handlers are never removed, and each finds the application's frame when it runs: one
+    // registration serves every frame of the process.
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        App::RegisterLanguageChangeHandler([] {
+            if (Application* application = GetGuiApplication(); application && application->GetMainFrame())
+                application->GetMainFrame()->OnLanguageChanged();
+        });
+    });
     Bind(wxEVT_CLOSE_WINDOW, &MainFrameWindow::OnClose, this);
+    Bind(wxEVT_SIZE, &MainFrameWindow::OnSize, this);
+    Bind(wxEVT_MOVE, &MainFrameWindow::OnMove, this);
 }
 
 MainFrameWindow::~MainFrameWindow()
 {
+    m_messages->Shutdown();
+    if (Application* application = GetGuiApplication())
+        application->OnMainFrameDestroyed(this);
     m_aui.UnInit();
+}
+
+bool MainFrameWindow::OnCreate(bool hideMode)
+{
+    m_hideMode = hideMode;
+    m_aui.SetManagedWindow(this);
+    m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
+    wxToolTip::SetDelay(kTooltipDelay);
+
+    CreateCommandBars();
+    if (hideMode) {
+        SetMenuBar(nullptr);
+        GetClientWindow()->SetTabCtrlHeight(0);
+    }
+
+    SetDropTarget(new FrameDropTarget(*this));
+    SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
+
+    m_attachments = new AttachmentFilesDialog(this);
+    AddBar(m_attachments, kAttachmentsBar, wxAuiPaneInfo().Bottom().BestSize(400, 140));
+    m_search = new SearchDialog(this);
+    AddBar(m_search, kFindPanel, wxAuiPaneInfo().Right().BestSize(260, 400));
+    m_bookmarks = new BookmarkDialog(this);
+    AddBar(m_bookmarks, kBookmarksBar, wxAuiPaneInfo().Left().BestSize(220, 400));
+    if (!hideMode)
+        m_panes.Create(*this);
+    m_aui.Update();
+
+    UpdateAttachmentsPane();
+    UpdateBookmarksPane();
+    m_panes.ShowFormPropertiesPane(true);
+    OnLanguageChanged();
+    App::ActionStore::Instance().RefreshAll();
+    return true;
 }
 
 void MainFrameWindow::CreateCommandBars()
 {
     RibbonBarCreator::Instance().CreateToolbars(*this);
+}
+
+void MainFrameWindow::AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info)
+{
+    m_aui.AddPane(panel, info.Name(BarName(id)).Caption(Text(id)).CloseButton(true).Hide());
+}
+
+wxWindow* MainFrameWindow::BarWindow(uint32_t id) const
+{
+    switch (id) {
+    case kAttachmentsBar:
+        return m_attachments;
+    case kFindPanel:
+        return m_search;
+    case kBookmarksBar:
+        return m_bookmarks;
+    default:
+        return nullptr;
+    }
+}
+
+App::SearchDialog& MainFrameWindow::GetSearchDialog()
+{
+    return *m_search;
 }
 
 App::DocumentView* MainFrameWindow::GetActiveDocumentView() const
@@ -36,12 +168,160 @@ App::DocumentView* MainFrameWindow::GetActiveDocumentView() const
     return child ? child->GetDocumentView() : nullptr;
 }
 
+bool MainFrameWindow::IsPaneShown(uint32_t id) const
+{
+    wxWindow* window = BarWindow(id);
+    if (!window)
+        return false;
+    return const_cast<wxAuiManager&>(m_aui).GetPane(window).IsShown();
+}
+
+void MainFrameWindow::ShowPane(uint32_t id, bool visible)
+{
+    wxWindow* window = BarWindow(id);
+    if (!window || IsPaneShown(id) == visible)
+        return;
+    if (id == kFindPanel && !visible)
+        m_search->StopSearch();
+    m_aui.GetPane(window).Show(visible);
+    m_aui.Update();
+    if (id == kFindPanel && visible)
+        m_search->SetFocus();
+}
+
+void MainFrameWindow::TogglePane(uint32_t id)
+{
+    if (BarWindow(id))
+        ShowPane(id, !IsPaneShown(id));
+}
+
+void MainFrameWindow::UpdateBookmarksPane()
+{
+    App::DocumentView* view = GetActiveDocumentView();
+    if (!view || !view->GetDocument() || !view->GetDocument()->IsLoaded())
+        return;
+    m_bookmarks->SetView(view);
+    ShowPane(kBookmarksBar, view->GetBookmarkManager().HasBookmarks());
+}
+
+void MainFrameWindow::UpdateAttachmentsPane()
+{
+    App::DocumentView* view = GetActiveDocumentView();
+    if (!view || !view->GetDocument() || !view->GetDocument()->IsLoaded())
+        return;
+    m_attachments->SetDocument(view->GetDocument());
+    ShowPane(kAttachmentsBar, m_attachments->Reload());
+    m_attachments->SetPermissionGate(&view->GetPermissionGate());
+}
+
+void MainFrameWindow::ClearBookmarksPane()
+{
+    m_bookmarks->SetView(nullptr);
+    ShowPane(kBookmarksBar, false);
+}
+
+void MainFrameWindow::ClearAttachmentsPane()
+{
+    m_attachments->ClearFiles();
+    ShowPane(kAttachmentsBar, false);
+}
+
 void MainFrameWindow::OnChildActivated(ChildFrame* child, bool active)
 {
-    if (active && child && child->GetDocument())
+    if (active && child) {
+        // The tabs announce the new child before they make it the active one.
+        SetActiveChild(child);
+        UpdateAttachmentsPane();
+        UpdateBookmarksPane();
+        App::DocumentView* view = GetActiveDocumentView();
+        if (view && view->GetDocument() && view->GetDocument()->IsLoaded()) {
+            m_panes.UpdateHierarchyPane(view->GetDocument()->GetEngineDocument()->GetAcroForm());
+            m_panes.ShowSelectedWidget(nullptr);
+        }
+    }
+    UpdateTitle();
+}
+
+void MainFrameWindow::OnChildDestroying(ChildFrame* child)
+{
+    m_panes.ShowSelectedWidget(nullptr);
+    m_search->ForgetView(child->GetDocumentView());
+}
+
+void MainFrameWindow::OnChildDestroyed()
+{
+    if (GetActiveDocumentView())
+        return;
+    ShowPane(kFindPanel, false);
+    ClearBookmarksPane();
+    ClearAttachmentsPane();
+    m_panes.UpdateHierarchyPane(nullptr);
+    UpdateTitle();
+}
+
+void MainFrameWindow::OnChildMoved(bool layOut)
+{
+    UpdateTitle();
+    if (App::DocumentView* view = GetActiveDocumentView()) {
+        view->InvalidateAnnotations(false);
+        if (layOut)
+            view->OnLayoutChanged();
+    }
+}
+
+void MainFrameWindow::UpdateTitle()
+{
+    auto* child = dynamic_cast<ChildFrame*>(GetActiveChild());
+    if (child && child->GetDocument())
         SetTitle("Zelk PDF - " + child->GetDocument()->GetUserReadableName());
-    else if (!GetActiveChild())
+    else
         SetTitle("Zelk PDF");
+}
+
+void MainFrameWindow::OnLanguageChanged()
+{
+    ++m_languageChanges;
+    UpdateFonts();
+    for (uint32_t id : {kAttachmentsBar, kFindPanel, kBookmarksBar})
+        SetBarCaption(id);
+    m_aui.Update();
+    App::ActionStore::Instance().RefreshGroup(kNavigationGroup);
+    UpdateTitle();
+    if (App::DocumentView* view = GetActiveDocumentView())
+        view->Invalidate();
+    m_panes.UpdateCaptions();
+}
+
+void MainFrameWindow::SetBarCaption(uint32_t id)
+{
+    if (wxWindow* window = BarWindow(id))
+        m_aui.GetPane(window).Caption(Text(id));
+}
+
+void MainFrameWindow::UpdateFonts()
+{
+    m_bookmarks->UpdateFonts();
+    m_attachments->UpdateFonts();
+    m_search->UpdateFonts();
+    // The bars' captions are drawn in the same face.
+    if (const wxFont* font = m_bookmarks->GetNormalFont())
+        m_aui.GetArtProvider()->SetFont(wxAUI_DOCKART_CAPTION_FONT, *font);
+}
+
+void MainFrameWindow::SaveWindowPlacement()
+{
+    const int32_t show = IsIconized() ? App::kShowMinimized : IsMaximized() ? App::kShowMaximized : App::kShowNormal;
+    const wxRect outer = GetOuterScreenRect(*this);
+    App::WriteWindowPlacement(show, outer.x, outer.y, outer.width, outer.height);
+}
+
+void MainFrameWindow::OnDropFiles(const std::vector<std::string>& paths)
+{
+    Application* application = GetGuiApplication();
+    if (!application)
+        return;
+    for (const std::string& path : paths)
+        application->GetOpenManager().Open(path);
 }
 
 int32_t MainFrameWindow::OnOpenStoredFile()
@@ -56,14 +336,111 @@ int32_t MainFrameWindow::OnOpenStoredFile()
     return opened ? 0 : -1;
 }
 
+App::MessageResult MainFrameWindow::OnOpenFile(std::u16string_view path)
+{
+    Application* application = GetGuiApplication();
+    if (!application || !application->GetEmptyTemplate() || path.empty())
+        return App::kMessageFailed;
+    const PDFDocument* document =
+        application->GetEmptyTemplate()->OpenDocumentFile(CUString(path).ToUtf8(), true);
+    return document ? 0 : App::kMessageFailed;
+}
+
+App::MessageResult MainFrameWindow::OnCloseAllDocuments()
+{
+    Application* application = GetGuiApplication();
+    if (!application)
+        return 0;
+    std::vector<App::PDFDocument*> documents;
+    for (App::PDFDocument* document = application->GetFirstDocument(); document;
+         document = application->GetNextDocument(document))
+        documents.push_back(document);
+    for (App::PDFDocument* document : documents)
+        document->OnCloseDocument();
+    return 0;
+}
+
+App::MessageResult MainFrameWindow::OnGetViewWindow()
+{
+    DocumentViewWindow* view = FirstViewWindow();
+    if (!view)
+        return 0;
+    return view->GetAttachedWindowId() ? view->GetAttachedWindowId() : GetNativeWindowId(view);
+}
+
+App::MessageResult MainFrameWindow::OnFindDocumentFrame(uint32_t createdCount)
+{
+    // Every document answers the same count, so the first one decides.
+    DocumentViewWindow* view = FirstViewWindow();
+    if (!view || createdCount != static_cast<uint32_t>(PDFDocument::GetCreatedCount()))
+        return 0;
+    return GetNativeWindowId(view->GetParent());
+}
+
+App::MessageResult MainFrameWindow::OnExitRequest()
+{
+    OnCloseAllDocuments();
+    Close(true);
+    return 0;
+}
+
+App::MessageResult MainFrameWindow::OnAttachViewWindow(uint32_t windowId)
+{
+    if (DocumentViewWindow* view = FirstViewWindow())
+        view->SetAttachedWindowId(windowId);
+    return 0;
+}
+
+App::MessageResult MainFrameWindow::HandleMessage(uint32_t message, const App::MessageValue& value)
+{
+    const uint32_t* number = std::get_if<uint32_t>(&value);
+    switch (message) {
+    case App::kOpenStoredFileMessage:
+        return OnOpenStoredFile();
+    case App::kOpenFileMessage: {
+        const std::u16string* path = std::get_if<std::u16string>(&value);
+        return path ? OnOpenFile(*path) : App::kMessageFailed;
+    }
+    case App::kCloseAllDocumentsMessage:
+        return OnCloseAllDocuments();
+    case App::kGetViewWindowMessage:
+        return OnGetViewWindow();
+    case App::kFindDocumentFrameMessage:
+        return number ? OnFindDocumentFrame(*number) : 0;
+    case App::kExitRequestMessage:
+        return OnExitRequest();
+    case App::kAttachViewWindowMessage:
+        return number ? OnAttachViewWindow(*number) : 0;
+    default:
+        return 0;
+    }
+}
+
 void MainFrameWindow::OnClose(wxCloseEvent& event)
 {
-    // The views stop drawing before their windows go.
+    m_attachments->ClearFiles();
+    SaveWindowPlacement();
+    if (Application* application = GetGuiApplication())
+        application->SaveRecentFileList();
+    // The views stop drawing before their windows go; a modified document may still cancel.
     if (GetDocumentManager() && !GetDocumentManager()->Clear(!event.CanVeto())) {
         event.Veto();
         return;
     }
+    m_messages->Shutdown();
     event.Skip();
+}
+
+void MainFrameWindow::OnSize(wxSizeEvent& event)
+{
+    event.Skip();
+    OnChildMoved(true);
+}
+
+void MainFrameWindow::OnMove(wxMoveEvent& event)
+{
+    event.Skip();
+    OnChildMoved(true);
 }
 
 } // namespace Zelk::Gui

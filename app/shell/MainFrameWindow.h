@@ -1,9 +1,12 @@
 #pragma once
 
-// MainFrameWindow: the program's main window, a tabbed frame with one tab per open document (AUI), the
-// document manager's parent frame. It answers the commands' questions about the active document
-// window and takes the files a second start of the program hands over. The application owns it
-// as its top window; side bars, panes and the ribbon come to it later.
+// MainFrameWindow: the program's main window, a tabbed frame with one tab per open document (AUI),
+// the document manager's parent frame. Around the tabs it docks three side bars of its own
+// (bookmarks on the left, attachments at the bottom, find on the right; hidden until wanted) and
+// the form panes, keeps the bars in step with the active document, answers the window messages
+// of the rest of the program (through its dispatcher from other threads), opens dropped files,
+// follows language switches and stores its placement when it closes. The application owns it as
+// its top window; the bars' panels, the form panes and the AUI manager belong to the frame.
 // The toolkit's settings come first: the tabbed frame's header is empty without them.
 #include <wx/defs.h>
 
@@ -12,60 +15,118 @@
 #include <wx/docview.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/commands/core/services/ShellServices.h"
-#include "app/commands/core/services/SidePanes.h"
+#include "app/panes/PanesManager.h"
+#include "app/shell/core/FrameMessages.h"
 
 namespace Zelk::Gui {
 
+class AttachmentFilesDialog;
+class BookmarkDialog;
 class ChildFrame;
+class SearchDialog;
 
 using MainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
 class MainFrameWindow final : public MainFrameBase, public App::MainFrame
 {
 public:
+    // The side bars, by the ids of their captions.
+    static constexpr uint32_t kAttachmentsBar = 60407;
+    static constexpr uint32_t kFindPanel = 60408;
+    static constexpr uint32_t kBookmarksBar = 4603;
+    // The frame is never made smaller than this.
+    static constexpr int kMinimumWidth = 650;
+    static constexpr int kMinimumHeight = 300;
+    static constexpr long kTooltipDelay = 900;
+
     explicit MainFrameWindow(wxDocManager* manager);
     ~MainFrameWindow() override;
 
+    // Docks the bars and panes and sets the frame up; hide mode has no document tabs, no menu and
+    // no form panes. Whether the frame can be used (start-up ends otherwise).
+    bool OnCreate(bool hideMode);
+
+    // App::MainFrame
     App::DocumentView* GetActiveDocumentView() const override;
     App::PanesManager& GetPanesManager() override { return m_panes; }
-    App::SearchDialog& GetSearchDialog() override { return m_search; }
+    App::SearchDialog& GetSearchDialog() override;
     bool IsWordInstalled() const override { return false; }
     bool IsExcelInstalled() const override { return false; }
     bool IsPowerPointInstalled() const override { return false; }
     void SetAnnotationColor(uint32_t) override {}
-    void TogglePane(uint32_t) override {}
+    void TogglePane(uint32_t id) override;
     void UpdateDocumentFonts() override {}
     bool EnsureOwnerAccess() override { return false; }
 
-    // Opens the file a second start stored in "File" and brings the window to the front: 0 when
-    // it opened, -1 otherwise.
-    int32_t OnOpenStoredFile();
-    // A child frame was activated or deactivated: the caption names the active document.
+    // Sets the visibility of bar 4603, 60407 or 60408 (hiding the find panel stops its search,
+    // showing it gives it the focus); other ids do nothing.
+    void ShowPane(uint32_t id, bool visible);
+    bool IsPaneShown(uint32_t id) const;
+    // With an active view whose document is loaded: the bar shows exactly when the document has
+    // bookmarks (attachments). Otherwise nothing changes.
+    void UpdateBookmarksPane();
+    void UpdateAttachmentsPane();
+    void ClearBookmarksPane();
+    void ClearAttachmentsPane();
+    // A child frame moved: the active view's annotations and, when asked, its layout follow.
+    void OnChildMoved(bool layOut);
+    // A child frame was activated (the bars and form panes follow it) or deactivated.
     void OnChildActivated(ChildFrame* child, bool active);
+    // A child frame is going (before), or went (after: the bars empty when it was the last).
+    void OnChildDestroying(ChildFrame* child);
+    void OnChildDestroyed();
+    // The language-change handler: fonts, captions, title, the navigation commands, the view.
+    void OnLanguageChanged();
+    // Stores the show state and the outer rectangle for the next start.
+    void SaveWindowPlacement();
+    // Opens each file (UTF-8 paths, whole) in order through the open manager.
+    void OnDropFiles(const std::vector<std::string>& paths);
+
+    // The window messages (results as the messages give them).
+    int32_t OnOpenStoredFile();
+    App::MessageResult OnOpenFile(std::u16string_view path);
+    App::MessageResult OnCloseAllDocuments();
+    App::MessageResult OnGetViewWindow();
+    App::MessageResult OnFindDocumentFrame(uint32_t createdCount);
+    App::MessageResult OnExitRequest();
+    App::MessageResult OnAttachViewWindow(uint32_t windowId);
+    // The dispatcher other threads reach the messages through; it outlives the frame when kept.
+    const std::shared_ptr<App::FrameMessageDispatcher>& GetMessages() const { return m_messages; }
+
+    wxAuiManager& GetAuiManager() { return m_aui; }
+    PanesManager& GetFormPanes() { return m_panes; }
+    BookmarkDialog& GetBookmarkDialog() const { return *m_bookmarks; }
+    AttachmentFilesDialog& GetAttachmentFilesDialog() const { return *m_attachments; }
+    SearchDialog& GetSearchPanel() const { return *m_search; }
+    // How many times the language-change handler ran.
+    int GetLanguageChangeCount() const { return m_languageChanges; }
 
 private:
-    struct NoPanes final : App::PanesManager
-    {
-        void Create(App::MainFrame&) override {}
-        void ShowFormPropertiesPane(bool) override {}
-        void ShowSelectedWidget(Zelk::WidgetAnnotation*) override {}
-        void UpdateHierarchyPane(Zelk::AcroForm*) override {}
-        void UpdateCaptions() override {}
-    };
-    struct NoSearch final : App::SearchDialog
-    {
-        void StopSearch() override {}
-        void ForgetView(App::DocumentView*) override {}
-    };
-    void OnClose(wxCloseEvent& event);
-    // The command bars: the classic toolbars until the ribbon comes.
+    wxWindow* BarWindow(uint32_t id) const;
+    void AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info);
+    void SetBarCaption(uint32_t id);
+    void UpdateFonts();
+    void UpdateTitle();
+    // The command bars: the classic toolbars in hide mode, and until the ribbon comes in the
+    // normal mode too. The command-bound controls fill it in.
     void CreateCommandBars();
+    App::MessageResult HandleMessage(uint32_t message, const App::MessageValue& value);
+    void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMove(wxMoveEvent& event);
 
     wxAuiManager m_aui;
-    NoPanes m_panes;
-    NoSearch m_search;
+    PanesManager m_panes{m_aui, *this};
+    AttachmentFilesDialog* m_attachments = nullptr;
+    SearchDialog* m_search = nullptr;
+    BookmarkDialog* m_bookmarks = nullptr;
+    std::shared_ptr<App::FrameMessageDispatcher> m_messages;
+    bool m_hideMode = false;
+    int m_languageChanges = 0;
 };
 
 } // namespace Zelk::Gui

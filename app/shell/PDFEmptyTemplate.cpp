@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/operations/PDFDocument.h"
+#include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/core/ModulePath.h"
 #include "app/shell/core/texts/Languages.h"
@@ -32,6 +33,7 @@ void ShowDocumentWindow(PDFDocument& document, bool visible)
     frame->SetTitle(document.GetTitle());
     frame->Show(visible);
     view->Activate(true);
+    frame->OnDocumentShown();
 }
 
 } // namespace
@@ -77,6 +79,8 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
             return nullptr;
         }
         document->SetTitle(wxFileName(name).GetFullName());
+        if (Application* application = GetGuiApplication())
+            application->AddToRecentFileList(path);
         ShowDocumentWindow(*document, visible);
         return document;
     }

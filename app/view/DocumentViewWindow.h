@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/BookmarkManager.h"
 #include "app/view/DocumentViewDefaults.h"
 #include "app/view/PageLayout.h"
 #include "engine/content/canvas/CairoHandles.h"
@@ -39,6 +40,10 @@ public:
     void OnDocumentLoaded();
 
     App::PDFDocument* GetDocument() const override;
+    App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }
+    // The window id another component gave this view to stand for it; 0 until one is given.
+    uint32_t GetAttachedWindowId() const { return m_attachedWindowId; }
+    void SetAttachedWindowId(uint32_t id) { m_attachedWindowId = id; }
 
     // The pages view.
     int32_t GetPageCount() const override;
@@ -126,6 +131,8 @@ private:
     std::set<int32_t> m_hiddenPages;
     bool m_paintCurrent = false;
     std::string m_lastReadyText;
+    DocumentBookmarks m_bookmarks{*this};
+    uint32_t m_attachedWindowId = 0;
 };
 
 } // namespace Zelk::Gui

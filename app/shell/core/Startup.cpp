@@ -36,6 +36,16 @@ WindowPlacement ReadWindowPlacement()
     return placement;
 }
 
+void WriteWindowPlacement(int32_t showCommand, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    if (showCommand == kShowMinimized || showCommand == kShowMaximized || showCommand == kShowMinimize)
+        WriteProfileInt(kSettingsSection, u"FullScreen", 1);
+    WriteProfileInt(kSettingsSection, u"Left", left);
+    WriteProfileInt(kSettingsSection, u"Top", top);
+    WriteProfileInt(kSettingsSection, u"Width", width);
+    WriteProfileInt(kSettingsSection, u"Height", height);
+}
+
 bool ShouldShowGettingStarted(const CommandLineInfoEx& info)
 {
     if (info.NewInstance())

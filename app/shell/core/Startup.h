@@ -40,6 +40,20 @@ WindowPlacement PlacementFromSettings(int32_t left, int32_t top, int32_t width, 
 // "FullScreen" 0, so that the next start is maximised only when the frame stores 1 again.
 WindowPlacement ReadWindowPlacement();
 
+// The show commands of a window as the placement rule knows them.
+enum ShowCommand : int32_t
+{
+    kShowNormal = 1,
+    kShowMinimized = 2,
+    kShowMaximized = 3,
+    kShowMinimize = 6,
+};
+
+// What closing the main window stores: "FullScreen" 1 when the show command is minimised,
+// maximised or minimise (never 0: the next start resets it), then "Left", "Top", "Width" and
+// "Height" of the outer rectangle in screen coordinates whatever the show command.
+void WriteWindowPlacement(int32_t showCommand, int32_t left, int32_t top, int32_t width, int32_t height);
+
 // Whether start-up runs the getting-started presentation: not for a new instance; otherwise when
 // "show getting started" is absent or 1.
 bool ShouldShowGettingStarted(const CommandLineInfoEx& info);

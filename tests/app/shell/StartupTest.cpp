@@ -100,3 +100,31 @@ TEST(ModulePath, FolderAndDataFolder)
     ZelkTest::ScopedEnvironment set(kDataFolderVariable, "/opt/data");
     EXPECT_EQ(GetDataFolder(), "/opt/data");
 }
+
+TEST(Startup, ClosingStoresTheRectangleAndFullScreenOnlyForTheMinimisedAndMaximisedStates)
+{
+    struct Case
+    {
+        int32_t showCommand;
+        int32_t storedBefore; // "FullScreen" before the close; -1: absent
+        int32_t fullScreen;   // after; -1: absent
+    } cases[] = {
+        {kShowNormal, -1, -1},   {kShowNormal, 0, 0},    {kShowNormal, 1, 1},     {kShowMinimized, -1, 1},
+        {kShowMaximized, 0, 1},  {kShowMinimize, 0, 1},  {0, 0, 0},               {4, 0, 0},
+        {5, -1, -1},             {7, 0, 0},              {kShowMaximized, 1, 1},
+    };
+    for (const Case& c : cases) {
+        ZelkTest::ShellFolders folders;
+        if (c.storedBefore >= 0) {
+            ASSERT_TRUE(WriteProfileInt(kSettingsSection, u"FullScreen", c.storedBefore));
+        }
+        WriteWindowPlacement(c.showCommand, -300, 25, 1024, 700);
+        EXPECT_EQ(GetProfileInt(kSettingsSection, u"FullScreen", -1), c.fullScreen)
+            << "show command " << c.showCommand << ", before " << c.storedBefore;
+        // The rectangle is stored whatever the state, negative positions included.
+        EXPECT_EQ(GetProfileInt(kSettingsSection, u"Left", 0), -300) << c.showCommand;
+        EXPECT_EQ(GetProfileInt(kSettingsSection, u"Top", 0), 25) << c.showCommand;
+        EXPECT_EQ(GetProfileInt(kSettingsSection, u"Width", 0), 1024) << c.showCommand;
+        EXPECT_EQ(GetProfileInt(kSettingsSection, u"Height", 0), 700) << c.showCommand;
+    }
+}

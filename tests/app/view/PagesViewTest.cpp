@@ -23,6 +23,7 @@
 #include "app/shell/core/ModulePath.h"
 #include "app/view/DocumentViewWindow.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -39,26 +40,6 @@ const fs::path kFourPages = kCorpus / "pikepdf_pikepdf/fourpages.pdf";
 Application& App()
 {
     return *GetGuiApplication();
-}
-
-// Runs the event loop until the condition holds; false when it did not within the time.
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60))
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        wxTheApp->ProcessPendingEvents();
-        wxYield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-void Pump(std::chrono::milliseconds time)
-{
-    const auto end = std::chrono::steady_clock::now() + time;
-    PumpUntil([&] { return std::chrono::steady_clock::now() > end; });
 }
 
 // A document of the first template, shown; closed at the end of the test.

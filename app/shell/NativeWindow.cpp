@@ -1,0 +1,55 @@
+#include "app/shell/NativeWindow.h"
+
+#include <dlfcn.h>
+
+#include <wx/utils.h>
+#include <wx/window.h>
+
+namespace Zelk::Gui {
+
+namespace {
+
+// A function of the toolkit's GDK or GTK, by name; null when the process has none.
+template <typename Function> Function Lookup(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_DEFAULT, name));
+}
+
+// GDK's rectangle: four ints, as its interface describes it.
+struct NativeRectangle
+{
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+} // namespace
+
+uint32_t GetNativeWindowId(wxWindow* window)
+{
+    if (!window || wxGetDisplayInfo().type != wxDisplayX11)
+        return 0;
+    GdkWindow* drawing = window->GTKGetDrawingWindow();
+    if (!drawing)
+        return 0;
+    // The X11 window of a GDK window, made native when it was not.
+    static const auto xid = Lookup<unsigned long (*)(GdkWindow*)>("gdk_x11_window_get_xid");
+    return xid ? static_cast<uint32_t>(xid(drawing)) : 0;
+}
+
+wxRect GetOuterScreenRect(wxWindow& window)
+{
+    static const auto gdkWindow = Lookup<GdkWindow* (*)(void*)>("gtk_widget_get_window");
+    static const auto frameExtents = Lookup<void (*)(GdkWindow*, NativeRectangle*)>("gdk_window_get_frame_extents");
+    GdkWindow* native = gdkWindow && window.GetHandle() ? gdkWindow(window.GetHandle()) : nullptr;
+    if (!native || !frameExtents)
+        return window.GetRect();
+    NativeRectangle outer{};
+    frameExtents(native, &outer);
+    if (outer.width <= 0 || outer.height <= 0)
+        return window.GetRect();
+    return wxRect(outer.x, outer.y, outer.width, outer.height);
+}
+
+} // namespace Zelk::Gui

@@ -1,0 +1,21 @@
+#pragma once
+
+// What the program asks of a window's native side: the window id that other processes know it by
+// (its X11 window, 32 bits; 0 where there is none: a display other than X11, or a window not yet
+// realised), and a top-level window's outer rectangle on the screen as the window manager has it
+// now (the toolkit's own figures trail the manager's moves and maximising). The toolkit's GDK is
+// already in the process; its functions are found at run time, so that the program needs no GTK
+// headers.
+#include <cstdint>
+
+class wxRect;
+class wxWindow;
+
+namespace Zelk::Gui {
+
+uint32_t GetNativeWindowId(wxWindow* window);
+// The outer rectangle (frame included) in screen coordinates; the toolkit's rectangle when the
+// native one cannot be had.
+wxRect GetOuterScreenRect(wxWindow& window);
+
+} // namespace Zelk::Gui

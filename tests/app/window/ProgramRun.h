@@ -1,0 +1,137 @@
+#pragma once
+
+// One run of the program as a process on the test's virtual screen, with settings, a runtime
+// folder and a ready file of its own; the process is ended when the run goes. The ready file
+// lists the pages the window shows once they are painted.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/shell/core/Profile.h"
+#include "app/shell/core/RegistryFunctions.h"
+#include "tests/support/Polling.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+extern char** environ;
+
+namespace ZelkTest {
+
+struct PageLine
+{
+    int page = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+inline std::vector<PageLine> ParseReadyFile(const std::string& text)
+{
+    std::vector<PageLine> lines;
+    std::istringstream in(text);
+    std::string word;
+    PageLine line;
+    while (in >> word >> line.page >> line.x >> line.y >> line.width >> line.height) {
+        if (word == "page")
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// One run of the program with settings of its own; the process is ended when the run goes.
+class ProgramRun
+{
+public:
+    ProgramRun()
+    {
+        std::filesystem::create_directories(m_folder / "config");
+        std::filesystem::create_directories(m_folder / "runtime");
+        ::chmod((m_folder / "runtime").c_str(), 0700);
+        ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (m_folder / "runtime").c_str(), 1);
+        ::setenv("ZELK_UI_READY_FILE", ReadyPath().c_str(), 1);
+    }
+    ~ProgramRun() { Stop(); }
+
+    // The window's outer rectangle at the next start.
+    void Place(int left, int top, int width, int height)
+    {
+        using Zelk::App::kSettingsSection;
+        Zelk::App::WriteProfileInt(kSettingsSection, u"Left", left);
+        Zelk::App::WriteProfileInt(kSettingsSection, u"Top", top);
+        Zelk::App::WriteProfileInt(kSettingsSection, u"Width", width);
+        Zelk::App::WriteProfileInt(kSettingsSection, u"Height", height);
+        // Not the getting-started presentation: the window alone.
+        Zelk::App::WriteRegistryDword(Zelk::App::RegistryRoot::CurrentUser, Zelk::App::kSettingsKey,
+                                      u"show getting started", 0);
+    }
+
+    bool Start(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> all{ZELK_PROGRAM_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        return ::posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    }
+
+    // The ready file's lines once it lists a page (and, when given, once it differs from before).
+    std::vector<PageLine> WaitReady(const std::string& before = {})
+    {
+        std::string text;
+        WaitUntil(
+            [&] {
+                std::error_code error;
+                if (!std::filesystem::exists(ReadyPath(), error))
+                    return false;
+                text = ReadFile(ReadyPath());
+                return !text.empty() && text != before;
+            },
+            std::chrono::seconds(60));
+        m_lastReady = text;
+        return ParseReadyFile(text);
+    }
+
+    const std::string& LastReadyText() const { return m_lastReady; }
+    bool IsRunning() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    pid_t Pid() const { return m_pid; }
+    // Waits for the process to end by itself; false when it still runs after the limit (a guard
+    // against a hang).
+    bool WaitEnded(std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        int status = 0;
+        const bool ended = WaitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, limit);
+        if (ended)
+            m_pid = -1;
+        return ended;
+    }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+    std::filesystem::path ReadyPath() const { return m_folder / "ready"; }
+    const std::filesystem::path& Folder() const { return m_folder.Path(); }
+
+private:
+    ScratchFolder m_folder{"window"};
+    pid_t m_pid = -1;
+    std::string m_lastReady;
+};
+
+} // namespace ZelkTest
