@@ -272,9 +272,9 @@ TEST(TextLayout, BlockOperations)
     EXPECT_TRUE(taken.GetWord(0).UsesRun(words.runs[0]));
 }
 
-// Hit tests over a page of five blocks: "ab" at (20, 700) and "cd" one point higher at x 23 (the
-// two overlap); "ef " with its page space, and "gh" far to its right; "ij" and, past a gap on
-// its line, "kl".
+// Hit tests over a page of five blocks: "cd" at (23, 701) and "ab" one point lower at x 20 (the
+// two overlap); "efghij" over "ef " with its page space (one paragraph, the space inside the
+// block), and "gh" far to its right; "ij" and, past a gap on its line, "kl".
 class TextHitTest : public ::testing::Test
 {
 protected:
@@ -282,6 +282,7 @@ protected:
     {
         ASSERT_TRUE(document.Open(CourierPdf(folder.Path() / "hits.pdf", {{{20.0f, 700.0f, "ab"},
                                                                            {23.0f, 701.0f, "cd"},
+                                                                           {20.0f, 512.0f, "efghij"},
                                                                            {20.0f, 500.0f, "ef "},
                                                                            {200.0f, 500.0f, "gh"},
                                                                            {20.0f, 300.0f, "ij"},
@@ -310,9 +311,10 @@ TEST_F(TextHitTest, PositionAtTakesTheFirstSymbolHoldingThePointUnlessALaterBloc
     };
     const std::vector<Case> cases{
         {"outside every block", {5.0f, 5.0f}, end},
-        {"in the overlap, nearer the first block's a", {23.5f, 702.5f}, At(0, 0, 0, 0)},
-        {"in the overlap, nearer the second block's c", {25.5f, 703.5f}, At(1, 0, 0, 0)},
-        {"the final trailing space", {33.0f, 501.0f}, At(2, 0, 1, 0)},
+        // "cd", a point higher, reads first: block 0, "ab" block 1.
+        {"in the overlap, nearer the later block's a", {23.5f, 702.5f}, At(1, 0, 0, 0)},
+        {"in the overlap, nearer the first block's c", {25.5f, 703.5f}, At(0, 0, 0, 0)},
+        {"the final trailing space", {33.0f, 501.0f}, At(2, 1, 1, 0)},
         {"a symbol of a later block", {207.0f, 501.0f}, At(3, 0, 0, 1)},
         {"in the block, in no symbol box", {39.0f, 301.0f}, end},
     };
@@ -324,10 +326,10 @@ TEST_F(TextHitTest, PositionAtTakesTheFirstSymbolHoldingThePointUnlessALaterBloc
 
 TEST_F(TextHitTest, NearestPositionInTheWordOfARun)
 {
-    CPhrase* ab = At(0, 0, 0, 0).GetPhrase();
-    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {0.0f, 701.0f}), At(0, 0, 0, 0));
-    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {27.0f, 701.0f}), At(0, 0, 0, 1));
-    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {200.0f, 701.0f}), At(0, 0, 1, 0));
+    CPhrase* ab = At(1, 0, 0, 0).GetPhrase();
+    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {0.0f, 701.0f}), At(1, 0, 0, 0));
+    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {27.0f, 701.0f}), At(1, 0, 0, 1));
+    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {200.0f, 701.0f}), At(1, 0, 1, 0));
     TextPage other("BT /F1 10 Tf (x) Tj ET", "text-hits-other");
     EXPECT_EQ(NearestPositionInWord(*list, 0, other.Text().At(0), {20.0f, 701.0f}),
               TextIterator(*list, TextIterator::Where::End));
