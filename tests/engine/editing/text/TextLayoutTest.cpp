@@ -63,76 +63,82 @@ TEST(TextLayout, ARunsDescentBelowTheBaselineIsNegative)
 
 TEST(TextLayout, LinesBreakIndentSpaceAndAlignByTheParagraphsAttributes)
 {
-    ThreeWords words;
-    const float w = words.word, s = words.space;
-    ASSERT_GT(w, 0.0f);
-    ASSERT_GT(s, 0.0f);
-    struct Case
-    {
-        const char* name;
-        ParagraphAttributes attributes;
-        float width;
-        std::vector<int32_t> lineStarts;
-        std::vector<float> xs; // each word's run origin
-        float lineStep;        // from one line's baseline to the next's; 0: ascent − descent
-    };
-    ParagraphAttributes plain;
-    plain.left = 0.0f;
-    plain.top = 100.0f;
-    ParagraphAttributes hanging = plain, indented = plain, fixed = plain, factor = plain, right = plain,
-                        centred = plain;
-    hanging.left = indented.left = 40.0f;
-    hanging.leftIndent = indented.leftIndent = 10.0f;
-    hanging.firstLineIndent = -10.0f;
-    indented.firstLineIndent = 10.0f;
-    fixed.lineSpacingRule = 1;
-    fixed.lineSpacing = 14.0f;
-    factor.lineSpacing = 1.5f;
-    right.alignment = 1;
-    centred.alignment = 2;
-    const float one = 2 * w + s; // two words and the space between
-    const std::vector<Case> cases{
-        {"a word ending 0.005 beyond stays", plain, one - 0.005f, {0, 2}, {0, w + s, 0}, 0},
-        {"a word ending 0.02 beyond goes", plain, one - 0.02f, {0, 1, 2}, {0, 0, 0}, 0},
-        {"a first word wider than the block", plain, w / 2, {0, 1, 2}, {0, 0, 0}, 0},
-        {"hanging indent", hanging, 10.0f + w + s + 1.0f, {0, 1, 2}, {50, 60, 60}, 0},
-        {"first-line indent", indented, 10.0f + w + s + 1.0f, {0, 1, 2}, {60, 50, 50}, 0},
-        {"a fixed line distance", fixed, w / 2, {0, 1, 2}, {0, 0, 0}, 14.0f},
-        {"a spacing factor", factor, w / 2, {0, 1, 2}, {0, 0, 0}, -1.5f},
-        {"right, the trailing space inside",
-         right,
-         200.0f,
-         {0},
-         {200 - 3 * (w + s), 200 - 2 * (w + s), 200 - (w + s)},
-         0},
-        {"centred",
-         centred,
-         200.0f,
-         {0},
-         {(200 - 3 * (w + s)) / 2, (200 - 3 * (w + s)) / 2 + w + s, (200 - 3 * (w + s)) / 2 + 2 * (w + s)},
-         0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Paragraph paragraph = words.Make(c.attributes);
-        paragraph.Layout(c.width);
-        EXPECT_EQ(paragraph.GetLineStarts(), c.lineStarts);
-        const float natural = paragraph.GetWord(0).GetAscent() - paragraph.GetWord(0).GetDescent();
-        const float step = c.lineStep > 0 ? c.lineStep : c.lineStep < 0 ? -c.lineStep * natural : natural;
-        const float firstBaseline = 100.0f - paragraph.GetWord(0).GetAscent();
-        for (int32_t k = 0; k < 3; ++k) {
-            const Point origin = words.runs[static_cast<size_t>(2 * k)]->GetOrigin();
-            EXPECT_NEAR(origin.x, c.xs[static_cast<size_t>(k)], 1e-3) << k;
-            const auto line =
-                std::find(c.lineStarts.begin(), c.lineStarts.end(), paragraph.GetLineFirstWord(k)) -
-                c.lineStarts.begin();
-            EXPECT_NEAR(origin.y, firstBaseline - static_cast<float>(line) * step, 1e-3) << k;
-            // The trailing space follows its word.
-            EXPECT_NEAR(words.runs[static_cast<size_t>(2 * k + 1)]->GetOrigin().x, origin.x + w, 1e-3) << k;
+    // Helvetica and URW Times (standard 14, from the installed fonts) and DejaVu Sans embedded.
+    for (const char* font : {"/F1", "/F9", "/F2"}) {
+        SCOPED_TRACE(font);
+        ThreeWords words(font);
+        const float w = words.word, s = words.space;
+        ASSERT_GT(w, 0.0f);
+        ASSERT_GT(s, 0.0f);
+        struct Case
+        {
+            const char* name;
+            ParagraphAttributes attributes;
+            float width;
+            std::vector<int32_t> lineStarts;
+            std::vector<float> xs; // each word's run origin
+            float lineStep;        // from one line's baseline to the next's; 0: ascent − descent
+        };
+        ParagraphAttributes plain;
+        plain.left = 0.0f;
+        plain.top = 100.0f;
+        ParagraphAttributes hanging = plain, indented = plain, fixed = plain, factor = plain, right = plain,
+                            centred = plain;
+        hanging.left = indented.left = 40.0f;
+        hanging.leftIndent = indented.leftIndent = 10.0f;
+        hanging.firstLineIndent = -10.0f;
+        indented.firstLineIndent = 10.0f;
+        fixed.lineSpacingRule = 1;
+        fixed.lineSpacing = 14.0f;
+        factor.lineSpacing = 1.5f;
+        right.alignment = 1;
+        centred.alignment = 2;
+        const float one = 2 * w + s; // two words and the space between
+        const std::vector<Case> cases{
+            {"a word ending 0.005 beyond stays", plain, one - 0.005f, {0, 2}, {0, w + s, 0}, 0},
+            {"a word ending 0.02 beyond goes", plain, one - 0.02f, {0, 1, 2}, {0, 0, 0}, 0},
+            {"a first word wider than the block", plain, w / 2, {0, 1, 2}, {0, 0, 0}, 0},
+            {"hanging indent", hanging, 10.0f + w + s + 1.0f, {0, 1, 2}, {50, 60, 60}, 0},
+            {"first-line indent", indented, 10.0f + w + s + 1.0f, {0, 1, 2}, {60, 50, 50}, 0},
+            {"a fixed line distance", fixed, w / 2, {0, 1, 2}, {0, 0, 0}, 14.0f},
+            {"a spacing factor", factor, w / 2, {0, 1, 2}, {0, 0, 0}, -1.5f},
+            {"right, the trailing space inside",
+             right,
+             200.0f,
+             {0},
+             {200 - 3 * (w + s), 200 - 2 * (w + s), 200 - (w + s)},
+             0},
+            {"centred",
+             centred,
+             200.0f,
+             {0},
+             {(200 - 3 * (w + s)) / 2, (200 - 3 * (w + s)) / 2 + w + s,
+              (200 - 3 * (w + s)) / 2 + 2 * (w + s)},
+             0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Paragraph paragraph = words.Make(c.attributes);
+            paragraph.Layout(c.width);
+            EXPECT_EQ(paragraph.GetLineStarts(), c.lineStarts);
+            const float natural = paragraph.GetWord(0).GetAscent() - paragraph.GetWord(0).GetDescent();
+            const float step = c.lineStep > 0 ? c.lineStep : c.lineStep < 0 ? -c.lineStep * natural : natural;
+            const float firstBaseline = 100.0f - paragraph.GetWord(0).GetAscent();
+            for (int32_t k = 0; k < 3; ++k) {
+                const Point origin = words.runs[static_cast<size_t>(2 * k)]->GetOrigin();
+                EXPECT_NEAR(origin.x, c.xs[static_cast<size_t>(k)], 1e-3) << k;
+                const auto line =
+                    std::find(c.lineStarts.begin(), c.lineStarts.end(), paragraph.GetLineFirstWord(k)) -
+                    c.lineStarts.begin();
+                EXPECT_NEAR(origin.y, firstBaseline - static_cast<float>(line) * step, 1e-3) << k;
+                // The trailing space follows its word.
+                EXPECT_NEAR(words.runs[static_cast<size_t>(2 * k + 1)]->GetOrigin().x, origin.x + w, 1e-3)
+                    << k;
+            }
+            EXPECT_NEAR(paragraph.GetHeight(), static_cast<float>(c.lineStarts.size()) * step, 1e-3);
+            EXPECT_EQ(paragraph.GetLineLastWord(2), 2);
+            EXPECT_EQ(paragraph.GetLineFirstWord(0), 0);
         }
-        EXPECT_NEAR(paragraph.GetHeight(), static_cast<float>(c.lineStarts.size()) * step, 1e-3);
-        EXPECT_EQ(paragraph.GetLineLastWord(2), 2);
-        EXPECT_EQ(paragraph.GetLineFirstWord(0), 0);
     }
 }
 
