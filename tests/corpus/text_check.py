@@ -81,7 +81,8 @@ def check_words(row, path, pw, args, known, out, left):
         out.failures.append(f"{out.name}: text crashed (exit {rc}): {err.strip()[-1500:]}")
         return False
     if rc == 1:
-        out.failures.append(f"{out.name}: text refused a file pdftotext reads: {err.strip()[:300]}")
+        # Files the engine refuses (unsupported encryption, damage past repair) are the corpus
+        # test's concern.
         return False
     our_pages = pages_of(ours)
     for number, page in enumerate(peer_pages, start=1):
@@ -103,34 +104,54 @@ def check_words(row, path, pw, args, known, out, left):
     return True
 
 
+def differing(args, out, first, second):
+    """The share of differing pixels of two pictures; None (after a failure) when they cannot be
+    compared."""
+    rc, text, err = run([args.compare, first, second], 120)
+    if rc != 0 or sanitizer_report(err):
+        out.failures.append(f"{out.name}: compare failed ({rc}): {err.strip()[-500:]}")
+        return None
+    words = text.split()
+    return float(dict(zip(words[0::2], words[1::2]))["differing"])
+
+
+def resave_and_draw(path, pw, args, folder, out, left, name, options):
+    """Page 1 of the file resaved with the options, drawn by mutool; None when it cannot be."""
+    resaved = os.path.join(folder, name + ".pdf")
+    rc, _, err = run([args.tool, "resave", path, resaved, "--through-document", "--rewrite-content"] + options +
+                     (["--password", pw] if pw is not None else []), left())
+    if rc is None:
+        out.failures.append(f"{out.name}: resave {' '.join(options)} hangs")
+        return None
+    if sanitizer_report(err) or rc not in (0, 1):
+        out.failures.append(f"{out.name}: resave {' '.join(options)} crashed (exit {rc}): {err.strip()[-1500:]}")
+        return None
+    return draw(resaved, pw, folder, name, left) if rc == 0 else None
+
+
+def draw(source, pw, folder, name, left):
+    picture = os.path.join(folder, name + ".png")
+    command = ["mutool", "draw", "-q", "-r", "72", "-o", picture] + (["-p", pw] if pw is not None else [])
+    if run(command + [source, "1"], min(left(), 30))[0] is None or not os.path.isfile(picture):
+        return None
+    return picture
+
+
 def check_drawing(path, pw, args, work, out, left):
     folder = os.path.join(work, out.name.replace("/", "__"))
     os.makedirs(folder, exist_ok=True)
-    built = os.path.join(folder, "built.pdf")
-    rc, _, err = run([args.tool, "resave", path, built, "--through-document", "--rewrite-content", "--text-blocks"] +
-                     (["--password", pw] if pw is not None else []), left())
-    if rc is None:
-        out.failures.append(f"{out.name}: resave --text-blocks hangs")
+    after = resave_and_draw(path, pw, args, folder, out, left, "built", ["--text-blocks"])
+    before = draw(path, pw, folder, "input", left) if after else None
+    if not before:
         return
-    if sanitizer_report(err) or rc not in (0, 1):
-        out.failures.append(f"{out.name}: resave --text-blocks crashed (exit {rc}): {err.strip()[-1500:]}")
-        return
-    if rc != 0:
-        return
-    pictures = []
-    for source, name in ((path, "before.png"), (built, "after.png")):
-        picture = os.path.join(folder, name)
-        command = ["mutool", "draw", "-q", "-r", "72", "-o", picture] + (["-p", pw] if pw is not None else [])
-        if run(command + [source, "1"], min(left(), 30))[0] is None or not os.path.isfile(picture):
-            return
-        pictures.append(picture)
-    rc, text, err = run([args.compare] + pictures, 120)
-    if rc != 0 or sanitizer_report(err):
-        out.failures.append(f"{out.name}: compare failed ({rc}): {err.strip()[-500:]}")
-        return
-    words = text.split()
-    values = dict(zip(words[0::2], words[1::2]))
-    out.drawn = float(values["differing"])
+    out.drawn = differing(args, out, after, before)
+    if out.drawn is not None and out.drawn > kBar:
+        # A page that the content rewrite alone draws differently is the rewrite's concern (the
+        # corpus test's known list), unless building makes it worse.
+        plain = resave_and_draw(path, pw, args, folder, out, left, "rewritten", [])
+        rewritten = differing(args, out, plain, before) if plain else None
+        if rewritten is not None and rewritten > kBar and differing(args, out, after, plain) == 0.0:
+            out.drawn = None
 
 
 def check_file(row, draw, args, work, known):

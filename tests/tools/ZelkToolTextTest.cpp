@@ -20,7 +20,7 @@ namespace {
 const std::string kTool = ZELK_TOOL_PATH;
 
 // Page 1: a paragraph of two lines and a block far below it; page 2: Helvetica whose ToUnicode
-// maps "a" to a lone surrogate; page 3: no text.
+// maps "a" to a lone surrogate and "b" to a form feed; page 3: no text.
 std::string TextFile()
 {
     PdfBuilder pdf;
@@ -34,7 +34,7 @@ std::string TextFile()
     pdf.SetStream(9, "",
                   "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Lone def "
                   "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange "
-                  "1 beginbfchar <61> <D800> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                  "2 beginbfchar <61> <D800> <62> <000C> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
                   "end end");
     const std::vector<std::string> contents{
         Shown(20, 700, "aaaa bbbb") + Shown(20, 689, "aa") + Shown(20, 400, "cc"),
@@ -57,8 +57,8 @@ TEST(ZelkToolText, PrintsEachLineOfEachParagraphWithEmptyLinesAndAFormFeedPerPag
     const fs::path file = folder / "text.pdf";
     WriteFile(file, TextFile());
     const std::string page1 = "aaaa bbbb\naa\n\n\ncc\n\n\n\f";
-    const std::string page2 = "\xEF\xBF\xBD"
-                              "b\n\n\n\f";
+    // Both a lone surrogate and a form feed from the font's map are written as U+FFFD.
+    const std::string page2 = "\xEF\xBF\xBD\xEF\xBF\xBD\n\n\n\f";
     struct Case
     {
         std::vector<std::string> options;

@@ -35,8 +35,8 @@
 // rotation to DEG (0, 90, 180 or 270), --front and --back bring the page's top-level element K
 // (0-based) to the front or send it to the back. It prints nothing; a page or element that does
 // not exist exits 1.
-// text prints the text of every page, or of page N, as its text blocks read it (see PrintPageText),
-// in UTF-8; a page that does not exist exits 1.
+// text prints the text of every page, or of page N, as its text blocks read it (see PageText),
+// in UTF-8 (control characters as U+FFFD); a page that does not exist exits 1.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -782,7 +782,7 @@ bool RenderPage(ZelkTool::PageRenderer& renderer, Document& document, int32_t in
 // One page's text: its blocks in order; each line of each paragraph (by its line starts) on an
 // output line of its own, the words' texts run together (each ends in one space) and the line's
 // last space dropped; an empty line after each paragraph and one more after each block; a form
-// feed after the page.
+// feed after the page. Control characters of the text are written as U+FFFD.
 std::string PageText(Page& page)
 {
     std::u16string text;
@@ -797,6 +797,11 @@ std::string PageText(Page& page)
                 std::u16string words;
                 for (int32_t word = starts[line]; word < end; ++word)
                     words += paragraph.GetWord(word).GetText().View();
+                // A symbol whose font maps it to a control character (a form feed, a line feed)
+                // would break the lines and pages apart.
+                for (char16_t& c : words)
+                    if (c < 0x20 || c == 0x7F)
+                        c = 0xFFFD;
                 if (!words.empty() && words.back() == u' ')
                     words.pop_back();
                 text += words + u'\n';
