@@ -34,7 +34,8 @@ std::string TextFile()
     pdf.SetStream(9, "",
                   "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Lone def "
                   "/CMapType 2 def 1 begincodespacerange <00> <FF> endcodespacerange "
-                  "2 beginbfchar <61> <D800> <62> <000C> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                  "2 beginbfchar <61> <D800> <62> <000C> endbfchar endcmap CMapName currentdict /CMap "
+                  "defineresource pop "
                   "end end");
     const std::vector<std::string> contents{
         Shown(20, 700, "aaaa bbbb") + Shown(20, 689, "aa") + Shown(20, 400, "cc"),
