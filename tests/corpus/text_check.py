@@ -3,7 +3,7 @@
 building them does to the pages.
 
 Words: for every page on which `pdftotext` finds words, `zelktool text --page N` must hold at least
-95 % of them (as a multiset of whitespace-separated words, order ignored). Pages that fall short
+95 % of them (as a multiset of whitespace-separated words in NFKC form, order ignored). Pages that fall short
 are failures unless text_known.tsv (file, check "words", page, reason) excuses them.
 
 Drawing: for a sample of files (every fourth of the MANIFEST; all with ZELK_TEXT_SAMPLE=all),
@@ -23,6 +23,7 @@ import os
 import sys
 import tempfile
 import time
+import unicodedata
 
 from corpus_common import kSkipped, run, sanitizer_report
 
@@ -86,11 +87,13 @@ def check_words(row, path, pw, args, known, out, left):
         return False
     our_pages = pages_of(ours)
     for number, page in enumerate(peer_pages, start=1):
-        wanted = collections.Counter(page.split())
+        # Ligatures and compatibility forms count as their letters on both sides.
+        wanted = collections.Counter(unicodedata.normalize("NFKC", page).split())
         if not wanted:
             continue
         out.pages += 1
-        have = collections.Counter(our_pages[number - 1].split()) if number <= len(our_pages) else collections.Counter()
+        have = collections.Counter(unicodedata.normalize("NFKC", our_pages[number - 1]).split()
+                                   if number <= len(our_pages) else [])
         found = sum((wanted & have).values())
         share = found / sum(wanted.values())
         if share >= kWordShare:
