@@ -4,10 +4,11 @@
 //   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
 //   zelktool resave FILE OUT [--password PW]
 //                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
-//                   [--through-document [--rewrite-content] [--optimise]]
+//                   [--through-document [--rewrite-content [--text-blocks]] [--optimise]]
 //   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N] (-o OUT | --discard)
 //   zelktool fields FILE [--password PW]
 //   zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo] [--password PW]
+//   zelktool text FILE [--page N] [--password PW]
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -15,7 +16,9 @@
 // through the document (pages, attachments, form, catalog and information written back);
 // --rewrite-content also writes every page's content anew from its elements; --optimise saves
 // as an optimised save does, every page's resources written again through their writers, and
-// (without --rewrite-content) leaves the pages unloaded, as a document saved unread.
+// (without --rewrite-content) leaves the pages unloaded, as a document saved unread;
+// --text-blocks builds every page's text blocks before the content is written, so that the file
+// shows what building does to the content.
 //
 // Exit status: 0 success; 1 the file was refused or could not be written (one line
 // "error: <message>" on standard error); 2 wrong arguments. resave writes OUT beside itself and
@@ -32,6 +35,8 @@
 // rotation to DEG (0, 90, 180 or 270), --front and --back bring the page's top-level element K
 // (0-based) to the front or send it to the back. It prints nothing; a page or element that does
 // not exist exits 1.
+// text prints the text of every page, or of page N, as its text blocks read it (see PageText),
+// in UTF-8 (control characters as U+FFFD); a page that does not exist exits 1.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -56,6 +61,7 @@
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/page/PageActions.h"
 #include "engine/editing/page/PageLayoutAction.h"
+#include "engine/editing/text/TextBlockVector.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
@@ -85,12 +91,13 @@ const char* const kUsage =
     "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n"
     "       zelktool resave FILE OUT [--password PW]\n"
     "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n"
-    "                [--through-document [--rewrite-content] [--optimise]]\n"
+    "                [--through-document [--rewrite-content [--text-blocks]] [--optimise]]\n"
     "       zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]\n"
     "                (-o OUT | --discard)\n"
     "       zelktool fields FILE [--password PW]\n"
     "       zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo]\n"
-    "                [--password PW]\n";
+    "                [--password PW]\n"
+    "       zelktool text FILE [--page N] [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -116,6 +123,7 @@ struct Arguments
     bool throughDocument = false;
     bool rewriteContent = false;
     bool optimise = false;
+    bool textBlocks = false;
     // render: the 1-based pages in the order asked (none: every page), the resolution, the
     // threads, and whether the pictures are thrown away.
     std::vector<int32_t> pages;
@@ -187,7 +195,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("no command given");
     args.command = argv[1];
     if (args.command != "info" && args.command != "object" && args.command != "resave" &&
-        args.command != "render" && args.command != "fields" && args.command != "page-edit")
+        args.command != "render" && args.command != "fields" && args.command != "page-edit" &&
+        args.command != "text")
         return fail("unknown command '" + args.command + "'");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
@@ -218,6 +227,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             args.rewriteContent = true;
         } else if (arg == "--optimise" && args.command == "resave") {
             args.optimise = true;
+        } else if (arg == "--text-blocks" && args.command == "resave") {
+            args.textBlocks = true;
         } else if (arg.substr(0, 9) == "--encrypt" && args.command == "resave") {
             std::string revision;
             auto value = takeValue("--encrypt", revision) ? ParseNumber(revision, 5) : std::nullopt;
@@ -231,7 +242,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             if (!takeValue("--owner-password", args.ownerPassword))
                 return fail("--owner-password needs a value");
         } else if ((arg.substr(0, 6) == "--page" && arg.substr(0, 7) != "--pages") &&
-                   args.command == "render") {
+                   (args.command == "render" || args.command == "text")) {
             std::string page;
             auto value = takeValue("--page", page) ? ParseNumber(page, INT32_MAX) : std::nullopt;
             if (!value || *value < 1 || !args.pages.empty())
@@ -298,6 +309,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("--rewrite-content needs --through-document");
     if (args.optimise && !args.throughDocument)
         return fail("--optimise needs --through-document");
+    if (args.textBlocks && !args.rewriteContent)
+        return fail("--text-blocks needs --rewrite-content");
     const bool passwordsGiven = !(args.userPassword.empty() && args.ownerPassword.empty());
     if (args.encryptRevision == 0 && passwordsGiven)
         return fail("passwords for the written file need --encrypt");
@@ -311,7 +324,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("page-edit needs --page N");
     if (args.command == "page-edit" && args.edit == Arguments::PageEdit::None)
         return fail("page-edit needs one of --rotate, --front and --back");
-    size_t wanted = args.command == "info" || args.command == "render" || args.command == "fields" ? 1 : 2;
+    const bool fileOnly = args.command == "info" || args.command == "render" || args.command == "fields" ||
+                          args.command == "text";
+    size_t wanted = fileOnly ? 1 : 2;
     size_t most = args.command == "object" ? 3 : wanted;
     if (positional.size() < wanted || positional.size() > most)
         return fail("wrong number of arguments");
@@ -626,6 +641,8 @@ int ResaveThroughDocument(Document& document, const Arguments& args)
         Page* page = document.GetPage(index);
         if (page && args.rewriteContent)
             page->SetModified(true);
+        if (page && args.textBlocks)
+            BuildTextBlocks(*page);
     }
     // An optimised save writes every page's resources again through their writers, as the
     // program's optimised Save As does with its image and metadata settings left off.
@@ -762,6 +779,63 @@ bool RenderPage(ZelkTool::PageRenderer& renderer, Document& document, int32_t in
     return true;
 }
 
+// One page's text: its blocks in order; each line of each paragraph (by its line starts) on an
+// output line of its own, the words' texts run together (each ends in one space) and the line's
+// last space dropped; an empty line after each paragraph and one more after each block; a form
+// feed after the page. Control characters of the text are written as U+FFFD.
+std::string PageText(Page& page)
+{
+    std::u16string text;
+    for (const TextBlock& block : GetTextBlocks(page)) {
+        for (const Paragraph& paragraph : block.GetParagraphs()) {
+            std::vector<int32_t> starts = paragraph.GetLineStarts();
+            // A paragraph never laid out is one line.
+            if (starts.empty() && paragraph.GetWordCount() > 0)
+                starts.push_back(0);
+            for (size_t line = 0; line < starts.size(); ++line) {
+                const int32_t end = line + 1 < starts.size() ? starts[line + 1] : paragraph.GetWordCount();
+                std::u16string words;
+                for (int32_t word = starts[line]; word < end; ++word)
+                    words += paragraph.GetWord(word).GetText().View();
+                // A symbol whose font maps it to a control character (a form feed, a line feed)
+                // would break the lines and pages apart.
+                for (char16_t& c : words)
+                    if (c < 0x20 || c == 0x7F)
+                        c = 0xFFFD;
+                if (!words.empty() && words.back() == u' ')
+                    words.pop_back();
+                text += words + u'\n';
+            }
+            text += u'\n';
+        }
+        text += u'\n';
+    }
+    text += u'\f';
+    // A lone surrogate is written as U+FFFD.
+    return CUString(text).ToUtf8();
+}
+
+int PrintText(Document& document, const Arguments& args)
+{
+    const int32_t count = document.GetPageCount();
+    if (!args.pages.empty() && args.pages.front() > count) {
+        std::cerr << "error: page " << args.pages.front() << " does not exist (the file has " << count
+                  << " pages)\n";
+        return kExitRefused;
+    }
+    const int32_t first = args.pages.empty() ? 0 : args.pages.front() - 1;
+    const int32_t last = args.pages.empty() ? count - 1 : first;
+    for (int32_t index = first; index <= last; ++index) {
+        Page* page = document.GetPage(index);
+        if (!page) {
+            std::cerr << "error: page " << index + 1 << " cannot be read\n";
+            return kExitRefused;
+        }
+        std::cout << PageText(*page) << std::flush;
+    }
+    return 0;
+}
+
 // Draws the pages asked for, on as many threads as asked, each taking the next page not yet
 // taken; the exit status. Errors are printed in the order of the pages.
 int Render(Document& document, const Arguments& args)
@@ -843,7 +917,7 @@ int main(int argc, char** argv)
     EngineSession engine;
     try {
         if (args.command == "info" || args.command == "render" || args.command == "fields" ||
-            args.command == "page-edit" || args.throughDocument) {
+            args.command == "page-edit" || args.command == "text" || args.throughDocument) {
             ToolDocument document(args.password);
             if (!OpenDocument(document, args))
                 return kExitRefused;
@@ -851,6 +925,8 @@ int main(int argc, char** argv)
                 return Render(document, args);
             if (args.command == "page-edit")
                 return EditPage(document, args);
+            if (args.command == "text")
+                return PrintText(document, args);
             if (args.command == "resave")
                 return ResaveThroughDocument(document, args);
             if (args.command == "fields") {

@@ -63,7 +63,8 @@ protected:
     std::atomic<bool> m_modified{false};
     std::shared_ptr<PageRepository> m_resources;
     ZelkColontitleMng* m_colontitles;
-    bool m_textBlocksBuilt = false;
+    // Set by whichever thread builds the blocks, read by any.
+    std::atomic<bool> m_textBlocksBuilt{false};
     // Declared after the elements, so that the blocks go before the runs they refer to.
     std::unique_ptr<PageTextSlot> m_text;
 };

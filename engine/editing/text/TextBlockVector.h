@@ -4,10 +4,10 @@
 // the page's text slot; the page owns it and drops it when it unloads. The functions below reach
 // a page's blocks; each builds them first when the page has none yet.
 #include <cstdint>
-#include <functional>
 
 #include "engine/document/pages/PageTextSlot.h"
 #include "engine/editing/text/TextBlock.h"
+#include "engine/editing/text/TextBlockBuilder.h"
 #include "engine/objects/base/ZelkList.h"
 
 namespace Zelk {
@@ -40,13 +40,14 @@ private:
     Blocks m_blocks;
 };
 
-// Told, after each block built, the share of the page done since its last call, in percent; the
-// calls for one page add up to 100.
-using TextBuildProgress = std::function<void(float)>;
-
-// Builds the page's text blocks unless they are built already (then nothing happens). A page
-// without text gets an empty vector, and counts as built all the same.
-void BuildTextBlocks(BasePage& page, const TextBuildProgress& progress = {});
+// Builds the page's text blocks unless they are built already (then nothing happens); forced,
+// builds them whatever the flag says and appends them to the page's blocks. A page without text
+// gets an empty vector, and counts as built all the same. A page of a document holds the
+// document's render thread off while it is built, and is built under the document's lock, the
+// flag tested again there, so that two threads never build one page; never call it holding that
+// lock. An engine error of the building passes out, the page's blocks and flag as they were
+// (the runs split so far stay split).
+void BuildTextBlocks(BasePage& page, const TextBuildProgress& progress = {}, bool force = false);
 // The page's blocks, built first when they are not.
 TextBlockVector& GetTextBlocks(BasePage& page);
 // The block at the index, the blocks built first; ZelkListException for a bad index.

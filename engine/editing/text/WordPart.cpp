@@ -15,10 +15,12 @@ WordPart::WordPart(float offset, CPhrase* phrase) : m_offset(offset), m_phrase(p
 void WordPart::MoveTo(const Point& point)
 {
     const Point target{point.x, point.y + m_offset};
+    // Exactly: a run already in place is left untouched. The clips of its text object stay: they
+    // belong to the page, not to where the text stands, and dropping them would show what they
+    // hide. The run keeps nothing that depends on its place (its outlines are in its own space).
     if (m_phrase->GetOrigin() == target)
         return;
     m_phrase->MoveTo(target);
-    m_phrase->DropTextObjectClips();
 }
 
 int32_t WordPart::GetPhraseIndex() const

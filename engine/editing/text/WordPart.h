@@ -21,9 +21,8 @@ public:
     // No gap after, with a reference to every symbol of the run.
     WordPart(float offset, CPhrase* phrase);
 
-    // Moves the run so that its origin is (P.x, P.y + offset) in its upright frame, and drops the
-    // clips of its text object (which no longer fit the moved text); nothing at all when the run
-    // is there already.
+    // Moves the run so that its origin is (P.x, P.y + offset) in its upright frame; nothing at all
+    // when the run is there already (exactly). The clips of its text object stay as they are.
     void MoveTo(const Point& point);
     // The run's index in its text object; −1 when it is in none.
     int32_t GetPhraseIndex() const;

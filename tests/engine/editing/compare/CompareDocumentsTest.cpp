@@ -368,7 +368,9 @@ TEST(CompareDocuments, TextBlocksAreBuiltFromLinesOfRuns)
     ASSERT_NE(page, nullptr);
     const TextBlockVector& blocks = GetTextBlocks(*page);
     ASSERT_EQ(blocks.Count(), 2);
-    EXPECT_EQ(Utf8(blocks.At(0).GetText()), "First line, one\r\nsecond line\r\n");
+    // The second line's first word would not have fitted at the end of the first: one paragraph.
+    // A space after a space is a word of its own.
+    EXPECT_EQ(Utf8(blocks.At(0).GetText()), "First line, one second  line\r\n");
     EXPECT_EQ(Utf8(blocks.At(1).GetText()), "Far below\r\n");
     EXPECT_FLOAT_EQ(blocks.At(0).GetOrigin().x, 20.0f);
     EXPECT_GT(blocks.At(0).GetOrigin().y, 150.0f);

@@ -154,7 +154,9 @@ TEST(WordTrailer, ASyntheticSpaceStandsAtTheEndOfItsRunInNoRunList)
     // The page's space ends the first word; the second gets one of its own.
     const WordTrailer& pageSpace = paragraph.GetWord(0).GetTrailer();
     EXPECT_FALSE(pageSpace.HasOwner());
-    EXPECT_EQ(pageSpace.GetSymbol().GetIndex(), 2);
+    // Split off "ab cd" into a run of its own.
+    EXPECT_EQ(pageSpace.GetSymbol().GetIndex(), 0);
+    EXPECT_EQ(pageSpace.GetPhrase()->GetText().ToUtf8(), " ");
     const Word& last = paragraph.GetWord(1);
     const WordTrailer& trailer = last.GetTrailer();
     ASSERT_TRUE(trailer.HasOwner());

@@ -37,6 +37,23 @@ const std::vector<std::vector<CourierLine>> kPages{
     {},
 };
 
+void OneParagraphPerLine(TextBlock& block)
+{
+    std::vector<Paragraph> lines;
+    for (const Paragraph& paragraph : block.GetParagraphs()) {
+        const std::vector<int32_t>& starts = paragraph.GetLineStarts();
+        for (size_t l = 0; l < starts.size(); ++l) {
+            Paragraph line(paragraph.GetAttributes());
+            const int32_t end = l + 1 < starts.size() ? starts[l + 1] : paragraph.GetWordCount();
+            for (int32_t w = starts[l]; w < end; ++w)
+                line.GetWords().push_back(paragraph.GetWord(w));
+            line.GetLineStarts() = {0};
+            lines.push_back(std::move(line));
+        }
+    }
+    block.GetParagraphs() = std::move(lines);
+}
+
 class TextIteratorTest : public ::testing::Test
 {
 protected:
@@ -45,13 +62,17 @@ protected:
         ASSERT_TRUE(document.Open(CourierPdf(folder.Path() / "text.pdf", kPages)));
         list = &document.GetPageList();
         TextBlock& block = GetTextBlock(*list->GetPage(0), 0);
-        ASSERT_EQ(block.GetParagraphCount(), 3);
+        ASSERT_EQ(GetTextBlocks(*list->GetPage(0)).Count(), 1);
         std::vector<Paragraph>& paragraphs = block.GetParagraphs();
         for (size_t p = 1; p < paragraphs.size(); ++p)
             for (const Word& word : paragraphs[p].GetWords())
                 paragraphs[0].GetWords().push_back(word);
         paragraphs.erase(paragraphs.begin() + 1, paragraphs.end());
         paragraphs[0].GetLineStarts() = {0, 2, 4};
+        // Building joins the lines of page 3 into paragraphs of two lines; these tests want a
+        // paragraph for each line.
+        for (TextBlock& built : GetTextBlocks(*list->GetPage(2)))
+            OneParagraphPerLine(built);
     }
 
     TextIterator At(int32_t page, int32_t block, int32_t paragraph, int32_t word, int32_t part,

@@ -63,76 +63,82 @@ TEST(TextLayout, ARunsDescentBelowTheBaselineIsNegative)
 
 TEST(TextLayout, LinesBreakIndentSpaceAndAlignByTheParagraphsAttributes)
 {
-    ThreeWords words;
-    const float w = words.word, s = words.space;
-    ASSERT_GT(w, 0.0f);
-    ASSERT_GT(s, 0.0f);
-    struct Case
-    {
-        const char* name;
-        ParagraphAttributes attributes;
-        float width;
-        std::vector<int32_t> lineStarts;
-        std::vector<float> xs; // each word's run origin
-        float lineStep;        // from one line's baseline to the next's; 0: ascent − descent
-    };
-    ParagraphAttributes plain;
-    plain.left = 0.0f;
-    plain.top = 100.0f;
-    ParagraphAttributes hanging = plain, indented = plain, fixed = plain, factor = plain, right = plain,
-                        centred = plain;
-    hanging.left = indented.left = 40.0f;
-    hanging.leftIndent = indented.leftIndent = 10.0f;
-    hanging.firstLineIndent = -10.0f;
-    indented.firstLineIndent = 10.0f;
-    fixed.lineSpacingRule = 1;
-    fixed.lineSpacing = 14.0f;
-    factor.lineSpacing = 1.5f;
-    right.alignment = 1;
-    centred.alignment = 2;
-    const float one = 2 * w + s; // two words and the space between
-    const std::vector<Case> cases{
-        {"a word ending 0.005 beyond stays", plain, one - 0.005f, {0, 2}, {0, w + s, 0}, 0},
-        {"a word ending 0.02 beyond goes", plain, one - 0.02f, {0, 1, 2}, {0, 0, 0}, 0},
-        {"a first word wider than the block", plain, w / 2, {0, 1, 2}, {0, 0, 0}, 0},
-        {"hanging indent", hanging, 10.0f + w + s + 1.0f, {0, 1, 2}, {50, 60, 60}, 0},
-        {"first-line indent", indented, 10.0f + w + s + 1.0f, {0, 1, 2}, {60, 50, 50}, 0},
-        {"a fixed line distance", fixed, w / 2, {0, 1, 2}, {0, 0, 0}, 14.0f},
-        {"a spacing factor", factor, w / 2, {0, 1, 2}, {0, 0, 0}, -1.5f},
-        {"right, the trailing space inside",
-         right,
-         200.0f,
-         {0},
-         {200 - 3 * (w + s), 200 - 2 * (w + s), 200 - (w + s)},
-         0},
-        {"centred",
-         centred,
-         200.0f,
-         {0},
-         {(200 - 3 * (w + s)) / 2, (200 - 3 * (w + s)) / 2 + w + s, (200 - 3 * (w + s)) / 2 + 2 * (w + s)},
-         0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Paragraph paragraph = words.Make(c.attributes);
-        paragraph.Layout(c.width);
-        EXPECT_EQ(paragraph.GetLineStarts(), c.lineStarts);
-        const float natural = paragraph.GetWord(0).GetAscent() - paragraph.GetWord(0).GetDescent();
-        const float step = c.lineStep > 0 ? c.lineStep : c.lineStep < 0 ? -c.lineStep * natural : natural;
-        const float firstBaseline = 100.0f - paragraph.GetWord(0).GetAscent();
-        for (int32_t k = 0; k < 3; ++k) {
-            const Point origin = words.runs[static_cast<size_t>(2 * k)]->GetOrigin();
-            EXPECT_NEAR(origin.x, c.xs[static_cast<size_t>(k)], 1e-3) << k;
-            const auto line =
-                std::find(c.lineStarts.begin(), c.lineStarts.end(), paragraph.GetLineFirstWord(k)) -
-                c.lineStarts.begin();
-            EXPECT_NEAR(origin.y, firstBaseline - static_cast<float>(line) * step, 1e-3) << k;
-            // The trailing space follows its word.
-            EXPECT_NEAR(words.runs[static_cast<size_t>(2 * k + 1)]->GetOrigin().x, origin.x + w, 1e-3) << k;
+    // Helvetica and URW Times (standard 14, from the installed fonts) and DejaVu Sans embedded.
+    for (const char* font : {"/F1", "/F9", "/F2"}) {
+        SCOPED_TRACE(font);
+        ThreeWords words(font);
+        const float w = words.word, s = words.space;
+        ASSERT_GT(w, 0.0f);
+        ASSERT_GT(s, 0.0f);
+        struct Case
+        {
+            const char* name;
+            ParagraphAttributes attributes;
+            float width;
+            std::vector<int32_t> lineStarts;
+            std::vector<float> xs; // each word's run origin
+            float lineStep;        // from one line's baseline to the next's; 0: ascent − descent
+        };
+        ParagraphAttributes plain;
+        plain.left = 0.0f;
+        plain.top = 100.0f;
+        ParagraphAttributes hanging = plain, indented = plain, fixed = plain, factor = plain, right = plain,
+                            centred = plain;
+        hanging.left = indented.left = 40.0f;
+        hanging.leftIndent = indented.leftIndent = 10.0f;
+        hanging.firstLineIndent = -10.0f;
+        indented.firstLineIndent = 10.0f;
+        fixed.lineSpacingRule = 1;
+        fixed.lineSpacing = 14.0f;
+        factor.lineSpacing = 1.5f;
+        right.alignment = 1;
+        centred.alignment = 2;
+        const float one = 2 * w + s; // two words and the space between
+        const std::vector<Case> cases{
+            {"a word ending 0.005 beyond stays", plain, one - 0.005f, {0, 2}, {0, w + s, 0}, 0},
+            {"a word ending 0.02 beyond goes", plain, one - 0.02f, {0, 1, 2}, {0, 0, 0}, 0},
+            {"a first word wider than the block", plain, w / 2, {0, 1, 2}, {0, 0, 0}, 0},
+            {"hanging indent", hanging, 10.0f + w + s + 1.0f, {0, 1, 2}, {50, 60, 60}, 0},
+            {"first-line indent", indented, 10.0f + w + s + 1.0f, {0, 1, 2}, {60, 50, 50}, 0},
+            {"a fixed line distance", fixed, w / 2, {0, 1, 2}, {0, 0, 0}, 14.0f},
+            {"a spacing factor", factor, w / 2, {0, 1, 2}, {0, 0, 0}, -1.5f},
+            {"right, the trailing space inside",
+             right,
+             200.0f,
+             {0},
+             {200 - 3 * (w + s), 200 - 2 * (w + s), 200 - (w + s)},
+             0},
+            {"centred",
+             centred,
+             200.0f,
+             {0},
+             {(200 - 3 * (w + s)) / 2, (200 - 3 * (w + s)) / 2 + w + s,
+              (200 - 3 * (w + s)) / 2 + 2 * (w + s)},
+             0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Paragraph paragraph = words.Make(c.attributes);
+            paragraph.Layout(c.width);
+            EXPECT_EQ(paragraph.GetLineStarts(), c.lineStarts);
+            const float natural = paragraph.GetWord(0).GetAscent() - paragraph.GetWord(0).GetDescent();
+            const float step = c.lineStep > 0 ? c.lineStep : c.lineStep < 0 ? -c.lineStep * natural : natural;
+            const float firstBaseline = 100.0f - paragraph.GetWord(0).GetAscent();
+            for (int32_t k = 0; k < 3; ++k) {
+                const Point origin = words.runs[static_cast<size_t>(2 * k)]->GetOrigin();
+                EXPECT_NEAR(origin.x, c.xs[static_cast<size_t>(k)], 1e-3) << k;
+                const auto line =
+                    std::find(c.lineStarts.begin(), c.lineStarts.end(), paragraph.GetLineFirstWord(k)) -
+                    c.lineStarts.begin();
+                EXPECT_NEAR(origin.y, firstBaseline - static_cast<float>(line) * step, 1e-3) << k;
+                // The trailing space follows its word.
+                EXPECT_NEAR(words.runs[static_cast<size_t>(2 * k + 1)]->GetOrigin().x, origin.x + w, 1e-3)
+                    << k;
+            }
+            EXPECT_NEAR(paragraph.GetHeight(), static_cast<float>(c.lineStarts.size()) * step, 1e-3);
+            EXPECT_EQ(paragraph.GetLineLastWord(2), 2);
+            EXPECT_EQ(paragraph.GetLineFirstWord(0), 0);
         }
-        EXPECT_NEAR(paragraph.GetHeight(), static_cast<float>(c.lineStarts.size()) * step, 1e-3);
-        EXPECT_EQ(paragraph.GetLineLastWord(2), 2);
-        EXPECT_EQ(paragraph.GetLineFirstWord(0), 0);
     }
 }
 
@@ -272,9 +278,9 @@ TEST(TextLayout, BlockOperations)
     EXPECT_TRUE(taken.GetWord(0).UsesRun(words.runs[0]));
 }
 
-// Hit tests over a page of five blocks: "ab" at (20, 700) and "cd" one point higher at x 23 (the
-// two overlap); "ef " with its page space, and "gh" far to its right; "ij" and, past a gap on
-// its line, "kl".
+// Hit tests over a page of five blocks: "cd" at (23, 701) and "ab" one point lower at x 20 (the
+// two overlap); "efghij" over "ef " with its page space (one paragraph, the space inside the
+// block), and "gh" far to its right; "ij" and, past a gap on its line, "kl".
 class TextHitTest : public ::testing::Test
 {
 protected:
@@ -282,6 +288,7 @@ protected:
     {
         ASSERT_TRUE(document.Open(CourierPdf(folder.Path() / "hits.pdf", {{{20.0f, 700.0f, "ab"},
                                                                            {23.0f, 701.0f, "cd"},
+                                                                           {20.0f, 512.0f, "efghij"},
                                                                            {20.0f, 500.0f, "ef "},
                                                                            {200.0f, 500.0f, "gh"},
                                                                            {20.0f, 300.0f, "ij"},
@@ -310,9 +317,10 @@ TEST_F(TextHitTest, PositionAtTakesTheFirstSymbolHoldingThePointUnlessALaterBloc
     };
     const std::vector<Case> cases{
         {"outside every block", {5.0f, 5.0f}, end},
-        {"in the overlap, nearer the first block's a", {23.5f, 702.5f}, At(0, 0, 0, 0)},
-        {"in the overlap, nearer the second block's c", {25.5f, 703.5f}, At(1, 0, 0, 0)},
-        {"the final trailing space", {33.0f, 501.0f}, At(2, 0, 1, 0)},
+        // "cd", a point higher, reads first: block 0, "ab" block 1.
+        {"in the overlap, nearer the later block's a", {23.5f, 702.5f}, At(1, 0, 0, 0)},
+        {"in the overlap, nearer the first block's c", {25.5f, 703.5f}, At(0, 0, 0, 0)},
+        {"the final trailing space", {33.0f, 501.0f}, At(2, 1, 1, 0)},
         {"a symbol of a later block", {207.0f, 501.0f}, At(3, 0, 0, 1)},
         {"in the block, in no symbol box", {39.0f, 301.0f}, end},
     };
@@ -324,10 +332,10 @@ TEST_F(TextHitTest, PositionAtTakesTheFirstSymbolHoldingThePointUnlessALaterBloc
 
 TEST_F(TextHitTest, NearestPositionInTheWordOfARun)
 {
-    CPhrase* ab = At(0, 0, 0, 0).GetPhrase();
-    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {0.0f, 701.0f}), At(0, 0, 0, 0));
-    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {27.0f, 701.0f}), At(0, 0, 0, 1));
-    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {200.0f, 701.0f}), At(0, 0, 1, 0));
+    CPhrase* ab = At(1, 0, 0, 0).GetPhrase();
+    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {0.0f, 701.0f}), At(1, 0, 0, 0));
+    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {27.0f, 701.0f}), At(1, 0, 0, 1));
+    EXPECT_EQ(NearestPositionInWord(*list, 0, ab, {200.0f, 701.0f}), At(1, 0, 1, 0));
     TextPage other("BT /F1 10 Tf (x) Tj ET", "text-hits-other");
     EXPECT_EQ(NearestPositionInWord(*list, 0, other.Text().At(0), {20.0f, 701.0f}),
               TextIterator(*list, TextIterator::Where::End));

@@ -133,12 +133,14 @@ TEST(WordPart, PlaceAndMeasures)
     part.MoveTo({origin.x, origin.y + 3.0f});
     EXPECT_NE(text.GetClipList(), nullptr);
     EXPECT_NE(run.GetState().clipList, nullptr);
-    // Anywhere else: moved by the offset, and the clips no longer cut the text object's runs.
+    // Anywhere else: moved by the offset, the clips kept (the page's clip still cuts the text).
+    const auto clips = text.GetClipList();
     part.MoveTo({10.0f, 20.0f});
     EXPECT_NEAR(run.GetOrigin().x, 10.0f, 1e-4);
     EXPECT_NEAR(run.GetOrigin().y, 17.0f, 1e-4);
-    EXPECT_EQ(text.GetClipList(), nullptr);
-    EXPECT_EQ(text.At(0)->GetState().clipList, nullptr);
+    EXPECT_EQ(text.GetClipList(), clips);
+    EXPECT_NE(text.At(0)->GetState().clipList, nullptr);
+    EXPECT_NE(run.GetState().clipList, nullptr);
 
     std::unique_ptr<CPhrase> loose = run.CopyConstruct();
     loose->SetTextObject(nullptr);

@@ -1,0 +1,386 @@
+#include "engine/editing/text/TextBlockBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
+#include "engine/editing/text/TextBlock.h"
+#include "engine/editing/text/TextLine.h"
+
+namespace Zelk {
+
+namespace {
+
+// The runs of one orientation: those that read along rows, and those in a font that writes
+// vertically, which are never laid out as rows.
+struct RunGroup
+{
+    std::vector<WaitingRun> rows;
+    std::vector<CPhrase*> columns;
+};
+
+// Upright before mirrored, then by ascending whole degrees.
+using GroupKey = std::pair<bool, int32_t>;
+using RunGroups = std::map<GroupKey, RunGroup>;
+
+// Rounded half away from zero.
+int32_t WholeDegrees(float angle)
+{
+    return static_cast<int32_t>(angle >= 0.0f ? std::floor(angle + 0.5f) : std::ceil(angle - 0.5f));
+}
+
+// A matrix that squashes the run flat or holds no number gives no angle and no place: the run
+// stays out of the blocks (its angle would be no integer, its place would break the sort).
+bool HasUsableMatrix(const CPhrase& run)
+{
+    float a, b, c, d, e, f;
+    run.GetState().ctm.GetValues(a, b, c, d, e, f);
+    for (const float value : {a, b, c, d, e, f})
+        if (!std::isfinite(value))
+            return false;
+    const float determinant = a * d - b * c;
+    return std::isfinite(determinant) && determinant != 0.0f;
+}
+
+void CollectRuns(PageElementSequence& sequence, RunGroups& groups)
+{
+    for (int32_t i = 0; i < sequence.Count(); ++i) {
+        PageElement& element = *sequence.At(i);
+        if (element.IsMarkedBlock()) {
+            CollectRuns(static_cast<PageElementSequence&>(element), groups);
+            continue;
+        }
+        if (element.GetKind() != kElementTextObject)
+            continue;
+        auto& text = static_cast<TextObject&>(element);
+        for (int32_t r = 0; r < text.Count();) {
+            CPhrase& run = *text.At(r);
+            if (run.GetSymbolCount() == 0) {
+                // The next run takes its index.
+                text.DeletePhraseAt(r);
+                continue;
+            }
+            ++r;
+            if (!HasUsableMatrix(run))
+                continue;
+            const MatrixDecomposition parts = run.GetState().ctm.Decompose();
+            RunGroup& group = groups[{parts.mirrored, WholeDegrees(parts.rotation)}];
+            if (run.IsVertical()) {
+                group.columns.push_back(&run);
+                continue;
+            }
+            const WaitingRun waiting = MeasureWaitingRun(run);
+            if (waiting.IsFinite())
+                group.rows.push_back(waiting);
+        }
+    }
+}
+
+// A paragraph under construction.
+struct ParagraphBuilder
+{
+    ParagraphAttributes attributes;
+    float width = 0.0f;
+    // The height under the line spacing rule, without the space before.
+    float height = 0.0f;
+    TextLine first;
+    std::vector<TextLine> more;
+    float firstLeft = 0.0f;
+    float otherLeft = 0.0f;
+    float maxRight = 0.0f;
+    bool leftAligned = false;
+    bool rightAligned = false;
+
+    const TextLine& Last() const { return more.empty() ? first : more.back(); }
+};
+
+ParagraphBuilder StartParagraph(TextLine line)
+{
+    ParagraphBuilder paragraph;
+    paragraph.attributes.left = line.left;
+    paragraph.attributes.top = line.top;
+    paragraph.firstLeft = line.left;
+    paragraph.maxRight = line.textRight;
+    paragraph.width = line.textRight - line.left;
+    paragraph.height = line.Height();
+    paragraph.first = std::move(line);
+    return paragraph;
+}
+
+// The line whose top lies just under the upper line's bottom (within a fifth of the upper line's
+// height) and that overlaps it across, built from the nearest such run; a line without words
+// when there is none.
+TextLine FindLineBelow(const TextLine& upper, std::vector<WaitingRun>& runs)
+{
+    const float height = upper.Height();
+    std::optional<size_t> best;
+    float bestDistance = 0.0f;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const WaitingRun& run = runs[i];
+        const float top = run.origin.y + run.ascent;
+        if (top < upper.bottom - 0.2f * height)
+            break;
+        if (top <= upper.bottom + 0.2f * height && upper.top > top && upper.left < run.origin.x + run.width &&
+            upper.right > run.origin.x) {
+            const float distance = std::fabs(upper.bottom - top);
+            if (!best || distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+    }
+    return best ? BuildTextLine(runs, *best) : TextLine();
+}
+
+// Kind 0 (left) or 1 (right): whether no line break of the paragraph with the new line could have
+// been a wrap of a word that fitted on the line above.
+bool PassesWrapTest(const ParagraphBuilder& paragraph, const TextLine& line, int32_t kind)
+{
+    const auto fits = [&](const TextLine& upper, bool upperIsFirst, const TextLine& lower) {
+        const float bandLeft = upperIsFirst ? paragraph.firstLeft : paragraph.otherLeft;
+        const Rectangle bounds = lower.words.front().GetBounds();
+        const float width = std::fabs(bounds.x2 - bounds.x1);
+        return kind == 0 ? upper.textRight + width <= paragraph.maxRight : upper.left - width >= bandLeft;
+    };
+    const TextLine& second = paragraph.more.empty() ? line : paragraph.more.front();
+    if (fits(paragraph.first, true, second))
+        return false;
+    for (size_t k = 0; k + 1 < paragraph.more.size(); ++k)
+        if (fits(paragraph.more[k], false, paragraph.more[k + 1]))
+            return false;
+    return paragraph.more.empty() || !fits(paragraph.more.back(), false, line);
+}
+
+// Rule 0: the top-to-top distance as a factor of the upper line's height; rule 1: the distance.
+float SpacingRatio(uint32_t rule, const TextLine& upper, const TextLine& lower)
+{
+    if (rule == 0)
+        return (upper.top - lower.top) / upper.Height();
+    if (rule == 1)
+        return upper.top - lower.top;
+    return 0.0f;
+}
+
+struct Spacing
+{
+    uint32_t rule;
+    float value;
+    float height;
+};
+
+// Whether the new line keeps the paragraph's line spacing; the spacing with it in spacing.
+bool PassesSpacingTest(const ParagraphBuilder& paragraph, const TextLine& line, Spacing& spacing)
+{
+    spacing = {paragraph.attributes.lineSpacingRule, paragraph.attributes.lineSpacing, paragraph.height};
+    const TextLine& last = paragraph.Last();
+    if (paragraph.more.empty()) {
+        spacing.rule = 0;
+        spacing.value = SpacingRatio(0, paragraph.first, line);
+        spacing.height = spacing.value * (paragraph.first.Height() + line.Height());
+        return std::isfinite(spacing.height);
+    }
+    if (paragraph.more.size() == 1) {
+        if (SpacingRatio(spacing.rule, last, line) == spacing.value) {
+            spacing.height += line.Height() * spacing.value;
+            return true;
+        }
+        // Equal distances between lines of unequal heights: the distance itself is the spacing.
+        spacing.rule = 1;
+        spacing.value = paragraph.first.top - paragraph.more.front().top;
+        spacing.height = 3.0f * spacing.value;
+        return SpacingRatio(1, last, line) == spacing.value;
+    }
+    spacing.height += spacing.rule == 0 ? line.Height() * spacing.value : spacing.value;
+    return SpacingRatio(spacing.rule, last, line) == spacing.value;
+}
+
+// Takes the line into the paragraph when it continues it; a refused line changes nothing but the
+// alignment statistics.
+bool MergeLine(ParagraphBuilder& paragraph, TextLine& line)
+{
+    if (!(line.top < paragraph.attributes.top))
+        return false;
+    // A line without height would make the spacing ratio infinite and send the later lines to no
+    // place at all.
+    if (!(line.Height() > 0.0f) || !(paragraph.first.Height() > 0.0f))
+        return false;
+
+    if (paragraph.more.empty())
+        paragraph.otherLeft = line.left;
+    paragraph.leftAligned = paragraph.leftAligned && paragraph.otherLeft == line.left;
+    paragraph.rightAligned = paragraph.rightAligned && paragraph.maxRight == line.textRight;
+    paragraph.otherLeft = std::min(paragraph.otherLeft, line.left);
+    paragraph.maxRight = std::max(paragraph.maxRight, line.textRight);
+
+    const float indent = paragraph.firstLeft - paragraph.otherLeft;
+    int32_t kind = -1;
+    if (paragraph.leftAligned && PassesWrapTest(paragraph, line, 0))
+        kind = 0;
+    else if (paragraph.rightAligned && PassesWrapTest(paragraph, line, 1))
+        kind = 1;
+    if (kind < 0)
+        return false;
+
+    Spacing spacing{};
+    if (!PassesSpacingTest(paragraph, line, spacing))
+        return false;
+
+    ParagraphAttributes& a = paragraph.attributes;
+    const float oldLeft = a.left;
+    a.left = std::min(a.left, line.left);
+    paragraph.width = std::max(oldLeft + paragraph.width, line.textRight) - a.left;
+    a.lineSpacingRule = spacing.rule;
+    a.lineSpacing = spacing.value;
+    paragraph.height = spacing.height;
+    a.alignment = kind;
+    a.firstLineIndent = indent;
+    paragraph.more.push_back(std::move(line));
+    return true;
+}
+
+// Grows the paragraph by the lines below it; the line that ends it when it ends at one that
+// does not fit (a line without words when the block ends).
+TextLine GrowParagraph(ParagraphBuilder& paragraph, std::vector<WaitingRun>& runs)
+{
+    if (runs.empty())
+        return {};
+    TextLine line = FindLineBelow(paragraph.first, runs);
+    if (line.words.empty())
+        return {};
+    paragraph.leftAligned = paragraph.rightAligned = true;
+    while (MergeLine(paragraph, line)) {
+        if (runs.empty())
+            return {};
+        line = FindLineBelow(paragraph.more.back(), runs);
+        if (line.words.empty())
+            return {};
+    }
+    return line;
+}
+
+// The records of the paragraphs, placed in the block: the block spans them, each paragraph's
+// space before reaches up to the one above, and its indents say where it stood.
+TextBlock MakeBlock(std::vector<ParagraphBuilder>& paragraphs, float angle, bool mirrored)
+{
+    const float top = paragraphs.front().attributes.top;
+    float left = paragraphs.front().attributes.left;
+    float right = left + paragraphs.front().width;
+    for (const ParagraphBuilder& p : paragraphs) {
+        left = std::min(left, p.attributes.left);
+        right = std::max(right, p.attributes.left + p.width);
+    }
+    TextBlock block({left, top}, right - left, angle, mirrored);
+    float y = top;
+    float height = 0.0f;
+    for (ParagraphBuilder& p : paragraphs) {
+        ParagraphAttributes& a = p.attributes;
+        a.spaceBefore = y - a.top;
+        const float total = p.height + a.spaceBefore;
+        y -= total;
+        a.leftIndent = a.left - left;
+        a.rightIndent = p.more.empty() ? 0.0f : right - (a.left + p.width);
+        a.left = left;
+        Paragraph paragraph(a);
+        paragraph.SetHeight(p.height);
+        std::vector<Word>& words = paragraph.GetWords();
+        words = std::move(p.first.words);
+        for (TextLine& line : p.more)
+            std::move(line.words.begin(), line.words.end(), std::back_inserter(words));
+        block.GetParagraphs().push_back(std::move(paragraph));
+        height += total;
+    }
+    block.SetHeight(height);
+    block.Layout();
+    return block;
+}
+
+// A run in a font that writes vertically stays where it is, a block of one word of one line.
+TextBlock MakeColumnBlock(CPhrase& run, float angle, bool mirrored)
+{
+    const Rectangle box = run.GetBoundingRect();
+    const float height = std::fabs(box.y2 - box.y1);
+    TextBlock block({box.x1, box.y2}, std::fabs(box.x2 - box.x1), angle, mirrored);
+    ParagraphAttributes attributes;
+    attributes.left = box.x1;
+    attributes.top = box.y2;
+    Paragraph paragraph(attributes);
+    paragraph.SetHeight(height);
+    paragraph.GetWords().emplace_back(std::vector<WordPart>{WordPart(0.0f, &run)},
+                                      WordTrailer::SyntheticSpace(run, 0.0f));
+    paragraph.GetLineStarts().push_back(0);
+    block.GetParagraphs().push_back(std::move(paragraph));
+    block.SetHeight(height);
+    return block;
+}
+
+// Reading order: the higher top-left corner first, then the one further left.
+bool ReadsBefore(const WaitingRun& a, const WaitingRun& b)
+{
+    return a.topLeft.y > b.topLeft.y || (a.topLeft.y == b.topLeft.y && a.topLeft.x < b.topLeft.x);
+}
+
+// The block of a first line and the lines below it: the runs it takes leave the list.
+TextBlock BuildTextBlock(TextLine first, std::vector<WaitingRun>& runs, float angle, bool mirrored)
+{
+    std::vector<ParagraphBuilder> paragraphs;
+    TextLine line = std::move(first);
+    while (!line.words.empty()) {
+        paragraphs.push_back(StartParagraph(std::move(line)));
+        line = GrowParagraph(paragraphs.back(), runs);
+    }
+    return MakeBlock(paragraphs, angle, mirrored);
+}
+
+void BuildGroup(RunGroup& group, const GroupKey& key, float share, const std::function<void(TextBlock)>& add,
+                const TextBuildProgress& progress)
+{
+    const float angle = static_cast<float>(key.second);
+    const float total = static_cast<float>(group.rows.size() + group.columns.size());
+    std::vector<WaitingRun>& runs = group.rows;
+    std::sort(runs.begin(), runs.end(), ReadsBefore);
+    while (!runs.empty()) {
+        const size_t before = runs.size();
+        TextLine first = BuildTextLine(runs, 0);
+        add(BuildTextBlock(std::move(first), runs, angle, key.first));
+        if (progress)
+            progress(share * static_cast<float>(before - runs.size()) / total);
+    }
+    for (CPhrase* run : group.columns) {
+        add(MakeColumnBlock(*run, angle, key.first));
+        if (progress)
+            progress(share / total);
+    }
+}
+
+} // namespace
+
+void BuildTextBlocksOf(PageElementSequence& elements, const std::function<void(TextBlock)>& add,
+                       const TextBuildProgress& progress)
+{
+    RunGroups groups;
+    CollectRuns(elements, groups);
+    if (groups.empty()) {
+        // A page without text is done at once.
+        if (progress)
+            progress(100.0f);
+        return;
+    }
+    const float share = 100.0f / static_cast<float>(groups.size());
+    for (auto& [key, group] : groups) {
+        if (group.rows.empty() && group.columns.empty()) {
+            // Every run of the orientation was left out; its share is done all the same.
+            if (progress)
+                progress(share);
+            continue;
+        }
+        BuildGroup(group, key, share, add, progress);
+    }
+}
+
+} // namespace Zelk

@@ -1,0 +1,73 @@
+#pragma once
+
+// TextLine: one line of a page's text while text blocks are built from the page's runs: a seed
+// run grows to the runs beside it on its baseline, those runs are split so that every space
+// stands alone in a run, and they are cut into words at spaces and at wide gaps. The runs stay
+// the page's (their text objects own them and the new runs of a split); the words own their
+// synthetic spaces. All geometry is in each run's upright frame.
+#include <cstddef>
+#include <vector>
+
+#include "engine/editing/text/Word.h"
+#include "engine/objects/geometry/Point.h"
+#include "engine/objects/geometry/Rectangle.h"
+
+namespace Zelk {
+
+class CPhrase;
+
+// A run waiting to be put into a line, with the measures the searches read, taken once (a run
+// does not change while it waits).
+struct WaitingRun
+{
+    CPhrase* run = nullptr;
+    Point origin;
+    float width = 0.0f;
+    // The run's height, taken positive.
+    float height = 0.0f;
+    float ascent = 0.0f;
+    // A space's width in the run's font, or its widest symbol where the font has no space.
+    float space = 0.0f;
+    bool endsInSpace = false;
+    Rectangle box;
+    // Where reading order places it: its left edge at ascent height.
+    Point topLeft;
+
+    // Whether every measure is a finite number: a run of a damaged matrix or font is none.
+    bool IsFinite() const;
+};
+
+WaitingRun MeasureWaitingRun(CPhrase& run);
+// The space width of a run, or its widest symbol when that is 0.
+float SpaceWidthOf(const CPhrase& run);
+
+// A line under construction; one without words stands for no line at all.
+struct TextLine
+{
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+    // The left edge plus the width of the words, with the trailing spaces and gaps between them.
+    float textRight = 0.0f;
+    // The baseline of the line's leftmost run.
+    float baseline = 0.0f;
+    std::vector<Word> words;
+
+    float Height() const;
+};
+
+// The line of the seed run: the seed and the runs beside it on its baseline, taken out of the
+// list (in reading order), split at spaces and made words.
+TextLine BuildTextLine(std::vector<WaitingRun>& runs, size_t seed);
+
+// Splits the runs so that every space stands alone in a run: the new runs go into the run's text
+// object right after it, and into the list right after it. The page content changes.
+void SplitRunsAtSpaces(std::vector<CPhrase*>& runs);
+
+// The words of a line's split runs: a word ends at a space run (its trailer) or at a gap wider
+// than a quarter of a space (with a synthetic space after its last run); a space run that starts
+// a word is a word of its own without parts. Offsets are taken from the baseline.
+std::vector<Word> BuildLineWords(const std::vector<CPhrase*>& runs, float baseline);
+
+} // namespace Zelk
