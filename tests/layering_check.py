@@ -27,9 +27,9 @@ TIES = [
     # The document owns its built-in appearance forms (stamps, note icons) and builds them when
     # it opens.
     ("engine/document/document/", "engine/interactive/appearance/PredefinedAppStreamsMan.h"),
-    # Until the page's annotation store joins the annotation classes, it writes the text markup
-    # annotations the document comparison gives it.
-    ("engine/document/forms/AnnotationsManager", "engine/interactive/annotations/"),
+    # Each page owns its annotation store, loads it with the page, draws it after the page's
+    # content and has it write /Annots when saved.
+    ("engine/document/", "engine/interactive/annotations/AnnotationsManager.h"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
