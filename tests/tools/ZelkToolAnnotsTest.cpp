@@ -108,7 +108,8 @@ std::vector<ZelkTest::CorpusFile> AnnotatedFiles()
 {
     std::vector<ZelkTest::CorpusFile> files;
     for (const ZelkTest::CorpusFile& entry : ZelkTest::CorpusFiles())
-        if (entry.tags.find("annot-") != std::string::npos && ZelkTest::CorpusFile::Password(entry.userPassword))
+        if (entry.tags.find("annot-") != std::string::npos &&
+            ZelkTest::CorpusFile::Password(entry.userPassword))
             files.push_back(entry);
     return files;
 }
@@ -167,7 +168,8 @@ TEST(ZelkToolAnnots, OneLinePerAnnotationDictionary)
     pdf.SetObject(13, "<< /Subtype /Link /Rect [0 0 1 1] /Contents <FEFF004B00F6006C006E> >>");
     pdf.SetObject(14, "<< /Rect [0 0 5] /F 2.5 >>");
     pdf.SetObject(15, "<< /Subtype (Text) /Rect [0 0 1 /a] >>");
-    pdf.SetObject(16, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (kid) /Parent 10 0 R /Rect [5 5 50 20] >>");
+    pdf.SetObject(16,
+                  "<< /Type /Annot /Subtype /Widget /FT /Tx /T (kid) /Parent 10 0 R /Rect [5 5 50 20] >>");
     pdf.SetObject(17, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] >>");
     const std::string path = (folder / "annots.pdf").string();
     ZelkTest::WriteFile(path, pdf.Build("/Root 1 0 R"));
@@ -309,10 +311,11 @@ TEST_P(CorpusAnnotations, ListedAsQpdfReadsThemAndRewrittenWhole)
         ZelkTest::RgbPicture before, after;
         std::string error;
         const std::string number = std::to_string(pages[i]);
-        if (!MutoolDraw(path, pages[i], password, (folder / ("before" + number + ".png")).string(), before, error))
+        if (!MutoolDraw(path, pages[i], password, (folder / ("before" + number + ".png")).string(), before,
+                        error))
             continue;
-        ASSERT_TRUE(MutoolDraw(out, pages[i], password, (folder / ("after" + number + ".png")).string(), after,
-                               error))
+        ASSERT_TRUE(MutoolDraw(out, pages[i], password, (folder / ("after" + number + ".png")).string(),
+                               after, error))
             << error;
         const ZelkTest::PageFigures figures = ZelkTest::ComparePages(before, after);
         EXPECT_TRUE(figures.sizesAgree) << "page " << number;
@@ -321,5 +324,7 @@ TEST_P(CorpusAnnotations, ListedAsQpdfReadsThemAndRewrittenWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusAnnotations, testing::ValuesIn(AnnotatedFiles()),
-                         [](const testing::TestParamInfo<ZelkTest::CorpusFile>& info) { return info.param.testName; });
+                         [](const testing::TestParamInfo<ZelkTest::CorpusFile>& info) {
+                             return info.param.testName;
+                         });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusAnnotations);

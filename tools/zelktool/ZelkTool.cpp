@@ -62,11 +62,11 @@
 #include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/page/PageActions.h"
 #include "engine/editing/page/PageLayoutAction.h"
-#include "engine/document/structure/PDF_Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/objects/base/CriticalSection.h"
@@ -649,8 +649,9 @@ int PrintAnnots(Document& document, const Arguments& args)
                     values[i] = number ? number->GetReal() : 0.0f;
                 }
                 if (read)
-                    rect = RealText(std::min(values[0], values[2])) + " " + RealText(std::min(values[1], values[3])) +
-                           " " + RealText(std::max(values[0], values[2])) + " " +
+                    rect = RealText(std::min(values[0], values[2])) + " " +
+                           RealText(std::min(values[1], values[3])) + " " +
+                           RealText(std::max(values[0], values[2])) + " " +
                            RealText(std::max(values[1], values[3]));
             }
             const auto* flags = ObjectCast<PDFObjectInt>(dictionary->Get("F"));
@@ -661,9 +662,10 @@ int PrintAnnots(Document& document, const Arguments& args)
             std::string contents = "-";
             if (const auto* text = dynamic_cast<const PDFObjectString*>(dictionary->Get("Contents")))
                 contents = ColumnText(CUString::Create_Text_String(*text).ToUtf8());
-            std::cout << index + 1 << "\t" << (subtype ? ColumnText(subtype->GetName().Str()) : "-") << "\t" << rect
-                      << "\t" << (flags ? static_cast<int64_t>(static_cast<int32_t>(flags->GetInteger())) : 0)
-                      << "\t" << field << "\t" << contents << "\n";
+            std::cout << index + 1 << "\t" << (subtype ? ColumnText(subtype->GetName().Str()) : "-") << "\t"
+                      << rect << "\t"
+                      << (flags ? static_cast<int64_t>(static_cast<int32_t>(flags->GetInteger())) : 0) << "\t"
+                      << field << "\t" << contents << "\n";
         }
     }
     return 0;
@@ -895,7 +897,8 @@ int Render(Document& document, const Arguments& args)
             const std::string path = args.discard ? std::string() : PagePath(args.outPath, pages[at]);
             std::string error;
             try {
-                if (!RenderPage(renderer, document, pages[at] - 1, args, args.discard ? nullptr : &path, error))
+                if (!RenderPage(renderer, document, pages[at] - 1, args, args.discard ? nullptr : &path,
+                                error))
                     errors[at] = error.empty() ? "page " + std::to_string(pages[at]) + " failed" : error;
             } catch (const CZelk_Exception& failure) {
                 errors[at] = "page " + std::to_string(pages[at]) + ": " + ErrorLine(failure);

@@ -54,8 +54,8 @@ ActionLocation DeletedFlagAction::GetLocationAfterRedo() const
     return CentreOf(m_annotation.GetRect());
 }
 
-COpen_Popup_Annotation_Action::COpen_Popup_Annotation_Action(bool flag, int32_t pageIndex, PopupAnnotation& popup,
-                                                             bool openBefore)
+COpen_Popup_Annotation_Action::COpen_Popup_Annotation_Action(bool flag, int32_t pageIndex,
+                                                             PopupAnnotation& popup, bool openBefore)
     : AnnotationActionBase(flag, pageIndex), m_before(openBefore), m_after(popup.IsOpen()), m_popup(popup)
 {
 }
@@ -89,7 +89,8 @@ ActionLocation COpen_Popup_Annotation_Action::GetLocationAfterRedo() const
 
 CMove_Annotation_Action::CMove_Annotation_Action(bool flag, int32_t pageIndex, Annotation& annotation,
                                                  const Rectangle& before)
-    : AnnotationActionBase(flag, pageIndex), m_before(before), m_after(annotation.GetRect()), m_annotation(annotation)
+    : AnnotationActionBase(flag, pageIndex), m_before(before), m_after(annotation.GetRect()),
+      m_annotation(annotation)
 {
 }
 

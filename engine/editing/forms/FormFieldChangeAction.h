@@ -16,8 +16,8 @@ class FormField;
 class FormFieldChangeAction : public RollableAction
 {
 public:
-    FormFieldChangeAction(std::shared_ptr<FormField> field, const CUString& newValue, const CUString& oldValue,
-                          int32_t pageIndex);
+    FormFieldChangeAction(std::shared_ptr<FormField> field, const CUString& newValue,
+                          const CUString& oldValue, int32_t pageIndex);
 
     // The new value, from no widget in particular.
     void Do(Document* document) override;

@@ -29,7 +29,10 @@ class KeptAppearance final : public Annotation
 {
 public:
     explicit KeptAppearance(Document& document) : Annotation(-1, document) {}
-    std::unique_ptr<PDFObjectReference> SaveSubtype(PDFObjectArray*, const PDFObject*) override { return nullptr; }
+    std::unique_ptr<PDFObjectReference> SaveSubtype(PDFObjectArray*, const PDFObject*) override
+    {
+        return nullptr;
+    }
 };
 
 bool SameReference(const PDFObjectReference& a, const PDFObjectReference& b)
@@ -43,7 +46,8 @@ bool IsSubtype(const CAString& subtype, const char* name)
 }
 
 // The references of every popup the markup annotations (replies included) took.
-void CollectPopups(const MarkupAnnotation& markup, std::vector<const PDFObjectReference*>& popups, int32_t depth)
+void CollectPopups(const MarkupAnnotation& markup, std::vector<const PDFObjectReference*>& popups,
+                   int32_t depth)
 {
     if (const auto popup = markup.GetPopup())
         if (popup->GetReference())
@@ -351,7 +355,8 @@ void AnnotationsManager::Draw(Canvas& canvas, DrawRule rule) const
     for (const auto& annotation : m_drawn) {
         if (canvas.IsStopped())
             return;
-        if (annotation->IsDeleted() || annotation->GetType() == Annotation::kPopup || !Shown(*annotation, rule))
+        if (annotation->IsDeleted() || annotation->GetType() == Annotation::kPopup ||
+            !Shown(*annotation, rule))
             continue;
         // Drawn whatever the view's hidden setting: the rule above has chosen.
         annotation->Draw(canvas, false);

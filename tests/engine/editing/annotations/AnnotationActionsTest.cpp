@@ -84,8 +84,8 @@ TEST(AnnotationActions, AddIsUndoneByHidingTheAnnotation)
         [&]() -> std::unique_ptr<RollableAction> {
             // As the note tool adds a note: made live, added, then recorded.
             auto note = std::make_shared<TextAnnotation>(
-                Rectangle::ConstructFromValues(100.0f, 700.0f, 300.0f, 650.0f), CUString(u"added"), CUString(),
-                PDFDate(), CUString(u"me"), document, document.GetPredefinedAppStreams());
+                Rectangle::ConstructFromValues(100.0f, 700.0f, 300.0f, 650.0f), CUString(u"added"),
+                CUString(), PDFDate(), CUString(u"me"), document, document.GetPredefinedAppStreams());
             Annotation& added = *note;
             page.store->AddMarkupAnnotation(note);
             return std::make_unique<CAdd_Annotation_Action>(false, 0, added);
@@ -111,15 +111,17 @@ TEST(AnnotationActions, DeleteIsUndoneByShowingTheAnnotation)
     NotePage page;
     Document& document = page.file.document;
     LinkAnnotation& link = *page.store->GetLinkAnnotations()[0];
-    const auto locations = ZelkTest::ExpectUndoRoundTrips(
-        &document,
-        [&]() -> std::unique_ptr<RollableAction> {
-            // As the annotation manager deletes: recorded, then deleted through the store.
-            auto action = std::make_unique<CDelete_Annotation_Action>(false, 0, link);
-            page.store->DeleteLinkAnnotation(&link);
-            return action;
-        },
-        {{"deleted flags", [&] { return Flags(*page.store); }}});
+    const auto locations =
+        ZelkTest::ExpectUndoRoundTrips(&document,
+                                       [&]() -> std::unique_ptr<RollableAction> {
+                                           // As the annotation manager deletes: recorded, then deleted
+                                           // through the store.
+                                           auto action =
+                                               std::make_unique<CDelete_Annotation_Action>(false, 0, link);
+                                           page.store->DeleteLinkAnnotation(&link);
+                                           return action;
+                                       },
+                                       {{"deleted flags", [&] { return Flags(*page.store); }}});
     ExpectCentre(locations.afterUndo, 0, 15.0f, 15.0f);
     ExpectCentre(locations.afterRedo, 0, 15.0f, 15.0f);
     EXPECT_EQ(page.SavedArray(), "6 5");

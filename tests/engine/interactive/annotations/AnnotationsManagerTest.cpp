@@ -27,7 +27,8 @@ std::string Note(const std::string& extra, const std::string& rect = "[10 10 30 
 
 std::string PopupOf(int parent)
 {
-    return "<< /Type /Annot /Subtype /Popup /Rect [40 40 90 90] /Parent " + std::to_string(parent) + " 0 R >>";
+    return "<< /Type /Annot /Subtype /Popup /Rect [40 40 90 90] /Parent " + std::to_string(parent) +
+           " 0 R >>";
 }
 
 std::string Annot(const std::string& subtype, const std::string& extra = "")
@@ -142,7 +143,9 @@ TEST(AnnotationsManager, LoadsKeepsAndRebuildsEveryEntry)
          "markup: | links: 6 | kept: 5 0 R",
          "6 5"},
         {"a note whose Rect has three numbers is kept and later entries load",
-         {{5, Note("", "[10 10 30]")}, {6, Annot("Link", "/Border [0 0 0]")}, {7, "<< /Subtype /Link /Rect [1 2 3] >>"}},
+         {{5, Note("", "[10 10 30]")},
+          {6, Annot("Link", "/Border [0 0 0]")},
+          {7, "<< /Subtype /Link /Rect [1 2 3] >>"}},
          "[5 0 R 6 0 R 7 0 R]",
          "markup: | links: 6 | kept: 5 0 R, 7 0 R",
          "6 5 7"},
@@ -235,7 +238,8 @@ TEST(AnnotationsManager, DirectArrayStaysUntilAnAnnotationIsAdded)
     ZelkTest::PdfBuilder builder;
     builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     builder.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    builder.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R 7 0 R] >>");
+    builder.SetObject(3,
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [5 0 R 6 0 R 7 0 R] >>");
     builder.SetObject(5, Note("/Popup 6 0 R"));
     builder.SetObject(6, PopupOf(5));
     builder.SetObject(7, Annot("Square"));
@@ -264,7 +268,8 @@ TEST(AnnotationsManager, DirectArrayStaysUntilAnAnnotationIsAdded)
     ASSERT_NE(markup, nullptr);
     EXPECT_EQ(ObjectCast<PDFObjectName>(markup->Get("Subtype"))->GetName().Str(), "Highlight");
     EXPECT_TRUE(markup->Get("Popup")->IsEqual(array->At(2)));
-    EXPECT_EQ(CUString::Create_Text_String(*markup->Get("Contents")), CUString(u"Old text:\n\u201cK\u00f6ln\u201d"));
+    EXPECT_EQ(CUString::Create_Text_String(*markup->Get("Contents")),
+              CUString(u"Old text:\n\u201cK\u00f6ln\u201d"));
     // The next save rebuilds the same array object again.
     const std::unique_ptr<PDFObject> again = store.SaveAnnotations(pdf);
     ASSERT_NE(again, nullptr);
@@ -298,11 +303,11 @@ TEST(AnnotationsManager, DeletedAnnotationsLeaveTheArray)
 TEST(AnnotationsManager, ABadAnnotationLeavesThePageWhole)
 {
     const std::string content = "0 0 1 rg 10 10 50 50 re f";
-    AnnotatedFile file({{5, Note("", "[1 2 3]")},
-                        {6, Annot("Link", "/A 99 0 R")},
-                        {7, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                                "\nendstream"}},
-                       "[5 0 R 6 0 R]", "[0 0 200 200]", "/Contents 7 0 R");
+    AnnotatedFile file(
+        {{5, Note("", "[1 2 3]")},
+         {6, Annot("Link", "/A 99 0 R")},
+         {7, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"}},
+        "[5 0 R 6 0 R]", "[0 0 200 200]", "/Contents 7 0 R");
     ASSERT_TRUE(file.opened);
     Page* page = file.document.GetPage(0);
     ASSERT_NE(page, nullptr);
