@@ -19,6 +19,8 @@ TIES = [
     ("engine/objects/resources/", "engine/fonts/"),
     ("engine/objects/resources/", "engine/content/"),
     ("engine/objects/resources/", "engine/editing/TextAttributes.h"),
+    # Widgets draw their text with the editor's text attributes, which the font controls set.
+    ("engine/interactive/", "engine/editing/TextAttributes.h"),
     # Glyph outlines are built as content paths.
     ("engine/fonts/glyphs/", "engine/content/canvas/Path.h"),
     ("engine/fonts/resources/", "engine/content/canvas/Path.h"),
