@@ -15,7 +15,9 @@
 #include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "engine/interactive/annotations/PopupAnnotation.h"
 #include "engine/interactive/annotations/TextAnnotation.h"
-#include "engine/interactive/forms/WidgetAnnotation.h"
+#include "engine/interactive/forms/AcroForm.h"
+#include "engine/interactive/forms/FormField.h"
+#include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
@@ -125,6 +127,8 @@ void AnnotationsManager::MarkEverythingModified()
         MarkDeep(*markup, 0);
     for (const auto& link : m_links)
         link->SetContents(CUString(link->GetContents()));
+    for (const auto& widget : m_widgets)
+        widget->SetModified(true);
     m_modified = true;
 }
 
@@ -134,7 +138,7 @@ void AnnotationsManager::Keep(const PDFObject& entry)
 }
 
 std::shared_ptr<Annotation> AnnotationsManager::LoadEntry(const PDFObject& entry, CPDF_File& file,
-                                                          CPDF_Root* catalog, Document& document, AcroForm*,
+                                                          CPDF_Root* catalog, Document& document, AcroForm* form,
                                                           bool& isPopup)
 {
     std::shared_ptr<PDFObject> held;
@@ -163,8 +167,18 @@ std::shared_ptr<Annotation> AnnotationsManager::LoadEntry(const PDFObject& entry
         auto link = std::make_shared<LinkAnnotation>(document, *catalog);
         return link->Load(*dictionary, reference) ? link : nullptr;
     }
-    // Text markup, stamps and ink are kept until they have classes of their own; widgets until the
-    // widget classes draw and write themselves; every other subtype stays as read.
+    if (IsSubtype(subtype, "Widget") && form && catalog) {
+        // The field the widget shows makes it; a widget of no field is a plain one.
+        if (reference)
+            if (const std::shared_ptr<FormField> field = form->FindFieldForWidget(*reference)) {
+                FieldLoader loader(form->GetCatalog());
+                return field->CreateWidget(*reference, loader, &document);
+            }
+        auto widget = std::make_shared<WidgetAnnotation>(document, *catalog);
+        return widget->Load(*dictionary, reference) ? widget : nullptr;
+    }
+    // Text markup, stamps and ink are kept until they have classes of their own, and widgets of a
+    // document without a form; every other subtype stays as read.
     return nullptr;
 }
 
@@ -200,6 +214,8 @@ void AnnotationsManager::LoadAnnotations(const PDFObject* annotsReference, const
             working.push_back(std::move(markup));
         else if (auto link = std::dynamic_pointer_cast<LinkAnnotation>(slot.annotation))
             m_links.push_back(std::move(link));
+        else if (auto widget = std::dynamic_pointer_cast<WidgetAnnotation>(slot.annotation))
+            m_widgets.push_back(std::move(widget));
         slots.push_back(std::move(slot));
     }
 
@@ -264,6 +280,9 @@ std::unique_ptr<PDFObject> AnnotationsManager::SaveAnnotations(CPDF_File& file)
         for (const auto& link : m_links)
             if (!link->IsDeleted())
                 link->SaveSubtype(nullptr, nullptr);
+        for (const auto& widget : m_widgets)
+            if (!widget->IsDeleted())
+                widget->SaveSubtype(nullptr, nullptr);
         return CloneAs(*m_annotsReference);
     }
     auto rebuilt = std::make_shared<PDFObjectArray>();
@@ -274,8 +293,8 @@ std::unique_ptr<PDFObject> AnnotationsManager::SaveAnnotations(CPDF_File& file)
         if (!link->IsDeleted())
             link->SaveSubtype(rebuilt.get(), nullptr);
     for (const auto& widget : m_widgets)
-        if (const PDFObjectReference* reference = widget->GetReference())
-            rebuilt->AddClone(*reference);
+        if (!widget->IsDeleted())
+            widget->SaveSubtype(rebuilt.get(), nullptr);
     for (const auto& kept : m_kept)
         rebuilt->AddClone(*kept);
     if (m_annotsReference) {
@@ -318,6 +337,7 @@ bool AnnotationsManager::AddWidgetAnnotation(std::shared_ptr<WidgetAnnotation> w
     if (!widget)
         return false;
     ChangeScope change(*this);
+    m_drawn.push_back(widget);
     m_widgets.push_back(std::move(widget));
     m_modified = true;
     return true;
@@ -340,6 +360,8 @@ bool AnnotationsManager::RemoveWidgetAnnotation(const std::shared_ptr<WidgetAnno
         return false;
     ChangeScope change(*this);
     m_widgets.erase(found);
+    // A widget taken out of the page is no longer drawn on it.
+    m_drawn.erase(std::remove(m_drawn.begin(), m_drawn.end(), widget), m_drawn.end());
     return true;
 }
 

@@ -94,7 +94,8 @@ public:
     bool DeleteLinkAnnotation(Annotation* link) { return Delete(link); }
     bool DeleteWidgetAnnotation(Annotation* widget) { return Delete(widget); }
     bool DeleteMarkupAnnotation(Annotation* markup) { return Delete(markup); }
-    // Takes the widget out of the widget list; true when it was there. The modified flag stays.
+    // Takes the widget out of the widget list (it is no longer drawn); true when it was there. The
+    // modified flag stays.
     bool RemoveWidgetAnnotation(const std::shared_ptr<WidgetAnnotation>& widget);
 
     // Draws the annotations the rule shows, in /Annots order and added ones last, each through its

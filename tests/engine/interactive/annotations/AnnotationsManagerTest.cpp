@@ -10,6 +10,8 @@
 #include "engine/interactive/annotations/PopupAnnotation.h"
 #include "engine/interactive/annotations/TextAnnotation.h"
 #include "engine/interactive/annotations/TextMarkupAnnotation.h"
+#include "engine/interactive/forms/FormField.h"
+#include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
@@ -314,4 +316,43 @@ TEST(AnnotationsManager, ABadAnnotationLeavesThePageWhole)
     EXPECT_FALSE(page->IsIncomplete());
     EXPECT_GT(page->GetElements().Count(), 0);
     EXPECT_EQ(page->GetAnnotationsManager().GetKeptObjects().size(), 1u);
+}
+
+// With a form, a widget is made by the field it shows, or is a plain widget of no field; the
+// rebuilt array lists the widgets after the links, and a widget taken out of the page leaves it.
+TEST(AnnotationsManager, WidgetsComeFromTheirFields)
+{
+    ZelkTest::ScratchFolder folder("annotations");
+    ZelkTest::PdfBuilder builder;
+    builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] >> >>");
+    builder.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    builder.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots 4 0 R >>");
+    builder.SetObject(4, "[5 0 R 6 0 R 7 0 R 8 0 R]");
+    builder.SetObject(5, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [10 10 90 30] >>");
+    builder.SetObject(6, "<< /Type /Annot /Subtype /Widget /Rect [10 40 90 60] >>");
+    builder.SetObject(7, Annot("Link"));
+    builder.SetObject(8, "<< /Type /Annot /Subtype /Widget /Rect [1 2 3] >>");
+    ZelkTest::WriteFile(folder / "form.pdf", builder.Build("/Root 1 0 R"));
+    ZelkTest::CountingDocument document;
+    ASSERT_TRUE(document.Open(folder / "form.pdf"));
+    AnnotationsManager& store = document.GetPage(0)->GetAnnotationsManager();
+    const auto& widgets = store.GetWidgetAnnotations();
+    ASSERT_EQ(widgets.size(), 2u);
+    ASSERT_NE(widgets[0]->GetField(), nullptr);
+    EXPECT_EQ(widgets[0]->GetField()->GetDisplayName(), CUString(u"name"));
+    EXPECT_EQ(widgets[1]->GetField(), nullptr);
+    // The widget that cannot be read is kept as read.
+    ASSERT_EQ(store.GetKeptObjects().size(), 1u);
+    EXPECT_EQ(Written(*store.GetKeptObjects()[0]), "8 0 R");
+
+    store.SetModified(true);
+    store.SaveAnnotations(document.GetFile());
+    const auto array = std::dynamic_pointer_cast<PDFObjectArray>(document.GetFile().LoadObjByRef(4, 0));
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(DescribeArray(*array, {5, 6, 7, 8}), "7 5 6 8");
+    EXPECT_TRUE(store.RemoveWidgetAnnotation(widgets[1]));
+    EXPECT_FALSE(store.RemoveWidgetAnnotation(nullptr));
+    store.SaveAnnotations(document.GetFile());
+    const auto after = std::dynamic_pointer_cast<PDFObjectArray>(document.GetFile().LoadObjByRef(4, 0));
+    EXPECT_EQ(DescribeArray(*after, {5, 6, 7, 8}), "7 5 8");
 }
