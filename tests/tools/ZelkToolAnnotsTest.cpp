@@ -87,10 +87,13 @@ std::string QpdfAnnots(const std::string& path, const std::string& password)
 }
 
 // The entries of each page in an order of their own: a rebuilt /Annots lists them in another.
+// Popups are left out: a note that had none gets one, which the rebuilt /Annots lists.
 std::map<std::string, std::vector<std::string>> ByPage(const std::vector<Listed>& listed)
 {
     std::map<std::string, std::vector<std::string>> pages;
     for (const Listed& entry : listed) {
+        if (entry.subtype == "Popup")
+            continue;
         std::string text = entry.subtype;
         for (double value : entry.rect) {
             char number[32];

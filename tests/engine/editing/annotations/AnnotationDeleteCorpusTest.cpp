@@ -41,7 +41,8 @@ std::map<int, std::multiset<std::string>> QpdfPages(const std::string& path, con
         std::istringstream split(line);
         for (std::string column; std::getline(split, column, '\t');)
             columns.push_back(column);
-        if (columns.size() != 5 || without.count(columns[4]))
+        // Popups are left out: a note that had none gets one, which the rebuilt /Annots lists.
+        if (columns.size() != 5 || without.count(columns[4]) || columns[1] == "Popup")
             continue;
         pages[std::stoi(columns[0])].insert(columns[1] + " " + columns[2]);
     }
