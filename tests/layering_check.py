@@ -19,6 +19,8 @@ TIES = [
     ("engine/objects/resources/", "engine/fonts/"),
     ("engine/objects/resources/", "engine/content/"),
     ("engine/objects/resources/", "engine/editing/TextAttributes.h"),
+    # Widgets draw their text with the editor's text attributes, which the font controls set.
+    ("engine/interactive/", "engine/editing/TextAttributes.h"),
     # Glyph outlines are built as content paths.
     ("engine/fonts/glyphs/", "engine/content/canvas/Path.h"),
     ("engine/fonts/resources/", "engine/content/canvas/Path.h"),
@@ -27,9 +29,9 @@ TIES = [
     # The document owns its built-in appearance forms (stamps, note icons) and builds them when
     # it opens.
     ("engine/document/document/", "engine/interactive/appearance/PredefinedAppStreamsMan.h"),
-    # Until the page's annotation store joins the annotation classes, it writes the text markup
-    # annotations the document comparison gives it.
-    ("engine/document/forms/AnnotationsManager", "engine/interactive/annotations/"),
+    # Each page owns its annotation store, loads it with the page, draws it after the page's
+    # content and has it write /Annots when saved.
+    ("engine/document/", "engine/interactive/annotations/AnnotationsManager.h"),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)

@@ -2,9 +2,8 @@
 """Draws pages of every file of the outside corpus with zelktool and with a peer, and compares them.
 
 For each MANIFEST file that opens: page 1, the last page and up to two pages between them, at 72
-dpi, drawn by `zelktool render` and by `mutool draw` (its default antialiasing); files tagged
-annot-* are drawn by `pdftoppm -cropbox -hide-annotations` instead, since mutool cannot leave the
-annotations out and ours does not draw them yet. `page_compare` (a test program) gives the figures of each page:
+dpi, drawn by `zelktool render` and by `mutool draw` (its default antialiasing), both with the
+annotations a screen shows. `page_compare` (a test program) gives the figures of each page:
 whether the sizes agree within one pixel (the rest is taken on the overlap), the share of pixels
 more than 16 levels apart in a channel, and the PSNR over RGB.
 
@@ -152,19 +151,11 @@ def draw_pages(row, between, args, work, known):
         out.notes.append(f"{name}: {err.strip()[:300]}")
 
     peer_pattern = os.path.join(folder, "peer-%d.png")
-    if "annot-" in row["tags"]:
+    command = ["mutool", "draw", "-q", "-r", "72", "-o", peer_pattern] + (["-p", pw] if pw is not None else [])
+    if run(command + [path, ",".join(map(str, drawn))], min(left(), kPeerBound))[0] is None:
+        out.notes.append(f"{name}: mutool hangs")
         for p in drawn:
-            command = ["pdftoppm", "-cropbox", "-hide-annotations", "-r", "72", "-f", str(p), "-l", str(p),
-                       "-png", "-singlefile"] + (["-upw", pw] if pw is not None else [])
-            if run(command + [path, peer_pattern.replace("%d", str(p))[:-4]], min(left(), kPeerBound))[0] is None:
-                out.notes.append(f"{name}: page {p}: pdftoppm hangs")
-                remove_if_present(peer_pattern.replace("%d", str(p)))
-    else:
-        command = ["mutool", "draw", "-q", "-r", "72", "-o", peer_pattern] + (["-p", pw] if pw is not None else [])
-        if run(command + [path, ",".join(map(str, drawn))], min(left(), kPeerBound))[0] is None:
-            out.notes.append(f"{name}: mutool hangs")
-            for p in drawn:
-                remove_if_present(peer_pattern.replace("%d", str(p)))
+            remove_if_present(peer_pattern.replace("%d", str(p)))
     for p in drawn:
         peer = peer_pattern.replace("%d", str(p))
         if os.path.isfile(peer):
@@ -213,6 +204,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--keep", help="keep the pictures in this folder")
     parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("--tag", help="only the files with a tag that starts with this text (annot- for instance)")
     args = parser.parse_args()
 
     manifest = os.path.join(args.corpus, "MANIFEST.tsv")
@@ -230,6 +222,8 @@ def main():
         work = args.keep or scratch
         os.makedirs(work, exist_ok=True)
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            if args.tag:
+                rows = [row for row in rows if any(t.startswith(args.tag) for t in row["tags"].split(","))]
             futures = [pool.submit(check_file, row, everything, args, work, known)
                        for i, row in enumerate(rows) if everything or i % 2 == 0]
             for fut in futures:

@@ -13,39 +13,22 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/tools/ToolOutput.h"
 
 using ZelkTest::ProcessResult;
 using ZelkTest::RunProcess;
 
 namespace {
 
-const std::string kTool = ZELK_TOOL_PATH;
 const std::string kQpdfFields = std::string(ZELK_SOURCE_DIR) + "/tests/tools/qpdf_fields.py";
 
 ProcessResult Tool(std::vector<std::string> args)
 {
-    args.insert(args.begin(), kTool);
-    return RunProcess(args);
+    return ZelkTest::RunTool(std::move(args));
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> Columns(const std::string& line)
-{
-    std::vector<std::string> columns;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        columns.push_back(line.substr(start, tab - start));
-    columns.push_back(line.substr(start));
-    return columns;
-}
+using ZelkTest::Columns;
+using ZelkTest::Lines;
 
 // What qpdf reads of the form: one line per field (name, type, value); with xfa, first a line
 // saying whether the form has XFA.

@@ -14,7 +14,8 @@ namespace ZelkTool {
 
 using namespace Zelk;
 
-PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float dpi, std::string& error)
+PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float dpi, std::string& error,
+                                        AnnotationsManager::DrawRule annotations)
 {
     const std::string number = std::to_string(index + 1);
     // The page as it is: the drawing loads it, and gives it up again once drawn.
@@ -48,7 +49,7 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
         canvas.Clear(0xFFFFFFFFu);
         // As a printout goes: the page is given up once drawn, so that memory stays bounded over a
         // long document.
-        drawn = document.DrawAtResolution(index, &canvas, dpi, true, &incomplete);
+        drawn = document.DrawAtResolution(index, &canvas, dpi, true, &incomplete, annotations);
     }
     if (!drawn || incomplete) {
         error = "page " + number + " could not be drawn completely";

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/interactive/annotations/AnnotationsManager.h"
+
 namespace Zelk {
 class Document;
 class Image;
@@ -25,7 +27,9 @@ public:
     // Draws the page (0-based) at the resolution onto a white image of the crop box's size after
     // /Rotate, round(w·dpi/72) × round(h·dpi/72) pixels. The reason of a failure or an incomplete
     // page goes to error. Engine errors of the drawing pass through.
-    Result Draw(Zelk::Document& document, int32_t index, float dpi, std::string& error);
+    // The annotations drawn are those the rule shows.
+    Result Draw(Zelk::Document& document, int32_t index, float dpi, std::string& error,
+                Zelk::AnnotationsManager::DrawRule annotations = Zelk::AnnotationsManager::DrawRule::View);
     // The picture of the last page drawn; null before the first.
     Zelk::Image* GetImage() const { return m_image.get(); }
 

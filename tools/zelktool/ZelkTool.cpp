@@ -4,9 +4,11 @@
 //   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
 //   zelktool resave FILE OUT [--password PW]
 //                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
-//                   [--through-document [--rewrite-content [--text-blocks]] [--optimise]]
-//   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N] (-o OUT | --discard)
+//                   [--through-document [--rewrite-content [--text-blocks]] [--rewrite-annotations] [--optimise]]
+//   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]
+//                   [--print | --no-annotations] (-o OUT | --discard)
 //   zelktool fields FILE [--password PW]
+//   zelktool annots FILE [--page N] [--password PW]
 //   zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo] [--password PW]
 //   zelktool text FILE [--page N] [--password PW]
 //   zelktool sign IN OUT --p12 FILE ... (SignCommand.cpp)
@@ -15,7 +17,9 @@
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
 // --through-document opens the file as the program does, loads every page's content and saves
 // through the document (pages, attachments, form, catalog and information written back);
-// --rewrite-content also writes every page's content anew from its elements; --optimise saves
+// --rewrite-content also writes every page's content anew from its elements;
+// --rewrite-annotations writes every annotation the pages model and every page's /Annots anew;
+// --optimise saves
 // as an optimised save does, every page's resources written again through their writers, and
 // (without --rewrite-content) leaves the pages unloaded, as a document saved unread;
 // --text-blocks builds every page's text blocks before the content is written, so that the file
@@ -29,8 +33,14 @@
 // does not exist or fails to draw exits 1 (the other pages are still written). LIST is A-B or
 // numbers and ranges apart by commas ("1,5-6,12"). --jobs draws that many pages at once, each
 // thread into an image of its own reused from page to page; --discard draws and writes nothing.
+// Pages are drawn with their annotations as the screen shows them (neither hidden nor NoView
+// ones); --print draws those a printout shows (no hidden ones, only those flagged Print), and
+// --no-annotations none.
 // fields prints one line per field of the interactive form that has no kid fields, the roots in
 // Fields order, depth first: NAME TAB TYPE TAB FLAGS TAB VALUE (see PrintFields).
+// annots prints one line per /Annots entry that is a dictionary, pages in order (only page N with
+// --page), entries in /Annots order: PAGE TAB SUBTYPE TAB X1 Y1 X2 Y2 TAB FLAGS TAB FIELD TAB
+// CONTENTS (see PrintAnnots); a page that does not exist exits 1.
 // page-edit makes one edit of page N as the view makes it, recorded on the document's undo
 // history (and undone again with --undo), and saves the document to OUT: --rotate sets the page's
 // rotation to DEG (0, 90, 180 or 270), --front and --back bring the page's top-level element K
@@ -58,11 +68,13 @@
 #include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/page/PageActions.h"
 #include "engine/editing/page/PageLayoutAction.h"
 #include "engine/editing/text/TextBlockVector.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
@@ -93,10 +105,12 @@ const char* const kUsage =
     "       zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]\n"
     "       zelktool resave FILE OUT [--password PW]\n"
     "                [--decrypt | --encrypt R [--user-password U] [--owner-password O]]\n"
-    "                [--through-document [--rewrite-content [--text-blocks]] [--optimise]]\n"
+    "                [--through-document [--rewrite-content [--text-blocks]] [--rewrite-annotations]\n"
+    "                [--optimise]]\n"
     "       zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]\n"
-    "                (-o OUT | --discard)\n"
+    "                [--print | --no-annotations] (-o OUT | --discard)\n"
     "       zelktool fields FILE [--password PW]\n"
+    "       zelktool annots FILE [--page N] [--password PW]\n"
     "       zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo]\n"
     "                [--password PW]\n"
     "       zelktool text FILE [--page N] [--password PW]\n"
@@ -126,6 +140,7 @@ struct Arguments
     // resave: through the document, and with every page's content written anew.
     bool throughDocument = false;
     bool rewriteContent = false;
+    bool rewriteAnnotations = false;
     bool optimise = false;
     bool textBlocks = false;
     // render: the 1-based pages in the order asked (none: every page), the resolution, the
@@ -134,6 +149,7 @@ struct Arguments
     float dpi = 72.0f;
     uint32_t jobs = 1;
     bool discard = false;
+    AnnotationsManager::DrawRule annotations = AnnotationsManager::DrawRule::View;
     // page-edit: the 1-based page, the edit (rotation to set, or the element brought to the
     // front or sent to the back) and whether it is undone again.
     enum class PageEdit
@@ -200,7 +216,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     args.command = argv[1];
     if (args.command != "info" && args.command != "object" && args.command != "resave" &&
         args.command != "render" && args.command != "fields" && args.command != "page-edit" &&
-        args.command != "text")
+        args.command != "text" && args.command != "annots")
         return fail("unknown command '" + args.command + "'");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
@@ -229,6 +245,13 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             args.throughDocument = true;
         } else if (arg == "--rewrite-content" && args.command == "resave") {
             args.rewriteContent = true;
+        } else if (arg == "--rewrite-annotations" && args.command == "resave") {
+            args.rewriteAnnotations = true;
+        } else if ((arg == "--print" || arg == "--no-annotations") && args.command == "render") {
+            if (args.annotations != AnnotationsManager::DrawRule::View)
+                return fail("render takes one of --print and --no-annotations");
+            args.annotations =
+                arg == "--print" ? AnnotationsManager::DrawRule::Print : AnnotationsManager::DrawRule::None;
         } else if (arg == "--optimise" && args.command == "resave") {
             args.optimise = true;
         } else if (arg == "--text-blocks" && args.command == "resave") {
@@ -246,7 +269,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             if (!takeValue("--owner-password", args.ownerPassword))
                 return fail("--owner-password needs a value");
         } else if ((arg.substr(0, 6) == "--page" && arg.substr(0, 7) != "--pages") &&
-                   (args.command == "render" || args.command == "text")) {
+                   (args.command == "render" || args.command == "text" || args.command == "annots")) {
             std::string page;
             auto value = takeValue("--page", page) ? ParseNumber(page, INT32_MAX) : std::nullopt;
             if (!value || *value < 1 || !args.pages.empty())
@@ -311,6 +334,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("--decrypt and --encrypt exclude each other");
     if (args.rewriteContent && !args.throughDocument)
         return fail("--rewrite-content needs --through-document");
+    if (args.rewriteAnnotations && !args.throughDocument)
+        return fail("--rewrite-annotations needs --through-document");
     if (args.optimise && !args.throughDocument)
         return fail("--optimise needs --through-document");
     if (args.textBlocks && !args.rewriteContent)
@@ -329,7 +354,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     if (args.command == "page-edit" && args.edit == Arguments::PageEdit::None)
         return fail("page-edit needs one of --rotate, --front and --back");
     const bool fileOnly = args.command == "info" || args.command == "render" || args.command == "fields" ||
-                          args.command == "text";
+                          args.command == "text" || args.command == "annots";
     size_t wanted = fileOnly ? 1 : 2;
     size_t most = args.command == "object" ? 3 : wanted;
     if (positional.size() < wanted || positional.size() > most)
@@ -587,6 +612,81 @@ void PrintFields(Document& document)
         print(print, *root);
 }
 
+// A number as the writer writes a real.
+std::string RealText(float value)
+{
+    PDFObjectReal real(value);
+    return Written(real);
+}
+
+// One line per /Annots entry that is a dictionary (a reference is followed): the page from 1, the
+// Subtype without its slash (- when it is no name), Rect ordered (- unless four numbers), F (0
+// when absent), the full name of the widget's field (- for none) and Contents decoded (- when
+// absent). Only the page asked for with --page; one that does not exist exits 1.
+int PrintAnnots(Document& document, const Arguments& args)
+{
+    const int32_t count = document.GetPageCount();
+    int32_t first = 0;
+    int32_t last = count - 1;
+    if (!args.pages.empty()) {
+        if (args.pages[0] > count) {
+            std::cerr << "error: no page " << args.pages[0] << "\n";
+            return kExitRefused;
+        }
+        first = last = args.pages[0] - 1;
+    }
+    CPDF_File& file = document.GetFile();
+    AcroForm* form = document.GetAcroForm();
+    for (int32_t index = first; index <= last; ++index) {
+        const CPDF_Page* page = document.GetPageList().PageAt(index)->GetPageDictionary();
+        const CPDF_Array* annots = page ? page->GetAnnotations() : nullptr;
+        const std::shared_ptr<PDFObjectArray> array = annots ? annots->Get_Array(file) : nullptr;
+        if (!array)
+            continue;
+        for (const auto& entry : *array) {
+            std::shared_ptr<PDFObject> held;
+            const auto* dictionary = ObjectCast<PDFObjectDictionary>(entry.get());
+            const auto* reference = ObjectCast<PDFObjectReference>(entry.get());
+            if (reference) {
+                held = file.LoadObjByRef(*reference);
+                dictionary = ObjectCast<PDFObjectDictionary>(held.get());
+            }
+            if (!dictionary)
+                continue;
+            const auto* subtype = ObjectCast<PDFObjectName>(dictionary->Get("Subtype"));
+            std::string rect = "-";
+            if (const auto* numbers = ObjectCast<PDFObjectArray>(dictionary->Get("Rect"));
+                numbers && numbers->Count() == 4) {
+                float values[4];
+                bool read = true;
+                for (int32_t i = 0; i < 4; ++i) {
+                    const auto* number = dynamic_cast<const PDFObjectNumber*>(numbers->At(i));
+                    read = read && number;
+                    values[i] = number ? number->GetReal() : 0.0f;
+                }
+                if (read)
+                    rect = RealText(std::min(values[0], values[2])) + " " +
+                           RealText(std::min(values[1], values[3])) + " " +
+                           RealText(std::max(values[0], values[2])) + " " +
+                           RealText(std::max(values[1], values[3]));
+            }
+            const auto* flags = ObjectCast<PDFObjectInt>(dictionary->Get("F"));
+            std::string field = "-";
+            if (form && reference && subtype && subtype->GetName().EqualsText("Widget"))
+                if (const std::shared_ptr<FormField> owner = form->FindFieldForWidget(*reference))
+                    field = ColumnText(owner->GetDisplayName().ToUtf8());
+            std::string contents = "-";
+            if (const auto* text = dynamic_cast<const PDFObjectString*>(dictionary->Get("Contents")))
+                contents = ColumnText(CUString::Create_Text_String(*text).ToUtf8());
+            std::cout << index + 1 << "\t" << (subtype ? ColumnText(subtype->GetName().Str()) : "-") << "\t"
+                      << rect << "\t"
+                      << (flags ? static_cast<int64_t>(static_cast<int32_t>(flags->GetInteger())) : 0) << "\t"
+                      << field << "\t" << contents << "\n";
+        }
+    }
+    return 0;
+}
+
 // Writes the opened file anew to the output path: into a new file beside it, which replaces it
 // only when the save succeeded. False (after the message) when the file could not be written.
 // The encryption of the file to write, when the command line asks for another than the file's.
@@ -648,6 +748,11 @@ int ResaveThroughDocument(Document& document, const Arguments& args)
         if (page && args.textBlocks)
             BuildTextBlocks(*page);
     }
+    // Every page's annotations are read with the page; each is then written anew, and every page's
+    // /Annots rebuilt.
+    for (int32_t index = 0; index < document.GetPageCount() && args.rewriteAnnotations; ++index)
+        if (Page* page = document.GetPage(index))
+            page->GetAnnotationsManager().MarkEverythingModified();
     // An optimised save writes every page's resources again through their writers, as the
     // program's optimised Save As does with its image and metadata settings left off.
     struct OptimiseSwitch
@@ -764,10 +869,10 @@ std::string PagePath(const std::string& pattern, int32_t pageNumber)
 
 // Draws one page (0-based) and writes it to the path unless it is null; false with the reason
 // when it fails. What was drawn of an incomplete page is still written.
-bool RenderPage(ZelkTool::PageRenderer& renderer, Document& document, int32_t index, float dpi,
+bool RenderPage(ZelkTool::PageRenderer& renderer, Document& document, int32_t index, const Arguments& args,
                 const std::string* path, std::string& error)
 {
-    const auto result = renderer.Draw(document, index, dpi, error);
+    const auto result = renderer.Draw(document, index, args.dpi, error, args.annotations);
     if (result == ZelkTool::PageRenderer::Result::Failed)
         return false;
     std::string writeError;
@@ -867,7 +972,7 @@ int Render(Document& document, const Arguments& args)
             const std::string path = args.discard ? std::string() : PagePath(args.outPath, pages[at]);
             std::string error;
             try {
-                if (!RenderPage(renderer, document, pages[at] - 1, args.dpi, args.discard ? nullptr : &path,
+                if (!RenderPage(renderer, document, pages[at] - 1, args, args.discard ? nullptr : &path,
                                 error))
                     errors[at] = error.empty() ? "page " + std::to_string(pages[at]) + " failed" : error;
             } catch (const CZelk_Exception& failure) {
@@ -933,7 +1038,8 @@ int main(int argc, char** argv)
     EngineSession engine;
     try {
         if (args.command == "info" || args.command == "render" || args.command == "fields" ||
-            args.command == "page-edit" || args.command == "text" || args.throughDocument) {
+            args.command == "page-edit" || args.command == "text" || args.command == "annots" ||
+            args.throughDocument) {
             ToolDocument document(args.password);
             if (!OpenDocument(document, args))
                 return kExitRefused;
@@ -949,6 +1055,8 @@ int main(int argc, char** argv)
                 PrintFields(document);
                 return 0;
             }
+            if (args.command == "annots")
+                return PrintAnnots(document, args);
             PrintInfo(document);
             return 0;
         }

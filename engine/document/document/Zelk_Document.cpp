@@ -312,7 +312,8 @@ bool Document::PagePixelCopy(int32_t index, Canvas* destination, float zoom, flo
                            Point{static_cast<float>(x), static_cast<float>(y)});
 }
 
-bool Document::Draw(int32_t index, Canvas* canvas, float zoom, float rotation)
+bool Document::Draw(int32_t index, Canvas* canvas, float zoom, float rotation,
+                    AnnotationsManager::DrawRule annotations)
 {
     if (index < 0 || index > m_pages.Count())
         ThrowRenderingError("Zelk::Document::Draw", "Page drawing to device context error", __LINE__);
@@ -343,10 +344,11 @@ bool Document::Draw(int32_t index, Canvas* canvas, float zoom, float rotation)
     } drawing{*this, page};
     m_pages.Prepare(*page);
     const std::atomic<bool> neverStop{false};
-    return page->DrawPage(*canvas, zoom, rotation, &neverStop);
+    return page->DrawPage(*canvas, zoom, rotation, &neverStop, annotations);
 }
 
-bool Document::DrawAtResolution(int32_t index, Canvas* canvas, float dpi, bool forExport, bool* incomplete)
+bool Document::DrawAtResolution(int32_t index, Canvas* canvas, float dpi, bool forExport, bool* incomplete,
+                                AnnotationsManager::DrawRule annotations)
 {
     Page* page = nullptr;
     if (index >= 0) {
@@ -357,8 +359,8 @@ bool Document::DrawAtResolution(int32_t index, Canvas* canvas, float dpi, bool f
     // Without the page, Draw tells what is wrong with the index.
     const float zoom = page ? ZoomAtResolution(*page, dpi) : 100.0f;
     if (forExport)
-        return DrawForExport(index, canvas, zoom, 0.0f, incomplete);
-    const bool drawn = Draw(index, canvas, zoom, 0.0f);
+        return DrawForExport(index, canvas, zoom, 0.0f, incomplete, annotations);
+    const bool drawn = Draw(index, canvas, zoom, 0.0f, annotations);
     if (incomplete)
         *incomplete = drawn && page->IsIncomplete();
     return drawn;
@@ -373,14 +375,15 @@ float Document::ZoomAtResolution(const Page& page, float dpi)
     return dpi * 100.0f / Image::kDefaultResolution / (userUnit > 0.0f ? userUnit : 1.0f);
 }
 
-bool Document::DrawForExport(int32_t index, Canvas* canvas, float zoom, float rotation, bool* incomplete)
+bool Document::DrawForExport(int32_t index, Canvas* canvas, float zoom, float rotation, bool* incomplete,
+                             AnnotationsManager::DrawRule annotations)
 {
     bool wasLoaded = true;
     if (index >= 0 && index < m_pages.Count()) {
         Locker lock(m_lock);
         wasLoaded = m_pages.PageAt(index)->IsLoaded();
     }
-    const bool drawn = Draw(index, canvas, zoom, rotation);
+    const bool drawn = Draw(index, canvas, zoom, rotation, annotations);
     if (incomplete)
         *incomplete = drawn && m_pages.PageAt(index)->IsIncomplete();
     // Pages loaded before (the view's, an editor's) keep their elements: only their images go.

@@ -138,22 +138,25 @@ public:
                        const WindowRect& visible, int32_t x, int32_t y);
     // Draws the page straight onto the canvas (printing, export); false when there is no such
     // page (an index equal to the count). Above the count or below 0: CRendering_Exception 76.
-    bool Draw(int32_t index, Canvas* canvas, float zoom, float rotation);
+    // The annotations drawn are those the rule shows (View: as on screen; Print: as printed).
+    bool Draw(int32_t index, Canvas* canvas, float zoom, float rotation,
+              AnnotationsManager::DrawRule annotations = AnnotationsManager::DrawRule::View);
     // Draws the page as Draw does, for printing and export, which draw pages one after another
     // and show none: afterwards a page that this drawing had to load is unloaded again, and one
     // that was loaded before gives up its decoded images (ReleasePageBindings), so that drawing a
     // long document keeps few pages in memory. A page that is modified, shown, drawn meanwhile by
     // another call or by the render thread stays as it is. incomplete, when given, tells whether
     // the page's content could not be read to its end (the page shows what came before).
-    bool DrawForExport(int32_t index, Canvas* canvas, float zoom, float rotation,
-                       bool* incomplete = nullptr);
+    bool DrawForExport(int32_t index, Canvas* canvas, float zoom, float rotation, bool* incomplete = nullptr,
+                       AnnotationsManager::DrawRule annotations = AnnotationsManager::DrawRule::View);
     // Draws the page unturned at a resolution: one unit of the page's space (of its UserUnit
     // size) becomes dpi/72 pixels, so that a canvas of round(w·dpi/72) × round(h·dpi/72) pixels,
     // w × h the page's turned box size, holds the page whole. As DrawForExport when forExport is
     // set, else as Draw; incomplete, when given, tells whether the page's content could not be
     // read to its end.
     bool DrawAtResolution(int32_t index, Canvas* canvas, float dpi, bool forExport = false,
-                          bool* incomplete = nullptr);
+                          bool* incomplete = nullptr,
+                          AnnotationsManager::DrawRule annotations = AnnotationsManager::DrawRule::View);
     // The zoom (percent) that draws the page at the resolution, its UserUnit included: the one
     // place that turns dots per inch into a zoom.
     static float ZoomAtResolution(const Page& page, float dpi);

@@ -5,8 +5,8 @@
 // annotations and (shared with the colour spaces that select patterns) its resources; the
 // header/footer manager and the resource cache are the document's.
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/document/forms/AnnotationsManager.h"
 #include "engine/document/pages/PageTextSlot.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/resources/PageRepository.h"
 #include <atomic>

@@ -5,7 +5,9 @@
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Content_Stream.h"
+#include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/ColontitleManager.h"
+#include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
@@ -36,6 +38,7 @@ Page::Page(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ZelkColontitleM
            Repository* repository)
     : PageRendering(page, appStreams, colontitles, repository)
 {
+    m_annotations.SetPage(this);
 }
 
 Page::~Page()
@@ -66,12 +69,7 @@ void Page::Load(AcroForm* form)
     CPDF_File* file = repository->GetFile();
     try {
         if (m_page && file) {
-            if (!m_annotations.IsLoaded()) {
-                if (const CPDF_Array* annots = m_page->GetAnnotations())
-                    m_annotations.LoadAnnotations(annots, *file, repository, form);
-                else
-                    m_annotations.SetLoaded(true);
-            }
+            LoadAnnotationStore(*file, form);
             if (const CPDF_Dictionary* resources = m_page->GetResources()) {
                 std::shared_ptr<PDFObject> held = resources->Save();
                 m_resources->Load(held.get());
@@ -108,6 +106,33 @@ void Page::Load(AcroForm* form)
         // it); editors see that it is incomplete.
         m_incomplete = true;
         m_loaded = m_prepared = true;
+    }
+}
+
+void Page::LoadAnnotationStore(CPDF_File& file, AcroForm* form)
+{
+    if (m_annotations.IsLoaded() || !m_page)
+        return;
+    // A page whose annotations cannot be read keeps its content: the store then has nothing to
+    // draw, and the page's /Annots stays as it is unless the store is changed.
+    try {
+        Document* document = m_annotations.GetDocument();
+        const CPDF_Array* annots = m_page->GetAnnotations();
+        if (!annots || !document) {
+            m_annotations.SetLoaded(true);
+            return;
+        }
+        const std::shared_ptr<PDFObjectArray> array = annots->Get_Array(file);
+        if (!array) {
+            m_annotations.SetLoaded(true);
+            return;
+        }
+        CPDF_Document* structure = document->GetPDFDocument();
+        m_annotations.LoadAnnotations(annots->GetReference(), *array, file,
+                                      structure ? structure->GetRoot() : nullptr, *document, form);
+    } catch (...) {
+        // The engine's exceptions have logged the fault.
+        m_annotations.SetLoaded(true);
     }
 }
 
@@ -213,8 +238,20 @@ void Page::SaveAnnotations()
     if (!m_page || !file)
         return;
     Locker lock(m_pageLock);
-    std::shared_ptr<PDFObject> annots = m_annotations.SaveAnnotations(*file, m_page->GetAnnotations());
+    // Annotations added to a page whose store was never read are written beside the entries
+    // the page has.
+    if (m_annotations.IsModified() && !m_annotations.IsLoaded()) {
+        Document* document = m_annotations.GetDocument();
+        LoadAnnotationStore(*file, document ? document->GetAcroForm() : nullptr);
+    }
+    const std::unique_ptr<PDFObject> annots = m_annotations.SaveAnnotations(*file);
     if (!annots)
+        return;
+    const auto* reference = ObjectCast<PDFObjectReference>(annots.get());
+    const CPDF_Array* current = m_page->GetAnnotations();
+    if (reference && current && current->GetReference() &&
+        current->GetReference()->GetObjectNumber() == reference->GetObjectNumber() &&
+        current->GetReference()->GetGeneration() == reference->GetGeneration())
         return;
     m_page->SetAnnotations(std::make_unique<CPDF_Array>(annots.get(), 0, "Annots"));
     // A page whose content is rewritten writes its dictionary then; any other writes it now.

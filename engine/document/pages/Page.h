@@ -19,6 +19,7 @@ namespace Zelk {
 
 class AcroForm;
 class Colontitle;
+class CPDF_File;
 class CPDF_Page_Tree_Element;
 class CUString;
 class Image;
@@ -100,6 +101,10 @@ public:
     std::shared_ptr<Image> CopyImageAsShown(PageElement& element);
 
 protected:
+    // Reads the page's /Annots into its annotation store once; a fault costs the page nothing
+    // but the annotations it could not read.
+    void LoadAnnotationStore(CPDF_File& file, AcroForm* form);
+
     // Changed under the page lock; read without it for a glance (a count, a decision that the
     // page lock then checks again).
     std::atomic<bool> m_loaded{false};

@@ -300,7 +300,7 @@ bool PageRendering::RenderImage(const std::atomic<bool>* stop)
     context.canvas = canvas;
     context.cull = part.GetBoundingRect();
     context.stop = stop;
-    DrawContent(context);
+    DrawContent(context, AnnotationsManager::DrawRule::View);
 
     Locker lock(m_imageLock);
     if (context.IsStopped()) {
@@ -318,12 +318,18 @@ bool PageRendering::RenderImage(const std::atomic<bool>* stop)
     return true;
 }
 
-void PageRendering::DrawContent(const DrawContext& context)
+void PageRendering::DrawContent(const DrawContext& context, AnnotationsManager::DrawRule annotations)
 {
     CanvasStopScope stopScope(context);
     m_elements.Draw(context);
     if (m_colontitles && !context.IsStopped())
         m_colontitles->DrawBlocks(context, *this);
+    if (!context.IsStopped()) {
+        // The annotations lie over the page; none of the content's state reaches them.
+        context.canvas->SaveState();
+        CanvasStateGuard restore(context.canvas);
+        m_annotations.Draw(*context.canvas, annotations);
+    }
 }
 
 bool PageRendering::PixelCopy(Canvas& destination, float zoom, float rotation, const WindowRect& visible,
@@ -370,7 +376,8 @@ bool PageRendering::PixelCopy(Canvas& destination, float zoom, float rotation, c
     return true;
 }
 
-bool PageRendering::DrawPage(Canvas& canvas, float zoom, float rotation, const std::atomic<bool>* stop)
+bool PageRendering::DrawPage(Canvas& canvas, float zoom, float rotation, const std::atomic<bool>* stop,
+                             AnnotationsManager::DrawRule annotations)
 {
     canvas.SaveState();
     CanvasStateGuard guard(&canvas);
@@ -388,7 +395,7 @@ bool PageRendering::DrawPage(Canvas& canvas, float zoom, float rotation, const s
     DrawContext context;
     context.canvas = &canvas;
     context.stop = stop;
-    DrawContent(context);
+    DrawContent(context, annotations);
     return true;
 }
 

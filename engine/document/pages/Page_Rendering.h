@@ -71,8 +71,10 @@ public:
     // valid image. Raises CRendering_Exception 79 when the transfer fails.
     bool PixelCopy(Canvas& destination, float zoom, float rotation, const WindowRect& visible,
                    const Point& offset);
-    // Draws the page straight onto the canvas (printing, pictures).
-    bool DrawPage(Canvas& canvas, float zoom, float rotation, const std::atomic<bool>* stop);
+    // Draws the page straight onto the canvas (printing, pictures), with the annotations the rule
+    // shows.
+    bool DrawPage(Canvas& canvas, float zoom, float rotation, const std::atomic<bool>* stop,
+                  AnnotationsManager::DrawRule annotations = AnnotationsManager::DrawRule::View);
     void DropImage();
     int64_t GetImagePixelCount() const;
 
@@ -83,8 +85,9 @@ public:
     bool IsImageValid() const { return m_imageValid; }
 
 private:
-    // Draws the elements and then the header/footer blocks, unless stopped in between.
-    void DrawContent(const DrawContext& context);
+    // Draws the elements, the header/footer blocks and then the annotations the rule shows, unless
+    // stopped in between.
+    void DrawContent(const DrawContext& context, AnnotationsManager::DrawRule annotations);
     bool IsTurnedOddly() const;
     // The device matrix at the given device scale (device pixels per page unit at zoom 100).
     Matrix DeviceMatrixAt(const Extent& scale, float zoom, float rotation, bool withPageRotation) const;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/document/document/Zelk_Document.h"
 #include "engine/document/navigation/PDFActionTree.h"
+#include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
-#include "engine/interactive/forms/WidgetAnnotation.h"
+#include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
@@ -96,6 +98,27 @@ void FormField::Save(PDFObjectDictionary&) {}
 std::shared_ptr<WidgetAnnotation> FormField::CreateWidget(const PDFObjectReference&, FieldLoader&, Document*)
 {
     return nullptr;
+}
+
+std::shared_ptr<WidgetAnnotation> FormField::CreatePlainWidget(const PDFObjectReference& annotation,
+                                                               Document* document)
+{
+    CPDF_Root* catalog =
+        document && document->GetPDFDocument() ? document->GetPDFDocument()->GetRoot() : nullptr;
+    if (!catalog)
+        return nullptr;
+    const std::shared_ptr<PDFObject> object = document->GetFile().LoadObjByRef(annotation);
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+    if (!dictionary)
+        return nullptr;
+    auto widget = std::make_shared<WidgetAnnotation>(*document, *catalog);
+    widget->SetField(shared_from_this());
+    // A widget the annotation layer cannot read is not attached: saving it would write a
+    // dictionary it never read over the file's.
+    if (!widget->Load(*dictionary, &annotation))
+        return nullptr;
+    m_widgets.push_back(widget);
+    return widget;
 }
 
 bool FormField::Load(const PDFObjectReference& reference, FieldLoader& loader)

@@ -99,7 +99,8 @@ public:
     // The field of one Kids entry (loaded), or null: for an entry that is no reference to a
     // dictionary, one already made into a field, one too deep, and a widget (no field of its own).
     std::shared_ptr<FormField> LoadKid(const PDFObject& entry, FieldLoader& loader);
-    // The widget of this kind for a page annotation of the field. None is made yet: null.
+    // The widget of this kind for a page annotation of the field, loaded, bound to the field and
+    // appended to its widgets (the field stays unmodified). The plain field makes none: null.
     virtual std::shared_ptr<WidgetAnnotation> CreateWidget(const PDFObjectReference& annotation,
                                                            FieldLoader& loader, Document* document);
     // Back to the default value. The plain field resets each kid.
@@ -163,6 +164,12 @@ public:
     PDFObjectReference WriteObject();
 
 protected:
+    // A plain widget for the annotation, loaded from the document's file, bound to this field and
+    // appended to its widgets without marking the field modified. Null without a document or
+    // catalog, for an annotation that is no dictionary, and when the widget refuses it.
+    std::shared_ptr<WidgetAnnotation> CreatePlainWidget(const PDFObjectReference& annotation,
+                                                        Document* document);
+
     // The field a Kids dictionary makes under this one, not loaded yet; null for a widget. The
     // plain field chooses by FT; the kinds make their own kind for a dictionary with Kids or FT.
     virtual std::shared_ptr<FormField> CreateKid(const PDFObjectDictionary& dictionary);

@@ -25,6 +25,13 @@ public:
         SetKind(KindWord);
     }
 
+    // Until the kinds get widgets of their own, a plain one shows the field.
+    std::shared_ptr<WidgetAnnotation> CreateWidget(const PDFObjectReference& annotation, FieldLoader&,
+                                                   Document* document) override
+    {
+        return CreatePlainWidget(annotation, document);
+    }
+
     void Save(PDFObjectDictionary& dictionary) override
     {
         dictionary.Set(CAString("FT"), std::make_unique<PDFObjectName>(Self::kType));

@@ -326,11 +326,11 @@ CZelk_Font PageRepository::GetFont(const TextAttributes& attributes)
     Locker lock(m_repository->GetLock());
     const CAString& fontName = attributes.secondName.IsEmpty() ? attributes.fontName : attributes.secondName;
     CAString name;
-    std::shared_ptr<Resource> font = attributes.fontId != 0 ? FindFontById(attributes.fontId, ERK_Font, name)
-                                                            : FindFontByName(fontName, ERK_Font, name);
+    std::shared_ptr<Resource> font = attributes.style != 0 ? FindFontById(attributes.style, ERK_Font, name)
+                                                           : FindFontByName(fontName, ERK_Font, name);
     if (!font) {
         PDFObjectName request(fontName);
-        font = m_repository->GetResource(&request, ERK_Font, attributes.fontId);
+        font = m_repository->GetResource(&request, ERK_Font, attributes.style);
         if (!font)
             return CZelk_Font();
         name = GetName(font);
@@ -525,7 +525,8 @@ std::unique_ptr<PDFObject> PageRepository::DirectFontAsRead(const CAString& name
     if (entered == m_directFonts.end() || entered->second.lock().get() != &font || !m_resources)
         return nullptr;
     std::shared_ptr<PDFObject> held;
-    const auto* fonts = ObjectCast<PDFObjectDictionary>(Resolve(m_resources->Get("Font"), *m_repository, held));
+    const auto* fonts =
+        ObjectCast<PDFObjectDictionary>(Resolve(m_resources->Get("Font"), *m_repository, held));
     const PDFObject* read = fonts ? fonts->Get(name) : nullptr;
     return read && read->GetType() == EPOT_Dictionary ? read->Clone() : nullptr;
 }
@@ -546,7 +547,8 @@ std::unique_ptr<PDFObjectDictionary> PageRepository::SaveOverRead()
     for (const auto& [key, value] : *written) {
         const auto* names = ObjectCast<PDFObjectDictionary>(value.get());
         std::shared_ptr<PDFObject> held;
-        const auto* readNames = ObjectCast<PDFObjectDictionary>(Resolve(saved->Get(key), *m_repository, held));
+        const auto* readNames =
+            ObjectCast<PDFObjectDictionary>(Resolve(saved->Get(key), *m_repository, held));
         if (!names || !readNames) {
             saved->Set(key, *value);
             continue;
@@ -577,7 +579,8 @@ void PageRepository::EnterEveryName()
         if (kind == ERK_Properties || kind == ERK_Font)
             continue;
         std::shared_ptr<PDFObject> held;
-        const auto* names = ObjectCast<PDFObjectDictionary>(Resolve(read->Get(kKindNames[kind].key), *m_repository, held));
+        const auto* names =
+            ObjectCast<PDFObjectDictionary>(Resolve(read->Get(kKindNames[kind].key), *m_repository, held));
         if (!names)
             continue;
         for (const auto& [name, value] : *names) {

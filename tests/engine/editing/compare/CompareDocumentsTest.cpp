@@ -170,9 +170,16 @@ struct PagePair
         ASSERT_NE(newerPage, nullptr);
         compare.SetPagePair(olderPage, newerPage);
     }
-    const std::vector<std::shared_ptr<TextMarkupAnnotation>>& Marks()
+    // The page's markup annotations, every one a comparison's highlight.
+    std::vector<std::shared_ptr<TextMarkupAnnotation>> Marks() { return MarksOf(*newerPage); }
+    static std::vector<std::shared_ptr<TextMarkupAnnotation>> MarksOf(Page& page)
     {
-        return newerPage->GetAnnotationsManager().GetMarkupAnnotations();
+        std::vector<std::shared_ptr<TextMarkupAnnotation>> marks;
+        for (const auto& markup : page.GetAnnotationsManager().GetMarkupAnnotations()) {
+            marks.push_back(std::dynamic_pointer_cast<TextMarkupAnnotation>(markup));
+            EXPECT_NE(marks.back(), nullptr);
+        }
+        return marks;
     }
 
     ScratchFolder folder;
@@ -543,7 +550,7 @@ TEST(CompareDocuments, AnImageChangedOrAddedIsMarkedAsSuch)
 
     removed.compare.SetPagePair(removed.newerPage, removed.olderPage);
     removed.compare.CompareImages();
-    const auto& inserted = removed.olderPage->GetAnnotationsManager().GetMarkupAnnotations();
+    const auto inserted = removed.MarksOf(*removed.olderPage);
     ASSERT_EQ(inserted.size(), 1u);
     EXPECT_EQ(Utf8(inserted[0]->GetTitle()), "Compare : insert");
     EXPECT_TRUE(inserted[0]->GetContents().View().empty());

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/document/structure/PDF_Document.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
-#include "engine/interactive/forms/WidgetAnnotation.h"
+#include "engine/interactive/widgets/WidgetAnnotation.h"
+#include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/engine/interactive/forms/FormFiles.h"
 
 using namespace Zelk;
@@ -17,9 +19,15 @@ using ZelkTest::FormFile;
 
 namespace {
 
+// A widget of the object number. Widgets live in a document; the form's save reads only their
+// references, so the document of a small file of its own serves them all.
 std::shared_ptr<WidgetAnnotation> Widget(uint32_t number)
 {
-    return std::make_shared<WidgetAnnotation>(PDFObjectReference(number, 0));
+    static ZelkTest::AnnotatedFile host({});
+    auto widget =
+        std::make_shared<WidgetAnnotation>(host.document, *host.document.GetPDFDocument()->GetRoot());
+    widget->SetReference(PDFObjectReference(number, 0));
+    return widget;
 }
 
 ActionFieldSelection Selection(std::vector<std::u16string> names, std::vector<uint32_t> numbers)

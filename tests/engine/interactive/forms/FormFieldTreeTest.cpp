@@ -7,7 +7,7 @@
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
-#include "engine/interactive/forms/WidgetAnnotation.h"
+#include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "tests/engine/interactive/forms/FormFiles.h"
 

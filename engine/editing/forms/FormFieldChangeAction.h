@@ -1,0 +1,33 @@
+#pragma once
+
+// FormFieldChangeAction: one committed change of a field's value, undoable. Undo and redo set the
+// value through the field itself, so that every widget of the field follows. The field is shared
+// with the form; the two values are the action's own copies.
+#include <cstdint>
+#include <memory>
+
+#include "engine/editing/undo/RollableAction.h"
+#include "engine/objects/base/UString.h"
+
+namespace Zelk {
+
+class FormField;
+
+class FormFieldChangeAction : public RollableAction
+{
+public:
+    FormFieldChangeAction(std::shared_ptr<FormField> field, const CUString& newValue,
+                          const CUString& oldValue, int32_t pageIndex);
+
+    // The new value, from no widget in particular.
+    void Do(Document* document) override;
+    // The old value likewise.
+    void Undo(Document* document) override;
+
+private:
+    std::shared_ptr<FormField> m_field;
+    CUString m_newValue;
+    CUString m_oldValue;
+};
+
+} // namespace Zelk

@@ -1,0 +1,333 @@
+// zelktool annots, render with the annotation rules, and resave --rewrite-annotations: on small
+// files, and on every corpus file with annotations, checked against qpdf and mutool.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/Corpus.h"
+#include "tests/support/PageCompare.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/tools/ToolOutput.h"
+
+using ZelkTest::ProcessResult;
+using ZelkTest::RunProcess;
+
+namespace {
+
+const std::string kQpdfAnnots = std::string(ZELK_SOURCE_DIR) + "/tests/tools/qpdf_annots.py";
+
+ProcessResult Tool(std::vector<std::string> args)
+{
+    return ZelkTest::RunTool(std::move(args));
+}
+
+using ZelkTest::Columns;
+using ZelkTest::Lines;
+
+// One annotation as both sides list it: page, subtype, Rect (empty when unreadable), F.
+struct Listed
+{
+    std::string page;
+    std::string subtype;
+    std::vector<double> rect;
+    std::string flags;
+};
+
+std::vector<Listed> Parse(const std::string& output)
+{
+    std::vector<Listed> listed;
+    for (const std::string& line : Lines(output)) {
+        const std::vector<std::string> columns = Columns(line);
+        if (columns.size() < 4)
+            continue;
+        Listed entry{columns[0], columns[1], {}, columns[3]};
+        if (columns[2] != "-") {
+            std::istringstream numbers(columns[2]);
+            for (double value; numbers >> value;)
+                entry.rect.push_back(value);
+        }
+        listed.push_back(entry);
+    }
+    return listed;
+}
+
+// Equal as the writer writes reals (a few significant digits).
+bool SameRect(const std::vector<double>& a, const std::vector<double>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::fabs(a[i] - b[i]) > 0.01 + 1e-4 * std::fabs(b[i]))
+            return false;
+    return true;
+}
+
+std::string Describe(const Listed& entry)
+{
+    std::string text = entry.page + " " + entry.subtype + " [";
+    for (double value : entry.rect)
+        text += " " + std::to_string(value);
+    return text + " ] F " + entry.flags;
+}
+
+std::string QpdfAnnots(const std::string& path, const std::string& password)
+{
+    std::vector<std::string> command{"python3", kQpdfAnnots, path};
+    if (!password.empty())
+        command.push_back(password);
+    const ProcessResult result = RunProcess(command, 300);
+    return result.exitCode == 0 ? result.output : "failed: " + result.errorOutput;
+}
+
+// The entries of each page in an order of their own: a rebuilt /Annots lists them in another.
+// Popups are left out: a note that had none gets one, which the rebuilt /Annots lists.
+std::map<std::string, std::vector<std::string>> ByPage(const std::vector<Listed>& listed)
+{
+    std::map<std::string, std::vector<std::string>> pages;
+    for (const Listed& entry : listed) {
+        if (entry.subtype == "Popup")
+            continue;
+        std::string text = entry.subtype;
+        for (double value : entry.rect) {
+            char number[32];
+            std::snprintf(number, sizeof number, " %.1f", value);
+            text += number;
+        }
+        pages[entry.page].push_back(text);
+    }
+    for (auto& [page, entries] : pages)
+        std::sort(entries.begin(), entries.end());
+    return pages;
+}
+
+std::vector<ZelkTest::CorpusFile> AnnotatedFiles()
+{
+    std::vector<ZelkTest::CorpusFile> files;
+    for (const ZelkTest::CorpusFile& entry : ZelkTest::CorpusFiles())
+        if (entry.tags.find("annot-") != std::string::npos &&
+            ZelkTest::CorpusFile::Password(entry.userPassword))
+            files.push_back(entry);
+    return files;
+}
+
+std::string PasswordOf(const ZelkTest::CorpusFile& entry)
+{
+    return *ZelkTest::CorpusFile::Password(entry.userPassword);
+}
+
+std::vector<std::string> WithPassword(std::vector<std::string> args, const std::string& password)
+{
+    if (!password.empty()) {
+        args.push_back("--password");
+        args.push_back(password);
+    }
+    return args;
+}
+
+// The page drawn by mutool at 36 dpi; false with the reason when it cannot be.
+bool MutoolDraw(const std::string& pdf, int page, const std::string& password, const std::string& png,
+                ZelkTest::RgbPicture& picture, std::string& error)
+{
+    std::vector<std::string> command{"mutool", "draw", "-q", "-r", "36", "-o", png};
+    if (!password.empty())
+        command.insert(command.end(), {"-p", password});
+    command.insert(command.end(), {pdf, std::to_string(page)});
+    const ProcessResult drawn = RunProcess(command, 60);
+    if (drawn.exitCode != 0) {
+        error = "mutool: " + drawn.errorOutput;
+        return false;
+    }
+    return ZelkTest::ReadPng(png, picture, error);
+}
+
+ZelkTest::PdfBuilder OnePage(const std::string& annots)
+{
+    ZelkTest::PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [10 0 R] >> >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots " + annots + " >>");
+    pdf.SetObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [13 0 R] >>");
+    return pdf;
+}
+
+} // namespace
+
+TEST(ZelkToolAnnots, OneLinePerAnnotationDictionary)
+{
+    ZelkTest::ScratchFolder folder("annots");
+    ZelkTest::PdfBuilder pdf = OnePage("[11 0 R 42 12 0 R << /Subtype /Square /Rect [1.5 2 0.25 1] /F 4 >> "
+                                       "14 0 R 15 0 R 99 0 R 16 0 R 17 0 R]");
+    pdf.SetObject(10, "<< /T (name) /Kids [16 0 R] >>");
+    pdf.SetObject(11, "<< /Type /Annot /Subtype /Text /Rect [30 40 10 20] /F 28 "
+                      "/Contents (one\\ttwo\\nthree) >>");
+    pdf.SetObject(12, "[1 2 3]");
+    pdf.SetObject(13, "<< /Subtype /Link /Rect [0 0 1 1] /Contents <FEFF004B00F6006C006E> >>");
+    pdf.SetObject(14, "<< /Rect [0 0 5] /F 2.5 >>");
+    pdf.SetObject(15, "<< /Subtype (Text) /Rect [0 0 1 /a] >>");
+    pdf.SetObject(16,
+                  "<< /Type /Annot /Subtype /Widget /FT /Tx /T (kid) /Parent 10 0 R /Rect [5 5 50 20] >>");
+    pdf.SetObject(17, "<< /Type /Annot /Subtype /Widget /Rect [0 0 1 1] >>");
+    const std::string path = (folder / "annots.pdf").string();
+    ZelkTest::WriteFile(path, pdf.Build("/Root 1 0 R"));
+
+    ProcessResult result = Tool({"annots", path});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    EXPECT_EQ(result.output, "1\tText\t10 20 30 40\t28\t-\tone\\ttwo\\nthree\n"
+                             "1\tSquare\t0.25 1 1.5 2\t4\t-\t-\n"
+                             "1\t-\t-\t0\t-\t-\n"
+                             "1\t-\t-\t0\t-\t-\n"
+                             "1\tWidget\t5 5 50 20\t0\tname.kid\t-\n"
+                             "1\tWidget\t0 0 1 1\t0\t-\t-\n"
+                             "2\tLink\t0 0 1 1\t0\t-\tK\u00f6ln\n");
+    EXPECT_EQ(result.errorOutput, "");
+
+    result = Tool({"annots", path, "--page", "2"});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    EXPECT_EQ(result.output, "2\tLink\t0 0 1 1\t0\t-\tK\u00f6ln\n");
+    result = Tool({"annots", path, "--page", "3"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errorOutput, "error: no page 3\n");
+    EXPECT_EQ(Tool({"annots", path, "--page", "0"}).exitCode, 2);
+    EXPECT_EQ(Tool({"annots"}).exitCode, 2);
+    EXPECT_EQ(Tool({"render", path, "--print", "--no-annotations", "--discard"}).exitCode, 2);
+    EXPECT_EQ(Tool({"resave", path, (folder / "out.pdf").string(), "--rewrite-annotations"}).exitCode, 2);
+}
+
+// A drawing shows the annotations its rule chooses: on screen (the default) neither hidden nor
+// NoView ones, in print no hidden ones and only those flagged Print, and none at all when told.
+// Each annotation is a coloured square of its own appearance, so that a pixel tells whether it
+// was drawn; mutool draws the screen's choice.
+TEST(ZelkToolAnnots, RenderDrawsWhatTheRuleShows)
+{
+    ZelkTest::ScratchFolder folder("annots-render");
+    const char* const colours[] = {"1 0 0", "0 1 0", "0 0 1", "1 1 0"};
+    // Print only; hidden and Print; NoView and Print; neither flag.
+    const int flags[] = {4, 6, 36, 0};
+    std::string annots = "[";
+    ZelkTest::PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    for (int i = 0; i < 4; ++i) {
+        const int x = 10 + 50 * i;
+        pdf.SetStream(20 + i, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+                      std::string(colours[i]) + " rg 0 0 10 10 re f");
+        pdf.SetObject(10 + i, "<< /Type /Annot /Subtype /Square /Rect [" + std::to_string(x) + " 10 " +
+                                  std::to_string(x + 30) + " 40] /F " + std::to_string(flags[i]) +
+                                  " /AP << /N " + std::to_string(20 + i) + " 0 R >> >>");
+        annots += std::to_string(10 + i) + " 0 R ";
+    }
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Annots " + annots + "] >>");
+    const std::string path = (folder / "rules.pdf").string();
+    ZelkTest::WriteFile(path, pdf.Build("/Root 1 0 R"));
+
+    // Whether each square is drawn in its colour: the pixel at its centre.
+    auto drawn = [&](const std::string& png) {
+        ZelkTest::RgbPicture picture;
+        std::string error;
+        EXPECT_TRUE(ZelkTest::ReadPng(png, picture, error)) << error;
+        std::string shown;
+        for (int i = 0; i < 4 && picture.width > 0; ++i) {
+            const uint8_t* pixel = picture.Pixel(25 + 50 * i, 25);
+            shown += pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255 ? "-" : "X";
+        }
+        return shown;
+    };
+    const std::string view = (folder / "view.png").string();
+    const std::string print = (folder / "print.png").string();
+    const std::string none = (folder / "none.png").string();
+    ASSERT_EQ(Tool({"render", path, "-o", view}).exitCode, 0);
+    ASSERT_EQ(Tool({"render", path, "--print", "-o", print}).exitCode, 0);
+    ASSERT_EQ(Tool({"render", path, "--no-annotations", "-o", none}).exitCode, 0);
+    EXPECT_EQ(drawn(view), "X--X");
+    EXPECT_EQ(drawn(print), "X-X-");
+    EXPECT_EQ(drawn(none), "----");
+
+    const std::string peer = (folder / "peer.png").string();
+    ASSERT_EQ(RunProcess({"mutool", "draw", "-q", "-r", "72", "-o", peer, path, "1"}, 60).exitCode, 0);
+    EXPECT_EQ(drawn(peer), drawn(view));
+    ZelkTest::RgbPicture ours, theirs;
+    std::string error;
+    ASSERT_TRUE(ZelkTest::ReadPng(view, ours, error) && ZelkTest::ReadPng(peer, theirs, error)) << error;
+    EXPECT_LE(ZelkTest::ComparePages(ours, theirs).differingShare, 0.01);
+}
+
+class CorpusAnnotations : public testing::TestWithParam<ZelkTest::CorpusFile>
+{
+};
+
+// zelktool annots lists what qpdf reads: per page the same count, and each entry's Subtype, Rect
+// and F, in /Annots order. Rewritten through the document with every annotation written anew,
+// the file is sound for qpdf, every page keeps its subtypes and rectangles, and mutool draws its
+// pages as before.
+TEST_P(CorpusAnnotations, ListedAsQpdfReadsThemAndRewrittenWhole)
+{
+    const ZelkTest::CorpusFile& entry = GetParam();
+    const std::string path = ZelkTest::CorpusPath(entry);
+    const std::string password = PasswordOf(entry);
+    const ProcessResult listed = Tool(WithPassword({"annots", path}, password));
+    if (listed.exitCode == 1)
+        GTEST_SKIP() << "refused: " << listed.errorOutput;
+    ASSERT_EQ(listed.exitCode, 0) << listed.errorOutput;
+    const std::string peerText = QpdfAnnots(path, password);
+    ASSERT_EQ(peerText.rfind("failed", 0), std::string::npos) << peerText;
+    const std::vector<Listed> ours = Parse(listed.output);
+    const std::vector<Listed> peer = Parse(peerText);
+    ASSERT_EQ(ours.size(), peer.size());
+    for (size_t i = 0; i < ours.size(); ++i) {
+        EXPECT_EQ(ours[i].page, peer[i].page) << i;
+        EXPECT_EQ(ours[i].subtype, peer[i].subtype) << i;
+        EXPECT_EQ(ours[i].flags, peer[i].flags) << i;
+        EXPECT_TRUE(SameRect(ours[i].rect, peer[i].rect)) << Describe(ours[i]) << " / " << Describe(peer[i]);
+    }
+
+    ZelkTest::ScratchFolder folder("annots-corpus");
+    const std::string out = (folder / "rewritten.pdf").string();
+    const ProcessResult saved =
+        Tool(WithPassword({"resave", path, out, "--through-document", "--rewrite-annotations"}, password));
+    ASSERT_EQ(saved.exitCode, 0) << saved.errorOutput;
+    if (entry.qpdfCheck == "ok") {
+        const ProcessResult check = RunProcess(
+            password.empty() ? std::vector<std::string>{"qpdf", "--check", out}
+                             : std::vector<std::string>{"qpdf", "--check", "--password=" + password, out},
+            300);
+        EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+    }
+    const std::string rewrittenText = QpdfAnnots(out, password);
+    ASSERT_EQ(rewrittenText.rfind("failed", 0), std::string::npos) << rewrittenText;
+    EXPECT_EQ(ByPage(Parse(rewrittenText)), ByPage(peer));
+
+    // Every page with annotations draws as before (at most 40 of them, spread over the file).
+    std::vector<int> pages;
+    for (const Listed& annotation : peer)
+        if (pages.empty() || pages.back() != std::stoi(annotation.page))
+            pages.push_back(std::stoi(annotation.page));
+    const size_t step = pages.size() > 40 ? pages.size() / 40 + 1 : 1;
+    for (size_t i = 0; i < pages.size(); i += step) {
+        ZelkTest::RgbPicture before, after;
+        std::string error;
+        const std::string number = std::to_string(pages[i]);
+        if (!MutoolDraw(path, pages[i], password, (folder / ("before" + number + ".png")).string(), before,
+                        error))
+            continue;
+        ASSERT_TRUE(MutoolDraw(out, pages[i], password, (folder / ("after" + number + ".png")).string(),
+                               after, error))
+            << error;
+        const ZelkTest::PageFigures figures = ZelkTest::ComparePages(before, after);
+        EXPECT_TRUE(figures.sizesAgree) << "page " << number;
+        EXPECT_LE(figures.differingShare, 0.02) << "page " << number;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusAnnotations, testing::ValuesIn(AnnotatedFiles()),
+                         [](const testing::TestParamInfo<ZelkTest::CorpusFile>& info) {
+                             return info.param.testName;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusAnnotations);
