@@ -4,7 +4,8 @@
 //   zelktool object FILE NUM [GEN] [--password PW] [--data raw|decoded]
 //   zelktool resave FILE OUT [--password PW]
 //                   [--decrypt | --encrypt R [--user-password U] [--owner-password O]]
-//                   [--through-document [--rewrite-content [--text-blocks]] [--rewrite-annotations] [--optimise]]
+//                   [--through-document [--rewrite-content [--text-blocks]] [--rewrite-annotations]
+//                    [--optimise]]
 //   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]
 //                   [--print | --no-annotations] (-o OUT | --discard)
 //   zelktool fields FILE [--password PW]
