@@ -86,6 +86,10 @@ TEST(WidgetAnnotation, LoadsAndWritesItsKeysOverTheDictionaryAsRead)
         {"unmodelled keys stay", "/P 3 0 R /StructParent 7 /DA (/Helv 0 Tf 0 g) /Q 1 /OC 31 0 R",
          "<</DA(/Helv 0 Tf 0 g)/OC 31 0 R/P 3 0 R/Q 1/StructParent 7/Subtype/Widget/Type/Annot>>"},
         {"BS", "/BS << /W 2 /S /D /D [2 1] >>", "<</BS<</D[2 1]/S/D/W 2>>/Subtype/Widget/Type/Annot>>"},
+        {"the field triggers of a merged widget stay", "/AA << /K 32 0 R /F 32 0 R >>",
+         "<</AA<</F 32 0 R/K 32 0 R>>/Subtype/Widget/Type/Annot>>"},
+        {"MK and IF entries not modelled stay", "/MK << /Zz 1 /IF << /Yy 2 /SW /N >> >>",
+         "<</MK<</IF<</Yy 2>>/Zz 1>>/Subtype/Widget/Type/Annot>>"},
         {"A and AA", "/A << /S /URI /URI (u) >> /AA << /Fo 32 0 R >> /T (kept)",
          "<</A 33 0 R/AA<</Fo 34 0 R>>/Subtype/Widget/T(kept)/Type/Annot>>"},
     };
