@@ -41,6 +41,24 @@ namespace {
 constexpr const char* kWidgetKeys[] = {"Subtype", "H", "MK", "A", "AA", "BS"};
 constexpr const char* kHighlightNames[] = {"N", "I", "O", "P", "T"};
 constexpr const char* kIconKeys[] = {"I", "RI", "IX"};
+// The entries of MK and IF the widget models; others stay as read.
+constexpr const char* kCharacteristicsKeys[] = {"R", "BC", "BG", "CA", "RC", "AC",
+                                                "I", "RI", "IX", "IF", "TP"};
+constexpr const char* kIconFitKeys[] = {"SW", "S", "A", "FB"};
+
+// A copy of the dictionary the key holds (a reference is loaded first); an empty one when the
+// dictionary is null or the key holds no dictionary.
+std::unique_ptr<PDFObjectDictionary> CopyOfEntry(const PDFObjectDictionary* dictionary, const char* key,
+                                                 CPDF_File& file)
+{
+    if (dictionary)
+        if (const PDFObject* value = dictionary->Get(key)) {
+            const ResolvedObject held(value, file);
+            if (const auto* entry = held.As<PDFObjectDictionary>())
+                return CloneAs(*entry);
+        }
+    return std::make_unique<PDFObjectDictionary>();
+}
 
 ActionCatalog CatalogOf(CPDF_File& file, CPDF_Root& root)
 {
@@ -175,7 +193,14 @@ void WidgetAnnotation::LoadIconFit(const PDFObject& value)
 
 std::unique_ptr<PDFObjectDictionary> WidgetAnnotation::SaveAppearanceCharacteristics()
 {
-    auto mk = std::make_unique<PDFObjectDictionary>();
+    // Entries of MK and IF the widget does not model stay as read.
+    CPDF_File& file = GetDocument().GetFile();
+    std::unique_ptr<PDFObjectDictionary> mk = CopyOfEntry(GetLoadedDictionary(), "MK", file);
+    std::unique_ptr<PDFObjectDictionary> fit = CopyOfEntry(mk.get(), "IF", file);
+    for (const char* key : kCharacteristicsKeys)
+        mk->Detach(key);
+    for (const char* key : kIconFitKeys)
+        fit->Detach(key);
     if (m_rotation != 0)
         mk->Set(CAString("R"), std::make_unique<PDFObjectInt>(int64_t{m_rotation}));
     if (m_borderColor)
@@ -196,7 +221,6 @@ std::unique_ptr<PDFObjectDictionary> WidgetAnnotation::SaveAppearanceCharacteris
                     mk->Set(CAString(kIconKeys[kind]), std::move(saved));
                 }
 
-    auto fit = std::make_unique<PDFObjectDictionary>();
     if (m_scaleWhen != 'N')
         fit->Set(CAString("SW"), OneCharacterName(m_scaleWhen));
     if (m_scaleType != 'P')
@@ -229,7 +253,12 @@ std::unique_ptr<PDFObjectReference> WidgetAnnotation::SaveSubtype(PDFObjectArray
         saved->Set(CAString("MK"), std::move(mk));
     if (const std::shared_ptr<PDFObjectReference> first = m_action->SaveChain())
         saved->Set(CAString("A"), *first);
-    auto triggers = std::make_unique<PDFObjectDictionary>();
+    // A widget merged with its field holds the field's triggers (K, F, V, C) in the same AA: they
+    // stay as read.
+    std::unique_ptr<PDFObjectDictionary> triggers =
+        CopyOfEntry(GetLoadedDictionary(), "AA", GetDocument().GetFile());
+    for (const char* key : WidgetAdditionalActions::kKeys)
+        triggers->Detach(key);
     for (int32_t i = 0; i < WidgetAdditionalActions::kTriggerCount; ++i)
         if (const std::shared_ptr<PDFObjectReference> first = m_additionalActions.triggers[i]->SaveChain())
             triggers->Set(CAString(WidgetAdditionalActions::kKeys[i]), *first);
