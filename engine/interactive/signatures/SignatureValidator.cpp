@@ -1,5 +1,7 @@
 #include "engine/interactive/signatures/SignatureValidator.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "engine/interactive/signatures/FileRevisions.h"
@@ -106,9 +108,9 @@ SignatureValidator::SignatureValidator(const SignatureData& data, CPDF_File& fil
 
 SignatureValidator::~SignatureValidator() = default;
 
-const CAString& SignatureValidator::GetReason() const
+const CUString& SignatureValidator::GetReason() const
 {
-    return m_data.Reason;
+    return m_data.GetReason();
 }
 
 bool SignatureValidator::CheckRanges()
@@ -117,7 +119,7 @@ bool SignatureValidator::CheckRanges()
         m_signatureObject ? std::optional<PDFObjectReference>(std::in_place, m_signatureObject->first,
                                                               m_signatureObject->second)
                           : std::nullopt;
-    m_rangeCheck = SignedRanges::Examine(m_data.ByteRange, m_data.Contents, m_file,
+    m_rangeCheck = SignedRanges::Examine(m_data.GetByteRange(), m_data.GetContents(), m_file,
                                          object ? &*object : nullptr, m_ranges);
     return m_rangeCheck == SignedRanges::Check::Accepted;
 }
@@ -164,7 +166,7 @@ bool SignatureValidator::DecodeMessage()
         m_statusReason = "unsupported signature kind " + m_subFilter.Str();
         return false;
     }
-    m_decoded = m_message.Decode(kind, m_data.Contents, certificates);
+    m_decoded = m_message.Decode(kind, m_data.GetContents(), certificates);
     if (!m_decoded)
         m_statusReason = kDoesNotVerify;
     return m_decoded;
@@ -282,20 +284,32 @@ bool SignatureValidator::SaveSignedRevision(const CUString& path)
 {
     if (!CheckRanges())
         return false;
-    CReplacement_File target(path, 0600);
-    if (!target.IsOpen())
+    // The copy takes the document's permissions; it never replaces the document itself, whose
+    // later revisions would be lost.
+    struct stat own
+    {
+    };
+    struct stat target
+    {
+    };
+    const bool haveOwn = ::fstat(m_file.GetDiskFile().GetDescriptor(), &own) == 0;
+    if (haveOwn && ::stat(path.ToUtf8().c_str(), &target) == 0 && target.st_dev == own.st_dev &&
+        target.st_ino == own.st_ino)
         return false;
-    CDisk_File& out = target.GetFile();
+    CReplacement_File copy(path, haveOwn ? own.st_mode & 0777 : 0644);
+    if (!copy.IsOpen())
+        return false;
+    CDisk_File& out = copy.GetFile();
     if (!m_ranges.ReadRevision(m_file, [&](const char* block, size_t count) {
             return out.Write(block, static_cast<int64_t>(count));
         }))
         return false;
-    return target.Commit();
+    return copy.Commit();
 }
 
 bool SignatureValidator::CoversWholeFile()
 {
-    const auto& numbers = m_data.ByteRange;
+    const auto& numbers = m_data.GetByteRange();
     if (numbers.size() != 4 || numbers[0] != 0 || numbers[2] < 0 || numbers[3] < 0 ||
         numbers[3] > INT64_MAX - numbers[2])
         return false;
@@ -307,7 +321,7 @@ std::optional<std::time_t> SignatureValidator::GetSigningTime()
     EnsureDecoded();
     if (m_decoded && m_message.GetSigningTime())
         return m_message.GetSigningTime();
-    return ParsePdfDate(m_data.M.View());
+    return ParsePdfDate(m_data.GetM().View());
 }
 
 } // namespace Zelk

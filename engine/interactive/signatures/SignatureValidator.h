@@ -61,7 +61,7 @@ public:
     // not trusted; empty for a trusted signature.
     const std::string& GetStatusReason() const { return m_statusReason; }
     // The Reason of the data (lent).
-    const CAString& GetReason() const;
+    const CUString& GetReason() const;
     // The signature dictionary's SubFilter as last read; empty when it has none.
     const CAString& GetSubFilter() const { return m_subFilter; }
 

@@ -44,11 +44,11 @@ public:
     {
         WriteFile(m_path, pdf.bytes);
         m_file.Load(WidePath(m_path));
-        m_data.Contents =
-            CAString(pdf.signature + std::string(pdf.contentsCapacity - pdf.signature.size(), '\0'));
-        m_data.ByteRange.assign(std::begin(pdf.byteRange), std::end(pdf.byteRange));
-        m_data.M = CAString("D:20260102030405+01'00'");
-        m_data.Reason = CAString("Testing");
+        m_data.SetContents(
+            CAString(pdf.signature + std::string(pdf.contentsCapacity - pdf.signature.size(), '\0')));
+        m_data.SetByteRange({std::begin(pdf.byteRange), std::end(pdf.byteRange)});
+        m_data.SetM(CAString("D:20260102030405+01'00'"));
+        m_data.SetReason(CUString::FromUtf8("Testing"));
     }
 
     SignatureData& Data() { return m_data; }
@@ -281,6 +281,11 @@ TEST_F(SignatureTest, ChangedFilesAndForgedRangesAreCaught)
         const fs::path copy = work / "revision.pdf";
         ASSERT_TRUE(validator->SaveSignedRevision(WidePath(copy)));
         EXPECT_EQ(ReadFile(copy), original.bytes);
+        // Never over the document itself, nor into a folder that does not exist.
+        EXPECT_FALSE(validator->SaveSignedRevision(WidePath(file.Path())));
+        EXPECT_EQ(ReadFile(file.Path()), updated.bytes);
+        EXPECT_FALSE(validator->SaveSignedRevision(WidePath(work / "missing" / "revision.pdf")));
+        EXPECT_FALSE(fs::exists(work / "missing"));
         // Without its root the same file is changed and not trusted.
         fs::remove_all(Anchors());
         EXPECT_EQ(validator->Validate(), SignatureValidator::kChangedUntrusted);
@@ -347,7 +352,7 @@ TEST_F(SignatureTest, AByteRangeThatDoesNotDescribeTheSignatureIsRefusedBeforeAn
     SignedFile file(work, pdf, "ranges.pdf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        file.Data().ByteRange = c.numbers;
+        file.Data().SetByteRange(c.numbers);
         for (bool knownObject : {true, false}) {
             auto validator = file.Validate(knownObject);
             EXPECT_EQ(validator->GetStatus(), SignatureValidator::kInvalid);
@@ -361,13 +366,13 @@ TEST_F(SignatureTest, AByteRangeThatDoesNotDescribeTheSignatureIsRefusedBeforeAn
     }
 
     // The gap holds another signature than the field's.
-    file.Data().ByteRange = {0, b1, b2, b3};
+    file.Data().SetByteRange({0, b1, b2, b3});
     EXPECT_EQ(file.Validate()->GetStatus(), SignatureValidator::kChangedTrusted);
-    file.Data().Contents = CAString(std::string(pdf.signature.size(), '\x30'));
+    file.Data().SetContents(CAString(std::string(pdf.signature.size(), '\x30')));
     EXPECT_EQ(file.Validate()->GetStatusReason(), SignatureValidator::kRangeMismatch);
     // No signature at all: empty, or the zeros of a placeholder.
     for (const std::string& none : {std::string(), std::string(2048, '\0')}) {
-        file.Data().Contents = CAString(none);
+        file.Data().SetContents(CAString(none));
         auto validator = file.Validate();
         EXPECT_EQ(validator->GetStatus(), SignatureValidator::kInvalid);
         EXPECT_EQ(validator->GetStatusReason(), SignatureValidator::kNoSignature);
@@ -515,7 +520,7 @@ TEST_F(SignatureTest, TheSignerCertificateAndSigningTimeComeFromTheSignature)
     EXPECT_EQ(shownTitle.ToUtf8(), "Certificate Properties");
 
     // No signature: no certificate, empty texts, nothing shown.
-    file.Data().Contents = CAString();
+    file.Data().SetContents(CAString());
     auto empty = file.Validate();
     EXPECT_FALSE(empty->GetSignerCertificate());
     EXPECT_TRUE(empty->GetCertificateInfo().texts[CertificateInfo::kDisplayName].ToUtf8().empty());
