@@ -8,6 +8,7 @@
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
+#include "engine/interactive/signatures/SignatureFormField.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"
 
@@ -313,6 +314,23 @@ std::shared_ptr<FormField> AcroForm::CreateSignatureField(const std::shared_ptr<
 {
     return Adopt(std::make_shared<SignatureFormField>(this, parent.get(), NewFieldName(kSignaturePrefix), 0),
                  parent);
+}
+
+bool AcroForm::HasSignedFields() const
+{
+    std::vector<const FormField*> pending;
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        pending.push_back(root.get());
+    while (!pending.empty()) {
+        const FormField* field = pending.back();
+        pending.pop_back();
+        if (const auto* signature = dynamic_cast<const SignatureFormField*>(field);
+            signature && signature->IsSigned())
+            return true;
+        for (const std::shared_ptr<FormField>& kid : field->GetKids())
+            pending.push_back(kid.get());
+    }
+    return false;
 }
 
 bool AcroForm::IsListed(const FormField& root, const ActionFieldSelection& fields) const

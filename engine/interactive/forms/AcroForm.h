@@ -84,6 +84,10 @@ public:
     void SetNeedAppearances(bool needAppearances) { m_needAppearances = needAppearances; }
     int32_t GetSignatureFlags() const { return m_signatureFlags; }
 
+    // True when a field of the tree holds a finished signature: saves then append an update,
+    // so that the bytes it signed stay as they are.
+    bool HasSignedFields() const;
+
     // Refreshes the state of the signature fields; nothing to validate yet.
     void ValidateSignatures() {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The four kinds of field, as far as the tree needs them: each knows its kind word and FT, makes
+// The kinds of field, as far as the tree needs them (the signature field has its own header,
+// engine/interactive/signatures/SignatureFormField.h): each knows its kind word and FT, makes
 // kids of its own kind and writes its FT. Their values, defaults and widgets come with the kinds'
 // own classes. Held by shared pointer like every field.
 #include <memory>
@@ -58,13 +59,6 @@ class ChoiceFormField : public KindFormField<ChoiceFormField, FormField::kChoice
 {
 public:
     static constexpr const char* kType = "Ch";
-    using KindFormField::KindFormField;
-};
-
-class SignatureFormField : public KindFormField<SignatureFormField, FormField::kSignature>
-{
-public:
-    static constexpr const char* kType = "Sig";
     using KindFormField::KindFormField;
 };
 

@@ -1,0 +1,163 @@
+#include "engine/interactive/signatures/SignatureFormField.h"
+
+#include <string>
+
+#include "engine/document/structure/PdfTextString.h"
+#include "engine/document/structure/ResolvedObject.h"
+#include "engine/interactive/forms/AcroForm.h"
+#include "engine/objects/file/PDF_File.h"
+
+namespace Zelk {
+
+namespace {
+
+// The text of a literal or hex string entry; nothing for another kind.
+std::optional<CUString> TextEntry(const PDFObjectDictionary& dictionary, const char* key, CPDF_File& file)
+{
+    const ResolvedObject value(dictionary.Get(key), file);
+    if (!dynamic_cast<const PDFObjectString*>(value.object))
+        return std::nullopt;
+    return CUString::Create_Text_String(*value.object);
+}
+
+std::unique_ptr<PDFObject> TextString(const CUString& text)
+{
+    return std::make_unique<PDFObjectLiteral>(EncodePdfTextString(text));
+}
+
+} // namespace
+
+SignatureFormField::SignatureFormField(AcroForm* form, FormField* parent) : KindFormField(form, parent) {}
+
+SignatureFormField::SignatureFormField(const CAString& partialName, FormField* parent, AcroForm* form,
+                                       const SignatureData& data)
+    : KindFormField(form, parent, partialName, 0), m_data(data)
+{
+}
+
+SignatureFormField::SignatureFormField(AcroForm* form, FormField* parent, const CAString& partialName,
+                                       uint32_t flags)
+    : KindFormField(form, parent, partialName, flags)
+{
+}
+
+bool SignatureFormField::Load(const PDFObjectReference& reference, FieldLoader& loader)
+{
+    if (!FormField::Load(reference, loader))
+        return false;
+    CPDF_File& file = *loader.catalog.file;
+    const std::shared_ptr<PDFObject> object = file.LoadObjByRef(reference);
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+    const auto* value = dictionary ? ObjectCast<PDFObjectReference>(dictionary->Get("V")) : nullptr;
+    if (!value)
+        return false;
+    const std::shared_ptr<PDFObject> signatureObject = file.LoadObjByRef(*value);
+    const auto* signature = ObjectCast<PDFObjectDictionary>(signatureObject.get());
+    if (!signature)
+        return false;
+    // A signature is binary data; a literal Contents is no signature this program wrote or reads.
+    const auto* contents = ObjectCast<PDFObjectHexString>(signature->Get("Contents"));
+    if (!contents)
+        return false;
+
+    SignatureData data;
+    data.SetContents(contents->GetBytes());
+    std::vector<int64_t> byteRange;
+    if (const auto* range = ResolvedObject(signature->Get("ByteRange"), file).As<PDFObjectArray>())
+        for (const std::unique_ptr<PDFObject>& element : *range)
+            if (const auto* number = ObjectCast<PDFObjectInt>(element.get()))
+                byteRange.push_back(number->GetInteger());
+    data.SetByteRange(std::move(byteRange));
+    if (auto name = TextEntry(*signature, "Name", file))
+        data.SetName(*name);
+    if (auto reason = TextEntry(*signature, "Reason", file))
+        data.SetReason(*reason);
+    if (auto location = TextEntry(*signature, "Location", file))
+        data.SetLocation(*location);
+    CAString time;
+    if (ResolvedObject(signature->Get("M"), file).GetStringBytes(time)) {
+        const std::string_view bytes = time.View();
+        data.SetM(CAString(bytes.substr(0, bytes.find('\0'))));
+    }
+    m_data = std::move(data);
+    m_signatureObject = PDFObjectReference(value->GetObjectNumber(), value->GetGeneration());
+    return true;
+}
+
+void SignatureFormField::Save(PDFObjectDictionary& dictionary)
+{
+    KindFormField::Save(dictionary);
+    if (!m_markedForSigning) {
+        // A signature read from the file stays the object it was: rewriting it would change the
+        // bytes its own ByteRange covers, or the data it signs.
+        if (m_signatureObject) {
+            dictionary.Set(CAString("V"), *m_signatureObject);
+        } else if (m_abandonedObject) {
+            const auto* value = ObjectCast<PDFObjectReference>(dictionary.Get("V"));
+            if (value && value->GetObjectNumber() == m_abandonedObject->GetObjectNumber())
+                dictionary.Detach("V");
+        }
+        return;
+    }
+
+    CPDF_File& file = File();
+    auto signature = std::make_shared<PDFObjectDictionary>();
+    signature->Set(CAString("Type"), std::make_unique<PDFObjectName>("Sig"));
+    signature->Set(CAString("Filter"), std::make_unique<PDFObjectName>("Adobe.PPKLite"));
+    signature->Set(CAString("SubFilter"), std::make_unique<PDFObjectName>("adbe.pkcs7.detached"));
+    signature->Set(CAString("Name"), TextString(m_data.GetName()));
+    signature->Set(CAString("Reason"), TextString(m_data.GetReason()));
+    if (!m_data.GetLocation().IsEmpty())
+        signature->Set(CAString("Location"), TextString(m_data.GetLocation()));
+    signature->Set(CAString("M"), std::make_unique<PDFObjectLiteral>(m_data.GetM()));
+
+    // The placeholders are the file's: it learns where they land and hands them to its signer.
+    const SignatureData placeholder = SignatureData::Placeholder();
+    const CAString& zeros = placeholder.GetContents();
+    std::shared_ptr<PDFObjectHexSignature> contents =
+        file.Create_Signature_Contents(zeros.GetData(), zeros.GetLength());
+    std::shared_ptr<PDFObjectArraySignature> byteRange = file.Create_Signature_ByteRange();
+    for (int64_t number : placeholder.GetByteRange())
+        byteRange->Add(std::make_unique<PDFObjectInt>(number));
+    signature->Set(CAString("Contents"), *contents);
+    signature->Set(CAString("ByteRange"), *byteRange);
+
+    const std::shared_ptr<PDFObjectReference> written = file.Add_Object(signature);
+    m_signatureObject = PDFObjectReference(written->GetObjectNumber(), written->GetGeneration());
+    dictionary.Set(CAString("V"), *written);
+}
+
+void SignatureFormField::SetSignatureData(const SignatureData& data)
+{
+    m_data = data;
+}
+
+void SignatureFormField::MarkForSigning(bool marked)
+{
+    if (marked && !m_markedForSigning)
+        m_objectBeforeSigning = m_signatureObject;
+    m_markedForSigning = marked;
+    if (marked)
+        MarkModified();
+}
+
+void SignatureFormField::FinishSigning(const SignatureData& data)
+{
+    m_data = data;
+    m_markedForSigning = false;
+}
+
+void SignatureFormField::CancelSigning(const SignatureData& before)
+{
+    const bool wroteOne = m_signatureObject &&
+                          (!m_objectBeforeSigning ||
+                           m_objectBeforeSigning->GetObjectNumber() != m_signatureObject->GetObjectNumber());
+    if (m_markedForSigning && wroteOne)
+        m_abandonedObject = m_signatureObject;
+    m_signatureObject = m_objectBeforeSigning;
+    m_data = before;
+    m_markedForSigning = false;
+    MarkModified();
+}
+
+} // namespace Zelk
