@@ -7,6 +7,7 @@
 //                   [--through-document [--rewrite-content] [--optimise]]
 //   zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N] (-o OUT | --discard)
 //   zelktool fields FILE [--password PW]
+//   zelktool verify FILE [--password PW]
 //   zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo] [--password PW]
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
@@ -27,6 +28,8 @@
 // thread into an image of its own reused from page to page; --discard draws and writes nothing.
 // fields prints one line per field of the interactive form that has no kid fields, the roots in
 // Fields order, depth first: NAME TAB TYPE TAB FLAGS TAB VALUE (see PrintFields).
+// verify prints one line per signed field (see PrintSignatures) and exits 3 when a signature is
+// invalid.
 // page-edit makes one edit of page N as the view makes it, recorded on the document's undo
 // history (and undone again with --undo), and saves the document to OUT: --rotate sets the page's
 // rotation to DEG (0, 90, 180 or 270), --front and --back bring the page's top-level element K
@@ -72,6 +75,7 @@
 #include "engine/objects/syntax/Tokens.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
+#include "tools/zelktool/VerifyCommand.h"
 
 using namespace Zelk;
 
@@ -89,6 +93,7 @@ const char* const kUsage =
     "       zelktool render FILE [--page N | --pages LIST] [--dpi D] [--password PW] [--jobs N]\n"
     "                (-o OUT | --discard)\n"
     "       zelktool fields FILE [--password PW]\n"
+    "       zelktool verify FILE [--password PW]\n"
     "       zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo]\n"
     "                [--password PW]\n";
 
@@ -187,7 +192,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("no command given");
     args.command = argv[1];
     if (args.command != "info" && args.command != "object" && args.command != "resave" &&
-        args.command != "render" && args.command != "fields" && args.command != "page-edit")
+        args.command != "render" && args.command != "fields" && args.command != "page-edit" &&
+        args.command != "verify")
         return fail("unknown command '" + args.command + "'");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
@@ -311,7 +317,10 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
         return fail("page-edit needs --page N");
     if (args.command == "page-edit" && args.edit == Arguments::PageEdit::None)
         return fail("page-edit needs one of --rotate, --front and --back");
-    size_t wanted = args.command == "info" || args.command == "render" || args.command == "fields" ? 1 : 2;
+    size_t wanted = args.command == "info" || args.command == "render" || args.command == "fields" ||
+                    args.command == "verify"
+                    ? 1
+                    : 2;
     size_t most = args.command == "object" ? 3 : wanted;
     if (positional.size() < wanted || positional.size() > most)
         return fail("wrong number of arguments");
@@ -843,7 +852,7 @@ int main(int argc, char** argv)
     EngineSession engine;
     try {
         if (args.command == "info" || args.command == "render" || args.command == "fields" ||
-            args.command == "page-edit" || args.throughDocument) {
+            args.command == "page-edit" || args.command == "verify" || args.throughDocument) {
             ToolDocument document(args.password);
             if (!OpenDocument(document, args))
                 return kExitRefused;
@@ -857,6 +866,8 @@ int main(int argc, char** argv)
                 PrintFields(document);
                 return 0;
             }
+            if (args.command == "verify")
+                return PrintSignatures(document, ColumnText);
             PrintInfo(document);
             return 0;
         }
