@@ -84,4 +84,15 @@ inline std::unique_ptr<OpenFile> OpenCorpusFile(const CorpusFile& entry)
     }
 }
 
+// "table" or "stream": the kind of the cross-reference section the file's last startxref names
+// ("none" without one).
+inline std::string NewestSectionKind(const std::string& bytes)
+{
+    const size_t at = bytes.rfind("startxref");
+    if (at == std::string::npos)
+        return "none";
+    const size_t offset = std::stoull(bytes.substr(at + 9, 24));
+    return bytes.compare(offset, 4, "xref") == 0 ? "table" : "stream";
+}
+
 } // namespace ZelkTest

@@ -9,6 +9,7 @@
 //   zelktool fields FILE [--password PW]
 //   zelktool verify FILE [--password PW]
 //   zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo] [--password PW]
+//   zelktool sign IN OUT --p12 FILE ... (SignCommand.cpp)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -75,6 +76,7 @@
 #include "engine/objects/syntax/Tokens.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
+#include "tools/zelktool/SignCommand.h"
 #include "tools/zelktool/VerifyCommand.h"
 
 using namespace Zelk;
@@ -95,7 +97,9 @@ const char* const kUsage =
     "       zelktool fields FILE [--password PW]\n"
     "       zelktool verify FILE [--password PW]\n"
     "       zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo]\n"
-    "                [--password PW]\n";
+    "                [--password PW]\n"
+    "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect X0,Y0,X1,Y1)\n"
+    "                [--reason R] [--location L] [--name N] [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -844,6 +848,18 @@ public:
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string_view(argv[1]) == "sign") {
+        ::signal(SIGXFSZ, SIG_IGN);
+        EngineSession engine;
+        try {
+            return ZelkTool::RunSign(argc, argv);
+        } catch (const CZelk_Exception& error) {
+            std::cerr << "error: " << ErrorLine(error) << "\n";
+        } catch (const std::exception& error) {
+            std::cerr << "error: " << error.what() << "\n";
+        }
+        return kExitRefused;
+    }
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return kExitUsage;

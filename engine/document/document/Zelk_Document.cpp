@@ -505,7 +505,10 @@ int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& default
         }
         if (sameFile)
             progress.SetStage(SaveProgress::kStageFile);
-        if (!m_file.Save(output.GetFile())) {
+        // Signed fields keep their signatures only when the bytes they cover stay as they are:
+        // such a document is saved as an update appended to its file.
+        const bool update = m_acroForm && m_acroForm->HasSignedFields();
+        if (!(update ? m_file.SaveIncremental(output.GetFile()) : m_file.Save(output.GetFile()))) {
             m_file.Release_Signature_Placeholders();
             return kSaveWriteFailed;
         }

@@ -196,6 +196,15 @@ public:
     // file grows beyond what its cross-reference table can address, and CObjects_Exception 21
     // when a stream's data cannot be read back from this file.
     bool Save(CDisk_File& output);
+    // Writes the document as an incremental update of the file read: its bytes unchanged, then
+    // every object the program changed or added (the cache's changed objects, encrypted with the
+    // file's key), and a cross-reference section of the kind the file's newest one is (a table,
+    // or a stream) whose Prev points at that one; the trailer keeps Root, Info, Encrypt and ID,
+    // its Size is the larger of the old Size and the highest number written plus one. Signing,
+    // results, errors and the record's switch to the written file are as for Save. A save that
+    // changes the encryption (New, Remove) cannot be an update: it writes the whole file (Save).
+    // Existing signatures stay valid, as the bytes they cover stay where they were.
+    bool SaveIncremental(CDisk_File& output);
     // Writes the reference's object and, depth first, every object it reaches that the new table
     // does not hold yet, entering each in the table at the offset where it is written. The last
     // reference found in an object is followed first. A reference to no object is written as it
@@ -313,9 +322,19 @@ private:
     // false when a read or the sink fails.
     bool CopyStoredBytes(uint64_t position, int64_t length,
                          const std::function<bool(const char* bytes, int64_t count)>& sink);
+    // The signing step after a write, when both placeholders are set: output closed, signed in
+    // place, reopened; the placeholders released. True when nothing was to sign, or the signing
+    // and the reopening succeeded.
+    bool SignWrittenFile(CDisk_File& output);
+    // SignWrittenFile, then opens the written file (of fileSize bytes) read-only as writtenFile,
+    // checked to be output's file; false when any of it fails.
+    bool SignAndOpenWritten(CDisk_File& output, int64_t fileSize, CDisk_File& writtenFile);
+    // True when the file's newest cross-reference section is a stream.
+    bool NewestSectionIsStream();
     // After a save: every stream the cache holds whose data lay in the file read before reads it
-    // where the save wrote it, and one the save did not write reads none.
-    void FollowWrittenStreams();
+    // where the save wrote it; one the save did not write reads none when dropUnwritten is set
+    // (a whole new file), else stays where it is (an update keeps the bytes before it).
+    void FollowWrittenStreams(bool dropUnwritten);
     // Encrypts an object copy written under the number and generation as the save settings ask
     // (strings, and a stream's data). Raises CFile_Exception 11 when a cipher fails: a plain
     // object in an encrypted file would read as garbage.

@@ -1,5 +1,5 @@
-// The whole-file writer of CPDF_File: a document is always written as a complete new file,
-// never as an update of the file it was read from.
+// The writers of CPDF_File: the whole-file writer, which writes a document as a complete new
+// file, and the update writer, which appends the changes to the file read (for signed files).
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -240,32 +240,8 @@ bool CPDF_File::Save(CDisk_File& output)
     out.FlushToFile();
     progress.SetPercentage(100.0f);
 
-    bool written = true;
-    if (m_signatureContents && m_signatureByteRange) {
-        progress.SetPercentage(0.0f);
-        progress.SetStage(SaveProgress::kStageSigning);
-        if (!output.Close())
-            ThrowWriteFailed();
-        // A placeholder that nothing reached was not written: there is nothing to fill.
-        const bool placed = m_signatureContents->HexSignaturePosition() >= 0 &&
-                            m_signatureByteRange->ArraySignaturePosition() >= 0;
-        const bool isSigned =
-            placed && m_signer->Sign(output.GetPath(), *m_signatureContents, *m_signatureByteRange);
-        progress.SetPercentage(100.0f);
-        Release_Signature_Placeholders();
-        const bool reopened = output.Reopen(true);
-        written = isSigned && reopened;
-    }
-    if (!written)
-        return false;
-
-    // From now on objects and stream data are read from the file just written, through a
-    // descriptor of the record's own: the caller keeps its output to put in place, close or
-    // delete. The path names the written file only until something replaces it, so what it
-    // opens is checked to be that file.
     CDisk_File writtenFile;
-    if (!writtenFile.Open(output.GetPath(), true) || !writtenFile.IsSameFile(output) ||
-        writtenFile.GetSize() != fileSize)
+    if (!SignAndOpenWritten(output, fileSize, writtenFile))
         return false;
 
     // The record now describes the file just written, which begins with its header, and its
@@ -280,14 +256,46 @@ bool CPDF_File::Save(CDisk_File& output)
     m_fileSize = fileSize;
     m_sectionOffsets.assign(1, static_cast<uint64_t>(startXref));
     m_file.Swap(writtenFile);
-    FollowWrittenStreams();
+    FollowWrittenStreams(true);
     // What was decoded or refused in the old file says nothing about the new one.
     m_objectStreams.Clear();
     m_failedLoads.clear();
     return true;
 }
 
-void CPDF_File::FollowWrittenStreams()
+bool CPDF_File::SignAndOpenWritten(CDisk_File& output, int64_t fileSize, CDisk_File& writtenFile)
+{
+    if (!SignWrittenFile(output))
+        return false;
+    // From now on objects and stream data are read from the file just written, through a
+    // descriptor of the record's own: the caller keeps its output to put in place, close or
+    // delete. The path names the written file only until something replaces it, so what it
+    // opens is checked to be that file.
+    return writtenFile.Open(output.GetPath(), true) && writtenFile.IsSameFile(output) &&
+           writtenFile.GetSize() == fileSize;
+}
+
+bool CPDF_File::SignWrittenFile(CDisk_File& output)
+{
+    if (!m_signatureContents || !m_signatureByteRange)
+        return true;
+    SaveProgress& progress = SaveProgress::Instance();
+    progress.SetPercentage(0.0f);
+    progress.SetStage(SaveProgress::kStageSigning);
+    if (!output.Close())
+        ThrowWriteFailed();
+    // A placeholder that nothing reached was not written: there is nothing to fill.
+    const bool placed = m_signatureContents->HexSignaturePosition() >= 0 &&
+                        m_signatureByteRange->ArraySignaturePosition() >= 0;
+    const bool isSigned =
+        placed && m_signer->Sign(output.GetPath(), *m_signatureContents, *m_signatureByteRange);
+    progress.SetPercentage(100.0f);
+    Release_Signature_Placeholders();
+    const bool reopened = output.Reopen(true);
+    return isSigned && reopened;
+}
+
+void CPDF_File::FollowWrittenStreams(bool dropUnwritten)
 {
     if (!m_cache)
         return;
@@ -303,6 +311,8 @@ void CPDF_File::FollowWrittenStreams()
                     stream->FollowWrittenData(written->second.position, written->second.length);
                 continue;
             }
+            if (!dropUnwritten)
+                continue;
             // A held stream that the save did not write (nothing reaches it) has no data in the
             // new file: reading it fails rather than giving bytes of another object.
             stream->SetDataPosition(0);
@@ -342,7 +352,8 @@ void CPDF_File::CountDanglingReferences()
     const auto& entries = m_xrefTable->GetEntries();
     for (uint32_t number : listed) {
         const auto entry = entries.find(number);
-        const uint32_t generation = entry != entries.end() && entry->second.type == 1 ? entry->second.generation : 0;
+        const uint32_t generation =
+            entry != entries.end() && entry->second.type == 1 ? entry->second.generation : 0;
         bool held = false;
         std::shared_ptr<PDFObject> object;
         try {
@@ -574,6 +585,210 @@ void CPDF_File::Release_Signature_Placeholders()
 void CPDF_File::Set_Signer(std::unique_ptr<DigitalSigner> signer)
 {
     m_signer = signer ? std::move(signer) : std::make_unique<DigitalSigner>();
+}
+
+} // namespace Zelk
+
+namespace Zelk {
+
+namespace {
+
+// Appends the big-endian bytes of the value in width bytes.
+void AppendBigEndian(std::string& data, uint64_t value, int width)
+{
+    for (int shift = (width - 1) * 8; shift >= 0; shift -= 8)
+        data += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// The Index array of a cross-reference stream: [first count ...] over runs of consecutive numbers.
+std::unique_ptr<PDFObjectArray> IndexOfRuns(const CPDF_Xref_Table::Entries& entries)
+{
+    auto index = std::make_unique<PDFObjectArray>();
+    for (auto it = entries.begin(); it != entries.end();) {
+        auto runEnd = std::next(it);
+        uint32_t expected = it->first + 1;
+        while (runEnd != entries.end() && runEnd->first == expected) {
+            ++runEnd;
+            ++expected;
+        }
+        index->Add(std::make_unique<PDFObjectInt>(it->first));
+        index->Add(std::make_unique<PDFObjectInt>(std::distance(it, runEnd)));
+        it = runEnd;
+    }
+    return index;
+}
+
+} // namespace
+
+bool CPDF_File::NewestSectionIsStream()
+{
+    char head[4] = {};
+    int64_t got = 0;
+    return !(m_file.ReadAt(head, sizeof head, static_cast<int64_t>(m_startXref), got) && got == 4 &&
+             std::string_view(head, 4) == "xref");
+}
+
+bool CPDF_File::SaveIncremental(CDisk_File& output)
+{
+    const SecurityState state = m_securitySettings.GetState();
+    if (state == SecurityState::New_Encryption || state == SecurityState::Remove_Encryption ||
+        !m_file.IsOpen() || !m_xrefTable)
+        return Save(output);
+    const auto* root = ObjectCast<PDFObjectReference>(m_xrefTable->GetRoot());
+    if (!root)
+        ThrowDecoratedIn<CRoot_Exception>(kSourceFile, 33, "Document Catalog root entry not found");
+    if (state == SecurityState::Not_Set && m_security.IsEncrypted())
+        m_securitySettings.SetFromFile(m_security);
+    if (output.IsSameFile(m_file))
+        return false;
+
+    SaveProgress& progress = SaveProgress::Instance();
+    progress.SetStage(SaveProgress::kStageHeader);
+    if (!output.Seek(0) || !output.SetEnd())
+        ThrowWriteFailed();
+    CFile_Output_Buffer out(output, kSaveBlockSize);
+    // The original bytes, exactly: every signature over them keeps its meaning.
+    if (!CopyStoredBytes(0, m_fileSize, [&out](const char* bytes, int64_t count) {
+            out.Write(bytes, count);
+            return !out.HasFailed();
+        }))
+        ThrowWriteFailed();
+    char last = '\n';
+    int64_t got = 0;
+    if (m_fileSize > 0 && (!m_file.ReadAt(&last, 1, m_fileSize - 1, got) || got != 1))
+        ThrowWriteFailed();
+    if (last != '\n' && last != '\r')
+        out.Write("\n");
+
+    if (m_signatureContents)
+        m_signatureContents->ResetPosition();
+    if (m_signatureByteRange)
+        m_signatureByteRange->ResetPosition();
+
+    // The changed and added objects, as the cache holds them now.
+    std::vector<std::pair<uint32_t, std::shared_ptr<PDFObjectIndirect>>> changed;
+    uint32_t nextNumber = 0;
+    {
+        OptionalLocker lock(m_lock);
+        if (m_cache) {
+            changed.assign(m_cache->Changed().begin(), m_cache->Changed().end());
+            nextNumber = m_cache->GetNextNumber();
+        }
+    }
+    progress.SetPercentage(0.0f);
+    progress.SetStage(SaveProgress::kStageObjects);
+    progress.SetStep(100.0f / static_cast<float>(std::max<size_t>(1, changed.size())));
+    ClearedOnExit writtenStreams(m_writtenStreams);
+    CPDF_Xref_Table::Entries entries;
+    std::vector<PDFObjectReference> ignored;
+    for (const auto& [number, indirect] : changed) {
+        if (progress.IsStopRequested())
+            ThrowDecoratedIn<CZelk_Exception>(kSourceFile, 0, "Abort save thread");
+        const PDFObjectReference reference(number, indirect->GetReference().GetGeneration());
+        if (reference.GetGeneration() > CPDF_Xref_Table::kMaxEntryGeneration)
+            ThrowGenerationTooLarge(reference);
+        entries[number] =
+            XrefEntry{static_cast<uint64_t>(out.Tell() - m_headerOffset), reference.GetGeneration(), 1};
+        SaveObject(indirect->GetObject(), true, reference, out, ignored);
+        out.Write("\n");
+        ignored.clear();
+        progress.AddStep();
+        if (out.HasFailed())
+            ThrowWriteFailed();
+    }
+
+    progress.SetPercentage(0.0f);
+    progress.SetStage(SaveProgress::kStageTable);
+    const int64_t sectionAt = out.Tell();
+    const bool asStream = NewestSectionIsStream();
+    uint64_t highest = std::max<uint64_t>(entries.empty() ? 0 : entries.rbegin()->first, 0);
+    uint32_t streamNumber = 0;
+    if (asStream) {
+        // The stream's own number: above every number in use, never one the session gave out.
+        streamNumber = static_cast<uint32_t>(std::max<uint64_t>(
+            {uint64_t{nextNumber}, static_cast<uint64_t>(std::max(0, m_xrefTable->GetSize())), highest + 1}));
+        if (streamNumber > CPDF_Xref_Table::kMaxObjectNumber)
+            ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5,
+                                                "No object number left for a cross-reference stream");
+        entries[streamNumber] = XrefEntry{static_cast<uint64_t>(sectionAt - m_headerOffset), 0, 1};
+        highest = streamNumber;
+    }
+    const uint64_t size =
+        std::max<uint64_t>(static_cast<uint64_t>(std::max(0, m_xrefTable->GetSize())), highest + 1);
+
+    CPDF_Xref_Table section;
+    for (const auto& [number, entry] : entries)
+        section.SetEntry(number, entry);
+    section.SetSize(static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX)));
+    section.SetPrev(static_cast<int64_t>(m_startXref) - m_headerOffset);
+    section.SetRoot(m_xrefTable->GetRoot());
+    section.SetInfo(m_xrefTable->GetInfo());
+    section.SetEncrypt(m_xrefTable->GetEncrypt());
+    section.SetID(WrittenId(m_xrefTable->GetID(), m_securitySettings).get());
+    if (asStream) {
+        // Offsets in as few bytes as the largest needs; the stream is never encrypted.
+        int width = 1;
+        while (width < 8 && (static_cast<uint64_t>(sectionAt) >> (8 * width)) != 0)
+            ++width;
+        std::string data;
+        for (const auto& [number, entry] : entries) {
+            data += '\x01';
+            AppendBigEndian(data, entry.offset, width);
+            AppendBigEndian(data, entry.generation, 2);
+        }
+        PDFObjectDictionary dictionary;
+        dictionary.Set(CAString("Type"), std::make_unique<PDFObjectName>("XRef"));
+        dictionary.Set(CAString("Size"), std::make_unique<PDFObjectInt>(section.GetSize()));
+        dictionary.Set(CAString("Index"), IndexOfRuns(entries));
+        auto w = std::make_unique<PDFObjectArray>();
+        for (int field : {1, width, 2})
+            w->Add(std::make_unique<PDFObjectInt>(field));
+        dictionary.Set(CAString("W"), std::move(w));
+        dictionary.Set(CAString("Prev"), std::make_unique<PDFObjectInt>(section.GetPrev()));
+        for (const auto& [key, value] :
+             {std::pair{"Root", section.GetRoot()}, std::pair{"Info", section.GetInfo()},
+              std::pair{"Encrypt", section.GetEncrypt()}, std::pair{"ID", section.GetID()}})
+            if (value)
+                dictionary.Set(CAString(key), *value);
+        dictionary.Set(CAString("Length"), std::make_unique<PDFObjectInt>(static_cast<int64_t>(data.size())));
+        out.WriteAString(CAString::ConstructFromUInt64(streamNumber) + " 0 obj\n");
+        dictionary.Save(out);
+        out.Write("\nstream\r\n");
+        out.Write(data.data(), static_cast<int64_t>(data.size()));
+        out.Write("\r\nendstream\nendobj\n");
+    } else {
+        section.Save(out);
+    }
+    CAString end("startxref\n");
+    end.Append(CAString::ConstructFromInt64(sectionAt - m_headerOffset));
+    end.AppendText("\n%%EOF\n");
+    out.WriteAString(end);
+    const int64_t fileSize = out.Tell();
+    out.FlushToFile();
+    progress.SetPercentage(100.0f);
+
+    CDisk_File writtenFile;
+    if (!SignAndOpenWritten(output, fileSize, writtenFile))
+        return false;
+
+    // The old sections still describe what they did; the new one is laid over them.
+    OptionalLocker lock(m_lock);
+    uint32_t encryptNumber = 0;
+    if (const auto* encrypt = ObjectCast<PDFObjectReference>(m_xrefTable->GetEncrypt()))
+        encryptNumber = encrypt->GetObjectNumber();
+    m_securitySettings.HandOver(m_security, encryptNumber);
+    for (const auto& [number, entry] : entries)
+        m_xrefTable->SetEntry(number, entry);
+    m_xrefTable->SetSize(section.GetSize());
+    m_startXref = static_cast<uint64_t>(sectionAt);
+    m_fileSize = fileSize;
+    m_sectionOffsets.insert(m_sectionOffsets.begin(), static_cast<uint64_t>(sectionAt));
+    m_file.Swap(writtenFile);
+    if (asStream && m_cache && m_cache->GetNextNumber() <= streamNumber)
+        m_cache->SetNextNumber(streamNumber + 1);
+    // Streams written anew read their data where it now lies; the others lie where they did.
+    FollowWrittenStreams(false);
+    return true;
 }
 
 } // namespace Zelk
