@@ -250,3 +250,44 @@ TEST_F(VerifyTool, CorpusVerdictsAgreeWithPdfsig)
     }
     EXPECT_GE(compared, 12);
 }
+
+TEST_F(VerifyTool, AFileSignedByZelktoolVerifiesAsPdfsigSays)
+{
+    TestPki pki(m_folder / "pki");
+    const fs::path id = m_folder / "id.p12";
+    RunOpenssl({"pkcs12", "-export", "-inkey", pki.rootSigner.key.string(), "-in",
+                pki.rootSigner.certificate.string(), "-out", id.string(), "-passout", "pass:test"});
+    const fs::path in = m_folder / "in.pdf";
+    const fs::path out = m_folder / "out.pdf";
+    PdfBuilder plain;
+    plain.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    plain.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    plain.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+    WriteFile(in, plain.Build("/Root 1 0 R"));
+    const ProcessResult signing =
+        RunProcess({kTool, "sign", in.string(), out.string(), "--p12", id.string(), "--p12-password", "test",
+                    "--page", "1", "--rect", "10,10,100,40"});
+    ASSERT_EQ(signing.exitCode, 0) << signing.errorOutput;
+
+    Trust(pki.root.certificate);
+    const ProcessResult ours = Verify(out.string());
+    EXPECT_EQ(ours.exitCode, 0) << ours.errorOutput;
+    const auto fields = Signatures(ours.output);
+    const auto theirs = Pdfsig(out.string());
+    size_t signedFields = 0;
+    for (const auto& [name, verdict] : theirs) {
+        SCOPED_TRACE(name);
+        if (!verdict.isSigned)
+            continue;
+        ++signedFields;
+        ASSERT_EQ(fields.count(name), 1u) << ours.output;
+        EXPECT_TRUE(verdict.valid);
+        EXPECT_EQ(fields.at(name)[0], "2 valid; trusted");
+        EXPECT_EQ(fields.at(name)[1], "CN=Direct Signer,O=Zelk Test");
+        EXPECT_EQ(fields.at(name)[3], "revision 1 of 1");
+        EXPECT_EQ(fields.at(name)[4], "whole file");
+        EXPECT_EQ(verdict.wholeFile, std::optional<bool>(true));
+    }
+    EXPECT_EQ(signedFields, 1u);
+    EXPECT_EQ(fields.size(), 1u) << ours.output;
+}
