@@ -10,6 +10,7 @@
 //                   [--print | --no-annotations] (-o OUT | --discard)
 //   zelktool fields FILE [--password PW]
 //   zelktool annots FILE [--page N] [--password PW]
+//   zelktool verify FILE [--password PW]
 //   zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo] [--password PW]
 //   zelktool text FILE [--page N] [--password PW]
 //   zelktool sign IN OUT --p12 FILE ... (SignCommand.cpp)
@@ -42,6 +43,8 @@
 // annots prints one line per /Annots entry that is a dictionary, pages in order (only page N with
 // --page), entries in /Annots order: PAGE TAB SUBTYPE TAB X1 Y1 X2 Y2 TAB FLAGS TAB FIELD TAB
 // CONTENTS (see PrintAnnots); a page that does not exist exits 1.
+// verify prints one line per signed field (see PrintSignatures) and exits 3 when a signature is
+// invalid.
 // page-edit makes one edit of page N as the view makes it, recorded on the document's undo
 // history (and undone again with --undo), and saves the document to OUT: --rotate sets the page's
 // rotation to DEG (0, 90, 180 or 270), --front and --back bring the page's top-level element K
@@ -93,6 +96,7 @@
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 #include "tools/zelktool/SignCommand.h"
+#include "tools/zelktool/VerifyCommand.h"
 
 using namespace Zelk;
 
@@ -112,6 +116,7 @@ const char* const kUsage =
     "                [--print | --no-annotations] (-o OUT | --discard)\n"
     "       zelktool fields FILE [--password PW]\n"
     "       zelktool annots FILE [--page N] [--password PW]\n"
+    "       zelktool verify FILE [--password PW]\n"
     "       zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo]\n"
     "                [--password PW]\n"
     "       zelktool text FILE [--page N] [--password PW]\n"
@@ -217,7 +222,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     args.command = argv[1];
     if (args.command != "info" && args.command != "object" && args.command != "resave" &&
         args.command != "render" && args.command != "fields" && args.command != "page-edit" &&
-        args.command != "text" && args.command != "annots")
+        args.command != "text" && args.command != "annots" && args.command != "verify")
         return fail("unknown command '" + args.command + "'");
     std::vector<std::string> positional;
     for (int i = 2; i < argc; ++i) {
@@ -355,7 +360,7 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
     if (args.command == "page-edit" && args.edit == Arguments::PageEdit::None)
         return fail("page-edit needs one of --rotate, --front and --back");
     const bool fileOnly = args.command == "info" || args.command == "render" || args.command == "fields" ||
-                          args.command == "text" || args.command == "annots";
+                          args.command == "text" || args.command == "annots" || args.command == "verify";
     size_t wanted = fileOnly ? 1 : 2;
     size_t most = args.command == "object" ? 3 : wanted;
     if (positional.size() < wanted || positional.size() > most)
@@ -1040,7 +1045,7 @@ int main(int argc, char** argv)
     try {
         if (args.command == "info" || args.command == "render" || args.command == "fields" ||
             args.command == "page-edit" || args.command == "text" || args.command == "annots" ||
-            args.throughDocument) {
+            args.command == "verify" || args.throughDocument) {
             ToolDocument document(args.password);
             if (!OpenDocument(document, args))
                 return kExitRefused;
@@ -1058,6 +1063,8 @@ int main(int argc, char** argv)
             }
             if (args.command == "annots")
                 return PrintAnnots(document, args);
+            if (args.command == "verify")
+                return PrintSignatures(document, ColumnText);
             PrintInfo(document);
             return 0;
         }

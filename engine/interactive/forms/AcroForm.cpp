@@ -333,6 +333,23 @@ bool AcroForm::HasSignedFields() const
     return false;
 }
 
+void AcroForm::ValidateSignatures()
+{
+    // The whole tree, not only the roots: signature fields often sit below a grouping field.
+    std::vector<FormField*> pending;
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        pending.push_back(root.get());
+    while (!pending.empty()) {
+        FormField* field = pending.back();
+        pending.pop_back();
+        if (auto* signature = dynamic_cast<SignatureFormField*>(field))
+            if (SignatureValidator* validator = signature->GetSignatureValidator())
+                validator->Validate();
+        for (const std::shared_ptr<FormField>& kid : field->GetKids())
+            pending.push_back(kid.get());
+    }
+}
+
 bool AcroForm::IsListed(const FormField& root, const ActionFieldSelection& fields) const
 {
     const CUString name = root.GetDisplayName();

@@ -88,8 +88,9 @@ public:
     // so that the bytes it signed stay as they are.
     bool HasSignedFields() const;
 
-    // Refreshes the state of the signature fields; nothing to validate yet.
-    void ValidateSignatures() {}
+    // Validates every signature of the field tree again, against the file as it is now (after a
+    // save or a signing).
+    void ValidateSignatures();
 
     // Resets each root field whose being listed (by its full name, or by its object's number)
     // equals include; how many roots were reset.

@@ -81,6 +81,7 @@ bool SignatureFormField::Load(const PDFObjectReference& reference, FieldLoader& 
     }
     m_data = std::move(data);
     m_signatureObject = PDFObjectReference(value->GetObjectNumber(), value->GetGeneration());
+    MakeValidator(file);
     return true;
 }
 
@@ -130,6 +131,18 @@ void SignatureFormField::Save(PDFObjectDictionary& dictionary)
 void SignatureFormField::SetSignatureData(const SignatureData& data)
 {
     m_data = data;
+    MakeValidator(File());
+}
+
+void SignatureFormField::MakeValidator(CPDF_File& file)
+{
+    // A new validator for new data: one keeps the data it was made with, and a field given
+    // another signature must not be judged by the one it held before.
+    m_validator.reset();
+    if (!IsSigned())
+        return;
+    m_validator = std::make_unique<SignatureValidator>(m_data, file, GetSignatureObject());
+    m_validator->Validate();
 }
 
 void SignatureFormField::MarkForSigning(bool marked)
@@ -145,6 +158,7 @@ void SignatureFormField::FinishSigning(const SignatureData& data)
 {
     m_data = data;
     m_markedForSigning = false;
+    MakeValidator(File());
 }
 
 void SignatureFormField::CancelSigning(const SignatureData& before)
@@ -157,6 +171,7 @@ void SignatureFormField::CancelSigning(const SignatureData& before)
     m_signatureObject = m_objectBeforeSigning;
     m_data = before;
     m_markedForSigning = false;
+    MakeValidator(File());
     MarkModified();
 }
 

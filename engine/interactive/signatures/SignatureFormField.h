@@ -9,6 +9,7 @@
 
 #include "engine/interactive/forms/FormFieldKinds.h"
 #include "engine/interactive/signatures/SignatureData.h"
+#include "engine/interactive/signatures/SignatureValidator.h"
 
 namespace Zelk {
 
@@ -38,8 +39,11 @@ public:
 
     // A copy of the data.
     SignatureData GetSignatureData() const { return m_data; }
-    // Stores the data (after a signing: the signature and the byte range the signer made).
+    // Stores the data (after a signing: the signature and the byte range the signer made) and
+    // validates it with a new validator.
     void SetSignatureData(const SignatureData& data);
+    // The validator of the field's signature (lent); null while the field holds none.
+    SignatureValidator* GetSignatureValidator() const { return m_validator.get(); }
 
     // True when the field holds a finished signature: one read from the file whose ByteRange is
     // not a placeholder's, or one made by a signing save.
@@ -62,7 +66,12 @@ public:
     void CancelSigning(const SignatureData& before);
 
 private:
+    // A validator over the data when the field holds a signature, validated at once; none
+    // otherwise.
+    void MakeValidator(CPDF_File& file);
+
     SignatureData m_data;
+    std::unique_ptr<SignatureValidator> m_validator;
     std::optional<PDFObjectReference> m_signatureObject;
     // The signature object before the field was marked, and the one a failed signing left.
     std::optional<PDFObjectReference> m_objectBeforeSigning;
