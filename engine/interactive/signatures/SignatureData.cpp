@@ -27,7 +27,7 @@ CAString PdfDateNow()
     localtime_r(&now, &local);
     const long offset = local.tm_gmtoff;
     const long minutes = std::labs(offset) / 60;
-    char text[40];
+    char text[96]; // room for any int, so the compiler sees no truncation
     std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d%c%02ld'%02ld'", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                   offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
