@@ -1,8 +1,11 @@
 #include "tools/zelktool/PageRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/images/Image.h"
@@ -56,6 +59,19 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
         return Result::Incomplete;
     }
     return Result::Drawn;
+}
+
+size_t RunPageWorkers(size_t jobs, size_t pages, const std::function<void()>& work)
+{
+    const size_t threads = std::min(jobs, pages);
+    if (threads <= 1) {
+        work();
+        return 0;
+    }
+    std::vector<std::jthread> pool;
+    for (size_t i = 0; i < threads; ++i)
+        pool.emplace_back(work);
+    return threads;
 }
 
 } // namespace ZelkTool

@@ -2,6 +2,8 @@
 // Drawing document pages at a resolution onto an image that is kept from page to page while the
 // size stays (fresh pixels are slow to fault in): zelktool render and the render benchmark. One
 // renderer per thread; the document is the caller's and is shared by all of them.
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,5 +38,11 @@ public:
 private:
     std::shared_ptr<Zelk::Image> m_image;
 };
+
+// Runs the work on as many threads as there are jobs, but never more than there are pages to draw
+// (each thread's image costs a page), on the calling thread alone when that makes one; returns the
+// number of threads it started. The work takes its pages itself; every thread is joined before
+// this returns.
+size_t RunPageWorkers(size_t jobs, size_t pages, const std::function<void()>& work);
 
 } // namespace ZelkTool

@@ -66,7 +66,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/content/images/Image.h"
@@ -991,14 +990,7 @@ int Render(Document& document, const Arguments& args)
             }
         }
     };
-    const size_t threads = std::min<size_t>(args.jobs, pages.size());
-    if (threads <= 1) {
-        work();
-    } else {
-        std::vector<std::jthread> pool;
-        for (size_t i = 0; i < threads; ++i)
-            pool.emplace_back(work);
-    }
+    ZelkTool::RunPageWorkers(args.jobs, pages.size(), work);
     int status = 0;
     for (const std::string& error : errors) {
         if (error.empty())

@@ -33,7 +33,22 @@ struct DrawContext
     const Color* unsetFill = nullptr;
     const Color* unsetStroke = nullptr;
 
-    bool IsStopped() const { return stop && stop->load(std::memory_order_relaxed); }
+    // Stops the drawing at a chosen poll: each poll of the stop flag counts one down, and the one
+    // that reaches zero sets the flag it names, as the owning thread would at that moment. Lets a
+    // test stop a drawing inside one of its loops without timing anything; null in drawings.
+    struct StopCountdown
+    {
+        std::atomic<int64_t> polls{0};
+        std::atomic<bool>* flag = nullptr;
+    };
+    StopCountdown* stopCountdown = nullptr;
+
+    bool IsStopped() const
+    {
+        if (stopCountdown && stopCountdown->flag && stopCountdown->polls.fetch_sub(1) == 1)
+            stopCountdown->flag->store(true);
+        return stop && stop->load(std::memory_order_relaxed);
+    }
     // Whether the cull rectangle is all zero.
     bool DrawsEverything() const
     {

@@ -25,4 +25,27 @@ inline constexpr size_t kBudgetClipShapes = 32;
 // the nearest lists are the ones reused.
 inline constexpr size_t kBudgetRememberedClips = 8;
 
+// Pixels of one image picture held decoded. A page scanned at 600 dpi has some 35 million; a
+// picture of more is decoded reduced by a power of two in each direction until it fits (JPEG
+// through the library's scaled decoding, Flate samples averaged block by block as they are
+// inflated), never held whole: a file of a few kilobytes may name a picture of billions of
+// pixels. Drawing reduces further when the picture is drawn smaller still.
+inline constexpr size_t kBudgetImagePixels = size_t{36} << 20;
+
+// Bytes that the bitmaps kept for reuse (forms rendered at a scale, soft masks) hold together in
+// the process (CachedBitmapBudget): two of the largest form bitmaps, or a few full pages at
+// print resolution. What is drawn now is worth keeping; a file of hundreds of soft masks, each
+// a page-sized bitmap, is drawn with each made, used and dropped.
+inline constexpr size_t kBudgetCachedBitmapBytes = size_t{64} << 20;
+
+// Patches of one mesh shading, and points and subpaths of one path (or clip), that a page draws.
+// Real meshes hold thousands of patches and real paths hundreds of thousands of points; a few
+// kilobytes of compressed content can name tens of millions, which cost minutes to draw and,
+// handed whole to cairo's scan converter, gigabytes. A mesh keeps its first patches; a path past
+// either count is dropped whole (painted nothing, clipping nothing); both say so in the
+// execution log.
+inline constexpr size_t kBudgetMeshPatches = 200'000;
+inline constexpr size_t kBudgetPathPoints = 2'000'000;
+inline constexpr size_t kBudgetPathSubpaths = 250'000;
+
 } // namespace Zelk

@@ -63,6 +63,12 @@ struct ContentLoadContext
     bool implicitText = false;
     // The path since its first construction operator; null when none is open.
     std::unique_ptr<VectorImage> currentPath;
+    // Points and subpaths the open path named so far; past kBudgetPathPoints or
+    // kBudgetPathSubpaths it is refused: dropped at once, its further construction operators
+    // ignored, and its painting operator (and clip) paints nothing.
+    size_t pathPoints = 0;
+    size_t pathSubpaths = 0;
+    bool pathRefused = false;
     GraphicsStateStack stack;
     // The q past kBudgetSavedStates levels not yet closed by their Q: counted, not saved.
     size_t unsavedLevels = 0;
@@ -73,6 +79,11 @@ struct ContentLoadContext
     int32_t flattenedMarkedContent = 0;
     bool markedContentFlattened = false;
 };
+
+// The path budgets loading holds paths to: kBudgetPathPoints and kBudgetPathSubpaths, unless a
+// test lowered them (to check the bound without a content stream of millions of operators);
+// SetPathBudgets(0, 0) restores them. Process-wide.
+void SetPathBudgets(size_t points, size_t subpaths);
 
 // The font text shows in when the content selected none: TimesRoman from the document's
 // repository, entered in the resource dictionary under a name of its own, at size 0. An empty

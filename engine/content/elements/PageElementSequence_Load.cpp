@@ -1,5 +1,6 @@
 // Loading content into page elements: the operator loop of PageElementSequence and what each
 // operator does to the interpreter's state (ContentLoadContext) and to the sequence.
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -29,6 +30,7 @@
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
 
@@ -236,7 +238,50 @@ private:
     ContentLoadContext& m_context;
 };
 
+std::atomic<size_t> g_pathPoints{kBudgetPathPoints};
+std::atomic<size_t> g_pathSubpaths{kBudgetPathSubpaths};
+
+// Counts the points and subpaths of a path construction operator on the open path; true when
+// the path is refused (now or before), its operator then not kept.
+bool CountPathStep(EPOP type, ContentLoadContext& context)
+{
+    if (context.pathRefused)
+        return true;
+    switch (type) {
+    case EPOP_m:
+        ++context.pathSubpaths;
+        ++context.pathPoints;
+        break;
+    case EPOP_re:
+        ++context.pathSubpaths;
+        context.pathPoints += 5;
+        break;
+    case EPOP_l:
+        ++context.pathPoints;
+        break;
+    case EPOP_c:
+    case EPOP_v:
+    case EPOP_y:
+        context.pathPoints += 3;
+        break;
+    default:
+        break;
+    }
+    if (context.pathPoints <= g_pathPoints.load(std::memory_order_relaxed) &&
+        context.pathSubpaths <= g_pathSubpaths.load(std::memory_order_relaxed))
+        return false;
+    context.pathRefused = true;
+    context.currentPath.reset();
+    return true;
+}
+
 } // namespace
+
+void SetPathBudgets(size_t points, size_t subpaths)
+{
+    g_pathPoints = points == 0 ? kBudgetPathPoints : points;
+    g_pathSubpaths = subpaths == 0 ? kBudgetPathSubpaths : subpaths;
+}
 
 CZelk_Font LoadDefaultFont(PageRepository& resources)
 {
@@ -392,6 +437,8 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
         case EPOP_y:
         case EPOP_h:
         case EPOP_re:
+            if (CountPathStep(type, context))
+                break;
             if (!context.currentPath)
                 context.currentPath = std::make_unique<VectorImage>(state);
             context.currentPath->AddElement(op);
@@ -407,6 +454,10 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
         case EPOP_b_star:
         case EPOP_n: {
             std::unique_ptr<VectorImage> path = std::move(context.currentPath);
+            context.pathPoints = 0;
+            context.pathSubpaths = 0;
+            if (std::exchange(context.pathRefused, false))
+                WriteExecutionLog("A path of more points or subpaths than a page draws is not drawn");
             if (!path)
                 break;
             path->SetPaintCode(type);

@@ -68,9 +68,9 @@ std::shared_ptr<const SoftMask::Mask> SoftMask::MakeMask(const std::shared_ptr<I
         std::lock_guard lock(m_source->maskMutex);
         auto& masks = m_source->masks;
         for (auto it = masks.begin(); it != masks.end(); ++it)
-            if ((*it)->groupImage == groupImage) {
+            if (it->mask->groupImage.lock() == groupImage) {
                 masks.splice(masks.begin(), masks, it);
-                return masks.front();
+                return masks.front().mask;
             }
     }
 
@@ -130,9 +130,14 @@ std::shared_ptr<const SoftMask::Mask> SoftMask::MakeMask(const std::shared_ptr<I
 
     std::lock_guard lock(m_source->maskMutex);
     auto& masks = m_source->masks;
-    masks.push_front(mask);
-    while (masks.size() > kMaskEntries)
+    // Masks whose group bitmap is gone are never found again.
+    masks.remove_if([](const Source::KeptMask& kept) { return kept.mask->groupImage.expired(); });
+    while (masks.size() >= kMaskEntries)
         masks.pop_back();
+    // Past the budget of kept bitmaps the mask is used for this drawing and dropped.
+    CachedBitmapHold bytes = CachedBitmapHold::Take(mask->samples.size());
+    if (bytes.Holds())
+        masks.push_front(Source::KeptMask{mask, std::move(bytes)});
     return mask;
 }
 

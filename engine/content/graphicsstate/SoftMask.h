@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/content/canvas/CachedBitmapBudget.h"
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
@@ -59,9 +60,10 @@ public:
         int32_t width = 0;
         int32_t height = 0;
         std::vector<uint8_t> samples;
-        // The bitmap the mask was made from, and where its top-left corner lies relative to the
-        // device image of the group space's origin.
-        std::shared_ptr<Image> groupImage;
+        // The bitmap the mask was made from (not kept alive by the mask: a mask is found again
+        // only while the group's cache still holds its bitmap), and where its top-left corner
+        // lies relative to the device image of the group space's origin.
+        std::weak_ptr<Image> groupImage;
         float originX = 0.0f;
         float originY = 0.0f;
     };
@@ -90,9 +92,15 @@ private:
         std::shared_ptr<XObjectForm> group;
         std::shared_ptr<Color> backdrop;
         std::shared_ptr<const CPDF_Function> transfer;
-        // The masks made lately, most recent first, one per group bitmap.
+        // The masks made lately, most recent first, one per group bitmap, each with its bytes
+        // counted against the budget of kept bitmaps.
+        struct KeptMask
+        {
+            std::shared_ptr<const Mask> mask;
+            CachedBitmapHold bytes;
+        };
         std::mutex maskMutex;
-        std::list<std::shared_ptr<const Mask>> masks;
+        std::list<KeptMask> masks;
     };
     static constexpr size_t kMaskEntries = 4;
 

@@ -1,11 +1,13 @@
 #include "engine/content/images/JpegDecoder.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/content/images/ImageDecoder.h"
 #include "engine/content/images/JpegDecompression.h"
+#include "engine/content/images/ReducedDecode.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/filters/ImageSamples.h"
 
@@ -93,6 +95,17 @@ public:
         return ReadHeader(m_jpeg, std::span(reinterpret_cast<const uint8_t*>(m_data.data()), m_data.size()));
     }
     JpegDecompression& Jpeg() { return m_jpeg; }
+    // Decodes the picture at 1 / denominator of its size in each direction (1, 2, 4 or 8), by the
+    // library's scaled inverse transform: a fraction of the work and of the rows' memory.
+    bool Scale(unsigned denominator)
+    {
+        if (setjmp(m_jpeg.errors.jump))
+            return false;
+        m_jpeg.info.scale_num = 1;
+        m_jpeg.info.scale_denom = denominator;
+        jpeg_calc_output_dimensions(&m_jpeg.info);
+        return true;
+    }
 
     std::span<const uint8_t> NextRow() override
     {
@@ -142,6 +155,14 @@ std::unique_ptr<ImageSamples> OpenJpegRows(std::string data)
         return nullptr;
     }
     const jpeg_decompress_struct& info = reader->Jpeg().info;
+    // A picture over the budget of held pixels is decoded reduced: by the library down to an
+    // eighth, and the rest by averaging the rows it gives.
+    const int32_t factor = DecodeReductionFor(info.image_width, info.image_height);
+    const int32_t libraryFactor = std::min(factor, 8);
+    if (libraryFactor > 1 && !reader->Scale(static_cast<unsigned>(libraryFactor))) {
+        LogImageDecodeFailure("JPEG", reader->Jpeg().errors.message);
+        return nullptr;
+    }
     const uint64_t width = info.output_width;
     const uint64_t height = info.output_height;
     const uint64_t components = static_cast<uint64_t>(info.output_components);
@@ -150,8 +171,19 @@ std::unique_ptr<ImageSamples> OpenJpegRows(std::string data)
         return nullptr;
     }
     const SampleColorSpace space = ColorSpaceOf(info.out_color_space);
-    auto result = ImageSamples::FromRowReader(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                                              static_cast<int32_t>(components), std::move(reader));
+    std::unique_ptr<SampleRowReader> rows = std::move(reader);
+    int32_t outWidth = static_cast<int32_t>(width);
+    int32_t outHeight = static_cast<int32_t>(height);
+    if (factor > libraryFactor) {
+        auto reduced = std::make_unique<ReducingRowReader>(std::move(rows), outWidth, outHeight,
+                                                           static_cast<int32_t>(components),
+                                                           factor / libraryFactor, true);
+        outWidth = reduced->GetWidth();
+        outHeight = reduced->GetHeight();
+        rows = std::move(reduced);
+    }
+    auto result =
+        ImageSamples::FromRowReader(outWidth, outHeight, static_cast<int32_t>(components), std::move(rows));
     if (result)
         result->SetDataColorSpace(space);
     return result;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/content/images/ImageDecoder.h"
 #include "engine/content/images/JpegDecoder.h"
 #include "engine/content/images/PictureDrawing.h"
+#include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
@@ -316,8 +318,47 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
         ImageSamples::ApplyMask(*m_samples, *m_softMask->GetSamples(), false);
 }
 
+int32_t XObjectImage::ReducibleFlateStages(const PDFObjectStream& copy) const
+{
+    // Flate without predictors, of 8-bit samples in a colour space, over the budget.
+    if (copy.GetDataState() == StreamDataState::NotRead || copy.GetDecodeParms() ||
+        copy.GetDecodeParmsArray() || m_imageMask || m_bitsPerComponent != 8 || !m_colorSpace ||
+        m_sMaskInData != 0 || m_width <= 0 || m_height <= 0 || DecodeReductionFor(m_width, m_height) == 1)
+        return 0;
+    const int32_t n = m_colorSpace->GetComponentCount();
+    if (n <= 0 || n > ColorSpace::kMaxComponents || !ImageSamples::PictureBytes(m_width, m_height, n, 8))
+        return 0;
+    const auto isFlate = [](const PDFObject* filter) {
+        const auto* name = ObjectCast<PDFObjectName>(filter);
+        return name && (name->GetName().EqualsText("FlateDecode") || name->GetName().EqualsText("Fl"));
+    };
+    if (copy.GetFilter())
+        return isFlate(copy.GetFilter()) ? 1 : 0;
+    const PDFObjectArray* filters = copy.GetFilterArray();
+    // Each stage holds a window and a buffer of its own: a longer chain takes the general path.
+    constexpr int32_t kMaxStages = 4;
+    if (!filters || filters->Count() < 1 || filters->Count() > kMaxStages)
+        return 0;
+    for (int32_t i = 0; i < filters->Count(); ++i)
+        if (!isFlate(filters->At(i)))
+            return 0;
+    return filters->Count();
+}
+
+namespace {
+
+std::atomic<int64_t> g_decodes{0};
+
+} // namespace
+
+int64_t XObjectImage::GetDecodeCount()
+{
+    return g_decodes.load();
+}
+
 std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& stream, Repository& repository)
 {
+    g_decodes.fetch_add(1);
     CPDF_File* file = repository.GetFile();
     std::unique_ptr<PDFObjectStream> copy = DecryptedCopy(stream, file);
     // Data that may hold the soft mask are kept until the filters have said what they are.
@@ -331,6 +372,14 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         // instead of into a whole picture of samples first.
         m_samples = OpenJpegRows(copy->TakeData());
         m_filterKind = FilterType::DCTDecode;
+    } else if (const int32_t stages = copy ? ReducibleFlateStages(*copy) : 0; stages > 0) {
+        // Flate samples of a picture over the budget of held pixels are inflated a row at a time
+        // and averaged down as they come, never held whole.
+        const bool indexed = m_colorSpace->GetFamily() == ColorSpace::kFamilyIndexed;
+        m_samples = OpenReducedFlateRows(copy->TakeData(), stages, m_width, m_height,
+                                         m_colorSpace->GetComponentCount(),
+                                         DecodeReductionFor(m_width, m_height), !indexed);
+        m_filterKind = FilterType::FlateDecode;
     } else if (copy) {
         if (m_sMaskInData != 0 && !stream.Get("SMask")) {
             const std::span<const uint8_t> bytes = copy->GetDataBytes();

@@ -69,6 +69,9 @@ public:
     const std::shared_ptr<Color>& GetColorKeyHigh() const { return m_colorKeyHigh; }
     int32_t GetSMaskInData() const { return m_sMaskInData; }
     FilterType GetFilterKind() const { return m_filterKind; }
+    // The pictures decoded from image streams by every image of the process, for tests that
+    // count decodes.
+    static int64_t GetDecodeCount();
     // Set by an edit of the picture: the next save writes it anew.
     bool IsChanged() const { return m_changed; }
     void SetChanged(bool changed) { m_changed = changed; }
@@ -137,6 +140,10 @@ private:
     // Decodes the picture; returns the alpha samples of JPEG 2000 data that carry the image's soft
     // mask (SMaskInData, no SMask), null otherwise.
     std::unique_ptr<ImageSamples> DecodePicture(PDFObjectStream& stream, Repository& repository);
+    // The number of FlateDecode stages of stream data that are inflated and reduced a row at a
+    // time (a picture over the budget of held pixels, of 8-bit samples without predictors); 0 for
+    // data decoded whole.
+    int32_t ReducibleFlateStages(const PDFObjectStream& copy) const;
     // The alpha of the data becomes the soft mask, which drawing applies and a save that writes
     // the picture anew writes as the SMask (the new data carry no alpha).
     void TakeSoftMaskFromData(std::unique_ptr<ImageSamples> alpha, Repository& repository);

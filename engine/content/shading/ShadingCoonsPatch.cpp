@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/base/ZelkList.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/Repository.h"
@@ -146,6 +148,9 @@ void ShadingCoonsPatch::Decode(std::span<const uint8_t> data)
         // Every patch starts on a byte boundary; the bits after its last field are padding.
         position = (bit + 7) / 8 * 8;
     }
+    if (position < end && m_patches.size() >= kMaxPatches)
+        WriteExecutionLog(CAString("Mesh shading of more than ") + CAString(std::to_string(kMaxPatches)) +
+                          " patches: the patches past them are not drawn");
 }
 
 int32_t ShadingCoonsPatch::GetBitsPerCoordinate() const

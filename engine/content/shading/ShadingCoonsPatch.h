@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/objects/geometry/Point.h"
 
@@ -16,9 +17,10 @@ namespace Zelk {
 class ShadingCoonsPatch : public Shading
 {
 public:
-    // What decoding keeps at most: a mesh this large is far beyond what a page shows, and the
-    // bound keeps a stream of tiny fields from filling memory.
-    static constexpr size_t kMaxPatches = 1u << 20;
+    // What decoding keeps at most (the patches past it are dropped): a mesh this large is far
+    // beyond what a page shows, and the bound keeps a stream of tiny fields from filling memory
+    // and from costing minutes to draw.
+    static constexpr size_t kMaxPatches = kBudgetMeshPatches;
 
     // One patch: the points in the order of the stream (p00 p01 p02 p03 p13 p23 p33 p32 p31 p30
     // p20 p10, then for a tensor patch p11 p12 p22 p21) and the corner colours c0 (at p00), c1

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/content/canvas/CachedBitmapBudget.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
+#include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
@@ -39,9 +41,6 @@ namespace Zelk {
 namespace {
 
 constexpr std::string_view kSourceFile = "XObjectForm.cpp";
-
-// The bytes the cache bitmaps of every form hold together, against kCacheBudgetBytes.
-std::atomic<int64_t> g_cacheBytes{0};
 
 int64_t BytesOf(const Image& image)
 {
@@ -171,12 +170,8 @@ struct XObjectForm::CacheEntry
     float key[6] = {};
     std::shared_ptr<PageElementSequence> content;
     Rendered rendered;
-
-    ~CacheEntry()
-    {
-        if (rendered.image)
-            g_cacheBytes.fetch_sub(BytesOf(*rendered.image));
-    }
+    // The bitmap's bytes, counted against the budget of kept bitmaps while the entry is kept.
+    CachedBitmapHold bytes;
 };
 
 XObjectForm::XObjectForm() : XObject(kSubtypeForm) {}
@@ -536,23 +531,25 @@ XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
     std::copy(std::begin(key), std::end(key), std::begin(entry->key));
     entry->content = content;
     entry->rendered = rendered;
-    const int64_t bytes = BytesOf(*rendered.image);
+    const auto bytes = static_cast<size_t>(BytesOf(*rendered.image));
     std::list<std::shared_ptr<CacheEntry>> evicted;
     {
         std::lock_guard lock(m_cacheMutex);
-        while (!m_cache.empty() &&
-               (m_cache.size() >= kCacheEntries || g_cacheBytes.load() + bytes > kCacheBudgetBytes)) {
+        // The oldest bitmaps of the form make room; their bytes go back to the budget at once
+        // (a drawing may still hold a bitmap itself, which it then frees).
+        while (!m_cache.empty() && (m_cache.size() >= kCacheEntries ||
+                                    CachedBitmapBudget::Held() + bytes > kBudgetCachedBitmapBytes)) {
+            m_cache.back()->bytes = CachedBitmapHold();
             evicted.push_back(std::move(m_cache.back()));
             m_cache.pop_back();
         }
         // Over the budget with nothing of its own left to give, the form keeps no bitmap: this
         // one is drawn and dropped.
-        if (g_cacheBytes.load() + bytes <= kCacheBudgetBytes) {
-            g_cacheBytes.fetch_add(bytes);
+        entry->bytes = CachedBitmapHold::Take(bytes);
+        if (entry->bytes.Holds())
             m_cache.push_front(std::move(entry));
-        } else {
+        else
             entry->rendered.image.reset();
-        }
     }
     return rendered;
 }

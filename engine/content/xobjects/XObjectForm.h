@@ -52,10 +52,9 @@ public:
     static constexpr int64_t kMaxCachePixels = 8388608;
     // The bitmaps one form keeps, for as many scales.
     static constexpr size_t kCacheEntries = 4;
-    // What the bitmaps of all forms of the process may hold together: two of the largest, or a
-    // few full pages at print resolution. Forms go with their pages, so the bitmaps worth keeping
-    // are those of the pages shown or drawn now, not of every page drawn before.
-    static constexpr int64_t kCacheBudgetBytes = int64_t{64} << 20;
+    // What the bitmaps of all forms (and the soft masks made from them) may hold together is
+    // kBudgetCachedBitmapBytes. Forms go with their pages, so the bitmaps worth keeping are those
+    // of the pages shown or drawn now, not of every page drawn before.
 
     // An empty form: FormType 1, the empty box, the identity matrix, no group.
     XObjectForm();

@@ -1,7 +1,14 @@
 #include "engine/objects/resources/Repository.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/graphicsstate/Graphics_State.h"
@@ -12,6 +19,7 @@
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/FindOrBuild.h"
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
 
@@ -35,30 +43,126 @@ template <class T> std::shared_ptr<T> ResourceRepository<T>::GetByReference(uint
     return resource;
 }
 
+namespace {
+
+// The images being decoded by reference, so that a thread asking for one that another thread is
+// decoding waits for that decode instead of making a second one beside it (pages drawn on
+// several threads share their images). A thread waits a bounded time only: one that holds a lock
+// the decoding thread needs (the document's, a resource's) must not wait for ever; past the
+// bound it decodes its own copy, as every thread did before.
+class DecodesUnderWay
+{
+public:
+    enum class Turn
+    {
+        Build,    // the caller decodes, and calls Finish when done
+        Look,     // the decode the caller waited for has ended: look in the cache again
+        Alongside // the caller decodes without waiting further (not its own decode to finish)
+    };
+
+    Turn StartOrWait(const void* owner, uint32_t number)
+    {
+        std::unique_lock lock(m_mutex);
+        const Key key{owner, number};
+        const auto found = m_building.find(key);
+        if (found == m_building.end()) {
+            m_building.emplace(key, std::this_thread::get_id());
+            return Turn::Build;
+        }
+        // The same thread back at the same image (a mask that names its own image) goes on.
+        if (found->second == std::this_thread::get_id())
+            return Turn::Alongside;
+        const bool ended = m_ended.wait_for(lock, kWaitBound, [&] { return !m_building.contains(key); });
+        return ended ? Turn::Look : Turn::Alongside;
+    }
+
+    void Finish(const void* owner, uint32_t number)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_building.erase(Key{owner, number});
+        }
+        m_ended.notify_all();
+    }
+
+private:
+    static constexpr std::chrono::seconds kWaitBound{10};
+    using Key = std::pair<const void*, uint32_t>;
+
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    std::map<Key, std::thread::id> m_building;
+};
+
+DecodesUnderWay& Decodes()
+{
+    static DecodesUnderWay decodes;
+    return decodes;
+}
+
+// Whether the object is an image stream, whose resource is a decoded picture.
+bool IsImageStream(const PDFObject* object)
+{
+    const auto* stream = ObjectCast<PDFObjectStream>(object);
+    const auto* subtype = stream ? ObjectCast<PDFObjectName>(stream->Get("Subtype")) : nullptr;
+    return subtype && subtype->GetName().EqualsText("Image");
+}
+
+} // namespace
+
 template <class T> std::shared_ptr<T> ResourceRepository<T>::LoadByReference(uint32_t objectNumber)
 {
     // Built outside the document's lock, which every object load of every thread takes: one
     // slow resource (a font program opened by FreeType) must not stall the others.
-    return FindOrBuild(
-        &m_owner.GetLock(),
-        [&]() -> std::optional<std::shared_ptr<T>> {
-            if (auto found = m_cache.find(objectNumber); found != m_cache.end() && found->second.resource)
-                return found->second.resource;
-            return std::nullopt;
-        },
-        [&] {
-            const std::shared_ptr<PDFObject> object = m_owner.LoadObject(PDFObjectReference(objectNumber, 0));
-            return Create(*object, 0);
-        },
-        [&](std::shared_ptr<T> resource) {
-            if (!resource || IsShared(*resource))
+    auto build = [&] {
+        return FindOrBuild(
+            &m_owner.GetLock(),
+            [&]() -> std::optional<std::shared_ptr<T>> {
+                if (auto found = m_cache.find(objectNumber); found != m_cache.end() && found->second.resource)
+                    return found->second.resource;
+                return std::nullopt;
+            },
+            [&] {
+                const std::shared_ptr<PDFObject> object =
+                    m_owner.LoadObject(PDFObjectReference(objectNumber, 0));
+                return Create(*object, 0);
+            },
+            [&](std::shared_ptr<T> resource) {
+                if (!resource || IsShared(*resource))
+                    return resource;
+                // The reference names the object as the file holds it, so that a resource written
+                // back by its reference points at that object whatever generation it has.
+                resource->SetReference(PDFObjectReference(objectNumber, m_owner.GetGeneration(objectNumber)));
+                Register(objectNumber, resource);
                 return resource;
-            // The reference names the object as the file holds it, so that a resource written
-            // back by its reference points at that object whatever generation it has.
-            resource->SetReference(PDFObjectReference(objectNumber, m_owner.GetGeneration(objectNumber)));
-            Register(objectNumber, resource);
-            return resource;
-        });
+            });
+    };
+    if constexpr (std::is_same_v<T, XObject>) {
+        // An image's decode is the one cost worth waiting for: two threads never decode one
+        // image at once (pages drawn side by side share their images).
+        for (bool checked = false;; checked = true) {
+            {
+                Locker lock(m_owner.GetLock());
+                if (auto found = m_cache.find(objectNumber); found != m_cache.end() && found->second.resource)
+                    return found->second.resource;
+            }
+            if (!checked && !IsImageStream(m_owner.LoadObject(PDFObjectReference(objectNumber, 0)).get()))
+                break;
+            const DecodesUnderWay::Turn turn = Decodes().StartOrWait(this, objectNumber);
+            if (turn == DecodesUnderWay::Turn::Look)
+                continue;
+            if (turn == DecodesUnderWay::Turn::Alongside)
+                break;
+            struct Finished
+            {
+                const void* owner;
+                uint32_t number;
+                ~Finished() { Decodes().Finish(owner, number); }
+            } finished{this, objectNumber};
+            return build();
+        }
+    }
+    return build();
 }
 
 template <class T> bool ResourceRepository<T>::Register(uint32_t objectNumber, std::shared_ptr<T> resource)

@@ -8,6 +8,7 @@
 
 #include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/elements/ClipList.h"
+#include "engine/content/elements/ContentLoadContext.h"
 #include "engine/content/elements/GraphicsObject.h"
 #include "tests/engine/content/elements/ElementsTestSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
@@ -122,6 +123,52 @@ TEST(DrawingBounds, SharedClipsAndClipsPastTheShapeBudgetClipAsMutoolDoes)
     const Picture ours = ContentPicture(pdf, 120, 90, 144);
     std::string where;
     EXPECT_EQ(UnmatchedPixels(ours, MutoolPicture(pdf, 144), "bounds-clips", where), 0) << where;
+}
+
+} // namespace
+
+namespace {
+
+std::string Repeated(const std::string& text, size_t times)
+{
+    std::string all;
+    all.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+// A path within both budgets is kept; one subpath or one point past either is dropped whole (it
+// paints nothing, and as a clip clips nothing), and the paths after it load as usual.
+TEST(DrawingBounds, APathPastThePointOrSubpathBudgetIsDroppedWhole)
+{
+    ScratchFolder folder("bounds-paths");
+    ContentPageLayout layout;
+    WriteFile(folder / "page.pdf", ContentPagePdf(layout));
+    LoadedContentPage page(folder / "page.pdf");
+    // Budgets lowered for the test, so that a content of a few thousand operators reaches them.
+    struct Lowered
+    {
+        Lowered() { SetPathBudgets(1000, 100); }
+        ~Lowered() { SetPathBudgets(0, 0); }
+    } lowered;
+    const size_t subpaths = 100;
+    // 1 + 3 x n points: the first n past the budget.
+    const size_t curves = (1000 - 1) / 3 + 1;
+    std::string content = Repeated("0 0 m ", subpaths) + "1 w f ";
+    content += Repeated("0 0 m ", subpaths + 1) + "f 2 w 0 0 1 1 re f ";
+    content += "0 0 m " + Repeated("0 0 1 1 v ", curves) + "f 3 w 0 0 1 1 re f ";
+    content += Repeated("0 0 m ", subpaths + 1) + "W n 4 w 0 0 1 1 re f";
+    int32_t index = 0;
+    page.root.LoadContent(Parse(content), *page.resources, page.open->file, index);
+    ASSERT_EQ(page.root.Count(), 4);
+    EXPECT_EQ(LineWidthOf(page.root.At(0)), 1.0f);
+    EXPECT_EQ(LineWidthOf(page.root.At(1)), 2.0f);
+    EXPECT_EQ(LineWidthOf(page.root.At(2)), 3.0f);
+    EXPECT_EQ(LineWidthOf(page.root.At(3)), 4.0f);
+    const std::shared_ptr<ClipList>& clips =
+        static_cast<const GraphicsObject*>(page.root.At(3))->GetState().clipList;
+    EXPECT_TRUE(!clips || clips->Count() == 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
+#include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/shading/Shading.h"
@@ -317,4 +318,67 @@ TEST(ShadingDraw, StepZeroEndsAndStopReturns)
         // The canvas's state is as it was.
         EXPECT_TRUE(canvas.GetMatrix().IsIdentity());
     }
+}
+
+// A mesh stopped at a poll inside its loop over patches returns there: it makes no further poll
+// per patch and fills nothing. Drawn to the end, it polls once per patch and paints.
+TEST(ShadingDraw, AStopInsideTheLoopOverPatchesEndsIt)
+{
+    // Each patch the square (0, 0)-(100, 100), its points evenly on the sides.
+    const int points[12][2] = {{0, 0},     {0, 85},    {0, 170},  {0, 255}, {85, 255}, {170, 255},
+                               {255, 255}, {255, 170}, {255, 85}, {255, 0}, {170, 0},  {85, 0}};
+    std::string patch(1, '\0');
+    for (const auto& point : points)
+        patch += Bytes({point[0], point[1]});
+    patch += std::string(12, static_cast<char>(100));
+    std::string data;
+    for (int i = 0; i < 100; ++i)
+        data += patch;
+    FixtureObjects content;
+    content.streams = {{10,
+                        "/ShadingType 6/ColorSpace/DeviceRGB/BitsPerCoordinate 8/BitsPerComponent 8"
+                        "/BitsPerFlag 8/Decode[0 100 0 100 0 1 0 1 0 1]",
+                        data}};
+    TestDocument document(WriteFixture(content));
+    const std::shared_ptr<Shading> shading = Load(document, 10);
+    ASSERT_NE(shading, nullptr);
+    for (const int64_t stopAt : {int64_t{0}, int64_t{20}}) {
+        SCOPED_TRACE(stopAt);
+        Zelk::Test::FakeDevice device(100, 100, 72);
+        CairoCanvas canvas(device, 100, 100);
+        canvas.Clear(0xFFFFFFFFu);
+        std::atomic<bool> stop{false};
+        DrawContext::StopCountdown countdown;
+        countdown.polls = stopAt == 0 ? int64_t{1} << 40 : stopAt;
+        countdown.flag = &stop;
+        DrawContext context;
+        context.canvas = &canvas;
+        context.stop = &stop;
+        context.stopCountdown = &countdown;
+        shading->Draw(context, 0.0f);
+        const int64_t polls = (stopAt == 0 ? int64_t{1} << 40 : stopAt) - countdown.polls.load();
+        if (stopAt == 0) {
+            EXPECT_GE(polls, 100);
+            EXPECT_NE(Zelk::Test::PixelAt(device.GetSurface(), 50, 50), 0xFFFFFFFFu);
+        } else {
+            EXPECT_TRUE(stop.load());
+            EXPECT_LT(polls, stopAt + 5);
+            EXPECT_EQ(Zelk::Test::PixelAt(device.GetSurface(), 50, 50), 0xFFFFFFFFu);
+        }
+    }
+}
+
+// A mesh of more patches than a page draws keeps the first of them.
+TEST(ShadingCoons, PatchesPastTheBudgetAreDropped)
+{
+    std::string data = FullPatch(0, 100);
+    for (size_t i = 1; i < ShadingCoonsPatch::kMaxPatches + 10; ++i)
+        data += EdgePatch(1, static_cast<int>(i % 200), 7);
+    FixtureObjects content;
+    content.streams = {{10, kMesh8, data}};
+    TestDocument document(WriteFixture(content));
+    const auto mesh = std::dynamic_pointer_cast<ShadingCoonsPatch>(Load(document, 10));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(static_cast<size_t>(mesh->GetPatchCount()), ShadingCoonsPatch::kMaxPatches);
+    static_assert(ShadingCoonsPatch::kMaxPatches == kBudgetMeshPatches);
 }

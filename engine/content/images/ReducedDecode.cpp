@@ -1,0 +1,218 @@
+#include "engine/content/images/ReducedDecode.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "engine/content/canvas/DrawingBudgets.h"
+
+namespace Zelk {
+
+namespace {
+
+std::atomic<size_t> g_imagePixels{kBudgetImagePixels};
+
+} // namespace
+
+void SetImagePixelBudget(size_t pixels)
+{
+    g_imagePixels = pixels == 0 ? kBudgetImagePixels : pixels;
+}
+
+int32_t DecodeReductionFor(uint64_t width, uint64_t height)
+{
+    const uint64_t budget = g_imagePixels.load(std::memory_order_relaxed);
+    int32_t factor = 1;
+    // Sides are at most 2^31, so the products stay within 64 bits; the factor stops growing once
+    // a side is one pixel.
+    while (factor < (1 << 30)) {
+        const uint64_t w = (width + factor - 1) / factor;
+        const uint64_t h = (height + factor - 1) / factor;
+        if (w * h <= budget || (w <= 1 && h <= 1))
+            break;
+        factor *= 2;
+    }
+    return factor;
+}
+
+ReducingRowReader::ReducingRowReader(std::unique_ptr<SampleRowReader> source, int32_t width, int32_t height,
+                                     int32_t components, int32_t factor, bool average)
+    : m_source(std::move(source)), m_width(width), m_height(height), m_components(components),
+      m_factor(std::max(factor, 1)), m_reducedWidth((width + m_factor - 1) / m_factor),
+      m_reducedHeight((height + m_factor - 1) / m_factor), m_average(average)
+{
+    const size_t bytes = static_cast<size_t>(m_reducedWidth) * static_cast<size_t>(m_components);
+    m_sums.resize(bytes);
+    m_row.resize(bytes);
+}
+
+std::span<const uint8_t> ReducingRowReader::NextRow()
+{
+    if (m_sourceRow >= m_height)
+        return {};
+    const int32_t rows = std::min(m_factor, m_height - m_sourceRow);
+    const size_t n = static_cast<size_t>(m_components);
+    const size_t rowBytes = static_cast<size_t>(m_width) * n;
+    std::fill(m_sums.begin(), m_sums.end(), 0u);
+    for (int32_t r = 0; r < rows; ++r, ++m_sourceRow) {
+        const std::span<const uint8_t> row = m_source->NextRow();
+        if (row.size() < rowBytes) {
+            m_sourceRow = m_height; // the source failed: so do the reduced rows
+            return {};
+        }
+        if (!m_average) {
+            if (r == 0)
+                for (int32_t x = 0; x < m_reducedWidth; ++x)
+                    std::memcpy(&m_row[static_cast<size_t>(x) * n],
+                                &row[static_cast<size_t>(x) * static_cast<size_t>(m_factor) * n], n);
+            continue;
+        }
+        const uint8_t* sample = row.data();
+        for (int32_t x = 0, column = 0; x < m_width; ++x, sample += n) {
+            uint32_t* sum = &m_sums[static_cast<size_t>(column) * n];
+            for (size_t k = 0; k < n; ++k)
+                sum[k] += sample[k];
+            if ((x + 1) % m_factor == 0)
+                ++column;
+        }
+    }
+    if (m_average) {
+        for (int32_t x = 0; x < m_reducedWidth; ++x) {
+            const uint32_t columns = static_cast<uint32_t>(std::min(m_factor, m_width - x * m_factor));
+            const uint32_t count = columns * static_cast<uint32_t>(rows);
+            for (size_t k = 0; k < n; ++k) {
+                const size_t i = static_cast<size_t>(x) * n + k;
+                m_row[i] = static_cast<uint8_t>((m_sums[i] + count / 2) / count);
+            }
+        }
+    }
+    return m_row;
+}
+
+namespace {
+
+// A source of bytes read in order: the data themselves, or what a stage inflates from the stage
+// before it.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    // Up to size bytes into out; fewer only at the end of the data.
+    virtual size_t Read(uint8_t* out, size_t size) = 0;
+};
+
+class MemorySource final : public ByteSource
+{
+public:
+    explicit MemorySource(std::string data) : m_data(std::move(data)) {}
+    size_t Read(uint8_t* out, size_t size) override
+    {
+        const size_t count = std::min(size, m_data.size() - m_position);
+        std::memcpy(out, m_data.data() + m_position, count);
+        m_position += count;
+        return count;
+    }
+
+private:
+    std::string m_data;
+    size_t m_position = 0;
+};
+
+class InflateSource final : public ByteSource
+{
+public:
+    explicit InflateSource(std::unique_ptr<ByteSource> input) : m_input(std::move(input))
+    {
+        m_open = inflateInit(&m_zlib) == Z_OK;
+    }
+    ~InflateSource() override
+    {
+        if (m_open)
+            inflateEnd(&m_zlib);
+    }
+    InflateSource(const InflateSource&) = delete;
+    InflateSource& operator=(const InflateSource&) = delete;
+
+    size_t Read(uint8_t* out, size_t size) override
+    {
+        size_t produced = 0;
+        while (m_open && !m_ended && produced < size) {
+            if (m_zlib.avail_in == 0) {
+                const size_t got = m_input->Read(m_buffer, sizeof m_buffer);
+                if (got == 0)
+                    break; // the data end before the zlib stream does
+                m_zlib.next_in = m_buffer;
+                m_zlib.avail_in = static_cast<uInt>(got);
+            }
+            m_zlib.next_out = out + produced;
+            m_zlib.avail_out = static_cast<uInt>(std::min<size_t>(size - produced, UINT_MAX));
+            const uInt outBefore = m_zlib.avail_out;
+            const uInt inBefore = m_zlib.avail_in;
+            const int rc = inflate(&m_zlib, Z_NO_FLUSH);
+            produced += outBefore - m_zlib.avail_out;
+            // A damaged stream keeps what it gave before the damage; one that cannot move on
+            // ends too.
+            if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR) ||
+                (m_zlib.avail_out == outBefore && m_zlib.avail_in == inBefore))
+                m_ended = true;
+        }
+        return produced;
+    }
+
+private:
+    std::unique_ptr<ByteSource> m_input;
+    z_stream m_zlib{};
+    bool m_open = false;
+    bool m_ended = false;
+    uint8_t m_buffer[65536];
+};
+
+// Rows of rowBytes each from the source; past its end they read as zeros.
+class SourceRowReader final : public SampleRowReader
+{
+public:
+    SourceRowReader(std::unique_ptr<ByteSource> source, size_t rowBytes)
+        : m_source(std::move(source)), m_row(rowBytes)
+    {
+    }
+    std::span<const uint8_t> NextRow() override
+    {
+        const size_t got = m_ended ? 0 : m_source->Read(m_row.data(), m_row.size());
+        if (got < m_row.size()) {
+            m_ended = true;
+            std::fill(m_row.begin() + static_cast<std::ptrdiff_t>(got), m_row.end(), 0);
+        }
+        return m_row;
+    }
+
+private:
+    std::unique_ptr<ByteSource> m_source;
+    std::vector<uint8_t> m_row;
+    bool m_ended = false;
+};
+
+} // namespace
+
+std::unique_ptr<ImageSamples> OpenReducedFlateRows(std::string data, int32_t stages, int32_t width,
+                                                   int32_t height, int32_t components, int32_t factor,
+                                                   bool average)
+{
+    if (width <= 0 || height <= 0 || components <= 0 || stages <= 0 || factor <= 0)
+        return nullptr;
+    std::unique_ptr<ByteSource> source = std::make_unique<MemorySource>(std::move(data));
+    for (int32_t i = 0; i < stages; ++i)
+        source = std::make_unique<InflateSource>(std::move(source));
+    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
+    auto reader =
+        std::make_unique<ReducingRowReader>(std::make_unique<SourceRowReader>(std::move(source), rowBytes),
+                                            width, height, components, factor, average);
+    const int32_t reducedWidth = reader->GetWidth();
+    const int32_t reducedHeight = reader->GetHeight();
+    return ImageSamples::FromRowReader(reducedWidth, reducedHeight, components, std::move(reader));
+}
+
+} // namespace Zelk

@@ -1,0 +1,57 @@
+#pragma once
+
+// Pictures too large to hold decoded (kBudgetImagePixels) are decoded reduced: rows of samples are
+// read one after another from their decoder and every block of factor × factor samples becomes
+// one, so that neither the whole picture nor its whole sample bytes are ever held. The readers
+// made here own what they read from; the samples built from them own the readers.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/objects/filters/ImageSamples.h"
+
+namespace Zelk {
+
+// The budget of held pixels in force: kBudgetImagePixels unless a test lowered it (to check the
+// reduction on small pictures); 0 restores it. Process-wide.
+void SetImagePixelBudget(size_t pixels);
+
+// The power of two by which a picture of width × height pixels is reduced in each direction to
+// stay within the budget: 1 for pictures within it.
+int32_t DecodeReductionFor(uint64_t width, uint64_t height);
+
+// The rows of the source (width × height samples of components bytes each) reduced by the factor
+// in each direction: ceil(width / factor) × ceil(height / factor) samples, each the average of its
+// block component by component, or (without averaging, for palette indices that do not mix) the
+// block's first sample. A row the source cannot give ends the rows as it ends the source's.
+class ReducingRowReader final : public SampleRowReader
+{
+public:
+    ReducingRowReader(std::unique_ptr<SampleRowReader> source, int32_t width, int32_t height,
+                      int32_t components, int32_t factor, bool average);
+
+    int32_t GetWidth() const { return m_reducedWidth; }
+    int32_t GetHeight() const { return m_reducedHeight; }
+    std::span<const uint8_t> NextRow() override;
+
+private:
+    std::unique_ptr<SampleRowReader> m_source;
+    int32_t m_width, m_height, m_components, m_factor;
+    int32_t m_reducedWidth, m_reducedHeight;
+    bool m_average;
+    int32_t m_sourceRow = 0;
+    std::vector<uint32_t> m_sums;
+    std::vector<uint8_t> m_row;
+};
+
+// The samples of Flate data inflated stages times over (a Filter of FlateDecode alone, or an
+// array of only FlateDecode, without DecodeParms), width × height samples of components bytes
+// each, reduced by the factor as ReducingRowReader reduces them. Data that end early read as
+// zeros, as a picture whose bytes end early does. Null when a size is not positive.
+std::unique_ptr<ImageSamples> OpenReducedFlateRows(std::string data, int32_t stages, int32_t width,
+                                                   int32_t height, int32_t components, int32_t factor,
+                                                   bool average);
+
+} // namespace Zelk
