@@ -238,8 +238,9 @@ TEST_F(VerifyTool, CorpusVerdictsAgreeWithPdfsig)
             } else {
                 EXPECT_EQ(status != 4, verdict.valid) << columns[0];
             }
-            if (verdict.wholeFile)
+            if (verdict.wholeFile) {
                 EXPECT_EQ(columns[4], *verdict.wholeFile ? "whole file" : "not the whole file");
+            }
             ++compared;
         }
         EXPECT_EQ(fields.size(),

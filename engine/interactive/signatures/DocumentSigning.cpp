@@ -4,12 +4,13 @@
 
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/interactive/forms/AcroForm.h"
-#include "engine/interactive/forms/WidgetAnnotation.h"
 #include "engine/interactive/signatures/DigitalId.h"
 #include "engine/interactive/signatures/Pkcs7Signer.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
+#include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
@@ -88,8 +89,17 @@ std::shared_ptr<SignatureFormField> NewFieldOnPage(Document& document, AcroForm&
         error = "the signature field cannot be made";
         return nullptr;
     }
-    auto annotation = std::make_shared<WidgetAnnotation>(*widgetReference);
+    CPDF_Root* catalog = document.GetPDFDocument() ? document.GetPDFDocument()->GetRoot() : nullptr;
+    if (!catalog) {
+        error = "the signature field cannot be made";
+        return nullptr;
+    }
+    auto annotation = std::make_shared<WidgetAnnotation>(document, *catalog);
     annotation->SetField(field);
+    if (!annotation->Load(*widget, widgetReference.get())) {
+        error = "the signature field cannot be made";
+        return nullptr;
+    }
     field->AddWidget(annotation);
 
     auto annots = std::make_unique<PDFObjectArray>();
