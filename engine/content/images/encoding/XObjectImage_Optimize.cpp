@@ -139,6 +139,10 @@ std::unique_ptr<PDFObject> XObjectImage::SaveOptimized(Repository& repository)
     const std::shared_ptr<Image> bitmap = m_samples ? m_samples->GetImage() : nullptr;
     if (!repository.GetFile() || !bitmap || !bitmap->HasBitmap())
         return fallBack();
+    // A picture too large to hold is held reduced: written from those samples it would lose its
+    // resolution, so the file's own stream stays.
+    if (!m_changed && (m_samples->GetWidth() < m_width || m_samples->GetHeight() < m_height))
+        return fallBack();
 
     DownsampleForSave();
     const std::shared_ptr<Image> picture = m_samples->GetImage();

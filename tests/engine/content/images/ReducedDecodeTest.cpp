@@ -163,6 +163,11 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
             EXPECT_EQ(row[100], c.right) << y;
             EXPECT_EQ(row[199], c.right) << y;
         }
+        // An optimised save keeps the file's picture rather than writing the reduced one.
+        const std::unique_ptr<PDFObject> saved = image->SaveOptimized(document.Repository());
+        const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
+        ASSERT_TRUE(reference);
+        EXPECT_EQ(reference->GetObjectNumber(), 5u);
     }
 }
 
