@@ -25,3 +25,14 @@ def run(args, timeout):
 
 def sanitizer_report(err):
     return any(mark in err for mark in kSanitizerMarks)
+
+
+# The password a manifest row opens its file with: None when it needs none or it is unknown.
+def password(row):
+    for key in ("user_password", "owner_password"):
+        value = row[key]
+        if value == "(empty)":
+            return ""
+        if value not in ("", "(unknown)"):
+            return value
+    return None

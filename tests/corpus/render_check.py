@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from corpus_common import kSkipped, run, sanitizer_report
+from corpus_common import kSkipped, password, run, sanitizer_report
 
 # The peer's own bound, so that a peer that loops (mutool does on a Type 3 font that uses itself)
 # costs the run little; its pages are then left out.
@@ -47,16 +47,6 @@ def choose_pages(count, between):
         for k in (1, 2):
             pages.add(1 + round(k * (count - 1) / 3))
     return sorted(p for p in pages if 1 <= p <= count)
-
-
-def password(row):
-    for key in ("user_password", "owner_password"):
-        value = row[key]
-        if value == "(empty)":
-            return ""
-        if value not in ("", "(unknown)"):
-            return value
-    return None
 
 
 def read_known(path):

@@ -25,20 +25,10 @@ import tempfile
 import time
 import unicodedata
 
-from corpus_common import kSkipped, run, sanitizer_report
+from corpus_common import kSkipped, password, run, sanitizer_report
 
 kWordShare = 0.95
 kBar = 0.02
-
-
-def password(row):
-    for key in ("user_password", "owner_password"):
-        value = row[key]
-        if value == "(empty)":
-            return ""
-        if value not in ("", "(unknown)"):
-            return value
-    return None
 
 
 def read_known(path):
