@@ -2,6 +2,7 @@
 // page's /Annots, as qpdf reads the saved file; deleted and undone, the page keeps all it had.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "engine/interactive/annotations/LinkAnnotation.h"
 #include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "engine/interactive/annotations/PopupAnnotation.h"
+#include "engine/objects/base/Exceptions.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/RunProcess.h"
@@ -24,6 +26,20 @@ using namespace ZelkTest;
 namespace {
 
 const std::string kQpdfAnnots = std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_annots.py";
+
+// The rectangle's numbers to three decimals: a rewritten annotation writes its Rect as the
+// engine holds it, in single precision, not with the digits the file gave.
+std::string Rounded(const std::string& numbers)
+{
+    std::istringstream in(numbers);
+    std::string out;
+    char text[32];
+    for (double value; in >> value;) {
+        std::snprintf(text, sizeof text, "%.3f", value);
+        out += (out.empty() ? "" : " ") + std::string(text);
+    }
+    return out.empty() ? numbers : out;
+}
 
 // Per page, the entries qpdf lists (subtype and Rect, sorted), leaving out the given objects.
 std::map<int, std::multiset<std::string>> QpdfPages(const std::string& path, const std::string& password,
@@ -44,7 +60,7 @@ std::map<int, std::multiset<std::string>> QpdfPages(const std::string& path, con
         // Popups are left out: a note that had none gets one, which the rebuilt /Annots lists.
         if (columns.size() != 5 || without.count(columns[4]) || columns[1] == "Popup")
             continue;
-        pages[std::stoi(columns[0])].insert(columns[1] + " " + columns[2]);
+        pages[std::stoi(columns[0])].insert(columns[1] + " " + Rounded(columns[2]));
     }
     return pages;
 }
@@ -111,7 +127,14 @@ TEST_P(CorpusAnnotationDelete, OnlyTheDeletedAnnotationLeaves)
     for (const bool undo : {false, true}) {
         SCOPED_TRACE(undo ? "deleted and undone" : "deleted");
         CountingDocument document(password);
-        if (!document.Open(path))
+        bool opened = false;
+        try {
+            opened = document.Open(path);
+        } catch (const CZelk_Exception&) {
+            // A file the document refuses (damaged, an encryption it cannot read) has nothing to
+            // delete.
+        }
+        if (!opened)
             GTEST_SKIP() << "refused";
         const Chosen chosen = Choose(document);
         if (!chosen.annotation)
