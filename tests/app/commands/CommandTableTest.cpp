@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -375,13 +376,20 @@ TEST_F(CommandTableTest, HandModeRefreshesTheOtherToolsAndSkipsTheUnregistered)
     EXPECT_EQ(Updated(), (std::vector<uint32_t>{2307, 2411, 2300, 2336, 2378, 2417, 2566, 2560, 2561, 2562,
                                                 2563, 2564, 2572, 2586, 2380, 57637}));
 
-    // The same with an open view: the parameters reach the children's controls unchanged.
+    // The same with an open view: Previous tells its children the page it went to.
     ZelkTest::FakeCommandHost host;
     ZelkTest::FakeDocumentView view;
+    view.pageCount = 4;
+    view.currentPage = 4;
+    view.pageManager.atFirstPage = false;
     host.Activate(&view);
+    store.Refresh(2313);
     journal.clear();
-    store.Get(2313)->Execute(Params<int>(3));
-    EXPECT_EQ(journal,
+    store.Get(2313)->Execute(Params<int>(1));
+    Journal pages;
+    std::copy_if(journal.begin(), journal.end(), std::back_inserter(pages),
+                 [](const std::string& line) { return line.find("Update int") != std::string::npos; });
+    EXPECT_EQ(pages,
               (Journal{"2312:Update int 3", "1920:Update int 3", "1921:Update int 3", "2314:Update int 3"}));
 }
 
@@ -424,8 +432,13 @@ TEST_F(CommandTableTest, RefreshAllEndsWithTheTwoMenuButtonsAgain)
 {
     store.RefreshAll();
     std::vector<uint32_t> expected;
-    for (const Registration& registration : kRegistrations)
-        expected.push_back(registration.commandId);
+    // Zoom In and Zoom Out tell their controls nothing; Go to Page tells its fields the page text
+    // after the parameters.
+    for (const Registration& registration : kRegistrations) {
+        if (registration.commandId != 2324 && registration.commandId != 2325)
+            expected.push_back(registration.commandId);
+    }
+    expected.push_back(2314);
     std::sort(expected.begin(), expected.end());
     expected.push_back(1923);
     expected.push_back(1924);
@@ -477,7 +490,8 @@ TEST_F(CommandTableTest, SharedRefreshRuleFollowsTheActiveView)
             EXPECT_EQ(journal,
                       (Journal{name + (step.enabled ? ":Enable" : ":Disable"), name + ":Update int 9"}));
         }
+        // Open follows the main frame alone.
         store.Refresh(57601);
-        EXPECT_FALSE(store.Get(57601)->IsEnabled());
+        EXPECT_EQ(store.Get(57601)->IsEnabled(), step.frameShown);
     }
 }

@@ -236,6 +236,7 @@ public:
     bool IsLoaded() const override { return loaded; }
     Zelk::Document* GetEngineDocument() const override { return engineDocument; }
     bool IsModified() const override { return modified; }
+    std::string GetPathName() const override { return pathName; }
     void SetModifiedFlag(bool value) override;
     DocumentView* GetFirstView() const override { return firstView; }
     bool DoFileSave() override;
@@ -255,6 +256,7 @@ public:
     bool loaded = true;
     Zelk::Document* engineDocument = nullptr;
     bool modified = false;
+    std::string pathName;
     DocumentView* firstView = nullptr;
     bool saves = true;
     bool exports = true;

@@ -5,6 +5,7 @@
 // password settings applied at the next save. Commands touch a document only while IsLoaded.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "app/commands/core/services/EngineTypes.h"
@@ -38,6 +39,8 @@ public:
     // The engine document; null while not loaded.
     virtual Zelk::Document* GetEngineDocument() const = 0;
     virtual bool IsModified() const = 0;
+    // The file the document was opened from or last saved to (UTF-8); empty for a new document.
+    virtual std::string GetPathName() const = 0;
     virtual void SetModifiedFlag(bool modified) = 0;
     virtual DocumentView* GetFirstView() const = 0;
     // Saves under the current path, or asks for one; whether it was saved.
