@@ -7,6 +7,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "app/commands/core/services/FileCommandServices.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -22,6 +23,13 @@ constexpr const char* kOpenFilter = "Portable Document Format|*.pdf;*.PDF|"
                                     "Word Document|*.doc;*.docx|"
                                     "Excel Workbook|*.xls;*.xlsx|"
                                     "PowerPoint Presentation|*.ppt;*.pptx";
+
+// The dialog's filter: the caller's double-NUL list in the toolkit's form, else the default.
+wxString Wildcard(std::u16string_view filter)
+{
+    const std::u16string wildcard = App::FilterToWildcard(filter);
+    return wildcard.empty() ? wxString(kOpenFilter) : wxString::FromUTF8(CUString(wildcard).ToUtf8());
+}
 
 } // namespace
 
@@ -42,7 +50,7 @@ bool OpenManager::IsPdfFile(std::string_view path) const
     return HasPdfExtension(path);
 }
 
-bool OpenManager::Open(std::string_view path, std::u16string_view)
+bool OpenManager::Open(std::string_view path, std::u16string_view filter)
 {
     std::string chosen(path);
     if (chosen.empty()) {
@@ -55,7 +63,7 @@ bool OpenManager::Open(std::string_view path, std::u16string_view)
             }
         }
         wxFileDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFileSelectorPromptStr, folder,
-                            wxEmptyString, kOpenFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                            wxEmptyString, Wildcard(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         m_dialogShown = true;
         if (dialog.ShowModal() != wxID_OK)
             return false;

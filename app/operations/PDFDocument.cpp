@@ -1,15 +1,25 @@
 #include "app/operations/PDFDocument.h"
 
 #include <wx/app.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include <atomic>
 
+#include "app/commands/core/services/FileCommandServices.h"
+#include "app/shell/Application.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/shell/core/texts/TextFormat.h"
+#include "app/shell/dialogs/ProgressDialog.h"
+#include "app/shell/timers/Timer.h"
 #include "app/view/DocumentViewWindow.h"
+#include "engine/document/document/SaveThread.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/objects/base/ManualResetEvent.h"
+#include "engine/objects/file/SaveProgress.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/security/DocumentSecurity.h"
 
@@ -24,6 +34,11 @@ std::atomic<int32_t> g_createdCount{0};
 constexpr uint32_t kOpenFailedText = 500;
 constexpr uint32_t kPasswordTitleText = 3200;
 constexpr uint32_t kPasswordPromptText = 3204;
+constexpr uint32_t kSavingTitleText = 459;
+constexpr uint32_t kCannotWriteText = 503;
+constexpr uint32_t kSaveFailedText = 504;
+// How often the progress bar looks at the save's progress.
+constexpr uint32_t kProgressPeriod = 50;
 
 wxString ToWx(std::u16string_view text)
 {
@@ -39,6 +54,29 @@ public:
 
 private:
     PDFDocument& m_owner;
+};
+
+// Moves the progress bar with the running save, and ends the dialog once the save has ended.
+class SaveFollower final : public App::TimerEventHandler
+{
+public:
+    SaveFollower(std::shared_ptr<App::ProgressLink> link, const Zelk::Thread& thread)
+        : m_link(std::move(link)), m_thread(thread)
+    {
+    }
+    void OnTimer(App::Timer&) override
+    {
+        m_link->SetProgress(Zelk::SaveProgress::Instance().GetPercentage());
+        if (!m_thread.IsRunning() && !m_closing) {
+            m_closing = true;
+            m_link->Close();
+        }
+    }
+
+private:
+    std::shared_ptr<App::ProgressLink> m_link;
+    const Zelk::Thread& m_thread;
+    bool m_closing = false;
 };
 
 } // namespace
@@ -117,7 +155,86 @@ bool PDFDocument::OnOpenDocument(const wxString& filename)
     if (!OpenFile(filename.utf8_string(), MakeDocumentInfoDefaults()))
         return false;
     SetFilename(filename, true);
+    SetDocumentSaved(true);
     Modify(false);
+    return true;
+}
+
+bool PDFDocument::SaveTo(const std::string& path)
+{
+    if (!m_engine)
+        return false;
+    App::FileCommandServices* services = App::GetFileCommandServices();
+    const auto tell = [services](uint32_t textId) {
+        if (services)
+            services->ShowMessage(textId);
+    };
+    Zelk::SaveThread thread;
+    Zelk::ManualResetEvent ready;
+    if (!thread.Start(m_engine.get(), CUString::FromUtf8(path), &ready, MakeDocumentInfoDefaults())) {
+        tell(kSaveFailedText);
+        return false;
+    }
+    {
+        App::ProgressDialog dialog(&thread, &ready, true, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        const std::string name = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
+        dialog.SetTitle(ToWx(App::FormatPrintfText(App::LoadLocalizedString(kSavingTitleText),
+                                                   std::u16string_view(CUString::FromUtf8(name).Str()))));
+        SaveFollower follower(dialog.GetLink(), thread);
+        App::Timer timer(&follower);
+        timer.Start(kProgressPeriod);
+        dialog.ShowModal();
+    }
+    // Escape ends the dialog and leaves the save running: the document waits for its end.
+    while (thread.IsRunning())
+        wxMilliSleep(10);
+    thread.Stop();
+    const int32_t result = static_cast<int32_t>(thread.GetExitCode()) & ~Zelk::Document::kSaveReopenFailed;
+    switch (result) {
+    case Zelk::Document::kSaved:
+        Modify(false);
+        return true;
+    case Zelk::Document::kSaveStopped:
+        return false;
+    case Zelk::Document::kSaveTargetNotWritable:
+    case Zelk::Document::kSaveFolderNotWritable:
+        tell(kCannotWriteText);
+        return false;
+    default:
+        tell(kSaveFailedText);
+        return false;
+    }
+}
+
+bool PDFDocument::SaveInPlace()
+{
+    const std::string path = GetFilename().utf8_string();
+    if (path.empty() || !GetDocumentSaved())
+        return SaveAs();
+    return SaveTo(path);
+}
+
+bool PDFDocument::SaveAs()
+{
+    App::FileCommandServices* services = App::GetFileCommandServices();
+    if (!services || !m_engine)
+        return false;
+    const std::string current = GetFilename().utf8_string();
+    const std::string proposed = current.empty() ? GetTitle().utf8_string() : current;
+    const std::string path =
+        services->AskSavePath({u"PDF Files (*.pdf)", u"*.pdf", App::WithoutExtension(proposed), "pdf"});
+    if (path.empty() || !SaveTo(path))
+        return false;
+    SetFilename(wxString::FromUTF8(path), true);
+    SetTitle(wxFileName(GetFilename()).GetFullName());
+    SetDocumentSaved(true);
+    // The document's tab shows the new name.
+    if (wxView* view = GetFirstView()) {
+        if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame()))
+            frame->SetTitle(GetTitle());
+    }
+    if (Application* application = GetGuiApplication())
+        application->AddToRecentFileList(path);
     return true;
 }
 

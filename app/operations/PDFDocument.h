@@ -45,6 +45,17 @@ public:
     bool OnOpenDocument(const wxString& filename) override;
     bool OnSaveDocument(const wxString&) override { return false; }
 
+    // Writes the document to the path (UTF-8) on a save thread under a progress dialog that
+    // follows the save. A target that cannot be written shows UI text 503, another failure 504;
+    // a save the user stopped shows nothing. The document then reads the saved file and counts
+    // as unmodified. Whether it was saved.
+    bool SaveTo(const std::string& path);
+    // Saves under the document's own path, or asks for one when it has none.
+    bool SaveInPlace();
+    // Asks for a PDF path in the save dialog of the file services and saves there; the document
+    // takes the new name. Whether it was saved.
+    bool SaveAs();
+
 private:
     class CommandFace final : public App::PDFDocument
     {
@@ -53,12 +64,13 @@ private:
         bool IsLoaded() const override { return m_document.IsLoaded(); }
         Zelk::Document* GetEngineDocument() const override { return m_document.GetEngineDocument(); }
         bool IsModified() const override { return m_document.IsModified(); }
+        std::string GetPathName() const override { return m_document.GetFilename().utf8_string(); }
         void SetModifiedFlag(bool modified) override { m_document.Modify(modified); }
         App::DocumentView* GetFirstView() const override;
-        bool DoFileSave() override { return false; }
+        bool DoFileSave() override { return m_document.SaveInPlace(); }
         void OnCloseDocument() override;
         void Close() override;
-        void OnFileSaveAs() override {}
+        void OnFileSaveAs() override { m_document.SaveAs(); }
         void SendMail(std::u16string_view, std::u16string_view, std::u16string_view, std::u16string_view,
                       std::u16string_view) override
         {

@@ -85,6 +85,7 @@ bool Application::InitInstance()
     m_mainFrame = new MainFrameWindow(m_docManager.get());
     SetTopWindow(m_mainFrame);
     App::SetCommandHost(this);
+    App::SetFileCommandServices(&m_fileDialogs);
     if (!m_mainFrame->OnCreate(m_hideMode))
         return false;
     m_frameMessages = m_mainFrame->GetMessages();
@@ -123,6 +124,8 @@ int Application::ExitInstance()
         m_windowServer->Stop();
     m_windowServer.reset();
     App::SetCommandHost(nullptr);
+    if (App::GetFileCommandServices() == &m_fileDialogs)
+        App::SetFileCommandServices(nullptr);
     m_mainFrame = nullptr;
     m_docManager.reset();
     return 0;

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/commands/core/CommandHost.h"
+#include "app/operations/FileDialogs.h"
 #include "app/operations/OpenManager.h"
 #include "app/shell/core/CommandLineInfoEx.h"
 #include "app/shell/core/FrameMessages.h"
@@ -76,6 +77,7 @@ private:
     // The frame's messages, kept so that start-up's listener never waits on a window that went.
     std::shared_ptr<App::FrameMessageDispatcher> m_frameMessages;
     std::unique_ptr<OpenManager> m_openManager;
+    FileDialogs m_fileDialogs;
     App::RecentFileList m_recentFiles;
     std::unique_ptr<App::WindowMessageServer> m_windowServer;
     bool m_engineStarted = false;

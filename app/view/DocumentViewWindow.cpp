@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/commands/ViewCommands.h"
+#include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -32,6 +34,7 @@ constexpr uint32_t kBlankPage = 0xFFFFFFFFu;
 constexpr int32_t kWheelStep = 40;
 constexpr uint32_t kZoomInCommand = 2324;
 constexpr uint32_t kZoomOutCommand = 2325;
+constexpr uint32_t kNavigationGroup = 2226;
 
 void FillRect(cairo_surface_t* surface, const WindowRect& rect, uint32_t argb)
 {
@@ -111,6 +114,7 @@ DocumentViewWindow::DocumentViewWindow(wxWindow* parent, PDFDocument& document)
       m_document(&document), m_target(*this)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    GetPermissionGate().SetPrompt(&PermissionPromptDialog::Shared());
     Bind(wxEVT_PAINT, &DocumentViewWindow::OnPaint, this);
     Bind(wxEVT_SIZE, &DocumentViewWindow::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &DocumentViewWindow::OnMouseWheel, this);
@@ -163,8 +167,31 @@ void DocumentViewWindow::OnDocumentLoaded()
     }
     m_layout.SetPageSizes(std::move(sizes));
     m_currentPage = 1;
+    // The document's permissions limit what the commands do; the owner (or a file without
+    // encryption) may do everything.
+    if (Zelk::Document* engine = EngineDocument()) {
+        const auto& security = engine->GetSecurity();
+        GetPermissionGate().Init(security.IsEncrypted() ? security.GetPermissions() : App::kInitialPermissions,
+                                 !security.IsEncrypted() || security.HasOwnerAccess());
+    }
     LayOut();
     Refresh(false);
+    App::ActionStore::Instance().RefreshGroup(kNavigationGroup);
+}
+
+int32_t DocumentViewWindow::SetMode(int32_t mode)
+{
+    m_mode = mode;
+    return 0;
+}
+
+void DocumentViewWindow::NoteCurrentPage()
+{
+    const int32_t page = FindCurrentPage();
+    if (page == m_currentPage)
+        return;
+    m_currentPage = page;
+    App::ActionStore::Instance().RefreshGroup(kNavigationGroup);
 }
 
 int32_t DocumentViewWindow::GetPageCount() const
@@ -210,8 +237,8 @@ bool DocumentViewWindow::GoToPage(int32_t pageNumber)
     if (!EngineDocument() || pageNumber < 1 || pageNumber > GetPageCount())
         return false;
     m_layout.ScrollToPage(pageNumber - 1);
-    m_currentPage = pageNumber;
     UpdateScrollBars();
+    NoteCurrentPage();
     Refresh(false);
     return true;
 }
@@ -221,9 +248,9 @@ bool DocumentViewWindow::GoToPageLabel(std::u16string_view label)
     Zelk::Document* engine = EngineDocument();
     if (!engine)
         return false;
-    // Without labels the label's leading digits give the page number.
+    // Without labels the text's leading number gives the page number.
     const auto labels = engine->GetPageLabels();
-    const int32_t number = labels ? labels->FindPage(CUString(std::u16string(label))) : 0;
+    const int32_t number = labels ? labels->FindPage(CUString(std::u16string(label))) : App::LeadingInteger(label);
     return GoToPage(number);
 }
 
@@ -249,7 +276,7 @@ void DocumentViewWindow::SetZoom(float percent)
     LayOut();
     m_layout.ScrollTo(m_layout.GetScrollX(), static_cast<int32_t>(std::lround(
                                                  middle * m_layout.GetContentHeight() - client.y / 2.0)));
-    m_currentPage = FindCurrentPage();
+    NoteCurrentPage();
     UpdateScrollBars();
     Refresh(false);
 }
@@ -310,7 +337,7 @@ void DocumentViewWindow::Invalidate()
 void DocumentViewWindow::ScrollBy(int32_t dy)
 {
     m_layout.ScrollTo(m_layout.GetScrollX(), m_layout.GetScrollY() + dy);
-    m_currentPage = FindCurrentPage();
+    NoteCurrentPage();
     UpdateScrollBars();
     Refresh(false);
 }
@@ -346,7 +373,7 @@ void DocumentViewWindow::OnScroll(wxScrollWinEvent& event)
     else
         position = event.GetPosition();
     m_layout.ScrollTo(x, y);
-    m_currentPage = FindCurrentPage();
+    NoteCurrentPage();
     UpdateScrollBars();
     Refresh(false);
 }

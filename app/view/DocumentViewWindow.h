@@ -40,6 +40,9 @@ public:
     void OnDocumentLoaded();
 
     App::PDFDocument* GetDocument() const override;
+    // The interaction mode: stored for the commands (the hand and text-copy tools come later).
+    int32_t GetMode() const override { return m_mode; }
+    int32_t SetMode(int32_t mode) override;
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }
     // The window id another component gave this view to stand for it; 0 until one is given.
     uint32_t GetAttachedWindowId() const { return m_attachedWindowId; }
@@ -117,6 +120,9 @@ private:
     // Unloads the unmodified pages that an earlier paint showed and this one does not.
     void ReleaseHiddenPages(const std::set<int32_t>& shown);
     void WriteReadyFile(const std::vector<PagePlacement>& placements);
+    // Takes the page under the centre as the current page; when it changed, the navigation
+    // commands are told.
+    void NoteCurrentPage();
 
     PDFDocument* m_document;
     Target m_target;
@@ -126,6 +132,7 @@ private:
     int32_t m_layoutMode = App::kLayoutContinuous;
     int32_t m_rotation = 0;
     int32_t m_currentPage = 1;
+    int32_t m_mode = App::kModeSelect;
     std::set<int32_t> m_shownPages;
     // Pages that left the view and are still to be unloaded.
     std::set<int32_t> m_hiddenPages;

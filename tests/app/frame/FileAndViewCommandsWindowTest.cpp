@@ -1,0 +1,209 @@
+// The file and view commands in the program's own windows on a virtual screen: the View toolbar
+// moves through a document and zooms it, and Save and Save As write files that qpdf and pdfinfo
+// accept, under the save's progress dialog.
+#include <gtest/gtest.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/commands/bars/CommandToolBar.h"
+#include "app/commands/bars/RibbonBarCreator.h"
+#include "app/commands/core/ActionStore.h"
+#include "app/commands/core/services/FileCommandServices.h"
+#include "tests/app/frame/FrameTestSupport.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kNext = 2312;
+constexpr uint32_t kGoToPage = 2314;
+constexpr uint32_t kZoomIn = 2324;
+constexpr uint32_t kSave = 57603;
+constexpr uint32_t kSaveAs = 57604;
+
+Zelk::App::ActionStore& Store()
+{
+    return Zelk::App::ActionStore::Instance();
+}
+
+// The View toolbar's control of the command.
+Zelk::App::BarControl* ViewControl(uint32_t commandId)
+{
+    Zelk::App::CommandBar& bar = RibbonBarCreator::Instance().GetViewToolBar()->GetBar();
+    for (size_t index = 0; index < bar.GetCount(); ++index) {
+        if (bar.GetAt(index).GetId() == static_cast<int32_t>(commandId))
+            return &bar.GetAt(index);
+    }
+    return nullptr;
+}
+
+wxString PageFieldText()
+{
+    CommandToolBar* toolbar = RibbonBarCreator::Instance().GetViewToolBar();
+    auto* field = dynamic_cast<wxTextCtrl*>(toolbar->GetWindowOf(*ViewControl(kGoToPage)));
+    return field ? field->GetValue() : wxString("<no field>");
+}
+
+// A click on the command's tool, as the user gives it.
+void ClickTool(uint32_t commandId)
+{
+    CommandToolBar* toolbar = RibbonBarCreator::Instance().GetViewToolBar();
+    const wxRect rect = toolbar->GetToolRect(toolbar->GetToolIdOf(*ViewControl(commandId)));
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(toolbar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+    Pump(std::chrono::milliseconds(50));
+    simulator.MouseClick();
+    Pump(std::chrono::milliseconds(100));
+}
+
+// The page numbers of the file as pdfinfo counts them, and whether qpdf finds no fault.
+std::string PeerPageCount(const fs::path& file)
+{
+    const ProcessResult info = RunProcess({"pdfinfo", file.string()}, 60);
+    std::istringstream in(info.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with("Pages:"))
+            return line.substr(line.find_last_of(' ') + 1);
+    }
+    return "?";
+}
+
+bool QpdfAccepts(const fs::path& file)
+{
+    return RunProcess({"qpdf", "--check", file.string()}, 60).exitCode == 0;
+}
+
+std::string FileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The save dialog answers with a set path; messages are noted instead of shown.
+class ScriptedFileServices final : public Zelk::App::FileCommandServices
+{
+public:
+    ScriptedFileServices() : m_previous(Zelk::App::GetFileCommandServices())
+    {
+        Zelk::App::SetFileCommandServices(this);
+    }
+    ~ScriptedFileServices() override { Zelk::App::SetFileCommandServices(m_previous); }
+
+    std::string AskSavePath(const Zelk::App::SaveFileRequest& request) override
+    {
+        requests.push_back(request);
+        return answer;
+    }
+    void ShowMessage(uint32_t textId) override { messages.push_back(textId); }
+    void RunPrintSetup() override {}
+    void RunCombineFiles() override {}
+    void RunBatchImport() override {}
+
+    std::string answer;
+    std::vector<Zelk::App::SaveFileRequest> requests;
+    std::vector<uint32_t> messages;
+
+private:
+    Zelk::App::FileCommandServices* m_previous;
+};
+
+class FileAndViewCommandsWindow : public FrameTest
+{
+};
+
+} // namespace
+
+TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
+{
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    DocumentViewWindow* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return PageFieldText() == " (1 of 4)"; }, std::chrono::seconds(10)))
+        << PageFieldText();
+
+    ClickTool(kNext);
+    EXPECT_TRUE(PumpUntil([&] { return view->FindCurrentPage() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(PageFieldText(), " (2 of 4)");
+
+    // Typing 4 and Enter in the page field goes to the last page and greys Next.
+    CommandToolBar* toolbar = RibbonBarCreator::Instance().GetViewToolBar();
+    auto* field = dynamic_cast<wxTextCtrl*>(toolbar->GetWindowOf(*ViewControl(kGoToPage)));
+    ASSERT_NE(field, nullptr);
+    field->SetValue("4"); // as typed: the field tells its control
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(enter);
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(view->FindCurrentPage(), 4);
+    EXPECT_EQ(PageFieldText(), " (4 of 4)");
+    EXPECT_FALSE(Store().Get(kNext)->IsEnabled());
+    EXPECT_FALSE(toolbar->GetToolEnabled(toolbar->GetToolIdOf(*ViewControl(kNext))));
+
+    // Zoom In doubles the pages.
+    const int32_t width = view->GetLayout().GetPixelSize(0).width;
+    ClickTool(kZoomIn);
+    EXPECT_TRUE(PumpUntil([&] { return view->GetZoom() == 200.0f; }, std::chrono::seconds(5)));
+    EXPECT_NEAR(view->GetLayout().GetPixelSize(0).width, 2 * width, 2);
+    Zelk::App::ActionStore::Instance().Execute(1920);
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(PageFieldText(), " (1 of 4)");
+    if (const char* keep = std::getenv("ZELK_SCREENSHOT_FOLDER")) {
+        PumpUntil([&] { return view->IsPaintCurrent(); }, std::chrono::seconds(10));
+        Pump(std::chrono::milliseconds(300));
+        RunProcess({ZELK_SCREENSHOT_PATH, (fs::path(keep) / "view-commands-zoom-in.png").string()}, 60);
+    }
+}
+
+TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
+{
+    ScratchFolder folder("save-commands");
+    const fs::path original = folder / "fourpages.pdf";
+    fs::copy_file(kFourPages, original);
+    ScriptedFileServices services;
+
+    PDFDocument* document = OpenFile(original);
+    ASSERT_NE(document, nullptr);
+    document->Modify(true);
+    Store().RefreshAll();
+    ASSERT_TRUE(Store().Get(kSave)->IsEnabled());
+    Store().Execute(kSave);
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_FALSE(Store().Get(kSave)->IsEnabled());
+    EXPECT_TRUE(QpdfAccepts(original));
+    EXPECT_EQ(PeerPageCount(original), "4");
+
+    // Save As asks for a PDF name next to the file and writes the new file.
+    services.answer = (folder / "copy.pdf").string();
+    Store().Execute(kSaveAs);
+    ASSERT_EQ(services.requests.size(), 1u);
+    EXPECT_EQ(services.requests[0].proposedName, (folder / "fourpages").string());
+    EXPECT_EQ(services.requests[0].defaultExtension, "pdf");
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(QpdfAccepts(folder / "copy.pdf"));
+    EXPECT_EQ(PeerPageCount(folder / "copy.pdf"), "4");
+    EXPECT_EQ(document->GetFilename().utf8_string(), services.answer);
+
+    // A target without write permission is refused with 503 and keeps its bytes.
+    const fs::path locked = folder / "locked.pdf";
+    fs::copy_file(kOutlineFile, locked);
+    ::chmod(locked.c_str(), 0444);
+    const std::string before = FileBytes(locked);
+    services.answer = locked.string();
+    Store().Execute(kSaveAs);
+    EXPECT_EQ(services.messages, std::vector<uint32_t>{503});
+    EXPECT_EQ(FileBytes(locked), before);
+    EXPECT_EQ(document->GetFilename().utf8_string(), (folder / "copy.pdf").string());
+}
