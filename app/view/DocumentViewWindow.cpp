@@ -15,8 +15,8 @@
 
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/commands/ViewCommands.h"
-#include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/PDFDocument.h"
+#include "app/operations/PermissionPromptDialog.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -171,7 +171,8 @@ void DocumentViewWindow::OnDocumentLoaded()
     // encryption) may do everything.
     if (Zelk::Document* engine = EngineDocument()) {
         const auto& security = engine->GetSecurity();
-        GetPermissionGate().Init(security.IsEncrypted() ? security.GetPermissions() : App::kInitialPermissions,
+        GetPermissionGate().Init(security.IsEncrypted() ? security.GetPermissions()
+                                                        : App::kInitialPermissions,
                                  !security.IsEncrypted() || security.HasOwnerAccess());
     }
     LayOut();
@@ -237,6 +238,13 @@ bool DocumentViewWindow::GoToPage(int32_t pageNumber)
     if (!EngineDocument() || pageNumber < 1 || pageNumber > GetPageCount())
         return false;
     m_layout.ScrollToPage(pageNumber - 1);
+    // A page shorter than half the window would leave the next one under the centre, where the
+    // current page is read: such a page goes to the middle of the window instead.
+    if (m_layout.FindCurrentPage() != pageNumber) {
+        const int32_t middle = m_layout.GetPageTop(pageNumber - 1) +
+                               static_cast<int32_t>(m_layout.GetPixelSize(pageNumber - 1).height / 2);
+        m_layout.ScrollTo(m_layout.GetScrollX(), middle - GetClientSize().y / 2);
+    }
     UpdateScrollBars();
     NoteCurrentPage();
     Refresh(false);
@@ -250,7 +258,8 @@ bool DocumentViewWindow::GoToPageLabel(std::u16string_view label)
         return false;
     // Without labels the text's leading number gives the page number.
     const auto labels = engine->GetPageLabels();
-    const int32_t number = labels ? labels->FindPage(CUString(std::u16string(label))) : App::LeadingInteger(label);
+    const int32_t number =
+        labels ? labels->FindPage(CUString(std::u16string(label))) : App::LeadingInteger(label);
     return GoToPage(number);
 }
 

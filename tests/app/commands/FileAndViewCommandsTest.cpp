@@ -35,8 +35,8 @@ public:
 
     std::string AskSavePath(const SaveFileRequest& request) override
     {
-        Record("AskSavePath(" + Narrow(request.filterDescription) + "|" + Narrow(request.filterPattern) + "|" +
-               request.proposedName + "|" + request.defaultExtension + ")");
+        Record("AskSavePath(" + Narrow(request.filterDescription) + "|" + Narrow(request.filterPattern) +
+               "|" + request.proposedName + "|" + request.defaultExtension + ")");
         return answer;
     }
     void ShowMessage(uint32_t textId) override { Record("ShowMessage(" + std::to_string(textId) + ")"); }
@@ -126,12 +126,12 @@ TEST_F(CommandsTest, RefreshFollowsFrameViewDocumentModeAndPrompts)
         std::function<void(CommandsTest&)> set;
         std::vector<uint32_t> enabled;
     };
-    const std::vector<uint32_t> ids = {57601, 57602, 2452,  57600, 57603, 57604, 57612, 57607, 57606, 2367,
-                                       2374,  2556,  2370,  2372,  2306,  2307,  2407,  57636, 1917,  2573,
-                                       2328,  2326,  2327,  2316,  2317,  2318,  2319,  2359,  2360};
-    const std::vector<uint32_t> viewCommands = {57602, 57604, 57612, 57607, 2372, 2306, 2307, 2407, 57636,
-                                                1917,  2573,  2328,  2326,  2327, 2316, 2317, 2318, 2319,
-                                                2359,  2360};
+    const std::vector<uint32_t> ids = {57601, 57602, 2452, 57600, 57603, 57604, 57612, 57607, 57606, 2367,
+                                       2374,  2556,  2370, 2372,  2306,  2307,  2407,  57636, 1917,  2573,
+                                       2328,  2326,  2327, 2316,  2317,  2318,  2319,  2359,  2360};
+    const std::vector<uint32_t> viewCommands = {57602, 57604, 57612, 57607, 2372, 2306, 2307,
+                                                2407,  57636, 1917,  2573,  2328, 2326, 2327,
+                                                2316,  2317,  2318,  2319,  2359, 2360};
     const std::vector<uint32_t> frameCommands = {57601, 2452, 57600, 57606, 2367, 2374, 2556};
     auto with = [](std::vector<uint32_t> a, std::initializer_list<uint32_t> b) {
         a.insert(a.end(), b);
@@ -187,7 +187,7 @@ TEST_F(CommandsTest, ExecuteCallsTheOperationsOnlyWhenItMay)
     struct Case
     {
         uint32_t id;
-        bool enabled;       // the command's state before Execute
+        bool enabled; // the command's state before Execute
         bool viewActive;
         std::vector<std::string> documentCalls;
         std::vector<std::string> applicationCalls;
@@ -258,7 +258,8 @@ TEST_F(CommandsTest, SaveSavesOnlyAModifiedDocumentAndAlwaysRefreshesUndoAndRedo
         redo.log.clear();
         Command(57603).SetEnabled(true);
         Command(57603).Execute(DefaultParams());
-        EXPECT_EQ(document.calls, modified ? std::vector<std::string>{"DoFileSave"} : std::vector<std::string>{});
+        EXPECT_EQ(document.calls,
+                  modified ? std::vector<std::string>{"DoFileSave"} : std::vector<std::string>{});
         EXPECT_EQ(view.Called("ClearSelection"), modified);
         EXPECT_EQ(host.frame.search.Called("StopSearch"), modified);
         // Saved or not, Save re-reads its state (disabled: nothing is left unsaved).
@@ -319,16 +320,60 @@ TEST_F(CommandsTest, ZoomCommandsClampAndTellTheirControls)
     };
     const auto execute = [](Action& a) { a.Execute(DefaultParams()); };
     const Case cases[] = {
-        {"in from 1000", 1000.0f, 2324, execute, 1600.0f, false, true, false, {"float 16000", "int 1600", "text 1600%"}},
+        {"in from 1000",
+         1000.0f,
+         2324,
+         execute,
+         1600.0f,
+         false,
+         true,
+         false,
+         {"float 16000", "int 1600", "text 1600%"}},
         {"out from 1.5", 1.5f, 2325, execute, 1.0f, true, false, false, {"float 10", "int 1", "text 1%"}},
-        {"out from 200 to exactly 100", 200.0f, 2325, execute, 100.0f, true, true, true,
+        {"out from 200 to exactly 100",
+         200.0f,
+         2325,
+         execute,
+         100.0f,
+         true,
+         true,
+         true,
          {"float 1000", "int 100", "text 100%"}},
-        {"slider to 12.5", 100.0f, 2573, [](Action& a) { a.Execute(Params<float>(12.5f)); }, 12.5f, true, true,
-         false, {"float 125", "int 13", "text 13%"}},
-        {"menu to 100", 50.0f, 2573, [](Action& a) { a.Execute(Params<int>(100)); }, 100.0f, true, true, true,
+        {"slider to 12.5",
+         100.0f,
+         2573,
+         [](Action& a) { a.Execute(Params<float>(12.5f)); },
+         12.5f,
+         true,
+         true,
+         false,
+         {"float 125", "int 13", "text 13%"}},
+        {"menu to 100",
+         50.0f,
+         2573,
+         [](Action& a) { a.Execute(Params<int>(100)); },
+         100.0f,
+         true,
+         true,
+         true,
          {"float 1000", "int 100", "text 100%"}},
-        {"value 0 ignored", 50.0f, 2573, [](Action& a) { a.Execute(Params<int>(0)); }, 50.0f, true, true, false, {}},
-        {"text ignored", 50.0f, 2573, [](Action& a) { a.Execute(TextParams(u"300")); }, 50.0f, true, true, false,
+        {"value 0 ignored",
+         50.0f,
+         2573,
+         [](Action& a) { a.Execute(Params<int>(0)); },
+         50.0f,
+         true,
+         true,
+         false,
+         {}},
+        {"text ignored",
+         50.0f,
+         2573,
+         [](Action& a) { a.Execute(TextParams(u"300")); },
+         50.0f,
+         true,
+         true,
+         false,
          {}},
     };
     for (const Case& c : cases) {
@@ -370,7 +415,8 @@ TEST_F(CommandsTest, ZoomModesLayoutsAndRotationsChangeTheViewAndCheckTheirComma
         SCOPED_TRACE(c.id);
         view.calls.clear();
         Command(c.id).Execute(DefaultParams());
-        EXPECT_EQ(view.calls, (std::vector<std::string>{"InvalidateAnnotations(false)", c.call, "UpdateCaret"}));
+        EXPECT_EQ(view.calls,
+                  (std::vector<std::string>{"InvalidateAnnotations(false)", c.call, "UpdateCaret"}));
         for (uint32_t id : checkable) {
             const bool expected = std::find(c.checked.begin(), c.checked.end(), id) != c.checked.end();
             EXPECT_EQ(Command(id).IsChecked(), expected) << id;
@@ -430,7 +476,9 @@ TEST_F(CommandsTest, NavigationMovesAndTellsThePage)
         uint32_t id;
         const char* call;
         int32_t page;
-    } moves[] = {{2312, "GoToNextPage", 6}, {2313, "GoToPreviousPage", 5}, {1921, "GoToPage(10)", 10},
+    } moves[] = {{2312, "GoToNextPage", 6},
+                 {2313, "GoToPreviousPage", 5},
+                 {1921, "GoToPage(10)", 10},
                  {1920, "GoToPage(1)", 1}};
     for (const auto& move : moves) {
         SCOPED_TRACE(move.id);
@@ -440,8 +488,9 @@ TEST_F(CommandsTest, NavigationMovesAndTellsThePage)
         EXPECT_EQ(view.calls.front(), move.call);
         EXPECT_EQ(view.currentPage, move.page);
         // Go to Page hears the page, then shows it.
-        EXPECT_EQ(pageField.Values(), (std::vector<std::string>{"int " + std::to_string(move.page),
-                                                                "text  (" + std::to_string(move.page) + " of 10)"}));
+        EXPECT_EQ(pageField.Values(),
+                  (std::vector<std::string>{"int " + std::to_string(move.page),
+                                            "text  (" + std::to_string(move.page) + " of 10)"}));
     }
 
     // A disabled navigation command does nothing at all, not even refresh its children.
@@ -463,7 +512,7 @@ TEST_F(CommandsTest, GoToPageReadsTheLeadingNumberAndShowsLabelPageAndCount)
         const char16_t* typed;
         bool looksUp;
         int32_t page;
-    } cases[] = {{u"3", true, 3}, {u"7", true, 7}, {u"11", false, 7}, {u"-1", false, 7},
+    } cases[] = {{u"3", true, 3},   {u"7", true, 7},    {u"11", false, 7},          {u"-1", false, 7},
                  {u"abc", true, 7}, {u"10x", true, 10}, {u"99999999999", false, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.typed));
@@ -501,8 +550,16 @@ TEST(LeadingInteger, ReadsAsTheRuntimeConversionDoes)
     {
         const char16_t* text;
         int32_t value;
-    } cases[] = {{u"", 0},      {u"abc", 0},  {u"12", 12},   {u" \t 12abc", 12}, {u"-4", -4},
-                 {u"+4", 4},    {u"- 4", 0},  {u"0x10", 0},  {u"007", 7},        {u"99999999999", 2147483647},
+    } cases[] = {{u"", 0},
+                 {u"abc", 0},
+                 {u"12", 12},
+                 {u" \t 12abc", 12},
+                 {u"-4", -4},
+                 {u"+4", 4},
+                 {u"- 4", 0},
+                 {u"0x10", 0},
+                 {u"007", 7},
+                 {u"99999999999", 2147483647},
                  {u"-99999999999", -2147483647 - 1}};
     for (const auto& c : cases)
         EXPECT_EQ(LeadingInteger(c.text), c.value) << Narrow(c.text);
@@ -510,11 +567,10 @@ TEST(LeadingInteger, ReadsAsTheRuntimeConversionDoes)
 
 TEST(ImportFilter, OfficeEntriesOnlyForInstalledApplications)
 {
-    const std::vector<std::u16string> tail = {u"BITMAP image (*.bmp)", u"*.bmp", u"JPEG image (*.jpeg;*.jpg)",
-                                              u"*.jpeg;*.jpg",         u"GIF image (*.gif)",
-                                              u"*.gif",                u"PNG image (*.png)",
-                                              u"*.png",                u"Text Files (*.txt)",
-                                              u"*.txt"};
+    const std::vector<std::u16string> tail = {
+        u"BITMAP image (*.bmp)", u"*.bmp", u"JPEG image (*.jpeg;*.jpg)", u"*.jpeg;*.jpg",
+        u"GIF image (*.gif)",    u"*.gif", u"PNG image (*.png)",         u"*.png",
+        u"Text Files (*.txt)",   u"*.txt"};
     std::vector<std::u16string> none = {u"All supported formats (*.bmp;*.jpeg;*.jpg;*.gif;*.png;*.txt)",
                                         u"*.bmp;*.jpeg;*.jpg;*.gif;*.png;*.txt"};
     none.insert(none.end(), tail.begin(), tail.end());

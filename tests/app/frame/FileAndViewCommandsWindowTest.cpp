@@ -60,7 +60,8 @@ void ClickTool(uint32_t commandId)
     CommandToolBar* toolbar = RibbonBarCreator::Instance().GetViewToolBar();
     const wxRect rect = toolbar->GetToolRect(toolbar->GetToolIdOf(*ViewControl(commandId)));
     wxUIActionSimulator simulator;
-    simulator.MouseMove(toolbar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+    simulator.MouseMove(
+        toolbar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
     Pump(std::chrono::milliseconds(50));
     simulator.MouseClick();
     Pump(std::chrono::milliseconds(100));
@@ -206,4 +207,33 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_EQ(services.messages, std::vector<uint32_t>{503});
     EXPECT_EQ(FileBytes(locked), before);
     EXPECT_EQ(document->GetFilename().utf8_string(), (folder / "copy.pdf").string());
+}
+
+TEST_F(FileAndViewCommandsWindow, GoToPageFollowsThePageLabels)
+{
+    // Labels "zero", i to v, then 6 to 9 on ten pages; fourpages has none.
+    const fs::path labelled = kCorpus / "qpdf_qpdf/fax-decode-parms.pdf";
+    const struct
+    {
+        const fs::path* file;
+        const char16_t* typed;
+        int32_t page;
+        const char* shown;
+    } cases[] = {
+        {&labelled, u"iii", 4, "iii (4 of 10)"}, {&labelled, u"6", 7, "6 (7 of 10)"},
+        {&labelled, u"3", 7, "6 (7 of 10)"},     {&labelled, u"11", 7, "6 (7 of 10)"},
+        {&labelled, u"-1", 7, "6 (7 of 10)"},    {&labelled, u"abc", 7, "6 (7 of 10)"},
+        {&kFourPages, u"3", 3, " (3 of 4)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file->filename().string() + " " + Zelk::CUString(std::u16string(c.typed)).ToUtf8());
+        PDFDocument* document = OpenFile(*c.file);
+        ASSERT_NE(document, nullptr);
+        DocumentViewWindow* view = document->GetFirstDocumentView();
+        Store().Refresh(kGoToPage);
+        Store().Get(kGoToPage)->Execute(Zelk::App::TextParams(c.typed));
+        Pump(std::chrono::milliseconds(20));
+        EXPECT_EQ(view->FindCurrentPage(), c.page);
+        EXPECT_EQ(PageFieldText(), c.shown);
+    }
 }

@@ -197,9 +197,9 @@ std::vector<std::u16string> ImportAction::BuildFilter(bool word, bool excel, boo
         strings.insert(strings.end(), {u"MS Power Point Presentation (*.ppt;*.pptx;)", u"*.ppt;*.pptx"});
         combined += u"*.ppt;*.pptx;";
     }
-    strings.insert(strings.end(), {u"BITMAP image (*.bmp)", u"*.bmp", u"JPEG image (*.jpeg;*.jpg)", u"*.jpeg;*.jpg",
-                                   u"GIF image (*.gif)", u"*.gif", u"PNG image (*.png)", u"*.png",
-                                   u"Text Files (*.txt)", u"*.txt"});
+    strings.insert(strings.end(), {u"BITMAP image (*.bmp)", u"*.bmp", u"JPEG image (*.jpeg;*.jpg)",
+                                   u"*.jpeg;*.jpg", u"GIF image (*.gif)", u"*.gif", u"PNG image (*.png)",
+                                   u"*.png", u"Text Files (*.txt)", u"*.txt"});
     combined += u"*.bmp;*.jpeg;*.jpg;*.gif;*.png;*.txt";
     strings.insert(strings.begin(), {u"All supported formats (" + combined + u")", combined});
     return strings;

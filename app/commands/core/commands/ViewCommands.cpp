@@ -166,8 +166,8 @@ int32_t LeadingInteger(std::u16string_view text)
     for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
         value = std::min<int64_t>(value * 10 + (text[at] - u'0'), int64_t{1} << 32);
     value = negative ? -value : value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 HandModeAction::HandModeAction()
@@ -260,7 +260,8 @@ GoToPrevPageAction::GoToPrevPageAction()
 
 void GoToPrevPageAction::Execute(const ActionParams&)
 {
-    Navigate(*this, [this](PagesView& view) { Move(view); }, &PageManager::IsAtFirstPage);
+    Navigate(
+        *this, [this](PagesView& view) { Move(view); }, &PageManager::IsAtFirstPage);
 }
 
 void GoToPrevPageAction::Refresh(const ActionParams& params)
@@ -280,7 +281,8 @@ GoToNextPageAction::GoToNextPageAction()
 
 void GoToNextPageAction::Execute(const ActionParams&)
 {
-    Navigate(*this, [this](PagesView& view) { Move(view); }, &PageManager::IsAtLastPage);
+    Navigate(
+        *this, [this](PagesView& view) { Move(view); }, &PageManager::IsAtLastPage);
 }
 
 void GoToNextPageAction::Refresh(const ActionParams& params)
