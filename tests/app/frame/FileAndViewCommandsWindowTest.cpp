@@ -1,7 +1,13 @@
 // The file and view commands in the program's own windows on a virtual screen: the View toolbar
-// moves through a document and zooms it, and Save and Save As write files that qpdf and pdfinfo
-// accept, under the save's progress dialog.
+// moves through a document and zooms it, Go to Page follows the page labels, Save and Save As
+// write files that qpdf and pdfinfo accept under the save's progress dialog, a batch import's
+// worker runs under its progress dialog, and the refusal of a forbidden operation can be
+// switched off.
 #include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/modalhook.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -15,6 +21,11 @@
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/services/FileCommandServices.h"
+#include "app/operations/BatchImport.h"
+#include "app/operations/PermissionPromptDialog.h"
+#include "app/shell/dialogs/ProgressDialog.h"
+#include "engine/objects/base/ManualResetEvent.h"
+#include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -236,4 +247,96 @@ TEST_F(FileAndViewCommandsWindow, GoToPageFollowsThePageLabels)
         EXPECT_EQ(view->FindCurrentPage(), c.page);
         EXPECT_EQ(PageFieldText(), c.shown);
     }
+}
+
+namespace {
+
+// A batch dialog whose worker waits for the progress dialog, reports half-way and closes it.
+class ScriptedBatchDialog final : public BatchImportDialog
+{
+public:
+    bool Run() override
+    {
+        steps.push_back("Run");
+        return ok;
+    }
+    Zelk::Thread& GetWorker() override { return m_worker; }
+    void Start(Zelk::ManualResetEvent& ready, std::shared_ptr<Zelk::App::ProgressLink> progress) override
+    {
+        steps.push_back("Start");
+        m_ready = &ready;
+        m_link = std::move(progress);
+        m_worker.Start();
+    }
+    void OpenResults() override
+    {
+        steps.push_back(m_worker.IsRunning() ? "OpenResults early" : "OpenResults");
+    }
+
+    bool ok = true;
+    std::vector<std::string> steps;
+    bool reported = false;
+
+private:
+    Zelk::ManualResetEvent* m_ready = nullptr;
+    std::shared_ptr<Zelk::App::ProgressLink> m_link;
+    ZelkTest::Worker m_worker{[this](ZelkTest::Worker& self) -> uint32_t {
+        if (!m_ready->Wait(self.GetStopFlag()))
+            return 1;
+        reported = m_link->IsConnected();
+        m_link->SetProgress(50.0f);
+        m_link->Close();
+        return 0;
+    }};
+};
+
+// Ticks "Don't show this message again" (or not), notes the message and closes it with OK.
+class RefusalAnswer final : public wxExpectModalBase<wxDialog, RefusalAnswer>
+{
+public:
+    RefusalAnswer(bool switchOff, wxString& text) : m_switchOff(switchOff), m_text(&text) {}
+
+protected:
+    int OnInvoked(wxDialog* dialog) const override
+    {
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (auto* box = dynamic_cast<wxCheckBox*>(child))
+                box->SetValue(m_switchOff);
+            else if (auto* label = dynamic_cast<wxStaticText*>(child))
+                *m_text = label->GetLabel();
+        }
+        return wxID_OK;
+    }
+
+private:
+    bool m_switchOff;
+    wxString* m_text;
+};
+
+} // namespace
+
+TEST(BatchImport, TheWorkerRunsUnderAProgressDialogAndTheResultsOpenAfterIt)
+{
+    ScriptedBatchDialog dialog;
+    RunBatchImport(dialog);
+    EXPECT_EQ(dialog.steps, (std::vector<std::string>{"Run", "Start", "OpenResults"}));
+    EXPECT_TRUE(dialog.reported);
+
+    ScriptedBatchDialog cancelled;
+    cancelled.ok = false;
+    RunBatchImport(cancelled);
+    EXPECT_EQ(cancelled.steps, std::vector<std::string>{"Run"});
+}
+
+TEST(PermissionPrompt, ShowsTheRefusalAndItsCheckBoxSwitchesItOff)
+{
+    Zelk::App::PermissionGate gate(&PermissionPromptDialog::Shared());
+    gate.Init(Zelk::App::kInitialPermissions & ~Zelk::App::kPermitPrint, false);
+    wxString shown;
+    wxTEST_DIALOG(EXPECT_FALSE(gate.IsAllowed(Zelk::App::PermissionOperation::Print, true)),
+                  RefusalAnswer(false, shown));
+    EXPECT_EQ(shown, "Printing is not allowed");
+    EXPECT_TRUE(gate.ShouldPrompt(Zelk::App::PermissionOperation::Print));
+    wxTEST_DIALOG(gate.IsAllowed(Zelk::App::PermissionOperation::Print, true), RefusalAnswer(true, shown));
+    EXPECT_FALSE(gate.ShouldPrompt(Zelk::App::PermissionOperation::Print));
 }
