@@ -218,6 +218,24 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_EQ(services.messages, std::vector<uint32_t>{503});
     EXPECT_EQ(FileBytes(locked), before);
     EXPECT_EQ(document->GetFilename().utf8_string(), (folder / "copy.pdf").string());
+
+    // A new document has no file yet: Save asks for one, proposing the document's title.
+    Store().Execute(2452);
+    Pump(std::chrono::milliseconds(50));
+    auto* untitled = dynamic_cast<PDFDocument*>(wxDocManager::GetDocumentManager()->GetCurrentDocument());
+    ASSERT_NE(untitled, nullptr);
+    ASSERT_NE(untitled, document);
+    untitled->Modify(true);
+    Store().RefreshAll();
+    services.requests.clear();
+    services.answer = (folder / "new.pdf").string();
+    Store().Execute(kSave);
+    ASSERT_EQ(services.requests.size(), 1u);
+    EXPECT_TRUE(services.requests[0].proposedName.starts_with("New Portable Document "))
+        << services.requests[0].proposedName;
+    EXPECT_TRUE(QpdfAccepts(folder / "new.pdf"));
+    EXPECT_EQ(PeerPageCount(folder / "new.pdf"), "1");
+    EXPECT_FALSE(untitled->IsModified());
 }
 
 TEST_F(FileAndViewCommandsWindow, GoToPageFollowsThePageLabels)
