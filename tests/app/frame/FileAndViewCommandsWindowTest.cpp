@@ -164,7 +164,7 @@ TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
     EXPECT_FALSE(toolbar->GetToolEnabled(toolbar->GetToolIdOf(*ViewControl(kNext))));
 
     // Zoom In doubles the pages.
-    const int32_t width = view->GetLayout().GetPixelSize(0).width;
+    const float width = view->GetLayout().GetPixelSize(0).width;
     ClickTool(kZoomIn);
     EXPECT_TRUE(PumpUntil([&] { return view->GetZoom() == 200.0f; }, std::chrono::seconds(5)));
     EXPECT_NEAR(view->GetLayout().GetPixelSize(0).width, 2 * width, 2);
@@ -175,6 +175,25 @@ TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
         PumpUntil([&] { return view->IsPaintCurrent(); }, std::chrono::seconds(10));
         Pump(std::chrono::milliseconds(300));
         RunProcess({ZELK_SCREENSHOT_PATH, (fs::path(keep) / "view-commands-zoom-in.png").string()}, 60);
+    }
+
+    // Right turns the pages on their side; Fit Width then fills the window's width with them.
+    const float upright = view->GetLayout().GetPixelSize(0).height;
+    ClickTool(2360);
+    EXPECT_EQ(view->GetRotation(), 270);
+    EXPECT_NEAR(view->GetLayout().GetPixelSize(0).width, upright, 2);
+    ClickTool(2327);
+    EXPECT_EQ(view->GetZoomMode(), Zelk::App::kZoomFitWidth);
+    EXPECT_TRUE(Store().Get(2327)->IsChecked());
+    EXPECT_FALSE(Store().Get(2328)->IsChecked());
+    const float across = view->GetLayout().GetPixelSize(0).width;
+    EXPECT_LE(across, view->GetClientSize().x);
+    EXPECT_GT(across, 0.9f * view->GetClientSize().x);
+    if (const char* keep = std::getenv("ZELK_SCREENSHOT_FOLDER")) {
+        PumpUntil([&] { return view->IsPaintCurrent(); }, std::chrono::seconds(10));
+        Pump(std::chrono::milliseconds(300));
+        RunProcess({ZELK_SCREENSHOT_PATH, (fs::path(keep) / "view-commands-right-fit-width.png").string()},
+                   60);
     }
 }
 
