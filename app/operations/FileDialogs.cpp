@@ -26,7 +26,7 @@ wxWindow* DialogParent()
 
 std::string FileDialogs::AskSavePath(const App::SaveFileRequest& request)
 {
-    // The proposal has no extension: everything after its last "/" is the name as it stands.
+    // Everything after the proposal's last "/" is the name as it stands, with or without extension.
     const size_t slash = request.proposedName.rfind('/');
     const wxString folder =
         slash == std::string::npos ? wxString() : wxString::FromUTF8(request.proposedName.substr(0, slash));

@@ -219,10 +219,11 @@ bool PDFDocument::SaveAs()
     App::FileCommandServices* services = App::GetFileCommandServices();
     if (!services || !m_engine)
         return false;
+    // The file's own name is proposed whole, so that the dialog asks before it is replaced; a
+    // new document proposes its title.
     const std::string current = GetFilename().utf8_string();
     const std::string proposed = current.empty() ? GetTitle().utf8_string() : current;
-    const std::string path =
-        services->AskSavePath({u"PDF Files (*.pdf)", u"*.pdf", App::WithoutExtension(proposed), "pdf"});
+    const std::string path = services->AskSavePath({u"PDF Files (*.pdf)", u"*.pdf", proposed, "pdf"});
     if (path.empty() || !SaveTo(path))
         return false;
     SetFilename(wxString::FromUTF8(path), true);

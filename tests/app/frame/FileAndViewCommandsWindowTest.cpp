@@ -216,11 +216,11 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_TRUE(QpdfAccepts(original));
     EXPECT_EQ(PeerPageCount(original), "4");
 
-    // Save As asks for a PDF name next to the file and writes the new file.
+    // Save As asks for a PDF name, proposing the file's own, and writes the new file.
     services.answer = (folder / "copy.pdf").string();
     Store().Execute(kSaveAs);
     ASSERT_EQ(services.requests.size(), 1u);
-    EXPECT_EQ(services.requests[0].proposedName, (folder / "fourpages").string());
+    EXPECT_EQ(services.requests[0].proposedName, original.string());
     EXPECT_EQ(services.requests[0].defaultExtension, "pdf");
     EXPECT_TRUE(services.messages.empty());
     EXPECT_TRUE(QpdfAccepts(folder / "copy.pdf"));

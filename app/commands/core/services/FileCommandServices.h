@@ -11,8 +11,9 @@
 
 namespace Zelk::App {
 
-// A save dialog as the exports ask for it: one filter, the proposed name (a path without
-// extension, UTF-8) and the extension a name typed without one gets ("doc", "jpeg").
+// A save dialog as the commands ask for it: one filter, the proposed name (a path, UTF-8; the
+// exports propose one without extension) and the extension a name typed without one gets ("doc",
+// "jpeg").
 struct SaveFileRequest
 {
     std::u16string filterDescription;
