@@ -20,7 +20,10 @@
 #include "engine/editing/undo/MultipleAction.h"
 #include "engine/editing/undo/UndoHistory.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/geometry/Matrix.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
+#include "tests/support/MutoolTrace.h"
+#include "tests/support/RunProcess.h"
 
 using namespace Zelk;
 using namespace ZelkTest;
@@ -272,6 +275,76 @@ TEST_F(CaretActionsTest, FontActionSizesAndFonts)
         EXPECT_FLOAT_EQ(run->GetWidth(), width);
         EXPECT_EQ(run->GetText(), CUString(u"two"));
     }
+}
+
+// A flat run has no size to scale from: the action leaves its matrix alone, never dividing by 0.
+TEST_F(CaretActionsTest, FontActionLeavesTheSizeOfAFlatRun)
+{
+    const TextIterator target = At(Ix(0, 0, 0, 1, 0, 0));
+    CPhrase* run = target.GetPhrase();
+    Matrix& matrix = run->GetState().ctm;
+    matrix.ScalePercentXY(100.0f, 0.0f, true);
+    const Matrix flat = matrix;
+    ASSERT_EQ(run->GetScaledFontSize(), 0.0f);
+    TextAttributes attributes;
+    attributes.size = 12.0f;
+    ChangeFontAction action(target, attributes);
+    action.Do(&document);
+    EXPECT_EQ(run->GetState().ctm, flat);
+    action.Undo(&document);
+    EXPECT_EQ(run->GetState().ctm, flat);
+    EXPECT_EQ(action.GetSize(), 12.0f);
+}
+
+// What the action did is what peers read from the saved file: the run in Helvetica at 20 points
+// in the RGB colour, where it stood; undone, the file is as it was.
+TEST_F(CaretActionsTest, FontActionAsPeersSeeTheSavedPage)
+{
+    const TextIterator target = At(Ix(0, 0, 0, 1, 0, 0)); // "two" at x 44
+    TextAttributes attributes = TextAttributes::FromFont(CAString("Helvetica"), 0, 20.0f, 0xFF102030u);
+    ChangeFontAction action(target, attributes);
+    const auto save = [&](const char* name) {
+        document.GetPage(0)->SetModified(true);
+        const std::string path = (folder.Path() / name).string();
+        EXPECT_EQ(document.Save(WidePath(path), DocumentInfoDefaults{}), Document::kSaved);
+        return path;
+    };
+    // The glyphs of "one two three" as mutool draws them, and whether any text fills in RGB.
+    const auto glyphs = [](const std::string& path) {
+        std::vector<TracedGlyph> glyphs = TraceGlyphs(path, 1);
+        EXPECT_EQ(glyphs.size(), 12u); // the space between "one" and "two" too
+        return glyphs;
+    };
+    const auto filledInRgb = [](const std::string& path) {
+        const ProcessResult trace = RunProcess({"mutool", "draw", "-F", "trace", "-o", "-", path, "1"});
+        return ::testing::AssertionResult(
+                   trace.output.find("colorspace=\"DeviceRGB\" color=\".0627451 .1254902 .1882353") !=
+                   std::string::npos)
+               << trace.output;
+    };
+
+    action.Do(&document);
+    const std::string styled = save("styled.pdf");
+    std::vector<TracedGlyph> drawn = glyphs(styled);
+    ASSERT_EQ(drawn.size(), 12u);
+    for (size_t g = 0; g < drawn.size(); ++g) {
+        const bool inTwo = g >= 4 && g < 7;
+        SCOPED_TRACE(g);
+        EXPECT_EQ(drawn[g].font.find("Helvetica") != std::string::npos, inTwo) << drawn[g].font;
+        EXPECT_NEAR(drawn[g].size, inTwo ? 20.0 : 10.0, 1e-3);
+    }
+    EXPECT_NEAR(drawn[4].x, 44.0, 1e-3);
+    EXPECT_TRUE(filledInRgb(styled));
+
+    action.Undo(&document);
+    const std::string undone = save("undone.pdf");
+    drawn = glyphs(undone);
+    ASSERT_EQ(drawn.size(), 12u);
+    for (const TracedGlyph& glyph : drawn) {
+        EXPECT_EQ(glyph.font.find("Courier"), 0u) << glyph.font;
+        EXPECT_NEAR(glyph.size, 10.0, 1e-3);
+    }
+    EXPECT_FALSE(filledInRgb(undone));
 }
 
 TEST_F(CaretActionsTest, SpaceActionGivesTheTrailingSpaceItsModelsFormattingAndBack)

@@ -11,6 +11,7 @@
 
 #include "engine/content/text/Phrase.h"
 #include "engine/editing/caret/Caret.h"
+#include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/text/TextBlock.h"
 #include "engine/editing/text/Word.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
@@ -417,6 +418,43 @@ TEST_F(CaretTest, CaretLineSelectionBoundsAndHitsInPageSpace)
     EXPECT_EQ(quads.size(), 2u); // "fo"
     EXPECT_FLOAT_EQ(bounds.x1, 20.0f);
     EXPECT_FLOAT_EQ(bounds.x2, 32.0f);
+}
+
+// While a search runs the caret refuses edits but moves; a page edit stops the search before it
+// releases the marked results, unmarks the selection and detaches the caret.
+TEST_F(CaretTest, BusyRefusesEditsAndPageEditsStopTheSearchFirst)
+{
+    DocumentEditing editing(document);
+    CCaret& owned = editing.GetCaret();
+    std::vector<std::string> calls;
+    owned.SetSearchStopper([&] {
+        calls.push_back(owned.GetMarkedCount() == 1 ? "stop, results still held" : "stop too late");
+        owned.SetBusy(false);
+    });
+    owned.PlaceAt(*list, 0, At(Ix(0, 0, 0, 1, 0, 0)).GetPhrase(), {45.0f, 702.0f});
+    owned.SelectWord();
+    auto result = std::make_shared<int>(0);
+    owned.AddMarkedResult(
+        std::shared_ptr<SearchResult>(result, reinterpret_cast<SearchResult*>(result.get())));
+
+    EXPECT_TRUE(owned.CanEdit());
+    owned.SetBusy(true);
+    EXPECT_TRUE(owned.IsBusy());
+    EXPECT_FALSE(owned.CanEdit());
+    owned.MoveLeft();
+    owned.SelectWord();
+    EXPECT_TRUE(owned.HasSelection());
+    EXPECT_TRUE(MarksMatchSelection(owned, *list));
+
+    document.MovePage(2, 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop, results still held"}));
+    EXPECT_FALSE(owned.IsBusy());
+    EXPECT_EQ(owned.GetMarkedCount(), 0);
+    EXPECT_FALSE(owned.IsAttached());
+    EXPECT_TRUE(MarksMatchSelection(owned, *list));
+    // Without a running search nothing is stopped.
+    document.MovePage(0, 2);
+    EXPECT_EQ(calls.size(), 1u);
 }
 
 // Every operation, in a long seeded random walk, keeps exactly the selection marked.
