@@ -210,4 +210,22 @@ TEST(ZelkToolSelect, ErrorsAndWrongArguments)
     }
 }
 
+TEST(ZelkToolSelect, AnEncryptedFileOpensWithItsPassword)
+{
+    const std::string path = CorpusFolder() + "/MatthiasValvekens_pyHanko/minimal-rc4.pdf";
+    // "Hello World" on a page 144 high; pdftotext has "Hello" from x 0 to 40.
+    const std::vector<std::string> click{"select", path, "--page", "1", "--at", "20", "4", "--word"};
+    std::vector<std::string> right = click, wrong = click;
+    right.insert(right.end(), {"--password", "usersecret"});
+    wrong.insert(wrong.end(), {"--password", "wrong"});
+    const std::vector<ProcessResult> results = RunTools({right, wrong, click});
+    EXPECT_EQ(results[0].exitCode, 0) << results[0].errorOutput;
+    EXPECT_EQ(Lines(results[0].output).at(0), "text: Hello");
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(results[i].exitCode, 1);
+        EXPECT_EQ(results[i].errorOutput, "error: Wrong password (code 14)\n");
+        EXPECT_TRUE(results[i].output.empty());
+    }
+}
+
 } // namespace

@@ -31,6 +31,11 @@ CCaret::CCaret(Document* document) : m_document(document)
     m_findLimit = m_findCursor;
 }
 
+CCaret::~CCaret()
+{
+    StopSearch();
+}
+
 // ---- Attachment ----
 
 void CCaret::SetPageList(PageList* pageList)
@@ -47,6 +52,13 @@ void CCaret::SetState(const CaretState& state)
     m_pageList = state.pageList;
     m_anchor = state.anchor;
     m_caret = state.caret;
+}
+
+TextIterator CCaret::At(const TextIndices& indices) const
+{
+    if (!m_pageList)
+        throw TextIterator::ZelkListException{-1};
+    return TextIterator(*m_pageList, indices);
 }
 
 TextIndices CCaret::EndIndices() const

@@ -41,6 +41,8 @@ class CCaret
 public:
     // Detached; the find cursor and limit at the end of the document's page list.
     explicit CCaret(Document* document);
+    // A running search reads the caret's text and results: it is stopped first.
+    ~CCaret();
     CCaret(const CCaret&) = delete;
     CCaret& operator=(const CCaret&) = delete;
 
@@ -64,10 +66,10 @@ public:
     bool IsPlaced() const;
     // Attached and anchor and caret differ.
     bool HasSelection() const;
-    // The two ends; the caret must be attached.
+    // The two ends; a detached caret raises TextIterator::ZelkListException.
     TextIterator GetAnchor() const { return At(m_anchor); }
     TextIterator GetCaret() const { return At(m_caret); }
-    // (smaller, larger) of anchor and caret; the caret must be attached.
+    // (smaller, larger) of anchor and caret; a detached caret raises as above.
     std::pair<TextIterator, TextIterator> GetSelection() const;
     int32_t GetPageIndex() const { return m_caret.page; }
     int32_t GetBlockIndex() const { return m_caret.block; }
@@ -164,7 +166,8 @@ public:
     const TextIndices& GetFindLimit() const { return m_findLimit; }
 
 private:
-    TextIterator At(const TextIndices& indices) const { return TextIterator(*m_pageList, indices); }
+    // A position of the caret's list; a detached caret has none and raises ZelkListException.
+    TextIterator At(const TextIndices& indices) const;
     TextIndices EndIndices() const;
     bool IsEnd(const TextIndices& indices) const { return indices == EndIndices(); }
     // Sets or clears the selected flag of every symbol from the start (inclusive) to the end.

@@ -154,7 +154,15 @@ TEST_F(CaretTest, KeyMovesAndWhereTheyStop)
 
 TEST_F(CaretTest, TheFirstMovePlacesBothEndsAndAMoveWithoutSelectingCollapses)
 {
+    // Made detached, its find cursor and limit at the end of the document's three pages.
+    const CCaret made(&document);
+    EXPECT_FALSE(made.IsAttached());
+    EXPECT_EQ(made.GetFindCursor(), Ix(3, 0, 0, 0, 0, 0));
+    EXPECT_EQ(made.GetFindLimit(), Ix(3, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(caret.CanAttachTo(*list));
     caret.SetPageList(list);
+    EXPECT_TRUE(caret.CanAttachTo(*list));
+    EXPECT_FALSE(caret.CanAttachTo(PageList()));
     EXPECT_TRUE(caret.IsAttached());
     EXPECT_FALSE(caret.IsPlaced());
     caret.BeginSelecting();
@@ -256,6 +264,13 @@ TEST_F(CaretTest, ResetUnmarksAndDetaches)
     EXPECT_FALSE(caret.IsPlaced());
     EXPECT_FALSE(caret.HasSelection());
     EXPECT_TRUE(MarksMatchSelection(caret, *list));
+    // Detached, there is no position to give, no caret line and nothing selected anywhere.
+    EXPECT_THROW(caret.GetCaret(), TextIterator::ZelkListException);
+    EXPECT_THROW(caret.GetSelection(), TextIterator::ZelkListException);
+    EXPECT_EQ(caret.GetCaretRect(), (std::array<Point, 2>{}));
+    EXPECT_EQ(caret.GetAnchorElement(), nullptr);
+    EXPECT_TRUE(caret.GetSelectedBlocks(0).empty());
+    EXPECT_FALSE(caret.IsSelectedAt(0, {23.0f, 702.0f}));
     // Detached, nothing moves and nothing is marked.
     caret.MoveRight();
     caret.SelectWord();
