@@ -14,6 +14,7 @@
 //   zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo] [--password PW]
 //   zelktool text FILE [--page N] [--password PW]
 //   zelktool sign IN OUT --p12 FILE ... (SignCommand.cpp)
+//   zelktool select FILE --page N --at X Y [--word | --blocks | --right K] ... (SelectCommand.cpp)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -94,6 +95,7 @@
 #include "engine/objects/syntax/Tokens.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
+#include "tools/zelktool/SelectCommand.h"
 #include "tools/zelktool/SignCommand.h"
 #include "tools/zelktool/VerifyCommand.h"
 
@@ -120,7 +122,8 @@ const char* const kUsage =
     "                [--password PW]\n"
     "       zelktool text FILE [--page N] [--password PW]\n"
     "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect X0,Y0,X1,Y1)\n"
-    "                [--reason R] [--location L] [--name N] [--password PW]\n";
+    "                [--reason R] [--location L] [--name N] [--password PW]\n"
+    "       zelktool select FILE --page N --at X Y [--word | --blocks | --right K] [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -1016,11 +1019,12 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::string_view(argv[1]) == "sign") {
+    const bool sign = argc >= 2 && std::string_view(argv[1]) == "sign";
+    if (sign || (argc >= 2 && std::string_view(argv[1]) == "select")) {
         ::signal(SIGXFSZ, SIG_IGN);
         EngineSession engine;
         try {
-            return ZelkTool::RunSign(argc, argv);
+            return sign ? ZelkTool::RunSign(argc, argv) : ZelkTool::RunSelect(argc, argv);
         } catch (const CZelk_Exception& error) {
             std::cerr << "error: " << ErrorLine(error) << "\n";
         } catch (const std::exception& error) {

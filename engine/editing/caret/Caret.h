@@ -2,42 +2,187 @@
 
 // CCaret: the document's text caret, made with its document and kept for the document's life.
 // It works in one page list (the document's, or a header or footer's) and is detached while it
-// has none; it keeps the results of the last search marked. This is the part of the caret that
-// page and document edits rely on (clearing the marks, detaching); the selection and the text
-// positions come with text editing. Borrows its document and page list.
+// has none. It holds the selection as two positions of that list, the anchor (the fixed end) and
+// the caret (the moving end), and keeps exactly the symbols between them marked as selected; it
+// also keeps the results of the last search marked. Borrows its document and page list.
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "engine/editing/text/TextIterator.h"
+#include "engine/objects/geometry/Point.h"
+#include "engine/objects/geometry/Quadrangle.h"
+#include "engine/objects/geometry/Rectangle.h"
 
 namespace Zelk {
 
+class CPhrase;
 class Document;
 class PageList;
 class SearchResult;
 
+// What the caret actions save and restore of a caret: its list (null: detached) and the indices
+// of its two ends in that list.
+struct CaretState
+{
+    PageList* pageList = nullptr;
+    TextIndices anchor;
+    TextIndices caret;
+
+    friend bool operator==(const CaretState&, const CaretState&) = default;
+};
+
 class CCaret
 {
 public:
-    explicit CCaret(Document* document) : m_document(document) {}
+    // Detached; the find cursor and limit at the end of the document's page list.
+    explicit CCaret(Document* document);
+    // A running search reads the caret's text and results: it is stopped first.
+    ~CCaret();
     CCaret(const CCaret&) = delete;
     CCaret& operator=(const CCaret&) = delete;
 
     Document* GetDocument() const { return m_document; }
 
-    // The list the caret works in; null detaches it (there is no caret then).
-    void SetPageList(PageList* pageList) { m_pageList = pageList; }
+    // ---- Attachment ----
+
+    // The list the caret works in; null detaches it without touching the marks. Another list
+    // than the current one puts anchor and caret at its end position (attached, not placed).
+    void SetPageList(PageList* pageList);
     PageList* GetPageList() const { return m_pageList; }
     bool IsAttached() const { return m_pageList != nullptr; }
+    // The list and both ends, as the caret actions save them.
+    CaretState GetState() const { return {m_pageList, m_anchor, m_caret}; }
+    // Takes a saved state as it is (marks are the caller's business).
+    void SetState(const CaretState& state);
 
+    // ---- Queries ----
+
+    // Attached and the caret not at the list's end position.
+    bool IsPlaced() const;
+    // Attached and anchor and caret differ.
+    bool HasSelection() const;
+    // The two ends; a detached caret raises TextIterator::ZelkListException.
+    TextIterator GetAnchor() const { return At(m_anchor); }
+    TextIterator GetCaret() const { return At(m_caret); }
+    // (smaller, larger) of anchor and caret; a detached caret raises as above.
+    std::pair<TextIterator, TextIterator> GetSelection() const;
+    int32_t GetPageIndex() const { return m_caret.page; }
+    int32_t GetBlockIndex() const { return m_caret.block; }
+    // Detached, or attached to that very list.
+    bool CanAttachTo(const PageList& pageList) const;
+    bool IsSelecting() const { return m_selecting; }
+    // The run that holds the symbol at the anchor (the trailing space's run on a trailing slot);
+    // null unless the anchor is a position of the text.
+    CPhrase* GetAnchorElement() const;
+    // A selection whose ends lie on one page in different text blocks.
+    bool CanMergeBlocks() const;
+    // A selection inside one text block that does not cover the whole block (from its start to
+    // its last position).
+    bool CanSplitBlock() const;
+    // The first and the last selected symbol lie on one page; false without a selection.
+    bool IsSelectionOnOnePage() const;
+    // The text blocks of the page that the selection touches, in order, including the first
+    // block of a page that the selection enters from an earlier page.
+    std::vector<int32_t> GetSelectedBlocks(int32_t page) const;
+    // Whether the symbol under the page point of that page of the caret's list is marked; false
+    // when no symbol is there or the caret is detached.
+    bool IsSelectedAt(int32_t page, const Point& point) const;
+    // The caret line in page space: the upper-left, then the lower-left corner of the box of the
+    // symbol at the caret. Two zero points unless the caret is placed.
+    std::array<Point, 2> GetCaretRect() const;
+    // One page-space quadrangle per selected symbol of the page, in order, and the rectangle that
+    // holds them all; no quadrangles and the empty rectangle when none of the page is selected.
+    // A selection that goes on past the page stops at the last position of its last block.
+    void GetSelectionBounds(int32_t page, Rectangle& bounds, std::vector<Quadrangle>& quads) const;
+
+    // ---- Selecting mode, marks ----
+
+    // While selecting, moves extend the selection from the anchor (mouse drag, Shift).
+    void BeginSelecting() { m_selecting = true; }
+    void EndSelecting() { m_selecting = false; }
+    // Sets (or clears) the selected flag of every symbol of the selection; nothing when detached.
+    void MarkSelection(bool mark);
     // Keeps a search result marked until the marks are cleared.
     void AddMarkedResult(std::shared_ptr<SearchResult> result);
-    // Releases every marked result.
-    void ClearMarks() { m_markedResults.clear(); }
+    // Releases every marked result and puts the find cursor and limit at the caret. It must not
+    // run while a search runs (the search appends to the results): StopSearch first.
+    void ClearMarks();
     int32_t GetMarkedCount() const { return static_cast<int32_t>(m_markedResults.size()); }
+    // Unmarks the selection, then detaches.
+    void Reset();
+    // Detaches without touching the marks.
+    void Detach() { m_pageList = nullptr; }
+
+    // ---- Busy (a search runs) ----
+
+    // Set by the text search while it runs on its own thread.
+    void SetBusy(bool busy) { m_busy.store(busy); }
+    bool IsBusy() const { return m_busy.load(); }
+    // Every text edit through the caret (typing, deleting, creating a block, restyling) asks this
+    // first and does nothing when it is false: the search reads the same text meanwhile. Moving
+    // the caret and changing the selection stay allowed.
+    bool CanEdit() const { return !IsBusy(); }
+    // Ends a running search and waits for it, so that the marked results and the text are the
+    // caller's alone afterwards; nothing when no search runs. The search hooks its stop in here.
+    void StopSearch();
+    void SetSearchStopper(std::function<void()> stopper) { m_searchStopper = std::move(stopper); }
+
+    // ---- Moves ----
+
+    // Moves the caret (attached) to the position; see Caret.cpp.
+    void MoveTo(const TextIterator& position);
+    // A click on the run at the page point of that page of the list: the caret goes to the slot
+    // of the first word that uses the run nearest to the point; detached (the selection
+    // unmarked) when no word uses it. Attaching to another list first unmarks the old selection.
+    void PlaceAt(PageList& pageList, int32_t page, const CPhrase* element, const Point& point);
+    // Selects the word that holds the caret, without its trailing space (double click).
+    void SelectWord();
+    // Widens the selection to its whole text blocks, less the final trailing space (Ctrl+A).
+    void SelectBlocks();
+    // Unmarks the selection and brings the anchor to the caret (Ctrl+D).
+    void CollapseSelection();
+
+    // The key moves; each extends the selection while selecting. The caret must be placed.
+    void MoveLeft();
+    void MoveRight();
+    void MoveUp();
+    void MoveDown();
+    void MoveLineStart();
+    void MoveLineEnd();
+    void MoveWordLeft();
+    void MoveWordRight();
+    void MoveBlockStart();
+    void MoveBlockEnd();
+    void MovePageTextStart();
+    void MovePageTextEnd();
+
+    // Where the next incremental find starts and where a wrapped one stops.
+    const TextIndices& GetFindCursor() const { return m_findCursor; }
+    const TextIndices& GetFindLimit() const { return m_findLimit; }
 
 private:
+    // A position of the caret's list; a detached caret has none and raises ZelkListException.
+    TextIterator At(const TextIndices& indices) const;
+    TextIndices EndIndices() const;
+    bool IsEnd(const TextIndices& indices) const { return indices == EndIndices(); }
+    // Sets or clears the selected flag of every symbol from the start (inclusive) to the end.
+    void MarkRange(const TextIndices& from, const TextIndices& to, bool mark) const;
+    void MoveToUnlessEnd(const TextIterator& target);
+
     Document* m_document;
     PageList* m_pageList = nullptr;
+    TextIndices m_anchor;
+    TextIndices m_caret;
+    TextIndices m_findCursor;
+    TextIndices m_findLimit;
+    bool m_selecting = false;
+    std::atomic<bool> m_busy{false};
+    std::function<void()> m_searchStopper;
     std::vector<std::shared_ptr<SearchResult>> m_markedResults;
 };
 

@@ -9,10 +9,12 @@ DocumentEditing::DocumentEditing(Document& document) : m_document(&document), m_
     // A save rewrites and unloads pages that recorded actions point into: no edit is undone across
     // it, whether it succeeded or not.
     document.SetUndoHistoryClearer([this] { m_history.Clear(); });
-    // Pages inserted, removed or moved invalidate the caret's positions and marks.
+    // Pages inserted, removed or moved invalidate the caret's positions and marks. A running
+    // search appends to the marked results and walks the text: it stops first.
     document.SetCaretClearer([this] {
+        m_caret.StopSearch();
         m_caret.ClearMarks();
-        m_caret.SetPageList(nullptr);
+        m_caret.Reset();
     });
 }
 
