@@ -49,6 +49,31 @@ bool ReadIntArray(const PDFObject* object, std::vector<int32_t>& values)
     ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
 }
 
+// Adds the rows of one section in turn, as AddIfAbsent does. Rows come in rising numbers: each
+// is looked for first just after the one before, so that a section of many thousand rows is not
+// searched for row by row.
+class SectionRows
+{
+    static constexpr int64_t kMaxNumber = CPDF_Xref_Table::kMaxObjectNumber;
+
+public:
+    SectionRows(CPDF_Xref_Table::Entries& entries, int64_t first)
+        : m_entries(entries),
+          m_next(entries.lower_bound(static_cast<uint32_t>(std::clamp<int64_t>(first, 0, kMaxNumber))))
+    {
+    }
+    void AddIfAbsent(int64_t number, const XrefEntry& entry)
+    {
+        if (number < 0 || number > kMaxNumber)
+            return;
+        m_next = std::next(m_entries.try_emplace(m_next, static_cast<uint32_t>(number), entry));
+    }
+
+private:
+    CPDF_Xref_Table::Entries& m_entries;
+    CPDF_Xref_Table::Entries::iterator m_next;
+};
+
 } // namespace
 
 void CPDF_Xref_Table::AddIfAbsent(int64_t number, const XrefEntry& entry)
@@ -66,6 +91,7 @@ void CPDF_Xref_Table::Load_Subsection(CInput_Buffer& in, int64_t first, int64_t 
     // The entries end where something else begins (the trailer, the next subsection's header):
     // a count larger than the entries costs only what is missing, and the section reads on.
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    SectionRows rows(m_entries, first);
     for (int64_t i = 0; i < count; ++i) {
         in.PushMark();
         if (!in.SkipEndOfLine() || in.Read(line, kClassicEntryBytes) < kClassicEntryBytes ||
@@ -82,7 +108,7 @@ void CPDF_Xref_Table::Load_Subsection(CInput_Buffer& in, int64_t first, int64_t 
         entry.offset = LeadingDecimal(line, 10);
         entry.generation = static_cast<uint32_t>(LeadingDecimal(line + 11, 5));
         entry.type = line[17] == 'n' ? 1 : 0;
-        AddIfAbsent(first + i, entry);
+        rows.AddIfAbsent(first + i, entry);
     }
 }
 
@@ -167,12 +193,13 @@ void CPDF_Xref_Table::Load_Xref_Stream(PDFObjectStream& stream, CPDF_File& file)
     for (size_t p = 0; p + 1 < pairs.size() && rowsLeft > 0; p += 2) {
         int64_t first = pairs[p];
         int64_t count = std::min(pairs[p + 1], rowsLeft);
+        SectionRows rows(m_entries, first);
         for (int64_t i = 0; i < count; ++i) {
             XrefEntry entry;
             entry.type = m_w[0] == 0 ? 1 : static_cast<int32_t>(readField(m_w[0]));
             entry.offset = readField(m_w[1]);
             entry.generation = static_cast<uint32_t>(std::min<uint64_t>(readField(m_w[2]), UINT32_MAX));
-            AddIfAbsent(first + i, entry);
+            rows.AddIfAbsent(first + i, entry);
         }
         if (count > 0)
             rowsLeft -= count;
