@@ -11,7 +11,7 @@
 #include "engine/interactive/signatures/DigitalId.h"
 #include "engine/interactive/signatures/Pkcs7Signer.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
-#include "engine/interactive/widgets/WidgetAnnotation.h"
+#include "engine/interactive/widgets/SignatureWidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
@@ -62,10 +62,9 @@ private:
     CPDF_File& m_file;
 };
 
-// A new root signature field on the page with one widget at the rectangle, entered in the
-// page's Annots; the widget is made through the widget class and the field writes itself into
-// it. Withdraw takes both out again when the signing fails, so that the document holds what it
-// held before.
+// A new root signature field on the page with one widget at the rectangle showing the signature
+// emblem, entered in the page's Annots; the field writes itself into the widget's dictionary. Withdraw takes
+// both out again when the signing fails, so that the document holds what it held before.
 class NewFieldOnPage
 {
 public:
@@ -115,13 +114,20 @@ NewFieldOnPage::NewFieldOnPage(Document& document, AcroForm& form, const Signing
         error = "the signature field cannot be made";
         return;
     }
-    auto annotation = std::make_shared<WidgetAnnotation>(document, *catalog);
-    annotation->SetField(field);
+    const Rectangle placed =
+        Rectangle::ConstructFromValues(request.rect[0], request.rect[1], request.rect[2], request.rect[3]);
+    auto annotation = std::make_shared<SignatureWidgetAnnotation>(document, *catalog, placed,
+                                                                  document.GetPredefinedAppStreams());
     if (!annotation->Load(*widget, widgetReference.get())) {
         form.RemoveRootField(field);
         error = "the signature field cannot be made";
         return;
     }
+    annotation->SetField(field);
+    // The new widget shows the signature emblem. Its dictionary is written now, appearance and
+    // border colour included: the field writes itself into that dictionary when the document saves.
+    annotation->BuildAppearance();
+    annotation->SaveSubtype(nullptr, nullptr);
     field->AddWidget(annotation);
 
     auto annots = std::make_unique<PDFObjectArray>();

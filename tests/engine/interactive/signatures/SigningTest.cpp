@@ -14,6 +14,7 @@
 #include "engine/interactive/signatures/DigitalId.h"
 #include "engine/interactive/signatures/DocumentSigning.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
+#include "engine/interactive/widgets/SignatureWidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/interactive/signatures/SigningFixtures.h"
@@ -309,6 +310,19 @@ TEST(Signing, ANewFieldThatFailsToSignIsTakenBackOut)
     CountingDocument reread;
     ASSERT_TRUE(reread.Open(target));
     EXPECT_EQ(reread.GetAcroForm()->GetSignatureFlags(), 3);
+    // Read back, the page's widget is a signature widget that reaches its field's validator.
+    ASSERT_NE(reread.GetPage(0), nullptr);
+    std::shared_ptr<SignatureFormField> made;
+    for (const auto& root : reread.GetAcroForm()->GetRootFields())
+        if (root->GetDisplayName() == signedNow.fieldName)
+            made = std::dynamic_pointer_cast<SignatureFormField>(root);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->GetWidgets().size(), 1u);
+    auto widget = std::dynamic_pointer_cast<SignatureWidgetAnnotation>(made->GetWidgets().front());
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->GetSignatureValidator(), made->GetSignatureValidator());
+    EXPECT_NE(widget->GetSignatureValidator(), nullptr);
+    EXPECT_NE(widget->GetAppearanceStream(), nullptr);
     const std::string pdfsig = PdfSig(target);
     EXPECT_EQ(Occurrences(pdfsig, "Signature is Valid."), 1u) << pdfsig;
 }
