@@ -8,6 +8,7 @@
 
 #include "tests/engine/interactive/signatures/SigningFixtures.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/PageCompare.h"
 
 using namespace ZelkTest;
 
@@ -62,6 +63,36 @@ TEST(ZelkToolSign, SignsAFieldOrANewOneAndPrintsItsRange)
     const ProcessResult fields = RunProcess({"qpdf", "--json", "--json-key=acroform", twice}, 60);
     EXPECT_EQ(Occurrences(fields.output, "\"fullname\": \"signature"), 1u) << fields.output;
     EXPECT_EQ(Occurrences(fields.output, "\"pageposfrom1\": 1"), 3u) << fields.output;
+
+    // The new widget shows the signature emblem, centred in its rectangle and undistorted, as we
+    // draw it and as mutool draws the file: the rectangle's middle is painted, its ends are not.
+    const std::string ours = (folder / "ours.png").string();
+    const std::string peer = (folder / "peer.png").string();
+    ASSERT_EQ(RunProcess({ZELK_TOOL_PATH, "render", twice, "-o", ours}, 120).exitCode, 0);
+    ASSERT_EQ(RunProcess({"mutool", "draw", "-q", "-r", "72", "-o", peer, twice, "1"}, 60).exitCode, 0);
+    for (const std::string& png : {ours, peer}) {
+        SCOPED_TRACE(png);
+        RgbPicture picture;
+        std::string error;
+        ASSERT_TRUE(ReadPng(png, picture, error)) << error;
+        ASSERT_EQ(picture.height, 792);
+        // Painted pixels of the row through the rectangle's middle, between two x.
+        const auto painted = [&](int from, int to) {
+            int count = 0;
+            for (int x = from; x < to; ++x) {
+                const uint8_t* pixel = picture.Pixel(x, 792 - 130);
+                count += pixel[0] < 200 || pixel[1] < 200 || pixel[2] < 200;
+            }
+            return count;
+        };
+        EXPECT_GT(painted(145, 200), 20);
+        EXPECT_EQ(painted(74, 138), 0);
+        EXPECT_EQ(painted(207, 270), 0);
+    }
+    RgbPicture drawn, theirs;
+    std::string error;
+    ASSERT_TRUE(ReadPng(ours, drawn, error) && ReadPng(peer, theirs, error)) << error;
+    EXPECT_LE(ComparePages(drawn, theirs).differingShare, 0.01);
 }
 
 TEST(ZelkToolSign, RefusalsSayWhyAndLeaveOutAlone)

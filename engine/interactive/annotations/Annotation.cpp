@@ -297,12 +297,18 @@ void Annotation::Draw(Canvas& canvas, bool showHidden)
     placement.Translate(rect.x1, rect.y1, true);
     placement.ScalePercentXY(scaleX * 100.0f, scaleY * 100.0f, true);
     placement.Translate(-left, -bottom, true);
+    DrawPlacedAppearance(canvas, showHidden);
+}
 
+void Annotation::DrawPlacedAppearance(Canvas& canvas, bool showHidden)
+{
+    if (!m_appearance || !m_appearance->GetXObject())
+        return;
     DrawContext context;
     context.canvas = &canvas;
     context.stop = canvas.GetStopFlag();
-    context.cull = box;
-    placement.TransformRect(context.cull);
+    context.cull = m_appearance->GetXObject()->GetBBox();
+    m_appearance->GetState().ctm.TransformRect(context.cull);
 
     canvas.SaveState();
     CanvasStateGuard restore(&canvas);

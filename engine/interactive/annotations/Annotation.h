@@ -138,6 +138,9 @@ protected:
     const PDFObjectDictionary* GetLoadedDictionary() const { return m_loaded.get(); }
     void SetModified(bool modified) { m_modified = modified; }
     void SetReference(const PDFObjectReference& reference);
+    // Draws the current appearance where its element's matrix places it; a hidden annotation
+    // drawn because showHidden is set at half opacity.
+    void DrawPlacedAppearance(Canvas& canvas, bool showHidden);
     // Makes the element the current appearance whatever AS says (the built-in note icons).
     void SelectAppearance(std::shared_ptr<RasterImage> element) { m_appearance = std::move(element); }
     // Puts the dictionary into the file: over the object of the reference when there is one,

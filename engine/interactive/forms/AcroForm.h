@@ -83,6 +83,8 @@ public:
     bool GetNeedAppearances() const { return m_needAppearances; }
     void SetNeedAppearances(bool needAppearances) { m_needAppearances = needAppearances; }
     int32_t GetSignatureFlags() const { return m_signatureFlags; }
+    // SigFlags: 1 the document holds signatures, 2 it is to be changed only by appending.
+    void SetSignatureFlags(int32_t flags) { m_signatureFlags = flags; }
 
     // True when a field of the tree holds a finished signature: saves then append an update,
     // so that the bytes it signed stay as they are.

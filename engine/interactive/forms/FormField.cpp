@@ -101,7 +101,7 @@ std::shared_ptr<WidgetAnnotation> FormField::CreateWidget(const PDFObjectReferen
 }
 
 std::shared_ptr<WidgetAnnotation> FormField::CreatePlainWidget(const PDFObjectReference& annotation,
-                                                               Document* document)
+                                                               Document* document, WidgetMaker make)
 {
     CPDF_Root* catalog =
         document && document->GetPDFDocument() ? document->GetPDFDocument()->GetRoot() : nullptr;
@@ -111,7 +111,8 @@ std::shared_ptr<WidgetAnnotation> FormField::CreatePlainWidget(const PDFObjectRe
     const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
     if (!dictionary)
         return nullptr;
-    auto widget = std::make_shared<WidgetAnnotation>(*document, *catalog);
+    std::shared_ptr<WidgetAnnotation> widget =
+        make ? make(*document, *catalog) : std::make_shared<WidgetAnnotation>(*document, *catalog);
     widget->SetField(shared_from_this());
     // A widget the annotation layer cannot read is not attached: saving it would write a
     // dictionary it never read over the file's.

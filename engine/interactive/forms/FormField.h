@@ -20,6 +20,7 @@
 namespace Zelk {
 
 class AcroForm;
+class CPDF_Root;
 class CPDF_File;
 class Document;
 class PDFActionTree;
@@ -164,11 +165,14 @@ public:
     PDFObjectReference WriteObject();
 
 protected:
-    // A plain widget for the annotation, loaded from the document's file, bound to this field and
-    // appended to its widgets without marking the field modified. Null without a document or
-    // catalog, for an annotation that is no dictionary, and when the widget refuses it.
+    // Makes an empty widget of a kind, to be loaded.
+    using WidgetMaker = std::shared_ptr<WidgetAnnotation> (*)(Document& document, CPDF_Root& catalog);
+    // A widget for the annotation (plain, or the maker's kind), loaded from the document's file,
+    // bound to this field and appended to its widgets without marking the field modified. Null
+    // without a document or catalog, for an annotation that is no dictionary, and when the widget
+    // refuses it.
     std::shared_ptr<WidgetAnnotation> CreatePlainWidget(const PDFObjectReference& annotation,
-                                                        Document* document);
+                                                        Document* document, WidgetMaker make = nullptr);
 
     // The field a Kids dictionary makes under this one, not loaded yet; null for a widget. The
     // plain field chooses by FT; the kinds make their own kind for a dictionary with Kids or FT.

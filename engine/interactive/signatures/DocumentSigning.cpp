@@ -1,6 +1,7 @@
 #include "engine/interactive/signatures/DocumentSigning.h"
 
 #include <memory>
+#include <optional>
 
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -10,7 +11,7 @@
 #include "engine/interactive/signatures/DigitalId.h"
 #include "engine/interactive/signatures/Pkcs7Signer.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
-#include "engine/interactive/widgets/WidgetAnnotation.h"
+#include "engine/interactive/widgets/SignatureWidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
@@ -18,6 +19,9 @@
 namespace Zelk {
 
 namespace {
+
+constexpr int32_t kSignaturesExist = 1;
+constexpr int32_t kAppendOnly = 2;
 
 // The reason a save result gives, for people.
 std::string SaveFailure(const Document& document, int32_t result)
@@ -58,19 +62,40 @@ private:
     CPDF_File& m_file;
 };
 
-// A new root signature field on the page with one widget at the rectangle. Until the widget
-// classes come, the widget is the least annotation dictionary (no appearance) entered in the
-// page's Annots directly; the field writes itself into it. Null with the error when the page
-// does not exist.
-std::shared_ptr<SignatureFormField> NewFieldOnPage(Document& document, AcroForm& form,
-                                                   const SigningRequest& request, std::string& error)
+// A new root signature field on the page with one widget at the rectangle showing the signature
+// emblem, entered in the page's Annots; the field writes itself into the widget's dictionary. Withdraw takes
+// both out again when the signing fails, so that the document holds what it held before.
+class NewFieldOnPage
+{
+public:
+    // Empty (null field) with the error when the page does not exist or the field cannot be made.
+    NewFieldOnPage(Document& document, AcroForm& form, const SigningRequest& request, std::string& error);
+    const std::shared_ptr<SignatureFormField>& GetField() const { return m_field; }
+    void Withdraw();
+
+private:
+    AcroForm& m_form;
+    CPDF_Page* m_page = nullptr;
+    std::shared_ptr<SignatureFormField> m_field;
+    // The page's Annots before the widget joined them; null when the page had none.
+    std::unique_ptr<CPDF_Array> m_annotsBefore;
+};
+
+NewFieldOnPage::NewFieldOnPage(Document& document, AcroForm& form, const SigningRequest& request,
+                               std::string& error)
+    : m_form(form)
 {
     const int32_t index = request.pageIndex;
     Page* page = index >= 0 && index < document.GetPageCount() ? document.GetPage(index) : nullptr;
     CPDF_Page* pageDictionary = page ? page->GetPageDictionary() : nullptr;
     if (!pageDictionary) {
         error = "no page " + std::to_string(static_cast<int64_t>(index) + 1);
-        return nullptr;
+        return;
+    }
+    CPDF_Root* catalog = document.GetPDFDocument() ? document.GetPDFDocument()->GetRoot() : nullptr;
+    if (!catalog) {
+        error = "the signature field cannot be made";
+        return;
     }
     CPDF_File& file = document.GetFile();
     auto widget = std::make_shared<PDFObjectDictionary>();
@@ -87,27 +112,35 @@ std::shared_ptr<SignatureFormField> NewFieldOnPage(Document& document, AcroForm&
     auto field = std::dynamic_pointer_cast<SignatureFormField>(form.CreateSignatureField(nullptr));
     if (!field) {
         error = "the signature field cannot be made";
-        return nullptr;
+        return;
     }
-    CPDF_Root* catalog = document.GetPDFDocument() ? document.GetPDFDocument()->GetRoot() : nullptr;
-    if (!catalog) {
-        error = "the signature field cannot be made";
-        return nullptr;
-    }
-    auto annotation = std::make_shared<WidgetAnnotation>(document, *catalog);
-    annotation->SetField(field);
+    const Rectangle placed =
+        Rectangle::ConstructFromValues(request.rect[0], request.rect[1], request.rect[2], request.rect[3]);
+    auto annotation = std::make_shared<SignatureWidgetAnnotation>(document, *catalog, placed,
+                                                                  document.GetPredefinedAppStreams());
     if (!annotation->Load(*widget, widgetReference.get())) {
+        form.RemoveRootField(field);
         error = "the signature field cannot be made";
-        return nullptr;
+        return;
     }
+    annotation->SetField(field);
+    // The new widget shows the signature emblem. Its dictionary is written now, appearance and
+    // border colour included: the field writes itself into that dictionary when the document saves.
+    annotation->BuildAppearance();
+    annotation->SaveSubtype(nullptr, nullptr);
     field->AddWidget(annotation);
 
     auto annots = std::make_unique<PDFObjectArray>();
     if (const CPDF_Array* current = pageDictionary->GetAnnotations()) {
+        if (const PDFObjectReference* reference = current->GetReference())
+            m_annotsBefore = std::make_unique<CPDF_Array>(reference, 0, "Annots");
         try {
-            if (std::shared_ptr<PDFObjectArray> existing = current->Get_Array(file))
+            if (std::shared_ptr<PDFObjectArray> existing = current->Get_Array(file)) {
+                if (!m_annotsBefore)
+                    m_annotsBefore = std::make_unique<CPDF_Array>(existing.get(), 0, "Annots");
                 for (const auto& entry : *existing)
                     annots->AddClone(*entry);
+            }
         } catch (const CZelk_Exception&) {
             // An Annots entry that leads to no array holds no annotation to keep.
         }
@@ -115,7 +148,18 @@ std::shared_ptr<SignatureFormField> NewFieldOnPage(Document& document, AcroForm&
     annots->AddClone(*widgetReference);
     pageDictionary->SetAnnotations(std::make_unique<CPDF_Array>(annots.get(), 0, "Annots"));
     pageDictionary->Save();
-    return field;
+    m_page = pageDictionary;
+    m_field = std::move(field);
+}
+
+void NewFieldOnPage::Withdraw()
+{
+    if (!m_field)
+        return;
+    m_form.RemoveRootField(m_field);
+    m_page->SetAnnotations(std::move(m_annotsBefore));
+    m_page->Save();
+    m_field.reset();
 }
 
 } // namespace
@@ -125,16 +169,20 @@ SigningResult SignDocument(Document& document, const DigitalId& id, const Signin
 {
     SigningResult result;
     AcroForm* form = document.GetAcroForm();
+    if (!form) {
+        result.error = "the document has no form";
+        return result;
+    }
     std::shared_ptr<SignatureFormField> field;
-    const bool newField = request.fieldName.IsEmpty();
-    if (newField) {
-        field = form ? NewFieldOnPage(document, *form, request, result.error) : nullptr;
+    std::optional<NewFieldOnPage> newField;
+    if (request.fieldName.IsEmpty()) {
+        newField.emplace(document, *form, request, result.error);
+        field = newField->GetField();
         if (!field)
             return result;
     } else {
         const std::string shownName = request.fieldName.Str();
-        field = std::dynamic_pointer_cast<SignatureFormField>(form ? form->FindField(request.fieldName)
-                                                                   : nullptr);
+        field = std::dynamic_pointer_cast<SignatureFormField>(form->FindField(request.fieldName));
         if (!field) {
             result.error = "no signature field " + shownName;
             return result;
@@ -151,8 +199,19 @@ SigningResult SignDocument(Document& document, const DigitalId& id, const Signin
     data.SetReason(request.reason);
     data.SetLocation(request.location);
     const SignatureData before = field->GetSignatureData();
+    const int32_t flagsBefore = form->GetSignatureFlags();
+    // A failed signing leaves the document as it found it: the field unsigned (a new one gone
+    // again), the form's flags as they were.
+    auto cancel = [&] {
+        field->CancelSigning(before);
+        form->SetSignatureFlags(flagsBefore);
+        if (newField)
+            newField->Withdraw();
+    };
     field->SetSignatureData(data);
     field->MarkForSigning(true);
+    // The document holds a signature now, and a change that does not append would break it.
+    form->SetSignatureFlags(flagsBefore | kSignaturesExist | kAppendOnly);
 
     auto owned = std::make_unique<Pkcs7Signer>();
     Pkcs7Signer& signer = *owned;
@@ -163,12 +222,12 @@ SigningResult SignDocument(Document& document, const DigitalId& id, const Signin
         try {
             saved = document.Save(target, DocumentInfoDefaults{});
         } catch (...) {
-            field->CancelSigning(before);
+            cancel();
             throw;
         }
         // A signed file that could not be opened again by its name is signed all the same.
         if ((saved & 0x7fffffff) != Document::kSaved) {
-            field->CancelSigning(before);
+            cancel();
             result.error = signer.GetError().empty() ? SaveFailure(document, saved) : signer.GetError();
             return result;
         }
@@ -176,8 +235,7 @@ SigningResult SignDocument(Document& document, const DigitalId& id, const Signin
         data.SetByteRange(signer.GetByteRange());
     }
     field->FinishSigning(data);
-    if (form)
-        form->ValidateSignatures();
+    form->ValidateSignatures();
     result.isSigned = true;
     result.fieldName = field->GetDisplayName();
     result.byteRange = data.GetByteRange();

@@ -1,5 +1,7 @@
 #include "engine/interactive/signatures/SignatureFormField.h"
 
+#include "engine/interactive/widgets/SignatureWidgetAnnotation.h"
+
 #include <string>
 
 #include "engine/document/structure/PdfTextString.h"
@@ -173,6 +175,14 @@ void SignatureFormField::CancelSigning(const SignatureData& before)
     m_markedForSigning = false;
     MakeValidator(File());
     MarkModified();
+}
+
+std::shared_ptr<WidgetAnnotation> SignatureFormField::CreateWidget(const PDFObjectReference& annotation,
+                                                                   FieldLoader&, Document* document)
+{
+    return CreatePlainWidget(annotation, document, [](Document& owner, CPDF_Root& catalog) {
+        return std::shared_ptr<WidgetAnnotation>(std::make_shared<SignatureWidgetAnnotation>(owner, catalog));
+    });
 }
 
 } // namespace Zelk

@@ -36,6 +36,9 @@ public:
     // signing, else the reference of the signature dictionary read or written before (never a
     // copy of it), else none.
     void Save(PDFObjectDictionary& dictionary) override;
+    // A signature widget for the annotation, loaded (it keeps the appearance it was read with).
+    std::shared_ptr<WidgetAnnotation> CreateWidget(const PDFObjectReference& annotation, FieldLoader& loader,
+                                                   Document* document) override;
 
     // A copy of the data.
     SignatureData GetSignatureData() const { return m_data; }

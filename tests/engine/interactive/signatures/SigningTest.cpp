@@ -14,6 +14,7 @@
 #include "engine/interactive/signatures/DigitalId.h"
 #include "engine/interactive/signatures/DocumentSigning.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
+#include "engine/interactive/widgets/SignatureWidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/interactive/signatures/SigningFixtures.h"
@@ -183,6 +184,7 @@ TEST(Signing, SignsAFieldThenASecondOneAsAnUpdate)
     ASSERT_TRUE(reread.Open(once));
     auto readField = Field(reread, "approval");
     ASSERT_TRUE(readField && readField->IsSigned());
+    EXPECT_EQ(reread.GetAcroForm()->GetSignatureFlags(), 3);
     // Read back, the signature fills its placeholder: the DER, then zero bytes.
     const std::string der = data.GetContents().Str();
     EXPECT_EQ(readField->GetSignatureData().GetContents().Str(), der + std::string(2048 - der.size(), '\0'));
@@ -266,6 +268,63 @@ TEST(Signing, FailuresLeaveTheTargetAlone)
     EXPECT_EQ(again.error, "the field approval is already signed");
     EXPECT_EQ(ReadFile(target), signedBytes);
     EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"in.pdf", "target.pdf"}));
+}
+
+// A new field on a page whose signing fails leaves the document as it was: no field, the page's
+// Annots as before, the form's flags unchanged; signed, the file says it holds signatures and
+// takes only appended changes (SigFlags 3).
+TEST(Signing, ANewFieldThatFailsToSignIsTakenBackOut)
+{
+    ASSERT_EQ(Ids().error, "");
+    ScratchFolder folder("signing-new-field");
+    const std::filesystem::path in = folder / "in.pdf";
+    WriteFile(in, UnsignedPdf());
+    auto big = LoadId(Ids().big);
+    auto id = LoadId(Ids().signer);
+    ASSERT_TRUE(big && id);
+
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(in));
+    AcroForm& form = *document.GetAcroForm();
+    const size_t roots = form.GetRootFields().size();
+    SigningRequest request;
+    request.pageIndex = 0;
+    request.rect = {72, 300, 272, 360};
+    const std::filesystem::path target = folder / "signed.pdf";
+    const SigningResult failed = SignDocument(document, *big, request, WidePath(target));
+    ASSERT_FALSE(failed.isSigned);
+    EXPECT_EQ(form.GetRootFields().size(), roots);
+    EXPECT_EQ(form.GetSignatureFlags(), 0);
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    // Saved now, the document holds what it held: two fields, two widgets on the page.
+    const std::filesystem::path plain = folder / "plain.pdf";
+    ASSERT_EQ(document.Save(WidePath(plain), DocumentInfoDefaults{}), Document::kSaved);
+    const ProcessResult json = RunProcess({"qpdf", "--json", "--json-key=acroform", plain.string()}, 60);
+    EXPECT_EQ(Occurrences(json.output, "\"fieldtype\": \"/Sig\""), 2u) << json.output;
+    EXPECT_EQ(Occurrences(json.output, "\"pageposfrom1\": 1"), 2u) << json.output;
+
+    const SigningResult signedNow = SignDocument(document, *id, request, WidePath(target));
+    ASSERT_TRUE(signedNow.isSigned) << signedNow.error;
+    EXPECT_EQ(form.GetRootFields().size(), roots + 1);
+    CountingDocument reread;
+    ASSERT_TRUE(reread.Open(target));
+    EXPECT_EQ(reread.GetAcroForm()->GetSignatureFlags(), 3);
+    // Read back, the page's widget is a signature widget that reaches its field's validator.
+    ASSERT_NE(reread.GetPage(0), nullptr);
+    std::shared_ptr<SignatureFormField> made;
+    for (const auto& root : reread.GetAcroForm()->GetRootFields())
+        if (root->GetDisplayName() == signedNow.fieldName)
+            made = std::dynamic_pointer_cast<SignatureFormField>(root);
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->GetWidgets().size(), 1u);
+    auto widget = std::dynamic_pointer_cast<SignatureWidgetAnnotation>(made->GetWidgets().front());
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->GetSignatureValidator(), made->GetSignatureValidator());
+    EXPECT_NE(widget->GetSignatureValidator(), nullptr);
+    EXPECT_NE(widget->GetAppearanceStream(), nullptr);
+    const std::string pdfsig = PdfSig(target);
+    EXPECT_EQ(Occurrences(pdfsig, "Signature is Valid."), 1u) << pdfsig;
 }
 
 // Each document's save keeps its own placeholder offsets: two signing at once both verify.
