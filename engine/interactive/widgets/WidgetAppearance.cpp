@@ -30,16 +30,17 @@ namespace {
 constexpr float kBevelLight = 1.0f;
 constexpr float kBevelShadow = 0.5f;
 
-std::unique_ptr<VectorImage> FilledPolygon(const GraphicsState& state, std::initializer_list<Point> points)
+std::unique_ptr<VectorImage> FilledPolygon(const GraphicsState& state, const Point& origin,
+                                           std::initializer_list<Point> points)
 {
     auto band = std::make_unique<VectorImage>(state);
     band->SetPaintCode(EPOP_f);
     bool first = true;
     for (const Point& point : points) {
         if (first)
-            band->AddSubpathElement(std::make_unique<CPE_Move>(point.x, point.y));
+            band->AddSubpathElement(std::make_unique<CPE_Move>(origin.x + point.x, origin.y + point.y));
         else
-            band->AddSubpathElement(std::make_unique<CPE_Line>(point.x, point.y));
+            band->AddSubpathElement(std::make_unique<CPE_Line>(origin.x + point.x, origin.y + point.y));
         first = false;
     }
     return band;
@@ -47,7 +48,7 @@ std::unique_ptr<VectorImage> FilledPolygon(const GraphicsState& state, std::init
 
 // A band of the graphics state with a fill in the gray level.
 std::unique_ptr<VectorImage> Band(const GraphicsState& frameState, const std::shared_ptr<ColorSpace>& gray,
-                                  float level, std::initializer_list<Point> points)
+                                  float level, const Point& origin, std::initializer_list<Point> points)
 {
     GraphicsState state(frameState);
     if (gray) {
@@ -55,7 +56,7 @@ std::unique_ptr<VectorImage> Band(const GraphicsState& frameState, const std::sh
         state.fillColorSpace = gray;
         state.fillColor = gray->MakeColorFromComponents(components);
     }
-    return FilledPolygon(state, points);
+    return FilledPolygon(state, origin, points);
 }
 
 Extent AbsoluteSize(const Rectangle& rect)
@@ -104,6 +105,12 @@ void WidgetAnnotation::DrawBackgroundAndBorder(const std::shared_ptr<XObjectForm
     const Extent size = AbsoluteSize(GetRect());
     const float width = size.width;
     const float height = size.height;
+    // The frame is drawn from the box's lower left corner: the origin for the forms made here, and
+    // wherever a form read from a file put its box, so that the frame shows inside it.
+    const Rectangle box = form->GetBox();
+    const Point origin = box.x1 != box.x2 && box.y1 != box.y2
+                             ? Point{std::min(box.x1, box.x2), std::min(box.y1, box.y2)}
+                             : Point{0.0f, 0.0f};
 
     auto owned = std::make_unique<VectorImage>(GraphicsState(*repository));
     VectorImage& frame = *owned;
@@ -131,14 +138,14 @@ void WidgetAnnotation::DrawBackgroundAndBorder(const std::shared_ptr<XObjectForm
             // The band offsets are fixed whatever the border width.
             const std::shared_ptr<ColorSpace> gray = GrayForBands();
             const bool beveled = m_borderStyle->GetStyle() == BorderStyle::kBeveled;
-            content->Add(Band(state, gray, beveled ? kBevelLight : kBevelShadow,
+            content->Add(Band(state, gray, beveled ? kBevelLight : kBevelShadow, origin,
                               {{1.0f, 1.0f},
                                {1.0f, height - 1.0f},
                                {width - 1.0f, height - 1.0f},
                                {width - 2.0f, height - 2.0f},
                                {2.0f, height - 2.0f},
                                {2.0f, 2.0f}}));
-            content->Add(Band(state, gray, beveled ? kBevelShadow : kBevelLight,
+            content->Add(Band(state, gray, beveled ? kBevelShadow : kBevelLight, origin,
                               {{1.0f, 1.0f},
                                {width - 1.0f, 1.0f},
                                {width - 1.0f, height - 1.0f},
@@ -150,8 +157,8 @@ void WidgetAnnotation::DrawBackgroundAndBorder(const std::shared_ptr<XObjectForm
         case BorderStyle::kUnderline: {
             auto underline = std::make_unique<VectorImage>(state);
             underline->SetPaintCode(EPOP_S);
-            underline->AddSubpathElement(std::make_unique<CPE_Move>(0.0f, -1.0f));
-            underline->AddSubpathElement(std::make_unique<CPE_Line>(width, -1.0f));
+            underline->AddSubpathElement(std::make_unique<CPE_Move>(origin.x, origin.y - 1.0f));
+            underline->AddSubpathElement(std::make_unique<CPE_Line>(origin.x + width, origin.y - 1.0f));
             content->Add(std::move(underline));
             state.lineWidth = 0.0f;
             break;
@@ -166,8 +173,8 @@ void WidgetAnnotation::DrawBackgroundAndBorder(const std::shared_ptr<XObjectForm
     }
 
     const float line = state.lineWidth;
-    frame.AddSubpathElement(
-        std::make_unique<CPE_Rect>(line / 2.0f, line / 2.0f, width - line, height - line));
+    frame.AddSubpathElement(std::make_unique<CPE_Rect>(origin.x + line / 2.0f, origin.y + line / 2.0f,
+                                                       width - line, height - line));
 }
 
 void WidgetAnnotation::CreateAppearanceForm(std::shared_ptr<RasterImage>& out,

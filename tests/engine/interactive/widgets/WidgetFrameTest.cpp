@@ -263,27 +263,38 @@ TEST(WidgetFrame, FrameOfColoursAndBorderStyles)
 }
 
 // A loaded widget keeps what its appearance draws and gets one frame over it, however often it
-// is rebuilt; the changed form is written as a new stream instead of handing back the old one.
+// is rebuilt, inside the form's box wherever the box lies; the changed form is written as a new
+// stream instead of handing back the old one.
 TEST(WidgetFrame, TheBaseBuilderAddsOneFrameToTheLoadedAppearance)
 {
-    AnnotatedFile file(
-        {{5, "<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] /Resources << >> /Length 23 >>\n"
-             "stream\n0 1 0 rg 0 0 50 10 re f\nendstream"},
-         {20, "<< /Type /Annot /Subtype /Widget /Rect [10 10 110 30] /AP << /N 5 0 R >> >>"}},
-        "[20 0 R]");
-    ASSERT_TRUE(file.opened);
-    WidgetAnnotation widget(file.document, RootOf(file));
-    const PDFObjectReference own(20, 0);
-    ASSERT_TRUE(widget.Load(*file.Dictionary(20), &own));
-    widget.SetBorderColor(Rgb(file, 1.0f, 0.0f, 0.0f));
-    widget.SetBackgroundColor(Rgb(file, 0.0f, 0.0f, 1.0f));
-    widget.SetBorderWidth(2.0f);
-    const auto saved = file.folder / "rebuilt.pdf";
-    const uint32_t form = SaveWidget(file, widget, saved);
-    ASSERT_NE(form, 0u);
-    EXPECT_NE(form, 5u);
-    EXPECT_EQ(PaintedPaths(QpdfStream(saved, form)),
-              "f fill=0 1 0 re(0 0 50 10)\nB w=2 fill=0 0 1 stroke=1 0 0 re(1 1 98 18)\n");
+    const struct
+    {
+        const char* box;
+        std::string painted;
+    } cases[] = {
+        {"[0 0 100 20]", "f fill=0 1 0 re(0 0 50 10)\nB w=2 fill=0 0 1 stroke=1 0 0 re(1 1 98 18)\n"},
+        {"[80 200 180 220]", "f fill=0 1 0 re(0 0 50 10)\nB w=2 fill=0 0 1 stroke=1 0 0 re(81 201 98 18)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        AnnotatedFile file(
+            {{5, std::string("<< /Type /XObject /Subtype /Form /BBox ") + c.box +
+                     " /Resources << >> /Length 23 >>\nstream\n0 1 0 rg 0 0 50 10 re f\nendstream"},
+             {20, "<< /Type /Annot /Subtype /Widget /Rect [10 10 110 30] /AP << /N 5 0 R >> >>"}},
+            "[20 0 R]");
+        ASSERT_TRUE(file.opened);
+        WidgetAnnotation widget(file.document, RootOf(file));
+        const PDFObjectReference own(20, 0);
+        ASSERT_TRUE(widget.Load(*file.Dictionary(20), &own));
+        widget.SetBorderColor(Rgb(file, 1.0f, 0.0f, 0.0f));
+        widget.SetBackgroundColor(Rgb(file, 0.0f, 0.0f, 1.0f));
+        widget.SetBorderWidth(2.0f);
+        const auto saved = file.folder / "rebuilt.pdf";
+        const uint32_t form = SaveWidget(file, widget, saved);
+        ASSERT_NE(form, 0u);
+        EXPECT_NE(form, 5u);
+        EXPECT_EQ(PaintedPaths(QpdfStream(saved, form)), c.painted);
+    }
 }
 
 // A fresh form is [0 0 W H] with its own resources over the form's DR; an existing element keeps
