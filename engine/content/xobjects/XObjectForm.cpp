@@ -226,6 +226,10 @@ void XObjectForm::SetFormMatrix(const Matrix& matrix)
 
 void XObjectForm::ReleaseContent()
 {
+    {
+        const ResourceStateLock lock = LockLoaded();
+        ClearReference();
+    }
     DropCache();
 }
 

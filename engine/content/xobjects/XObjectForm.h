@@ -81,7 +81,9 @@ public:
     void DrawCached(const DrawContext& context, const Rendered& rendered) const;
     // The content drawn straight onto the canvas, clipped to the box.
     void DrawDirect(const DrawContext& context);
-    // Drops every cache bitmap; the content stays. Whoever changes the content calls it.
+    // Drops every cache bitmap; the content stays. Whoever changes the content calls it: the form
+    // then no longer stands for the stream it was read from, and is written as a new stream at
+    // its next save (a form read from the file would otherwise hand back its old stream).
     void ReleaseContent();
 
     // The linear part of the form's matrix followed by the transform, and where the box's device

@@ -287,13 +287,6 @@ std::unique_ptr<PDFObjectReference> WidgetAnnotation::SaveSubtype(PDFObjectArray
     return CloneAs(*GetReference());
 }
 
-void WidgetAnnotation::Draw(Canvas& canvas, bool showHidden)
-{
-    Annotation::Draw(canvas, showHidden);
-}
-
-void WidgetAnnotation::BuildAppearance() {}
-
 void WidgetAnnotation::DropAppearance()
 {
     SelectAppearance(nullptr);

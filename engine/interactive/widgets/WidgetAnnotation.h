@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/editing/TextAttributes.h"
 #include "engine/interactive/annotations/Annotation.h"
@@ -24,11 +25,15 @@ namespace Zelk {
 
 class BorderStyle;
 class CPDF_Root;
+class ColorSpace;
 class CText_Params;
+class PageElement;
+class PageElementSequence;
 class FormField;
 class GraphicsState;
 class PageRepository;
 class PDFActionTree;
+class RasterImage;
 class XObjectForm;
 
 // The trigger chains of a widget's AA, in the order they are read and written: E X D U Fo Bl PO
@@ -93,10 +98,29 @@ public:
     // when one is given and returns a copy of it. The modified flag stays as it is.
     std::unique_ptr<PDFObjectReference> SaveSubtype(PDFObjectArray* annots,
                                                     const PDFObject* related) override;
-    // The loaded appearance, as the base draws it, until the widgets draw their own frames.
+    // The current appearance as the base draws it; then, when the widget is pressed (the down
+    // mode) with highlight Invert and hidden widgets are not being shown, its Rect inverted on
+    // the canvas.
     void Draw(Canvas& canvas, bool showHidden) override;
-    // Rebuilds the normal appearance for the widget's state. This one keeps the loaded appearance.
+    // Frames the widget's Rect with a pen of width 0 (the thinnest the canvas draws): in BC, else
+    // C, else black, all opaque; pressed with highlight Outline, in that colour's complement.
+    void DrawOutline(Canvas& canvas);
+    // Rebuilds the normal appearance for the widget's state. This one, for widgets no field kind
+    // draws, puts the frame into the form stored under AS (a new one when there is none): over
+    // what the form holds, replacing the frame an earlier call added.
     virtual void BuildAppearance();
+
+    // Out becomes a new element (no resource name) placing a form of box [0 0 W H] (the Rect's
+    // size) that holds the frame and nothing else. The existing element's form, when one is
+    // given, is reused with new empty content and its resources kept; otherwise a new form gets
+    // resources of its own whose names not found there are looked up in the form's DR.
+    void CreateAppearanceForm(std::shared_ptr<RasterImage>& out,
+                              const std::shared_ptr<RasterImage>& existing);
+    // Appends the frame to the form's content: the background in BG and the border in BC (both,
+    // either or, without colours, nothing at all), of the border style's width and style (or the
+    // Border's width and dashes), the two shaded bands of the beveled and inset styles, the line
+    // under an underlined widget.
+    void DrawBackgroundAndBorder(const std::shared_ptr<XObjectForm>& form);
 
     // The field shown; null when unbound or when the field is gone.
     std::shared_ptr<FormField> GetField() const { return m_field.lock(); }
@@ -195,6 +219,15 @@ private:
     // ones of the document (null without a repository).
     std::shared_ptr<PageRepository> ResourcesFor(const std::shared_ptr<XObjectForm>& form);
     std::shared_ptr<PageRepository> GetDefaultResources();
+    // The DeviceGray space of the bands: the one of the field's form DR, else the document's own.
+    std::shared_ptr<ColorSpace> GrayForBands() const;
+    // New empty resources whose names not found there are looked up in the field's form DR.
+    std::shared_ptr<PageRepository> ResourcesOfNewForm() const;
+    // Takes the frame the base builder last added out of the content, when it is still there
+    // whole; whether it was.
+    bool RemoveBaseFrame(const std::shared_ptr<PageElementSequence>& content);
+    // The form of the current appearance, for the base builder; made when the state has none.
+    std::shared_ptr<XObjectForm> FormForState();
     bool FieldFlag(uint32_t flag) const;
     void SetFieldFlag(uint32_t flag, bool on);
     void LoadAppearanceCharacteristics(const PDFObjectDictionary& characteristics);
@@ -222,6 +255,10 @@ private:
     TextAttributes m_textAttributes;
     CAString m_defaultAppearance;
     bool m_formatPending = true;
+    // The content the base builder last put a frame into and the elements of that frame, so that
+    // the next call replaces the frame instead of stacking another (compared by identity only).
+    std::weak_ptr<PageElementSequence> m_baseFrameContent;
+    std::vector<const PageElement*> m_baseFrame;
 };
 
 } // namespace Zelk

@@ -108,6 +108,10 @@ protected:
 
     // A copy of the resource's reference, for DoSave; null without one.
     std::unique_ptr<PDFObject> CloneReference() const;
+    // The resource no longer stands for the object it was read from (its owner changed what it
+    // holds): it has no reference, so that it is neither loaded again from that object nor
+    // written as that object, until its next save gives it one.
+    void ClearReference() { m_reference.reset(); }
 
     // Holds the resource's state for a query that reads or fills what the resource loaded, so
     // that threads sharing the resource never see it half filled or unloaded under them. A

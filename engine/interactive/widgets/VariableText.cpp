@@ -1,0 +1,634 @@
+#include "engine/interactive/widgets/VariableText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/content/canvas/Canvas.h"
+#include "engine/content/canvas/Region.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
+#include "engine/objects/geometry/Matrix.h"
+
+namespace Zelk {
+
+namespace {
+
+// Line counts come from a division by a font size a file chooses (0, or 1e-30): they are taken
+// into 32 bits saturated, a NaN as 0.
+int32_t SaturatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+// Halves away from zero.
+int32_t RoundToInt(float value)
+{
+    return SaturatedInt(std::round(static_cast<double>(value)));
+}
+
+float SymbolWidth(const CPhrase& line, int32_t index)
+{
+    const Rectangle box = line.GetSymbolRect(index);
+    return std::fabs(box.x2 - box.x1);
+}
+
+float LineX(const CPhrase& line)
+{
+    float a, b, c, d, e, f;
+    line.GetState().ctm.GetValues(a, b, c, d, e, f);
+    return e;
+}
+
+void MoveLine(CPhrase& line, float dx, float dy)
+{
+    line.GetState().ctm.Translate(dx, dy, false);
+}
+
+int32_t Clamp(int64_t value)
+{
+    return SaturatedInt(static_cast<double>(value));
+}
+
+} // namespace
+
+// ---- Commands ----
+
+VariableText::InsertCommand::InsertCommand(VariableText& owner, CUString text, uint32_t position)
+    : m_owner(owner), m_text(std::move(text)), m_position(position)
+{
+}
+
+void VariableText::InsertCommand::Redo()
+{
+    // Where the text really went: an insertion past the end appends, and Undo must find it there.
+    m_position = std::min(m_position, static_cast<uint32_t>(m_owner.m_text.GetLength()));
+    const uint32_t after = m_owner.InsertAt(m_position, m_text, &m_inserted);
+    m_owner.PlaceCaretAndAnchor(after);
+}
+
+void VariableText::InsertCommand::Undo()
+{
+    m_owner.EraseAndPlaceCaret(m_position, m_inserted);
+}
+
+VariableText::DeleteCommand::DeleteCommand(VariableText& owner, CUString deleted, uint32_t position)
+    : m_owner(owner), m_deleted(std::move(deleted)), m_position(position)
+{
+}
+
+void VariableText::DeleteCommand::Redo()
+{
+    m_owner.EraseAndPlaceCaret(m_position, static_cast<uint32_t>(m_deleted.GetLength()));
+}
+
+void VariableText::DeleteCommand::Undo()
+{
+    m_owner.PlaceCaretAndAnchor(m_owner.InsertAt(m_position, m_deleted));
+}
+
+// ---- Binding and properties ----
+
+VariableText::VariableText() = default;
+
+VariableText::~VariableText() = default;
+
+void VariableText::Init(TextObject* textObject, const CUString& text, const Rectangle& textBox,
+                        bool multiline, int32_t alignment)
+{
+    m_textObject = textObject;
+    m_text = CUString(text.View().substr(0, text.View().find(u'\0')));
+    m_textBox = textBox;
+    m_multiline = multiline;
+    m_alignment = alignment;
+    m_caret = -1;
+    m_anchor = -1;
+    m_layoutDirty = true;
+    m_maxLength = kNoLimit;
+    m_topLine = 0;
+    m_scrollable = false;
+}
+
+void VariableText::SetMaxLength(uint32_t maxLength)
+{
+    if (maxLength == m_maxLength)
+        return;
+    if (maxLength != 0 && (m_maxLength == 0 || maxLength < m_maxLength) &&
+        static_cast<uint32_t>(m_text.GetLength()) > maxLength)
+        m_text.Resize(static_cast<int32_t>(maxLength));
+    m_maxLength = maxLength;
+    m_layoutDirty = true;
+}
+
+CUString VariableText::GetSelectedText() const
+{
+    const uint32_t length = static_cast<uint32_t>(m_text.GetLength());
+    const uint32_t from =
+        std::min(std::min(static_cast<uint32_t>(m_caret), static_cast<uint32_t>(m_anchor)), length);
+    const uint32_t to =
+        std::min(std::max(static_cast<uint32_t>(m_caret), static_cast<uint32_t>(m_anchor)), length);
+    return CUString(m_text.View().substr(from, to - from));
+}
+
+void VariableText::SetPasswordMode(bool password)
+{
+    m_password = password;
+    m_layoutDirty = true;
+}
+
+int32_t VariableText::GetLineCount()
+{
+    Layout();
+    return m_textObject ? m_textObject->Count() : 0;
+}
+
+int32_t VariableText::GetVisibleLineCount()
+{
+    Layout();
+    return LayoutLineCount();
+}
+
+// ---- Editing ----
+
+uint32_t VariableText::InsertAt(uint32_t position, const CUString& text, uint32_t* inserted)
+{
+    if (inserted)
+        *inserted = 0;
+    const uint32_t length = static_cast<uint32_t>(m_text.GetLength());
+    const uint64_t room = m_maxLength == 0 ? std::numeric_limits<uint64_t>::max()
+                                           : (m_maxLength > length ? m_maxLength - length : 0);
+    if (room == 0)
+        return position;
+    const std::u16string_view whole = text.View().substr(0, text.View().find(u'\0'));
+    const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(room, whole.size()));
+    if (position >= length)
+        position = length;
+    std::u16string updated(m_text.View());
+    updated.insert(position, whole.substr(0, count));
+    m_text = CUString(std::move(updated));
+    m_layoutDirty = true;
+    if (inserted)
+        *inserted = count;
+    return position + count;
+}
+
+void VariableText::SetText(const CUString& text)
+{
+    m_text = CUString();
+    m_layoutDirty = true;
+    InsertAt(0, text);
+}
+
+void VariableText::InsertText(const CUString& text)
+{
+    if (m_caret != m_anchor)
+        DeleteText(false);
+    const uint32_t position = std::min(static_cast<uint32_t>(m_caret), static_cast<uint32_t>(m_anchor));
+    auto command = std::make_shared<InsertCommand>(*this, text, position);
+    PushCommand(command);
+    command->Redo();
+}
+
+void VariableText::DeleteText(bool backward)
+{
+    if (m_caret == m_anchor) {
+        const int32_t length = m_text.GetLength();
+        SetCaretPosition(backward ? std::max(m_caret - 1, 0) : std::min(m_caret + 1, length));
+    }
+    const uint32_t position = std::min(static_cast<uint32_t>(m_caret), static_cast<uint32_t>(m_anchor));
+    auto command = std::make_shared<DeleteCommand>(*this, GetSelectedText(), position);
+    PushCommand(command);
+    command->Redo();
+}
+
+void VariableText::EraseAndPlaceCaret(uint32_t position, uint32_t count)
+{
+    const uint32_t length = static_cast<uint32_t>(m_text.GetLength());
+    uint32_t place = length;
+    if (position < length) {
+        std::u16string updated(m_text.View());
+        updated.erase(position, count);
+        m_text = CUString(std::move(updated));
+        place = position;
+    }
+    m_layoutDirty = true;
+    PlaceCaretAndAnchor(place);
+}
+
+void VariableText::PlaceCaretAndAnchor(uint32_t position)
+{
+    const int32_t place = Clamp(position);
+    SetCaretPosition(place);
+    m_anchor = place;
+}
+
+// ---- Layout ----
+
+TextObject& VariableText::Lines() const
+{
+    // The run list's own index error when there is no first line.
+    if (!m_textObject->IsEmpty())
+        return *m_textObject;
+    m_textObject->At(0);
+    return *m_textObject;
+}
+
+float VariableText::LineHeight() const
+{
+    return Lines().At(0)->GetTextState().GetFont().GetSize() * kLineSpacing;
+}
+
+float VariableText::TextBoxHeight() const
+{
+    return std::fabs(m_textBox.y2 - m_textBox.y1);
+}
+
+int32_t VariableText::LayoutLineCount() const
+{
+    if (!m_textObject)
+        return 1;
+    return std::max(1, SaturatedInt(std::trunc(TextBoxHeight() / LineHeight())));
+}
+
+int32_t VariableText::RoundedLineCount() const
+{
+    if (!m_textObject)
+        return 1;
+    return RoundToInt(TextBoxHeight() / LineHeight());
+}
+
+float VariableText::AlignedX(float width) const
+{
+    const float boxWidth = std::fabs(m_textBox.x2 - m_textBox.x1);
+    if (m_alignment == 1)
+        return m_textBox.x1 + (boxWidth - width) * 0.5f;
+    if (m_alignment == 2)
+        return m_textBox.x1 + (boxWidth - width);
+    return m_textBox.x1;
+}
+
+void VariableText::MoveLineTo(CPhrase& line, float width) const
+{
+    MoveLine(line, AlignedX(width) - LineX(line), 0.0f);
+}
+
+void VariableText::Layout()
+{
+    if (!m_textObject || !m_layoutDirty)
+        return;
+    TextObject& lines = Lines();
+    while (lines.Count() > 1)
+        lines.DeletePhraseAt(lines.Count() - 1);
+    m_scrollable = false;
+
+    CPhrase* current = lines.At(0);
+    while (current->GetSymbolCount() > 0)
+        current->DeleteSymbolAt(current->GetSymbolCount() - 1);
+    {
+        float a, b, c, d, e, f;
+        current->GetState().ctm.GetValues(a, b, c, d, e, f);
+        current->GetState().ctm.SetValues(1.0f, b, c, 1.0f, e, f);
+    }
+    const float lineHeight = LineHeight();
+    const float boxWidth = std::fabs(m_textBox.x2 - m_textBox.x1);
+    float width = 0.0f;
+    int32_t lastSpace = -1;
+    int32_t index = 0;
+
+    for (int32_t i = 0; i < m_text.GetLength(); ++i) {
+        const char16_t c = m_text[i];
+        const uint32_t code = m_password ? u'*' : (c <= 0x20 ? 0x20u : static_cast<uint32_t>(c));
+        current->InsertSymbol(code, index);
+        width += SymbolWidth(*current, index);
+        if (c == 0x20)
+            lastSpace = index;
+        ++index;
+
+        if (c == 13 && m_multiline) {
+            auto next = std::make_unique<CPhrase>(current->GetState(), m_textObject, current->GetTextState());
+            MoveLine(*next, 0.0f, -lineHeight);
+            MoveLineTo(*current, width);
+            current = next.get();
+            lines.Add(std::move(next));
+            width = 0.0f;
+            lastSpace = -1;
+            index = 0;
+        }
+
+        if (boxWidth < width) {
+            if (!m_multiline) {
+                float a, b, cc, d, e, f;
+                current->GetState().ctm.GetValues(a, b, cc, d, e, f);
+                current->GetState().ctm.SetValues(boxWidth * a / width, b, cc, boxWidth * d / width, e, f);
+                const Rectangle bounds = current->GetBoundingRect();
+                width = std::fabs(bounds.x2 - bounds.x1);
+                continue;
+            }
+            std::unique_ptr<CPhrase> next = current->CopyConstruct();
+            MoveLine(*next, 0.0f, -lineHeight);
+            // The word after the last space moves, unless the only space starts the line: then the
+            // character that overflowed moves alone.
+            const int32_t kept =
+                lastSpace != -1 && lastSpace < index && lastSpace != 0 ? lastSpace + 1 : index - 1;
+            float moved = 0.0f;
+            for (int32_t k = kept; k < index; ++k)
+                moved += SymbolWidth(*current, k);
+            while (current->GetSymbolCount() > kept)
+                current->DeleteSymbolAt(current->GetSymbolCount() - 1);
+            for (int32_t k = 0; k < kept; ++k)
+                next->DeleteSymbolAt(0);
+            MoveLineTo(*current, width - moved);
+            width = moved;
+            current = next.get();
+            lines.Add(std::move(next));
+            lastSpace = -1;
+            index = current->GetSymbolCount();
+        }
+    }
+
+    const int32_t count = lines.Count();
+    const int32_t fitting = LayoutLineCount();
+    if (count > fitting) {
+        m_scrollable = true;
+        if (m_topLine != 0 && count - m_topLine < fitting) {
+            // The inner layout is the final one; the lines held here are gone.
+            SetTopLine(count - fitting);
+            return;
+        }
+    } else {
+        m_scrollable = false;
+        if (m_topLine != 0) {
+            SetTopLine(0);
+            return;
+        }
+    }
+
+    MoveLineTo(*current, width);
+    if (!m_multiline) {
+        CPhrase& first = *lines.At(0);
+        const Rectangle bounds = first.GetBoundingRect();
+        const float height = std::fabs(bounds.y2 - bounds.y1);
+        float a, b, c, d, e, f;
+        first.GetState().ctm.GetValues(a, b, c, d, e, f);
+        MoveLine(first, 0.0f, m_textBox.y1 + (TextBoxHeight() - height) / 2.0f - f - first.GetDescent());
+    }
+    m_layoutDirty = false;
+}
+
+void VariableText::SetTopLine(int32_t line)
+{
+    if (!m_textObject)
+        return;
+    TextObject& lines = Lines();
+    line = std::max(0, std::min(line, lines.Count() - 1));
+    const int32_t delta = line - m_topLine;
+    m_topLine = line;
+    MoveLine(*lines.At(0), 0.0f, LineHeight() * static_cast<float>(delta));
+    m_layoutDirty = true;
+    Layout();
+}
+
+// ---- Characters and lines ----
+
+VariableText::Location VariableText::Locate(int32_t index) const
+{
+    if (index < 0 || index >= m_text.GetLength() || !m_textObject)
+        return {};
+    int32_t remaining = index;
+    for (int32_t line = 0; line < m_textObject->Count(); ++line) {
+        const int32_t symbols = m_textObject->At(line)->GetSymbolCount();
+        if (remaining < symbols)
+            return {line, remaining};
+        remaining -= symbols;
+    }
+    return {};
+}
+
+int32_t VariableText::LineOf(int32_t index)
+{
+    Layout();
+    if (!m_textObject)
+        return 0;
+    const TextObject& lines = Lines();
+    const Location location = Locate(index);
+    return location.line >= 0 ? location.line : lines.Count() - 1;
+}
+
+int32_t VariableText::GetLineStart(int32_t line)
+{
+    Layout();
+    if (!m_textObject || line >= m_textObject->Count())
+        return m_text.GetLength();
+    int32_t start = 0;
+    for (int32_t i = 0; i < line; ++i)
+        start += m_textObject->At(i)->GetSymbolCount();
+    return start;
+}
+
+int32_t VariableText::GetLineEnd(int32_t line)
+{
+    const int32_t start = GetLineStart(line);
+    if (start >= m_text.GetLength())
+        return m_text.GetLength();
+    return start + m_textObject->At(line)->GetSymbolCount() - 1;
+}
+
+// ---- Caret and selection ----
+
+void VariableText::SetCaretPosition(int32_t index)
+{
+    m_caret = index;
+    if (!m_textObject)
+        return;
+    const int32_t line = LineOf(index);
+    const int32_t visible = RoundedLineCount();
+    if (line < m_topLine)
+        SetTopLine(line);
+    else if (static_cast<int64_t>(line) + 1 > static_cast<int64_t>(m_topLine) + visible)
+        SetTopLine(Clamp(static_cast<int64_t>(line) + 1 - visible));
+}
+
+void VariableText::SetCaretKeepingOrMovingAnchor(int32_t position, bool extend)
+{
+    SetCaretPosition(position);
+    if (!extend)
+        m_anchor = position;
+}
+
+void VariableText::SelectAll()
+{
+    m_anchor = 0;
+    m_caret = m_text.GetLength();
+}
+
+void VariableText::ResetCaret()
+{
+    m_anchor = 0;
+    m_caret = 0;
+}
+
+void VariableText::MoveCaretToStart(bool extend)
+{
+    SetCaretKeepingOrMovingAnchor(0, extend);
+}
+
+void VariableText::MoveCaretToEnd(bool extend)
+{
+    SetCaretKeepingOrMovingAnchor(m_text.GetLength(), extend);
+}
+
+void VariableText::MoveCaretLeft(bool extend)
+{
+    const uint32_t at = std::min(static_cast<uint32_t>(m_caret), static_cast<uint32_t>(m_text.GetLength()));
+    if (at > 0)
+        SetCaretPosition(static_cast<int32_t>(at) - 1);
+    if (!extend)
+        m_anchor = at > 0 ? static_cast<int32_t>(at) - 1 : 0;
+}
+
+void VariableText::MoveCaretRight(bool extend)
+{
+    const int32_t length = m_text.GetLength();
+    const int32_t position = m_caret < 0 ? 0 : std::min(m_caret + 1, length);
+    SetCaretKeepingOrMovingAnchor(position, extend);
+}
+
+void VariableText::MoveCaretToLineStart(bool extend)
+{
+    SetCaretKeepingOrMovingAnchor(GetLineStart(LineOf(m_caret)), extend);
+}
+
+void VariableText::MoveCaretToLineEnd(bool extend)
+{
+    Layout();
+    const int32_t line = LineOf(m_caret);
+    const int32_t position =
+        !m_textObject || line == Lines().Count() - 1 ? m_text.GetLength() : GetLineEnd(line);
+    SetCaretKeepingOrMovingAnchor(position, extend);
+}
+
+void VariableText::MoveCaretDown(bool extend)
+{
+    if (!m_textObject)
+        return;
+    const int32_t line = LineOf(m_caret);
+    GetLineStart(line);
+    const float lineHeight = LineHeight();
+    const int32_t shown = RoundToInt(TextBoxHeight() / lineHeight - 1.0f);
+    if (static_cast<int64_t>(shown) + m_topLine < static_cast<int64_t>(line) + 1)
+        SetTopLine(Clamp(static_cast<int64_t>(line) - shown + 1));
+    Layout();
+    if (line + 1 >= Lines().Count())
+        return;
+    const Rectangle caret = GetCaretRect();
+    SetCaretKeepingOrMovingAnchor(HitTest({caret.x1, caret.y1 - lineHeight}), extend);
+}
+
+void VariableText::MoveCaretUp(bool extend)
+{
+    if (!m_textObject)
+        return;
+    const int32_t line = LineOf(m_caret);
+    if (line == 0)
+        return;
+    GetLineStart(line);
+    if (line - 1 < m_topLine)
+        SetTopLine(line - 1);
+    Layout();
+    const float lineHeight = LineHeight();
+    const Rectangle caret = GetCaretRect();
+    SetCaretKeepingOrMovingAnchor(HitTest({caret.x1, caret.y1 + lineHeight}), extend);
+}
+
+int32_t VariableText::HitTest(const Point& point)
+{
+    Layout();
+    if (!m_textObject)
+        return m_text.GetLength();
+    const TextObject& lines = Lines();
+    const int32_t first = m_topLine > 0 ? m_topLine - 1 : m_topLine;
+    int32_t start = GetLineStart(first);
+    const float lineHeight = LineHeight();
+    const int64_t last = std::min<int64_t>(
+        static_cast<int64_t>(RoundToInt(TextBoxHeight() / lineHeight + 1.0f)) + m_topLine, lines.Count());
+    constexpr float kTolerance = 0.05f;
+    for (int32_t i = first; i < last; ++i) {
+        const CPhrase& line = *lines.At(i);
+        float a, b, c, d, e, f;
+        line.GetNormalizedMatrix().GetValues(a, b, c, d, e, f);
+        const Extent size = line.GetSize();
+        const float left = e;
+        const float top = f + line.GetAscent();
+        const float bottom = top - size.height;
+        const float right = left + size.width;
+        const int32_t symbols = line.GetSymbolCount();
+        if (bottom > point.y + kTolerance || top < point.y - kTolerance) {
+            start += symbols;
+            continue;
+        }
+        float x = left;
+        for (int32_t j = 0; j < symbols; ++j) {
+            const float width = SymbolWidth(line, j);
+            x += width;
+            if (point.x < x - kTolerance) {
+                if (point.x < x - width / 2.0f - kTolerance)
+                    return start + j;
+                // The right half of a line's last character (the space that ended it) keeps the
+                // caret on that line.
+                return std::fabs(x - right) <= kTolerance ? start + j : start + j + 1;
+            }
+        }
+        return i == lines.Count() - 1 ? start + symbols : start + symbols - 1;
+    }
+    return m_text.GetLength();
+}
+
+Rectangle VariableText::GetCaretRect()
+{
+    Layout();
+    if (!m_textObject)
+        return Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
+    const TextObject& lines = Lines();
+    const Location location = Locate(m_caret);
+    if (location.line >= 0)
+        return lines.At(location.line)->GetSymbolRect(location.symbol);
+    const CPhrase& last = *lines.At(lines.Count() - 1);
+    if (last.GetSymbolCount() == 0)
+        return last.GetBoundingRect();
+    Rectangle after = last.GetSymbolRect(last.GetSymbolCount() - 1);
+    after.x1 = after.x2;
+    return after;
+}
+
+void VariableText::DrawSelection(Canvas& canvas)
+{
+    if (m_caret == m_anchor || !m_textObject)
+        return;
+    Layout();
+    const TextObject& lines = Lines();
+    // Character order is (line, symbol) order; the end lies beyond every symbol.
+    const int64_t length = m_text.GetLength();
+    const auto place = [&](int32_t index) { return index < 0 || index >= length ? length : int64_t{index}; };
+    const int64_t from = std::min(place(m_caret), place(m_anchor));
+    const int64_t to = std::max(place(m_caret), place(m_anchor));
+    int64_t index = 0;
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        CPhrase& line = *lines.At(i);
+        for (int32_t j = 0; j < line.GetSymbolCount(); ++j, ++index)
+            line.GetSymbol(j).selected = index >= from && index < to;
+    }
+    Region region;
+    const int64_t end =
+        std::min<int64_t>(static_cast<int64_t>(m_topLine) + RoundedLineCount(), lines.Count());
+    for (int64_t i = std::max(0, m_topLine); i < end; ++i)
+        region.Union(*lines.At(static_cast<int32_t>(i))->GetSelectionRegion());
+    canvas.InvertRegion(region, Matrix());
+}
+
+} // namespace Zelk

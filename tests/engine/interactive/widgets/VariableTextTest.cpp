@@ -1,0 +1,449 @@
+// The laid-out text of a widget over a Courier 10 run (every character 6 points wide, a line
+// 11.5 high): wrapping, shrinking, alignment, scrolling, the caret moves and hit tests, typing and
+// deleting with undo under a maximum length, the selection drawn on a cairo canvas.
+#include "engine/interactive/widgets/VariableText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/images/Image.h"
+#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/resources/PageRepository.h"
+#include "tests/engine/content/canvas/FakeDevice.h"
+#include "tests/engine/interactive/annotations/AnnotationFixtures.h"
+
+using namespace Zelk;
+using namespace ZelkTest;
+
+namespace {
+
+constexpr float kAdvance = 6.0f;
+constexpr float kLine = 10.0f * VariableText::kLineSpacing;
+
+// A text object of one Courier 10 run at (10, 30), as an appearance builder makes it from DA.
+struct CourierRun
+{
+    CourierRun()
+        : file({{30, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"}})
+    {
+        EXPECT_TRUE(file.opened);
+        resources = std::make_shared<PageRepository>(file.document.GetRepository());
+        PDFObjectDictionary dictionary;
+        auto fonts = std::make_unique<PDFObjectDictionary>();
+        fonts->Set(CAString("F1"), std::make_unique<PDFObjectReference>(30, 0));
+        dictionary.Set(CAString("Font"), std::move(fonts));
+        resources->Load(&dictionary);
+        CMemory_Input_Buffer in(std::string("BT /F1 10 Tf 1 0 0 1 10 30 Tm (x) Tj ET\n"));
+        OperatorList operators;
+        CPDF_Content_Stream::ReadObjects(operators, in, file.document.GetFile());
+        int32_t index = 0;
+        content.LoadContent(operators, *resources, file.document.GetFile(), index);
+        content.ForEachLeaf([&](PageElement& element) {
+            if (!text && element.GetKind() == kElementTextObject)
+                text = static_cast<TextObject*>(&element);
+        });
+        EXPECT_NE(text, nullptr);
+    }
+
+    AnnotatedFile file;
+    std::shared_ptr<PageRepository> resources;
+    PageElementSequence content;
+    TextObject* text = nullptr;
+};
+
+// A box from x 10 of the width and height, its bottom at 0.
+Rectangle Box(float width, float height)
+{
+    return Rectangle::ConstructFromValues(10.0f, height, 10.0f + width, 0.0f);
+}
+
+std::string Utf8(const CUString& text)
+{
+    return text.ToUtf8();
+}
+
+CUString U(const std::string& text)
+{
+    return CUString::FromUtf8(text);
+}
+
+// The lines as "text@x", spaces and CRs laid out as spaces.
+std::vector<std::string> LinesOf(VariableText& field, TextObject& text)
+{
+    field.Layout();
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < text.Count(); ++i) {
+        char x[32];
+        std::snprintf(x, sizeof x, "@%g", static_cast<double>(text.At(i)->GetOrigin().x));
+        lines.push_back(Utf8(text.At(i)->GetText()) + x);
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+// Wrapping at the last space, or before the character that overflows; CR ends a line and stays
+// at its end; every line placed by its own width, trailing space included.
+TEST(VariableText, MultilineLayout)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        float width;
+        bool multiline;
+        int32_t alignment;
+        Lines lines;
+    } cases[] = {
+        {"wrap inside the second word", "abc defgh", 36, true, 0, {"abc @10", "defgh@10"}},
+        {"centred, the trailing space counted", "abc defgh", 36, true, 1, {"abc @16", "defgh@13"}},
+        {"right", "abc defgh", 36, true, 2, {"abc @22", "defgh@16"}},
+        {"Q 7 lays out left", "abc defgh", 36, true, 7, {"abc @10", "defgh@10"}},
+        {"a line exactly as wide as the box", "abcdef", 36, true, 0, {"abcdef@10"}},
+        {"one long word breaks before the overflowing character",
+         "abcdefghij",
+         36,
+         true,
+         0,
+         {"abcdef@10", "ghij@10"}},
+        {"the only space first", " abcdefg", 36, true, 0, {" abcde@10", "fg@10"}},
+        {"CR in multiline", "ab\rcd", 60, true, 2, {"ab @52", "cd@58"}},
+        {"CR and two wraps", "ab\rcd efgh ij", 36, true, 0, {"ab @10", "cd @10", "efgh @10", "ij@10"}},
+        {"CR in a single line is a space", "ab\rcd", 60, false, 0, {"ab cd@10"}},
+        {"a control character is a space", "a\tb", 60, false, 0, {"a b@10"}},
+        {"empty", "", 60, true, 1, {"@40"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CourierRun run;
+        VariableText field;
+        field.Init(run.text, U(c.text), Box(c.width, 100.0f), c.multiline, c.alignment);
+        EXPECT_EQ(LinesOf(field, *run.text), c.lines);
+        // Every further line one line height below the one before.
+        for (int32_t i = 1; i < run.text->Count(); ++i)
+            EXPECT_NEAR(run.text->At(i - 1)->GetOrigin().y - run.text->At(i)->GetOrigin().y, kLine, 1e-4);
+        EXPECT_EQ(field.GetLineStart(run.text->Count()), static_cast<int32_t>(std::string(c.text).size()));
+    }
+}
+
+// A single line too wide for its box is shrunk evenly to the box's width; every single line is
+// centred vertically in the box; a password shows stars.
+TEST(VariableText, SingleLineShrinksAndCentres)
+{
+    CourierRun run;
+    VariableText field;
+    field.Init(run.text, U("abcdefghij"), Box(30.0f, 20.0f), false, 0);
+    field.Layout();
+    ASSERT_EQ(run.text->Count(), 1);
+    const CPhrase& line = *run.text->At(0);
+    float a, b, c, d, e, f;
+    line.GetState().ctm.GetValues(a, b, c, d, e, f);
+    EXPECT_FLOAT_EQ(a, d);
+    EXPECT_LT(a, 1.0f);
+    const Rectangle bounds = line.GetBoundingRect();
+    EXPECT_NEAR(bounds.x2 - bounds.x1, 30.0f, 0.01f);
+    EXPECT_NEAR((bounds.y1 + bounds.y2) / 2.0f, 10.0f, 0.01f);
+
+    // A shorter text lays out at full size again, centred the same way.
+    field.SetText(U("abc"));
+    field.SetPasswordMode(true);
+    EXPECT_EQ(LinesOf(field, *run.text), Lines({"***@10"}));
+    run.text->At(0)->GetState().ctm.GetValues(a, b, c, d, e, f);
+    EXPECT_EQ(a, 1.0f);
+    EXPECT_EQ(d, 1.0f);
+    const Rectangle full = run.text->At(0)->GetBoundingRect();
+    EXPECT_NEAR((full.y1 + full.y2) / 2.0f, 10.0f, 0.01f);
+}
+
+// The maximum length, typing and deleting, undo and redo.
+TEST(VariableText, TypingUnderAMaximumLengthWithUndo)
+{
+    CourierRun run;
+    VariableText field;
+    field.Init(run.text, U("abc"), Box(100.0f, 20.0f), false, 0);
+    EXPECT_EQ(field.GetMaxLength(), VariableText::kNoLimit);
+    field.SetMaxLength(5);
+    field.SetCaretPosition(3);
+    field.SetSelectionAnchor(3);
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> act;
+        const char* text;
+        int32_t caret;
+    };
+    const Step steps[] = {
+        {"typing four into room for two keeps two", [&] { field.InsertText(U("defg")); }, "abcde", 5},
+        {"undo takes out the two", [&] { field.Undo(); }, "abc", 3},
+        {"redo puts them back", [&] { field.Redo(); }, "abcde", 5},
+        {"a full text ignores typing", [&] { field.InsertText(U("x")); }, "abcde", 5},
+        {"undo of that keystroke removes nothing", [&] { field.Undo(); }, "abcde", 5},
+        {"a tighter limit cuts", [&] { field.SetMaxLength(2); }, "ab", 5},
+        {"0 lifts the limit",
+         [&] {
+             field.SetMaxLength(0);
+             field.MoveCaretToEnd(false);
+             field.InsertText(U("123456"));
+         },
+         "ab123456", 8},
+        {"a looser limit cuts nothing", [&] { field.SetMaxLength(20); }, "ab123456", 8},
+        {"backspace", [&] { field.DeleteText(true); }, "ab12345", 7},
+        {"delete inside",
+         [&] {
+             field.SetCaretPosition(0);
+             field.SetSelectionAnchor(0);
+             field.DeleteText(false);
+         },
+         "b12345", 0},
+        {"undo of the delete", [&] { field.Undo(); }, "ab12345", 1},
+        {"backspace at the start deletes nothing",
+         [&] {
+             field.SetCaretPosition(0);
+             field.SetSelectionAnchor(0);
+             field.DeleteText(true);
+         },
+         "ab12345", 0},
+        {"and emptied the redo stack", [&] { field.Redo(); }, "ab12345", 0},
+        {"delete at the end deletes nothing",
+         [&] {
+             field.MoveCaretToEnd(false);
+             field.DeleteText(false);
+         },
+         "ab12345", 7},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(Utf8(field.GetText()), step.text);
+        EXPECT_EQ(field.GetCaretPosition(), step.caret);
+    }
+}
+
+// Typing over a selection deletes it first: two undo steps.
+TEST(VariableText, TypingOverASelectionIsTwoUndoSteps)
+{
+    CourierRun run;
+    VariableText field;
+    field.Init(run.text, U("abcd"), Box(100.0f, 20.0f), false, 0);
+    field.SetSelectionAnchor(3);
+    field.SetCaretPosition(1);
+    EXPECT_EQ(Utf8(field.GetSelectedText()), "bc");
+    field.InsertText(U("x"));
+    EXPECT_EQ(Utf8(field.GetText()), "axd");
+    EXPECT_EQ(field.GetCaretPosition(), 2);
+    EXPECT_EQ(field.GetSelectionAnchor(), 2);
+    field.Undo();
+    EXPECT_EQ(Utf8(field.GetText()), "ad");
+    field.Undo();
+    EXPECT_EQ(Utf8(field.GetText()), "abcd");
+    EXPECT_EQ(field.GetCaretPosition(), 3);
+    // Typed with no caret placed yet, the text goes to the end, and Undo finds it there.
+    VariableText fresh;
+    fresh.Init(run.text, U("ab"), Box(100.0f, 20.0f), false, 0);
+    fresh.InsertText(U("cd"));
+    EXPECT_EQ(Utf8(fresh.GetText()), "abcd");
+    fresh.Undo();
+    EXPECT_EQ(Utf8(fresh.GetText()), "ab");
+}
+
+// Six lines in a box that fits four: scrollable; the caret on the sixth line scrolls it into
+// view, the caret back on the first scrolls back.
+TEST(VariableText, ScrollingByWholeLines)
+{
+    CourierRun run;
+    VariableText field;
+    field.Init(run.text, U("a\rb\rc\rd\re\rf"), Box(60.0f, 4 * kLine), true, 0);
+    EXPECT_EQ(field.GetLineCount(), 6);
+    EXPECT_EQ(field.GetVisibleLineCount(), 4);
+    EXPECT_TRUE(field.IsScrollable());
+    EXPECT_EQ(field.GetTopLine(), 0);
+    const float firstAtTop = run.text->At(0)->GetOrigin().y;
+    field.SetCaretPosition(10);
+    EXPECT_EQ(field.GetTopLine(), 2);
+    EXPECT_NEAR(run.text->At(0)->GetOrigin().y - firstAtTop, 2 * kLine, 1e-3);
+    field.SetCaretPosition(0);
+    EXPECT_EQ(field.GetTopLine(), 0);
+    EXPECT_NEAR(run.text->At(0)->GetOrigin().y, firstAtTop, 1e-3);
+    // Fewer lines again: the text is not scrollable and scrolls back to the top.
+    field.SetCaretPosition(10);
+    field.SetText(U("a\rb"));
+    EXPECT_EQ(field.GetLineCount(), 2);
+    EXPECT_FALSE(field.IsScrollable());
+    EXPECT_EQ(field.GetTopLine(), 0);
+    EXPECT_NEAR(run.text->At(0)->GetOrigin().y, firstAtTop, 1e-3);
+}
+
+// Hit tests on a wrapped text ("abc " over "defgh", box from x 10): halves of characters, the
+// space that ends a line keeps the caret on its line, points beyond a line or beside the text.
+TEST(VariableText, HitTestAndCaretMoves)
+{
+    CourierRun run;
+    VariableText field;
+    field.Init(run.text, U("abc defgh"), Box(36.0f, 3 * kLine), true, 0);
+    ASSERT_EQ(LinesOf(field, *run.text), Lines({"abc @10", "defgh@10"}));
+    const float first = run.text->At(0)->GetOrigin().y + 2.0f;
+    const float second = first - kLine;
+    const struct
+    {
+        float x, y;
+        int32_t index;
+    } hits[] = {
+        {11, first, 0},  {15, first, 1},  {17, first, 1},  // left and right half of "a"
+        {29, first, 3},  {33, first, 3},                   // both halves of the ending space
+        {35, first, 3},  {80, first, 3},                   // beyond the first line
+        {11, second, 4}, {39, second, 8}, {45, second, 9}, // the last line: the end after it
+        {11, 90.0f, 9},                                    // no line there
+    };
+    for (const auto& hit : hits)
+        EXPECT_EQ(field.HitTest({hit.x, hit.y}), hit.index) << hit.x << "," << hit.y;
+
+    const struct
+    {
+        const char* name;
+        int32_t from;
+        std::function<void()> move;
+        int32_t to;
+    } moves[] = {
+        {"down keeps the column", 1, [&] { field.MoveCaretDown(false); }, 5},
+        {"up keeps the column", 6, [&] { field.MoveCaretUp(false); }, 2},
+        {"up on the first line does nothing", 2, [&] { field.MoveCaretUp(false); }, 2},
+        {"down on the last line does nothing", 6, [&] { field.MoveCaretDown(false); }, 6},
+        {"right at the end stays", 9, [&] { field.MoveCaretRight(false); }, 9},
+        {"left at the start stays", 0, [&] { field.MoveCaretLeft(false); }, 0},
+        {"line end before the space", 1, [&] { field.MoveCaretToLineEnd(false); }, 3},
+        {"line end of the last line is the end", 5, [&] { field.MoveCaretToLineEnd(false); }, 9},
+        {"line start", 7, [&] { field.MoveCaretToLineStart(false); }, 4},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.name);
+        field.SetCaretPosition(move.from);
+        field.SetSelectionAnchor(move.from);
+        move.move();
+        EXPECT_EQ(field.GetCaretPosition(), move.to);
+        EXPECT_EQ(field.GetSelectionAnchor(), move.to);
+    }
+    // Extending keeps the anchor.
+    field.SetCaretPosition(1);
+    field.SetSelectionAnchor(1);
+    field.MoveCaretDown(true);
+    EXPECT_EQ(field.GetSelectionAnchor(), 1);
+    EXPECT_EQ(Utf8(field.GetSelectedText()), "bc d");
+    // The caret rectangle: its character's box, or a zero-width box after the last one.
+    field.SetCaretPosition(1);
+    EXPECT_NEAR(field.GetCaretRect().x1, 16.0f, 1e-4);
+    field.SetCaretPosition(9);
+    const Rectangle end = field.GetCaretRect();
+    EXPECT_NEAR(end.x1, 40.0f, 1e-4);
+    EXPECT_EQ(end.x1, end.x2);
+}
+
+// Without a run to lay out into, the run list's index error; a font size so small that the line
+// counts leave 32 bits saturates them.
+TEST(VariableText, NoRunAndTinyFontSizes)
+{
+    CourierRun run;
+    TextObject empty(nullptr);
+    VariableText field;
+    field.Init(&empty, U("abc"), Box(60.0f, 20.0f), true, 0);
+    EXPECT_THROW(field.Layout(), TextObject::Phrases::ZelkListException);
+    EXPECT_THROW(field.SetCaretPosition(1), TextObject::Phrases::ZelkListException);
+    EXPECT_THROW(field.SetTopLine(1), TextObject::Phrases::ZelkListException);
+
+    CText_Params& state = run.text->At(0)->TextStateRef();
+    CZelk_Font font = state.GetFont();
+    font.SetSize(1e-30f);
+    state.SetFont(font);
+    VariableText tiny;
+    tiny.Init(run.text, U("a\rb\rc"), Box(60.0f, 20.0f), true, 0);
+    EXPECT_EQ(tiny.GetVisibleLineCount(), 2147483647);
+    tiny.SetCaretPosition(4);
+    EXPECT_EQ(tiny.GetTopLine(), 0);
+    EXPECT_EQ(tiny.HitTest({11.0f, 90.0f}), 5);
+}
+
+// The selection is inverted character by character, on the visible lines only.
+TEST(VariableText, DrawSelectionInvertsTheSelectedCharactersOfVisibleLines)
+{
+    CourierRun run;
+    VariableText field;
+    // Three lines of "abc" in a box of two.
+    field.Init(run.text, U("abc\rabc\rabc"), Box(60.0f, 2 * kLine), true, 0);
+    field.SetSelectionAnchor(1);
+    field.SetCaretPosition(1);
+    field.SetCaretPosition(11); // from "b" of the first line to the end; scrolls to the last
+    field.SetTopLine(0);
+    std::shared_ptr<Image> image = Image::Create(60, 40, PixelFormat::Argb32);
+    CairoCanvas canvas(image);
+    canvas.Clear(0xFFFFFFFFu);
+    field.DrawSelection(canvas);
+    auto inverted = [&](float x, float baseline) {
+        return Zelk::Test::PixelAt(image->GetSurface().get(), static_cast<int>(x),
+                                   static_cast<int>(baseline + 2.0f)) == 0xFF000000u;
+    };
+    const float y0 = run.text->At(0)->GetOrigin().y;
+    const float y1 = run.text->At(1)->GetOrigin().y;
+    EXPECT_FALSE(inverted(13, y0)); // "a"
+    EXPECT_TRUE(inverted(19, y0));  // "b"
+    EXPECT_TRUE(inverted(31, y0));  // the CR's space
+    EXPECT_TRUE(inverted(13, y1));
+    EXPECT_FALSE(inverted(45, y1));
+    // The third line is below the box: nothing of it is inverted.
+    const float y2 = run.text->At(2)->GetOrigin().y;
+    ASSERT_GT(y2 + 2.0f, 0.0f);
+    EXPECT_FALSE(inverted(13, y2));
+    // Nothing selected, nothing drawn.
+    canvas.Clear(0xFFFFFFFFu);
+    field.SetSelectionAnchor(field.GetCaretPosition());
+    field.DrawSelection(canvas);
+    EXPECT_FALSE(inverted(19, y0));
+}
+
+// Random texts, boxes, limits and alignments: no failure, and the lines hold every character.
+TEST(VariableText, RandomLayoutsKeepEveryCharacter)
+{
+    CourierRun run;
+    std::mt19937 random(89);
+    const std::u16string alphabet = u"ab cd\r\tefgh ijk  W";
+    for (int round = 0; round < 300; ++round) {
+        std::u16string text;
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[random() % alphabet.size()];
+        VariableText field;
+        field.Init(run.text, CUString(text),
+                   Box(static_cast<float>(random() % 80), static_cast<float>(random() % 60)),
+                   random() % 2 == 0, static_cast<int32_t>(random() % 4));
+        if (random() % 3 == 0)
+            field.SetMaxLength(random() % 30);
+        field.SetCaretPosition(static_cast<int32_t>(random() % 45));
+        field.SetSelectionAnchor(static_cast<int32_t>(random() % 45));
+        field.InsertText(U("xy z"));
+        field.MoveCaretDown(random() % 2 == 0);
+        field.MoveCaretUp(false);
+        field.DeleteText(random() % 2 == 0);
+        SCOPED_TRACE(Utf8(field.GetText()));
+        int32_t symbols = 0;
+        for (int32_t i = 0; i < field.GetLineCount(); ++i)
+            symbols += run.text->At(i)->GetSymbolCount();
+        EXPECT_EQ(symbols, field.GetText().GetLength());
+        EXPECT_EQ(field.GetLineStart(field.GetLineCount()), field.GetText().GetLength());
+        if (field.GetMaxLength() != 0) {
+            EXPECT_LE(static_cast<uint32_t>(field.GetText().GetLength()), field.GetMaxLength());
+        }
+    }
+}
