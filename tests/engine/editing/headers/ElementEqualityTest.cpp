@@ -245,3 +245,90 @@ TEST(ElementEquality, ImagesCompareKindPictureMatrixWithinAHundredthAndClips)
             EXPECT_TRUE(pass.SamePicture(base, moved)) << "value " << value << " off by " << delta;
         }
 }
+
+namespace {
+
+// The text of a text object's runs, one after the other.
+std::string TextOf(const TextObject& text)
+{
+    std::string all;
+    for (const std::unique_ptr<CPhrase>& run : text.GetPhrases())
+        all += run->GetText().ToUtf8();
+    return all;
+}
+
+struct RepeatedContent
+{
+    const char* file;
+    int32_t first;
+    int32_t second;
+    const char* heading; // a piece of the running head or foot
+    int32_t pictures;    // the pictures that repeat
+};
+
+void PrintTo(const RepeatedContent& content, std::ostream* out)
+{
+    *out << content.file << " pages " << content.first + 1 << " and " << content.second + 1;
+}
+
+class RepeatedContentTest : public ::testing::TestWithParam<RepeatedContent>
+{
+};
+
+} // namespace
+
+// A running head or foot stands on both pages as text objects that are equal; moved by 0.02 on
+// one page, it is not. The pictures that repeat (their own image objects on every page) are equal
+// too, and not when moved.
+TEST_P(RepeatedContentTest, RunningHeadsAndPicturesAreEqualAcrossPagesAndNotWhenMoved)
+{
+    const RepeatedContent& content = GetParam();
+    const std::string path = CorpusFolder() + "/" + content.file;
+    if (!fs::exists(path))
+        GTEST_SKIP() << "no corpus";
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(path));
+    Page* first = document.GetPage(content.first);
+    Page* second = document.GetPage(content.second);
+    ASSERT_TRUE(first && second);
+
+    TextObject* head = nullptr;
+    TextObject* partner = nullptr;
+    for (TextObject* text : TextObjectsOf(*first)) {
+        if (TextOf(*text).find(content.heading) == std::string::npos)
+            continue;
+        for (TextObject* other : TextObjectsOf(*second))
+            if (TextObjectsEqual(*text, *other)) {
+                head = text;
+                partner = other;
+            }
+    }
+    ASSERT_TRUE(head) << "no equal text object holding \"" << content.heading << "\"";
+    EXPECT_TRUE(TextObjectsEqual(*partner, *head));
+    for (const std::unique_ptr<CPhrase>& run : partner->GetPhrases())
+        run->GetState().ctm.Translate(0.0f, 0.02f, false);
+    EXPECT_FALSE(TextObjectsEqual(*head, *partner)) << "moved by 0.02";
+
+    ImageComparison pass;
+    int32_t pictures = 0;
+    for (PageElement* image : ElementsOf<PageElement>(*second, kElementRasterImage))
+        for (PageElement* original : ElementsOf<PageElement>(*first, kElementRasterImage)) {
+            if (!pass.ImageElementsEqual(*original, *image))
+                continue;
+            ++pictures;
+            auto& moved = static_cast<GraphicsObject&>(*image);
+            moved.GetState().ctm.Translate(0.02f, 0.0f, false);
+            EXPECT_FALSE(pass.ImageElementsEqual(*original, *image)) << "moved by 0.02";
+            EXPECT_TRUE(pass.SamePicture(*original, *image));
+            break;
+        }
+    EXPECT_EQ(pictures, content.pictures) << "pictures repeated";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, RepeatedContentTest,
+    ::testing::Values(
+        RepeatedContent{"py-pdf_pypdf/GeoBase_NHNC1_Data_Model_UML_EN.pdf", 2, 3, "National Hydro", 0},
+        RepeatedContent{"py-pdf_pypdf/GeoBase_NHNC1_Data_Model_UML_EN.pdf", 3, 5, "National Hydro", 0},
+        RepeatedContent{"mozilla_pdf.js/TAMReview.pdf", 1, 2, "sprouts.aisnet.org", 2},
+        RepeatedContent{"mozilla_pdf.js/TAMReview.pdf", 2, 5, "sprouts.aisnet.org", 2}));
