@@ -6,7 +6,7 @@
 #include "engine/document/navigation/EmbeddedFilesManager.h"
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/navigation/PDFOutlineHierarchy.h"
-#include "engine/document/pages/ColontitleManager.h"
+#include "engine/document/pages/ColontitleHooks.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
@@ -49,9 +49,11 @@ Document::~Document()
 {
     // The render thread may be drawing a page that the members below own.
     m_renderThread.Stop();
+    // The header/footer blocks hold pages over the document's resources: they go first.
+    m_colontitles.reset();
 }
 
-void Document::SetColontitleManager(std::unique_ptr<ZelkColontitleMng> manager)
+void Document::SetColontitleManager(std::unique_ptr<ColontitleHooks> manager)
 {
     m_colontitles = std::move(manager);
 }
@@ -562,7 +564,7 @@ int32_t Document::PrepareForSave(const DocumentInfoDefaults& defaults)
         return kSaveStopped;
     progress.BeginCountedStage(SaveProgress::kStagePages, m_pages.Count());
     if (m_colontitles)
-        m_colontitles->PrepareBlocksForSave();
+        m_colontitles->BuildForms();
     const bool optimize = OptimizeSettingsBase::IsOptimizeEnabled();
     for (int32_t i = 0; i < m_pages.Count(); ++i) {
         Page* page = m_pages.PageAt(i);
@@ -588,7 +590,7 @@ int32_t Document::PrepareForSave(const DocumentInfoDefaults& defaults)
             return kSaveStopped;
     }
     if (m_colontitles)
-        m_colontitles->FinishBlocksForSave();
+        m_colontitles->ReleaseAll();
     progress.SetPercentage(SaveProgress::kPercentageStart);
     if (progress.IsStopRequested())
         return kSaveStopped;

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "engine/document/document/RenderThread.h"
-#include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/document/pages/PageList.h"
 #include "engine/document/structure/PDF_File_Info.h"
+#include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/objects/base/AString.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/UString.h"
@@ -47,7 +47,7 @@ class PDFPageLabels;
 class Repository;
 class RenderTarget;
 class XObjectForm;
-class ZelkColontitleMng;
+class ColontitleHooks;
 
 // What the GUI's security and permission dialogs fill before a save; the engine only keeps it.
 struct PendingSecuritySettings
@@ -83,8 +83,8 @@ public:
     virtual bool RequestPassword();
 
     // The header/footer manager, set by the owner before Load (pages borrow it).
-    void SetColontitleManager(std::unique_ptr<ZelkColontitleMng> manager);
-    ZelkColontitleMng* GetColontitleManager() const { return m_colontitles.get(); }
+    void SetColontitleManager(std::unique_ptr<ColontitleHooks> manager);
+    ColontitleHooks* GetColontitleManager() const { return m_colontitles.get(); }
 
     CPDF_File& GetFile() { return m_file; }
     CPDF_Document* GetPDFDocument() const { return m_pdfDocument.get(); }
@@ -181,7 +181,7 @@ public:
     static constexpr int32_t kSaveCannotCreate = 2;      // the new file beside one's own file
     static constexpr int32_t kSaveStopped = 3;           // by the user
     static constexpr int32_t kSaveWriteFailed = 4;
-    static constexpr int32_t kSaveRenameFailed = 5; // the document continues on the new file
+    static constexpr int32_t kSaveRenameFailed = 5;      // the document continues on the new file
     static constexpr int32_t kSaveFolderNotWritable = 6; // no new file can be made in the folder
     static constexpr int32_t kSaveFailed = 7;            // an engine error: GetSaveError tells it
     static constexpr int32_t kSaveReopenFailed = static_cast<int32_t>(0x80000000u);
@@ -309,7 +309,7 @@ private:
     // Declared first, so destroyed last: the file, the page list and the render thread use it.
     CriticalSection m_lock;
     CPDF_File m_file;
-    std::unique_ptr<ZelkColontitleMng> m_colontitles;
+    std::unique_ptr<ColontitleHooks> m_colontitles;
     std::unique_ptr<AcroForm> m_acroForm;
     std::map<CAString, std::shared_ptr<PDFActionTree>> m_namedScripts;
     // The named scripts that could not be read, as the tree held them; saves write them back.

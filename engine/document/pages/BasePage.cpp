@@ -4,9 +4,10 @@
 
 namespace Zelk {
 
-BasePage::BasePage(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
+BasePage::BasePage(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ColontitleHooks* colontitles,
                    Repository* repository)
-    : m_page(page), m_annotations(appStreams), m_resources(std::make_shared<PageRepository>(repository, PageRepository::Uses::Page)),
+    : m_page(page), m_annotations(appStreams),
+      m_resources(std::make_shared<PageRepository>(repository, PageRepository::Uses::Page)),
       m_colontitles(colontitles)
 {
 }

@@ -17,12 +17,12 @@ namespace Zelk {
 class CPDF_Page;
 class PredefinedAppStreamsMan;
 class Repository;
-class ZelkColontitleMng;
+class ColontitleHooks;
 
 class BasePage
 {
 public:
-    BasePage(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
+    BasePage(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ColontitleHooks* colontitles,
              Repository* repository);
     virtual ~BasePage();
     BasePage(const BasePage&) = delete;
@@ -33,7 +33,7 @@ public:
     AnnotationsManager& GetAnnotationsManager() { return m_annotations; }
     PageRepository& GetResourceDictionary() { return *m_resources; }
     const std::shared_ptr<PageRepository>& GetResources() const { return m_resources; }
-    ZelkColontitleMng* GetColontitleManager() const { return m_colontitles; }
+    ColontitleHooks* GetColontitleManager() const { return m_colontitles; }
 
     // Sets the modified flag when modified is true (a set flag stays set); returns the flag.
     bool SetModified(bool modified);
@@ -62,7 +62,7 @@ protected:
     Matrix m_deviceMatrix;
     std::atomic<bool> m_modified{false};
     std::shared_ptr<PageRepository> m_resources;
-    ZelkColontitleMng* m_colontitles;
+    ColontitleHooks* m_colontitles;
     // Set by whichever thread builds the blocks, read by any.
     std::atomic<bool> m_textBlocksBuilt{false};
     // Declared after the elements, so that the blocks go before the runs they refer to.

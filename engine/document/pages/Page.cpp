@@ -6,7 +6,7 @@
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/document/document/Zelk_Document.h"
-#include "engine/document/pages/ColontitleManager.h"
+#include "engine/document/pages/ColontitleHooks.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/objects/resources/Repository.h"
@@ -34,7 +34,7 @@ bool IsBackground(const PageElement& element)
 
 } // namespace
 
-Page::Page(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
+Page::Page(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ColontitleHooks* colontitles,
            Repository* repository)
     : PageRendering(page, appStreams, colontitles, repository)
 {
@@ -99,7 +99,7 @@ void Page::Load(AcroForm* form)
         if (m_colontitles) {
             // The header/footer manager is the document's, shared by pages loading at once.
             Locker documentLock(repository->GetLock());
-            m_colontitles->FindBlocks(*this);
+            m_colontitles->LoadBlocksFromPage(*this);
         }
     } catch (...) {
         // The page shows what was built before the fault (the engine's exceptions have logged
@@ -210,7 +210,7 @@ void Page::DrawHighlights(Canvas& canvas, int32_t offsetX, int32_t offsetY)
 bool Page::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
 {
     PageElementHitCounter::Reset();
-    if (m_colontitles && m_colontitles->HitTest(*this, point, hit, stamp))
+    if (m_colontitles && m_colontitles->HitTestPage(*this, point, hit, stamp))
         return true;
     return m_elements.HitTest(point, hit, stamp);
 }
@@ -290,7 +290,7 @@ bool Page::RewriteContent(CAString* reason)
         // Header and footer blocks come after the page's own content, which must not clip them.
         GraphicsState::CloseLevels(operators, stack);
         if (m_colontitles)
-            m_colontitles->WriteBlocks(*this, operators, *m_resources, stack, *file);
+            m_colontitles->WriteBlocksToPage(*this, operators, *m_resources, stack, *file);
         std::unique_ptr<PDFObjectDictionary> resources = m_resources->Save();
         m_page->SetResources(resources ? std::make_unique<CPDF_Dictionary>(resources.get(), 0, "Resources")
                                        : nullptr);
@@ -339,7 +339,7 @@ void Page::SaveResources()
     m_page->Save();
 }
 
-ColontitlePage::ColontitlePage(PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
+ColontitlePage::ColontitlePage(PredefinedAppStreamsMan* appStreams, ColontitleHooks* colontitles,
                                Colontitle* block, Repository* repository)
     : Page(nullptr, appStreams, colontitles, repository), m_block(block)
 {
@@ -349,7 +349,7 @@ ColontitlePage::ColontitlePage(PredefinedAppStreamsMan* appStreams, ZelkColontit
 void ColontitlePage::Invalidate()
 {
     if (m_colontitles)
-        m_colontitles->InvalidatePages(m_block);
+        m_colontitles->InvalidatePages(m_block, false);
 }
 
 } // namespace Zelk

@@ -29,7 +29,7 @@ class RasterImage;
 class Page : public PageRendering
 {
 public:
-    Page(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
+    Page(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ColontitleHooks* colontitles,
          Repository* repository);
     ~Page() override;
 
@@ -119,7 +119,7 @@ protected:
 class ColontitlePage : public Page
 {
 public:
-    ColontitlePage(PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles, Colontitle* block,
+    ColontitlePage(PredefinedAppStreamsMan* appStreams, ColontitleHooks* colontitles, Colontitle* block,
                    Repository* repository);
     // Invalidates every page of the document on which the block lies.
     void Invalidate() override;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/document/pages/ColontitleManager.h"
+#include "engine/document/pages/ColontitleHooks.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Quadrangle.h"
@@ -71,7 +71,7 @@ Matrix ViewMatrix(float zoom, float rotation, const Extent& scaledPage)
 } // namespace
 
 PageRendering::PageRendering(CPDF_Page* page, PredefinedAppStreamsMan* appStreams,
-                             ZelkColontitleMng* colontitles, Repository* repository)
+                             ColontitleHooks* colontitles, Repository* repository)
     : BasePage(page, appStreams, colontitles, repository)
 {
     m_imageRect = Rectangle();
@@ -97,7 +97,7 @@ void PageRendering::DrawHighlights(Canvas& canvas, int32_t offsetX, int32_t offs
     context.canvas = &canvas;
     m_elements.DrawHighlight(context);
     if (m_colontitles)
-        m_colontitles->DrawBlockHighlights(context, *this);
+        m_colontitles->DrawPageSelection(context, *this);
 }
 
 int32_t PageRendering::GetRotation() const
@@ -199,7 +199,8 @@ Matrix PageRendering::GetDeviceMatrix(float zoom, float rotation, bool withPageR
     return DeviceMatrixAt(scale, zoom, rotation, withPageRotation);
 }
 
-Matrix PageRendering::DeviceMatrixAt(const Extent& scale, float zoom, float rotation, bool withPageRotation) const
+Matrix PageRendering::DeviceMatrixAt(const Extent& scale, float zoom, float rotation,
+                                     bool withPageRotation) const
 {
     const Rectangle box = GetPageBox();
     Extent scaled = GetTurnedPageBoxSize();
@@ -323,7 +324,7 @@ void PageRendering::DrawContent(const DrawContext& context, AnnotationsManager::
     CanvasStopScope stopScope(context);
     m_elements.Draw(context);
     if (m_colontitles && !context.IsStopped())
-        m_colontitles->DrawBlocks(context, *this);
+        m_colontitles->DrawPage(context, *this);
     if (!context.IsStopped()) {
         // The annotations lie over the page; none of the content's state reaches them.
         context.canvas->SaveState();

@@ -22,7 +22,7 @@ namespace Zelk {
 class PageRendering : public BasePage
 {
 public:
-    PageRendering(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ZelkColontitleMng* colontitles,
+    PageRendering(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ColontitleHooks* colontitles,
                   Repository* repository);
     ~PageRendering() override;
 

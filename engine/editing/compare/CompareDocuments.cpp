@@ -9,15 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/content/elements/ClipList.h"
+#include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/graphicsstate/GraphicsState.h"
-#include "engine/content/images/InlineImage.h"
 #include "engine/content/images/XObjectImage.h"
-#include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/editing/headers/ElementEquality.h"
 #include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/ManualResetEvent.h"
@@ -41,56 +39,25 @@ CUString PathOf(Document* document)
     return document ? document->GetFile().GetDiskFile().GetPath() : CUString();
 }
 
-// An image of a page as the comparison sees it: the element, its picture's samples and size, and
-// its bytes as a BMP file, made when first needed.
-struct PageImage
-{
-    PageImage(PageElement* image, ImageSamples* imageSamples, int32_t imageWidth, int32_t imageHeight)
-        : element(image), samples(imageSamples), width(imageWidth), height(imageHeight)
-    {
-    }
-
-    PageElement* element = nullptr;
-    ImageSamples* samples = nullptr;
-    int32_t width = 0;
-    int32_t height = 0;
-    bool hasBytes = false;
-    std::vector<uint8_t> bytes;
-
-    const std::vector<uint8_t>& Bytes()
-    {
-        if (!hasBytes) {
-            if (samples)
-                GdiplusBitmapToBmpBuffer(*samples, bytes);
-            hasBytes = true;
-        }
-        return bytes;
-    }
-    const GraphicsState& State() const { return static_cast<const GraphicsObject&>(*element).GetState(); }
-    // The unit square the image fills, on the page.
-    Quadrangle Quad() const
-    {
-        Quadrangle quad = Quadrangle::FromWidthHeight(1.0f, 1.0f);
-        State().ctm.TransformQuad(quad);
-        return quad;
-    }
-};
-
 // The images of a page in painting order: raster images of image XObjects, and inline images.
-std::vector<PageImage> CollectImages(const PageElementSequence& elements)
+std::vector<PageElement*> CollectImages(const PageElementSequence& elements)
 {
-    std::vector<PageImage> images;
+    std::vector<PageElement*> images;
     elements.ForEachLeaf([&](PageElement& element) {
-        if (element.GetKind() == kElementRasterImage) {
-            if (auto* image =
-                    dynamic_cast<XObjectImage*>(static_cast<RasterImage&>(element).GetXObject().get()))
-                images.emplace_back(&element, image->GetSamples(), image->GetWidth(), image->GetHeight());
-        } else if (element.GetKind() == kElementInlineImage) {
-            auto& image = static_cast<InlineImage&>(element);
-            images.emplace_back(&element, image.GetSamples(), image.GetWidth(), image.GetHeight());
-        }
+        if ((element.GetKind() == kElementRasterImage &&
+             dynamic_cast<XObjectImage*>(static_cast<RasterImage&>(element).GetXObject().get())) ||
+            element.GetKind() == kElementInlineImage)
+            images.push_back(&element);
     });
     return images;
+}
+
+// The unit square an image fills, on the page.
+Quadrangle ImageQuad(const PageElement& image)
+{
+    Quadrangle quad = Quadrangle::FromWidthHeight(1.0f, 1.0f);
+    static_cast<const GraphicsObject&>(image).GetState().ctm.TransformQuad(quad);
+    return quad;
 }
 
 int32_t Truncated(float value)
@@ -317,20 +284,17 @@ void CompareDocuments::AddDifference(const Rectangle& rectangle, const CUString&
 
 void CompareDocuments::CompareImages()
 {
-    std::vector<PageImage> olderImages = CollectImages(m_olderPage->GetElements());
-    std::vector<PageImage> newerImages = CollectImages(m_newerPage->GetElements());
-    for (PageImage& older : olderImages) {
+    std::vector<PageElement*> olderImages = CollectImages(m_olderPage->GetElements());
+    std::vector<PageElement*> newerImages = CollectImages(m_newerPage->GetElements());
+    // One pass: every picture of the pair is serialised at most once.
+    ImageComparison images;
+    for (PageElement* older : olderImages) {
         bool unchanged = false;
         std::optional<size_t> moved;
         for (size_t j = 0; j < newerImages.size(); ++j) {
-            PageImage& candidate = newerImages[j];
-            if (candidate.element->GetKind() != older.element->GetKind() || candidate.width != older.width ||
-                candidate.height != older.height)
+            if (!images.SamePicture(*older, *newerImages[j]))
                 continue;
-            if (candidate.Bytes() != older.Bytes())
-                continue;
-            if (candidate.State().ctm == older.State().ctm &&
-                ClipList::IsEqual(candidate.State().clipList.get(), older.State().clipList.get())) {
+            if (images.ImageElementsEqual(*older, *newerImages[j])) {
                 newerImages.erase(newerImages.begin() + static_cast<std::ptrdiff_t>(j));
                 unchanged = true;
                 break;
@@ -340,16 +304,16 @@ void CompareDocuments::CompareImages()
         if (unchanged)
             continue;
         if (moved) {
-            const Quadrangle quad = newerImages[*moved].Quad();
+            const Quadrangle quad = ImageQuad(*newerImages[*moved]);
             AddDifference(quad.GetBoundingRect(), CUString(), Difference::Replace, {quad});
             newerImages.erase(newerImages.begin() + static_cast<std::ptrdiff_t>(*moved));
         } else {
-            const Quadrangle quad = older.Quad();
+            const Quadrangle quad = ImageQuad(*older);
             AddDifference(quad.GetBoundingRect(), CUString(), Difference::Delete, {quad});
         }
     }
-    for (const PageImage& image : newerImages) {
-        const Quadrangle quad = image.Quad();
+    for (const PageElement* image : newerImages) {
+        const Quadrangle quad = ImageQuad(*image);
         AddDifference(quad.GetBoundingRect(), CUString(), Difference::Insert, {quad});
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/editing/document/DocumentEditing.h"
 
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 
 namespace Zelk {
 
@@ -16,12 +17,17 @@ DocumentEditing::DocumentEditing(Document& document) : m_document(&document), m_
         m_caret.ClearMarks();
         m_caret.Reset();
     });
+    // Header and footer edits are recorded here too.
+    if (auto* headers = dynamic_cast<ZelkColontitleMng*>(document.GetColontitleManager()))
+        headers->SetUndoHistory(&m_history);
 }
 
 DocumentEditing::~DocumentEditing()
 {
     m_document->SetUndoHistoryClearer(nullptr);
     m_document->SetCaretClearer(nullptr);
+    if (auto* headers = dynamic_cast<ZelkColontitleMng*>(m_document->GetColontitleManager()))
+        headers->SetUndoHistory(nullptr);
 }
 
 } // namespace Zelk

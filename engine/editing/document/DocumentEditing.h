@@ -15,7 +15,8 @@ class Document;
 class DocumentEditing
 {
 public:
-    // Installs the document's history and caret clearers.
+    // Installs the document's history and caret clearers, and lends the history to the document's
+    // header/footer manager (set before).
     explicit DocumentEditing(Document& document);
     // Removes the clearers before the history and the caret go.
     ~DocumentEditing();

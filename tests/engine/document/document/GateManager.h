@@ -7,20 +7,20 @@
 #include <mutex>
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/document/pages/ColontitleManager.h"
+#include "engine/document/pages/ColontitleHooks.h"
 
 namespace ZelkTest {
 
 // Holds every drawing of a page at its end until released, or stopped.
-class GateManager final : public Zelk::ZelkColontitleMng
+class GateManager final : public Zelk::ColontitleHooks
 {
 public:
-    void FindBlocks(Zelk::BasePage&) override {}
-    void WriteBlocks(Zelk::BasePage&, Zelk::OperatorList&, Zelk::PageRepository&, Zelk::GraphicsStateStack&,
-                     Zelk::CPDF_File&) override
+    void LoadBlocksFromPage(Zelk::BasePage&) override {}
+    void WriteBlocksToPage(Zelk::BasePage&, Zelk::OperatorList&, Zelk::PageRepository&,
+                           Zelk::GraphicsStateStack&, Zelk::CPDF_File&) override
     {
     }
-    void DrawBlocks(const Zelk::DrawContext& context, Zelk::BasePage&) override
+    void DrawPage(const Zelk::DrawContext& context, Zelk::BasePage&) override
     {
         std::unique_lock lock(m_mutex);
         ++m_waiting;
@@ -31,12 +31,12 @@ public:
         if (m_open)
             m_open = m_sticky;
     }
-    void DrawBlockHighlights(const Zelk::DrawContext&, Zelk::BasePage&) override {}
-    bool HitTest(Zelk::BasePage&, const Zelk::Point&, Zelk::PageElement*&, int32_t&) override
+    void DrawPageSelection(const Zelk::DrawContext&, Zelk::BasePage&) override {}
+    bool HitTestPage(Zelk::BasePage&, const Zelk::Point&, Zelk::PageElement*&, int32_t&) override
     {
         return false;
     }
-    void InvalidatePages(Zelk::Colontitle*) override {}
+    void InvalidatePages(Zelk::Colontitle*, bool) override {}
 
     // Waits until a drawing is held.
     bool WaitHeld()

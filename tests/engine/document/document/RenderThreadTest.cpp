@@ -10,7 +10,7 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/images/Image.h"
-#include "engine/document/pages/ColontitleManager.h"
+#include "engine/document/pages/ColontitleHooks.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
@@ -131,15 +131,17 @@ TEST_F(ScreenFixture, BadIndicesAreLoggedOrRaised)
               std::string::npos);
 
     for (int32_t index : {3, -1}) {
-        const RaisedError error = CatchEngineError([&] { document->DrawOnScreen(index, &target, zoom, rotation, visible); });
+        const RaisedError error =
+            CatchEngineError([&] { document->DrawOnScreen(index, &target, zoom, rotation, visible); });
         EXPECT_EQ(error.code, 76);
         EXPECT_TRUE(error.HasLine("Message: Page image bit-block transfer")) << error.text;
         EXPECT_NE(error.text.find("Zelk::Document::Draw"), std::string::npos);
         Zelk::Test::FakeDevice view(10, 10);
         CairoCanvas canvas(view, 10, 10);
         EXPECT_EQ(CatchEngineError([&] { document->Draw(index, &canvas, 100.0f, 0.0f); }).code, 76);
-        EXPECT_EQ(CatchEngineError([&] { document->PagePixelCopy(index, &canvas, 100.0f, 0.0f, visible, 0, 0); })
-                      .code,
+        EXPECT_EQ(CatchEngineError([&] {
+                      document->PagePixelCopy(index, &canvas, 100.0f, 0.0f, visible, 0, 0);
+                  }).code,
                   76);
     }
     Zelk::Test::FakeDevice view(10, 10);

@@ -13,7 +13,7 @@
 
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
-#include "engine/document/pages/ColontitleManager.h"
+#include "engine/document/pages/ColontitleHooks.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/editing/compare/CompareDocuments.h"
@@ -444,20 +444,23 @@ TEST(CompareDocuments, TheResultInterleavesRangesReadInEitherDirectionAndCutToTh
 namespace {
 
 // Asks the comparison to stop once the pages of its third pair load.
-class StopAtThirdPair final : public ZelkColontitleMng
+class StopAtThirdPair final : public ColontitleHooks
 {
 public:
     explicit StopAtThirdPair(CompareDocuments& compare) : m_compare(compare) {}
-    void FindBlocks(BasePage&) override
+    void LoadBlocksFromPage(BasePage&) override
     {
         if (m_compare.GetPairsCompared() == 2)
             m_compare.RequestStop();
     }
-    void WriteBlocks(BasePage&, OperatorList&, PageRepository&, GraphicsStateStack&, CPDF_File&) override {}
-    void DrawBlocks(const DrawContext&, BasePage&) override {}
-    void DrawBlockHighlights(const DrawContext&, BasePage&) override {}
-    bool HitTest(BasePage&, const Point&, PageElement*&, int32_t&) override { return false; }
-    void InvalidatePages(Colontitle*) override {}
+    void WriteBlocksToPage(BasePage&, OperatorList&, PageRepository&, GraphicsStateStack&,
+                           CPDF_File&) override
+    {
+    }
+    void DrawPage(const DrawContext&, BasePage&) override {}
+    void DrawPageSelection(const DrawContext&, BasePage&) override {}
+    bool HitTestPage(BasePage&, const Point&, PageElement*&, int32_t&) override { return false; }
+    void InvalidatePages(Colontitle*, bool) override {}
 
 private:
     CompareDocuments& m_compare;
