@@ -1,5 +1,7 @@
 #include "engine/editing/text/TextBlockRemovalActions.h"
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/content/text/Phrase.h"
@@ -60,6 +62,21 @@ void RemoveTextBlocksAction::Undo(Document* document)
 
 // ---- MergeTextBlocksAction ----
 
+namespace {
+
+// The gap to keep after a word's own space in the merged block: the one it had; at a line's end
+// (no gap) in a font without a space of its own width, a quarter of the space run's height, so
+// that the words the merge brings onto one line stay apart.
+float OwnSpaceGap(const WordTrailer& trailer)
+{
+    const Extent size = trailer.GetSize();
+    if (trailer.GetGapAfter() > 0.01f || size.width > 0.01f)
+        return trailer.GetGapAfter();
+    return 0.25f * std::fabs(size.height);
+}
+
+} // namespace
+
 MergeTextBlocksAction::MergeTextBlocksAction(const TextIterator& target, int32_t count)
     : RollableAction(false, -1), m_target(target), m_count(count)
 {
@@ -82,10 +99,12 @@ void MergeTextBlocksAction::Do(Document* document)
     const TextBlock empty(firstBlock.GetOrigin(), firstBlock.GetSize().width, firstBlock.GetAngle(),
                           firstBlock.IsMirrored());
     // The copies of the blocks' runs, each directly before its source, which the removals below
-    // take out. A word's own space (at a line's end, where the page has none) is copied too, after
-    // its host: the merged block cuts words only at space runs and would otherwise run the last
-    // word of a line into the first of the next.
+    // take out. A word's own space (where the page has none: at a line's end, or everywhere in text
+    // set by position alone) is copied too, after its host, with the gap that followed it: the
+    // merged block cuts words only at space runs and lays them out with their trailing runs alone,
+    // and would otherwise run such words together.
     std::vector<CPhrase*> copies;
+    std::vector<std::pair<const CPhrase*, float>> ownSpaceGaps;
     auto copyRun = [&](const CPhrase& run, TextObject* text, int32_t at) {
         std::unique_ptr<CPhrase> copy = run.CopyConstruct();
         copies.push_back(copy.get());
@@ -109,6 +128,7 @@ void MergeTextBlocksAction::Do(Document* document)
             if (trailer.HasOwner()) {
                 const int32_t host = indexIn(text, trailer.GetHost());
                 copyRun(*trailer.GetPhrase(), text, host >= 0 ? host + 1 : text->Count());
+                ownSpaceGaps.emplace_back(copies.back(), OwnSpaceGap(trailer));
             } else if (const int32_t at = indexIn(text, trailer.GetPhrase()); at >= 0) {
                 copyRun(*trailer.GetPhrase(), text, at);
             }
@@ -121,7 +141,20 @@ void MergeTextBlocksAction::Do(Document* document)
     }
     // Blocks without runs merge into an empty block where the first one stood, so that Undo has a
     // block to take out.
-    blocks.InsertAt(first, copies.empty() ? empty : MakeTextBlockFromRuns(copies));
+    if (copies.empty()) {
+        blocks.InsertAt(first, empty);
+    } else {
+        TextBlock merged = MakeTextBlockFromRuns(copies);
+        if (!ownSpaceGaps.empty()) {
+            for (Paragraph& paragraph : merged.GetParagraphs())
+                for (Word& word : paragraph.GetWords())
+                    for (const auto& [space, gap] : ownSpaceGaps)
+                        if (word.GetTrailer().GetPhrase() == space)
+                            word.GetTrailer().SetGapAfter(gap);
+            merged.Layout();
+        }
+        blocks.InsertAt(first, std::move(merged));
+    }
     MarkTextPageChanged(page);
 }
 
