@@ -122,8 +122,7 @@ const char* const kUsage =
     "       zelktool text FILE [--page N] [--password PW]\n"
     "       zelktool block-edit IN OUT --page N --block K (--move DX DY | --rotate DEG | --width W |\n"
     "                --scale F | --remove | --merge C) [--undo] [--password PW]\n"
-    "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect "
-    "X0,Y0,X1,Y1)\n"
+    "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect X0,Y0,X1,Y1)\n"
     "                [--reason R] [--location L] [--name N] [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
@@ -750,8 +749,7 @@ int ResaveThroughDocument(Document& document, const Arguments& args)
     SetSaveEncryption(document.GetFile(), args);
     // An optimised save alone leaves the pages unloaded: it is the save of a document not read
     // through, whose pages' resources the save reads itself.
-    for (int32_t index = 0; index < document.GetPageCount() && (args.rewriteContent || !args.optimise);
-         ++index) {
+    for (int32_t index = 0; index < document.GetPageCount() && (args.rewriteContent || !args.optimise); ++index) {
         Page* page = document.GetPage(index);
         if (page && args.rewriteContent)
             page->SetModified(true);
@@ -768,10 +766,7 @@ int ResaveThroughDocument(Document& document, const Arguments& args)
     struct OptimiseSwitch
     {
         bool on;
-        explicit OptimiseSwitch(bool optimise) : on(optimise)
-        {
-            OptimizeSettingsBase::SetOptimizeEnabled(on);
-        }
+        explicit OptimiseSwitch(bool optimise) : on(optimise) { OptimizeSettingsBase::SetOptimizeEnabled(on); }
         ~OptimiseSwitch() { OptimizeSettingsBase::SetOptimizeEnabled(false); }
     } optimiseSwitch(args.optimise);
     return SaveDocument(document, args.outPath);
@@ -827,8 +822,7 @@ int EditPage(Document& document, const Arguments& args)
 {
     const int32_t count = document.GetPageCount();
     if (args.editPage > count) {
-        std::cerr << "error: page " << args.editPage << " does not exist (the file has " << count
-                  << " pages)\n";
+        std::cerr << "error: page " << args.editPage << " does not exist (the file has " << count << " pages)\n";
         return kExitRefused;
     }
     const int32_t index = args.editPage - 1;
@@ -854,8 +848,8 @@ int EditPage(Document& document, const Arguments& args)
         PageElement* element = elements.At(args.element);
         PageElementSequence* container = elements.FindContainer(element);
         // The z-order commands record, then perform, and mark the page changed.
-        auto action = std::make_unique<PageLayoutAction>(args.edit == Arguments::PageEdit::Front, index,
-                                                         *element, container, container->IndexOf(element));
+        auto action = std::make_unique<PageLayoutAction>(args.edit == Arguments::PageEdit::Front, index, *element,
+                                                         container, container->IndexOf(element));
         RollableAction& recorded = *action;
         history.Push(std::move(action));
         recorded.Do(&document);
