@@ -21,6 +21,7 @@
 #include "engine/editing/text/TextMoveActions.h"
 #include "engine/editing/text/TextStructureActions.h"
 #include "engine/editing/undo/MultipleAction.h"
+#include "tests/engine/document/document/GateManager.h"
 #include "tests/engine/editing/text/TextModelFixtures.h"
 #include "tests/support/UndoRoundTrip.h"
 
@@ -92,8 +93,11 @@ std::string Dump(Page& page)
 // edits make give the same places again).
 struct TextPages
 {
-    TextPages()
+    // With a header/footer manager, which draws last on every page.
+    explicit TextPages(std::unique_ptr<ZelkColontitleMng> manager = nullptr)
     {
+        if (manager)
+            document.SetColontitleManager(std::move(manager));
         EXPECT_TRUE(document.Open(CourierPdf(folder.Path() / "text.pdf", kPages)));
         pages = &document.GetPageList();
         for (TextBlock& block : GetTextBlocks(PageAt(0)))
@@ -646,6 +650,58 @@ TEST(TextActions, RemovingAnEmptyBlockKeepsItsPlaceButNotItsParagraphs)
     EXPECT_EQ(back.GetSize().width, width);
     EXPECT_EQ(back.GetSize().height, 0.0f);
     EXPECT_EQ(back.GetParagraphCount(), 0);
+}
+
+// Undo and redo may change a page the view does not show: every step that changes runs or blocks
+// stops a drawing of its page first and lets none start until it is done.
+TEST(TextActions, EveryStepHoldsTheRenderingOffItsPage)
+{
+    auto manager = std::make_unique<GateManager>();
+    GateManager* gate = manager.get();
+    TextPages t(std::move(manager));
+    CountingTarget target;
+    const WindowRect visible{0, 0, 300, 800};
+    std::vector<std::unique_ptr<RollableAction>> actions;
+    auto keep = [&](std::unique_ptr<RollableAction> action) -> RollableAction& {
+        actions.push_back(std::move(action));
+        return *actions.back();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> step;
+    };
+    Document* document = &t.document;
+    const std::vector<Case> cases{
+        {"a symbol inserted",
+         [&] { keep(std::make_unique<SymbolAction>(t.Pos(0, 0, 0, 0, 1), u'x')).Do(document); }},
+        {"a word removed", [&] { keep(std::make_unique<WordAction>(t.Pos(0, 0, 2))).Do(document); }},
+        {"the word put back", [&] { actions.back()->Undo(document); }},
+        {"a part scaled",
+         [&] { keep(std::make_unique<WordPartScaleAction>(t.Pos(0, 0, 0, 0), 2.0f)).Do(document); }},
+        {"a block laid out",
+         [&] { keep(std::make_unique<UpdateTextBlockAction>(false, t.Pos(0))).Do(document); }},
+        {"a block turned",
+         [&] { keep(std::make_unique<ChangeTextBlockRotate>(*t.pages, 0, 10.0f, 0)).Do(document); }},
+        {"a block removed", [&] { keep(std::make_unique<RemoveTextBlocksAction>(t.Pos(1))).Do(document); }},
+        {"the block put back", [&] { actions.back()->Undo(document); }},
+        {"blocks merged", [&] { keep(std::make_unique<MergeTextBlocksAction>(t.Pos(0), 2)).Do(document); }},
+        {"the merge undone", [&] { actions.back()->Undo(document); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.PageAt(0).Invalidate();
+        int32_t index = 0;
+        float zoom = 100.0f, rotation = 0.0f;
+        EXPECT_FALSE(t.document.DrawOnScreen(index, &target, zoom, rotation, visible));
+        ASSERT_TRUE(gate->WaitHeld()); // the render thread is drawing the page now
+        c.step();
+        EXPECT_TRUE(t.document.IsRenderThreadIdle());
+        EXPECT_EQ(t.document.GetRenderThread().GetExitCode(), RenderThread::kAbandoned);
+    }
+    gate->Release(true);
+    // The word came back without its parts, as a recorder that had not emptied it first gets it.
+    EXPECT_EQ(t.Text(), "axbcde fgh  klm no |pq rst ");
 }
 
 } // namespace
