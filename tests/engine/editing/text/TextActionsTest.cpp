@@ -23,6 +23,7 @@
 #include "engine/editing/undo/MultipleAction.h"
 #include "tests/engine/document/document/GateManager.h"
 #include "tests/engine/editing/text/TextModelFixtures.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/UndoRoundTrip.h"
 
 using namespace Zelk;
@@ -702,6 +703,35 @@ TEST(TextActions, EveryStepHoldsTheRenderingOffItsPage)
     gate->Release(true);
     // The word came back without its parts, as a recorder that had not emptied it first gets it.
     EXPECT_EQ(t.Text(), "axbcde fgh  klm no |pq rst ");
+}
+
+// A word typed, a word deleted and a part split through the actions, saved: pdftotext reads the
+// page's new text, each word where the layout put it.
+TEST(TextActions, EditedTextSavesAsPeersReadIt)
+{
+    TextPages t;
+    Recorder recorder(t.document, {t.Pos(0), t.Pos(1)});
+    recorder.Add(std::make_unique<WordAction>(t.Pos(1, 0, 0), t.Pos(1, 0, 0).GetWord().GetTrailer()));
+    recorder.Add(std::make_unique<WordPartAction>(t.Pos(1, 0, 0, 0), t.Pos(1, 0, 1, 0).GetPart()));
+    recorder.Add(std::make_unique<SymbolAction>(t.Pos(1, 0, 0, 0, 0), u'x'));
+    recorder.Add(std::make_unique<SymbolAction>(t.Pos(1, 0, 0, 0, 1), u'y'));
+    for (int k = 0; k < 3; ++k)
+        recorder.Add(std::make_unique<SymbolAction>(t.Pos(0, 0, 1, 0, 0)));
+    recorder.Add(std::make_unique<WordPartAction>(t.Pos(0, 0, 1, 0)));
+    recorder.Add(std::make_unique<WordAction>(t.Pos(0, 0, 1)));
+    recorder.Add(std::make_unique<WordPartAction>(t.Pos(0, 0, 0, 1), t.Pos(0, 0, 0, 0).GetPart()));
+    recorder.Add(std::make_unique<MoveSymbolsAction>(t.Pos(0, 0, 0, 0), t.Pos(0, 0, 0, 1), 3));
+    const std::unique_ptr<RollableAction> edit = recorder.Finish();
+    ASSERT_EQ(t.Text(), "abcde ij klm no |xy pq rst ");
+
+    const std::filesystem::path saved = t.folder / "saved.pdf";
+    ASSERT_EQ(t.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
+    const ProcessResult text = RunProcess({"pdftotext", "-f", "1", "-l", "1", saved.string(), "-"}, 60);
+    ASSERT_EQ(text.exitCode, 0) << text.errorOutput;
+    EXPECT_NE(text.output.find("abcde ij"), std::string::npos) << text.output;
+    // The block keeps its width: "rst" goes to a second line.
+    EXPECT_NE(text.output.find("xy pq\nrst"), std::string::npos) << text.output;
+    EXPECT_EQ(text.output.find("fgh"), std::string::npos) << text.output;
 }
 
 } // namespace
