@@ -93,6 +93,7 @@
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/syntax/Tokens.h"
+#include "tools/zelktool/BlockEditCommand.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 #include "tools/zelktool/SelectCommand.h"
@@ -121,6 +122,8 @@ const char* const kUsage =
     "       zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo]\n"
     "                [--password PW]\n"
     "       zelktool text FILE [--page N] [--password PW]\n"
+    "       zelktool block-edit IN OUT --page N --block K (--move DX DY | --rotate DEG | --width W |\n"
+    "                --scale F | --remove | --merge C) [--undo] [--password PW]\n"
     "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect X0,Y0,X1,Y1)\n"
     "                [--reason R] [--location L] [--name N] [--password PW]\n"
     "       zelktool select FILE --page N --at X Y [--word | --blocks | --right K] [--password PW]\n";
@@ -1015,23 +1018,34 @@ public:
     EngineSession& operator=(const EngineSession&) = delete;
 };
 
+// Runs a command that reads its own command line, with the engine started; the exit status, 1 with
+// the message for an error that ends it.
+int RunOwnCommand(int (*run)(int, char**), int argc, char** argv)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    EngineSession engine;
+    try {
+        return run(argc, argv);
+    } catch (const CZelk_Exception& error) {
+        std::cerr << "error: " << ErrorLine(error) << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "error: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "error: an index outside a list\n";
+    }
+    return kExitRefused;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool sign = argc >= 2 && std::string_view(argv[1]) == "sign";
-    if (sign || (argc >= 2 && std::string_view(argv[1]) == "select")) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        EngineSession engine;
-        try {
-            return sign ? ZelkTool::RunSign(argc, argv) : ZelkTool::RunSelect(argc, argv);
-        } catch (const CZelk_Exception& error) {
-            std::cerr << "error: " << ErrorLine(error) << "\n";
-        } catch (const std::exception& error) {
-            std::cerr << "error: " << error.what() << "\n";
-        }
-        return kExitRefused;
-    }
+    if (argc >= 2 && std::string_view(argv[1]) == "sign")
+        return RunOwnCommand(ZelkTool::RunSign, argc, argv);
+    if (argc >= 2 && std::string_view(argv[1]) == "block-edit")
+        return RunOwnCommand(ZelkTool::RunBlockEdit, argc, argv);
+    if (argc >= 2 && std::string_view(argv[1]) == "select")
+        return RunOwnCommand(ZelkTool::RunSelect, argc, argv);
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return kExitUsage;

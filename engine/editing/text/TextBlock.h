@@ -34,6 +34,12 @@ public:
     // Degrees.
     float GetAngle() const { return m_angle; }
     bool IsMirrored() const { return m_mirrored; }
+    // Stores the left and top; no run moves until the block is laid out again.
+    void SetOrigin(const Point& origin)
+    {
+        m_left = origin.x;
+        m_top = origin.y;
+    }
     // Stores the width; nothing is laid out again.
     void SetWidth(float width) { m_width = width; }
     void SetHeight(float height) { m_height = height; }

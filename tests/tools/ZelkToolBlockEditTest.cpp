@@ -1,0 +1,237 @@
+// zelktool block-edit: blocks of the first pages of two papers moved, turned, widened, scaled,
+// removed and merged through the document's undo history and saved, then read by peers: pdftotext's
+// words (a removed block's words gone, a merge's all kept), mutool's drawing (a move by nothing and
+// every edit undone draw as the input), qpdf's check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/Corpus.h"
+#include "tests/support/FileChecks.h"
+#include "tests/support/PageCompare.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/tools/ToolOutput.h"
+
+using namespace ZelkTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTam = "mozilla_pdf.js/TAMReview.pdf";
+const std::string kTrace = "mozilla_pdf.js/tracemonkey_with_annotations.pdf";
+
+fs::path Corpus(const std::string& file)
+{
+    return fs::path(CorpusFolder()) / file;
+}
+
+ProcessResult BlockEdit(const fs::path& in, const fs::path& out, int block,
+                        const std::vector<std::string>& edit)
+{
+    std::vector<std::string> args{"block-edit", in.string(), out.string(),         "--page",
+                                  "1",          "--block",   std::to_string(block)};
+    args.insert(args.end(), edit.begin(), edit.end());
+    return RunTool(args, 180);
+}
+
+// Page 1's words as pdftotext reads them, counted.
+std::map<std::string, int> Words(const fs::path& pdf)
+{
+    const ProcessResult text = RunProcess({"pdftotext", "-f", "1", "-l", "1", pdf.string(), "-"}, 60);
+    EXPECT_EQ(text.exitCode, 0) << text.errorOutput;
+    std::map<std::string, int> words;
+    std::istringstream in(text.output);
+    for (std::string word; in >> word;)
+        ++words[word];
+    return words;
+}
+
+// Page 1's characters but blanks and hyphens (pdftotext joins a word broken at a line's end, which
+// a merge may bring onto one line), counted.
+std::map<char, int> Characters(const fs::path& pdf)
+{
+    std::map<char, int> characters;
+    for (const auto& [word, count] : Words(pdf))
+        for (const char c : word)
+            if (c != '-')
+                characters[c] += count;
+    return characters;
+}
+
+// The words of the text a block printed (its paragraphs end in CR LF), counted.
+std::map<std::string, int> PrintedWords(const std::string& printed)
+{
+    std::map<std::string, int> words;
+    std::istringstream in(printed);
+    for (std::string word; in >> word;)
+        ++words[word];
+    return words;
+}
+
+RgbPicture Draw(const fs::path& pdf, const ScratchFolder& folder)
+{
+    const std::string png = (folder / (pdf.stem().string() + "-drawn.png")).string();
+    RgbPicture picture;
+    const ProcessResult drawn =
+        RunProcess({"mutool", "draw", "-q", "-r", "72", "-o", png, pdf.string(), "1"}, 60);
+    std::string error;
+    if (drawn.exitCode != 0 || !ReadPng(png, picture, error))
+        ADD_FAILURE() << "mutool cannot draw " << pdf << ": " << drawn.errorOutput << error;
+    return picture;
+}
+
+void ExpectDrawnAlike(const RgbPicture& ours, const RgbPicture& input)
+{
+    const PageFigures figures = ComparePages(ours, input);
+    EXPECT_TRUE(figures.sizesAgree);
+    EXPECT_EQ(figures.differingShare, 0.0);
+}
+
+TEST(ZelkToolBlockEdit, RemovingABlockLosesExactlyItsWords)
+{
+    struct Case
+    {
+        std::string file;
+        int block;
+    };
+    // The title and the abstract of one, the title of the other (whose author lines pdftotext
+    // reads with their superscripts joined to the names).
+    const Case cases[] = {{kTam, 0}, {kTam, 2}, {kTam, 4}, {kTrace, 0}};
+    ScratchFolder folder("block-edit-remove");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " block " + std::to_string(c.block));
+        const fs::path in = Corpus(c.file);
+        const fs::path out = folder / "removed.pdf";
+        const ProcessResult result = BlockEdit(in, out, c.block, {"--remove"});
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+        const std::map<std::string, int> printed = PrintedWords(result.output);
+        ASSERT_FALSE(printed.empty());
+        std::map<std::string, int> lost = Words(in);
+        for (const auto& [word, count] : Words(out))
+            if ((lost[word] -= count) == 0)
+                lost.erase(word);
+        EXPECT_EQ(lost, printed);
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+    }
+}
+
+TEST(ZelkToolBlockEdit, MergingBlocksKeepsEveryWord)
+{
+    struct Case
+    {
+        std::string file;
+        int block;
+        bool exactWords; // else every character but blanks and hyphens
+    };
+    // The second paper is set by position alone (no space characters): its words stay apart by
+    // their gaps, and line-end hyphens come onto one line.
+    const Case cases[] = {{kTam, 0, true}, {kTam, 2, true}, {kTrace, 25, false}, {kTrace, 28, false}};
+    ScratchFolder folder("block-edit-merge");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " block " + std::to_string(c.block));
+        const fs::path in = Corpus(c.file);
+        const fs::path out = folder / "merged.pdf";
+        const ProcessResult result = BlockEdit(in, out, c.block, {"--merge", "2"});
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+        if (c.exactWords) {
+            EXPECT_EQ(Words(out), Words(in));
+        } else {
+            EXPECT_EQ(Characters(out), Characters(in));
+        }
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+    }
+}
+
+TEST(ZelkToolBlockEdit, AMoveByNothingAndEveryEditUndoneDrawAsTheInput)
+{
+    const std::vector<std::vector<std::string>> edits{
+        {"--move", "0", "0"},         {"--move", "12", "-30", "--undo"}, {"--rotate", "30", "--undo"},
+        {"--width", "120", "--undo"}, {"--scale", "1.5", "--undo"},      {"--remove", "--undo"},
+        {"--merge", "3", "--undo"},
+    };
+    ScratchFolder folder("block-edit-undo");
+    for (const std::string& file : {kTam, kTrace}) {
+        const fs::path in = Corpus(file);
+        const RgbPicture input = Draw(in, folder);
+        const std::map<std::string, int> words = Words(in);
+        for (const std::vector<std::string>& edit : edits) {
+            // The second file (slow to read under the sanitizers) takes the edits that touch its runs.
+            if (file == kTrace && (edit[0] == "--move" ? edit.back() == "--undo" : edit[0] == "--width"))
+                continue;
+            SCOPED_TRACE(file + " " + edit[0] + (edit.back() == "--undo" ? " undone" : ""));
+            const fs::path out = folder / "edited.pdf";
+            const ProcessResult result = BlockEdit(in, out, 4, edit);
+            ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+            EXPECT_EQ(Words(out), words);
+            ExpectDrawnAlike(Draw(out, folder), input);
+            EXPECT_EQ(QpdfCheckFailure(out), "");
+        }
+    }
+}
+
+TEST(ZelkToolBlockEdit, EditsChangeTheDrawingWhereTheBlockIs)
+{
+    // Moved, turned, narrowed and scaled, the abstract draws elsewhere (over other text, which
+    // pdftotext then reads in pieces).
+    const std::vector<std::vector<std::string>> edits{
+        {"--move", "12", "-30"}, {"--rotate", "5"}, {"--width", "120"}, {"--scale", "1.5"}};
+    ScratchFolder folder("block-edit-change");
+    const fs::path in = Corpus(kTam);
+    const RgbPicture input = Draw(in, folder);
+    for (const std::vector<std::string>& edit : edits) {
+        SCOPED_TRACE(edit[0]);
+        const fs::path out = folder / "edited.pdf";
+        const ProcessResult result = BlockEdit(in, out, 4, edit);
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+        EXPECT_GT(ComparePages(Draw(out, folder), input).differingShare, 0.001);
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+    }
+}
+
+TEST(ZelkToolBlockEdit, RefusesMissingPagesAndBlocksAndWrongArguments)
+{
+    ScratchFolder folder("block-edit-refused");
+    const fs::path in = Corpus(kTam);
+    const fs::path out = folder / "out.pdf";
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {{"--page", "2", "--block", "0", "--remove"}, 0, ""},
+        {{"--page", "99", "--block", "0", "--remove"}, 1, "error: page 99 does not exist"},
+        {{"--page", "1", "--block", "999", "--remove"}, 1, "error: no block 999"},
+        {{"--page", "1", "--block", "4", "--merge", "999"}, 1, "error: no blocks 4 to"},
+        {{"--page", "1", "--block", "0"}, 2, "needs one of"},
+        {{"--page", "1", "--remove"}, 2, "needs --page N and --block K"},
+        {{"--page", "1", "--block", "0", "--move", "1"}, 2, "--move takes two numbers"},
+        {{"--page", "1", "--block", "0", "--scale", "0"}, 2, "--scale takes a number above 0"},
+        {{"--page", "1", "--block", "0", "--remove", "--merge", "2"}, 2, "only one edit"},
+        {{"--page", "0", "--block", "0", "--remove"}, 2, "--page takes"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const std::string& arg : c.args)
+            name += arg + " ";
+        SCOPED_TRACE(name);
+        fs::remove(out);
+        std::vector<std::string> args{"block-edit", in.string(), out.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult result = RunTool(args, 120);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.errorOutput;
+        EXPECT_NE(result.errorOutput.find(c.message), std::string::npos) << result.errorOutput;
+        // Nothing written when refused.
+        EXPECT_EQ(fs::exists(out), c.exitCode == 0);
+    }
+}
+
+} // namespace
