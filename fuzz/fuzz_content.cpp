@@ -31,7 +31,6 @@ bool Parse(const std::string& bytes, CPDF_File& file, OperatorList& operators)
         CPDF_Content_Stream::ReadObjects(operators, in, file);
         return true;
     } catch (const CZelk_Exception&) {
-    } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
     }
     return false;
 }

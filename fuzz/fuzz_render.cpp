@@ -115,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DrawFirstPage(path);
     } catch (const CZelk_Exception&) {
     } catch (...) {
-        // A list's bad index is not one of the engine's exceptions; it must not end the run
-        // either.
+        // Nothing the drawing raises may end the run, whatever its type.
     }
     ::unlink(path.c_str());
     return 0;

@@ -991,8 +991,8 @@ int Render(Document& document, const Arguments& args)
             } catch (const std::exception& failure) {
                 errors[at] = "page " + std::to_string(pages[at]) + ": " + failure.what();
             } catch (...) {
-                // Whatever else the engine raises ends this page, not the program.
-                errors[at] = "page " + std::to_string(pages[at]) + ": an index outside a list";
+                // Whatever else is raised ends this page, not the program.
+                errors[at] = "page " + std::to_string(pages[at]) + ": an unknown failure";
             }
         }
     };
@@ -1090,7 +1090,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         std::cerr << "error: " << error.what() << "\n";
     } catch (...) {
-        std::cerr << "error: an index outside a list\n";
+        std::cerr << "error: an unknown failure\n";
     }
     return kExitRefused;
 }

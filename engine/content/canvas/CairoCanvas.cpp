@@ -531,8 +531,11 @@ template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& pain
     cairo_t* context = m_context.get();
     cairo_save(context);
     // The blend mode acts where the drawing meets the surface: on the direct paint, or on the
-    // composite of a recorded drawing through the clip's mask.
-    cairo_set_operator(context, OperatorOf(blendMode));
+    // composite of a recorded drawing through the clip's mask. Inside a knockout group the paints
+    // composite plainly, or replace by their coverage; the group meets the surface in the mode.
+    cairo_set_operator(context, !m_inGroup ? OperatorOf(blendMode)
+                                : m_knockout ? CAIRO_OPERATOR_SOURCE
+                                             : CAIRO_OPERATOR_OVER);
     bool usable = true;
     if (matrix) {
         cairo_matrix_t factor, current, product;
@@ -543,7 +546,7 @@ template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& pain
         if (usable)
             cairo_set_matrix(context, &product);
     }
-    cairo_surface_t* mask = m_clip ? m_clip->GetMask() : nullptr;
+    cairo_surface_t* mask = m_clip && !(m_inGroup && m_clip == m_groupClip) ? m_clip->GetMask() : nullptr;
     if (usable && !mask) {
         cairo_new_path(context);
         paint(context);
@@ -809,6 +812,41 @@ void CairoCanvas::FillPath(const Path& path, const Brush& brush)
         brush.SetSource(context);
         cairo_fill_preserve(context);
     });
+}
+
+void CairoCanvas::BeginKnockoutGroup()
+{
+    if (m_groupDepth++ > 0 || !Ready())
+        return;
+    // The group takes the clip's shape from cairo's clip, as every paint does; a clip kept as a
+    // mask acts when the group is composited.
+    cairo_push_group(m_context.get());
+    m_inGroup = true;
+    m_knockout = false;
+    m_groupBlend = blendMode;
+    m_groupClip = m_clip;
+}
+
+void CairoCanvas::KnockOut()
+{
+    if (m_inGroup)
+        m_knockout = true;
+}
+
+void CairoCanvas::EndKnockoutGroup()
+{
+    if (m_groupDepth == 0 || --m_groupDepth > 0 || !m_inGroup)
+        return;
+    m_inGroup = m_knockout = false;
+    CairoPattern group(cairo_pop_group(m_context.get()));
+    m_groupClip.reset();
+    const int32_t inside = blendMode;
+    blendMode = m_groupBlend;
+    Draw(nullptr, [&](cairo_t* context) {
+        cairo_set_source(context, group.get());
+        cairo_paint(context);
+    });
+    blendMode = inside;
 }
 
 void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,

@@ -67,6 +67,9 @@ public:
     // glyphs too large for a mask, and other brushes, are filled as outlines.
     void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                     const Brush& brush) override;
+    void BeginKnockoutGroup() override;
+    void KnockOut() override;
+    void EndKnockoutGroup() override;
     void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) override;
     void DrawImage(const Image& image) override;
     void FillMask(const Image& mask, const ImageAttributes& attributes, const Matrix& placement,
@@ -178,6 +181,15 @@ private:
     bool m_highQuality = true;
     std::shared_ptr<const CanvasClip> m_clip;
     std::vector<SavedState> m_saved;
+    // The knockout group in progress (only the outermost of nested ones is drawn as a group):
+    // how deep the calls nest, whether a group was pushed and its paints now replace, the blend
+    // mode it meets the canvas in, and the clip it began under, whose mask acts once, on the
+    // group, not on each paint inside it.
+    int32_t m_groupDepth = 0;
+    bool m_inGroup = false;
+    bool m_knockout = false;
+    int32_t m_groupBlend = 0;
+    std::shared_ptr<const CanvasClip> m_groupClip;
     // Clips remembered for lists of clips, most recent last (at most kBudgetRememberedClips).
     struct RememberedClip
     {

@@ -138,6 +138,18 @@ public:
     // paint the brush through coverage masks it keeps of the glyphs.
     virtual void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                             const Brush& brush);
+    // What is painted between Begin and End is one knockout group, as PDF paints the fill and
+    // stroke of one path or text run under opacity or a blend mode: the paints after KnockOut
+    // replace, where they cover, what the earlier ones left, so a translucent stroke never
+    // shows its own fill through it, and the group meets the canvas once, in the blend mode in
+    // force at Begin. The calls pair up (KnockoutGroup does it); the base canvas draws straight
+    // through.
+    virtual void BeginKnockoutGroup() {}
+    virtual void KnockOut() {}
+    virtual void EndKnockoutGroup() {}
+    // Whether a fill and a stroke of one element must be painted as a knockout group: under an
+    // opacity below 1 or a blend mode, where the two would otherwise composite twice.
+    bool NeedsKnockoutGroup() const { return fillAlpha < 1.0f || strokeAlpha < 1.0f || blendMode != 0; }
     // The whole image onto (0, 0, w, h) of the current space, one unit per pixel, at fillAlpha
     // (an image is painted as a fill is).
     virtual void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) = 0;
@@ -223,6 +235,32 @@ private:
     std::unique_ptr<Brush> m_brush;
     std::unique_ptr<Font> m_font;
     const std::atomic<bool>* m_stop = nullptr;
+};
+
+// A knockout group on the canvas for a scope (none when not active), ended on every way out.
+class KnockoutGroup
+{
+public:
+    KnockoutGroup(Canvas& canvas, bool active) : m_canvas(active ? &canvas : nullptr)
+    {
+        if (m_canvas)
+            m_canvas->BeginKnockoutGroup();
+    }
+    ~KnockoutGroup()
+    {
+        if (m_canvas)
+            m_canvas->EndKnockoutGroup();
+    }
+    KnockoutGroup(const KnockoutGroup&) = delete;
+    KnockoutGroup& operator=(const KnockoutGroup&) = delete;
+    void KnockOut()
+    {
+        if (m_canvas)
+            m_canvas->KnockOut();
+    }
+
+private:
+    Canvas* m_canvas;
 };
 
 // Restores the canvas's state when the scope ends; made right after Canvas::SaveState, so that

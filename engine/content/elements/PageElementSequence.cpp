@@ -20,8 +20,8 @@ PageElementSequence* AsBlock(PageElement* element)
 // Draws one element. An element that fails (a damaged resource, a colour function with too few
 // outputs, a picture that cannot be decoded) is left out and the rest of the page draws, as
 // readers of damaged files expect; the canvas state it changed is restored by its own guards on
-// the way out. The engine's exceptions have logged themselves; any other failure (a list's bad
-// index among them) is logged here.
+// the way out. The engine's exceptions (a list's bad index among them) have logged themselves;
+// any other failure is logged here.
 void DrawOne(PageElement& element, const DrawContext& context)
 {
     try {
@@ -30,7 +30,7 @@ void DrawOne(PageElement& element, const DrawContext& context)
     } catch (const std::exception& error) {
         WriteExecutionLog(CAString("Element not drawn: ") + CAString(error.what()));
     } catch (...) {
-        WriteExecutionLog(CAString("Element not drawn: an index outside its list"));
+        WriteExecutionLog(CAString("Element not drawn: an unknown failure"));
     }
 }
 

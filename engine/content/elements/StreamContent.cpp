@@ -54,8 +54,6 @@ StreamContent LoadStreamContent(PDFObjectStream& stream, Repository& repository)
         CPDF_Content_Stream::ReadStream(*file, stream, operators);
     } catch (const CZelk_Exception&) {
         LogContentError(stream, operators.IsEmpty() ? " not read" : " read without its damaged operators");
-    } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
-        LogContentError(stream, operators.IsEmpty() ? " not read" : " read without its damaged operators");
     }
     try {
         int32_t index = 0;

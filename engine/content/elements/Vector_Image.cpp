@@ -145,6 +145,9 @@ void VectorImage::DrawInternal(const DrawContext& context)
     canvas.SetAntialias(true);
     const std::shared_ptr<const Path> path = GetDrawingPath(fillMode, closeLast);
     const GraphicsState& state = GetState();
+    // Fill and stroke together are one knockout group under opacity or a blend mode: the stroke
+    // covers the fill instead of compositing over it, and both meet the page once.
+    KnockoutGroup group(canvas, fill && stroke && canvas.NeedsKnockoutGroup());
     if (fill) {
         const std::shared_ptr<Color>& fillColor = context.PaintColor(state.fillColor);
         // A shading fills straight through a clip of the path, as sharp as the device.
@@ -154,6 +157,7 @@ void VectorImage::DrawInternal(const DrawContext& context)
         }
     }
     if (stroke) {
+        group.KnockOut();
         if (std::shared_ptr<Pen> pen =
                 PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm)) {
             state.ConfigurePen(*pen);

@@ -6,6 +6,7 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
+#include "engine/content/canvas/Path.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/PDF_Function.h"
 #include "engine/content/elements/GraphicsObject.h"
@@ -109,6 +110,10 @@ std::shared_ptr<const SoftMask::Mask> SoftMask::MakeMask(const std::shared_ptr<I
         backdropRed = argb >> 16 & 0xFF;
         backdropGreen = argb >> 8 & 0xFF;
         backdropBlue = argb & 0xFF;
+    }
+    {
+        const uint32_t beyond = (backdropRed * 30 + backdropGreen * 59 + backdropBlue * 11 + 50) / 100;
+        mask->beyond = levels[luminosity ? std::min<uint32_t>(255u, beyond) : 0u];
     }
     for (int32_t y = 0; y < mask->height; ++y) {
         // Premultiplied pixels, bytes B, G, R, A.
@@ -226,17 +231,48 @@ void SoftMask::Draw(const DrawContext& context, GraphicsObject& element) const
     cairo_surface_mark_dirty(surface.get());
     offscreen->NotePixelsChanged();
 
+    {
+        canvas.SaveState();
+        CanvasStateGuard restore(&canvas);
+        canvas.MatrixRef() = groupPlacement;
+        // The element's opacity is in the offscreen pixels already.
+        canvas.fillAlpha = 1.0f;
+        canvas.strokeAlpha = 1.0f;
+        XObjectForm::Rendered masked;
+        masked.image = std::move(offscreen);
+        masked.originX = mask->originX;
+        masked.originY = mask->originY;
+        m_source->group->DrawCached(context, masked);
+    }
+    if (mask->beyond > 0 && !context.IsStopped())
+        DrawBeyond(context, element, *mask, left, top);
+}
+
+void SoftMask::DrawBeyond(const DrawContext& context, GraphicsObject& element, const Mask& mask, float left,
+                          float top) const
+{
+    // Where the group paints nothing the mask is one value: the element is drawn there straight,
+    // at its opacity times that value, clipped to all but the group's bitmap (device pixels).
+    Canvas& canvas = *context.canvas;
     canvas.SaveState();
     CanvasStateGuard restore(&canvas);
-    canvas.MatrixRef() = groupPlacement;
-    // The element's opacity is in the offscreen pixels already.
-    canvas.fillAlpha = 1.0f;
-    canvas.strokeAlpha = 1.0f;
-    XObjectForm::Rendered masked;
-    masked.image = std::move(offscreen);
-    masked.originX = mask->originX;
-    masked.originY = mask->originY;
-    m_source->group->DrawCached(context, masked);
+    const Matrix base = canvas.GetMatrix();
+    constexpr float kFar = 1e6f;
+    Path beyond(Path::kFillAlternate);
+    beyond.AddRectangle(-kFar, -kFar, kFar, kFar);
+    beyond.AddRectangle(left, top, left + static_cast<float>(mask.width), top + static_cast<float>(mask.height));
+    canvas.MatrixRef() = Matrix();
+    canvas.SetClipPath(beyond, kClipIntersect);
+    canvas.MatrixRef() = base;
+    const float share = static_cast<float>(mask.beyond) / 255.0f;
+    canvas.fillAlpha *= share;
+    canvas.strokeAlpha *= share;
+    if (!element.PlacesItself())
+        Matrix::Multiply(element.GetState().ctm, base, canvas.MatrixRef());
+    // Drawn whole: the cull rectangle is not in the element's space here.
+    DrawContext whole = context;
+    whole.cull = Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
+    element.DrawInternal(whole);
 }
 
 } // namespace Zelk

@@ -66,11 +66,15 @@ public:
         std::weak_ptr<Image> groupImage;
         float originX = 0.0f;
         float originY = 0.0f;
+        // The mask beyond the bitmap, where the group paints nothing: the backdrop colour's
+        // luminosity (black without one) or an alpha of 0, through the transfer function.
+        uint8_t beyond = 0;
     };
     std::shared_ptr<const Mask> Prepare(const DrawContext& context) const;
     // Draws the element (whose opacities and blend mode the canvas already holds, its CTM not yet
     // applied) through the mask: offscreen in the group's bitmap geometry, each pixel's opacity
-    // multiplied by the mask's, then composited onto the canvas. Nothing without a mask.
+    // multiplied by the mask's, then composited onto the canvas; beyond the bitmap, straight onto
+    // the canvas at the opacity of the mask's value there. Nothing without a mask.
     void Draw(const DrawContext& context, GraphicsObject& element) const;
 
     // Whether both are copies of one loaded mask (the same SMask entry applied under any CTM).
@@ -106,6 +110,10 @@ private:
 
     std::shared_ptr<const Mask> MakeMask(const std::shared_ptr<Image>& groupImage, float originX,
                                          float originY) const;
+    // Draws the element beyond the mask's bitmap, whose top-left corner lies at (left, top) on the
+    // device, at the mask's value there.
+    void DrawBeyond(const DrawContext& context, GraphicsObject& element, const Mask& mask, float left,
+                    float top) const;
 
     explicit SoftMask(std::shared_ptr<Source> source) : m_source(std::move(source)) {}
 

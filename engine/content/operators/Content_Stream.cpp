@@ -270,8 +270,6 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
                 break;
         } catch (const CZelk_Exception&) {
             dropDamaged();
-        } catch (const ObjectList::ZelkListException&) {
-            dropDamaged();
         }
     }
     // An inline image the input ends in fails as it is made.

@@ -19,7 +19,6 @@ Type3GlyphElements::Type3GlyphElements(const PDFObject& content, PageRepository&
         // The content is the file's object; reading it may only drop the stream's decoded copy.
         CPDF_Content_Stream::Read(const_cast<PDFObject&>(content), file, operators);
     } catch (const CZelk_Exception&) {
-    } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
     }
     m_uncoloured = !operators.IsEmpty() && operators[0] && operators[0]->GetType() == EPOP_d1;
     try {

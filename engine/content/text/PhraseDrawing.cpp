@@ -131,12 +131,15 @@ void CPhrase::DrawInternal(const DrawContext& context)
     const std::shared_ptr<const Path> path = GetTextPath(context.stop);
     if (context.IsStopped())
         return;
+    // Fill then stroke is one knockout group under opacity or a blend mode, as for a path.
+    KnockoutGroup group(canvas, mode == 2 && canvas.NeedsKnockoutGroup());
     if (mode == 0 || mode == 2) {
         if (const std::shared_ptr<Brush> brush =
                 BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm))
             canvas.FillPath(*path, *brush);
     }
     if (mode == 1 || mode == 2) {
+        group.KnockOut();
         if (const std::shared_ptr<Pen> pen =
                 PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm)) {
             state.ConfigurePen(*pen);

@@ -286,7 +286,6 @@ std::shared_ptr<PageElementSequence> XObjectForm::ContentPlacedUnder(const Graph
         content->LoadContent(operators, *resources, *file, index, &state, textState);
     } catch (const CZelk_Exception&) {
         // As when the form was loaded: what loaded before the fault is drawn.
-    } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
     }
     auto placed = std::make_shared<PlacedContent>();
     placed->key = std::move(key);

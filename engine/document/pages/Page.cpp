@@ -83,7 +83,7 @@ void Page::Load(AcroForm* form)
                 try {
                     CPDF_Content_Stream::Read(*contents, *file, operators);
                 } catch (...) {
-                    // The engine's errors and a list's bad index alike.
+                    // The engine's errors, a list's bad index among them, and any other.
                     m_incomplete = true;
                 }
                 int32_t index = 0;

@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/objects/base/ZelkList.h"
-
 namespace Zelk {
 
 class CUString;
+template <class T> class ZelkList;
 
 class CAString
 {
@@ -116,3 +115,7 @@ private:
 };
 
 } // namespace Zelk
+
+// Included last, once CAString is whole: the engine's exceptions carry their text in one, and
+// their header brings ZelkList (which Split takes) and its exception with it.
+#include "engine/objects/base/Exceptions.h"

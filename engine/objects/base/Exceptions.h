@@ -115,3 +115,8 @@ template <class E>
 }
 
 } // namespace Zelk
+
+// The list and its exception, one of the family, come with this header, so that every site that
+// catches the engine's exceptions can name it. Included last: they need CZelk_Exception whole.
+#include "engine/objects/base/ZelkList.h"
+#include "engine/objects/base/ZelkListException.h"

@@ -3,22 +3,28 @@
 // ZelkList: the engine's indexed list, a std::vector whose checked accessors raise
 // ZelkListException on a bad index. A list of std::unique_ptr owns its elements; a list of
 // plain pointers only borrows them.
+//
+// The exception is one of the engine's, whose text is a CAString, and the headers of both bring
+// this one: so the list only declares it here, throws it through RaiseZelkListException, and
+// includes its definition last.
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace Zelk {
 
+class ZelkListException;
+
+// Throws ZelkListException (value 0, as every list raises it).
+[[noreturn]] void RaiseZelkListException();
+
 template <class T>
 class ZelkList
 {
 public:
-    // Raised by the checked accessors. Not part of the engine's exception family: it carries
-    // no text and writes no log entry.
-    struct ZelkListException
-    {
-        int32_t value = 0;
-    };
+    // Raised by the checked accessors: the engine's one list exception, under each list's name.
+    using ZelkListException = Zelk::ZelkListException;
 
     using iterator = typename std::vector<T>::iterator;
     using const_iterator = typename std::vector<T>::const_iterator;
@@ -50,7 +56,7 @@ public:
     void InsertAt(int32_t index, T value)
     {
         if (index < 0 || index > Count())
-            throw ZelkListException{};
+            RaiseZelkListException();
         m_items.insert(m_items.begin() + index, std::move(value));
     }
 
@@ -83,10 +89,12 @@ private:
     void Check(int32_t index) const
     {
         if (index < 0 || index >= Count())
-            throw ZelkListException{};
+            RaiseZelkListException();
     }
 
     std::vector<T> m_items;
 };
 
 } // namespace Zelk
+
+#include "engine/objects/base/ZelkListException.h"

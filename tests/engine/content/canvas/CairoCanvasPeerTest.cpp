@@ -272,8 +272,10 @@ TEST(CairoCanvasPeers, ScenesMatchMutoolAndPdftoppm)
             ASSERT_TRUE(theirs && theirs->width == scene.width && theirs->height == scene.height &&
                         theirs->bytes.size() == ours.bytes.size())
                 << scene.name << ": " << peer << " drew no picture of the size";
-            // Antialiased edges are partly covered pixels whose levels differ between rasterisers.
-            const int tolerance = scene.antialiased ? 96 : 0;
+            // Antialiased edges are partly covered pixels whose levels differ between rasterisers:
+            // by up to 21 levels from mutool's, and up to 73 from pdftoppm's, which spreads the
+            // coverage of thin curves differently.
+            const int tolerance = !scene.antialiased ? 0 : std::string(peer) == "mutool" ? 28 : 80;
             std::string where;
             const int unmatched = ComparePictures(ours, *theirs, tolerance,
                                                   "canvas-" + std::string(scene.name) + "-" + peer, where);

@@ -142,6 +142,27 @@ std::vector<TransparencyScene> Scenes()
          {{6, kMaskGroup}},
          Peer::Mutool,
          kGlyphTolerance},
+        // Fill and stroke of one path or text run are one knockout group: a translucent stroke
+        // covers its own fill instead of compositing over it, and under a blend mode the stroke
+        // meets the page, not the fill it was painted over. B under opacities, b under Multiply
+        // over the two bands, and text filled then stroked (mode 2) under opacities.
+        {"FillAndStrokeKnockOutTheirOverlap",
+         kBackdrop + "q /G0 gs 1 1 0 rg 0 0 1 RG 10 w 10 10 40 30 re B Q q /M gs 1 0 1 rg 0 1 1 RG 10 w "
+                     "70 10 40 30 re b Q q /G0 gs 1 0 0 rg 0 0 1 RG 4 w BT 2 Tr /F1 40 Tf 10 52 Td (HI) Tj ET Q",
+         "<< /Font << " + kFont +
+             " >> /ExtGState << /G0 << /ca 0.5 /CA 0.5 >> /M << /BM /Multiply >> >> >>",
+         {},
+         Peer::Mutool,
+         kGlyphTolerance},
+        // A luminosity mask whose group covers the page's left part only: beyond the group the
+        // mask is the backdrop colour's luminosity, so a white BC shows the element there and the
+        // default black hides it.
+        {"SoftMaskBeyondItsGroupTakesTheBackdrop",
+         "q /W gs 1 0 0 rg 0 45 120 45 re f Q q /K gs 0 0 1 rg 0 0 120 45 re f Q",
+         "<< /ExtGState << /W << /SMask << /Type /Mask /S /Luminosity /G 6 0 R /BC [1 1 1] >> >> "
+         "/K << /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >> >> >>",
+         {{6, Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 90] /Group << /S /Transparency /CS /DeviceRGB >>",
+                     "0.5 g 0 0 50 90 re f")}}},
         // A form without a group whose content multiplies: it meets the page beneath, as a
         // highlight's appearance does, and the overlap goes black.
         {"BlendInsideAFormWithoutGroup", "1 0 0 rg 10 10 60 60 re f /Fm0 Do",

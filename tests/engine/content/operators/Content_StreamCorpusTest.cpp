@@ -48,10 +48,10 @@ void ReadContent(PDFObject& content, CPDF_File& file, PageOutcome& outcome)
     try {
         CPDF_Content_Stream::Read(content, file, outcome.operators);
         outcome.parsed = true;
-    } catch (const CZelk_Exception& e) {
-        outcome.error = std::to_string(e.GetCode()) + " " + MessageOf(e);
     } catch (const CPDF_Content_Stream::ObjectList::ZelkListException&) {
         outcome.error = "list index";
+    } catch (const CZelk_Exception& e) {
+        outcome.error = std::to_string(e.GetCode()) + " " + MessageOf(e);
     }
 }
 

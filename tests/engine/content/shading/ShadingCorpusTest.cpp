@@ -152,8 +152,6 @@ TEST(ShadingCorpus, EveryShadingLoadsAndDraws)
                 shading = ShadingOf(document, static_cast<uint32_t>(number));
             } catch (const CZelk_Exception&) {
                 continue;
-            } catch (const ZelkList<ShadingCoonsPatch::Patch>::ZelkListException&) {
-                continue;
             }
             if (!shading)
                 continue;

@@ -75,7 +75,15 @@ Picture DrawPage(PageElement& root, const std::atomic<bool>* stop = nullptr)
     return DrawElementsPicture(root, kTextPageWidth, kTextPageHeight, kDpi, stop);
 }
 
-void ExpectDrawnAsMutoolDrawsIt(const std::string& content, const std::string& name)
+// How far a channel may stray, at a pixel the neighbour search cannot pair, where glyph edges
+// are antialiased: mutool rasterises outlines of font programs its own way, and thin stems and
+// the seams of stroked outlines differ by up to 95 levels at a few pixels. Glyphs that are
+// Type 3 procedures are paths filled by both, and stray by 16 at most.
+constexpr int kOutlineGlyphTolerance = 96;
+constexpr int kPathGlyphTolerance = 24;
+
+void ExpectDrawnAsMutoolDrawsIt(const std::string& content, const std::string& name,
+                                int tolerance = kOutlineGlyphTolerance)
 {
     TextPage page(content, "text-draw");
     const auto ppm = page.folder / "page.ppm";
@@ -84,8 +92,8 @@ void ExpectDrawnAsMutoolDrawsIt(const std::string& content, const std::string& n
     const std::optional<Picture> theirs = ReadPnm(ReadFile(ppm));
     ASSERT_TRUE(theirs);
     std::string where;
-    // The canvas peer scenes' tolerance for antialiased edges.
-    EXPECT_EQ(ComparePictures(DrawPage(page.root), *theirs, 96, name, where), 0) << name << ": see " << where;
+    EXPECT_EQ(ComparePictures(DrawPage(page.root), *theirs, tolerance, name, where), 0) << name << ": see "
+                                                                                        << where;
 }
 
 TEST(TextDrawing, RenderModesZeroToSevenAsMutoolDrawsThem)
@@ -124,7 +132,8 @@ TEST(TextDrawing, VerticalColumnsAsMutoolDrawsThem)
 
 TEST(TextDrawing, Type3GlyphProceduresAsMutoolDrawsThem)
 {
-    ExpectDrawnAsMutoolDrawsIt("BT /F5 40 Tf 2 Tc 10 20 Td (ABBA) Tj [(B) -400 (A)] TJ ET", "text-type3");
+    ExpectDrawnAsMutoolDrawsIt("BT /F5 40 Tf 2 Tc 10 20 Td (ABBA) Tj [(B) -400 (A)] TJ ET", "text-type3",
+                               kPathGlyphTolerance);
 }
 
 TEST(TextDrawing, UncolouredType3GlyphsTakeTheTextsFillColourAsMutoolDrawsThem)
@@ -132,7 +141,7 @@ TEST(TextDrawing, UncolouredType3GlyphsTakeTheTextsFillColourAsMutoolDrawsThem)
     // Glyph A begins with d1 and sets green, which does not count: it shows red, then blue; glyph
     // B begins with d0 and keeps its own green whatever the text's colour.
     const std::string content = "1 0 0 rg BT /F13 40 Tf 10 50 Td (AB) Tj 0 0 1 rg 0 -40 Td (AB) Tj ET";
-    ExpectDrawnAsMutoolDrawsIt(content, "text-type3-uncoloured");
+    ExpectDrawnAsMutoolDrawsIt(content, "text-type3-uncoloured", kPathGlyphTolerance);
 
     TextPage page(content, "text-draw");
     const Picture ours = DrawPage(page.root);

@@ -6,6 +6,7 @@
 
 #include "engine/objects/base/Tree.h"
 #include "engine/objects/base/ZelkList.h"
+#include "engine/objects/base/ZelkListException.h"
 
 using namespace Zelk;
 
@@ -25,6 +26,24 @@ TEST(ZelkList, CheckedAccess)
         list.At(5);
     } catch (const List::ZelkListException& e) {
         EXPECT_EQ(e.value, 0);
+    }
+}
+
+// A bad index is one of the engine's exceptions, a std::exception too: every site that catches
+// those (a page's drawing, the tools) catches it, and every list raises the same type.
+TEST(ZelkList, BadIndexIsAnEngineException)
+{
+    ZelkList<int> list;
+    list.Add(1);
+    EXPECT_THROW(list.InsertAt(5, 40), CZelk_Exception);
+    EXPECT_THROW(list.At(1), std::exception);
+    EXPECT_THROW(list.RemoveAt(-1), ZelkList<std::string>::ZelkListException);
+    try {
+        list.At(-2);
+        ADD_FAILURE() << "no exception";
+    } catch (const CZelk_Exception& e) {
+        EXPECT_EQ(e.GetCode(), ZelkListException::kCode);
+        EXPECT_NE(std::string(e.what()).find("Index outside the list"), std::string::npos);
     }
 }
 
