@@ -14,6 +14,7 @@
 //   zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo] [--password PW]
 //   zelktool text FILE [--page N] [--password PW]
 //   zelktool sign IN OUT --p12 FILE ... (SignCommand.cpp)
+//   zelktool annotate IN OUT (--note ... | --highlight ... | --stamp ... | --ink ...) (AnnotateCommand.cpp)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -66,6 +67,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/content/images/Image.h"
@@ -92,6 +94,7 @@
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/syntax/Tokens.h"
+#include "tools/zelktool/AnnotateCommand.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 #include "tools/zelktool/SignCommand.h"
@@ -120,7 +123,9 @@ const char* const kUsage =
     "                [--password PW]\n"
     "       zelktool text FILE [--page N] [--password PW]\n"
     "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect X0,Y0,X1,Y1)\n"
-    "                [--reason R] [--location L] [--name N] [--password PW]\n";
+    "                [--reason R] [--location L] [--name N] [--password PW]\n"
+    "       zelktool annotate IN OUT (--note PAGE X,Y TEXT | --highlight PAGE X0,Y0,X1,Y1 |\n"
+    "                --stamp PAGE NAME | --ink PAGE X,Y;X,Y;...) [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -1016,11 +1021,16 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::string_view(argv[1]) == "sign") {
+    // The commands that read their own command line.
+    const std::pair<std::string_view, int (*)(int, char**)> ownParsers[] = {
+        {"sign", ZelkTool::RunSign}, {"annotate", ZelkTool::RunAnnotate}};
+    for (const auto& [name, run] : ownParsers) {
+        if (argc < 2 || std::string_view(argv[1]) != name)
+            continue;
         ::signal(SIGXFSZ, SIG_IGN);
         EngineSession engine;
         try {
-            return ZelkTool::RunSign(argc, argv);
+            return run(argc, argv);
         } catch (const CZelk_Exception& error) {
             std::cerr << "error: " << ErrorLine(error) << "\n";
         } catch (const std::exception& error) {
