@@ -15,6 +15,7 @@
 //   zelktool text FILE [--page N] [--password PW]
 //   zelktool sign IN OUT --p12 FILE ... (SignCommand.cpp)
 //   zelktool select FILE --page N --at X Y [--word | --blocks | --right K] ... (SelectCommand.cpp)
+//   zelktool annotate IN OUT (--note ... | --highlight ... | --stamp ... | --ink ...) (AnnotateCommand.cpp)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -67,6 +68,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/content/images/Image.h"
@@ -93,6 +95,7 @@
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/syntax/Tokens.h"
+#include "tools/zelktool/AnnotateCommand.h"
 #include "tools/zelktool/BlockEditCommand.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
@@ -126,7 +129,9 @@ const char* const kUsage =
     "                --scale F | --remove | --merge C) [--undo] [--password PW]\n"
     "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect X0,Y0,X1,Y1)\n"
     "                [--reason R] [--location L] [--name N] [--password PW]\n"
-    "       zelktool select FILE --page N --at X Y [--word | --blocks | --right K] [--password PW]\n";
+    "       zelktool select FILE --page N --at X Y [--word | --blocks | --right K] [--password PW]\n"
+    "       zelktool annotate IN OUT (--note PAGE X,Y TEXT | --highlight PAGE X0,Y0,X1,Y1 |\n"
+    "                --stamp PAGE NAME | --ink PAGE X,Y;X,Y;...) [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -1031,7 +1036,7 @@ int RunOwnCommand(int (*run)(int, char**), int argc, char** argv)
     } catch (const std::exception& error) {
         std::cerr << "error: " << error.what() << "\n";
     } catch (...) {
-        std::cerr << "error: an index outside a list\n";
+        std::cerr << "error: an unknown failure\n";
     }
     return kExitRefused;
 }
@@ -1040,12 +1045,16 @@ int RunOwnCommand(int (*run)(int, char**), int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::string_view(argv[1]) == "sign")
-        return RunOwnCommand(ZelkTool::RunSign, argc, argv);
-    if (argc >= 2 && std::string_view(argv[1]) == "block-edit")
-        return RunOwnCommand(ZelkTool::RunBlockEdit, argc, argv);
-    if (argc >= 2 && std::string_view(argv[1]) == "select")
-        return RunOwnCommand(ZelkTool::RunSelect, argc, argv);
+    // The commands that read their own command line.
+    const std::pair<std::string_view, int (*)(int, char**)> ownParsers[] = {
+        {"sign", ZelkTool::RunSign},
+        {"annotate", ZelkTool::RunAnnotate},
+        {"block-edit", ZelkTool::RunBlockEdit},
+        {"select", ZelkTool::RunSelect},
+    };
+    for (const auto& [name, run] : ownParsers)
+        if (argc >= 2 && std::string_view(argv[1]) == name)
+            return RunOwnCommand(run, argc, argv);
     Arguments args;
     if (!ParseArguments(argc, argv, args))
         return kExitUsage;

@@ -16,6 +16,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/headers/ElementEquality.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/ManualResetEvent.h"
@@ -278,6 +279,8 @@ void CompareDocuments::AddDifference(const Rectangle& rectangle, const CUString&
         return;
     auto annotation = std::make_shared<TextMarkupAnnotation>(rectangle, contents, CUString(), TitleOf(kind),
                                                              ColorOf(kind), std::move(quads), *document);
+    // The marks are printed with the page.
+    annotation->SetFlags(AnnotationsManager::kFlagPrint);
     m_newerPage->GetAnnotationsManager().AddMarkupAnnotation(std::move(annotation));
     m_newerPage->SetModified(true);
 }

@@ -11,10 +11,13 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/Annotation.h"
+#include "engine/interactive/annotations/InkAnnotation.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
 #include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "engine/interactive/annotations/PopupAnnotation.h"
+#include "engine/interactive/annotations/StampAnnotation.h"
 #include "engine/interactive/annotations/TextAnnotation.h"
+#include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/FormField.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
@@ -177,8 +180,20 @@ std::shared_ptr<Annotation> AnnotationsManager::LoadEntry(const PDFObject& entry
         auto widget = std::make_shared<WidgetAnnotation>(document, *catalog);
         return widget->Load(*dictionary, reference) ? widget : nullptr;
     }
-    // Text markup, stamps and ink are kept until they have classes of their own, and widgets of a
-    // document without a form; every other subtype stays as read.
+    if (IsSubtype(subtype, "Highlight") || IsSubtype(subtype, "Underline") || IsSubtype(subtype, "Squiggly") ||
+        IsSubtype(subtype, "StrikeOut")) {
+        auto markup = std::make_shared<TextMarkupAnnotation>(document);
+        return markup->Load(*dictionary, reference) ? markup : nullptr;
+    }
+    if (IsSubtype(subtype, "Ink")) {
+        auto ink = std::make_shared<InkAnnotation>(document);
+        return ink->Load(*dictionary, reference) ? ink : nullptr;
+    }
+    if (IsSubtype(subtype, "Stamp") && m_predefined) {
+        auto stamp = std::make_shared<StampAnnotation>(document, *m_predefined);
+        return stamp->Load(*dictionary, reference) ? stamp : nullptr;
+    }
+    // Widgets of a document without a form, and every other subtype, stay as read.
     return nullptr;
 }
 

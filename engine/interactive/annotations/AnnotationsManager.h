@@ -1,9 +1,10 @@
 #pragma once
 
 // AnnotationsManager: the annotation store of one page. It reads the page's /Annots once, makes
-// one engine annotation per entry it models (notes, links, widgets through the form), attaches
-// replies to the notes they answer and keeps every other entry as read, so that a rebuilt /Annots
-// loses nothing; it draws the page's annotations after the page and writes /Annots back on save.
+// one engine annotation per entry it models (notes, text markup, ink, stamps, links, widgets
+// through the form), attaches replies to the notes they answer and keeps every other entry as
+// read, so that a rebuilt /Annots loses nothing; it draws the page's annotations after the page
+// and writes /Annots back on save.
 //
 // Ownership: a member of its page. The annotations are shared (the GUI, undo actions, the form
 // for widgets); kept entries are the store's own copies. The document, its built-in appearances

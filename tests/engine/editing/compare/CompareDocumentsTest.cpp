@@ -281,9 +281,11 @@ TEST(CompareDocuments, WordsInsertedDeletedAndReplacedAreMarkedWhereTheyAre)
                 }
             }
             ExpectSameQuads(marks[m]->GetQuads(), quads);
+            // The text's bounds grown by a tenth of the first line's height.
             const Rectangle bounds = Rectangle::BoundsOfQuads(quads);
-            EXPECT_NEAR(marks[m]->GetRect().x1, bounds.x1, 1e-3);
-            EXPECT_NEAR(marks[m]->GetRect().x2, bounds.x2, 1e-3);
+            const float margin = quads.empty() ? 0.0f : 0.1f * quads.front().Distance(0, 1);
+            EXPECT_NEAR(marks[m]->GetRect().x1, bounds.x1 - margin, 1e-3);
+            EXPECT_NEAR(marks[m]->GetRect().x2, bounds.x2 + margin, 1e-3);
         }
         // The newer page is saved with what it was given.
         EXPECT_TRUE(pair.newerPage->IsModified());

@@ -106,11 +106,12 @@ TEST_P(AnnotationsOfRealFiles, LoadSaveAndLoadAgain)
     const ProcessResult peer = RunProcess(command, 120);
     ASSERT_EQ(peer.exitCode, 0) << peer.errorOutput;
 
-    CountingDocument document(entry.IsEncrypted() ? password : std::nullopt);
-    const RaisedError refused = CatchEngineError([&] { ASSERT_TRUE(document.Open(path)); });
-    if (refused.code == 9)
+    CorpusDocument corpus(entry);
+    if (corpus.UnreadEncryption())
         GTEST_SKIP() << "an encryption the engine does not read";
-    ASSERT_EQ(refused.code, -1) << refused.text;
+    ASSERT_EQ(corpus.refused.code, -1) << corpus.refused.text;
+    ASSERT_TRUE(corpus.opened);
+    Document& document = corpus.document;
     // The built-in forms are the program's own bytes, read alike in encrypted documents.
     const auto stamp = document.GetPredefinedAppStreams().GetStampForm(0);
     ASSERT_NE(stamp, nullptr);

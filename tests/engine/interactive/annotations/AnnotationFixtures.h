@@ -2,13 +2,15 @@
 
 // For the annotation tests: an annotation class of no subtype of its own (it writes its
 // dictionary as the base makes it), an annotation drawn as a page element, one-page files with
-// annotation objects opened as documents, and the loaded fields of an annotation as one line of
-// text, so that a table of cases can say what each dictionary loads as.
+// annotation objects opened as documents, corpus files opened as documents, and the loaded fields
+// of an annotation as one line of text, so that a table of cases can say what each dictionary
+// loads as.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/content/canvas/DrawContext.h"
@@ -21,8 +23,10 @@
 #include "engine/objects/syntax/PDFDate.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/RaisedError.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace ZelkTest {
@@ -113,6 +117,26 @@ struct AnnotatedFile
 
 private:
     std::shared_ptr<Zelk::PDFObject> m_annots;
+};
+
+// A corpus file opened as a document with the password the manifest lists. A test skips the file
+// when the engine does not read its encryption (UnreadEncryption), and otherwise expects refused
+// to hold no error.
+struct CorpusDocument
+{
+    explicit CorpusDocument(const CorpusFile& entry)
+        : path(CorpusPath(entry)), password(CorpusFile::Password(entry.userPassword)),
+          document(entry.IsEncrypted() ? password : std::nullopt)
+    {
+        refused = CatchEngineError([&] { opened = document.Open(path); });
+    }
+    bool UnreadEncryption() const { return refused.code == 9; }
+
+    std::string path;
+    std::optional<std::string> password;
+    CountingDocument document;
+    RaisedError refused;
+    bool opened = false;
 };
 
 inline std::string Number(float value)

@@ -55,11 +55,12 @@ TEST_P(WidgetsOfRealFiles, LoadAndRewriteKeepingEveryKey)
     const CorpusFile& entry = GetParam();
     const std::string path = CorpusPath(entry);
     const std::optional<std::string> password = CorpusFile::Password(entry.userPassword);
-    CountingDocument document(entry.IsEncrypted() ? password : std::nullopt);
-    const RaisedError refused = CatchEngineError([&] { ASSERT_TRUE(document.Open(path)); });
-    if (refused.code == 9)
+    CorpusDocument corpus(entry);
+    if (corpus.UnreadEncryption())
         GTEST_SKIP() << "an encryption the engine does not read";
-    ASSERT_EQ(refused.code, -1) << refused.text;
+    ASSERT_EQ(corpus.refused.code, -1) << corpus.refused.text;
+    ASSERT_TRUE(corpus.opened);
+    Document& document = corpus.document;
     CPDF_File& file = document.GetFile();
     CPDF_Root& root = *document.GetPDFDocument()->GetRoot();
 
