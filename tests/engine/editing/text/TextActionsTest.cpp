@@ -95,7 +95,7 @@ std::string Dump(Page& page)
 struct TextPages
 {
     // With a header/footer manager, which draws last on every page.
-    explicit TextPages(std::unique_ptr<ZelkColontitleMng> manager = nullptr)
+    explicit TextPages(std::unique_ptr<ColontitleHooks> manager = nullptr)
     {
         if (manager)
             document.SetColontitleManager(std::move(manager));
