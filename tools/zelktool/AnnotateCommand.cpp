@@ -40,6 +40,7 @@
 #include "engine/objects/startup/PDFZelk.h"
 #include "engine/objects/syntax/PDFDate.h"
 #include "engine/objects/syntax/PDF_Objects.h"
+#include "tools/zelktool/CommandDocument.h"
 
 using namespace Zelk;
 
@@ -200,21 +201,6 @@ bool Parse(int argc, char** argv, AnnotateArguments& args)
     return true;
 }
 
-// The document opened with the password given, tried as the user's and then the owner's.
-class AnnotatedDocument final : public Document
-{
-public:
-    explicit AnnotatedDocument(std::string password) : m_password(std::move(password)) {}
-    bool RequestPassword() override
-    {
-        const CAString password(m_password);
-        return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
-    }
-
-private:
-    std::string m_password;
-};
-
 // The name of the account the tool runs as; empty when the system has none for it.
 CUString LoginName()
 {
@@ -264,30 +250,6 @@ std::shared_ptr<MarkupAnnotation> MakeAnnotation(const AnnotateArguments& args, 
     return nullptr;
 }
 
-// The message of an engine error on one line.
-std::string OneLine(const CZelk_Exception& error)
-{
-    std::string text = error.GetText().Str();
-    for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return text;
-}
-
-// Saves the document to the path (Document::Save writes beside it and renames, so a failed save
-// leaves the path as it was); false after the reason on standard error.
-bool Save(Document& document, const std::string& outPath)
-{
-    const int32_t result = document.Save(CUString::FromUtf8(outPath), DocumentInfoDefaults{});
-    if (result == Document::kSaved)
-        return true;
-    std::cerr << "error: cannot write " << outPath;
-    if ((result & 0x7fffffff) == Document::kSaveFailed && document.GetSaveError())
-        std::cerr << ": " << OneLine(*document.GetSaveError());
-    std::cerr << " (result " << (result & 0x7fffffff) << ")\n";
-    return false;
-}
-
 const char* SubtypeOf(Kind kind)
 {
     switch (kind) {
@@ -309,11 +271,9 @@ int RunAnnotate(int argc, char** argv)
     AnnotateArguments args;
     if (!Parse(argc, argv, args))
         return kExitUsage;
-    AnnotatedDocument document(args.password);
-    if (!document.Load(CUString::FromUtf8(args.in), DocumentInfoDefaults{})) {
-        std::cerr << "error: Wrong password (code 14)\n";
+    PasswordDocument document(args.password);
+    if (!LoadDocument(document, args.in))
         return kExitRefused;
-    }
     Page* page = args.page <= document.GetPageCount() ? document.GetPage(args.page - 1) : nullptr;
     if (!page) {
         std::cerr << "error: no page " << args.page << "\n";
@@ -326,7 +286,7 @@ int RunAnnotate(int argc, char** argv)
     page->GetAnnotationsManager().AddMarkupAnnotation(annotation);
     editing.GetUndoHistory().Push(
         std::make_unique<CAdd_Annotation_Action>(false, args.page - 1, *annotation));
-    if (!Save(document, args.out))
+    if (!SaveDocument(document, args.out))
         return kExitRefused;
     const PDFObjectReference* reference = annotation->GetReference();
     if (!reference) {

@@ -27,7 +27,7 @@
 #include "engine/editing/text/TextBlockActions.h"
 #include "engine/editing/text/TextBlockRemovalActions.h"
 #include "engine/editing/text/TextBlockVector.h"
-#include "engine/objects/security/FileSecurity.h"
+#include "tools/zelktool/CommandDocument.h"
 
 using namespace Zelk;
 
@@ -171,21 +171,6 @@ bool Parse(int argc, char** argv, BlockEditArguments& args)
     return true;
 }
 
-// The document opened with the password given, tried as the user's and then the owner's.
-class EditedDocument final : public Document
-{
-public:
-    explicit EditedDocument(std::string password) : m_password(std::move(password)) {}
-    bool RequestPassword() override
-    {
-        const CAString password(m_password);
-        return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
-    }
-
-private:
-    std::string m_password;
-};
-
 // The geometry edits, framed so that the block is laid out after every other change both on redo
 // (the last action) and on undo (the first action, undone last).
 std::unique_ptr<RollableAction> GeometryEdit(PageList& pages, const TextIterator& at, const TextBlock& block,
@@ -231,23 +216,10 @@ std::unique_ptr<RollableAction> GeometryEdit(PageList& pages, const TextIterator
 
 int Edit(Document& document, const BlockEditArguments& args)
 {
-    const int32_t pageCount = document.GetPageCount();
-    if (args.page > pageCount) {
-        std::cerr << "error: page " << args.page << " does not exist (the file has " << pageCount
-                  << " pages)\n";
+    Page* page = PageToEdit(document, args.page);
+    if (!page)
         return kExitRefused;
-    }
     const int32_t pageIndex = args.page - 1;
-    Page* page = document.GetPage(pageIndex);
-    if (!page) {
-        std::cerr << "error: page " << args.page << " cannot be read\n";
-        return kExitRefused;
-    }
-    // Saving keeps the content of a page not read whole as it was: the edit would be lost.
-    if (page->IsIncomplete()) {
-        std::cerr << "error: the content of page " << args.page << " could not be read whole\n";
-        return kExitRefused;
-    }
     TextBlockVector& blocks = GetTextBlocks(*page);
     const int32_t blockIndex = *args.block;
     const int32_t wanted = args.edit == BlockEdit::Merge ? args.count : 1;
@@ -277,12 +249,7 @@ int Edit(Document& document, const BlockEditArguments& args)
     if (args.undo)
         history.Undo(&document);
 
-    const int32_t result = document.Save(CUString::FromUtf8(args.out), DocumentInfoDefaults{});
-    if (result != Document::kSaved) {
-        std::cerr << "error: cannot write " << args.out << " (result " << (result & 0x7fffffff) << ")\n";
-        return kExitRefused;
-    }
-    return 0;
+    return SaveDocument(document, args.out) ? 0 : kExitRefused;
 }
 
 } // namespace
@@ -292,11 +259,9 @@ int RunBlockEdit(int argc, char** argv)
     BlockEditArguments args;
     if (!Parse(argc, argv, args))
         return kExitUsage;
-    EditedDocument document(args.password);
-    if (!document.Load(CUString::FromUtf8(args.in), DocumentInfoDefaults{})) {
-        std::cerr << "error: Wrong password (code 14)\n";
+    PasswordDocument document(args.password);
+    if (!LoadDocument(document, args.in))
         return kExitRefused;
-    }
     return Edit(document, args);
 }
 

@@ -30,6 +30,7 @@
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "engine/objects/security/FileSecurity.h"
+#include "tools/zelktool/CommandDocument.h"
 
 using namespace Zelk;
 
@@ -144,21 +145,6 @@ bool Parse(int argc, char** argv, SelectArguments& args)
     return true;
 }
 
-// The document opened with the password given, tried as the user's and then the owner's.
-class SelectDocument final : public Document
-{
-public:
-    explicit SelectDocument(std::string password) : m_password(std::move(password)) {}
-    bool RequestPassword() override
-    {
-        const CAString password(m_password);
-        return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
-    }
-
-private:
-    std::string m_password;
-};
-
 std::string Number(float value)
 {
     char text[32];
@@ -195,11 +181,9 @@ int RunSelect(int argc, char** argv)
     SelectArguments args;
     if (!Parse(argc, argv, args))
         return kExitUsage;
-    SelectDocument document(args.password);
-    if (!document.Load(CUString::FromUtf8(args.path), DocumentInfoDefaults{})) {
-        std::cerr << "error: Wrong password (code 14)\n";
+    PasswordDocument document(args.password);
+    if (!LoadDocument(document, args.path))
         return kExitRefused;
-    }
     const int32_t count = document.GetPageCount();
     if (args.page > count) {
         std::cerr << "error: page " << args.page << " does not exist (the file has " << count << " pages)\n";

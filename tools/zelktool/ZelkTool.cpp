@@ -97,6 +97,7 @@
 #include "engine/objects/syntax/Tokens.h"
 #include "tools/zelktool/AnnotateCommand.h"
 #include "tools/zelktool/BlockEditCommand.h"
+#include "tools/zelktool/EditTextCommand.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 #include "tools/zelktool/SelectCommand.h"
@@ -127,6 +128,8 @@ const char* const kUsage =
     "       zelktool text FILE [--page N] [--password PW]\n"
     "       zelktool block-edit IN OUT --page N --block K (--move DX DY | --rotate DEG | --width W |\n"
     "                --scale F | --remove | --merge C) [--undo] [--password PW]\n"
+    "       zelktool edit-text IN OUT --page N --find TEXT --replace TEXT [--all] [--undo]\n"
+    "                [--password PW]\n"
     "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect X0,Y0,X1,Y1)\n"
     "                [--reason R] [--location L] [--name N] [--password PW]\n"
     "       zelktool select FILE --page N --at X Y [--word | --blocks | --right K] [--password PW]\n"
@@ -1051,6 +1054,7 @@ int main(int argc, char** argv)
         {"annotate", ZelkTool::RunAnnotate},
         {"block-edit", ZelkTool::RunBlockEdit},
         {"select", ZelkTool::RunSelect},
+        {"edit-text", ZelkTool::RunEditText},
     };
     for (const auto& [name, run] : ownParsers)
         if (argc >= 2 && std::string_view(argv[1]) == name)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/editing/text/TextIterator.h"
+#include "engine/editing/undo/MultipleAction.h"
 #include "engine/objects/geometry/Point.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -21,9 +22,11 @@
 namespace Zelk {
 
 class CPhrase;
+class CUString;
 class Document;
 class PageList;
 class SearchResult;
+class UndoHistory;
 
 // What the caret actions save and restore of a caret: its list (null: detached) and the indices
 // of its two ends in that list.
@@ -161,6 +164,36 @@ public:
     void MovePageTextStart();
     void MovePageTextEnd();
 
+    // ---- Typing and deleting (CaretTyping.cpp) ----
+
+    // The history that typing and deleting record on (the document's, lent by its editing record);
+    // without one the edits are made but not recorded.
+    void SetUndoHistory(UndoHistory* history) { m_history = history; }
+    // Each of these four clears the marked results first and records one entry; each does nothing
+    // while busy or not placed. OnChar: 13 ends the paragraph, 32 the word, any other character is
+    // inserted; a selection is replaced. InsertText: the same for each character, 10 skipped.
+    // A character that neither the run's font nor a proposed system font can show raises
+    // AbsentProperSystemFontException (code 87) with text, caret and history as they were.
+    void OnChar(char16_t character);
+    void InsertText(const CUString& text);
+    // Delete and Backspace: the selection, or the symbol at (before) the caret. Neither crosses
+    // from one page's text into another's.
+    void DeleteForward();
+    void DeleteBackward();
+    // The steps the four are made of. The composites come back performed; only DeleteAtCaret and
+    // DeleteSelection record.
+    std::unique_ptr<MultipleAction> InsertSymbol(char16_t character);
+    std::unique_ptr<MultipleAction> BreakWord(bool newParagraph);
+    void DeleteAtCaret(bool backward);
+    std::unique_ptr<MultipleAction> DeleteSymbol();
+    std::unique_ptr<MultipleAction> RemoveSymbolFromPart();
+    std::unique_ptr<MultipleAction> JoinWithNextWord();
+    void DeleteSelection();
+    std::unique_ptr<MultipleAction> RemoveSelectedText();
+    // One page update per page of the selection, from its first page to its last (a selection
+    // ending at a page's very start does not reach that page).
+    std::unique_ptr<MultipleAction> MakeUpdatePagesAction();
+
     // Where the next incremental find starts and where a wrapped one stops.
     const TextIndices& GetFindCursor() const { return m_findCursor; }
     const TextIndices& GetFindLimit() const { return m_findLimit; }
@@ -174,6 +207,15 @@ private:
     void MarkRange(const TextIndices& from, const TextIndices& to, bool mark) const;
     void MoveToUnlessEnd(const TextIterator& target);
 
+    // Typing and deleting: one recorded entry around the edit (see CaretTyping.cpp).
+    enum class EditFrame
+    {
+        Typing,
+        DeleteAtCaret,
+        DeleteSelection
+    };
+    void RecordEdit(EditFrame frame, const std::function<void(MultipleAction& edits)>& edit);
+
     Document* m_document;
     PageList* m_pageList = nullptr;
     TextIndices m_anchor;
@@ -184,6 +226,7 @@ private:
     std::atomic<bool> m_busy{false};
     std::function<void()> m_searchStopper;
     std::vector<std::shared_ptr<SearchResult>> m_markedResults;
+    UndoHistory* m_history = nullptr;
 };
 
 } // namespace Zelk

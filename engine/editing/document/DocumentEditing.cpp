@@ -7,6 +7,8 @@ namespace Zelk {
 
 DocumentEditing::DocumentEditing(Document& document) : m_document(&document), m_caret(&document)
 {
+    // Typing and deleting at the caret are recorded with every other edit.
+    m_caret.SetUndoHistory(&m_history);
     // A save rewrites and unloads pages that recorded actions point into: no edit is undone across
     // it, whether it succeeded or not.
     document.SetUndoHistoryClearer([this] { m_history.Clear(); });

@@ -1,0 +1,513 @@
+// Typing and deleting at the caret: keyboard input and pasted text turned into the text actions
+// of the caret's page, each keystroke or paste recorded as one entry of the document's history
+// that also brings back the caret, the anchor and the selection marks.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/Symbol.h"
+#include "engine/content/text/TextObject.h"
+#include "engine/document/document/RenderThread.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/editing/TextAttributes.h"
+#include "engine/editing/caret/Caret.h"
+#include "engine/editing/caret/CaretActions.h"
+#include "engine/editing/caret/ChangeFontAction.h"
+#include "engine/editing/caret/ChangeSpaceAction.h"
+#include "engine/editing/page/PageActions.h"
+#include "engine/editing/text/Paragraph.h"
+#include "engine/editing/text/TextBlock.h"
+#include "engine/editing/text/TextBlockActions.h"
+#include "engine/editing/text/TextBlockVector.h"
+#include "engine/editing/text/TextMoveActions.h"
+#include "engine/editing/text/TextStructureActions.h"
+#include "engine/editing/text/Word.h"
+#include "engine/editing/undo/UndoHistory.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/UString.h"
+
+namespace Zelk {
+
+namespace {
+
+constexpr char16_t kCarriageReturn = 13;
+constexpr char16_t kLineFeed = 10;
+constexpr char16_t kSpace = 32;
+
+// Whether the run's font has a glyph for the character that takes room: a subset keeps the code
+// of a letter it dropped in its encoding but gives it no width (or no glyph at all). The width is
+// the glyph's own, without the run's character spacing, which would make any glyph take room.
+bool HasGlyphFor(const CPhrase& run, char16_t character)
+{
+    if (!run.CanShowChar(character))
+        return false;
+    FontResource* font = run.GetTextState().GetFont().GetFont().get();
+    const CSymbol measured(run.CodeForUnicode(character), run.GetTextState());
+    return font && measured.glyphId != 0 && font->GetCharWidth(measured.code) * measured.fontSize != 0.0f;
+}
+
+// The installed font that can stand in for the run's font: its catalogue number as the style and
+// its file as the second name. False when the run's font proposes none.
+bool GetSubstituteFont(const CPhrase& run, TextAttributes& attributes)
+{
+    int32_t number = 0;
+    CAString path;
+    run.GetSystemFontInfo(number, path);
+    if (path.IsEmpty())
+        return false;
+    attributes.style = number;
+    attributes.secondName = path;
+    return true;
+}
+
+// Performs the action and hands it to the composite.
+void Perform(MultipleAction& composite, std::unique_ptr<RollableAction> action, Document* document)
+{
+    action->Do(document);
+    composite.Add(std::move(action));
+}
+
+// The index right after the trailing space's run in its text object (the space the page lacks
+// stands after its host run), never past the object's end.
+int32_t IndexAfter(const WordTrailer& trailer, const TextObject& textObject)
+{
+    return std::min(trailer.GetPhraseIndex() + 1, textObject.Count());
+}
+
+bool IsPageTextStart(const TextIndices& at)
+{
+    return at.block == 0 && at.paragraph == 0 && at.word == 0 && at.part == 0 && at.symbol == 0;
+}
+
+// What Delete and Backspace do first: nothing while busy or not placed (true: done), else clear
+// the marked results and remove the selection when there is one (true: done).
+bool DeletesSelectionFirst(CCaret& caret)
+{
+    if (!caret.CanEdit() || !caret.IsPlaced())
+        return true;
+    caret.ClearMarks();
+    if (!caret.HasSelection())
+        return false;
+    caret.DeleteSelection();
+    return true;
+}
+
+} // namespace
+
+// ---- The recorded operations ----
+
+void CCaret::OnChar(char16_t character)
+{
+    if (!CanEdit() || !IsPlaced())
+        return;
+    ClearMarks();
+    RecordEdit(EditFrame::Typing, [&](MultipleAction& edits) {
+        if (HasSelection())
+            edits.Add(RemoveSelectedText());
+        if (character == kCarriageReturn || character == kSpace)
+            edits.Add(BreakWord(character == kCarriageReturn));
+        else
+            edits.Add(InsertSymbol(character));
+    });
+}
+
+void CCaret::InsertText(const CUString& text)
+{
+    if (!CanEdit() || !IsPlaced())
+        return;
+    ClearMarks();
+    RecordEdit(EditFrame::Typing, [&](MultipleAction& edits) {
+        if (HasSelection())
+            edits.Add(RemoveSelectedText());
+        auto typed = std::make_unique<MultipleAction>();
+        MultipleAction& all = *typed;
+        // Held by the edits from the start, so that a failure half way undoes what was typed.
+        edits.Add(std::move(typed));
+        for (const char16_t character : text.View()) {
+            if (character == kLineFeed)
+                continue;
+            if (character == kCarriageReturn || character == kSpace)
+                all.Add(BreakWord(character == kCarriageReturn));
+            else
+                all.Add(InsertSymbol(character));
+        }
+    });
+}
+
+void CCaret::DeleteForward()
+{
+    if (DeletesSelectionFirst(*this))
+        return;
+    // The last space of a page's text stays, unless it is all the page's text.
+    if (GetCaret() != GetLastTextPosition(*m_pageList, m_caret.page) || IsPageTextStart(m_caret))
+        DeleteAtCaret(false);
+}
+
+void CCaret::DeleteBackward()
+{
+    if (DeletesSelectionFirst(*this))
+        return;
+    // Backspace never reaches into the previous page's text.
+    if (!IsPageTextStart(m_caret))
+        DeleteAtCaret(true);
+}
+
+void CCaret::DeleteAtCaret(bool backward)
+{
+    RecordEdit(EditFrame::DeleteAtCaret, [&](MultipleAction& edits) {
+        if (backward) {
+            m_caret = GetCaret().Previous().GetIndices();
+            m_anchor = m_caret;
+        }
+        edits.Add(DeleteSymbol());
+    });
+}
+
+void CCaret::DeleteSelection()
+{
+    RecordEdit(EditFrame::DeleteSelection, [&](MultipleAction& edits) { edits.Add(RemoveSelectedText()); });
+}
+
+void CCaret::RecordEdit(EditFrame frame, const std::function<void(MultipleAction& edits)>& edit)
+{
+    Document* document = m_document;
+    // Every page the edit can reach is loaded and built first: building takes the rendering pause
+    // and the document's lock on its own, which must not wait inside the edit.
+    const int32_t firstPage = std::min(m_anchor.page, m_caret.page);
+    const int32_t lastPage = std::min(std::max(m_anchor.page, m_caret.page) + 1, m_pageList->Count() - 1);
+    for (int32_t page = firstPage; page <= lastPage; ++page)
+        if (Page* loaded = m_pageList->GetPage(page))
+            BuildTextBlocks(*loaded);
+    // No page is drawn while its runs change; the pause comes before the lock, as a drawing may
+    // need the lock to finish.
+    std::optional<RenderPauseGuard> pause;
+    std::optional<Locker> lock;
+    if (document) {
+        pause.emplace(document->GetRenderThread());
+        lock.emplace(document->GetLock());
+    }
+
+    const CaretState before = GetState();
+    std::unique_ptr<MultipleAction> pages;
+    if (frame == EditFrame::DeleteSelection)
+        pages = MakeUpdatePagesAction();
+    auto unmark = std::make_unique<CaretSelectionAction>(false, *this);
+    unmark->Do(document);
+    auto edits = std::make_unique<MultipleAction>();
+    std::unique_ptr<CaretPositionAction> position;
+    std::unique_ptr<CaretSelectionAction> mark;
+    std::unique_ptr<UpdateTextBlockAction> layout;
+    try {
+        edit(*edits);
+        CaretState after = GetState();
+        after.anchor = after.caret;
+        position = std::make_unique<CaretPositionAction>(*this, before, after);
+        position->Do(document);
+        mark = std::make_unique<CaretSelectionAction>(true, *this);
+        mark->Do(document);
+        if (!IsEnd(m_caret)) {
+            layout = std::make_unique<UpdateTextBlockAction>(false, GetCaret());
+            layout->Do(document);
+        }
+    } catch (...) {
+        // Back to the state before, in the reverse order of the performing, the unmarking last.
+        if (layout)
+            layout->Undo(document);
+        if (mark)
+            mark->Undo(document);
+        edits->Undo(document);
+        SetState(before);
+        unmark->Undo(document);
+        if (pages)
+            pages->Undo(document);
+        throw;
+    }
+
+    auto composite = std::make_unique<MultipleAction>();
+    composite->Add(std::move(unmark));
+    composite->Add(std::move(position));
+    composite->Add(std::move(edits));
+    composite->Add(std::move(mark));
+    auto entry = std::make_unique<CFIFO_Multiple_Action>();
+    entry->Add(std::move(composite));
+    if (pages)
+        entry->Add(std::move(pages));
+    if (layout)
+        entry->Add(std::move(layout));
+    if (m_history)
+        m_history->Push(std::move(entry));
+}
+
+// ---- Typing ----
+
+std::unique_ptr<MultipleAction> CCaret::InsertSymbol(char16_t character)
+{
+    Document* document = m_document;
+    auto composite = std::make_unique<MultipleAction>();
+    const TextIterator caret = GetCaret();
+    const TextIndices at = m_caret;
+    const Word& word = caret.GetWord();
+    const int32_t parts = word.GetPartCount();
+    TextIndices target = at;
+    if (at.word == 0 && at.part == 0 && at.symbol == 0) {
+        if (parts == 0) {
+            // A word that is only its space: a first part in front of the space's run, like it.
+            const WordTrailer& trailer = word.GetTrailer();
+            CPhrase& space = *trailer.GetPhrase();
+            TextObject& textObject = *space.GetTextObject();
+            const int32_t index = std::clamp(trailer.GetPhraseIndex(), 0, textObject.Count());
+            Perform(*composite,
+                    std::make_unique<WordPartAction>(caret, textObject, index, space.GetTextState(),
+                                                     space.GetState(), trailer.GetOffset()),
+                    document);
+        }
+    } else if (at.part == 0 && at.symbol == 0) {
+        // The start of a later word: a new first part in the format of the space before it.
+        TextIndices previous = at;
+        --previous.word;
+        const WordTrailer& trailer = TextIterator(*m_pageList, previous).GetWord().GetTrailer();
+        CPhrase& space = *trailer.GetPhrase();
+        TextObject& textObject = *space.GetTextObject();
+        Perform(*composite,
+                std::make_unique<WordPartAction>(caret, textObject, IndexAfter(trailer, textObject),
+                                                 space.GetTextState(), space.GetState(), trailer.GetOffset()),
+                document);
+    } else if (at.part == parts || at.symbol == 0) {
+        // On the trailing space, or at a later part's start: after the symbol before the caret.
+        target = caret.Previous().GetIndices();
+        ++target.symbol;
+    }
+
+    const TextIterator position(*m_pageList, target);
+    const CPhrase& run = *position.GetPhrase();
+    if (!HasGlyphFor(run, character)) {
+        TextAttributes substitute;
+        bool shown = false;
+        if (GetSubstituteFont(run, substitute)) {
+            Perform(*composite, std::make_unique<ChangeFontAction>(position, substitute), document);
+            // A proposal that cannot show the character either is no help.
+            shown = HasGlyphFor(*position.GetPhrase(), character);
+        }
+        if (!shown && character >= kSpace) {
+            composite->Undo(document);
+            ThrowDecoratedIn<AbsentProperSystemFontException>("Caret", 87, "");
+        }
+    }
+    Perform(*composite, std::make_unique<SymbolAction>(position, character), document);
+    TextIterator next = position;
+    next.NextSymbol();
+    m_caret = m_anchor = next.GetIndices();
+    return composite;
+}
+
+std::unique_ptr<MultipleAction> CCaret::BreakWord(bool newParagraph)
+{
+    Document* document = m_document;
+    auto composite = std::make_unique<MultipleAction>();
+    const TextIterator caret = GetCaret();
+    const TextIndices at = m_caret;
+    const Word& word = caret.GetWord();
+    const int32_t parts = word.GetPartCount();
+    const WordTrailer& trailer = word.GetTrailer();
+    TextIndices nextWord = at;
+    ++nextWord.word;
+    nextWord.part = nextWord.symbol = 0;
+    const TextIterator after(*m_pageList, nextWord);
+    TextIndices stop = at;
+    if (at.part == 0 && at.symbol == 0) {
+        // At a word's start: an empty word in front of it, its space like the text around.
+        if (at.word == 0) {
+            if (parts > 0)
+                Perform(*composite, std::make_unique<WordAction>(caret, word.GetPart(0)), document);
+            else
+                Perform(*composite, std::make_unique<WordAction>(caret, trailer), document);
+        } else {
+            TextIndices previous = at;
+            --previous.word;
+            const WordTrailer& before = TextIterator(*m_pageList, previous).GetWord().GetTrailer();
+            Perform(*composite, std::make_unique<WordAction>(caret, before), document);
+        }
+    } else if (at.part == parts) {
+        // On the trailing space: one more space after it, the word's own space taking the format
+        // of its last letter.
+        Perform(*composite, std::make_unique<WordAction>(after, trailer), document);
+        // The words moved: the caret's word is looked up again.
+        Perform(*composite, std::make_unique<ChangeSpaceAction>(caret, caret.GetWord().GetPart(parts - 1)),
+                document);
+    } else if (at.symbol > 0) {
+        // Inside a part: the part is split, its rest and the later parts go to the new word.
+        Perform(*composite, std::make_unique<WordAction>(after, trailer), document);
+        const Word& split = caret.GetWord();
+        Perform(*composite, std::make_unique<ChangeSpaceAction>(caret, split.GetPart(at.part)), document);
+        TextIndices newPart = at;
+        ++newPart.part;
+        newPart.symbol = 0;
+        const TextIterator second(*m_pageList, newPart);
+        Perform(*composite, std::make_unique<WordPartAction>(second, caret.GetWord().GetPart(at.part)),
+                document);
+        TextIndices first = at;
+        first.symbol = 0;
+        Perform(*composite,
+                std::make_unique<MoveSymbolsAction>(TextIterator(*m_pageList, first), second, at.symbol),
+                document);
+        Perform(*composite, std::make_unique<MoveWordPartAction>(second, after, parts - at.part), document);
+        stop = newPart;
+    } else {
+        // At a later part's start: the parts from there on go to the new word.
+        Perform(*composite, std::make_unique<WordAction>(after, trailer), document);
+        const Word& split = caret.GetWord();
+        Perform(*composite, std::make_unique<ChangeSpaceAction>(caret, split.GetPart(at.part - 1)), document);
+        Perform(*composite, std::make_unique<MoveWordPartAction>(caret, after, parts - at.part), document);
+        stop.symbol = 0;
+    }
+    TextIterator next(*m_pageList, stop);
+    next.NextSymbol();
+    m_caret = next.GetIndices();
+
+    if (newParagraph) {
+        // The words from the caret on go to a new paragraph like this one.
+        auto paragraphs = std::make_unique<MultipleAction>();
+        const TextIterator from(*m_pageList, m_caret);
+        TextIndices start = m_caret;
+        ++start.paragraph;
+        start.word = start.part = start.symbol = 0;
+        const TextIterator target(*m_pageList, start);
+        const int32_t words = from.GetParagraph().GetWordCount() - m_caret.word;
+        Perform(*paragraphs, std::make_unique<ParagraphAction>(from.GetParagraph(), target), document);
+        Perform(*paragraphs, std::make_unique<MoveWordAction>(from, target, words), document);
+        composite->Add(std::move(paragraphs));
+        m_caret = start;
+    }
+    m_anchor = m_caret;
+    return composite;
+}
+
+// ---- Deleting ----
+
+std::unique_ptr<MultipleAction> CCaret::DeleteSymbol()
+{
+    const TextIterator caret = GetCaret();
+    if (m_caret.part < caret.GetWord().GetPartCount())
+        return RemoveSymbolFromPart();
+    const TextIterator last = GetLastTextPosition(*m_pageList, m_caret.page);
+    if (caret != last)
+        return JoinWithNextWord();
+    TextIterator next = caret;
+    next.NextSymbol();
+    auto composite = std::make_unique<MultipleAction>();
+    if (IsPageTextStart(m_caret)) {
+        // The page's whole text is one empty word: its block goes.
+        Perform(*composite, std::make_unique<WordAction>(caret), m_document);
+        Perform(*composite, std::make_unique<ParagraphAction>(caret), m_document);
+        Perform(*composite, std::make_unique<TextBlockAction>(caret), m_document);
+    }
+    // Either way the caret goes on: the last space of a page's text is never deleted.
+    m_caret = m_anchor = next.GetIndices();
+    return composite;
+}
+
+std::unique_ptr<MultipleAction> CCaret::RemoveSymbolFromPart()
+{
+    auto composite = std::make_unique<MultipleAction>();
+    const TextIterator caret = GetCaret();
+    const int32_t size = caret.GetPart().Size();
+    Perform(*composite, std::make_unique<SymbolAction>(caret), m_document);
+    if (size == 1) {
+        // The emptied part goes too.
+        Perform(*composite, std::make_unique<WordPartAction>(caret), m_document);
+    } else if (m_caret.symbol == size - 1) {
+        // The part's last symbol: the caret goes to the next part, or to the trailing space.
+        ++m_caret.part;
+        m_caret.symbol = 0;
+        m_anchor = m_caret;
+    }
+    return composite;
+}
+
+std::unique_ptr<MultipleAction> CCaret::JoinWithNextWord()
+{
+    Document* document = m_document;
+    auto composite = std::make_unique<MultipleAction>();
+    const TextIterator caret = GetCaret();
+    const TextIndices at = m_caret;
+    auto iterator = [&](int32_t block, int32_t paragraph, int32_t word, int32_t part = 0) {
+        return TextIterator(*m_pageList, TextIndices{at.page, block, paragraph, word, part, 0});
+    };
+    TextIndices next = at;
+    if (at.word + 1 < caret.GetParagraph().GetWordCount()) {
+        ++next.word;
+    } else if (at.paragraph + 1 < caret.GetBlock().GetParagraphCount()) {
+        ++next.paragraph;
+        next.word = 0;
+    } else {
+        ++next.block;
+        next.paragraph = next.word = 0;
+    }
+    if (next.block != at.block) {
+        // The next block's paragraphs join this block, turned to its angle first.
+        const TextIterator other = iterator(next.block, 0, 0);
+        Perform(*composite, std::make_unique<UpdateTextBlockAction>(true, other), document);
+        const float angle = caret.GetBlock().GetAngle();
+        if (other.GetBlock().GetAngle() != angle)
+            Perform(*composite,
+                    std::make_unique<ChangeTextBlockRotate>(*m_pageList, next.block, angle, at.page),
+                    document);
+        Perform(*composite,
+                std::make_unique<MoveParagraphAction>(other, iterator(at.block, at.paragraph + 1, 0),
+                                                      other.GetBlock().GetParagraphCount()),
+                document);
+        Perform(*composite, std::make_unique<TextBlockAction>(other), document);
+        next = {at.page, at.block, at.paragraph + 1, 0, 0, 0};
+    }
+    if (next.paragraph != at.paragraph) {
+        // The next paragraph's words join this paragraph.
+        const TextIterator other = iterator(at.block, next.paragraph, 0);
+        Perform(*composite,
+                std::make_unique<MoveWordAction>(other, iterator(at.block, at.paragraph, at.word + 1),
+                                                 other.GetParagraph().GetWordCount()),
+                document);
+        Perform(*composite, std::make_unique<ParagraphAction>(other), document);
+        next = {at.page, at.block, at.paragraph, at.word + 1, 0, 0};
+    }
+    const TextIterator following(*m_pageList, next);
+    const Word& joined = following.GetWord();
+    Perform(*composite, std::make_unique<ChangeSpaceAction>(caret, joined.GetTrailer()), document);
+    Perform(*composite,
+            std::make_unique<MoveWordPartAction>(
+                following, iterator(at.block, at.paragraph, at.word, at.part), joined.GetPartCount()),
+            document);
+    Perform(*composite, std::make_unique<WordAction>(following), document);
+    return composite;
+}
+
+std::unique_ptr<MultipleAction> CCaret::RemoveSelectedText()
+{
+    auto composite = std::make_unique<MultipleAction>();
+    const auto [start, end] = GetSelection();
+    const int32_t steps = start.StepsTo(end);
+    m_anchor = m_caret = start.GetIndices();
+    for (int32_t step = 0; step < steps; ++step)
+        composite->Add(DeleteSymbol());
+    return composite;
+}
+
+std::unique_ptr<MultipleAction> CCaret::MakeUpdatePagesAction()
+{
+    auto composite = std::make_unique<MultipleAction>();
+    const auto [start, end] = GetSelection();
+    int32_t last = end.GetPageIndex();
+    if (IsPageTextStart(end.GetIndices()))
+        --last;
+    // Only the selection's pages: a page the edit does not touch is left unmodified, so that a
+    // save does not write it anew.
+    PageList& pages = m_document->GetPageList();
+    for (int32_t page = start.GetPageIndex(); page <= last; ++page)
+        Perform(*composite, std::make_unique<UpdatePageAction>(page, pages), m_document);
+    return composite;
+}
+
+} // namespace Zelk

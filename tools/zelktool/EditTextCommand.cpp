@@ -1,0 +1,221 @@
+// zelktool edit-text IN OUT --page N --find TEXT --replace TEXT [--all] [--undo] [--password PW]
+//
+// Finds TEXT on page N (from 1) of IN, case-sensitive, walking the page's text as the caret does
+// (a word's trailing space matches a space). Takes the first hit, or with --all every hit that
+// does not overlap an earlier one, and replaces them last to first, so that the earlier hits
+// stay where they were: the caret selects the hit and each character of the replacement is typed
+// (the first one replaces the selection; an empty replacement deletes it). Each keystroke is one
+// entry of the undo history; --undo undoes them all again. The document is then saved to OUT and
+// "replaced K" printed. Exit status: 0 saved; 1 "error: ..." (TEXT not found, a character no font
+// can show, the file or password refused, no such page, the save failed: OUT is then not written);
+// 2 wrong arguments.
+#include "tools/zelktool/EditTextCommand.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/document/pages/Page.h"
+#include "engine/editing/caret/Caret.h"
+#include "engine/editing/document/DocumentEditing.h"
+#include "engine/editing/text/SymbolRef.h"
+#include "engine/editing/text/TextBlockVector.h"
+#include "engine/editing/text/Word.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/UString.h"
+#include "tools/zelktool/CommandDocument.h"
+
+using namespace Zelk;
+
+namespace ZelkTool {
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kEditTextUsage =
+    "usage: zelktool edit-text IN OUT --page N --find TEXT --replace TEXT [--all] "
+    "[--undo] [--password PW]\n";
+
+struct EditTextArguments
+{
+    std::string in;
+    std::string out;
+    int32_t page = 0; // from 1
+    std::string find;
+    std::string replace;
+    bool hasFind = false;
+    bool hasReplace = false;
+    bool all = false;
+    bool undo = false;
+    std::string password;
+};
+
+// Reads the command line; false after a message on standard error.
+bool Parse(int argc, char** argv, EditTextArguments& args)
+{
+    auto fail = [](const std::string& message) {
+        std::cerr << "zelktool: " << message << "\n" << kEditTextUsage;
+        return false;
+    };
+    std::vector<std::string> positional;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        // The value after an option, which may be empty or start with a dash.
+        auto next = [&](std::string& value) {
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        };
+        std::string value;
+        if (arg == "--page") {
+            char* end = nullptr;
+            const long page = next(value) ? std::strtol(value.c_str(), &end, 10) : 0;
+            if (value.empty() || !end || *end != '\0' || page < 1 || page > INT32_MAX)
+                return fail("--page takes a page number from 1");
+            args.page = static_cast<int32_t>(page);
+        } else if (arg == "--find") {
+            if (!next(args.find) || args.find.empty())
+                return fail("--find takes a text that is not empty");
+            args.hasFind = true;
+        } else if (arg == "--replace") {
+            if (!next(args.replace))
+                return fail("--replace takes a text (empty to delete)");
+            args.hasReplace = true;
+        } else if (arg == "--all") {
+            args.all = true;
+        } else if (arg == "--undo") {
+            args.undo = true;
+        } else if (arg == "--password") {
+            if (!next(args.password))
+                return fail("--password needs a value");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return fail("unknown option '" + arg + "'");
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 2)
+        return fail("edit-text needs IN and OUT");
+    if (args.page == 0 || !args.hasFind || !args.hasReplace)
+        return fail("edit-text needs --page N, --find TEXT and --replace TEXT");
+    args.in = positional[0];
+    args.out = positional[1];
+    return true;
+}
+
+// The positions of the page's text in order, with their characters (a trailing space as a space).
+struct PageText
+{
+    std::vector<TextIterator> positions;
+    std::u16string text;
+};
+
+PageText ReadPageText(PageList& pages, int32_t pageIndex)
+{
+    PageText read;
+    TextIterator at = TextIterator::AtPageStart(pages, pageIndex);
+    if (at.GetBlockCount() == 0)
+        return read;
+    for (; !at.IsAtEnd() && at.GetPageIndex() == pageIndex; at.NextSymbol()) {
+        const bool trailing = at.GetPartIndex() >= at.GetWord().GetPartCount();
+        read.positions.push_back(at);
+        read.text += trailing ? u' ' : at.GetSymbol().GetChar();
+    }
+    return read;
+}
+
+// The starts of the hits: the first only, or every one that does not overlap an earlier one.
+std::vector<size_t> FindHits(const std::u16string& text, std::u16string_view wanted, bool all)
+{
+    std::vector<size_t> hits;
+    for (size_t from = 0;;) {
+        const size_t hit = text.find(wanted, from);
+        if (hit == std::u16string::npos)
+            break;
+        hits.push_back(hit);
+        if (!all)
+            break;
+        from = hit + wanted.size();
+    }
+    return hits;
+}
+
+std::string CodePoint(char16_t character)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
+    return text;
+}
+
+} // namespace
+
+int RunEditText(int argc, char** argv)
+{
+    EditTextArguments args;
+    if (!Parse(argc, argv, args))
+        return kExitUsage;
+    PasswordDocument document(args.password);
+    if (!LoadDocument(document, args.in))
+        return kExitRefused;
+    Page* page = PageToEdit(document, args.page);
+    if (!page)
+        return kExitRefused;
+    const int32_t pageIndex = args.page - 1;
+    BuildTextBlocks(*page);
+
+    PageList& pages = document.GetPageList();
+    const CUString wanted = CUString::FromUtf8(args.find);
+    const CUString replacement = CUString::FromUtf8(args.replace);
+    const PageText pageText = ReadPageText(pages, pageIndex);
+    const std::vector<size_t> hits = FindHits(pageText.text, wanted.View(), args.all);
+    if (hits.empty()) {
+        std::cerr << "error: \"" << args.find << "\" not found on page " << args.page << "\n";
+        return kExitRefused;
+    }
+
+    DocumentEditing editing(document);
+    CCaret& caret = editing.GetCaret();
+    caret.SetPageList(&pages);
+    // Last to first: an edit moves only the positions after it.
+    for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
+        const size_t endIndex = *hit + wanted.View().size();
+        TextIterator end = pageText.positions[endIndex - 1];
+        end.NextSymbol();
+        caret.EndSelecting();
+        caret.MoveTo(pageText.positions[*hit]);
+        caret.BeginSelecting();
+        caret.MoveTo(end);
+        caret.EndSelecting();
+        if (replacement.View().empty()) {
+            caret.DeleteForward();
+            continue;
+        }
+        for (const char16_t character : replacement.View()) {
+            try {
+                caret.OnChar(character);
+            } catch (const AbsentProperSystemFontException&) {
+                std::cerr << "error: no font can show " << CodePoint(character) << "\n";
+                return kExitRefused;
+            }
+        }
+    }
+    if (args.undo) {
+        UndoHistory& history = editing.GetUndoHistory();
+        while (history.CanUndo())
+            history.Undo(&document);
+    }
+    caret.Reset();
+    if (!SaveDocument(document, args.out))
+        return kExitRefused;
+    std::cout << "replaced " << hits.size() << "\n";
+    return 0;
+}
+
+} // namespace ZelkTool
