@@ -78,6 +78,17 @@ int32_t IndexAfter(const WordTrailer& trailer, const TextObject& textObject)
     return std::min(trailer.GetPhraseIndex() + 1, textObject.Count());
 }
 
+// Laying a block out widens it to its widest word and nothing narrows it again: an edit that may
+// make a word wider than its block first records the block's width, so that undo gives it back.
+void KeepBlockWidth(MultipleAction& edits, PageList& pages, const TextIndices& at, Document* document)
+{
+    const TextIterator block(pages, at);
+    Perform(
+        edits,
+        std::make_unique<ChangeTextBlockWidth>(pages, at.page, at.block, block.GetBlock().GetSize().width),
+        document);
+}
+
 bool IsPageTextStart(const TextIndices& at)
 {
     return at.block == 0 && at.paragraph == 0 && at.word == 0 && at.part == 0 && at.symbol == 0;
@@ -106,6 +117,7 @@ void CCaret::OnChar(char16_t character)
         return;
     ClearMarks();
     RecordEdit(EditFrame::Typing, [&](MultipleAction& edits) {
+        KeepBlockWidth(edits, *m_pageList, std::min(m_anchor, m_caret), m_document);
         if (HasSelection())
             edits.Add(RemoveSelectedText());
         if (character == kCarriageReturn || character == kSpace)
@@ -121,6 +133,7 @@ void CCaret::InsertText(const CUString& text)
         return;
     ClearMarks();
     RecordEdit(EditFrame::Typing, [&](MultipleAction& edits) {
+        KeepBlockWidth(edits, *m_pageList, std::min(m_anchor, m_caret), m_document);
         if (HasSelection())
             edits.Add(RemoveSelectedText());
         auto typed = std::make_unique<MultipleAction>();
@@ -163,13 +176,17 @@ void CCaret::DeleteAtCaret(bool backward)
             m_caret = GetCaret().Previous().GetIndices();
             m_anchor = m_caret;
         }
+        KeepBlockWidth(edits, *m_pageList, m_caret, m_document);
         edits.Add(DeleteSymbol());
     });
 }
 
 void CCaret::DeleteSelection()
 {
-    RecordEdit(EditFrame::DeleteSelection, [&](MultipleAction& edits) { edits.Add(RemoveSelectedText()); });
+    RecordEdit(EditFrame::DeleteSelection, [&](MultipleAction& edits) {
+        KeepBlockWidth(edits, *m_pageList, std::min(m_anchor, m_caret), m_document);
+        edits.Add(RemoveSelectedText());
+    });
 }
 
 void CCaret::RecordEdit(EditFrame frame, const std::function<void(MultipleAction& edits)>& edit)
@@ -437,15 +454,13 @@ std::unique_ptr<MultipleAction> CCaret::JoinWithNextWord()
     auto iterator = [&](int32_t block, int32_t paragraph, int32_t word, int32_t part = 0) {
         return TextIterator(*m_pageList, TextIndices{at.page, block, paragraph, word, part, 0});
     };
-    TextIndices next = at;
-    if (at.word + 1 < caret.GetParagraph().GetWordCount()) {
-        ++next.word;
+    TextIndices next{at.page, at.block, at.paragraph, at.word + 1, 0, 0};
+    if (next.word < caret.GetParagraph().GetWordCount()) {
+        // N is the next word of the paragraph.
     } else if (at.paragraph + 1 < caret.GetBlock().GetParagraphCount()) {
-        ++next.paragraph;
-        next.word = 0;
+        next = {at.page, at.block, at.paragraph + 1, 0, 0, 0};
     } else {
-        ++next.block;
-        next.paragraph = next.word = 0;
+        next = {at.page, at.block + 1, 0, 0, 0, 0};
     }
     if (next.block != at.block) {
         // The next block's paragraphs join this block, turned to its angle first.

@@ -22,6 +22,7 @@
 #include "engine/editing/text/TextStructureActions.h"
 #include "engine/editing/undo/MultipleAction.h"
 #include "tests/engine/document/document/GateManager.h"
+#include "tests/engine/editing/text/TextDump.h"
 #include "tests/engine/editing/text/TextModelFixtures.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/UndoRoundTrip.h"
@@ -37,58 +38,6 @@ const std::vector<std::vector<CourierLine>> kPages{
     {{20.0f, 700.0f, "abcde fgh ij"}, {20.0f, 688.0f, "klm no"}, {20.0f, 400.0f, "pq rst"}},
     {{20.0f, 700.0f, "one two"}, {20.0f, 500.0f, "three"}, {20.0f, 300.0f, "four five six"}},
 };
-
-std::string Number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", std::fabs(value) < 0.0005f ? 0.0f : value);
-    return text;
-}
-
-std::string At(const Point& point)
-{
-    return "(" + Number(point.x) + "," + Number(point.y) + ")";
-}
-
-// The page's blocks (place, size, angle; paragraphs with their attributes and line starts; words
-// with their parts' and trailers' runs, places and measures) and every run of its text objects in
-// order (text, place, matrix, spacing).
-std::string Dump(Page& page)
-{
-    std::string out;
-    for (const TextBlock& block : GetTextBlocks(page)) {
-        out += "block " + At(block.GetOrigin()) + " w" + Number(block.GetSize().width) + " h" +
-               Number(block.GetSize().height) + " a" + Number(block.GetAngle()) + "\n";
-        for (const Paragraph& paragraph : block.GetParagraphs()) {
-            const ParagraphAttributes& a = paragraph.GetAttributes();
-            out += " paragraph " + At({a.left, a.top}) + " " + Number(a.spaceBefore) + " " +
-                   Number(a.leftIndent) + " " + Number(a.rightIndent) + " " + Number(a.firstLineIndent) +
-                   " " + std::to_string(a.lineSpacingRule) + " " + Number(a.lineSpacing) + " lines";
-            for (const int32_t start : paragraph.GetLineStarts())
-                out += " " + std::to_string(start);
-            out += "\n";
-            for (const Word& word : paragraph.GetWords()) {
-                out += "  word";
-                for (const WordPart& part : word.GetParts())
-                    out += " [" + part.GetPhrase()->GetText().ToUtf8() + At(part.GetPhrase()->GetOrigin()) +
-                           " " + Number(part.GetOffset()) + " " + Number(part.GetGapAfter()) + "]";
-                const WordTrailer& trailer = word.GetTrailer();
-                out += std::string(trailer.HasOwner() ? " own" : " page") +
-                       At(trailer.GetPhrase()->GetOrigin()) + " " + Number(trailer.GetOffset()) + " " +
-                       Number(trailer.GetGapAfter()) + "\n";
-            }
-        }
-    }
-    out += "runs:";
-    for (const CPhrase* run : RunsOf(page)) {
-        float a, b, c, d, e, f;
-        run->GetState().ctm.GetValues(a, b, c, d, e, f);
-        out += " '" + run->GetText().ToUtf8() + "'" + At(run->GetOrigin()) + "[" + Number(a) + " " +
-               Number(b) + " " + Number(c) + " " + Number(d) + "] " +
-               Number(run->GetTextState().GetCharacterSpacing());
-    }
-    return out;
-}
 
 // A document of the two pages above, its first page's blocks laid out once (so that the layouts the
 // edits make give the same places again).
@@ -112,21 +61,7 @@ struct TextPages
         return TextIterator(*pages, TextIndices{page, block, paragraph, word, part, symbol});
     }
     // The blocks' words, paragraphs apart by "/" and blocks by "|".
-    std::string Text(int32_t page = 0)
-    {
-        std::string out;
-        for (const TextBlock& block : GetTextBlocks(PageAt(page))) {
-            if (!out.empty())
-                out += "|";
-            for (int32_t p = 0; p < block.GetParagraphCount(); ++p) {
-                if (p > 0)
-                    out += "/";
-                for (const Word& word : block.GetParagraph(p).GetWords())
-                    out += word.GetText().ToUtf8();
-            }
-        }
-        return out;
-    }
+    std::string Text(int32_t page = 0) { return BlocksText(PageAt(page)); }
 
     ScratchFolder folder{"text-actions"};
     CountingDocument document;

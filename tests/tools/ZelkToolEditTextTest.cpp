@@ -1,0 +1,261 @@
+// zelktool edit-text: words of corpus pages replaced in place by another word of their line, typed
+// at the caret in the document's fonts, and the saved files read by peers: qpdf's check,
+// pdftotext's word at the old word's place, mutool's and our own drawing changed only on the
+// edited line, and every keystroke undone giving back the input's text and drawing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/Corpus.h"
+#include "tests/support/FileChecks.h"
+#include "tests/support/PageCompare.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/tools/ToolOutput.h"
+
+using namespace ZelkTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Corpus(const std::string& file)
+{
+    return fs::path(CorpusFolder()) / file;
+}
+
+ProcessResult EditText(const fs::path& in, const fs::path& out, const std::vector<std::string>& more)
+{
+    std::vector<std::string> args{"edit-text", in.string(), out.string(), "--page", "1"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunTool(args, 300);
+}
+
+// A word of page 1 as pdftotext places it: its text and box (points, from the top left).
+struct PlacedWord
+{
+    std::string text;
+    double xMin, yMin, xMax, yMax;
+};
+
+std::vector<PlacedWord> PlacedWords(const fs::path& pdf)
+{
+    const ProcessResult listed =
+        RunProcess({"pdftotext", "-f", "1", "-l", "1", "-bbox", pdf.string(), "-"}, 60);
+    EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
+    static const std::regex word(R"(<word xMin="([-\d.]+)" yMin = "([-\d.]+)" xMax = "([-\d.]+)" yMax =
+                                     "([-\d.]+)" > ([^ < ]*) < / word >) ");
+        std::vector<PlacedWord>
+            words;
+    for (auto it = std::sregex_iterator(listed.output.begin(), listed.output.end(), word);
+         it != std::sregex_iterator(); ++it)
+        words.push_back(
+            {(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+    return words;
+}
+
+std::string PageText(const fs::path& pdf)
+{
+    const ProcessResult text = RunProcess({"pdftotext", "-f", "1", "-l", "1", pdf.string(), "-"}, 60);
+    EXPECT_EQ(text.exitCode, 0) << text.errorOutput;
+    return text.output;
+}
+
+RgbPicture Draw(const std::vector<std::string>& command, const fs::path& png)
+{
+    RgbPicture picture;
+    const ProcessResult drawn = RunProcess(command, 120);
+    std::string error;
+    if (drawn.exitCode != 0 || !ReadPng(png.string(), picture, error))
+        ADD_FAILURE() << "cannot draw: " << drawn.errorOutput << error;
+    return picture;
+}
+
+// Page 1 at 72 pixels per inch, so that a pixel row is a point.
+RgbPicture MutoolDraw(const fs::path& pdf, const fs::path& png)
+{
+    return Draw({"mutool", "draw", "-q", "-r", "72", "-o", png.string(), pdf.string(), "1"}, png);
+}
+
+RgbPicture OurDraw(const fs::path& pdf, const fs::path& png)
+{
+    return Draw({ZELK_TOOL_PATH, "render", pdf.string(), "--page", "1", "--dpi", "72", "-o", png.string()},
+                png);
+}
+
+// The first and the last pixel row where the pictures differ (by more than the comparison's
+// levels); {-1, -1} when none does.
+std::pair<int, int> DifferingRows(const RgbPicture& a, const RgbPicture& b)
+{
+    std::pair<int, int> rows{-1, -1};
+    if (a.width != b.width || a.height != b.height) {
+        ADD_FAILURE() << "sizes differ";
+        return rows;
+    }
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) {
+            const uint8_t* p = a.Pixel(x, y);
+            const uint8_t* q = b.Pixel(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(p[c] - q[c]) > kDifferingLevels) {
+                    if (rows.first < 0)
+                        rows.first = y;
+                    rows.second = y;
+                }
+        }
+    return rows;
+}
+
+TEST(ZelkToolEditText, AWordReplacedByAnotherOfItsLineChangesOnlyThatLine)
+{
+    struct Case
+    {
+        std::string file;
+        std::string find;
+        std::string replace; // as many letters, no wider: the line keeps its words
+    };
+    // Type 1 (standard, embedded, subsets, Type 1C), TrueType (simple subsets, with annotations,
+    // with form fields) and CID fonts.
+    const Case cases[] = {
+        {"mozilla_pdf.js/TAMReview.pdf", "User", "over"},
+        {"Hopding_pdf-lib/dod_character.pdf", "HEIGHT", "WEIGHT"},
+        {"Hopding_pdf-lib/with_annots.pdf", "Please", "before"},
+        {"mozilla_pdf.js/160F-2019.pdf", "cette", "faire"},
+        {"mozilla_pdf.js/bug1992868.pdf", "Brendan", "Andreas"},
+        {"mozilla_pdf.js/calgray.pdf", "WhitePoint", "BlackPoint"},
+        {"mozilla_pdf.js/issue15096.pdf", "Down", "Drop"},
+        {"mozilla_pdf.js/issue6099.pdf", "logo", "test"},
+        {"mozilla_pdf.js/annotation-underline.pdf", "Lorem", "ipsum"},
+        {"mozilla_pdf.js/prefilled_f1040.pdf", "Revenue", "Service"},
+    };
+    ScratchFolder folder("edit-text-lines");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + ": " + c.find + " -> " + c.replace);
+        const fs::path in = Corpus(c.file);
+        if (!fs::exists(in))
+            GTEST_SKIP() << "corpus not present";
+        const std::vector<PlacedWord> before = PlacedWords(in);
+        const auto old =
+            std::find_if(before.begin(), before.end(), [&](const PlacedWord& w) { return w.text == c.find; });
+        ASSERT_NE(old, before.end());
+
+        const fs::path out = folder / "edited.pdf";
+        const ProcessResult edited = EditText(in, out, {"--find", c.find, "--replace", c.replace});
+        ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
+        EXPECT_EQ(edited.output, "replaced 1\n");
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+        // The new word stands where the old one stood; the old one is gone.
+        const std::vector<PlacedWord> after = PlacedWords(out);
+        EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const PlacedWord& w) {
+            return w.text == c.replace && std::abs(w.xMin - old->xMin) < 1.5 &&
+                   std::abs(w.yMin - old->yMin) < 1.5;
+        }));
+        EXPECT_TRUE(
+            std::none_of(after.begin(), after.end(), [&](const PlacedWord& w) { return w.text == c.find; }));
+
+        // Both drawings change, and only between the old word's top and bottom (a point of
+        // anti-aliasing either side).
+        const int top = static_cast<int>(old->yMin) - 2;
+        const int bottom = static_cast<int>(old->yMax) + 2;
+        for (const bool ours : {false, true}) {
+            SCOPED_TRACE(ours ? "zelktool render" : "mutool draw");
+            auto draw = ours ? OurDraw : MutoolDraw;
+            const std::pair<int, int> rows =
+                DifferingRows(draw(in, folder / "input.png"), draw(out, folder / "edited.png"));
+            EXPECT_GE(rows.first, top);
+            EXPECT_LE(rows.second, bottom);
+            EXPECT_GE(rows.first, 0) << "the drawing did not change";
+        }
+
+        // Undone, the file reads and draws as the input.
+        const fs::path undone = folder / "undone.pdf";
+        const ProcessResult back = EditText(in, undone, {"--find", c.find, "--replace", c.replace, "--undo"});
+        ASSERT_EQ(back.exitCode, 0) << back.errorOutput;
+        EXPECT_EQ(PageText(undone), PageText(in));
+        EXPECT_EQ(
+            DifferingRows(MutoolDraw(in, folder / "input.png"), MutoolDraw(undone, folder / "undone.png")),
+            std::make_pair(-1, -1));
+    }
+}
+
+// The font names pdffonts lists for page 1.
+std::set<std::string> FontNames(const fs::path& pdf)
+{
+    const ProcessResult listed = RunProcess({"pdffonts", "-f", "1", "-l", "1", pdf.string()}, 60);
+    EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
+    std::set<std::string> names;
+    const std::vector<std::string> lines = Lines(listed.output);
+    for (size_t i = 2; i < lines.size(); ++i)
+        names.insert(lines[i].substr(0, lines[i].find(' ')));
+    return names;
+}
+
+TEST(ZelkToolEditText, EveryHitAndTheDocumentsFonts)
+{
+    ScratchFolder folder("edit-text-all");
+    const fs::path in = Corpus("mozilla_pdf.js/TAMReview.pdf");
+    if (!fs::exists(in))
+        GTEST_SKIP() << "corpus not present";
+    const fs::path out = folder / "all.pdf";
+    // "the" stands in many words of the page; overlapping hits ("thethe") do not occur here.
+    const ProcessResult all = EditText(in, out, {"--find", "Model", "--replace", "Frame", "--all"});
+    ASSERT_EQ(all.exitCode, 0) << all.errorOutput;
+    const std::string before = PageText(in);
+    size_t count = 0;
+    for (size_t at = before.find("Model"); at != std::string::npos; at = before.find("Model", at + 1))
+        ++count;
+    ASSERT_GT(count, 2u);
+    EXPECT_EQ(all.output, "replaced " + std::to_string(count) + "\n");
+    const std::string after = PageText(out);
+    EXPECT_EQ(after.find("Model"), std::string::npos);
+    // Non-embedded Times-Roman keeps the text in its own font: no font is added (a save leaves
+    // out the fonts no content uses).
+    const std::set<std::string> fontsBefore = FontNames(in);
+    const std::set<std::string> fontsAfter = FontNames(out);
+    EXPECT_TRUE(std::includes(fontsBefore.begin(), fontsBefore.end(), fontsAfter.begin(), fontsAfter.end()));
+    EXPECT_EQ(QpdfCheckFailure(out), "");
+
+    // An empty replacement deletes: the words around close up.
+    const fs::path deleted = folder / "deleted.pdf";
+    const ProcessResult removed = EditText(in, deleted, {"--find", "Although ", "--replace", ""});
+    ASSERT_EQ(removed.exitCode, 0) << removed.errorOutput;
+    EXPECT_NE(PageText(deleted).find("now. many models"), std::string::npos);
+    EXPECT_EQ(QpdfCheckFailure(deleted), "");
+}
+
+TEST(ZelkToolEditText, RefusalsLeaveNoOutput)
+{
+    ScratchFolder folder("edit-text-refused");
+    const fs::path trace = Corpus("mozilla_pdf.js/tracemonkey_with_annotations.pdf");
+    if (!fs::exists(trace))
+        GTEST_SKIP() << "corpus not present";
+    const fs::path out = folder / "out.pdf";
+    struct Case
+    {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    };
+    const Case cases[] = {
+        // The title's Type 1 subset has no Q, and no installed font stands in for it.
+        {{"--find", "Trace", "--replace", "TraQe"}, 1, "error: no font can show U+0051"},
+        {{"--find", "no such words", "--replace", "x"}, 1, "error: \"no such words\" not found on page 1"},
+        {{"--find", "Trace", "--replace", "x", "--page", "99"}, 1, "error: page 99 does not exist"},
+        {{"--find", "", "--replace", "x"}, 2, "--find takes a text that is not empty"},
+        {{"--find", "Trace"}, 2, "edit-text needs --page N, --find TEXT and --replace TEXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const ProcessResult result = EditText(trace, out, c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_NE(result.errorOutput.find(c.message), std::string::npos) << result.errorOutput;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+} // namespace
