@@ -129,7 +129,8 @@ void CCaret::OnChar(char16_t character)
 
 void CCaret::InsertText(const CUString& text)
 {
-    if (!CanEdit() || !IsPlaced())
+    // Nothing to paste and nothing to replace: no entry either.
+    if (!CanEdit() || !IsPlaced() || (text.View().empty() && !HasSelection()))
         return;
     ClearMarks();
     RecordEdit(EditFrame::Typing, [&](MultipleAction& edits) {
