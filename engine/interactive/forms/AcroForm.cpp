@@ -7,6 +7,7 @@
 #include "engine/document/navigation/FormTransfer.h"
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/interactive/forms/ButtonFormField.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
 #include "engine/objects/file/PDF_File.h"

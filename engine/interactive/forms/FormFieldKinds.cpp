@@ -1,4 +1,5 @@
 #include "engine/interactive/forms/FormFieldKinds.h"
+#include "engine/interactive/forms/ButtonFormField.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
 
 namespace Zelk {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The kinds of field, as far as the tree needs them (the signature field has its own header,
-// engine/interactive/signatures/SignatureFormField.h): each knows its kind word and FT, makes
-// kids of its own kind and writes its FT. Their values, defaults and widgets come with the kinds'
-// own classes. Held by shared pointer like every field.
+// The kinds of field, as far as the tree needs them (the button and signature fields have their
+// own headers, ButtonFormField.h and engine/interactive/signatures/SignatureFormField.h): each
+// knows its kind word and FT, makes kids of its own kind and writes its FT. Their values, defaults
+// and widgets come with the kinds' own classes. Held by shared pointer like every field.
 #include <memory>
 
 #include "engine/interactive/forms/FormField.h"
@@ -46,13 +46,6 @@ protected:
             return nullptr;
         return std::make_shared<Self>(GetForm(), this);
     }
-};
-
-class ButtonFormField : public KindFormField<ButtonFormField, FormField::kButton>
-{
-public:
-    static constexpr const char* kType = "Btn";
-    using KindFormField::KindFormField;
 };
 
 class TextFormField : public KindFormField<TextFormField, FormField::kText>

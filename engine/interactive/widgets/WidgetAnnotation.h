@@ -212,6 +212,8 @@ protected:
     CPDF_Root& GetCatalog() const { return m_catalog; }
     // The appearance becomes none and the widget modified.
     void DropAppearance();
+    // Holds the border style as given, for a builder that sets it while it builds.
+    void SetBorderStyleRecord(std::shared_ptr<BorderStyle> style) { m_borderStyle = std::move(style); }
 
 private:
     void Rebuild();
