@@ -274,7 +274,8 @@ std::unique_ptr<ImageSamples> OpenReducedFlateRows(std::string data, int32_t sta
         rows = std::make_unique<SourceRowReader>(std::move(source), rowBytes);
     else
         rows = std::make_unique<PredictedRowReader>(std::move(source), predictor);
-    auto reader = std::make_unique<ReducingRowReader>(std::move(rows), width, height, components, factor, average);
+    auto reader =
+        std::make_unique<ReducingRowReader>(std::move(rows), width, height, components, factor, average);
     const int32_t reducedWidth = reader->GetWidth();
     const int32_t reducedHeight = reader->GetHeight();
     return ImageSamples::FromRowReader(reducedWidth, reducedHeight, components, std::move(reader));

@@ -322,8 +322,9 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     if (firstFault)
         std::rethrow_exception(firstFault);
     if (pathCut)
-        ThrowDecoratedIn<CContent_Stream_Exception>(ContentStreamErrors::kSourceFile, 50,
-                                                    "A path of more points or subpaths than a page draws was cut");
+        ThrowDecoratedIn<CContent_Stream_Exception>(
+            ContentStreamErrors::kSourceFile, 50,
+            "A path of more points or subpaths than a page draws was cut");
 }
 
 // The decoded bytes of a private copy of a stream (which the caller alone holds): decoded without

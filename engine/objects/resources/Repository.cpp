@@ -339,8 +339,8 @@ std::shared_ptr<Resource> Repository::GetResource(PDFObject* object, int32_t kin
 {
     if (!object)
         return nullptr;
-    std::shared_ptr<Resource> resource =
-        ForKind(kind, [&](auto& repository) -> std::shared_ptr<Resource> { return repository.Get(object, id); });
+    std::shared_ptr<Resource> resource = ForKind(
+        kind, [&](auto& repository) -> std::shared_ptr<Resource> { return repository.Get(object, id); });
     return kind == ERK_Font ? NoteDirectFont(object, std::move(resource)) : resource;
 }
 

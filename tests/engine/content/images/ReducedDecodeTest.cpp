@@ -136,10 +136,10 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
         for (int x = 0; x < side; ++x) {
             const int left = at(x - 1, y), up = at(x, y - 1), upLeft = at(x - 1, y - 1);
             const int p = left + up - upLeft;
-            const int paeth = std::abs(p - left) <= std::abs(p - up) && std::abs(p - left) <= std::abs(p - upLeft)
-                                  ? left
-                              : std::abs(p - up) <= std::abs(p - upLeft) ? up
-                                                                         : upLeft;
+            const int paeth =
+                std::abs(p - left) <= std::abs(p - up) && std::abs(p - left) <= std::abs(p - upLeft) ? left
+                : std::abs(p - up) <= std::abs(p - upLeft)                                           ? up
+                                                                                                     : upLeft;
             const int predicted[] = {0, left, up, (left + up) / 2, paeth};
             png += static_cast<char>(at(x, y) - predicted[tag]);
             tiff += static_cast<char>(at(x, y) - left);
@@ -168,8 +168,8 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
          "/FlateDecode /DecodeParms << /Predictor 15 /Columns 400 /Colors 1 /BitsPerComponent 8 >>", pngData,
          0xFF323232u, 0xFFFFFFFFu},
         {"TIFF predicted, after a plain stage", "/DeviceGray",
-         "[/FlateDecode /FlateDecode] /DecodeParms [null << /Predictor 2 /Columns 400 >>]",
-         tiffTwice, 0xFF323232u, 0xFFFFFFFFu},
+         "[/FlateDecode /FlateDecode] /DecodeParms [null << /Predictor 2 /Columns 400 >>]", tiffTwice,
+         0xFF323232u, 0xFFFFFFFFu},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -75,7 +75,8 @@ TEST(DocumentFrees, ADirectType3FontShowingItselfGoesWithItsDocument)
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
-                     "/Resources << /Font << /T3 " + font + " >> >> >>");
+                     "/Resources << /Font << /T3 " +
+                         font + " >> >> >>");
     pdf.SetStream(4, "", "BT /T3 50 Tf 10 10 Td (a) Tj ET");
     pdf.SetStream(6, "", "1000 0 d0 0 0 500 500 re f BT /T3 500 Tf 500 500 Td (a) Tj ET");
     ScratchFolder folder("frees-type3-direct");
