@@ -11,6 +11,7 @@
 #include "engine/content/elements/ContentLoadContext.h"
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/elements/PathBudget.h"
 #include "engine/content/elements/PhraseClip.h"
 #include "engine/content/elements/ShadingImage.h"
 #include "engine/content/elements/VectorClip.h"
@@ -243,32 +244,12 @@ std::atomic<size_t> g_pathSubpaths{kBudgetPathSubpaths};
 
 // Counts the points and subpaths of a path construction operator on the open path; true when
 // the path is refused (now or before), its operator then not kept.
-bool CountPathStep(EPOP type, ContentLoadContext& context)
+bool RefusesPathStep(EPOP type, ContentLoadContext& context)
 {
     if (context.pathRefused)
         return true;
-    switch (type) {
-    case EPOP_m:
-        ++context.pathSubpaths;
-        ++context.pathPoints;
-        break;
-    case EPOP_re:
-        ++context.pathSubpaths;
-        context.pathPoints += 5;
-        break;
-    case EPOP_l:
-        ++context.pathPoints;
-        break;
-    case EPOP_c:
-    case EPOP_v:
-    case EPOP_y:
-        context.pathPoints += 3;
-        break;
-    default:
-        break;
-    }
-    if (context.pathPoints <= g_pathPoints.load(std::memory_order_relaxed) &&
-        context.pathSubpaths <= g_pathSubpaths.load(std::memory_order_relaxed))
+    CountPathStep(type, context.pathPoints, context.pathSubpaths);
+    if (context.pathPoints <= PathPointBudget() && context.pathSubpaths <= PathSubpathBudget())
         return false;
     context.pathRefused = true;
     context.currentPath.reset();
@@ -276,6 +257,40 @@ bool CountPathStep(EPOP type, ContentLoadContext& context)
 }
 
 } // namespace
+
+size_t PathPointBudget()
+{
+    return g_pathPoints.load(std::memory_order_relaxed);
+}
+
+size_t PathSubpathBudget()
+{
+    return g_pathSubpaths.load(std::memory_order_relaxed);
+}
+
+void CountPathStep(EPOP type, size_t& points, size_t& subpaths)
+{
+    switch (type) {
+    case EPOP_m:
+        ++subpaths;
+        ++points;
+        break;
+    case EPOP_re:
+        ++subpaths;
+        points += 5;
+        break;
+    case EPOP_l:
+        ++points;
+        break;
+    case EPOP_c:
+    case EPOP_v:
+    case EPOP_y:
+        points += 3;
+        break;
+    default:
+        break;
+    }
+}
 
 void SetPathBudgets(size_t points, size_t subpaths)
 {
@@ -437,7 +452,7 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
         case EPOP_y:
         case EPOP_h:
         case EPOP_re:
-            if (CountPathStep(type, context))
+            if (RefusesPathStep(type, context))
                 break;
             if (!context.currentPath)
                 context.currentPath = std::make_unique<VectorImage>(state);

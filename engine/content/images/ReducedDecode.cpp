@@ -195,21 +195,87 @@ private:
     bool m_ended = false;
 };
 
+// Rows of predicted data from the source, undone one at a time as they are read; past the end
+// of the data they read as zeros. A PNG row is undone together with the row before it, given
+// again as an unpredicted row, so that the predictor sees the row above as it does over whole
+// data (a row cut short keeps that row's bytes in its tail).
+class PredictedRowReader final : public SampleRowReader
+{
+public:
+    PredictedRowReader(std::unique_ptr<ByteSource> source, const PredictorParameters& parameters)
+        : m_source(std::move(source)), m_predictor(parameters), m_png(parameters.predictor >= 10),
+          m_rowBytes(static_cast<size_t>(m_predictor.GetRowBytes() - m_predictor.GetPixelBytes())),
+          m_row(m_rowBytes, 0), m_data(m_rowBytes)
+    {
+    }
+    std::span<const uint8_t> NextRow() override
+    {
+        size_t got = 0;
+        uint8_t tag = 0;
+        if (!m_ended && (!m_png || m_source->Read(&tag, 1) == 1))
+            got = m_source->Read(m_data.data(), m_data.size());
+        if (got == 0) {
+            m_ended = true;
+            std::fill(m_row.begin(), m_row.end(), 0);
+            return m_row;
+        }
+        m_ended = got < m_data.size();
+        m_input.clear();
+        if (m_png) {
+            m_input.push_back(0);
+            m_input.insert(m_input.end(), m_row.begin(), m_row.end());
+            m_input.push_back(tag);
+        }
+        m_input.insert(m_input.end(), m_data.begin(), m_data.begin() + static_cast<std::ptrdiff_t>(got));
+        const size_t skipped = m_png ? m_rowBytes : 0;
+        if (!m_predictor.Apply(m_input, m_output) || m_output.size() < skipped + m_rowBytes) {
+            m_ended = true;
+            std::fill(m_row.begin(), m_row.end(), 0);
+            return m_row;
+        }
+        std::memcpy(m_row.data(), m_output.data() + skipped, m_rowBytes);
+        return m_row;
+    }
+
+private:
+    std::unique_ptr<ByteSource> m_source;
+    PredictorState m_predictor;
+    bool m_png;
+    size_t m_rowBytes;
+    std::vector<uint8_t> m_row, m_data, m_input;
+    std::string m_output;
+    bool m_ended = false;
+};
+
 } // namespace
+
+bool CanReduceWithPredictor(const PredictorParameters& parameters, int32_t width, int32_t components)
+{
+    if (parameters.predictor == 1)
+        return true;
+    const PredictorState state(parameters);
+    return (parameters.predictor == 2 || parameters.predictor >= 10) && state.IsActive() &&
+           parameters.bitsPerComponent == 8 && parameters.colors == components && parameters.columns == width;
+}
 
 std::unique_ptr<ImageSamples> OpenReducedFlateRows(std::string data, int32_t stages, int32_t width,
                                                    int32_t height, int32_t components, int32_t factor,
-                                                   bool average)
+                                                   bool average, const PredictorParameters& predictor)
 {
-    if (width <= 0 || height <= 0 || components <= 0 || stages <= 0 || factor <= 0)
+    if (width <= 0 || height <= 0 || components <= 0 || stages <= 0 || factor <= 0 ||
+        !CanReduceWithPredictor(predictor, width, components))
         return nullptr;
     std::unique_ptr<ByteSource> source = std::make_unique<MemorySource>(std::move(data));
     for (int32_t i = 0; i < stages; ++i)
         source = std::make_unique<InflateSource>(std::move(source));
     const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(components);
+    std::unique_ptr<SampleRowReader> rows;
+    if (predictor.predictor == 1)
+        rows = std::make_unique<SourceRowReader>(std::move(source), rowBytes);
+    else
+        rows = std::make_unique<PredictedRowReader>(std::move(source), predictor);
     auto reader =
-        std::make_unique<ReducingRowReader>(std::make_unique<SourceRowReader>(std::move(source), rowBytes),
-                                            width, height, components, factor, average);
+        std::make_unique<ReducingRowReader>(std::move(rows), width, height, components, factor, average);
     const int32_t reducedWidth = reader->GetWidth();
     const int32_t reducedHeight = reader->GetHeight();
     return ImageSamples::FromRowReader(reducedWidth, reducedHeight, components, std::move(reader));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/objects/filters/ImageSamples.h"
+#include "engine/objects/filters/Predictor.h"
 
 namespace Zelk {
 
@@ -46,12 +47,18 @@ private:
     std::vector<uint8_t> m_row;
 };
 
+// Whether rows of width samples of components bytes each can be read a row at a time through
+// the predictor: none (Predictor 1), or TIFF or PNG prediction of those very rows (8 bits, Colors
+// the components, Columns the width). Other parameters take the whole-data path.
+bool CanReduceWithPredictor(const PredictorParameters& parameters, int32_t width, int32_t components);
+
 // The samples of Flate data inflated stages times over (a Filter of FlateDecode alone, or an
-// array of only FlateDecode, without DecodeParms), width × height samples of components bytes
-// each, reduced by the factor as ReducingRowReader reduces them. Data that end early read as
-// zeros, as a picture whose bytes end early does. Null when a size is not positive.
+// array of only FlateDecode), the last stage's prediction undone row by row, width × height
+// samples of components bytes each, reduced by the factor as ReducingRowReader reduces them.
+// Data that end early read as zeros, as a picture whose bytes end early does. Null when a size
+// is not positive or the predictor is not one CanReduceWithPredictor accepts.
 std::unique_ptr<ImageSamples> OpenReducedFlateRows(std::string data, int32_t stages, int32_t width,
                                                    int32_t height, int32_t components, int32_t factor,
-                                                   bool average);
+                                                   bool average, const PredictorParameters& predictor = {});
 
 } // namespace Zelk

@@ -318,24 +318,40 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
         ImageSamples::ApplyMask(*m_samples, *m_softMask->GetSamples(), false);
 }
 
-int32_t XObjectImage::ReducibleFlateStages(const PDFObjectStream& copy) const
+namespace {
+
+// The predictor entries of a DecodeParms dictionary (null: none), each absent or non-integer
+// entry at its default, as the filters read them.
+PredictorParameters PredictorOf(const PDFObjectDictionary* parameters)
 {
-    // Flate without predictors, of 8-bit samples in a colour space, over the budget.
-    if (copy.GetDataState() == StreamDataState::NotRead || copy.GetDecodeParms() ||
-        copy.GetDecodeParmsArray() || m_imageMask || m_bitsPerComponent != 8 || !m_colorSpace ||
-        m_sMaskInData != 0 || m_width <= 0 || m_height <= 0 || DecodeReductionFor(m_width, m_height) == 1)
-        return 0;
-    const int32_t n = m_colorSpace->GetComponentCount();
-    if (n <= 0 || n > ColorSpace::kMaxComponents || !ImageSamples::PictureBytes(m_width, m_height, n, 8))
-        return 0;
+    const auto entry = [parameters](const char* key, int32_t fallback) {
+        const auto* value = parameters ? ObjectCast<PDFObjectInt>(parameters->Get(key)) : nullptr;
+        return value ? static_cast<int32_t>(std::clamp<int64_t>(value->GetInteger(), INT32_MIN, INT32_MAX))
+                     : fallback;
+    };
+    return {entry("Predictor", 1), entry("Colors", 1), entry("BitsPerComponent", 8), entry("Columns", 1)};
+}
+
+// The parameters of stage i of the stream's filters: an element of a DecodeParms array, or a
+// lone dictionary for the first stage.
+const PDFObjectDictionary* StageParameters(const PDFObjectStream& stream, int32_t stage)
+{
+    if (const PDFObjectArray* parameters = stream.GetDecodeParmsArray())
+        return stage < parameters->Count() ? ObjectCast<PDFObjectDictionary>(parameters->At(stage)) : nullptr;
+    return stage == 0 ? stream.GetDecodeParms() : nullptr;
+}
+
+// The number of FlateDecode stages of the stream's filters (up to four: each holds a window and
+// a buffer of its own, a longer chain takes the general path); 0 for any other filter.
+int32_t FlateStages(const PDFObjectStream& stream)
+{
     const auto isFlate = [](const PDFObject* filter) {
         const auto* name = ObjectCast<PDFObjectName>(filter);
         return name && (name->GetName().EqualsText("FlateDecode") || name->GetName().EqualsText("Fl"));
     };
-    if (copy.GetFilter())
-        return isFlate(copy.GetFilter()) ? 1 : 0;
-    const PDFObjectArray* filters = copy.GetFilterArray();
-    // Each stage holds a window and a buffer of its own: a longer chain takes the general path.
+    if (stream.GetFilter())
+        return isFlate(stream.GetFilter()) ? 1 : 0;
+    const PDFObjectArray* filters = stream.GetFilterArray();
     constexpr int32_t kMaxStages = 4;
     if (!filters || filters->Count() < 1 || filters->Count() > kMaxStages)
         return 0;
@@ -343,6 +359,28 @@ int32_t XObjectImage::ReducibleFlateStages(const PDFObjectStream& copy) const
         if (!isFlate(filters->At(i)))
             return 0;
     return filters->Count();
+}
+
+} // namespace
+
+int32_t XObjectImage::ReducibleFlateStages(const PDFObjectStream& copy) const
+{
+    // Flate of 8-bit samples in a colour space, over the budget, predicted (if at all) by rows of
+    // the picture's own samples in its last stage.
+    if (copy.GetDataState() == StreamDataState::NotRead || m_imageMask || m_bitsPerComponent != 8 ||
+        !m_colorSpace || m_sMaskInData != 0 || m_width <= 0 || m_height <= 0 ||
+        DecodeReductionFor(m_width, m_height) == 1)
+        return 0;
+    const int32_t n = m_colorSpace->GetComponentCount();
+    if (n <= 0 || n > ColorSpace::kMaxComponents || !ImageSamples::PictureBytes(m_width, m_height, n, 8))
+        return 0;
+    const int32_t stages = FlateStages(copy);
+    if (stages == 0)
+        return 0;
+    for (int32_t i = 0; i + 1 < stages; ++i)
+        if (PredictorOf(StageParameters(copy, i)).predictor != 1)
+            return 0;
+    return CanReduceWithPredictor(PredictorOf(StageParameters(copy, stages - 1)), m_width, n) ? stages : 0;
 }
 
 namespace {
@@ -376,9 +414,10 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         // Flate samples of a picture over the budget of held pixels are inflated a row at a time
         // and averaged down as they come, never held whole.
         const bool indexed = m_colorSpace->GetFamily() == ColorSpace::kFamilyIndexed;
+        const PredictorParameters predictor = PredictorOf(StageParameters(*copy, stages - 1));
         m_samples = OpenReducedFlateRows(copy->TakeData(), stages, m_width, m_height,
                                          m_colorSpace->GetComponentCount(),
-                                         DecodeReductionFor(m_width, m_height), !indexed);
+                                         DecodeReductionFor(m_width, m_height), !indexed, predictor);
         m_filterKind = FilterType::FlateDecode;
     } else if (copy) {
         if (m_sMaskInData != 0 && !stream.Get("SMask")) {

@@ -84,10 +84,13 @@ public:
     // Fills the record of a crop to the area (fractions of the picture, y from the top; see
     // ImageSamples::CropInto) without touching the image: the cut-out picture as 32-bit ARGB,
     // DeviceRGB, 8 bits, changed; the soft mask and stencil mask cut to the same area. The
-    // record's newBitmap stays empty when nothing can be cut (no picture, an empty area).
+    // record's newBitmap stays empty when nothing can be cut (no picture, an empty area) or when
+    // the picture or a mask is held reduced (too large to hold whole): an edit of the reduced
+    // samples would be saved in place of the file's full picture.
     void Crop(const Rectangle& area, CropParams& record);
     // Fills the record of a resolution change to the resolutions (dots per inch) likewise, the
-    // picture resampled with high-quality bicubic filtering, its masks by the same ratio.
+    // picture resampled with high-quality bicubic filtering, its masks by the same ratio; empty
+    // as a crop's is for a picture held reduced.
     void Resample(uint32_t resolutionX, uint32_t resolutionY, ResolutionParams& record);
     // Puts the record's new values (toNew) or old values into the image, its samples and its
     // masks: width, height, colour space, bits per component, changed flag, colour kind and
@@ -141,8 +144,8 @@ private:
     // mask (SMaskInData, no SMask), null otherwise.
     std::unique_ptr<ImageSamples> DecodePicture(PDFObjectStream& stream, Repository& repository);
     // The number of FlateDecode stages of stream data that are inflated and reduced a row at a
-    // time (a picture over the budget of held pixels, of 8-bit samples without predictors); 0 for
-    // data decoded whole.
+    // time (a picture over the budget of held pixels, of 8-bit samples, predicted if at all by
+    // rows of its own samples in the last stage); 0 for data decoded whole.
     int32_t ReducibleFlateStages(const PDFObjectStream& copy) const;
     // The alpha of the data becomes the soft mask, which drawing applies and a save that writes
     // the picture anew writes as the SMask (the new data carry no alpha).

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/content/elements/PathBudget.h"
 #include "engine/content/operators/Content_Stream_Errors.h"
 #include "engine/content/operators/Inline_Image_Operator.h"
 #include "engine/objects/file/PDF_File.h"
@@ -170,6 +171,47 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
         afterKeyword = 0;
         inlineImage = -1;
     };
+    // The points and subpaths of the open path. Once they pass a path budget the loader drops
+    // the path whole, so its further construction operators are not kept: a few kilobytes of
+    // compressed content can name tens of millions, each an operator held until the loader has
+    // read them all. The content is then not whole, which the caller is told as of a fault.
+    size_t pathPoints = 0;
+    size_t pathSubpaths = 0;
+    bool pathCut = false;
+    auto keepPathStep = [&](EPOP type) {
+        switch (type) {
+        case EPOP_S:
+        case EPOP_s:
+        case EPOP_f:
+        case EPOP_F:
+        case EPOP_f_star:
+        case EPOP_B:
+        case EPOP_B_star:
+        case EPOP_b:
+        case EPOP_b_star:
+        case EPOP_n:
+            pathPoints = 0;
+            pathSubpaths = 0;
+            return true;
+        case EPOP_m:
+        case EPOP_l:
+        case EPOP_c:
+        case EPOP_v:
+        case EPOP_y:
+        case EPOP_re:
+        case EPOP_h:
+            break;
+        default:
+            return true;
+        }
+        // The operator that passes a budget is kept, so that the loader sees the path refused.
+        if (pathPoints > PathPointBudget() || pathSubpaths > PathSubpathBudget()) {
+            pathCut = true;
+            return false;
+        }
+        CountPathStep(type, pathPoints, pathSubpaths);
+        return true;
+    };
     auto skipUnknownOperator = [&](const CToken_Exception& error) {
         if (error.GetCode() != kUnknownKeyword || compatibility == 0)
             return false;
@@ -182,7 +224,8 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
         try {
             int32_t keywordIndex = inlineImage >= 0 ? inlineImage : window.Count() - 1;
             if (std::unique_ptr<PDFOperator> op = CPDF_Content_Stream::Make_Operation(window, 0, keywordIndex))
-                made.Add(std::move(op));
+                if (keepPathStep(op->GetType()))
+                    made.Add(std::move(op));
         } catch (...) {
             ++damaged;
             if (!firstFault)
@@ -278,6 +321,10 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     operators = std::move(made);
     if (firstFault)
         std::rethrow_exception(firstFault);
+    if (pathCut)
+        ThrowDecoratedIn<CContent_Stream_Exception>(
+            ContentStreamErrors::kSourceFile, 50,
+            "A path of more points or subpaths than a page draws was cut");
 }
 
 // The decoded bytes of a private copy of a stream (which the caller alone holds): decoded without

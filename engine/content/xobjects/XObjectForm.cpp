@@ -282,6 +282,11 @@ std::shared_ptr<PageElementSequence> XObjectForm::ContentPlacedUnder(const Graph
     OperatorList operators;
     try {
         CPDF_Content_Stream::ReadStream(*file, *stream, operators);
+    } catch (const CZelk_Exception&) {
+        // Damaged operators (or the rest of a path too large to draw) are left out of the list,
+        // which holds the others.
+    }
+    try {
         int32_t index = 0;
         content->LoadContent(operators, *resources, *file, index, &state, textState);
     } catch (const CZelk_Exception&) {

@@ -147,6 +147,25 @@ void CFont_Resource_Type3::BuildGlyphProcs(PageRepository* pageResources, CPDF_F
     m_charProcs.reset();
 }
 
+void CFont_Resource_Type3::LetGoOfGlyphs()
+{
+    // A font read from an object unloads as usual (and is not loaded again to be emptied).
+    if (GetReference()) {
+        Unload();
+        return;
+    }
+    std::map<CAString, std::unique_ptr<Type3GlyphProcedure>> procedures;
+    std::shared_ptr<PageRepository> resources;
+    {
+        const ResourceStateLock lock = LockLoaded();
+        procedures.swap(m_glyphProcs);
+        resources.swap(m_resources);
+        m_charProcs.reset();
+    }
+    // Freed outside the lock: the glyphs' text holds this font, and what it holds may be freed
+    // with them.
+}
+
 float CFont_Resource_Type3::GetCharWidth(uint32_t code)
 {
     const ResourceStateLock lock = LockLoaded();

@@ -67,6 +67,10 @@ public:
     // without a loader. An error of a glyph's content ends the building and passes to the
     // caller; the procedures built so far stay and CharProcs is kept for another try.
     void BuildGlyphProcs(PageRepository* pageResources, CPDF_File& file);
+    // Drops the procedures, CharProcs and the resources, whatever the font was read from: what
+    // its document does when it goes. A glyph that shows text in this font holds the font, and a
+    // font of a direct dictionary (no reference) is never unloaded, so this ends that cycle.
+    void LetGoOfGlyphs();
 
     // Inside FirstChar..LastChar, with widths: the entry scaled by the font matrix's horizontal
     // scale (taken positive); every other code 0.

@@ -17,6 +17,7 @@
 #include "engine/content/xobjects/XObject.h"
 #include "engine/fonts/glyphs/Free_Type.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/fonts/resources/Font_Resource_Type3.h"
 #include "engine/objects/base/FindOrBuild.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
@@ -311,18 +312,36 @@ Repository::~Repository()
                     entry.resource->Unload();
         });
     // So do Type 3 fonts, whose glyphs may show text in the font itself, through the font's own
-    // resources or the page's.
+    // resources or the page's; those of direct dictionaries as well as the cached ones.
     for (const auto& [number, entry] : m_fonts.GetCache())
         if (entry.resource && entry.resource->GetFontKind() == FontKind::Type3)
             entry.resource->Unload();
+    for (const std::weak_ptr<Resource>& direct : m_directType3Fonts)
+        if (const auto font = std::dynamic_pointer_cast<CFont_Resource_Type3>(direct.lock()))
+            font->LetGoOfGlyphs();
+}
+
+std::shared_ptr<Resource> Repository::NoteDirectFont(PDFObject* object, std::shared_ptr<Resource> resource)
+{
+    const auto* font = dynamic_cast<const FontResource*>(resource.get());
+    if (!font || !object || object->GetType() == EPOT_Reference || font->GetFontKind() != FontKind::Type3)
+        return resource;
+    std::lock_guard lock(m_directFontsLock);
+    // Swept when the list has doubled since the last sweep, so it keeps in step with the fonts
+    // alive at little cost.
+    if (m_directType3Fonts.size() >= 16 && (m_directType3Fonts.size() & (m_directType3Fonts.size() - 1)) == 0)
+        std::erase_if(m_directType3Fonts, [](const std::weak_ptr<Resource>& font) { return font.expired(); });
+    m_directType3Fonts.push_back(resource);
+    return resource;
 }
 
 std::shared_ptr<Resource> Repository::GetResource(PDFObject* object, int32_t kind, int32_t id)
 {
     if (!object)
         return nullptr;
-    return ForKind(kind,
-                   [&](auto& repository) -> std::shared_ptr<Resource> { return repository.Get(object, id); });
+    std::shared_ptr<Resource> resource = ForKind(
+        kind, [&](auto& repository) -> std::shared_ptr<Resource> { return repository.Get(object, id); });
+    return kind == ERK_Font ? NoteDirectFont(object, std::move(resource)) : resource;
 }
 
 std::shared_ptr<Resource> Repository::LoadResource(PDFObject* object, int32_t kind, int32_t id)
@@ -332,7 +351,8 @@ std::shared_ptr<Resource> Repository::LoadResource(PDFObject* object, int32_t ki
     return ForKind(kind, [&](auto& repository) -> std::shared_ptr<Resource> {
         if (const auto* reference = ObjectCast<PDFObjectReference>(object))
             return repository.LoadByReference(reference->GetObjectNumber());
-        return repository.Get(object, id);
+        std::shared_ptr<Resource> direct = repository.Get(object, id);
+        return kind == ERK_Font ? NoteDirectFont(object, std::move(direct)) : direct;
     });
 }
 

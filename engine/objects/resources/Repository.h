@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/fonts/resources/FontKind.h"
@@ -256,6 +257,9 @@ private:
     // Runs the action on the repository of the kind (0 to 5); for any other kind gives the
     // action's result type default-made.
     template <class Action> auto ForKind(int32_t kind, Action action);
+    // Notes a Type 3 font built from a direct dictionary (which no cache holds), so that it too
+    // lets go of its glyphs when the document goes; passes the resource on.
+    std::shared_ptr<Resource> NoteDirectFont(PDFObject* object, std::shared_ptr<Resource> resource);
 
     CPDF_File* m_file;
     CriticalSection m_ownLock;
@@ -267,6 +271,11 @@ private:
     ShadingRepository m_shadings;
     PatternRepository m_patterns;
     int32_t m_nextFontId = kFirstFontId;
+    // The Type 3 fonts of direct dictionaries built so far (those still alive, give or take the
+    // ones that went since the last sweep), under their own lock: they are built without the
+    // document's.
+    std::mutex m_directFontsLock;
+    std::vector<std::weak_ptr<Resource>> m_directType3Fonts;
 };
 
 } // namespace Zelk

@@ -12,6 +12,23 @@
 #include "engine/objects/geometry/RoundToInt.h"
 
 namespace Zelk {
+namespace {
+
+// Whether the picture is held reduced (it was over the budget of held pixels): its samples are
+// fewer than the file's, and an edit made from them would lose the file's resolution for good.
+bool HeldReduced(const XObjectImage* image)
+{
+    const ImageSamples* samples = image ? image->GetSamples() : nullptr;
+    return samples && (samples->GetWidth() < image->GetWidth() || samples->GetHeight() < image->GetHeight());
+}
+
+bool AnyHeldReduced(const XObjectImage& image)
+{
+    return HeldReduced(&image) || HeldReduced(image.GetSoftMask().get()) ||
+           (!image.IsImageMask() && HeldReduced(image.GetMaskImage().get()));
+}
+
+} // namespace
 
 void XObjectImage::FillEditValues(ImageEditValues& record) const
 {
@@ -49,7 +66,7 @@ void XObjectImage::EditMask(const std::shared_ptr<XObjectImage>& mask, MaskEdit&
 
 void XObjectImage::Crop(const Rectangle& area, CropParams& record)
 {
-    if (!m_samples)
+    if (!m_samples || AnyHeldReduced(*this))
         return;
     ImageSamples::CropInto(*m_samples, area, record);
     if (!record.newBitmap)
@@ -71,7 +88,7 @@ void XObjectImage::Crop(const Rectangle& area, CropParams& record)
 
 void XObjectImage::Resample(uint32_t resolutionX, uint32_t resolutionY, ResolutionParams& record)
 {
-    if (!m_samples)
+    if (!m_samples || AnyHeldReduced(*this))
         return;
     ImageSamples::ResampleInto(*m_samples, resolutionX, resolutionY, record, InterpolationMode::HighQualityBicubic);
     if (!record.newBitmap)

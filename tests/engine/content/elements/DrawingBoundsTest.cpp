@@ -139,33 +139,43 @@ std::string Repeated(const std::string& text, size_t times)
 }
 
 // A path within both budgets is kept; one subpath or one point past either is dropped whole (it
-// paints nothing, and as a clip clips nothing), and the paths after it load as usual.
+// paints nothing, and as a clip clips nothing), and the paths after it load as usual. The reader
+// keeps no construction operator of a path already past a budget (the operator that passes it
+// stays, so that the loader refuses the path) and says that the content is not whole.
 TEST(DrawingBounds, APathPastThePointOrSubpathBudgetIsDroppedWhole)
 {
     ScratchFolder folder("bounds-paths");
     ContentPageLayout layout;
     WriteFile(folder / "page.pdf", ContentPagePdf(layout));
     LoadedContentPage page(folder / "page.pdf");
-    // Budgets lowered for the test, so that a content of a few thousand operators reaches them.
-    struct Lowered
-    {
-        Lowered() { SetPathBudgets(1000, 100); }
-        ~Lowered() { SetPathBudgets(0, 0); }
-    } lowered;
     const size_t subpaths = 100;
     // 1 + 3 x n points: the first n past the budget.
     const size_t curves = (1000 - 1) / 3 + 1;
     std::string content = Repeated("0 0 m ", subpaths) + "1 w f ";
     content += Repeated("0 0 m ", subpaths + 1) + "f 2 w 0 0 1 1 re f ";
     content += "0 0 m " + Repeated("0 0 1 1 v ", curves) + "f 3 w 0 0 1 1 re f ";
-    content += Repeated("0 0 m ", subpaths + 1) + "W n 4 w 0 0 1 1 re f";
+    content += Repeated("0 0 m ", subpaths + 1) + "W n 4 w 0 0 1 1 re f ";
+    // Twice the point budget: the line to the thousandth point passes it, the thousand lines
+    // after it are not kept.
+    content += "0 0 m " + Repeated("1 1 l ", 2000) + "f 5 w 0 0 1 1 re f";
+    const int32_t whole = Parse(content).Count();
+    // Budgets lowered for the test, so that a content of a few thousand operators reaches them.
+    struct Lowered
+    {
+        Lowered() { SetPathBudgets(1000, 100); }
+        ~Lowered() { SetPathBudgets(0, 0); }
+    } lowered;
+    OperatorList operators;
+    EXPECT_THROW(ParseInto(content, operators), CContent_Stream_Exception);
+    EXPECT_EQ(operators.Count(), whole - 1000);
     int32_t index = 0;
-    page.root.LoadContent(Parse(content), *page.resources, page.open->file, index);
-    ASSERT_EQ(page.root.Count(), 4);
+    page.root.LoadContent(operators, *page.resources, page.open->file, index);
+    ASSERT_EQ(page.root.Count(), 5);
     EXPECT_EQ(LineWidthOf(page.root.At(0)), 1.0f);
     EXPECT_EQ(LineWidthOf(page.root.At(1)), 2.0f);
     EXPECT_EQ(LineWidthOf(page.root.At(2)), 3.0f);
     EXPECT_EQ(LineWidthOf(page.root.At(3)), 4.0f);
+    EXPECT_EQ(LineWidthOf(page.root.At(4)), 5.0f);
     const std::shared_ptr<ClipList>& clips =
         static_cast<const GraphicsObject*>(page.root.At(3))->GetState().clipList;
     EXPECT_TRUE(!clips || clips->Count() == 0);

@@ -4,12 +4,14 @@
 // sample against what the blocks hold.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/images/JpegDecoder.h"
 #include "engine/content/images/ReducedDecode.h"
+#include "engine/content/images/edit/ImageEditParams.h"
 #include "engine/objects/filters/Flate.h"
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/engine/content/images/ImageElementSupport.h"
@@ -103,8 +105,8 @@ TEST(ReducedDecode, RowsAreAveragedOrPickedBlockByBlock)
 // A Flate grey picture over a budget lowered for the test, its left half dotted (200 at odd x
 // and odd y, else 0: 50 on average over each 2 x 2 block) and its right half white, loaded as an
 // image XObject: the bitmap is half the size each way and holds the blocks' averages; with an
-// Indexed space the blocks give their first sample's palette colour; twice deflated data read the
-// same.
+// Indexed space the blocks give their first sample's palette colour; twice deflated data, and
+// data predicted by rows, read the same.
 TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
 {
     struct Lowered
@@ -122,6 +124,31 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
     const std::string once =
         FlateEncode(std::span(reinterpret_cast<const uint8_t*>(samples.data()), samples.size()), 1);
     const std::string twice = FlateEncode(std::span(reinterpret_cast<const uint8_t*>(once.data()), once.size()), 9);
+    // The same samples predicted: PNG with every row's tag in turn (None, Sub, Up, Average,
+    // Paeth), and TIFF's horizontal differencing.
+    std::string png, tiff;
+    for (int y = 0; y < side; ++y) {
+        const auto at = [&](int x, int row) -> int {
+            return x < 0 || row < 0 ? 0 : static_cast<uint8_t>(samples[static_cast<size_t>(row) * side + x]);
+        };
+        const int tag = y % 5;
+        png += static_cast<char>(tag);
+        for (int x = 0; x < side; ++x) {
+            const int left = at(x - 1, y), up = at(x, y - 1), upLeft = at(x - 1, y - 1);
+            const int p = left + up - upLeft;
+            const int paeth =
+                std::abs(p - left) <= std::abs(p - up) && std::abs(p - left) <= std::abs(p - upLeft) ? left
+                : std::abs(p - up) <= std::abs(p - upLeft)                                           ? up
+                                                                                                     : upLeft;
+            const int predicted[] = {0, left, up, (left + up) / 2, paeth};
+            png += static_cast<char>(at(x, y) - predicted[tag]);
+            tiff += static_cast<char>(at(x, y) - left);
+        }
+    }
+    const auto deflate = [](const std::string& bytes) {
+        return FlateEncode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), 6);
+    };
+    const std::string pngData = deflate(png), tiffTwice = deflate(deflate(tiff));
 
     std::string palette;
     for (int i = 0; i < 256; ++i)
@@ -137,6 +164,12 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
         {"grey", "/DeviceGray", "/FlateDecode", once, 0xFF323232u, 0xFFFFFFFFu},
         {"twice deflated", "/DeviceGray", "[/FlateDecode /FlateDecode]", twice, 0xFF323232u, 0xFFFFFFFFu},
         {"indexed", "[/Indexed /DeviceRGB 255 6 0 R]", "/FlateDecode", once, 0xFF0000FFu, 0xFFFF0000u},
+        {"PNG predicted", "/DeviceGray",
+         "/FlateDecode /DecodeParms << /Predictor 15 /Columns 400 /Colors 1 /BitsPerComponent 8 >>", pngData,
+         0xFF323232u, 0xFFFFFFFFu},
+        {"TIFF predicted, after a plain stage", "/DeviceGray",
+         "[/FlateDecode /FlateDecode] /DecodeParms [null << /Predictor 2 /Columns 400 >>]", tiffTwice,
+         0xFF323232u, 0xFFFFFFFFu},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +201,15 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
         const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
         ASSERT_TRUE(reference);
         EXPECT_EQ(reference->GetObjectNumber(), 5u);
+        // Nor can a crop or a resolution change be made from the reduced samples, to be saved
+        // in place of the full picture.
+        CropParams crop;
+        image->Crop(Rectangle::ConstructFromValues(0.25f, 0.25f, 0.75f, 0.75f), crop);
+        EXPECT_FALSE(crop.newBitmap);
+        ResolutionParams resampled;
+        image->Resample(150, 150, resampled);
+        EXPECT_FALSE(resampled.newBitmap);
+        EXPECT_FALSE(image->IsChanged());
     }
 }
 

@@ -1,12 +1,14 @@
 // What a document holds goes with it: a Type 3 font whose glyphs show text in the same font (a
 // cycle from the font through its glyphs back to itself) is freed when its document is, whether
-// the glyphs find the font through the font's own resources or through the page's.
+// the glyphs find the font through the font's own resources or through the page's, and whether
+// the font is an object of its own or a dictionary written into the page's resources.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/resources/Repository.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
@@ -59,6 +61,40 @@ TEST(DocumentFrees, AType3FontShowingItselfGoesWithItsDocument)
         }
         EXPECT_TRUE(font.expired());
     }
+}
+
+TEST(DocumentFrees, ADirectType3FontShowingItselfGoesWithItsDocument)
+{
+    // The font is written into the page's resources (no object, so no cache holds it), and its
+    // glyph finds it again through them.
+    const std::string font =
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+        "/FirstChar 97 /LastChar 97 /Widths [1000] >>";
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                     "/Resources << /Font << /T3 " +
+                         font + " >> >> >>");
+    pdf.SetStream(4, "", "BT /T3 50 Tf 10 10 Td (a) Tj ET");
+    pdf.SetStream(6, "", "1000 0 d0 0 0 500 500 re f BT /T3 500 Tf 500 500 Td (a) Tj ET");
+    ScratchFolder folder("frees-type3-direct");
+    const auto path = folder / "type3.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    std::weak_ptr<Resource> held;
+    {
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(path));
+        const std::string drawn = DrawPageBytes(document, 0, 72.0f);
+        EXPECT_NE(drawn.find(std::string("\0\0\0\xff", 4)), std::string::npos);
+        Page* page = document.GetPage(0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->GetResources());
+        held = page->GetResources()->GetResource(CAString("T3"), ERK_Font);
+        ASSERT_FALSE(held.expired());
+    }
+    EXPECT_TRUE(held.expired());
 }
 
 } // namespace
