@@ -64,9 +64,11 @@ bool Document::RequestPassword()
 }
 
 // Opening runs in this order: the file; its encryption (the password asked once, before anything
-// is decrypted); catalog, page tree and information; the resource cache; the built-in appearance
-// forms; one unloaded page per leaf of the page tree; page labels; attachments; the outline; the
-// named scripts; the interactive form; and last the page list learns the catalog and the form.
+// is decrypted); catalog, page tree (read on the way to the first page) and information; the
+// resource cache; the built-in appearance forms; the page list (each page made when first asked
+// for, unloaded); page labels; attachments; the named scripts; the interactive form; and last the
+// page list learns the catalog and the form. The name trees and the outline are read when first
+// used.
 bool Document::Load(const CUString& path, const DocumentInfoDefaults& defaults)
 {
     m_file.Load(path);
@@ -87,7 +89,6 @@ bool Document::Load(const CUString& path, const DocumentInfoDefaults& defaults)
     BuildPageList();
     Load_Page_Labels();
     LoadEmbeddedFiles();
-    LoadOutlines();
     LoadNamedScripts();
     LoadAcroForm();
     m_pages.SetForm(m_acroForm.get());
@@ -99,13 +100,44 @@ void Document::BuildPageList()
     const CPDF_Pages_Tree* tree = m_pdfDocument->GetPagesTree();
     if (!tree)
         return;
-    const ZelkList<CPDF_Page*> pages = tree->GetPages();
-    for (int32_t i = 0; i < pages.Count(); ++i) {
-        auto page =
-            std::make_unique<Page>(pages.At(i), &m_appStreams, m_colontitles.get(), m_repository.get());
-        page->GetAnnotationsManager().SetDocument(this);
-        m_pages.Add(std::move(page));
+    if (!tree->IsReadWhole()) {
+        // The pages of a tree not read whole are made as they are asked for, the tree read on
+        // the way to each.
+        m_pages.AddWaiting(tree->GetKnownPageCount(), [this](int32_t index) { return MakeWaitingPage(index); });
+        return;
     }
+    const ZelkList<CPDF_Page*> pages = tree->GetPages();
+    for (int32_t i = 0; i < pages.Count(); ++i)
+        m_pages.Add(NewListedPage(pages.At(i)));
+}
+
+std::unique_ptr<Page> Document::NewListedPage(CPDF_Page* dictionary)
+{
+    auto page = std::make_unique<Page>(dictionary, &m_appStreams, m_colontitles.get(), m_repository.get());
+    page->GetAnnotationsManager().SetDocument(this);
+    return page;
+}
+
+std::unique_ptr<Page> Document::MakeWaitingPage(int32_t index)
+{
+    const CPDF_Pages_Tree* tree = m_pdfDocument->GetPagesTree();
+    CPDF_Page* dictionary = tree->FindPage(index);
+    if (dictionary && !tree->TakeRenumbered())
+        return NewListedPage(dictionary);
+    // A node's Count was wrong (the tree has been read whole), or the index lies past the pages
+    // the tree holds: the list takes the tree's pages in its order, keeping the pages made so far.
+    const ZelkList<CPDF_Page*> dictionaries = tree->GetPages();
+    std::map<const CPDF_Page*, std::unique_ptr<Page>> made;
+    while (m_pages.Count() > 0)
+        if (std::unique_ptr<Page> page = m_pages.TakeAt(m_pages.Count() - 1))
+            made[page->GetPageDictionary()] = std::move(page);
+    PageList::Pages pages;
+    for (CPDF_Page* each : dictionaries) {
+        auto found = made.find(each);
+        pages.Add(found != made.end() ? std::move(found->second) : NewListedPage(each));
+    }
+    m_pages.ReplaceAll(std::move(pages));
+    return nullptr;
 }
 
 void Document::Load_Page_Labels()
@@ -144,6 +176,9 @@ void Document::LoadEmbeddedFiles()
 
 void Document::LoadOutlines()
 {
+    if (m_outlineRead || !m_pdfDocument)
+        return;
+    m_outlineRead = true;
     // A broken outline leaves the document without one (the reason goes to the execution log);
     // the pages are what matters.
     m_outline = PDFOutlineHierarchy::Load(*m_pdfDocument);
@@ -239,6 +274,7 @@ AcroForm* Document::GetAcroForm()
 
 PDFOutlineHierarchy* Document::GetOutlines(bool create)
 {
+    LoadOutlines();
     if (!m_outline && create && m_pdfDocument)
         m_outline = PDFOutlineHierarchy::CreateOutlines(*m_pdfDocument);
     return m_outline.get();
@@ -419,8 +455,10 @@ int32_t Document::GetLoadedPageCount()
 {
     Locker lock(m_lock);
     int32_t loaded = 0;
-    for (int32_t i = 0; i < m_pages.Count(); ++i)
-        loaded += m_pages.PageAt(i)->IsLoaded() ? 1 : 0;
+    for (int32_t i = 0; i < m_pages.Count(); ++i) {
+        const Page* page = m_pages.MadePageAt(i);
+        loaded += page && page->IsLoaded() ? 1 : 0;
+    }
     return loaded;
 }
 
@@ -604,6 +642,7 @@ int32_t Document::PrepareForSave(const DocumentInfoDefaults& defaults)
     if (m_acroForm)
         if (const std::shared_ptr<PDFObjectReference> form = m_acroForm->Save())
             root->SetDictionary(CPDF_Root::kAcroForm, std::make_unique<CPDF_Dictionary>(*form));
+    LoadOutlines();
     if (m_outline && !m_outline->GetRootNode()->FirstChild())
         RemoveOutlines();
     progress.SetStage(SaveProgress::kStageStructure);
@@ -619,6 +658,7 @@ int32_t Document::PrepareForSave(const DocumentInfoDefaults& defaults)
 
 void Document::RemoveOutlines()
 {
+    m_outlineRead = true;
     m_outline.reset();
     if (m_pdfDocument)
         m_pdfDocument->GetRoot()->SetDictionary(CPDF_Root::kOutlines, nullptr);

@@ -281,8 +281,15 @@ public:
 protected:
     // The load steps, in the order Load runs them.
     void BuildPageList();
+    // The page of the list over the tree's page (unloaded, knowing its document).
+    std::unique_ptr<Page> NewListedPage(CPDF_Page* dictionary);
+    // Makes the page at the index of a list whose pages wait; when the tree's counts turn out
+    // wrong, gives the list all its pages anew in the tree's order instead (null).
+    std::unique_ptr<Page> MakeWaitingPage(int32_t index);
     void Load_Page_Labels();
     void LoadEmbeddedFiles();
+    // Reads the outline the first time it is wanted (to show, edit or save it): opening a long
+    // manual does not walk thousands of bookmarks to draw its first page.
     void LoadOutlines();
     void LoadNamedScripts();
     void LoadAcroForm();
@@ -318,6 +325,7 @@ private:
     std::unique_ptr<CPDF_Document> m_pdfDocument;
     // After the catalog it reads, so destroyed before it.
     std::unique_ptr<PDFOutlineHierarchy> m_outline;
+    bool m_outlineRead = false;
     std::shared_ptr<PDFPageLabels> m_pageLabels;
     std::shared_ptr<Repository> m_repository;
     PredefinedAppStreamsMan m_appStreams;

@@ -6,9 +6,36 @@ Page* PageList::GetPage(int32_t index)
 {
     if (index >= m_pages.Count())
         return nullptr;
-    Page* page = m_pages.At(index).get();
+    Page* page = PageAt(index);
     Prepare(*page);
     return page;
+}
+
+Page* PageList::MadePageAt(int32_t index) const
+{
+    const std::lock_guard lock(m_making);
+    return m_pages.At(index).get();
+}
+
+void PageList::AddWaiting(int32_t count, Maker maker)
+{
+    m_maker = std::move(maker);
+    for (int32_t i = 0; i < count; ++i)
+        m_pages.Add(nullptr);
+}
+
+Page* PageList::PageAt(int32_t index) const
+{
+    // Under the lock even when made: another thread may be filling a place meanwhile.
+    const std::lock_guard lock(m_making);
+    if (Page* page = m_pages.At(index).get())
+        return page;
+    if (std::unique_ptr<Page> made = m_maker ? m_maker(index) : nullptr) {
+        m_pages.At(index) = std::move(made);
+        return m_pages.At(index).get();
+    }
+    // The maker gave the list its pages anew: the place holds its page now, or is gone.
+    return m_pages.At(index).get();
 }
 
 void PageList::InsertAt(int32_t index, std::unique_ptr<Page> page)
@@ -33,7 +60,7 @@ void PageList::ReleasePageBindings(int32_t index)
     if (index < 0 || index >= m_pages.Count())
         return;
     Page* page = m_pages.At(index).get();
-    if (!page->IsModified())
+    if (page && !page->IsModified())
         page->UnbindElementResources();
 }
 

@@ -1,10 +1,14 @@
 #pragma once
-// PageList: the document's pages in page order, loaded on demand. The list owns its pages; the
-// interactive form it hands to Page::Load is the document's, set once the document has loaded.
+// PageList: the document's pages in page order, loaded on demand. A list may also hold places
+// whose page is made only when first asked for (an opening document makes the pages of a long
+// file as they are wanted), by a maker the owner gives. The list owns its pages; the interactive
+// form it hands to Page::Load is the document's, set once the document has loaded.
 #include "engine/document/pages/Page.h"
 #include "engine/objects/base/ZelkList.h"
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace Zelk {
 
@@ -18,8 +22,16 @@ public:
     PageList(const PageList&) = delete;
     PageList& operator=(const PageList&) = delete;
 
+    // Makes the page of a place not made yet; null when it made none, having given the list
+    // all its pages anew (ReplaceAll) where the places no longer held.
+    using Maker = std::function<std::unique_ptr<Page>(int32_t index)>;
+
     void SetForm(AcroForm* form) { m_form = form; }
     int32_t Count() const { return m_pages.Count(); }
+    // Adds count places at the end whose pages the maker makes when first asked for.
+    void AddWaiting(int32_t count, Maker maker);
+    // Every place anew, each holding its page.
+    void ReplaceAll(Pages pages) { m_pages = std::move(pages); }
     void Add(std::unique_ptr<Page> page) { m_pages.Add(std::move(page)); }
     // Puts the page at the index, the pages from there on moving up; an index at or past the end
     // appends it. A negative index raises ZelkListException.
@@ -32,15 +44,21 @@ public:
     Page* GetPage(int32_t index);
     // Loads the page of this list (or binds it again) under its page lock; see Page::LoadOrBind.
     void Prepare(Page& page) { page.LoadOrBind(m_form); }
-    // The page as it is, neither loaded nor bound; raises ZelkListException for a bad index.
-    Page* PageAt(int32_t index) const { return m_pages.At(index).get(); }
+    // The page as it is, neither loaded nor bound (made first where it waits); raises
+    // ZelkListException for a bad index.
+    Page* PageAt(int32_t index) const;
+    // The page when it has been made, else null; raises ZelkListException for a bad index.
+    Page* MadePageAt(int32_t index) const;
     // The index of the page whose base part is the given one; -1 when none.
     int32_t IndexOfPage(const BasePage* page) const;
     // Gives the image XObjects of an unmodified page back (pages the view no longer shows).
     void ReleasePageBindings(int32_t index);
 
 private:
-    Pages m_pages;
+    // Places are filled as they are asked for, by whichever thread asks first.
+    mutable Pages m_pages;
+    Maker m_maker;
+    mutable std::recursive_mutex m_making;
     AcroForm* m_form = nullptr;
 };
 

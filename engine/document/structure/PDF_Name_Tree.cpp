@@ -17,10 +17,50 @@ bool IsString(const PDFObject* object)
 void CPDF_Name_Tree::Load(const PDFObject* node, CPDF_File& file)
 {
     std::set<uint32_t> visited;
-    LoadNode(node, file, 0, visited);
+    LoadNode(Entries(), node, file, 0, visited);
 }
 
-void CPDF_Name_Tree::LoadNode(const PDFObject* node, CPDF_File& file, int32_t depth,
+void CPDF_Name_Tree::LoadOnFirstUse(std::shared_ptr<PDFObject> node, CPDF_File& file)
+{
+    const std::lock_guard lock(m_pendingLock);
+    m_pendingNode = std::move(node);
+    m_pendingFile = &file;
+    m_pending.store(m_pendingNode != nullptr, std::memory_order_release);
+}
+
+const CPDF_Name_Tree::Map& CPDF_Name_Tree::Entries() const
+{
+    if (!m_pending.load(std::memory_order_acquire))
+        return m_entries;
+    const std::lock_guard lock(m_pendingLock);
+    if (m_pending.load(std::memory_order_relaxed)) {
+        // Read aside and taken over whole: a read that raises leaves the tree empty, to be read
+        // again at the next use. (Every change reads the tree first, so nothing is held yet.)
+        Map read;
+        std::set<uint32_t> visited;
+        LoadNode(read, m_pendingNode.get(), *m_pendingFile, 0, visited);
+        m_entries.swap(read);
+        m_pendingNode.reset();
+        m_pending.store(false, std::memory_order_release);
+    }
+    return m_entries;
+}
+
+CPDF_Name_Tree::Map& CPDF_Name_Tree::Entries()
+{
+    static_cast<const CPDF_Name_Tree&>(*this).Entries();
+    return m_entries;
+}
+
+void CPDF_Name_Tree::Clear()
+{
+    const std::lock_guard lock(m_pendingLock);
+    m_pendingNode.reset();
+    m_pending.store(false, std::memory_order_release);
+    m_entries.clear();
+}
+
+void CPDF_Name_Tree::LoadNode(Map& entries, const PDFObject* node, CPDF_File& file, int32_t depth,
                               std::set<uint32_t>& visited)
 {
     if (depth > kMaxDepth)
@@ -37,7 +77,7 @@ void CPDF_Name_Tree::LoadNode(const PDFObject* node, CPDF_File& file, int32_t de
     if (const PDFObject* names = dictionary->Get("Names")) {
         const ResolvedObject array(names, file);
         if (const auto* pairs = ObjectCast<PDFObjectArray>(array.object))
-            LoadNames(*pairs, file);
+            LoadNames(entries, *pairs, file);
         return;
     }
     const PDFObject* kids = dictionary->Get("Kids");
@@ -46,10 +86,10 @@ void CPDF_Name_Tree::LoadNode(const PDFObject* node, CPDF_File& file, int32_t de
     const ResolvedObject array(kids, file);
     if (const auto* children = ObjectCast<PDFObjectArray>(array.object))
         for (const auto& child : *children)
-            LoadNode(child.get(), file, depth + 1, visited);
+            LoadNode(entries, child.get(), file, depth + 1, visited);
 }
 
-void CPDF_Name_Tree::LoadNames(const PDFObjectArray& names, CPDF_File& file)
+void CPDF_Name_Tree::LoadNames(Map& entries, const PDFObjectArray& names, CPDF_File& file)
 {
     // An unpaired last key has no value and is left out.
     for (int32_t at = 0; at + 1 < names.Count(); at += 2) {
@@ -65,28 +105,30 @@ void CPDF_Name_Tree::LoadNames(const PDFObjectArray& names, CPDF_File& file)
             CUString::Create_Text_String(*key);
             continue;
         }
-        m_entries[static_cast<const PDFObjectString*>(key)->GetString()] = names.At(at + 1)->Clone();
+        entries[static_cast<const PDFObjectString*>(key)->GetString()] = names.At(at + 1)->Clone();
     }
 }
 
 std::shared_ptr<PDFObject> CPDF_Name_Tree::Find(const CAString& key) const
 {
-    auto found = m_entries.find(key);
-    return found == m_entries.end() ? nullptr : found->second;
+    const Map& entries = Entries();
+    auto found = entries.find(key);
+    return found == entries.end() ? nullptr : found->second;
 }
 
 void CPDF_Name_Tree::Set(const CAString& key, std::shared_ptr<PDFObject> value)
 {
     if (value)
-        m_entries[key] = std::move(value);
+        Entries()[key] = std::move(value);
 }
 
 std::shared_ptr<PDFObjectReference> CPDF_Name_Tree::Save(CPDF_File& file) const
 {
-    if (m_entries.empty())
+    const Map& entries = Entries();
+    if (entries.empty())
         return nullptr;
     auto names = std::make_unique<PDFObjectArray>();
-    for (const auto& [key, value] : m_entries) {
+    for (const auto& [key, value] : entries) {
         names->Add(std::make_unique<PDFObjectLiteral>(key));
         names->AddClone(*value);
     }

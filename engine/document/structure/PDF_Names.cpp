@@ -31,7 +31,7 @@ void CPDF_Names::Load(const PDFObject* names)
         return;
     for (int32_t tree = 0; tree < kTreeCount; ++tree)
         if (const PDFObject* root = dictionary->Get(kKeys[tree]))
-            m_trees[static_cast<size_t>(tree)].Load(root, *m_file);
+            m_trees[static_cast<size_t>(tree)].LoadOnFirstUse(root->Clone(), *m_file);
 }
 
 std::shared_ptr<PDFObjectReference> CPDF_Names::Save()

@@ -1,7 +1,7 @@
 #pragma once
 
-// CPDF_Names: the catalog's Names dictionary as its ten standard name trees, read whole when the
-// document opens and written on every save as a new Names dictionary with one new single-node
+// CPDF_Names: the catalog's Names dictionary as its ten standard name trees, each read whole when
+// it is first used and written on every save as a new Names dictionary with one new single-node
 // object per non-empty tree. Trees of other keys are not kept. The catalog owns it; the file
 // is borrowed and must outlive it.
 #include <array>
@@ -39,8 +39,9 @@ public:
     // The Names key of a tree ("Dests", "AP", ...).
     static const char* KeyOf(Tree tree);
 
-    // Reads every tree the dictionary names (a reference is resolved; anything but a dictionary,
-    // null included, holds no trees). Raises what CPDF_Name_Tree::Load raises.
+    // Takes every tree the dictionary names (a reference is resolved; anything but a dictionary,
+    // null included, holds no trees), each to be read at its first use, which raises what
+    // CPDF_Name_Tree::Load raises.
     void Load(const PDFObject* names);
 
     CPDF_Name_Tree& GetTree(Tree tree) { return m_trees[static_cast<size_t>(tree)]; }

@@ -107,6 +107,7 @@ CPDF_Pages_Node::CPDF_Pages_Node(CPDF_File& file, const PDFObjectReference& ownR
     ReadDictionary(file, dictionary);
     Inherit();
     Load_Pages(file, guard);
+    RecountKnownPages();
 }
 
 CPDF_Pages_Node::CPDF_Pages_Node(CPDF_File& file, const PDFObjectReference& ownReference,
@@ -116,7 +117,17 @@ CPDF_Pages_Node::CPDF_Pages_Node(CPDF_File& file, const PDFObjectReference& ownR
 {
     ReadDictionary(file, dictionary);
     Inherit();
+    if (guard.deferringTree) {
+        // The kids wait; until they are read, the node is taken at its word. A node without Kids
+        // holds no pages whatever its Count says.
+        m_tree = guard.deferringTree;
+        m_file = &file;
+        m_kidsWaiting = m_kids != nullptr;
+        m_knownPages = m_kids ? m_count : 0;
+        return;
+    }
     Load_Pages(file, guard);
+    RecountKnownPages();
 }
 
 void CPDF_Pages_Node::ReadDictionary(CPDF_File& file, const PDFObjectDictionary& dictionary)
@@ -208,8 +219,77 @@ void CPDF_Pages_Node::Load_Pages(CPDF_File& file, PageTreeLoadGuard& guard)
     }
 }
 
+void CPDF_Pages_Node::ReadKids() const
+{
+    if (!m_kidsWaiting)
+        return;
+    CPDF_Pages_Tree& tree = *m_tree;
+    PageTreeLoadGuard& guard = tree.m_guard;
+    // The guard as a reading of the whole tree would hold it here: this node and the nodes above
+    // it on the path, the nodes and pages met so far.
+    guard.nodesOnPath.clear();
+    guard.depth = 0;
+    for (const CPDF_Pages_Node* node = this; node; node = node->GetParent()) {
+        guard.nodesOnPath.insert(node->GetOwnReference().GetObjectNumber());
+        ++guard.depth;
+    }
+    // While the whole tree is read, each kid reads its own kids at once.
+    guard.deferringTree = tree.m_readingWhole ? nullptr : &tree;
+    auto* self = const_cast<CPDF_Pages_Node*>(this);
+    try {
+        self->Load_Pages(*m_file, guard);
+    } catch (...) {
+        // Read again (and refused again) at the next use.
+        m_children.Clear();
+        guard.deferringTree = nullptr;
+        throw;
+    }
+    guard.deferringTree = nullptr;
+    m_kidsWaiting = false;
+    int32_t counted = 0;
+    bool doubtful = false;
+    for (const auto& child : m_children) {
+        if (child->GetKind() == kPage) {
+            ++counted;
+            continue;
+        }
+        const auto& kid = static_cast<const CPDF_Pages_Node&>(*child);
+        // A node with kids that counts no pages is not taken at its word.
+        doubtful = doubtful || (kid.m_kidsWaiting && kid.m_knownPages <= 0);
+        counted += kid.m_knownPages;
+    }
+    if (tree.m_readingWhole) {
+        // Pages found through the node's word before may stand elsewhere now.
+        if (counted != m_knownPages && tree.m_opened)
+            tree.m_renumbered = true;
+        m_knownPages = counted;
+        return;
+    }
+    if (doubtful || counted != m_knownPages)
+        tree.CountsDisagree();
+}
+
+void CPDF_Pages_Node::AddKnownPages(int32_t change)
+{
+    for (CPDF_Pages_Node* node = this; node; node = node->GetParent())
+        node->m_knownPages += change;
+}
+
+int32_t CPDF_Pages_Node::RecountKnownPages()
+{
+    if (m_kidsWaiting)
+        return m_knownPages;
+    int32_t count = 0;
+    for (const auto& child : m_children)
+        count += child->GetKind() == kPage ? 1 : static_cast<CPDF_Pages_Node&>(*child).RecountKnownPages();
+    m_knownPages = count;
+    return count;
+}
+
 int32_t CPDF_Pages_Node::CountPages() const
 {
+    if (m_tree && !m_tree->m_readWhole)
+        m_tree->ReadWhole();
     int32_t count = 0;
     for (const auto& child : m_children) {
         if (child->GetKind() == kPage)
@@ -228,6 +308,7 @@ void CPDF_Pages_Node::MarkChanged()
 
 int32_t CPDF_Pages_Node::PositionOf(const CPDF_Page_Tree_Element* element) const
 {
+    ReadKids();
     for (int32_t i = 0; i < m_children.Count(); ++i)
         if (m_children[i].get() == element)
             return i;
@@ -236,7 +317,9 @@ int32_t CPDF_Pages_Node::PositionOf(const CPDF_Page_Tree_Element* element) const
 
 void CPDF_Pages_Node::InsertAfterIndex(int32_t position, std::unique_ptr<CPDF_Page_Tree_Element> page)
 {
+    ReadKids();
     page->SetParent(this);
+    AddKnownPages(page->GetKind() == kPage ? 1 : static_cast<const CPDF_Pages_Node&>(*page).m_knownPages);
     if (position == -1)
         m_children.InsertAt(0, std::move(page));
     else if (position >= 0 && position + 1 < m_children.Count())
@@ -268,9 +351,11 @@ std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Pages_Node::RemoveChild(const CPDF_
 
 std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Pages_Node::RemoveAt(int32_t position)
 {
+    ReadKids();
     if (position < 0 || position >= m_children.Count())
         return nullptr;
     std::unique_ptr<CPDF_Page_Tree_Element> child = m_children.RemoveAt(position);
+    AddKnownPages(-(child->GetKind() == kPage ? 1 : static_cast<const CPDF_Pages_Node&>(*child).m_knownPages));
     child->SetParent(nullptr);
     if (m_children.IsEmpty() && GetParent()) {
         // The parent hands this emptied node back; it dies when the call returns, after which
@@ -284,6 +369,7 @@ std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Pages_Node::RemoveAt(int32_t positi
 
 std::shared_ptr<PDFObjectArray> CPDF_Pages_Node::KidsArray() const
 {
+    ReadKids();
     auto kids = std::make_shared<PDFObjectArray>();
     for (const auto& child : m_children) {
         const PDFObjectReference& reference = child->GetOwnReference();
@@ -338,10 +424,25 @@ std::shared_ptr<PDFObjectDictionary> CPDF_Pages_Node::CreateDictionary(CPDF_File
 
 CPDF_Pages_Tree::CPDF_Pages_Tree(const PDFObjectReference& pages, CPDF_File& file) : m_file(&file)
 {
-    std::unique_ptr<CPDF_Page_Tree_Element> root = CPDF_Page_Tree_Element::Load(file, pages, nullptr);
+    m_guard.deferringTree = this;
+    std::unique_ptr<CPDF_Page_Tree_Element> root;
+    try {
+        root = CPDF_Page_Tree_Element::Load(file, pages, nullptr, m_guard);
+    } catch (...) {
+        m_guard.deferringTree = nullptr;
+        throw;
+    }
+    m_guard.deferringTree = nullptr;
     if (root->GetKind() != CPDF_Page_Tree_Element::kNode)
         ThrowPlain<CPages_Tree_Exception>(45, "Page tree node type isn't Node");
     m_root.reset(static_cast<CPDF_Pages_Node*>(root.release()));
+    // A root that does not say how many pages it holds gives no way through the tree.
+    if (m_root->KidsWaiting() && m_root->GetKnownPageCount() <= 0)
+        ReadWhole();
+    // The way to the first page is read now: it is wanted first, and a tree damaged along it
+    // (looping, too deep) is refused as the document opens.
+    FindPage(0);
+    m_opened = true;
 }
 
 void CPDF_Pages_Tree::Save()
@@ -349,8 +450,76 @@ void CPDF_Pages_Tree::Save()
     m_root->Save(*m_file);
 }
 
+void CPDF_Pages_Tree::ReadWhole() const
+{
+    if (m_readWhole || m_readingWhole)
+        return;
+    m_readingWhole = true;
+    // Nodes read already may hold waiting kids at any depth below them.
+    std::function<void(const CPDF_Pages_Node&)> read = [&](const CPDF_Pages_Node& node) {
+        node.ReadKids();
+        for (const auto& child : node.m_children)
+            if (child->GetKind() == CPDF_Page_Tree_Element::kNode)
+                read(static_cast<const CPDF_Pages_Node&>(*child));
+    };
+    try {
+        read(*m_root);
+    } catch (...) {
+        m_readingWhole = false;
+        throw;
+    }
+    m_readingWhole = false;
+    m_root->RecountKnownPages();
+    m_readWhole = true;
+}
+
+void CPDF_Pages_Tree::CountsDisagree() const
+{
+    if (m_readingWhole || m_readWhole)
+        return;
+    ReadWhole();
+    if (m_opened)
+        m_renumbered = true;
+}
+
+CPDF_Page* CPDF_Pages_Tree::FindPage(int32_t index) const
+{
+    if (index < 0)
+        return nullptr;
+    for (;;) {
+        const bool whole = m_readWhole;
+        int32_t remaining = index;
+        const CPDF_Pages_Node* node = m_root.get();
+        while (node) {
+            node->ReadKids();
+            // The counts that led here were wrong: the whole tree is read now, start again.
+            if (m_readWhole != whole)
+                break;
+            const CPDF_Pages_Node* next = nullptr;
+            for (const auto& child : node->m_children) {
+                if (child->GetKind() == CPDF_Page_Tree_Element::kPage) {
+                    if (remaining == 0)
+                        return static_cast<CPDF_Page*>(child.get());
+                    --remaining;
+                    continue;
+                }
+                const auto& kid = static_cast<const CPDF_Pages_Node&>(*child);
+                if (remaining < kid.m_knownPages) {
+                    next = &kid;
+                    break;
+                }
+                remaining -= kid.m_knownPages;
+            }
+            if (!next)
+                return nullptr;
+            node = next;
+        }
+    }
+}
+
 ZelkList<CPDF_Page*> CPDF_Pages_Tree::GetPages() const
 {
+    ReadWhole();
     ZelkList<CPDF_Page*> pages;
     std::function<void(const CPDF_Pages_Node&)> walk = [&](const CPDF_Pages_Node& node) {
         for (const auto& child : node.GetChildren()) {

@@ -1,14 +1,18 @@
 #pragma once
 
-// The page tree as read when the document opens: intermediate nodes (CPDF_Pages_Node) and pages
-// (CPDF_Page) under one root held by CPDF_Pages_Tree. Nodes pass the inheritable attributes
-// (Resources, MediaBox, CropBox, Rotate) down as they load, so each node holds the values in
-// force at it; pages come out in depth-first order. A node owns its children; taking a child out
-// of a node hands it to the caller. Saving rewrites exactly the nodes whose children changed,
-// keeping every entry the node was read with. The file is borrowed and must outlive the tree.
+// The page tree: intermediate nodes (CPDF_Pages_Node) and pages (CPDF_Page) under one root held
+// by CPDF_Pages_Tree. Nodes pass the inheritable attributes (Resources, MediaBox, CropBox, Rotate)
+// down as they load, so each node holds the values in force at it; pages come out in depth-first
+// order. A tree opened by CPDF_Pages_Tree reads a node's kids only when a page below it is asked
+// for, finding its way by the nodes' Count; a node whose Count disagrees with its kids has the
+// whole tree read at once, as a tree read whole counts it. A node owns its children; taking a
+// child out of a node hands it to the caller. Saving rewrites exactly the nodes whose children
+// changed, keeping every entry the node was read with. The file is borrowed and must outlive the
+// tree.
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "engine/objects/base/AString.h"
 #include "engine/objects/base/ZelkList.h"
@@ -21,6 +25,7 @@ namespace Zelk {
 class CPDF_File;
 class CPDF_Page;
 class CPDF_Pages_Node;
+class CPDF_Pages_Tree;
 
 // What a load of the whole tree remembers, so that a damaged tree ends the open with an error
 // instead of recursing for ever or multiplying shared branches.
@@ -43,6 +48,8 @@ struct PageTreeLoadGuard
     std::set<uint32_t> pagesSeen;   // every page loaded so far
     int32_t repeatedPages = 0;
     int32_t depth = 0;
+    // Set while a tree reads one node's kids: the nodes among them keep their own kids for later.
+    CPDF_Pages_Tree* deferringTree = nullptr;
 };
 
 class CPDF_Page_Tree_Element
@@ -106,8 +113,16 @@ public:
     // null object is skipped. A node without Kids, or whose Kids lead to null, has no children.
     void Load_Pages(CPDF_File& file, PageTreeLoadGuard& guard);
 
-    // The pages below the node.
+    // The pages below the node (its kids read first where they wait).
     int32_t CountPages() const;
+    // The pages below the node as known now: counted where the kids were read, the node's Count
+    // where they wait.
+    int32_t GetKnownPageCount() const { return m_knownPages; }
+    // Reads the kids when they wait, checking the node's Count against them. Raises what reading
+    // a kid raises; the kids then wait still.
+    void ReadKids() const;
+    // Whether the kids are still to be read.
+    bool KidsWaiting() const { return m_kidsWaiting; }
     // Inserts the page after the child at the position (-1: first; no such successor: last) and
     // marks this node and its ancestors changed. The node takes the page and becomes its parent.
     void InsertAfterIndex(int32_t position, std::unique_ptr<CPDF_Page_Tree_Element> page);
@@ -128,8 +143,16 @@ public:
     // keys), Type /Pages, Parent, Kids and Count as computed.
     std::shared_ptr<PDFObjectDictionary> CreateDictionary(CPDF_File& file) const;
 
-    Children& GetChildren() { return m_children; }
-    const Children& GetChildren() const { return m_children; }
+    Children& GetChildren()
+    {
+        ReadKids();
+        return m_children;
+    }
+    const Children& GetChildren() const
+    {
+        ReadKids();
+        return m_children;
+    }
     bool IsChanged() const { return m_changed; }
     int32_t GetCount() const { return m_count; }
     const CPDF_Dictionary* GetInheritableResources() const { return m_inheritableResources.get(); }
@@ -140,15 +163,26 @@ public:
     const CPDF_Array* GetKids() const { return m_kids.get(); }
 
 private:
+    friend class CPDF_Pages_Tree;
+
     void ReadDictionary(CPDF_File& file, const PDFObjectDictionary& dictionary);
     void Inherit();
     void MarkChanged();
+    // Adds the change to the known count of the node and of every node above it.
+    void AddKnownPages(int32_t change);
+    // The known count again from the kids, for the whole subtree (every kid read).
+    int32_t RecountKnownPages();
     int32_t PositionOf(const CPDF_Page_Tree_Element* element) const;
     std::shared_ptr<PDFObjectArray> KidsArray() const;
 
     // Every entry of the node dictionary but Type, Parent, Kids and Count, as read.
     PDFObjectDictionary m_otherEntries;
-    Children m_children;
+    // Filled when the kids are read, which a tree may put off until a page below is asked for.
+    mutable Children m_children;
+    mutable bool m_kidsWaiting = false;
+    mutable int32_t m_knownPages = 0;
+    CPDF_Pages_Tree* m_tree = nullptr; // the tree that reads the waiting kids
+    CPDF_File* m_file = nullptr;
     std::unique_ptr<CPDF_Array> m_kids;
     int32_t m_count = 0;
     std::unique_ptr<CPDF_Dictionary> m_inheritableResources;
@@ -161,20 +195,47 @@ private:
 class CPDF_Pages_Tree
 {
 public:
-    // Loads the tree from its root. Raises CPages_Tree_Exception 45 "Page tree node type isn't
-    // Node" when the root is a page, and what loading the tree raises.
+    // Reads the root and the nodes down to the first page (each node checked against its Count);
+    // the rest waits until asked for. A root without a usable Count (none, or not above zero) or
+    // a node on that way whose Count disagrees with its kids has the whole tree read now. Raises
+    // CPages_Tree_Exception 45 "Page tree node type isn't Node" when the root is a page, and what
+    // loading the nodes read raises.
     CPDF_Pages_Tree(const PDFObjectReference& pages, CPDF_File& file);
 
     CPDF_Pages_Node* GetRoot() const { return m_root.get(); }
     // Writes the changed nodes.
     void Save();
 
-    // The pages in document order (depth first, children in order); lent.
+    // The pages in document order (depth first, children in order), every node read; lent.
     ZelkList<CPDF_Page*> GetPages() const;
+    // The page at the index in document order, reading the nodes on the way; null past the last.
+    // Raises what reading a node raises.
+    CPDF_Page* FindPage(int32_t index) const;
+    // The pages as known now (see CPDF_Pages_Node::GetKnownPageCount).
+    int32_t GetKnownPageCount() const { return m_root->GetKnownPageCount(); }
+    // Whether every node has been read.
+    bool IsReadWhole() const { return m_readWhole; }
+    // True once after a node whose Count disagreed with its kids was found after the tree was
+    // made (the whole tree is then read): the indexes found until then may have named other pages
+    // than they do now.
+    bool TakeRenumbered() const { return std::exchange(m_renumbered, false); }
 
 private:
+    friend class CPDF_Pages_Node;
+
+    // Reads every waiting node and counts the pages anew.
+    void ReadWhole() const;
+    // Called by a node whose Count disagrees with its kids.
+    void CountsDisagree() const;
+
     CPDF_File* m_file;
     std::unique_ptr<CPDF_Pages_Node> m_root;
+    // The guard of the whole tree, read piece by piece.
+    mutable PageTreeLoadGuard m_guard;
+    mutable bool m_readWhole = false;
+    mutable bool m_readingWhole = false;
+    mutable bool m_opened = false;
+    mutable bool m_renumbered = false;
 };
 
 } // namespace Zelk

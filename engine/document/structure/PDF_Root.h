@@ -49,9 +49,9 @@ public:
     };
 
     // Reads the catalog dictionary; ownReference is the trailer's Root. Raises CRoot_Exception 34
-    // for a Type that is no name or not Catalog and for a Pages entry that is no reference, and
-    // what reading the name trees raises. An optional entry of an unexpected kind (a Lang given as
-    // a name, say) is kept as read, with a line in the execution log.
+    // for a Type that is no name or not Catalog and for a Pages entry that is no reference. The
+    // name trees are read when first used. An optional entry of an unexpected kind (a Lang given
+    // as a name, say) is kept as read, with a line in the execution log.
     CPDF_Root(CPDF_File& file, const PDFObjectDictionary& catalog, const PDFObjectReference& ownReference);
     ~CPDF_Root();
     CPDF_Root(const CPDF_Root&) = delete;

@@ -27,8 +27,10 @@ void SetValue(Document* document, FormField* field, const CUString& value)
         PageEditPause pause(document, -1);
         field->SetValueFrom(value, nullptr);
     }
+    // A page not made yet has drawn nothing to invalidate.
     for (int32_t index = 0; document && index < document->GetPageList().Count(); ++index)
-        document->GetPageList().PageAt(index)->Invalidate();
+        if (Page* page = document->GetPageList().MadePageAt(index))
+            page->Invalidate();
 }
 
 } // namespace

@@ -244,9 +244,12 @@ TEST(DocumentPageEdits, ErrorsNameTheirCauseAndChangeNothing)
         EXPECT_THROW(document.RemovePage(4), PageList::ZelkListException);
     }
     {
-        // A page whose node no longer holds its dictionary cannot be taken out.
+        // A page whose node no longer holds its dictionary cannot be taken out. (The tree is
+        // changed behind the list's back: every page is made first, as the list makes a page
+        // from the tree when it is first asked for.)
         CountingDocument document;
         ASSERT_TRUE(document.Open(source));
+        ASSERT_EQ(PageOrder(document), (std::vector<uint32_t>{10, 11, 12, 13}));
         CPDF_Page* page = document.GetPageList().PageAt(1)->GetPageDictionary();
         CPDF_Pages_Node* node = page->GetParent();
         std::unique_ptr<CPDF_Page_Tree_Element> detached = node->RemoveChild(page);
@@ -260,6 +263,7 @@ TEST(DocumentPageEdits, ErrorsNameTheirCauseAndChangeNothing)
         // A page put back behind a page its node does not hold stays the caller's, whole.
         CountingDocument document;
         ASSERT_TRUE(document.Open(source));
+        ASSERT_EQ(PageOrder(document), (std::vector<uint32_t>{10, 11, 12, 13}));
         std::unique_ptr<Page> taken = document.RemovePage(3);
         CPDF_Page* anchor = document.GetPageList().PageAt(0)->GetPageDictionary();
         CPDF_Pages_Node* node = anchor->GetParent();

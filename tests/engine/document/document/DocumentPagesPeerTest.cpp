@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Page.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/RunProcess.h"
 
@@ -51,6 +54,101 @@ TEST(DocumentPages, NestedTreesGiveThePagesInPdfinfosOrderAndSizes)
     // Depth first: A's first page leads, B's page ends the list.
     EXPECT_EQ(document.FindPageByReference(PDFObjectReference(11, 0)), 1);
     EXPECT_EQ(document.FindPageByReference(PDFObjectReference(14, 0)), 5);
+}
+
+// The object numbers of the pages in qpdf's order, which follows the Kids and ignores Count.
+std::vector<int> QpdfPageNumbers(const std::filesystem::path& path)
+{
+    const ProcessResult result = RunProcess({"qpdf", "--show-pages", path.string()}, 60);
+    std::vector<int> numbers;
+    std::istringstream lines(result.output);
+    std::string line;
+    const std::regex page(R"(^page \d+: (\d+) 0 R)");
+    for (std::smatch match; std::getline(lines, line);)
+        if (std::regex_search(line, match, page))
+            numbers.push_back(std::stoi(match[1]));
+    return numbers;
+}
+
+std::vector<int> ListedPageNumbers(Document& document)
+{
+    std::vector<int> numbers;
+    for (int32_t i = 0; i < document.GetPageCount(); ++i)
+        numbers.push_back(static_cast<int>(
+            document.GetPageList().PageAt(i)->GetPageDictionary()->GetOwnReference().GetObjectNumber()));
+    return numbers;
+}
+
+// A document opens reading the page tree only on the way to its first page, trusting each node's
+// Count for the rest. Counts that lie are found where the tree is read, and the whole tree is then
+// read: the pages come out in the order the Kids give, as qpdf lists them, whatever Count says.
+TEST(DocumentPages, CountsThatLieGiveThePagesTheKidsHold)
+{
+    // Root [A, page 10, B]; A [page 11, C]; C [page 12, page 13]; B [page 14, page 15]: six pages.
+    struct Case
+    {
+        const char* what;
+        int rootCount, aCount, cCount, bCount;
+        // The count the document gives before a page of B is asked for (the lie in B unseen).
+        int countAtOpen;
+    };
+    const std::vector<Case> cases = {
+        {"counts that hold", 6, 3, 2, 2, 6},
+        {"a root counting too many", 9, 3, 2, 2, 6},
+        {"a root counting too few", 2, 3, 2, 2, 6},
+        {"a root counting none", 0, 3, 2, 2, 6},
+        {"a node on the way to the first page counting too few", 6, 1, 2, 2, 6},
+        {"a node below it counting too many", 6, 3, 5, 2, 6},
+        {"a node counting none", 6, 3, 0, 2, 6},
+        // Root and B agree with each other and lie together: nothing read at the opening shows it.
+        {"a node off the way lying with the root", 8, 3, 2, 4, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder("document-lying-counts");
+        PdfBuilder pdf;
+        auto count = [](int n) { return " /Count " + std::to_string(n) + " >>"; };
+        pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 10 0 R 4 0 R] /MediaBox [0 0 200 200]" + count(c.rootCount));
+        pdf.SetObject(3, "<< /Type /Pages /Parent 2 0 R /Kids [11 0 R 5 0 R]" + count(c.aCount));
+        pdf.SetObject(5, "<< /Type /Pages /Parent 3 0 R /Kids [12 0 R 13 0 R]" + count(c.cCount));
+        pdf.SetObject(4, "<< /Type /Pages /Parent 2 0 R /Kids [14 0 R 15 0 R]" + count(c.bCount));
+        pdf.SetObject(10, "<< /Type /Page /Parent 2 0 R >>");
+        pdf.SetObject(11, "<< /Type /Page /Parent 3 0 R >>");
+        pdf.SetObject(12, "<< /Type /Page /Parent 5 0 R >>");
+        pdf.SetObject(13, "<< /Type /Page /Parent 5 0 R >>");
+        pdf.SetObject(14, "<< /Type /Page /Parent 4 0 R >>");
+        pdf.SetObject(15, "<< /Type /Page /Parent 4 0 R >>");
+        const auto path = folder.Path() / "lying.pdf";
+        WriteFile(path, pdf.Build("/Root 1 0 R"));
+        const std::vector<int> peer = QpdfPageNumbers(path);
+        ASSERT_EQ(peer, (std::vector<int>{11, 12, 13, 10, 14, 15}));
+
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(path));
+        EXPECT_EQ(document.GetPageCount(), c.countAtOpen);
+        // The pages before B come out right whatever B says.
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(document.GetPageList().PageAt(i)->GetPageDictionary()->GetOwnReference().GetObjectNumber(),
+                      static_cast<uint32_t>(peer[i]));
+        // Asking for a page of B reads B: from then on the list is the tree's.
+        document.GetPageList().PageAt(4);
+        EXPECT_EQ(ListedPageNumbers(document), peer);
+        EXPECT_EQ(document.FindPageByReference(PDFObjectReference(15, 0)), 6);
+
+        // Another document asked for its last page first: a place past the pages the Kids hold
+        // is refused as a bad index, and the list is the tree's all the same.
+        CountingDocument again;
+        ASSERT_TRUE(again.Open(path));
+        bool refused = false;
+        try {
+            again.GetPageList().PageAt(again.GetPageCount() - 1);
+        } catch (const PageList::ZelkListException&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.countAtOpen > 6);
+        EXPECT_EQ(ListedPageNumbers(again), peer);
+    }
 }
 
 } // namespace

@@ -139,13 +139,24 @@ TEST(CPDF_Name_Tree, HostileTreesEndAndKeepWhatTheyReach)
     }
 }
 
+// The trees are read at their first use, so the error comes with the first look-up, and again
+// with the next: a failed read leaves nothing half read behind.
 TEST(CPDF_Name_Tree, ADirectKeyThatIsNoStringEndsTheLoad)
 {
-    StructureFile pdf("/Names << /Dests << /Names [(a) 1 /b 2] >> >>");
+    StructureFile pdf("/Names << /Dests << /Names [(a) 1 /b 2] >> /JavaScript << /Names [(j) 3] >> >>");
     CPDF_File& file = pdf.Open();
-    ZelkTest::RaisedError error = ZelkTest::CatchEngineError([&] { LoadNames(file); });
-    EXPECT_EQ(error.code, 15);
-    EXPECT_TRUE(error.HasLine("Message: Object type must be literal or hex string"));
+    std::unique_ptr<CPDF_Names> names;
+    ZelkTest::RaisedError none = ZelkTest::CatchEngineError([&] { names = LoadNames(file); });
+    EXPECT_EQ(none.code, -1);
+    ASSERT_TRUE(names);
+    for (int use = 0; use < 2; ++use) {
+        ZelkTest::RaisedError error =
+            ZelkTest::CatchEngineError([&] { names->GetTree(CPDF_Names::kDests).Find(CAString("a")); });
+        EXPECT_EQ(error.code, 15);
+        EXPECT_TRUE(error.HasLine("Message: Object type must be literal or hex string"));
+    }
+    // The other trees do not suffer from it.
+    EXPECT_EQ(ValueOf(names->GetTree(CPDF_Names::kJavaScript), "j"), "3");
 }
 
 // Keys are the bytes the file holds: é in PDFDocEncoding, é in UTF-16BE and é's UTF-8 bytes are
