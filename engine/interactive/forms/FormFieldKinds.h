@@ -1,7 +1,7 @@
 #pragma once
 
-// The kinds of field, as far as the tree needs them (the signature field has its own header,
-// engine/interactive/signatures/SignatureFormField.h): each knows its kind word and FT, makes
+// The kinds of field, as far as the tree needs them (the signature, text and choice fields have
+// their own headers: SignatureFormField.h, TextFormField.h, ChoiceFormField.h): each knows its kind word and FT, makes
 // kids of its own kind and writes its FT. Their values, defaults and widgets come with the kinds'
 // own classes. Held by shared pointer like every field.
 #include <memory>
@@ -52,20 +52,6 @@ class ButtonFormField : public KindFormField<ButtonFormField, FormField::kButton
 {
 public:
     static constexpr const char* kType = "Btn";
-    using KindFormField::KindFormField;
-};
-
-class TextFormField : public KindFormField<TextFormField, FormField::kText>
-{
-public:
-    static constexpr const char* kType = "Tx";
-    using KindFormField::KindFormField;
-};
-
-class ChoiceFormField : public KindFormField<ChoiceFormField, FormField::kChoice>
-{
-public:
-    static constexpr const char* kType = "Ch";
     using KindFormField::KindFormField;
 };
 
