@@ -164,9 +164,11 @@ TEST(ZelkToolFill, FillsRealFormsAsPeersReadAndDrawThem)
         const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", out.string()}, 120);
         for (const std::string& value : test.shown)
             EXPECT_NE(text.output.find(value), std::string::npos) << value << " not in:\n" << text.output;
-        for (const auto& [name, value] : test.values)
-            if (test.read.count(name))
+        for (const auto& [name, value] : test.values) {
+            if (test.read.count(name)) {
                 EXPECT_EQ(text.output.find(value), std::string::npos) << "a hidden value shows";
+            }
+        }
 
         if (test.page.empty() || entry->HasTag("need-appearances"))
             continue;
@@ -269,8 +271,9 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
         const ProcessResult result = RunTool(args);
         EXPECT_EQ(result.exitCode, refusal.exitCode) << result.errorOutput;
         EXPECT_EQ(result.output, "");
-        if (!refusal.error.empty())
+        if (!refusal.error.empty()) {
             EXPECT_EQ(Lines(result.errorOutput).at(0), refusal.error);
+        }
         std::ifstream kept(out);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "as it was");
     }

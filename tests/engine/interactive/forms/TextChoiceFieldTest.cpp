@@ -14,31 +14,48 @@ using ZelkTest::FormFile;
 
 namespace {
 
-// The UTF-16BE text string of ASCII text, as the fields write it: <FEFF00..>.
+// The UTF-16BE text string of UTF-8 text as Shown gives it: FE FF, then two bytes a unit.
 std::string Utf16Hex(const std::string& text)
 {
-    static const char* const kDigits = "0123456789abcdef";
-    std::string hex = "<feff";
-    for (unsigned char c : text) {
-        hex += "00";
-        hex += kDigits[c >> 4];
-        hex += kDigits[c & 15];
+    std::string bytes = "\xFE\xFF";
+    const CUString units = CUString::FromUtf8(text);
+    for (char16_t unit : units.View()) {
+        bytes += static_cast<char>(unit >> 8);
+        bytes += static_cast<char>(unit & 0xFF);
     }
-    return hex + ">";
+    return "(" + bytes + ")";
 }
 
-// The text of the key's entry in the object's text: what follows "/Key " up to the next " /" or
-// the end of the dictionary; empty when the key is absent.
-std::string Entry(const std::string& object, const std::string& key)
+// An object as these tests compare it: a string's bytes in parentheses, a name after "/", a
+// number, a reference "N G R", an array "[ a b ]".
+std::string Shown(const PDFObject* object)
 {
-    const size_t at = object.find("/" + key + " ");
-    if (at == std::string::npos)
+    if (!object)
         return "";
-    const size_t start = at + key.size() + 2;
-    size_t end = object.find(" /", start);
-    if (end == std::string::npos)
-        end = object.rfind(">>");
-    return object.substr(start, end - start);
+    if (const auto* text = dynamic_cast<const PDFObjectString*>(object))
+        return "(" + std::string(text->GetString().View()) + ")";
+    if (const auto* name = ObjectCast<PDFObjectName>(object))
+        return "/" + std::string(name->GetName().View());
+    if (const auto* number = dynamic_cast<const PDFObjectNumber*>(object))
+        return std::to_string(number->GetInteger());
+    if (const auto* reference = ObjectCast<PDFObjectReference>(object))
+        return std::to_string(reference->GetObjectNumber()) + " " +
+               std::to_string(reference->GetGeneration()) + " R";
+    if (const auto* array = ObjectCast<PDFObjectArray>(object)) {
+        std::string shown = "[";
+        for (const std::unique_ptr<PDFObject>& element : *array)
+            shown += " " + Shown(element.get());
+        return shown + " ]";
+    }
+    return "?";
+}
+
+// The key's entry of the object of the number as the written file holds it.
+std::string Entry(const FormFile& file, uint32_t number, const std::string& key)
+{
+    const std::shared_ptr<PDFObject> object = file.File().LoadObjByRef(number, 0);
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+    return dictionary ? Shown(dictionary->Get(key.c_str())) : "";
 }
 
 struct TextCase
@@ -63,8 +80,8 @@ TEST(TextFormField, LoadsAndWritesItsEntries)
     const TextCase cases[] = {
         {"DV alone sets V too", "<< /T (a) /FT /Tx /DV (abc) >>", "abc", "hex:abc", "hex:abc", "0"},
         {"V over DV", "<< /T (a) /FT /Tx /DV (abc) /V (xyz) /MaxLen 7 >>", "xyz", "hex:xyz", "hex:abc", "7"},
-        {"a UTF-16 value", "<< /T (a) /FT /Tx /V <FEFF00E9043F> >>", "\xC3\xA9\xD0\xBF", "<feff00e9043f>", "",
-         "0"},
+        {"a UTF-16 value", "<< /T (a) /FT /Tx /V <FEFF00E9043F> >>", "\xC3\xA9\xD0\xBF",
+         "hex:\xC3\xA9\xD0\xBF", "", "0"},
         {"a rich-text stream value is kept", "<< /T (a) /FT /Tx /V 30 0 R >>", "", "30 0 R", "", "0"},
         {"a password is never written", "<< /T (a) /FT /Tx /Ff 8192 /V (secret) /DV (x) >>", "secret", "", "",
          "0"},
@@ -82,11 +99,11 @@ TEST(TextFormField, LoadsAndWritesItsEntries)
         EXPECT_EQ(field->GetValue().ToUtf8(), test.value);
         field->SetModified(true);
         ASSERT_FALSE(file.Save().empty());
-        const std::string written = file.Text(21);
-        EXPECT_EQ(Entry(written, "FT"), "/Tx");
-        EXPECT_EQ(Entry(written, "V"), Expected(test.writtenV)) << written;
-        EXPECT_EQ(Entry(written, "DV"), Expected(test.writtenDV)) << written;
-        EXPECT_EQ(Entry(written, "MaxLen"), test.writtenMax) << written;
+        const std::string written = file.Text(21); // for the messages
+        EXPECT_EQ(Entry(file, 21, "FT"), "/Tx");
+        EXPECT_EQ(Entry(file, 21, "V"), Expected(test.writtenV)) << written;
+        EXPECT_EQ(Entry(file, 21, "DV"), Expected(test.writtenDV)) << written;
+        EXPECT_EQ(Entry(file, 21, "MaxLen"), test.writtenMax) << written;
     }
 }
 
@@ -103,12 +120,12 @@ TEST(TextFormField, KeepsItsAppearanceEntriesAndReadsHexOnesAsBytes)
     EXPECT_EQ(field->GetMaxLen(), 4);
     field->SetQuadding(0);
     ASSERT_FALSE(file.Save().empty());
-    const std::string written = file.Text(21);
-    EXPECT_EQ(Entry(written, "DA"), "(/Helv 12 Tf 0 g)");
-    EXPECT_EQ(Entry(written, "Q"), "");
-    EXPECT_EQ(Entry(written, "DS"), "(font: 12pt)");
-    EXPECT_EQ(Entry(written, "RV"), "(<p/>)");
-    EXPECT_EQ(Entry(written, "MaxLen"), "4");
+    const std::string written = file.Text(21); // for the messages
+    EXPECT_EQ(Entry(file, 21, "DA"), "(/Helv 12 Tf 0 g)");
+    EXPECT_EQ(Entry(file, 21, "Q"), "");
+    EXPECT_EQ(Entry(file, 21, "DS"), "(font: 12pt)");
+    EXPECT_EQ(Entry(file, 21, "RV"), "(<p/>)");
+    EXPECT_EQ(Entry(file, 21, "MaxLen"), "4");
 }
 
 TEST(TextFormField, ANewFieldWritesMaxLenZeroAndNoValue)
@@ -117,10 +134,10 @@ TEST(TextFormField, ANewFieldWritesMaxLenZeroAndNoValue)
     AcroForm& form = file.Load();
     const std::shared_ptr<FormField> field = form.CreateTextField(nullptr, 0);
     ASSERT_FALSE(file.Save().empty());
-    const std::string written = file.Text(field->GetReference().GetObjectNumber());
-    EXPECT_EQ(Entry(written, "MaxLen"), "0");
-    EXPECT_EQ(Entry(written, "V"), "");
-    EXPECT_EQ(Entry(written, "FT"), "/Tx");
+    const uint32_t number = field->GetReference().GetObjectNumber();
+    EXPECT_EQ(Entry(file, number, "MaxLen"), "0");
+    EXPECT_EQ(Entry(file, number, "V"), "");
+    EXPECT_EQ(Entry(file, number, "FT"), "/Tx");
 }
 
 TEST(TextFormField, KidsWithKidsOrATypeAreTextFieldsAndResetTakesTheDefault)
@@ -153,13 +170,13 @@ TEST(ChoiceFormField, ReadsAndWritesOptionsAsTextStrings)
     EXPECT_EQ(field->FindOptionByText(CUString(u"c")).first.ToUtf8(), "b");
     field->SetModified(true);
     ASSERT_FALSE(file.Save().empty());
-    const std::string written = file.Text(21);
-    EXPECT_EQ(Entry(written, "Opt"), "[ " + Utf16Hex("a") + " [ " + Utf16Hex("b") + " " + Utf16Hex("c") +
-                                         " ] " + Utf16Hex("") + " " + Utf16Hex("d") + " ]")
+    const std::string written = file.Text(21); // for the messages
+    EXPECT_EQ(Entry(file, 21, "Opt"), "[ " + Utf16Hex("a") + " [ " + Utf16Hex("b") + " " + Utf16Hex("c") +
+                                          " ] " + Utf16Hex("") + " " + Utf16Hex("d") + " ]")
         << written;
-    EXPECT_EQ(Entry(written, "V"), Utf16Hex("b"));
-    EXPECT_EQ(Entry(written, "TI"), "1");
-    EXPECT_EQ(Entry(written, "FT"), "/Ch");
+    EXPECT_EQ(Entry(file, 21, "V"), Utf16Hex("b"));
+    EXPECT_EQ(Entry(file, 21, "TI"), "1");
+    EXPECT_EQ(Entry(file, 21, "FT"), "/Ch");
 }
 
 TEST(ChoiceFormField, SelectionFollowsValuesAndOptionEdits)
@@ -180,8 +197,8 @@ TEST(ChoiceFormField, SelectionFollowsValuesAndOptionEdits)
     ASSERT_FALSE(file.Save().empty());
     std::string written = file.Text(21);
     // Not set since it was read: the array value is written back as it was.
-    EXPECT_EQ(Entry(written, "V"), "[ (c) (d) ]") << written;
-    EXPECT_EQ(Entry(written, "I"), "[ 3 ]");
+    EXPECT_EQ(Entry(file, 21, "V"), "[ (c) (d) ]") << written;
+    EXPECT_EQ(Entry(file, 21, "I"), "[ 3 ]");
 
     // Setting the value empties the indices; the value then selects the first option with it.
     field->InsertOption(0, {CUString(u"b"), CUString(u"first b")});
@@ -192,6 +209,6 @@ TEST(ChoiceFormField, SelectionFollowsValuesAndOptionEdits)
     EXPECT_EQ(field->GetSelectedIndex(), -1);
     ASSERT_FALSE(file.Save().empty());
     written = file.Text(21);
-    EXPECT_EQ(Entry(written, "I"), "");
-    EXPECT_EQ(Entry(written, "V"), Utf16Hex("none"));
+    EXPECT_EQ(Entry(file, 21, "I"), "");
+    EXPECT_EQ(Entry(file, 21, "V"), Utf16Hex("none"));
 }
