@@ -210,7 +210,8 @@ TEST(ZelkToolFill, FillsAnEncryptedForm)
     ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
     const ProcessResult check = RunProcess({"qpdf", "--check", out.string()}, 120);
     EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
-    EXPECT_NE(check.output.find("File is encrypted"), std::string::npos) << check.output;
+    // qpdf lists the encryption it found: the file stays encrypted as it was.
+    EXPECT_NE(check.output.find("R = 4"), std::string::npos) << check.output;
     EXPECT_EQ(QpdfValues(out)[name], "encrypted value");
 }
 
