@@ -16,6 +16,7 @@
 //   zelktool sign IN OUT --p12 FILE ... (SignCommand.cpp)
 //   zelktool select FILE --page N --at X Y [--word | --blocks | --right K] ... (SelectCommand.cpp)
 //   zelktool annotate IN OUT (--note ... | --highlight ... | --stamp ... | --ink ...) (AnnotateCommand.cpp)
+//   zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW] (FillCommand.cpp)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -98,6 +99,7 @@
 #include "tools/zelktool/AnnotateCommand.h"
 #include "tools/zelktool/BlockEditCommand.h"
 #include "tools/zelktool/EditTextCommand.h"
+#include "tools/zelktool/FillCommand.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 #include "tools/zelktool/SelectCommand.h"
@@ -134,7 +136,8 @@ const char* const kUsage =
     "                [--reason R] [--location L] [--name N] [--password PW]\n"
     "       zelktool select FILE --page N --at X Y [--word | --blocks | --right K] [--password PW]\n"
     "       zelktool annotate IN OUT (--note PAGE X,Y TEXT | --highlight PAGE X0,Y0,X1,Y1 |\n"
-    "                --stamp PAGE NAME | --ink PAGE X,Y;X,Y;...) [--password PW]\n";
+    "                --stamp PAGE NAME | --ink PAGE X,Y;X,Y;...) [--password PW]\n"
+    "       zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -1055,6 +1058,7 @@ int main(int argc, char** argv)
         {"block-edit", ZelkTool::RunBlockEdit},
         {"select", ZelkTool::RunSelect},
         {"edit-text", ZelkTool::RunEditText},
+        {"fill", ZelkTool::RunFill},
     };
     for (const auto& [name, run] : ownParsers)
         if (argc >= 2 && std::string_view(argv[1]) == name)

@@ -1,6 +1,8 @@
 #include "engine/content/elements/Marked_Content.h"
 
 #include "engine/content/elements/ExpectOperator.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
 #include "engine/objects/resources/PageRepository.h"
 
@@ -72,8 +74,10 @@ BMCElement::BMCElement(const PDFOperator& op)
 void BMCElement::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                               CPDF_File& file)
 {
+    const size_t depth = stack.GetCount();
     operators.Add(std::make_unique<CPOP_BMC>(m_tag));
     WriteElements(operators, resources, stack, file);
+    GraphicsState::CloseLevels(operators, stack, depth);
     operators.Add(std::make_unique<CPOP_EMC>());
 }
 
@@ -97,8 +101,10 @@ void BDCElement::WriteContent(OperatorList& operators, PageRepository& resources
 {
     const CAString name =
         m_properties ? m_propertiesName : resources.NamePropertyList(m_propertyList, m_propertiesName);
+    const size_t depth = stack.GetCount();
     operators.Add(WithProperties<CPOP_BDC>(m_tag, m_properties.get(), name));
     WriteElements(operators, resources, stack, file);
+    GraphicsState::CloseLevels(operators, stack, depth);
     operators.Add(std::make_unique<CPOP_EMC>());
 }
 

@@ -268,10 +268,10 @@ void GraphicsState::WritePlacement(OperatorList& operators, PageRepository& reso
     }
 }
 
-void GraphicsState::CloseLevels(OperatorList& operators, GraphicsStateStack& stack)
+void GraphicsState::CloseLevels(OperatorList& operators, GraphicsStateStack& stack, size_t keep)
 {
     SavedGraphicsState discarded;
-    while (stack.GetCount() > 1) {
+    while (stack.GetCount() > std::max<size_t>(keep, 1)) {
         operators.Add(std::make_unique<CPOP_Q>());
         stack.Pop(discarded);
     }

@@ -83,9 +83,10 @@ public:
     // cm of the target alone. A cm of exactly the identity is left out.
     void WritePlacement(OperatorList& operators, PageRepository& resources, const Matrix& target) const;
     // After the last element of a stream: appends Q for every level the writer left open, until
-    // the stack is back at its bottom entry, so that the stream is balanced and whatever is
-    // appended after it is not clipped.
-    static void CloseLevels(OperatorList& operators, GraphicsStateStack& stack);
+    // the stack is back at its bottom entry (or holds keep entries), so that the stream is
+    // balanced and whatever is appended after it is not clipped. A marked-content block closes
+    // the levels opened inside it before its EMC: readers expect q and Q within it.
+    static void CloseLevels(OperatorList& operators, GraphicsStateStack& stack, size_t keep = 1);
 
     Matrix ctm;
     std::shared_ptr<ClipList> clipList;

@@ -9,6 +9,8 @@
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/interactive/forms/ButtonFormField.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
+#include "engine/interactive/forms/ChoiceFormField.h"
+#include "engine/interactive/forms/TextFormField.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"

@@ -57,6 +57,8 @@ public:
     // The field of a full name (bytes, partial names apart by "."): the last root of the first
     // part, then at each further part the first kid of that partial name; null when none.
     std::shared_ptr<FormField> FindField(const CAString& fullName) const;
+    // FindField over the names as shown: each partial name read as a PDF text string.
+    std::shared_ptr<FormField> FindShownField(const CUString& fullName) const;
     // The field a widget annotation belongs to: the field whose object is the widget's, else the
     // field of the widget's Parent chain; null when none.
     std::shared_ptr<FormField> FindFieldForWidget(const PDFObjectReference& widget);
@@ -115,8 +117,6 @@ private:
     // Adds a new field to its parent or the roots and marks it.
     std::shared_ptr<FormField> Adopt(std::shared_ptr<FormField> field,
                                      const std::shared_ptr<FormField>& parent);
-    // FindField over the names as shown: each partial name read as a PDF text string.
-    std::shared_ptr<FormField> FindShownField(const CUString& fullName) const;
     bool IsListed(const FormField& root, const ActionFieldSelection& fields) const;
     // The exported fields of the roots taking part, in walk order.
     std::vector<const FormField*> ExportedFields(const ActionFieldSelection& fields, bool include) const;

@@ -1,5 +1,7 @@
 #include "engine/interactive/forms/FormFieldKinds.h"
 #include "engine/interactive/forms/ButtonFormField.h"
+#include "engine/interactive/forms/ChoiceFormField.h"
+#include "engine/interactive/forms/TextFormField.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
 
 namespace Zelk {

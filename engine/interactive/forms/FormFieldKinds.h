@@ -1,9 +1,10 @@
 #pragma once
 
-// The kinds of field, as far as the tree needs them (the button and signature fields have their
-// own headers, ButtonFormField.h and engine/interactive/signatures/SignatureFormField.h): each
-// knows its kind word and FT, makes kids of its own kind and writes its FT. Their values, defaults
-// and widgets come with the kinds' own classes. Held by shared pointer like every field.
+// The kinds of field, as far as the tree needs them (the button, text, choice and signature
+// fields have their own headers: ButtonFormField.h, TextFormField.h, ChoiceFormField.h and
+// engine/interactive/signatures/SignatureFormField.h): each knows its kind word and FT, makes
+// kids of its own kind and writes its FT. Their values, defaults and widgets come with the
+// kinds' own classes. Held by shared pointer like every field.
 #include <memory>
 
 #include "engine/interactive/forms/FormField.h"
@@ -46,20 +47,6 @@ protected:
             return nullptr;
         return std::make_shared<Self>(GetForm(), this);
     }
-};
-
-class TextFormField : public KindFormField<TextFormField, FormField::kText>
-{
-public:
-    static constexpr const char* kType = "Tx";
-    using KindFormField::KindFormField;
-};
-
-class ChoiceFormField : public KindFormField<ChoiceFormField, FormField::kChoice>
-{
-public:
-    static constexpr const char* kType = "Ch";
-    using KindFormField::KindFormField;
 };
 
 } // namespace Zelk

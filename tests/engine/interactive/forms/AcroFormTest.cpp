@@ -79,8 +79,11 @@ TEST(AcroForm, FieldsAreWrittenWithTheirWidgetsAndKeepWhatTheyDoNotModel)
              EXPECT_TRUE(widget->IsModified());
          },
          {{20, "<</Fields[22 0 R 23 0 R 26 0 R 29 0 R]>>"},
-          {22, "<</DA(/Helv 0 Tf 0 g)/FT/Tx/P 3 0 R/Rect[0 0 10 "
-               "10]/Subtype/Widget/T(one)/Type/Annot/V(kept)>>"}}},
+          // A rewritten text field writes its value as a UTF-16BE text string and its limit.
+          {22, std::string("<</DA(/Helv 0 Tf 0 g)/FT/Tx/MaxLen 0/P 3 0 R/Rect[0 0 10 "
+                           "10]/Subtype/Widget/T(one)/Type/Annot/V(\xFE\xFF\0k\0e\0p\0t",
+                           106) +
+                   ")>>"}}},
         {"two widgets: listed under Kids",
          [](AcroForm& form) {
              const auto field = form.FindField(CAString("two"));
@@ -105,7 +108,7 @@ TEST(AcroForm, FieldsAreWrittenWithTheirWidgetsAndKeepWhatTheyDoNotModel)
              EXPECT_TRUE(form.FindField(CAString("p"))->IsModified());
          },
          {{29, "<</Kids[30 0 R]/T(p)/TU(\xFE\xFF\0\xDC)>>"s},
-          {30, "<</FT/Tx/Ff 10/Parent 29 0 R/Rect[0 0 1 1]/Subtype/Widget/T(q)>>"}}},
+          {30, "<</FT/Tx/Ff 10/MaxLen 0/Parent 29 0 R/Rect[0 0 1 1]/Subtype/Widget/T(q)>>"}}},
         {"a widget taken out does not come back",
          [](AcroForm& form) {
              const auto widget = Widget(24);

@@ -15,6 +15,7 @@
 #include "engine/interactive/annotations/BorderStyle.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
+#include "engine/interactive/forms/TextFormField.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"

@@ -19,6 +19,7 @@
 #include "engine/interactive/annotations/BorderStyle.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
+#include "engine/interactive/forms/TextFormField.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"

@@ -1,0 +1,281 @@
+// zelktool fill as a process over real form files: the values reach the file (qpdf reads them,
+// mutool extracts them as text), the saved file is sound, and the filled pages draw as mutool and
+// pdftoppm draw them. Refusals leave OUT as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/Corpus.h"
+#include "tests/support/PageCompare.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/tools/ToolOutput.h"
+
+using namespace ZelkTest;
+
+namespace {
+
+// The share of differing pixels a filled page may add beside a peer.
+constexpr double kBar = 0.02;
+
+std::optional<CorpusFile> FindCorpusFile(const std::string& name)
+{
+    for (const CorpusFile& file : CorpusFiles())
+        if (file.file == name)
+            return file;
+    return std::nullopt;
+}
+
+// The value qpdf reads for each field of the file, by full name ("null" for none).
+std::map<std::string, std::string> QpdfValues(const std::filesystem::path& pdf,
+                                              const std::string& password = "")
+{
+    std::vector<std::string> args = {"qpdf", "--json", "--json-key=acroform"};
+    if (!password.empty())
+        args.push_back("--password=" + password);
+    args.push_back(pdf.string());
+    const ProcessResult json = RunProcess(args, 120);
+    EXPECT_EQ(json.exitCode, 0) << json.errorOutput;
+    // qpdf's JSON of the fields, read by python: one "name<TAB>value" line each.
+    const std::string script = "import json,sys\n"
+                               "for f in json.load(open(sys.argv[1]))['acroform']['fields']:\n"
+                               "    v=f['value']\n"
+                               "    print(f['fullname']+'\\t'+('null' if v is None else (v[2:] if "
+                               "isinstance(v,str) and v.startswith('u:') else str(v))))\n";
+    const std::filesystem::path saved = pdf.string() + ".json";
+    std::ofstream(saved) << json.output;
+    const ProcessResult read = RunProcess({"python3", "-c", script, saved.string()}, 60);
+    std::map<std::string, std::string> values;
+    for (const std::string& line : Lines(read.output)) {
+        const std::vector<std::string> columns = Columns(line);
+        if (columns.size() == 2)
+            values[columns[0]] = columns[1];
+    }
+    return values;
+}
+
+RgbPicture Png(const std::filesystem::path& path)
+{
+    RgbPicture picture;
+    std::string error;
+    EXPECT_TRUE(ReadPng(path.string(), picture, error)) << path << ": " << error;
+    return picture;
+}
+
+// The page drawn by zelktool with its annotations, beside mutool's and pdftoppm's drawing.
+std::vector<PageFigures> BesidePeers(const std::filesystem::path& pdf, const std::string& page,
+                                     const std::string& password, const std::filesystem::path& folder)
+{
+    const auto ours = folder / "ours.png";
+    const auto mutool = folder / "mutool.png";
+    const auto poppler = folder / "poppler";
+    std::vector<std::string> render = {ZELK_TOOL_PATH, "render", pdf.string(), "--page",
+                                       page,           "-o",     ours.string()};
+    std::vector<std::string> mu = {"mutool", "draw", "-q", "-r", "72", "-o", mutool.string()};
+    std::vector<std::string> pop = {"pdftoppm", "-r", "72", "-f", page, "-l", page, "-singlefile", "-png"};
+    if (!password.empty()) {
+        render.insert(render.end(), {"--password", password});
+        mu.insert(mu.end(), {"-p", password});
+        pop.insert(pop.end(), {"-upw", password});
+    }
+    mu.insert(mu.end(), {pdf.string(), page});
+    pop.insert(pop.end(), {pdf.string(), poppler.string()});
+    const ProcessResult drawn = RunProcess(render, 240);
+    EXPECT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
+    if (drawn.exitCode != 0 || RunProcess(mu, 240).exitCode != 0 || RunProcess(pop, 240).exitCode != 0)
+        return {};
+    const RgbPicture picture = Png(ours);
+    return {ComparePages(picture, Png(mutool)), ComparePages(picture, Png(folder / "poppler.png"))};
+}
+
+struct FillCase
+{
+    const char* file;
+    std::vector<std::pair<std::string, std::string>> values; // full name, value (UTF-8)
+    // Values qpdf reads afterwards where they differ from the value given ("null": none).
+    std::map<std::string, std::string> read;
+    // Values mutool shows as the page's text.
+    std::vector<std::string> shown;
+    std::string page;     // the page drawn beside the peers; empty: not compared
+    std::string password; // of the file
+};
+
+std::vector<FillCase> FillCases()
+{
+    return {
+        {"mikehaertl_php-pdftk/form.pdf",
+         {{"name", "Zo\xC3\xAB Smith"}, {"email", "zoe@example.org"}},
+         {},
+         {"Zo\xC3\xAB Smith", "zoe@example.org"},
+         "1",
+         ""},
+        {"tcocca_active_pdftk/spec.pdf",
+         {{"text_not_required", "plain text"},
+          {"text_area", "first line and then a longer second part"},
+          {"password", "hunter2"}},
+         {{"password", "null"}},
+         {"plain text", "first line"},
+         "1",
+         ""},
+        {"py-pdf_sample-files/libreoffice-form.pdf", {{"Last Name", "Carroll"}}, {}, {"Carroll"}, "", ""},
+        {"mozilla_pdf.js/issue13003.pdf", {{"Text11", "thirteen"}}, {}, {"thirteen"}, "1", ""},
+        {"mozilla_pdf.js/issue16067.pdf", {{"SelectedValue", "sixteen"}}, {}, {"sixteen"}, "1", ""},
+    };
+}
+
+} // namespace
+
+TEST(ZelkToolFill, FillsRealFormsAsPeersReadAndDrawThem)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    ScratchFolder folder("zelktool-fill");
+    for (const FillCase& test : FillCases()) {
+        SCOPED_TRACE(test.file);
+        const std::optional<CorpusFile> entry = FindCorpusFile(test.file);
+        ASSERT_TRUE(entry) << "not in the manifest";
+        const auto out = folder / (std::filesystem::path(test.file).stem().string() + "-filled.pdf");
+        std::vector<std::string> args = {"fill", CorpusPath(*entry), out.string()};
+        std::string printed;
+        for (const auto& [name, value] : test.values) {
+            args.push_back(name + "=" + value);
+            printed += name + "\n";
+        }
+        if (!test.password.empty())
+            args.insert(args.end(), {"--password", test.password});
+        const ProcessResult filled = RunTool(args);
+        ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+        EXPECT_EQ(filled.output, printed);
+
+        const ProcessResult check = RunProcess({"qpdf", "--check", out.string()}, 120);
+        EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+        const std::map<std::string, std::string> values = QpdfValues(out, test.password);
+        for (const auto& [name, value] : test.values) {
+            const auto read = test.read.find(name);
+            EXPECT_EQ(values.count(name) ? values.at(name) : "(absent)",
+                      read != test.read.end() ? read->second : value)
+                << name;
+        }
+        const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", out.string()}, 120);
+        for (const std::string& value : test.shown)
+            EXPECT_NE(text.output.find(value), std::string::npos) << value << " not in:\n" << text.output;
+        for (const auto& [name, value] : test.values) {
+            if (test.read.count(name)) {
+                EXPECT_EQ(text.output.find(value), std::string::npos) << "a hidden value shows";
+            }
+        }
+
+        if (test.page.empty() || entry->HasTag("need-appearances"))
+            continue;
+        const std::vector<PageFigures> before =
+            BesidePeers(CorpusPath(*entry), test.page, test.password, folder.Path());
+        const std::vector<PageFigures> after = BesidePeers(out, test.page, test.password, folder.Path());
+        ASSERT_EQ(before.size(), 2u);
+        ASSERT_EQ(after.size(), 2u);
+        for (size_t peer = 0; peer < 2; ++peer) {
+            SCOPED_TRACE(peer == 0 ? "mutool" : "pdftoppm");
+            EXPECT_TRUE(after[peer].sizesAgree);
+            EXPECT_FALSE(after[peer].oursBlank);
+            EXPECT_LE(after[peer].differingShare, before[peer].differingShare + kBar)
+                << "PSNR " << after[peer].psnr << ", before " << before[peer].psnr;
+        }
+    }
+}
+
+// An encrypted form: opened with its password, filled, written encrypted.
+TEST(ZelkToolFill, FillsAnEncryptedForm)
+{
+    const std::optional<CorpusFile> entry = FindCorpusFile("pikepdf_pikepdf/form_dd0293.pdf");
+    if (!entry)
+        GTEST_SKIP() << "no corpus";
+    ScratchFolder folder("zelktool-fill");
+    const ProcessResult fields = RunTool({"fields", CorpusPath(*entry)});
+    ASSERT_EQ(fields.exitCode, 0) << fields.errorOutput;
+    std::string name;
+    for (const std::string& line : Lines(fields.output))
+        if (const std::vector<std::string> columns = Columns(line);
+            columns.size() >= 3 && columns[1] == "Tx" && (std::stoul(columns[2]) & 0x3003) == 0) {
+            name = columns[0];
+            break;
+        }
+    ASSERT_FALSE(name.empty()) << fields.output;
+    const auto out = folder / "filled.pdf";
+    const ProcessResult filled =
+        RunTool({"fill", CorpusPath(*entry), out.string(), name + "=encrypted value"});
+    ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+    const ProcessResult check = RunProcess({"qpdf", "--check", out.string()}, 120);
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+    // qpdf lists the encryption it found: the file stays encrypted as it was.
+    EXPECT_NE(check.output.find("R = 4"), std::string::npos) << check.output;
+    EXPECT_EQ(QpdfValues(out)[name], "encrypted value");
+}
+
+TEST(ZelkToolFill, TakesValuesFromAnFdfFileAndWarnsOfUnknownNames)
+{
+    const std::optional<CorpusFile> entry = FindCorpusFile("mikehaertl_php-pdftk/form.pdf");
+    if (!entry)
+        GTEST_SKIP() << "no corpus";
+    ScratchFolder folder("zelktool-fill");
+    const auto fdf = folder / "values.fdf";
+    std::ofstream(fdf) << "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [ << /T (email) /V (from@fdf.org) >> "
+                          "<< /T (nobody) /V (x) >> << /T (name) /V (Fdf Name) >> ] >> >>\nendobj\n"
+                          "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const auto out = folder / "filled.pdf";
+    // The pairs come after the file's values: the name given last wins.
+    const ProcessResult filled =
+        RunTool({"fill", CorpusPath(*entry), out.string(), "--fdf", fdf.string(), "name=Pair Name"});
+    ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+    EXPECT_EQ(filled.output, "email\nname\nname\n");
+    EXPECT_EQ(filled.errorOutput, "warning: no field named \"nobody\"\n");
+    const std::map<std::string, std::string> values = QpdfValues(out);
+    EXPECT_EQ(values.at("email"), "from@fdf.org");
+    EXPECT_EQ(values.at("name"), "Pair Name");
+}
+
+TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
+{
+    const std::optional<CorpusFile> entry = FindCorpusFile("tcocca_active_pdftk/spec.pdf");
+    if (!entry)
+        GTEST_SKIP() << "no corpus";
+    ScratchFolder folder("zelktool-fill");
+    const auto out = folder / "out.pdf";
+    const auto notFdf = folder / "not.fdf";
+    std::ofstream(notFdf) << "plain text\n";
+    struct Refusal
+    {
+        std::vector<std::string> args; // after IN OUT
+        int exitCode;
+        std::string error; // the first line on standard error
+    };
+    const Refusal refusals[] = {
+        {{"nosuch=1"}, 1, "error: no field named \"nosuch\""},
+        {{"text_not_required=ok", "check_box=Yes"},
+         1,
+         "error: field \"check_box\" cannot be filled (check box)"},
+        {{"radio_button=1"}, 1, "error: field \"radio_button\" cannot be filled (radio button)"},
+        {{"button=1"}, 1, "error: field \"button\" cannot be filled (push button)"},
+        {{"combo_box=1"}, 1, "error: field \"combo_box\" cannot be filled (choice)"},
+        {{"--fdf", notFdf.string()}, 1, "error: " + notFdf.string() + " is not an FDF file"},
+        {{}, 2, ""},
+        {{"text_not_required"}, 2, ""},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.error);
+        std::ofstream(out) << "as it was";
+        std::vector<std::string> args = {"fill", CorpusPath(*entry), out.string()};
+        args.insert(args.end(), refusal.args.begin(), refusal.args.end());
+        const ProcessResult result = RunTool(args);
+        EXPECT_EQ(result.exitCode, refusal.exitCode) << result.errorOutput;
+        EXPECT_EQ(result.output, "");
+        if (!refusal.error.empty()) {
+            EXPECT_EQ(Lines(result.errorOutput).at(0), refusal.error);
+        }
+        std::ifstream kept(out);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "as it was");
+    }
+}

@@ -1,0 +1,228 @@
+// zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW]
+//
+// Opens IN as the program does (every page and its widgets loaded), applies the values of the
+// FDF file in its order (a name no field has: a warning on standard error, skipped), then each
+// NAME=VALUE, split at the first "=": NAME a field's full name as shown (the partial names read as
+// text strings, joined by "."), VALUE UTF-8. Each value is set as typed into the field (every
+// widget shows it, its appearance rebuilt), and the document is saved to OUT. Prints the full
+// name of each field set, one per line, once OUT is written; values are never printed.
+// Exit status: 0 filled; 1 "error: ..." on standard error, OUT as it was (IN refused, no field of
+// a name, a field of a kind that cannot be filled yet, FILE no FDF file, the save failed); 2 wrong
+// arguments (no pair and no --fdf, a pair without "=").
+#include "tools/zelktool/FillCommand.h"
+
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/forms/FdfDocument.h"
+#include "engine/document/pages/Page.h"
+#include "engine/interactive/forms/AcroForm.h"
+#include "engine/interactive/forms/ButtonFormField.h"
+#include "engine/interactive/forms/FormField.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/security/FileSecurity.h"
+
+using namespace Zelk;
+
+namespace ZelkTool {
+
+namespace {
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kFillUsage = "usage: zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW]\n";
+
+struct FillArguments
+{
+    std::string in;
+    std::string out;
+    std::string password;
+    std::optional<std::string> fdf;
+    // The pairs in command-line order.
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+// Reads the command line; false after a message on standard error.
+bool Parse(int argc, char** argv, FillArguments& args)
+{
+    auto fail = [](const std::string& message) {
+        std::cerr << "zelktool: " << message << "\n" << kFillUsage;
+        return false;
+    };
+    std::vector<std::string> positional;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--password" || arg == "--fdf") {
+            if (i + 1 >= argc)
+                return fail(std::string(arg) + " needs a value");
+            (arg == "--password" ? args.password : args.fdf.emplace()) = argv[++i];
+        } else if (arg.substr(0, 2) == "--") {
+            return fail("unknown option '" + std::string(arg) + "'");
+        } else if (positional.size() < 2) {
+            positional.emplace_back(arg);
+        } else {
+            const size_t equals = arg.find('=');
+            if (equals == std::string_view::npos)
+                return fail("'" + std::string(arg) + "' is no NAME=VALUE pair");
+            args.values.emplace_back(arg.substr(0, equals), arg.substr(equals + 1));
+        }
+    }
+    if (positional.size() != 2)
+        return fail("fill needs IN and OUT");
+    if (args.values.empty() && !args.fdf)
+        return fail("fill needs NAME=VALUE pairs or --fdf FILE");
+    args.in = positional[0];
+    args.out = positional[1];
+    return true;
+}
+
+// The document opened with the password given, tried as the user's and then the owner's.
+class FilledDocument final : public Document
+{
+public:
+    explicit FilledDocument(std::string password) : m_password(std::move(password)) {}
+    bool RequestPassword() override
+    {
+        const CAString password(m_password);
+        return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
+    }
+
+private:
+    std::string m_password;
+};
+
+// Sets the value of one kind of field, as typed, so that every widget shows it; the refusal, when
+// the field cannot take the value, leaves the field as it was.
+using Filler = std::optional<std::string> (*)(FormField& field, const CUString& value);
+
+std::optional<std::string> FillText(FormField& field, const CUString& value)
+{
+    field.SetValueFrom(value, nullptr);
+    return std::nullopt;
+}
+
+// A check box or radio group takes one of its widgets' on-state names, or "Off"; a push button
+// holds no value.
+std::optional<std::string> FillButton(FormField& field, const CUString& value)
+{
+    auto* button = dynamic_cast<ButtonFormField*>(&field);
+    if (!button)
+        return "field \"" + field.GetDisplayName().ToUtf8() + "\" cannot be filled (button)";
+    return button->SetValueByStateName(value);
+}
+
+// The filler of the field's kind; null, with the kind's name, for a kind that cannot be filled.
+Filler FillerOf(const FormField& field, std::string& kindName)
+{
+    switch (field.GetKind()) {
+    case FormField::kText:
+        return FillText;
+    case FormField::kChoice:
+        // Choice widgets keep the appearance they were read with: a value set now would not
+        // show.
+        kindName = "choice";
+        return nullptr;
+    case FormField::kButton:
+        return FillButton;
+    case FormField::kSignature:
+        kindName = "signature";
+        return nullptr;
+    default:
+        kindName = "group";
+        return nullptr;
+    }
+}
+
+// The message of an engine error on one line.
+std::string OneLine(const CZelk_Exception& error)
+{
+    std::string text = error.GetText().Str();
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+// Sets the field of the name; false after the error on standard error.
+bool Fill(AcroForm* form, const CUString& name, const CUString& value, std::vector<std::string>& filled)
+{
+    const std::shared_ptr<FormField> field = form ? form->FindShownField(name) : nullptr;
+    if (!field) {
+        std::cerr << "error: no field named \"" << name.ToUtf8() << "\"\n";
+        return false;
+    }
+    std::string kindName;
+    const Filler fill = FillerOf(*field, kindName);
+    if (!fill) {
+        std::cerr << "error: field \"" << name.ToUtf8() << "\" cannot be filled (" << kindName << ")\n";
+        return false;
+    }
+    if (const std::optional<std::string> refusal = fill(*field, value)) {
+        std::cerr << "error: " << *refusal << "\n";
+        return false;
+    }
+    filled.push_back(field->GetDisplayName().ToUtf8());
+    return true;
+}
+
+} // namespace
+
+int RunFill(int argc, char** argv)
+{
+    FillArguments args;
+    if (!Parse(argc, argv, args))
+        return kExitUsage;
+    std::unique_ptr<FdfDocument> fdf;
+    if (args.fdf) {
+        fdf = FdfDocument::Open(CUString::FromUtf8(*args.fdf));
+        if (!fdf) {
+            std::cerr << "error: " << *args.fdf << " is not an FDF file\n";
+            return kExitRefused;
+        }
+    }
+    FilledDocument document(args.password);
+    if (!document.Load(CUString::FromUtf8(args.in), DocumentInfoDefaults{})) {
+        std::cerr << "error: Wrong password (code 14)\n";
+        return kExitRefused;
+    }
+    // Every page is loaded, so that every widget joins its field before a value is set.
+    for (int32_t index = 0; index < document.GetPageCount(); ++index)
+        document.GetPage(index);
+    AcroForm* form = document.GetAcroForm();
+
+    std::vector<std::string> filled;
+    if (fdf) {
+        for (const FdfField& field : fdf->GetFields()) {
+            if (!form || !form->FindShownField(field.name)) {
+                std::cerr << "warning: no field named \"" << field.name.ToUtf8() << "\"\n";
+                continue;
+            }
+            const CUString value = field.values.empty() ? CUString() : field.values.front();
+            if (!Fill(form, field.name, value, filled))
+                return kExitRefused;
+        }
+    }
+    for (const auto& [name, value] : args.values)
+        if (!Fill(form, CUString::FromUtf8(name), CUString::FromUtf8(value), filled))
+            return kExitRefused;
+
+    const int32_t result = document.Save(CUString::FromUtf8(args.out), DocumentInfoDefaults{});
+    if (result != Document::kSaved) {
+        std::cerr << "error: cannot write " << args.out;
+        if ((result & 0x7fffffff) == Document::kSaveFailed && document.GetSaveError())
+            std::cerr << ": " << OneLine(*document.GetSaveError());
+        std::cerr << " (result " << (result & 0x7fffffff) << ")\n";
+        return kExitRefused;
+    }
+    for (const std::string& name : filled)
+        std::cout << name << "\n";
+    return 0;
+}
+
+} // namespace ZelkTool
