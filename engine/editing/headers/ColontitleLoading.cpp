@@ -76,8 +76,11 @@ void ZelkColontitleMng::TakeArtifacts(Page& page, int32_t index)
             page.GetElements().Remove(&candidate->GetElement());
             return true;
         });
-        // The page's share of blocks the manager has already.
+        // The page's share of blocks the manager has already: of those that apply to the page only,
+        // or a page of the other parity would lose an artifact no block draws there.
         for (Colontitle* block : Blocks()) {
+            if (!block->IsShownOnPage(index))
+                continue;
             const auto shown = std::find_if(candidates.begin(), candidates.end(),
                                             [&](const std::unique_ptr<HeaderArtifact>& candidate) {
                                                 return block->MatchesArtifact(*candidate);

@@ -94,6 +94,23 @@ std::unique_ptr<PageElement> CopyPlaced(PageElement& element, const Matrix& plac
     return copy;
 }
 
+// Whether the element places its form under nothing but a matrix: a graphics state of its own
+// (a soft mask, an opacity, a blend mode) would be lost with the form once the content moves
+// into a block. Told by what the element writes from the default state.
+bool PlacedPlainly(const RasterImage& placing, Repository& repository, CPDF_File& file)
+{
+    RasterImage copy(placing.GetName(), placing.GetXObject(), placing.GetState());
+    PageRepository scratch(&repository, PageRepository::Uses::Uncounted);
+    OperatorList operators;
+    GraphicsStateStack stack;
+    copy.WriteContent(operators, scratch, stack, file);
+    for (const std::unique_ptr<PDFOperator>& op : operators)
+        if (op->GetType() != EPOP_q && op->GetType() != EPOP_Q && op->GetType() != EPOP_cm &&
+            op->GetType() != EPOP_Do)
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::vector<std::unique_ptr<HeaderArtifact>> HeaderArtifact::FindOnPage(Page& page)
@@ -124,7 +141,8 @@ std::unique_ptr<HeaderArtifact> HeaderArtifact::Read(PageElement& element, CPDF_
         return nullptr;
     const std::shared_ptr<PageElementSequence> content = form->GetContent();
     const std::shared_ptr<PageRepository> resources = form->GetResources();
-    if (!resources)
+    if (!resources || !file || !resources->GetRepository() ||
+        !PlacedPlainly(placing, *resources->GetRepository(), *file))
         return nullptr;
     // Content first through the form's matrix, then through the placing element's.
     const Matrix placement = form->GetFormMatrix() * placing.GetState().ctm;
