@@ -21,7 +21,9 @@
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
 // --through-document opens the file as the program does, loads every page's content and saves
-// through the document (pages, attachments, form, catalog and information written back);
+// through the document (pages, attachments, form, catalog and information written back), its
+// header and footer artifacts regrouped into blocks on load and written back into the pages
+// whose content is rewritten;
 // --rewrite-content also writes every page's content anew from its elements;
 // --rewrite-annotations writes every annotation the pages model and every page's /Annots anew;
 // --optimise saves
@@ -78,6 +80,7 @@
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/editing/document/DocumentEditing.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/page/PageActions.h"
 #include "engine/editing/page/PageLayoutAction.h"
 #include "engine/editing/text/TextBlockVector.h"
@@ -1074,6 +1077,11 @@ int main(int argc, char** argv)
             args.command == "page-edit" || args.command == "text" || args.command == "annots" ||
             args.command == "verify" || args.throughDocument) {
             ToolDocument document(args.password);
+            // Saving and drawing through the document go as in the program: header and footer
+            // artifacts become blocks as pages load, drawn over every page of their range and
+            // written back into each rewritten page.
+            if (args.throughDocument || args.command == "render")
+                document.SetColontitleManager(std::make_unique<ZelkColontitleMng>(document));
             if (!OpenDocument(document, args))
                 return kExitRefused;
             if (args.command == "render")

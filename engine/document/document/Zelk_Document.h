@@ -165,6 +165,9 @@ public:
     // True while the render thread is idle or renders the page of that index.
     bool IsRenderThreadFreeFor(int32_t index) const;
     bool IsRenderThreadIdle() const { return !m_renderThread.IsRunning(); }
+    // Unloads a page that was loaded only to be looked at (by a drawing for export, or by the
+    // header/footer manager comparing pages), unless it is modified, shown or being drawn.
+    void UnloadPageIfUnused(int32_t index) { UnloadExportedPage(index); }
     // Gives the image XObjects of an unmodified page back; only while the render thread is idle
     // and no Draw of the page is under way.
     void ReleasePageBindings(int32_t index);

@@ -22,7 +22,9 @@ class ColontitleHooks
 {
 public:
     virtual ~ColontitleHooks() = default;
-    // Finds the blocks among the page's freshly loaded elements.
+    // Finds the blocks among the page's freshly loaded elements. Called after the page's lock is
+    // released, holding no page lock nor the document's, by every thread that loads or prepares
+    // the page until the manager has taken it (Page::IsColontitlesPending); never throws.
     virtual void LoadBlocksFromPage(BasePage& page) = 0;
     // Appends the page's blocks to its operators as Pagination artifacts, naming resources in the
     // page resources.

@@ -62,7 +62,23 @@ std::unique_ptr<CPDF_Page_Tree_Element> Page::ReleaseDictionary()
 
 void Page::Load(AcroForm* form)
 {
-    Locker lock(m_pageLock);
+    {
+        Locker lock(m_pageLock);
+        LoadContent(form);
+    }
+    FindColontitles();
+}
+
+void Page::FindColontitles()
+{
+    // Out of the page's lock: regrouping artifacts loads and edits other pages, one page lock at a
+    // time, and a thread waiting here for another's regrouping must hold none of them.
+    if (m_colontitles && m_colontitlesPending.load())
+        m_colontitles->LoadBlocksFromPage(*this);
+}
+
+void Page::LoadContent(AcroForm* form)
+{
     if (m_loaded)
         return;
     Repository* repository = m_resources->GetRepository();
@@ -96,11 +112,8 @@ void Page::Load(AcroForm* form)
             }
         }
         m_loaded = m_prepared = true;
-        if (m_colontitles) {
-            // The header/footer manager is the document's, shared by pages loading at once.
-            Locker documentLock(repository->GetLock());
-            m_colontitles->LoadBlocksFromPage(*this);
-        }
+        // The header/footer manager looks at the new elements once the page's lock is released.
+        m_colontitlesPending = m_colontitles != nullptr;
     } catch (...) {
         // The page shows what was built before the fault (the engine's exceptions have logged
         // it); editors see that it is incomplete.
@@ -138,11 +151,15 @@ void Page::LoadAnnotationStore(CPDF_File& file, AcroForm* form)
 
 void Page::LoadOrBind(AcroForm* form)
 {
-    Locker lock(m_pageLock);
-    if (!m_loaded)
-        Load(form);
-    else if (!m_prepared)
-        BindElementResources();
+    {
+        Locker lock(m_pageLock);
+        if (!m_loaded)
+            LoadContent(form);
+        else if (!m_prepared)
+            BindElementResources();
+    }
+    // Also when another thread loaded the page: it is not used before its headers are regrouped.
+    FindColontitles();
 }
 
 namespace {
@@ -184,6 +201,7 @@ void Page::Unload()
     // The text blocks refer to the runs about to go; the next use builds them again.
     m_text.reset();
     m_textBlocksBuilt = false;
+    m_colontitlesPending = false;
     if (!m_loaded) {
         // The names LoadResources entered without the content give their uses back too.
         m_resources->ReleaseHeld();

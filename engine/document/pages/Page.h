@@ -34,7 +34,9 @@ public:
     ~Page() override;
 
     // Reads annotations, resources and content into the page once; errors never escape (what was
-    // built before one stays, and the page is marked incomplete).
+    // built before one stays, and the page is marked incomplete). The header/footer manager then
+    // takes the page's header and footer artifacts, once the page's lock is released: call it
+    // holding no page lock and not the document's.
     void Load(AcroForm* form);
     // Loads the page, or binds its images again when it is loaded but not prepared, in one step
     // under the page lock, so that the page is loaded and prepared when this returns (unless
@@ -48,6 +50,10 @@ public:
     // Call it (as the three above) without holding the document's lock.
     void Unload();
     bool IsLoaded() const { return m_loaded.load(); }
+    // Whether the header/footer manager has still to take the artifacts of the loaded content;
+    // the manager clears the flag once it has (and the page's blocks are in its list).
+    bool IsColontitlesPending() const { return m_colontitlesPending.load(); }
+    void ClearColontitlesPending() { m_colontitlesPending = false; }
     bool IsPrepared() const { return m_prepared.load(); }
     // Whether the page's content could not be read or loaded to its end.
     bool IsIncomplete() const { return m_incomplete; }
@@ -101,6 +107,10 @@ public:
     std::shared_ptr<Image> CopyImageAsShown(PageElement& element);
 
 protected:
+    // Load's steps under the page's lock: the content read into elements once.
+    void LoadContent(AcroForm* form);
+    // Hands freshly loaded content to the header/footer manager; called without the page's lock.
+    void FindColontitles();
     // Reads the page's /Annots into its annotation store once; a fault costs the page nothing
     // but the annotations it could not read.
     void LoadAnnotationStore(CPDF_File& file, AcroForm* form);
@@ -110,6 +120,7 @@ protected:
     std::atomic<bool> m_loaded{false};
     std::atomic<bool> m_prepared{false};
     std::atomic<bool> m_incomplete{false};
+    std::atomic<bool> m_colontitlesPending{false};
     CriticalSection m_pageLock;
     // Destroyed after the destructor has unloaded the page, which still reads the dictionary.
     std::unique_ptr<CPDF_Page_Tree_Element> m_heldDictionary;

@@ -1,14 +1,24 @@
 #include "engine/editing/headers/Colontitle.h"
 
+#include <algorithm>
+
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Pen.h"
 #include "engine/content/elements/GraphicsObject.h"
+#include "engine/content/elements/Marked_Content.h"
+#include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/text/TextObject.h"
+#include "engine/content/xobjects/RasterImage.h"
+#include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/editing/headers/HeaderArtifact.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "engine/objects/geometry/Quadrangle.h"
+#include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/resources/Repository.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 
@@ -25,7 +35,10 @@ Colontitle::Colontitle(int32_t mode, Document& document) : m_mode(mode)
     m_pages.Add(std::move(page));
 }
 
-Colontitle::~Colontitle() = default;
+Colontitle::~Colontitle()
+{
+    ReleaseForm();
+}
 
 ColontitlePage& Colontitle::GetPage() const
 {
@@ -208,6 +221,64 @@ void Colontitle::DrawFrame(Canvas& canvas, const Matrix& matrix, int32_t parityC
         return;
     const Pen pen(kFrameColor, kFrameWidth);
     canvas.StrokeRoundedRectangle(FrameRect(matrix), kFrameRadius, pen, Matrix());
+}
+
+void Colontitle::BuildForm(Repository& repository)
+{
+    ReleaseForm();
+    if (IsEmpty())
+        return;
+    auto content = std::make_shared<PageElementSequence>();
+    // Lent: ReleaseForm takes every one of them back before the form or the block goes.
+    for (const std::unique_ptr<PageElement>& element : GetPage().GetElements().GetElements())
+        content->Add(std::unique_ptr<PageElement>(element.get()));
+    for (const std::unique_ptr<PageElement>& image : m_images)
+        content->Add(std::unique_ptr<PageElement>(image.get()));
+    m_formContent = content;
+    m_form = std::make_shared<XObjectForm>();
+    m_form->SetResources(std::make_shared<PageRepository>(&repository));
+    m_form->SetContent(content);
+    const Rectangle bounds = GetBounds();
+    // From the origin, as the pages expect; a block below or left of it (a page whose box does
+    // not start at the origin) keeps what lies there.
+    m_form->SetBox(Rectangle::ConstructFromValues(std::min(0.0f, bounds.x1), bounds.y2, bounds.x2,
+                                                  std::min(0.0f, bounds.y1)));
+}
+
+void Colontitle::ReleaseForm()
+{
+    if (m_formContent)
+        while (!m_formContent->IsEmpty())
+            static_cast<void>(m_formContent->RemoveAt(m_formContent->Count() - 1).release());
+    m_formContent.reset();
+    if (m_form)
+        m_form->SetContent(nullptr);
+    m_form.reset();
+}
+
+void Colontitle::WriteToPage(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                             CPDF_File& file, int32_t parityCode)
+{
+    if (!m_form || !AppliesTo(parityCode))
+        return;
+    auto properties = std::make_unique<PDFObjectDictionary>();
+    properties->Set(CAString("Type"), std::make_unique<PDFObjectName>("Pagination"));
+    properties->Set(CAString("Subtype"), std::make_unique<PDFObjectName>("Header"));
+    BDCElement artifact(CAString("Artifact"), std::move(properties));
+    // Named in the page's resources when written.
+    artifact.Add(std::make_unique<RasterImage>(CAString("Colontitle"), m_form,
+                                               GraphicsState(*resources.GetRepository())));
+    artifact.WriteContent(operators, resources, stack, file);
+}
+
+bool Colontitle::MatchesArtifact(const HeaderArtifact& artifact)
+{
+    return artifact.Shows(*this) || (m_stored && m_stored->Equals(artifact));
+}
+
+void Colontitle::SetStoredArtifact(std::unique_ptr<HeaderArtifact> artifact)
+{
+    m_stored = std::move(artifact);
 }
 
 } // namespace Zelk

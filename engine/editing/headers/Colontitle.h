@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/content/operators/PDFOperator.h"
 #include "engine/document/pages/PageList.h"
 #include "engine/objects/base/ZelkList.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -17,6 +18,13 @@ namespace Zelk {
 
 class Canvas;
 class ColontitlePage;
+class CPDF_File;
+class GraphicsStateStack;
+class HeaderArtifact;
+class PageElementSequence;
+class PageRepository;
+class Repository;
+class XObjectForm;
 class CPhrase;
 class Document;
 class Matrix;
@@ -39,6 +47,7 @@ public:
     // An empty block of the mode: no images, and a new content page of the document holding one
     // empty text object. The document lends its resources and its header/footer manager.
     Colontitle(int32_t mode, Document& document);
+    // Takes its elements back from a form still built, then deletes them.
     ~Colontitle();
     Colontitle(const Colontitle&) = delete;
     Colontitle& operator=(const Colontitle&) = delete;
@@ -105,6 +114,27 @@ public:
     // transform. Nothing for an empty block.
     void DrawFrame(Canvas& canvas, const Matrix& matrix, int32_t parityCode);
 
+    // ---- Stored in page content, around a save ----
+
+    // The block as a form XObject for the pages to draw: new resources over the repository, the
+    // content page's elements then the images (lent: the block still owns them), the box from
+    // the origin to the upper corner of the bounds. Nothing for a block with nothing to show.
+    void BuildForm(Repository& repository);
+    // Takes the lent elements back out of the form (deleting none) and lets it go.
+    void ReleaseForm();
+    const std::shared_ptr<XObjectForm>& GetForm() const { return m_form; }
+    // On a page of the parity code the block applies to, writes after the page's content
+    // "/Artifact <</Type /Pagination /Subtype /Header>> BDC", the form drawn by the name the
+    // page's resources give it, "EMC". Nothing without a form.
+    void WriteToPage(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
+                     CPDF_File& file, int32_t parityCode);
+    // Whether the page's artifact shows this block (HeaderArtifact::Shows), or is equal to the
+    // artifact the block was built from: its runs are split into words when its text blocks are
+    // built, while the pages not loaded yet still hold them whole.
+    bool MatchesArtifact(const HeaderArtifact& artifact);
+    // The artifact the block was loaded from, as the pages store it.
+    void SetStoredArtifact(std::unique_ptr<HeaderArtifact> artifact);
+
     static constexpr float kFrameMargin = 5.0f;
     static constexpr float kFrameRadius = 5.0f;
     static constexpr float kFrameWidth = 1.0f;
@@ -118,6 +148,11 @@ private:
     int32_t m_mode;
     ZelkList<std::unique_ptr<PageElement>> m_images;
     PageList m_pages;
+    // Between BuildForm and ReleaseForm: the form and its content, whose elements are the
+    // block's, held here too so that they come back even when the form let its content go.
+    std::shared_ptr<XObjectForm> m_form;
+    std::shared_ptr<PageElementSequence> m_formContent;
+    std::unique_ptr<HeaderArtifact> m_stored;
 };
 
 } // namespace Zelk

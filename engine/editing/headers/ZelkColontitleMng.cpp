@@ -6,6 +6,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/headers/ColontitleActionWrapper.h"
+#include "engine/editing/headers/ColontitleActions.h"
 #include "engine/editing/undo/MultipleAction.h"
 #include "engine/editing/undo/UndoHistory.h"
 
@@ -22,6 +23,7 @@ Colontitle* ZelkColontitleMng::GetBlock(int32_t index) const
 
 void ZelkColontitleMng::InsertBlock(std::unique_ptr<Colontitle> block, int32_t position)
 {
+    const std::lock_guard<std::mutex> lock(m_blocksLock);
     if (position < 0 || position >= GetBlockCount())
         m_blocks.push_back(std::move(block));
     else
@@ -33,8 +35,12 @@ std::unique_ptr<Colontitle> ZelkColontitleMng::RemoveBlock(const Colontitle* blo
     const int32_t index = IndexOfBlock(block);
     if (index == GetBlockCount())
         return nullptr;
-    std::unique_ptr<Colontitle> removed = std::move(m_blocks[static_cast<size_t>(index)]);
-    m_blocks.erase(m_blocks.begin() + index);
+    std::unique_ptr<Colontitle> removed;
+    {
+        const std::lock_guard<std::mutex> lock(m_blocksLock);
+        removed = std::move(m_blocks[static_cast<size_t>(index)]);
+        m_blocks.erase(m_blocks.begin() + index);
+    }
     // Neither may point at a block that is no longer the manager's.
     if (m_selected == block)
         m_selected = nullptr;
@@ -85,11 +91,29 @@ int32_t ZelkColontitleMng::GetParityCode(const BasePage& page) const
     return index < 0 ? 0 : Colontitle::ParityCodeOf(index);
 }
 
-void ZelkColontitleMng::LoadBlocksFromPage(BasePage&) {}
-
-void ZelkColontitleMng::WriteBlocksToPage(BasePage&, OperatorList&, PageRepository&, GraphicsStateStack&,
-                                          CPDF_File&)
+std::vector<Colontitle*> ZelkColontitleMng::Blocks() const
 {
+    const std::lock_guard<std::mutex> lock(m_blocksLock);
+    std::vector<Colontitle*> blocks;
+    for (const std::unique_ptr<Colontitle>& block : m_blocks)
+        blocks.push_back(block.get());
+    return blocks;
+}
+
+void ZelkColontitleMng::WriteBlocksToPage(BasePage& page, OperatorList& operators, PageRepository& resources,
+                                          GraphicsStateStack& stack, CPDF_File& file)
+{
+    const int32_t parity = GetParityCode(page);
+    if (parity == 0)
+        return;
+    for (Colontitle* block : Blocks())
+        block->WriteToPage(operators, resources, stack, file, parity);
+}
+
+void ZelkColontitleMng::BuildForms()
+{
+    for (Colontitle* block : Blocks())
+        block->BuildForm(*m_document.GetRepository());
 }
 
 void ZelkColontitleMng::DrawPage(const DrawContext& context, BasePage& page)
@@ -97,7 +121,7 @@ void ZelkColontitleMng::DrawPage(const DrawContext& context, BasePage& page)
     const int32_t parity = GetParityCode(page);
     if (parity == 0)
         return;
-    for (const std::unique_ptr<Colontitle>& block : m_blocks) {
+    for (Colontitle* block : Blocks()) {
         if (context.IsStopped())
             return;
         block->Draw(context, parity);
@@ -109,7 +133,7 @@ void ZelkColontitleMng::DrawPageSelection(const DrawContext& context, BasePage& 
     const int32_t parity = GetParityCode(page);
     if (parity == 0)
         return;
-    for (const std::unique_ptr<Colontitle>& block : m_blocks)
+    for (Colontitle* block : Blocks())
         block->DrawSelection(context, parity);
 }
 
@@ -118,7 +142,7 @@ bool ZelkColontitleMng::HitTestPage(BasePage& page, const Point& point, PageElem
     const int32_t parity = GetParityCode(page);
     if (parity == 0)
         return false;
-    for (const std::unique_ptr<Colontitle>& block : m_blocks)
+    for (Colontitle* block : Blocks())
         if (block->HitTest(point, parity, hit, stamp))
             return true;
     return false;
@@ -157,7 +181,27 @@ void ZelkColontitleMng::ReleaseAll()
 {
     m_selected = nullptr;
     m_highlighted = nullptr;
-    m_blocks.clear();
+    std::vector<std::unique_ptr<Colontitle>> released;
+    {
+        const std::lock_guard<std::mutex> lock(m_blocksLock);
+        released.swap(m_blocks);
+    }
+    for (const std::unique_ptr<Colontitle>& block : released)
+        block->ReleaseForm();
+    if (released.empty())
+        return;
+    released.clear();
+    // A loaded page gave its artifacts to the blocks just deleted and would show no header, or
+    // lose it at its next rewrite: it reads them again from its content when it loads next. The
+    // save has stopped the rendering and rewritten every modified page.
+    PageList& pages = m_document.GetPageList();
+    for (int32_t i = 0; i < pages.Count(); ++i) {
+        Page* page = pages.PageAt(i);
+        if (page->IsLoaded() && !page->IsModified()) {
+            page->UnbindElementResources();
+            page->Unload();
+        }
+    }
 }
 
 Colontitle* ZelkColontitleMng::BlockAtPoint(const Point& point, const Matrix& matrix,
@@ -249,6 +293,53 @@ bool ZelkColontitleMng::RecordIntoComposite(std::unique_ptr<RollableAction>& act
         wrapper->Do(&m_document);
     composite.Add(std::move(wrapper));
     return true;
+}
+
+Colontitle* ZelkColontitleMng::BlockOfImage(const PageElement& image) const
+{
+    for (const std::unique_ptr<Colontitle>& block : m_blocks)
+        if (block->IndexOfElement(&image) < block->GetImageCount())
+            return block.get();
+    return nullptr;
+}
+
+bool ZelkColontitleMng::DeleteImage(PageElement& image)
+{
+    Colontitle* block = BlockOfImage(image);
+    if (!block || !m_history)
+        return false;
+    std::unique_ptr<RollableAction> action = std::make_unique<ColontitleDelImageAction>(*block, image);
+    Record(action, block, true);
+    return true;
+}
+
+std::unique_ptr<RollableAction> ZelkColontitleMng::CreateDeleteImageAction(PageElement& image)
+{
+    Colontitle* block = BlockOfImage(image);
+    if (!block)
+        return nullptr;
+    auto action = std::make_unique<ColontitleDelImageAction>(*block, image);
+    action->Do(&m_document);
+    return action;
+}
+
+bool ZelkColontitleMng::MoveImage(PageElement& image, bool forward)
+{
+    Colontitle* block = BlockOfImage(image);
+    if (!block)
+        return false;
+    std::unique_ptr<RollableAction> action =
+        std::make_unique<ColontitleMoveImageAction>(*block, image, forward);
+    return RecordAction(action, true);
+}
+
+bool ZelkColontitleMng::CanMoveImage(const PageElement& image, bool forward) const
+{
+    const Colontitle* block = BlockOfImage(image);
+    if (!block)
+        return true;
+    const int32_t index = block->IndexOfElement(&image);
+    return forward ? index < block->GetImageCount() - 1 : index > 0;
 }
 
 void ZelkColontitleMng::Record(std::unique_ptr<RollableAction>& action, Colontitle* block, bool perform)

@@ -8,6 +8,7 @@
 // manager borrows the document and the undo history its editor keeps.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace Zelk {
 
 class Canvas;
 class Document;
+class HeaderArtifact;
+class Page;
 class Matrix;
 class MultipleAction;
 class PageList;
@@ -72,11 +75,19 @@ public:
 
     // ---- What the pages ask (ColontitleHooks) ----
 
-    // Blocks are not yet regrouped from page content: the page keeps its artifacts as elements.
+    // Takes the header artifacts of a freshly loaded page: those of blocks the manager has are
+    // dropped from the page, empty ones too; the others are compared with the pages of the same
+    // parity and then of the other, and every one found on all pages of a range becomes a block
+    // of that range and leaves the page content of every loaded page of it. The rest stays page
+    // content. Runs serialised by the manager's own lock, out of every page lock; the pages it
+    // compares are loaded one at a time, examined under their own lock, and unloaded again unless
+    // in use; a page's elements change only with its rendering paused.
     void LoadBlocksFromPage(BasePage& page) override;
-    // Blocks are not yet written into page content: nothing is appended.
+    // Colontitle::WriteToPage of every block for the page's parity code, in list order.
     void WriteBlocksToPage(BasePage& page, OperatorList& operators, PageRepository& resources,
                            GraphicsStateStack& stack, CPDF_File& file) override;
+    // Before the pages of a save are written: every block's form.
+    void BuildForms() override;
     // Colontitle::Draw (DrawSelection) of every block for the page's parity code, stopping between
     // blocks once the stop flag is set; nothing for a page that is not the document's.
     void DrawPage(const DrawContext& context, BasePage& page) override;
@@ -88,8 +99,9 @@ public:
     // pages of odd index (mode 2) or of even index (mode 3). A page that is not loaded stays
     // unloaded: the save loads and rewrites it as any modified page.
     void InvalidatePages(Colontitle* block, bool force) override;
-    // After a save has written every page: deletes every block (pages loaded afterwards find them
-    // again in their content) and clears the selection and the highlight.
+    // After a save has written every page: releases the forms, deletes every block and clears the
+    // selection and the highlight. Pages still loaded gave their artifacts to the blocks; they are
+    // unloaded, so that they find them again in their content when they load next.
     void ReleaseAll() override;
 
     void InvalidateAllPages() { InvalidatePages(nullptr, true); }
@@ -130,7 +142,43 @@ public:
     bool RecordIntoComposite(std::unique_ptr<RollableAction>& action, MultipleAction& composite,
                              bool perform);
 
+    // ---- A block's images ----
+
+    // Deletes the image from the block that holds it, recorded for that block and performed;
+    // false when no block holds it (or without a history).
+    bool DeleteImage(PageElement& image);
+    // The deletion performed at once and handed back unwrapped, for a composite the caller
+    // records through RecordAction; null when no block holds the image.
+    std::unique_ptr<RollableAction> CreateDeleteImageAction(PageElement& image);
+    // Moves the image a step forward (drawn later) or backward in its block, recorded for all
+    // blocks and performed (every page redrawn); false when no block holds it.
+    bool MoveImage(PageElement& image, bool forward);
+    // Whether the move is possible: not for the last image forward or the first backward; true
+    // for an object no block holds (the page's own layout moves it).
+    bool CanMoveImage(const PageElement& image, bool forward) const;
+
+    // An artifact of the page that started a loader pass (ColontitleLoading.cpp).
+    struct Reference;
+
 private:
+    // The block whose images hold the image; null when none does.
+    Colontitle* BlockOfImage(const PageElement& image) const;
+
+    // The blocks as they are now, for the threads that draw and write pages while pages load.
+    std::vector<Colontitle*> Blocks() const;
+    // The loader's steps for one page (LoadBlocksFromPage), under the load lock.
+    void TakeArtifacts(Page& page, int32_t index);
+    // Checks the references against the pages of the start index's parity from the start, one
+    // by two (the pass's own page skipped): a reference stays matched while every page has an
+    // artifact equal to it. False as soon as none is left.
+    bool CheckPages(std::vector<Reference>& references, int32_t start, int32_t passPage);
+    // The references' artifacts equal to one on the loaded page, each used once, as the page
+    // lacks or has them.
+    void MatchPage(Page& page, std::vector<Reference>& references);
+    // Deletes the artifacts that are blocks now from the loaded page (another than the pass's):
+    // one equal artifact per reference whose block applies to the page.
+    void DropBlockArtifacts(Page& page, int32_t index, std::vector<Reference>& references);
+
     // Points the target (the selected or the highlighted block) at the block whose frame holds
     // the point on the page; whether it changed.
     bool PointAtBlock(Colontitle*& target, const Point& point, int32_t pageIndex, const Matrix& matrix) const;
@@ -141,6 +189,12 @@ private:
     Document& m_document;
     UndoHistory* m_history = nullptr;
     std::vector<std::unique_ptr<Colontitle>> m_blocks;
+    // Guards the list against the threads that draw while a load appends to it.
+    mutable std::mutex m_blocksLock;
+    // Serialises the loader; recursive, as the pages a pass loads come back to it.
+    std::recursive_mutex m_loadLock;
+    // A pass is running (on the thread holding the load lock).
+    bool m_passActive = false;
     Colontitle* m_selected = nullptr;
     Colontitle* m_highlighted = nullptr;
 };
