@@ -13,6 +13,8 @@
 //   zelktool verify FILE [--password PW]
 //   zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo] [--password PW]
 //   zelktool text FILE [--page N] [--password PW]
+//   zelktool text FILE [--page N] (--layout | --rtf) ... (TextCopyCommand.cpp)
+//   zelktool find FILE TEXT [--whole-words] [--match-case] ... (FindCommand.cpp)
 //   zelktool sign IN OUT --p12 FILE ... (SignCommand.cpp)
 //   zelktool select FILE --page N --at X Y [--word | --blocks | --right K] ... (SelectCommand.cpp)
 //   zelktool annotate IN OUT (--note ... | --highlight ... | --stamp ... | --ink ...) (AnnotateCommand.cpp)
@@ -103,6 +105,7 @@
 #include "tools/zelktool/BlockEditCommand.h"
 #include "tools/zelktool/EditTextCommand.h"
 #include "tools/zelktool/FillCommand.h"
+#include "tools/zelktool/FindCommand.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 #include "tools/zelktool/SelectCommand.h"
@@ -130,7 +133,8 @@ const char* const kUsage =
     "       zelktool verify FILE [--password PW]\n"
     "       zelktool page-edit FILE OUT --page N (--rotate DEG | --front K | --back K) [--undo]\n"
     "                [--password PW]\n"
-    "       zelktool text FILE [--page N] [--password PW]\n"
+    "       zelktool text FILE [--page N] [--layout] [--rtf] [--password PW]\n"
+    "       zelktool find FILE TEXT [--whole-words] [--match-case] [--password PW]\n"
     "       zelktool block-edit IN OUT --page N --block K (--move DX DY | --rotate DEG | --width W |\n"
     "                --scale F | --remove | --merge C) [--undo] [--password PW]\n"
     "       zelktool edit-text IN OUT --page N --find TEXT --replace TEXT [--all] [--undo]\n"
@@ -1062,7 +1066,11 @@ int main(int argc, char** argv)
         {"select", ZelkTool::RunSelect},
         {"edit-text", ZelkTool::RunEditText},
         {"fill", ZelkTool::RunFill},
+        {"find", ZelkTool::RunFind},
     };
+    // The text command's copies read their own command line too.
+    if (ZelkTool::IsTextCopy(argc, argv))
+        return RunOwnCommand(ZelkTool::RunTextCopy, argc, argv);
     for (const auto& [name, run] : ownParsers)
         if (argc >= 2 && std::string_view(argv[1]) == name)
             return RunOwnCommand(run, argc, argv);

@@ -497,6 +497,20 @@ bool Document::IsPageInUse(const Page& page)
     return page.IsModified() || page.IsVisible() || m_pagesDrawing.count(&page) != 0;
 }
 
+void Document::HoldPageForReading(const Page* page)
+{
+    Locker lock(m_lock);
+    ++m_pagesDrawing[page];
+}
+
+void Document::ReleasePageFromReading(const Page* page)
+{
+    Locker lock(m_lock);
+    const auto found = m_pagesDrawing.find(page);
+    if (found != m_pagesDrawing.end() && --found->second == 0)
+        m_pagesDrawing.erase(found);
+}
+
 // ---- Saving ----
 
 // Both ways (one's own file or another) write a new file beside the target and rename it over

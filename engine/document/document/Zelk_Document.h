@@ -173,6 +173,11 @@ public:
     void ReleasePageBindings(int32_t index);
 
     RenderThread& GetRenderThread() { return m_renderThread; }
+    // A reader of the page's text on another thread (the text search) holds the page as a
+    // drawing does, so that an export drawing does not unload it meanwhile; each hold is given
+    // back once.
+    void HoldPageForReading(const Page* page);
+    void ReleasePageFromReading(const Page* page);
 
     // ---- Saving ----
 

@@ -102,12 +102,13 @@ CPhrase* CCaret::GetAnchorElement() const
 
 bool CCaret::CanMergeBlocks() const
 {
-    return HasSelection() && m_anchor.page == m_caret.page && m_anchor.block != m_caret.block;
+    // Structure edits would change the text under a running search.
+    return !IsBusy() && HasSelection() && m_anchor.page == m_caret.page && m_anchor.block != m_caret.block;
 }
 
 bool CCaret::CanSplitBlock() const
 {
-    if (!HasSelection() || m_anchor.page != m_caret.page || m_anchor.block != m_caret.block)
+    if (IsBusy() || !HasSelection() || m_anchor.page != m_caret.page || m_anchor.block != m_caret.block)
         return false;
     const auto [start, end] = GetSelection();
     return !(start.IsAtBlockStart() && end == start.BlockLastPosition());
@@ -218,13 +219,27 @@ void CCaret::MarkSelection(bool mark)
 
 void CCaret::AddMarkedResult(std::shared_ptr<SearchResult> result)
 {
-    if (result)
-        m_markedResults.push_back(std::move(result));
+    if (!result)
+        return;
+    std::lock_guard lock(m_resultsLock);
+    m_markedResults.push_back(std::move(result));
+}
+
+int32_t CCaret::GetMarkedCount() const
+{
+    std::lock_guard lock(m_resultsLock);
+    return static_cast<int32_t>(m_markedResults.size());
 }
 
 void CCaret::ClearMarks()
 {
-    m_markedResults.clear();
+    {
+        std::lock_guard lock(m_resultsLock);
+        for (const auto& result : m_markedResults)
+            if (result)
+                result->marked = 0;
+        m_markedResults.clear();
+    }
     m_findCursor = m_findLimit = m_caret;
 }
 
@@ -238,6 +253,7 @@ void CCaret::StopSearch()
 {
     if (IsBusy() && m_searchStopper)
         m_searchStopper();
+    Stop();
 }
 
 // ---- Moves ----

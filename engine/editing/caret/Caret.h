@@ -4,17 +4,22 @@
 // It works in one page list (the document's, or a header or footer's) and is detached while it
 // has none. It holds the selection as two positions of that list, the anchor (the fixed end) and
 // the caret (the moving end), and keeps exactly the symbols between them marked as selected; it
-// also keeps the results of the last search marked. Borrows its document and page list.
+// also keeps the results of the last search marked. Borrows its document and page list. Its
+// thread is the document search (CaretSearch.cpp).
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
+#include "engine/editing/caret/SearchResult.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/editing/undo/MultipleAction.h"
+#include "engine/objects/base/Thread.h"
+#include "engine/objects/base/UString.h"
 #include "engine/objects/geometry/Point.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -22,10 +27,8 @@
 namespace Zelk {
 
 class CPhrase;
-class CUString;
 class Document;
 class PageList;
-class SearchResult;
 class UndoHistory;
 
 // What the caret actions save and restore of a caret: its list (null: detached) and the indices
@@ -39,13 +42,13 @@ struct CaretState
     friend bool operator==(const CaretState&, const CaretState&) = default;
 };
 
-class CCaret
+class CCaret : public Thread
 {
 public:
     // Detached; the find cursor and limit at the end of the document's page list.
     explicit CCaret(Document* document);
     // A running search reads the caret's text and results: it is stopped first.
-    ~CCaret();
+    ~CCaret() override;
     CCaret(const CCaret&) = delete;
     CCaret& operator=(const CCaret&) = delete;
 
@@ -115,7 +118,7 @@ public:
     // Releases every marked result and puts the find cursor and limit at the caret. It must not
     // run while a search runs (the search appends to the results): StopSearch first.
     void ClearMarks();
-    int32_t GetMarkedCount() const { return static_cast<int32_t>(m_markedResults.size()); }
+    int32_t GetMarkedCount() const;
     // Unmarks the selection, then detaches.
     void Reset();
     // Detaches without touching the marks.
@@ -123,15 +126,16 @@ public:
 
     // ---- Busy (a search runs) ----
 
-    // Set by the text search while it runs on its own thread.
-    void SetBusy(bool busy) { m_busy.store(busy); }
-    bool IsBusy() const { return m_busy.load(); }
+    // Set by the text search while it runs on its own thread; the run clears it last, with a
+    // release store, so that a UI thread that sees it clear sees all the run did.
+    void SetBusy(bool busy) { m_busy.store(busy, std::memory_order_release); }
+    bool IsBusy() const { return m_busy.load(std::memory_order_acquire); }
     // Every text edit through the caret (typing, deleting, creating a block, restyling) asks this
     // first and does nothing when it is false: the search reads the same text meanwhile. Moving
     // the caret and changing the selection stay allowed.
     bool CanEdit() const { return !IsBusy(); }
     // Ends a running search and waits for it, so that the marked results and the text are the
-    // caller's alone afterwards; nothing when no search runs. The search hooks its stop in here.
+    // caller's alone afterwards; nothing when no search runs. A stopper set here runs first.
     void StopSearch();
     void SetSearchStopper(std::function<void()> stopper) { m_searchStopper = std::move(stopper); }
 
@@ -198,6 +202,33 @@ public:
     const TextIndices& GetFindCursor() const { return m_findCursor; }
     const TextIndices& GetFindLimit() const { return m_findLimit; }
 
+    // ---- Text search (CaretSearch.cpp) and copying (CaretCopy.cpp) ----
+
+    // Starts the document search for the text on the caret's thread: the receiver is kept (the
+    // caret is busy) until the run ends. What Thread::Start returns; false, and nothing starts,
+    // while a search runs. The receiver must outlive the run (StopSearch before it goes).
+    bool StartSearch(const CUString& text, bool caseSensitive, SearchTextProgress* progress);
+    // The search: every occurrence, overlapping ones too, reported and kept marked; returns 0.
+    uint32_t Run() override;
+    // Selects the result: anchor at its start, caret at its end.
+    void SelectSearchResult(const std::shared_ptr<SearchResult>& result);
+    // Selects the next occurrence of the text after the last one found (a new text starts at the
+    // caret), wrapping once around the end; false when the cycle came back to where it began.
+    bool FindNext(const CUString& text);
+    // The first position in [from, to) where the text occurs ending before to, compared without
+    // case; to itself when there is none.
+    TextIterator FindTextInRange(const CUString& text, const TextIterator& from,
+                                 const TextIterator& to) const;
+    // A copy of the marked results, taken under their lock.
+    std::vector<std::shared_ptr<SearchResult>> GetMarkedResults() const;
+
+    // Plain text and RTF of the ranges (each a start and an end of the caret's list, ordered or
+    // not), laid out as on the page (lines and columns) or as the text flows (paragraphs). Each
+    // needs at least one range with a symbol; the document is not changed.
+    using TextRange = std::pair<TextIterator, TextIterator>;
+    void CopyTextLaidOut(CUString& text, CUString& rtf, const std::vector<TextRange>& ranges) const;
+    void CopyTextFlowing(CUString& text, CUString& rtf, const std::vector<TextRange>& ranges) const;
+
 private:
     // A position of the caret's list; a detached caret has none and raises ZelkListException.
     TextIterator At(const TextIndices& indices) const;
@@ -225,8 +256,15 @@ private:
     bool m_selecting = false;
     std::atomic<bool> m_busy{false};
     std::function<void()> m_searchStopper;
+    // The search appends on its thread while the UI thread may count or clear them.
+    mutable std::mutex m_resultsLock;
     std::vector<std::shared_ptr<SearchResult>> m_markedResults;
     UndoHistory* m_history = nullptr;
+    // The search's receiver (set while it runs), its text and flag; the incremental find's text.
+    SearchTextProgress* m_searchProgress = nullptr;
+    std::u16string m_searchText;
+    bool m_caseSensitive = false;
+    std::u16string m_findText;
 };
 
 } // namespace Zelk

@@ -1,6 +1,6 @@
 #include "engine/editing/text/SymbolRef.h"
 
-#include <locale>
+#include <unicode/uchar.h>
 
 #include "engine/content/text/Phrase.h"
 
@@ -16,12 +16,16 @@ char16_t SymbolRef::GetChar() const
     return static_cast<char16_t>(Symbol().unicode & 0xFFFFu);
 }
 
+char16_t LowerCaseUnit(char16_t unit)
+{
+    // A lower-case letter of the basic plane has its upper-case form there too.
+    const UChar32 lower = u_tolower(static_cast<UChar32>(unit));
+    return lower <= 0xFFFF ? static_cast<char16_t>(lower) : unit;
+}
+
 bool SymbolRef::EqualsIgnoringCase(char16_t c) const
 {
-    // The units are widened to wchar_t (32 bits here) for the locale's facet; a surrogate half
-    // stays itself.
-    const auto& facet = std::use_facet<std::ctype<wchar_t>>(std::locale());
-    return facet.tolower(static_cast<wchar_t>(GetChar())) == facet.tolower(static_cast<wchar_t>(c));
+    return LowerCaseUnit(GetChar()) == LowerCaseUnit(c);
 }
 
 bool SymbolRef::IsSelected() const

@@ -27,7 +27,7 @@ public:
     // The symbol's UTF-16 unit: the low 16 bits of its Unicode value.
     char16_t GetChar() const;
     bool EqualsChar(char16_t c) const { return GetChar() == c; }
-    // Both units lowered with the wide-character classification of the program's current locale.
+    // Both units lowered by LowerCaseUnit.
     bool EqualsIgnoringCase(char16_t c) const;
     bool IsSelected() const;
     void SetSelected(bool selected);
@@ -48,6 +48,10 @@ private:
     CPhrase* m_phrase;
     int32_t m_index;
 };
+
+// The unit's simple lower-case mapping by the Unicode character data, the same whatever locale
+// the process runs in (É lowers to é under LANG=C too); a surrogate half stays itself.
+char16_t LowerCaseUnit(char16_t unit);
 
 class SymbolRefList : public ZelkList<SymbolRef>
 {

@@ -34,14 +34,17 @@ TEST(CCaret, DetachesAndReleasesItsMarks)
     EXPECT_FALSE(caret.IsAttached());
 
     // Marked results are shared: clearing the marks gives up the caret's shares.
-    auto owner = std::make_shared<int>(0);
-    caret.AddMarkedResult(std::shared_ptr<SearchResult>(owner, reinterpret_cast<SearchResult*>(owner.get())));
+    const TextIterator nowhere(list, TextIndices{});
+    auto owner = std::make_shared<SearchResult>(nowhere, nowhere);
+    owner->marked = 1;
+    caret.AddMarkedResult(owner);
     caret.AddMarkedResult(nullptr);
     EXPECT_EQ(caret.GetMarkedCount(), 1);
     EXPECT_EQ(owner.use_count(), 2);
     caret.ClearMarks();
     EXPECT_EQ(caret.GetMarkedCount(), 0);
     EXPECT_EQ(owner.use_count(), 1);
+    EXPECT_EQ(owner->marked, 0);
 }
 
 using Move = void (CCaret::*)();
@@ -448,9 +451,7 @@ TEST_F(CaretTest, BusyRefusesEditsAndPageEditsStopTheSearchFirst)
     });
     owned.PlaceAt(*list, 0, At(Ix(0, 0, 0, 1, 0, 0)).GetPhrase(), {45.0f, 702.0f});
     owned.SelectWord();
-    auto result = std::make_shared<int>(0);
-    owned.AddMarkedResult(
-        std::shared_ptr<SearchResult>(result, reinterpret_cast<SearchResult*>(result.get())));
+    owned.AddMarkedResult(std::make_shared<SearchResult>(At(Ix(0, 0, 0, 0, 0, 0)), At(Ix(0, 0, 0, 0, 0, 1))));
 
     EXPECT_TRUE(owned.CanEdit());
     owned.SetBusy(true);

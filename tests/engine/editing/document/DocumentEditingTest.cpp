@@ -80,10 +80,10 @@ TEST(DocumentEditing, PageListEditsDetachTheCaretAndARemovedRecordIsNotCalled)
     ASSERT_TRUE(document.Open(source));
     auto editing = std::make_unique<DocumentEditing>(document);
     CCaret& caret = editing->GetCaret();
-    auto marked = std::make_shared<int>(0);
+    const TextIterator nowhere(document.GetPageList(), TextIndices{});
+    auto marked = std::make_shared<SearchResult>(nowhere, nowhere);
     caret.SetPageList(&document.GetPageList());
-    caret.AddMarkedResult(
-        std::shared_ptr<SearchResult>(marked, reinterpret_cast<SearchResult*>(marked.get())));
+    caret.AddMarkedResult(marked);
     document.MovePage(0, 2);
     EXPECT_FALSE(caret.IsAttached());
     EXPECT_EQ(caret.GetMarkedCount(), 0);

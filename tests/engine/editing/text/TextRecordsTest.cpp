@@ -66,7 +66,7 @@ TEST(SymbolRef, ReadsAndMarksItsSymbol)
     EXPECT_EQ(ref, SymbolRef(&run, 0));
 }
 
-TEST(SymbolRef, CaseFoldingFollowsTheProgramsLocale)
+TEST(SymbolRef, CaseFoldingIsTheSameUnderEveryLocale)
 {
     TextPage page("BT /F2 10 Tf (\\311) Tj ET"); // É
     SymbolRef ref(page.Text().At(0), 0);
@@ -74,8 +74,12 @@ TEST(SymbolRef, CaseFoldingFollowsTheProgramsLocale)
     const std::locale before = std::locale::global(std::locale("C.UTF-8"));
     EXPECT_TRUE(ref.EqualsIgnoringCase(u'\u00E9'));
     std::locale::global(std::locale::classic());
-    EXPECT_FALSE(ref.EqualsIgnoringCase(u'\u00E9')); // the C locale lowers ASCII only
+    // The C locale's facet lowers ASCII only; the search must not depend on it.
+    EXPECT_TRUE(ref.EqualsIgnoringCase(u'\u00E9'));
+    EXPECT_FALSE(ref.EqualsIgnoringCase(u'e'));
     std::locale::global(before);
+    EXPECT_EQ(LowerCaseUnit(u'\u0130'), u'i'); // dotted capital I: one unit either way
+    EXPECT_EQ(LowerCaseUnit(u'\xD835'), u'\xD835'); // a surrogate half stays itself
 }
 
 TEST(WordPart, EditsKeepTheReferencesInStepWithTheRun)

@@ -1,0 +1,156 @@
+// zelktool find FILE TEXT [--whole-words] [--match-case] [--password PW]
+//
+// Searches the whole document for TEXT (UTF-8) on the caret's own thread, as the search pane
+// does, without regard to case unless --match-case is given, and prints one line per hit in
+// document order: the page number (from 1), then for each matched symbol its quadrangle in user
+// space (four corners, eight numbers with two decimals). --whole-words keeps only the hits that
+// start at a word's start and end where a word's trailing space stands.
+// Exit status: 0 success, also without hits; 1 "error: ..." (the file or password refused);
+// 2 wrong arguments or an empty TEXT.
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/editing/caret/Caret.h"
+#include "engine/editing/document/DocumentEditing.h"
+#include "engine/editing/text/SymbolRef.h"
+#include "engine/editing/text/TextBlock.h"
+#include "tools/zelktool/FindCommand.h"
+#include "tools/zelktool/ToolCommandSupport.h"
+
+using namespace Zelk;
+
+namespace ZelkTool {
+
+namespace {
+
+const char* const kFindUsage =
+    "usage: zelktool find FILE TEXT [--whole-words] [--match-case] [--password PW]\n";
+
+struct FindArguments
+{
+    std::string path;
+    std::string text;
+    bool textGiven = false;
+    std::string password;
+    bool wholeWords = false;
+    bool matchCase = false;
+};
+
+bool Parse(int argc, char** argv, FindArguments& args)
+{
+    auto fail = [](const std::string& message) {
+        std::cerr << "zelktool: " << message << "\n" << kFindUsage;
+        return false;
+    };
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--whole-words") {
+            args.wholeWords = true;
+        } else if (arg == "--match-case") {
+            args.matchCase = true;
+        } else if (arg == "--password") {
+            if (i + 1 >= argc)
+                return fail("--password needs a value");
+            args.password = argv[++i];
+        } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+            return fail("unknown option '" + std::string(arg) + "'");
+        } else if (args.path.empty()) {
+            args.path = arg;
+        } else if (!args.textGiven) {
+            args.text = arg;
+            args.textGiven = true;
+        } else {
+            return fail("wrong number of arguments");
+        }
+    }
+    if (args.path.empty() || !args.textGiven)
+        return fail("wrong number of arguments");
+    if (args.text.empty())
+        return fail("the text to find is empty");
+    return true;
+}
+
+// Keeps the hits the search reports and wakes the waiting thread when it has finished.
+class CollectingProgress final : public SearchTextProgress
+{
+public:
+    void Begun() override {}
+    void PageReached(int32_t) override {}
+    void ResultFound(std::shared_ptr<SearchResult> result) override
+    {
+        std::lock_guard lock(m_lock);
+        m_results.push_back(std::move(result));
+    }
+    void Finished() override
+    {
+        std::lock_guard lock(m_lock);
+        m_finished = true;
+        m_done.notify_all();
+    }
+    std::vector<std::shared_ptr<SearchResult>> WaitForResults()
+    {
+        std::unique_lock lock(m_lock);
+        m_done.wait(lock, [this] { return m_finished; });
+        return m_results;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::vector<std::shared_ptr<SearchResult>> m_results;
+};
+
+// A hit that is whole words: it starts at a word's start and ends on a trailing slot.
+bool IsWholeWords(const SearchResult& result)
+{
+    return result.start.IsAtWordStart() && !result.end.IsAtEnd() && result.end.IsOnTrailingSymbol();
+}
+
+} // namespace
+
+int RunFind(int argc, char** argv)
+{
+    FindArguments args;
+    if (!Parse(argc, argv, args))
+        return kToolExitUsage;
+    PasswordDocument document(args.password);
+    if (!OpenToolDocument(document, args.path))
+        return kToolExitRefused;
+    DocumentEditing editing(document);
+    CCaret& caret = editing.GetCaret();
+    CollectingProgress progress;
+    if (!caret.StartSearch(CUString::FromUtf8(args.text), args.matchCase, &progress)) {
+        std::cerr << "error: the search could not be started\n";
+        return kToolExitRefused;
+    }
+    const std::vector<std::shared_ptr<SearchResult>> results = progress.WaitForResults();
+    caret.StopSearch();
+    if (caret.GetExitCode() != 0) {
+        std::cerr << "error: the search ended on a page that cannot be read\n";
+        return kToolExitRefused;
+    }
+    for (const auto& result : results) {
+        if (args.wholeWords && !IsWholeWords(*result))
+            continue;
+        std::string line = std::to_string(result->start.GetPageIndex() + 1);
+        for (TextIterator at = result->start; at < result->end && !at.IsAtEnd(); at.NextSymbol()) {
+            if (at.GetSymbolIndex() < 0 || at.GetSymbolIndex() >= at.GetSymbolCount())
+                continue;
+            const Quadrangle quad = at.GetBlock().LocalToPage(at.GetSymbol().GetRect());
+            for (const Point& corner : quad.points)
+                line += " " + FormatCoordinate(corner.x) + " " + FormatCoordinate(corner.y);
+        }
+        std::cout << line << "\n";
+    }
+    caret.ClearMarks();
+    return 0;
+}
+
+} // namespace ZelkTool
