@@ -88,7 +88,7 @@ void Shading::DoLoad(PDFObject& object, Repository& repository)
         m_colorSpace = repository.GetColorSpaces().GetDeviceGray();
 
     if (const auto* box = ObjectCast<PDFObjectArray>(Entry(object, "BBox", repository, holder)))
-        m_bbox.Set(*box, false);
+        m_bbox.Set(*box);
     if (const auto* flag = ObjectCast<PDFObjectBool>(Entry(object, "AntiAlias", repository, holder)))
         m_antiAlias = flag->GetValue();
     std::vector<float> background;

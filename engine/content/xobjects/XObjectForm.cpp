@@ -313,7 +313,7 @@ void XObjectForm::DoLoad(PDFObject& object, Repository& repository)
         m_formType = static_cast<int32_t>(std::clamp<int64_t>(formType->GetInteger(), INT32_MIN, INT32_MAX));
     std::shared_ptr<PDFObject> holder;
     if (const auto* box = ObjectCast<PDFObjectArray>(Resolved(stream->Get("BBox"), repository, holder)))
-        m_bbox.Set(*box, true);
+        m_bbox.Set(*box);
     if (const auto* matrix = ObjectCast<PDFObjectArray>(Resolved(stream->Get("Matrix"), repository, holder)))
         m_matrix.Set(*matrix);
 

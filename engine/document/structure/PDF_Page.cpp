@@ -94,7 +94,7 @@ void CPDF_Page::ReadEntry(CPDF_File& file, const CAString& key, const PDFObject&
         const auto* array = resolved.As<PDFObjectArray>();
         if (!array)
             FormatError(key);
-        box->Set(*array, false);
+        box->Set(*array);
         return;
     }
     if (name == "Rotate") {

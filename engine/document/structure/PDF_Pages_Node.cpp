@@ -160,7 +160,7 @@ void CPDF_Pages_Node::ReadDictionary(CPDF_File& file, const PDFObjectDictionary&
                     ThrowDecoratedIn<CPages_Tree_Exception>("PDF_Pages_Node", 45, "Inheritable MediaBox");
                 ThrowPlain<CPages_Tree_Exception>(45, "Inheritable CropBox");
             }
-            (name == "MediaBox" ? m_inheritableMediaBox : m_inheritableCropBox).Set(*array, false);
+            (name == "MediaBox" ? m_inheritableMediaBox : m_inheritableCropBox).Set(*array);
         } else if (name == "Rotate") {
             const ResolvedObject rotate(value.get(), file);
             const PDFObjectNumber* number = NumberOf(rotate);

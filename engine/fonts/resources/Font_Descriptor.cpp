@@ -164,7 +164,7 @@ CFont_Descriptor::CFont_Descriptor(const PDFObjectDictionary& dictionary, CPDF_F
         const auto* box = ObjectCast<PDFObjectArray>(value);
         if (!box)
             entries.Wrong("FontBBox");
-        m_fontBBox.Set(*box, false);
+        m_fontBBox.Set(*box);
     }
     entries.Real("ItalicAngle", m_italicAngle);
     entries.Real("Ascent", m_ascent);

@@ -103,7 +103,7 @@ void CFont_Resource_Type3::DoLoad(PDFObject& object, Repository& repository)
     if (const PDFObject* value = font.Get("FontBBox")) {
         const CPDF_Array wrapper(value, 68, "FontBBox");
         if (const std::shared_ptr<PDFObjectArray> box = wrapper.Get_Array(file))
-            m_fontBBox.Set(*box, false);
+            m_fontBBox.Set(*box);
     }
     if (const PDFObject* value = font.Get("FontMatrix")) {
         const CPDF_Array wrapper(value, 68, "FontMatrix");

@@ -68,8 +68,7 @@ bool InsideByWinding(const std::array<WholePoint, 4>& polygon, const WholePoint&
     return winding != 0;
 }
 
-// The first element's coordinates, then the box growing by each further one. Assignment keeps
-// the flags of bounds.
+// The first element's coordinates, then the box growing by each further one.
 void ExtendBounds(Rectangle& bounds, const Rectangle& element, bool first)
 {
     if (first) {
@@ -119,10 +118,8 @@ void Rectangle::AssignRECT(const WindowRect& window)
     y2 = static_cast<float>(window.top);
 }
 
-void Rectangle::Set(const PDFObjectArray& array, bool firstFlag)
+void Rectangle::Set(const PDFObjectArray& array)
 {
-    m_firstFlag = firstFlag;
-    m_secondFlag = false;
     x1 = y1 = x2 = y2 = 0.0f;
     if (array.Count() != 4)
         ThrowPlain<COperand_Exception>(56, "EEC_Wrong_Rectangle_Format Array.Count() != 4");
