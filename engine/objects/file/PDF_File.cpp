@@ -754,45 +754,17 @@ int64_t CPDF_File::ResolveLength(PDFObjectStream& stream)
     return stream.GetLength();
 }
 
-bool CPDF_File::Load_Stream_Data(PDFObjectStream& stream)
-{
-    OptionalLocker lock(m_lock);
-    return ReadStreamData(stream);
-}
-
-bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
-{
-    OptionalLocker lock(m_lock);
-    return DecryptInPlace(stream);
-}
-
-bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
-{
-    OptionalLocker lock(m_lock);
-    return DecodeInPlace(stream);
-}
-
 std::unique_ptr<PDFObjectStream> CPDF_File::Copy_Stream(const PDFObjectStream& stream)
 {
     OptionalLocker lock(m_lock);
     return CloneAs(stream);
 }
 
-bool CPDF_File::Decrypt_Copy(PDFObjectStream& copy)
-{
-    return DecryptInPlace(copy);
-}
-
-bool CPDF_File::Decode_Copy(PDFObjectStream& copy)
-{
-    return DecodeInPlace(copy);
-}
-
 bool CPDF_File::Read_Decoded_Data(const PDFObjectStream& stream, std::string& data)
 {
     data.clear();
     std::unique_ptr<PDFObjectStream> copy = Copy_Stream(stream);
-    if (!DecodeInPlace(*copy))
+    if (!Decode_Copy(*copy))
         return false;
     const StreamDataState state = copy->GetDataState();
     if (state == StreamDataState::NotRead)
@@ -803,7 +775,7 @@ bool CPDF_File::Read_Decoded_Data(const PDFObjectStream& stream, std::string& da
     return true;
 }
 
-bool CPDF_File::ReadStreamData(PDFObjectStream& stream)
+bool CPDF_File::Read_Copy(PDFObjectStream& stream)
 {
     uint64_t position = stream.GetDataPosition();
     if (position == 0)
@@ -824,13 +796,13 @@ bool CPDF_File::ReadStreamData(PDFObjectStream& stream)
     return true;
 }
 
-bool CPDF_File::DecryptInPlace(PDFObjectStream& stream)
+bool CPDF_File::Decrypt_Copy(PDFObjectStream& stream)
 {
     StreamDataState state = stream.GetDataState();
     if (state == StreamDataState::Decrypted)
         return true;
     if (state == StreamDataState::NotRead || state == StreamDataState::Decoded) {
-        if (!ReadStreamData(stream))
+        if (!Read_Copy(stream))
             return false;
         if (stream.GetDataState() == StreamDataState::NotRead)
             return true; // no data to decrypt
@@ -838,13 +810,13 @@ bool CPDF_File::DecryptInPlace(PDFObjectStream& stream)
     return DecryptStreamData(stream);
 }
 
-bool CPDF_File::DecodeInPlace(PDFObjectStream& stream)
+bool CPDF_File::Decode_Copy(PDFObjectStream& stream)
 {
     StreamDataState state = stream.GetDataState();
     if (state == StreamDataState::Decoded)
         return true;
     if (state == StreamDataState::NotRead) {
-        if (!ReadStreamData(stream))
+        if (!Read_Copy(stream))
             return false;
         if (stream.GetDataState() == StreamDataState::NotRead)
             return true; // an empty stream: nothing to decode
@@ -865,7 +837,7 @@ std::shared_ptr<PDFObjectStream> CPDF_File::Load_JBIG2_Globals(const PDFObjectRe
     if (!globals)
         return nullptr;
     std::shared_ptr<PDFObjectStream> copy = Copy_Stream(*globals);
-    if (!DecryptInPlace(*copy))
+    if (!Decrypt_Copy(*copy))
         return copy;
     // No loader: a globals stream that is itself JBIG2 data (or names itself) gets no globals,
     // which also ends any chain of them.
@@ -902,22 +874,13 @@ std::shared_ptr<PDFObjectStream> CPDF_File::LoadStreamByRef(const PDFObjectRefer
     return std::static_pointer_cast<PDFObjectStream>(object);
 }
 
-std::shared_ptr<PDFObjectStream> CPDF_File::Load_Source_Stream(const PDFObjectReference& reference)
-{
-    std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
-    if (!stream)
-        ThrowDecorated<CObjects_Exception>(19, "Reference");
-    Load_Decoded_Stream(*stream);
-    return stream;
-}
-
 std::unique_ptr<PDFObjectStream> CPDF_File::Load_Source_Copy(const PDFObjectReference& reference)
 {
     std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
     if (!stream)
         ThrowDecorated<CObjects_Exception>(19, "Reference");
     std::unique_ptr<PDFObjectStream> copy = Copy_Stream(*stream);
-    DecodeInPlace(*copy);
+    Decode_Copy(*copy);
     return copy;
 }
 

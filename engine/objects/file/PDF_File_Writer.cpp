@@ -485,14 +485,14 @@ void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)
     // Data already in memory (changed, decoded or assembled) is what the document holds now.
     // Writing the stream empty instead would lose its content without a word.
     if (copy.GetDataState() == StreamDataState::NotRead && copy.GetDataPosition() != 0 &&
-        copy.GetSourceFile().IsEmpty() && !ReadStreamData(copy))
+        copy.GetSourceFile().IsEmpty() && !Read_Copy(copy))
         ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
 
     const SecurityState state = m_securitySettings.GetState();
     // Written without this file's encryption: bytes as stored are decrypted first.
     if ((state == SecurityState::Remove_Encryption || state == SecurityState::New_Encryption) &&
         copy.GetDataState() == StreamDataState::Source && copy.GetDataPosition() != 0 &&
-        !DecryptInPlace(copy))
+        !Decrypt_Copy(copy))
         ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
     // A stream with no data at all is encrypted as empty data (an encrypted file has no plain
     // bytes, even none).

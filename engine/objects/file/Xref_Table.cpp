@@ -173,7 +173,7 @@ void CPDF_Xref_Table::Load_Xref_Stream(PDFObjectStream& stream, CPDF_File& file)
         pairs = {0, localSize};
     }
 
-    if (!file.Load_Decoded_Stream(stream))
+    if (!file.Decode_Copy(stream))
         return;
     const auto* data = reinterpret_cast<const uint8_t*>(stream.GetData());
     int64_t length = stream.GetDataLength();
