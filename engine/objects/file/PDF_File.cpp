@@ -12,6 +12,7 @@
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/FindOrBuild.h"
+#include "engine/objects/base/NestingGuard.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Span_Input_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
@@ -32,30 +33,27 @@ constexpr int64_t kHeaderBytes = 256;
 constexpr std::string_view kHeaderId = "%PDF-";
 constexpr std::string_view kStartXref = "startxref";
 
+// The loads under way in this thread (a file and an object number), innermost last, and the
+// depth of the arrays and dictionaries it is reading. Per thread: objects are parsed without the
+// document's lock, so a number another thread is loading is no cycle, and a cycle is seen only
+// by the thread that walks it.
+using LoadKey = std::pair<const CPDF_File*, uint32_t>;
+thread_local NestingStack<LoadKey> t_loading(CPDF_File::kMaxNestedLoads);
+thread_local DepthStack t_nesting(CPDF_File::kMaxNestingDepth);
+
 // One level of array or dictionary nesting for the scope; refuses a level past the limit.
 class NestingLevel
 {
 public:
-    explicit NestingLevel(int32_t& depth) : m_depth(depth)
+    NestingLevel() : m_level(t_nesting)
     {
-        if (m_depth >= CPDF_File::kMaxNestingDepth)
+        if (!m_level.Entered())
             ThrowDecorated<CToken_Exception>(30, "Invalid token");
-        ++m_depth;
     }
-    ~NestingLevel() { --m_depth; }
-    NestingLevel(const NestingLevel&) = delete;
-    NestingLevel& operator=(const NestingLevel&) = delete;
 
 private:
-    int32_t& m_depth;
+    const NestingGuard<NoKey> m_level;
 };
-
-// The loads under way in this thread, innermost last, and the depth of the arrays and
-// dictionaries it is reading. Per thread: objects are parsed without the document's lock, so
-// a number another thread is loading is no cycle, and a cycle is seen only by the thread that
-// walks it.
-thread_local std::vector<std::pair<const CPDF_File*, uint32_t>> t_loading;
-thread_local int32_t t_nesting = 0;
 
 // The next token that is not a comment (comments stand where white space may); null at the end.
 std::unique_ptr<CToken> LoadTokenSkippingComments(CInput_Buffer& in)
@@ -136,25 +134,6 @@ int64_t FindStreamDataEnd(CDisk_File& file, int64_t fileSize, int64_t dataPositi
 }
 
 } // namespace
-
-// Marks an object number of a file as being loaded by this thread for a scope, so that a nested
-// request for it (a reference cycle) is recognised.
-class CPDF_File::LoadGuard
-{
-public:
-    LoadGuard(const CPDF_File& file, uint32_t number) { t_loading.emplace_back(&file, number); }
-    ~LoadGuard() { t_loading.pop_back(); }
-    LoadGuard(const LoadGuard&) = delete;
-    LoadGuard& operator=(const LoadGuard&) = delete;
-
-    // Whether this thread is loading the number of the file already.
-    static bool IsLoading(const CPDF_File& file, uint32_t number)
-    {
-        return std::find(t_loading.begin(), t_loading.end(), std::make_pair(&file, number)) != t_loading.end();
-    }
-    // How many loads this thread has under way, of any file.
-    static int32_t Depth() { return static_cast<int32_t>(t_loading.size()); }
-};
 
 std::shared_ptr<PDFObjectIndirect> IndirectObjectCache::Find(uint32_t number) const
 {
@@ -334,7 +313,7 @@ void CPDF_File::LoadXrefStreamSection(CInput_Buffer& in)
         ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
     uint32_t objectNumber = ObjectNumberFrom(number);
     // The stream is being loaded: a Length that refers back to it is a cycle.
-    LoadGuard guard(*this, objectNumber);
+    const NestingGuard loading(t_loading, LoadKey(this, objectNumber));
     std::unique_ptr<PDFObject> object =
         Get_Obj_From_Token(in, std::move(token), objectNumber, GenerationFrom(generation), CAString());
     auto* stream = ObjectCast<PDFObjectStream>(object.get());
@@ -396,9 +375,9 @@ std::shared_ptr<PDFObject> CPDF_File::LoadObject(uint32_t number, bool cache, bo
         // A number this thread is loading already is a reference cycle; a chain of nested
         // loads this deep is a damaged file. Either way there is no object to give, and the
         // load that asked fails (and is remembered) instead.
-        if (LoadGuard::IsLoading(*this, number) || LoadGuard::Depth() >= kMaxNestedLoads)
+        const NestingGuard loading(t_loading, LoadKey(this, number));
+        if (!loading.Entered())
             return LoadedObject{};
-        LoadGuard guard(*this, number);
         try {
             if (LoadedObject loaded = LoadEntry(number, entry); loaded.object)
                 return loaded;
@@ -589,7 +568,7 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
             return dictionary;
         // A stream is only ever the whole value of an indirect object in a file, never an
         // element of an array or dictionary.
-        if (t_nesting > 0)
+        if (t_nesting.Depth() > 0)
             ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
         return Load_Stream_Description(in, std::move(dictionary), number, generation);
     }
@@ -608,7 +587,7 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
 
 std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_t number, uint32_t generation)
 {
-    NestingLevel level(t_nesting);
+    const NestingLevel level;
     auto array = std::make_unique<PDFObjectArray>();
     while (!in.IsEmpty()) {
         std::unique_ptr<CToken> token = CToken::Load_Token(in);
@@ -640,7 +619,7 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
 std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& in, uint32_t number,
                                                                 uint32_t generation)
 {
-    NestingLevel level(t_nesting);
+    const NestingLevel level;
     auto dictionary = std::make_unique<PDFObjectDictionary>();
     while (!in.IsEmpty()) {
         std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
@@ -882,15 +861,6 @@ std::unique_ptr<PDFObjectStream> CPDF_File::Load_Source_Copy(const PDFObjectRefe
     std::unique_ptr<PDFObjectStream> copy = Copy_Stream(*stream);
     Decode_Copy(*copy);
     return copy;
-}
-
-std::shared_ptr<PDFObjectStream> CPDF_File::Load_Decrypt_Stream(const PDFObjectReference& reference)
-{
-    std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
-    if (!stream)
-        ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
-    Load_Decrypted_Stream(*stream);
-    return stream;
 }
 
 bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& stream)

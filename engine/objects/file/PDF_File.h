@@ -252,8 +252,6 @@ public:
     static const std::shared_ptr<PDFObject>& SharedNull();
 
 private:
-    class LoadGuard;
-
     // What one read of an object gave: the object and its generation, or none; failed tells a
     // damaged object (remembered) from a load refused as a cycle (not remembered: the load that
     // asked fails instead).
