@@ -18,6 +18,7 @@
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/NestingGuard.h"
 #include "engine/objects/file/OptimizeSettings.h"
@@ -227,7 +228,7 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
         if (const auto* array = ObjectCast<PDFObjectArray>(decode))
             m_decode = NumbersOf(*array);
         else if (isReference)
-            ThrowDecorated<CObjects_Exception>(21, "Reference is not Array");
+            ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Reference is not Array");
         // A direct Decode of another kind is ignored.
     }
 

@@ -4,6 +4,7 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/ZelkList.h"
 #include "engine/objects/file/PDF_File.h"
@@ -264,13 +265,13 @@ bool ShadingGradient::LoadGradient(PDFObject& object, Repository& repository)
 void ShadingAxial::DoLoad(PDFObject& object, Repository& repository)
 {
     if (!LoadGradient(object, repository))
-        ThrowDecorated<CObjects_Exception>(21, "Error while loading shading");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading shading");
 }
 
 void ShadingRadial::DoLoad(PDFObject& object, Repository& repository)
 {
     if (!LoadGradient(object, repository))
-        ThrowDecorated<CObjects_Exception>(21, "Error while loading shading");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading shading");
 }
 
 std::array<float, 2> ShadingGradient::GetDomain() const

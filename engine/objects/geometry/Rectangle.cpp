@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/RoundToInt.h"
@@ -127,7 +128,8 @@ void Rectangle::Set(const PDFObjectArray& array)
     for (int32_t i = 0; i < 4; ++i) {
         const PDFObject* element = array.At(i);
         if (!ObjectCast<PDFObjectInt>(element) && !ObjectCast<PDFObjectReal>(element))
-            ThrowDecorated<COperand_Exception>(56, "Wrong Rectangle Format type isn't match");
+            ThrowDecorated<COperand_Exception>(kErrorRectangleOperand,
+                                               "Wrong Rectangle Format type isn't match");
         *values[i] = static_cast<const PDFObjectNumber*>(element)->GetReal();
     }
     Normalize();
