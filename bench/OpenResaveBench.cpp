@@ -152,9 +152,9 @@ void BM_Open(benchmark::State& state)
                 continue;
             std::shared_ptr<PDFObject> object =
                 file.LoadObjByRef(number, entry.type == 1 ? entry.generation : 0);
-            if (auto* stream = ObjectCast<PDFObjectStream>(object.get())) {
-                benchmark::DoNotOptimize(file.Load_Decoded_Stream(*stream));
-                stream->FreeData();
+            if (const auto* stream = ObjectCast<PDFObjectStream>(object.get())) {
+                std::string data;
+                benchmark::DoNotOptimize(file.Read_Decoded_Data(*stream, data));
             }
         }
     }

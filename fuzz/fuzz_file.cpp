@@ -78,10 +78,9 @@ void ReadObjects(CPDF_File& file)
         uint16_t generation = entry.type == 1 ? entry.generation : 0;
         std::shared_ptr<PDFObject> object = file.LoadObjByRef(number, generation);
         Require(object != nullptr);
-        if (auto* stream = ObjectCast<PDFObjectStream>(object.get())) {
-            if (file.Load_Decoded_Stream(*stream))
-                Require(stream->GetDataLength() >= 0);
-            stream->FreeData();
+        if (const auto* stream = ObjectCast<PDFObjectStream>(object.get())) {
+            std::string data;
+            file.Read_Decoded_Data(*stream, data);
         }
     }
 }

@@ -55,6 +55,42 @@ inline std::string DataOf(const Zelk::PDFObjectStream& stream)
                        static_cast<size_t>(stream.GetDataLength()));
 }
 
+// Brings a copy of a stream of the file to the state: its bytes as stored (Source), decrypted
+// but still encoded, or decoded; false when the step fails.
+inline bool BringCopyTo(Zelk::CPDF_File& file, Zelk::PDFObjectStream& copy, Zelk::StreamDataState state)
+{
+    switch (state) {
+    case Zelk::StreamDataState::Source:
+        return file.Read_Copy(copy);
+    case Zelk::StreamDataState::Decrypted:
+        return file.Decrypt_Copy(copy);
+    default:
+        return file.Decode_Copy(copy);
+    }
+}
+
+// The bytes of a stream of the file in the state, read into a copy; "(unreadable)" when the step
+// fails.
+inline std::string StreamBytes(Zelk::CPDF_File& file, const Zelk::PDFObjectStream& stream,
+                               Zelk::StreamDataState state = Zelk::StreamDataState::Source)
+{
+    std::unique_ptr<Zelk::PDFObjectStream> copy = file.Copy_Stream(stream);
+    return BringCopyTo(file, *copy, state) ? DataOf(*copy) : "(unreadable)";
+}
+
+// Gives a stream the file's objects hold its data in the state (read into a copy), as an editor
+// working on the data in memory leaves it; false when the data cannot be read.
+inline bool HoldStreamData(Zelk::CPDF_File& file, Zelk::PDFObjectStream& stream, Zelk::StreamDataState state)
+{
+    std::unique_ptr<Zelk::PDFObjectStream> copy = file.Copy_Stream(stream);
+    if (!BringCopyTo(file, *copy, state))
+        return false;
+    const Zelk::StreamDataState reached = copy->GetDataState();
+    stream.SetData(copy->TakeData());
+    stream.SetDataState(reached);
+    return true;
+}
+
 // Every reference held in the value, at any depth.
 inline void ReferencesIn(const Zelk::PDFObject& value, std::vector<Zelk::PDFObjectReference>& found)
 {
@@ -99,12 +135,12 @@ inline std::string DocumentDifference(Zelk::CPDF_File& first, Zelk::CPDF_File& s
         if (streamA && streamB) {
             if (Written(*streamA->GetDictionary().Clone()) != Written(*streamB->GetDictionary().Clone()))
                 differences += number + "stream dictionary\n";
-            first.Load_Decoded_Stream(*streamA);
-            second.Load_Decoded_Stream(*streamB);
-            if (DataOf(*streamA) != DataOf(*streamB))
+            std::unique_ptr<PDFObjectStream> copyA = first.Copy_Stream(*streamA);
+            std::unique_ptr<PDFObjectStream> copyB = second.Copy_Stream(*streamB);
+            first.Decode_Copy(*copyA);
+            second.Decode_Copy(*copyB);
+            if (DataOf(*copyA) != DataOf(*copyB))
                 differences += number + "stream data\n";
-            streamA->FreeData();
-            streamB->FreeData();
         } else if (streamA || streamB || Written(*a->Clone()) != Written(*b->Clone())) {
             differences += number + Written(*a->Clone()).substr(0, 200) + " / " +
                            Written(*b->Clone()).substr(0, 200) + "\n";

@@ -22,7 +22,7 @@ namespace {
 
 const std::string kTool = ZELK_TOOL_PATH;
 const std::string kSample = std::string(ZELK_SOURCE_DIR) + "/tools/samples/hello.pdf";
-// Crafted files, made by make_fixtures.py beside them.
+// Crafted files, made by tests/generators/make_hostile_fixtures.py.
 const std::string kHostile = std::string(ZELK_SOURCE_DIR) + "/tests/engine/objects/fixtures/hostile/";
 
 ProcessResult Tool(std::vector<std::string> args)

@@ -538,16 +538,17 @@ int PrintObject(CPDF_File& file, const Arguments& args)
             std::cerr << "error: object " << args.number << " " << args.generation << " is not a stream\n";
             return kExitRefused;
         }
-        bool ok = args.data == "raw" ? file.Load_Stream_Data(*stream) : file.Load_Decoded_Stream(*stream);
+        // Read into a copy: the file's stream stays as other readers find it.
+        std::unique_ptr<PDFObjectStream> copy = file.Copy_Stream(*stream);
+        bool ok = args.data == "raw" ? file.Read_Copy(*copy) : file.Decode_Copy(*copy);
         if (!ok) {
             std::cerr << "error: the data of object " << args.number << " " << args.generation
                       << " cannot be read\n";
             return kExitRefused;
         }
         // An empty stream holds no buffer at all: there is nothing to write.
-        if (stream->GetDataLength() > 0)
-            std::fwrite(stream->GetData(), 1, static_cast<size_t>(stream->GetDataLength()), stdout);
-        stream->FreeData();
+        if (copy->GetDataLength() > 0)
+            std::fwrite(copy->GetData(), 1, static_cast<size_t>(copy->GetDataLength()), stdout);
         return 0;
     }
     std::cout << (stream ? StreamDictionary(*stream) : Written(*object->Clone())) << "\n";

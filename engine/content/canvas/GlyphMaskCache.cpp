@@ -9,16 +9,14 @@
 
 #include "engine/content/canvas/OutlineRaster.h"
 #include "engine/content/canvas/Path.h"
+#include "engine/objects/base/CacheBudgets.h"
 
 namespace Zelk {
 
 namespace {
 
-// Enough for the glyphs a book's pages of text use at screen and print sizes, in all their
-// subpixel places (half this makes text drawing a quarter slower), and small beside a page's own
-// pixels: pages are drawn one after another, and masks of pages already drawn only add to the
-// peak of the next.
-constexpr size_t kSharedBudget = size_t{8} << 20;
+// Its reason is given with the other caches' budgets.
+constexpr size_t kSharedBudget = kBudgetGlyphMaskBytes;
 
 // The least budget of a shard: room for the largest mask and as much again, so that any mask is
 // kept and does not push out all the others.

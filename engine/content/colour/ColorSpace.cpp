@@ -7,6 +7,7 @@
 #include "engine/content/colour/ColorConversion.h"
 #include "engine/content/colour/RowConverters.h"
 #include "engine/content/operators/Color_Operators.h"
+#include "engine/objects/base/NestingGuard.h"
 #include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
@@ -72,19 +73,15 @@ size_t ColorRowConverter::ConvertLevels(std::span<const uint8_t> codes, std::spa
 namespace {
 
 // How deep the sub-space loads of this thread are nested.
-thread_local int32_t t_subSpaceDepth = 0;
+thread_local DepthStack t_subSpaces(ColorSpace::kMaxNesting);
 
 } // namespace
 
 std::shared_ptr<ColorSpace> ColorSpace::LoadSubSpace(PDFObject* object, Repository& repository)
 {
-    if (!object || t_subSpaceDepth >= kMaxNesting)
+    const NestingGuard level(t_subSpaces);
+    if (!object || !level.Entered())
         return nullptr;
-    struct DepthGuard
-    {
-        DepthGuard() { ++t_subSpaceDepth; }
-        ~DepthGuard() { --t_subSpaceDepth; }
-    } guard;
     return std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(object, ERK_ColorSpace, 0));
 }
 

@@ -9,6 +9,7 @@
 #include "engine/content/colour/RowConverters.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/operators/Color_Operators.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
@@ -93,7 +94,7 @@ void ColorSpaceICCBased::DoLoad(PDFObject& object, Repository& repository)
     const std::shared_ptr<PDFObject> held = reference ? repository.LoadObject(*reference) : nullptr;
     const auto* profile = ObjectCast<PDFObjectStream>(held.get());
     if (!profile)
-        ThrowDecorated<CObjects_Exception>(19, "Reference");
+        ThrowDecorated<CObjects_Exception>(kErrorStreamNotReference, "Reference");
     // Only the dictionary is read: the profile's bytes are not interpreted.
     const int32_t n = IntegerOf(profile->Get("N"));
     m_alternate = LoadSubSpace(profile->Get("Alternate"), repository);
@@ -232,7 +233,7 @@ void ColorSpaceIndexed::DoLoad(PDFObject& object, Repository& repository)
             bytes.clear();
     } else if (held) {
         // A reference to anything but a stream (or a string) is a broken file.
-        ThrowDecorated<CObjects_Exception>(19, "Reference");
+        ThrowDecorated<CObjects_Exception>(kErrorStreamNotReference, "Reference");
     } else {
         haveTable = false;
     }

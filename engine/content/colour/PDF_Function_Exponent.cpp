@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
@@ -11,7 +12,7 @@ void CPDF_Function_Exponent::Load(const PDFObjectDictionary& dictionary, LoadCon
 {
     CPDF_File& file = context.file;
     if (!ReadNumber(dictionary, "N", file, m_exponent))
-        ThrowDecorated<CObjects_Exception>(21, "Error while loading function");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading function");
     m_outputCount = m_hasRange ? m_outputCount : 1;
     const bool hasC0 = ReadNumbers(dictionary, "C0", file, m_c0);
     if (hasC0)

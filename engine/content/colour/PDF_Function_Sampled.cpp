@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
@@ -22,7 +23,7 @@ void CPDF_Function_Sampled::Load(PDFObjectStream& stream, LoadContext& context)
     if (ReadInteger(dictionary, "Order", file, order) && (order == 1 || order == 3))
         m_order = static_cast<int32_t>(order);
     if (!hasSize || !hasBits)
-        ThrowDecorated<CObjects_Exception>(21, "Error while loading function");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading function");
 
     // The grid is checked before anything is sized by it: the bits it holds must fit the bound
     // on one stream's decoded data, whatever the data really holds.
@@ -50,7 +51,7 @@ void CPDF_Function_Sampled::Load(PDFObjectStream& stream, LoadContext& context)
         usable = reads <= kMaxSampleReads;
     }
     if (!usable)
-        ThrowDecorated<CObjects_Exception>(21, "Error while loading function");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading function");
     m_bitsPerSample = static_cast<int32_t>(bitsPerSample);
 
     if (!ReadNumbers(dictionary, "Encode", file, m_encode)) {

@@ -1,5 +1,6 @@
 #include "engine/content/colour/PDF_Function_Stitching.h"
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
@@ -12,7 +13,7 @@ void CPDF_Function_Stitching::Load(const PDFObjectDictionary& dictionary, LoadCo
     std::shared_ptr<PDFObject> holder;
     const PDFObject* functions = Resolve(dictionary.Get("Functions"), context.file, holder);
     if (!functions)
-        ThrowDecorated<CObjects_Exception>(21, "Error while loading function");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading function");
     if (const auto* array = ObjectCast<PDFObjectArray>(functions)) {
         for (const auto& element : *array) {
             std::shared_ptr<PDFObject> elementHolder;
@@ -38,7 +39,7 @@ void CPDF_Function_Stitching::Load(const PDFObjectDictionary& dictionary, LoadCo
 
     if (!ReadNumbers(dictionary, "Bounds", context.file, m_bounds) ||
         !ReadNumbers(dictionary, "Encode", context.file, m_encode))
-        ThrowDecorated<CObjects_Exception>(21, "Error while loading function");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading function");
 }
 
 void CPDF_Function_Stitching::Evaluate(std::span<const float> inputs, std::vector<float>& outputs) const

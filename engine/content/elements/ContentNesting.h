@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/objects/base/NestingGuard.h"
+
 namespace Zelk {
 
 class ContentNesting
@@ -26,15 +28,11 @@ public:
 
     // Enters the content of the key unless the thread is already inside it or kMaxDepth deep.
     ContentNesting(Stage stage, uintptr_t key);
-    ~ContentNesting();
-    ContentNesting(const ContentNesting&) = delete;
-    ContentNesting& operator=(const ContentNesting&) = delete;
 
-    bool Entered() const { return m_entered; }
+    bool Entered() const { return m_guard.Entered(); }
 
 private:
-    Stage m_stage;
-    bool m_entered = false;
+    NestingGuard<uintptr_t> m_guard;
 };
 
 } // namespace Zelk

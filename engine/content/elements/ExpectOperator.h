@@ -6,6 +6,7 @@
 #include <source_location>
 
 #include "engine/content/operators/PDFOperator.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 
 namespace Zelk {
@@ -15,7 +16,7 @@ const Operator& ExpectOperator(const PDFOperator& op, EPOP type, const char* sou
                                std::source_location where = std::source_location::current())
 {
     if (op.GetType() != type)
-        ThrowDecoratedIn<COperation_Exception>(sourceFile, 58, text, where);
+        ThrowDecoratedIn<COperation_Exception>(sourceFile, kErrorOperationKind, text, where);
     return static_cast<const Operator&>(op);
 }
 

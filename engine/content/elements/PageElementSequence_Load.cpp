@@ -30,6 +30,7 @@
 #include "engine/content/xobjects/XObject.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/resources/PageRepository.h"
@@ -339,7 +340,7 @@ void PageElementSequence::LoadContent(const OperatorList& operators, PageReposit
         CloseTextObject(*this, context, true);
     // Blocks too deep to keep were loaded without their markers: the content is not whole.
     if (context.markedContentFlattened)
-        ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50,
+        ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", kErrorTextObjectNesting,
                                                     "Marked content nested too deeply");
 }
 
@@ -569,7 +570,7 @@ void PageElementSequence::LoadTextObjectOperator(const PDFOperator& op, ContentL
 {
     if (op.GetType() == EPOP_BT) {
         if (context.currentText && !context.implicitText)
-            ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50,
+            ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", kErrorTextObjectNesting,
                                                         "Text blocks can't be nested");
         // Text shown before this BT without one of its own ends here, as at an ET.
         if (context.currentText)
@@ -578,7 +579,8 @@ void PageElementSequence::LoadTextObjectOperator(const PDFOperator& op, ContentL
         return;
     }
     if (!context.currentText)
-        ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", 50, "ET without BT");
+        ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", kErrorTextObjectNesting,
+                                                    "ET without BT");
     CloseTextObject(*this, context, true);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/content/elements/ContentNesting.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/operators/Content_Stream.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/file/PDF_File.h"
@@ -30,7 +31,8 @@ StreamContent LoadStreamContent(PDFObjectStream& stream, Repository& repository)
     // the cache ahead of the one being loaded further out.
     const ContentNesting nesting(ContentNesting::Stage::Loading, stream.GetObjectNumber());
     if (!nesting.Entered())
-        ThrowDecoratedIn<CDocument_Exception>(kSourceFile, 21, "Content refers to itself or nests too deep");
+        ThrowDecoratedIn<CDocument_Exception>(kSourceFile, kErrorObjectCannotLoad,
+                                              "Content refers to itself or nests too deep");
 
     StreamContent loaded;
     loaded.resources = std::make_shared<PageRepository>(&repository, PageRepository::Uses::Held);

@@ -9,6 +9,7 @@
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Quadrangle.h"
 
@@ -136,7 +137,7 @@ void VectorImage::DrawInternal(const DrawContext& context)
     case EPOP_n:
         return;
     default:
-        ThrowDecoratedIn<COperation_Exception>(kSourceFile, 58, kMismatch);
+        ThrowDecoratedIn<COperation_Exception>(kSourceFile, kErrorOperationKind, kMismatch);
     }
     if (!context.canvas || context.IsStopped())
         return;
@@ -170,7 +171,7 @@ void VectorImage::AddElement(const PDFOperator& op)
 {
     std::unique_ptr<CPath_Element> element = MakePathElement(op);
     if (!element)
-        ThrowDecoratedIn<COperation_Exception>(kSourceFile, 58, kMismatch);
+        ThrowDecoratedIn<COperation_Exception>(kSourceFile, kErrorOperationKind, kMismatch);
     AddSubpathElement(std::move(element));
 }
 

@@ -251,7 +251,7 @@ void CPattern_Tiling::DoLoad(PDFObject& object, Repository& repository)
         m_tilingType = static_cast<int32_t>(std::clamp<int64_t>(tiling->GetInteger(), 0, 3));
     std::shared_ptr<PDFObject> holder;
     if (const auto* box = ObjectCast<PDFObjectArray>(Resolved(stream->Get("BBox"), repository, holder)))
-        m_bbox.Set(*box, true);
+        m_bbox.Set(*box);
     ReadNumber(stream->Get("XStep"), m_xStep);
     ReadNumber(stream->Get("YStep"), m_yStep);
     // A negative step tiles as its size does: the cells lie on the same lattice either way.

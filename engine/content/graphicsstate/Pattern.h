@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "engine/content/resources/StandInResource.h"
+#include "engine/objects/base/CacheBudgets.h"
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/geometry/Point.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -38,7 +39,7 @@ public:
     static constexpr int64_t kMaxBrushPixels = int64_t{2048} * 2048;
     static constexpr int32_t kMaxBrushSide = 4096;
     // The bitmaps one pattern keeps, for as many scales and colours.
-    static constexpr size_t kCacheEntries = 4;
+    static constexpr size_t kCacheEntries = kBudgetPatternBitmaps;
 
     ~CPattern() override;
 

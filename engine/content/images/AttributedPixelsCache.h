@@ -16,6 +16,7 @@
 
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/content/canvas/ImageReduction.h"
+#include "engine/objects/base/CacheBudgets.h"
 
 namespace Zelk {
 
@@ -25,8 +26,8 @@ class AttributedPixelsCache
 {
 public:
     // Sets of attributes kept per image, and the bytes kept by all images together.
-    static constexpr size_t kEntriesPerImage = 4;
-    static constexpr size_t kBudgetBytes = size_t{256} << 20;
+    static constexpr size_t kEntriesPerImage = kBudgetAttributedPixelSets;
+    static constexpr size_t kBudgetBytes = kBudgetAttributedPixelBytes;
 
     AttributedPixelsCache() = default;
     AttributedPixelsCache(const AttributedPixelsCache&) = delete;

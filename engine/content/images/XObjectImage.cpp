@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/NestingGuard.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/Compressor.h"
@@ -73,38 +76,10 @@ std::vector<float> NumbersOf(const PDFObjectArray& array)
 }
 
 // The image streams being loaded on this thread, by object number: a mask or soft mask that
-// leads back to an image being loaded is not loaded again (it would never end).
-thread_local std::vector<uint32_t> t_loading;
-
-class LoadingScope
-{
-public:
-    explicit LoadingScope(uint32_t number) : m_number(number)
-    {
-        if (m_number != 0)
-            t_loading.push_back(m_number);
-    }
-    ~LoadingScope()
-    {
-        if (m_number != 0)
-            t_loading.pop_back();
-    }
-    LoadingScope(const LoadingScope&) = delete;
-    LoadingScope& operator=(const LoadingScope&) = delete;
-
-    static bool IsLoading(const PDFObject* value)
-    {
-        const auto* reference = ObjectCast<PDFObjectReference>(value);
-        return reference && (std::find(t_loading.begin(), t_loading.end(), reference->GetObjectNumber()) !=
-                                 t_loading.end() ||
-                             t_loading.size() >= kMaxDepth);
-    }
-
-private:
-    // An image, its mask and the mask's own soft mask are as deep as files go.
-    static constexpr size_t kMaxDepth = 8;
-    uint32_t m_number;
-};
+// leads back to an image being loaded is not loaded again (it would never end). An image, its
+// mask and the mask's own soft mask are as deep as files go.
+constexpr size_t kMaxImageNesting = 8;
+thread_local NestingStack<uint32_t> t_loading(kMaxImageNesting);
 
 // Whether the image this thread is about to load is wanted as a mask: its picture is then kept
 // at one byte a pixel where it can be (it is read only for its levels). Set by MaskImage around
@@ -129,7 +104,7 @@ private:
 std::shared_ptr<XObjectImage> MaskImage(PDFObject* value, Repository& repository)
 {
     auto* reference = ObjectCast<PDFObjectReference>(value);
-    if (!reference || LoadingScope::IsLoading(value))
+    if (!reference || t_loading.IsFull() || t_loading.Contains(reference->GetObjectNumber()))
         return nullptr;
     XObjectRepository& xobjects = repository.GetXObjects();
     std::shared_ptr<XObject> counted;
@@ -230,7 +205,10 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     auto* stream = ObjectCast<PDFObjectStream>(&object);
     if (!stream)
         return; // the factory makes images of streams only: nothing to read
-    LoadingScope loading(stream->GetObjectNumber());
+    // An image made in memory (number 0) is no link of a chain.
+    std::optional<NestingGuard<uint32_t>> loading;
+    if (stream->GetObjectNumber() != 0)
+        loading.emplace(t_loading, stream->GetObjectNumber());
 
     ReadInteger(*stream, "Width", repository, m_width);
     ReadInteger(*stream, "Height", repository, m_height);
@@ -250,7 +228,7 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
         if (const auto* array = ObjectCast<PDFObjectArray>(decode))
             m_decode = NumbersOf(*array);
         else if (isReference)
-            ThrowDecorated<CObjects_Exception>(21, "Reference is not Array");
+            ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Reference is not Array");
         // A direct Decode of another kind is ignored.
     }
 

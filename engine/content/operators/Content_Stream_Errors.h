@@ -7,6 +7,7 @@
 #include <source_location>
 #include <string_view>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 
 namespace Zelk::ContentStreamErrors {
@@ -16,19 +17,19 @@ inline constexpr std::string_view kSourceFile = "Content_Stream";
 [[noreturn]] inline void WrongObject(std::string_view text,
                                      std::source_location where = std::source_location::current())
 {
-    ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 15, text, where);
+    ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorWrongObjectType, text, where);
 }
 
 [[noreturn]] inline void WrongSequence(std::string_view text,
                                        std::source_location where = std::source_location::current())
 {
-    ThrowDecoratedIn<COperator_Exception>(kSourceFile, 52, text, where);
+    ThrowDecoratedIn<COperator_Exception>(kSourceFile, kErrorOperatorSequence, text, where);
 }
 
 [[noreturn]] inline void UnreadableContent(std::string_view text,
                                            std::source_location where = std::source_location::current())
 {
-    ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, text, where);
+    ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad, text, where);
 }
 
 } // namespace Zelk::ContentStreamErrors

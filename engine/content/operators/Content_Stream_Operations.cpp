@@ -12,6 +12,7 @@
 #include "engine/content/operators/Other_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/content/operators/Text_Operators.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/syntax/Keyword_Tables.h"
 
 namespace Zelk {
@@ -126,7 +127,8 @@ std::unique_ptr<PDFOperator> CPDF_Content_Stream::Make_Operation(const ObjectLis
         if (group(keyword->GetCode(), first, objects, keywordIndex, op))
             return op;
     }
-    ThrowDecoratedIn<COperator_Exception>(kSourceFile, 51, "Unknown Content Stream Operator");
+    ThrowDecoratedIn<COperator_Exception>(kSourceFile, kErrorUnknownOperator,
+                                          "Unknown Content Stream Operator");
 }
 
 bool CPDF_Content_Stream::Make_Graphics_State_Operation(int32_t code, int32_t first, const ObjectList& objects,

@@ -4,6 +4,7 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/ZelkList.h"
 #include "engine/objects/file/PDF_File.h"
@@ -88,7 +89,7 @@ void Shading::DoLoad(PDFObject& object, Repository& repository)
         m_colorSpace = repository.GetColorSpaces().GetDeviceGray();
 
     if (const auto* box = ObjectCast<PDFObjectArray>(Entry(object, "BBox", repository, holder)))
-        m_bbox.Set(*box, false);
+        m_bbox.Set(*box);
     if (const auto* flag = ObjectCast<PDFObjectBool>(Entry(object, "AntiAlias", repository, holder)))
         m_antiAlias = flag->GetValue();
     std::vector<float> background;
@@ -264,13 +265,13 @@ bool ShadingGradient::LoadGradient(PDFObject& object, Repository& repository)
 void ShadingAxial::DoLoad(PDFObject& object, Repository& repository)
 {
     if (!LoadGradient(object, repository))
-        ThrowDecorated<CObjects_Exception>(21, "Error while loading shading");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading shading");
 }
 
 void ShadingRadial::DoLoad(PDFObject& object, Repository& repository)
 {
     if (!LoadGradient(object, repository))
-        ThrowDecorated<CObjects_Exception>(21, "Error while loading shading");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading shading");
 }
 
 std::array<float, 2> ShadingGradient::GetDomain() const

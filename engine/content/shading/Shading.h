@@ -31,7 +31,7 @@ public:
 
     int32_t GetShadingType() const { return m_shadingType; }
     std::shared_ptr<ColorSpace> GetColorSpace() const;
-    // The BBox entry as read (empty, both flags set, when there is none).
+    // The BBox entry as read (empty when there is none).
     Rectangle GetBBoxEntry() const;
     bool GetAntiAlias() const;
     // The colour of the Background entry in the shading's space; null without one.

@@ -8,6 +8,7 @@
 #include "engine/fonts/cmaps/CMap.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/fonts/resources/Font_Resource_Type0.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
@@ -28,7 +29,7 @@ const PDFObjectString& ShownString(const PDFOperator& op)
     default:
         break;
     }
-    ThrowDecoratedIn<COperation_Exception>(kSourceFile, 58, "Load CPhrase");
+    ThrowDecoratedIn<COperation_Exception>(kSourceFile, kErrorOperationKind, "Load CPhrase");
 }
 
 bool IsComposite(const FontResource* font)
@@ -173,7 +174,7 @@ void CPhrase::Load_String(const PDFObject* string, CPhrase& run, const CText_Par
 {
     const auto* shown = dynamic_cast<const PDFObjectString*>(string);
     if (!shown || (string->GetType() != EPOT_Literal && string->GetType() != EPOT_Hex_String))
-        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 15, "Text string");
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorWrongObjectType, "Text string");
     const CAString bytes = shown->GetString();
     ReadSymbols(bytes.View(), run, textState, textMatrix);
 }
@@ -183,7 +184,7 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
                                                           const GraphicsState& state)
 {
     if (op.GetType() != EPOP_TJ)
-        ThrowDecoratedIn<COperation_Exception>(kSourceFile, 58, "Load CPhrase");
+        ThrowDecoratedIn<COperation_Exception>(kSourceFile, kErrorOperationKind, "Load CPhrase");
     const PDFObjectArray& elements = static_cast<const CPOP_TJ&>(op).GetArray();
     std::vector<std::unique_ptr<CPhrase>> runs;
     for (int32_t i = 0; i < elements.Count(); ++i) {
@@ -200,7 +201,7 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
             ReadSymbols(bytes.View(), *run, textState, textMatrix);
             runs.push_back(std::move(run));
         } else {
-            ThrowDecoratedIn<COperand_Exception>(kSourceFile, 53, "Load_TJ");
+            ThrowDecoratedIn<COperand_Exception>(kSourceFile, kErrorTJOperand, "Load_TJ");
         }
     }
     return runs;

@@ -177,9 +177,7 @@ Rectangle CPhrase::GetBoundingRect() const
         Rectangle column = GetRunBox();
         GetNormalizedMatrix().TransformRect(column);
         column.Normalize();
-        Rectangle bounds; // the coordinates only: the flags stay as in a default rectangle
-        bounds = column;
-        return bounds;
+        return column;
     }
     const Point origin = GetOrigin();
     const Extent size = GetSize();

@@ -3,6 +3,7 @@
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/resources/PageRepository.h"
 
@@ -11,7 +12,7 @@ namespace Zelk {
 CZelk_Font::CZelk_Font(const PDFOperator& operation)
 {
     if (operation.GetType() != EPOP_Tf)
-        ThrowDecorated<COperation_Exception>(58, "CZelk_Font constructing");
+        ThrowDecorated<COperation_Exception>(kErrorOperationKind, "CZelk_Font constructing");
     const auto& tf = static_cast<const CPOP_Tf&>(operation);
     m_name = tf.GetFontName();
     m_size = tf.GetSize();

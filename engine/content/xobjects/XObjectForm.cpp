@@ -28,6 +28,7 @@
 #include "engine/content/text/Text_Params.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
@@ -313,19 +314,19 @@ void XObjectForm::DoLoad(PDFObject& object, Repository& repository)
 {
     auto* stream = ObjectCast<PDFObjectStream>(&object);
     if (!stream)
-        ThrowDecoratedIn<CDocument_Exception>(kSourceFile, 21, "");
+        ThrowDecoratedIn<CDocument_Exception>(kSourceFile, kErrorObjectCannotLoad, "");
     if (const auto* formType = ObjectCast<PDFObjectInt>(stream->Get("FormType")))
         m_formType = static_cast<int32_t>(std::clamp<int64_t>(formType->GetInteger(), INT32_MIN, INT32_MAX));
     std::shared_ptr<PDFObject> holder;
     if (const auto* box = ObjectCast<PDFObjectArray>(Resolved(stream->Get("BBox"), repository, holder)))
-        m_bbox.Set(*box, true);
+        m_bbox.Set(*box);
     if (const auto* matrix = ObjectCast<PDFObjectArray>(Resolved(stream->Get("Matrix"), repository, holder)))
         m_matrix.Set(*matrix);
 
     if (PDFObject* groupEntry = stream->Get("Group")) {
         const auto* dictionary = ObjectCast<PDFObjectDictionary>(Resolved(groupEntry, repository, holder));
         if (!dictionary)
-            ThrowDecoratedIn<CDocument_Exception>(kSourceFile, 21, "");
+            ThrowDecoratedIn<CDocument_Exception>(kSourceFile, kErrorObjectCannotLoad, "");
         auto group = std::make_shared<Group>();
         if (PDFObject* space = dictionary->Get("CS")) {
             group->colorSpaceObject = space->Clone();

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "engine/content/xobjects/XObject.h"
+#include "engine/objects/base/CacheBudgets.h"
 #include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {
@@ -49,9 +50,9 @@ public:
 
     // A cache bitmap may have at most this many pixels (32 MB of ARGB); bigger forms are drawn
     // directly every time.
-    static constexpr int64_t kMaxCachePixels = 8388608;
+    static constexpr int64_t kMaxCachePixels = kBudgetFormBitmapPixels;
     // The bitmaps one form keeps, for as many scales.
-    static constexpr size_t kCacheEntries = 4;
+    static constexpr size_t kCacheEntries = kBudgetFormBitmaps;
     // What the bitmaps of all forms (and the soft masks made from them) may hold together is
     // kBudgetCachedBitmapBytes. Forms go with their pages, so the bitmaps worth keeping are those
     // of the pages shown or drawn now, not of every page drawn before.

@@ -14,7 +14,7 @@ public:
 
     // Nothing.
     void Draw(const DrawContext& context, const GraphicsState& state) override;
-    // The empty rectangle: all coordinates 0, both flags set.
+    // The empty rectangle: all coordinates 0.
     Rectangle GetBBox() const override;
 
 protected:

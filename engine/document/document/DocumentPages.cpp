@@ -6,6 +6,7 @@
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/PDF_Pages_Node.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 
 namespace Zelk {
@@ -56,7 +57,8 @@ void Document::Insert_New_Page(const PDFObjectReference& reference, int32_t afte
     const std::shared_ptr<PDFObject> object = m_file.LoadObjByRef(reference);
     const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
     if (!dictionary)
-        ThrowDecoratedIn<CPages_Tree_Element_Exception>(kSourceFile, 48, "Must be a dictionary");
+        ThrowDecoratedIn<CPages_Tree_Element_Exception>(kSourceFile, kErrorMalformedPageTreeElement,
+                                                        "Must be a dictionary");
     std::unique_ptr<CPDF_Page_Tree_Element> element =
         std::make_unique<CPDF_Page>(m_file, reference, *dictionary, node);
     auto page = std::make_unique<Page>(static_cast<CPDF_Page*>(element.get()), &m_appStreams,

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/file/OptimizeSettings.h"
@@ -32,7 +33,8 @@ namespace {
 // always the one that raises them.
 [[noreturn]] void ThrowRenderingError(std::string_view function, std::string_view message, int line)
 {
-    throw CRendering_Exception(76, MakeExceptionMessage(76, __FILE__, function, line, message));
+    throw CRendering_Exception(kErrorPageCannotDraw,
+                               MakeExceptionMessage(76, __FILE__, function, line, message));
 }
 
 // What actions and form fields reach of the document through its catalog.
@@ -80,7 +82,7 @@ bool Document::Load(const CUString& path, const DocumentInfoDefaults& defaults)
         // A request that answered true without a password accepted would leave the file read
         // with no key: garbage, never an error.
         if (m_file.GetSecurity().GetKey().IsEmpty())
-            ThrowDecorated<CFile_Exception>(14, "Wrong password");
+            ThrowDecorated<CFile_Exception>(kErrorWrongPassword, "Wrong password");
         AdoptFileSecurity(m_file);
     }
     m_pdfDocument = std::make_unique<CPDF_Document>(m_file, defaults);
@@ -149,7 +151,7 @@ void Document::Load_Page_Labels()
         if (const PDFObjectReference* reference = root->GetPageLabelsReference()) {
             held = m_file.LoadObjByRef(*reference);
             if (!ObjectCast<PDFObjectDictionary>(held.get()))
-                ThrowDecorated<CPage_Labels_Exception>(40, "Cannot load page labels");
+                ThrowDecorated<CPage_Labels_Exception>(kErrorPageLabelsUnreadable, "Cannot load page labels");
             labels = held.get();
         } else if (const CPDF_Dictionary* direct = root->GetPageLabelsDictionary()) {
             held = direct->Get_Dictionary(m_file);

@@ -7,6 +7,7 @@
 #include "engine/document/structure/PDF_Name_Tree.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/document/structure/StructureEntries.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/file/SaveProgress.h"
@@ -26,7 +27,7 @@ constexpr int32_t kMaxNameVariants = 1000;
 void RandomBytes(std::span<uint8_t> bytes)
 {
     if (!Platform::FillRandomBytes(bytes))
-        ThrowDecorated<CDocument_Exception>(0, "No random source");
+        ThrowDecorated<CDocument_Exception>(kErrorNoRandomSource, "No random source");
 }
 
 // "name (n).ext" for n above 1; the name itself for n 1.
@@ -222,7 +223,7 @@ void EmbeddedFilesManager::Save(CPDF_Name_Tree& tree) const
     tree.Clear();
     for (const auto& [key, specification] : m_entries) {
         if (progress.IsStopRequested())
-            ThrowDecorated<CZelk_Exception>(0, "Abort save thread");
+            ThrowDecorated<CZelk_Exception>(kErrorSaveAborted, "Abort save thread");
         if (std::shared_ptr<PDFObjectReference> reference = specification->Save(*m_file)) {
             const auto bytes = m_keyBytes.find(key);
             tree.Set(bytes == m_keyBytes.end() ? CPDF_Name_Tree::KeyFromText(key) : bytes->second,

@@ -4,6 +4,7 @@
 #include "engine/document/navigation/PDFFileSpecification.h"
 #include "engine/document/structure/PDF_Destination.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -25,10 +26,10 @@ PDFActionGoTo::PDFActionGoTo(const CPDF_Dictionary& source, const ActionCatalog&
     const std::shared_ptr<PDFObjectDictionary> dictionary = SourceDictionary();
     const PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
     if (!d)
-        ThrowDecorated<PDFActionException>(39, "Required Action.D (GoTo Action)");
+        ThrowDecorated<PDFActionException>(kErrorMalformedAction, "Required Action.D (GoTo Action)");
     m_destination = ResolveActionDestination(d, catalog);
     if (!m_destination)
-        ThrowDecorated<PDFActionException>(88, "Cant find destination");
+        ThrowDecorated<PDFActionException>(kErrorDestinationNotFound, "Cant find destination");
 }
 
 PDFActionGoTo::PDFActionGoTo(std::unique_ptr<CPDF_Destination> destination, const ActionCatalog& catalog)
@@ -55,12 +56,14 @@ PDFActionGoToR::PDFActionGoToR(const CPDF_Dictionary& source, const ActionCatalo
     const std::shared_ptr<PDFObjectDictionary> dictionary = SourceDictionary();
     const PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
     if (!d)
-        ThrowDecorated<COutline_Hierarchy_Exception>(39, "Required Action.D (GoToR Action)");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedAction,
+                                                     "Required Action.D (GoToR Action)");
     m_destination = ResolveActionDestination(d, catalog);
     m_readDestination = d->Clone();
     const PDFObject* f = dictionary->Get("F");
     if (!f)
-        ThrowDecorated<COutline_Hierarchy_Exception>(39, "Required Action.F (GoToR Action)");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedAction,
+                                                     "Required Action.F (GoToR Action)");
     m_specification = LoadActionFileSpecification(f, File());
     m_readFile = CloneOrNull(f);
 }
@@ -101,7 +104,8 @@ PDFActionGoToE::PDFActionGoToE(const CPDF_Dictionary& source, const ActionCatalo
     const std::shared_ptr<PDFObjectDictionary> dictionary = SourceDictionary();
     const PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
     if (!d)
-        ThrowDecorated<COutline_Hierarchy_Exception>(39, "Required Action.D (GoToE Action)");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedAction,
+                                                     "Required Action.D (GoToE Action)");
     m_destination = ResolveActionDestination(d, catalog);
     const ResolvedObject target(dictionary->Get("T"), File());
     const auto* targetDictionary = target.As<PDFObjectDictionary>();

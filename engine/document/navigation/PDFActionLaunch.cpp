@@ -4,6 +4,7 @@
 
 #include "engine/document/navigation/PDFFileSpecification.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
@@ -30,7 +31,8 @@ PDFActionLaunch::PDFActionLaunch(const CPDF_Dictionary& source, const ActionCata
     }
     const PDFObject* f = dictionary ? dictionary->Get("F") : nullptr;
     if (!f)
-        ThrowDecorated<COutline_Hierarchy_Exception>(39, "Required Action.F (Launch Action)");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedAction,
+                                                     "Required Action.F (Launch Action)");
     m_specification = LoadActionFileSpecification(f, File());
 }
 

@@ -8,6 +8,7 @@
 #include "engine/document/navigation/PDFActionSubmitForm.h"
 #include "engine/document/structure/PDF_Destination.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -48,11 +49,11 @@ std::shared_ptr<PDFAction> PDFActionTree::CreateAction(const CPDF_Dictionary& di
     const std::shared_ptr<PDFObjectDictionary> action = dictionary.Get_Dictionary(*m_catalog.file);
     const PDFObject* s = action ? action->Get("S") : nullptr;
     if (!s)
-        ThrowDecorated<PDFActionException>(39, "Required Action.S (Type)");
+        ThrowDecorated<PDFActionException>(kErrorMalformedAction, "Required Action.S (Type)");
     const ResolvedObject held(s, *m_catalog.file);
     const auto* name = held.As<PDFObjectName>();
     if (!name)
-        ThrowDecorated<PDFActionException>(39, "Action.S (Type) Not EPOT_Name");
+        ThrowDecorated<PDFActionException>(kErrorMalformedAction, "Action.S (Type) Not EPOT_Name");
     for (const KindEntry& kind : kKinds) {
         if (!name->GetName().EqualsText(kind.name))
             continue;

@@ -11,6 +11,7 @@
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Root.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
@@ -62,13 +63,14 @@ PDFOutlineHierarchy::PDFOutlineHierarchy(CPDF_File& file, CPDF_Root& catalog,
     const std::shared_ptr<PDFObject> held = file.LoadObjByRef(outlines);
     const auto* dictionary = ObjectCast<PDFObjectDictionary>(held.get());
     if (!dictionary)
-        ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outlines not dictionary");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines, "Outlines not dictionary");
     if (const PDFObject* type = dictionary->Get("Type")) {
         const auto* name = ObjectCast<PDFObjectName>(type);
         if (!name)
-            ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outline key /Type isn't name object");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines,
+                                                         "Outline key /Type isn't name object");
         if (name->GetName().Str() != "Outlines")
-            ThrowDecorated<COutline_Hierarchy_Exception>(36,
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines,
                                                          "Outline key /Type doesn't have /Outlines value");
     }
     LoadNodes();
@@ -123,15 +125,17 @@ void PDFOutlineHierarchy::LoadNodes()
         if (IsNull(first) && IsNull(last))
             return links;
         if (IsNull(last))
-            ThrowDecorated<COutline_Hierarchy_Exception>(36, "First without Last");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines, "First without Last");
         if (IsNull(first))
-            ThrowDecorated<COutline_Hierarchy_Exception>(36, "Last without First");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines, "Last without First");
         const auto* firstReference = ObjectCast<PDFObjectReference>(first);
         if (!firstReference)
-            ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outline key /First isn't reference");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines,
+                                                         "Outline key /First isn't reference");
         const auto* lastReference = ObjectCast<PDFObjectReference>(last);
         if (!lastReference)
-            ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outline key /Last isn't reference");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines,
+                                                         "Outline key /Last isn't reference");
         links.first = *firstReference;
         links.last = *lastReference;
         return links;
@@ -153,13 +157,14 @@ void PDFOutlineHierarchy::LoadNodes()
         }
         if (!frame.current) {
             if (!frame.previous || !SameReference(*frame.previous, frame.last))
-                ThrowDecorated<COutline_Hierarchy_Exception>(36, "Wrong Last Node");
+                ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines, "Wrong Last Node");
             frames.pop_back();
             continue;
         }
         const PDFObjectReference reference = *frame.current;
         if (!visited.insert(reference.GetObjectNumber()).second)
-            ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outline item reached twice");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines,
+                                                         "Outline item reached twice");
         std::shared_ptr<PDFObject> loaded = m_file->LoadObjByRef(reference);
         if (loaded->GetType() == EPOT_Null) {
             frame.current.reset();
@@ -167,12 +172,12 @@ void PDFOutlineHierarchy::LoadNodes()
         }
         auto item = std::dynamic_pointer_cast<PDFObjectDictionary>(loaded);
         if (!item || item->GetType() != EPOT_Dictionary)
-            ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outlines not dictionary");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines, "Outlines not dictionary");
         const std::optional<PDFObjectReference> prev = GetPrevReference(*item);
         const bool prevMatches = frame.previous ? prev && SameReference(*prev, *frame.previous) : !prev;
         if (!prevMatches)
             ThrowDecorated<COutline_Hierarchy_Exception>(
-                36, "Outline /First key dictionary has invalid /Prev key");
+                kErrorMalformedOutlines, "Outline /First key dictionary has invalid /Prev key");
 
         PDFOutlineNode* child =
             PDFOutlineTree::AppendChild(std::make_shared<PDFObjectReference>(reference), frame.node);
@@ -181,7 +186,8 @@ void PDFOutlineHierarchy::LoadNodes()
         const ChildLinks links = childLinks(*item);
         if (links.first) {
             if (static_cast<int32_t>(frames.size()) >= kMaxDepth)
-                ThrowDecorated<COutline_Hierarchy_Exception>(36, "Outline items nested too deeply");
+                ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedOutlines,
+                                                             "Outline items nested too deeply");
             // frame is not used past this point: the push may move it.
             frames.push_back(Frame{child, *links.last, links.first, std::nullopt, nullptr});
         }
@@ -192,7 +198,8 @@ std::optional<PDFObjectReference> PDFOutlineHierarchy::GetNextReference(const PD
 {
     const PDFObject* value = item.Get("Next");
     if (!IsNull(value) && !ObjectCast<PDFObjectReference>(value))
-        ThrowDecorated<COutline_Hierarchy_Exception>(37, "Next not EPOT_Reference");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorOutlineLinkNotReference,
+                                                     "Next not EPOT_Reference");
     return LinkOf(value);
 }
 
@@ -200,7 +207,8 @@ std::optional<PDFObjectReference> PDFOutlineHierarchy::GetPrevReference(const PD
 {
     const PDFObject* value = item.Get("Prev");
     if (!IsNull(value) && !ObjectCast<PDFObjectReference>(value))
-        ThrowDecorated<COutline_Hierarchy_Exception>(37, "Prev not EPOT_Reference");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorOutlineLinkNotReference,
+                                                     "Prev not EPOT_Reference");
     return LinkOf(value);
 }
 

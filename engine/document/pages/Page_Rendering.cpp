@@ -7,6 +7,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/document/pages/ColontitleHooks.h"
 #include "engine/document/structure/PDF_Page.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/RoundToInt.h"
@@ -268,7 +269,8 @@ bool PageRendering::SetDrawingParams(Canvas& device, float zoom, float rotation,
     else
         m_pending = device.CreateCompatible(width, height);
     if (!m_pending)
-        ThrowDecorated<CRendering_Exception>(77, "Create new m_Drawing.DC for page drawing");
+        ThrowDecorated<CRendering_Exception>(kErrorSurfaceCannotBeMade,
+                                             "Create new m_Drawing.DC for page drawing");
     m_rendered = false;
     return true;
 }
@@ -352,7 +354,7 @@ bool PageRendering::PixelCopy(Canvas& destination, float zoom, float rotation, c
                         static_cast<float>(visible.top));
         const Matrix from(1.0f, 0.0f, 0.0f, 1.0f, wanted.x1 - m_imageRect.x1, wanted.y2 - m_imageRect.y2);
         if (!m_image->CopyTo(destination, size, to, from))
-            ThrowDecorated<CRendering_Exception>(79, "Full copying error");
+            ThrowDecorated<CRendering_Exception>(kErrorImageCannotCopy, "Full copying error");
         return true;
     }
     // The stale image stretched to the new zoom or turned to the new rotation while the proper
@@ -373,7 +375,7 @@ bool PageRendering::PixelCopy(Canvas& destination, float zoom, float rotation, c
     to *= placed;
     const Matrix from(1.0f, 0.0f, 0.0f, 1.0f, part.x1 - m_imageRect.x1, part.y2 - m_imageRect.y2);
     if (!m_image->StretchTo(destination, size, size, to, from))
-        ThrowDecorated<CRendering_Exception>(79, "Partialy copying error");
+        ThrowDecorated<CRendering_Exception>(kErrorImageCannotCopy, "Partialy copying error");
     return true;
 }
 

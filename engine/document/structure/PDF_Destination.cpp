@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 
@@ -13,7 +14,8 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
 {
     const std::shared_ptr<PDFObjectArray> array = wrapper.Get_Array(file);
     if (!array || array->Count() < 2)
-        ThrowDecorated<COutline_Hierarchy_Exception>(38, "Destination array is broken");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedDestination,
+                                                     "Destination array is broken");
     // The values after the fit name; anything but a number counts as 0 (null among them).
     std::vector<float> numbers;
     for (int32_t at = 2; at < array->Count(); ++at) {
@@ -37,7 +39,7 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
 
     const auto* name = ObjectCast<PDFObjectName>(array->At(1));
     if (!name)
-        ThrowDecorated<COutline_Hierarchy_Exception>(38, "Destination type not Name");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedDestination, "Destination type not Name");
     const CAString& fit = name->GetName();
     switch (array->Count()) {
     case 2:
@@ -46,7 +48,8 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
         else if (fit.EqualsText("FitB"))
             m_fit = kFitB;
         else
-            ThrowDecorated<COutline_Hierarchy_Exception>(38, "Unknown Destination format");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedDestination,
+                                                         "Unknown Destination format");
         break;
     case 3:
         if (fit.EqualsText("FitH") || fit.EqualsText("FitBH")) {
@@ -56,7 +59,8 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
             m_fit = fit.EqualsText("FitV") ? kFitV : kFitBV;
             m_left = numbers[0];
         } else {
-            ThrowDecorated<COutline_Hierarchy_Exception>(38, "Unknown Destination format");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedDestination,
+                                                         "Unknown Destination format");
         }
         break;
     case 5:
@@ -76,7 +80,8 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
         }
         break;
     default:
-        ThrowDecorated<COutline_Hierarchy_Exception>(38, "Wrong Destination Array Count");
+        ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedDestination,
+                                                     "Wrong Destination Array Count");
     }
 }
 

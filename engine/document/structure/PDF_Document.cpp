@@ -1,5 +1,6 @@
 #include "engine/document/structure/PDF_Document.h"
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -20,10 +21,10 @@ void CPDF_Document::Load_Root()
     const std::shared_ptr<PDFObject> root =
         reference ? m_file->LoadObjByRef(*reference) : CPDF_File::SharedNull();
     if (root->GetType() == EPOT_Null)
-        ThrowDecorated<CRoot_Exception>(33, "Document Catalog root entry not found");
+        ThrowDecorated<CRoot_Exception>(kErrorNoCatalog, "Document Catalog root entry not found");
     const auto* catalog = ObjectCast<PDFObjectDictionary>(root.get());
     if (!catalog)
-        ThrowDecorated<CRoot_Exception>(34, "Root object type isn't dictionary");
+        ThrowDecorated<CRoot_Exception>(kErrorMalformedCatalog, "Root object type isn't dictionary");
     m_root = std::make_unique<CPDF_Root>(*m_file, *catalog, *reference);
 }
 
@@ -31,12 +32,13 @@ void CPDF_Document::Load_Pages_Tree()
 {
     const PDFObjectReference* pages = m_root->GetPages();
     if (!pages)
-        ThrowDecorated<CPages_Tree_Root_Exception>(42, "Missing pages tree root");
+        ThrowDecorated<CPages_Tree_Root_Exception>(kErrorNoPageTree, "Missing pages tree root");
     const std::shared_ptr<PDFObject> object = m_file->LoadObjByRef(*pages);
     if (object->GetType() == EPOT_Null)
-        ThrowDecorated<CPages_Tree_Root_Exception>(43, "Pages tree root not found");
+        ThrowDecorated<CPages_Tree_Root_Exception>(kErrorPageTreeRootAbsent, "Pages tree root not found");
     if (object->GetType() != EPOT_Dictionary)
-        ThrowDecorated<CPages_Tree_Root_Exception>(44, "Can't load pages tree root");
+        ThrowDecorated<CPages_Tree_Root_Exception>(kErrorPageTreeRootUnreadable,
+                                                   "Can't load pages tree root");
     m_pagesTree = std::make_unique<CPDF_Pages_Tree>(*pages, *m_file);
 }
 
@@ -53,7 +55,7 @@ void CPDF_Document::Load_Info(const DocumentInfoDefaults& defaults)
 std::shared_ptr<PDFObjectReference> CPDF_Document::Save(const DocumentInfoDefaults& defaults)
 {
     if (!m_pagesTree || !m_pagesTree->GetRoot())
-        ThrowDecorated<CRoot_Exception>(35, "CPDF_Document::Save");
+        ThrowDecorated<CRoot_Exception>(kErrorCatalogCannotSave, "CPDF_Document::Save");
     m_pagesTree->Save();
     m_info->Save(defaults);
     return m_root->Save(m_pagesTree->GetRoot()->GetOwnReference());

@@ -2,6 +2,7 @@
 
 #include "engine/document/structure/PdfTextString.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -75,11 +76,11 @@ CUString FileInfo::Create_String(const PDFObject& value, CPDF_File& file)
     if (const auto* reference = ObjectCast<PDFObjectReference>(&value)) {
         const std::shared_ptr<PDFObject> target = file.LoadObjByRef(*reference);
         if (!ObjectCast<PDFObjectLiteral>(target.get()) && !ObjectCast<PDFObjectHexString>(target.get()))
-            ThrowDecorated<CObjects_Exception>(15, "Object type is not string");
+            ThrowDecorated<CObjects_Exception>(kErrorWrongObjectType, "Object type is not string");
         return CUString::Create_Text_String(*target);
     }
     if (!ObjectCast<PDFObjectLiteral>(&value) && !ObjectCast<PDFObjectHexString>(&value))
-        ThrowDecorated<CObjects_Exception>(15, "Object type is not refence");
+        ThrowDecorated<CObjects_Exception>(kErrorWrongObjectType, "Object type is not refence");
     return CUString::Create_Text_String(value);
 }
 
@@ -88,7 +89,7 @@ CUString FileInfo::Create_Name(const PDFObject& value, CPDF_File& file)
     const ResolvedObject held(&value, file);
     const auto* trapped = held.As<PDFObjectName>();
     if (!trapped)
-        ThrowDecorated<CObjects_Exception>(15, "Object type is not name");
+        ThrowDecorated<CObjects_Exception>(kErrorWrongObjectType, "Object type is not name");
     return CUString::ConstructFromAString(trapped->GetName());
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/document/structure/PDF_Destination.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 
 namespace Zelk {
@@ -20,7 +21,8 @@ std::unique_ptr<CPDF_Destination> CPDF_Named_Destinations::Find(const CAString& 
     if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(value)) {
         const PDFObject* destination = dictionary->Get("D");
         if (!destination)
-            ThrowDecorated<COutline_Hierarchy_Exception>(38, "Destination Wrong Structure");
+            ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedDestination,
+                                                         "Destination Wrong Structure");
         return std::make_unique<CPDF_Destination>(CPDF_Array(destination, 38, "Bad Destination"), *m_file);
     }
     return nullptr;

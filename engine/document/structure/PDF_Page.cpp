@@ -5,6 +5,7 @@
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/document/structure/StructureEntries.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
@@ -23,7 +24,7 @@ constexpr const char* kArrayKeys[CPDF_Page::kArrayEntryCount] = {"B", "Annots"};
 {
     CAString text("Page object format error: ");
     text.Append(key);
-    throw CPages_Tree_Leaf_Exception(49,
+    throw CPages_Tree_Leaf_Exception(kErrorMalformedPageEntry,
                                      MakeExceptionMessage(49, where.file_name(), "Zelk::CPDF_Page::CPDF_Page",
                                                           static_cast<int32_t>(where.line()), text.Str()));
 }
@@ -94,7 +95,7 @@ void CPDF_Page::ReadEntry(CPDF_File& file, const CAString& key, const PDFObject&
         const auto* array = resolved.As<PDFObjectArray>();
         if (!array)
             FormatError(key);
-        box->Set(*array, false);
+        box->Set(*array);
         return;
     }
     if (name == "Rotate") {

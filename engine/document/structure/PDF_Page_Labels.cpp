@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -98,16 +99,18 @@ void PDFPageLabels::LoadRange(const PDFObjectDictionary* range, int32_t begin, i
         const ResolvedObject name(type, *m_file);
         const auto* typeName = ObjectCast<PDFObjectName>(name.object);
         if (!typeName)
-            ThrowDecorated<CObjects_Exception>(15, "Page Labels: Object type isn't name");
+            ThrowDecorated<CObjects_Exception>(kErrorWrongObjectType, "Page Labels: Object type isn't name");
         if (!typeName->GetName().EqualsText("PageLabel"))
-            ThrowDecorated<CObjects_Exception>(16, "Page Labels: Object value is not PageLabel");
+            ThrowDecorated<CObjects_Exception>(kErrorWrongObjectValue,
+                                               "Page Labels: Object value is not PageLabel");
     }
     const ResolvedObject style(range->Get("S"), *m_file);
     CUString prefix;
     if (const PDFObject* p = range->Get("P")) {
         const ResolvedObject text(p, *m_file);
         if (!ObjectCast<PDFObjectLiteral>(text.object) && !ObjectCast<PDFObjectHexString>(text.object))
-            ThrowDecorated<CObjects_Exception>(15, "Page Labels: Object type isn't Literal or Hex_String");
+            ThrowDecorated<CObjects_Exception>(kErrorWrongObjectType,
+                                               "Page Labels: Object type isn't Literal or Hex_String");
         prefix = CUString::Create_Text_String(*text.object);
     }
     // A start given as a real counts by its whole part; one that is no number is left out.
@@ -138,7 +141,7 @@ CUString PDFPageLabels::MakeNumberingStyledString(const PDFObject& style, int64_
 {
     const auto* name = ObjectCast<PDFObjectName>(&style);
     if (!name)
-        ThrowDecorated<CObjects_Exception>(15, "Page Labels: Object type isn't name");
+        ThrowDecorated<CObjects_Exception>(kErrorWrongObjectType, "Page Labels: Object type isn't name");
     const CAString& kind = name->GetName();
     if (kind.EqualsText("D"))
         return Decimal(number);

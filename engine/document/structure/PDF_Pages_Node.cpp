@@ -6,6 +6,7 @@
 
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -20,7 +21,7 @@ std::atomic<int32_t> g_maxRepeatedPages{PageTreeLoadGuard::kMaxRepeatedPages};
     CAString text("Page tree node ");
     text.Append(CAString::ConstructFromInt64(number));
     text.AppendBytes(what);
-    ThrowDecorated<CPages_Tree_Element_Exception>(48, text.Str());
+    ThrowDecorated<CPages_Tree_Element_Exception>(kErrorMalformedPageTreeElement, text.Str());
 }
 
 // A number value, or the number a reference leads to; null for anything else.
@@ -168,10 +169,11 @@ void CPDF_Pages_Node::ReadDictionary(CPDF_File& file, const PDFObjectDictionary&
             const auto* array = box.As<PDFObjectArray>();
             if (!array) {
                 if (name == "MediaBox")
-                    ThrowDecoratedIn<CPages_Tree_Exception>("PDF_Pages_Node", 45, "Inheritable MediaBox");
+                    ThrowDecoratedIn<CPages_Tree_Exception>("PDF_Pages_Node", kErrorMalformedPageTreeNode,
+                                                            "Inheritable MediaBox");
                 ThrowPlain<CPages_Tree_Exception>(45, "Inheritable CropBox");
             }
-            (name == "MediaBox" ? m_inheritableMediaBox : m_inheritableCropBox).Set(*array, false);
+            (name == "MediaBox" ? m_inheritableMediaBox : m_inheritableCropBox).Set(*array);
         } else if (name == "Rotate") {
             const ResolvedObject rotate(value.get(), file);
             const PDFObjectNumber* number = NumberOf(rotate);
@@ -214,7 +216,8 @@ void CPDF_Pages_Node::Load_Pages(CPDF_File& file, PageTreeLoadGuard& guard)
         if (object->GetType() == EPOT_Null)
             continue;
         if (object->GetType() != EPOT_Dictionary)
-            ThrowDecoratedIn<CPages_Tree_Element_Exception>("PDF_Pages_Node", 48, "Wrong page node format");
+            ThrowDecoratedIn<CPages_Tree_Element_Exception>("PDF_Pages_Node", kErrorMalformedPageTreeElement,
+                                                            "Wrong page node format");
         m_children.Add(CPDF_Page_Tree_Element::Load(file, *reference, this, guard));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/document/structure/StructureEntries.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
@@ -21,8 +22,9 @@ constexpr const char* kArrayKeys[CPDF_Root::kArrayEntryCount] = {"Threads", "Out
 [[noreturn]] void CatalogError(std::string_view message,
                                std::source_location where = std::source_location::current())
 {
-    throw CRoot_Exception(34, MakeExceptionMessage(34, where.file_name(), "Zelk::CPDF_Root::CPDF_Root",
-                                                   static_cast<int32_t>(where.line()), message));
+    throw CRoot_Exception(kErrorMalformedCatalog,
+                          MakeExceptionMessage(34, where.file_name(), "Zelk::CPDF_Root::CPDF_Root",
+                                               static_cast<int32_t>(where.line()), message));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "engine/editing/headers/ElementEquality.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/TextMarkupAnnotation.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/file/SaveProgress.h"
@@ -199,7 +200,7 @@ void CompareDocuments::PrepareResult()
     const int32_t n = std::min(m_olderLast - m_olderFirst, m_newerLast - m_newerFirst) + 1;
     if (!m_result->InsertPagesFrom(*m_older, 0, m_olderFirst - 1, n) ||
         !m_result->InsertPagesFrom(*m_newer, n, m_newerFirst - 1, n))
-        ThrowDecorated<CDocument_Exception>(79, "Wrong page range to compare");
+        ThrowDecorated<CDocument_Exception>(kErrorWrongPageRange, "Wrong page range to compare");
     m_result->RemovePage(0);
     for (int32_t k = 0; k < n; ++k)
         m_result->MovePage(k + n, 2 * k);
@@ -231,7 +232,7 @@ void CompareDocuments::MakeResultName()
         m_resultPath = path;
         return;
     }
-    ThrowDecorated<CFile_Exception>(6, "No free name for the comparison result");
+    ThrowDecorated<CFile_Exception>(kErrorNoEngineFolder, "No free name for the comparison result");
 }
 
 void CompareDocuments::ComparePageTexts()

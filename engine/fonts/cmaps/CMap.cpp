@@ -4,14 +4,15 @@
 #include <optional>
 
 #include "engine/fonts/cmaps/CMap_Folder.h"
-#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/objects/base/ErrorCodes.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/UString.h"
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/io/Disk_File.h"
-#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
-#include "engine/objects/base/UString.h"
 
 namespace Zelk {
 
@@ -285,7 +286,7 @@ std::unique_ptr<CToken> CCMap::Parse_Token(CInput_Buffer& input)
         if (!text.IsEmpty() && !DecodeASCIIHex(std::span(reinterpret_cast<const uint8_t*>(text.GetData()),
                                                          static_cast<size_t>(text.GetLength())),
                                                bytes))
-            ThrowDecorated<CToken_Exception>(26, "Load_Hex_String");
+            ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load_Hex_String");
         return std::make_unique<CToken_Hex_String>(CAString(std::move(bytes)));
     }
     case '[':

@@ -7,6 +7,7 @@
 
 #include "engine/fonts/encodings/Encoding_Vectors.h"
 #include "engine/fonts/encodings/Glyph_List.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
@@ -76,21 +77,21 @@ const std::array<std::string_view, 256>* BaseVectorOfKind(EncodingKind kind)
 CAString& CEncoding_Table::operator[](int32_t code)
 {
     if (!IsByteCode(code))
-        ThrowDecorated<CFont_Exception>(72, "Encoding table");
+        ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Encoding table");
     return m_names[static_cast<size_t>(code)];
 }
 
 const CAString& CEncoding_Table::operator[](int32_t code) const
 {
     if (!IsByteCode(code))
-        ThrowDecorated<CFont_Exception>(72, "Encoding table");
+        ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Encoding table");
     return m_names[static_cast<size_t>(code)];
 }
 
 uint32_t& CGlyph_Table::operator[](int32_t code)
 {
     if (!IsByteCode(code))
-        ThrowDecorated<CFont_Exception>(72, "Glyph table");
+        ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Glyph table");
     return m_glyphs[static_cast<size_t>(code)];
 }
 
@@ -107,7 +108,7 @@ CEncoding::CEncoding(const PDFObjectDictionary& dictionary, const ReferenceResol
     if (const PDFObject* base = dictionary.Get("BaseEncoding")) {
         const auto* name = ObjectCast<PDFObjectName>(base);
         if (!name)
-            ThrowDecorated<CFont_Exception>(73, "BaseEncoding");
+            ThrowDecorated<CFont_Exception>(kErrorEncodingEntry, "BaseEncoding");
         m_kind = EncodingKindForName(name->GetName().View());
     }
     if (const PDFObject* differences = dictionary.Get("Differences")) {
@@ -117,9 +118,9 @@ CEncoding::CEncoding(const PDFObjectDictionary& dictionary, const ReferenceResol
             resolved = resolve ? resolve(*reference) : nullptr;
             array = ObjectCast<PDFObjectArray>(resolved.get());
             if (!array && resolved && !ObjectCast<PDFObjectNull>(resolved.get()))
-                ThrowDecorated<CObjects_Exception>(21, "Reference is not Array");
+                ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Reference is not Array");
         } else if (!array) {
-            ThrowDecorated<CDocument_Exception>(73, "Differences");
+            ThrowDecorated<CDocument_Exception>(kErrorEncodingEntry, "Differences");
         }
         if (array)
             m_differences = ReadDifferences(*array);

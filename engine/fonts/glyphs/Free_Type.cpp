@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/content/canvas/Path.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/startup/PDFZelk.h"
 
@@ -137,7 +138,7 @@ CFree_Type::CFree_Type()
 {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0 || !library)
-        ThrowDecorated<CFont_Exception>(71, "FreeType failed initialization");
+        ThrowDecorated<CFont_Exception>(kErrorRasteriserCannotStart, "FreeType failed initialization");
     m_library.reset(library, [](FT_Library done) { FT_Done_FreeType(done); });
     m_libraryLock = std::make_shared<std::mutex>();
 }

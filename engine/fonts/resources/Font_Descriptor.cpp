@@ -12,11 +12,12 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/file/PDF_File.h"
-#include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/base/UString.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 namespace {
@@ -50,7 +51,7 @@ public:
 
     [[noreturn]] void Wrong(std::string_view message) const
     {
-        ThrowDecorated<CFont_Exception>(65, message, m_where);
+        ThrowDecorated<CFont_Exception>(kErrorFontDescriptorEntry, message, m_where);
     }
 
     const PDFObject* Get(const char* key) const { return m_dictionary.Get(key); }
@@ -164,7 +165,7 @@ CFont_Descriptor::CFont_Descriptor(const PDFObjectDictionary& dictionary, CPDF_F
         const auto* box = ObjectCast<PDFObjectArray>(value);
         if (!box)
             entries.Wrong("FontBBox");
-        m_fontBBox.Set(*box, false);
+        m_fontBBox.Set(*box);
     }
     entries.Real("ItalicAngle", m_italicAngle);
     entries.Real("Ascent", m_ascent);

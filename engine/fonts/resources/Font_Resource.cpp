@@ -11,15 +11,16 @@
 #include "engine/content/canvas/Path.h"
 #include "engine/fonts/cmaps/CMap.h"
 #include "engine/fonts/encodings/Encoding.h"
-#include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/fonts/resources/Standard_Fonts.h"
-#include "engine/objects/syntax/Advanced_PDF_Objects.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/Repository.h"
+#include "engine/objects/syntax/Advanced_PDF_Objects.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
 namespace {
@@ -134,7 +135,7 @@ const PDFObjectDictionary& FontResource::FontDictionary(const PDFObject& object)
         return kEmpty;
     const auto* dictionary = ObjectCast<PDFObjectDictionary>(&object);
     if (!dictionary)
-        ThrowDecorated<CObjects_Exception>(21, "Reference is not Dictionary");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Reference is not Dictionary");
     return *dictionary;
 }
 
@@ -151,7 +152,7 @@ void FontResource::DoLoad(PDFObject& object, Repository& repository)
         }
         const auto* name = ObjectCast<PDFObjectName>(value);
         if (!name)
-            ThrowDecorated<CFont_Exception>(66, "BaseFont");
+            ThrowDecorated<CFont_Exception>(kErrorFontDictionaryEntry, "BaseFont");
         m_baseFont = name->GetName();
     }
 
@@ -170,7 +171,7 @@ void FontResource::DoLoad(PDFObject& object, Repository& repository)
         toUnicode = nullptr;
     if (PDFObject* value = toUnicode) {
         if (!ObjectCast<PDFObjectReference>(value))
-            ThrowDecorated<CFont_Exception>(66, "ToUnicode");
+            ThrowDecorated<CFont_Exception>(kErrorFontDictionaryEntry, "ToUnicode");
         m_toUnicode = std::make_unique<CCMap>(value, CopyingResolver(&*file), CopyDecoder(&*file));
     }
 
@@ -355,19 +356,19 @@ void CFont_Resource_Simple::DoLoad(PDFObject& object, Repository& repository)
         else if (const auto* literal = ObjectCast<PDFObjectLiteral>(value))
             m_name = literal->GetBytes();
         else
-            ThrowDecorated<CFont_Exception>(67, "Name");
+            ThrowDecorated<CFont_Exception>(kErrorSimpleFontEntry, "Name");
     }
 
     if (const PDFObject* value = font.Get("FirstChar")) {
         const auto* integer = ObjectCast<PDFObjectInt>(value);
         if (!integer)
-            ThrowDecorated<CFont_Exception>(67, "FirstChar");
+            ThrowDecorated<CFont_Exception>(kErrorSimpleFontEntry, "FirstChar");
         m_firstChar = ClampedInteger(*integer);
     }
     if (const PDFObject* value = font.Get("LastChar")) {
         const auto* integer = ObjectCast<PDFObjectInt>(value);
         if (!integer)
-            ThrowDecorated<CFont_Exception>(67, "LastChar");
+            ThrowDecorated<CFont_Exception>(kErrorSimpleFontEntry, "LastChar");
         m_lastChar = ClampedInteger(*integer);
     }
 

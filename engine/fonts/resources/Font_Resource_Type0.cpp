@@ -12,6 +12,7 @@
 #include "engine/fonts/resources/CJK_Stand_In.h"
 #include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/objects/base/Bytes.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/Repository.h"
@@ -397,7 +398,7 @@ void CFont_Resource_Type0::DoLoad(PDFObject& object, Repository& repository)
             ObjectCast<PDFObjectArray>(Resolved(font.Get("DescendantFonts"), repository, keepArray));
         PDFObject* first = array ? array->At(0) : nullptr;
         if (!first || !ObjectCast<PDFObjectDictionary>(Resolved(first, repository, keepFirst)))
-            ThrowDecorated<CFont_Exception>(66, "DescendantFonts");
+            ThrowDecorated<CFont_Exception>(kErrorFontDictionaryEntry, "DescendantFonts");
         auto descendant = std::make_unique<CFont_Resource_CIDFont>(m_freeType);
         // A reference stays the descendant's own, so that it is written back as it was read.
         descendant->Load(*first, repository);
@@ -406,7 +407,7 @@ void CFont_Resource_Type0::DoLoad(PDFObject& object, Repository& repository)
 
     PDFObject* encoding = font.Get("Encoding");
     if (!encoding)
-        ThrowDecorated<CFont_Exception>(66, "Encoding");
+        ThrowDecorated<CFont_Exception>(kErrorFontDictionaryEntry, "Encoding");
     m_encodingCMap = LoadEncodingCMap(encoding, repository.GetFile());
 }
 

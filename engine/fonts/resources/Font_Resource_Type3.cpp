@@ -6,6 +6,7 @@
 
 #include "engine/fonts/encodings/Encoding.h"
 #include "engine/fonts/resources/Font_Descriptor.h"
+#include "engine/objects/base/NestingGuard.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"
@@ -27,36 +28,33 @@ LoaderRegistry& Loaders()
 }
 
 // How many Type 3 builds or glyph drawings are under way on this thread, one inside another.
-thread_local int32_t t_nesting = 0;
+thread_local DepthStack t_nesting(CFont_Resource_Type3::kMaxNesting);
 
-// Marks one font busy and counts one level of nesting while it lives; Entered() is false when
+// Marks one font busy and enters one level of nesting while it lives; Entered() is false when
 // the font is busy already or the nesting is too deep, and then nothing is marked.
-class NestingGuard
+class BusyFont
 {
 public:
-    explicit NestingGuard(bool& busy) : m_busy(busy)
+    explicit BusyFont(bool& busy) : m_busy(busy), m_level(t_nesting)
     {
-        m_entered = !busy && t_nesting < CFont_Resource_Type3::kMaxNesting;
-        if (m_entered) {
+        m_entered = !busy && m_level.Entered();
+        if (m_entered)
             m_busy = true;
-            ++t_nesting;
-        }
     }
-    ~NestingGuard()
+    ~BusyFont()
     {
-        if (m_entered) {
+        if (m_entered)
             m_busy = false;
-            --t_nesting;
-        }
     }
-    NestingGuard(const NestingGuard&) = delete;
-    NestingGuard& operator=(const NestingGuard&) = delete;
+    BusyFont(const BusyFont&) = delete;
+    BusyFont& operator=(const BusyFont&) = delete;
 
     bool Entered() const { return m_entered; }
 
 private:
     bool& m_busy;
-    bool m_entered;
+    const NestingGuard<NoKey> m_level;
+    bool m_entered = false;
 };
 
 // The value with a reference followed once; the file's object is kept alive in held.
@@ -103,7 +101,7 @@ void CFont_Resource_Type3::DoLoad(PDFObject& object, Repository& repository)
     if (const PDFObject* value = font.Get("FontBBox")) {
         const CPDF_Array wrapper(value, 68, "FontBBox");
         if (const std::shared_ptr<PDFObjectArray> box = wrapper.Get_Array(file))
-            m_fontBBox.Set(*box, false);
+            m_fontBBox.Set(*box);
     }
     if (const PDFObject* value = font.Get("FontMatrix")) {
         const CPDF_Array wrapper(value, 68, "FontMatrix");
@@ -128,7 +126,7 @@ void CFont_Resource_Type3::BuildGlyphProcs(PageRepository* pageResources, CPDF_F
         return;
     // A glyph whose content selects this font again (or a font that selects this one) asks for
     // the procedures while they are being built: it gets none rather than a loop.
-    NestingGuard guard(m_building);
+    const BusyFont guard(m_building);
     if (!guard.Entered())
         return;
     const Type3GlyphLoader loader = GetType3GlyphLoader();
@@ -209,7 +207,7 @@ void CFont_Resource_Type3::DrawGlyph(Canvas& canvas, uint32_t code, const DrawCo
     if (!procedure)
         return;
     // A glyph that shows text in this font again draws nothing the second time.
-    NestingGuard guard(m_drawing);
+    const BusyFont guard(m_drawing);
     if (guard.Entered())
         procedure->Draw(canvas, m_fontMatrix, context);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // How the font layer reaches the objects of the document's file without depending on the file
-// reader's class: the reader (CPDF_File) supplies these as LoadObjByRef and Load_Decoded_Stream.
+// reader's class: the reader (CPDF_File) supplies these as LoadObjByRef and Decode_Copy.
 #include <functional>
 #include <memory>
 

@@ -88,7 +88,7 @@ bool Annotation::Load(const PDFObjectDictionary& dictionary, const PDFObject* re
     const auto* rect = ObjectCast<PDFObjectArray>(dictionary.Get("Rect"));
     if (!rect)
         return false;
-    m_rect.Set(*rect, false);
+    m_rect.Set(*rect);
     UpdateMatrix();
 
     if (const PDFObjectString* contents = AsString(dictionary.Get("Contents")))

@@ -3,6 +3,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/structure/PdfTextString.h"
 #include "engine/interactive/annotations/PopupAnnotation.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDFDate.h"
@@ -89,7 +90,7 @@ bool MarkupAnnotation::Load(const PDFObjectDictionary& dictionary, const PDFObje
 std::unique_ptr<PDFObjectDictionary> MarkupAnnotation::SaveMarkup(const PDFObject* inReplyTo)
 {
     if (!m_popup)
-        ThrowDecorated<CAnnotations_Exception>(59, "Missing markup annotation Popup");
+        ThrowDecorated<CAnnotations_Exception>(kErrorPopupMissing, "Missing markup annotation Popup");
     std::unique_ptr<PDFObjectDictionary> saved = Save();
     for (const char* key : kMarkupKeys)
         saved->Detach(key);

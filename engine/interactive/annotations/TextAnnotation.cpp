@@ -3,6 +3,7 @@
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/interactive/annotations/PopupAnnotation.h"
 #include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
@@ -50,7 +51,7 @@ std::unique_ptr<PDFObjectReference> TextAnnotation::SaveSubtype(PDFObjectArray* 
                                                                 const PDFObject* inReplyTo)
 {
     if (!GetPopup())
-        ThrowDecorated<CAnnotations_Exception>(59, "Missing text annotation Popup");
+        ThrowDecorated<CAnnotations_Exception>(kErrorPopupMissing, "Missing text annotation Popup");
     std::unique_ptr<PDFObjectDictionary> dictionary;
     if (!GetReference() || IsModified()) {
         dictionary = SaveMarkup(inReplyTo);

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "platform/codepage/CodePage.h"
@@ -177,7 +178,8 @@ CUString CUString::Create_Text_String(const PDFObject& text)
 {
     const auto type = text.GetType();
     if (type != EPOT_Literal && type != EPOT_Hex_String)
-        ThrowDecorated<CObjects_Exception>(15, "Object type must be literal or hex string");
+        ThrowDecorated<CObjects_Exception>(kErrorWrongObjectType,
+                                           "Object type must be literal or hex string");
     return Create_Text_String(static_cast<const PDFObjectString&>(text).GetString().View());
 }
 

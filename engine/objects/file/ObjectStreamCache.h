@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/objects/base/CacheBudgets.h"
+
 namespace Zelk {
 
 class ObjectStreamCache
@@ -21,8 +23,8 @@ class ObjectStreamCache
 public:
     // Streams kept at most, and their decoded bytes at most; the stream used last is kept
     // whatever its size, so that reading its members never decodes it again.
-    static constexpr size_t kMaxStreams = 16;
-    static constexpr size_t kMaxBytes = size_t{64} << 20;
+    static constexpr size_t kMaxStreams = kBudgetObjectStreams;
+    static constexpr size_t kMaxBytes = kBudgetObjectStreamBytes;
 
     struct Entry
     {

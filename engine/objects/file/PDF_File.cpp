@@ -7,15 +7,17 @@
 #include <set>
 #include <string>
 
-#include "engine/objects/syntax/Keyword_Tables.h"
-#include "engine/objects/filters/Compressor.h"
 #include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/FindOrBuild.h"
+#include "engine/objects/base/NestingGuard.h"
+#include "engine/objects/filters/Compressor.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Span_Input_Buffer.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/startup/PDFZelk.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/Tokens.h"
 
 namespace Zelk {
@@ -32,30 +34,27 @@ constexpr int64_t kHeaderBytes = 256;
 constexpr std::string_view kHeaderId = "%PDF-";
 constexpr std::string_view kStartXref = "startxref";
 
+// The loads under way in this thread (a file and an object number), innermost last, and the
+// depth of the arrays and dictionaries it is reading. Per thread: objects are parsed without the
+// document's lock, so a number another thread is loading is no cycle, and a cycle is seen only
+// by the thread that walks it.
+using LoadKey = std::pair<const CPDF_File*, uint32_t>;
+thread_local NestingStack<LoadKey> t_loading(CPDF_File::kMaxNestedLoads);
+thread_local DepthStack t_nesting(CPDF_File::kMaxNestingDepth);
+
 // One level of array or dictionary nesting for the scope; refuses a level past the limit.
 class NestingLevel
 {
 public:
-    explicit NestingLevel(int32_t& depth) : m_depth(depth)
+    NestingLevel() : m_level(t_nesting)
     {
-        if (m_depth >= CPDF_File::kMaxNestingDepth)
-            ThrowDecorated<CToken_Exception>(30, "Invalid token");
-        ++m_depth;
+        if (!m_level.Entered())
+            ThrowDecorated<CToken_Exception>(kErrorInvalidToken, "Invalid token");
     }
-    ~NestingLevel() { --m_depth; }
-    NestingLevel(const NestingLevel&) = delete;
-    NestingLevel& operator=(const NestingLevel&) = delete;
 
 private:
-    int32_t& m_depth;
+    const NestingGuard<NoKey> m_level;
 };
-
-// The loads under way in this thread, innermost last, and the depth of the arrays and
-// dictionaries it is reading. Per thread: objects are parsed without the document's lock, so
-// a number another thread is loading is no cycle, and a cycle is seen only by the thread that
-// walks it.
-thread_local std::vector<std::pair<const CPDF_File*, uint32_t>> t_loading;
-thread_local int32_t t_nesting = 0;
 
 // The next token that is not a comment (comments stand where white space may); null at the end.
 std::unique_ptr<CToken> LoadTokenSkippingComments(CInput_Buffer& in)
@@ -137,25 +136,6 @@ int64_t FindStreamDataEnd(CDisk_File& file, int64_t fileSize, int64_t dataPositi
 
 } // namespace
 
-// Marks an object number of a file as being loaded by this thread for a scope, so that a nested
-// request for it (a reference cycle) is recognised.
-class CPDF_File::LoadGuard
-{
-public:
-    LoadGuard(const CPDF_File& file, uint32_t number) { t_loading.emplace_back(&file, number); }
-    ~LoadGuard() { t_loading.pop_back(); }
-    LoadGuard(const LoadGuard&) = delete;
-    LoadGuard& operator=(const LoadGuard&) = delete;
-
-    // Whether this thread is loading the number of the file already.
-    static bool IsLoading(const CPDF_File& file, uint32_t number)
-    {
-        return std::find(t_loading.begin(), t_loading.end(), std::make_pair(&file, number)) != t_loading.end();
-    }
-    // How many loads this thread has under way, of any file.
-    static int32_t Depth() { return static_cast<int32_t>(t_loading.size()); }
-};
-
 std::shared_ptr<PDFObjectIndirect> IndirectObjectCache::Find(uint32_t number) const
 {
     if (auto found = m_changed.find(number); found != m_changed.end())
@@ -189,7 +169,7 @@ void CPDF_File::Load(const CUString& path)
 {
     OptionalLocker lock(m_lock);
     if (!m_file.Open(path, true))
-        ThrowDecorated<CFile_Exception>(7, "File is blocked for reading");
+        ThrowDecorated<CFile_Exception>(kErrorFileBlocked, "File is blocked for reading");
     m_fileSize = m_file.GetSize();
     Load_PDF_File_Header();
 
@@ -258,7 +238,7 @@ void CPDF_File::Load_PDF_File_Header()
     // A whole file can be shorter than the header's window: the header is searched in what there
     // is.
     if (!m_file.ReadAt(header, kHeaderBytes, 0, got) || got < 0 || got > kHeaderBytes)
-        ThrowDecorated<CFile_Exception>(8, "Error while ReadFile WinAPI function");
+        ThrowDecorated<CFile_Exception>(kErrorHeaderUnreadable, "Error while ReadFile WinAPI function");
     for (int64_t at = 0; at + static_cast<int64_t>(kHeaderId.size()) <= got; ++at) {
         if (std::memcmp(header + at, kHeaderId.data(), kHeaderId.size()) != 0)
             continue;
@@ -269,7 +249,7 @@ void CPDF_File::Load_PDF_File_Header()
         m_minorVersion = at + 7 < got ? static_cast<uint8_t>(header[at + 7] - '0') : 0;
         return;
     }
-    ThrowDecorated<CFile_Exception>(8, "PDF header id missing");
+    ThrowDecorated<CFile_Exception>(kErrorHeaderUnreadable, "PDF header id missing");
 }
 
 bool CPDF_File::Load_One_Xref(uint64_t& offset)
@@ -284,7 +264,7 @@ bool CPDF_File::Load_One_Xref(uint64_t& offset)
             int64_t first = 0;
             int64_t count = 0;
             if (!CToken::Load_Token_Int(in, first) || !CToken::Load_Token_Int(in, count))
-                ThrowDecorated<CToken_Exception>(30, "Load token int");
+                ThrowDecorated<CToken_Exception>(kErrorInvalidToken, "Load token int");
             m_xrefTable->Load_Subsection(in, first, count);
         } while (!CToken::Check_Next_Token(in, TokenKind::Keyword, EKN_trailer));
         Load_Trailer(in);
@@ -325,32 +305,32 @@ void CPDF_File::LoadXrefStreamSection(CInput_Buffer& in)
     int64_t number = 0;
     int64_t generation = 0;
     if (!CToken::Load_Token_Int(in, number) || !CToken::Load_Token_Int(in, generation))
-        ThrowDecorated<CToken_Exception>(30, "Load token int");
+        ThrowDecorated<CToken_Exception>(kErrorInvalidToken, "Load token int");
     // Any keyword stands for "obj" here.
     if (!CToken::Load_Token(in, TokenKind::Keyword))
-        ThrowDecorated<CToken_Exception>(24, "Wrong token instead of obj");
+        ThrowDecorated<CToken_Exception>(kErrorObjKeywordExpected, "Wrong token instead of obj");
     std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
     if (!token)
-        ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
+        ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load_Indirect_Object");
     uint32_t objectNumber = ObjectNumberFrom(number);
     // The stream is being loaded: a Length that refers back to it is a cycle.
-    LoadGuard guard(*this, objectNumber);
+    const NestingGuard loading(t_loading, LoadKey(this, objectNumber));
     std::unique_ptr<PDFObject> object =
         Get_Obj_From_Token(in, std::move(token), objectNumber, GenerationFrom(generation), CAString());
     auto* stream = ObjectCast<PDFObjectStream>(object.get());
     if (!stream)
-        ThrowDecorated<CTrailer_Exception>(12, "There is no trailer in file");
+        ThrowDecorated<CTrailer_Exception>(kErrorNoTrailer, "There is no trailer in file");
     m_xrefTable->Load_Xref_Stream(*stream, *this);
 }
 
 void CPDF_File::Load_Trailer(CInput_Buffer& in)
 {
     if (!CToken::Load_Keyword(in, EKN_trailer))
-        ThrowDecorated<CTrailer_Exception>(12, "There is no trailer in file");
+        ThrowDecorated<CTrailer_Exception>(kErrorNoTrailer, "There is no trailer in file");
     TokenKind kind = TokenKind::Any;
     CToken::Try_Load_Token(in, TokenKind::Dictionary_Begin, false, kind);
     if (kind == TokenKind::Any)
-        ThrowDecorated<CTrailer_Exception>(13, "Dictionary");
+        ThrowDecorated<CTrailer_Exception>(kErrorTrailerNotDictionary, "Dictionary");
     std::unique_ptr<PDFObjectDictionary> trailer = Load_Dictionary(in, 0, 0);
     m_xrefTable->Merge_Trailer(*trailer);
 }
@@ -396,9 +376,9 @@ std::shared_ptr<PDFObject> CPDF_File::LoadObject(uint32_t number, bool cache, bo
         // A number this thread is loading already is a reference cycle; a chain of nested
         // loads this deep is a damaged file. Either way there is no object to give, and the
         // load that asked fails (and is remembered) instead.
-        if (LoadGuard::IsLoading(*this, number) || LoadGuard::Depth() >= kMaxNestedLoads)
+        const NestingGuard loading(t_loading, LoadKey(this, number));
+        if (!loading.Entered())
             return LoadedObject{};
-        LoadGuard guard(*this, number);
         try {
             if (LoadedObject loaded = LoadEntry(number, entry); loaded.object)
                 return loaded;
@@ -445,7 +425,8 @@ CPDF_File::LoadedObject CPDF_File::LoadEntry(uint32_t number, const XrefEntry& e
     SkipComments(in);
     int64_t found = 0;
     if (!CToken::Load_Token_Int(in, found) || found != static_cast<int64_t>(number))
-        ThrowDecorated<CObjects_Exception>(17, "Reference and object number mismatch");
+        ThrowDecorated<CObjects_Exception>(kErrorObjectNumberMismatch,
+                                           "Reference and object number mismatch");
     LoadedObject loaded;
     loaded.object = Load_Indirect_Object(in, number, loaded.generation);
     return loaded;
@@ -526,7 +507,7 @@ std::shared_ptr<PDFObject> CPDF_File::LoadCompressed(uint32_t number, uint32_t s
     CSpan_Input_Buffer objectIn(held->data, held->first + relative);
     std::unique_ptr<CToken> token = LoadTokenSkippingComments(objectIn);
     if (!token)
-        ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
+        ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load_Indirect_Object");
     // Strings inside an object stream are not decrypted one by one: the whole stream was.
     return Get_Obj_From_Token(objectIn, std::move(token), 0, 0, CAString());
 }
@@ -536,13 +517,13 @@ std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, ui
 {
     int64_t value = 0;
     if (!CToken::Load_Token_Int(in, value))
-        ThrowDecorated<CToken_Exception>(30, "Load_Indirect_Object");
+        ThrowDecorated<CToken_Exception>(kErrorInvalidToken, "Load_Indirect_Object");
     generation = GenerationFrom(value);
     if (!CToken::Load_Keyword(in, EKN_obj))
-        ThrowDecorated<CToken_Exception>(24, "Wrong token instead of obj");
+        ThrowDecorated<CToken_Exception>(kErrorObjKeywordExpected, "Wrong token instead of obj");
     std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
     if (!token)
-        ThrowDecorated<CToken_Exception>(26, "Load_Indirect_Object");
+        ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load_Indirect_Object");
     std::shared_ptr<PDFObject> object =
         Get_Obj_From_Token(in, std::move(token), number, generation, CAString());
     if (!object)
@@ -560,7 +541,7 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
                                                          const CAString& /*key*/)
 {
     if (!token)
-        ThrowDecorated<CToken_Exception>(25, "Cannot make object from token");
+        ThrowDecorated<CToken_Exception>(kErrorTokenNotObject, "Cannot make object from token");
     switch (token->GetKind()) {
     case TokenKind::Bool:
         return std::make_unique<PDFObjectBool>(static_cast<CToken_Bool&>(*token).GetValue());
@@ -589,8 +570,8 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
             return dictionary;
         // A stream is only ever the whole value of an indirect object in a file, never an
         // element of an array or dictionary.
-        if (t_nesting > 0)
-            ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
+        if (t_nesting.Depth() > 0)
+            ThrowDecorated<CObjects_Exception>(kErrorWrongStreamFormat, "Wrong stream format");
         return Load_Stream_Description(in, std::move(dictionary), number, generation);
     }
     case TokenKind::Keyword: {
@@ -602,18 +583,18 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
     case TokenKind::Comment:
         return nullptr;
     default:
-        ThrowDecorated<CToken_Exception>(25, "Cannot make object from token");
+        ThrowDecorated<CToken_Exception>(kErrorTokenNotObject, "Cannot make object from token");
     }
 }
 
 std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_t number, uint32_t generation)
 {
-    NestingLevel level(t_nesting);
+    const NestingLevel level;
     auto array = std::make_unique<PDFObjectArray>();
     while (!in.IsEmpty()) {
         std::unique_ptr<CToken> token = CToken::Load_Token(in);
         if (!token)
-            ThrowDecorated<CToken_Exception>(26, "Load Token");
+            ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load Token");
         if (token->GetKind() == TokenKind::Array_End)
             return array;
         if (token->GetKind() == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
@@ -634,34 +615,34 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
                 Get_Obj_From_Token(in, std::move(token), number, generation, CAString()))
             array->Add(std::move(element));
     }
-    ThrowDecorated<CToken_Exception>(26, "Unfinished array token");
+    ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Unfinished array token");
 }
 
 std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& in, uint32_t number,
                                                                 uint32_t generation)
 {
-    NestingLevel level(t_nesting);
+    const NestingLevel level;
     auto dictionary = std::make_unique<PDFObjectDictionary>();
     while (!in.IsEmpty()) {
         std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
         if (!token)
-            ThrowDecorated<CToken_Exception>(26, "Dictionary end not found");
+            ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Dictionary end not found");
         if (token->GetKind() == TokenKind::Dictionary_End)
             return dictionary;
         if (token->GetKind() != TokenKind::Name)
-            ThrowDecorated<CToken_Exception>(26, "Dictionary Name no found");
+            ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Dictionary Name no found");
         CAString key = static_cast<CToken_Name&>(*token).GetBytes();
 
         std::unique_ptr<CToken> valueToken = LoadTokenSkippingComments(in);
         if (!valueToken)
-            ThrowDecorated<CToken_Exception>(26, "Cannot load token");
+            ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Cannot load token");
         if (valueToken->GetKind() == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
             // Two integers in a row must be a reference.
             int64_t referenceGeneration = 0;
             if (!CToken::Load_Token_Int(in, referenceGeneration))
-                ThrowDecorated<CToken_Exception>(30, "Load token int");
+                ThrowDecorated<CToken_Exception>(kErrorInvalidToken, "Load token int");
             if (!CToken::Skip_Token(in, TokenKind::R))
-                ThrowDecorated<CToken_Exception>(31, "Type other than Reference");
+                ThrowDecorated<CToken_Exception>(kErrorWrongValueToken, "Type other than Reference");
             dictionary->Set(key, std::make_unique<PDFObjectReference>(
                                      ObjectNumberFrom(static_cast<CToken_Int&>(*valueToken).GetValue()),
                                      GenerationFrom(referenceGeneration)));
@@ -672,7 +653,7 @@ std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& i
         if (value)
             dictionary->Set(key, std::move(value));
     }
-    ThrowDecorated<CToken_Exception>(26, "Unexpected end of token dictionary");
+    ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Unexpected end of token dictionary");
 }
 
 std::unique_ptr<PDFObjectStream>
@@ -680,10 +661,10 @@ CPDF_File::Load_Stream_Description(CInput_Buffer& in, std::unique_ptr<PDFObjectD
                                    uint32_t number, uint32_t generation)
 {
     if (!CToken::Load_Keyword(in, EKN_stream))
-        ThrowDecorated<CToken_Exception>(24, "Wrong token instead of obj");
+        ThrowDecorated<CToken_Exception>(kErrorObjKeywordExpected, "Wrong token instead of obj");
     // Stream data lies in the file; a stream inside other data (an object stream) has none.
     if (!dynamic_cast<CFile_Input_Buffer*>(&in))
-        ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
+        ThrowDecorated<CObjects_Exception>(kErrorWrongStreamFormat, "Wrong stream format");
     ResolveSteeringEntries(*dictionary);
     auto stream = std::make_unique<PDFObjectStream>(std::move(*dictionary));
     dictionary.reset();
@@ -698,7 +679,7 @@ CPDF_File::Load_Stream_Description(CInput_Buffer& in, std::unique_ptr<PDFObjectD
         // writes it).
         const int64_t found = FindStreamDataEnd(m_file, m_fileSize, dataPosition);
         if (found < 0 || found > INT32_MAX)
-            ThrowDecorated<CToken_Exception>(26, "Unexpected end of token stream");
+            ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Unexpected end of token stream");
         stream->SetLength(static_cast<int32_t>(found));
     }
     return stream;
@@ -754,45 +735,17 @@ int64_t CPDF_File::ResolveLength(PDFObjectStream& stream)
     return stream.GetLength();
 }
 
-bool CPDF_File::Load_Stream_Data(PDFObjectStream& stream)
-{
-    OptionalLocker lock(m_lock);
-    return ReadStreamData(stream);
-}
-
-bool CPDF_File::Load_Decrypted_Stream(PDFObjectStream& stream)
-{
-    OptionalLocker lock(m_lock);
-    return DecryptInPlace(stream);
-}
-
-bool CPDF_File::Load_Decoded_Stream(PDFObjectStream& stream)
-{
-    OptionalLocker lock(m_lock);
-    return DecodeInPlace(stream);
-}
-
 std::unique_ptr<PDFObjectStream> CPDF_File::Copy_Stream(const PDFObjectStream& stream)
 {
     OptionalLocker lock(m_lock);
     return CloneAs(stream);
 }
 
-bool CPDF_File::Decrypt_Copy(PDFObjectStream& copy)
-{
-    return DecryptInPlace(copy);
-}
-
-bool CPDF_File::Decode_Copy(PDFObjectStream& copy)
-{
-    return DecodeInPlace(copy);
-}
-
 bool CPDF_File::Read_Decoded_Data(const PDFObjectStream& stream, std::string& data)
 {
     data.clear();
     std::unique_ptr<PDFObjectStream> copy = Copy_Stream(stream);
-    if (!DecodeInPlace(*copy))
+    if (!Decode_Copy(*copy))
         return false;
     const StreamDataState state = copy->GetDataState();
     if (state == StreamDataState::NotRead)
@@ -803,7 +756,7 @@ bool CPDF_File::Read_Decoded_Data(const PDFObjectStream& stream, std::string& da
     return true;
 }
 
-bool CPDF_File::ReadStreamData(PDFObjectStream& stream)
+bool CPDF_File::Read_Copy(PDFObjectStream& stream)
 {
     uint64_t position = stream.GetDataPosition();
     if (position == 0)
@@ -824,13 +777,13 @@ bool CPDF_File::ReadStreamData(PDFObjectStream& stream)
     return true;
 }
 
-bool CPDF_File::DecryptInPlace(PDFObjectStream& stream)
+bool CPDF_File::Decrypt_Copy(PDFObjectStream& stream)
 {
     StreamDataState state = stream.GetDataState();
     if (state == StreamDataState::Decrypted)
         return true;
     if (state == StreamDataState::NotRead || state == StreamDataState::Decoded) {
-        if (!ReadStreamData(stream))
+        if (!Read_Copy(stream))
             return false;
         if (stream.GetDataState() == StreamDataState::NotRead)
             return true; // no data to decrypt
@@ -838,13 +791,13 @@ bool CPDF_File::DecryptInPlace(PDFObjectStream& stream)
     return DecryptStreamData(stream);
 }
 
-bool CPDF_File::DecodeInPlace(PDFObjectStream& stream)
+bool CPDF_File::Decode_Copy(PDFObjectStream& stream)
 {
     StreamDataState state = stream.GetDataState();
     if (state == StreamDataState::Decoded)
         return true;
     if (state == StreamDataState::NotRead) {
-        if (!ReadStreamData(stream))
+        if (!Read_Copy(stream))
             return false;
         if (stream.GetDataState() == StreamDataState::NotRead)
             return true; // an empty stream: nothing to decode
@@ -865,7 +818,7 @@ std::shared_ptr<PDFObjectStream> CPDF_File::Load_JBIG2_Globals(const PDFObjectRe
     if (!globals)
         return nullptr;
     std::shared_ptr<PDFObjectStream> copy = Copy_Stream(*globals);
-    if (!DecryptInPlace(*copy))
+    if (!Decrypt_Copy(*copy))
         return copy;
     // No loader: a globals stream that is itself JBIG2 data (or names itself) gets no globals,
     // which also ends any chain of them.
@@ -902,32 +855,14 @@ std::shared_ptr<PDFObjectStream> CPDF_File::LoadStreamByRef(const PDFObjectRefer
     return std::static_pointer_cast<PDFObjectStream>(object);
 }
 
-std::shared_ptr<PDFObjectStream> CPDF_File::Load_Source_Stream(const PDFObjectReference& reference)
-{
-    std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
-    if (!stream)
-        ThrowDecorated<CObjects_Exception>(19, "Reference");
-    Load_Decoded_Stream(*stream);
-    return stream;
-}
-
 std::unique_ptr<PDFObjectStream> CPDF_File::Load_Source_Copy(const PDFObjectReference& reference)
 {
     std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
     if (!stream)
-        ThrowDecorated<CObjects_Exception>(19, "Reference");
+        ThrowDecorated<CObjects_Exception>(kErrorStreamNotReference, "Reference");
     std::unique_ptr<PDFObjectStream> copy = Copy_Stream(*stream);
-    DecodeInPlace(*copy);
+    Decode_Copy(*copy);
     return copy;
-}
-
-std::shared_ptr<PDFObjectStream> CPDF_File::Load_Decrypt_Stream(const PDFObjectReference& reference)
-{
-    std::shared_ptr<PDFObjectStream> stream = LoadStreamByRef(reference);
-    if (!stream)
-        ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
-    Load_Decrypted_Stream(*stream);
-    return stream;
 }
 
 bool CPDF_File::Save_Stream_To_File(const CUString& path, PDFObjectStream& stream)

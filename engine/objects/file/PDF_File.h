@@ -130,33 +130,25 @@ public:
     // Finds "%PDF-" in the first 256 bytes: the header offset and the version.
     void Load_PDF_File_Header();
 
-    // Stream data: each brings the stream's data to a state (1 source, 2 decrypted, 3 decoded)
-    // and tells whether it got there. A stream whose Length does not fit the file is unreadable.
-    // The change happens under the document's lock, so that no thread sees a shared stream half
-    // changed; but the data is then the stream's, which another thread may free or change. A
-    // reader of a stream that others share reads a copy instead (Read_Decoded_Data, Copy_Stream).
-    bool Load_Stream_Data(PDFObjectStream& stream);
-    bool Load_Decrypted_Stream(PDFObjectStream& stream);
-    bool Load_Decoded_Stream(PDFObjectStream& stream);
-    // A private copy of a stream (its members, dictionary, position and the data it holds in
-    // memory), taken under the lock. Decrypt_Copy and Decode_Copy then bring the copy's data to
-    // a state as the Load_ functions do, without the lock: the file is read positionally, so
-    // several threads read and decode their copies at once.
+    // Stream data. A stream the file's objects hold is shared by every reader and thread, so its
+    // data is read through a private copy: Read_Decoded_Data gives the decoded bytes and leaves
+    // the stream as it was. A reader that needs the copy itself (its data in another state, or
+    // kept as a stream) takes one with Copy_Stream, made under the document's lock, and brings
+    // its data to a state (1 source, 2 decrypted, 3 decoded) with Read_Copy, Decrypt_Copy or
+    // Decode_Copy, which tell whether it got there. These change the stream they are given and
+    // take no lock: the file is read positionally, so several threads read and decode their
+    // copies at once. A stream whose Length does not fit the file is unreadable.
     std::unique_ptr<PDFObjectStream> Copy_Stream(const PDFObjectStream& stream);
+    bool Read_Copy(PDFObjectStream& copy);
     bool Decrypt_Copy(PDFObjectStream& copy);
     bool Decode_Copy(PDFObjectStream& copy);
     // The stream's decoded bytes, made in a private copy: the stream itself is left as it was.
     // True with the bytes (none for an empty stream); false, with none, when the data cannot be
     // read or decoded through all its filters (an image codec's data included).
     bool Read_Decoded_Data(const PDFObjectStream& stream, std::string& data);
-    // The stream of a reference with its data decoded as far as possible; raises
-    // CObjects_Exception 19 "Reference" when the object is not a stream.
-    std::shared_ptr<PDFObjectStream> Load_Source_Stream(const PDFObjectReference& reference);
-    // As Load_Source_Stream, but a private copy of the stream is decoded (see Copy_Stream).
+    // A private copy of the stream of a reference with its data decoded as far as possible (see
+    // Copy_Stream); raises CObjects_Exception 19 "Reference" when the object is not a stream.
     std::unique_ptr<PDFObjectStream> Load_Source_Copy(const PDFObjectReference& reference);
-    // The stream of a reference with its data decrypted but still encoded; raises
-    // CObjects_Exception 18 "Wrong stream format" when the object is not a stream.
-    std::shared_ptr<PDFObjectStream> Load_Decrypt_Stream(const PDFObjectReference& reference);
     // The JBIG2Globals stream of a reference as a JBIG2 image's decoder needs it: a private copy
     // with its data decoded through its own filters (the segments are often stored compressed).
     // Null when the object is not a stream; a copy in another state than Decoded when its data
@@ -260,8 +252,6 @@ public:
     static const std::shared_ptr<PDFObject>& SharedNull();
 
 private:
-    class LoadGuard;
-
     // What one read of an object gave: the object and its generation, or none; failed tells a
     // damaged object (remembered) from a load refused as a cycle (not remembered: the load that
     // asked fails instead).
@@ -290,10 +280,6 @@ private:
     std::shared_ptr<PDFObjectStream> LoadStreamByRef(const PDFObjectReference& reference);
     // A cross-reference stream section: "num gen obj" and the stream, merged into the table.
     void LoadXrefStreamSection(CInput_Buffer& in);
-    // The Load_ steps without the lock: for a stream the caller alone holds, or under the lock.
-    bool ReadStreamData(PDFObjectStream& stream);
-    bool DecryptInPlace(PDFObjectStream& stream);
-    bool DecodeInPlace(PDFObjectStream& stream);
     // Decrypts a stream's source bytes through the security record (nothing without a handler;
     // cross-reference streams are stored in the clear).
     bool DecryptStreamData(PDFObjectStream& stream);

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/io/Output_Buffer.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/file/SaveProgress.h"
+#include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/security/SecuritySettings.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
 
@@ -27,7 +28,8 @@ constexpr int32_t kSaveBlockSize = 64 * 1024;
 
 [[noreturn]] void ThrowWriteFailed()
 {
-    ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, "Flush buffer. Cannot write to the file");
+    ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, kErrorBufferCannotReachFile,
+                                        "Flush buffer. Cannot write to the file");
 }
 
 // Pushes every reference held in the value onto pending, in the order of its content:
@@ -99,7 +101,7 @@ std::unique_ptr<PDFObject> WrittenId(const PDFObject* id, const SecuritySettings
     message.AppendChar(' ');
     message.Append(CAString::ConstructFromUInt64(reference.GetGeneration()));
     message.AppendText(": the file is damaged there");
-    ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, message.GetData(), where);
+    ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad, message.GetData(), where);
 }
 
 // A generation of more than five digits has no classic cross-reference entry. Written in
@@ -111,7 +113,7 @@ std::unique_ptr<PDFObject> WrittenId(const PDFObject* id, const SecuritySettings
     message.AppendChar(' ');
     message.Append(CAString::ConstructFromUInt64(reference.GetGeneration()));
     message.AppendText(": its generation number is too large for a cross-reference table");
-    ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, message.GetData());
+    ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, kErrorBufferCannotReachFile, message.GetData());
 }
 
 // A stream written with the bytes it has in the source file, copied across a block at a time
@@ -137,7 +139,7 @@ public:
             // Bytes that did not reach the output are a write failure, not a damaged source.
             if (out.HasFailed())
                 ThrowWriteFailed();
-            ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+            ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad, "Can't load stream");
         }
         out.Write("\r\nendstream");
     }
@@ -170,7 +172,8 @@ bool CPDF_File::Save(CDisk_File& output)
     // Without a catalog to start from there is no document to write.
     const auto* root = m_xrefTable ? ObjectCast<PDFObjectReference>(m_xrefTable->GetRoot()) : nullptr;
     if (!root)
-        ThrowDecoratedIn<CRoot_Exception>(kSourceFile, 33, "Document Catalog root entry not found");
+        ThrowDecoratedIn<CRoot_Exception>(kSourceFile, kErrorNoCatalog,
+                                          "Document Catalog root entry not found");
     const PDFObjectReference rootReference = *root;
     // A file read through its security handler holds its strings and streams decrypted; saved
     // without settings, it would mix plain and encrypted data under an Encrypt dictionary.
@@ -212,7 +215,8 @@ bool CPDF_File::Save(CDisk_File& output)
     SaveIndirects(rootReference, out, *newTable);
     XrefEntry rootEntry;
     if (!newTable->FindEntry(rootReference.GetObjectNumber(), rootEntry))
-        ThrowDecoratedIn<CRoot_Exception>(kSourceFile, 33, "Document Catalog root entry not found");
+        ThrowDecoratedIn<CRoot_Exception>(kSourceFile, kErrorNoCatalog,
+                                          "Document Catalog root entry not found");
     if (const auto* info = ObjectCast<PDFObjectReference>(m_xrefTable->GetInfo()))
         SaveIndirects(PDFObjectReference(*info), out, *newTable);
 
@@ -378,7 +382,7 @@ void CPDF_File::SaveIndirects(const PDFObjectReference& reference, OutputBuffer&
     std::vector<PDFObjectReference> pending{reference};
     while (!pending.empty()) {
         if (progress.IsStopRequested())
-            ThrowDecoratedIn<CZelk_Exception>(kSourceFile, 0, "Abort save thread");
+            ThrowDecoratedIn<CZelk_Exception>(kSourceFile, kErrorSaveAborted, "Abort save thread");
         // A file that lost bytes is lost: stop before writing on into it.
         if (out.HasFailed())
             ThrowWriteFailed();
@@ -444,7 +448,8 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, bool held,
             const int64_t length = ResolveLength(stream);
             if (length < 0 || position > static_cast<uint64_t>(m_fileSize) ||
                 static_cast<uint64_t>(length) > static_cast<uint64_t>(m_fileSize) - position)
-                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+                ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad,
+                                                     "Can't load stream");
             CollectStreamReferences(stream, pending);
             auto copier = [this, position, length](OutputBuffer& sink) {
                 return CopyStoredBytes(position, length, [&sink](const char* bytes, int64_t count) {
@@ -485,15 +490,15 @@ void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)
     // Data already in memory (changed, decoded or assembled) is what the document holds now.
     // Writing the stream empty instead would lose its content without a word.
     if (copy.GetDataState() == StreamDataState::NotRead && copy.GetDataPosition() != 0 &&
-        copy.GetSourceFile().IsEmpty() && !ReadStreamData(copy))
-        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+        copy.GetSourceFile().IsEmpty() && !Read_Copy(copy))
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad, "Can't load stream");
 
     const SecurityState state = m_securitySettings.GetState();
     // Written without this file's encryption: bytes as stored are decrypted first.
     if ((state == SecurityState::Remove_Encryption || state == SecurityState::New_Encryption) &&
         copy.GetDataState() == StreamDataState::Source && copy.GetDataPosition() != 0 &&
-        !DecryptInPlace(copy))
-        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+        !Decrypt_Copy(copy))
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad, "Can't load stream");
     // A stream with no data at all is encrypted as empty data (an encrypted file has no plain
     // bytes, even none).
     if (m_securitySettings.EncryptsOnSave() && copy.GetDataState() == StreamDataState::NotRead &&
@@ -513,7 +518,8 @@ bool CPDF_File::WritesStoredBytes(const PDFObjectStream& copy) const
 void CPDF_File::EncryptForSave(PDFObject& copy, uint32_t number, uint32_t generation)
 {
     if (!m_securitySettings.EncryptForSave(copy, number, generation))
-        ThrowDecoratedIn<CFile_Exception>(kSourceFile, 11, "Cannot encrypt: the cipher failed");
+        ThrowDecoratedIn<CFile_Exception>(kSourceFile, kErrorCannotEncrypt,
+                                          "Cannot encrypt: the cipher failed");
 }
 
 uint32_t CPDF_File::Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable)
@@ -553,7 +559,8 @@ uint32_t CPDF_File::Save_Encrypt(OutputBuffer& out, CPDF_Xref_Table& newTable)
             // Data encrypted with the file's key is no use without its dictionary.
             if (m_securitySettings.GetState() == SecurityState::Keep_Encryption)
                 ThrowDecoratedIn<CFile_Exception>(
-                    kSourceFile, 11, "Cannot encrypt: the file's Encrypt dictionary cannot be read");
+                    kSourceFile, kErrorCannotEncrypt,
+                    "Cannot encrypt: the file's Encrypt dictionary cannot be read");
             return 0;
         }
         newTable.SetEntry(number,
@@ -636,7 +643,8 @@ bool CPDF_File::SaveIncremental(CDisk_File& output)
         return Save(output);
     const auto* root = ObjectCast<PDFObjectReference>(m_xrefTable->GetRoot());
     if (!root)
-        ThrowDecoratedIn<CRoot_Exception>(kSourceFile, 33, "Document Catalog root entry not found");
+        ThrowDecoratedIn<CRoot_Exception>(kSourceFile, kErrorNoCatalog,
+                                          "Document Catalog root entry not found");
     if (state == SecurityState::Not_Set && m_security.IsEncrypted())
         m_securitySettings.SetFromFile(m_security);
     if (output.IsSameFile(m_file))
@@ -683,7 +691,7 @@ bool CPDF_File::SaveIncremental(CDisk_File& output)
     std::vector<PDFObjectReference> ignored;
     for (const auto& [number, indirect] : changed) {
         if (progress.IsStopRequested())
-            ThrowDecoratedIn<CZelk_Exception>(kSourceFile, 0, "Abort save thread");
+            ThrowDecoratedIn<CZelk_Exception>(kSourceFile, kErrorSaveAborted, "Abort save thread");
         const PDFObjectReference reference(number, indirect->GetReference().GetGeneration());
         if (reference.GetGeneration() > CPDF_Xref_Table::kMaxEntryGeneration)
             ThrowGenerationTooLarge(reference);
@@ -708,7 +716,7 @@ bool CPDF_File::SaveIncremental(CDisk_File& output)
         streamNumber = static_cast<uint32_t>(std::max<uint64_t>(
             {uint64_t{nextNumber}, static_cast<uint64_t>(std::max(0, m_xrefTable->GetSize())), highest + 1}));
         if (streamNumber > CPDF_Xref_Table::kMaxObjectNumber)
-            ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5,
+            ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, kErrorBufferCannotReachFile,
                                                 "No object number left for a cross-reference stream");
         entries[streamNumber] = XrefEntry{static_cast<uint64_t>(sectionAt - m_headerOffset), 0, 1};
         highest = streamNumber;

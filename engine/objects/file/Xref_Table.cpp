@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/file/PDF_File.h"
 
 namespace Zelk {
 
@@ -46,7 +47,7 @@ bool ReadIntArray(const PDFObject* object, std::vector<int32_t>& values)
 
 [[noreturn]] void RefuseXrefStream()
 {
-    ThrowDecorated<CObjects_Exception>(18, "Wrong stream format");
+    ThrowDecorated<CObjects_Exception>(kErrorWrongStreamFormat, "Wrong stream format");
 }
 
 // Adds the rows of one section in turn, as AddIfAbsent does. Rows come in rising numbers: each
@@ -173,7 +174,7 @@ void CPDF_Xref_Table::Load_Xref_Stream(PDFObjectStream& stream, CPDF_File& file)
         pairs = {0, localSize};
     }
 
-    if (!file.Load_Decoded_Stream(stream))
+    if (!file.Decode_Copy(stream))
         return;
     const auto* data = reinterpret_cast<const uint8_t*>(stream.GetData());
     int64_t length = stream.GetDataLength();
@@ -244,9 +245,11 @@ void CPDF_Xref_Table::Save(OutputBuffer& out) const
             // of more than ten digits has no 20-byte entry; a table that cut it would send
             // readers elsewhere, so such a file cannot be written.
             if (it->second.offset > kMaxEntryOffset)
-                ThrowDecorated<CBuffer_Exception>(5, "File too large for a cross-reference table");
+                ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
+                                                  "File too large for a cross-reference table");
             if (it->second.generation > kMaxEntryGeneration)
-                ThrowDecorated<CBuffer_Exception>(5, "Generation number too large for a cross-reference table");
+                ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
+                                                  "Generation number too large for a cross-reference table");
             char line[48];
             std::snprintf(line, sizeof line, "%010llu %05u %c\r\n",
                           static_cast<unsigned long long>(it->second.offset),

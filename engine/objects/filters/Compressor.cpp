@@ -4,10 +4,11 @@
 #include <limits>
 #include <source_location>
 
-#include "engine/objects/filters/ImageSamples.h"
 #include "engine/objects/base/Bytes.h"
-#include "engine/objects/io/Disk_File.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/filters/ImageSamples.h"
+#include "engine/objects/io/Disk_File.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
@@ -58,9 +59,10 @@ bool IsImageCodec(FilterType type)
 // Both errors of the compressor carry the text of its decoding entry.
 [[noreturn]] void ThrowFilterTypeIncorrect(std::source_location where = std::source_location::current())
 {
-    throw CObjects_Exception(15, MakeExceptionMessage(15, where.file_name(), "Zelk::CCompressor::Decode",
-                                                      static_cast<int32_t>(where.line()),
-                                                      "Decode filter type incorrect"));
+    throw CObjects_Exception(kErrorWrongObjectType,
+                             MakeExceptionMessage(15, where.file_name(), "Zelk::CCompressor::Decode",
+                                                  static_cast<int32_t>(where.line()),
+                                                  "Decode filter type incorrect"));
 }
 
 // An integer parameter when the entry is an integer object (saturated to 32 bits); else the default.

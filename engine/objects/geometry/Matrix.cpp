@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -75,12 +76,12 @@ void Matrix::SetValues(float a, float b, float c, float d, float e, float f)
 void Matrix::Set(const PDFObjectArray& array)
 {
     if (array.Count() != 6)
-        ThrowDecorated<COperand_Exception>(55, "EEC_Wrong_Matrix Set from array");
+        ThrowDecorated<COperand_Exception>(kErrorMatrixOperand, "EEC_Wrong_Matrix Set from array");
     float* const values[] = {&m_a, &m_b, &m_c, &m_d, &m_e, &m_f};
     for (int32_t i = 0; i < 6; ++i) {
         const PDFObject* element = array.At(i);
         if (!ObjectCast<PDFObjectInt>(element) && !ObjectCast<PDFObjectReal>(element))
-            ThrowDecorated<COperand_Exception>(55, "EEC_Wrong_Matrix Array element");
+            ThrowDecorated<COperand_Exception>(kErrorMatrixOperand, "EEC_Wrong_Matrix Array element");
         *values[i] = static_cast<const PDFObjectNumber*>(element)->GetReal();
     }
     Changed();

@@ -34,7 +34,7 @@ public:
     // turned to the segment's direction: p0 and p1 lie beyond a, p2 and p3 beyond b.
     static Quadrangle AroundSegment(const Point& a, const Point& b, float margin);
 
-    // The axis-aligned box of the four points, y1 ≤ y2, both flags cleared.
+    // The axis-aligned box of the four points, y1 ≤ y2.
     Rectangle GetBoundingRect() const;
     // (p1.x, p3.y, p3.x, p1.y): for a quadrangle made from a rectangle, that rectangle.
     Rectangle ToRectangle() const;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/geometry/RoundToInt.h"
@@ -68,8 +69,7 @@ bool InsideByWinding(const std::array<WholePoint, 4>& polygon, const WholePoint&
     return winding != 0;
 }
 
-// The first element's coordinates, then the box growing by each further one. Assignment keeps
-// the flags of bounds.
+// The first element's coordinates, then the box growing by each further one.
 void ExtendBounds(Rectangle& bounds, const Rectangle& element, bool first)
 {
     if (first) {
@@ -119,10 +119,8 @@ void Rectangle::AssignRECT(const WindowRect& window)
     y2 = static_cast<float>(window.top);
 }
 
-void Rectangle::Set(const PDFObjectArray& array, bool firstFlag)
+void Rectangle::Set(const PDFObjectArray& array)
 {
-    m_firstFlag = firstFlag;
-    m_secondFlag = false;
     x1 = y1 = x2 = y2 = 0.0f;
     if (array.Count() != 4)
         ThrowPlain<COperand_Exception>(56, "EEC_Wrong_Rectangle_Format Array.Count() != 4");
@@ -130,7 +128,8 @@ void Rectangle::Set(const PDFObjectArray& array, bool firstFlag)
     for (int32_t i = 0; i < 4; ++i) {
         const PDFObject* element = array.At(i);
         if (!ObjectCast<PDFObjectInt>(element) && !ObjectCast<PDFObjectReal>(element))
-            ThrowDecorated<COperand_Exception>(56, "Wrong Rectangle Format type isn't match");
+            ThrowDecorated<COperand_Exception>(kErrorRectangleOperand,
+                                               "Wrong Rectangle Format type isn't match");
         *values[i] = static_cast<const PDFObjectNumber*>(element)->GetReal();
     }
     Normalize();

@@ -3,8 +3,7 @@
 // Rectangle: four coordinates in the order of a PDF rectangle array [x1 y1 x2 y2], with union,
 // intersection, containment and hit tests. Either y order is allowed: rectangles read from PDF
 // are normalised to y1 ≤ y2 (y grows upwards), rectangles made from window rectangles keep the
-// window's bottom in y1 (y1 ≥ y2); each operation says which order it keeps or assumes. Two
-// flags travel with a rectangle for its owners; no geometry operation reads them.
+// window's bottom in y1 (y1 ≥ y2); each operation says which order it keeps or assumes.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,17 +28,9 @@ struct WindowRect
 class Rectangle
 {
 public:
-    // The empty rectangle: all coordinates 0, both flags set.
+    // The empty rectangle: all coordinates 0.
     Rectangle() = default;
-    Rectangle(const Rectangle&) = default;
-    // The coordinates only: the flags stay.
-    Rectangle& operator=(const Rectangle& other)
-    {
-        x1 = other.x1, y1 = other.y1, x2 = other.x2, y2 = other.y2;
-        return *this;
-    }
 
-    // The constructors below clear both flags.
     static Rectangle ConstructFromValues(float left, float top, float right, float bottom)
     {
         return Rectangle(left, bottom, right, top);
@@ -57,17 +48,16 @@ public:
     static Rectangle ConstructFromRECT(const WindowRect& window)
     {
         Rectangle rectangle;
-        rectangle.m_firstFlag = rectangle.m_secondFlag = false;
         rectangle.AssignRECT(window);
         return rectangle;
     }
-    // As ConstructFromRECT, keeping the flags.
+    // The window rectangle's coordinates, as ConstructFromRECT takes them.
     void AssignRECT(const WindowRect& window);
     // The four numbers (integers or reals) of a PDF rectangle array, normalised to x1 ≤ x2 and
-    // y1 ≤ y2. The first flag takes the argument, the second is cleared. Raises
+    // y1 ≤ y2. Raises
     // COperand_Exception 56 for an array of another length or an element that is no number;
     // the coordinates stored before the bad element stay, the others are 0.
-    void Set(const PDFObjectArray& array, bool firstFlag);
+    void Set(const PDFObjectArray& array);
 
     float Width() const;
     float Height() const;
@@ -110,13 +100,9 @@ public:
     // A new PDF array of four reals x1, y1, x2, y2.
     std::shared_ptr<PDFObjectArray> ToPDFArray() const;
 
-    // The box of all elements, taken to have y1 ≤ y2; the empty rectangle (flags set) when there
-    // are none. The result keeps both flags set.
+    // The box of all elements, taken to have y1 ≤ y2; the empty rectangle when there are none.
     static Rectangle BoundsOfRectangles(std::span<const Rectangle> rectangles);
     static Rectangle BoundsOfQuads(std::span<const Quadrangle> quads);
-
-    bool GetFirstFlag() const { return m_firstFlag; }
-    bool GetSecondFlag() const { return m_secondFlag; }
 
     float x1 = 0.0f; // left
     float y1 = 0.0f; // bottom when y grows upwards
@@ -124,13 +110,9 @@ public:
     float y2 = 0.0f; // top when y grows upwards
 
 private:
-    Rectangle(float left, float y1Value, float right, float y2Value)
-        : x1(left), y1(y1Value), x2(right), y2(y2Value), m_firstFlag(false), m_secondFlag(false)
+    Rectangle(float left, float y1Value, float right, float y2Value) : x1(left), y1(y1Value), x2(right), y2(y2Value)
     {
     }
-
-    bool m_firstFlag = true;
-    bool m_secondFlag = true;
 };
 
 } // namespace Zelk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 
 namespace Zelk {
@@ -68,11 +69,12 @@ void OutputBuffer::Flush(const CUString& path)
 {
     CDisk_File file;
     if (!file.Open(path, false) && !file.Create(path))
-        ThrowDecorated<CBuffer_Exception>(5, "Flush buffer. Cannot open file.");
+        ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile, "Flush buffer. Cannot open file.");
     const std::string data = GetData();
     if (!file.Seek(0) || !file.Write(data.data(), static_cast<int64_t>(data.size())) || !file.SetEnd() ||
         !file.Close())
-        ThrowDecorated<CBuffer_Exception>(5, "Flush buffer. Cannot write to the file");
+        ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
+                                          "Flush buffer. Cannot write to the file");
     m_count = 0;
 }
 
@@ -104,7 +106,8 @@ void CFile_Output_Buffer::FlushToFile()
 {
     WriteBlock();
     if (m_failed)
-        ThrowDecorated<CBuffer_Exception>(5, "Flush buffer. Cannot write to the file");
+        ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
+                                          "Flush buffer. Cannot write to the file");
 }
 
 // --- memory variant ---

@@ -4,13 +4,14 @@
 #include <limits>
 #include <vector>
 
+#include "engine/objects/base/ErrorCodes.h"
+#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/security/Encoder_Revision.h"
 #include "engine/objects/security/Encoder_Revision_5.h"
-#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/security/Object_Encryption.h"
+#include "engine/objects/security/Password_Preparation.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
-#include "engine/objects/security/Password_Preparation.h"
 
 namespace Zelk {
 namespace {
@@ -61,7 +62,8 @@ std::vector<CAString> Revision5Candidates(const CAString& text)
     PreparedPassword name =
         PrepareRevision5Password(text.View(), PasswordProfile::Nameprep, PasswordUse::Check);
     if (!sasl.accepted && !name.accepted)
-        ThrowDecorated<CFile_Exception>(10, (CAString("Password rejected: ") + sasl.reason).View());
+        ThrowDecorated<CFile_Exception>(kErrorPasswordRejected,
+                                        (CAString("Password rejected: ") + sasl.reason).View());
     std::vector<CAString> candidates;
     if (sasl.accepted)
         candidates.push_back(sasl.bytes);

@@ -1,8 +1,9 @@
 #include "engine/objects/security/FileSecurity.h"
 
-#include "engine/objects/security/DocumentSecurity.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/security/DocumentSecurity.h"
 
 namespace Zelk {
 
@@ -28,7 +29,7 @@ const PDFObject* EncryptValue(CPDF_File& file, std::shared_ptr<PDFObject>& held,
     CAString message = CAString("Unsupported encryption: the ") + handler + " security handler (R" +
                        CAString::ConstructFromInt64(summary.revision) + " V" +
                        CAString::ConstructFromInt64(summary.version) + ") is not supported";
-    ThrowDecorated<CFile_Exception>(9, message.View());
+    ThrowDecorated<CFile_Exception>(kErrorUnsupportedEncryption, message.View());
 }
 
 } // namespace
@@ -87,7 +88,7 @@ void SettleFileSecurity(CPDF_File& file, const CAString& password)
     DocumentSecurity& security = file.GetSecurity();
     if (!security.CheckUserPassword(password) && !security.CheckOwnerPassword(password)) {
         security.Reset();
-        ThrowDecorated<CFile_Exception>(14, "Wrong password");
+        ThrowDecorated<CFile_Exception>(kErrorWrongPassword, "Wrong password");
     }
     AdoptFileSecurity(file);
 }

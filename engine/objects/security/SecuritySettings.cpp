@@ -2,21 +2,22 @@
 
 #include <string>
 
+#include "engine/objects/base/ErrorCodes.h"
+#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/security/DocumentSecurity.h"
 #include "engine/objects/security/Encoder_Revision.h"
 #include "engine/objects/security/Encoder_Revision_5.h"
-#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/security/Object_Encryption.h"
+#include "engine/objects/security/Password_Preparation.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
-#include "engine/objects/security/Password_Preparation.h"
 
 namespace Zelk {
 namespace {
 
 [[noreturn]] void RefuseEncryption(const std::string& reason)
 {
-    ThrowDecorated<CFile_Exception>(11, "Cannot encrypt: " + reason);
+    ThrowDecorated<CFile_Exception>(kErrorCannotEncrypt, "Cannot encrypt: " + reason);
 }
 
 // A password for a new revision-5 file, prepared as the standard asks.
@@ -25,7 +26,8 @@ CAString PrepareNewPassword(const CAString& text)
     PreparedPassword prepared =
         PrepareRevision5Password(text.View(), PasswordProfile::SASLprep, PasswordUse::Store);
     if (!prepared.accepted)
-        ThrowDecorated<CFile_Exception>(10, (CAString("Password rejected: ") + prepared.reason).View());
+        ThrowDecorated<CFile_Exception>(kErrorPasswordRejected,
+                                        (CAString("Password rejected: ") + prepared.reason).View());
     return prepared.bytes;
 }
 

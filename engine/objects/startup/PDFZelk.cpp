@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/resources/Resource_Classes.h"
 #include "platform/folders/UserFolders.h"
@@ -108,10 +109,10 @@ CUString PDFZelk::GetDocumentsDirectory()
 {
     const std::string documents = Platform::DocumentsFolder();
     if (documents.empty())
-        ThrowDecorated<CFile_Exception>(6, "No data directory found");
+        ThrowDecorated<CFile_Exception>(kErrorNoEngineFolder, "No data directory found");
     const std::string folder = Platform::JoinPath(documents, GetProductName().ToUtf8() + " Files");
     if (!MakeFolder(folder))
-        ThrowDecorated<CFile_Exception>(6, "No data directory found");
+        ThrowDecorated<CFile_Exception>(kErrorNoEngineFolder, "No data directory found");
     return CUString::FromUtf8(folder);
 }
 
@@ -119,10 +120,10 @@ CUString PDFZelk::GetDataDirectory()
 {
     const std::string data = Platform::DataHomeFolder();
     if (data.empty())
-        ThrowDecorated<CFile_Exception>(6, "No data directory found");
+        ThrowDecorated<CFile_Exception>(kErrorNoEngineFolder, "No data directory found");
     const std::string folder = Platform::JoinPath(data, kDataFolderName);
     if (!MakeFolder(folder))
-        ThrowDecorated<CFile_Exception>(6, "No data directory found");
+        ThrowDecorated<CFile_Exception>(kErrorNoEngineFolder, "No data directory found");
     return CUString::FromUtf8(folder);
 }
 
@@ -130,10 +131,10 @@ CUString PDFZelk::GetTempDirectory()
 {
     const std::string root = Platform::PrivateTempRoot(kTempFolderName);
     if (root.empty())
-        ThrowDecorated<CFile_Exception>(6, "No temporary directory found");
+        ThrowDecorated<CFile_Exception>(kErrorNoEngineFolder, "No temporary directory found");
     const std::string folder = Platform::JoinPath(root, Platform::ProcessFolderName());
     if (!Platform::EnsurePrivateFolder(folder))
-        ThrowDecorated<CFile_Exception>(6, "No temporary directory found");
+        ThrowDecorated<CFile_Exception>(kErrorNoEngineFolder, "No temporary directory found");
     return CUString::FromUtf8(folder);
 }
 

@@ -2,6 +2,7 @@
 
 #include <source_location>
 
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -33,7 +34,7 @@ std::shared_ptr<T> LoadHeld(CPDF_File& file, const std::unique_ptr<T>& direct,
         return nullptr;
     T* loaded = ObjectCast<T>(object.get());
     if (!loaded)
-        ThrowDecorated<CObjects_Exception>(21, wrongKind, where);
+        ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, wrongKind, where);
     return std::shared_ptr<T>(std::move(object), loaded);
 }
 
@@ -117,7 +118,7 @@ std::shared_ptr<PDFObject> CPDF_Dictionary::Save() const
         return m_dictionary->Clone();
     if (m_reference)
         return m_reference->Clone();
-    ThrowDecorated<CObjects_Exception>(22, "Can't save dictionary. Wrong format");
+    ThrowDecorated<CObjects_Exception>(kErrorDictionaryCannotSave, "Can't save dictionary. Wrong format");
 }
 
 CPDF_Array::CPDF_Array(const PDFObject* object, int32_t code, std::string_view message)

@@ -2,10 +2,11 @@
 
 #include <new>
 
-#include "engine/objects/io/Disk_File.h"
 #include "engine/objects/base/Engine_Warning.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/Flate.h"
+#include "engine/objects/io/Disk_File.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/startup/PDFZelk.h"
@@ -83,7 +84,7 @@ PDFObjectStream::PDFObjectStream(const PDFObjectDictionary& dictionary) : PDFObj
             if (!TakeSteeringEntry(key, *value))
                 m_dictionary.Set(key, *value);
     } catch (const WrongSteeringKind& wrong) {
-        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, wrong.message);
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorWrongStreamFormat, wrong.message);
     }
     m_lengthKnown = !m_lengthReference;
 }
@@ -95,7 +96,7 @@ PDFObjectStream::PDFObjectStream(PDFObjectDictionary&& dictionary) : PDFObject(k
             if (!TakeSteeringEntry(key, *value))
                 m_dictionary.Set(key, std::move(value));
     } catch (const WrongSteeringKind& wrong) {
-        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 18, wrong.message);
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorWrongStreamFormat, wrong.message);
     }
     m_lengthKnown = !m_lengthReference;
 }
@@ -234,7 +235,8 @@ PDFObjectStream::CompressSourceFile(int64_t& compressedLength) const
     auto compressedFile = std::make_unique<CompressedSource>(PDFZelk::MakeTempFileName(u"tmp"));
     CDisk_File compressed;
     if (!compressed.Create(compressedFile->Path()))
-        ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, "Flush buffer. Cannot open file.");
+        ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, kErrorBufferCannotReachFile,
+                                            "Flush buffer. Cannot open file.");
     CFile_Input_Buffer in(0, source, kSourceBlockSize);
     CFile_Output_Buffer out(compressed, kCompressedBlockSize);
     if (!FlateEncodeStream(in, out, kSaveCompressionLevel))
@@ -244,7 +246,8 @@ PDFObjectStream::CompressSourceFile(int64_t& compressedLength) const
     out.FlushToFile();
     compressedLength = out.Tell();
     if (!compressed.Close())
-        ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, 5, "Flush buffer. Cannot write to the file");
+        ThrowDecoratedIn<CBuffer_Exception>(kSourceFile, kErrorBufferCannotReachFile,
+                                            "Flush buffer. Cannot write to the file");
     return compressedFile;
 }
 
@@ -252,7 +255,7 @@ void PDFObjectStream::CopyCompressedFile(const CUString& path, int64_t length, O
 {
     CDisk_File compressed;
     if (!compressed.Open(path, true))
-        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad, "Can't load stream");
     char block[kSourceBlockSize];
     int64_t copied = 0;
     int64_t got = 0;
@@ -262,7 +265,7 @@ void PDFObjectStream::CopyCompressedFile(const CUString& path, int64_t length, O
     }
     // The Length already written must match the bytes that follow it.
     if (copied != length)
-        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 21, "Can't load stream");
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad, "Can't load stream");
 }
 
 void PDFObjectStream::SaveSteeringMembers(OutputBuffer& out) const
@@ -454,9 +457,9 @@ bool PDFObjectStream::IsEqual(const PDFObject* other) const
     if (other == this)
         return true;
     if (other->GetType() != EPOT_Stream)
-        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 15, "Object type isn't Stream");
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorWrongObjectType, "Object type isn't Stream");
     if (static_cast<const PDFObjectStream*>(other)->m_dataPosition != m_dataPosition)
-        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, 16, "PDFObjectStream");
+        ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorWrongObjectValue, "PDFObjectStream");
     return true;
 }
 

@@ -7,12 +7,13 @@
 #include <optional>
 #include <source_location>
 
-#include "engine/objects/filters/ASCII_Codecs.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/UString.h"
+#include "engine/objects/filters/ASCII_Codecs.h"
 #include "engine/objects/filters/Flate.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/Tokens.h"
-#include "engine/objects/base/UString.h"
 
 namespace Zelk {
 namespace {
@@ -52,7 +53,7 @@ std::optional<bool> DecideEquality(const PDFObject& self, const PDFObject* other
     if (other == &self)
         return true;
     if (other->GetType() != kind)
-        ThrowDecorated<CObjects_Exception>(15, message, where);
+        ThrowDecorated<CObjects_Exception>(kErrorWrongObjectType, message, where);
     return std::nullopt;
 }
 
@@ -285,7 +286,7 @@ PDFObjectKeyword::PDFObjectKeyword(int32_t code, const char* bytes, int32_t leng
 
 void PDFObjectKeyword::Save(OutputBuffer& /*out*/)
 {
-    ThrowDecorated<CZelk_Exception>(1, "Object keyword save is not implemented yet");
+    ThrowDecorated<CZelk_Exception>(kErrorNotAvailable, "Object keyword save is not implemented yet");
 }
 
 std::unique_ptr<PDFObject> PDFObjectKeyword::Clone() const

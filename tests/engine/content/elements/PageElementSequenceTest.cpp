@@ -168,7 +168,6 @@ TEST(PageElementSequence, BoundsStartFromTheEmptyRectangle)
     PageElementSequence empty;
     const Rectangle none = empty.GetBoundingRect();
     EXPECT_TRUE(none.IsEmpty());
-    EXPECT_TRUE(none.GetFirstFlag() && none.GetSecondFlag());
 
     PageElementSequence sequence;
     sequence.Add(std::make_unique<Leaf>("a", Rectangle::ConstructFromValues(10, 40, 30, 20)));

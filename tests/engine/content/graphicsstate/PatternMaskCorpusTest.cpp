@@ -46,7 +46,7 @@ TEST_P(PatternMaskCorpus, FirstPageMatchesMutool)
     const auto* box = ObjectCast<PDFObjectArray>(page.page->Get("MediaBox"));
     ASSERT_TRUE(box);
     Rectangle media;
-    media.Set(*box, true);
+    media.Set(*box);
     page.Load();
     const Picture ours = DrawElementsPicture(page.root, static_cast<int>(media.Width()),
                                              static_cast<int>(media.Height()), kDpi);

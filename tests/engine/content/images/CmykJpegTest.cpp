@@ -71,7 +71,7 @@ TEST(CmykJpeg, DecodeArrayOfTheImageGivesTheColoursPeersShow)
 {
     ScratchFolder folder("cmyk-jpeg");
     std::vector<std::string> arguments = {
-        "/usr/bin/python3", std::string(ZELK_TEST_SOURCE_DIR) + "/engine/content/images/make_cmyk_jpegs.py",
+        "/usr/bin/python3", std::string(ZELK_TEST_SOURCE_DIR) + "/generators/make_cmyk_jpegs.py",
         folder.Path().string()};
     for (const Cmyk& patch : kPatches)
         for (int value : patch)

@@ -136,8 +136,12 @@ inline std::unique_ptr<Zelk::ImageSamples> DecodeImageObject(Zelk::CPDF_File& fi
     using namespace Zelk;
     RegisterEngineResourceClasses();
     std::shared_ptr<PDFObject> object = file.LoadObjByRef(number, 0);
-    auto* stream = object ? ObjectCast<PDFObjectStream>(object.get()) : nullptr;
-    if (!stream || !file.Load_Decrypted_Stream(*stream))
+    const auto* held = object ? ObjectCast<PDFObjectStream>(object.get()) : nullptr;
+    if (!held)
+        return nullptr;
+    // Decoded in a copy: the file's stream stays as other readers find it.
+    std::unique_ptr<PDFObjectStream> stream = file.Copy_Stream(*held);
+    if (!file.Decrypt_Copy(*stream))
         return nullptr;
     std::unique_ptr<ImageSamples> samples;
     if (!CCompressor::Decode(*stream, {}, &samples))

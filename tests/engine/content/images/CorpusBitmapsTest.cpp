@@ -61,8 +61,12 @@ struct BuiltImage
 std::optional<BuiltImage> BuildImage(CPDF_File& file, Repository& repository, uint32_t number)
 {
     std::shared_ptr<PDFObject> object = file.LoadObjByRef(number, 0);
-    auto* stream = object ? ObjectCast<PDFObjectStream>(object.get()) : nullptr;
-    if (!stream || !file.Load_Decrypted_Stream(*stream))
+    const auto* held = object ? ObjectCast<PDFObjectStream>(object.get()) : nullptr;
+    if (!held)
+        return std::nullopt;
+    // Decoded in a copy: the file's stream stays as other readers find it.
+    std::unique_ptr<PDFObjectStream> stream = file.Copy_Stream(*held);
+    if (!file.Decrypt_Copy(*stream))
         return std::nullopt;
     BuiltImage built;
     const int32_t width = IntegerOf(stream->Get("Width"), 0);

@@ -112,7 +112,6 @@ TEST(ShadingLoad, TypesReadTheirKeys)
     const Rectangle fallback = axial->GetBBox();
     EXPECT_EQ(std::vector<float>({fallback.x1, fallback.y1, fallback.x2, fallback.y2}),
               std::vector<float>({0, 0, 1000, 1000}));
-    EXPECT_FALSE(fallback.GetFirstFlag() || fallback.GetSecondFlag());
     EXPECT_EQ(axial->ColorAt(1.0f)->ToARGB(1.0f), 0xFF0000FFu);
     EXPECT_EQ(axial->GetBackground(), nullptr);
 

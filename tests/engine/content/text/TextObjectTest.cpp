@@ -109,7 +109,6 @@ TEST(TextObject, WritesTheFirstRunsStateBeforeBTAndNothingWithoutRuns)
     EXPECT_EQ(WrittenText(page, empty), "");
     const Rectangle none = empty.GetBoundingRect();
     EXPECT_TRUE(none.IsEmpty());
-    EXPECT_TRUE(none.GetFirstFlag() && none.GetSecondFlag());
 }
 
 TEST(TextObject, BoundsUniteTheRuns)

@@ -23,6 +23,7 @@
 #include "tests/engine/content/images/ImageElementSupport.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/RunProcess.h"
@@ -409,8 +410,9 @@ TEST_F(DocumentCopying, AStreamHeldDecodedIsCopiedEncodedAsItsFiltersSay)
     ASSERT_TRUE(source.Open(path));
     ASSERT_TRUE(destination.Open(PagesPdf(folder.Path(), 1)));
     // The source holds the stream decoded (as after reading it).
-    ASSERT_EQ(source.GetFile().Load_Source_Stream(PDFObjectReference(4, 0))->GetDataState(),
-              StreamDataState::Decoded);
+    auto held = std::static_pointer_cast<PDFObjectStream>(source.GetFile().LoadObjByRef(4, 0));
+    ASSERT_TRUE(ZelkTest::HoldStreamData(source.GetFile(), *held, StreamDataState::Decoded));
+    ASSERT_EQ(held->GetDataState(), StreamDataState::Decoded);
     Document::CloneMap map;
     const std::shared_ptr<PDFObjectReference> copy =
         destination.CloneExternalStream(source, PDFObjectReference(4, 0), map);

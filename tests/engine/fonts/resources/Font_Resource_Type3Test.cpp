@@ -78,9 +78,9 @@ std::string ContentOf(const PDFObject& content, CPDF_File& file)
             object = held.get();
         }
         const auto* stream = ObjectCast<PDFObjectStream>(object);
-        if (stream && file.Load_Decoded_Stream(const_cast<PDFObjectStream&>(*stream)) && stream->GetData())
-            data.append(reinterpret_cast<const char*>(stream->GetData()),
-                        static_cast<size_t>(stream->GetDataLength()));
+        std::string decoded;
+        if (stream && file.Read_Decoded_Data(*stream, decoded))
+            data += decoded;
     };
     if (const auto* array = ObjectCast<PDFObjectArray>(&content)) {
         for (const auto& element : *array)

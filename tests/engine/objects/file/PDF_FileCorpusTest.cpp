@@ -142,7 +142,8 @@ TEST_P(CorpusReading, OpensOrIsRefusedAndEveryObjectLoads)
         ASSERT_NE(object, nullptr);
         loaded += object->GetType() != EPOT_Null;
         if (auto* stream = ObjectCast<PDFObjectStream>(object.get())) {
-            bool decoded = file.Load_Decoded_Stream(*stream);
+            std::unique_ptr<PDFObjectStream> copy = file.Copy_Stream(*stream);
+            bool decoded = file.Decode_Copy(*copy);
             // qpdf decoded every Flate stream of the files it passes: here too, decrypted
             // first where the file is encrypted. (A Flate stream whose data inflates to
             // nothing counts as not decoded: the Flate step wants at least one byte.)
@@ -156,7 +157,6 @@ TEST_P(CorpusReading, OpensOrIsRefusedAndEveryObjectLoads)
                         .output;
                 EXPECT_EQ(qpdfData.size(), 0u) << "object " << number;
             }
-            stream->FreeData();
         }
     }
     if (entry.qpdfCheck == "ok") {

@@ -500,8 +500,9 @@ TEST(PDF_File, StreamDataRunsToEndstreamWhenLengthIsWrong)
         // The data begins after the CR LF that follows "stream".
         EXPECT_EQ(stream->GetDataPosition(), pdf.Bytes().find("stream\r\n") + 8);
         EXPECT_EQ(stream->GetLength(), static_cast<int32_t>(c.data->size()));
-        ASSERT_TRUE(open->file.Load_Decoded_Stream(*stream));
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()), *c.data);
+        std::string data;
+        ASSERT_TRUE(open->file.Read_Decoded_Data(*stream, data));
+        EXPECT_EQ(data, *c.data);
     }
 
     // A comment between the dictionary and "stream" stands where white space may.
@@ -510,7 +511,7 @@ TEST(PDF_File, StreamDataRunsToEndstreamWhenLengthIsWrong)
     commented.Object(4, "<</Length 3>>\n% made by hand\nstream\nabc\nendstream");
     commented.StartXref(commented.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
     auto open = Open(commented);
-    auto stream = open->file.Load_Source_Stream(PDFObjectReference(4, 0));
+    auto stream = open->file.Load_Source_Copy(PDFObjectReference(4, 0));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()), "abc");
 }
 
@@ -528,17 +529,17 @@ TEST(PDF_File, LengthHeldInAnotherObject)
     pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 5, 6, 7, 8}, "/Size 9/Root 1 0 R"));
     auto open = Open(pdf);
     CPDF_File& file = open->file;
-    auto stream = file.Load_Source_Stream(PDFObjectReference(4, 0));
+    auto stream = file.Load_Source_Copy(PDFObjectReference(4, 0));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()),
               "abcdefgh");
     for (uint32_t number : {6u, 7u, 8u}) {
-        auto cycled = file.Load_Source_Stream(PDFObjectReference(number, 0));
+        auto cycled = file.Load_Source_Copy(PDFObjectReference(number, 0));
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(cycled->GetData()), cycled->GetDataLength()),
                   "abcdefgh")
             << number;
     }
-    EXPECT_EQ(ErrorOf([&] { file.Load_Source_Stream(PDFObjectReference(9, 0)); }), "19 Reference");
-    EXPECT_EQ(ErrorOf([&] { file.Load_Decrypt_Stream(PDFObjectReference(5, 0)); }), "18 Wrong stream format");
+    EXPECT_EQ(ErrorOf([&] { file.Load_Source_Copy(PDFObjectReference(9, 0)); }), "19 Reference");
+    EXPECT_EQ(ErrorOf([&] { file.Load_Source_Copy(PDFObjectReference(5, 0)); }), "19 Reference");
 }
 
 TEST(PDF_File, NestedLoadsAreBounded)
@@ -591,7 +592,7 @@ TEST(PDF_File, StreamDataMustLieInsideTheFile)
         PDFObjectStream stream;
         stream.SetDataPosition(c.position);
         stream.SetLength(c.length);
-        EXPECT_EQ(file.Load_Stream_Data(stream), c.readable) << c.position << " " << c.length;
+        EXPECT_EQ(file.Read_Copy(stream), c.readable) << c.position << " " << c.length;
         EXPECT_EQ(stream.GetDataLength(), c.readable ? c.length : 0);
     }
 }
@@ -837,11 +838,10 @@ TEST(PDF_File, ThreadsShareOneCacheAndOneFile)
                 // Each thread reads the data of its own share of the streams.
                 auto* stream = ObjectCast<PDFObjectStream>(object.get());
                 if (stream && n % threadCount == t) {
-                    bool read = open->file.Load_Stream_Data(*stream);
-                    std::string got(reinterpret_cast<const char*>(stream->GetData()),
-                                    stream->GetDataLength());
+                    std::unique_ptr<PDFObjectStream> copy = open->file.Copy_Stream(*stream);
+                    bool read = open->file.Read_Copy(*copy);
+                    std::string got(reinterpret_cast<const char*>(copy->GetData()), copy->GetDataLength());
                     wrongData[t] += !read || got != dataOf(n);
-                    stream->FreeData();
                 }
             }
         });
@@ -915,18 +915,24 @@ TEST(PDF_File, ImageDataIsReadAsStored)
     pdf.Stream(4, "/Filter/DCTDecode/Width 1/Height 1", "\xFF\xD8\xFF\xD9");
     pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4}, "/Size 5/Root 1 0 R"));
     auto open = Open(pdf);
-    auto stream = std::static_pointer_cast<PDFObjectStream>(open->file.LoadObjByRef(4, 0));
-    ASSERT_EQ(stream->GetType(), EPOT_Stream);
-    ASSERT_TRUE(open->file.Load_Stream_Data(*stream));
+    auto held = std::static_pointer_cast<PDFObjectStream>(open->file.LoadObjByRef(4, 0));
+    ASSERT_EQ(held->GetType(), EPOT_Stream);
+    std::unique_ptr<PDFObjectStream> stream = open->file.Copy_Stream(*held);
+    ASSERT_TRUE(open->file.Read_Copy(*stream));
     EXPECT_EQ(stream->GetDataState(), StreamDataState::Source);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream->GetData()), stream->GetDataLength()),
               "\xFF\xD8\xFF\xD9");
     // Without a security handler the source bytes are already the decrypted ones.
-    EXPECT_TRUE(open->file.Load_Decrypted_Stream(*stream));
+    EXPECT_TRUE(open->file.Decrypt_Copy(*stream));
     EXPECT_EQ(stream->GetDataState(), StreamDataState::Source);
     stream->FreeData();
     EXPECT_EQ(stream->GetDataState(), StreamDataState::NotRead);
-    EXPECT_EQ(open->file.Load_Decrypt_Stream(PDFObjectReference(4, 0))->GetDataLength(), 4);
+    // A copy whose data was not read yet is read on the way to the decrypted state.
+    std::unique_ptr<PDFObjectStream> again = open->file.Copy_Stream(*held);
+    EXPECT_TRUE(open->file.Decrypt_Copy(*again));
+    EXPECT_EQ(again->GetDataLength(), 4);
+    // The file's own stream was never read.
+    EXPECT_EQ(held->GetDataState(), StreamDataState::NotRead);
 }
 
 TEST(PDF_File, SavingStreamDataToAFile)
@@ -1019,7 +1025,8 @@ TEST(PDF_FileMeasuredRun, ReadsTheWholeFile)
     CPDF_File& file = open->file;
     for (const auto& [number, xref] : file.GetXrefTable()->GetEntries()) {
         if (auto* stream = ObjectCast<PDFObjectStream>(file.LoadObjByRef(number, xref.generation).get())) {
-            EXPECT_TRUE(file.Load_Decoded_Stream(*stream)) << number;
+            std::unique_ptr<PDFObjectStream> copy = file.Copy_Stream(*stream);
+            EXPECT_TRUE(file.Decode_Copy(*copy)) << number;
         }
     }
     CFile_Input_Buffer in(0, file.GetDiskFile(), 512);

@@ -34,12 +34,14 @@
 using namespace Zelk;
 using ZelkTest::DataOf;
 using ZelkTest::DocumentDifference;
+using ZelkTest::HoldStreamData;
 using ZelkTest::Open;
 using ZelkTest::OpenFile;
 using ZelkTest::OpenWithPassword;
 using ZelkTest::PdfFixture;
 using ZelkTest::QpdfEncryption;
 using ZelkTest::ScratchFolder;
+using ZelkTest::StreamBytes;
 using ZelkTest::Written;
 
 namespace {
@@ -228,8 +230,7 @@ TEST_F(PDF_File_Writer, HeaderAfterJunkIsWrittenAtTheStartAndObjectsReadBackAtTh
     EXPECT_EQ(Written(*page), "<</Contents 4 0 R/Parent 2 0 R/Type/Page>>");
     auto* stream = ObjectCast<PDFObjectStream>(open->file.LoadObjByRef(4, 0).get());
     ASSERT_NE(stream, nullptr);
-    ASSERT_TRUE(open->file.Load_Stream_Data(*stream));
-    EXPECT_EQ(DataOf(*stream), "q 1 0 0 1 0 0 cm Q");
+    EXPECT_EQ(StreamBytes(open->file, *stream), "q 1 0 0 1 0 0 cm Q");
     EXPECT_EQ(stream->GetDataPosition(), open->file.GetXrefTable()->GetEntries().at(4).offset +
                                              std::string("4 0 obj\r\n<</Length 18>>stream\r\n").size());
 }
@@ -252,7 +253,7 @@ TEST_F(PDF_File_Writer, StreamsAreWrittenWithTheirDataAndTheHeldObjectsStayAsThe
 
     // Object 5 decoded for drawing: its decoded data is what is written (compressed again).
     auto held = std::static_pointer_cast<PDFObjectStream>(file.LoadObjByRef(5, 0));
-    ASSERT_TRUE(file.Load_Decoded_Stream(*held));
+    ASSERT_TRUE(HoldStreamData(file, *held, StreamDataState::Decoded));
     const uint64_t heldPosition = held->GetDataPosition();
     // Object 7 made in memory with decoded data.
     auto made = std::make_shared<PDFObjectStream>();
@@ -285,8 +286,7 @@ TEST_F(PDF_File_Writer, StreamsAreWrittenWithTheirDataAndTheHeldObjectsStayAsThe
         if (number == 5) {
             EXPECT_EQ(held->GetDataPosition(), stream->GetDataPosition());
         }
-        ASSERT_TRUE(reread->file.Load_Decoded_Stream(*stream));
-        EXPECT_EQ(DataOf(*stream), data);
+        EXPECT_EQ(StreamBytes(reread->file, *stream, StreamDataState::Decoded), data);
     }
 }
 
@@ -306,8 +306,7 @@ TEST_F(PDF_File_Writer, StoredStreamBytesAreCopiedWholeAcrossBlocks)
     EXPECT_EQ(stream->GetLength(), 200001);
     ASSERT_NE(stream->GetFilter(), nullptr);
     EXPECT_NE(stream->Get("Extra"), nullptr);
-    ASSERT_TRUE(reread->file.Load_Stream_Data(*stream));
-    EXPECT_EQ(DataOf(*stream), bytes);
+    EXPECT_EQ(StreamBytes(reread->file, *stream), bytes);
 
     PdfFixture damaged;
     damaged.Object(1, "<</Type/Catalog/Pages 2 0 R>>");
@@ -702,10 +701,8 @@ HeldObjects LoadAll(CPDF_File& file, StreamDataState state = StreamDataState::No
             held[number] = file.LoadObjByRef(number, 0);
     for (const auto& [number, object] : held) {
         auto* stream = ObjectCast<PDFObjectStream>(object.get());
-        if (stream && state == StreamDataState::Source)
-            file.Load_Stream_Data(*stream);
-        else if (stream && state == StreamDataState::Decoded)
-            file.Load_Decoded_Stream(*stream);
+        if (stream && state != StreamDataState::NotRead)
+            HoldStreamData(file, *stream, state);
     }
     return held;
 }
@@ -722,7 +719,7 @@ std::string ReadBack(CPDF_File& file, const PDFObject& object)
     std::string decoded;
     const bool decodes = file.Read_Decoded_Data(*copy, decoded);
     const std::string form = Written(*copy->Clone());
-    const bool stored = file.Load_Stream_Data(*copy);
+    const bool stored = file.Read_Copy(*copy);
     return form + "\nstored " + (stored ? DataOf(*copy) : "(none)") + "\ndecoded " +
            (decodes ? decoded : "(none)");
 }
@@ -834,8 +831,7 @@ TEST_F(PDF_File_Writer, AfterASignedSaveObjectsAreReadFromTheSignedFile)
     Output output(m_folder / "signed.pdf");
     ASSERT_TRUE(open->file.Save(output.file));
 
-    ASSERT_TRUE(open->file.Load_Stream_Data(*content));
-    EXPECT_EQ(DataOf(*content), "0 0 m 10 10 l S");
+    EXPECT_EQ(StreamBytes(open->file, *content), "0 0 m 10 10 l S");
     open->file.Clear_Object_Cache();
     auto* dictionary = ObjectCast<PDFObjectDictionary>(open->file.LoadObjByRef(signature, 0).get());
     ASSERT_NE(dictionary, nullptr);
@@ -940,8 +936,7 @@ TEST_F(PDF_File_Writer, AStreamLoadedDuringTheSaveReadsTheWrittenFile)
     auto* expected = ObjectCast<PDFObjectStream>(written->file.LoadObjByRef(4, 0).get());
     ASSERT_NE(expected, nullptr);
     EXPECT_EQ(content->GetDataPosition(), expected->GetDataPosition());
-    ASSERT_TRUE(open->file.Load_Stream_Data(*content));
-    EXPECT_EQ(DataOf(*content), "0 0 m 10 10 l S");
+    EXPECT_EQ(StreamBytes(open->file, *content), "0 0 m 10 10 l S");
 }
 
 // A save that fails leaves the file reading the file it was opened from, held streams and

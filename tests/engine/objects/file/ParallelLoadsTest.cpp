@@ -228,7 +228,7 @@ TEST(ParallelLoads, CyclesAreCaughtInEachThreadWhileOthersLoad)
         EXPECT_TRUE(file.HasFailedToLoad(number)) << number;
     }
     const ZelkTest::RaisedError error =
-        ZelkTest::CatchEngineError([&] { file.Load_Source_Stream(PDFObjectReference(11, 0)); });
+        ZelkTest::CatchEngineError([&] { file.Load_Source_Copy(PDFObjectReference(11, 0)); });
     EXPECT_EQ(error.code, 19);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -201,9 +202,9 @@ TEST(SharedStreams, ThreadsDecodeTheSameStreamsAndObjectStreams)
     }
 }
 
-// A stream shared by every reader is brought to the decoded state in place by one thread while
-// others read private copies of it: the in-place change happens under the lock, the copies
-// never see it half done, and the shared stream ends decoded and whole.
+// A stream shared by every reader is given its decoded data in place by one thread (as an editor
+// working on it in memory does, under the document's lock) while others read private copies of
+// it: the copies never see the change half done, and the shared stream ends decoded and whole.
 TEST(SharedStreams, InPlaceDecodingAndCopiesAtOnce)
 {
     SharedFiles files;
@@ -222,7 +223,8 @@ TEST(SharedStreams, InPlaceDecodingAndCopiesAtOnce)
         threads.emplace_back([&, t] {
             for (int round = 0; round < 8; ++round) {
                 if (t == 0) {
-                    if (!file.Load_Decoded_Stream(*shared))
+                    const Locker held(lock);
+                    if (!ZelkTest::HoldStreamData(file, *shared, StreamDataState::Decoded))
                         ++wrong;
                     continue;
                 }

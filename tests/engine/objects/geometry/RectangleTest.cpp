@@ -54,11 +54,10 @@ Quadrangle Quad(Point p0, Point p1, Point p2, Point p3)
 
 } // namespace
 
-TEST(Rectangle, ConstructionAndFlags)
+TEST(Rectangle, Construction)
 {
     Rectangle empty;
     EXPECT_EQ(empty, R(0, 0, 0, 0));
-    EXPECT_TRUE(empty.GetFirstFlag() && empty.GetSecondFlag());
     EXPECT_TRUE(empty.IsEmpty());
 
     Rectangle values = Rectangle::ConstructFromValues(1, 2, 3, 4); // left, top, right, bottom
@@ -66,22 +65,15 @@ TEST(Rectangle, ConstructionAndFlags)
     EXPECT_EQ(values.y2, 2.0f);
     EXPECT_EQ(values.x2, 3.0f);
     EXPECT_EQ(values.y1, 4.0f);
-    EXPECT_FALSE(values.GetFirstFlag() || values.GetSecondFlag());
 
     EXPECT_EQ(Rectangle::ConstructFromSize(30, 40), R(0, 40, 30, 0));
     EXPECT_EQ(Rectangle::ConstructFromExtent({30, 40}), R(0, 40, 30, 0));
     Rectangle window = Rectangle::ConstructFromRECT({10, 20, 110, 220});
     EXPECT_EQ(window, R(10, 220, 110, 20));
-    EXPECT_FALSE(window.GetFirstFlag() || window.GetSecondFlag());
 
-    // Assignment moves coordinates only: the flags of the target stay.
     Rectangle target;
-    target = values;
-    EXPECT_EQ(target, values);
-    EXPECT_TRUE(target.GetFirstFlag() && target.GetSecondFlag());
     target.AssignRECT({1, 2, 3, 4});
     EXPECT_EQ(target, R(1, 4, 3, 2));
-    EXPECT_TRUE(target.GetFirstFlag());
 
     // Equality is bit for bit.
     EXPECT_NE(R(0, 0, 1, 1), R(-0.0f, 0, 1, 1));
@@ -194,22 +186,18 @@ TEST(Rectangle, Bounds)
 {
     Rectangle none = Rectangle::BoundsOfRectangles({});
     EXPECT_EQ(none, Rectangle());
-    EXPECT_TRUE(none.GetFirstFlag() && none.GetSecondFlag());
 
     std::vector<Rectangle> rectangles = {R(5, 5, 10, 10), R(-2, 7, 3, 30), R(0, -1, 1, 0)};
     Rectangle bounds = Rectangle::BoundsOfRectangles(rectangles);
     EXPECT_EQ(bounds, R(-2, -1, 10, 30));
-    EXPECT_TRUE(bounds.GetFirstFlag() && bounds.GetSecondFlag());
 
     Quadrangle diamond = Quad({0, 5}, {5, 10}, {10, 5}, {5, 0});
     Rectangle diamondBox = diamond.GetBoundingRect();
     EXPECT_EQ(diamondBox, R(0, 0, 10, 10));
-    EXPECT_FALSE(diamondBox.GetFirstFlag() || diamondBox.GetSecondFlag());
 
     std::vector<Quadrangle> quads = {diamond, Quadrangle(R(20, -3, 25, 2))};
     Rectangle quadBounds = Rectangle::BoundsOfQuads(quads);
     EXPECT_EQ(quadBounds, R(0, -3, 25, 10));
-    EXPECT_TRUE(quadBounds.GetFirstFlag() && quadBounds.GetSecondFlag());
     EXPECT_EQ(Rectangle::BoundsOfQuads({}), Rectangle());
 
     // A quadrangle made from a rectangle starts at (x1, y1) and runs up the left edge first.
@@ -268,14 +256,9 @@ TEST(Rectangle, SetFromPdfArray)
     elements.push_back(Int(0));
     elements.push_back(Int(5));
     Rectangle r;
-    r.Set(Array(std::move(elements)), false);
+    r.Set(Array(std::move(elements)));
     // Normalised: x1 ≤ x2 and y1 ≤ y2.
     EXPECT_EQ(r, R(0, 5, 10, 20.5f));
-    EXPECT_FALSE(r.GetFirstFlag() || r.GetSecondFlag());
-    Rectangle flagged = Rectangle::ConstructFromValues(1, 2, 3, 4);
-    flagged.Set(*R(1, 2, 3, 4).ToPDFArray(), true);
-    EXPECT_TRUE(flagged.GetFirstFlag());
-    EXPECT_FALSE(flagged.GetSecondFlag());
 
     // Too few elements: the message alone, undecorated; the coordinates are cleared.
     std::vector<std::unique_ptr<PDFObject>> three;
@@ -283,7 +266,7 @@ TEST(Rectangle, SetFromPdfArray)
         three.push_back(Int(i));
     Rectangle shortOne = R(1, 1, 2, 2);
     try {
-        shortOne.Set(Array(std::move(three)), true);
+        shortOne.Set(Array(std::move(three)));
         FAIL() << "no exception";
     } catch (const COperand_Exception& e) {
         EXPECT_EQ(e.GetCode(), 56);
@@ -300,7 +283,7 @@ TEST(Rectangle, SetFromPdfArray)
     withName.push_back(Int(1));
     Rectangle partial;
     try {
-        partial.Set(Array(std::move(withName)), false);
+        partial.Set(Array(std::move(withName)));
         FAIL() << "no exception";
     } catch (const COperand_Exception& e) {
         EXPECT_EQ(e.GetCode(), 56);
@@ -324,6 +307,6 @@ TEST(Rectangle, WritesAsPdfArrayOfReals)
     EXPECT_EQ(out.GetData(), "[0 -5.25 612 792.5]");
 
     Rectangle back;
-    back.Set(*array, false);
+    back.Set(*array);
     EXPECT_EQ(back, R(0, -5.25f, 612, 792.5f));
 }

@@ -392,8 +392,6 @@ TEST(Repository, PostScriptXObjectWritesBackItsOwnObject)
     EXPECT_EQ(box.x2, 0.0f);
     EXPECT_EQ(box.y1, 0.0f);
     EXPECT_EQ(box.y2, 0.0f);
-    EXPECT_TRUE(box.GetFirstFlag());
-    EXPECT_TRUE(box.GetSecondFlag());
 
     const std::shared_ptr<PDFObject> stream = document.Object(8);
     const std::shared_ptr<Resource> direct = repository.GetResource(stream.get(), ERK_XObject, 0);

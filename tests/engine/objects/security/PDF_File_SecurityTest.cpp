@@ -279,7 +279,7 @@ TEST(FileSecurity, ChangedAndNewStreamsAreEncryptedOnSave)
         const std::vector<int> contents = QpdfPeek(path, kUser).FirstPageContents();
         ASSERT_EQ(contents.size(), 1u);
         auto stream = std::static_pointer_cast<PDFObjectStream>(open->file.LoadObjByRef(contents[0], 0));
-        ASSERT_TRUE(open->file.Load_Decoded_Stream(*stream));
+        ASSERT_TRUE(ZelkTest::HoldStreamData(open->file, *stream, StreamDataState::Decoded));
         stream->SetData(edited);
         stream->SetReleasable(false);
         open->file.MarkChanged(static_cast<uint32_t>(contents[0]));
@@ -343,9 +343,7 @@ TEST(FileSecurity, IdentityCryptFiltersKeepDataInTheClear)
         auto info = open->file.LoadObjByRef(6, 0);
         EXPECT_EQ(Written(*info), "<</Title" + HexString(title) + ">>");
         auto content = std::static_pointer_cast<PDFObjectStream>(open->file.LoadObjByRef(4, 0));
-        ASSERT_TRUE(open->file.Load_Decoded_Stream(*content));
-        EXPECT_EQ(DataOf(*content), kContent);
-        content->FreeData();
+        EXPECT_EQ(ZelkTest::StreamBytes(open->file, *content, StreamDataState::Decoded), kContent);
 
         Output output(folder / "out.pdf");
         ASSERT_TRUE(open->file.Save(output.file));

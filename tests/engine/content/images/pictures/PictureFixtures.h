@@ -1,6 +1,6 @@
 #pragma once
 
-// The picture files of the picture tests (fixtures/, made by make_fixtures.py): each holds the
+// The picture files of the picture tests (fixtures/, made by tests/generators/make_picture_fixtures.py): each holds the
 // same 24 x 16 pattern of six 8 x 8 blocks, given here as the fixtures' script gives it, with the
 // format's name, whether it carries alpha and how many levels its decoding may be off (JPEG).
 #include <cstdint>

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the engine's caches may keep, each figure with the reason for it, so that they are read
+// and tuned together. Every cache takes its bound from here; the bounds on what drawing a page
+// may cost (nesting, clips, pictures, the bitmaps of forms and soft masks together) are in
+// engine/content/canvas/DrawingBudgets.h, and the bound on one stream's decoded size in
+// engine/objects/filters/DecodeLimit.h.
+#include <cstddef>
+#include <cstdint>
+
+namespace Zelk {
+
+// Object streams of one file whose decoded bytes are kept (ObjectStreamCache), and those bytes
+// together: reading a member never decodes its stream again while the stream is among the few
+// used last. The stream used last is kept whatever its size.
+inline constexpr size_t kBudgetObjectStreams = 16;
+inline constexpr size_t kBudgetObjectStreamBytes = size_t{64} << 20;
+
+// Sets of image attributes (colour keys, remap table, colour matrix) whose prepared pixels one
+// image keeps (AttributedPixelsCache), and the bytes all images of the process keep together: an
+// image redrawn or placed many times is not prepared again, and zooming keeps a few reductions.
+inline constexpr size_t kBudgetAttributedPixelSets = 4;
+inline constexpr size_t kBudgetAttributedPixelBytes = size_t{256} << 20;
+
+// Pixels of one bitmap a form keeps (32 MB of ARGB; a bigger form is drawn directly every time),
+// and the bitmaps one form keeps, for as many scales. Together they count against
+// kBudgetCachedBitmapBytes.
+inline constexpr int64_t kBudgetFormBitmapPixels = 8388608;
+inline constexpr size_t kBudgetFormBitmaps = 4;
+
+// The bitmaps one tiling pattern keeps, for as many scales and colours.
+inline constexpr size_t kBudgetPatternBitmaps = 4;
+
+// Bytes of glyph masks shared by every thread (GlyphMaskCache): enough for the glyphs a book's
+// pages of text use at screen and print sizes, in all their subpixel places (half this makes text
+// drawing a quarter slower), and small beside a page's own pixels: pages are drawn one after
+// another, and masks of pages already drawn only add to the peak of the next.
+inline constexpr size_t kBudgetGlyphMaskBytes = size_t{8} << 20;
+
+} // namespace Zelk
