@@ -6,6 +6,7 @@
 #include "engine/content/elements/PathBudget.h"
 #include "engine/content/operators/Content_Stream_Errors.h"
 #include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/filters/DecodeLimit.h"
@@ -323,7 +324,7 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
         std::rethrow_exception(firstFault);
     if (pathCut)
         ThrowDecoratedIn<CContent_Stream_Exception>(
-            ContentStreamErrors::kSourceFile, 50,
+            ContentStreamErrors::kSourceFile, kErrorPathCut,
             "A path of more points or subpaths than a page draws was cut");
 }
 

@@ -27,6 +27,7 @@
 #include "engine/editing/undo/UndoHistory.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/CriticalSection.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
 
@@ -312,7 +313,7 @@ std::unique_ptr<MultipleAction> CCaret::InsertSymbol(char16_t character)
         }
         if (!shown && character >= kSpace) {
             composite->Undo(document);
-            ThrowDecoratedIn<AbsentProperSystemFontException>("Caret", 87, "");
+            ThrowDecoratedIn<AbsentProperSystemFontException>("Caret", kErrorNoSystemFont, "");
         }
     }
     Perform(*composite, std::make_unique<SymbolAction>(position, character), document);

@@ -108,6 +108,9 @@ inline constexpr int32_t kErrorMalformedPageTreeElement = 48;
 inline constexpr int32_t kErrorMalformedPageEntry = 49;
 // 50: text objects nested or unbalanced; "Text blocks can't be nested", "ET without BT".
 inline constexpr int32_t kErrorTextObjectNesting = 50;
+// 50 also: a path of more points or subpaths than a page draws, cut short as the content is read;
+// "A path of more points or subpaths than a page draws was cut". The page keeps its own content.
+inline constexpr int32_t kErrorPathCut = 50;
 // 51: an unknown operator; "Unknown Content Stream Operator".
 inline constexpr int32_t kErrorUnknownOperator = 51;
 // 52: an operator out of sequence or with a wrong operand count; "Wrong operator sequence EKN_..." and the
