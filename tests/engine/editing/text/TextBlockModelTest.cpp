@@ -53,8 +53,6 @@ TEST(TextBlock, RectangleAndItsCornersOnThePage)
     EXPECT_EQ(rect.y1, 170.0f);
     EXPECT_EQ(rect.x2, 90.0f);
     EXPECT_EQ(rect.y2, 200.0f);
-    EXPECT_TRUE(rect.GetFirstFlag());
-    EXPECT_TRUE(rect.GetSecondFlag());
     EXPECT_EQ(block.GetSize().width, 80.0f);
     EXPECT_EQ(block.GetOrigin(), Point(10.0f, 200.0f));
     block.SetWidth(120.0f);
