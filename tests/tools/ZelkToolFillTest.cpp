@@ -237,6 +237,25 @@ TEST(ZelkToolFill, TakesValuesFromAnFdfFileAndWarnsOfUnknownNames)
     EXPECT_EQ(values.at("name"), "Pair Name");
 }
 
+// Check boxes and radio groups take one of their widgets' state names; qpdf reads the field's value
+// and each widget's state as set.
+TEST(ZelkToolFill, SetsCheckBoxesAndRadioGroupsByStateName)
+{
+    const std::optional<CorpusFile> entry = FindCorpusFile("tcocca_active_pdftk/spec.pdf");
+    if (!entry)
+        GTEST_SKIP() << "no corpus";
+    ScratchFolder folder("zelktool-fill-buttons");
+    const auto out = folder / "out.pdf";
+    const ProcessResult result =
+        RunTool({"fill", CorpusPath(*entry), out.string(), "check_box=Yes", "radio_button=No", "default_checked=Off"});
+    ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+    EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}, 120).exitCode, 0);
+    const std::map<std::string, std::string> values = QpdfValues(out);
+    EXPECT_EQ(values.at("check_box"), "/Yes");
+    EXPECT_EQ(values.at("radio_button"), "/No");
+    EXPECT_EQ(values.at("default_checked"), "/Off");
+}
+
 TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
 {
     const std::optional<CorpusFile> entry = FindCorpusFile("tcocca_active_pdftk/spec.pdf");
@@ -254,11 +273,11 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
     };
     const Refusal refusals[] = {
         {{"nosuch=1"}, 1, "error: no field named \"nosuch\""},
-        {{"text_not_required=ok", "check_box=Yes"},
+        {{"text_not_required=ok", "check_box=Nope"},
          1,
-         "error: field \"check_box\" cannot be filled (check box)"},
-        {{"radio_button=1"}, 1, "error: field \"radio_button\" cannot be filled (radio button)"},
-        {{"button=1"}, 1, "error: field \"button\" cannot be filled (push button)"},
+         "error: field \"check_box\" has no state \"Nope\" (states: Off, Yes)"},
+        {{"radio_button=1"}, 1, "error: field \"radio_button\" has no state \"1\" (states: No, Off, Yes)"},
+        {{"button=1"}, 1, "error: field \"button\" is a push button and holds no value"},
         {{"combo_box=1"}, 1, "error: field \"combo_box\" cannot be filled (choice)"},
         {{"--fdf", notFdf.string()}, 1, "error: " + notFdf.string() + " is not an FDF file"},
         {{}, 2, ""},

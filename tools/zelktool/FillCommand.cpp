@@ -25,7 +25,7 @@
 #include "engine/interactive/forms/ButtonFormField.h"
 #include "engine/interactive/forms/FormField.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/security/FileSecurity.h"
+#include "tools/zelktool/CommandDocument.h"
 
 using namespace Zelk;
 
@@ -82,21 +82,6 @@ bool Parse(int argc, char** argv, FillArguments& args)
     return true;
 }
 
-// The document opened with the password given, tried as the user's and then the owner's.
-class FilledDocument final : public Document
-{
-public:
-    explicit FilledDocument(std::string password) : m_password(std::move(password)) {}
-    bool RequestPassword() override
-    {
-        const CAString password(m_password);
-        return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
-    }
-
-private:
-    std::string m_password;
-};
-
 // Sets the value of one kind of field, as typed, so that every widget shows it; the refusal, when
 // the field cannot take the value, leaves the field as it was.
 using Filler = std::optional<std::string> (*)(FormField& field, const CUString& value);
@@ -139,16 +124,6 @@ Filler FillerOf(const FormField& field, std::string& kindName)
     }
 }
 
-// The message of an engine error on one line.
-std::string OneLine(const CZelk_Exception& error)
-{
-    std::string text = error.GetText().Str();
-    for (char& c : text)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return text;
-}
-
 // Sets the field of the name; false after the error on standard error.
 bool Fill(AcroForm* form, const CUString& name, const CUString& value, std::vector<std::string>& filled)
 {
@@ -186,11 +161,9 @@ int RunFill(int argc, char** argv)
             return kExitRefused;
         }
     }
-    FilledDocument document(args.password);
-    if (!document.Load(CUString::FromUtf8(args.in), DocumentInfoDefaults{})) {
-        std::cerr << "error: Wrong password (code 14)\n";
+    PasswordDocument document(args.password);
+    if (!LoadDocument(document, args.in))
         return kExitRefused;
-    }
     // Every page is loaded, so that every widget joins its field before a value is set.
     for (int32_t index = 0; index < document.GetPageCount(); ++index)
         document.GetPage(index);
@@ -212,14 +185,8 @@ int RunFill(int argc, char** argv)
         if (!Fill(form, CUString::FromUtf8(name), CUString::FromUtf8(value), filled))
             return kExitRefused;
 
-    const int32_t result = document.Save(CUString::FromUtf8(args.out), DocumentInfoDefaults{});
-    if (result != Document::kSaved) {
-        std::cerr << "error: cannot write " << args.out;
-        if ((result & 0x7fffffff) == Document::kSaveFailed && document.GetSaveError())
-            std::cerr << ": " << OneLine(*document.GetSaveError());
-        std::cerr << " (result " << (result & 0x7fffffff) << ")\n";
+    if (!SaveDocument(document, args.out))
         return kExitRefused;
-    }
     for (const std::string& name : filled)
         std::cout << name << "\n";
     return 0;

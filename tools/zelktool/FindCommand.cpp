@@ -121,7 +121,7 @@ int RunFind(int argc, char** argv)
     if (!Parse(argc, argv, args))
         return kToolExitUsage;
     PasswordDocument document(args.password);
-    if (!OpenToolDocument(document, args.path))
+    if (!LoadDocument(document, args.path))
         return kToolExitRefused;
     DocumentEditing editing(document);
     CCaret& caret = editing.GetCaret();

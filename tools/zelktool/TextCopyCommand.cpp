@@ -110,7 +110,7 @@ int RunTextCopy(int argc, char** argv)
     if (!Parse(argc, argv, args))
         return kToolExitUsage;
     PasswordDocument document(args.password);
-    if (!OpenToolDocument(document, args.path))
+    if (!LoadDocument(document, args.path))
         return kToolExitRefused;
     const int32_t count = document.GetPageCount();
     if (args.page > count) {

@@ -1,45 +1,19 @@
 #pragma once
 
-// Small pieces the find and text-copy commands share: their exit statuses, the document opened
-// with a password from the command line, and numbers printed with two decimals.
+// Small pieces the find and text-copy commands share: their exit statuses and numbers printed
+// with two decimals (the document they open is CommandDocument.h's).
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "engine/document/document/Zelk_Document.h"
-#include "engine/objects/security/FileSecurity.h"
+#include "tools/zelktool/CommandDocument.h"
 
 namespace ZelkTool {
 
 constexpr int kToolExitRefused = 1;
 constexpr int kToolExitUsage = 2;
-
-// The document opened with the password given, tried as the user's and then the owner's.
-class PasswordDocument final : public Zelk::Document
-{
-public:
-    explicit PasswordDocument(std::string password) : m_password(std::move(password)) {}
-    bool RequestPassword() override
-    {
-        const Zelk::CAString password(m_password);
-        return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
-    }
-
-private:
-    std::string m_password;
-};
-
-// Opens the file; false after "error: ..." when the password is refused. Other failures raise
-// the engine's errors, which the tool reports.
-inline bool OpenToolDocument(PasswordDocument& document, const std::string& path)
-{
-    if (document.Load(Zelk::CUString::FromUtf8(path), Zelk::DocumentInfoDefaults{}))
-        return true;
-    std::cerr << "error: Wrong password (code 14)\n";
-    return false;
-}
 
 // Two decimals, never "-0.00".
 inline std::string FormatCoordinate(float value)

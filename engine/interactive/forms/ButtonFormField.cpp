@@ -59,12 +59,18 @@ bool ReadValue(const PDFObjectDictionary& dictionary, const char* key, CPDF_File
     if (!entry)
         return true;
     const ResolvedObject resolved(entry, file);
+    // An empty name or string reads as no value; the entry itself is kept, so that a save with
+    // no change writes it back as it was.
     if (const auto* name = resolved.As<PDFObjectName>()) {
         value = ButtonFormField::StateNameText(name->GetName());
+        if (value.IsEmpty())
+            other = std::shared_ptr<PDFObject>(entry->Clone());
         return true;
     }
     if (dynamic_cast<const PDFObjectString*>(resolved.object)) {
         value = CUString::Create_Text_String(*resolved.object);
+        if (value.IsEmpty())
+            other = std::shared_ptr<PDFObject>(entry->Clone());
         return true;
     }
     other = std::shared_ptr<PDFObject>(entry->Clone());

@@ -18,6 +18,10 @@ ReadValue ReadValueEntry(const PDFObjectDictionary& dictionary, const char* key,
     if (dynamic_cast<const PDFObjectString*>(value.object)) {
         result.isText = true;
         result.text = CUString::Create_Text_String(*value.object);
+        // An empty text is no value; the entry itself is kept, so that a save with no change
+        // writes it back as it was.
+        if (result.text.IsEmpty())
+            result.kept = entry->Clone();
     } else if (!ObjectCast<PDFObjectNull>(value.object)) {
         result.kept = entry->Clone();
     } else {

@@ -96,8 +96,19 @@ bool TextWidgetAnnotation::Load(const PDFObjectDictionary& dictionary, const PDF
 {
     if (!WidgetAnnotation::Load(dictionary, reference))
         return false;
-    BuildAppearance();
+    // The file's own appearance is what every reader shows until the text or its look changes;
+    // it is laid out anew at load only when there is none or the form asks for new ones.
+    const std::shared_ptr<TextFormField> field = GetTextField();
+    const AcroForm* form = field ? field->GetForm() : nullptr;
+    if (!GetAppearances().GetDefaultNormal() || (form && form->GetNeedAppearances()))
+        BuildAppearance();
     return true;
+}
+
+void TextWidgetAnnotation::EnsureBuilt()
+{
+    if (!GetTextObject())
+        BuildAppearance();
 }
 
 float TextWidgetAnnotation::AutoFontSize(float height, bool multiline)
@@ -201,6 +212,7 @@ void TextWidgetAnnotation::BuildAppearance()
 
 void TextWidgetAnnotation::SetText(const CUString& text)
 {
+    EnsureBuilt();
     if (text == GetText())
         return;
     VariableText::SetText(text);
@@ -315,6 +327,7 @@ void TextWidgetAnnotation::SetDefaultValue(const CUString& value)
 
 Rectangle TextWidgetAnnotation::GetCaretRect()
 {
+    EnsureBuilt();
     Rectangle caret = VariableText::GetCaretRect();
     const Point origin = RectOrigin();
     caret.x1 += origin.x;
@@ -326,6 +339,7 @@ Rectangle TextWidgetAnnotation::GetCaretRect()
 
 int32_t TextWidgetAnnotation::SetAnchorAt(const Point& point)
 {
+    EnsureBuilt();
     const Point origin = RectOrigin();
     const int32_t anchor = HitTest({point.x - origin.x, point.y - origin.y});
     SetSelectionAnchor(anchor);
@@ -334,6 +348,7 @@ int32_t TextWidgetAnnotation::SetAnchorAt(const Point& point)
 
 void TextWidgetAnnotation::SetCaretAt(const Point& point)
 {
+    EnsureBuilt();
     const Point origin = RectOrigin();
     SetCaretPosition(HitTest({point.x - origin.x, point.y - origin.y}));
 }

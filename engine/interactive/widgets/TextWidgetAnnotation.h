@@ -75,6 +75,8 @@ private:
     Point RectOrigin() const;
     // The current appearance's form drops what it drew last.
     void ReleaseAppearanceContent();
+    // The appearance laid out from the field, if the file's own is still the one shown.
+    void EnsureBuilt();
 };
 
 } // namespace Zelk
