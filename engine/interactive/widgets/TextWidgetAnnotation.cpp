@@ -23,6 +23,7 @@
 #include "engine/interactive/annotations/BorderStyle.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/TextFormField.h"
+#include "engine/interactive/widgets/WidgetText.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
@@ -37,39 +38,6 @@ constexpr float kClipInset = 0.5f;
 constexpr float kSingleLineShare = 0.7f;
 // The auto size of a multiline widget is this share of its height, a line apart.
 constexpr float kMultilineShare = 0.0625f;
-// The font the appearance falls back to.
-constexpr const char* kFallbackBaseFont = "Helvetica";
-
-// The font of the text state made real: its resource from the form's resources (which look in DR
-// for what they lack). False when the name is empty or names no font either holds.
-bool ResolveFont(CText_Params& textState, PageRepository& resources)
-{
-    CZelk_Font& font = textState.GetFont();
-    if (font.GetName().IsEmpty())
-        return false;
-    if (font.GetFont())
-        return true;
-    auto resource = std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
-    if (!resource)
-        return false;
-    font.SetFont(std::move(resource));
-    return true;
-}
-
-// Black Helvetica of auto size, entered in the form's resources under the fallback name.
-void UseFallbackFont(GraphicsState& state, CText_Params& textState, Repository& repository,
-                     PageRepository& resources)
-{
-    state = GraphicsState(repository);
-    textState = CText_Params();
-    PDFObjectName request{CAString(kFallbackBaseFont)};
-    auto font = std::dynamic_pointer_cast<FontResource>(repository.GetResource(&request, ERK_Font, 0));
-    if (font)
-        resources.PutResource(CAString(TextWidgetAnnotation::kFallbackFontName), font);
-    textState.SetFont(
-        CZelk_Font::ConstructFromResource(CAString(TextWidgetAnnotation::kFallbackFontName), font));
-}
-
 } // namespace
 
 TextWidgetAnnotation::TextWidgetAnnotation(Document& document, CPDF_Root& catalog)
@@ -132,38 +100,16 @@ void TextWidgetAnnotation::BuildAppearance()
     if (appearanceString.IsEmpty() && acroForm)
         appearanceString = acroForm->GetDefaultAppearance();
 
-    std::shared_ptr<RasterImage> appearance;
-    CreateAppearanceForm(appearance, GetAppearances().GetDefaultNormal());
-    const auto form = appearance ? std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject()) : nullptr;
+    const TextAppearanceForm appearance = NewTextAppearanceForm(*this, *repository, defaults);
+    const std::shared_ptr<XObjectForm>& form = appearance.form;
     if (!form)
         return;
-    SelectAppearance(appearance);
-    GetAppearances().SetDefaultNormal(appearance);
-    std::shared_ptr<PageRepository> resources = form->GetResources();
-    if (!resources) {
-        resources = std::make_shared<PageRepository>(repository);
-        form->SetResources(resources);
-    }
-    // A form read from the file names only what it drew itself; the fonts of DA come from DR.
-    if (!resources->GetParent() && defaults && defaults != resources)
-        resources->SetParent(defaults);
+    SelectAppearance(appearance.element);
+    GetAppearances().SetDefaultNormal(appearance.element);
 
-    // The text state of DA; one that cannot be drawn with gives the fallback font.
     GraphicsState state(*repository);
     CText_Params textState;
-    bool usable = false;
-    if (!appearanceString.IsEmpty()) {
-        try {
-            ParseDefaultAppearance(appearanceString, state, textState, form);
-            usable = ResolveFont(textState, *resources);
-        } catch (const CZelk_Exception&) {
-            usable = false;
-        }
-    }
-    if (!usable)
-        UseFallbackFont(state, textState, *repository, *resources);
-    ApplyTextAttributes(state, textState, form);
-    ResolveFont(textState, *resources);
+    ReadTextAppearance(*this, appearanceString, state, textState, appearance, *repository);
 
     Rectangle rect = GetRect();
     const float width = std::fabs(rect.x2 - rect.x1);
@@ -176,21 +122,11 @@ void TextWidgetAnnotation::BuildAppearance()
     }
 
     // The clip is the run's: text objects write the clips of their first run before BT.
-    auto clipPath = std::make_shared<VectorImage>(GraphicsState(*repository));
-    clipPath->AddSubpathElement(
-        std::make_unique<CPE_Rect>(kClipInset, kClipInset, width - kClipInset, height - kClipInset));
-    const CPOP_W winding;
-    clipPath->SetClipOperator(&winding);
-    auto clips = std::make_shared<ClipList>();
-    clips->Add(std::make_shared<CVector_Clip_Object>(std::move(clipPath)));
+    const std::shared_ptr<ClipList> clips =
+        RectangleClip(*repository, kClipInset, kClipInset, width - kClipInset, height - kClipInset);
     state.clipList = clips;
 
-    float border = 1.0f;
-    if (GetBorderStyleRecord())
-        border = GetBorderStyleRecord()->GetWidth();
-    else if (GetBorder() && GetBorder()->width >= 0.0f)
-        border = GetBorder()->width;
-    const float inset = border + 1.0f;
+    const float inset = TextFrameWidth(*this) + 1.0f;
     const float baseline = multiline ? height - size * kLineSpacing : (height - size) * 0.5f;
     state.ctm = Matrix(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, baseline);
     auto text = std::make_unique<TextObject>(clips);

@@ -21,8 +21,6 @@ class TextWidgetAnnotation : public WidgetAnnotation, public VariableText
 public:
     // The auto size of a multiline widget is at least this.
     static constexpr float kMinMultilineSize = 10.0f;
-    // The name of the font used when the appearance string names none that can be found.
-    static constexpr const char* kFallbackFontName = "Helv";
 
     // A widget to be loaded.
     TextWidgetAnnotation(Document& document, CPDF_Root& catalog);

@@ -1,0 +1,58 @@
+#pragma once
+
+// The parts of a text appearance that the text and choice widgets share: the form their text is
+// built into, the font and colour their appearance string gives (with a fallback when it gives
+// none that can be drawn), the frame width the text stays inside, and the clip of a rectangle.
+// The form and its element belong to the widget's appearance dictionary; the records are the
+// caller's.
+#include <memory>
+
+#include "engine/objects/base/AString.h"
+
+namespace Zelk {
+
+class ClipList;
+class CText_Params;
+class GraphicsState;
+class PageRepository;
+class RasterImage;
+class Repository;
+class WidgetAnnotation;
+class XObjectForm;
+
+// The name the fallback font is entered under in an appearance's resources.
+inline constexpr const char* kFallbackFontName = "Helv";
+
+struct TextAppearanceForm
+{
+    std::shared_ptr<RasterImage> element;
+    std::shared_ptr<XObjectForm> form;
+    std::shared_ptr<PageRepository> resources;
+};
+
+// The element's form and resources; the resources (made when the form has none) look up in DR
+// the names they lack. All null when the element places no form.
+TextAppearanceForm TextAppearanceOf(std::shared_ptr<RasterImage> element, Repository& repository,
+                                    const std::shared_ptr<PageRepository>& defaults);
+
+// A new normal appearance for the empty state, the present one's form reused with new content;
+// its resources look up in DR the names they lack. All null when no form can be made. The caller
+// selects the element and stores it.
+TextAppearanceForm NewTextAppearanceForm(WidgetAnnotation& widget, Repository& repository,
+                                         const std::shared_ptr<PageRepository>& defaults);
+
+// The graphics and text state of the appearance string DA for the form. One that is empty, sets no
+// font, names a font that neither the form's resources nor DR hold, or cannot be read gives black
+// Helvetica of auto size (entered as kFallbackFontName). The widget's text attributes are applied
+// over either.
+void ReadTextAppearance(WidgetAnnotation& widget, const CAString& da, GraphicsState& state,
+                        CText_Params& textState, const TextAppearanceForm& appearance,
+                        Repository& repository);
+
+// The width of the frame the text stays inside: BS W, else the Border width, else 1.
+float TextFrameWidth(const WidgetAnnotation& widget);
+
+// A clip of the rectangle at (x, y) of the width and height, non-zero winding.
+std::shared_ptr<ClipList> RectangleClip(Repository& repository, float x, float y, float width, float height);
+
+} // namespace Zelk
