@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/document/structure/ResolvedObject.h"
+#include "engine/interactive/widgets/ChoiceWidgetAnnotation.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -59,12 +60,25 @@ void ChoiceFormField::SetValue(const CUString& value)
 void ChoiceFormField::SetValueFrom(const CUString& value, WidgetAnnotation* source)
 {
     SetValue(value);
-    // The widgets of a choice field keep the appearance they were read with; they are told to
-    // format their text again.
-    if (IsCombo())
-        for (const std::shared_ptr<WidgetAnnotation>& widget : GetWidgets())
-            if (widget.get() != source)
-                widget->SetFormatPending(true);
+    // Every other widget shows the option the value selects (an editable combo box the value
+    // itself when no option holds it).
+    const int32_t selected = GetSelectedIndex();
+    for (const std::shared_ptr<WidgetAnnotation>& widget : GetWidgets()) {
+        if (widget.get() == source)
+            continue;
+        if (auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(widget.get()))
+            choice->SelectOption(selected);
+        if (IsCombo())
+            widget->SetFormatPending(true);
+    }
+}
+
+std::shared_ptr<WidgetAnnotation> ChoiceFormField::CreateWidget(const PDFObjectReference& annotation,
+                                                                FieldLoader&, Document* document)
+{
+    return CreatePlainWidget(annotation, document, [](Document& owner, CPDF_Root& catalog) {
+        return std::shared_ptr<WidgetAnnotation>(std::make_shared<ChoiceWidgetAnnotation>(owner, catalog));
+    });
 }
 
 void ChoiceFormField::Reset()

@@ -27,9 +27,8 @@ public:
     ChoiceFormField(AcroForm* form, FormField* parent, const CAString& partialName, uint32_t flags);
     ~ChoiceFormField() override;
 
-    // The value (the selected indices emptied); a combo box's other widgets are told the
-    // selected option's display text and have their format pending; a source's top index
-    // becomes the field's.
+    // The value (the selected indices emptied); the other widgets select the option it names
+    // (their appearances rebuilt), and a combo box's have their format pending.
     void SetValueFrom(const CUString& value, WidgetAnnotation* source) override;
     // The value; the selected indices are emptied.
     void SetValue(const CUString& value) override;
@@ -46,6 +45,9 @@ public:
     // options (one string when both texts are equal, else a pair); TI when not 0; I when not
     // empty.
     void Save(PDFObjectDictionary& dictionary) override;
+    // A choice widget for the annotation, loaded.
+    std::shared_ptr<WidgetAnnotation> CreateWidget(const PDFObjectReference& annotation, FieldLoader& loader,
+                                                   Document* document) override;
 
     int32_t GetOptionCount() const { return static_cast<int32_t>(m_options.size()); }
     // The index must be below the count.
