@@ -69,7 +69,9 @@ class NewFieldOnPage
 {
 public:
     // Empty (null field) with the error when the page does not exist or the field cannot be made.
-    NewFieldOnPage(Document& document, AcroForm& form, const SigningRequest& request, std::string& error);
+    // The widget shows who signs and when from the data shown.
+    NewFieldOnPage(Document& document, AcroForm& form, const SigningRequest& request,
+                   const SignatureData& shown, std::string& error);
     const std::shared_ptr<SignatureFormField>& GetField() const { return m_field; }
     void Withdraw();
 
@@ -82,7 +84,7 @@ private:
 };
 
 NewFieldOnPage::NewFieldOnPage(Document& document, AcroForm& form, const SigningRequest& request,
-                               std::string& error)
+                               const SignatureData& shown, std::string& error)
     : m_form(form)
 {
     const int32_t index = request.pageIndex;
@@ -124,6 +126,7 @@ NewFieldOnPage::NewFieldOnPage(Document& document, AcroForm& form, const Signing
         return;
     }
     annotation->SetField(field);
+    field->SetSignatureData(shown);
     // The new widget shows the signature emblem. Its dictionary is written now, appearance and
     // border colour included: the field writes itself into that dictionary when the document saves.
     annotation->BuildAppearance();
@@ -173,10 +176,20 @@ SigningResult SignDocument(Document& document, const DigitalId& id, const Signin
         result.error = "the document has no form";
         return result;
     }
+    SignatureData data = SignatureData::Placeholder();
+    data.SetM(PdfDateNow());
+    data.SetName(request.name.IsEmpty() ? id.GetDisplayName() : request.name);
+    data.SetReason(request.reason);
+    data.SetLocation(request.location);
+
     std::shared_ptr<SignatureFormField> field;
     std::optional<NewFieldOnPage> newField;
     if (request.fieldName.IsEmpty()) {
-        newField.emplace(document, *form, request, result.error);
+        // The new widget names the signer as the certificate does, whatever name is written.
+        SignatureData shown = data;
+        if (!id.GetDisplayName().IsEmpty())
+            shown.SetName(id.GetDisplayName());
+        newField.emplace(document, *form, request, shown, result.error);
         field = newField->GetField();
         if (!field)
             return result;
@@ -193,11 +206,6 @@ SigningResult SignDocument(Document& document, const DigitalId& id, const Signin
         }
     }
 
-    SignatureData data = SignatureData::Placeholder();
-    data.SetM(PdfDateNow());
-    data.SetName(request.name.IsEmpty() ? id.GetDisplayName() : request.name);
-    data.SetReason(request.reason);
-    data.SetLocation(request.location);
     const SignatureData before = field->GetSignatureData();
     const int32_t flagsBefore = form->GetSignatureFlags();
     // A failed signing leaves the document as it found it: the field unsigned (a new one gone

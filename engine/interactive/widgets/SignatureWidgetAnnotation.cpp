@@ -2,16 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextObject.h"
+#include "engine/content/text/Text_Params.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/fonts/resources/Font_Resource.h"
 #include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
+#include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
+#include "engine/interactive/widgets/WidgetText.h"
+#include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
@@ -77,11 +87,75 @@ void SignatureWidgetAnnotation::BuildAppearance()
         m_manager ? m_manager->GetSignatureForm() : GetAppearances().GetDefaultNormal();
     if (!appearance)
         return;
-    if (m_manager)
+    // A loaded widget keeps what its file drew: the name in its signature dictionary is nobody's
+    // word, and who signed is the validator's certificate subject.
+    if (m_manager) {
         if (const auto form = std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject()))
             WidenToProportions(*form, GetRect());
+        AddSignedBy(appearance);
+    }
     SelectAppearance(appearance);
     GetAppearances().SetDefaultNormal(std::move(appearance));
+}
+
+void SignatureWidgetAnnotation::AddSignedBy(const std::shared_ptr<RasterImage>& appearance)
+{
+    const auto field = std::dynamic_pointer_cast<SignatureFormField>(GetField());
+    Repository* repository = GetDocument().GetRepository();
+    if (!field || !repository)
+        return;
+    AcroForm* acroForm = field->GetForm();
+    const TextAppearanceForm made =
+        TextAppearanceOf(appearance, *repository, acroForm ? acroForm->GetDefaultResources() : nullptr);
+    if (!made.form)
+        return;
+    GraphicsState state(*repository);
+    CText_Params textState;
+    ReadTextAppearance(*this, acroForm ? acroForm->GetDefaultAppearance() : CAString(), state, textState,
+                       made, *repository);
+    // The font is entered in the emblem's own resources under a name of its own.
+    const std::shared_ptr<FontResource> font = textState.GetFont().GetFont();
+    if (font)
+        textState.SetFont(CZelk_Font::ConstructFromResource(made.resources->GetName(font), font));
+    textState.GetFont().SetSize(kFirstSize);
+    state.ctm = Matrix(1.0f, 0.0f, 0.0f, 1.0f, kTextLeft, kTextBaseline);
+
+    auto text = std::make_unique<TextObject>(state.clipList);
+    TextObject* lines = text.get();
+    text->Add(std::make_unique<CPhrase>(state, lines, textState));
+    Rectangle box = made.form->GetBox();
+    box.Normalize();
+    box.x1 += kTextLeft;
+    const SignatureData data = field->GetSignatureData();
+    const CUString signedBy = CUString::FromUtf8("Signed by: ") + data.GetName() + CUString(u"\r") +
+                              CUString::FromUtf8("Date: ") + FormatSigningTime(data.GetM());
+    Init(lines, signedBy, Rectangle::ConstructFromValues(box.x1, box.y2, box.x2, box.y1), true, 0);
+    Layout();
+    // The more lines, the smaller they are set, so that all of them fit the emblem's height.
+    if (const int32_t count = lines->Count(); count > 0) {
+        CZelk_Font sized = lines->At(0)->GetTextState().GetFont();
+        sized.SetSize(static_cast<float>(kTextHeight / count) - kSizeReduction);
+        lines->At(0)->SetFont(sized);
+        SetLayoutDirty();
+        Layout();
+    }
+    made.form->GetContent()->Add(std::move(text));
+    made.form->ReleaseContent();
+}
+
+CUString SignatureWidgetAnnotation::FormatSigningTime(const CAString& date)
+{
+    const std::string_view text(date.GetData(), static_cast<size_t>(date.GetLength()));
+    std::string_view digits = text.substr(0, 2) == "D:" ? text.substr(2) : text;
+    const bool dated = digits.size() >= 12 && std::all_of(digits.begin(), digits.begin() + 12,
+                                                          [](char c) { return c >= '0' && c <= '9'; });
+    if (!dated)
+        return CUString::FromUtf8(std::string(text));
+    std::string shown;
+    shown.append(digits.substr(0, 4)).append(".").append(digits.substr(4, 2)).append(".");
+    shown.append(digits.substr(6, 2)).append(" ").append(digits.substr(8, 2)).append(":");
+    shown.append(digits.substr(10, 2));
+    return CUString::FromUtf8(shown);
 }
 
 void SignatureWidgetAnnotation::Draw(Canvas& canvas, bool showHidden)
