@@ -12,6 +12,7 @@
 
 #include "tests/support/Corpus.h"
 #include "tests/support/PageCompare.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/tools/ToolOutput.h"
@@ -117,14 +118,43 @@ std::vector<FillCase> FillCases()
         {"tcocca_active_pdftk/spec.pdf",
          {{"text_not_required", "plain text"},
           {"text_area", "first line and then a longer second part"},
-          {"password", "hunter2"}},
+          {"password", "hunter2"},
+          {"combo_box", "Jason"},
+          {"list_box", "sam"},
+          {"edit_combo", "Marco"},
+          {"default_combo", "Tom"},
+          {"multi_select_list", "John"},
+          {"commit_combo", "Steve"}},
          {{"password", "null"}},
-         {"plain text", "first line"},
+         {"plain text", "first line", "Jason", "Marco", "Steve"},
          "1",
          ""},
-        {"py-pdf_sample-files/libreoffice-form.pdf", {{"Last Name", "Carroll"}}, {}, {"Carroll"}, "", ""},
+        {"py-pdf_sample-files/libreoffice-form.pdf",
+         {{"Last Name", "Carroll"}, {"Nationality", "German"}},
+         {},
+         {"Carroll", "German"},
+         "",
+         ""},
         {"mozilla_pdf.js/issue13003.pdf", {{"Text11", "thirteen"}}, {}, {"thirteen"}, "1", ""},
-        {"mozilla_pdf.js/issue16067.pdf", {{"SelectedValue", "sixteen"}}, {}, {"sixteen"}, "1", ""},
+        {"mozilla_pdf.js/issue16067.pdf",
+         {{"SelectedValue", "sixteen"}, {"Combo", "No"}},
+         {},
+         {"sixteen"},
+         "1",
+         ""},
+        {"mozilla_pdf.js/issue15096.pdf",
+         {{"Dropdown9", "non tech"}, {"List Box8", "item2"}},
+         {},
+         {"non tech"},
+         "1",
+         ""},
+        {"Hopding_pdf-lib/form_to_flatten.pdf",
+         {{"Dropdown7", "Infinity"}, {"List Box6", "Toyota"}},
+         {},
+         {"Infinity"},
+         "1",
+         ""},
+        {"mozilla_pdf.js/bug1883609.pdf", {{"Country Combo Box", "Belgium"}}, {}, {"Belgium"}, "", ""},
     };
 }
 
@@ -246,8 +276,8 @@ TEST(ZelkToolFill, SetsCheckBoxesAndRadioGroupsByStateName)
         GTEST_SKIP() << "no corpus";
     ScratchFolder folder("zelktool-fill-buttons");
     const auto out = folder / "out.pdf";
-    const ProcessResult result =
-        RunTool({"fill", CorpusPath(*entry), out.string(), "check_box=Yes", "radio_button=No", "default_checked=Off"});
+    const ProcessResult result = RunTool({"fill", CorpusPath(*entry), out.string(), "check_box=Yes",
+                                          "radio_button=No", "default_checked=Off"});
     ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
     EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}, 120).exitCode, 0);
     const std::map<std::string, std::string> values = QpdfValues(out);
@@ -278,7 +308,6 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
          "error: field \"check_box\" has no state \"Nope\" (states: Off, Yes)"},
         {{"radio_button=1"}, 1, "error: field \"radio_button\" has no state \"1\" (states: No, Off, Yes)"},
         {{"button=1"}, 1, "error: field \"button\" is a push button and holds no value"},
-        {{"combo_box=1"}, 1, "error: field \"combo_box\" cannot be filled (choice)"},
         {{"--fdf", notFdf.string()}, 1, "error: " + notFdf.string() + " is not an FDF file"},
         {{}, 2, ""},
         {{"text_not_required"}, 2, ""},
@@ -297,4 +326,50 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
         std::ifstream kept(out);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "as it was");
     }
+}
+
+// A choice field takes an export value, or a display text (which sets its export value); any other
+// value is set as given with a warning: an editable combo box shows it, a list box shows nothing.
+TEST(ZelkToolFill, SetsChoiceFieldsByExportValueOrDisplayText)
+{
+    ScratchFolder folder("zelktool-fill-choice");
+    const std::string options = "/Opt [[(e1) (First)] [(e2) (Second)] [(e3) (Third)]]";
+    auto widget = [&](const std::string& name, const std::string& rect, const std::string& extra) {
+        return "<< /Type /Annot /Subtype /Widget /FT /Ch /T (" + name + ") /P 3 0 R /Rect [" + rect +
+               "] /MK << /BC [0] >> " + options + " " + extra + " >>";
+    };
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 20 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(
+        3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [21 0 R 22 0 R 23 0 R 24 0 R] >>");
+    pdf.SetObject(19, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.SetObject(20, "<< /Fields [21 0 R 22 0 R 23 0 R 24 0 R] /DR << /Font << /Helv 19 0 R >> >> "
+                      "/DA (/Helv 0 Tf 0 g) >>");
+    pdf.SetObject(21, widget("combo", "20 250 160 270", "/Ff 131072"));
+    pdf.SetObject(22, widget("byText", "20 220 160 240", "/Ff 131072"));
+    pdf.SetObject(23, widget("editable", "20 190 160 210", "/Ff 393216"));
+    pdf.SetObject(24, widget("list", "20 100 160 160", "/DA (/Helv 12 Tf 0 g)"));
+    const auto in = folder / "choices.pdf";
+    WriteFile(in.string(), pdf.Build("/Root 1 0 R"));
+    const auto out = folder / "filled.pdf";
+    const ProcessResult filled = RunTool({"fill", in.string(), out.string(), "combo=e2", "byText=Third",
+                                          "editable=typed value", "list=nowhere"});
+    ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+    EXPECT_EQ(filled.output, "combo\nbyText\neditable\nlist\n");
+    EXPECT_EQ(filled.errorOutput, "warning: \"typed value\" is none of the options of \"editable\"\n"
+                                  "warning: \"nowhere\" is none of the options of \"list\"\n");
+    EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}, 120).exitCode, 0);
+    const std::map<std::string, std::string> values = QpdfValues(out);
+    EXPECT_EQ(values.at("combo"), "e2");
+    EXPECT_EQ(values.at("byText"), "e3");
+    EXPECT_EQ(values.at("editable"), "typed value");
+    EXPECT_EQ(values.at("list"), "nowhere");
+    const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", out.string()}, 120);
+    for (const char* shown : {"Second", "Third", "typed value", "First"})
+        EXPECT_NE(text.output.find(shown), std::string::npos) << shown << " not in:\n" << text.output;
+    EXPECT_EQ(text.output.find("nowhere"), std::string::npos) << text.output;
+    EXPECT_EQ(text.output.find("e2"), std::string::npos) << text.output;
+    const ProcessResult poppler = RunProcess({"pdftotext", out.string(), "-"}, 120);
+    EXPECT_NE(poppler.output.find("Second"), std::string::npos) << poppler.output;
 }

@@ -4,7 +4,8 @@
 // FDF file in its order (a name no field has: a warning on standard error, skipped), then each
 // NAME=VALUE, split at the first "=": NAME a field's full name as shown (the partial names read as
 // text strings, joined by "."), VALUE UTF-8. Each value is set as typed into the field (every
-// widget shows it, its appearance rebuilt), and the document is saved to OUT. Prints the full
+// widget shows it, its appearance rebuilt; a list box or combo box takes an option's export value
+// or display text, and any other value with a warning), and the document is saved to OUT. Prints the full
 // name of each field set, one per line, once OUT is written; values are never printed.
 // Exit status: 0 filled; 1 "error: ..." on standard error, OUT as it was (IN refused, no field of
 // a name, a field of a kind that cannot be filled yet, FILE no FDF file, the save failed); 2 wrong
@@ -23,6 +24,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/ButtonFormField.h"
+#include "engine/interactive/forms/ChoiceFormField.h"
 #include "engine/interactive/forms/FormField.h"
 #include "engine/objects/base/Exceptions.h"
 #include "tools/zelktool/CommandDocument.h"
@@ -92,6 +94,28 @@ std::optional<std::string> FillText(FormField& field, const CUString& value)
     return std::nullopt;
 }
 
+// A list box or combo box takes an option's export value, or its display text (which sets that
+// option's export value); any other value is set as given, with a warning: an editable combo box
+// shows it, the others show nothing selected.
+std::optional<std::string> FillChoice(FormField& field, const CUString& value)
+{
+    auto* choice = dynamic_cast<ChoiceFormField*>(&field);
+    if (!choice)
+        return "field \"" + field.GetDisplayName().ToUtf8() + "\" cannot be filled (choice)";
+    std::optional<CUString> exportValue;
+    for (int32_t i = 0; i < choice->GetOptionCount() && !exportValue; ++i)
+        if (choice->GetOption(i).first == value)
+            exportValue = value;
+    for (int32_t i = 0; i < choice->GetOptionCount() && !exportValue; ++i)
+        if (choice->GetOption(i).second == value)
+            exportValue = choice->GetOption(i).first;
+    if (!exportValue)
+        std::cerr << "warning: \"" << value.ToUtf8() << "\" is none of the options of \""
+                  << field.GetDisplayName().ToUtf8() << "\"\n";
+    choice->SetValueFrom(exportValue.value_or(value), nullptr);
+    return std::nullopt;
+}
+
 // A check box or radio group takes one of its widgets' on-state names, or "Off"; a push button
 // holds no value.
 std::optional<std::string> FillButton(FormField& field, const CUString& value)
@@ -109,10 +133,7 @@ Filler FillerOf(const FormField& field, std::string& kindName)
     case FormField::kText:
         return FillText;
     case FormField::kChoice:
-        // Choice widgets keep the appearance they were read with: a value set now would not
-        // show.
-        kindName = "choice";
-        return nullptr;
+        return FillChoice;
     case FormField::kButton:
         return FillButton;
     case FormField::kSignature:
