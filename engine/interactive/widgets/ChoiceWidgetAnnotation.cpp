@@ -206,7 +206,7 @@ void ChoiceWidgetAnnotation::ClickList(const Point& point)
         BuildAppearance();
     if (!BuildsList() || !m_listText)
         return;
-    const float y = point.y - RectOrigin().y;
+    const float y = point.y - RectOrigin(*this).y;
     for (int32_t line = 0; line < m_listText->Count(); ++line) {
         Rectangle box = m_listText->At(line)->GetBoundingRect();
         box.Normalize();
@@ -371,15 +371,8 @@ void ChoiceWidgetAnnotation::SetText(const CUString& text)
     if (text == GetText())
         return;
     VariableText::SetText(text);
-    ReleaseAppearanceContent();
+    ReleaseAppearanceContent(*this);
     SetModified(true);
-}
-
-void ChoiceWidgetAnnotation::ReleaseAppearanceContent()
-{
-    if (const std::shared_ptr<RasterImage> appearance = GetAppearanceStream())
-        if (const auto form = std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject()))
-            form->ReleaseContent();
 }
 
 std::unique_ptr<PDFObjectReference> ChoiceWidgetAnnotation::SaveSubtype(PDFObjectArray* annots,
@@ -388,7 +381,7 @@ std::unique_ptr<PDFObjectReference> ChoiceWidgetAnnotation::SaveSubtype(PDFObjec
     // A combo box's text set and saved without being drawn is laid out now, so that the
     // appearance written shows it.
     if (GetTextObject() && !m_listText) {
-        ReleaseAppearanceContent();
+        ReleaseAppearanceContent(*this);
         Layout();
     }
     std::unique_ptr<PDFObjectReference> reference = WidgetAnnotation::SaveSubtype(annots, related);
@@ -400,19 +393,7 @@ std::unique_ptr<PDFObjectReference> ChoiceWidgetAnnotation::SaveSubtype(PDFObjec
 
 void ChoiceWidgetAnnotation::Draw(Canvas& canvas, bool showHidden)
 {
-    const bool combo = GetTextObject() && !m_listText;
-    if (combo) {
-        ReleaseAppearanceContent();
-        Layout();
-    }
-    WidgetAnnotation::Draw(canvas, showHidden);
-    if (showHidden || !combo)
-        return;
-    canvas.SaveState();
-    CanvasStateGuard guard(&canvas);
-    const Point origin = RectOrigin();
-    canvas.MatrixRef().Translate(origin.x, origin.y, true);
-    DrawSelection(canvas);
+    DrawWithText(*this, *this, GetTextObject() && !m_listText, canvas, showHidden);
 }
 
 void ChoiceWidgetAnnotation::DrawDropDownButton(Canvas& canvas, bool pressed, bool showHidden)
@@ -439,12 +420,6 @@ void ChoiceWidgetAnnotation::DrawDropDownButton(Canvas& canvas, bool pressed, bo
     const Point arrow[] = {
         {cx - kArrowHalfWidth, cy}, {cx + kArrowHalfWidth, cy}, {cx, cy - kArrowHalfWidth}};
     canvas.FillPolygon(arrow, *canvas.CreateBrush(Opaque(kArrow)), Matrix());
-}
-
-Point ChoiceWidgetAnnotation::RectOrigin() const
-{
-    const Rectangle& rect = GetRect();
-    return {std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2)};
 }
 
 // ---- Field entries through the widget ----
@@ -494,25 +469,17 @@ void ChoiceWidgetAnnotation::SetQuadding(int32_t quadding)
 
 Rectangle ChoiceWidgetAnnotation::GetCaretRect()
 {
-    Rectangle caret = VariableText::GetCaretRect();
-    const Point origin = RectOrigin();
-    caret.x1 += origin.x;
-    caret.x2 += origin.x;
-    caret.y1 += origin.y;
-    caret.y2 += origin.y;
-    return caret;
+    return CaretRectOnPage(*this, *this);
 }
 
 void ChoiceWidgetAnnotation::SetAnchorAt(const Point& point)
 {
-    const Point origin = RectOrigin();
-    SetSelectionAnchor(HitTest({point.x - origin.x, point.y - origin.y}));
+    SetSelectionAnchor(HitTestOnPage(*this, *this, point));
 }
 
 void ChoiceWidgetAnnotation::SetCaretAt(const Point& point)
 {
-    const Point origin = RectOrigin();
-    SetCaretPosition(HitTest({point.x - origin.x, point.y - origin.y}));
+    SetCaretPosition(HitTestOnPage(*this, *this, point));
 }
 
 } // namespace Zelk

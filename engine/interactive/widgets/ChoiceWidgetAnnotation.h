@@ -131,9 +131,6 @@ private:
                                                  CText_Params& textState, float border);
     // Selects the first option showing the text, or shows the text when none does.
     void RestoreText(const CUString& text);
-    Point RectOrigin() const;
-    // The current appearance's form drops what it drew last.
-    void ReleaseAppearanceContent();
 
     int32_t m_selected = -1;
     Rectangle m_selectionRect = Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);

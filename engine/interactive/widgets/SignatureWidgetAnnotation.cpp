@@ -90,9 +90,10 @@ void SignatureWidgetAnnotation::BuildAppearance()
     // A loaded widget keeps what its file drew: the name in its signature dictionary is nobody's
     // word, and who signed is the validator's certificate subject.
     if (m_manager) {
+        // The lines are laid out in the emblem's own box, before it is widened.
+        AddSignedBy(appearance);
         if (const auto form = std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject()))
             WidenToProportions(*form, GetRect());
-        AddSignedBy(appearance);
     }
     SelectAppearance(appearance);
     GetAppearances().SetDefaultNormal(std::move(appearance));
@@ -133,9 +134,11 @@ void SignatureWidgetAnnotation::AddSignedBy(const std::shared_ptr<RasterImage>& 
     Layout();
     // The more lines, the smaller they are set, so that all of them fit the emblem's height.
     if (const int32_t count = lines->Count(); count > 0) {
-        CZelk_Font sized = lines->At(0)->GetTextState().GetFont();
-        sized.SetSize(static_cast<float>(kTextHeight / count) - kSizeReduction);
-        lines->At(0)->SetFont(sized);
+        // The first line is made again at the new size; the others follow it.
+        textState.GetFont().SetSize(static_cast<float>(kTextHeight / count) - kSizeReduction);
+        while (!lines->IsEmpty())
+            lines->DeletePhraseAt(lines->Count() - 1);
+        lines->Add(std::make_unique<CPhrase>(state, lines, textState));
         SetLayoutDirty();
         Layout();
     }

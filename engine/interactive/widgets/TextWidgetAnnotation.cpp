@@ -152,15 +152,8 @@ void TextWidgetAnnotation::SetText(const CUString& text)
     if (text == GetText())
         return;
     VariableText::SetText(text);
-    ReleaseAppearanceContent();
+    ReleaseAppearanceContent(*this);
     SetModified(true);
-}
-
-void TextWidgetAnnotation::ReleaseAppearanceContent()
-{
-    if (const std::shared_ptr<RasterImage> appearance = GetAppearanceStream())
-        if (const auto form = std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject()))
-            form->ReleaseContent();
 }
 
 std::unique_ptr<PDFObjectReference> TextWidgetAnnotation::SaveSubtype(PDFObjectArray* annots,
@@ -169,7 +162,7 @@ std::unique_ptr<PDFObjectReference> TextWidgetAnnotation::SaveSubtype(PDFObjectA
     // A value set and saved without being drawn is laid out now, so the appearance written
     // shows it.
     if (GetTextObject()) {
-        ReleaseAppearanceContent();
+        ReleaseAppearanceContent(*this);
         Layout();
     }
     std::unique_ptr<PDFObjectReference> reference = WidgetAnnotation::SaveSubtype(annots, related);
@@ -181,24 +174,7 @@ std::unique_ptr<PDFObjectReference> TextWidgetAnnotation::SaveSubtype(PDFObjectA
 
 void TextWidgetAnnotation::Draw(Canvas& canvas, bool showHidden)
 {
-    if (GetTextObject()) {
-        ReleaseAppearanceContent();
-        Layout();
-    }
-    WidgetAnnotation::Draw(canvas, showHidden);
-    if (showHidden || !GetTextObject())
-        return;
-    canvas.SaveState();
-    CanvasStateGuard guard(&canvas);
-    const Point origin = RectOrigin();
-    canvas.MatrixRef().Translate(origin.x, origin.y, true);
-    DrawSelection(canvas);
-}
-
-Point TextWidgetAnnotation::RectOrigin() const
-{
-    const Rectangle& rect = GetRect();
-    return {std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2)};
+    DrawWithText(*this, *this, GetTextObject() != nullptr, canvas, showHidden);
 }
 
 bool TextWidgetAnnotation::IsMultiline() const
@@ -264,20 +240,13 @@ void TextWidgetAnnotation::SetDefaultValue(const CUString& value)
 Rectangle TextWidgetAnnotation::GetCaretRect()
 {
     EnsureBuilt();
-    Rectangle caret = VariableText::GetCaretRect();
-    const Point origin = RectOrigin();
-    caret.x1 += origin.x;
-    caret.x2 += origin.x;
-    caret.y1 += origin.y;
-    caret.y2 += origin.y;
-    return caret;
+    return CaretRectOnPage(*this, *this);
 }
 
 int32_t TextWidgetAnnotation::SetAnchorAt(const Point& point)
 {
     EnsureBuilt();
-    const Point origin = RectOrigin();
-    const int32_t anchor = HitTest({point.x - origin.x, point.y - origin.y});
+    const int32_t anchor = HitTestOnPage(*this, *this, point);
     SetSelectionAnchor(anchor);
     return anchor;
 }
@@ -285,8 +254,7 @@ int32_t TextWidgetAnnotation::SetAnchorAt(const Point& point)
 void TextWidgetAnnotation::SetCaretAt(const Point& point)
 {
     EnsureBuilt();
-    const Point origin = RectOrigin();
-    SetCaretPosition(HitTest({point.x - origin.x, point.y - origin.y}));
+    SetCaretPosition(HitTestOnPage(*this, *this, point));
 }
 
 } // namespace Zelk

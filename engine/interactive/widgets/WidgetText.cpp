@@ -1,5 +1,8 @@
 #include "engine/interactive/widgets/WidgetText.h"
 
+#include <algorithm>
+
+#include "engine/content/canvas/Canvas.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/Path_Element.h"
 #include "engine/content/elements/VectorClip.h"
@@ -12,6 +15,7 @@
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/interactive/annotations/BorderProps.h"
 #include "engine/interactive/annotations/BorderStyle.h"
+#include "engine/interactive/widgets/VariableText.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/resources/PageRepository.h"
@@ -118,6 +122,52 @@ std::shared_ptr<ClipList> RectangleClip(Repository& repository, float x, float y
     auto clips = std::make_shared<ClipList>();
     clips->Add(std::make_shared<CVector_Clip_Object>(std::move(clipPath)));
     return clips;
+}
+
+void ReleaseAppearanceContent(const WidgetAnnotation& widget)
+{
+    if (const std::shared_ptr<RasterImage> appearance = widget.GetAppearanceStream())
+        if (const auto form = std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject()))
+            form->ReleaseContent();
+}
+
+Point RectOrigin(const WidgetAnnotation& widget)
+{
+    const Rectangle& rect = widget.GetRect();
+    return {std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2)};
+}
+
+Rectangle CaretRectOnPage(VariableText& text, const WidgetAnnotation& widget)
+{
+    Rectangle caret = text.GetCaretRect();
+    const Point origin = RectOrigin(widget);
+    caret.x1 += origin.x;
+    caret.x2 += origin.x;
+    caret.y1 += origin.y;
+    caret.y2 += origin.y;
+    return caret;
+}
+
+int32_t HitTestOnPage(VariableText& text, const WidgetAnnotation& widget, const Point& point)
+{
+    const Point origin = RectOrigin(widget);
+    return text.HitTest({point.x - origin.x, point.y - origin.y});
+}
+
+void DrawWithText(WidgetAnnotation& widget, VariableText& text, bool bound, Canvas& canvas, bool showHidden)
+{
+    if (bound) {
+        ReleaseAppearanceContent(widget);
+        text.Layout();
+    }
+    widget.WidgetAnnotation::Draw(canvas, showHidden);
+    if (showHidden || !bound)
+        return;
+    canvas.SaveState();
+    CanvasStateGuard guard(&canvas);
+    const Point origin = RectOrigin(widget);
+    canvas.MatrixRef().Translate(origin.x, origin.y, true);
+    text.DrawSelection(canvas);
 }
 
 } // namespace Zelk

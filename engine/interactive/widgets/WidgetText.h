@@ -5,18 +5,23 @@
 // none that can be drawn), the frame width the text stays inside, and the clip of a rectangle.
 // The form and its element belong to the widget's appearance dictionary; the records are the
 // caller's.
+#include <cstdint>
 #include <memory>
 
 #include "engine/objects/base/AString.h"
+#include "engine/objects/geometry/Point.h"
+#include "engine/objects/geometry/Rectangle.h"
 
 namespace Zelk {
 
+class Canvas;
 class ClipList;
 class CText_Params;
 class GraphicsState;
 class PageRepository;
 class RasterImage;
 class Repository;
+class VariableText;
 class WidgetAnnotation;
 class XObjectForm;
 
@@ -54,5 +59,18 @@ float TextFrameWidth(const WidgetAnnotation& widget);
 
 // A clip of the rectangle at (x, y) of the width and height, non-zero winding.
 std::shared_ptr<ClipList> RectangleClip(Repository& repository, float x, float y, float width, float height);
+
+// The form of the widget's current appearance drops what it drew last.
+void ReleaseAppearanceContent(const WidgetAnnotation& widget);
+// The lower-left corner of the widget's Rect: where its appearance form's origin lies on the page.
+Point RectOrigin(const WidgetAnnotation& widget);
+// The caret's rectangle moved from the appearance form onto the page.
+Rectangle CaretRectOnPage(VariableText& text, const WidgetAnnotation& widget);
+// The character under the page point.
+int32_t HitTestOnPage(VariableText& text, const WidgetAnnotation& widget, const Point& point);
+// When the text is bound to the appearance: lays it out (the form drops its old drawing) and, after
+// the widget is drawn as the base draws it, inverts the selected characters unless hidden widgets
+// are being shown. Otherwise the base's drawing alone.
+void DrawWithText(WidgetAnnotation& widget, VariableText& text, bool bound, Canvas& canvas, bool showHidden);
 
 } // namespace Zelk

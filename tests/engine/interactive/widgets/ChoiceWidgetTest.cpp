@@ -22,6 +22,7 @@
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/interactive/forms/ChoiceFormField.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
+#include "tests/engine/interactive/widgets/AppearanceRuns.h"
 #include "tests/engine/interactive/widgets/ButtonFixtures.h"
 #include "tests/support/RunProcess.h"
 
@@ -64,27 +65,6 @@ struct ChoiceFile : ButtonFile
                    : nullptr;
     }
 };
-
-std::shared_ptr<XObjectForm> FormOf(const WidgetAnnotation& widget)
-{
-    const std::shared_ptr<RasterImage> appearance = widget.GetAppearanceStream();
-    return appearance ? std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject()) : nullptr;
-}
-
-// The runs of the appearance's text object, in order.
-std::vector<const CPhrase*> Lines(const WidgetAnnotation& widget)
-{
-    std::vector<const CPhrase*> lines;
-    const auto form = FormOf(widget);
-    if (!form || !form->GetContent())
-        return lines;
-    form->GetContent()->ForEachLeaf([&](PageElement& element) {
-        if (element.GetKind() == kElementTextObject)
-            for (int32_t i = 0; i < static_cast<TextObject&>(element).Count(); ++i)
-                lines.push_back(static_cast<TextObject&>(element).At(i));
-    });
-    return lines;
-}
 
 float BaselineOf(const CPhrase& line)
 {
@@ -136,7 +116,7 @@ TEST(ChoiceWidget, ListGeometry)
         EXPECT_EQ(widget->GetVisibleCount(), test.visible);
         EXPECT_EQ(widget->GetTopIndex(), test.top);
         EXPECT_EQ(widget->IsScrollable(), test.visible < test.options);
-        const std::vector<const CPhrase*> lines = Lines(*widget);
+        const std::vector<const CPhrase*> lines = ZelkTest::AppearanceRuns(*widget);
         ASSERT_EQ(static_cast<int32_t>(lines.size()), test.lastLine - test.firstLine + 1);
         EXPECT_EQ(lines.front()->GetText().ToUtf8(), "Option " + std::to_string(test.firstLine));
         EXPECT_EQ(lines.back()->GetText().ToUtf8(), "Option " + std::to_string(test.lastLine));
@@ -215,27 +195,38 @@ TEST(ChoiceWidget, ClickListSelectsTheLineUnderThePoint)
     ChoiceWidgetAnnotation* widget = file.Choice();
     ASSERT_NE(widget, nullptr);
     widget->SelectOption(7); // top 4
-    const std::vector<const CPhrase*> lines = Lines(*widget);
-    ASSERT_EQ(lines.size(), 5u);
+    // The boxes are taken first: every selection builds new lines.
+    std::vector<Rectangle> boxes;
+    for (const CPhrase* line : ZelkTest::AppearanceRuns(*widget)) {
+        boxes.push_back(line->GetBoundingRect());
+        boxes.back().Normalize();
+    }
+    ASSERT_EQ(boxes.size(), 5u);
     for (size_t line = 0; line < 4; ++line) {
-        Rectangle box = lines[line]->GetBoundingRect();
-        box.Normalize();
-        for (const float y : {box.y1, box.y2, (box.y1 + box.y2) / 2.0f}) {
-            SCOPED_TRACE(std::to_string(line) + " at " + std::to_string(y));
+        const Rectangle& box = boxes[line];
+        const int32_t expected = static_cast<int32_t>(line) + 4;
+        const struct
+        {
+            float y;
+            bool exact; // the line above reaches into a line's top: there it is found first
+        } points[] = {{(box.y1 + box.y2) / 2.0f, true}, {box.y1 + 0.01f, true}, {box.y2 - 0.01f, false}};
+        for (const auto& point : points) {
+            SCOPED_TRACE(std::to_string(line) + " at " + std::to_string(point.y));
             widget->SelectOption(7);
-            widget->ClickList({50.0f, 100.0f + y});
-            // The boxes of neighbouring lines may meet: the upper one is found first.
-            EXPECT_GE(widget->GetSelectedIndex(), 4);
-            const int32_t expected = static_cast<int32_t>(line) + 4;
-            EXPECT_TRUE(widget->GetSelectedIndex() == expected || widget->GetSelectedIndex() == expected - 1)
-                << widget->GetSelectedIndex();
-            if (y == (box.y1 + box.y2) / 2.0f) {
+            widget->SetTopIndex(4);
+            widget->ClickList({50.0f, 100.0f + point.y});
+            if (point.exact) {
                 EXPECT_EQ(widget->GetSelectedIndex(), expected);
+            } else {
+                EXPECT_TRUE(widget->GetSelectedIndex() == expected ||
+                            widget->GetSelectedIndex() == expected - 1)
+                    << widget->GetSelectedIndex();
             }
         }
     }
     widget->SelectOption(7);
-    widget->ClickList({50.0f, 100.0f - 5.0f});
+    widget->SetTopIndex(4);
+    widget->ClickList({50.0f, 100.0f - 20.0f});
     EXPECT_EQ(widget->GetSelectedIndex(), 7);
 
     ChoiceFile combo(Options(3) + " /Ff 131072 /Rect [0 0 100 20]");
@@ -272,7 +263,7 @@ TEST(ChoiceWidget, ComboText)
         // Without an appearance of its own the widget is built at load, and marked modified.
         EXPECT_TRUE(widget->IsModified());
         EXPECT_EQ(widget->GetText().ToUtf8(), test.text);
-        const std::vector<const CPhrase*> lines = Lines(*widget);
+        const std::vector<const CPhrase*> lines = ZelkTest::AppearanceRuns(*widget);
         ASSERT_EQ(lines.size(), 1u);
         // Box height 24 - 2 × 2.
         EXPECT_NEAR(lines[0]->GetTextState().GetFont().GetSize(), 20.0f * 0.7f, 1e-4f);
@@ -299,7 +290,7 @@ TEST(ChoiceWidget, KeepsTheFilesAppearanceUntilTheSelectionChanges)
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->GetSelectedIndex(), 1);
         EXPECT_EQ(widget->IsModified(), need);
-        EXPECT_EQ(Lines(*widget).size(), need ? 1u : 0u);
+        EXPECT_EQ(ZelkTest::AppearanceRuns(*widget).size(), need ? 1u : 0u);
         field->SetValueFrom(CUString::FromUtf8("o2"), nullptr);
         EXPECT_TRUE(widget->IsModified());
         EXPECT_EQ(widget->GetSelectedIndex(), 2);
@@ -336,9 +327,10 @@ TEST(ChoiceWidget, DropDownList)
         rect.Normalize();
         EXPECT_NEAR(rect.Height(), test.height, 1e-3f);
         EXPECT_EQ(rect.y2, 300.0f);
-        const Rectangle box = FormOf(*list)->GetBox();
+        const Rectangle box = ZelkTest::AppearanceForm(*list)->GetBox();
         EXPECT_NEAR(std::fabs(box.y2 - box.y1), test.height, 1e-3f);
-        EXPECT_EQ(static_cast<int>(Lines(*list).size()), std::min(test.options, list->GetVisibleCount() + 1));
+        EXPECT_EQ(static_cast<int>(ZelkTest::AppearanceRuns(*list).size()),
+                  std::min(test.options, list->GetVisibleCount() + 1));
         // The field stays a combo box.
         EXPECT_TRUE(file.ChoiceField()->IsCombo());
     }
@@ -348,7 +340,8 @@ TEST(ChoiceWidget, DropDownList)
 // its outline and the arrow.
 TEST(ChoiceWidget, DropDownButtonPixels)
 {
-    ChoiceFile file(Options(3) + " /Ff 131072 /Rect [0 0 40 20] /BS << /W 1 >>");
+    // Half-unit edges put the width-0 outline on whole pixels.
+    ChoiceFile file(Options(3) + " /Ff 131072 /Rect [0.5 0.5 40.5 20.5] /BS << /W 1 >>");
     ASSERT_TRUE(file.opened);
     ChoiceWidgetAnnotation* widget = file.Choice();
     ASSERT_NE(widget, nullptr);
@@ -358,10 +351,11 @@ TEST(ChoiceWidget, DropDownButtonPixels)
         CairoCanvas canvas(image);
         canvas.Clear(0xFFFFFFFFu);
         widget->DrawDropDownButton(canvas, pressed, false);
-        auto at = [&](int x, int y) { return Test::PixelAt(image->GetSurface().get(), x, y); };
-        // The button spans x 27 to 39, y 1 to 19; outside it nothing is drawn.
+        auto at = [&](int x, int y) { return Zelk::Test::PixelAt(image->GetSurface().get(), x, y); };
+        // The button spans x 27.5 to 39.5, y 1.5 to 19.5; outside it nothing is drawn.
         EXPECT_EQ(at(10, 10), 0xFFFFFFFFu);
         EXPECT_EQ(at(26, 10), 0xFFFFFFFFu);
+        EXPECT_EQ(at(33, 0), 0xFFFFFFFFu);
         // The outline, one pixel on the left edge.
         EXPECT_EQ(at(27, 5), 0xFF616F95u);
         // The gradient, left to right, between its end colours.
@@ -377,7 +371,7 @@ TEST(ChoiceWidget, DropDownButtonPixels)
             EXPECT_NEAR(l, s, std::abs(e - s) / 6 + 2);
             EXPECT_NEAR(r, e, std::abs(e - s) / 6 + 2);
         }
-        // The arrow points down from the centre line (33, 10) on the canvas.
+        // The arrow: from the centre line (y 10.5) three units toward smaller y.
         EXPECT_EQ(at(33, 8), 0xFF445171u);
         EXPECT_NE(at(33, 12), 0xFF445171u);
     }
@@ -387,9 +381,9 @@ TEST(ChoiceWidget, DropDownButtonPixels)
     CairoCanvas canvas(image);
     canvas.Clear(0xFFFFFFFFu);
     widget->DrawDropDownButton(canvas, false, false);
-    EXPECT_EQ(Test::PixelAt(image->GetSurface().get(), 33, 8), 0xFFFFFFFFu);
+    EXPECT_EQ(Zelk::Test::PixelAt(image->GetSurface().get(), 33, 8), 0xFFFFFFFFu);
     widget->DrawDropDownButton(canvas, false, true);
-    EXPECT_EQ(Test::PixelAt(image->GetSurface().get(), 33, 8), 0xFF445171u);
+    EXPECT_EQ(Zelk::Test::PixelAt(image->GetSurface().get(), 33, 8), 0xFF445171u);
 }
 
 // Saved, the rebuilt appearances are sound and show the selection (qpdf and mutool as peers).

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/interactive/signatures/SigningFixtures.h"
+#include "tests/engine/interactive/widgets/AppearanceRuns.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -36,21 +38,6 @@ using namespace Zelk;
 using namespace ZelkTest;
 
 namespace {
-
-std::vector<const CPhrase*> TextLines(const WidgetAnnotation& widget)
-{
-    std::vector<const CPhrase*> lines;
-    const std::shared_ptr<RasterImage> appearance = widget.GetAppearanceStream();
-    const auto form = appearance ? std::dynamic_pointer_cast<XObjectForm>(appearance->GetXObject()) : nullptr;
-    if (!form || !form->GetContent())
-        return lines;
-    form->GetContent()->ForEachLeaf([&](PageElement& element) {
-        if (element.GetKind() == kElementTextObject)
-            for (int32_t i = 0; i < static_cast<TextObject&>(element).Count(); ++i)
-                lines.push_back(static_cast<TextObject&>(element).At(i));
-    });
-    return lines;
-}
 
 std::string Joined(const std::vector<const CPhrase*>& lines)
 {
@@ -105,15 +92,17 @@ TEST(SignatureWidget, LinesAndTheirSize)
     } cases[] = {
         {"two lines", "Ann Lee", 18.85f},
         {"a name that wraps once", "Annabel Leonora Montgomery Fitzgerald", 11.85f},
-        {"a name that wraps twice",
-         "Annabel Leonora Montgomery Fitzgerald Annabel Leonora Montgomery Fitzgerald Annabel Leonora",
+        {"a name that wraps twice", "Annabel Leonora Montgomery Fitzgerald Annabel Leonora Montgomery",
          8.85f},
+        {"a name that wraps three times",
+         "Annabel Leonora Montgomery Fitzgerald Annabel Leonora Montgomery Fitzgerald Annabel Leonora",
+         6.85f},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         const auto widget =
             made.Make(test.signer, Rectangle::ConstructFromValues(0.0f, 296.0f, 296.0f, 0.0f));
-        const std::vector<const CPhrase*> lines = TextLines(*widget);
+        const std::vector<const CPhrase*> lines = AppearanceRuns(*widget);
         ASSERT_GE(lines.size(), 2u);
         EXPECT_NEAR(lines.front()->GetTextState().GetFont().GetSize(), test.size, 1e-4f);
         const std::string text = Joined(lines);
@@ -125,11 +114,11 @@ TEST(SignatureWidget, LinesAndTheirSize)
     const std::shared_ptr<RasterImage> first = widget->GetAppearanceStream();
     widget->BuildAppearance();
     EXPECT_NE(widget->GetAppearanceStream(), first);
-    EXPECT_EQ(TextLines(*widget).size(), 2u);
+    EXPECT_EQ(AppearanceRuns(*widget).size(), 2u);
     made.fields.back().reset();
     made.document.GetAcroForm()->RemoveRootField(made.document.GetAcroForm()->GetRootFields().back());
     widget->BuildAppearance();
-    EXPECT_TRUE(TextLines(*widget).empty());
+    EXPECT_TRUE(AppearanceRuns(*widget).empty());
     EXPECT_NE(widget->GetAppearanceStream(), nullptr);
 }
 
@@ -194,9 +183,9 @@ TEST(SignatureWidget, FitsAndCentresTheAppearance)
         bool inked = false;
         for (int y = 0; y < static_cast<int>(test.rect.Height()); ++y)
             for (int x = 0; x < static_cast<int>(test.rect.Width()); ++x)
-                inked = inked || Test::PixelAt(image->GetSurface().get(), x, y) != 0xFFFFFFFFu;
+                inked = inked || Zelk::Test::PixelAt(image->GetSurface().get(), x, y) != 0xFFFFFFFFu;
         EXPECT_TRUE(inked);
-        EXPECT_EQ(Test::PixelAt(image->GetSurface().get(), 119, 119), 0xFFFFFFFFu);
+        EXPECT_EQ(Zelk::Test::PixelAt(image->GetSurface().get(), 119, 119), 0xFFFFFFFFu);
 
         // Pressed: the rectangle inverted over the drawing.
         widget->SetHighlight(WidgetAnnotation::kHighlightInvert);
@@ -207,9 +196,9 @@ TEST(SignatureWidget, FitsAndCentresTheAppearance)
         widget->Draw(downCanvas, false);
         const int x = static_cast<int>(test.rect.Width()) - 1;
         const int y = static_cast<int>(test.rect.Height()) - 1;
-        EXPECT_EQ(Test::PixelAt(down->GetSurface().get(), x, y) & 0xFFFFFFu,
-                  ~Test::PixelAt(image->GetSurface().get(), x, y) & 0xFFFFFFu);
-        EXPECT_EQ(Test::PixelAt(down->GetSurface().get(), 119, 119), 0xFFFFFFFFu);
+        EXPECT_EQ(Zelk::Test::PixelAt(down->GetSurface().get(), x, y) & 0xFFFFFFu,
+                  ~Zelk::Test::PixelAt(image->GetSurface().get(), x, y) & 0xFFFFFFu);
+        EXPECT_EQ(Zelk::Test::PixelAt(down->GetSurface().get(), 119, 119), 0xFFFFFFFFu);
     }
 }
 
@@ -220,13 +209,13 @@ TEST(SignatureWidget, LoadedWidgetsGainNoName)
     {
         const char* file;
         const char* password;
-    } files[] = {{"MatthiasValvekens_pyHanko/base.pdf", nullptr}, {"mozilla_pdf.js/issue17069.pdf", nullptr}};
+    } files[] = {{"MatthiasValvekens_pyHanko/base.pdf", nullptr}, {"mozilla_pdf.js/issue17069.pdf", ""}};
     for (const auto& test : files) {
         SCOPED_TRACE(test.file);
         const std::filesystem::path path = std::filesystem::path(ZELK_CORPUS_DIR) / test.file;
         if (!std::filesystem::exists(path))
             GTEST_SKIP() << "no corpus";
-        CountingDocument document;
+        CountingDocument document(test.password ? std::optional<std::string>(test.password) : std::nullopt);
         ASSERT_TRUE(document.Open(path));
         int widgets = 0;
         for (int32_t page = 0; page < document.GetPageCount(); ++page)
@@ -236,7 +225,7 @@ TEST(SignatureWidget, LoadedWidgetsGainNoName)
                     const std::shared_ptr<RasterImage> before = signature->GetAppearanceStream();
                     signature->SetHighlight(WidgetAnnotation::kHighlightPush);
                     EXPECT_EQ(signature->GetAppearanceStream(), before);
-                    EXPECT_EQ(Joined(TextLines(*signature)).find("Signed by"), std::string::npos);
+                    EXPECT_EQ(Joined(AppearanceRuns(*signature)).find("Signed by"), std::string::npos);
                 }
         EXPECT_GT(widgets, 0);
     }
