@@ -7,6 +7,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/signatures/DigitalId.h"
 #include "engine/interactive/signatures/Pkcs7Signer.h"
@@ -81,6 +82,9 @@ private:
     std::shared_ptr<SignatureFormField> m_field;
     // The page's Annots before the widget joined them; null when the page had none.
     std::unique_ptr<CPDF_Array> m_annotsBefore;
+    // The page's annotation store when the widget joined it too (lent by the page).
+    AnnotationsManager* m_store = nullptr;
+    std::shared_ptr<WidgetAnnotation> m_widget;
 };
 
 NewFieldOnPage::NewFieldOnPage(Document& document, AcroForm& form, const SigningRequest& request,
@@ -151,6 +155,13 @@ NewFieldOnPage::NewFieldOnPage(Document& document, AcroForm& form, const Signing
     annots->AddClone(*widgetReference);
     pageDictionary->SetAnnotations(std::make_unique<CPDF_Array>(annots.get(), 0, "Annots"));
     pageDictionary->Save();
+    // A page whose annotations are loaded writes its Annots from its store when the document
+    // saves (into the array's own object when it has one): the widget joins the store as well.
+    if (page->GetAnnotationsManager().IsLoaded() &&
+        page->GetAnnotationsManager().AddWidgetAnnotation(annotation)) {
+        m_store = &page->GetAnnotationsManager();
+        m_widget = annotation;
+    }
     m_page = pageDictionary;
     m_field = std::move(field);
 }
@@ -160,6 +171,8 @@ void NewFieldOnPage::Withdraw()
     if (!m_field)
         return;
     m_form.RemoveRootField(m_field);
+    if (m_store)
+        m_store->RemoveWidgetAnnotation(m_widget);
     m_page->SetAnnotations(std::move(m_annotsBefore));
     m_page->Save();
     m_field.reset();

@@ -110,8 +110,9 @@ inline std::unique_ptr<Zelk::DigitalId> LoadId(const std::filesystem::path& path
 }
 
 // A one-page document with two empty signature fields, "approval" and "second" (each its own
-// widget), and a text on the page; padding bytes in an object nothing uses move what follows.
-inline std::string UnsignedPdf(size_t padding = 0)
+// widget), and a text on the page; padding bytes in an object nothing uses move what follows. The page's
+// Annots may be an object of its own.
+inline std::string UnsignedPdf(size_t padding = 0, bool annotsObject = false)
 {
     PdfBuilder pdf;
     if (padding > 0)
@@ -119,7 +120,10 @@ inline std::string UnsignedPdf(size_t padding = 0)
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 20 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
-                     " /Resources << /Font << /F1 5 0 R >> >> /Annots [21 0 R 22 0 R] >>");
+                     " /Resources << /Font << /F1 5 0 R >> >> /Annots " +
+                         std::string(annotsObject ? "23 0 R" : "[21 0 R 22 0 R]") + " >>");
+    if (annotsObject)
+        pdf.SetObject(23, "[21 0 R 22 0 R]");
     pdf.SetStream(4, "", "BT /F1 24 Tf 72 700 Td (A contract to sign) Tj ET");
     pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     pdf.SetObject(20, "<< /Fields [21 0 R 22 0 R] /DA (/Helv 0 Tf 0 g) >>");

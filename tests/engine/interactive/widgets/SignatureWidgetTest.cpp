@@ -237,24 +237,30 @@ TEST(SignatureWidget, SignedWidgetNamesTheSigner)
 {
     ASSERT_EQ(Ids().error, "");
     ScratchFolder folder("signature-widget-signed");
-    const std::filesystem::path in = folder / "in.pdf";
-    WriteFile(in, UnsignedPdf());
     auto id = LoadId(Ids().signer);
     ASSERT_TRUE(id);
-    CountingDocument document;
-    ASSERT_TRUE(document.Open(in));
-    SigningRequest request;
-    request.pageIndex = 0;
-    request.rect = {72, 300, 372, 400};
-    request.name = CUString::FromUtf8("Someone Else");
-    const std::filesystem::path target = folder / "signed.pdf";
-    const SigningResult result = SignDocument(document, *id, request, WidePath(target));
-    ASSERT_TRUE(result.isSigned) << result.error;
-    EXPECT_NE(PdfSig(target).find("Signature is Valid."), std::string::npos);
-    EXPECT_EQ(QpdfCheckFailure(target), "");
-    const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", target.string()}, 120);
-    EXPECT_NE(text.output.find("Signed by: " + id->GetDisplayName().ToUtf8()), std::string::npos)
-        << text.output;
-    EXPECT_EQ(text.output.find("Someone Else"), std::string::npos) << text.output;
-    EXPECT_NE(text.output.find("Date: 20"), std::string::npos) << text.output;
+    // The page's Annots inline, and in an object of its own (which the page's loaded store
+    // writes back at the save).
+    for (const bool annotsObject : {false, true}) {
+        SCOPED_TRACE(annotsObject ? "Annots in an object of its own" : "Annots inline");
+        const std::filesystem::path in = folder / "in.pdf";
+        WriteFile(in, UnsignedPdf(0, annotsObject));
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(in));
+        ASSERT_NE(document.GetPage(0), nullptr);
+        SigningRequest request;
+        request.pageIndex = 0;
+        request.rect = {72, 300, 372, 400};
+        request.name = CUString::FromUtf8("Someone Else");
+        const std::filesystem::path target = folder / "signed.pdf";
+        const SigningResult result = SignDocument(document, *id, request, WidePath(target));
+        ASSERT_TRUE(result.isSigned) << result.error;
+        EXPECT_NE(PdfSig(target).find("Signature is Valid."), std::string::npos);
+        EXPECT_EQ(QpdfCheckFailure(target), "");
+        const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", target.string()}, 120);
+        EXPECT_NE(text.output.find("Signed by: " + id->GetDisplayName().ToUtf8()), std::string::npos)
+            << text.output;
+        EXPECT_EQ(text.output.find("Someone Else"), std::string::npos) << text.output;
+        EXPECT_NE(text.output.find("Date: 20"), std::string::npos) << text.output;
+    }
 }
