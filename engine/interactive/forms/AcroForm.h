@@ -99,13 +99,19 @@ public:
     // Resets each root field whose being listed (by its full name, or by its object's number)
     // equals include; how many roots were reset.
     int32_t ResetFields(const ActionFieldSelection& fields, bool include) override;
-    // Sets each field named (by its full name as shown) to its value; how many were found.
-    int32_t ImportFieldValues(const ActionFieldValues& values) override;
-    // name=value& for every exported field of the roots taking part (fields without kids, no
-    // signature, none excluded from export with its ancestors), UTF-8 and URL-escaped.
+    // Sets each field the document names, in its order, found by full name as shown (partial
+    // names read as text strings): the value (an array's first element) is set as typed, so that
+    // every widget shows it, and the field is marked modified. A name no field has, a signature
+    // field and a push button are skipped; a field with kid fields passes the value to each.
+    FdfImportReport ImportFdf(const FdfDocument& data) override;
+    // For every exported field of the roots taking part (fields without kid fields, no signature,
+    // neither it nor a field above it excluded from export by flag 8), depth first in kid order:
+    // the escaped full name as shown, "=", the escaped value and "&". Names and values are the
+    // bytes FormDataText gives (UTF-8 unless a code page is set).
     CAString ExportUrlEncoded(const ActionFieldSelection& fields, bool include) const override;
-    // The same fields, those with a value.
-    ActionFieldValues ExportFieldValues(const ActionFieldSelection& fields, bool include) const override;
+    // The same fields in the same order, each a text value (a check box its state name) under its
+    // full name as shown.
+    std::unique_ptr<FdfDocument> ExportFdf(const ActionFieldSelection& fields, bool include) const override;
 
 private:
     // A root field of a Fields entry, loaded; null for an entry that is no reference to a
