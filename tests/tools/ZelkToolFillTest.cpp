@@ -14,6 +14,7 @@
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/tools/FormValues.h"
 #include "tests/tools/ToolOutput.h"
 
 using namespace ZelkTest;
@@ -22,42 +23,6 @@ namespace {
 
 // The share of differing pixels a filled page may add beside a peer.
 constexpr double kBar = 0.02;
-
-std::optional<CorpusFile> FindCorpusFile(const std::string& name)
-{
-    for (const CorpusFile& file : CorpusFiles())
-        if (file.file == name)
-            return file;
-    return std::nullopt;
-}
-
-// The value qpdf reads for each field of the file, by full name ("null" for none).
-std::map<std::string, std::string> QpdfValues(const std::filesystem::path& pdf,
-                                              const std::string& password = "")
-{
-    std::vector<std::string> args = {"qpdf", "--json", "--json-key=acroform"};
-    if (!password.empty())
-        args.push_back("--password=" + password);
-    args.push_back(pdf.string());
-    const ProcessResult json = RunProcess(args, 120);
-    EXPECT_EQ(json.exitCode, 0) << json.errorOutput;
-    // qpdf's JSON of the fields, read by python: one "name<TAB>value" line each.
-    const std::string script = "import json,sys\n"
-                               "for f in json.load(open(sys.argv[1]))['acroform']['fields']:\n"
-                               "    v=f['value']\n"
-                               "    print(f['fullname']+'\\t'+('null' if v is None else (v[2:] if "
-                               "isinstance(v,str) and v.startswith('u:') else str(v))))\n";
-    const std::filesystem::path saved = pdf.string() + ".json";
-    std::ofstream(saved) << json.output;
-    const ProcessResult read = RunProcess({"python3", "-c", script, saved.string()}, 60);
-    std::map<std::string, std::string> values;
-    for (const std::string& line : Lines(read.output)) {
-        const std::vector<std::string> columns = Columns(line);
-        if (columns.size() == 2)
-            values[columns[0]] = columns[1];
-    }
-    return values;
-}
 
 RgbPicture Png(const std::filesystem::path& path)
 {
@@ -265,6 +230,9 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
     const auto out = folder / "out.pdf";
     const auto notFdf = folder / "not.fdf";
     std::ofstream(notFdf) << "plain text\n";
+    // An FDF file cut short before its trailer.
+    const auto cutFdf = folder / "cut.fdf";
+    std::ofstream(cutFdf) << "%FDF-1.2\n1 0 obj << /FDF << /Fields [ << /T (text_not_required) /V (x";
     struct Refusal
     {
         std::vector<std::string> args; // after IN OUT
@@ -280,6 +248,7 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
         {{"button=1"}, 1, "error: field \"button\" is a push button and holds no value"},
         {{"combo_box=1"}, 1, "error: field \"combo_box\" cannot be filled (choice)"},
         {{"--fdf", notFdf.string()}, 1, "error: " + notFdf.string() + " is not an FDF file"},
+        {{"--fdf", cutFdf.string()}, 1, "error: " + cutFdf.string() + " is not an FDF file"},
         {{}, 2, ""},
         {{"text_not_required"}, 2, ""},
     };
