@@ -1,10 +1,12 @@
 #pragma once
 
-// For the tests of the commands that fill and export forms: a corpus file by name, and the value
-// qpdf reads for each field of a file.
+// For the tests of the commands that fill and export forms: a corpus file by name, the value qpdf
+// reads for each field of a file, and refused command lines that must leave OUT as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,6 +54,36 @@ inline std::map<std::string, std::string> QpdfValues(const std::filesystem::path
             values[columns[0]] = columns[1];
     }
     return values;
+}
+
+// A command line the tool refuses: the arguments after the leading ones, the exit status and the
+// first line on standard error (not compared when empty).
+struct ToolRefusal
+{
+    std::vector<std::string> args;
+    int exitCode;
+    std::string error;
+};
+
+// Runs the tool with the leading arguments and each refusal's, OUT holding "as it was" before
+// each run: the tool exits as told, prints nothing on standard output and leaves OUT as it was.
+inline void ExpectRefusalsKeepOut(const std::vector<std::string>& leading,
+                                  const std::vector<ToolRefusal>& refusals, const std::filesystem::path& out)
+{
+    for (const ToolRefusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.error);
+        std::ofstream(out) << "as it was";
+        std::vector<std::string> args = leading;
+        args.insert(args.end(), refusal.args.begin(), refusal.args.end());
+        const ProcessResult result = RunTool(args);
+        EXPECT_EQ(result.exitCode, refusal.exitCode) << result.errorOutput;
+        EXPECT_EQ(result.output, "");
+        if (!refusal.error.empty()) {
+            EXPECT_EQ(Lines(result.errorOutput).at(0), refusal.error);
+        }
+        std::ifstream kept(out);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "as it was");
+    }
 }
 
 } // namespace ZelkTest

@@ -233,14 +233,8 @@ TEST(ZelkToolExportFdf, RefusalsLeaveOutAsItWas)
         GTEST_SKIP() << "no corpus";
     ScratchFolder folder("zelktool-export-refused");
     const auto out = folder / "out.fdf";
-    struct Refusal
-    {
-        std::vector<std::string> args; // after export-fdf
-        int exitCode;
-        std::string error; // the first line on standard error
-    };
     const std::string in = CorpusPath(*entry);
-    const Refusal refusals[] = {
+    const std::vector<ToolRefusal> refusals = {
         {{in}, 2, "zelktool: export-fdf needs FILE and OUT"},
         {{in, out.string(), "--urlencode"}, 2, "zelktool: unknown option '--urlencode'"},
         {{in, out.string(), "--password"}, 2, "zelktool: --password needs a value"},
@@ -250,17 +244,5 @@ TEST(ZelkToolExportFdf, RefusalsLeaveOutAsItWas)
          "error: cannot write " + (folder / "no folder" / "out.fdf").string()},
         {{in, (folder / "no folder" / "out.txt").string(), "--urlencoded"}, 1, ""},
     };
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(refusal.error);
-        std::ofstream(out) << "as it was";
-        std::vector<std::string> args = {"export-fdf"};
-        args.insert(args.end(), refusal.args.begin(), refusal.args.end());
-        const ProcessResult result = RunTool(args);
-        EXPECT_EQ(result.exitCode, refusal.exitCode) << result.errorOutput;
-        EXPECT_EQ(result.output, "");
-        if (!refusal.error.empty()) {
-            EXPECT_EQ(Lines(result.errorOutput).at(0), refusal.error);
-        }
-        EXPECT_EQ(ReadFile(out), "as it was");
-    }
+    ExpectRefusalsKeepOut({"export-fdf"}, refusals, out);
 }

@@ -233,13 +233,7 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
     // An FDF file cut short before its trailer.
     const auto cutFdf = folder / "cut.fdf";
     std::ofstream(cutFdf) << "%FDF-1.2\n1 0 obj << /FDF << /Fields [ << /T (text_not_required) /V (x";
-    struct Refusal
-    {
-        std::vector<std::string> args; // after IN OUT
-        int exitCode;
-        std::string error; // the first line on standard error
-    };
-    const Refusal refusals[] = {
+    const std::vector<ToolRefusal> refusals = {
         {{"nosuch=1"}, 1, "error: no field named \"nosuch\""},
         {{"text_not_required=ok", "check_box=Nope"},
          1,
@@ -252,18 +246,5 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
         {{}, 2, ""},
         {{"text_not_required"}, 2, ""},
     };
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(refusal.error);
-        std::ofstream(out) << "as it was";
-        std::vector<std::string> args = {"fill", CorpusPath(*entry), out.string()};
-        args.insert(args.end(), refusal.args.begin(), refusal.args.end());
-        const ProcessResult result = RunTool(args);
-        EXPECT_EQ(result.exitCode, refusal.exitCode) << result.errorOutput;
-        EXPECT_EQ(result.output, "");
-        if (!refusal.error.empty()) {
-            EXPECT_EQ(Lines(result.errorOutput).at(0), refusal.error);
-        }
-        std::ifstream kept(out);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "as it was");
-    }
+    ExpectRefusalsKeepOut({"fill", CorpusPath(*entry), out.string()}, refusals, out);
 }
