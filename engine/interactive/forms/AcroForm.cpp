@@ -408,46 +408,58 @@ FdfImportReport AcroForm::ImportFdf(const FdfDocument& data)
     return report;
 }
 
-std::vector<const FormField*> AcroForm::ExportedFields(const ActionFieldSelection& fields, bool include) const
+std::vector<const FormField*> AcroForm::ExportedFields(const FormField& field)
 {
     std::vector<const FormField*> exported;
     // Depth first; a field excluded from export takes its kids with it.
-    auto walk = [&](auto& self, const FormField& field) -> void {
-        if (field.GetFlags() & FieldFlags::kNoExport)
+    auto walk = [&](auto& self, const FormField& at) -> void {
+        if (at.GetFlags() & FieldFlags::kNoExport)
             return;
-        if (!field.GetKids().empty()) {
-            for (const std::shared_ptr<FormField>& kid : field.GetKids())
+        if (!at.GetKids().empty()) {
+            for (const std::shared_ptr<FormField>& kid : at.GetKids())
                 self(self, *kid);
-        } else if (field.GetKind() != FormField::kSignature) {
-            exported.push_back(&field);
+        } else if (at.GetKind() != FormField::kSignature) {
+            exported.push_back(&at);
         }
     };
-    for (const std::shared_ptr<FormField>& root : m_roots)
-        if (IsListed(*root, fields) == include)
-            walk(walk, *root);
+    walk(walk, field);
     return exported;
+}
+
+void AcroForm::ExportFieldUrlEncoded(std::string& text, const FormField& field, const std::string& codePage)
+{
+    // Names are escaped like values: a name holding "&", "=" or "%" would otherwise break the
+    // text into other pairs.
+    for (const FormField* exported : ExportedFields(field)) {
+        text += EscapeUrlText(FormDataText::Encode(exported->GetDisplayName(), codePage)).View();
+        text += '=';
+        text += EscapeUrlText(FormDataText::Encode(exported->GetValue(), codePage)).View();
+        text += '&';
+    }
+}
+
+void AcroForm::ExportFieldFdf(FdfDocument& document, const FormField& field)
+{
+    for (const FormField* exported : ExportedFields(field))
+        document.SetValue(exported->GetDisplayName(), exported->GetValue());
 }
 
 CAString AcroForm::ExportUrlEncoded(const ActionFieldSelection& fields, bool include) const
 {
-    // Names are escaped like values: a name holding "&", "=" or "%" would otherwise break the
-    // text into other pairs.
     const std::string codePage = FormDataText::ConfiguredCodePage();
     std::string text;
-    for (const FormField* field : ExportedFields(fields, include)) {
-        text += EscapeUrlText(FormDataText::Encode(field->GetDisplayName(), codePage)).View();
-        text += '=';
-        text += EscapeUrlText(FormDataText::Encode(field->GetValue(), codePage)).View();
-        text += '&';
-    }
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        if (IsListed(*root, fields) == include)
+            ExportFieldUrlEncoded(text, *root, codePage);
     return CAString(std::move(text));
 }
 
 std::unique_ptr<FdfDocument> AcroForm::ExportFdf(const ActionFieldSelection& fields, bool include) const
 {
     std::unique_ptr<FdfDocument> document = FdfDocument::Create();
-    for (const FormField* field : ExportedFields(fields, include))
-        document->SetValue(field->GetDisplayName(), field->GetValue());
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        if (IsListed(*root, fields) == include)
+            ExportFieldFdf(*document, *root);
     return document;
 }
 

@@ -7,6 +7,7 @@
 // catalog's file and the resource cache are borrowed.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/document/navigation/ActionFormServices.h"
@@ -112,6 +113,11 @@ public:
     // The same fields in the same order, each a text value (a check box its state name) under its
     // full name as shown.
     std::unique_ptr<FdfDocument> ExportFdf(const ActionFieldSelection& fields, bool include) const override;
+    // The steps of the two exports for one field's subtree: its exported fields' pairs appended
+    // to the text (names and values in the code page, empty for UTF-8), or their values set in
+    // the document.
+    static void ExportFieldUrlEncoded(std::string& text, const FormField& field, const std::string& codePage);
+    static void ExportFieldFdf(FdfDocument& document, const FormField& field);
 
 private:
     // A root field of a Fields entry, loaded; null for an entry that is no reference to a
@@ -124,8 +130,9 @@ private:
     std::shared_ptr<FormField> Adopt(std::shared_ptr<FormField> field,
                                      const std::shared_ptr<FormField>& parent);
     bool IsListed(const FormField& root, const ActionFieldSelection& fields) const;
-    // The exported fields of the roots taking part, in walk order.
-    std::vector<const FormField*> ExportedFields(const ActionFieldSelection& fields, bool include) const;
+    // The exported fields of the field's subtree (itself when it has no kid fields), in walk
+    // order: no signature, none excluded from export with a field above it.
+    static std::vector<const FormField*> ExportedFields(const FormField& field);
     // The DR entry to write: the entry as read, with the names the default resources entered.
     std::unique_ptr<PDFObject> SaveDefaultResources();
 
