@@ -15,6 +15,7 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/tools/FormValues.h"
 #include "tests/tools/ToolOutput.h"
 
 using namespace ZelkTest;
@@ -23,42 +24,6 @@ namespace {
 
 // The share of differing pixels a filled page may add beside a peer.
 constexpr double kBar = 0.02;
-
-std::optional<CorpusFile> FindCorpusFile(const std::string& name)
-{
-    for (const CorpusFile& file : CorpusFiles())
-        if (file.file == name)
-            return file;
-    return std::nullopt;
-}
-
-// The value qpdf reads for each field of the file, by full name ("null" for none).
-std::map<std::string, std::string> QpdfValues(const std::filesystem::path& pdf,
-                                              const std::string& password = "")
-{
-    std::vector<std::string> args = {"qpdf", "--json", "--json-key=acroform"};
-    if (!password.empty())
-        args.push_back("--password=" + password);
-    args.push_back(pdf.string());
-    const ProcessResult json = RunProcess(args, 120);
-    EXPECT_EQ(json.exitCode, 0) << json.errorOutput;
-    // qpdf's JSON of the fields, read by python: one "name<TAB>value" line each.
-    const std::string script = "import json,sys\n"
-                               "for f in json.load(open(sys.argv[1]))['acroform']['fields']:\n"
-                               "    v=f['value']\n"
-                               "    print(f['fullname']+'\\t'+('null' if v is None else (v[2:] if "
-                               "isinstance(v,str) and v.startswith('u:') else str(v))))\n";
-    const std::filesystem::path saved = pdf.string() + ".json";
-    std::ofstream(saved) << json.output;
-    const ProcessResult read = RunProcess({"python3", "-c", script, saved.string()}, 60);
-    std::map<std::string, std::string> values;
-    for (const std::string& line : Lines(read.output)) {
-        const std::vector<std::string> columns = Columns(line);
-        if (columns.size() == 2)
-            values[columns[0]] = columns[1];
-    }
-    return values;
-}
 
 RgbPicture Png(const std::filesystem::path& path)
 {
@@ -295,13 +260,10 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
     const auto out = folder / "out.pdf";
     const auto notFdf = folder / "not.fdf";
     std::ofstream(notFdf) << "plain text\n";
-    struct Refusal
-    {
-        std::vector<std::string> args; // after IN OUT
-        int exitCode;
-        std::string error; // the first line on standard error
-    };
-    const Refusal refusals[] = {
+    // An FDF file cut short before its trailer.
+    const auto cutFdf = folder / "cut.fdf";
+    std::ofstream(cutFdf) << "%FDF-1.2\n1 0 obj << /FDF << /Fields [ << /T (text_not_required) /V (x";
+    const std::vector<ToolRefusal> refusals = {
         {{"nosuch=1"}, 1, "error: no field named \"nosuch\""},
         {{"text_not_required=ok", "check_box=Nope"},
          1,
@@ -309,23 +271,11 @@ TEST(ZelkToolFill, RefusesWithoutTouchingTheOutput)
         {{"radio_button=1"}, 1, "error: field \"radio_button\" has no state \"1\" (states: No, Off, Yes)"},
         {{"button=1"}, 1, "error: field \"button\" is a push button and holds no value"},
         {{"--fdf", notFdf.string()}, 1, "error: " + notFdf.string() + " is not an FDF file"},
+        {{"--fdf", cutFdf.string()}, 1, "error: " + cutFdf.string() + " is not an FDF file"},
         {{}, 2, ""},
         {{"text_not_required"}, 2, ""},
     };
-    for (const Refusal& refusal : refusals) {
-        SCOPED_TRACE(refusal.error);
-        std::ofstream(out) << "as it was";
-        std::vector<std::string> args = {"fill", CorpusPath(*entry), out.string()};
-        args.insert(args.end(), refusal.args.begin(), refusal.args.end());
-        const ProcessResult result = RunTool(args);
-        EXPECT_EQ(result.exitCode, refusal.exitCode) << result.errorOutput;
-        EXPECT_EQ(result.output, "");
-        if (!refusal.error.empty()) {
-            EXPECT_EQ(Lines(result.errorOutput).at(0), refusal.error);
-        }
-        std::ifstream kept(out);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "as it was");
-    }
+    ExpectRefusalsKeepOut({"fill", CorpusPath(*entry), out.string()}, refusals, out);
 }
 
 // A choice field takes an export value, or a display text (which sets its export value); any other

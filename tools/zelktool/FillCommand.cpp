@@ -1,12 +1,13 @@
 // zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW]
 //
-// Opens IN as the program does (every page and its widgets loaded), applies the values of the
-// FDF file in its order (a name no field has: a warning on standard error, skipped), then each
-// NAME=VALUE, split at the first "=": NAME a field's full name as shown (the partial names read as
-// text strings, joined by "."), VALUE UTF-8. Each value is set as typed into the field (every
-// widget shows it, its appearance rebuilt; a list box or combo box takes an option's export value
-// or display text, and any other value with a warning), and the document is saved to OUT. Prints the full
-// name of each field set, one per line, once OUT is written; values are never printed.
+// Opens IN as the program does (every page and its widgets loaded), imports the FDF file as the
+// import-data action does (in the file's order; a name no field has, and a signature or push
+// button it names: a warning on standard error, skipped), then each NAME=VALUE, split at the first
+// "=": NAME a field's full name as shown (the partial names read as text strings, joined by "."),
+// VALUE UTF-8. Each value is set as typed into the field (every widget shows it, its appearance
+// rebuilt; a list box or combo box takes an option's export value or display text, and any other
+// value with a warning), and the document is saved to OUT. Prints the full name of each field
+// set, one per line, once OUT is written; values are never printed.
 // Exit status: 0 filled; 1 "error: ..." on standard error, OUT as it was (IN refused, no field of
 // a name, a field of a kind that cannot be filled yet, FILE no FDF file, the save failed); 2 wrong
 // arguments (no pair and no --fdf, a pair without "=").
@@ -192,15 +193,21 @@ int RunFill(int argc, char** argv)
 
     std::vector<std::string> filled;
     if (fdf) {
-        for (const FdfField& field : fdf->GetFields()) {
-            if (!form || !form->FindShownField(field.name)) {
-                std::cerr << "warning: no field named \"" << field.name.ToUtf8() << "\"\n";
-                continue;
-            }
-            const CUString value = field.values.empty() ? CUString() : field.values.front();
-            if (!Fill(form, field.name, value, filled))
-                return kExitRefused;
+        FdfImportReport report;
+        if (form) {
+            report = form->ImportFdf(*fdf);
+        } else {
+            for (const FdfField& field : fdf->GetFields())
+                report.skipped.push_back(field.name);
         }
+        for (const CUString& name : report.skipped) {
+            if (form && form->FindShownField(name))
+                std::cerr << "warning: field \"" << name.ToUtf8() << "\" holds no value to set\n";
+            else
+                std::cerr << "warning: no field named \"" << name.ToUtf8() << "\"\n";
+        }
+        for (const CUString& name : report.imported)
+            filled.push_back(name.ToUtf8());
     }
     for (const auto& [name, value] : args.values)
         if (!Fill(form, CUString::FromUtf8(name), CUString::FromUtf8(value), filled))

@@ -19,6 +19,7 @@
 //   zelktool select FILE --page N --at X Y [--word | --blocks | --right K] ... (SelectCommand.cpp)
 //   zelktool annotate IN OUT (--note ... | --highlight ... | --stamp ... | --ink ...) (AnnotateCommand.cpp)
 //   zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW] (FillCommand.cpp)
+//   zelktool export-fdf FILE OUT [--urlencoded] [--password PW] (ExportFdfCommand.cpp)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -104,6 +105,7 @@
 #include "tools/zelktool/AnnotateCommand.h"
 #include "tools/zelktool/BlockEditCommand.h"
 #include "tools/zelktool/EditTextCommand.h"
+#include "tools/zelktool/ExportFdfCommand.h"
 #include "tools/zelktool/FillCommand.h"
 #include "tools/zelktool/FindCommand.h"
 #include "tools/zelktool/PageRenderer.h"
@@ -144,7 +146,8 @@ const char* const kUsage =
     "       zelktool select FILE --page N --at X Y [--word | --blocks | --right K] [--password PW]\n"
     "       zelktool annotate IN OUT (--note PAGE X,Y TEXT | --highlight PAGE X0,Y0,X1,Y1 |\n"
     "                --stamp PAGE NAME | --ink PAGE X,Y;X,Y;...) [--password PW]\n"
-    "       zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW]\n";
+    "       zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW]\n"
+    "       zelktool export-fdf FILE OUT [--urlencoded] [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -1067,6 +1070,7 @@ int main(int argc, char** argv)
         {"select", ZelkTool::RunSelect},
         {"edit-text", ZelkTool::RunEditText},
         {"fill", ZelkTool::RunFill},
+        {"export-fdf", ZelkTool::RunExportFdf},
         {"find", ZelkTool::RunFind},
     };
     // The text command's copies read their own command line too.

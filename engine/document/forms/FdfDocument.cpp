@@ -10,8 +10,8 @@
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Disk_File.h"
 #include "engine/objects/io/Input_Buffer.h"
-#include "engine/objects/io/Span_Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/io/Span_Input_Buffer.h"
 #include "engine/objects/syntax/Keyword_Tables.h"
 #include "engine/objects/syntax/Tokens.h"
 
@@ -104,9 +104,11 @@ CUString TextOf(const PDFObject* value)
     return CUString();
 }
 
-// Appends the fields of the array (and of their Kids) with a value, names prefixed.
-void CollectFields(const FdfObjects& file, const PDFObject* fieldsValue, const CUString& prefix,
-                   int32_t depth, std::set<const PDFObject*>& visited, std::vector<FdfField>& fields)
+// Appends the fields of the array (and of their Kids) with a value, names prefixed. A field's T,
+// even an empty one, adds a part to its name; a field without T shares its parent's name.
+void CollectFields(const FdfObjects& file, const PDFObject* fieldsValue,
+                   const std::optional<CUString>& prefix, int32_t depth, std::set<const PDFObject*>& visited,
+                   FdfDocument& document)
 {
     const auto* array = ObjectCast<PDFObjectArray>(file.Resolve(fieldsValue));
     if (!array || depth > FdfDocument::kMaxFieldDepth)
@@ -115,13 +117,15 @@ void CollectFields(const FdfObjects& file, const PDFObject* fieldsValue, const C
         const auto* field = ObjectCast<PDFObjectDictionary>(file.Resolve(element.get()));
         if (!field || !visited.insert(field).second)
             continue; // a field met twice is a cycle of Kids
-        CUString name = prefix;
-        const CUString partial = TextOf(file.Resolve(field->Get("T")));
-        if (!partial.IsEmpty())
-            name = prefix.IsEmpty() ? partial : prefix + CUString(u".") + partial;
+        std::optional<CUString> name = prefix;
+        if (const PDFObject* partialValue = file.Resolve(field->Get("T"));
+            dynamic_cast<const PDFObjectString*>(partialValue)) {
+            const CUString partial = TextOf(partialValue);
+            name = prefix ? *prefix + CUString(u".") + partial : partial;
+        }
         const PDFObject* value = file.Resolve(field->Get("V"));
         FdfField entry;
-        entry.name = name;
+        entry.name = name.value_or(CUString());
         if (ObjectCast<PDFObjectLiteral>(value) || ObjectCast<PDFObjectHexString>(value)) {
             entry.kind = FdfField::Kind::Text;
             entry.values.push_back(TextOf(value));
@@ -133,11 +137,54 @@ void CollectFields(const FdfObjects& file, const PDFObject* fieldsValue, const C
             for (const auto& item : *items)
                 entry.values.push_back(TextOf(file.Resolve(item.get())));
         }
-        if (value && !name.IsEmpty() && (entry.kind == FdfField::Kind::Array || !entry.values.empty()))
-            fields.push_back(std::move(entry));
+        // A name met again (written flat and nested, say) keeps its first place and takes the
+        // later value, so that every name is listed once and NextFieldName walks to the end.
+        if (value && !entry.name.IsEmpty() && (entry.kind == FdfField::Kind::Array || !entry.values.empty()))
+            document.SetValue(entry);
         if (field->Get("Kids"))
-            CollectFields(file, field->Get("Kids"), name, depth + 1, visited, fields);
+            CollectFields(file, field->Get("Kids"), name, depth + 1, visited, document);
     }
+}
+
+// One node of the Fields tree being written: a partial name, the field whose full name ends
+// here (if any), and the nodes below in the order first met.
+struct WrittenNode
+{
+    CUString partial;
+    const FdfField* field = nullptr;
+    std::vector<WrittenNode> kids;
+};
+
+std::unique_ptr<PDFObject> ValueObject(const FdfField& field)
+{
+    const CUString first = field.values.empty() ? CUString() : field.values.front();
+    switch (field.kind) {
+    case FdfField::Kind::Name:
+        return std::make_unique<PDFObjectName>(CAString(first.ToUtf8()));
+    case FdfField::Kind::Array: {
+        auto items = std::make_unique<PDFObjectArray>();
+        for (const CUString& item : field.values)
+            items->Add(std::make_unique<PDFObjectLiteral>(EncodePdfTextString(item)));
+        return items;
+    }
+    default:
+        return std::make_unique<PDFObjectLiteral>(EncodePdfTextString(first));
+    }
+}
+
+std::unique_ptr<PDFObjectArray> WriteNodes(const std::vector<WrittenNode>& nodes)
+{
+    auto array = std::make_unique<PDFObjectArray>();
+    for (const WrittenNode& node : nodes) {
+        auto entry = std::make_unique<PDFObjectDictionary>();
+        entry->Set("T", std::make_unique<PDFObjectLiteral>(EncodePdfTextString(node.partial)));
+        if (node.field)
+            entry->Set("V", ValueObject(*node.field));
+        if (!node.kids.empty())
+            entry->Set("Kids", WriteNodes(node.kids));
+        array->Add(std::move(entry));
+    }
+    return array;
 }
 
 } // namespace
@@ -172,7 +219,7 @@ std::unique_ptr<FdfDocument> FdfDocument::Parse(std::string_view bytes)
         return nullptr;
     auto document = std::make_unique<FdfDocument>();
     std::set<const PDFObject*> visited;
-    CollectFields(file, fdf->Get("Fields"), CUString(), 0, visited, document->m_fields);
+    CollectFields(file, fdf->Get("Fields"), std::nullopt, 0, visited, *document);
     return document;
 }
 
@@ -218,24 +265,29 @@ void FdfDocument::SetValue(const FdfField& field)
 
 std::string FdfDocument::ToBytes() const
 {
-    auto fields = std::make_unique<PDFObjectArray>();
+    // A dotted name is written as nested fields, T the partial names, as form fields nest.
+    std::vector<WrittenNode> roots;
     for (const FdfField& field : m_fields) {
-        auto entry = std::make_unique<PDFObjectDictionary>();
-        entry->Set("T", std::make_unique<PDFObjectLiteral>(EncodePdfTextString(field.name)));
-        if (field.kind == FdfField::Kind::Name) {
-            const CUString state = field.values.empty() ? CUString() : field.values.front();
-            entry->Set("V", std::make_unique<PDFObjectName>(CAString(state.ToUtf8())));
-        } else if (field.kind == FdfField::Kind::Array) {
-            auto items = std::make_unique<PDFObjectArray>();
-            for (const CUString& item : field.values)
-                items->Add(std::make_unique<PDFObjectLiteral>(EncodePdfTextString(item)));
-            entry->Set("V", std::move(items));
-        } else {
-            const CUString text = field.values.empty() ? CUString() : field.values.front();
-            entry->Set("V", std::make_unique<PDFObjectLiteral>(EncodePdfTextString(text)));
+        std::vector<WrittenNode>* level = &roots;
+        WrittenNode* node = nullptr;
+        std::u16string_view rest = field.name.View();
+        for (bool more = true; more;) {
+            const size_t dot = rest.find(u'.');
+            more = dot != std::u16string_view::npos;
+            const CUString partial(rest.substr(0, dot));
+            rest = more ? rest.substr(dot + 1) : std::u16string_view();
+            auto found = std::find_if(level->begin(), level->end(),
+                                      [&](const WrittenNode& held) { return held.partial == partial; });
+            if (found == level->end()) {
+                level->push_back(WrittenNode{partial, nullptr, {}});
+                found = level->end() - 1;
+            }
+            node = &*found;
+            level = &node->kids;
         }
-        fields->Add(std::move(entry));
+        node->field = &field;
     }
+    std::unique_ptr<PDFObjectArray> fields = WriteNodes(roots);
     auto fdf = std::make_unique<PDFObjectDictionary>();
     fdf->Set("Fields", std::move(fields));
     PDFObjectDictionary catalog;

@@ -45,7 +45,9 @@ public:
     // A new empty document.
     static std::unique_ptr<FdfDocument> Create() { return std::make_unique<FdfDocument>(); }
 
-    // The fields with a value, in the order of the file (depth first through Kids).
+    // The fields with a value, in the order of the file (depth first through Kids), each name
+    // once: a name the file gives again keeps its first place and takes the later value. A T
+    // adds a part to the name (an empty T an empty part); a field without T shares its parent's.
     const std::vector<FdfField>& GetFields() const { return m_fields; }
     // The name of the field after the one given (the first field's for an empty name); empty
     // after the last field.
@@ -57,8 +59,9 @@ public:
     void SetValue(const CUString& name, const CUString& value, bool isName = false);
     void SetValue(const FdfField& field);
 
-    // The document as FDF bytes: the header, one object holding the FDF dictionary with every
-    // field (T the fully qualified name, V its value), the trailer.
+    // The document as FDF bytes: the header, one object holding the FDF dictionary, the trailer.
+    // A dotted name is written as nested fields (Kids, T each partial name), as form fields nest;
+    // V a text string, a name or an array of text strings.
     std::string ToBytes() const;
     // Writes the document to the path, beside it first and renamed over it once complete. False
     // when it cannot be written (the path is then left as it was).

@@ -1,12 +1,14 @@
 #pragma once
 
 // What the form actions ask of the document's form: reset the fields an action selects, set
-// fields to the values an FDF file carries, and give the selected fields' values for submission.
-// The document's interactive form implements it; the actions hold no form of their own.
+// fields to the values an FDF document carries, and give the selected fields' values for
+// submission, as URL-encoded text or as an FDF document. The document's interactive form
+// implements it; the actions hold no form of their own.
 #include <cstdint>
-#include <utility>
+#include <memory>
 #include <vector>
 
+#include "engine/document/forms/FdfDocument.h"
 #include "engine/objects/base/AString.h"
 #include "engine/objects/base/UString.h"
 
@@ -20,8 +22,14 @@ struct ActionFieldSelection
     std::vector<uint32_t> objectNumbers;
 };
 
-// Field values by fully qualified name, as FDF data carries them.
-using ActionFieldValues = std::vector<std::pair<CUString, CUString>>;
+// What an FDF import did, by full name in the FDF document's order: the fields that took a
+// value, and the names that set nothing (no field has them, or the field holds no value to set:
+// a signature, a push button).
+struct FdfImportReport
+{
+    std::vector<CUString> imported;
+    std::vector<CUString> skipped;
+};
 
 class ActionFormServices
 {
@@ -31,13 +39,15 @@ public:
     // Resets every field of the form whose membership in the selection equals include (with
     // include, the fields selected; without, all others); how many were reset.
     virtual int32_t ResetFields(const ActionFieldSelection& fields, bool include) = 0;
-    // Sets each field of the form that has one of the names to its value; how many were set.
-    virtual int32_t ImportFieldValues(const ActionFieldValues& values) = 0;
-    // name=value& for every selected field, in the form's field order, name and value (UTF-8)
+    // Sets each field the document names (by full name) to its value, as typed, so that its
+    // widgets show it; the field is marked modified.
+    virtual FdfImportReport ImportFdf(const FdfDocument& data) = 0;
+    // name=value& for every selected field, in the form's field order, name and value
     // URL-escaped; empty when no field is selected.
     virtual CAString ExportUrlEncoded(const ActionFieldSelection& fields, bool include) const = 0;
-    // The selected fields that have a value, in the form's field order, for an FDF document.
-    virtual ActionFieldValues ExportFieldValues(const ActionFieldSelection& fields, bool include) const = 0;
+    // A new FDF document with one text value per selected field, in the form's field order.
+    virtual std::unique_ptr<FdfDocument> ExportFdf(const ActionFieldSelection& fields,
+                                                   bool include) const = 0;
 };
 
 } // namespace Zelk

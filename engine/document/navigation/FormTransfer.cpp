@@ -31,11 +31,6 @@ struct HeaderListDeleter
     const HttpFunctions* http;
     void operator()(curl_slist* list) const { http->slistFreeAll(list); }
 };
-struct CurlTextDeleter
-{
-    const HttpFunctions* http;
-    void operator()(char* text) const { http->free(text); }
-};
 
 // The server's reply is not wanted: it is taken in and dropped, so that nothing of it reaches
 // standard output.
@@ -111,21 +106,18 @@ bool SendFormRequest(const FormRequest& request)
 
 CAString EscapeUrlText(std::string_view text)
 {
-    if (text.empty())
-        return CAString();
-    const HttpFunctions* http = StartHttpLibrary();
-    if (!http)
-        return CAString();
-    // libcurl takes the length as an int: longer text is escaped in pieces.
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string escaped;
-    constexpr size_t kPiece = 1 << 20;
-    for (size_t start = 0; start < text.size(); start += kPiece) {
-        const std::string_view piece = text.substr(start, kPiece);
-        std::unique_ptr<char, CurlTextDeleter> part(
-            http->easyEscape(nullptr, piece.data(), static_cast<int>(piece.size())), CurlTextDeleter{http});
-        if (!part)
-            return CAString();
-        escaped += part.get();
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0xF];
+        }
     }
     return CAString(std::move(escaped));
 }

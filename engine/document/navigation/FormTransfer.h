@@ -26,8 +26,8 @@ struct FormRequest
 // nothing sent, for an empty address or a scheme other than http and https.
 bool SendFormRequest(const FormRequest& request);
 
-// The bytes URL-escaped as libcurl escapes them: ASCII letters, digits and "-._~" stay, every
-// other byte becomes "%" and two upper-case hexadecimal digits.
+// The bytes URL-escaped: ASCII letters and digits stay, every other byte (".", "-", "_" and "~"
+// too) becomes "%" and two upper-case hexadecimal digits. Needs no HTTP library.
 CAString EscapeUrlText(std::string_view text);
 
 // Posts the file's bytes as FDF data ("Content-Type: application/vnd.fdf") to the http or

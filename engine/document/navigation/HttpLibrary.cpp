@@ -49,9 +49,7 @@ bool Open(HttpState& state)
                           ResolveLibrarySymbol(library, "curl_easy_perform", functions.easyPerform) &&
                           ResolveLibrarySymbol(library, "curl_easy_cleanup", functions.easyCleanup) &&
                           ResolveLibrarySymbol(library, "curl_slist_append", functions.slistAppend) &&
-                          ResolveLibrarySymbol(library, "curl_slist_free_all", functions.slistFreeAll) &&
-                          ResolveLibrarySymbol(library, "curl_easy_escape", functions.easyEscape) &&
-                          ResolveLibrarySymbol(library, "curl_free", functions.free);
+                          ResolveLibrarySymbol(library, "curl_slist_free_all", functions.slistFreeAll);
     if (!complete) {
         ::dlclose(library);
         return false;

@@ -15,8 +15,6 @@ struct HttpFunctions
     decltype(&curl_easy_cleanup) easyCleanup;
     decltype(&curl_slist_append) slistAppend;
     decltype(&curl_slist_free_all) slistFreeAll;
-    decltype(&curl_easy_escape) easyEscape;
-    decltype(&curl_free) free;
 };
 
 // The library's functions, its global state set up; null when it cannot be loaded or started.

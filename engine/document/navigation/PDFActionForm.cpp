@@ -116,10 +116,7 @@ bool PDFActionImportData::Import(ActionFormServices& form) const
     const std::unique_ptr<FdfDocument> data = FdfDocument::Open(path);
     if (!data)
         return false;
-    ActionFieldValues values;
-    for (const FdfField& field : data->GetFields())
-        values.emplace_back(field.name, field.values.empty() ? CUString() : field.values.front());
-    form.ImportFieldValues(values);
+    form.ImportFdf(*data);
     return true;
 }
 

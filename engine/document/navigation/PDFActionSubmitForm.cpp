@@ -1,6 +1,5 @@
 #include "engine/document/navigation/PDFActionSubmitForm.h"
 
-#include <exception>
 #include <string>
 
 #include "engine/document/forms/FdfDocument.h"
@@ -9,24 +8,6 @@
 #include "engine/objects/file/PDF_File.h"
 
 namespace Zelk {
-namespace {
-
-// The FDF document of the values, as bytes; false when it cannot be made.
-bool BuildFdfBody(const ActionFieldValues& values, std::string& body)
-{
-    try {
-        const std::unique_ptr<FdfDocument> document = FdfDocument::Create();
-        for (const auto& [name, value] : values)
-            document->SetValue(name, value);
-        body = document->ToBytes();
-        return !body.empty();
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-} // namespace
-
 PDFActionSubmitForm::PDFActionSubmitForm(const CPDF_Dictionary& source, const ActionCatalog& catalog)
     : PDFAction(kActionSubmitForm, source, catalog)
 {
@@ -81,12 +62,16 @@ bool PDFActionSubmitForm::Submit(const ActionFormServices& form) const
         }
         break;
     }
-    case kFdf:
-        if (!BuildFdfBody(form.ExportFieldValues(selection, include), text))
+    case kFdf: {
+        // The same writer as an FDF file saved by hand: one form of FDF leaves the program.
+        const std::unique_ptr<FdfDocument> document = form.ExportFdf(selection, include);
+        if (!document)
             return false;
+        text = document->ToBytes();
         request.body = text;
         request.contentType = "application/vnd.fdf";
         break;
+    }
     default:
         return false; // XFDF and PDF bodies are not made here: nothing is sent
     }

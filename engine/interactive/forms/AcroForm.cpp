@@ -4,12 +4,13 @@
 #include <set>
 #include <string>
 
+#include "engine/document/forms/FormDataText.h"
 #include "engine/document/navigation/FormTransfer.h"
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/interactive/forms/ButtonFormField.h"
-#include "engine/interactive/forms/FormFieldKinds.h"
 #include "engine/interactive/forms/ChoiceFormField.h"
+#include "engine/interactive/forms/FormFieldKinds.h"
 #include "engine/interactive/forms/TextFormField.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
 #include "engine/objects/file/PDF_File.h"
@@ -376,59 +377,90 @@ int32_t AcroForm::ResetFields(const ActionFieldSelection& fields, bool include)
     return reset;
 }
 
-int32_t AcroForm::ImportFieldValues(const ActionFieldValues& values)
+FdfImportReport AcroForm::ImportFdf(const FdfDocument& data)
 {
-    int32_t found = 0;
-    for (const auto& [name, value] : values) {
-        if (std::shared_ptr<FormField> field = FindShownField(name)) {
-            field->SetValue(value);
-            ++found;
+    // A value goes into the field as typed, so that every widget shows it (a value stored alone
+    // would leave the widgets showing, and a save writing, the old text). Fields without a value
+    // of their own are left alone.
+    auto import = [](auto& self, FormField& field, const CUString& value) -> bool {
+        if (field.GetKind() == FormField::kSignature ||
+            (field.GetKind() == FormField::kButton && (field.GetFlags() & FieldFlags::kPushButton)))
+            return false;
+        if (field.GetKind() == FormField::kPlain) {
+            bool any = false;
+            for (const std::shared_ptr<FormField>& kid : field.GetKids())
+                any = self(self, *kid, value) || any;
+            return any;
         }
+        field.SetValueFrom(value, nullptr);
+        field.SetModified(true);
+        return true;
+    };
+    FdfImportReport report;
+    for (const FdfField& entry : data.GetFields()) {
+        const CUString value = entry.values.empty() ? CUString() : entry.values.front();
+        const std::shared_ptr<FormField> field = FindShownField(entry.name);
+        if (field && import(import, *field, value))
+            report.imported.push_back(entry.name);
+        else
+            report.skipped.push_back(entry.name);
     }
-    return found;
+    return report;
 }
 
-std::vector<const FormField*> AcroForm::ExportedFields(const ActionFieldSelection& fields, bool include) const
+std::vector<const FormField*> AcroForm::ExportedFields(const FormField& field)
 {
     std::vector<const FormField*> exported;
     // Depth first; a field excluded from export takes its kids with it.
-    auto walk = [&](auto& self, const FormField& field) -> void {
-        if (field.GetFlags() & FieldFlags::kNoExport)
+    auto walk = [&](auto& self, const FormField& at) -> void {
+        if (at.GetFlags() & FieldFlags::kNoExport)
             return;
-        if (!field.GetKids().empty()) {
-            for (const std::shared_ptr<FormField>& kid : field.GetKids())
+        if (!at.GetKids().empty()) {
+            for (const std::shared_ptr<FormField>& kid : at.GetKids())
                 self(self, *kid);
-        } else if (field.GetKind() != FormField::kSignature) {
-            exported.push_back(&field);
+        } else if (at.GetKind() != FormField::kSignature) {
+            exported.push_back(&at);
         }
     };
-    for (const std::shared_ptr<FormField>& root : m_roots)
-        if (IsListed(*root, fields) == include)
-            walk(walk, *root);
+    walk(walk, field);
     return exported;
+}
+
+void AcroForm::ExportFieldUrlEncoded(std::string& text, const FormField& field, const std::string& codePage)
+{
+    // Names are escaped like values: a name holding "&", "=" or "%" would otherwise break the
+    // text into other pairs.
+    for (const FormField* exported : ExportedFields(field)) {
+        text += EscapeUrlText(FormDataText::Encode(exported->GetDisplayName(), codePage)).View();
+        text += '=';
+        text += EscapeUrlText(FormDataText::Encode(exported->GetValue(), codePage)).View();
+        text += '&';
+    }
+}
+
+void AcroForm::ExportFieldFdf(FdfDocument& document, const FormField& field)
+{
+    for (const FormField* exported : ExportedFields(field))
+        document.SetValue(exported->GetDisplayName(), exported->GetValue());
 }
 
 CAString AcroForm::ExportUrlEncoded(const ActionFieldSelection& fields, bool include) const
 {
+    const std::string codePage = FormDataText::ConfiguredCodePage();
     std::string text;
-    for (const FormField* field : ExportedFields(fields, include)) {
-        text += EscapeUrlText(field->GetDisplayName().ToUtf8()).View();
-        text += '=';
-        text += EscapeUrlText(field->GetValue().ToUtf8()).View();
-        text += '&';
-    }
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        if (IsListed(*root, fields) == include)
+            ExportFieldUrlEncoded(text, *root, codePage);
     return CAString(std::move(text));
 }
 
-ActionFieldValues AcroForm::ExportFieldValues(const ActionFieldSelection& fields, bool include) const
+std::unique_ptr<FdfDocument> AcroForm::ExportFdf(const ActionFieldSelection& fields, bool include) const
 {
-    ActionFieldValues values;
-    for (const FormField* field : ExportedFields(fields, include)) {
-        CUString value = field->GetValue();
-        if (!value.IsEmpty())
-            values.emplace_back(field->GetDisplayName(), std::move(value));
-    }
-    return values;
+    std::unique_ptr<FdfDocument> document = FdfDocument::Create();
+    for (const std::shared_ptr<FormField>& root : m_roots)
+        if (IsListed(*root, fields) == include)
+            ExportFieldFdf(*document, *root);
+    return document;
 }
 
 } // namespace Zelk

@@ -7,6 +7,7 @@
 // catalog's file and the resource cache are borrowed.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/document/navigation/ActionFormServices.h"
@@ -99,13 +100,24 @@ public:
     // Resets each root field whose being listed (by its full name, or by its object's number)
     // equals include; how many roots were reset.
     int32_t ResetFields(const ActionFieldSelection& fields, bool include) override;
-    // Sets each field named (by its full name as shown) to its value; how many were found.
-    int32_t ImportFieldValues(const ActionFieldValues& values) override;
-    // name=value& for every exported field of the roots taking part (fields without kids, no
-    // signature, none excluded from export with its ancestors), UTF-8 and URL-escaped.
+    // Sets each field the document names, in its order, found by full name as shown (partial
+    // names read as text strings): the value (an array's first element) is set as typed, so that
+    // every widget shows it, and the field is marked modified. A name no field has, a signature
+    // field and a push button are skipped; a field with kid fields passes the value to each.
+    FdfImportReport ImportFdf(const FdfDocument& data) override;
+    // For every exported field of the roots taking part (fields without kid fields, no signature,
+    // neither it nor a field above it excluded from export by flag 8), depth first in kid order:
+    // the escaped full name as shown, "=", the escaped value and "&". Names and values are the
+    // bytes FormDataText gives (UTF-8 unless a code page is set).
     CAString ExportUrlEncoded(const ActionFieldSelection& fields, bool include) const override;
-    // The same fields, those with a value.
-    ActionFieldValues ExportFieldValues(const ActionFieldSelection& fields, bool include) const override;
+    // The same fields in the same order, each a text value (a check box its state name) under its
+    // full name as shown.
+    std::unique_ptr<FdfDocument> ExportFdf(const ActionFieldSelection& fields, bool include) const override;
+    // The steps of the two exports for one field's subtree: its exported fields' pairs appended
+    // to the text (names and values in the code page, empty for UTF-8), or their values set in
+    // the document.
+    static void ExportFieldUrlEncoded(std::string& text, const FormField& field, const std::string& codePage);
+    static void ExportFieldFdf(FdfDocument& document, const FormField& field);
 
 private:
     // A root field of a Fields entry, loaded; null for an entry that is no reference to a
@@ -118,8 +130,9 @@ private:
     std::shared_ptr<FormField> Adopt(std::shared_ptr<FormField> field,
                                      const std::shared_ptr<FormField>& parent);
     bool IsListed(const FormField& root, const ActionFieldSelection& fields) const;
-    // The exported fields of the roots taking part, in walk order.
-    std::vector<const FormField*> ExportedFields(const ActionFieldSelection& fields, bool include) const;
+    // The exported fields of the field's subtree (itself when it has no kid fields), in walk
+    // order: no signature, none excluded from export with a field above it.
+    static std::vector<const FormField*> ExportedFields(const FormField& field);
     // The DR entry to write: the entry as read, with the names the default resources entered.
     std::unique_ptr<PDFObject> SaveDefaultResources();
 

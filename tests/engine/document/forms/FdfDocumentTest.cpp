@@ -150,3 +150,33 @@ TEST(FdfDocument, DamagedFilesAreReadOrRefusedWithoutHarm)
         }
     }
 }
+
+TEST(FdfDocument, DottedNamesAreWrittenNestedAndNamesReadOnce)
+{
+    std::unique_ptr<FdfDocument> document = FdfDocument::Create();
+    for (const char* name : {"x.y", "w", "x.z", "x", "p..q"})
+        document->SetValue(CUString::FromUtf8(name), CUString::FromUtf8(std::string("v ") + name));
+    const std::string bytes = document->ToBytes();
+    // T holds the partial names; a field with a value and kids holds both.
+    EXPECT_NE(bytes.find("<</Kids[<</T(y)/V(v x.y)>> <</T(z)/V(v x.z)>>]/T(x)/V(v x)>>"), std::string::npos)
+        << bytes;
+    EXPECT_EQ(bytes.find("(x.y)"), std::string::npos) << bytes;
+    std::unique_ptr<FdfDocument> reread = FdfDocument::Parse(bytes);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(FieldLines(*reread),
+              (std::vector<std::string>{"x=v x", "x.y=v x.y", "x.z=v x.z", "w=v w", "p..q=v p..q"}));
+
+    // The same name flat and nested, and again: listed once, at its first place, with the last
+    // value; the names walk to their end.
+    std::unique_ptr<FdfDocument> repeated =
+        FdfDocument::Parse("%FDF-1.2\n1 0 obj << /FDF << /Fields [<< /T (a.b) /V (1) >> << /T (c) /V (2) >> "
+                           "<< /T (a) /Kids [<< /T (b) /V (3) >>] >> << /T (c) /V /Four >>] >> >> endobj\n"
+                           "trailer << /Root 1 0 R >>\n");
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(FieldLines(*repeated), (std::vector<std::string>{"a.b=3", "c=/Four"}));
+    std::vector<std::string> walked;
+    for (CUString name = repeated->NextFieldName(CUString()); !name.IsEmpty() && walked.size() < 10;
+         name = repeated->NextFieldName(name))
+        walked.push_back(name.ToUtf8());
+    EXPECT_EQ(walked, (std::vector<std::string>{"a.b", "c"}));
+}

@@ -28,15 +28,19 @@ public:
         included = include;
         return 1;
     }
-    int32_t ImportFieldValues(const ActionFieldValues& given) override
+    FdfImportReport ImportFdf(const FdfDocument& data) override
     {
         ++imports;
-        for (const auto& [name, value] : given)
-            values.push_back(name.ToUtf8() + "=" + value.ToUtf8());
-        return static_cast<int32_t>(given.size());
+        for (const FdfField& field : data.GetFields())
+            values.push_back(field.name.ToUtf8() + "=" +
+                             (field.values.empty() ? "" : field.values[0].ToUtf8()));
+        return {};
     }
     CAString ExportUrlEncoded(const ActionFieldSelection&, bool) const override { return CAString(); }
-    ActionFieldValues ExportFieldValues(const ActionFieldSelection&, bool) const override { return {}; }
+    std::unique_ptr<FdfDocument> ExportFdf(const ActionFieldSelection&, bool) const override
+    {
+        return nullptr;
+    }
 
     int resets = 0;
     int imports = 0;

@@ -8,7 +8,7 @@
 #include "engine/document/forms/FdfDocument.h"
 #include "engine/document/navigation/PDFFileSpecification.h"
 #include "tests/engine/document/navigation/ActionFiles.h"
-#include "tests/engine/document/navigation/FieldListForm.h"
+#include "tests/engine/interactive/forms/FormFiles.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackTlsServer.h"
 
@@ -37,13 +37,14 @@ struct SubmitFile
     std::unique_ptr<ActionDocument> document;
 };
 
-// A form of three fields; c d has a value that needs escaping, e none.
-ZelkTest::FieldListForm SampleForm()
+// A form of four text fields, objects 31 to 34; c d has a value that needs escaping, e none.
+ZelkTest::FormFile SampleForm()
 {
-    return ZelkTest::FieldListForm({{CUString(u"a"), 31, CUString(u"1")},
-                                    {CUString(u"b"), 32, CUString(u"2")},
-                                    {CUString(u"c d"), 33, CUString(u"x y&z/\u00e9")},
-                                    {CUString(u"e"), 34, CUString()}});
+    return ZelkTest::FormFile({{20, "<< /Fields [31 0 R 32 0 R 33 0 R 34 0 R] >>"},
+                               {31, "<< /T (a) /FT /Tx /V (1) >>"},
+                               {32, "<< /T (b) /FT /Tx /V (2) >>"},
+                               {33, "<< /T (c d) /FT /Tx /V <FEFF0078002000790026007A002F00E9> >>"},
+                               {34, "<< /T (e) /FT /Tx >>"}});
 }
 
 std::string UrlTarget(const std::string& url)
@@ -168,7 +169,7 @@ TEST(PDFActionSubmitForm, SubmitSendsTheSelectedFieldsToTheServer)
          "/post", "application/x-www-form-urlencoded", ""},
         {"POST of all but b, escaped", UrlTarget(server.Url("/post")), "/Fields [32 0 R] /Flags 5", true, 1,
          "POST", "/post", "application/x-www-form-urlencoded", "a=1&c%20d=x%20y%26z%2F%C3%A9&e="},
-        {"FDF of every field with a value",
+        {"FDF of every field",
          UrlTarget(server.Url("/fdf")),
          "",
          true,
@@ -177,7 +178,7 @@ TEST(PDFActionSubmitForm, SubmitSendsTheSelectedFieldsToTheServer)
          "/fdf",
          "application/vnd.fdf",
          "",
-         {{"a", "1"}, {"b", "2"}, {"c d", "x y&z/\u00e9"}}},
+         {{"a", "1"}, {"b", "2"}, {"c d", "x y&z/\u00e9"}, {"e", ""}}},
         {"a redirect on the web is followed", UrlTarget(server.Url("/to-web")), fields + " /Flags 4", true, 2,
          "POST", "/landed", "application/x-www-form-urlencoded", "a=1&b=2"},
         // What is not sent.
@@ -191,7 +192,8 @@ TEST(PDFActionSubmitForm, SubmitSendsTheSelectedFieldsToTheServer)
          "POST", "/to-file", "application/x-www-form-urlencoded", "a=1&b=2"},
         {"a file name", "(form.cgi)", fields + " /Flags 4", false, 0},
     };
-    const ZelkTest::FieldListForm form = SampleForm();
+    ZelkTest::FormFile formFile = SampleForm();
+    const AcroForm& form = formFile.Load();
     size_t seen = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,10 +214,20 @@ TEST(PDFActionSubmitForm, SubmitSendsTheSelectedFieldsToTheServer)
         EXPECT_EQ(request.Header("User-Agent"), kUserAgent);
         EXPECT_EQ(request.Header("Connection"), "Keep-Alive");
         EXPECT_EQ(request.Header("Cache-Control"), "no-cache");
+        // What arrived is what the form exports for the action's selection: the URL-encoded text
+        // without its last "&", or the FDF document's bytes.
+        const ActionFieldSelection selection = ToFieldSelection(action->GetFields());
+        const bool include = (action->GetFlags() & PDFActionSubmitForm::kExclude) == 0;
         if (c.fdfFields.empty()) {
             EXPECT_EQ(request.body, c.body);
+            std::string exported(form.ExportUrlEncoded(selection, include).View());
+            if (!exported.empty())
+                exported.pop_back();
+            EXPECT_EQ(c.method == "GET" ? request.target.substr(request.target.find('?') + 1) : request.body,
+                      exported);
             continue;
         }
+        EXPECT_EQ(request.body, form.ExportFdf(selection, include)->ToBytes());
         const std::unique_ptr<FdfDocument> fdf = FdfDocument::Parse(request.body);
         ASSERT_TRUE(fdf) << request.body;
         std::vector<std::pair<std::string, std::string>> received;
@@ -230,7 +242,8 @@ TEST(PDFActionSubmitForm, AServerThatCannotBeVerifiedIsRefused)
 {
     ZelkTest::LoopbackTlsServer server;
     SubmitFile file("<< /S /SubmitForm /F " + UrlTarget(server.Url("/form")) + " /Flags 4 >>");
-    EXPECT_FALSE(file.Action()->Submit(SampleForm()));
+    ZelkTest::FormFile form = SampleForm();
+    EXPECT_FALSE(file.Action()->Submit(form.Load()));
     EXPECT_EQ(server.Connections(), 1); // the server was reached ...
     EXPECT_EQ(server.Handshakes(), 0);  // ... and its certificate refused before any data
     EXPECT_EQ(server.Requests(), 0);

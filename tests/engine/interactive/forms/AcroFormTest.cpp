@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/document/navigation/FormTransfer.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
@@ -258,9 +259,9 @@ TEST(AcroForm, ActionsSelectRootsByNameOrObject)
     };
     const std::vector<Case> cases = {
         // Every field but those excluded from export and signatures, names shown as text.
-        {{}, {}, false, "a=&b.c=&c%20d=&K%C3%B6ln=&", 5},
+        {{}, {}, false, "a=&b%2Ec=&c%20d=&K%C3%B6ln=&", 5},
         {{}, {}, true, "", 0},
-        {{u"b"}, {26}, true, "b.c=&c%20d=&", 2},
+        {{u"b"}, {26}, true, "b%2Ec=&c%20d=&", 2},
         {{u"b"}, {26}, false, "a=&K%C3%B6ln=&", 3},
         // Only roots are compared; a kid's name or object selects nothing.
         {{u"b.c"}, {23}, true, "", 0},
@@ -269,11 +270,12 @@ TEST(AcroForm, ActionsSelectRootsByNameOrObject)
     for (const Case& c : cases) {
         const ActionFieldSelection selection = Selection(c.names, c.numbers);
         EXPECT_EQ(form.ExportUrlEncoded(selection, c.include).Str(), c.urlEncoded);
-        EXPECT_TRUE(form.ExportFieldValues(selection, c.include).empty()); // no values yet
+        // The FDF export names the same fields.
+        std::string names;
+        const std::unique_ptr<FdfDocument> fdf = form.ExportFdf(selection, c.include);
+        for (const FdfField& field : fdf->GetFields())
+            names += EscapeUrlText(field.name.ToUtf8()).Str() + "=&";
+        EXPECT_EQ(names, c.urlEncoded);
         EXPECT_EQ(form.ResetFields(selection, c.include), c.reset);
     }
-    EXPECT_EQ(form.ImportFieldValues({{CUString(u"b.c"), CUString(u"1")},
-                                      {CUString(u"nope"), CUString(u"x")},
-                                      {CUString(u"K\u00f6ln"), CUString(u"y")}}),
-              2);
 }
