@@ -189,8 +189,9 @@ public:
     // when a stream's data cannot be read back from this file.
     bool Save(CDisk_File& output);
     // Writes the document as an incremental update of the file read: its bytes unchanged, then
-    // every object the program changed or added (the cache's changed objects, encrypted with the
-    // file's key), and a cross-reference section of the kind the file's newest one is (a table,
+    // every object of the file the program changed and every object it added that the trailer or
+    // another written object refers to (the cache's changed objects, encrypted with the file's
+    // key), and a cross-reference section of the kind the file's newest one is (a table,
     // or a stream) whose Prev points at that one; the trailer keeps Root, Info, Encrypt and ID,
     // its Size is the larger of the old Size and the highest number written plus one. Signing,
     // results, errors and the record's switch to the written file are as for Save. A save that

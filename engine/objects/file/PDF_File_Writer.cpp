@@ -496,8 +496,7 @@ void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)
     const SecurityState state = m_securitySettings.GetState();
     // Written without this file's encryption: bytes as stored are decrypted first.
     if ((state == SecurityState::Remove_Encryption || state == SecurityState::New_Encryption) &&
-        copy.GetDataState() == StreamDataState::Source && copy.GetDataPosition() != 0 &&
-        !Decrypt_Copy(copy))
+        copy.GetDataState() == StreamDataState::Source && copy.GetDataPosition() != 0 && !Decrypt_Copy(copy))
         ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad, "Can't load stream");
     // A stream with no data at all is encrypted as empty data (an encrypted file has no plain
     // bytes, even none).
@@ -674,32 +673,54 @@ bool CPDF_File::SaveIncremental(CDisk_File& output)
         m_signatureByteRange->ResetPosition();
 
     // The changed and added objects, as the cache holds them now.
-    std::vector<std::pair<uint32_t, std::shared_ptr<PDFObjectIndirect>>> changed;
+    IndirectObjectCache::Map changed;
     uint32_t nextNumber = 0;
     {
         OptionalLocker lock(m_lock);
         if (m_cache) {
-            changed.assign(m_cache->Changed().begin(), m_cache->Changed().end());
+            changed = m_cache->Changed();
             nextNumber = m_cache->GetNextNumber();
         }
     }
+    // Written: every changed object the file holds already (an object of the file may refer to
+    // it), and the added objects that the trailer or a written object refers to. An added object
+    // that nothing refers to any more (one that a failed signing left, a widget taken back) is
+    // not appended, as a whole-file save does not write it either.
+    std::vector<uint32_t> toWrite;
+    std::set<uint32_t> chosen;
+    const auto choose = [&](uint32_t number) {
+        if (changed.count(number) && chosen.insert(number).second)
+            toWrite.push_back(number);
+    };
+    for (const auto& [number, indirect] : changed) {
+        XrefEntry held;
+        if (m_xrefTable->FindEntry(number, held))
+            choose(number);
+    }
+    for (const PDFObject* entry : {m_xrefTable->GetRoot(), m_xrefTable->GetInfo(), m_xrefTable->GetEncrypt()})
+        if (const auto* reference = ObjectCast<PDFObjectReference>(entry))
+            choose(reference->GetObjectNumber());
     progress.SetPercentage(0.0f);
     progress.SetStage(SaveProgress::kStageObjects);
     progress.SetStep(100.0f / static_cast<float>(std::max<size_t>(1, changed.size())));
     ClearedOnExit writtenStreams(m_writtenStreams);
     CPDF_Xref_Table::Entries entries;
-    std::vector<PDFObjectReference> ignored;
-    for (const auto& [number, indirect] : changed) {
+    std::vector<PDFObjectReference> mentioned;
+    for (size_t next = 0; next < toWrite.size(); ++next) {
         if (progress.IsStopRequested())
             ThrowDecoratedIn<CZelk_Exception>(kSourceFile, kErrorSaveAborted, "Abort save thread");
+        const uint32_t number = toWrite[next];
+        const std::shared_ptr<PDFObjectIndirect>& indirect = changed.at(number);
         const PDFObjectReference reference(number, indirect->GetReference().GetGeneration());
         if (reference.GetGeneration() > CPDF_Xref_Table::kMaxEntryGeneration)
             ThrowGenerationTooLarge(reference);
         entries[number] =
             XrefEntry{static_cast<uint64_t>(out.Tell() - m_headerOffset), reference.GetGeneration(), 1};
-        SaveObject(indirect->GetObject(), true, reference, out, ignored);
+        SaveObject(indirect->GetObject(), true, reference, out, mentioned);
         out.Write("\n");
-        ignored.clear();
+        for (const PDFObjectReference& target : mentioned)
+            choose(target.GetObjectNumber());
+        mentioned.clear();
         progress.AddStep();
         if (out.HasFailed())
             ThrowWriteFailed();

@@ -108,6 +108,20 @@ void ExpectSignedWhole(const std::filesystem::path& path, const std::vector<int6
     EXPECT_NE(RunProcess(noChain, 60).exitCode, 0);
 }
 
+// The SigFlags of the file's form as qpdf reads it; -1 when the form has none.
+int PeerSigFlags(const std::filesystem::path& path, const std::string& password = "")
+{
+    std::vector<std::string> command{"qpdf", "--json", "--json-key=qpdf"};
+    if (!password.empty())
+        command.push_back("--password=" + password);
+    command.push_back(path.string());
+    const ProcessResult json = RunProcess(command, 60);
+    std::smatch match;
+    if (!std::regex_search(json.output, match, std::regex(R"("/SigFlags": (-?\d+))")))
+        return -1;
+    return std::stoi(match[1]);
+}
+
 } // namespace
 
 TEST(DigitalId, ReadsPkcs12FilesAndSaysWhyNot)
@@ -185,6 +199,7 @@ TEST(Signing, SignsAFieldThenASecondOneAsAnUpdate)
     auto readField = Field(reread, "approval");
     ASSERT_TRUE(readField && readField->IsSigned());
     EXPECT_EQ(reread.GetAcroForm()->GetSignatureFlags(), 3);
+    EXPECT_EQ(PeerSigFlags(once), 3);
     // Read back, the signature fills its placeholder: the DER, then zero bytes.
     const std::string der = data.GetContents().Str();
     EXPECT_EQ(readField->GetSignatureData().GetContents().Str(), der + std::string(2048 - der.size(), '\0'));
@@ -303,6 +318,7 @@ TEST(Signing, ANewFieldThatFailsToSignIsTakenBackOut)
     const ProcessResult json = RunProcess({"qpdf", "--json", "--json-key=acroform", plain.string()}, 60);
     EXPECT_EQ(Occurrences(json.output, "\"fieldtype\": \"/Sig\""), 2u) << json.output;
     EXPECT_EQ(Occurrences(json.output, "\"pageposfrom1\": 1"), 2u) << json.output;
+    EXPECT_EQ(PeerSigFlags(plain), -1);
 
     const SigningResult signedNow = SignDocument(document, *id, request, WidePath(target));
     ASSERT_TRUE(signedNow.isSigned) << signedNow.error;
@@ -310,6 +326,7 @@ TEST(Signing, ANewFieldThatFailsToSignIsTakenBackOut)
     CountingDocument reread;
     ASSERT_TRUE(reread.Open(target));
     EXPECT_EQ(reread.GetAcroForm()->GetSignatureFlags(), 3);
+    EXPECT_EQ(PeerSigFlags(target), 3);
     // Read back, the page's widget is a signature widget that reaches its field's validator.
     ASSERT_NE(reread.GetPage(0), nullptr);
     std::shared_ptr<SignatureFormField> made;
@@ -325,6 +342,87 @@ TEST(Signing, ANewFieldThatFailsToSignIsTakenBackOut)
     EXPECT_NE(widget->GetAppearanceStream(), nullptr);
     const std::string pdfsig = PdfSig(target);
     EXPECT_EQ(Occurrences(pdfsig, "Signature is Valid."), 1u) << pdfsig;
+}
+
+// A document without a form gains one when a new field on its page is signed; the form says it
+// holds signatures and takes only appended changes.
+TEST(Signing, ADocumentWithoutAFormSignsANewFieldOnItsPage)
+{
+    ASSERT_EQ(Ids().error, "");
+    ScratchFolder folder("signing-no-form");
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+                     " /Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.SetStream(4, "", "BT /F1 24 Tf 72 700 Td (No form here) Tj ET");
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const std::filesystem::path in = folder / "in.pdf";
+    WriteFile(in, pdf.Build("/Root 1 0 R"));
+    auto id = LoadId(Ids().signer);
+    ASSERT_TRUE(id);
+
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(in));
+    SigningRequest request;
+    request.pageIndex = 0;
+    request.rect = {72, 500, 272, 560};
+    const std::filesystem::path target = folder / "signed.pdf";
+    const SigningResult result = SignDocument(document, *id, request, WidePath(target));
+    ASSERT_TRUE(result.isSigned) << result.error;
+    EXPECT_EQ(result.fieldName, CUString(u"signature0"));
+    ExpectSignedWhole(target, result.byteRange,
+                      Field(document, "signature0")->GetSignatureData().GetContents().Str());
+    EXPECT_EQ(PeerSigFlags(target), 3);
+    const ProcessResult json = RunProcess({"qpdf", "--json", "--json-key=acroform", target.string()}, 60);
+    EXPECT_EQ(Occurrences(json.output, "\"fullname\": \"signature0\""), 1u) << json.output;
+    EXPECT_EQ(Occurrences(json.output, "\"pageposfrom1\": 1"), 1u) << json.output;
+}
+
+// Failed signings of a signed document leave nothing for its next save to append: no signature
+// dictionary, no field or widget of a new field; the signature it held stays valid.
+TEST(Signing, FailedSigningsOfASignedDocumentLeaveNothingToAppend)
+{
+    ASSERT_EQ(Ids().error, "");
+    ScratchFolder folder("signing-failed-update");
+    const std::filesystem::path in = folder / "in.pdf";
+    WriteFile(in, UnsignedPdf());
+    auto id = LoadId(Ids().signer);
+    auto big = LoadId(Ids().big);
+    ASSERT_TRUE(id && big);
+    const std::filesystem::path once = folder / "once.pdf";
+    {
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(in));
+        ASSERT_TRUE(Sign(document, *id, "approval", once).isSigned);
+    }
+    const std::string signedBytes = ReadFile(once);
+
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(once));
+    const std::filesystem::path target = folder / "target.pdf";
+    EXPECT_FALSE(Sign(document, *big, "second", target).isSigned);
+    SigningRequest request;
+    request.pageIndex = 0;
+    request.rect = {72, 300, 272, 360};
+    EXPECT_FALSE(SignDocument(document, *big, request, WidePath(target)).isSigned);
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    document.GetFileInfo()->SetTitle(CUString(u"Saved after failed signings"));
+    const std::filesystem::path saved = folder / "saved.pdf";
+    ASSERT_EQ(document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
+    const std::string bytes = ReadFile(saved);
+    ASSERT_GT(bytes.size(), signedBytes.size());
+    EXPECT_EQ(bytes.substr(0, signedBytes.size()), signedBytes);
+    const std::string update = bytes.substr(signedBytes.size());
+    EXPECT_EQ(Occurrences(update, "/Type/Sig"), 0u) << update;
+    EXPECT_EQ(Occurrences(update, "(signature"), 0u) << update;
+    EXPECT_EQ(QpdfCheckFailure(saved), "");
+    const std::string pdfsig = PdfSig(saved);
+    EXPECT_EQ(Occurrences(pdfsig, "Signature is Valid."), 1u) << pdfsig;
+    EXPECT_EQ(PeerSigFlags(saved), 3);
+    const ProcessResult json = RunProcess({"qpdf", "--json", "--json-key=acroform", saved.string()}, 60);
+    EXPECT_EQ(Occurrences(json.output, "\"fieldtype\": \"/Sig\""), 2u) << json.output;
 }
 
 // Each document's save keeps its own placeholder offsets: two signing at once both verify.

@@ -56,12 +56,18 @@ TEST(IncrementalSave, AppendsTheChangesToEveryKindOfFile)
         CPDF_File& file = open->file;
         const auto* root = ObjectCast<PDFObjectReference>(file.GetXrefTable()->GetRoot());
         ASSERT_TRUE(root);
-        // A changed catalog (a new entry holding a text string, encrypted in an encrypted file)
-        // and a new object it refers to.
+        // A changed catalog (a new entry holding a text string, encrypted in an encrypted file),
+        // a new object it refers to and one that new object refers to; and a new object that
+        // nothing refers to, which is not appended.
         auto* catalog = ObjectCast<PDFObjectDictionary>(file.LoadObjByRef(*root).get());
         ASSERT_TRUE(catalog);
+        const std::shared_ptr<PDFObjectReference> deeper =
+            file.Add_Object(std::make_shared<PDFObjectArray>());
+        const std::shared_ptr<PDFObjectReference> orphan =
+            file.Add_Object(std::make_shared<PDFObjectDictionary>());
         auto added = std::make_shared<PDFObjectDictionary>();
         added->Set(CAString("Note"), std::make_unique<PDFObjectLiteral>(CAString("appended by an update")));
+        added->Set(CAString("Deeper"), *deeper);
         const std::shared_ptr<PDFObjectReference> reference = file.Add_Object(added);
         catalog->Set(CAString("ZelkUpdate"), *reference);
         file.MarkChanged(root->GetObjectNumber());
@@ -88,6 +94,9 @@ TEST(IncrementalSave, AppendsTheChangesToEveryKindOfFile)
         ASSERT_TRUE(noteObject);
         EXPECT_EQ(dynamic_cast<PDFObjectString*>(noteObject->Get("Note"))->GetString(),
                   CAString("appended by an update"));
+        XrefEntry entry;
+        EXPECT_TRUE(reread->file.GetXrefTable()->FindEntry(deeper->GetObjectNumber(), entry));
+        EXPECT_FALSE(reread->file.GetXrefTable()->FindEntry(orphan->GetObjectNumber(), entry));
         // The trailer keeps the first ID.
         const ProcessResult trailer = RunProcess(
             {"qpdf", "--password=" + std::string(c.password), "--show-object=trailer", out.string()}, 60);
