@@ -28,6 +28,7 @@
 #include "engine/editing/text/TextBlockRemovalActions.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "tools/zelktool/CommandDocument.h"
+#include "tools/zelktool/ToolCommandSupport.h"
 
 using namespace Zelk;
 
@@ -66,25 +67,6 @@ struct BlockEditArguments
     bool undo = false;
     std::string password;
 };
-
-std::optional<float> ParseFloat(const std::string& text)
-{
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-// A whole number within [least, INT32_MAX].
-std::optional<int32_t> ParseWhole(const std::string& text, long least)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < least || value > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int32_t>(value);
-}
 
 // Reads the command line; false after a message on standard error.
 bool Parse(int argc, char** argv, BlockEditArguments& args)

@@ -28,6 +28,7 @@
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
 #include "tools/zelktool/CommandDocument.h"
+#include "tools/zelktool/PageTextHits.h"
 
 using namespace Zelk;
 
@@ -110,43 +111,6 @@ bool Parse(int argc, char** argv, EditTextArguments& args)
     return true;
 }
 
-// The positions of the page's text in order, with their characters (a trailing space as a space).
-struct PageText
-{
-    std::vector<TextIterator> positions;
-    std::u16string text;
-};
-
-PageText ReadPageText(PageList& pages, int32_t pageIndex)
-{
-    PageText read;
-    TextIterator at = TextIterator::AtPageStart(pages, pageIndex);
-    if (at.GetBlockCount() == 0)
-        return read;
-    for (; !at.IsAtEnd() && at.GetPageIndex() == pageIndex; at.NextSymbol()) {
-        const bool trailing = at.GetPartIndex() >= at.GetWord().GetPartCount();
-        read.positions.push_back(at);
-        read.text += trailing ? u' ' : at.GetSymbol().GetChar();
-    }
-    return read;
-}
-
-// The starts of the hits: the first only, or every one that does not overlap an earlier one.
-std::vector<size_t> FindHits(const std::u16string& text, std::u16string_view wanted, bool all)
-{
-    std::vector<size_t> hits;
-    for (size_t from = 0;;) {
-        const size_t hit = text.find(wanted, from);
-        if (hit == std::u16string::npos)
-            break;
-        hits.push_back(hit);
-        if (!all)
-            break;
-        from = hit + wanted.size();
-    }
-    return hits;
-}
-
 std::string CodePoint(char16_t character)
 {
     char text[16];
@@ -185,11 +149,9 @@ int RunEditText(int argc, char** argv)
     caret.SetPageList(&pages);
     // Last to first: an edit moves only the positions after it.
     for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
-        const size_t endIndex = *hit + wanted.View().size();
-        TextIterator end = pageText.positions[endIndex - 1];
-        end.NextSymbol();
+        const auto [start, end] = HitRange(pageText, *hit, wanted.View().size());
         caret.EndSelecting();
-        caret.MoveTo(pageText.positions[*hit]);
+        caret.MoveTo(start);
         caret.BeginSelecting();
         caret.MoveTo(end);
         caret.EndSelecting();
