@@ -40,8 +40,9 @@ namespace ZelkTool {
 
 namespace {
 
-const char* const kAddTextUsage = "usage: zelktool add-text IN OUT --page N --at X Y [--size S] [--font NAME] "
-                                  "[--password PW] TEXT\n";
+const char* const kAddTextUsage =
+    "usage: zelktool add-text IN OUT --page N --at X Y [--size S] [--font NAME] "
+    "[--password PW] TEXT\n";
 const char* const kRestyleUsage = "usage: zelktool restyle IN OUT --page N --find TEXT [--size S] "
                                   "[--color RRGGBB] [--font NAME] [--all] [--password PW]\n";
 

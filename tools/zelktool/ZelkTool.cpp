@@ -104,13 +104,13 @@
 #include "tools/zelktool/AnnotateCommand.h"
 #include "tools/zelktool/BlockEditCommand.h"
 #include "tools/zelktool/EditTextCommand.h"
-#include "tools/zelktool/TextBlockCommands.h"
 #include "tools/zelktool/FillCommand.h"
 #include "tools/zelktool/FindCommand.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
 #include "tools/zelktool/SelectCommand.h"
 #include "tools/zelktool/SignCommand.h"
+#include "tools/zelktool/TextBlockCommands.h"
 #include "tools/zelktool/VerifyCommand.h"
 
 using namespace Zelk;

@@ -209,7 +209,8 @@ public:
     // page's /Rotate; the caret is attached to the list and placed on the new word's space. One
     // entry. False, and nothing changes, while busy; the page list's ZelkListException for a page
     // that does not exist.
-    bool CreateTextBlock(PageList& pageList, int32_t page, const Point& point, const TextAttributes& attributes);
+    bool CreateTextBlock(PageList& pageList, int32_t page, const Point& point,
+                         const TextAttributes& attributes);
     // Merges the blocks the selection touches on its page into the first of them and selects the
     // merged block (less its final space); splits the selection off into a block of its own and
     // selects it. One entry each. False, and nothing changes, while busy or when CanMergeBlocks
@@ -251,8 +252,9 @@ public:
     // The steps of the two, returned performed: the runs of [start, end) restyled block by block
     // after the parts at its ends were split (anchor and caret left on the range); the part at the
     // position split in two there, the position becoming the second part's start.
-    std::unique_ptr<MultipleAction> ApplyAttributesToRange(const TextAttributes& attributes, PageList& pageList,
-                                                           const TextIterator& start, const TextIterator& end);
+    std::unique_ptr<MultipleAction> ApplyAttributesToRange(const TextAttributes& attributes,
+                                                           PageList& pageList, const TextIterator& start,
+                                                           const TextIterator& end);
     std::unique_ptr<MultipleAction> SplitWordPart(TextIterator& position);
 
     // Where the next incremental find starts and where a wrapped one stops.

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "engine/content/graphicsstate/GraphicsState.h"
-#include "engine/content/text/Text_Params.h"
 #include "engine/content/text/TextObject.h"
+#include "engine/content/text/Text_Params.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
@@ -77,8 +77,7 @@ bool CCaret::CreateTextBlock(PageList& pageList, int32_t pageIndex, const Point&
     BuildTextBlocks(*page);
     RecordEdit(EditFrame::Selecting, [&](MultipleAction& edits) {
         Document* document = m_document;
-        const TextIterator at(pageList,
-                              TextIndices{pageIndex, GetTextBlocks(*page).Count(), 0, 0, 0, 0});
+        const TextIterator at(pageList, TextIndices{pageIndex, GetTextBlocks(*page).Count(), 0, 0, 0, 0});
         const auto rotation = static_cast<float>(page->GetRotation());
         // The block's frame is page space turned back by its angle.
         const Point origin = TextBlock(Point{0.0f, 0.0f}, 0.0f, rotation, false).PageToLocal(point);
@@ -164,7 +163,9 @@ std::unique_ptr<MultipleAction> CCaret::SplitBlockAroundSelection(TextIterator& 
     // Whether the selection ends inside the block (and something of the block follows it).
     const bool endsInside = !end.IsAtBlockStart() && !end.IsAtEnd();
     const int32_t selected = start.StepsTo(end);
-    auto onFirstLine = [&](const TextIterator& at) { return at != blockStart && at.Previous().IsSameLine(blockStart); };
+    auto onFirstLine = [&](const TextIterator& at) {
+        return at != blockStart && at.Previous().IsSameLine(blockStart);
+    };
 
     if (start != blockStart && endsInside) {
         // Three pieces: before, the selection, after. Every measure is taken before any change.
@@ -185,13 +186,15 @@ std::unique_ptr<MultipleAction> CCaret::SplitBlockAroundSelection(TextIterator& 
             afterWidth = l.right - e.left;
         }
         Perform(*composite, std::make_unique<UpdateTextBlockAction>(true, blockStart), document);
-        Perform(*composite, std::make_unique<TextBlockScaleAction>(blockStart, beforeWidth / width), document);
+        Perform(*composite, std::make_unique<TextBlockScaleAction>(blockStart, beforeWidth / width),
+                document);
         composite->Add(SplitBlockAt(start, selectionOrigin, selectionWidth));
         end = start.Advanced(static_cast<uint32_t>(selected));
         composite->Add(SplitBlockAt(end, afterOrigin, afterWidth));
         const float laidOut = start.GetBlock().GetSize().width;
         if (laidOut > 0.0f)
-            Perform(*composite, std::make_unique<TextBlockScaleAction>(start, selectionWidth / laidOut), document);
+            Perform(*composite, std::make_unique<TextBlockScaleAction>(start, selectionWidth / laidOut),
+                    document);
     } else {
         // Two pieces, cut at the selection's start, or at its end when it starts the block.
         const bool cutAtStart = start != blockStart;
@@ -233,8 +236,8 @@ std::unique_ptr<MultipleAction> CCaret::SplitBlockAtPosition(TextIterator& posit
     return SplitBlockWith(position, Point{left, box.top}, block.GetSize().width, indents);
 }
 
-std::unique_ptr<MultipleAction> CCaret::SplitBlockWith(TextIterator& position, const Point& origin, float width,
-                                                       const ParagraphIndents& indents)
+std::unique_ptr<MultipleAction> CCaret::SplitBlockWith(TextIterator& position, const Point& origin,
+                                                       float width, const ParagraphIndents& indents)
 {
     Document* document = m_document;
     auto composite = std::make_unique<MultipleAction>();
@@ -267,7 +270,8 @@ std::unique_ptr<MultipleAction> CCaret::SplitBlockWith(TextIterator& position, c
 
 // ---- Whole blocks for the header and footer creation ----
 
-std::unique_ptr<MultipleAction> CCaret::SplitBlocksAroundRange(const TextIterator& from, const TextIterator& to)
+std::unique_ptr<MultipleAction> CCaret::SplitBlocksAroundRange(const TextIterator& from,
+                                                               const TextIterator& to)
 {
     if (!CanEdit())
         return nullptr;

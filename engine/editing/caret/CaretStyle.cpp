@@ -58,8 +58,9 @@ std::unique_ptr<MultipleAction> CCaret::SplitWordPart(TextIterator& position)
     return composite;
 }
 
-std::unique_ptr<MultipleAction> CCaret::ApplyAttributesToRange(const TextAttributes& attributes, PageList& pageList,
-                                                                const TextIterator& start, const TextIterator& end)
+std::unique_ptr<MultipleAction> CCaret::ApplyAttributesToRange(const TextAttributes& attributes,
+                                                               PageList& pageList, const TextIterator& start,
+                                                               const TextIterator& end)
 {
     Document* document = m_document;
     auto composite = std::make_unique<MultipleAction>();
