@@ -29,6 +29,7 @@
 #include "engine/objects/base/UString.h"
 #include "tools/zelktool/CommandDocument.h"
 #include "tools/zelktool/PageTextHits.h"
+#include "tools/zelktool/ToolCommandSupport.h"
 
 using namespace Zelk;
 
@@ -60,54 +61,41 @@ struct EditTextArguments
 // Reads the command line; false after a message on standard error.
 bool Parse(int argc, char** argv, EditTextArguments& args)
 {
-    auto fail = [](const std::string& message) {
-        std::cerr << "zelktool: " << message << "\n" << kEditTextUsage;
-        return false;
+    auto fail = [](const std::string& message) { return UsageError(kEditTextUsage, message); };
+    auto failed = [&](const std::string& message) {
+        fail(message);
+        return OptionRead::Failed;
     };
-    std::vector<std::string> positional;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // The value after an option, which may be empty or start with a dash.
-        auto next = [&](std::string& value) {
-            if (i + 1 >= argc)
-                return false;
-            value = argv[++i];
-            return true;
-        };
-        std::string value;
-        if (arg == "--page") {
-            char* end = nullptr;
-            const long page = next(value) ? std::strtol(value.c_str(), &end, 10) : 0;
-            if (value.empty() || !end || *end != '\0' || page < 1 || page > INT32_MAX)
-                return fail("--page takes a page number from 1");
-            args.page = static_cast<int32_t>(page);
-        } else if (arg == "--find") {
-            if (!next(args.find) || args.find.empty())
-                return fail("--find takes a text that is not empty");
-            args.hasFind = true;
-        } else if (arg == "--replace") {
-            if (!next(args.replace))
-                return fail("--replace takes a text (empty to delete)");
-            args.hasReplace = true;
-        } else if (arg == "--all") {
-            args.all = true;
-        } else if (arg == "--undo") {
-            args.undo = true;
-        } else if (arg == "--password") {
-            if (!next(args.password))
-                return fail("--password needs a value");
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return fail("unknown option '" + arg + "'");
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 2)
+    PageCommandLine line;
+    const bool read = ReadPageCommandLine(
+        argc, argv, kEditTextUsage, line, [&](const std::string& arg, const OptionValue& next) {
+            if (arg == "--find") {
+                if (!next(args.find) || args.find.empty())
+                    return failed("--find takes a text that is not empty");
+                args.hasFind = true;
+            } else if (arg == "--replace") {
+                if (!next(args.replace))
+                    return failed("--replace takes a text (empty to delete)");
+                args.hasReplace = true;
+            } else if (arg == "--all") {
+                args.all = true;
+            } else if (arg == "--undo") {
+                args.undo = true;
+            } else {
+                return OptionRead::Unknown;
+            }
+            return OptionRead::Taken;
+        });
+    if (!read)
+        return false;
+    if (line.positional.size() != 2)
         return fail("edit-text needs IN and OUT");
-    if (args.page == 0 || !args.hasFind || !args.hasReplace)
+    if (line.page == 0 || !args.hasFind || !args.hasReplace)
         return fail("edit-text needs --page N, --find TEXT and --replace TEXT");
-    args.in = positional[0];
-    args.out = positional[1];
+    args.in = line.positional[0];
+    args.out = line.positional[1];
+    args.page = line.page;
+    args.password = line.password;
     return true;
 }
 

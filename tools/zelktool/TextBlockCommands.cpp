@@ -79,76 +79,65 @@ bool Parse(TextCommand command, int argc, char** argv, TextCommandArguments& arg
 {
     const bool adding = command == TextCommand::AddText;
     const char* usage = adding ? kAddTextUsage : kRestyleUsage;
-    const std::string name = adding ? "add-text" : "restyle";
-    auto fail = [&](const std::string& message) {
-        std::cerr << "zelktool: " << message << "\n" << usage;
-        return false;
+    auto fail = [&](const std::string& message) { return UsageError(usage, message); };
+    auto failed = [&](const std::string& message) {
+        fail(message);
+        return OptionRead::Failed;
     };
-    std::vector<std::string> positional;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // The value after an option, which may be empty or start with a dash.
-        auto next = [&](std::string& value) {
-            if (i + 1 >= argc)
-                return false;
-            value = argv[++i];
-            return true;
-        };
-        std::string value;
-        std::string second;
-        if (arg == "--page") {
-            const auto page = next(value) ? ParseWhole(value, 1) : std::nullopt;
-            if (!page)
-                return fail("--page takes a page number from 1");
-            args.page = *page;
-        } else if (adding && arg == "--at") {
-            const auto x = next(value) ? ParseFloat(value) : std::nullopt;
-            const auto y = next(second) ? ParseFloat(second) : std::nullopt;
-            if (!x || !y)
-                return fail("--at takes two numbers X Y");
-            args.at = Point{*x, *y};
-        } else if (arg == "--size") {
-            args.size = next(value) ? ParseFloat(value) : std::nullopt;
-            if (!args.size || *args.size <= 0.0f)
-                return fail("--size takes a number above 0");
-        } else if (arg == "--font") {
-            if (!next(args.font) || args.font.empty())
-                return fail("--font takes a font name");
-        } else if (!adding && arg == "--color") {
-            args.color = next(value) ? ParseColor(value) : std::nullopt;
-            if (!args.color)
-                return fail("--color takes six hexadecimal digits RRGGBB");
-        } else if (!adding && arg == "--find") {
-            if (!next(args.text) || args.text.empty())
-                return fail("--find takes a text that is not empty");
-            args.hasText = true;
-        } else if (!adding && arg == "--all") {
-            args.all = true;
-        } else if (arg == "--password") {
-            if (!next(args.password))
-                return fail("--password needs a value");
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return fail("unknown option '" + arg + "'");
-        } else {
-            positional.push_back(arg);
-        }
-    }
+    PageCommandLine line;
+    const bool read =
+        ReadPageCommandLine(argc, argv, usage, line, [&](const std::string& arg, const OptionValue& next) {
+            std::string value;
+            std::string second;
+            if (adding && arg == "--at") {
+                const auto x = next(value) ? ParseFloat(value) : std::nullopt;
+                const auto y = next(second) ? ParseFloat(second) : std::nullopt;
+                if (!x || !y)
+                    return failed("--at takes two numbers X Y");
+                args.at = Point{*x, *y};
+            } else if (arg == "--size") {
+                args.size = next(value) ? ParseFloat(value) : std::nullopt;
+                if (!args.size || *args.size <= 0.0f)
+                    return failed("--size takes a number above 0");
+            } else if (arg == "--font") {
+                if (!next(args.font) || args.font.empty())
+                    return failed("--font takes a font name");
+            } else if (!adding && arg == "--color") {
+                args.color = next(value) ? ParseColor(value) : std::nullopt;
+                if (!args.color)
+                    return failed("--color takes six hexadecimal digits RRGGBB");
+            } else if (!adding && arg == "--find") {
+                if (!next(args.text) || args.text.empty())
+                    return failed("--find takes a text that is not empty");
+                args.hasText = true;
+            } else if (!adding && arg == "--all") {
+                args.all = true;
+            } else {
+                return OptionRead::Unknown;
+            }
+            return OptionRead::Taken;
+        });
+    if (!read)
+        return false;
+    const std::vector<std::string>& positional = line.positional;
     if (adding) {
         if (positional.size() != 3)
             return fail("add-text needs IN, OUT and TEXT");
         args.text = positional[2];
-        if (args.page == 0 || !args.at)
+        if (line.page == 0 || !args.at)
             return fail("add-text needs --page N and --at X Y");
     } else {
         if (positional.size() != 2)
             return fail("restyle needs IN and OUT");
-        if (args.page == 0 || !args.hasText)
+        if (line.page == 0 || !args.hasText)
             return fail("restyle needs --page N and --find TEXT");
         if (!args.size && !args.color && args.font.empty())
             return fail("restyle needs at least one of --size, --color and --font");
     }
     args.in = positional[0];
     args.out = positional[1];
+    args.page = line.page;
+    args.password = line.password;
     return true;
 }
 

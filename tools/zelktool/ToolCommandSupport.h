@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tools/zelktool/CommandDocument.h"
 
@@ -37,6 +39,69 @@ inline std::optional<int32_t> ParseWhole(const std::string& text, long least)
     if (text.empty() || *end != '\0' || value < least || value > INT32_MAX)
         return std::nullopt;
     return static_cast<int32_t>(value);
+}
+
+// The message and the usage on standard error; false.
+inline bool UsageError(const char* usage, const std::string& message)
+{
+    std::cerr << "zelktool: " << message << "\n" << usage;
+    return false;
+}
+
+// What the commands that edit one page of a document read alike: --page N (from 1), --password PW
+// and the positional arguments, in order.
+struct PageCommandLine
+{
+    int32_t page = 0;
+    std::string password;
+    std::vector<std::string> positional;
+};
+
+// A command's own option: Taken, Unknown (not one of its options), or Failed after UsageError.
+enum class OptionRead
+{
+    Taken,
+    Unknown,
+    Failed
+};
+// Gives the argument after the option, which may be empty or start with a dash; false at the end.
+using OptionValue = std::function<bool(std::string& value)>;
+using OptionReader = std::function<OptionRead(const std::string& option, const OptionValue& next)>;
+
+// Reads argv[2] on: --page and --password into the common fields, every other argument that
+// starts with a dash through the command's reader, the rest as positional arguments. False after
+// UsageError.
+inline bool ReadPageCommandLine(int argc, char** argv, const char* usage, PageCommandLine& line,
+                                const OptionReader& readOption)
+{
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const OptionValue next = [&](std::string& value) {
+            if (i + 1 >= argc)
+                return false;
+            value = argv[++i];
+            return true;
+        };
+        std::string value;
+        if (arg == "--page") {
+            const auto page = next(value) ? ParseWhole(value, 1) : std::nullopt;
+            if (!page)
+                return UsageError(usage, "--page takes a page number from 1");
+            line.page = *page;
+        } else if (arg == "--password") {
+            if (!next(line.password))
+                return UsageError(usage, "--password needs a value");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            const OptionRead read = readOption(arg, next);
+            if (read == OptionRead::Failed)
+                return false;
+            if (read == OptionRead::Unknown)
+                return UsageError(usage, "unknown option '" + arg + "'");
+        } else {
+            line.positional.push_back(arg);
+        }
+    }
+    return true;
 }
 
 // Two decimals, never "-0.00".
