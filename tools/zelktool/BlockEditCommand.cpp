@@ -72,10 +72,7 @@ struct BlockEditArguments
 bool Parse(int argc, char** argv, BlockEditArguments& args)
 {
     auto fail = [](const std::string& message) { return UsageError(kBlockEditUsage, message); };
-    auto failed = [&](const std::string& message) {
-        fail(message);
-        return OptionRead::Failed;
-    };
+    auto failed = [&](const std::string& message) { return OptionFailed(kBlockEditUsage, message); };
     auto setEdit = [&](BlockEdit edit) {
         if (args.edit != BlockEdit::None)
             return fail("only one edit at a time");

@@ -62,10 +62,7 @@ struct EditTextArguments
 bool Parse(int argc, char** argv, EditTextArguments& args)
 {
     auto fail = [](const std::string& message) { return UsageError(kEditTextUsage, message); };
-    auto failed = [&](const std::string& message) {
-        fail(message);
-        return OptionRead::Failed;
-    };
+    auto failed = [&](const std::string& message) { return OptionFailed(kEditTextUsage, message); };
     PageCommandLine line;
     const bool read = ReadPageCommandLine(
         argc, argv, kEditTextUsage, line, [&](const std::string& arg, const OptionValue& next) {
@@ -114,13 +111,9 @@ int RunEditText(int argc, char** argv)
     if (!Parse(argc, argv, args))
         return kExitUsage;
     PasswordDocument document(args.password);
-    if (!LoadDocument(document, args.in))
-        return kExitRefused;
-    Page* page = PageToEdit(document, args.page);
-    if (!page)
+    if (!OpenTextPage(document, args.in, args.page))
         return kExitRefused;
     const int32_t pageIndex = args.page - 1;
-    BuildTextBlocks(*page);
 
     PageList& pages = document.GetPageList();
     const CUString wanted = CUString::FromUtf8(args.find);

@@ -80,10 +80,7 @@ bool Parse(TextCommand command, int argc, char** argv, TextCommandArguments& arg
     const bool adding = command == TextCommand::AddText;
     const char* usage = adding ? kAddTextUsage : kRestyleUsage;
     auto fail = [&](const std::string& message) { return UsageError(usage, message); };
-    auto failed = [&](const std::string& message) {
-        fail(message);
-        return OptionRead::Failed;
-    };
+    auto failed = [&](const std::string& message) { return OptionFailed(usage, message); };
     PageCommandLine line;
     const bool read =
         ReadPageCommandLine(argc, argv, usage, line, [&](const std::string& arg, const OptionValue& next) {
@@ -160,13 +157,9 @@ int RunTextCommand(TextCommand command, int argc, char** argv)
     if (!Parse(command, argc, argv, args))
         return kToolExitUsage;
     PasswordDocument document(args.password);
-    if (!LoadDocument(document, args.in))
-        return kToolExitRefused;
-    Page* page = PageToEdit(document, args.page);
-    if (!page)
+    if (!OpenTextPage(document, args.in, args.page))
         return kToolExitRefused;
     const int32_t pageIndex = args.page - 1;
-    BuildTextBlocks(*page);
     PageList& pages = document.GetPageList();
     DocumentEditing editing(document);
     CCaret& caret = editing.GetCaret();

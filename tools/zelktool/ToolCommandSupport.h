@@ -64,6 +64,12 @@ enum class OptionRead
     Unknown,
     Failed
 };
+// UsageError for a command's own option.
+inline OptionRead OptionFailed(const char* usage, const std::string& message)
+{
+    UsageError(usage, message);
+    return OptionRead::Failed;
+}
 // Gives the argument after the option, which may be empty or start with a dash; false at the end.
 using OptionValue = std::function<bool(std::string& value)>;
 using OptionReader = std::function<OptionRead(const std::string& option, const OptionValue& next)>;
