@@ -4,12 +4,15 @@
 // exactly; and the splitting and removing of whole blocks that header creation asks for.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
+#include "engine/document/document/RenderThread.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/TextAttributes.h"
 #include "engine/editing/text/Paragraph.h"
@@ -250,3 +253,51 @@ TEST(CaretBlocks, ARangeBecomesWholeBlocksThatCanBeRemovedAcrossPages)
 }
 
 } // namespace
+
+// The header and footer creation splits and removes blocks on a worker thread: meanwhile the
+// page is drawn over and over on the render thread, which must never see runs half moved (the
+// thread sanitizer, scripts/tsan, watches the accesses).
+TEST(BlockThreads, AWorkerSplitsAndRemovesBlocksWhileThePageIsDrawn)
+{
+    BlockPages t;
+    CountingTarget target;
+    const WindowRect visible{0, 0, 300, 800};
+    Page& page = *t.list->GetPage(0);
+    auto show = [&] {
+        int32_t index = 0;
+        float zoom = 100.0f, rotation = 0.0f;
+        return t.document.DrawOnScreen(index, &target, zoom, rotation, visible);
+    };
+    ASSERT_FALSE(show());
+    ASSERT_TRUE(target.WaitFor(1));
+    const std::string before = t.Text();
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread worker([&] {
+        try {
+            for (int cycle = 0; cycle < 20; ++cycle) {
+                auto split =
+                    t.caret.SplitBlocksAroundRange(t.Pos(Ix(0, 0, 0, 1, 0, 0)), t.Pos(Ix(0, 1, 0, 3, 0, 0)));
+                auto removed =
+                    t.caret.RemoveTextBlocks(t.Pos(Ix(0, 1, 0, 0, 0, 0)), t.Pos(Ix(0, 3, 0, 0, 0, 0)));
+                removed->Undo(&t.document);
+                split->Undo(&t.document);
+            }
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        done = true;
+    });
+    int handed = 0;
+    while (!done) {
+        page.Invalidate();
+        if (!show())
+            ++handed;
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_GT(handed, 0);
+    EXPECT_EQ(t.Text(), before);
+    t.document.GetRenderThread().Stop();
+}
