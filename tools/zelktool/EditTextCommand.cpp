@@ -130,12 +130,7 @@ int RunEditText(int argc, char** argv)
     caret.SetPageList(&pages);
     // Last to first: an edit moves only the positions after it.
     for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
-        const auto [start, end] = HitRange(pageText, *hit, wanted.View().size());
-        caret.EndSelecting();
-        caret.MoveTo(start);
-        caret.BeginSelecting();
-        caret.MoveTo(end);
-        caret.EndSelecting();
+        SelectHit(caret, pageText, *hit, wanted.View().size());
         if (replacement.View().empty()) {
             caret.DeleteForward();
             continue;

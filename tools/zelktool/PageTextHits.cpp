@@ -1,5 +1,6 @@
 #include "tools/zelktool/PageTextHits.h"
 
+#include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/editing/text/Word.h"
 
@@ -36,11 +37,15 @@ std::vector<size_t> FindHits(const std::u16string& text, std::u16string_view wan
     return hits;
 }
 
-std::pair<TextIterator, TextIterator> HitRange(const PageText& text, size_t hit, size_t length)
+void SelectHit(CCaret& caret, const PageText& text, size_t hit, size_t length)
 {
     TextIterator end = text.positions[hit + length - 1];
     end.NextSymbol();
-    return {text.positions[hit], end};
+    caret.EndSelecting();
+    caret.MoveTo(text.positions[hit]);
+    caret.BeginSelecting();
+    caret.MoveTo(end);
+    caret.EndSelecting();
 }
 
 } // namespace ZelkTool

@@ -10,6 +10,10 @@
 
 #include "engine/editing/text/TextIterator.h"
 
+namespace Zelk {
+class CCaret;
+}
+
 namespace ZelkTool {
 
 // The positions of the page's text in order, with their characters.
@@ -26,7 +30,8 @@ PageText ReadPageText(Zelk::PageList& pages, int32_t pageIndex);
 // earlier one.
 std::vector<size_t> FindHits(const std::u16string& text, std::u16string_view wanted, bool all);
 
-// The positions of the hit at the index: its first symbol and the one after its last.
-std::pair<Zelk::TextIterator, Zelk::TextIterator> HitRange(const PageText& text, size_t hit, size_t length);
+// Selects the hit of the length at the index with the caret (attached to the text's list) as a
+// drag over it does: the anchor on its first symbol, the caret after its last.
+void SelectHit(Zelk::CCaret& caret, const PageText& text, size_t hit, size_t length);
 
 } // namespace ZelkTool

@@ -181,12 +181,7 @@ int RunTextCommand(TextCommand command, int argc, char** argv)
             caret.SetPageList(&pages);
             // Last to first: splitting a hit's parts renumbers only the parts after it.
             for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
-                const auto [start, end] = HitRange(pageText, *hit, wanted.View().size());
-                caret.EndSelecting();
-                caret.MoveTo(start);
-                caret.BeginSelecting();
-                caret.MoveTo(end);
-                caret.EndSelecting();
+                SelectHit(caret, pageText, *hit, wanted.View().size());
                 caret.ApplyStyle(attributes);
             }
             printed = "restyled " + std::to_string(hits.size());
