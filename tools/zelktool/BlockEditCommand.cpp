@@ -28,6 +28,7 @@
 #include "engine/editing/text/TextBlockRemovalActions.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "tools/zelktool/CommandDocument.h"
+#include "tools/zelktool/ToolCommandSupport.h"
 
 using namespace Zelk;
 
@@ -67,107 +68,76 @@ struct BlockEditArguments
     std::string password;
 };
 
-std::optional<float> ParseFloat(const std::string& text)
-{
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-// A whole number within [least, INT32_MAX].
-std::optional<int32_t> ParseWhole(const std::string& text, long least)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < least || value > INT32_MAX)
-        return std::nullopt;
-    return static_cast<int32_t>(value);
-}
-
 // Reads the command line; false after a message on standard error.
 bool Parse(int argc, char** argv, BlockEditArguments& args)
 {
-    auto fail = [](const std::string& message) {
-        std::cerr << "zelktool: " << message << "\n" << kBlockEditUsage;
-        return false;
+    auto fail = [](const std::string& message) { return UsageError(kBlockEditUsage, message); };
+    auto failed = [&](const std::string& message) { return OptionFailed(kBlockEditUsage, message); };
+    auto setEdit = [&](BlockEdit edit) {
+        if (args.edit != BlockEdit::None)
+            return fail("only one edit at a time");
+        args.edit = edit;
+        return true;
     };
-    std::vector<std::string> positional;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // A value that follows an option, which may be negative.
-        auto next = [&](std::string& value) {
-            if (i + 1 >= argc)
-                return false;
-            value = argv[++i];
-            return true;
-        };
-        auto setEdit = [&](BlockEdit edit) {
-            if (args.edit != BlockEdit::None)
-                return fail("only one edit at a time");
-            args.edit = edit;
-            return true;
-        };
-        std::string value;
-        std::string second;
-        if (arg == "--page") {
-            const auto page = next(value) ? ParseWhole(value, 1) : std::nullopt;
-            if (!page)
-                return fail("--page takes a page number from 1");
-            args.page = *page;
-        } else if (arg == "--block") {
-            args.block = next(value) ? ParseWhole(value, 0) : std::nullopt;
-            if (!args.block)
-                return fail("--block takes a block index from 0");
-        } else if (arg == "--move") {
-            const auto dx = next(value) ? ParseFloat(value) : std::nullopt;
-            const auto dy = next(second) ? ParseFloat(second) : std::nullopt;
-            if (!dx || !dy)
-                return fail("--move takes two numbers DX DY");
-            if (!setEdit(BlockEdit::Move))
-                return false;
-            args.x = *dx;
-            args.y = *dy;
-        } else if (arg == "--rotate" || arg == "--width" || arg == "--scale") {
-            const auto number = next(value) ? ParseFloat(value) : std::nullopt;
-            const bool positive = arg != "--rotate";
-            if (!number || (positive && *number <= 0.0f))
-                return fail(arg + (positive ? " takes a number above 0" : " takes a number of degrees"));
-            if (!setEdit(arg == "--rotate"  ? BlockEdit::Rotate
-                         : arg == "--width" ? BlockEdit::Width
-                                            : BlockEdit::Scale))
-                return false;
-            args.x = *number;
-        } else if (arg == "--remove") {
-            if (!setEdit(BlockEdit::Remove))
-                return false;
-        } else if (arg == "--merge") {
-            const auto count = next(value) ? ParseWhole(value, 1) : std::nullopt;
-            if (!count)
-                return fail("--merge takes a count of blocks from 1");
-            if (!setEdit(BlockEdit::Merge))
-                return false;
-            args.count = *count;
-        } else if (arg == "--undo") {
-            args.undo = true;
-        } else if (arg == "--password") {
-            if (!next(args.password))
-                return fail("--password needs a value");
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return fail("unknown option '" + arg + "'");
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 2)
+    PageCommandLine line;
+    const bool read = ReadPageCommandLine(
+        argc, argv, kBlockEditUsage, line, [&](const std::string& arg, const OptionValue& next) {
+            // A value that follows an option may be negative.
+            std::string value;
+            std::string second;
+            if (arg == "--block") {
+                args.block = next(value) ? ParseWhole(value, 0) : std::nullopt;
+                if (!args.block)
+                    return failed("--block takes a block index from 0");
+            } else if (arg == "--move") {
+                const auto dx = next(value) ? ParseFloat(value) : std::nullopt;
+                const auto dy = next(second) ? ParseFloat(second) : std::nullopt;
+                if (!dx || !dy)
+                    return failed("--move takes two numbers DX DY");
+                if (!setEdit(BlockEdit::Move))
+                    return OptionRead::Failed;
+                args.x = *dx;
+                args.y = *dy;
+            } else if (arg == "--rotate" || arg == "--width" || arg == "--scale") {
+                const auto number = next(value) ? ParseFloat(value) : std::nullopt;
+                const bool positive = arg != "--rotate";
+                if (!number || (positive && *number <= 0.0f))
+                    return failed(arg +
+                                  (positive ? " takes a number above 0" : " takes a number of degrees"));
+                if (!setEdit(arg == "--rotate"  ? BlockEdit::Rotate
+                             : arg == "--width" ? BlockEdit::Width
+                                                : BlockEdit::Scale))
+                    return OptionRead::Failed;
+                args.x = *number;
+            } else if (arg == "--remove") {
+                if (!setEdit(BlockEdit::Remove))
+                    return OptionRead::Failed;
+            } else if (arg == "--merge") {
+                const auto count = next(value) ? ParseWhole(value, 1) : std::nullopt;
+                if (!count)
+                    return failed("--merge takes a count of blocks from 1");
+                if (!setEdit(BlockEdit::Merge))
+                    return OptionRead::Failed;
+                args.count = *count;
+            } else if (arg == "--undo") {
+                args.undo = true;
+            } else {
+                return OptionRead::Unknown;
+            }
+            return OptionRead::Taken;
+        });
+    if (!read)
+        return false;
+    if (line.positional.size() != 2)
         return fail("block-edit needs IN and OUT");
-    if (args.page == 0 || !args.block)
+    if (line.page == 0 || !args.block)
         return fail("block-edit needs --page N and --block K");
     if (args.edit == BlockEdit::None)
         return fail("block-edit needs one of --move, --rotate, --width, --scale, --remove and --merge");
-    args.in = positional[0];
-    args.out = positional[1];
+    args.in = line.positional[0];
+    args.out = line.positional[1];
+    args.page = line.page;
+    args.password = line.password;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "engine/document/pages/Page.h"
+#include "engine/editing/text/TextBlockVector.h"
 #include "engine/objects/security/FileSecurity.h"
 
 using namespace Zelk;
@@ -40,6 +41,16 @@ Page* PageToEdit(Document& document, int32_t pageNumber)
         std::cerr << "error: the content of page " << pageNumber << " could not be read whole\n";
         return nullptr;
     }
+    return page;
+}
+
+Page* OpenTextPage(PasswordDocument& document, const std::string& path, int32_t pageNumber)
+{
+    if (!LoadDocument(document, path))
+        return nullptr;
+    Page* page = PageToEdit(document, pageNumber);
+    if (page)
+        BuildTextBlocks(*page);
     return page;
 }
 

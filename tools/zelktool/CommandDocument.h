@@ -29,6 +29,10 @@ bool LoadDocument(PasswordDocument& document, const std::string& path);
 // page's content as it was, so the edit would be lost).
 Zelk::Page* PageToEdit(Zelk::Document& document, int32_t pageNumber);
 
+// The file loaded and the page (number from 1) loaded for an edit of its text, its text blocks
+// built; null after the reason on standard error (LoadDocument's, PageToEdit's).
+Zelk::Page* OpenTextPage(PasswordDocument& document, const std::string& path, int32_t pageNumber);
+
 // The message of an engine error on one line.
 std::string OneLine(const Zelk::CZelk_Exception& error);
 

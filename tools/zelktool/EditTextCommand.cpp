@@ -28,6 +28,8 @@
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
 #include "tools/zelktool/CommandDocument.h"
+#include "tools/zelktool/PageTextHits.h"
+#include "tools/zelktool/ToolCommandSupport.h"
 
 using namespace Zelk;
 
@@ -59,92 +61,39 @@ struct EditTextArguments
 // Reads the command line; false after a message on standard error.
 bool Parse(int argc, char** argv, EditTextArguments& args)
 {
-    auto fail = [](const std::string& message) {
-        std::cerr << "zelktool: " << message << "\n" << kEditTextUsage;
+    auto fail = [](const std::string& message) { return UsageError(kEditTextUsage, message); };
+    auto failed = [&](const std::string& message) { return OptionFailed(kEditTextUsage, message); };
+    PageCommandLine line;
+    const bool read = ReadPageCommandLine(
+        argc, argv, kEditTextUsage, line, [&](const std::string& arg, const OptionValue& next) {
+            if (arg == "--find") {
+                if (!next(args.find) || args.find.empty())
+                    return failed("--find takes a text that is not empty");
+                args.hasFind = true;
+            } else if (arg == "--replace") {
+                if (!next(args.replace))
+                    return failed("--replace takes a text (empty to delete)");
+                args.hasReplace = true;
+            } else if (arg == "--all") {
+                args.all = true;
+            } else if (arg == "--undo") {
+                args.undo = true;
+            } else {
+                return OptionRead::Unknown;
+            }
+            return OptionRead::Taken;
+        });
+    if (!read)
         return false;
-    };
-    std::vector<std::string> positional;
-    for (int i = 2; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // The value after an option, which may be empty or start with a dash.
-        auto next = [&](std::string& value) {
-            if (i + 1 >= argc)
-                return false;
-            value = argv[++i];
-            return true;
-        };
-        std::string value;
-        if (arg == "--page") {
-            char* end = nullptr;
-            const long page = next(value) ? std::strtol(value.c_str(), &end, 10) : 0;
-            if (value.empty() || !end || *end != '\0' || page < 1 || page > INT32_MAX)
-                return fail("--page takes a page number from 1");
-            args.page = static_cast<int32_t>(page);
-        } else if (arg == "--find") {
-            if (!next(args.find) || args.find.empty())
-                return fail("--find takes a text that is not empty");
-            args.hasFind = true;
-        } else if (arg == "--replace") {
-            if (!next(args.replace))
-                return fail("--replace takes a text (empty to delete)");
-            args.hasReplace = true;
-        } else if (arg == "--all") {
-            args.all = true;
-        } else if (arg == "--undo") {
-            args.undo = true;
-        } else if (arg == "--password") {
-            if (!next(args.password))
-                return fail("--password needs a value");
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return fail("unknown option '" + arg + "'");
-        } else {
-            positional.push_back(arg);
-        }
-    }
-    if (positional.size() != 2)
+    if (line.positional.size() != 2)
         return fail("edit-text needs IN and OUT");
-    if (args.page == 0 || !args.hasFind || !args.hasReplace)
+    if (line.page == 0 || !args.hasFind || !args.hasReplace)
         return fail("edit-text needs --page N, --find TEXT and --replace TEXT");
-    args.in = positional[0];
-    args.out = positional[1];
+    args.in = line.positional[0];
+    args.out = line.positional[1];
+    args.page = line.page;
+    args.password = line.password;
     return true;
-}
-
-// The positions of the page's text in order, with their characters (a trailing space as a space).
-struct PageText
-{
-    std::vector<TextIterator> positions;
-    std::u16string text;
-};
-
-PageText ReadPageText(PageList& pages, int32_t pageIndex)
-{
-    PageText read;
-    TextIterator at = TextIterator::AtPageStart(pages, pageIndex);
-    if (at.GetBlockCount() == 0)
-        return read;
-    for (; !at.IsAtEnd() && at.GetPageIndex() == pageIndex; at.NextSymbol()) {
-        const bool trailing = at.GetPartIndex() >= at.GetWord().GetPartCount();
-        read.positions.push_back(at);
-        read.text += trailing ? u' ' : at.GetSymbol().GetChar();
-    }
-    return read;
-}
-
-// The starts of the hits: the first only, or every one that does not overlap an earlier one.
-std::vector<size_t> FindHits(const std::u16string& text, std::u16string_view wanted, bool all)
-{
-    std::vector<size_t> hits;
-    for (size_t from = 0;;) {
-        const size_t hit = text.find(wanted, from);
-        if (hit == std::u16string::npos)
-            break;
-        hits.push_back(hit);
-        if (!all)
-            break;
-        from = hit + wanted.size();
-    }
-    return hits;
 }
 
 std::string CodePoint(char16_t character)
@@ -162,13 +111,9 @@ int RunEditText(int argc, char** argv)
     if (!Parse(argc, argv, args))
         return kExitUsage;
     PasswordDocument document(args.password);
-    if (!LoadDocument(document, args.in))
-        return kExitRefused;
-    Page* page = PageToEdit(document, args.page);
-    if (!page)
+    if (!OpenTextPage(document, args.in, args.page))
         return kExitRefused;
     const int32_t pageIndex = args.page - 1;
-    BuildTextBlocks(*page);
 
     PageList& pages = document.GetPageList();
     const CUString wanted = CUString::FromUtf8(args.find);
@@ -185,14 +130,7 @@ int RunEditText(int argc, char** argv)
     caret.SetPageList(&pages);
     // Last to first: an edit moves only the positions after it.
     for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
-        const size_t endIndex = *hit + wanted.View().size();
-        TextIterator end = pageText.positions[endIndex - 1];
-        end.NextSymbol();
-        caret.EndSelecting();
-        caret.MoveTo(pageText.positions[*hit]);
-        caret.BeginSelecting();
-        caret.MoveTo(end);
-        caret.EndSelecting();
+        SelectHit(caret, pageText, *hit, wanted.View().size());
         if (replacement.View().empty()) {
             caret.DeleteForward();
             continue;

@@ -112,6 +112,7 @@
 #include "tools/zelktool/PngWriter.h"
 #include "tools/zelktool/SelectCommand.h"
 #include "tools/zelktool/SignCommand.h"
+#include "tools/zelktool/TextBlockCommands.h"
 #include "tools/zelktool/VerifyCommand.h"
 
 using namespace Zelk;
@@ -141,6 +142,9 @@ const char* const kUsage =
     "                --scale F | --remove | --merge C) [--undo] [--password PW]\n"
     "       zelktool edit-text IN OUT --page N --find TEXT --replace TEXT [--all] [--undo]\n"
     "                [--password PW]\n"
+    "       zelktool add-text IN OUT --page N --at X Y [--size S] [--font NAME] [--password PW] TEXT\n"
+    "       zelktool restyle IN OUT --page N --find TEXT [--size S] [--color RRGGBB] [--font NAME]\n"
+    "                [--all] [--password PW]\n"
     "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect X0,Y0,X1,Y1)\n"
     "                [--reason R] [--location L] [--name N] [--password PW]\n"
     "       zelktool select FILE --page N --at X Y [--word | --blocks | --right K] [--password PW]\n"
@@ -1069,6 +1073,8 @@ int main(int argc, char** argv)
         {"block-edit", ZelkTool::RunBlockEdit},
         {"select", ZelkTool::RunSelect},
         {"edit-text", ZelkTool::RunEditText},
+        {"add-text", ZelkTool::RunAddText},
+        {"restyle", ZelkTool::RunRestyle},
         {"fill", ZelkTool::RunFill},
         {"export-fdf", ZelkTool::RunExportFdf},
         {"find", ZelkTool::RunFind},

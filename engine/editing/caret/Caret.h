@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/editing/TextAttributes.h"
 #include "engine/editing/caret/SearchResult.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/editing/undo/MultipleAction.h"
@@ -45,6 +46,9 @@ struct CaretState
 class CCaret : public Thread
 {
 public:
+    // A start and an end of the caret's list, in either order.
+    using TextRange = std::pair<TextIterator, TextIterator>;
+
     // Detached; the find cursor and limit at the end of the document's page list.
     explicit CCaret(Document* document);
     // A running search reads the caret's text and results: it is stopped first.
@@ -198,6 +202,61 @@ public:
     // ending at a page's very start does not reach that page).
     std::unique_ptr<MultipleAction> MakeUpdatePagesAction();
 
+    // ---- Text block commands (CaretBlocks.cpp) ----
+
+    // A new text block on page k of the list at the page point, holding one empty word in the
+    // attributes' font ("Times Roman" when they name none) and size (12 when 0), turned with the
+    // page's /Rotate; the caret is attached to the list and placed on the new word's space. One
+    // entry. False, and nothing changes, while busy; the page list's ZelkListException for a page
+    // that does not exist.
+    bool CreateTextBlock(PageList& pageList, int32_t page, const Point& point,
+                         const TextAttributes& attributes);
+    // Merges the blocks the selection touches on its page into the first of them and selects the
+    // merged block (less its final space); splits the selection off into a block of its own and
+    // selects it. One entry each. False, and nothing changes, while busy or when CanMergeBlocks
+    // (CanSplitBlock) does not hold.
+    bool MergeTextBlocks();
+    bool SplitTextBlock();
+    // The steps of the split, each returned performed and not recorded; the caret must be attached
+    // to the positions' list. SplitBlockAroundSelection cuts the block of [start, end) so that the
+    // range is a block of its own, start then being that block's first position and end the first
+    // position after it. SplitBlockAt moves the paragraphs from the position on (the position's
+    // paragraph split there first) into a new block of the origin and width right after the
+    // position's block; the position becomes the new block's first. SplitBlockAtPosition does the
+    // same with the block's left edge and width and the top of the position's symbol, keeping the
+    // moved text where it stood.
+    std::unique_ptr<MultipleAction> SplitBlockAroundSelection(TextIterator& start, TextIterator& end);
+    std::unique_ptr<MultipleAction> SplitBlockAt(TextIterator& position, const Point& origin, float width);
+    std::unique_ptr<MultipleAction> SplitBlockAtPosition(TextIterator& position);
+    // For the callers that cut page text into blocks of their own (possibly on a worker thread):
+    // splits the blocks at from and to so that [from, to) is made of whole blocks, and removes the
+    // blocks from from's block up to, not including, to's block (across pages). Both positions are
+    // of the document's page list. Each is performed under the document's rendering pause and lock
+    // and returned, not recorded; SplitBlocksAroundRange leaves the caret detached. Null, and
+    // nothing changes, while a search runs.
+    std::unique_ptr<MultipleAction> SplitBlocksAroundRange(const TextIterator& from, const TextIterator& to);
+    std::unique_ptr<MultipleAction> RemoveTextBlocks(const TextIterator& from, const TextIterator& to);
+
+    // ---- Text style (CaretStyle.cpp) ----
+
+    // The attributes common to every symbol of the ranges (each ordered or not); fields that differ
+    // are mixed. A collapsed range counts the run before it (the run at it at a paragraph's start).
+    TextAttributes GetRangesAttributes(const std::vector<TextRange>& ranges) const;
+    // Restyles the selection with the attributes' set fields, as one entry that also brings back
+    // the selection. False, and nothing changes, while busy, detached or without a selection.
+    bool ApplyStyle(const TextAttributes& attributes);
+    // Restyles every range of the list in order as one entry without caret actions; the caret is
+    // left on the last range. False, and nothing changes, while busy or without a range.
+    bool ApplyStyleToRanges(const TextAttributes& attributes, PageList& pageList,
+                            const std::vector<TextRange>& ranges);
+    // The steps of the two, returned performed: the runs of [start, end) restyled block by block
+    // after the parts at its ends were split (anchor and caret left on the range); the part at the
+    // position split in two there, the position becoming the second part's start.
+    std::unique_ptr<MultipleAction> ApplyAttributesToRange(const TextAttributes& attributes,
+                                                           PageList& pageList, const TextIterator& start,
+                                                           const TextIterator& end);
+    std::unique_ptr<MultipleAction> SplitWordPart(TextIterator& position);
+
     // Where the next incremental find starts and where a wrapped one stops.
     const TextIndices& GetFindCursor() const { return m_findCursor; }
     const TextIndices& GetFindLimit() const { return m_findLimit; }
@@ -225,7 +284,6 @@ public:
     // Plain text and RTF of the ranges (each a start and an end of the caret's list, ordered or
     // not), laid out as on the page (lines and columns) or as the text flows (paragraphs). Each
     // needs at least one range with a symbol; the document is not changed.
-    using TextRange = std::pair<TextIterator, TextIterator>;
     void CopyTextLaidOut(CUString& text, CUString& rtf, const std::vector<TextRange>& ranges) const;
     void CopyTextFlowing(CUString& text, CUString& rtf, const std::vector<TextRange>& ranges) const;
 
@@ -243,8 +301,23 @@ private:
     {
         Typing,
         DeleteAtCaret,
-        DeleteSelection
+        DeleteSelection,
+        // The edit sets anchor and caret, and the frame keeps the selection they make: (unmark,
+        // position, edit, mark) or (unmark, edit, position, mark). Each step lays its own blocks
+        // out.
+        Selecting,
+        SelectingAfterEdit
     };
+    // The indents a paragraph split off into a new block gets.
+    struct ParagraphIndents
+    {
+        float spaceBefore = 0.0f;
+        float left = 0.0f;
+        float right = 0.0f;
+        float firstLine = 0.0f;
+    };
+    std::unique_ptr<MultipleAction> SplitBlockWith(TextIterator& position, const Point& origin, float width,
+                                                   const ParagraphIndents& indents);
     void RecordEdit(EditFrame frame, const std::function<void(MultipleAction& edits)>& edit);
 
     Document* m_document;

@@ -14,6 +14,7 @@
 #include "engine/editing/TextAttributes.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/caret/CaretActions.h"
+#include "engine/editing/caret/CaretEditSupport.h"
 #include "engine/editing/caret/ChangeFontAction.h"
 #include "engine/editing/caret/ChangeSpaceAction.h"
 #include "engine/editing/page/PageActions.h"
@@ -65,13 +66,6 @@ bool GetSubstituteFont(const CPhrase& run, TextAttributes& attributes)
     return true;
 }
 
-// Performs the action and hands it to the composite.
-void Perform(MultipleAction& composite, std::unique_ptr<RollableAction> action, Document* document)
-{
-    action->Do(document);
-    composite.Add(std::move(action));
-}
-
 // The index right after the trailing space's run in its text object (the space the page lacks
 // stands after its host run), never past the object's end.
 int32_t IndexAfter(const WordTrailer& trailer, const TextObject& textObject)
@@ -109,6 +103,21 @@ bool DeletesSelectionFirst(CCaret& caret)
 }
 
 } // namespace
+
+void BuildEditPages(PageList& pages, int32_t first, int32_t last)
+{
+    for (int32_t page = std::max(first, 0); page <= std::min(last, pages.Count() - 1); ++page)
+        if (Page* loaded = pages.GetPage(page))
+            BuildTextBlocks(*loaded);
+}
+
+CaretEditLock::CaretEditLock(Document* document)
+{
+    if (document) {
+        m_pause.emplace(document->GetRenderThread());
+        m_lock.emplace(document->GetLock());
+    }
+}
 
 // ---- The recorded operations ----
 
@@ -196,20 +205,12 @@ void CCaret::RecordEdit(EditFrame frame, const std::function<void(MultipleAction
     Document* document = m_document;
     // Every page the edit can reach is loaded and built first: building takes the rendering pause
     // and the document's lock on its own, which must not wait inside the edit.
-    const int32_t firstPage = std::min(m_anchor.page, m_caret.page);
-    const int32_t lastPage = std::min(std::max(m_anchor.page, m_caret.page) + 1, m_pageList->Count() - 1);
-    for (int32_t page = firstPage; page <= lastPage; ++page)
-        if (Page* loaded = m_pageList->GetPage(page))
-            BuildTextBlocks(*loaded);
-    // No page is drawn while its runs change; the pause comes before the lock, as a drawing may
-    // need the lock to finish.
-    std::optional<RenderPauseGuard> pause;
-    std::optional<Locker> lock;
-    if (document) {
-        pause.emplace(document->GetRenderThread());
-        lock.emplace(document->GetLock());
-    }
+    if (m_pageList)
+        BuildEditPages(*m_pageList, std::min(m_anchor.page, m_caret.page),
+                       std::max(m_anchor.page, m_caret.page) + 1);
+    const CaretEditLock lock(document);
 
+    const bool keepsSelection = frame == EditFrame::Selecting || frame == EditFrame::SelectingAfterEdit;
     const CaretState before = GetState();
     std::unique_ptr<MultipleAction> pages;
     if (frame == EditFrame::DeleteSelection)
@@ -223,12 +224,14 @@ void CCaret::RecordEdit(EditFrame frame, const std::function<void(MultipleAction
     try {
         edit(*edits);
         CaretState after = GetState();
-        after.anchor = after.caret;
+        // Typing and deleting leave the caret alone; the block and style commands a selection.
+        if (!keepsSelection)
+            after.anchor = after.caret;
         position = std::make_unique<CaretPositionAction>(*this, before, after);
         position->Do(document);
         mark = std::make_unique<CaretSelectionAction>(true, *this);
         mark->Do(document);
-        if (!IsEnd(m_caret)) {
+        if (!keepsSelection && !IsEnd(m_caret)) {
             layout = std::make_unique<UpdateTextBlockAction>(false, GetCaret());
             layout->Do(document);
         }
@@ -248,9 +251,20 @@ void CCaret::RecordEdit(EditFrame frame, const std::function<void(MultipleAction
 
     auto composite = std::make_unique<MultipleAction>();
     composite->Add(std::move(unmark));
-    composite->Add(std::move(position));
-    composite->Add(std::move(edits));
+    if (frame == EditFrame::SelectingAfterEdit) {
+        composite->Add(std::move(edits));
+        composite->Add(std::move(position));
+    } else {
+        composite->Add(std::move(position));
+        composite->Add(std::move(edits));
+    }
     composite->Add(std::move(mark));
+    if (keepsSelection) {
+        // Each step lays its own blocks out: the frame is the entry.
+        if (m_history)
+            m_history->Push(std::move(composite));
+        return;
+    }
     auto entry = std::make_unique<CFIFO_Multiple_Action>();
     entry->Add(std::move(composite));
     if (pages)

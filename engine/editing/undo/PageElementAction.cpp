@@ -10,8 +10,9 @@ PageElementAction::PageElementAction(PageElementSequence& sequence, int32_t inde
 {
 }
 
-PageElementAction::PageElementAction(PageElementSequence& sequence, std::unique_ptr<PageElement> element)
-    : RollableAction(true, -1), m_sequence(sequence), m_index(0), m_element(std::move(element))
+PageElementAction::PageElementAction(PageElementSequence& sequence, std::unique_ptr<PageElement> element,
+                                     int32_t index)
+    : RollableAction(true, -1), m_sequence(sequence), m_index(index), m_element(std::move(element))
 {
 }
 

@@ -19,8 +19,9 @@ class PageElementAction : public RollableAction
 public:
     // Removes the element at the index on Do, puts it back on Undo.
     PageElementAction(PageElementSequence& sequence, int32_t index);
-    // Inserts the element (in no sequence yet) at index 0 on Do, takes it out again on Undo.
-    PageElementAction(PageElementSequence& sequence, std::unique_ptr<PageElement> element);
+    // Inserts the element (in no sequence yet) at the index (0: first; the sequence's count:
+    // last) on Do, takes it out again on Undo.
+    PageElementAction(PageElementSequence& sequence, std::unique_ptr<PageElement> element, int32_t index = 0);
     ~PageElementAction() override;
 
     // Raise the element list's exception for a removal at an index outside the list; nothing

@@ -17,6 +17,7 @@
 #include "engine/editing/text/Word.h"
 #include "engine/editing/undo/UndoHistory.h"
 #include "engine/objects/base/UString.h"
+#include "tests/engine/editing/caret/CaretEditFixture.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
 #include "tests/engine/editing/text/TextDump.h"
 
@@ -39,29 +40,10 @@ constexpr char kDelete = '\x7f';
 constexpr char kBackspace = '\b';
 
 // The pages above opened, with the document's history and caret.
-class TypingPages
+class TypingPages : public EditedPages
 {
 public:
-    TypingPages()
-    {
-        EXPECT_TRUE(document.Open(CourierPdf(folder.Path() / "typing.pdf", kTypingPages)));
-        list = &document.GetPageList();
-        // Laid out once, so that the layouts of undo give the same places again.
-        for (int32_t page = 0; page < list->Count(); ++page)
-            for (TextBlock& block : GetTextBlocks(*list->GetPage(page)))
-                block.Layout();
-        caret.SetPageList(list);
-    }
-
-    TextIterator Pos(const TextIndices& indices) const { return TextIterator(*list, indices); }
-    void Select(const TextIndices& anchor, const TextIndices& to)
-    {
-        caret.EndSelecting();
-        caret.MoveTo(Pos(anchor));
-        caret.BeginSelecting();
-        caret.MoveTo(Pos(to));
-        caret.EndSelecting();
-    }
+    TypingPages() : EditedPages("caret-typing", kTypingPages) {}
     void Press(const std::string& keys)
     {
         for (const char key : keys) {
@@ -73,31 +55,6 @@ public:
                 caret.OnChar(static_cast<char16_t>(key));
         }
     }
-    // The words of every page, paragraphs apart by "/", blocks by "|", pages by "#".
-    std::string Text()
-    {
-        std::string out;
-        for (int32_t page = 0; page < list->Count(); ++page) {
-            if (page > 0)
-                out += "#";
-            out += BlocksText(*list->GetPage(page));
-        }
-        return out;
-    }
-    std::string DumpAll()
-    {
-        std::string out;
-        for (int32_t page = 0; page < list->Count(); ++page)
-            out += "page " + std::to_string(page) + "\n" + Dump(*list->GetPage(page)) + "\n";
-        return out;
-    }
-
-    ScratchFolder folder{"caret-typing"};
-    CountingDocument document;
-    PageList* list = nullptr;
-    DocumentEditing editing{document};
-    CCaret& caret = editing.GetCaret();
-    UndoHistory& history = editing.GetUndoHistory();
 };
 
 struct TypingCase
