@@ -63,15 +63,6 @@ struct WidgetAdditionalActions
 class WidgetAnnotation : public Annotation, public virtual CommandInterface
 {
 public:
-    // The H codes.
-    enum HighlightMode : int32_t
-    {
-        kHighlightNone = 0,
-        kHighlightInvert = 1,
-        kHighlightOutline = 2,
-        kHighlightPush = 3,
-        kHighlightToggle = 4,
-    };
     // The icon kinds of GetIcon and SetIcon: MK I, RI, IX.
     enum IconKind : int32_t
     {
