@@ -165,9 +165,9 @@ void TextWidgetAnnotation::BuildAppearance()
     ApplyTextAttributes(state, textState, form);
     ResolveFont(textState, *resources);
 
-    Rectangle rect = GetRect();
-    const float width = std::fabs(rect.x2 - rect.x1);
-    const float height = std::fabs(rect.y2 - rect.y1);
+    const Extent box = AppearanceSize();
+    const float width = box.width;
+    const float height = box.height;
     const bool multiline = IsMultiline();
     float size = textState.GetFont().GetSize();
     if (size == 0.0f) {
@@ -254,15 +254,17 @@ void TextWidgetAnnotation::Draw(Canvas& canvas, bool showHidden)
         return;
     canvas.SaveState();
     CanvasStateGuard guard(&canvas);
-    const Point origin = RectOrigin();
-    canvas.MatrixRef().Translate(origin.x, origin.y, true);
+    Matrix::Multiply(AppearanceToPage(), canvas.GetMatrix(), canvas.MatrixRef());
     DrawSelection(canvas);
 }
 
-Point TextWidgetAnnotation::RectOrigin() const
+Point TextWidgetAnnotation::ToAppearance(const Point& point) const
 {
-    const Rectangle& rect = GetRect();
-    return {std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2)};
+    Matrix toAppearance = AppearanceToPage();
+    toAppearance.Invert();
+    Point inside = point;
+    toAppearance.TransformPoint(inside);
+    return inside;
 }
 
 bool TextWidgetAnnotation::IsMultiline() const
@@ -329,19 +331,14 @@ Rectangle TextWidgetAnnotation::GetCaretRect()
 {
     EnsureBuilt();
     Rectangle caret = VariableText::GetCaretRect();
-    const Point origin = RectOrigin();
-    caret.x1 += origin.x;
-    caret.x2 += origin.x;
-    caret.y1 += origin.y;
-    caret.y2 += origin.y;
+    AppearanceToPage().TransformRect(caret);
     return caret;
 }
 
 int32_t TextWidgetAnnotation::SetAnchorAt(const Point& point)
 {
     EnsureBuilt();
-    const Point origin = RectOrigin();
-    const int32_t anchor = HitTest({point.x - origin.x, point.y - origin.y});
+    const int32_t anchor = HitTest(ToAppearance(point));
     SetSelectionAnchor(anchor);
     return anchor;
 }
@@ -349,8 +346,7 @@ int32_t TextWidgetAnnotation::SetAnchorAt(const Point& point)
 void TextWidgetAnnotation::SetCaretAt(const Point& point)
 {
     EnsureBuilt();
-    const Point origin = RectOrigin();
-    SetCaretPosition(HitTest({point.x - origin.x, point.y - origin.y}));
+    SetCaretPosition(HitTest(ToAppearance(point)));
 }
 
 } // namespace Zelk

@@ -72,7 +72,8 @@ public:
 private:
     std::shared_ptr<TextFormField> GetTextField() const;
     void SetTextFieldFlag(uint32_t flag, bool on);
-    Point RectOrigin() const;
+    // A page point in the space the text is laid out in.
+    Point ToAppearance(const Point& point) const;
     // The current appearance's form drops what it drew last.
     void ReleaseAppearanceContent();
     // The appearance laid out from the field, if the file's own is still the one shown.
