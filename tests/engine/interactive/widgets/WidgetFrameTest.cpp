@@ -164,6 +164,19 @@ uint32_t SaveWidget(AnnotatedFile& file, WidgetAnnotation& widget, const std::fi
     return element ? FormNumber(*element) : 0;
 }
 
+// Widget 20 of the file loaded and framed in red on blue, width 2, and saved; the number of its
+// normal appearance's form.
+uint32_t FrameLoadedWidget(AnnotatedFile& file, const std::filesystem::path& saved)
+{
+    WidgetAnnotation widget(file.document, RootOf(file));
+    const PDFObjectReference own(20, 0);
+    EXPECT_TRUE(widget.Load(*file.Dictionary(20), &own));
+    widget.SetBorderColor(Rgb(file, 1.0f, 0.0f, 0.0f));
+    widget.SetBackgroundColor(Rgb(file, 0.0f, 0.0f, 1.0f));
+    widget.SetBorderWidth(2.0f);
+    return SaveWidget(file, widget, saved);
+}
+
 constexpr const char* kBandLight = "f fill=1 m(1 1) l(1 19) l(99 19) l(98 18) l(2 18) l(2 2)\n";
 constexpr const char* kBandLightLower = "f fill=1 m(1 1) l(99 1) l(99 19) l(98 18) l(98 2) l(2 2)\n";
 constexpr const char* kBandShadow = "f fill=0.5 m(1 1) l(1 19) l(99 19) l(98 18) l(2 18) l(2 2)\n";
@@ -284,14 +297,8 @@ TEST(WidgetFrame, TheBaseBuilderAddsOneFrameToTheLoadedAppearance)
              {20, "<< /Type /Annot /Subtype /Widget /Rect [10 10 110 30] /AP << /N 5 0 R >> >>"}},
             "[20 0 R]");
         ASSERT_TRUE(file.opened);
-        WidgetAnnotation widget(file.document, RootOf(file));
-        const PDFObjectReference own(20, 0);
-        ASSERT_TRUE(widget.Load(*file.Dictionary(20), &own));
-        widget.SetBorderColor(Rgb(file, 1.0f, 0.0f, 0.0f));
-        widget.SetBackgroundColor(Rgb(file, 0.0f, 0.0f, 1.0f));
-        widget.SetBorderWidth(2.0f);
         const auto saved = file.folder / "rebuilt.pdf";
-        const uint32_t form = SaveWidget(file, widget, saved);
+        const uint32_t form = FrameLoadedWidget(file, saved);
         ASSERT_NE(form, 0u);
         EXPECT_NE(form, 5u);
         EXPECT_EQ(PaintedPaths(QpdfStream(saved, form)), c.painted);
@@ -347,14 +354,8 @@ TEST(WidgetFrame, TurnedWidgetsFrameTheirTurnedBox)
                       c.rotation + " >>" + appearance + " >>"}},
             "[20 0 R]");
         ASSERT_TRUE(file.opened);
-        WidgetAnnotation widget(file.document, RootOf(file));
-        const PDFObjectReference own(20, 0);
-        ASSERT_TRUE(widget.Load(*file.Dictionary(20), &own));
-        widget.SetBorderColor(Rgb(file, 1.0f, 0.0f, 0.0f));
-        widget.SetBackgroundColor(Rgb(file, 0.0f, 0.0f, 1.0f));
-        widget.SetBorderWidth(2.0f);
         const auto saved = file.folder / "turned.pdf";
-        const uint32_t form = SaveWidget(file, widget, saved);
+        const uint32_t form = FrameLoadedWidget(file, saved);
         ASSERT_NE(form, 0u);
         EXPECT_EQ(QpdfArrayEntry(saved, form, "/BBox"), c.box);
         EXPECT_EQ(QpdfArrayEntry(saved, form, "/Matrix"), c.matrix);
