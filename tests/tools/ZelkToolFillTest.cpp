@@ -3,6 +3,7 @@
 // pdftoppm draw them. Refusals leave OUT as it was.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -322,4 +323,119 @@ TEST(ZelkToolFill, SetsChoiceFieldsByExportValueOrDisplayText)
     EXPECT_EQ(text.output.find("e2"), std::string::npos) << text.output;
     const ProcessResult poppler = RunProcess({"pdftotext", out.string(), "-"}, 120);
     EXPECT_NE(poppler.output.find("Second"), std::string::npos) << poppler.output;
+}
+
+namespace {
+
+// The lines of text mutool finds on the first page: their text, direction and box (device space,
+// y down).
+struct StextLine
+{
+    std::string text, dir;
+    float box[4] = {};
+};
+
+std::string Attribute(const std::string& tag, const std::string& name)
+{
+    const size_t at = tag.find(" " + name + "=\"");
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + name.size() + 3;
+    return tag.substr(from, tag.find('"', from) - from);
+}
+
+std::vector<StextLine> MutoolLines(const std::filesystem::path& pdf)
+{
+    const ProcessResult stext =
+        RunProcess({"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf.string(), "1"}, 120);
+    EXPECT_EQ(stext.exitCode, 0) << stext.errorOutput;
+    std::vector<StextLine> lines;
+    for (size_t at = stext.output.find("<line "); at != std::string::npos;
+         at = stext.output.find("<line ", at + 1)) {
+        const size_t end = stext.output.find("</line>", at);
+        const std::string tag = stext.output.substr(at, stext.output.find('>', at) - at);
+        StextLine line;
+        line.dir = Attribute(tag, "dir");
+        std::sscanf(Attribute(tag, "bbox").c_str(), "%f %f %f %f", &line.box[0], &line.box[1], &line.box[2],
+                    &line.box[3]);
+        for (size_t c = stext.output.find(" c=\"", at); c < end; c = stext.output.find(" c=\"", c + 1))
+            line.text += stext.output.substr(c + 4, stext.output.find('"', c + 4) - c - 4);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+// Text fields turned by MK R are filled with their text turned the same way: mutool reads each
+// value along its turn inside its field's rectangle, and the page draws as mutool and pdftoppm
+// draw it.
+TEST(ZelkToolFill, TurnedFieldsShowTheirTextTurned)
+{
+    ScratchFolder folder("zelktool-fill-turned");
+    const struct
+    {
+        const char* name;
+        const char* rotation;
+        float rect[4];
+        const char* dir; // mutool's, y down
+    } fields[] = {
+        {"r0", "0", {20, 240, 200, 270}, "1 0"},
+        {"r90", "90", {220, 40, 250, 220}, "0 -1"},
+        {"r180", "180", {20, 190, 200, 220}, "-1 0"},
+        {"r270", "270", {260, 40, 290, 220}, "0 1"},
+    };
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string kids;
+    int number = 20;
+    for (const auto& field : fields) {
+        char rect[96];
+        std::snprintf(rect, sizeof rect, "[%g %g %g %g]", field.rect[0], field.rect[1], field.rect[2],
+                      field.rect[3]);
+        pdf.SetObject(number, std::string("<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /T (") + field.name +
+                                  ") /P 3 0 R /Rect " + rect + " /DA (/Helv 12 Tf 0 g) /MK << /R " +
+                                  field.rotation + " /BC [1 0 0] /BG [0.9 0.9 0.9] >> >>");
+        kids += std::to_string(number++) + " 0 R ";
+    }
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << >> /Annots [" +
+                         kids + "] >>");
+    pdf.SetObject(4, "<< /Fields [" + kids + "] /DR << /Font << /Helv 5 0 R >> >> /DA (/Helv 0 Tf 0 g) >>");
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const auto in = folder / "turned.pdf";
+    const auto out = folder / "turned-filled.pdf";
+    std::ofstream(in, std::ios::binary) << pdf.Build("/Root 1 0 R");
+
+    std::vector<std::string> args = {"fill", in.string(), out.string()};
+    for (const auto& field : fields)
+        args.push_back(std::string(field.name) + "=TURNED");
+    const ProcessResult filled = RunTool(args);
+    ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+    const ProcessResult check = RunProcess({"qpdf", "--check", out.string()}, 120);
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+
+    const std::vector<StextLine> lines = MutoolLines(out);
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.name);
+        // The field's rectangle in mutool's space: y down from the page's top at 300.
+        const float left = field.rect[0], top = 300 - field.rect[3], right = field.rect[2],
+                    bottom = 300 - field.rect[1];
+        const StextLine* found = nullptr;
+        for (const StextLine& line : lines)
+            if (line.text == "TURNED" && line.box[0] >= left - 0.5f && line.box[2] <= right + 0.5f &&
+                line.box[1] >= top - 0.5f && line.box[3] <= bottom + 0.5f)
+                found = &line;
+        ASSERT_NE(found, nullptr) << "no TURNED inside the field";
+        EXPECT_EQ(found->dir, field.dir);
+    }
+
+    const std::vector<PageFigures> drawn = BesidePeers(out, "1", "", folder.Path());
+    ASSERT_EQ(drawn.size(), 2u);
+    for (size_t peer = 0; peer < 2; ++peer) {
+        SCOPED_TRACE(peer == 0 ? "mutool" : "pdftoppm");
+        EXPECT_TRUE(drawn[peer].sizesAgree);
+        EXPECT_FALSE(drawn[peer].oursBlank);
+        EXPECT_LE(drawn[peer].differingShare, kBar) << "PSNR " << drawn[peer].psnr;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "engine/content/canvas/Canvas.h"
@@ -23,6 +24,8 @@ namespace {
 
 // The keys this class reads and writes; a rewrite replaces them and keeps every other key.
 constexpr const char* kModelledKeys[] = {"Rect", "Contents", "NM", "M", "F", "C", "AS", "AP", "Border"};
+// The H names by code.
+constexpr const char* kHighlightNames[] = {"N", "I", "O", "P", "T"};
 
 const PDFObjectString* AsString(const PDFObject* object)
 {
@@ -140,6 +143,23 @@ void Annotation::LoadBorder(const PDFObject& value)
             if (ReadNumber(element.get(), length))
                 m_border->dash.push_back(length);
         }
+}
+
+int32_t Annotation::ReadHighlightMode(const PDFObject* value, int32_t last)
+{
+    if (const auto* name = ObjectCast<PDFObjectName>(value))
+        for (int32_t mode = 0; mode <= last && mode < static_cast<int32_t>(std::size(kHighlightNames));
+             ++mode)
+            if (name->GetName().EqualsText(kHighlightNames[mode]))
+                return mode;
+    return -1;
+}
+
+const char* Annotation::HighlightModeName(int32_t mode, int32_t last)
+{
+    if (mode < 0 || mode > last || mode >= static_cast<int32_t>(std::size(kHighlightNames)))
+        return nullptr;
+    return kHighlightNames[mode];
 }
 
 std::unique_ptr<PDFObjectDictionary> Annotation::Save()

@@ -54,6 +54,16 @@ public:
     static constexpr int32_t kModeNormal = 0;
     static constexpr int32_t kModeRollover = 1;
     static constexpr int32_t kModeDown = 2;
+    // The H codes of the annotations that show being pressed: links use None to Push, widgets
+    // Toggle as well.
+    enum HighlightMode : int32_t
+    {
+        kHighlightNone = 0,
+        kHighlightInvert = 1,
+        kHighlightOutline = 2,
+        kHighlightPush = 3,
+        kHighlightToggle = 4,
+    };
 
     // An empty annotation: Rect all zero, no texts, no date, F 0, no appearances, a border of
     // width 1 without dashes, no colour, mode 0, neither modified nor deleted.
@@ -148,6 +158,11 @@ protected:
     void WriteDictionary(std::unique_ptr<PDFObjectDictionary> dictionary);
     // Reads a Border value (a reference is loaded first) into a new BorderProps.
     void LoadBorder(const PDFObject& value);
+    // The code of an H value, a name of the codes up to last; -1 for anything else (a string or a
+    // reference included).
+    static int32_t ReadHighlightMode(const PDFObject* value, int32_t last);
+    // The H name of a code up to last; null for any other code.
+    static const char* HighlightModeName(int32_t mode, int32_t last);
 
 private:
     void UpdateMatrix();

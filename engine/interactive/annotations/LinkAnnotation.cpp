@@ -18,7 +18,6 @@ namespace {
 
 // The keys this class reads and writes; a rewrite replaces them and keeps every other key.
 constexpr const char* kLinkKeys[] = {"A", "Dest", "H", "PA", "QuadPoints", "BS"};
-constexpr const char* kHighlightNames[] = {"N", "I", "O", "P"};
 
 ActionCatalog CatalogOf(CPDF_File& file, CPDF_Root& root)
 {
@@ -80,10 +79,9 @@ bool LinkAnnotation::Load(const PDFObjectDictionary& dictionary, const PDFObject
         m_destination = LoadDestination(*destination);
     }
 
-    if (const auto* mode = ObjectCast<PDFObjectName>(dictionary.Get("H")))
-        for (int32_t code = 0; code < static_cast<int32_t>(std::size(kHighlightNames)); ++code)
-            if (mode->GetName().EqualsText(kHighlightNames[code]))
-                m_highlightMode = code;
+    // Toggle is a widget's own: a link shows it as None.
+    if (const int32_t mode = ReadHighlightMode(dictionary.Get("H"), kHighlightPush); mode >= 0)
+        m_highlightMode = mode;
 
     // PA by reference stays a reference, so that a rewrite keeps it where it is.
     if (const PDFObject* uri = dictionary.Get("PA")) {
@@ -118,8 +116,8 @@ std::unique_ptr<PDFObjectReference> LinkAnnotation::SaveSubtype(PDFObjectArray* 
             saved->Set(CAString("A"), *first);
         if (m_destination)
             saved->Set(CAString("Dest"), m_destination->ToArray());
-        if (m_highlightMode >= 0 && m_highlightMode < static_cast<int32_t>(std::size(kHighlightNames)))
-            saved->Set(CAString("H"), std::make_unique<PDFObjectName>(kHighlightNames[m_highlightMode]));
+        if (const char* mode = HighlightModeName(m_highlightMode, kHighlightPush))
+            saved->Set(CAString("H"), std::make_unique<PDFObjectName>(mode));
         if (m_uriAction)
             saved->Set(CAString("PA"), *m_uriAction->Save());
         if (m_quadPoints)

@@ -22,15 +22,6 @@ class PDFActionTree;
 class LinkAnnotation : public Annotation
 {
 public:
-    // The H codes.
-    enum HighlightMode : int32_t
-    {
-        kHighlightNone = 0,
-        kHighlightInvert = 1,
-        kHighlightOutline = 2,
-        kHighlightPush = 3,
-    };
-
     // No actions, no destination, mode none, no PA, QuadPoints or border style.
     LinkAnnotation(Document& document, CPDF_Root& catalog);
     ~LinkAnnotation() override;

@@ -243,8 +243,8 @@ std::shared_ptr<RasterImage> ButtonWidgetAnnotation::ComposeFace(const CAString&
         style && (style->GetStyle() == BorderStyle::kBeveled || style->GetStyle() == BorderStyle::kInset);
     if (shaded)
         inset += 1.0f;
-    const Box size = Normalized(GetRect());
-    Box inner{inset, inset, size.Width() - inset, size.Height() - inset};
+    const Extent size = AppearanceSize();
+    Box inner{inset, inset, size.width - inset, size.height - inset};
     if (style && style->GetStyle() == BorderStyle::kInset) {
         inner.x0 += 1.0f;
         inner.x1 += 1.0f;

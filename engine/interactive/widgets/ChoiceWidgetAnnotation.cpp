@@ -42,11 +42,6 @@ constexpr uint32_t Opaque(uint32_t rgb)
     return 0xFF000000u | rgb;
 }
 
-Extent AbsoluteSize(const Rectangle& rect)
-{
-    return {std::fabs(rect.x2 - rect.x1), std::fabs(rect.y2 - rect.y1)};
-}
-
 std::shared_ptr<Color> Gray(Repository* repository, float level)
 {
     if (!repository)
@@ -206,7 +201,7 @@ void ChoiceWidgetAnnotation::ClickList(const Point& point)
         BuildAppearance();
     if (!BuildsList() || !m_listText)
         return;
-    const float y = point.y - RectOrigin(*this).y;
+    const float y = PageToAppearance(*this, point).y;
     for (int32_t line = 0; line < m_listText->Count(); ++line) {
         Rectangle box = m_listText->At(line)->GetBoundingRect();
         box.Normalize();
@@ -268,7 +263,7 @@ void ChoiceWidgetAnnotation::BuildAppearance()
         }
     }
 
-    const Extent size = AbsoluteSize(GetRect());
+    const Extent size = AppearanceSize();
     const std::shared_ptr<ClipList> clips =
         RectangleClip(*repository, border, border, size.width - border, size.height - border);
     state.clipList = clips;
@@ -329,7 +324,7 @@ std::unique_ptr<TextObject> ChoiceWidgetAnnotation::BuildListContent(ChoiceFormF
     const int32_t count = field.GetOptionCount();
     const float lineHeight = size * kLineSpacing;
     const float margin = border + 1.0f;
-    const Extent extent = AbsoluteSize(GetRect());
+    const Extent extent = AppearanceSize();
     const float available = extent.height - 2.0f * margin;
     m_visibleCount = count;
     if (static_cast<float>(count) * lineHeight > available) {

@@ -111,9 +111,9 @@ void TextWidgetAnnotation::BuildAppearance()
     CText_Params textState;
     ReadTextAppearance(*this, appearanceString, state, textState, appearance, *repository);
 
-    Rectangle rect = GetRect();
-    const float width = std::fabs(rect.x2 - rect.x1);
-    const float height = std::fabs(rect.y2 - rect.y1);
+    const Extent box = AppearanceSize();
+    const float width = box.width;
+    const float height = box.height;
     const bool multiline = IsMultiline();
     float size = textState.GetFont().GetSize();
     if (size == 0.0f) {

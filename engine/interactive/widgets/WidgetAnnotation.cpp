@@ -39,7 +39,6 @@ namespace {
 // dictionary. Parent is not among them: it is written only for a widget of another object than
 // its field's, and a widget merged with its field keeps the Parent of the field.
 constexpr const char* kWidgetKeys[] = {"Subtype", "H", "MK", "A", "AA", "BS"};
-constexpr const char* kHighlightNames[] = {"N", "I", "O", "P", "T"};
 constexpr const char* kIconKeys[] = {"I", "RI", "IX"};
 // The entries of MK and IF the widget models; others stay as read.
 constexpr const char* kCharacteristicsKeys[] = {"R", "BC", "BG", "CA", "RC", "AC",
@@ -109,10 +108,8 @@ bool WidgetAnnotation::Load(const PDFObjectDictionary& dictionary, const PDFObje
         return false;
     CPDF_File& file = GetDocument().GetFile();
 
-    if (const auto* mode = ObjectCast<PDFObjectName>(dictionary.Get("H")))
-        for (int32_t code = 0; code < static_cast<int32_t>(std::size(kHighlightNames)); ++code)
-            if (mode->GetName().EqualsText(kHighlightNames[code]))
-                m_highlight = code;
+    if (const int32_t mode = ReadHighlightMode(dictionary.Get("H"), kHighlightToggle); mode >= 0)
+        m_highlight = mode;
 
     if (const PDFObject* value = dictionary.Get("MK")) {
         const ResolvedObject characteristics(value, file);
@@ -246,9 +243,9 @@ std::unique_ptr<PDFObjectReference> WidgetAnnotation::SaveSubtype(PDFObjectArray
     for (const char* key : kWidgetKeys)
         saved->Detach(key);
     saved->Set(CAString("Subtype"), std::make_unique<PDFObjectName>("Widget"));
-    if (m_highlight != kHighlightInvert && m_highlight >= 0 &&
-        m_highlight < static_cast<int32_t>(std::size(kHighlightNames)))
-        saved->Set(CAString("H"), std::make_unique<PDFObjectName>(kHighlightNames[m_highlight]));
+    if (const char* mode = HighlightModeName(m_highlight, kHighlightToggle);
+        mode && m_highlight != kHighlightInvert)
+        saved->Set(CAString("H"), std::make_unique<PDFObjectName>(mode));
     if (std::unique_ptr<PDFObjectDictionary> mk = SaveAppearanceCharacteristics(); mk->Count() > 0)
         saved->Set(CAString("MK"), std::move(mk));
     if (const std::shared_ptr<PDFObjectReference> first = m_action->SaveChain())

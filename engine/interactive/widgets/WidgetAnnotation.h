@@ -20,6 +20,8 @@
 #include "engine/interactive/widgets/CommandInterface.h"
 #include "engine/objects/base/AString.h"
 #include "engine/objects/base/UString.h"
+#include "engine/objects/geometry/Matrix.h"
+#include "engine/objects/geometry/Point.h"
 
 namespace Zelk {
 
@@ -63,15 +65,6 @@ struct WidgetAdditionalActions
 class WidgetAnnotation : public Annotation, public virtual CommandInterface
 {
 public:
-    // The H codes.
-    enum HighlightMode : int32_t
-    {
-        kHighlightNone = 0,
-        kHighlightInvert = 1,
-        kHighlightOutline = 2,
-        kHighlightPush = 3,
-        kHighlightToggle = 4,
-    };
     // The icon kinds of GetIcon and SetIcon: MK I, RI, IX.
     enum IconKind : int32_t
     {
@@ -139,7 +132,16 @@ public:
     int32_t GetHighlight() const { return m_highlight; }
     // Nothing when unchanged.
     void SetHighlight(int32_t mode);
+    // MK R, the counterclockwise turn of what the widget shows, in degrees.
     int32_t GetRotation() const { return m_rotation; }
+    // The box the built appearances draw in: the Rect's size, width and height swapped for R 90
+    // and 270 (an R that is no multiple of 90 counts as 0).
+    Extent AppearanceSize() const;
+    // The matrix of a built appearance's form: turns that box by R so that it covers the Rect's
+    // size from the origin.
+    Matrix AppearanceMatrix() const;
+    // From a built appearance's space to the page: AppearanceMatrix, then to the Rect.
+    Matrix AppearanceToPage() const;
     std::shared_ptr<Color> GetBorderColor() const { return m_borderColor; }
     void SetBorderColor(std::shared_ptr<Color> color);
     std::shared_ptr<Color> GetBackgroundColor() const { return m_backgroundColor; }

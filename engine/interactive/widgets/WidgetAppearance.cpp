@@ -64,7 +64,43 @@ Extent AbsoluteSize(const Rectangle& rect)
     return {std::fabs(rect.x2 - rect.x1), std::fabs(rect.y2 - rect.y1)};
 }
 
+// R as quarter turns 0 to 3; an R that is no multiple of 90 is none.
+int32_t QuarterTurns(int32_t rotation)
+{
+    const int32_t degrees = (rotation % 360 + 360) % 360;
+    return degrees % 90 == 0 ? degrees / 90 : 0;
+}
+
 } // namespace
+
+Extent WidgetAnnotation::AppearanceSize() const
+{
+    const Extent size = AbsoluteSize(GetRect());
+    return QuarterTurns(m_rotation) % 2 == 1 ? Extent{size.height, size.width} : size;
+}
+
+Matrix WidgetAnnotation::AppearanceMatrix() const
+{
+    const Extent size = AbsoluteSize(GetRect());
+    switch (QuarterTurns(m_rotation)) {
+    case 1:
+        return Matrix(0.0f, 1.0f, -1.0f, 0.0f, size.width, 0.0f);
+    case 2:
+        return Matrix(-1.0f, 0.0f, 0.0f, -1.0f, size.width, size.height);
+    case 3:
+        return Matrix(0.0f, -1.0f, 1.0f, 0.0f, 0.0f, size.height);
+    default:
+        return Matrix();
+    }
+}
+
+Matrix WidgetAnnotation::AppearanceToPage() const
+{
+    Matrix matrix = AppearanceMatrix();
+    const Rectangle& rect = GetRect();
+    matrix.Translate(std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2), false);
+    return matrix;
+}
 
 std::shared_ptr<PageRepository> WidgetAnnotation::ResourcesOfNewForm() const
 {
@@ -102,7 +138,7 @@ void WidgetAnnotation::DrawBackgroundAndBorder(const std::shared_ptr<XObjectForm
         content = std::make_shared<PageElementSequence>();
         form->SetContent(content);
     }
-    const Extent size = AbsoluteSize(GetRect());
+    const Extent size = AppearanceSize();
     const float width = size.width;
     const float height = size.height;
     // The frame is drawn from the box's lower left corner: the origin for the forms made here, and
@@ -190,8 +226,10 @@ void WidgetAnnotation::CreateAppearanceForm(std::shared_ptr<RasterImage>& out,
         form->SetResources(ResourcesOfNewForm());
     }
     form->SetContent(std::make_shared<PageElementSequence>());
-    const Extent size = AbsoluteSize(GetRect());
+    const Extent size = AppearanceSize();
     form->SetBox(Rectangle::ConstructFromValues(0.0f, size.height, size.width, 0.0f));
+    // A form read from the file may have been turned another way; the new content is turned by R.
+    form->SetFormMatrix(AppearanceMatrix());
     DrawBackgroundAndBorder(form);
     // The content is new: the form is written anew and drawn from it.
     form->ReleaseContent();
@@ -210,8 +248,9 @@ std::shared_ptr<XObjectForm> WidgetAnnotation::FormForState()
         // and a form without resources writes no content.
         auto form = std::make_shared<XObjectForm>();
         form->SetResources(ResourcesOfNewForm());
-        const Extent size = AbsoluteSize(GetRect());
+        const Extent size = AppearanceSize();
         form->SetBox(Rectangle::ConstructFromValues(0.0f, size.height, size.width, 0.0f));
+        form->SetFormMatrix(AppearanceMatrix());
         element = std::make_shared<RasterImage>(state, std::move(form), GraphicsState(*repository));
     }
     SelectAppearance(element);

@@ -131,27 +131,25 @@ void ReleaseAppearanceContent(const WidgetAnnotation& widget)
             form->ReleaseContent();
 }
 
-Point RectOrigin(const WidgetAnnotation& widget)
+Point PageToAppearance(const WidgetAnnotation& widget, const Point& point)
 {
-    const Rectangle& rect = widget.GetRect();
-    return {std::min(rect.x1, rect.x2), std::min(rect.y1, rect.y2)};
+    Matrix toAppearance = widget.AppearanceToPage();
+    toAppearance.Invert();
+    Point inside = point;
+    toAppearance.TransformPoint(inside);
+    return inside;
 }
 
 Rectangle CaretRectOnPage(VariableText& text, const WidgetAnnotation& widget)
 {
     Rectangle caret = text.GetCaretRect();
-    const Point origin = RectOrigin(widget);
-    caret.x1 += origin.x;
-    caret.x2 += origin.x;
-    caret.y1 += origin.y;
-    caret.y2 += origin.y;
+    widget.AppearanceToPage().TransformRect(caret);
     return caret;
 }
 
 int32_t HitTestOnPage(VariableText& text, const WidgetAnnotation& widget, const Point& point)
 {
-    const Point origin = RectOrigin(widget);
-    return text.HitTest({point.x - origin.x, point.y - origin.y});
+    return text.HitTest(PageToAppearance(widget, point));
 }
 
 void DrawWithText(WidgetAnnotation& widget, VariableText& text, bool bound, Canvas& canvas, bool showHidden)
@@ -165,8 +163,7 @@ void DrawWithText(WidgetAnnotation& widget, VariableText& text, bool bound, Canv
         return;
     canvas.SaveState();
     CanvasStateGuard guard(&canvas);
-    const Point origin = RectOrigin(widget);
-    canvas.MatrixRef().Translate(origin.x, origin.y, true);
+    Matrix::Multiply(widget.AppearanceToPage(), canvas.GetMatrix(), canvas.MatrixRef());
     text.DrawSelection(canvas);
 }
 

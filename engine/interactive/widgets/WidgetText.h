@@ -62,9 +62,9 @@ std::shared_ptr<ClipList> RectangleClip(Repository& repository, float x, float y
 
 // The form of the widget's current appearance drops what it drew last.
 void ReleaseAppearanceContent(const WidgetAnnotation& widget);
-// The lower-left corner of the widget's Rect: where its appearance form's origin lies on the page.
-Point RectOrigin(const WidgetAnnotation& widget);
-// The caret's rectangle moved from the appearance form onto the page.
+// A page point in the space the widget's appearance is laid out in (its turn by MK R undone).
+Point PageToAppearance(const WidgetAnnotation& widget, const Point& point);
+// The caret's rectangle taken from the appearance form onto the page.
 Rectangle CaretRectOnPage(VariableText& text, const WidgetAnnotation& widget);
 // The character under the page point.
 int32_t HitTestOnPage(VariableText& text, const WidgetAnnotation& widget, const Point& point);

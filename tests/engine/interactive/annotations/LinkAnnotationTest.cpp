@@ -173,6 +173,7 @@ TEST(LinkAnnotation, LinksLoadAndSaveAsTheTableSays)
         {"H push", "/H /P", "actions | H 3 | width 1", "H /P | Link"},
         {"H unknown", "/H /i", "actions | H 0 | width 1", "H /N | Link"},
         {"H a string", "/H (I)", "actions | H 0 | width 1", "H /N | Link"},
+        {"H toggle is a widget's own", "/H /T", "actions | H 0 | width 1", "H /N | Link"},
         {"BS dashed", "/BS << /W 2 /S /D /D [4 1] >> /Border [0 0 5]",
          "actions | H 0 | BS 2 1 [4 1] | width 2", "H /N | BS <</D[4 1]/S/D/W 2>> | Link"},
         {"BS of width 0", "/BS << /W 0 >>", "actions | H 0 | BS 0 0 [3] | width 0",

@@ -202,6 +202,48 @@ TEST(ButtonAppearance, TextPositionSharesTheBoxBetweenIconAndCaption)
     }
 }
 
+// Turned by MK R, a button lays its caption out in the Rect's size turned (the box [0 0 50 100] for
+// 90 and 270) and its form turns that box back onto the Rect [0 0 100 50].
+TEST(ButtonAppearance, ATurnedButtonCentresItsCaptionInTheTurnedBox)
+{
+    const struct
+    {
+        const char* rotation;
+        const char* box;
+        const char* matrix;
+        const char* centre;
+    } cases[] = {
+        {"0", "0 0 100 50", "1.00 0.00 0.00 1.00 0.00 0.00", "50 25"},
+        {"90", "0 0 50 100", "0.00 1.00 -1.00 0.00 100.00 0.00", "25 50"},
+        {"180", "0 0 100 50", "-1.00 0.00 0.00 -1.00 100.00 50.00", "50 25"},
+        {"270", "0 0 50 100", "0.00 -1.00 1.00 0.00 0.00 50.00", "25 50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        ButtonFile file = PushButton(std::string("/R ") + c.rotation + " /CA (Go)");
+        ASSERT_TRUE(file.opened);
+        ButtonWidgetAnnotation* widget = file.Widget(file.Field("p"), 0);
+        ASSERT_NE(widget, nullptr);
+        widget->BuildAppearance();
+        const std::shared_ptr<RasterImage> element = widget->GetAppearances().GetDefaultNormal();
+        ASSERT_NE(element, nullptr);
+        const auto form = std::dynamic_pointer_cast<XObjectForm>(element->GetXObject());
+        ASSERT_NE(form, nullptr);
+        Rectangle box = form->GetBox();
+        box.Normalize();
+        char text[96];
+        std::snprintf(text, sizeof text, "%g %g %g %g", box.x1, box.y1, box.x2, box.y2);
+        EXPECT_EQ(std::string(text), c.box);
+        float a, b, cc, d, e, f;
+        form->GetFormMatrix().GetValues(a, b, cc, d, e, f);
+        std::snprintf(text, sizeof text, "%.2f %.2f %.2f %.2f %.2f %.2f", a, b, cc, d, e, f);
+        EXPECT_EQ(std::string(text), c.matrix);
+        const Face face = FaceOf(element);
+        ASSERT_NE(face.caption, nullptr);
+        ExpectCentre(CaptionBox(*face.caption), c.centre);
+    }
+}
+
 // IF: when to scale (A always, B when bigger, S when smaller, N never), how (P keeps the
 // proportions) and where the free space goes (A).
 TEST(ButtonAppearance, IconFitScalesAndPlacesTheIcon)

@@ -229,3 +229,39 @@ TEST(TextWidget, APasswordStaysInMemory)
     EXPECT_NE(content.output.find("(******) Tj"), std::string::npos) << content.output;
     EXPECT_EQ(content.output.find("secret"), std::string::npos);
 }
+
+// Turned by MK R 90, a widget's text runs up the page: the caret's rectangle lies inside the Rect
+// and climbs with the caret, and a page point on a character puts the caret before it.
+TEST(TextWidget, ATurnedWidgetMapsTheCaretThroughItsTurn)
+{
+    ZelkTest::ScratchFolder folder("text-widget");
+    const auto in =
+        WidgetFile(folder, "21 0 R", "21 0 R",
+                   {{21, "<< /Type /Annot /Subtype /Widget /Rect [100 100 120 200] /P 3 0 R /FT /Tx "
+                         "/T (f) /DA (/Helv 10 Tf 0 g) /V (abcdef) /MK << /R 90 /BC [0] >> >>"}});
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(in));
+    const auto widgets = TextWidgets(document);
+    ASSERT_EQ(widgets.size(), 1u);
+    TextWidgetAnnotation& widget = *widgets[0];
+    float below = 0.0f;
+    for (int32_t position = 0; position <= 6; ++position) {
+        SCOPED_TRACE(position);
+        widget.SetCaretPosition(position);
+        Rectangle caret = widget.GetCaretRect();
+        caret.Normalize();
+        EXPECT_GE(caret.x1, 100.0f);
+        EXPECT_LE(caret.x2, 120.0f);
+        EXPECT_LE(caret.y2, 200.0f);
+        if (position == 0) {
+            // The text box starts 2 in from the widget's edge.
+            EXPECT_NEAR(caret.y1, 102.0f, 0.01f);
+        } else {
+            EXPECT_GT(caret.y1, below);
+        }
+        below = caret.y1;
+        widget.SetCaretPosition(0);
+        widget.SetCaretAt({(caret.x1 + caret.x2) / 2.0f, caret.y1 + (caret.y2 - caret.y1) / 4.0f});
+        EXPECT_EQ(widget.GetCaretPosition(), position);
+    }
+}

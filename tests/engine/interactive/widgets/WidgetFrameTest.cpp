@@ -164,6 +164,19 @@ uint32_t SaveWidget(AnnotatedFile& file, WidgetAnnotation& widget, const std::fi
     return element ? FormNumber(*element) : 0;
 }
 
+// Widget 20 of the file loaded and framed in red on blue, width 2, and saved; the number of its
+// normal appearance's form.
+uint32_t FrameLoadedWidget(AnnotatedFile& file, const std::filesystem::path& saved)
+{
+    WidgetAnnotation widget(file.document, RootOf(file));
+    const PDFObjectReference own(20, 0);
+    EXPECT_TRUE(widget.Load(*file.Dictionary(20), &own));
+    widget.SetBorderColor(Rgb(file, 1.0f, 0.0f, 0.0f));
+    widget.SetBackgroundColor(Rgb(file, 0.0f, 0.0f, 1.0f));
+    widget.SetBorderWidth(2.0f);
+    return SaveWidget(file, widget, saved);
+}
+
 constexpr const char* kBandLight = "f fill=1 m(1 1) l(1 19) l(99 19) l(98 18) l(2 18) l(2 2)\n";
 constexpr const char* kBandLightLower = "f fill=1 m(1 1) l(99 1) l(99 19) l(98 18) l(98 2) l(2 2)\n";
 constexpr const char* kBandShadow = "f fill=0.5 m(1 1) l(1 19) l(99 19) l(98 18) l(2 18) l(2 2)\n";
@@ -284,16 +297,68 @@ TEST(WidgetFrame, TheBaseBuilderAddsOneFrameToTheLoadedAppearance)
              {20, "<< /Type /Annot /Subtype /Widget /Rect [10 10 110 30] /AP << /N 5 0 R >> >>"}},
             "[20 0 R]");
         ASSERT_TRUE(file.opened);
-        WidgetAnnotation widget(file.document, RootOf(file));
-        const PDFObjectReference own(20, 0);
-        ASSERT_TRUE(widget.Load(*file.Dictionary(20), &own));
-        widget.SetBorderColor(Rgb(file, 1.0f, 0.0f, 0.0f));
-        widget.SetBackgroundColor(Rgb(file, 0.0f, 0.0f, 1.0f));
-        widget.SetBorderWidth(2.0f);
         const auto saved = file.folder / "rebuilt.pdf";
-        const uint32_t form = SaveWidget(file, widget, saved);
+        const uint32_t form = FrameLoadedWidget(file, saved);
         ASSERT_NE(form, 0u);
         EXPECT_NE(form, 5u);
+        EXPECT_EQ(PaintedPaths(QpdfStream(saved, form)), c.painted);
+    }
+}
+
+// The entry of the object's dictionary ("/BBox", "/Matrix") as qpdf shows it, its numbers as %g.
+std::string QpdfArrayEntry(const std::filesystem::path& path, uint32_t number, const std::string& key)
+{
+    const ProcessResult shown =
+        RunProcess({"qpdf", "--show-object=" + std::to_string(number), path.string()});
+    EXPECT_EQ(shown.exitCode, 0) << shown.errorOutput;
+    const size_t at = shown.output.find(key + " [");
+    if (at == std::string::npos)
+        return "-";
+    const size_t from = at + key.size() + 2;
+    std::istringstream numbers(shown.output.substr(from, shown.output.find(']', from) - from));
+    std::vector<std::string> values;
+    for (std::string value; numbers >> value;)
+        values.push_back(value);
+    return Joined(values);
+}
+
+// A widget turned by MK R frames its box turned the same way: a form the builder makes is the
+// Rect's size turned by R and turned back onto the Rect by its matrix; a form of the file keeps
+// its matrix and gets its frame inside its own turned box. An R that is no multiple of 90 is none.
+TEST(WidgetFrame, TurnedWidgetsFrameTheirTurnedBox)
+{
+    const struct
+    {
+        const char* name;
+        const char* rotation;
+        bool ownForm;
+        std::string box, matrix, painted;
+    } cases[] = {
+        {"90, the file's form", "90", true, "0 0 20 100", "0 1 -1 0 100 0",
+         "f fill=0 1 0 re(0 0 50 10)\nB w=2 fill=0 0 1 stroke=1 0 0 re(1 1 18 98)\n"},
+        {"90", "90", false, "0 0 20 100", "0 1 -1 0 100 0", "B w=2 fill=0 0 1 stroke=1 0 0 re(1 1 18 98)\n"},
+        {"180", "180", false, "0 0 100 20", "-1 0 0 -1 100 20",
+         "B w=2 fill=0 0 1 stroke=1 0 0 re(1 1 98 18)\n"},
+        {"-90 is 270", "-90", false, "0 0 20 100", "0 -1 1 0 0 20",
+         "B w=2 fill=0 0 1 stroke=1 0 0 re(1 1 18 98)\n"},
+        {"45 is none", "45", false, "0 0 100 20", "1 0 0 1 0 0",
+         "B w=2 fill=0 0 1 stroke=1 0 0 re(1 1 98 18)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string appearance = c.ownForm ? " /AP << /N 5 0 R >>" : "";
+        AnnotatedFile file(
+            {{5, "<< /Type /XObject /Subtype /Form /BBox [0 0 20 100] /Matrix [0 1 -1 0 100 0] "
+                 "/Resources << >> /Length 23 >>\nstream\n0 1 0 rg 0 0 50 10 re f\nendstream"},
+             {20, std::string("<< /Type /Annot /Subtype /Widget /Rect [10 10 110 30] /MK << /R ") +
+                      c.rotation + " >>" + appearance + " >>"}},
+            "[20 0 R]");
+        ASSERT_TRUE(file.opened);
+        const auto saved = file.folder / "turned.pdf";
+        const uint32_t form = FrameLoadedWidget(file, saved);
+        ASSERT_NE(form, 0u);
+        EXPECT_EQ(QpdfArrayEntry(saved, form, "/BBox"), c.box);
+        EXPECT_EQ(QpdfArrayEntry(saved, form, "/Matrix"), c.matrix);
         EXPECT_EQ(PaintedPaths(QpdfStream(saved, form)), c.painted);
     }
 }
