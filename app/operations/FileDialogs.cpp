@@ -1,9 +1,9 @@
 #include "app/operations/FileDialogs.h"
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/intl.h>
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
@@ -29,8 +29,10 @@ std::string ChooseSavePath(const std::string& proposed, const std::u16string& fi
 {
     // Everything after the proposal's last "/" is the name as it stands, with or without extension.
     const size_t slash = proposed.rfind('/');
-    const wxString folder = slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
-    const wxString name = wxString::FromUTF8(slash == std::string::npos ? proposed : proposed.substr(slash + 1));
+    const wxString folder =
+        slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
+    const wxString name =
+        wxString::FromUTF8(slash == std::string::npos ? proposed : proposed.substr(slash + 1));
     wxFileDialog dialog(DialogParent(), wxFileSelectorPromptStr, folder, name, ToWx(filter),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)

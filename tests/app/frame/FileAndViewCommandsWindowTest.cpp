@@ -572,7 +572,8 @@ TEST(SaveDialog, AsksBeforeTheAddedExtensionNamesAFileThatExists)
     proposals.clear();
     wxTEST_DIALOG(path = dialogs.AskSavePath(request), wxExpectModal<wxMessageDialog>(wxID_NO));
     EXPECT_EQ(path, (folder / "other.pdf").string());
-    EXPECT_EQ(proposals, (std::vector<std::string>{(folder / "proposed").string(), (folder / "copy.pdf").string()}));
+    EXPECT_EQ(proposals,
+              (std::vector<std::string>{(folder / "proposed").string(), (folder / "copy.pdf").string()}));
     typed = {copy, ""};
     wxTEST_DIALOG(path = dialogs.AskSavePath(request), wxExpectModal<wxMessageDialog>(wxID_NO));
     EXPECT_EQ(path, "");
