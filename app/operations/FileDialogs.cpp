@@ -2,6 +2,8 @@
 
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
@@ -22,22 +24,48 @@ wxWindow* DialogParent()
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
-} // namespace
-
-std::string FileDialogs::AskSavePath(const App::SaveFileRequest& request)
+// The toolkit's save dialog, which asks before a file of the name as typed is replaced.
+std::string ChooseSavePath(const std::string& proposed, const std::u16string& filter)
 {
     // Everything after the proposal's last "/" is the name as it stands, with or without extension.
-    const size_t slash = request.proposedName.rfind('/');
+    const size_t slash = proposed.rfind('/');
     const wxString folder =
-        slash == std::string::npos ? wxString() : wxString::FromUTF8(request.proposedName.substr(0, slash));
-    const wxString name = wxString::FromUTF8(
-        slash == std::string::npos ? request.proposedName : request.proposedName.substr(slash + 1));
-    wxFileDialog dialog(DialogParent(), wxFileSelectorPromptStr, folder, name,
-                        ToWx(request.filterDescription + u"|" + request.filterPattern),
+        slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
+    const wxString name =
+        wxString::FromUTF8(slash == std::string::npos ? proposed : proposed.substr(slash + 1));
+    wxFileDialog dialog(DialogParent(), wxFileSelectorPromptStr, folder, name, ToWx(filter),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return {};
-    return App::WithDefaultExtension(dialog.GetPath().utf8_string(), request.defaultExtension);
+    return dialog.GetPath().utf8_string();
+}
+
+} // namespace
+
+FileDialogs::FileDialogs() : m_chooseSave(ChooseSavePath) {}
+
+std::string FileDialogs::AskSavePath(const App::SaveFileRequest& request)
+{
+    const std::u16string filter = request.filterDescription + u"|" + request.filterPattern;
+    std::string proposed = request.proposedName;
+    for (;;) {
+        const std::string typed = m_chooseSave(proposed, filter);
+        if (typed.empty())
+            return {};
+        const std::string path = App::WithDefaultExtension(typed, request.defaultExtension);
+        // The dialog asked about the name as typed; a file that the added extension names is
+        // asked about here, and a No goes back to the dialog.
+        if (path == typed || !wxFileExists(wxString::FromUTF8(path)))
+            return path;
+        wxMessageDialog question(
+            DialogParent(),
+            wxString::Format(_("File '%s' already exists, do you really want to overwrite it?"),
+                             wxString::FromUTF8(path)),
+            _("Confirm"), wxYES_NO | wxICON_QUESTION);
+        if (question.ShowModal() == wxID_YES)
+            return path;
+        proposed = path;
+    }
 }
 
 void FileDialogs::ShowMessage(uint32_t textId)

@@ -4,6 +4,8 @@
 // Save As, the product's message box and the print-setup dialog. Combining and batch import come
 // with the document operations and do nothing yet. The application owns one and sets it as the
 // commands' file services while it runs.
+#include <functional>
+
 #include "app/commands/core/services/FileCommandServices.h"
 
 namespace Zelk::Gui {
@@ -11,11 +13,24 @@ namespace Zelk::Gui {
 class FileDialogs final : public App::FileCommandServices
 {
 public:
+    // Shows a save dialog that proposes the path (UTF-8) and offers the filter
+    // ("description|pattern"); the path chosen as typed, or empty when cancelled.
+    using SaveChooser = std::function<std::string(const std::string& proposed, const std::u16string& filter)>;
+
+    // With the toolkit's save dialog.
+    FileDialogs();
+    explicit FileDialogs(SaveChooser chooser) : m_chooseSave(std::move(chooser)) {}
+
+    // The name chosen in the save dialog with the default extension added; when that extension
+    // names a file that exists, asks before it is replaced (No shows the dialog again).
     std::string AskSavePath(const App::SaveFileRequest& request) override;
     void ShowMessage(uint32_t textId) override;
     void RunPrintSetup() override;
     void RunCombineFiles() override {}
     void RunBatchImport() override {}
+
+private:
+    SaveChooser m_chooseSave;
 };
 
 } // namespace Zelk::Gui

@@ -7,6 +7,9 @@
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 
 #include "app/commands/core/services/FileCommandServices.h"
@@ -78,6 +81,18 @@ private:
     const Zelk::Thread& m_thread;
     bool m_closing = false;
 };
+
+// A file that exists and may not be written, by its rights or by its cleared write bits (as the
+// save itself judges it, whoever runs it).
+bool IsReadOnlyFile(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0)
+        return false;
+    return ::access(path.c_str(), W_OK) != 0 || (status.st_mode & 0222) == 0;
+}
 
 } // namespace
 
@@ -209,7 +224,8 @@ bool PDFDocument::SaveTo(const std::string& path)
 bool PDFDocument::SaveInPlace()
 {
     const std::string path = GetFilename().utf8_string();
-    if (path.empty() || !GetDocumentSaved())
+    // A document without a file, or whose file is read-only, is saved under a name the user gives.
+    if (path.empty() || !GetDocumentSaved() || IsReadOnlyFile(path))
         return SaveAs();
     return SaveTo(path);
 }

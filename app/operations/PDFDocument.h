@@ -50,7 +50,8 @@ public:
     // a save the user stopped shows nothing. The document then reads the saved file and counts
     // as unmodified. Whether it was saved.
     bool SaveTo(const std::string& path);
-    // Saves under the document's own path, or asks for one when it has none.
+    // Saves under the document's own path, or asks for one when it has none or its file is
+    // read-only.
     bool SaveInPlace();
     // Asks for a PDF path in the save dialog of the file services and saves there; the document
     // takes the new name. Whether it was saved.

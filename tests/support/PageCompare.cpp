@@ -22,6 +22,20 @@ bool IsUniform(const RgbPicture& picture)
     return true;
 }
 
+RgbPicture CropPicture(const RgbPicture& source, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    RgbPicture picture;
+    picture.width = std::max(0, std::min(width, source.width - left));
+    picture.height = std::max(0, std::min(height, source.height - top));
+    picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3);
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const uint8_t* from = source.Pixel(left, top + y);
+        std::copy(from, from + static_cast<size_t>(picture.width) * 3,
+                  picture.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(picture.width) * 3);
+    }
+    return picture;
+}
+
 PageFigures ComparePages(const RgbPicture& ours, const RgbPicture& peer)
 {
     PageFigures figures;

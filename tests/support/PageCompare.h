@@ -45,6 +45,9 @@ bool IsUniform(const RgbPicture& picture);
 
 PageFigures ComparePages(const RgbPicture& ours, const RgbPicture& peer);
 
+// The part of the picture from (left, top) of at most width × height pixels.
+RgbPicture CropPicture(const RgbPicture& source, int32_t left, int32_t top, int32_t width, int32_t height);
+
 // Reads a PNG file as RGB, translucent pixels over white; false with the reason when it cannot.
 bool ReadPng(const std::string& path, RgbPicture& picture, std::string& error);
 

@@ -1,11 +1,13 @@
 // The file and view commands in the program's own windows on a virtual screen: the View toolbar
-// moves through a document and zooms it, Go to Page follows the page labels, Save and Save As
-// write files that qpdf and pdfinfo accept under the save's progress dialog, a batch import's
-// worker runs under its progress dialog, and the refusal of a forbidden operation can be
+// moves through a document and zooms it (the screen then shows zelktool's page at the zoom's
+// resolution), Go to Page follows the page labels, Save and Save As write files that qpdf and
+// pdfinfo accept under the save's progress dialog, Close asks about unsaved changes, a batch
+// import's worker runs under its progress dialog, and the refusal of a forbidden operation can be
 // switched off.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -15,6 +17,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "app/commands/bars/CommandToolBar.h"
@@ -22,11 +25,13 @@
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/operations/BatchImport.h"
+#include "app/operations/FileDialogs.h"
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/shell/dialogs/ProgressDialog.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
+#include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -76,6 +81,76 @@ void ClickTool(uint32_t commandId)
     Pump(std::chrono::milliseconds(50));
     simulator.MouseClick();
     Pump(std::chrono::milliseconds(100));
+}
+
+// Paints the view until every shown page has its current picture.
+bool WaitPainted(DocumentViewWindow& view)
+{
+    const bool painted = PumpUntil(
+        [&] {
+            view.Refresh(false);
+            view.wxWindow::Update();
+            return view.IsPaintCurrent();
+        },
+        std::chrono::seconds(10));
+    Pump(std::chrono::milliseconds(300));
+    return painted;
+}
+
+// Writes the part of the screen into the file; kept in ZELK_SCREENSHOT_FOLDER when that is set.
+bool TakeScreenshot(const fs::path& file, const wxRect& rect)
+{
+    const ProcessResult shot =
+        RunProcess({ZELK_SCREENSHOT_PATH, file.string(), std::to_string(rect.x), std::to_string(rect.y),
+                    std::to_string(rect.width), std::to_string(rect.height)},
+                   60);
+    if (const char* keep = std::getenv("ZELK_SCREENSHOT_FOLDER"))
+        fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
+    return shot.exitCode == 0;
+}
+
+// What the screen shows of the file's first page is zelktool's drawing of it at the resolution.
+void ExpectScreenShowsPageOne(DocumentViewWindow& view, const fs::path& file, int dpi, const char* shotName)
+{
+    ASSERT_TRUE(WaitPainted(view));
+    const PagePlacement first = view.GetPlacements().front();
+    ASSERT_EQ(first.pageIndex, 0);
+    const Zelk::WindowRect& shown = first.visibleRect;
+    const wxRect onScreen(view.ClientToScreen(wxPoint(shown.left, shown.top)),
+                          wxSize(shown.right - shown.left, shown.bottom - shown.top));
+    ScratchFolder folder("view-commands-screen");
+    ASSERT_TRUE(TakeScreenshot(folder / shotName, onScreen));
+    const fs::path peerFile = folder / "peer.png";
+    const ProcessResult drawn = RunProcess({ZELK_TOOL_PATH, "render", file.string(), "--page", "1", "--dpi",
+                                            std::to_string(dpi), "-o", peerFile.string()},
+                                           120);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
+    RgbPicture ours;
+    RgbPicture peer;
+    std::string error;
+    ASSERT_TRUE(ReadPng((folder / shotName).string(), ours, error)) << error;
+    ASSERT_TRUE(ReadPng(peerFile.string(), peer, error)) << error;
+    const PageFigures figures =
+        ComparePages(ours, CropPicture(peer, shown.left - first.pageRect.left, shown.top - first.pageRect.top,
+                                       ours.width, ours.height));
+    EXPECT_TRUE(figures.sizesAgree);
+    EXPECT_FALSE(figures.oursBlank);
+    EXPECT_LT(figures.differingShare, 0.005);
+    EXPECT_GT(figures.psnr, 30.0);
+}
+
+// A turn of the mouse wheel over the view with Ctrl held, up (positive) or down.
+void CtrlWheel(DocumentViewWindow& view, int rotation)
+{
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetEventObject(&view);
+    wheel.m_wheelRotation = rotation;
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    wheel.SetControlDown(true);
+    view.GetEventHandler()->ProcessEvent(wheel);
+    Pump(std::chrono::milliseconds(50));
 }
 
 // The page numbers of the file as pdfinfo counts them, and whether qpdf finds no fault.
@@ -130,6 +205,24 @@ private:
     Zelk::App::FileCommandServices* m_previous;
 };
 
+// Notes the title of every modal dialog shown while it lives, and lets the dialog run.
+class ShownDialogs final : public wxModalDialogHook
+{
+public:
+    ShownDialogs() { Register(); }
+    ~ShownDialogs() override { Unregister(); }
+
+    std::vector<std::string> titles;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        titles.push_back(dialog->GetTitle().utf8_string());
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 class FileAndViewCommandsWindow : public FrameTest
 {
 };
@@ -171,11 +264,16 @@ TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
     Zelk::App::ActionStore::Instance().Execute(1920);
     Pump(std::chrono::milliseconds(300));
     EXPECT_EQ(PageFieldText(), " (1 of 4)");
-    if (const char* keep = std::getenv("ZELK_SCREENSHOT_FOLDER")) {
-        PumpUntil([&] { return view->IsPaintCurrent(); }, std::chrono::seconds(10));
-        Pump(std::chrono::milliseconds(300));
-        RunProcess({ZELK_SCREENSHOT_PATH, (fs::path(keep) / "view-commands-zoom-in.png").string()}, 60);
-    }
+    // 200 % on the screen is zelktool's page at 192 dpi.
+    ExpectScreenShowsPageOne(*view, kFourPages, 192, "view-commands-zoom-in.png");
+
+    // Ctrl and the wheel zoom out and in again; 100 % is the actual size.
+    CtrlWheel(*view, -120);
+    EXPECT_EQ(view->GetZoom(), 100.0f);
+    EXPECT_TRUE(Store().Get(2328)->IsChecked());
+    CtrlWheel(*view, 120);
+    EXPECT_EQ(view->GetZoom(), 200.0f);
+    EXPECT_FALSE(Store().Get(2328)->IsChecked());
 
     // Right turns the pages on their side; Fit Width then fills the window's width with them.
     const float upright = view->GetLayout().GetPixelSize(0).height;
@@ -189,11 +287,10 @@ TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
     const float across = view->GetLayout().GetPixelSize(0).width;
     EXPECT_LE(across, view->GetClientSize().x);
     EXPECT_GT(across, 0.9f * view->GetClientSize().x);
-    if (const char* keep = std::getenv("ZELK_SCREENSHOT_FOLDER")) {
-        PumpUntil([&] { return view->IsPaintCurrent(); }, std::chrono::seconds(10));
-        Pump(std::chrono::milliseconds(300));
-        RunProcess({ZELK_SCREENSHOT_PATH, (fs::path(keep) / "view-commands-right-fit-width.png").string()},
-                   60);
+    if (std::getenv("ZELK_SCREENSHOT_FOLDER")) {
+        ScratchFolder folder("view-commands-turned");
+        WaitPainted(*view);
+        TakeScreenshot(folder / "view-commands-right-fit-width.png", view->GetScreenRect());
     }
 }
 
@@ -209,7 +306,11 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     document->Modify(true);
     Store().RefreshAll();
     ASSERT_TRUE(Store().Get(kSave)->IsEnabled());
+    auto shown = std::make_unique<ShownDialogs>();
     Store().Execute(kSave);
+    // The save ran under its progress dialog, named after the file.
+    EXPECT_EQ(shown->titles, std::vector<std::string>{"Document \"fourpages.pdf\" saving"});
+    shown.reset();
     EXPECT_TRUE(services.messages.empty());
     EXPECT_FALSE(document->IsModified());
     EXPECT_FALSE(Store().Get(kSave)->IsEnabled());
@@ -238,6 +339,24 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_EQ(FileBytes(locked), before);
     EXPECT_EQ(document->GetFilename().utf8_string(), (folder / "copy.pdf").string());
 
+    // Save leaves a read-only file of the document as it is and asks for another name.
+    const fs::path copy = folder / "copy.pdf";
+    ::chmod(copy.c_str(), 0444);
+    const std::string copyBefore = FileBytes(copy);
+    document->Modify(true);
+    Store().RefreshAll();
+    services.requests.clear();
+    services.messages.clear();
+    services.answer = (folder / "elsewhere.pdf").string();
+    Store().Execute(kSave);
+    ASSERT_EQ(services.requests.size(), 1u);
+    EXPECT_EQ(services.requests[0].proposedName, copy.string());
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(FileBytes(copy), copyBefore);
+    EXPECT_TRUE(QpdfAccepts(folder / "elsewhere.pdf"));
+    EXPECT_EQ(PeerPageCount(folder / "elsewhere.pdf"), "4");
+    EXPECT_FALSE(document->IsModified());
+
     // A new document has no file yet: Save asks for one, proposing the document's title.
     Store().Execute(2452);
     Pump(std::chrono::milliseconds(50));
@@ -255,6 +374,73 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_TRUE(QpdfAccepts(folder / "new.pdf"));
     EXPECT_EQ(PeerPageCount(folder / "new.pdf"), "1");
     EXPECT_FALSE(untitled->IsModified());
+}
+
+TEST_F(FileAndViewCommandsWindow, CloseAsksAboutUnsavedChanges)
+{
+    ScratchFolder folder("close-command");
+    const fs::path file = folder / "fourpages.pdf";
+    fs::copy_file(kFourPages, file);
+    const std::string before = FileBytes(file);
+    PDFDocument* document = OpenFile(file);
+    ASSERT_NE(document, nullptr);
+    document->Modify(true);
+    Store().RefreshAll();
+    const auto isOpen = [&] {
+        const wxList& documents = wxDocManager::GetDocumentManager()->GetDocuments();
+        return documents.Find(document) != nullptr;
+    };
+
+    // Cancel keeps the document open; No closes it unsaved.
+    wxTEST_DIALOG(Store().Execute(57602), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_TRUE(isOpen());
+    EXPECT_TRUE(document->IsModified());
+    wxTEST_DIALOG(Store().Execute(57602), wxExpectModal<wxMessageDialog>(wxID_NO));
+    Pump(std::chrono::milliseconds(50));
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(FileBytes(file), before);
+}
+
+TEST_F(FileAndViewCommandsWindow, OnePageLeavesNowhereToGo)
+{
+    PDFDocument* document = OpenFile(kCorpus / "pikepdf_pikepdf/image-mono-inline.pdf");
+    ASSERT_NE(document, nullptr);
+    Store().RefreshAll();
+    EXPECT_EQ(PageFieldText(), " (1 of 1)");
+    for (uint32_t id : {2313u, 2312u, 1920u, 1921u, kGoToPage})
+        EXPECT_FALSE(Store().Get(id)->IsEnabled()) << id;
+    EXPECT_FALSE(RibbonBarCreator::Instance().GetViewToolBar()->GetToolEnabled(
+        RibbonBarCreator::Instance().GetViewToolBar()->GetToolIdOf(*ViewControl(kNext))));
+}
+
+TEST_F(FileAndViewCommandsWindow, PaneAndModeCommandsToggleTheFrameAndTheView)
+{
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    DocumentViewWindow* view = document->GetFirstDocumentView();
+    Store().RefreshAll();
+    MainFrameWindow& frame = Frame();
+    for (const auto& [command, pane] : {std::pair{57636u, 60408u}, std::pair{2407u, 4603u}}) {
+        SCOPED_TRACE(command);
+        const bool before = frame.IsPaneShown(pane);
+        Store().Execute(command);
+        EXPECT_EQ(frame.IsPaneShown(pane), !before);
+        Store().Execute(command);
+        EXPECT_EQ(frame.IsPaneShown(pane), before);
+    }
+
+    // Hand, then Copy takes over, then Copy again leaves both.
+    Store().Execute(2306);
+    EXPECT_EQ(view->GetMode(), Zelk::App::kModeHand);
+    EXPECT_TRUE(Store().Get(2306)->IsChecked());
+    Store().Execute(2307);
+    EXPECT_EQ(view->GetMode(), Zelk::App::kModeTextCopy);
+    EXPECT_FALSE(Store().Get(2306)->IsChecked());
+    EXPECT_TRUE(Store().Get(2307)->IsChecked());
+    Store().Execute(2307);
+    EXPECT_EQ(view->GetMode(), Zelk::App::kModeSelect);
+    EXPECT_FALSE(Store().Get(2307)->IsChecked());
 }
 
 TEST_F(FileAndViewCommandsWindow, GoToPageFollowsThePageLabels)
@@ -351,6 +537,48 @@ private:
 };
 
 } // namespace
+
+TEST(SaveDialog, AsksBeforeTheAddedExtensionNamesAFileThatExists)
+{
+    ScratchFolder folder("save-dialog");
+    WriteFile(folder / "copy.pdf", "kept");
+    // The save dialog answers with the typed names in turn (empty: Cancel) and notes its proposals.
+    std::vector<std::string> typed;
+    std::vector<std::string> proposals;
+    FileDialogs dialogs([&](const std::string& proposed, const std::u16string& filter) {
+        EXPECT_EQ(filter, u"PDF Files (*.pdf)|*.pdf");
+        proposals.push_back(proposed);
+        std::string answer = typed.empty() ? std::string() : typed.front();
+        if (!typed.empty())
+            typed.erase(typed.begin());
+        return answer;
+    });
+    const Zelk::App::SaveFileRequest request{u"PDF Files (*.pdf)", u"*.pdf", (folder / "proposed").string(),
+                                             "pdf"};
+    const std::string copy = (folder / "copy").string();
+    std::string path;
+
+    // A name without extension that, extended, names no file is taken without a question.
+    typed = {(folder / "fresh").string()};
+    path = dialogs.AskSavePath(request);
+    EXPECT_EQ(path, (folder / "fresh.pdf").string());
+
+    // Yes replaces the file; No goes back to the dialog, which proposes the extended name; Cancel
+    // there gives nothing.
+    typed = {copy};
+    wxTEST_DIALOG(path = dialogs.AskSavePath(request), wxExpectModal<wxMessageDialog>(wxID_YES));
+    EXPECT_EQ(path, (folder / "copy.pdf").string());
+    typed = {copy, (folder / "other").string()};
+    proposals.clear();
+    wxTEST_DIALOG(path = dialogs.AskSavePath(request), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_EQ(path, (folder / "other.pdf").string());
+    EXPECT_EQ(proposals,
+              (std::vector<std::string>{(folder / "proposed").string(), (folder / "copy.pdf").string()}));
+    typed = {copy, ""};
+    wxTEST_DIALOG(path = dialogs.AskSavePath(request), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(ReadFile(folder / "copy.pdf"), "kept");
+}
 
 TEST(BatchImport, TheWorkerRunsUnderAProgressDialogAndTheResultsOpenAfterIt)
 {

@@ -97,20 +97,6 @@ RgbPicture Crop(cairo_surface_t* surface, const Zelk::WindowRect& rect)
     return picture;
 }
 
-RgbPicture CropPicture(const RgbPicture& source, int left, int top, int width, int height)
-{
-    RgbPicture picture;
-    picture.width = std::min(width, source.width - left);
-    picture.height = std::min(height, source.height - top);
-    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-    for (int y = 0; y < picture.height; ++y) {
-        const uint8_t* from = source.Pixel(left, top + y);
-        std::copy(from, from + picture.width * 3,
-                  picture.rgb.data() + static_cast<size_t>(y) * picture.width * 3);
-    }
-    return picture;
-}
-
 TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
 {
     OpenDocument document(kFourPages);
