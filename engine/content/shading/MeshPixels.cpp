@@ -37,7 +37,17 @@ std::array<float, 4> Channels(uint32_t argb)
 
 uint32_t Level(float value)
 {
-    return static_cast<uint32_t>(std::clamp(std::lround(value), 0L, 255L));
+    return static_cast<uint32_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
+}
+
+// The least integer not below the value, for values within the bitmap's range (far off values
+// give whatever the clamping around it turns into an empty span).
+int32_t CeilOf(float value)
+{
+    if (!(value > -1e9f && value < 1e9f))
+        return value > 0 ? 1'000'000'000 : -1'000'000'000;
+    const auto truncated = static_cast<int32_t>(value);
+    return truncated + (static_cast<float>(truncated) < value ? 1 : 0);
 }
 
 } // namespace
@@ -176,18 +186,22 @@ void MeshPixels::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     const Vertex& top = *sorted[0];
     const Vertex& middle = *sorted[1];
     const Vertex& bottom = *sorted[2];
-    auto xAt = [](const Vertex& from, const Vertex& to, float y) {
-        return to.y == from.y ? from.x : from.x + (to.x - from.x) * (y - from.y) / (to.y - from.y);
+    // How far each side's x moves per row; a flat side is never walked.
+    auto slope = [](const Vertex& from, const Vertex& to) {
+        return to.y == from.y ? 0.0f : (to.x - from.x) / (to.y - from.y);
     };
-    const int32_t firstRow = std::max(0, static_cast<int32_t>(std::ceil(top.y - 0.5f)));
-    const int32_t endRow = std::min(m_rows, static_cast<int32_t>(std::ceil(bottom.y - 0.5f)));
+    const float longSlope = slope(top, bottom), upperSlope = slope(top, middle),
+                lowerSlope = slope(middle, bottom);
+    const int32_t firstRow = std::max(0, CeilOf(top.y - 0.5f));
+    const int32_t endRow = std::min(m_rows, CeilOf(bottom.y - 0.5f));
     for (int32_t row = firstRow; row < endRow; ++row) {
         const float y = static_cast<float>(row) + 0.5f;
-        const float longX = xAt(top, bottom, y);
-        const float shortX = y < middle.y ? xAt(top, middle, y) : xAt(middle, bottom, y);
+        const float longX = top.x + longSlope * (y - top.y);
+        const float shortX =
+            y < middle.y ? top.x + upperSlope * (y - top.y) : middle.x + lowerSlope * (y - middle.y);
         const float left = std::min(longX, shortX), right = std::max(longX, shortX);
-        const int32_t first = std::max(0, static_cast<int32_t>(std::ceil(left - 0.5f)));
-        const int32_t end = std::min(m_columns, static_cast<int32_t>(std::ceil(right - 0.5f)));
+        const int32_t first = std::max(0, CeilOf(left - 0.5f));
+        const int32_t end = std::min(m_columns, CeilOf(right - 0.5f));
         if (first >= end)
             continue;
         std::array<float, 4> value;
