@@ -48,4 +48,15 @@ inline constexpr size_t kBudgetMeshPatches = 200'000;
 inline constexpr size_t kBudgetPathPoints = 2'000'000;
 inline constexpr size_t kBudgetPathSubpaths = 250'000;
 
+// How many times over a mesh's patches may span the device area they are drawn on (the sum of
+// each patch's bounds, within the area) before the mesh is painted by our own scan conversion
+// instead of cairo's. cairo's cost follows what a patch spans, not what it covers: a real mesh
+// tiles the area about once, while a few kilobytes can name a hundred thousand patches folded
+// across the whole page, each costing cairo as much as a page.
+inline constexpr size_t kBudgetMeshSpans = 8;
+// Pixels that the triangles of a mesh painted by our own scan conversion cover together, counted
+// with overlaps: a page at 300 dpi covered eight times over. A mesh covering more is painted into
+// a bitmap reduced until it fits, then drawn scaled up.
+inline constexpr size_t kBudgetMeshPixels = size_t{64} << 20;
+
 } // namespace Zelk

@@ -69,9 +69,14 @@ struct ContentLoadContext
     size_t pathPoints = 0;
     size_t pathSubpaths = 0;
     bool pathRefused = false;
+    // Whether any path of the content was refused: the elements then lack it, so the content
+    // they would write is not the content read.
+    bool pathDropped = false;
     GraphicsStateStack stack;
-    // The q past kBudgetSavedStates levels not yet closed by their Q: counted, not saved.
+    // The q past kBudgetSavedStates levels not yet closed by their Q: counted, not saved; and
+    // whether any was met (the elements after their Q then hold states the content did not set).
     size_t unsavedLevels = 0;
+    bool statesUnsaved = false;
     // How many BMC or BDC blocks are open around the operator being loaded.
     int32_t markedContentDepth = 0;
     // The BMC and BDC beyond the nesting limit still open, whose EMC closes no block; and

@@ -149,9 +149,10 @@ std::unique_ptr<Element> WithPropertyList(const PDFOperator& op, PageRepository&
 // q: the state saved on the stack, or past kBudgetSavedStates levels only counted.
 void SaveState(ContentLoadContext& context)
 {
-    if (context.stack.GetCount() > kBudgetSavedStates)
+    if (context.stack.GetCount() > kBudgetSavedStates) {
         ++context.unsavedLevels;
-    else
+        context.statesUnsaved = true;
+    } else
         context.stack.Push(context.state.get(), context.textState.get());
 }
 
@@ -253,6 +254,7 @@ bool RefusesPathStep(EPOP type, ContentLoadContext& context)
     if (context.pathPoints <= PathPointBudget() && context.pathSubpaths <= PathSubpathBudget())
         return false;
     context.pathRefused = true;
+    context.pathDropped = true;
     context.currentPath.reset();
     return true;
 }
@@ -338,10 +340,20 @@ void PageElementSequence::LoadContent(const OperatorList& operators, PageReposit
     // without its ET is dropped.
     if (context.implicitText)
         CloseTextObject(*this, context, true);
-    // Blocks too deep to keep were loaded without their markers: the content is not whole.
+    // What the loader left out or changed makes the elements differ from the content read: it is
+    // then not whole, so that a page keeps its own content on save, as when the reader dropped
+    // operators. Blocks too deep to keep were loaded without their markers; a path past a budget
+    // was dropped; q past the saved-state budget saved nothing for their Q to restore.
     if (context.markedContentFlattened)
         ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", kErrorTextObjectNesting,
                                                     "Marked content nested too deeply");
+    if (context.pathDropped)
+        ThrowDecoratedIn<CContent_Stream_Exception>(
+            "PageElementSequence", kErrorContentDropped,
+            "A path of more points or subpaths than a page draws was dropped");
+    if (context.statesUnsaved)
+        ThrowDecoratedIn<CContent_Stream_Exception>("PageElementSequence", kErrorContentDropped,
+                                                    "Graphics states nested too deeply");
 }
 
 void PageElementSequence::Load(const OperatorList& operators, PageRepository& resources, CPDF_File& file,

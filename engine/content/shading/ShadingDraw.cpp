@@ -1,6 +1,6 @@
 // Painting the shadings: gradients through cairo's linear and radial gradients, function-based
 // shadings as an image of about one cell per device pixel, patch and triangle meshes as cairo mesh
-// patches.
+// patches (patch meshes that span the device many times over by our own scan conversion).
 // Colours are sampled finely enough that interpolating between neighbouring samples stays within
 // one 8-bit level per channel (within caps), and no colour value or brush is made per sample.
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "engine/content/colour/ColorRowConverter.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/shading/MeshPixels.h"
 #include "engine/content/shading/ShadingCoonsPatch.h"
 #include "engine/content/shading/ShadingGouraud.h"
 
@@ -384,6 +385,84 @@ private:
     size_t m_added = 0;
 };
 
+// The canvas's device area in pixels, as DeviceCover takes it.
+Extent DeviceArea(const Canvas& canvas)
+{
+    const Extent resolution = canvas.GetDeviceResolution();
+    return {std::max(canvas.GetWidth(), resolution.width), std::max(canvas.GetHeight(), resolution.height)};
+}
+
+// Whether the patches' bounds on the device area add up to more than kBudgetMeshSpans times it.
+bool SpansPastBudget(const std::vector<ShadingCoonsPatch::Patch>& patches, const Canvas& canvas)
+{
+    const Extent area = DeviceArea(canvas);
+    const double budget = static_cast<double>(kBudgetMeshSpans) * area.width * area.height;
+    const Matrix toDevice = canvas.GetMatrix();
+    double spans = 0.0;
+    for (const ShadingCoonsPatch::Patch& patch : patches) {
+        float left = area.width, right = 0.0f, top = area.height, bottom = 0.0f;
+        for (Point point : patch.points) {
+            toDevice.TransformPoint(point);
+            left = std::min(left, point.x), right = std::max(right, point.x);
+            top = std::min(top, point.y), bottom = std::max(bottom, point.y);
+        }
+        left = std::max(left, 0.0f), right = std::min(right, area.width);
+        top = std::max(top, 0.0f), bottom = std::min(bottom, area.height);
+        if (left < right && top < bottom)
+            spans += static_cast<double>(right - left) * (bottom - top);
+        if (spans > budget)
+            return true;
+    }
+    return false;
+}
+
+// The patches painted by MeshPixels, onto the canvas: measured, then painted, each at its colours
+// interpolated over the patch as cairo interpolates them (the corner colours, or t before the
+// function).
+void PaintByTriangles(const std::vector<ShadingCoonsPatch::Patch>& patches, bool withFunction,
+                      ShadingSampler& sampler, const DrawContext& context)
+{
+    Canvas& canvas = *context.canvas;
+    const Extent area = DeviceArea(canvas);
+    const Matrix toDevice = canvas.GetMatrix();
+    auto deviceNet = [&](const ShadingCoonsPatch::Patch& patch) {
+        Net net = NetOf(patch.points);
+        for (auto& row : net)
+            for (Point& point : row)
+                toDevice.TransformPoint(point);
+        return net;
+    };
+    MeshPixels pixels(area.width, area.height);
+    for (const ShadingCoonsPatch::Patch& patch : patches) {
+        if (context.IsStopped())
+            return;
+        pixels.Measure(deviceNet(patch));
+    }
+    if (!pixels.Begin())
+        return;
+    const size_t n = patches.front().colours.size() / 4;
+    for (const ShadingCoonsPatch::Patch& patch : patches) {
+        if (context.IsStopped())
+            return;
+        // c0 at (0, 0), c1 at (0, 1), c2 at (1, 1), c3 at (1, 0).
+        if (withFunction) {
+            const std::vector<float>& t = patch.colours;
+            pixels.Paint(deviceNet(patch), [&](float u, float v) {
+                const float along = (1 - v) * ((1 - u) * t[0] + u * t[3]) + v * ((1 - u) * t[1] + u * t[2]);
+                return sampler.FromInputs(std::span<const float>(&along, 1));
+            });
+            continue;
+        }
+        std::array<uint32_t, 4> corners;
+        for (size_t k = 0; k < 4; ++k)
+            corners[k] = sampler.FromComponents(std::span<const float>(patch.colours).subspan(k * n, n));
+        pixels.Paint(deviceNet(patch), [&](float u, float v) {
+            return Mix(Mix(corners[0], corners[3], u), Mix(corners[1], corners[2], u), v);
+        });
+    }
+    pixels.DrawOn(canvas);
+}
+
 } // namespace
 
 void ShadingCoonsPatch::DrawShading(const DrawContext& context)
@@ -393,6 +472,12 @@ void ShadingCoonsPatch::DrawShading(const DrawContext& context)
     std::array<Point, 4> cover;
     if (!sampler || m_patches.empty() || !DeviceCover(canvas, cover))
         return;
+    if (SpansPastBudget(m_patches, canvas)) {
+        // The bitmap is drawn at the canvas's opacity: its colours are opaque.
+        ShadingSampler opaque(*this, GetColorSpace(), 1.0f);
+        PaintByTriangles(m_patches, HasFunction(), opaque, context);
+        return;
+    }
     const std::shared_ptr<Brush> mesh = Brush::Mesh();
     const bool withFunction = HasFunction();
     const size_t n = m_patches.front().colours.size() / 4;

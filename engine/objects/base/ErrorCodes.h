@@ -111,6 +111,11 @@ inline constexpr int32_t kErrorTextObjectNesting = 50;
 // 50 also: a path of more points or subpaths than a page draws, cut short as the content is read;
 // "A path of more points or subpaths than a page draws was cut". The page keeps its own content.
 inline constexpr int32_t kErrorPathCut = 50;
+// 50 also: content the loader leaves out of the elements it builds, raised once the content is
+// loaded: a path past the point or subpath budget, dropped whole ("A path of more points or
+// subpaths than a page draws was dropped"), or q nested past the saved-state budget, whose Q then
+// restore nothing ("Graphics states nested too deeply"). The page keeps its own content.
+inline constexpr int32_t kErrorContentDropped = 50;
 // 51: an unknown operator; "Unknown Content Stream Operator".
 inline constexpr int32_t kErrorUnknownOperator = 51;
 // 52: an operator out of sequence or with a wrong operand count; "Wrong operator sequence EKN_..." and the

@@ -45,7 +45,9 @@ TEST(DrawingBounds, QPastTheSavedStatesBudgetIsCountedAndItsQRestoresNothing)
         content += "Q ";
     content += "0 0 1 1 re S Q Q 0 0 1 1 re S";
     int32_t index = 0;
-    page.root.LoadContent(Parse(content), *page.resources, page.open->file, index);
+    // The content loads to its end and is then reported as not whole.
+    EXPECT_THROW(page.root.LoadContent(Parse(content), *page.resources, page.open->file, index),
+                 CContent_Stream_Exception);
     ASSERT_EQ(page.root.Count(), 5);
     // The deepest level; the Q of the counted levels restore nothing; the Q of the last saved
     // level restores what it saved; all saved levels closed; Q past the bottom change nothing.
@@ -141,7 +143,8 @@ std::string Repeated(const std::string& text, size_t times)
 // A path within both budgets is kept; one subpath or one point past either is dropped whole (it
 // paints nothing, and as a clip clips nothing), and the paths after it load as usual. The reader
 // keeps no construction operator of a path already past a budget (the operator that passes it
-// stays, so that the loader refuses the path) and says that the content is not whole.
+// stays, so that the loader refuses the path) and says that the content is not whole, as the
+// loader does once it has loaded the rest.
 TEST(DrawingBounds, APathPastThePointOrSubpathBudgetIsDroppedWhole)
 {
     ScratchFolder folder("bounds-paths");
@@ -169,7 +172,8 @@ TEST(DrawingBounds, APathPastThePointOrSubpathBudgetIsDroppedWhole)
     EXPECT_THROW(ParseInto(content, operators), CContent_Stream_Exception);
     EXPECT_EQ(operators.Count(), whole - 1000);
     int32_t index = 0;
-    page.root.LoadContent(operators, *page.resources, page.open->file, index);
+    EXPECT_THROW(page.root.LoadContent(operators, *page.resources, page.open->file, index),
+                 CContent_Stream_Exception);
     ASSERT_EQ(page.root.Count(), 5);
     EXPECT_EQ(LineWidthOf(page.root.At(0)), 1.0f);
     EXPECT_EQ(LineWidthOf(page.root.At(1)), 2.0f);

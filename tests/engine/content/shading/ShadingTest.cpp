@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/shading/MeshPixels.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/shading/ShadingCoonsPatch.h"
 #include "engine/objects/base/Exceptions.h"
@@ -380,4 +384,146 @@ TEST(ShadingCoons, PatchesPastTheBudgetAreDropped)
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(static_cast<size_t>(mesh->GetPatchCount()), ShadingCoonsPatch::kMaxPatches);
     static_assert(ShadingCoonsPatch::kMaxPatches == kBudgetMeshPatches);
+}
+
+namespace {
+
+// One patch over the device square (0, 0)-(100, 100), its sides bent inwards a little, corners of
+// the colours given (components bytes per corner), repeated the number of times.
+std::string FoldedPatches(const std::string& cornerColours, int times)
+{
+    const int points[12][2] = {{0, 0},     {30, 85},   {0, 170},  {0, 255}, {85, 225}, {170, 255},
+                               {255, 255}, {225, 170}, {255, 85}, {255, 0}, {170, 30}, {85, 0}};
+    std::string patch(1, '\0');
+    for (const auto& point : points)
+        patch += Bytes({point[0], point[1]});
+    patch += cornerColours;
+    std::string data;
+    for (int i = 0; i < times; ++i)
+        data += patch;
+    return data;
+}
+
+// The device's pixels after the shading is drawn on white.
+std::vector<uint32_t> Drawn(Shading& shading)
+{
+    Zelk::Test::FakeDevice device(100, 100, 72);
+    CairoCanvas canvas(device, 100, 100);
+    canvas.Clear(0xFFFFFFFFu);
+    DrawContext context;
+    context.canvas = &canvas;
+    shading.Draw(context, 0.0f);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            pixels.push_back(Zelk::Test::PixelAt(device.GetSurface(), x, y));
+    return pixels;
+}
+
+int LargestDifference(uint32_t a, uint32_t b)
+{
+    int largest = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        largest = std::max(
+            largest, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return largest;
+}
+
+} // namespace
+
+// A mesh whose patches span the device many times over (here a thousand copies of one patch) is
+// painted by our own scan conversion, and looks as the single patch does through cairo: the same
+// shape and, inside it, colours within a few levels, with the corner colours or through a
+// function. Under a lowered pixel budget it is painted reduced and scaled up, still close.
+TEST(ShadingDraw, AMeshSpanningTheDeviceManyTimesOverLooksAsCairoDrawsItOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::string keys;
+        std::string colours;
+        size_t pixelBudget;
+        int tolerance;
+    };
+    const std::string direct = "/ColorSpace/DeviceRGB/Decode[0 100 0 100 0 1 0 1 0 1]";
+    const std::string function =
+        std::string("/ColorSpace/DeviceRGB/Decode[0 100 0 100 0 1]/Function ") + kRedToBlue;
+    const std::string corners = Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0});
+    const Case cases[] = {
+        {"corner colours", direct, corners, 0, 4},
+        {"through a function", function, Bytes({0, 80, 255, 160}), 0, 4},
+        {"reduced", direct, corners, 2'000'000, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string keys =
+            "/ShadingType 6/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8" + c.keys;
+        FixtureObjects content;
+        content.streams = {{10, keys, FoldedPatches(c.colours, 1)},
+                           {11, keys, FoldedPatches(c.colours, 1000)}};
+        TestDocument document(WriteFixture(content));
+        const std::shared_ptr<Shading> once = Load(document, 10);
+        const std::shared_ptr<Shading> folded = Load(document, 11);
+        ASSERT_TRUE(once && folded);
+        const std::vector<uint32_t> expected = Drawn(*once);
+        SetMeshPixelBudget(c.pixelBudget);
+        const std::vector<uint32_t> drawn = Drawn(*folded);
+        SetMeshPixelBudget(0);
+        // Inside the shape (two pixels or more from its outside, where cairo's sides and ours
+        // fall a pixel apart) colours agree within the tolerance; the outlines differ little.
+        auto outside = [&](int x, int y) {
+            return expected[static_cast<size_t>(y * 100 + x)] == 0xFFFFFFFFu;
+        };
+        int painted = 0, largest = 0, outlineDifferences = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const size_t i = static_cast<size_t>(y * 100 + x);
+                painted += drawn[i] != 0xFFFFFFFFu;
+                outlineDifferences += (drawn[i] == 0xFFFFFFFFu) != outside(x, y);
+                bool inside = true;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        inside = inside && x + dx >= 0 && x + dx < 100 && y + dy >= 0 && y + dy < 100 &&
+                                 !outside(x + dx, y + dy);
+                if (inside)
+                    largest = std::max(largest, LargestDifference(drawn[i], expected[i]));
+            }
+        EXPECT_GT(painted, 8000);
+        EXPECT_LE(largest, c.tolerance);
+        EXPECT_LT(outlineDifferences, 300);
+    }
+}
+
+// The bitmap of a mesh covers the patches' bounds on the device; past the pixel budget it is
+// reduced by the square root of the excess, counted with overlaps.
+TEST(MeshPixels, ReducesByTheCoveredPixelsPastTheBudget)
+{
+    MeshPixels::Net square;
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 4; ++j)
+            square[i][j] = {static_cast<float>(i) * 40.0f, static_cast<float>(j) * 40.0f};
+    const struct
+    {
+        size_t budget;
+        int copies;
+        double scale;
+    } cases[] = {{0, 1, 1.0}, {14400, 1, 1.0}, {3600, 1, 0.5}, {3600, 4, 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.copies);
+        SetMeshPixelBudget(c.budget);
+        MeshPixels pixels(1000.0f, 1000.0f);
+        for (int i = 0; i < c.copies; ++i)
+            pixels.Measure(square);
+        ASSERT_TRUE(pixels.Begin());
+        EXPECT_DOUBLE_EQ(pixels.GetScale(), c.scale);
+        SetMeshPixelBudget(0);
+    }
+    // A patch off the device area paints nothing.
+    MeshPixels off(10.0f, 10.0f);
+    MeshPixels::Net far = square;
+    for (auto& row : far)
+        for (Point& point : row)
+            point.x += 500.0f;
+    off.Measure(far);
+    EXPECT_FALSE(off.Begin());
 }

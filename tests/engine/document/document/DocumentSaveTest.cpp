@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/content/canvas/DrawingBudgets.h"
+#include "engine/content/elements/ContentLoadContext.h"
 #include "engine/document/document/SaveThread.h"
 #include "engine/document/pages/Page.h"
 #include "engine/objects/base/ManualResetEvent.h"
@@ -102,6 +104,22 @@ fs::path ManyPagesPdf(const fs::path& folder)
     const auto path = folder / "a.pdf";
     WriteFile(path, pdf.Build("/Root 1 0 R"));
     return path;
+}
+
+// The decoded content of the saved file's first page, as qpdf reads it.
+std::string FirstPageContent(const fs::path& saved)
+{
+    const ProcessResult pages = RunProcess({"qpdf", "--show-pages", saved.string()}, 60);
+    const std::string_view mark = "content:\n    ";
+    const size_t at = pages.output.find(mark);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << pages.output;
+        return {};
+    }
+    const std::string number =
+        pages.output.substr(at + mark.size(), pages.output.find(' ', at + mark.size()) - at - mark.size());
+    return RunProcess({"qpdf", "--show-object=" + number, "--filtered-stream-data", saved.string()}, 60)
+        .output;
 }
 
 // The document still reads its pages' objects from whatever file it now has.
@@ -349,15 +367,70 @@ TEST_F(DocumentSave, AnEmptyOutlineIsDroppedAndAnIncompletePageKeepsItsContent)
     const ProcessResult catalog = RunProcess({"qpdf", "--json", "--json-key=qpdf", saved.string()}, 60);
     EXPECT_EQ(catalog.output.find("/Outlines"), std::string::npos) << catalog.output.substr(0, 2000);
     // The damaged page's content, as qpdf reads it from the saved file, is the original's.
-    const ProcessResult pages = RunProcess({"qpdf", "--show-pages", saved.string()}, 60);
-    const std::string_view mark = "content:\n    ";
-    const size_t at = pages.output.find(mark);
-    ASSERT_NE(at, std::string::npos) << pages.output;
-    const std::string number =
-        pages.output.substr(at + mark.size(), pages.output.find(' ', at + mark.size()) - at - mark.size());
-    const ProcessResult data =
-        RunProcess({"qpdf", "--show-object=" + number, "--filtered-stream-data", saved.string()}, 60);
-    EXPECT_EQ(data.output, damaged);
+    EXPECT_EQ(FirstPageContent(saved), damaged);
+}
+
+// Content the loader leaves out of the page's elements (a path past a budget, dropped whole
+// where the reader kept all its operators; q past the saved-state budget, whose Q restore
+// nothing) makes the page incomplete as a damaged operator does: saved after an edit, the page
+// keeps the content it was read with, path included. A path just within the budgets is loaded
+// whole and the page is not.
+TEST_F(DocumentSave, APageWhoseContentTheLoaderLeftOutOfKeepsItsContent)
+{
+    // Budgets lowered, so that a content of a few thousand operators reaches them.
+    struct Lowered
+    {
+        Lowered() { SetPathBudgets(1000, 100); }
+        ~Lowered() { SetPathBudgets(0, 0); }
+    } lowered;
+    auto repeated = [](const std::string& text, size_t times) {
+        std::string all;
+        for (size_t i = 0; i < times; ++i)
+            all += text;
+        return all;
+    };
+    const std::string nested = repeated("q ", kBudgetSavedStates + 2) + "0 0 1 1 re f ";
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        bool incomplete;
+    };
+    const Case cases[] = {
+        // The thousandth line is the path's last operator and its thousand-and-first point.
+        {"points passed by the last operator", "0 0 1 rg 0 0 m " + repeated("1 1 l ", 1000) + "f\n", true},
+        {"subpaths passed by the last operator", "0 0 1 rg " + repeated("0 0 m ", 101) + "f 0 0 5 5 re f\n",
+         true},
+        {"a path past a budget never painted", "0 0 5 5 re f 0 0 m " + repeated("1 1 l ", 1000), true},
+        {"q past the saved-state budget", nested + repeated("Q ", kBudgetSavedStates + 2) + "\n", true},
+        {"a path at both budgets", "0 0 m " + repeated("1 1 l ", 900) + repeated("0 0 m ", 99) + "f\n",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder("document-save-dropped");
+        PdfBuilder pdf;
+        pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>");
+        pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /Resources << >> >>");
+        pdf.SetStream(4, "", c.content);
+        const fs::path original = folder.Path() / "dropped.pdf";
+        WriteFile(original, pdf.Build("/Root 1 0 R"));
+
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(original));
+        Page* page = document.GetPage(0);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->IsIncomplete(), c.incomplete);
+        page->SetModified(true);
+        const fs::path saved = folder.Path() / "saved.pdf";
+        ASSERT_EQ(document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
+        const std::string content = FirstPageContent(saved);
+        if (c.incomplete)
+            EXPECT_EQ(content, c.content);
+        else
+            EXPECT_NE(content.find(" l"), std::string::npos) << content.substr(0, 200);
+    }
 }
 
 } // namespace
