@@ -2,6 +2,7 @@
 // file, and the update writer, which appends the changes to the file read (for signed files).
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <source_location>
@@ -353,11 +354,10 @@ void CPDF_File::CountDanglingReferences()
     };
     count();
     // Every object is read once, without entering the cache: the numbers are all that is kept.
-    const auto& entries = m_xrefTable->GetEntries();
     for (uint32_t number : listed) {
-        const auto entry = entries.find(number);
+        XrefEntry entry;
         const uint32_t generation =
-            entry != entries.end() && entry->second.type == 1 ? entry->second.generation : 0;
+            m_xrefTable->FindEntry(number, entry) && entry.type == 1 ? entry.generation : 0;
         bool held = false;
         std::shared_ptr<PDFObject> object;
         try {
@@ -496,8 +496,7 @@ void CPDF_File::PrepareStreamForSave(PDFObjectStream& copy)
     const SecurityState state = m_securitySettings.GetState();
     // Written without this file's encryption: bytes as stored are decrypted first.
     if ((state == SecurityState::Remove_Encryption || state == SecurityState::New_Encryption) &&
-        copy.GetDataState() == StreamDataState::Source && copy.GetDataPosition() != 0 &&
-        !Decrypt_Copy(copy))
+        copy.GetDataState() == StreamDataState::Source && copy.GetDataPosition() != 0 && !Decrypt_Copy(copy))
         ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorObjectCannotLoad, "Can't load stream");
     // A stream with no data at all is encrypted as empty data (an encrypted file has no plain
     // bytes, even none).
@@ -608,7 +607,7 @@ void AppendBigEndian(std::string& data, uint64_t value, int width)
 }
 
 // The Index array of a cross-reference stream: [first count ...] over runs of consecutive numbers.
-std::unique_ptr<PDFObjectArray> IndexOfRuns(const CPDF_Xref_Table::Entries& entries)
+std::unique_ptr<PDFObjectArray> IndexOfRuns(const std::map<uint32_t, XrefEntry>& entries)
 {
     auto index = std::make_unique<PDFObjectArray>();
     for (auto it = entries.begin(); it != entries.end();) {
@@ -687,7 +686,7 @@ bool CPDF_File::SaveIncremental(CDisk_File& output)
     progress.SetStage(SaveProgress::kStageObjects);
     progress.SetStep(100.0f / static_cast<float>(std::max<size_t>(1, changed.size())));
     ClearedOnExit writtenStreams(m_writtenStreams);
-    CPDF_Xref_Table::Entries entries;
+    std::map<uint32_t, XrefEntry> entries;
     std::vector<PDFObjectReference> ignored;
     for (const auto& [number, indirect] : changed) {
         if (progress.IsStopRequested())
