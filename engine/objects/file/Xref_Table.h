@@ -34,13 +34,14 @@ struct XrefEntry
     int32_t type = 0;
 };
 
-// The entries of a table by object number, in pages of consecutive numbers: finding an entry is two
-// index steps, and a page is made only when one of its numbers gets an entry, so that a damaged
-// table of a few numbers spread up to the highest one costs a page for each, not a slot for every
-// number below it. Iterating visits the entries in rising numbers as (number, entry) pairs.
+// The entries of a table by object number, in pages of 256 consecutive numbers (4 KiB): finding an
+// entry is two index steps, and a page is made only when one of its numbers gets an entry, so that
+// a damaged table of a few numbers spread up to the highest one costs a page for each, not a slot
+// for every number below it (the whole range of numbers, every page made, is 128 MiB). Iterating
+// visits the entries in rising numbers as (number, entry) pairs.
 class XrefEntries
 {
-    static constexpr uint32_t kPageBits = 10;
+    static constexpr uint32_t kPageBits = 8;
     static constexpr uint32_t kPageSize = 1u << kPageBits;
     struct Page
     {
