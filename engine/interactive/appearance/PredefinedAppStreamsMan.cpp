@@ -30,24 +30,51 @@ PredefinedAppStreamsMan::~PredefinedAppStreamsMan() = default;
 void PredefinedAppStreamsMan::Initialize(Repository& repository)
 {
     m_repository = &repository;
-    for (int32_t index = 0; index < kStampCount; ++index)
-        BuildStampForm(index);
-    BuildIconFormB();
-    BuildIconFormA();
 }
 
-std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetStampForm(int32_t index) const
+template <typename Build>
+std::shared_ptr<RasterImage> PredefinedAppStreamsMan::KeptOrBuilt(std::shared_ptr<RasterImage>& slot,
+                                                                  Build build)
 {
-    const auto found = m_stamps.find(index);
-    return found == m_stamps.end() ? nullptr : found->second;
+    if (!m_repository)
+        return nullptr;
+    {
+        std::lock_guard lock(m_keptLock);
+        if (slot)
+            return slot;
+    }
+    // Building reads through the document's file and caches: no lock of ours is held meanwhile,
+    // so that a caller holding the document's lock cannot wait on one that waits for it.
+    std::shared_ptr<RasterImage> built = build();
+    std::lock_guard lock(m_keptLock);
+    if (!slot)
+        slot = std::move(built);
+    return slot;
+}
+
+std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetStampForm(int32_t index)
+{
+    if (index < 0 || index >= kStampCount)
+        return nullptr;
+    return KeptOrBuilt(m_stamps[static_cast<size_t>(index)], [&] { return BuildStampForm(index); });
+}
+
+std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetIconFormA()
+{
+    return KeptOrBuilt(m_iconA, [&] { return BuildNestedForms(BuiltInNoteIconA(), 0.0f); });
+}
+
+std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetIconFormB()
+{
+    return KeptOrBuilt(m_iconB, [&] { return BuildNestedForms(BuiltInNoteIconB(), 0.0f); });
 }
 
 std::shared_ptr<RasterImage> PredefinedAppStreamsMan::GetSignatureForm()
 {
     if (!m_repository)
         return nullptr;
-    BuildSignatureForm();
-    return m_signature;
+    // The emblem sits 30 units up in the middle form, its upper part outside that form's box.
+    return BuildNestedForms(BuiltInSignature(), 30.0f);
 }
 
 std::shared_ptr<XObjectForm> PredefinedAppStreamsMan::LoadStampContent(const BuiltInStream& stream)
@@ -71,13 +98,10 @@ std::shared_ptr<XObjectForm> PredefinedAppStreamsMan::LoadStampContent(const Bui
     return form;
 }
 
-void PredefinedAppStreamsMan::BuildStampForm(int32_t index)
+std::shared_ptr<RasterImage> PredefinedAppStreamsMan::BuildStampForm(int32_t index)
 {
-    if (m_stamps.contains(index))
-        return;
     std::shared_ptr<XObjectForm> form = LoadStampContent(BuiltInStamp(index));
-    m_stamps.emplace(
-        index, std::make_shared<RasterImage>(CAString(), std::move(form), GraphicsState(*m_repository)));
+    return std::make_shared<RasterImage>(CAString(), std::move(form), GraphicsState(*m_repository));
 }
 
 std::shared_ptr<RasterImage> PredefinedAppStreamsMan::BuildNestedForms(const BuiltInStream& stream,
@@ -99,22 +123,6 @@ std::shared_ptr<RasterImage> PredefinedAppStreamsMan::BuildNestedForms(const Bui
         inner = std::move(outer);
     }
     return std::make_shared<RasterImage>(CAString(), std::move(inner), GraphicsState(*m_repository));
-}
-
-void PredefinedAppStreamsMan::BuildIconFormA()
-{
-    m_iconA = BuildNestedForms(BuiltInNoteIconA(), 0.0f);
-}
-
-void PredefinedAppStreamsMan::BuildIconFormB()
-{
-    m_iconB = BuildNestedForms(BuiltInNoteIconB(), 0.0f);
-}
-
-void PredefinedAppStreamsMan::BuildSignatureForm()
-{
-    // The emblem sits 30 units up in the middle form, its upper part outside that form's box.
-    m_signature = BuildNestedForms(BuiltInSignature(), 30.0f);
 }
 
 int32_t PredefinedAppStreamsMan::GetStampStreamLength(int32_t index)

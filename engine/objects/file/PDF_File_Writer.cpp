@@ -2,6 +2,7 @@
 // file, and the update writer, which appends the changes to the file read (for signed files).
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <source_location>
@@ -353,11 +354,10 @@ void CPDF_File::CountDanglingReferences()
     };
     count();
     // Every object is read once, without entering the cache: the numbers are all that is kept.
-    const auto& entries = m_xrefTable->GetEntries();
     for (uint32_t number : listed) {
-        const auto entry = entries.find(number);
+        XrefEntry entry;
         const uint32_t generation =
-            entry != entries.end() && entry->second.type == 1 ? entry->second.generation : 0;
+            m_xrefTable->FindEntry(number, entry) && entry.type == 1 ? entry.generation : 0;
         bool held = false;
         std::shared_ptr<PDFObject> object;
         try {
@@ -607,7 +607,7 @@ void AppendBigEndian(std::string& data, uint64_t value, int width)
 }
 
 // The Index array of a cross-reference stream: [first count ...] over runs of consecutive numbers.
-std::unique_ptr<PDFObjectArray> IndexOfRuns(const CPDF_Xref_Table::Entries& entries)
+std::unique_ptr<PDFObjectArray> IndexOfRuns(const std::map<uint32_t, XrefEntry>& entries)
 {
     auto index = std::make_unique<PDFObjectArray>();
     for (auto it = entries.begin(); it != entries.end();) {
@@ -704,7 +704,7 @@ bool CPDF_File::SaveIncremental(CDisk_File& output)
     progress.SetStage(SaveProgress::kStageObjects);
     progress.SetStep(100.0f / static_cast<float>(std::max<size_t>(1, changed.size())));
     ClearedOnExit writtenStreams(m_writtenStreams);
-    CPDF_Xref_Table::Entries entries;
+    std::map<uint32_t, XrefEntry> entries;
     std::vector<PDFObjectReference> mentioned;
     for (size_t next = 0; next < toWrite.size(); ++next) {
         if (progress.IsStopRequested())

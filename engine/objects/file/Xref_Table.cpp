@@ -50,38 +50,42 @@ bool ReadIntArray(const PDFObject* object, std::vector<int32_t>& values)
     ThrowDecorated<CObjects_Exception>(kErrorWrongStreamFormat, "Wrong stream format");
 }
 
-// Adds the rows of one section in turn, as AddIfAbsent does. Rows come in rising numbers: each
-// is looked for first just after the one before, so that a section of many thousand rows is not
-// searched for row by row.
-class SectionRows
-{
-    static constexpr int64_t kMaxNumber = CPDF_Xref_Table::kMaxObjectNumber;
-
-public:
-    SectionRows(CPDF_Xref_Table::Entries& entries, int64_t first)
-        : m_entries(entries),
-          m_next(entries.lower_bound(static_cast<uint32_t>(std::clamp<int64_t>(first, 0, kMaxNumber))))
-    {
-    }
-    void AddIfAbsent(int64_t number, const XrefEntry& entry)
-    {
-        if (number < 0 || number > kMaxNumber)
-            return;
-        m_next = std::next(m_entries.try_emplace(m_next, static_cast<uint32_t>(number), entry));
-    }
-
-private:
-    CPDF_Xref_Table::Entries& m_entries;
-    CPDF_Xref_Table::Entries::iterator m_next;
-};
-
 } // namespace
 
-void CPDF_Xref_Table::AddIfAbsent(int64_t number, const XrefEntry& entry)
+bool XrefEntries::Put(uint32_t number, const XrefEntry& entry, bool replace)
 {
-    if (number < 0 || number > kMaxObjectNumber)
-        return;
-    m_entries.emplace(static_cast<uint32_t>(number), entry);
+    const uint32_t page = number >> kPageBits;
+    if (page >= m_pages.size())
+        m_pages.resize(page + 1);
+    if (!m_pages[page])
+        m_pages[page] = std::make_unique<Page>();
+    Page& target = *m_pages[page];
+    const uint32_t slot = number & (kPageSize - 1);
+    if (target.present[slot]) {
+        if (!replace)
+            return false;
+    } else {
+        target.present[slot] = true;
+        ++m_count;
+        m_highest = std::max(m_highest, number);
+    }
+    target.entries[slot] = entry;
+    return true;
+}
+
+uint64_t XrefEntries::NextFrom(uint64_t from) const
+{
+    for (uint64_t page = from >> kPageBits; page < m_pages.size(); ++page) {
+        const Page* held = m_pages[page].get();
+        if (!held)
+            continue;
+        const uint32_t start =
+            page == (from >> kPageBits) ? static_cast<uint32_t>(from & (kPageSize - 1)) : 0;
+        for (uint32_t slot = start; slot < kPageSize; ++slot)
+            if (held->present[slot])
+                return (page << kPageBits) | slot;
+    }
+    return kEnd;
 }
 
 void CPDF_Xref_Table::Load_Subsection(CInput_Buffer& in, int64_t first, int64_t count)
@@ -92,7 +96,6 @@ void CPDF_Xref_Table::Load_Subsection(CInput_Buffer& in, int64_t first, int64_t 
     // The entries end where something else begins (the trailer, the next subsection's header):
     // a count larger than the entries costs only what is missing, and the section reads on.
     auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    SectionRows rows(m_entries, first);
     for (int64_t i = 0; i < count; ++i) {
         in.PushMark();
         if (!in.SkipEndOfLine() || in.Read(line, kClassicEntryBytes) < kClassicEntryBytes ||
@@ -109,7 +112,7 @@ void CPDF_Xref_Table::Load_Subsection(CInput_Buffer& in, int64_t first, int64_t 
         entry.offset = LeadingDecimal(line, 10);
         entry.generation = static_cast<uint32_t>(LeadingDecimal(line + 11, 5));
         entry.type = line[17] == 'n' ? 1 : 0;
-        rows.AddIfAbsent(first + i, entry);
+        AddIfAbsent(first + i, entry);
     }
 }
 
@@ -194,13 +197,12 @@ void CPDF_Xref_Table::Load_Xref_Stream(PDFObjectStream& stream, CPDF_File& file)
     for (size_t p = 0; p + 1 < pairs.size() && rowsLeft > 0; p += 2) {
         int64_t first = pairs[p];
         int64_t count = std::min(pairs[p + 1], rowsLeft);
-        SectionRows rows(m_entries, first);
         for (int64_t i = 0; i < count; ++i) {
             XrefEntry entry;
             entry.type = m_w[0] == 0 ? 1 : static_cast<int32_t>(readField(m_w[0]));
             entry.offset = readField(m_w[1]);
             entry.generation = static_cast<uint32_t>(std::min<uint64_t>(readField(m_w[2]), UINT32_MAX));
-            rows.AddIfAbsent(first + i, entry);
+            AddIfAbsent(first + i, entry);
         }
         if (count > 0)
             rowsLeft -= count;
@@ -209,10 +211,10 @@ void CPDF_Xref_Table::Load_Xref_Stream(PDFObjectStream& stream, CPDF_File& file)
 
 bool CPDF_Xref_Table::FindEntry(uint32_t number, XrefEntry& entry) const
 {
-    auto found = m_entries.find(number);
-    if (found == m_entries.end())
+    const XrefEntry* found = m_entries.Find(number);
+    if (!found)
         return false;
-    entry = found->second;
+    entry = *found;
     return true;
 }
 
@@ -224,7 +226,7 @@ int32_t CPDF_Xref_Table::Count_In_Use() const
 
 uint32_t CPDF_Xref_Table::GetHighestNumber() const
 {
-    return m_entries.empty() ? 0 : m_entries.rbegin()->first;
+    return m_entries.Highest();
 }
 
 void CPDF_Xref_Table::Save(OutputBuffer& out) const
@@ -232,28 +234,27 @@ void CPDF_Xref_Table::Save(OutputBuffer& out) const
     out.Write("xref\r\n");
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         // A subsection: the run of consecutive numbers that begins here.
-        auto runEnd = std::next(it);
-        uint32_t expected = it->first + 1;
-        while (runEnd != m_entries.end() && runEnd->first == expected) {
+        const uint32_t first = (*it).first;
+        uint64_t runEnd = uint64_t{first} + 1;
+        while (runEnd <= kMaxObjectNumber && m_entries.Find(static_cast<uint32_t>(runEnd)))
             ++runEnd;
-            ++expected;
-        }
-        out.WriteAString(CAString::ConstructFromUInt64(it->first) + " " +
-                         CAString::ConstructFromUInt64(std::distance(it, runEnd)) + "\r\n");
-        for (; it != runEnd; ++it) {
+        out.WriteAString(CAString::ConstructFromUInt64(first) + " " +
+                         CAString::ConstructFromUInt64(runEnd - first) + "\r\n");
+        for (; it != m_entries.end() && (*it).first < runEnd; ++it) {
+            const XrefEntry entry = (*it).second;
             // All 64 bits of the offset: a file past 4 GiB keeps its true offsets. An offset
             // of more than ten digits has no 20-byte entry; a table that cut it would send
             // readers elsewhere, so such a file cannot be written.
-            if (it->second.offset > kMaxEntryOffset)
+            if (entry.offset > kMaxEntryOffset)
                 ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
                                                   "File too large for a cross-reference table");
-            if (it->second.generation > kMaxEntryGeneration)
+            if (entry.generation > kMaxEntryGeneration)
                 ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
                                                   "Generation number too large for a cross-reference table");
             char line[48];
             std::snprintf(line, sizeof line, "%010llu %05u %c\r\n",
-                          static_cast<unsigned long long>(it->second.offset),
-                          static_cast<unsigned>(it->second.generation), it->second.type == 0 ? 'f' : 'n');
+                          static_cast<unsigned long long>(entry.offset),
+                          static_cast<unsigned>(entry.generation), entry.type == 0 ? 'f' : 'n');
             out.Write(line);
         }
     }

@@ -4,9 +4,13 @@
 // fills one table from the whole chain of cross-reference sections (newest first: the first
 // section that names a value wins); the whole-file writer fills a fresh one and has it write
 // itself as a classic table and trailer. The table owns clones of the trailer values it keeps.
+#include <array>
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/objects/syntax/PDF_Objects.h"
@@ -30,6 +34,87 @@ struct XrefEntry
     int32_t type = 0;
 };
 
+// The entries of a table by object number, in pages of 256 consecutive numbers (4 KiB): finding an
+// entry is two index steps, and a page is made only when one of its numbers gets an entry, so that
+// a damaged table of a few numbers spread up to the highest one costs a page for each, not a slot
+// for every number below it (the whole range of numbers, every page made, is 128 MiB). Iterating
+// visits the entries in rising numbers as (number, entry) pairs.
+class XrefEntries
+{
+    static constexpr uint32_t kPageBits = 8;
+    static constexpr uint32_t kPageSize = 1u << kPageBits;
+    struct Page
+    {
+        std::array<XrefEntry, kPageSize> entries;
+        std::bitset<kPageSize> present;
+    };
+
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::pair<uint32_t, XrefEntry>;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+
+        const_iterator() = default;
+        value_type operator*() const { return {m_number, *m_owner->Find(m_number)}; }
+        const_iterator& operator++()
+        {
+            m_number = m_owner->NextFrom(static_cast<uint64_t>(m_number) + 1);
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return m_number == other.m_number; }
+
+    private:
+        friend class XrefEntries;
+        const_iterator(const XrefEntries* owner, uint64_t number) : m_owner(owner), m_number(number) {}
+        const XrefEntries* m_owner = nullptr;
+        uint64_t m_number = 0;
+    };
+
+    // The number's entry, lent until the number's entry is next set; null when there is none.
+    const XrefEntry* Find(uint32_t number) const
+    {
+        const uint32_t page = number >> kPageBits;
+        if (page >= m_pages.size() || !m_pages[page])
+            return nullptr;
+        const uint32_t slot = number & (kPageSize - 1);
+        return m_pages[page]->present[slot] ? &m_pages[page]->entries[slot] : nullptr;
+    }
+    // Keeps the entry unless the number has one already; true when it was kept.
+    bool Add(uint32_t number, const XrefEntry& entry) { return Put(number, entry, false); }
+    // Adds or replaces the number's entry.
+    void Set(uint32_t number, const XrefEntry& entry) { Put(number, entry, true); }
+
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    // The highest number with an entry; 0 when there is none.
+    uint32_t Highest() const { return m_highest; }
+
+    const_iterator begin() const { return {this, NextFrom(0)}; }
+    const_iterator end() const { return {this, kEnd}; }
+
+private:
+    static constexpr uint64_t kEnd = uint64_t{1} << 32;
+
+    bool Put(uint32_t number, const XrefEntry& entry, bool replace);
+    // The first number at or above from that has an entry; kEnd when none has.
+    uint64_t NextFrom(uint64_t from) const;
+
+    std::vector<std::unique_ptr<Page>> m_pages;
+    size_t m_count = 0;
+    uint32_t m_highest = 0;
+};
+
 class CPDF_Xref_Table
 {
 public:
@@ -44,7 +129,7 @@ public:
     // most; damaged files carry larger ones, which are written back as read up to this.
     static constexpr uint32_t kMaxEntryGeneration = 99999;
 
-    using Entries = std::map<uint32_t, XrefEntry>;
+    using Entries = XrefEntries;
 
     CPDF_Xref_Table() = default;
     virtual ~CPDF_Xref_Table() = default;
@@ -82,7 +167,7 @@ public:
     void Save_Trailer(OutputBuffer& out) const;
 
     // Adds or replaces the number's entry (the writer's use; reading never overwrites).
-    void SetEntry(uint32_t number, const XrefEntry& entry) { m_entries[number] = entry; }
+    void SetEntry(uint32_t number, const XrefEntry& entry) { m_entries.Set(number, entry); }
     const Entries& GetEntries() const { return m_entries; }
 
     int32_t GetSize() const { return m_size; }
@@ -113,7 +198,11 @@ private:
         return value ? value->Clone() : nullptr;
     }
     // Keeps the entry unless the number is out of range or already known.
-    void AddIfAbsent(int64_t number, const XrefEntry& entry);
+    void AddIfAbsent(int64_t number, const XrefEntry& entry)
+    {
+        if (number >= 0 && number <= kMaxObjectNumber)
+            m_entries.Add(static_cast<uint32_t>(number), entry);
+    }
     // The first-wins trailer values shared by classic trailers and stream dictionaries.
     void TakeFirstValues(const PDFObject* size, const PDFObject* root, const PDFObject* encrypt,
                          const PDFObject* info, const PDFObject* id);

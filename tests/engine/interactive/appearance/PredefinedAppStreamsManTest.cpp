@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/elements/PageElementSequence.h"
@@ -14,8 +15,8 @@
 #include "tests/support/ContentPictures.h"
 #include "tests/support/FileChecks.h"
 
-// The built-in appearances of a document: the stamps and note icons built when it opens, the
-// signature emblem built for every request; their forms in memory, written into a file, checked
+// The built-in appearances of a document: the stamps and note icons built when first asked for and
+// kept, the signature emblem built for every request; their forms in memory, written into a file, checked
 // by qpdf and drawn by mutool.
 
 using namespace Zelk;
@@ -58,16 +59,33 @@ std::vector<std::shared_ptr<XObjectForm>> NestedForms(const RasterImage& element
 
 } // namespace
 
-TEST(PredefinedAppStreams, TheDocumentBuildsTheStampsAndIconsWhenItOpens)
+TEST(PredefinedAppStreams, TheStampsAndIconsAreBuiltOnceWhenFirstAskedFor)
 {
+    PredefinedAppStreamsMan unready;
+    EXPECT_EQ(unready.GetStampForm(0), nullptr);
+    EXPECT_EQ(unready.GetIconFormA(), nullptr);
+
     AnnotatedFile file({});
     ASSERT_TRUE(file.opened);
     PredefinedAppStreamsMan& streams = file.document.GetPredefinedAppStreams();
     EXPECT_EQ(streams.GetRepository(), file.document.GetRepository());
+    // Threads asking at once all get the one form that was kept.
+    std::array<std::shared_ptr<RasterImage>, 4> asked;
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < asked.size(); ++i)
+            threads.emplace_back(
+                [&, i] { asked[i] = i % 2 ? streams.GetIconFormB() : streams.GetStampForm(3); });
+    }
+    EXPECT_EQ(asked[0], streams.GetStampForm(3));
+    EXPECT_EQ(asked[2], asked[0]);
+    EXPECT_EQ(asked[1], streams.GetIconFormB());
+    EXPECT_EQ(asked[3], asked[1]);
     for (int32_t index = 0; index < PredefinedAppStreamsMan::kStampCount; ++index) {
         SCOPED_TRACE(index);
         const auto stamp = streams.GetStampForm(index);
         ASSERT_NE(stamp, nullptr);
+        EXPECT_EQ(streams.GetStampForm(index), stamp);
         EXPECT_TRUE(stamp->GetName().IsEmpty());
         const auto form = FormOf(*stamp);
         ASSERT_NE(form, nullptr);

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "engine/objects/base/CriticalSection.h"
-#include "engine/objects/file/DigitalSigner.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/security/FileSecurity.h"
-#include "engine/objects/filters/Flate.h"
-#include "engine/objects/io/Output_Buffer.h"
-#include "engine/objects/syntax/PDFObjectStream.h"
+#include "engine/objects/file/DigitalSigner.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/file/SaveProgress.h"
+#include "engine/objects/filters/Flate.h"
+#include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/security/FileSecurity.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/OpenedFiles.h"
@@ -231,7 +231,7 @@ TEST_F(PDF_File_Writer, HeaderAfterJunkIsWrittenAtTheStartAndObjectsReadBackAtTh
     auto* stream = ObjectCast<PDFObjectStream>(open->file.LoadObjByRef(4, 0).get());
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(StreamBytes(open->file, *stream), "q 1 0 0 1 0 0 cm Q");
-    EXPECT_EQ(stream->GetDataPosition(), open->file.GetXrefTable()->GetEntries().at(4).offset +
+    EXPECT_EQ(stream->GetDataPosition(), open->file.GetXrefTable()->GetEntries().Find(4)->offset +
                                              std::string("4 0 obj\r\n<</Length 18>>stream\r\n").size());
 }
 
@@ -866,7 +866,8 @@ TEST_F(PDF_File_Writer, ASaveKeepsOnlyTheObjectsOthersHold)
         auto open = OpenWithPassword(input, c.password);
         CPDF_File& file = open->file;
         Catalog(file).Set(CAString("ZelkNote"), PDFObjectLiteral(CAString("held")));
-        const uint32_t root = ObjectCast<PDFObjectReference>(file.GetXrefTable()->GetRoot())->GetObjectNumber();
+        const uint32_t root =
+            ObjectCast<PDFObjectReference>(file.GetXrefTable()->GetRoot())->GetObjectNumber();
         HeldObjects held{{root, file.LoadObjByRef(root, 0)}, {content, file.LoadObjByRef(content, 0)}};
 
         const std::filesystem::path path = m_folder / "out.pdf";

@@ -5,11 +5,11 @@
 
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/file/Xref_Table.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/file/PDF_File.h"
-#include "engine/objects/file/Xref_Table.h"
 
 using namespace Zelk;
 
@@ -161,6 +161,9 @@ TEST(Xref_Table, StreamEntries)
         {"/W[1 2 1]/Index[0 1 5 2000000000 7 3]", Bytes({1, 0, 15, 0, 1, 0, 16, 0}), "0:1/15/0 5:1/16/0"},
         // Negative firsts and counts name nothing.
         {"/W[1 1 1]/Index[-1 1 4 -3 6 1]", Bytes({1, 1, 0, 1, 2, 0}), "6:1/2/0"},
+        // Numbers far apart, and up to the highest the table keeps (the one above is dropped).
+        {"/W[1 1 0]/Index[8388606 3 1023 2]", Bytes({1, 1, 1, 2, 1, 3, 1, 4, 1, 5}),
+         "1023:1/4/0 1024:1/5/0 8388606:1/1/0 8388607:1/2/0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LoadStream(c.entries, c.data), c.expected) << c.entries;
@@ -237,6 +240,35 @@ TEST(Xref_Table, WritesAClassicTableAndTrailer)
     full.Save(fullOut);
     EXPECT_EQ(fullOut.GetData(), "xref\r\n5 1\r\n5000000000 00000 n\r\n"
                                  "trailer\n<</Encrypt 3 0 R/ID[<ab>]/Info 4 0 R/Prev 1234/Size 6>>");
+}
+
+// A run of numbers is one subsection wherever it lies; numbers far apart are subsections of their
+// own, and a later entry of a number replaces what the writer set before.
+TEST(Xref_Table, WritesRunsOfNumbersFarApart)
+{
+    CPDF_Xref_Table table;
+    for (uint32_t number : {8388607u, 1025u, 1022u, 1023u, 1024u})
+        table.SetEntry(number, XrefEntry{number, 0, 1});
+    table.SetEntry(1023, XrefEntry{99, 0, 1});
+    EXPECT_EQ(table.GetHighestNumber(), 8388607u);
+    EXPECT_EQ(table.Count_In_Use(), 5);
+    XrefEntry entry;
+    EXPECT_FALSE(table.FindEntry(1026, entry));
+    EXPECT_FALSE(table.FindEntry(4000000, entry));
+    ASSERT_TRUE(table.FindEntry(1023, entry));
+    EXPECT_EQ(entry.offset, 99u);
+    CMemory_Output_Buffer out;
+    table.Save(out);
+    EXPECT_EQ(out.GetData(), "xref\r\n"
+                             "1022 4\r\n"
+                             "0000001022 00000 n\r\n"
+                             "0000000099 00000 n\r\n"
+                             "0000001024 00000 n\r\n"
+                             "0000001025 00000 n\r\n"
+                             "8388607 1\r\n"
+                             "0008388607 00000 n\r\n"
+                             "trailer\n"
+                             "<</Size 0>>");
 }
 
 TEST(Xref_Table, AnOffsetBeyondTenDigitsCannotBeWritten)
