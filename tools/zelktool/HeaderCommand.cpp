@@ -81,9 +81,20 @@ bool SelectOnPage(PageList& pages, int32_t pageIndex, const std::string& find,
     size_t first = 0;
     size_t length = 0;
     if (find.empty()) {
-        const TextIterator end = text.positions.front().LineEnd();
-        while (length < text.positions.size() && text.positions[length] < end)
-            ++length;
+        // The first line with a character other than spaces.
+        for (size_t start = 0; start < text.positions.size() && length == 0;) {
+            const TextIterator end = text.positions[start].LineEnd();
+            size_t next = start;
+            while (next < text.positions.size() && text.positions[next] < end)
+                ++next;
+            const std::u16string_view line = std::u16string_view(text.text).substr(start, next - start);
+            if (line.find_first_not_of(u' ') != std::u16string_view::npos) {
+                first = start;
+                length = next - start;
+            }
+            // The line's trailing space too.
+            start = next + 1;
+        }
     } else {
         const CUString wanted = CUString::FromUtf8(find);
         const std::vector<size_t> hits = FindHits(text.text, wanted.View(), false);
@@ -95,7 +106,7 @@ bool SelectOnPage(PageList& pages, int32_t pageIndex, const std::string& find,
         length = wanted.View().size();
     }
     if (length == 0) {
-        std::cerr << "error: no text on the first line of page " << pageIndex + 1 << "\n";
+        std::cerr << "error: no line of text on page " << pageIndex + 1 << "\n";
         return false;
     }
     TextIterator end = text.positions[first + length - 1];
