@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/text/TextObject.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/headers/Colontitle.h"
@@ -139,6 +140,54 @@ TEST(ColontitleCreation, ModeThreeMovesTheSourceTextAndDeletesOnlyTheCopiesOfIts
     EXPECT_FALSE(HasHead(made, 0));
     EXPECT_TRUE(HasHead(made, 1));
     EXPECT_FALSE(HasHead(made, 2));
+
+    // Saved and opened again, the block comes back from the pages of its range.
+    const std::filesystem::path saved = made.folder / "created.pdf";
+    ASSERT_EQ(made.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
+    CountingDocument reopened;
+    auto owned = std::make_unique<ZelkColontitleMng>(reopened);
+    ZelkColontitleMng& manager = *owned;
+    reopened.SetColontitleManager(std::move(owned));
+    ASSERT_TRUE(reopened.Open(saved));
+    for (int32_t page = 0; page < 3; ++page)
+        reopened.GetPage(page);
+    ASSERT_EQ(manager.GetBlockCount(), 1);
+    EXPECT_EQ(manager.GetBlock(0)->GetMode(), Colontitle::kOddNumberedPages);
+    EXPECT_GT(manager.GetBlock(0)->GetRunCount(), 0);
+}
+
+TEST(ColontitleCreation, SeveralRangesAndAnImageOfOnePageMoveTogether)
+{
+    const std::string foot = "BT /F1 8 Tf 1 0 0 1 20 10 Tm (Confidential) Tj ET ";
+    Created made({kHead + kPicture + Body(1) + foot, kHead + kPicture + Body(2) + foot,
+                  kHead + kPicture + Body(3) + foot});
+    ASSERT_TRUE(made.opened);
+    RasterImage* image = ElementsOf<RasterImage>(*made.document.GetPage(0), kElementRasterImage).at(0);
+    // The ranges in either order: the search sorts them. The second word of the head is split off
+    // its text block.
+    made.Creation().SetSource(0, {image}, {made.RangeOf(0, "Confidential"), made.RangeOf(0, "Report")});
+    ASSERT_EQ(made.Creation().FindMode(), Colontitle::kAllPages);
+    ASSERT_TRUE(made.Creation().Create(Colontitle::kAllPages, made.Caret()));
+    ASSERT_EQ(made.manager->GetBlockCount(), 1);
+    Colontitle& block = *made.manager->GetBlock(0);
+    EXPECT_EQ(block.GetImageCount(), 1);
+    const int32_t runs = block.GetRunCount();
+    EXPECT_GE(runs, 2);
+    for (int32_t page = 0; page < 3; ++page) {
+        const std::string text = made.Text(page);
+        EXPECT_EQ(text, "AnnualBodytext" + std::to_string(page + 1)) << page;
+        EXPECT_TRUE(ElementsOf<RasterImage>(*made.document.GetPage(page), kElementRasterImage).empty());
+    }
+    made.History().Undo(&made.document);
+    for (int32_t page = 0; page < 3; ++page) {
+        const std::string text = made.Text(page);
+        EXPECT_NE(text.find("AnnualReport"), std::string::npos) << page;
+        EXPECT_NE(text.find("Confidential"), std::string::npos) << page;
+        EXPECT_EQ(ElementsOf<RasterImage>(*made.document.GetPage(page), kElementRasterImage).size(), 1u);
+    }
+    made.History().Redo(&made.document);
+    EXPECT_EQ(made.manager->GetBlock(0)->GetRunCount(), runs);
+    EXPECT_EQ(made.Text(1), "AnnualBodytext2");
 }
 
 TEST(ColontitleCreation, TextOneUnitLowerOrOneSizeLargerIsNotFoundAndStopsTheWalk)
@@ -200,6 +249,35 @@ TEST(ColontitleCreation, AModeThatLeavesTheSourcePageOutIsRefused)
     // The source's own parity is still there to take.
     EXPECT_TRUE(made.Creation().Create(Colontitle::kOddNumberedPages, made.Caret()));
     EXPECT_EQ(made.manager->GetBlockCount(), 1);
+}
+
+TEST(ColontitleCreation, APartOfATextBlockIsSplitOffAtEitherEndAndBackOnUndo)
+{
+    const struct
+    {
+        const char* selected;
+        const char* left;
+    } cases[] = {{"Annual", "Report"}, {"Report", "Annual"}, {"nual Rep", "Anort"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selected);
+        Created made({kHead + Body(1), kHead + Body(2)});
+        ASSERT_TRUE(made.opened);
+        made.Creation().SetSource(1, {}, {made.RangeOf(1, c.selected)});
+        ASSERT_EQ(made.Creation().FindMode(), Colontitle::kAllPages);
+        ASSERT_TRUE(made.Creation().Create(Colontitle::kAllPages, made.Caret()));
+        for (int32_t page = 0; page < 2; ++page)
+            EXPECT_EQ(made.Text(page), c.left + std::string("Bodytext") + std::to_string(page + 1)) << page;
+        std::string moved;
+        for (const auto& run : made.manager->GetBlock(0)->GetTextObject()->GetPhrases())
+            moved += run->GetText().ToUtf8();
+        std::string selected = c.selected;
+        std::erase(selected, ' ');
+        std::erase(moved, ' ');
+        EXPECT_EQ(moved, selected);
+        made.History().Undo(&made.document);
+        for (int32_t page = 0; page < 2; ++page)
+            EXPECT_EQ(made.Text(page), "AnnualReportBodytext" + std::to_string(page + 1)) << page;
+    }
 }
 
 TEST(ColontitleCreation, ImagesOnlyMoveTheSourceImageAndDeleteTheCopies)
