@@ -13,6 +13,7 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/tools/PeerPictures.h"
 #include "tests/tools/ToolOutput.h"
 
 using namespace ZelkTest;
@@ -53,26 +54,10 @@ std::vector<RgbPicture> Rendered(const fs::path& pdf, const ScratchFolder& folde
     const std::string pattern = (folder / (pdf.stem().string() + "-%d.png")).string();
     const ProcessResult drawn = RunTool({"render", pdf.string(), "-o", pattern}, 120);
     EXPECT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
-    std::vector<RgbPicture> pictures(kPages);
-    for (int page = 1; page <= kPages; ++page) {
-        std::string error;
-        EXPECT_TRUE(ReadPng((folder / (pdf.stem().string() + "-" + std::to_string(page) + ".png")).string(),
-                            pictures[page - 1], error))
-            << error;
-    }
+    std::vector<RgbPicture> pictures;
+    for (int page = 1; page <= kPages; ++page)
+        pictures.push_back(Picture(folder / (pdf.stem().string() + "-" + std::to_string(page) + ".png")));
     return pictures;
-}
-
-RgbPicture MutoolPage(const fs::path& pdf, int page, const ScratchFolder& folder)
-{
-    const fs::path png = folder / (pdf.stem().string() + "-mutool-" + std::to_string(page) + ".png");
-    const ProcessResult drawn = RunProcess(
-        {"mutool", "draw", "-q", "-r", "72", "-o", png.string(), pdf.string(), std::to_string(page)}, 60);
-    EXPECT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
-    RgbPicture picture;
-    std::string error;
-    EXPECT_TRUE(ReadPng(png.string(), picture, error)) << error;
-    return picture;
 }
 
 void ExpectSameDrawings(const std::vector<RgbPicture>& ours, const std::vector<RgbPicture>& expected)
