@@ -108,8 +108,13 @@ bool ColontitleCreation::FindImages(int32_t pageIndex, PageRecord& record)
         if (pageIndex == m_sourcePage && elements.Contains(selected)) {
             found = selected;
         } else {
+            // Each image of the page stands for one selected image only.
+            auto taken = [&](const PageElement& element) {
+                return std::any_of(record.images.begin(), record.images.end(),
+                                   [&](const FoundImage& image) { return image.image == &element; });
+            };
             elements.ForEachLeaf([&](PageElement& element) {
-                if (!found && comparison.ImageElementsEqual(*selected, element))
+                if (!found && !taken(element) && comparison.ImageElementsEqual(*selected, element))
                     found = &element;
             });
         }
@@ -231,8 +236,15 @@ bool ColontitleCreation::ProcessNextPage()
     if (!IsRunning() || m_cursor >= m_records.size())
         return false;
     const PageRecord& record = m_records[m_cursor];
-    ProcessImages(record);
-    ProcessText(record);
+    try {
+        ProcessImages(record);
+        ProcessText(record);
+    } catch (...) {
+        // Nothing half made stays: every page and the block list go back as they were.
+        m_composite->Undo(&m_document);
+        Reset();
+        throw;
+    }
     if (Page* page = m_document.GetPage(record.index))
         page->SetModified(true);
     ++m_cursor;

@@ -62,7 +62,9 @@ public:
     // cannot edit. The caret is borrowed until Finish.
     bool Begin(int32_t mode, CCaret& caret);
     // Moves the next record's selection into the block (the source page) or deletes it (another
-    // page), and marks the page modified; whether records remain. False when not begun.
+    // page), and marks the page modified; whether records remain. False when not begun. When a
+    // step fails, everything done since Begin is undone, the state is idle again and the error
+    // goes on to the caller.
     bool ProcessNextPage();
     // Builds the block's text blocks when text was selected and records the whole edit, already
     // performed, as one entry of the manager's history; the state is idle again. Nothing when

@@ -280,6 +280,32 @@ TEST(ColontitleCreation, APartOfATextBlockIsSplitOffAtEitherEndAndBackOnUndo)
     }
 }
 
+TEST(ColontitleCreation, AStepThatFailsUndoesEverythingDoneSinceBegin)
+{
+    Created made({kHead + kPicture + Body(1), kHead + kPicture + Body(2), kHead + kPicture + Body(3)});
+    ASSERT_TRUE(made.opened);
+    auto pictures = [&](int32_t page) {
+        return ElementsOf<RasterImage>(*made.document.GetPage(page), kElementRasterImage);
+    };
+    RasterImage* image = pictures(0).at(0);
+    made.Creation().SetSource(0, {image}, {made.RangeOf(0, "Annual Report")});
+    ASSERT_EQ(made.Creation().FindMode(), Colontitle::kAllPages);
+    ASSERT_TRUE(made.Creation().Begin(Colontitle::kAllPages, made.Caret()));
+    EXPECT_TRUE(made.Creation().ProcessNextPage());
+    EXPECT_FALSE(HasHead(made, 0));
+    // The copy found on page index 2 leaves its page behind the creation's back.
+    std::unique_ptr<PageElement> taken = made.document.GetPage(2)->GetElements().Remove(pictures(2).at(0));
+    ASSERT_TRUE(taken);
+    EXPECT_THROW(made.Creation().ProcessNextPage(), PageElementSequence::ZelkListException);
+    EXPECT_FALSE(made.Creation().IsRunning());
+    EXPECT_EQ(made.manager->GetBlockCount(), 0);
+    EXPECT_FALSE(made.History().CanUndo());
+    EXPECT_TRUE(HasHead(made, 0));
+    EXPECT_TRUE(HasHead(made, 2));
+    EXPECT_EQ(pictures(0).size(), 1u) << "the source's image is back on its page";
+    EXPECT_FALSE(made.Creation().ProcessNextPage());
+}
+
 TEST(ColontitleCreation, ImagesOnlyMoveTheSourceImageAndDeleteTheCopies)
 {
     Created made({kPicture + Body(1), kPicture + Body(2), kPicture + Body(3)});
