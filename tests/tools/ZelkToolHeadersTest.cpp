@@ -14,6 +14,7 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/tools/PeerPictures.h"
 #include "tests/tools/ToolOutput.h"
 
 using namespace ZelkTest;
@@ -59,23 +60,6 @@ fs::path HeadedPdf(const ScratchFolder& folder)
     const fs::path path = folder / "headed.pdf";
     WriteFile(path, pdf.Build("/Root 1 0 R"));
     return path;
-}
-
-RgbPicture Picture(const fs::path& png)
-{
-    RgbPicture picture;
-    std::string error;
-    EXPECT_TRUE(ReadPng(png.string(), picture, error)) << error;
-    return picture;
-}
-
-RgbPicture MutoolPage(const fs::path& pdf, int page, const ScratchFolder& folder)
-{
-    const fs::path png = folder / (pdf.stem().string() + "-" + std::to_string(page) + ".png");
-    const ProcessResult drawn = RunProcess(
-        {"mutool", "draw", "-q", "-r", "72", "-o", png.string(), pdf.string(), std::to_string(page)}, 60);
-    EXPECT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
-    return Picture(png);
 }
 
 TEST(ZelkToolHeaders, ArtifactsRegroupedOnLoadAreWrittenBackLosingNothing)

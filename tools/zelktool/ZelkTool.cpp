@@ -20,6 +20,7 @@
 //   zelktool annotate IN OUT (--note ... | --highlight ... | --stamp ... | --ink ...) (AnnotateCommand.cpp)
 //   zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW] (FillCommand.cpp)
 //   zelktool export-fdf FILE OUT [--urlencoded] [--password PW] (ExportFdfCommand.cpp)
+//   zelktool make-header IN OUT --page N [--find TEXT] [--undo [--redo]] ... (HeaderCommand.cpp)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -112,6 +113,7 @@
 #include "tools/zelktool/PngWriter.h"
 #include "tools/zelktool/SelectCommand.h"
 #include "tools/zelktool/SignCommand.h"
+#include "tools/zelktool/HeaderCommand.h"
 #include "tools/zelktool/TextBlockCommands.h"
 #include "tools/zelktool/VerifyCommand.h"
 
@@ -145,6 +147,7 @@ const char* const kUsage =
     "       zelktool add-text IN OUT --page N --at X Y [--size S] [--font NAME] [--password PW] TEXT\n"
     "       zelktool restyle IN OUT --page N --find TEXT [--size S] [--color RRGGBB] [--font NAME]\n"
     "                [--all] [--password PW]\n"
+    "       zelktool make-header IN OUT --page N [--find TEXT] [--undo [--redo]] [--password PW]\n"
     "       zelktool sign IN OUT --p12 FILE [--p12-password PW] (--field NAME | --page N --rect X0,Y0,X1,Y1)\n"
     "                [--reason R] [--location L] [--name N] [--password PW]\n"
     "       zelktool select FILE --page N --at X Y [--word | --blocks | --right K] [--password PW]\n"
@@ -1075,6 +1078,7 @@ int main(int argc, char** argv)
         {"edit-text", ZelkTool::RunEditText},
         {"add-text", ZelkTool::RunAddText},
         {"restyle", ZelkTool::RunRestyle},
+        {"make-header", ZelkTool::RunMakeHeader},
         {"fill", ZelkTool::RunFill},
         {"export-fdf", ZelkTool::RunExportFdf},
         {"find", ZelkTool::RunFind},

@@ -7,12 +7,16 @@
 #include "engine/document/pages/Page.h"
 #include "engine/editing/headers/ColontitleActionWrapper.h"
 #include "engine/editing/headers/ColontitleActions.h"
+#include "engine/editing/headers/ColontitleCreation.h"
 #include "engine/editing/undo/MultipleAction.h"
 #include "engine/editing/undo/UndoHistory.h"
 
 namespace Zelk {
 
-ZelkColontitleMng::ZelkColontitleMng(Document& document) : m_document(document) {}
+ZelkColontitleMng::ZelkColontitleMng(Document& document)
+    : m_document(document), m_creation(std::make_unique<ColontitleCreation>(*this))
+{
+}
 
 ZelkColontitleMng::~ZelkColontitleMng() = default;
 
@@ -280,6 +284,14 @@ bool ZelkColontitleMng::RecordBlockAction(const PageElement* element, std::uniqu
     if (!block || !m_history || !action)
         return false;
     Record(action, block, perform);
+    return true;
+}
+
+bool ZelkColontitleMng::RecordPerformed(std::unique_ptr<RollableAction>& action, Colontitle& block)
+{
+    if (!m_history || !action)
+        return false;
+    Record(action, &block, false);
     return true;
 }
 

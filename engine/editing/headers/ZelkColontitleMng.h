@@ -18,6 +18,7 @@
 namespace Zelk {
 
 class Canvas;
+class ColontitleCreation;
 class Document;
 class HeaderArtifact;
 class Page;
@@ -142,6 +143,15 @@ public:
     bool RecordIntoComposite(std::unique_ptr<RollableAction>& action, MultipleAction& composite,
                              bool perform);
 
+    // False without a history. Otherwise the action, already performed, is wrapped for the
+    // block, the block's pages are invalidated and the wrapper is pushed; true.
+    bool RecordPerformed(std::unique_ptr<RollableAction>& action, Colontitle& block);
+
+    // ---- Creating a block from page content ----
+
+    // The state of a creation, idle until its SetSource.
+    ColontitleCreation& GetCreation() { return *m_creation; }
+
     // ---- A block's images ----
 
     // Deletes the image from the block that holds it, recorded for that block and performed;
@@ -197,6 +207,8 @@ private:
     bool m_passActive = false;
     Colontitle* m_selected = nullptr;
     Colontitle* m_highlighted = nullptr;
+    // Last: a running creation goes before the blocks it points at.
+    std::unique_ptr<ColontitleCreation> m_creation;
 };
 
 } // namespace Zelk
