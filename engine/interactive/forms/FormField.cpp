@@ -17,8 +17,9 @@ namespace Zelk {
 
 namespace {
 
-// The entries a field writes itself; a rewritten dictionary drops what it held under them.
-constexpr const char* kModelledKeys[] = {"T", "TU", "TM", "Ff", "AA", "Kids", "Parent"};
+// The entries a field writes itself; a rewritten dictionary drops what it held under them. AA is
+// not among them: only the field's triggers in it are the field's.
+constexpr const char* kModelledKeys[] = {"T", "TU", "TM", "Ff", "Kids", "Parent"};
 
 // The trigger keys of a field's AA, in the order they are written.
 constexpr const char* kTriggerKeys[] = {"K", "F", "V", "C"};
@@ -415,12 +416,22 @@ PDFObjectReference FormField::WriteObject()
         dictionary->Set(CAString("TM"), std::make_unique<PDFObjectLiteral>(m_mappingName));
     if (m_flags != 0)
         dictionary->Set(CAString("Ff"), std::make_unique<PDFObjectInt>(m_flags));
-    auto triggers = std::make_unique<PDFObjectDictionary>();
+    // A widget merged with the field holds its own triggers (E, X, D, U, Fo, Bl, ...) in the same
+    // AA: they stay as read, and only the field's are written anew.
+    std::unique_ptr<PDFObjectDictionary> triggers;
+    if (const auto* read = ResolvedObject(dictionary->Get("AA"), file).As<PDFObjectDictionary>())
+        triggers = CloneAs(*read);
+    else
+        triggers = std::make_unique<PDFObjectDictionary>();
+    for (const char* key : kTriggerKeys)
+        triggers->Detach(key);
     for (int i = 0; i < 4; ++i)
         if (std::shared_ptr<PDFObjectReference> first = (*TriggerTree(m_actions, i))->SaveChain())
             triggers->Set(CAString(kTriggerKeys[i]), *first);
     if (triggers->Count() > 0)
         dictionary->Set(CAString("AA"), std::move(triggers));
+    else
+        dictionary->Detach("AA");
     Save(*dictionary);
     if (m_parent)
         dictionary->Set(CAString("Parent"), m_parent->GetReference());
