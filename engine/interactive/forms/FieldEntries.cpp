@@ -2,8 +2,21 @@
 
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
+
+namespace {
+
+// A text stream's decoded bytes, which a text string would hold (rich text is kept so); false
+// for anything else, or data that cannot be decoded.
+bool ReadStreamBytes(const PDFObject* object, CPDF_File& file, std::string& bytes)
+{
+    const auto* stream = ObjectCast<PDFObjectStream>(object);
+    return stream && file.Read_Decoded_Data(*stream, bytes);
+}
+
+} // namespace
 
 ReadValue ReadValueEntry(const PDFObjectDictionary& dictionary, const char* key, CPDF_File& file)
 {
@@ -24,6 +37,8 @@ ReadValue ReadValueEntry(const PDFObjectDictionary& dictionary, const char* key,
             result.kept = entry->Clone();
     } else if (!ObjectCast<PDFObjectNull>(value.object)) {
         result.kept = entry->Clone();
+        if (std::string bytes; ReadStreamBytes(value.object, file, bytes))
+            result.text = CUString::Create_Text_String(bytes);
     } else {
         result.present = false;
     }
@@ -65,7 +80,9 @@ void FieldAppearanceEntries::Load(const PDFObjectDictionary& dictionary, CPDF_Fi
     ResolvedObject(dictionary.Get("DA"), file).GetStringBytes(defaultAppearance);
     ReadIntegerEntry(dictionary, "Q", file, quadding);
     ResolvedObject(dictionary.Get("DS"), file).GetStringBytes(defaultStyle);
-    ResolvedObject(dictionary.Get("RV"), file).GetStringBytes(richValue);
+    const ResolvedObject rich(dictionary.Get("RV"), file);
+    if (std::string bytes; !rich.GetStringBytes(richValue) && ReadStreamBytes(rich.object, file, bytes))
+        richValue = CAString(std::move(bytes));
 }
 
 void FieldAppearanceEntries::Save(PDFObjectDictionary& dictionary) const

@@ -14,11 +14,13 @@ namespace Zelk {
 class CPDF_File;
 
 // A value entry (V or DV) as read: the text of a string (a reference resolved first), or, for
-// anything else present, a copy of the entry as it stood, to be written back unchanged.
+// anything else present, a copy of the entry as it stood, to be written back unchanged. A text
+// stream (rich text) is kept so, and its decoded bytes give the text as well.
 struct ReadValue
 {
     bool present = false;
     bool isText = false;
+    // The string's text, or the text stream's; empty for anything else.
     CUString text;
     std::unique_ptr<PDFObject> kept;
 };
@@ -37,7 +39,7 @@ struct FieldAppearanceEntries
     CAString defaultAppearance;
     int32_t quadding = 0;
     CAString defaultStyle;
-    CAString richValue;
+    CAString richValue; // from a string or a text stream
 
     // Entries of the wrong type leave the defaults.
     void Load(const PDFObjectDictionary& dictionary, CPDF_File& file);

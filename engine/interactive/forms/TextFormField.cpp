@@ -76,13 +76,15 @@ bool TextFormField::Load(const PDFObjectReference& reference, FieldLoader& loade
         return true;
 
     ReadValue defaultValue = ReadValueEntry(*dictionary, "DV", file);
-    if (defaultValue.isText) {
+    if (defaultValue.isText || !defaultValue.text.IsEmpty()) {
         m_defaultValue = defaultValue.text;
         m_value = defaultValue.text;
     }
     m_keptDefault = std::move(defaultValue.kept);
     ReadValue value = ReadValueEntry(*dictionary, "V", file);
-    if (value.isText)
+    // Rich text in a stream is the value too: shown, exported and handed to scripts as text,
+    // while the stream itself is written back until the value is set.
+    if (value.isText || !value.text.IsEmpty())
         m_value = value.text;
     m_keptValue = std::move(value.kept);
 

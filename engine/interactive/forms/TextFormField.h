@@ -29,7 +29,8 @@ public:
     CUString GetValue() const override { return m_value; }
     // The field's entries, then DV (which V takes too), V, DA, Q, DS, RV and MaxLen. A V or DV
     // that is no string (rich text in a stream) is kept as it was and written back until the
-    // value is set; other entries of the wrong type are left at their defaults.
+    // value is set; a text stream's decoded text is the value meanwhile. Other entries of the
+    // wrong type are left at their defaults.
     bool Load(const PDFObjectReference& reference, FieldLoader& loader) override;
     // A text widget for the annotation, loaded (its appearance built from the value).
     std::shared_ptr<WidgetAnnotation> CreateWidget(const PDFObjectReference& annotation, FieldLoader& loader,

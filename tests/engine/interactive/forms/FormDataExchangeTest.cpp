@@ -202,6 +202,41 @@ TEST(FormDataExchange, FdfImportSetsTheNamedFieldsAndMarksThemModified)
     EXPECT_EQ(pdf.Text(30).find("hunter2"), std::string::npos) << pdf.Text(30);
 }
 
+// Rich text held in streams: the value's text leaves through both exports and comes back
+// through an import as text, and a save with the value untouched keeps the streams' content.
+TEST(FormDataExchange, ARichTextValueInAStreamLeavesAsItsText)
+{
+    FormFile pdf({{20, "<< /Fields [21 0 R 22 0 R] >>"},
+                  {21, "<< /T (rich) /FT /Tx /Ff 33554432 /V 31 0 R /RV 32 0 R >>"},
+                  {22, "<< /T (plain) /FT /Tx /DV 33 0 R >>"},
+                  {31, "<< /Length 10 >>\nstream\nBold words\nendstream"},
+                  {32, "<< /Length 30 >>\nstream\n<body><b>Bold words</b></body>\nendstream"},
+                  {33, std::string("<< /Length 8 >>\nstream\n\xFE\xFF\0K\0\xF6\0n\nendstream", 41)}});
+    AcroForm& form = pdf.Load();
+    EXPECT_EQ(form.ExportUrlEncoded({}, false).Str(), "rich=Bold%20words&plain=K%C3%B6n&");
+    const std::unique_ptr<FdfDocument> exported = form.ExportFdf({}, false);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(Lines(*exported), (std::vector<std::string>{"rich=Bold words", "plain=Kön"}));
+
+    // Written back with the value untouched, the streams' content stays.
+    const std::shared_ptr<FormField> rich = form.FindField(CAString("rich"));
+    ASSERT_TRUE(rich);
+    rich->SetFlags(rich->GetFlags());
+    ASSERT_FALSE(pdf.Save().empty());
+    EXPECT_NE(pdf.Text(21).find("/V 31 0 R"), std::string::npos) << pdf.Text(21);
+    EXPECT_NE(pdf.Text(21).find("/RV(<body><b>Bold words</b></body>)"), std::string::npos) << pdf.Text(21);
+
+    // Imported again, the value is set as text.
+    rich->SetValueFrom(CUString(), nullptr);
+    const std::unique_ptr<FdfDocument> reread = FdfDocument::Parse(exported->ToBytes());
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(form.ImportFdf(*reread).imported.size(), 2u);
+    EXPECT_EQ(rich->GetValue().ToUtf8(), "Bold words");
+    ASSERT_FALSE(pdf.Save().empty());
+    EXPECT_NE(pdf.Text(21).find(std::string("/V(\xFE\xFF\0B\0o\0l\0d", 13)), std::string::npos)
+        << pdf.Text(21);
+}
+
 TEST(FormDataExchange, CodePagesReplaceWhatTheyCannotHold)
 {
     const CUString text(u"a\u00e9\u0436\u20ac\U0001F600z");
