@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Corpus.h"
@@ -197,6 +198,30 @@ TEST(ZelkToolTextBlock, AddedTextReadsAndDrawsUprightOnTurnedAndPlainPages)
             DifferingBox(MutoolDraw(base, folder / "base.png"), MutoolDraw(out, folder / "out.png"));
         EXPECT_GT(width, 3 * height);
         EXPECT_GT(height, 5);
+    }
+}
+
+// New text in a standard font asked for by its display name names the font as every reader
+// knows it (pdffonts would list "Times#20Roman" for a name written as given).
+TEST(ZelkToolTextBlock, AddedTextNamesAStandardFontByItsOwnName)
+{
+    ScratchFolder folder("add-text-font");
+    const fs::path in = Corpus("py-pdf_sample-files/google-doc-document.pdf");
+    if (!fs::exists(in))
+        GTEST_SKIP() << "corpus not present";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "Times-Roman"},
+        {{"--font", "Helvetica Bold"}, "Helvetica-Bold"},
+    };
+    for (const auto& [font, written] : cases) {
+        SCOPED_TRACE(written);
+        const fs::path out = folder / (written + ".pdf");
+        std::vector<std::string> args{"--at", "100", "100", "Zanzibarquokkas"};
+        args.insert(args.begin(), font.begin(), font.end());
+        const ProcessResult added = Tool("add-text", in, out, args);
+        ASSERT_EQ(added.exitCode, 0) << added.errorOutput;
+        EXPECT_EQ(FontNames(out).count(written), 1u);
+        EXPECT_EQ(QpdfCheckFailure(out), "");
     }
 }
 

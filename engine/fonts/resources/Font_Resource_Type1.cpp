@@ -15,10 +15,12 @@ CFont_Resource_Type1::CFont_Resource_Type1(const CAString& fontName, CFree_Type*
     : CFont_Resource_Simple(freeType, id)
 {
     m_descriptor = MakeStandardFontDescriptor(fontName, freeType);
-    m_baseFont = fontName;
-    if ((fontName.View() == "ZapfDingbats" || fontName.View() == "Symbol") &&
+    // A standard font asked for by its display name ("Times Roman") is written by its own name,
+    // which every reader knows.
+    m_baseFont = StandardPostScriptName(fontName);
+    if ((m_baseFont.View() == "ZapfDingbats" || m_baseFont.View() == "Symbol") &&
         m_encoding->GetKind() == EncodingKind::WinAnsi)
-        m_encoding = CEncoding::CEncodingOfSymbolFont(fontName.View());
+        m_encoding = CEncoding::CEncodingOfSymbolFont(m_baseFont.View());
     m_encoding->BuildGlyphIndexCache(GetFace(), true);
     FillWidthsFromFace();
 }

@@ -165,6 +165,20 @@ bool IsStandardFontName(const CAString& fontName)
     return FindAlias(MakeStandardFontKey(fontName).key).has_value();
 }
 
+CAString StandardPostScriptName(const CAString& fontName)
+{
+    std::string compact(fontName.View());
+    std::erase_if(compact, [](char c) { return c == ' ' || c == '-'; });
+    // A hyphen left in place, or spaces alone, still spell the standard name.
+    for (std::string_view standard : kStandardFontNames) {
+        std::string joined(standard);
+        std::erase(joined, '-');
+        if (compact == joined)
+            return CAString(standard);
+    }
+    return fontName;
+}
+
 std::shared_ptr<const std::vector<uint8_t>> StandardFontProgram(int32_t index)
 {
     if (index < 0 || index >= kStandardFontCount)

@@ -36,6 +36,11 @@ int32_t MatchStandardFont(const CAString& fontName);
 // Whether the name's key is one of the aliases of the standard fonts.
 bool IsStandardFontName(const CAString& fontName);
 
+// The standard font's own name ("Times-Roman") for a name that spells one exactly but with
+// spaces or nothing in place of its hyphen ("Times Roman", "TimesRoman"); any other name as it
+// is ("Times New Roman" and "Arial" are no standard names).
+CAString StandardPostScriptName(const CAString& fontName);
+
 // The installed program of a standard font (shared, read once); null when it is not installed
 // or cannot be read.
 std::shared_ptr<const std::vector<uint8_t>> StandardFontProgram(int32_t index);

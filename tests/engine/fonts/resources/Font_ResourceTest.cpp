@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/canvas/Path.h"
@@ -15,8 +16,8 @@
 #include "engine/fonts/resources/Font_Resource_TrueType.h"
 #include "engine/fonts/resources/Font_Resource_Type1.h"
 #include "engine/fonts/resources/Standard_Fonts.h"
-#include "engine/objects/io/Disk_File.h"
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/io/Disk_File.h"
 #include "tests/engine/fonts/resources/FontFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/RaisedError.h"
@@ -101,6 +102,28 @@ TEST(StandardFonts, NamesMatchByTheirKey)
     }
     EXPECT_EQ(MakeStandardFontKey("TimesNewRomanPS-BoldItalicMT").key.Str(), "TimesRomanBoldItalic");
     EXPECT_EQ(MakeStandardFontKey("Arial,Bold").key.Str(), "ArialBold");
+}
+
+// A standard font made from its display name is written by its own name; names that only look
+// like one are kept as given.
+TEST(StandardFonts, AStandardFontMadeByADisplayNameTakesItsOwnName)
+{
+    CFree_Type freeType;
+    const std::pair<const char*, const char*> cases[] = {
+        {"Times Roman", "Times-Roman"},
+        {"TimesRoman", "Times-Roman"},
+        {"Times-Roman", "Times-Roman"},
+        {"Helvetica Bold", "Helvetica-Bold"},
+        {"Courier Bold Oblique", "Courier-BoldOblique"},
+        {"Zapf Dingbats", "ZapfDingbats"},
+        {"Times New Roman", "Times New Roman"},
+        {"times roman", "times roman"},
+        {"Arial", "Arial"},
+    };
+    for (const auto& [name, written] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CFont_Resource_Type1(CAString(name), &freeType, 1).GetBaseFont().Str(), written);
+    }
 }
 
 TEST(StandardFonts, EveryProgramIsInstalledAndNamesItsFace)
