@@ -814,17 +814,47 @@ void CairoCanvas::FillPath(const Path& path, const Brush& brush)
     });
 }
 
-void CairoCanvas::BeginKnockoutGroup()
+void CairoCanvas::BeginKnockoutGroup(const Path& path, const Pen* pen)
 {
     if (m_groupDepth++ > 0 || !Ready())
         return;
+    cairo_t* context = m_context.get();
+    // The group's surface, and its compositing, cover only the device box of what it paints:
+    // the path's points grown by the stroke's reach, with two pixels to spare for antialiasing,
+    // rounded outwards to whole pixels (cairo sizes a group to the clip it is pushed under).
+    cairo_save(context);
+    cairo_new_path(context);
+    path.Replay(context);
+    const double reach = (pen ? pen->DeviceReach(context) : 0.0) + 2.0;
+    cairo_identity_matrix(context);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_path_extents(context, &x1, &y1, &x2, &y2);
+    double clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
+    cairo_clip_extents(context, &clipX1, &clipY1, &clipX2, &clipY2);
+    cairo_restore(context);
+    x1 = std::floor(std::max(x1 - reach, clipX1));
+    y1 = std::floor(std::max(y1 - reach, clipY1));
+    x2 = std::ceil(std::min(x2 + reach, clipX2));
+    y2 = std::ceil(std::min(y2 + reach, clipY2));
+    // Kept until the group ends: the box clips the group's paints and its composite.
+    cairo_save(context);
+    if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)) {
+        cairo_matrix_t user;
+        cairo_get_matrix(context, &user);
+        cairo_identity_matrix(context);
+        cairo_new_path(context);
+        cairo_rectangle(context, x1, y1, std::max(x2 - x1, 0.0), std::max(y2 - y1, 0.0));
+        cairo_clip(context);
+        cairo_set_matrix(context, &user);
+    }
     // The group takes the clip's shape from cairo's clip, as every paint does; a clip kept as a
     // mask acts when the group is composited.
-    cairo_push_group(m_context.get());
+    cairo_push_group(context);
     m_inGroup = true;
     m_knockout = false;
     m_groupBlend = blendMode;
     m_groupClip = m_clip;
+    m_groupGeneration = m_generation;
 }
 
 void CairoCanvas::KnockOut()
@@ -847,6 +877,11 @@ void CairoCanvas::EndKnockoutGroup()
         cairo_paint(context);
     });
     blendMode = inside;
+    // A context made anew since (after an error) holds neither the group nor its box.
+    if (m_context && m_generation == m_groupGeneration) {
+        cairo_restore(m_context.get());
+        CheckStatus();
+    }
 }
 
 void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,

@@ -67,7 +67,7 @@ public:
     // glyphs too large for a mask, and other brushes, are filled as outlines.
     void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                     const Brush& brush) override;
-    void BeginKnockoutGroup() override;
+    void BeginKnockoutGroup(const Path& path, const Pen* pen) override;
     void KnockOut() override;
     void EndKnockoutGroup() override;
     void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) override;
@@ -183,13 +183,14 @@ private:
     std::vector<SavedState> m_saved;
     // The knockout group in progress (only the outermost of nested ones is drawn as a group):
     // how deep the calls nest, whether a group was pushed and its paints now replace, the blend
-    // mode it meets the canvas in, and the clip it began under, whose mask acts once, on the
-    // group, not on each paint inside it.
+    // mode it meets the canvas in, the clip it began under, whose mask acts once, on the group,
+    // not on each paint inside it, and the context it was pushed on.
     int32_t m_groupDepth = 0;
     bool m_inGroup = false;
     bool m_knockout = false;
     int32_t m_groupBlend = 0;
     std::shared_ptr<const CanvasClip> m_groupClip;
+    uint64_t m_groupGeneration = 0;
     // Clips remembered for lists of clips, most recent last (at most kBudgetRememberedClips).
     struct RememberedClip
     {

@@ -142,9 +142,10 @@ public:
     // stroke of one path or text run under opacity or a blend mode: the paints after KnockOut
     // replace, where they cover, what the earlier ones left, so a translucent stroke never
     // shows its own fill through it, and the group meets the canvas once, in the blend mode in
-    // force at Begin. The calls pair up (KnockoutGroup does it); the base canvas draws straight
-    // through.
-    virtual void BeginKnockoutGroup() {}
+    // force at Begin. Everything painted in the group lies inside the fill of the path and, with
+    // a pen, its stroke (both in the current space), so the group covers no more than that. The
+    // calls pair up (KnockoutGroup does it); the base canvas draws straight through.
+    virtual void BeginKnockoutGroup(const Path& /*path*/, const Pen* /*pen*/) {}
     virtual void KnockOut() {}
     virtual void EndKnockoutGroup() {}
     // Whether a fill and a stroke of one element must be painted as a knockout group: under an
@@ -237,14 +238,16 @@ private:
     const std::atomic<bool>* m_stop = nullptr;
 };
 
-// A knockout group on the canvas for a scope (none when not active), ended on every way out.
+// A knockout group on the canvas for a scope (none when not active), ended on every way out;
+// what it paints stays inside the path's fill and the pen's stroke of it.
 class KnockoutGroup
 {
 public:
-    KnockoutGroup(Canvas& canvas, bool active) : m_canvas(active ? &canvas : nullptr)
+    KnockoutGroup(Canvas& canvas, bool active, const Path& path, const Pen* pen)
+        : m_canvas(active ? &canvas : nullptr)
     {
         if (m_canvas)
-            m_canvas->BeginKnockoutGroup();
+            m_canvas->BeginKnockoutGroup(path, pen);
     }
     ~KnockoutGroup()
     {

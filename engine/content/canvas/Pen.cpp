@@ -43,22 +43,14 @@ void Pen::SetLineJoin(int32_t join)
         m_join = join;
 }
 
-void Pen::Stroke(cairo_t* context) const
+Pen::StrokeSpace Pen::EnterStrokeSpace(cairo_t* context) const
 {
-    cairo_save(context);
-    // The source first: a brush is placed in the user space of the stroke, not the pen's.
-    if (m_brush)
-        m_brush->SetSource(context);
-    else
-        cairo_set_source_rgba(context, RedOf(m_argb), GreenOf(m_argb), BlueOf(m_argb), AlphaOf(m_argb));
-
     // A width of 0 (or one that is no width at all) is the thinnest line the device can show:
     // one pixel, measured in device space; its dashes count in pixels too.
-    const bool hairline = !(m_width > 0.0f) || !std::isfinite(m_width);
-    float unit = m_width;
-    if (hairline) {
+    StrokeSpace space;
+    space.hairline = !(m_width > 0.0f) || !std::isfinite(m_width);
+    if (space.hairline) {
         cairo_identity_matrix(context);
-        unit = 1.0f;
     } else {
         cairo_matrix_t penMatrix;
         m_matrix.ToCairo(penMatrix);
@@ -74,12 +66,52 @@ void Pen::Stroke(cairo_t* context) const
     // leave no trace at all.
     cairo_matrix_t toDevice;
     cairo_get_matrix(context, &toDevice);
-    const double expansion = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx));
+    space.expansion = std::sqrt(std::fabs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx));
     constexpr double kThinnest = 1.0 / 3.0;
-    double width = hairline ? 1.0 : m_width;
-    if (!hairline && expansion > 0.0 && width * expansion < kThinnest)
-        width = kThinnest / expansion;
-    cairo_set_line_width(context, width);
+    space.width = space.hairline ? 1.0 : m_width;
+    if (!space.hairline && space.expansion > 0.0 && space.width * space.expansion < kThinnest)
+        space.width = kThinnest / space.expansion;
+    return space;
+}
+
+double Pen::DeviceReach(cairo_t* context) const
+{
+    cairo_save(context);
+    const StrokeSpace space = EnterStrokeSpace(context);
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(context, &toDevice);
+    cairo_restore(context);
+    // The longest a unit vector of the stroke's space grows on its way to the device (the
+    // matrix's largest singular value).
+    const double a = toDevice.xx, b = toDevice.xy, c = toDevice.yx, d = toDevice.yy;
+    const double sum = a * a + b * b + c * c + d * d;
+    const double determinant = a * d - b * c;
+    const double stretch =
+        std::sqrt((sum + std::sqrt(std::max(0.0, sum * sum - 4.0 * determinant * determinant))) / 2.0);
+    // Half the width reaches sideways; a miter reaches out up to the limit's multiple of it and
+    // a projecting square cap to its corner.
+    double factor = 1.0;
+    if (m_join == 0)
+        factor = std::isfinite(m_miterLimit) ? std::max(m_miterLimit, 1.0f) : 10.0;
+    if (m_cap == 2)
+        factor = std::max(factor, std::sqrt(2.0));
+    return space.width / 2.0 * stretch * factor;
+}
+
+void Pen::Stroke(cairo_t* context) const
+{
+    cairo_save(context);
+    // The source first: a brush is placed in the user space of the stroke, not the pen's.
+    if (m_brush)
+        m_brush->SetSource(context);
+    else
+        cairo_set_source_rgba(context, RedOf(m_argb), GreenOf(m_argb), BlueOf(m_argb), AlphaOf(m_argb));
+
+    const StrokeSpace space = EnterStrokeSpace(context);
+    const bool hairline = space.hairline;
+    const double expansion = space.expansion;
+    const double unit = hairline ? 1.0 : m_width;
+    cairo_set_line_width(context, space.width);
     cairo_set_line_cap(context, kCaps[m_cap]);
     cairo_set_line_join(context, kJoins[m_join]);
     cairo_set_miter_limit(context, std::isfinite(m_miterLimit) ? std::max(m_miterLimit, 1.0f) : 10.0f);

@@ -69,8 +69,25 @@ public:
     // pen's matrix acting first; the context's state is left as it was. A dash pattern that
     // cairo cannot draw (a negative or not finite length, or all lengths 0) strokes solid.
     void Stroke(cairo_t* context) const;
+    // How far, in device pixels, a stroke under the context's transform reaches at most beyond
+    // the path it outlines: half its width grown by the transform, by the miter limit for
+    // miter joins and to the corner of a projecting cap (the thinnest width included).
+    double DeviceReach(cairo_t* context) const;
 
 private:
+    // The space a stroke is measured in: the context's transform after the pen's matrix, or
+    // the device for a hairline.
+    struct StrokeSpace
+    {
+        bool hairline = false;
+        // The line width there, the thinnest width applied.
+        double width = 1.0;
+        // The square root of the area scale from that space to the device.
+        double expansion = 1.0;
+    };
+    // Sets the context's transform to the stroke's space and tells about it.
+    StrokeSpace EnterStrokeSpace(cairo_t* context) const;
+
     uint32_t m_argb;
     float m_width;
     float m_miterLimit = 10.0f;

@@ -146,9 +146,15 @@ void VectorImage::DrawInternal(const DrawContext& context)
     canvas.SetAntialias(true);
     const std::shared_ptr<const Path> path = GetDrawingPath(fillMode, closeLast);
     const GraphicsState& state = GetState();
+    std::shared_ptr<Pen> pen;
+    if (stroke) {
+        pen = PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm);
+        if (pen)
+            state.ConfigurePen(*pen);
+    }
     // Fill and stroke together are one knockout group under opacity or a blend mode: the stroke
     // covers the fill instead of compositing over it, and both meet the page once.
-    KnockoutGroup group(canvas, fill && stroke && canvas.NeedsKnockoutGroup());
+    KnockoutGroup group(canvas, fill && stroke && canvas.NeedsKnockoutGroup(), *path, pen.get());
     if (fill) {
         const std::shared_ptr<Color>& fillColor = context.PaintColor(state.fillColor);
         // A shading fills straight through a clip of the path, as sharp as the device.
@@ -159,11 +165,8 @@ void VectorImage::DrawInternal(const DrawContext& context)
     }
     if (stroke) {
         group.KnockOut();
-        if (std::shared_ptr<Pen> pen =
-                PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm)) {
-            state.ConfigurePen(*pen);
+        if (pen)
             canvas.StrokePath(*path, *pen);
-        }
     }
 }
 

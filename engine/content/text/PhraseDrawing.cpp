@@ -131,8 +131,20 @@ void CPhrase::DrawInternal(const DrawContext& context)
     const std::shared_ptr<const Path> path = GetTextPath(context.stop);
     if (context.IsStopped())
         return;
+    std::shared_ptr<Pen> pen;
+    if (mode == 1 || mode == 2) {
+        pen = PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm);
+        if (pen) {
+            state.ConfigurePen(*pen);
+            // The line width is measured in user space, as a path's is: scaled by the CTM the
+            // run was shown under, not by the text matrix or the font size.
+            Matrix inverse(state.ctm);
+            inverse.Invert();
+            pen->GetMatrix() = m_userSpace ? *m_userSpace * inverse : inverse;
+        }
+    }
     // Fill then stroke is one knockout group under opacity or a blend mode, as for a path.
-    KnockoutGroup group(canvas, mode == 2 && canvas.NeedsKnockoutGroup());
+    KnockoutGroup group(canvas, mode == 2 && canvas.NeedsKnockoutGroup(), *path, pen.get());
     if (mode == 0 || mode == 2) {
         if (const std::shared_ptr<Brush> brush =
                 BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm))
@@ -140,16 +152,8 @@ void CPhrase::DrawInternal(const DrawContext& context)
     }
     if (mode == 1 || mode == 2) {
         group.KnockOut();
-        if (const std::shared_ptr<Pen> pen =
-                PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm)) {
-            state.ConfigurePen(*pen);
-            // The line width is measured in user space, as a path's is: scaled by the CTM the
-            // run was shown under, not by the text matrix or the font size.
-            Matrix inverse(state.ctm);
-            inverse.Invert();
-            pen->GetMatrix() = m_userSpace ? *m_userSpace * inverse : inverse;
+        if (pen)
             canvas.StrokePath(*path, *pen);
-        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/canvas/BlendModes.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Path.h"
@@ -522,6 +523,78 @@ TEST(CairoCanvas, ATransformWithoutInverseDrawsNothingAndIsNoted)
     EXPECT_EQ(CountPixels(device.GetSurface(), kRed), 0);
     canvas.FillRectangle(Box(0, 0, 8, 4), Brush(kRed), Matrix());
     EXPECT_EQ(CountPixels(device.GetSurface(), kRed), 32);
+}
+
+// A knockout group covers only the device box of what its path's fill and stroke paint; whatever
+// the width, joins, caps, pen matrix, transform and clip, it draws the pixels of a group that
+// covers the whole canvas.
+TEST(CairoCanvas, KnockoutGroupsBoundedByTheirPathDrawAsWholeCanvasOnes)
+{
+    struct Case
+    {
+        const char* name;
+        Matrix transform;
+        float width;
+        int32_t join, cap;
+        float miterLimit;
+        Matrix penMatrix;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"long miter", Matrix(), 3.0f, 0, 0, 10.0f, Matrix(), false},
+        {"square caps, scaled", Matrix(1.5f, 0, 0, 1.5f, -4, 2), 4.0f, 2, 2, 4.0f, Matrix(), false},
+        {"round, rotated and skewed", Matrix(0.8f, 0.6f, -0.4f, 0.9f, 20, -6), 5.0f, 1, 1, 10.0f, Matrix(),
+         false},
+        {"hairline", Matrix(3, 0, 0, 3, -20, -20), 0.0f, 0, 0, 10.0f, Matrix(), false},
+        {"thinnest width", Matrix(0.5f, 0, 0, 0.5f, 10, 10), 0.05f, 0, 2, 10.0f, Matrix(), false},
+        {"pen matrix", Matrix(), 2.0f, 0, 2, 10.0f, Matrix(3, 0, 0.5f, 0.5f, 0, 0), false},
+        {"clipped", Matrix(1, 0, 0, 1, 2, 3), 6.0f, 0, 2, 10.0f, Matrix(), true},
+    };
+    // A V whose tip is sharp enough for a long miter, an open line and a curve, some of them
+    // reaching past the canvas.
+    Path path(Path::kFillWinding);
+    path.AddLine(8, 28, 48, 34);
+    path.AddLine(48, 34, 8, 40);
+    path.CloseFigure();
+    path.StartFigure();
+    path.AddLine(20, 8, 58, 12);
+    path.StartFigure();
+    path.AddBezier(4, 60, 30, 44, 50, 76, 70, 50);
+    Path everything(Path::kFillWinding);
+    everything.AddRectangle(-1000, -1000, 1000, 1000);
+
+    for (const Case& c : cases) {
+        auto draw = [&](bool bounded) {
+            FakeDevice device(64, 64);
+            CairoCanvas canvas(device, 64, 64);
+            FillWithPattern(device.GetSurface());
+            if (c.clipped) {
+                // A union is kept as a mask, applied to the group once.
+                Path left(Path::kFillWinding), right(Path::kFillWinding);
+                left.AddRectangle(0, 0, 30.5f, 64);
+                right.AddRectangle(44, 10, 64, 50);
+                canvas.SetClipPath(left, kClipReplace);
+                canvas.SetClipPath(right, kClipUnion);
+            }
+            canvas.MatrixRef() = c.transform;
+            canvas.fillAlpha = 0.5f;
+            canvas.strokeAlpha = 0.75f;
+            canvas.blendMode = kBlendMultiply;
+            Pen pen(0xC000A0FFu, c.width);
+            pen.SetLineJoin(c.join);
+            pen.SetLineCap(c.cap);
+            pen.SetMiterLimit(c.miterLimit);
+            pen.GetMatrix() = c.penMatrix;
+            {
+                KnockoutGroup group(canvas, true, bounded ? path : everything, bounded ? &pen : nullptr);
+                canvas.FillPath(path, Brush(0x80FF4000u));
+                group.KnockOut();
+                canvas.StrokePath(path, pen);
+            }
+            return Bytes(device.GetSurface());
+        };
+        EXPECT_TRUE(draw(true) == draw(false)) << c.name;
+    }
 }
 
 } // namespace
