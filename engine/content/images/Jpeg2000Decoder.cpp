@@ -1,6 +1,7 @@
 #include "engine/content/images/Jpeg2000Decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -260,6 +261,17 @@ Transform ChooseTransform(const opj_image_t& image, const std::vector<const opj_
     return Transform::None;
 }
 
+constexpr std::array<uint8_t, 2> kStartOfData{0xFF, 0x93};
+constexpr std::array<uint8_t, 2> kEndOfCodestream{0xFF, 0xD9};
+
+// Whether the data ends with a start-of-data marker. Coded data never holds 0xFF followed by a
+// byte above 0x8F, so these two bytes at the end are the marker.
+bool EndsAtStartOfData(std::span<const uint8_t> data)
+{
+    return data.size() >= kStartOfData.size() &&
+           std::equal(kStartOfData.begin(), kStartOfData.end(), data.end() - kStartOfData.size());
+}
+
 // Opens and decodes the data; null (with the reason in messages) when OpenJPEG cannot, or when
 // the headers describe more than the decode bound allows.
 OpjImage DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& messages)
@@ -277,12 +289,22 @@ OpjImage DecodeImage(std::span<const uint8_t> data, bool codestream, Messages& m
     // A truncated code stream keeps what it has, as other readers show it.
     opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE);
 
-    MemoryReader reader{data};
+    // OpenJPEG's partial decoding takes a tile-part whose data is missing, the stream ending
+    // right at its start-of-data marker, as one of about 4 GB and reads far past its buffer. Such
+    // a stream is read with the end-of-codestream marker a whole one ends with: the tile-part is
+    // then empty, and the picture keeps what came before it.
+    std::vector<uint8_t> ended;
+    if (EndsAtStartOfData(data)) {
+        ended.reserve(data.size() + kEndOfCodestream.size());
+        ended.assign(data.begin(), data.end());
+        ended.insert(ended.end(), kEndOfCodestream.begin(), kEndOfCodestream.end());
+    }
+    MemoryReader reader{ended.empty() ? data : std::span<const uint8_t>(ended)};
     OpjStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
     if (!stream)
         return nullptr;
     opj_stream_set_user_data(stream.get(), &reader, nullptr);
-    opj_stream_set_user_data_length(stream.get(), data.size());
+    opj_stream_set_user_data_length(stream.get(), reader.data.size());
     opj_stream_set_read_function(stream.get(), ReadBytes);
     opj_stream_set_skip_function(stream.get(), SkipBytes);
     opj_stream_set_seek_function(stream.get(), SeekTo);

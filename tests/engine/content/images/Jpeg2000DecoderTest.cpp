@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -339,6 +341,57 @@ TEST(Jpeg2000Decoder, DamagedDataKeepsWhatWasDecodedOrFails)
         const std::optional<Picture> reference = OpjDecompress(folder, data, true, 3, {"-allow-partial"});
         ASSERT_TRUE(reference);
         EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Data that ends right at a tile-part's start-of-data marker (OpenJPEG's partial decoding, and
+// opj_decompress -allow-partial, read such a tile-part far past its buffer): the tiles before it
+// keep their pixels, and the process goes on.
+TEST(Jpeg2000Decoder, DataEndingAtATilePartsStartOfDataKeepsTheTilesBeforeIt)
+{
+    ScratchFolder folder("jpx-ends-at-sod");
+    const std::vector<uint8_t> codestream = Compress(folder, {3}, "rgb.j2k", {"-t", "16,16"});
+    const std::vector<uint8_t> jp2 = Compress(folder, {3}, "rgb.jp2", {});
+    const std::optional<Picture> whole = OpjDecompress(folder, codestream, true, 3);
+    ASSERT_TRUE(whole);
+    // Cut after the last start-of-data marker: of the 3 x 2 tiles of 16 x 16, the last has no data.
+    const auto cutAtLastTilePart = [](std::vector<uint8_t> data) {
+        const std::vector<uint8_t> marker = {0xFF, 0x93};
+        const auto at = std::find_end(data.begin(), data.end(), marker.begin(), marker.end());
+        data.erase(at + 2, data.end());
+        return data;
+    };
+    testing::internal::CaptureStderr();
+
+    const std::vector<uint8_t> cut = cutAtLastTilePart(codestream);
+    ASSERT_LT(cut.size(), codestream.size());
+    auto samples = DecodeCodedImage(cut);
+    ASSERT_TRUE(samples);
+    ASSERT_EQ(samples->GetSampleBytes().size(), whole->bytes.size());
+    size_t differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t at = (size_t(y) * kWidth + size_t(x)) * 3 + size_t(c);
+                const bool lastTile = x >= 32 && y >= 16;
+                if (!lastTile)
+                    EXPECT_EQ(samples->GetSampleBytes()[at], whole->bytes[at]) << x << "," << y;
+                else if (samples->GetSampleBytes()[at] != whole->bytes[at])
+                    ++differing;
+            }
+    EXPECT_GT(differing, 0u) << "the last tile drew without its data";
+
+    // A JP2 file of one tile cut the same way, and what the fuzzer found (three 16-bit components,
+    // nothing after the tile-part's marker).
+    const std::vector<uint8_t> fuzzed =
+        FileBytes(std::filesystem::path(ZELK_TEST_SOURCE_DIR) /
+                  "engine/content/images/fixtures/fuzz-ends-at-start-of-data.j2k");
+    ASSERT_FALSE(fuzzed.empty());
+    for (const std::vector<uint8_t>& data : {cutAtLastTilePart(jp2), fuzzed}) {
+        auto empty = DecodeCodedImage(data);
+        ASSERT_TRUE(empty);
+        EXPECT_GT(empty->GetSampleBytes().size(), 0u);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
