@@ -105,7 +105,8 @@ void Document::BuildPageList()
     if (!tree->IsReadWhole()) {
         // The pages of a tree not read whole are made as they are asked for, the tree read on
         // the way to each.
-        m_pages.AddWaiting(tree->GetKnownPageCount(), [this](int32_t index) { return MakeWaitingPage(index); });
+        m_pages.AddWaiting(
+            tree->GetKnownPageCount(), [this](int32_t index) { return MakeWaitingPage(index); }, &m_lock);
         return;
     }
     const ZelkList<CPDF_Page*> pages = tree->GetPages();

@@ -17,16 +17,26 @@ Page* PageList::MadePageAt(int32_t index) const
     return m_pages.At(index).get();
 }
 
-void PageList::AddWaiting(int32_t count, Maker maker)
+void PageList::AddWaiting(int32_t count, Maker maker, CriticalSection* makerLock)
 {
     m_maker = std::move(maker);
+    m_makerLock = makerLock;
     for (int32_t i = 0; i < count; ++i)
         m_pages.Add(nullptr);
 }
 
 Page* PageList::PageAt(int32_t index) const
 {
-    // Under the lock even when made: another thread may be filling a place meanwhile.
+    {
+        // Under the lock even when made: another thread may be filling a place meanwhile.
+        const std::lock_guard lock(m_making);
+        if (Page* page = m_pages.At(index).get())
+            return page;
+    }
+    // The maker's lock first, then the list's, the order of a caller that holds the maker's lock
+    // (the document's) when it asks for a page; the place is looked at again, another thread may
+    // have filled it meanwhile.
+    const OptionalLocker makerLock(m_makerLock);
     const std::lock_guard lock(m_making);
     if (Page* page = m_pages.At(index).get())
         return page;

@@ -4,6 +4,7 @@
 // file as they are wanted), by a maker the owner gives. The list owns its pages; the interactive
 // form it hands to Page::Load is the document's, set once the document has loaded.
 #include "engine/document/pages/Page.h"
+#include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/ZelkList.h"
 #include <cstdint>
 #include <functional>
@@ -28,8 +29,10 @@ public:
 
     void SetForm(AcroForm* form) { m_form = form; }
     int32_t Count() const { return m_pages.Count(); }
-    // Adds count places at the end whose pages the maker makes when first asked for.
-    void AddWaiting(int32_t count, Maker maker);
+    // Adds count places at the end whose pages the maker makes when first asked for. The maker
+    // runs holding makerLock (the lock it takes for its reads, the document's), taken before the
+    // list's own: callers that hold that lock ask for pages too, so the list's lock comes after it.
+    void AddWaiting(int32_t count, Maker maker, CriticalSection* makerLock = nullptr);
     // Every place anew, each holding its page.
     void ReplaceAll(Pages pages) { m_pages = std::move(pages); }
     void Add(std::unique_ptr<Page> page) { m_pages.Add(std::move(page)); }
@@ -58,6 +61,7 @@ private:
     // Places are filled as they are asked for, by whichever thread asks first.
     mutable Pages m_pages;
     Maker m_maker;
+    CriticalSection* m_makerLock = nullptr;
     mutable std::recursive_mutex m_making;
     AcroForm* m_form = nullptr;
 };

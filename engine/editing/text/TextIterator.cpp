@@ -24,6 +24,15 @@ TextIterator TextIterator::AtPageStart(PageList& list, int32_t page)
 
 Page* TextIterator::TextPage(int32_t page) const
 {
+    // A page loaded, bound and with its blocks built is used as it is, without its page lock: the
+    // caret's edits walk their pages holding the document's lock (the pages prepared before it was
+    // taken), and nobody may wait for a page's lock while holding the document's.
+    if (page >= 0 && page < m_list->Count()) {
+        Page* made = m_list->MadePageAt(page);
+        if (made && made->IsLoaded() && made->IsPrepared() && !made->IsColontitlesPending() &&
+            made->AreTextBlocksBuilt())
+            return made;
+    }
     Page* loaded = m_list->GetPage(page);
     if (loaded)
         BuildTextBlocks(*loaded);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,3 +258,41 @@ TEST(ParallelPageLoad, AnEditorHoldingAPageLockDoesNotStallTheDocument)
 }
 
 } // namespace
+
+// A document whose page tree has not been read whole makes each page when first asked for, reading
+// the tree under the document's lock, while threads drawing for export ask for pages holding that
+// lock. Each thread draws every page of a freshly opened file (the later ones in kids the opening did
+// not read), each from a different page on: every thread draws what one thread alone draws.
+TEST(ParallelPageLoad, PagesMadeWhenFirstAskedForByThreadsDrawingAtOnce)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    const std::string path = CorpusFolder() + "/" + kFiles[0];
+    const Alone alone = DrawAlone(path, std::numeric_limits<int32_t>::max());
+    const auto count = static_cast<int32_t>(alone.pixels.size());
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(path));
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::string>> drawn(kThreads);
+    StartLine start(kThreads);
+    WithinMinutes("PagesMadeWhenFirstAskedForByThreadsDrawingAtOnce", [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                start.Arrive();
+                auto& mine = drawn[static_cast<size_t>(t)];
+                mine.resize(static_cast<size_t>(count));
+                for (int32_t step = 0; step < count; ++step) {
+                    const int32_t index = (t + step) % count;
+                    mine[static_cast<size_t>(index)] = DrawPageBytes(document, index, kDpi, true);
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    });
+    for (int t = 0; t < kThreads; ++t)
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_TRUE(drawn[static_cast<size_t>(t)][static_cast<size_t>(i)] ==
+                        alone.pixels[static_cast<size_t>(i)])
+                << t << " " << i;
+}
