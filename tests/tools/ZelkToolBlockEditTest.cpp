@@ -17,6 +17,7 @@
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/tools/PageWords.h"
 #include "tests/tools/ToolOutput.h"
 
 using namespace ZelkTest;
@@ -41,24 +42,12 @@ ProcessResult BlockEdit(const fs::path& in, const fs::path& out, int block,
     return RunTool(args, 180);
 }
 
-// Page 1's words as pdftotext reads them, counted.
-std::map<std::string, int> Words(const fs::path& pdf)
-{
-    const ProcessResult text = RunProcess({"pdftotext", "-f", "1", "-l", "1", pdf.string(), "-"}, 60);
-    EXPECT_EQ(text.exitCode, 0) << text.errorOutput;
-    std::map<std::string, int> words;
-    std::istringstream in(text.output);
-    for (std::string word; in >> word;)
-        ++words[word];
-    return words;
-}
-
 // Page 1's characters but blanks and hyphens (pdftotext joins a word broken at a line's end, which
 // a merge may bring onto one line), counted.
 std::map<char, int> Characters(const fs::path& pdf)
 {
     std::map<char, int> characters;
-    for (const auto& [word, count] : Words(pdf))
+    for (const auto& [word, count] : FirstPageWords(pdf))
         for (const char c : word)
             if (c != '-')
                 characters[c] += count;
@@ -113,8 +102,8 @@ TEST(ZelkToolBlockEdit, RemovingABlockLosesExactlyItsWords)
         ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
         const std::map<std::string, int> printed = PrintedWords(result.output);
         ASSERT_FALSE(printed.empty());
-        std::map<std::string, int> lost = Words(in);
-        for (const auto& [word, count] : Words(out))
+        std::map<std::string, int> lost = FirstPageWords(in);
+        for (const auto& [word, count] : FirstPageWords(out))
             if ((lost[word] -= count) == 0)
                 lost.erase(word);
         EXPECT_EQ(lost, printed);
@@ -141,7 +130,7 @@ TEST(ZelkToolBlockEdit, MergingBlocksKeepsEveryWord)
         const ProcessResult result = BlockEdit(in, out, c.block, {"--merge", "2"});
         ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
         if (c.exactWords) {
-            EXPECT_EQ(Words(out), Words(in));
+            EXPECT_EQ(FirstPageWords(out), FirstPageWords(in));
         } else {
             EXPECT_EQ(Characters(out), Characters(in));
         }
@@ -160,7 +149,7 @@ TEST(ZelkToolBlockEdit, AMoveByNothingAndEveryEditUndoneDrawAsTheInput)
     for (const std::string& file : {kTam, kTrace}) {
         const fs::path in = Corpus(file);
         const RgbPicture input = Draw(in, folder);
-        const std::map<std::string, int> words = Words(in);
+        const std::map<std::string, int> words = FirstPageWords(in);
         for (const std::vector<std::string>& edit : edits) {
             // The second file (slow to read under the sanitizers) takes the edits that touch its runs.
             if (file == kTrace && (edit[0] == "--move" ? edit.back() == "--undo" : edit[0] == "--width"))
@@ -169,7 +158,7 @@ TEST(ZelkToolBlockEdit, AMoveByNothingAndEveryEditUndoneDrawAsTheInput)
             const fs::path out = folder / "edited.pdf";
             const ProcessResult result = BlockEdit(in, out, 4, edit);
             ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
-            EXPECT_EQ(Words(out), words);
+            EXPECT_EQ(FirstPageWords(out), words);
             ExpectDrawnAlike(Draw(out, folder), input);
             EXPECT_EQ(QpdfCheckFailure(out), "");
         }

@@ -18,6 +18,7 @@
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/tools/PageWords.h"
 #include "tests/tools/ToolOutput.h"
 
 using namespace ZelkTest;
@@ -56,23 +57,6 @@ std::vector<PlacedWord> PlacedWords(const fs::path& pdf)
          it != std::sregex_iterator(); ++it)
         words.push_back(
             {(*it)[5], std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-    return words;
-}
-
-std::string PageText(const fs::path& pdf)
-{
-    const ProcessResult text = RunProcess({"pdftotext", "-f", "1", "-l", "1", pdf.string(), "-"}, 60);
-    EXPECT_EQ(text.exitCode, 0) << text.errorOutput;
-    return text.output;
-}
-
-// The words of a text, counted.
-std::map<std::string, int> Words(const std::string& text)
-{
-    std::map<std::string, int> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        ++words[word];
     return words;
 }
 
@@ -183,7 +167,7 @@ TEST(ZelkToolEditText, AWordReplacedByAnotherOfItsLineChangesOnlyThatLine)
         const ProcessResult back = EditText(in, undone, {"--find", c.find, "--replace", c.replace, "--undo"});
         ASSERT_EQ(back.exitCode, 0) << back.errorOutput;
         // pdftotext may read the rewritten page's lines in another order: the words are compared.
-        EXPECT_EQ(Words(PageText(undone)), Words(PageText(in)));
+        EXPECT_EQ(WordCounts(FirstPageText(undone)), WordCounts(FirstPageText(in)));
         EXPECT_EQ(
             DifferingRows(MutoolDraw(in, folder / "input.png"), MutoolDraw(undone, folder / "undone.png")),
             std::make_pair(-1, -1));
@@ -212,13 +196,13 @@ TEST(ZelkToolEditText, EveryHitAndTheDocumentsFonts)
     // "the" stands in many words of the page; overlapping hits ("thethe") do not occur here.
     const ProcessResult all = EditText(in, out, {"--find", "Model", "--replace", "Frame", "--all"});
     ASSERT_EQ(all.exitCode, 0) << all.errorOutput;
-    const std::string before = PageText(in);
+    const std::string before = FirstPageText(in);
     size_t count = 0;
     for (size_t at = before.find("Model"); at != std::string::npos; at = before.find("Model", at + 1))
         ++count;
     ASSERT_GT(count, 2u);
     EXPECT_EQ(all.output, "replaced " + std::to_string(count) + "\n");
-    const std::string after = PageText(out);
+    const std::string after = FirstPageText(out);
     EXPECT_EQ(after.find("Model"), std::string::npos);
     // Non-embedded Times-Roman keeps the text in its own font: no font is added (a save leaves
     // out the fonts no content uses).
@@ -231,7 +215,7 @@ TEST(ZelkToolEditText, EveryHitAndTheDocumentsFonts)
     const fs::path deleted = folder / "deleted.pdf";
     const ProcessResult removed = EditText(in, deleted, {"--find", "Although ", "--replace", ""});
     ASSERT_EQ(removed.exitCode, 0) << removed.errorOutput;
-    EXPECT_NE(PageText(deleted).find("now. many models"), std::string::npos);
+    EXPECT_NE(FirstPageText(deleted).find("now. many models"), std::string::npos);
     EXPECT_EQ(QpdfCheckFailure(deleted), "");
 }
 

@@ -18,6 +18,7 @@
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/tools/PageWords.h"
 #include "tests/tools/ToolOutput.h"
 
 using namespace ZelkTest;
@@ -51,18 +52,6 @@ double WordHeight(const fs::path& pdf, const std::string& text)
         if ((*it)[3] == text)
             return std::stod((*it)[2]) - std::stod((*it)[1]);
     return -1.0;
-}
-
-// The words of page 1 as pdftotext reads them, counted.
-std::map<std::string, int> PageWords(const fs::path& pdf)
-{
-    const ProcessResult text = RunProcess({"pdftotext", "-f", "1", "-l", "1", pdf.string(), "-"}, 60);
-    EXPECT_EQ(text.exitCode, 0) << text.errorOutput;
-    std::map<std::string, int> words;
-    std::istringstream in(text.output);
-    for (std::string word; in >> word;)
-        ++words[word];
-    return words;
 }
 
 std::set<std::string> FontNames(const fs::path& pdf)
@@ -138,7 +127,7 @@ TEST(ZelkToolTextBlock, RestyledWordsGrowWithTheirSizeAndKeepTheText)
             GTEST_SKIP() << "corpus not present";
         const double before = WordHeight(in, c.word);
         ASSERT_GT(before, 0.0);
-        const std::map<std::string, int> words = PageWords(Rewritten(in, folder / "base.pdf"));
+        const std::map<std::string, int> words = FirstPageWords(Rewritten(in, folder / "base.pdf"));
         std::map<float, double> heights;
         for (const float size : {10.0f, 20.0f}) {
             const fs::path out = folder / ("size" + std::to_string(static_cast<int>(size)) + ".pdf");
@@ -147,7 +136,7 @@ TEST(ZelkToolTextBlock, RestyledWordsGrowWithTheirSizeAndKeepTheText)
             ASSERT_EQ(done.exitCode, 0) << done.errorOutput;
             EXPECT_EQ(done.output, "restyled 1\n");
             EXPECT_EQ(QpdfCheckFailure(out), "");
-            EXPECT_EQ(PageWords(out), words);
+            EXPECT_EQ(FirstPageWords(out), words);
             heights[size] = WordHeight(out, c.word);
         }
         // The word's height follows its size: twice the size, twice the height.
@@ -161,10 +150,10 @@ TEST(ZelkToolTextBlock, RestyledWordsGrowWithTheirSizeAndKeepTheText)
     const ProcessResult font =
         Tool("restyle", doc, helvetica, {"--find", "better", "--all", "--font", "Helvetica"});
     ASSERT_EQ(font.exitCode, 0) << font.errorOutput;
-    EXPECT_EQ(font.output, "restyled " + std::to_string(PageWords(doc).at("better")) + "\n");
+    EXPECT_EQ(font.output, "restyled " + std::to_string(FirstPageWords(doc).at("better")) + "\n");
     EXPECT_EQ(FontNames(doc).count("Helvetica"), 0u);
     EXPECT_EQ(FontNames(helvetica).count("Helvetica"), 1u);
-    EXPECT_EQ(PageWords(helvetica), PageWords(Rewritten(doc, folder / "base.pdf")));
+    EXPECT_EQ(FirstPageWords(helvetica), FirstPageWords(Rewritten(doc, folder / "base.pdf")));
     EXPECT_EQ(QpdfCheckFailure(helvetica), "");
 }
 
@@ -191,7 +180,7 @@ TEST(ZelkToolTextBlock, AddedTextReadsAndDrawsUprightOnTurnedAndPlainPages)
         ASSERT_EQ(added.exitCode, 0) << added.errorOutput;
         EXPECT_TRUE(std::regex_match(added.output, std::regex("block [0-9]+\n"))) << added.output;
         EXPECT_EQ(QpdfCheckFailure(out), "");
-        EXPECT_EQ(PageWords(out).count("Zanzibarquokkas"), 1u);
+        EXPECT_EQ(FirstPageWords(out).count("Zanzibarquokkas"), 1u);
         // Drawn as the page is viewed, the new word runs across, not up or down.
         const fs::path base = Rewritten(in, folder / "base.pdf");
         const auto [width, height] =
