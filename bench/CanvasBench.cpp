@@ -19,7 +19,7 @@
 #include "bench/ScreenDevice.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/EllipseCurves.h"
-#include "engine/content/canvas/Path.h"
+#include "engine/objects/geometry/Path.h"
 
 using namespace Zelk;
 

@@ -22,8 +22,8 @@ TIES = [
     # Widgets draw their text with the editor's text attributes, which the font controls set.
     ("engine/interactive/", "engine/editing/TextAttributes.h"),
     # Glyph outlines are built as content paths.
-    ("engine/fonts/glyphs/", "engine/content/canvas/Path.h"),
-    ("engine/fonts/resources/", "engine/content/canvas/Path.h"),
+    ("engine/fonts/glyphs/", "engine/objects/geometry/Path.h"),
+    ("engine/fonts/resources/", "engine/objects/geometry/Path.h"),
     # The document owns its interactive form.
     ("engine/document/", "engine/interactive/forms/AcroForm.h"),
     # The document owns its built-in appearance forms (stamps, note icons) and builds them when

@@ -1,7 +1,7 @@
 #include "engine/content/canvas/Canvas.h"
 
-#include "engine/content/canvas/Path.h"
 #include "engine/content/colour/Color.h"
+#include "engine/objects/geometry/Path.h"
 
 namespace Zelk {
 

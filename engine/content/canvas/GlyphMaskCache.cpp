@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "engine/content/canvas/OutlineRaster.h"
-#include "engine/content/canvas/Path.h"
 #include "engine/objects/base/CacheBudgets.h"
+#include "engine/objects/geometry/Path.h"
 
 namespace Zelk {
 

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/content/canvas/Path.h"
+#include "engine/objects/geometry/Path.h"
 
 namespace Zelk {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/content/canvas/Path.h"
 #include "engine/content/elements/ExpectOperator.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/geometry/Matrix.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/geometry/Rectangle.h"
 
 namespace Zelk {

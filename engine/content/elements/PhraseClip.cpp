@@ -3,10 +3,10 @@
 #include <span>
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/canvas/Path.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/content/text/TextObject.h"
+#include "engine/objects/geometry/Path.h"
 
 namespace Zelk {
 

@@ -1,10 +1,10 @@
 #include "engine/content/elements/VectorClip.h"
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/canvas/Path.h"
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/operators/Path_Operators.h"
+#include "engine/objects/geometry/Path.h"
 
 namespace Zelk {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/canvas/Path.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/graphicsstate/Pattern.h"
@@ -11,6 +10,7 @@
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/geometry/Quadrangle.h"
 
 namespace Zelk {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "engine/content/canvas/Path.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/fonts/cmaps/CMap.h"
@@ -10,6 +9,7 @@
 #include "engine/fonts/resources/Font_Resource_Type0.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/geometry/Quadrangle.h"
 
 namespace Zelk {

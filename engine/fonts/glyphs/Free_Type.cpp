@@ -10,9 +10,9 @@
 #include <limits>
 #include <string_view>
 
-#include "engine/content/canvas/Path.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk {

@@ -8,7 +8,6 @@
 #include <limits>
 #include <vector>
 
-#include "engine/content/canvas/Path.h"
 #include "engine/fonts/cmaps/CMap.h"
 #include "engine/fonts/encodings/Encoding.h"
 #include "engine/fonts/glyphs/Free_Type.h"
@@ -18,6 +17,7 @@
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 #include "engine/objects/syntax/PDFObjectStream.h"

@@ -16,8 +16,8 @@
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/content/canvas/GlyphMaskCache.h"
 #include "engine/content/canvas/OutlineRaster.h"
-#include "engine/content/canvas/Path.h"
 #include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/objects/geometry/Path.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 
 namespace Zelk {

@@ -6,7 +6,6 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/canvas/Path.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/Path_Element.h"
@@ -17,6 +16,7 @@
 #include "engine/content/operators/Marked_Content_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/geometry/Path.h"
 #include "tests/engine/content/elements/ElementsTestSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Pen.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
@@ -12,6 +11,7 @@
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/content/text/Text_Params.h"
+#include "engine/objects/geometry/Path.h"
 #include "tests/engine/content/canvas/CairoPixels.h"
 #include "tests/engine/content/elements/ElementsTestSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
-#include "engine/content/canvas/Path.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
 #include "tests/engine/content/text/TextFixtures.h"

@@ -9,9 +9,9 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/canvas/Path.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/resources/Type3GlyphElements.h"
+#include "engine/objects/geometry/Path.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
 #include "tests/engine/content/elements/ElementPictures.h"

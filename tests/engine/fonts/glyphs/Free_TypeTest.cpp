@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/canvas/Path.h"
 #include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/startup/PDFZelk.h"
 #include "platform/fonts/SystemFonts.h"
 #include "tests/support/Environment.h"

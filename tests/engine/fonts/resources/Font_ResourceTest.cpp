@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/content/canvas/Path.h"
 #include "engine/fonts/cmaps/CMap.h"
 #include "engine/fonts/encodings/Encoding.h"
 #include "engine/fonts/resources/Font_Descriptor.h"
@@ -17,6 +16,7 @@
 #include "engine/fonts/resources/Font_Resource_Type1.h"
 #include "engine/fonts/resources/Standard_Fonts.h"
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/io/Disk_File.h"
 #include "tests/engine/fonts/resources/FontFixtures.h"
 #include "tests/support/Corpus.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/content/canvas/Path.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/geometry/Rectangle.h"
 #include "tests/engine/content/canvas/CairoPixels.h"
 

@@ -1,4 +1,4 @@
-#include "engine/content/canvas/Path.h"
+#include "engine/objects/geometry/Path.h"
 
 #include <cairo.h>
 
