@@ -21,9 +21,6 @@ TIES = [
     ("engine/objects/resources/", "engine/editing/TextAttributes.h"),
     # Widgets draw their text with the editor's text attributes, which the font controls set.
     ("engine/interactive/", "engine/editing/TextAttributes.h"),
-    # Glyph outlines are built as content paths.
-    ("engine/fonts/glyphs/", "engine/objects/geometry/Path.h"),
-    ("engine/fonts/resources/", "engine/objects/geometry/Path.h"),
     # The document owns its interactive form.
     ("engine/document/", "engine/interactive/forms/AcroForm.h"),
     # The document owns its built-in appearance forms (stamps, note icons) and builds them when
