@@ -18,9 +18,9 @@ TIES = [
     # the editor's text attributes.
     ("engine/objects/resources/", "engine/fonts/"),
     ("engine/objects/resources/", "engine/content/"),
-    ("engine/objects/resources/", "engine/editing/TextAttributes.h"),
+    ("engine/objects/resources/", "engine/content/text/TextAttributes.h"),
     # Widgets draw their text with the editor's text attributes, which the font controls set.
-    ("engine/interactive/", "engine/editing/TextAttributes.h"),
+    ("engine/interactive/", "engine/content/text/TextAttributes.h"),
     # The document owns its interactive form.
     ("engine/document/", "engine/interactive/forms/AcroForm.h"),
     # The document owns its built-in appearance forms (stamps, note icons) and builds them when

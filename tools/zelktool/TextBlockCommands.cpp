@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/text/TextAttributes.h"
 #include "engine/document/pages/Page.h"
-#include "engine/editing/TextAttributes.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/text/TextBlockVector.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/editing/TextAttributes.h"
+#include "engine/content/text/TextAttributes.h"
 #include "engine/editing/caret/SearchResult.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/editing/undo/MultipleAction.h"

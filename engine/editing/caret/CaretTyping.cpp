@@ -7,11 +7,11 @@
 
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/Symbol.h"
+#include "engine/content/text/TextAttributes.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/document/document/RenderThread.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
-#include "engine/editing/TextAttributes.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/caret/CaretActions.h"
 #include "engine/editing/caret/CaretEditSupport.h"

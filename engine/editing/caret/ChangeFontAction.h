@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "engine/content/text/TextAttributes.h"
 #include "engine/content/text/Text_Params.h"
-#include "engine/editing/TextAttributes.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/editing/undo/RollableAction.h"
 

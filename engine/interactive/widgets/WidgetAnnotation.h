@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/editing/TextAttributes.h"
+#include "engine/content/text/TextAttributes.h"
 #include "engine/interactive/annotations/Annotation.h"
 #include "engine/interactive/widgets/CommandInterface.h"
 #include "engine/objects/base/AString.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/editing/TextAttributes.h"
+#include "engine/content/text/TextAttributes.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/FindOrBuild.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextAttributes.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/document/document/RenderThread.h"
 #include "engine/document/pages/Page.h"
-#include "engine/editing/TextAttributes.h"
 #include "engine/editing/text/Paragraph.h"
 #include "engine/editing/text/Word.h"
 #include "engine/objects/base/UString.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/content/text/Phrase.h"
-#include "engine/editing/TextAttributes.h"
+#include "engine/content/text/TextAttributes.h"
 #include "engine/editing/text/Word.h"
 #include "tests/engine/editing/caret/CaretEditFixture.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/content/text/Phrase.h"
+#include "engine/content/text/TextAttributes.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/document/pages/Page.h"
-#include "engine/editing/TextAttributes.h"
 #include "engine/editing/text/TextRunEditor.h"
 #include "engine/editing/text/WordPart.h"
 #include "engine/editing/text/WordTrailer.h"

@@ -1,4 +1,4 @@
-#include "engine/editing/TextAttributes.h"
+#include "engine/content/text/TextAttributes.h"
 
 #include <cmath>
 
