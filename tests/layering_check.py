@@ -15,12 +15,9 @@ LAYERS = ["objects", "fonts", "content", "document", "interactive", "editing"]
 # (folder of the including file, prefix of the included header): the only ways up.
 TIES = [
     # The resource repositories and factories build fonts and content classes, and find fonts for
-    # the editor's text attributes.
+    # text attributes.
     ("engine/objects/resources/", "engine/fonts/"),
     ("engine/objects/resources/", "engine/content/"),
-    ("engine/objects/resources/", "engine/content/text/TextAttributes.h"),
-    # Widgets draw their text with the editor's text attributes, which the font controls set.
-    ("engine/interactive/", "engine/content/text/TextAttributes.h"),
     # The document owns its interactive form.
     ("engine/document/", "engine/interactive/forms/AcroForm.h"),
     # The document owns its built-in appearance forms (stamps, note icons) and builds them when
