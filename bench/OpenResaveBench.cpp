@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include <system_error>
 
 #include "engine/objects/base/AString.h"
@@ -146,7 +147,9 @@ void BM_Open(benchmark::State& state)
         Open(file, path);
         if (!readAll)
             continue;
-        CPDF_Xref_Table::Entries entries = file.GetXrefTable()->GetEntries();
+        // A snapshot of the rows: reading object streams may add to the table.
+        const CPDF_Xref_Table::Entries& table = file.GetXrefTable()->GetEntries();
+        const std::vector<std::pair<uint32_t, XrefEntry>> entries(table.begin(), table.end());
         for (const auto& [number, entry] : entries) {
             if (entry.type != 1 && entry.type != 2)
                 continue;

@@ -68,7 +68,8 @@ bool WriteInput(const std::string& path, const uint8_t* data, size_t size)
 void ReadObjects(CPDF_File& file)
 {
     // The entries are copied: reading object streams may add to the table.
-    CPDF_Xref_Table::Entries entries = file.GetXrefTable()->GetEntries();
+    const CPDF_Xref_Table::Entries& table = file.GetXrefTable()->GetEntries();
+    const std::vector<std::pair<uint32_t, XrefEntry>> entries(table.begin(), table.end());
     size_t read = 0;
     for (const auto& [number, entry] : entries) {
         if (entry.type != 1 && entry.type != 2)
