@@ -17,8 +17,8 @@ class Document;
 class PageList;
 
 // Loads the pages first to last of the list (clamped to its pages) and builds their text blocks.
-// Building takes the rendering pause and the document lock itself, so it comes before an edit
-// takes them.
+// Building takes the rendering pause, the page's lock and the document's lock itself, so it
+// comes before an edit takes them.
 void BuildEditPages(PageList& pages, int32_t first, int32_t last);
 
 // No page is drawn while an edit changes its runs and no other thread edits meanwhile: the

@@ -15,13 +15,19 @@ void BuildTextBlocks(BasePage& page, const TextBuildProgress& progress, bool for
     if (!force && page.AreTextBlocksBuilt())
         return;
     // The render thread must not draw the runs while they are split and moved; it is held off
-    // before the document's lock is taken, since a drawing it waits for may need that lock.
+    // before any lock is taken, since a drawing it waits for may need them. The runs are split
+    // and measured under the page's lock (which also keeps a second builder, saving and unloading
+    // away), never under the document's: measuring takes the fonts' state locks, which come
+    // before the document's lock (a font loads, and a Type 3 glyph draws, under its state lock
+    // and reads objects through the file). Only the blocks are published under the document's
+    // lock, where the editors change them.
     Document* document = page.GetAnnotationsManager().GetDocument();
+    Page* listed = document ? dynamic_cast<Page*>(&page) : nullptr;
     std::optional<RenderPauseGuard> pause;
-    std::optional<Locker> lock;
-    if (document) {
-        pause.emplace(document->GetRenderThread(), dynamic_cast<const Page*>(&page));
-        lock.emplace(document->GetLock());
+    std::optional<Locker> pageLock;
+    if (listed) {
+        pause.emplace(document->GetRenderThread(), listed);
+        pageLock.emplace(listed->GetPageLock());
         // Another thread may have built the page meanwhile.
         if (!force && page.AreTextBlocksBuilt())
             return;
@@ -29,6 +35,9 @@ void BuildTextBlocks(BasePage& page, const TextBuildProgress& progress, bool for
     std::vector<TextBlock> built;
     BuildTextBlocksOf(
         page.GetElements(), [&](TextBlock block) { built.push_back(std::move(block)); }, progress);
+    std::optional<Locker> publishing;
+    if (listed)
+        publishing.emplace(document->GetLock());
     auto* blocks = static_cast<TextBlockVector*>(page.GetTextSlot());
     if (!blocks) {
         auto fresh = std::make_unique<TextBlockVector>();

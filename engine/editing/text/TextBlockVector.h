@@ -43,10 +43,11 @@ private:
 // Builds the page's text blocks unless they are built already (then nothing happens); forced,
 // builds them whatever the flag says and appends them to the page's blocks. A page without text
 // gets an empty vector, and counts as built all the same. A page of a document holds the
-// document's render thread off while it is built, and is built under the document's lock, the
-// flag tested again there, so that two threads never build one page; never call it holding that
-// lock. An engine error of the building passes out, the page's blocks and flag as they were
-// (the runs split so far stay split).
+// document's render thread off while it is built, and is built under its page lock, the flag
+// tested again there, so that two threads never build one page; the blocks are then published
+// under the document's lock. Never call it holding the document's lock (a page's lock and the
+// fonts' state locks come before it). An engine error of the building passes out, the page's
+// blocks and flag as they were (the runs split so far stay split).
 void BuildTextBlocks(BasePage& page, const TextBuildProgress& progress = {}, bool force = false);
 // The page's blocks, built first when they are not.
 TextBlockVector& GetTextBlocks(BasePage& page);
