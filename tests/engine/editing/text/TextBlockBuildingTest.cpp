@@ -4,6 +4,7 @@
 // writing).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -410,6 +411,62 @@ TEST(TextBuildThreads, WorkersBuildPagesWhileTheRenderThreadDrawsThem)
         EXPECT_EQ(blocks.At(0).GetParagraphCount(), 1);
         EXPECT_EQ(blocks.At(1).GetParagraphCount(), 1);
     }
+    document.GetRenderThread().Stop();
+}
+
+// Two workers build three pages in one Type 3 font while a third thread draws the fourth page in
+// that font over and over, half the time as an export that gives the page (and so the font) up
+// and loads both again: measuring and drawing take the font's state lock, loading the font takes
+// the document's lock under it, so the building must not hold the document's lock while it
+// measures (the thread sanitizer sees the order inverted otherwise). Each page is built once and
+// every drawing is the page drawn alone.
+TEST(TextBuildThreads, PagesInOneType3FontAreBuiltWhileAnotherPageInItIsDrawnAndGivenUp)
+{
+    std::string lines;
+    for (int k = 0; k < 8; ++k)
+        lines += Shown(20, 700 - 11.0f * k, "aaaa bbbb cc") + Shown(300, 700 - 11.0f * k, "dd eeee");
+    constexpr int32_t kBuilt = 3;
+    ScratchFolder folder("text-build-drawn");
+    WriteFile(folder.Path() / "pages.pdf", BlockPagesPdf(std::vector<std::string>(kBuilt + 1, lines)));
+    constexpr float kDpi = 30.0f;
+    std::string alone;
+    {
+        CountingDocument first;
+        ASSERT_TRUE(first.Open(folder.Path() / "pages.pdf"));
+        alone = DrawPageBytes(first, kBuilt, kDpi, true);
+    }
+    ASSERT_FALSE(alone.empty());
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(folder.Path() / "pages.pdf"));
+    std::atomic<bool> building{true};
+    std::vector<std::string> drawn;
+    std::thread drawer([&] {
+        for (int round = 0; building.load() || round < 2; ++round)
+            drawn.push_back(DrawPageBytes(document, kBuilt, kDpi, round % 2 == 0));
+    });
+    const auto build = [&] {
+        for (int32_t p = 0; p < kBuilt; ++p)
+            if (Page* page = document.GetPage(p))
+                BuildTextBlocks(*page);
+    };
+    std::thread first(build);
+    std::thread second(build);
+    first.join();
+    second.join();
+    building = false;
+    drawer.join();
+    for (int32_t p = 0; p < kBuilt; ++p) {
+        SCOPED_TRACE(p);
+        Page* page = document.GetPage(p);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->AreTextBlocksBuilt());
+        const TextBlockVector& blocks = GetTextBlocks(*page);
+        ASSERT_EQ(blocks.Count(), 2);
+        EXPECT_EQ(blocks.At(0).GetParagraphCount(), 1);
+        EXPECT_EQ(blocks.At(1).GetParagraphCount(), 1);
+    }
+    for (size_t n = 0; n < drawn.size(); ++n)
+        EXPECT_TRUE(drawn[n] == alone) << "drawing " << n;
     document.GetRenderThread().Stop();
 }
 
