@@ -48,7 +48,10 @@ void UpdatePageAction::Undo(Document*)
 
 void UpdatePageAction::Update()
 {
-    Page* page = pageIndex >= 0 ? m_pages.GetPage(pageIndex) : nullptr;
+    // The page as it is, not loaded or bound again: this runs under the edit lock, which holds
+    // the document's lock, and loading takes the page's lock, which comes before it. Marking a
+    // page needs nothing of its content.
+    Page* page = pageIndex >= 0 && pageIndex < m_pages.Count() ? m_pages.PageAt(pageIndex) : nullptr;
     if (!page)
         return;
     page->Invalidate();
