@@ -7,10 +7,10 @@
 #include "engine/fonts/encodings/Encoding.h"
 #include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/objects/base/NestingGuard.h"
-#include "engine/objects/syntax/Advanced_PDF_Objects.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
+#include "engine/objects/syntax/Advanced_PDF_Objects.h"
 
 namespace Zelk {
 namespace {
@@ -122,6 +122,10 @@ void CFont_Resource_Type3::DoLoad(PDFObject& object, Repository& repository)
 
 void CFont_Resource_Type3::BuildGlyphProcs(PageRepository* pageResources, CPDF_File& file)
 {
+    // Held for the whole building: a thread loading another page in this font waits here and
+    // then finds the procedures whole, where it would otherwise see the font busy, go on, and
+    // draw its glyphs before they are built.
+    const ResourceStateLock lock = LockLoaded();
     if (!m_charProcs)
         return;
     // A glyph whose content selects this font again (or a font that selects this one) asks for

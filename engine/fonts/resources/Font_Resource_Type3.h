@@ -65,7 +65,8 @@ public:
     // Builds a procedure for each CharProcs entry, in key order, once per load: through the
     // font's own resources, or the page's when the font has none. Nothing without CharProcs or
     // without a loader. An error of a glyph's content ends the building and passes to the
-    // caller; the procedures built so far stay and CharProcs is kept for another try.
+    // caller; the procedures built so far stay and CharProcs is kept for another try. Holds the
+    // font's state lock (before the document's, which reading the glyphs takes).
     void BuildGlyphProcs(PageRepository* pageResources, CPDF_File& file);
     // Drops the procedures, CharProcs and the resources, whatever the font was read from: what
     // its document does when it goes. A glyph that shows text in this font holds the font, and a

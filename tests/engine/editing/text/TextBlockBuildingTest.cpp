@@ -4,6 +4,7 @@
 // writing).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -466,7 +467,10 @@ TEST(TextBuildThreads, PagesInOneType3FontAreBuiltWhileAnotherPageInItIsDrawnAnd
         EXPECT_EQ(blocks.At(1).GetParagraphCount(), 1);
     }
     for (size_t n = 0; n < drawn.size(); ++n)
-        EXPECT_TRUE(drawn[n] == alone) << "drawing " << n;
+        EXPECT_TRUE(drawn[n] == alone)
+            << "drawing " << n << " size " << drawn[n].size() << "/" << alone.size() << " dark "
+            << std::count(drawn[n].begin(), drawn[n].end(), '\0') << "/"
+            << std::count(alone.begin(), alone.end(), '\0');
     document.GetRenderThread().Stop();
 }
 
