@@ -420,7 +420,8 @@ TEST(TextBuildThreads, WorkersBuildPagesWhileTheRenderThreadDrawsThem)
 // and loads both again: measuring and drawing take the font's state lock, loading the font takes
 // the document's lock under it, so the building must not hold the document's lock while it
 // measures (the thread sanitizer sees the order inverted otherwise). Each page is built once and
-// every drawing is the page drawn alone.
+// every drawing is the page drawn alone: a page loaded while another thread builds the font's
+// glyph procedures waits for them rather than drawing its glyphs before they exist.
 TEST(TextBuildThreads, PagesInOneType3FontAreBuiltWhileAnotherPageInItIsDrawnAndGivenUp)
 {
     std::string lines;
