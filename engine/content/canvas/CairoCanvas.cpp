@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "engine/content/canvas/BlendModes.h"
@@ -121,6 +123,44 @@ struct DirectPixels
     uint32_t colour = 0; // premultiplied
     std::vector<PixelBox> clip;
 };
+
+// Sets every pixel of the canvas's own surface to an opaque or fully transparent colour by
+// writing its bytes, as painting it with SOURCE would (those colours premultiply to themselves);
+// false, with nothing done, where the context draws elsewhere (a group, an offset) or the surface
+// is not plain ARGB32 pixels. The rows go from the bottom up, so that those drawn first, at the
+// top, are still in the cache when the drawing starts.
+bool FillWholeSurface(cairo_t* context, cairo_surface_t* surface, uint32_t argb)
+{
+    const uint32_t alpha = argb >> 24;
+    if ((alpha != 0xFF && alpha != 0) || !surface || cairo_get_target(context) != surface ||
+        cairo_get_group_target(context) != surface ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
+        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        return false;
+    double offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1;
+    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
+    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+    if (offsetX != 0 || offsetY != 0 || scaleX != 1 || scaleY != 1)
+        return false;
+    cairo_surface_flush(surface);
+    uint8_t* data = cairo_image_surface_get_data(surface);
+    if (!data)
+        return false;
+    const uint32_t pixel = alpha == 0 ? 0u : argb;
+    const int width = cairo_image_surface_get_width(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const bool bytewise = pixel == 0u || pixel == 0xFFFFFFFFu;
+    for (int y = cairo_image_surface_get_height(surface) - 1; y >= 0; --y) {
+        uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        if (bytewise)
+            std::memset(row, static_cast<int>(pixel & 0xFF), static_cast<size_t>(width) * 4);
+        else
+            std::fill_n(reinterpret_cast<uint32_t*>(row), width, pixel);
+    }
+    cairo_surface_mark_dirty(surface);
+    return true;
+}
 
 DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
 {
@@ -1082,6 +1122,10 @@ void CairoCanvas::Clear(uint32_t argb)
     if (!m_context || IsStopped())
         return;
     cairo_t* context = m_context.get();
+    if (FillWholeSurface(context, m_surface.get(), argb)) {
+        NoteDrawn();
+        return;
+    }
     cairo_save(context);
     cairo_reset_clip(context);
     cairo_identity_matrix(context);
