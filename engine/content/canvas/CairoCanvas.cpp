@@ -124,24 +124,30 @@ struct DirectPixels
     std::vector<PixelBox> clip;
 };
 
-// Sets every pixel of the canvas's own surface to an opaque or fully transparent colour by
-// writing its bytes, as painting it with SOURCE would (those colours premultiply to themselves);
-// false, with nothing done, where the context draws elsewhere (a group, an offset) or the surface
-// is not plain ARGB32 pixels. The rows go from the bottom up, so that those drawn first, at the
-// top, are still in the cache when the drawing starts.
-bool FillWholeSurface(cairo_t* context, cairo_surface_t* surface, uint32_t argb)
+// Whether the context draws straight onto the surface's ARGB32 pixels: no group, no recording,
+// no device offset or scale, so that a pixel of the context is a pixel of its bytes.
+bool DrawsStraightOnto(cairo_t* context, cairo_surface_t* surface)
 {
-    const uint32_t alpha = argb >> 24;
-    if ((alpha != 0xFF && alpha != 0) || !surface || cairo_get_target(context) != surface ||
-        cairo_get_group_target(context) != surface ||
+    if (!surface || cairo_get_target(context) != surface || cairo_get_group_target(context) != surface ||
         cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
-        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
         return false;
     double offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1;
     cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
     cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
-    if (offsetX != 0 || offsetY != 0 || scaleX != 1 || scaleY != 1)
+    return offsetX == 0 && offsetY == 0 && scaleX == 1 && scaleY == 1;
+}
+
+// Sets every pixel of the canvas's own surface to an opaque or fully transparent colour by
+// writing its bytes, as painting it with SOURCE would (those colours premultiply to themselves);
+// false, with nothing done, where the context does not draw straight onto the surface. The rows
+// go from the bottom up, so that those drawn first, at the top, are still in the cache when the
+// drawing starts.
+bool FillWholeSurface(cairo_t* context, cairo_surface_t* surface, uint32_t argb)
+{
+    const uint32_t alpha = argb >> 24;
+    if ((alpha != 0xFF && alpha != 0) || !DrawsStraightOnto(context, surface) ||
+        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
         return false;
     cairo_surface_flush(surface);
     uint8_t* data = cairo_image_surface_get_data(surface);
@@ -165,15 +171,7 @@ bool FillWholeSurface(cairo_t* context, cairo_surface_t* surface, uint32_t argb)
 DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
 {
     DirectPixels direct;
-    if (!surface || cairo_get_target(context) != surface || cairo_get_group_target(context) != surface ||
-        cairo_get_operator(context) != CAIRO_OPERATOR_OVER ||
-        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
-        return direct;
-    double offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1;
-    cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
-    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
-    if (offsetX != 0 || offsetY != 0 || scaleX != 1 || scaleY != 1)
+    if (cairo_get_operator(context) != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
         return direct;
     double red = 0, green = 0, blue = 0, alpha = 0;
     if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)

@@ -77,15 +77,26 @@ struct GlyphMaskCache::ThreadTable
         std::shared_ptr<const Path> outline; // keeps the key's address from being reused
         std::shared_ptr<const GlyphMask> mask;
     };
-    // The way of the key's set that holds it, or -1.
-    int WayOf(const Key& key, size_t set) const
+    // The set of the key of this hash (the shards take the hash's low bits).
+    static size_t SetOf(size_t hash) { return (hash / kShardCount) % kThreadSets; }
+    // The slot holding the key, or -1.
+    std::ptrdiff_t SlotOf(const Key& key, size_t hash) const
     {
-        for (int way = 0; way < 2; ++way) {
-            const Slot& slot = slots[2 * set + static_cast<size_t>(way)];
+        const size_t set = SetOf(hash);
+        for (size_t way = 0; way < 2; ++way) {
+            const Slot& slot = slots[2 * set + way];
             if (slot.key.outline && slot.key == key)
-                return way;
+                return static_cast<std::ptrdiff_t>(2 * set + way);
         }
         return -1;
+    }
+    // As SlotOf, marking the way found as its set's used last.
+    std::ptrdiff_t Use(const Key& key, size_t hash)
+    {
+        const std::ptrdiff_t slot = SlotOf(key, hash);
+        if (slot >= 0)
+            lastUsed[static_cast<size_t>(slot) / 2] = static_cast<uint8_t>(slot % 2);
+        return slot;
     }
     void Empty()
     {
@@ -153,19 +164,21 @@ GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
     return *table;
 }
 
+GlyphMaskCache::Key GlyphMaskCache::KeyOf(const Path* outline, const Matrix2x2& matrix, int subX, int subY)
+{
+    return {outline, matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
+}
+
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline,
                                                      const Matrix2x2& matrix, int subX, int subY)
 {
     if (!outline)
         return nullptr;
-    const Key key{outline.get(), matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
+    const Key key = KeyOf(outline.get(), matrix, subX, subY);
     const size_t hash = KeyHash()(key);
     ThreadTable& table = TableOfThisThread();
-    const size_t set = (hash / kShardCount) % kThreadSets;
-    if (const int way = table.WayOf(key, set); way >= 0) {
-        table.lastUsed[set] = static_cast<uint8_t>(way);
-        return table.owners[2 * set + static_cast<size_t>(way)].mask;
-    }
+    if (const std::ptrdiff_t slot = table.Use(key, hash); slot >= 0)
+        return table.owners[static_cast<size_t>(slot)].mask;
     return FindShared(outline, key, hash, table);
 }
 
@@ -174,14 +187,11 @@ GlyphMaskRef GlyphMaskCache::Find(const std::shared_ptr<const Path>& outline, co
 {
     if (!outline)
         return {};
-    const Key key{outline.get(), matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
+    const Key key = KeyOf(outline.get(), matrix, subX, subY);
     const size_t hash = KeyHash()(key);
     ThreadTable& table = TableOfThisThread();
-    const size_t set = (hash / kShardCount) % kThreadSets;
-    if (const int way = table.WayOf(key, set); way >= 0) {
-        table.lastUsed[set] = static_cast<uint8_t>(way);
-        return table.slots[2 * set + static_cast<size_t>(way)].mask;
-    }
+    if (const std::ptrdiff_t slot = table.Use(key, hash); slot >= 0)
+        return table.slots[static_cast<size_t>(slot)].mask;
     return RefOf(*FindShared(outline, key, hash, table));
 }
 
@@ -190,9 +200,7 @@ void GlyphMaskCache::PrefetchEntry(const Path* outline, const Matrix2x2& matrix,
     const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
     if (!table || !outline)
         return;
-    const size_t hash =
-        KeyHash()(Key{outline, matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)});
-    const size_t set = (hash / kShardCount) % kThreadSets;
+    const size_t set = ThreadTable::SetOf(KeyHash()(KeyOf(outline, matrix, subX, subY)));
     __builtin_prefetch(&table->slots[2 * set]);
     __builtin_prefetch(&table->slots[2 * set + 1]);
 }
@@ -202,12 +210,11 @@ void GlyphMaskCache::PrefetchBytes(const Path* outline, const Matrix2x2& matrix,
     const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
     if (!table || !outline || table->generation != m_generation.load(std::memory_order_relaxed))
         return;
-    const Key key{outline, matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
-    const size_t set = (KeyHash()(key) / kShardCount) % kThreadSets;
-    const int way = table->WayOf(key, set);
-    if (way < 0)
+    const Key key = KeyOf(outline, matrix, subX, subY);
+    const std::ptrdiff_t slot = table->SlotOf(key, KeyHash()(key));
+    if (slot < 0)
         return;
-    const GlyphMaskRef& mask = table->slots[2 * set + static_cast<size_t>(way)].mask;
+    const GlyphMaskRef& mask = table->slots[static_cast<size_t>(slot)].mask;
     if (!mask.bytes)
         return;
     // A table's masks are small (kThreadMaskBytes at most): every line of one.
@@ -220,7 +227,7 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
                                                                    const Key& key, size_t hash,
                                                                    ThreadTable& table)
 {
-    const size_t set = (hash / kShardCount) % kThreadSets;
+    const size_t set = ThreadTable::SetOf(hash);
     // Kept in a slot of the set (the way not used last) or, when large, held until the next
     // look-up; what the slot held before is freed here, outside any lock.
     const auto remember =

@@ -122,6 +122,7 @@ private:
     };
     struct Entry;
     struct ThreadTable;
+    static Key KeyOf(const Path* outline, const Matrix2x2& matrix, int subX, int subY);
     // The calling thread's table, emptied first when it last served another cache or this one
     // before a Clear.
     ThreadTable& TableOfThisThread();
