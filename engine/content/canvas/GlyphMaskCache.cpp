@@ -38,12 +38,12 @@ float RoundToSixteenBits(double value)
 std::atomic<uint64_t> g_nextGeneration{1};
 
 // Slots of a thread's table, in sets of two, a newer key taking the slot of its set that was
-// not used last: on the pages of a manual a table of this size (768 KiB with what keeps its
-// masks alive) serves about five glyphs in six, against three in four at half the size; of the
-// rest most are found in the shards, some are new. (Pages of a long document use the same
-// glyphs in all their subpixel places, more keys than slots: two ways keep the keys used often
-// from pushing one another out.)
-constexpr size_t kThreadSlots = 8192;
+// not used last: on the pages of a manual a table of this size (1.5 MiB with what keeps its
+// masks alive) serves about nine glyphs in ten, against five in six at half the size (R-exts,
+// 236 pages, draws 7 % faster with it); of the rest most are new. (Pages of a long document use
+// the same glyphs in all their subpixel places, more keys than slots: two ways keep the keys used
+// often from pushing one another out.)
+constexpr size_t kThreadSlots = 16384;
 constexpr size_t kThreadSets = kThreadSlots / 2;
 // Larger masks are not kept in a thread's table, so that the table holds little memory.
 constexpr size_t kThreadMaskBytes = 2048;
