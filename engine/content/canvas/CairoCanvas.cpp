@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "engine/content/canvas/BlendModes.h"
@@ -122,18 +124,54 @@ struct DirectPixels
     std::vector<PixelBox> clip;
 };
 
-DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
+// Whether the context draws straight onto the surface's ARGB32 pixels: no group, no recording,
+// no device offset or scale, so that a pixel of the context is a pixel of its bytes.
+bool DrawsStraightOnto(cairo_t* context, cairo_surface_t* surface)
 {
-    DirectPixels direct;
     if (!surface || cairo_get_target(context) != surface || cairo_get_group_target(context) != surface ||
-        cairo_get_operator(context) != CAIRO_OPERATOR_OVER ||
         cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
-        return direct;
+        return false;
     double offsetX = 0, offsetY = 0, scaleX = 1, scaleY = 1;
     cairo_surface_get_device_offset(surface, &offsetX, &offsetY);
     cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
-    if (offsetX != 0 || offsetY != 0 || scaleX != 1 || scaleY != 1)
+    return offsetX == 0 && offsetY == 0 && scaleX == 1 && scaleY == 1;
+}
+
+// Sets every pixel of the canvas's own surface to an opaque or fully transparent colour by
+// writing its bytes, as painting it with SOURCE would (those colours premultiply to themselves);
+// false, with nothing done, where the context does not draw straight onto the surface. The rows
+// go from the bottom up, so that those drawn first, at the top, are still in the cache when the
+// drawing starts.
+bool FillWholeSurface(cairo_t* context, cairo_surface_t* surface, uint32_t argb)
+{
+    const uint32_t alpha = argb >> 24;
+    if ((alpha != 0xFF && alpha != 0) || !DrawsStraightOnto(context, surface) ||
+        cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        return false;
+    cairo_surface_flush(surface);
+    uint8_t* data = cairo_image_surface_get_data(surface);
+    if (!data)
+        return false;
+    const uint32_t pixel = alpha == 0 ? 0u : argb;
+    const int width = cairo_image_surface_get_width(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const bool bytewise = pixel == 0u || pixel == 0xFFFFFFFFu;
+    for (int y = cairo_image_surface_get_height(surface) - 1; y >= 0; --y) {
+        uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        if (bytewise)
+            std::memset(row, static_cast<int>(pixel & 0xFF), static_cast<size_t>(width) * 4);
+        else
+            std::fill_n(reinterpret_cast<uint32_t*>(row), width, pixel);
+    }
+    cairo_surface_mark_dirty(surface);
+    return true;
+}
+
+DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
+{
+    DirectPixels direct;
+    if (cairo_get_operator(context) != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
         return direct;
     double red = 0, green = 0, blue = 0, alpha = 0;
     if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)
@@ -909,48 +947,81 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
         cairo_identity_matrix(context);
         DirectPixels direct = DirectPixelsOf(context, m_surface.get());
         PixelBox painted;
-        for (const GlyphPlacement& glyph : glyphs) {
+        // A glyph's origin in device pixels and the subpixel step nearest to it: the whole pixel
+        // (px, py) and the step (subX, subY) within it; not placed when far outside the surface
+        // (or not a number), where nothing of the glyph can show.
+        struct Placement
+        {
+            bool placed = false;
+            double originX = 0, originY = 0;
+            int64_t px = 0, py = 0;
+            int subX = 0, subY = 0;
+        };
+        const auto place = [&](const GlyphPlacement& glyph) {
+            Placement at;
+            at.originX = e + static_cast<double>(glyph.offset) * ua + static_cast<double>(glyph.offsetY) * uc;
+            at.originY = f + static_cast<double>(glyph.offset) * ub + static_cast<double>(glyph.offsetY) * ud;
+            const double x = std::floor(at.originX * kSteps + 0.5);
+            const double y = std::floor(at.originY * kSteps + 0.5);
+            if (!(std::fabs(x) < 1e8 && std::fabs(y) < 1e8))
+                return at;
+            const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
+            at.px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
+            at.py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
+            at.subX = static_cast<int>(qx - at.px * kSteps);
+            at.subY = static_cast<int>(qy - at.py * kSteps);
+            at.placed = true;
+            return at;
+        };
+        // The masks of the glyphs ahead are looked for while this one is painted: the table
+        // entry of the one after next, the bytes of the next (its entry asked for a glyph ago).
+        // Their places are worked out once, kept in a ring of three.
+        std::array<Placement, 3> ahead{};
+        const auto prefetchEntry = [&](size_t index) {
+            Placement& at = ahead[index % 3];
+            at = place(glyphs[index]);
+            if (at.placed)
+                cache.PrefetchEntry(glyphs[index].outline.get(), matrix, at.subX, at.subY);
+        };
+        for (size_t index = 0; index < std::min<size_t>(2, glyphs.size()); ++index)
+            prefetchEntry(index);
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            const GlyphPlacement& glyph = glyphs[i];
+            const Placement at = ahead[i % 3];
+            if (i + 2 < glyphs.size())
+                prefetchEntry(i + 2);
+            if (i + 1 < glyphs.size() && ahead[(i + 1) % 3].placed)
+                cache.PrefetchBytes(glyphs[i + 1].outline.get(), matrix, ahead[(i + 1) % 3].subX,
+                                    ahead[(i + 1) % 3].subY);
             if (!glyph.outline)
                 continue;
             if (IsStopped())
                 return;
-            // The glyph's origin in device pixels, to the nearest subpixel step.
-            const double originX =
-                e + static_cast<double>(glyph.offset) * ua + static_cast<double>(glyph.offsetY) * uc;
-            const double originY =
-                f + static_cast<double>(glyph.offset) * ub + static_cast<double>(glyph.offsetY) * ud;
-            const double x = std::floor(originX * kSteps + 0.5);
-            const double y = std::floor(originY * kSteps + 0.5);
-            // Far outside the surface (or not a number): nothing of the glyph can show.
-            if (!(std::fabs(x) < 1e8 && std::fabs(y) < 1e8))
+            if (!at.placed)
                 continue;
-            const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
-            const int64_t px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
-            const int64_t py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
-            const std::shared_ptr<const GlyphMask> mask =
-                cache.Get(glyph.outline, matrix, static_cast<int>(qx - px * kSteps),
-                          static_cast<int>(qy - py * kSteps));
-            if (mask->tooLarge) {
-                cairo_matrix_t place;
-                cairo_matrix_init(&place, a, b, c, d, originX, originY);
-                cairo_set_matrix(context, &place);
+            const double originX = at.originX, originY = at.originY;
+            const int64_t px = at.px, py = at.py;
+            const GlyphMaskRef mask = cache.Find(glyph.outline, matrix, at.subX, at.subY);
+            if (mask.tooLarge) {
+                cairo_matrix_t toGlyph;
+                cairo_matrix_init(&toGlyph, a, b, c, d, originX, originY);
+                cairo_set_matrix(context, &toGlyph);
                 glyph.outline->Replay(context);
                 cairo_fill(context);
                 cairo_identity_matrix(context);
                 continue;
             }
-            const double left = static_cast<double>(px + mask->left);
-            const double top = static_cast<double>(py + mask->top);
-            if (mask->bytes.empty() || left >= width || top >= height || left + mask->width <= 0 ||
-                top + mask->height <= 0)
+            const double left = static_cast<double>(px + mask.left);
+            const double top = static_cast<double>(py + mask.top);
+            if (!mask.bytes || left >= width || top >= height || left + mask.width <= 0 ||
+                top + mask.height <= 0)
                 continue;
             if (direct.usable) {
                 const int maskLeft = static_cast<int>(left), maskTop = static_cast<int>(top);
                 for (const PixelBox& clip : direct.clip)
-                    CompositeSolidThroughMask(direct.colour, mask->bytes.data(), mask->stride, mask->width,
-                                              mask->height, maskLeft, maskTop, direct.data, direct.stride,
-                                              clip);
-                const PixelBox box{maskLeft, maskTop, maskLeft + mask->width, maskTop + mask->height};
+                    CompositeSolidThroughMask(direct.colour, mask.bytes, mask.stride, mask.width, mask.height,
+                                              maskLeft, maskTop, direct.data, direct.stride, clip);
+                const PixelBox box{maskLeft, maskTop, maskLeft + mask.width, maskTop + mask.height};
                 painted = painted.IsEmpty() ? box
                                             : PixelBox{std::min(painted.x0, box.x0), std::min(painted.y0, box.y0),
                                                        std::max(painted.x1, box.x1), std::max(painted.y1, box.y1)};
@@ -958,9 +1029,8 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
             }
             // A surface of this thread's own over the shared bytes, which cairo only reads: a
             // cairo surface itself is not to be used by two threads at once.
-            CairoSurface coverage(
-                cairo_image_surface_create_for_data(const_cast<uint8_t*>(mask->bytes.data()), CAIRO_FORMAT_A8,
-                                                    mask->width, mask->height, mask->stride));
+            CairoSurface coverage(cairo_image_surface_create_for_data(
+                const_cast<uint8_t*>(mask.bytes), CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride));
             cairo_mask_surface(context, coverage.get(), left, top);
         }
         if (!painted.IsEmpty()) {
@@ -1082,6 +1152,10 @@ void CairoCanvas::Clear(uint32_t argb)
     if (!m_context || IsStopped())
         return;
     cairo_t* context = m_context.get();
+    if (FillWholeSurface(context, m_surface.get(), argb)) {
+        NoteDrawn();
+        return;
+    }
     cairo_save(context);
     cairo_reset_clip(context);
     cairo_identity_matrix(context);

@@ -38,28 +38,78 @@ float RoundToSixteenBits(double value)
 std::atomic<uint64_t> g_nextGeneration{1};
 
 // Slots of a thread's table, in sets of two, a newer key taking the slot of its set that was
-// not used last: on pages of a book a table of this size (256 KiB) serves about four glyphs in
-// five; of the rest most are found in the shards, few are new. (Pages of a long document use
-// the same glyphs in all their subpixel places, more keys than slots: two ways keep the keys
-// used often from pushing one another out.)
-constexpr size_t kThreadSlots = 4096;
+// not used last: on the pages of a manual a table of this size (1.5 MiB with what keeps its
+// masks alive) serves about nine glyphs in ten, against five in six at half the size (R-exts,
+// 236 pages, draws 7 % faster with it); of the rest most are new. (Pages of a long document use
+// the same glyphs in all their subpixel places, more keys than slots: two ways keep the keys used
+// often from pushing one another out.)
+constexpr size_t kThreadSlots = 16384;
 constexpr size_t kThreadSets = kThreadSlots / 2;
 // Larger masks are not kept in a thread's table, so that the table holds little memory.
 constexpr size_t kThreadMaskBytes = 2048;
+
+GlyphMaskRef RefOf(const GlyphMask& mask)
+{
+    return {mask.bytes.empty() ? nullptr : mask.bytes.data(),
+            mask.width,
+            mask.height,
+            mask.stride,
+            mask.left,
+            mask.top,
+            mask.tooLarge};
+}
 
 } // namespace
 
 struct GlyphMaskCache::ThreadTable
 {
-    struct Slot
+    // What a look-up reads: the key and the mask as drawn, one cache line. A slot is empty while
+    // its key's outline is null (no such key is ever looked up).
+    struct alignas(64) Slot
     {
         Key key;
+        GlyphMaskRef mask;
+    };
+    static_assert(sizeof(Slot) == 64);
+    // What keeps a slot's outline and mask alive, touched only when the slot changes.
+    struct Owners
+    {
         std::shared_ptr<const Path> outline; // keeps the key's address from being reused
         std::shared_ptr<const GlyphMask> mask;
     };
+    // The set of the key of this hash (the shards take the hash's low bits).
+    static size_t SetOf(size_t hash) { return (hash / kShardCount) % kThreadSets; }
+    // The slot holding the key, or -1.
+    std::ptrdiff_t SlotOf(const Key& key, size_t hash) const
+    {
+        const size_t set = SetOf(hash);
+        for (size_t way = 0; way < 2; ++way) {
+            const Slot& slot = slots[2 * set + way];
+            if (slot.key.outline && slot.key == key)
+                return static_cast<std::ptrdiff_t>(2 * set + way);
+        }
+        return -1;
+    }
+    // As SlotOf, marking the way found as its set's used last.
+    std::ptrdiff_t Use(const Key& key, size_t hash)
+    {
+        const std::ptrdiff_t slot = SlotOf(key, hash);
+        if (slot >= 0)
+            lastUsed[static_cast<size_t>(slot) / 2] = static_cast<uint8_t>(slot % 2);
+        return slot;
+    }
+    void Empty()
+    {
+        slots.fill({});
+        for (Owners& owner : owners)
+            owner = {};
+        held.reset();
+    }
     uint64_t generation = 0;
     std::array<Slot, kThreadSlots> slots; // set i is slots 2i and 2i + 1
+    std::array<Owners, kThreadSlots> owners;
     std::array<uint8_t, kThreadSets> lastUsed{}; // the way of each set used last
+    std::shared_ptr<const GlyphMask> held;       // the last mask found too large for a slot
 };
 
 std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisThread()
@@ -108,11 +158,15 @@ GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
         table = std::make_unique<ThreadTable>();
     const uint64_t generation = m_generation.load(std::memory_order_acquire);
     if (table->generation != generation) {
-        for (ThreadTable::Slot& slot : table->slots)
-            slot = {};
+        table->Empty();
         table->generation = generation;
     }
     return *table;
+}
+
+GlyphMaskCache::Key GlyphMaskCache::KeyOf(const Path* outline, const Matrix2x2& matrix, int subX, int subY)
+{
+    return {outline, matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
 }
 
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline,
@@ -120,24 +174,75 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
 {
     if (!outline)
         return nullptr;
-    Key key{outline.get(), matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
+    const Key key = KeyOf(outline.get(), matrix, subX, subY);
     const size_t hash = KeyHash()(key);
     ThreadTable& table = TableOfThisThread();
-    const size_t set = (hash / kShardCount) % kThreadSets;
-    for (size_t way = 0; way < 2; ++way) {
-        const ThreadTable::Slot& slot = table.slots[2 * set + way];
-        if (slot.mask && slot.key == key) {
-            table.lastUsed[set] = static_cast<uint8_t>(way);
-            return slot.mask;
+    if (const std::ptrdiff_t slot = table.Use(key, hash); slot >= 0)
+        return table.owners[static_cast<size_t>(slot)].mask;
+    return FindShared(outline, key, hash, table);
+}
+
+GlyphMaskRef GlyphMaskCache::Find(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix,
+                                  int subX, int subY)
+{
+    if (!outline)
+        return {};
+    const Key key = KeyOf(outline.get(), matrix, subX, subY);
+    const size_t hash = KeyHash()(key);
+    ThreadTable& table = TableOfThisThread();
+    if (const std::ptrdiff_t slot = table.Use(key, hash); slot >= 0)
+        return table.slots[static_cast<size_t>(slot)].mask;
+    return RefOf(*FindShared(outline, key, hash, table));
+}
+
+void GlyphMaskCache::PrefetchEntry(const Path* outline, const Matrix2x2& matrix, int subX, int subY)
+{
+    const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
+    if (!table || !outline)
+        return;
+    const size_t set = ThreadTable::SetOf(KeyHash()(KeyOf(outline, matrix, subX, subY)));
+    __builtin_prefetch(&table->slots[2 * set]);
+    __builtin_prefetch(&table->slots[2 * set + 1]);
+}
+
+void GlyphMaskCache::PrefetchBytes(const Path* outline, const Matrix2x2& matrix, int subX, int subY)
+{
+    const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
+    if (!table || !outline || table->generation != m_generation.load(std::memory_order_relaxed))
+        return;
+    const Key key = KeyOf(outline, matrix, subX, subY);
+    const std::ptrdiff_t slot = table->SlotOf(key, KeyHash()(key));
+    if (slot < 0)
+        return;
+    const GlyphMaskRef& mask = table->slots[static_cast<size_t>(slot)].mask;
+    if (!mask.bytes)
+        return;
+    // A table's masks are small (kThreadMaskBytes at most): every line of one.
+    const size_t length = static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height);
+    for (size_t offset = 0; offset < length; offset += 64)
+        __builtin_prefetch(mask.bytes + offset);
+}
+
+const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>& outline,
+                                                                   const Key& key, size_t hash,
+                                                                   ThreadTable& table)
+{
+    const size_t set = ThreadTable::SetOf(hash);
+    // Kept in a slot of the set (the way not used last) or, when large, held until the next
+    // look-up; what the slot held before is freed here, outside any lock.
+    const auto remember =
+        [&](std::shared_ptr<const GlyphMask> mask) -> const std::shared_ptr<const GlyphMask>& {
+        if (mask->bytes.size() > kThreadMaskBytes) {
+            table.held = std::move(mask);
+            return table.held;
         }
-    }
-    const auto remember = [&](std::shared_ptr<const GlyphMask> mask) {
-        if (mask->bytes.size() <= kThreadMaskBytes) {
-            const size_t way = 1u - table.lastUsed[set];
-            table.slots[2 * set + way] = {key, outline, mask};
-            table.lastUsed[set] = static_cast<uint8_t>(way);
-        }
-        return mask;
+        const size_t way = 1u - table.lastUsed[set];
+        table.slots[2 * set + way] = {key, RefOf(*mask)};
+        ThreadTable::Owners& owners = table.owners[2 * set + way];
+        owners.outline = outline;
+        owners.mask = std::move(mask);
+        table.lastUsed[set] = static_cast<uint8_t>(way);
+        return owners.mask;
     };
     Shard& shard = m_shards[hash % m_shardCount];
     std::shared_ptr<const GlyphMask> cached;
@@ -157,10 +262,12 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
         return remember(std::move(cached));
     // Made outside the lock; two threads missing the same glyph at once both make it and the
     // second finds the first's entry below.
-    std::shared_ptr<const GlyphMask> mask = Rasterise(*outline, matrix, subX, subY);
+    std::shared_ptr<const GlyphMask> mask = Rasterise(*outline, key.matrix, key.subX, key.subY);
     const size_t bytes = mask->bytes.size() + kEntryOverhead;
-    if (bytes > m_shardBudget)
-        return mask;
+    if (bytes > m_shardBudget) {
+        table.held = std::move(mask);
+        return table.held;
+    }
     // The entry and its index node are allocated before the lock is taken, and the entries
     // evicted are freed after it is left: the allocator may itself wait for a lock (another
     // thread's arena, when freeing what that thread allocated), which is not to be waited for
@@ -284,10 +391,8 @@ void GlyphMaskCache::Clear()
 {
     const uint64_t old = m_generation.exchange(g_nextGeneration++, std::memory_order_acq_rel);
     if (const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
-        table && table->generation == old) {
-        for (ThreadTable::Slot& slot : table->slots)
-            slot = {};
-    }
+        table && table->generation == old)
+        table->Empty();
     for (Shard& shard : m_shards) {
         // Freed after the shard's lock is left, as evicted entries are.
         Index index;

@@ -38,6 +38,20 @@ struct GlyphMask
     bool tooLarge = false;
 };
 
+// A mask as a look-up hands it to a drawing: its bytes (null when it covers nothing) stay valid
+// until the calling thread's next look-up or Clear, in this cache or another (a thread's table
+// serves one cache at a time).
+struct GlyphMaskRef
+{
+    const uint8_t* bytes = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int left = 0;
+    int top = 0;
+    bool tooLarge = false;
+};
+
 class GlyphMaskCache
 {
 public:
@@ -70,6 +84,17 @@ public:
     std::shared_ptr<const GlyphMask> Get(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix,
                                          int subX, int subY);
 
+    // As Get, for drawing one glyph after another: the mask is lent, not shared, so that a mask
+    // found in the thread's table is read from that table alone.
+    GlyphMaskRef Find(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix, int subX,
+                      int subY);
+    // Asks the processor to load what Find will read for this key, so that a drawing looks up
+    // the glyphs ahead while it paints this one: the thread's table entries the key may be in
+    // (PrefetchEntry), and once those have come, the mask's bytes when the table holds it
+    // (PrefetchBytes). Neither changes anything.
+    void PrefetchEntry(const Path* outline, const Matrix2x2& matrix, int subX, int subY);
+    void PrefetchBytes(const Path* outline, const Matrix2x2& matrix, int subX, int subY);
+
     // Rasterises the outline (by its own fill rule, antialiased) with the device matrix
     // (a, b, c, d, subX / steps, subY / steps) into a mask just covering it.
     static std::shared_ptr<const GlyphMask> Rasterise(const Path& outline, const Matrix2x2& matrix, int subX,
@@ -97,10 +122,15 @@ private:
     };
     struct Entry;
     struct ThreadTable;
+    static Key KeyOf(const Path* outline, const Matrix2x2& matrix, int subX, int subY);
     // The calling thread's table, emptied first when it last served another cache or this one
     // before a Clear.
     ThreadTable& TableOfThisThread();
     static std::unique_ptr<ThreadTable>& ThreadTableOfThisThread();
+    // The mask of a key not in the thread's table, from the shards or made now, left in the
+    // table (or held by it until the next look-up when too large for a slot).
+    const std::shared_ptr<const GlyphMask>& FindShared(const std::shared_ptr<const Path>& outline,
+                                                       const Key& key, size_t hash, ThreadTable& table);
 
     struct Entry
     {

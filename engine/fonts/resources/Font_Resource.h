@@ -20,6 +20,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/fonts/resources/FontKind.h"
@@ -61,7 +62,9 @@ struct VerticalMetrics
 class FontResource : public Resource
 {
 public:
-    using GlyphCache = std::map<uint32_t, GlyphEntry>;
+    // Hashed: every glyph drawn is looked up here, and a tree of a few hundred glyphs costs a
+    // chain of cache misses a look-up.
+    using GlyphCache = std::unordered_map<uint32_t, GlyphEntry>;
 
     // A font of the kind with the id; no base font name, no descriptor, no ToUnicode.
     FontResource(CFree_Type* freeType, FontKind fontKind, int32_t id);

@@ -175,6 +175,35 @@ TEST(CairoCanvas, ImageCanvasesDrawIntoTheImage)
     EXPECT_EQ(lock.Row(3)[3], 0);
 }
 
+// Clearing sets every pixel, whatever the clip, as painting the colour with SOURCE does: written
+// straight into the pixels for opaque and transparent colours, through cairo for the others.
+TEST(CairoCanvas, ClearingSetsEveryPixelAsPaintingTheColourDoes)
+{
+    for (const uint32_t argb : {0xFFFFFFFFu, 0u, 0x00336699u, 0xFF336699u, 0xFF000000u, 0x80336699u}) {
+        std::shared_ptr<Image> image = Image::Create(37, 11, PixelFormat::Argb32);
+        CairoCanvas canvas(image);
+        FillWithPattern(canvas.GetSurface());
+        Region clip(Rectangle::ConstructFromValues(3, 9, 20, 2));
+        canvas.SetClipRegion(clip, kClipReplace);
+        canvas.Clear(argb);
+
+        const CairoSurface painted(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 37, 11));
+        FillWithPattern(painted.get());
+        const CairoContext context(cairo_create(painted.get()));
+        cairo_set_operator(context.get(), CAIRO_OPERATOR_SOURCE);
+        const auto channel = [argb](int shift) {
+            return static_cast<double>((argb >> shift) & 0xFF) / 255.0;
+        };
+        cairo_set_source_rgba(context.get(), channel(16), channel(8), channel(0), channel(24));
+        cairo_paint(context.get());
+        EXPECT_EQ(Bytes(canvas.GetSurface()), Bytes(painted.get())) << std::hex << argb;
+        // Drawing goes on as before: the clip is kept.
+        canvas.FillRectangle(Box(0, 0, 37, 11), Brush(kRed), Matrix());
+        EXPECT_EQ(PixelAt(canvas.GetSurface(), 0, 0), PixelAt(painted.get(), 0, 0));
+        EXPECT_EQ(PixelAt(canvas.GetSurface(), 5, 5), kRed);
+    }
+}
+
 TEST(CairoCanvas, RectanglesStandOnTheirTopLeftAndPolygonsFillByTheirRule)
 {
     FakeDevice device(12, 12);

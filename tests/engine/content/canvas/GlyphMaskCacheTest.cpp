@@ -456,6 +456,64 @@ TEST(GlyphMaskCache, ThreadTablesServeOnlyTheirCacheAndForgetItsClear)
     EXPECT_NE(second.Get(outlines[0], matrix, 0, 0), before);
 }
 
+// Find lends the mask Get shares: the same bytes and place, tooLarge and empty masks alike, and
+// the bytes stay whole until the thread's next look-up even when other threads have pushed its
+// entry out of the shared cache meanwhile.
+TEST(GlyphMaskCache, FoundMasksAreTheSharedOnesAndOutliveTheirEntry)
+{
+    GlyphMaskCache cache(16 * 1024);
+    const std::shared_ptr<const Path> outline = RingGlyph();
+    struct Case
+    {
+        float size;
+        float skew; // the slant, as a part of the size
+        int subX, subY;
+    };
+    const Case cases[] = {
+        {12, 0, 0, 0},   {12, 0, 7, 3}, {30, 0.5f, 2, 5}, // masks kept in the thread's table
+        {90, 0, 1, 1},                                    // more than a table slot keeps
+        {2000, 0, 0, 0},                                  // too large for a mask
+        {0, 0, 4, 4},                                     // covers nothing
+    };
+    for (const Case& c : cases) {
+        const auto matrix = GlyphMaskCache::Round(c.size, 0, c.skew * c.size, -c.size);
+        const auto expected = GlyphMaskCache::Rasterise(*outline, matrix, c.subX, c.subY);
+        for (int twice = 0; twice < 2; ++twice) { // made, then found
+            const GlyphMaskRef found = cache.Find(outline, matrix, c.subX, c.subY);
+            EXPECT_EQ(found.tooLarge, expected->tooLarge) << c.size;
+            ASSERT_EQ(found.bytes == nullptr, expected->bytes.empty()) << c.size;
+            EXPECT_EQ(found.width, expected->width);
+            EXPECT_EQ(found.height, expected->height);
+            EXPECT_EQ(found.stride, expected->stride);
+            EXPECT_EQ(found.left, expected->left);
+            EXPECT_EQ(found.top, expected->top);
+            if (found.bytes) {
+                EXPECT_TRUE(std::equal(expected->bytes.begin(), expected->bytes.end(), found.bytes))
+                    << c.size;
+                EXPECT_EQ(cache.Get(outline, matrix, c.subX, c.subY)->bytes.data(), found.bytes) << c.size;
+            }
+        }
+    }
+
+    // Lent, then evicted by another thread's masks: still whole here.
+    const auto matrix = GlyphMaskCache::Round(40, 0, 0, -40);
+    const auto expected = GlyphMaskCache::Rasterise(*outline, matrix, 3, 3);
+    const GlyphMaskRef lent = cache.Find(outline, matrix, 3, 3);
+    std::thread([&] {
+        for (int size = 20; size < 80; ++size)
+            cache.Get(RingGlyph(1.5f), GlyphMaskCache::Round(size, 0, 0, -size), 0, 0);
+    }).join();
+    ASSERT_NE(lent.bytes, nullptr);
+    EXPECT_TRUE(std::equal(expected->bytes.begin(), expected->bytes.end(), lent.bytes));
+    // Prefetching any key, known or not, changes nothing.
+    for (const Path* key : {outline.get(), static_cast<const Path*>(nullptr)}) {
+        cache.PrefetchEntry(key, matrix, 3, 3);
+        cache.PrefetchBytes(key, matrix, 3, 3);
+        cache.PrefetchBytes(key, matrix, 0, 1);
+    }
+    EXPECT_EQ(cache.Find(outline, matrix, 3, 3).bytes, lent.bytes);
+}
+
 // The outline filled by cairo (antialiased, by its own fill rule) into an A8 surface of the
 // mask's size and place: the coverage a mask is to match.
 std::vector<uint8_t> FilledByCairo(const Path& outline, const GlyphMaskCache::Matrix2x2& m, int subX, int subY,
