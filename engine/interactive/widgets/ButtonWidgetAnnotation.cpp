@@ -378,7 +378,7 @@ void ButtonWidgetAnnotation::DrawCaption(const CAString& da, const CUString& cap
     if (symbol) {
         // The caption's first character is the symbol's code in the font's own encoding.
         run->AddSymbol(
-            std::make_unique<CSymbol>(static_cast<uint32_t>(caption[0]) & 0xFFu, run->GetTextState()));
+            CSymbol(static_cast<uint32_t>(caption[0]) & 0xFFu, run->GetTextState()));
     } else {
         for (int32_t i = 0; i < caption.GetLength(); ++i)
             run->InsertSymbol(caption[i], run->GetSymbolCount());
