@@ -1,5 +1,6 @@
 #include "engine/content/text/Phrase.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
@@ -63,13 +64,25 @@ bool TakesWordSpacing(const FontResource* font, uint32_t code)
 void ReadSymbols(std::string_view bytes, CPhrase& run, const CText_Params& textState, Matrix& textMatrix)
 {
     const FontResource* font = textState.GetFont().GetFont().get();
-    const bool composite = IsComposite(font);
-    if (!composite) {
+    // The font's state lock is held once for the whole string rather than taken by each of the
+    // queries that measure a symbol.
+    std::optional<ResourceStateLock> reading;
+    if (font)
+        reading.emplace(font->LockForReading());
+    // Along a line the displacement past a symbol is its advance as measured (the same sum);
+    // down a column it is worked out from the font's vertical metrics.
+    const bool horizontal = font && !font->WritesVertically();
+    auto movePast = [&](const CSymbol& symbol) {
+        textMatrix.Translate(horizontal ? Point{symbol.advance, 0.0f}
+                                        : CPhrase::GetDisplacement(textState, &symbol, 0.0f),
+                             true);
+    };
+    if (!IsComposite(font)) {
         // One code per byte: the run's array grows once.
         run.ReserveSymbols(run.GetSymbolCount() + static_cast<int32_t>(bytes.size()));
         for (const char byte : bytes) {
             const CSymbol symbol(static_cast<uint8_t>(byte), textState);
-            textMatrix.Translate(CPhrase::GetDisplacement(textState, &symbol, 0.0f), true);
+            movePast(symbol);
             run.AddSymbol(symbol);
         }
         return;
@@ -78,7 +91,7 @@ void ReadSymbols(std::string_view bytes, CPhrase& run, const CText_Params& textS
         const std::optional<CSymbol> symbol = CPhrase::ReadCode(bytes, i, textState);
         if (!symbol)
             continue;
-        textMatrix.Translate(CPhrase::GetDisplacement(textState, &*symbol, 0.0f), true);
+        movePast(*symbol);
         run.AddSymbol(*symbol);
     }
 }
