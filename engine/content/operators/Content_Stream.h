@@ -76,7 +76,8 @@ private:
     static bool Make_Path_Painting_Operation(int32_t code, int32_t first, ObjectList& objects,
                                              int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op);
     static bool Make_Text_Objects_And_State_Operation(int32_t code, int32_t first, ObjectList& objects,
-                                                      int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op);
+                                                      int32_t& keywordIndex,
+                                                      std::unique_ptr<PDFOperator>& op);
     static bool Make_Text_Other_Operation(int32_t code, int32_t first, ObjectList& objects,
                                           int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op);
     static bool Make_Color_Operation(int32_t code, int32_t first, ObjectList& objects, int32_t& keywordIndex,

@@ -140,7 +140,8 @@ std::unique_ptr<PDFOperator> CPDF_Content_Stream::Make_Operation(ObjectList& obj
 }
 
 bool CPDF_Content_Stream::Make_Graphics_State_Operation(int32_t code, int32_t first, ObjectList& objects,
-                                                        int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
+                                                        int32_t& keywordIndex,
+                                                        std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
     case EKN_w:
@@ -189,7 +190,8 @@ bool CPDF_Content_Stream::Make_Graphics_State_Operation(int32_t code, int32_t fi
 }
 
 bool CPDF_Content_Stream::Make_Path_Construction_Operation(int32_t code, int32_t first, ObjectList& objects,
-                                                           int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
+                                                           int32_t& keywordIndex,
+                                                           std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
     case EKN_m:
@@ -233,7 +235,8 @@ std::unique_ptr<PDFOperator> Bare(int32_t first, int32_t keywordIndex, const cha
 } // namespace
 
 bool CPDF_Content_Stream::Make_Path_Painting_Operation(int32_t code, int32_t first, ObjectList&,
-                                                       int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
+                                                       int32_t& keywordIndex,
+                                                       std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
     case EKN_S:
@@ -344,7 +347,8 @@ bool CPDF_Content_Stream::Make_Text_Other_Operation(int32_t code, int32_t first,
         std::unique_ptr<PDFObject>& elements = objects.At(first);
         if (!ObjectCast<PDFObjectArray>(elements.get()))
             WrongObject("Wrong object. Expected array object. EKN_TJ");
-        op = std::make_unique<CPOP_TJ>(std::unique_ptr<PDFObjectArray>(static_cast<PDFObjectArray*>(elements.release())));
+        op = std::make_unique<CPOP_TJ>(
+            std::unique_ptr<PDFObjectArray>(static_cast<PDFObjectArray*>(elements.release())));
         return true;
     }
     case EKN_quote:
@@ -357,8 +361,8 @@ bool CPDF_Content_Stream::Make_Text_Other_Operation(int32_t code, int32_t first,
         const float wordSpacing = Get_Real_Or_Int_Parameter(0, objects, first);
         const float characterSpacing = Get_Real_Or_Int_Parameter(1, objects, first);
         op = std::make_unique<CPOP_double_quotes>(
-            TakeString(objects, first + 2, "Wrong object. Expected string object. EKN_double_quotes"), wordSpacing,
-            characterSpacing);
+            TakeString(objects, first + 2, "Wrong object. Expected string object. EKN_double_quotes"),
+            wordSpacing, characterSpacing);
         return true;
     }
     case EKN_d0:
@@ -481,7 +485,8 @@ std::unique_ptr<PDFOperator> TaggedProperties(int32_t first, const ObjectList& o
 } // namespace
 
 bool CPDF_Content_Stream::Make_Marked_Content_Operation(int32_t code, int32_t first, ObjectList& objects,
-                                                        int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
+                                                        int32_t& keywordIndex,
+                                                        std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
     case EKN_MP:

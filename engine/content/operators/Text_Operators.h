@@ -125,7 +125,9 @@ class CPOP_quote : public CPOP_String_Base
 {
 public:
     explicit CPOP_quote(const PDFObjectString& text) : CPOP_String_Base(EPOP_quote, text) {}
-    explicit CPOP_quote(std::unique_ptr<PDFObjectString> text) : CPOP_String_Base(EPOP_quote, std::move(text)) {}
+    explicit CPOP_quote(std::unique_ptr<PDFObjectString> text) : CPOP_String_Base(EPOP_quote, std::move(text))
+    {
+    }
     void Write(OutputBuffer& out) const override { WriteString(out, "'"); }
 };
 
@@ -158,7 +160,8 @@ class CPOP_TJ : public PDFOperator
 public:
     explicit CPOP_TJ(const PDFObjectArray& elements) : PDFOperator(EPOP_TJ), m_elements(CloneAs(elements)) {}
     // Keeps the array itself (the content reader's own object).
-    explicit CPOP_TJ(std::unique_ptr<PDFObjectArray> elements) : PDFOperator(EPOP_TJ), m_elements(std::move(elements))
+    explicit CPOP_TJ(std::unique_ptr<PDFObjectArray> elements)
+        : PDFOperator(EPOP_TJ), m_elements(std::move(elements))
     {
     }
     const PDFObjectArray& GetArray() const { return *m_elements; }

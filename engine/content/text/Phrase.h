@@ -88,7 +88,8 @@ public:
     // Reads one character code of a composite font at index (which moves to the code's last
     // byte) by the widths of the encoding CMap's codespace ranges: one byte, two, then four,
     // else code 0 of one byte. Bytes past the end of the string read as 0. Null without a font.
-    static std::optional<CSymbol> ReadCode(std::string_view bytes, size_t& index, const CText_Params& textState);
+    static std::optional<CSymbol> ReadCode(std::string_view bytes, size_t& index,
+                                           const CText_Params& textState);
 
     TextObject* GetTextObject() const { return m_textObject; }
     void SetTextObject(TextObject* textObject) { m_textObject = textObject; }

@@ -211,8 +211,7 @@ std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
             const float t = font ? top : 0.0f;
             const float b = font ? bottom : symbol.fontSize;
             Quadrangle box;
-            box.points = {Point{0.0f, b}, Point{0.0f, t}, Point{symbol.advance, t},
-                          Point{symbol.advance, b}};
+            box.points = {Point{0.0f, b}, Point{0.0f, t}, Point{symbol.advance, t}, Point{symbol.advance, b}};
             place.TransformQuad(box);
             region->Union(Region(box));
         }
