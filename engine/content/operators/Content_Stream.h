@@ -61,29 +61,30 @@ public:
 
     // The operator of the keyword at keywordIndex with the objects from first as its operands;
     // null for a keyword that makes none (ID, EI). An inline image moves keywordIndex to its EI.
-    static std::unique_ptr<PDFOperator> Make_Operation(const ObjectList& objects, int32_t first,
+    static std::unique_ptr<PDFOperator> Make_Operation(ObjectList& objects, int32_t first,
                                                        int32_t& keywordIndex);
 
 private:
     // The groups of the keyword table, tried in this order. Each answers false for a code that is
     // not its own, else true with the operator (or none) in op.
-    using Group = bool (*)(int32_t code, int32_t first, const ObjectList& objects, int32_t& keywordIndex,
+    using Group = bool (*)(int32_t code, int32_t first, ObjectList& objects, int32_t& keywordIndex,
                            std::unique_ptr<PDFOperator>& op);
-    static bool Make_Graphics_State_Operation(int32_t code, int32_t first, const ObjectList& objects,
+    static bool Make_Graphics_State_Operation(int32_t code, int32_t first, ObjectList& objects,
                                               int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op);
-    static bool Make_Path_Construction_Operation(int32_t code, int32_t first, const ObjectList& objects,
+    static bool Make_Path_Construction_Operation(int32_t code, int32_t first, ObjectList& objects,
                                                  int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op);
-    static bool Make_Path_Painting_Operation(int32_t code, int32_t first, const ObjectList& objects,
+    static bool Make_Path_Painting_Operation(int32_t code, int32_t first, ObjectList& objects,
                                              int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op);
-    static bool Make_Text_Objects_And_State_Operation(int32_t code, int32_t first, const ObjectList& objects,
-                                                      int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op);
-    static bool Make_Text_Other_Operation(int32_t code, int32_t first, const ObjectList& objects,
+    static bool Make_Text_Objects_And_State_Operation(int32_t code, int32_t first, ObjectList& objects,
+                                                      int32_t& keywordIndex,
+                                                      std::unique_ptr<PDFOperator>& op);
+    static bool Make_Text_Other_Operation(int32_t code, int32_t first, ObjectList& objects,
                                           int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op);
-    static bool Make_Color_Operation(int32_t code, int32_t first, const ObjectList& objects, int32_t& keywordIndex,
+    static bool Make_Color_Operation(int32_t code, int32_t first, ObjectList& objects, int32_t& keywordIndex,
                                      std::unique_ptr<PDFOperator>& op);
-    static bool Make_Marked_Content_Operation(int32_t code, int32_t first, const ObjectList& objects,
+    static bool Make_Marked_Content_Operation(int32_t code, int32_t first, ObjectList& objects,
                                               int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op);
-    static bool Make_Other_Operation(int32_t code, int32_t first, const ObjectList& objects, int32_t& keywordIndex,
+    static bool Make_Other_Operation(int32_t code, int32_t first, ObjectList& objects, int32_t& keywordIndex,
                                      std::unique_ptr<PDFOperator>& op);
     static std::unique_ptr<CPOP_BI> Load_Inline_Image(int32_t first, const ObjectList& objects,
                                                       int32_t& keywordIndex);

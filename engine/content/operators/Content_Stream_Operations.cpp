@@ -40,16 +40,24 @@ const PDFObjectString* AsString(const PDFObject* object)
     return static_cast<const PDFObjectString*>(object);
 }
 
-// The one string operand of Tj and ', checked.
-const PDFObjectString& StringOperand(int32_t first, const ObjectList& objects, int32_t keywordIndex,
-                                     const char* countError, const char* typeError,
-                                     std::source_location where = std::source_location::current())
+// The string operand at the index, taken out of the list (whose slot is left empty): the
+// operator keeps the object the reader made instead of a copy of it.
+std::unique_ptr<PDFObjectString> TakeString(ObjectList& objects, int32_t index, const char* typeError,
+                                            std::source_location where = std::source_location::current())
+{
+    std::unique_ptr<PDFObject>& slot = objects.At(index);
+    if (!AsString(slot.get()))
+        WrongObject(typeError, where);
+    return std::unique_ptr<PDFObjectString>(static_cast<PDFObjectString*>(slot.release()));
+}
+
+// The one string operand of Tj and ', checked and taken.
+std::unique_ptr<PDFObjectString> StringOperand(int32_t first, ObjectList& objects, int32_t keywordIndex,
+                                               const char* countError, const char* typeError,
+                                               std::source_location where = std::source_location::current())
 {
     RequireCount(first, keywordIndex, 1, countError, where);
-    const PDFObjectString* text = AsString(objects.At(first).get());
-    if (!text)
-        WrongObject(typeError, where);
-    return *text;
+    return TakeString(objects, first, typeError, where);
 }
 
 } // namespace
@@ -111,7 +119,7 @@ std::unique_ptr<PDFOperator> MakeFrom(const std::array<float, N>& values, std::i
     MakeFrom<Op>(Numbers<N>([&](int32_t i) { return Get_Real_Or_Int_Parameter(i, objects, first); }),          \
                  std::make_index_sequence<N>())
 
-std::unique_ptr<PDFOperator> CPDF_Content_Stream::Make_Operation(const ObjectList& objects, int32_t first,
+std::unique_ptr<PDFOperator> CPDF_Content_Stream::Make_Operation(ObjectList& objects, int32_t first,
                                                                  int32_t& keywordIndex)
 {
     const auto* keyword = ObjectCast<PDFObjectKeyword>(objects.At(keywordIndex).get());
@@ -131,8 +139,9 @@ std::unique_ptr<PDFOperator> CPDF_Content_Stream::Make_Operation(const ObjectLis
                                           "Unknown Content Stream Operator");
 }
 
-bool CPDF_Content_Stream::Make_Graphics_State_Operation(int32_t code, int32_t first, const ObjectList& objects,
-                                                        int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
+bool CPDF_Content_Stream::Make_Graphics_State_Operation(int32_t code, int32_t first, ObjectList& objects,
+                                                        int32_t& keywordIndex,
+                                                        std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
     case EKN_w:
@@ -180,8 +189,9 @@ bool CPDF_Content_Stream::Make_Graphics_State_Operation(int32_t code, int32_t fi
     }
 }
 
-bool CPDF_Content_Stream::Make_Path_Construction_Operation(int32_t code, int32_t first, const ObjectList& objects,
-                                                           int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
+bool CPDF_Content_Stream::Make_Path_Construction_Operation(int32_t code, int32_t first, ObjectList& objects,
+                                                           int32_t& keywordIndex,
+                                                           std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
     case EKN_m:
@@ -224,8 +234,9 @@ std::unique_ptr<PDFOperator> Bare(int32_t first, int32_t keywordIndex, const cha
 
 } // namespace
 
-bool CPDF_Content_Stream::Make_Path_Painting_Operation(int32_t code, int32_t first, const ObjectList&,
-                                                       int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
+bool CPDF_Content_Stream::Make_Path_Painting_Operation(int32_t code, int32_t first, ObjectList&,
+                                                       int32_t& keywordIndex,
+                                                       std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
     case EKN_S:
@@ -270,7 +281,7 @@ bool CPDF_Content_Stream::Make_Path_Painting_Operation(int32_t code, int32_t fir
 }
 
 bool CPDF_Content_Stream::Make_Text_Objects_And_State_Operation(int32_t code, int32_t first,
-                                                                const ObjectList& objects, int32_t& keywordIndex,
+                                                                ObjectList& objects, int32_t& keywordIndex,
                                                                 std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
@@ -311,7 +322,7 @@ bool CPDF_Content_Stream::Make_Text_Objects_And_State_Operation(int32_t code, in
     }
 }
 
-bool CPDF_Content_Stream::Make_Text_Other_Operation(int32_t code, int32_t first, const ObjectList& objects,
+bool CPDF_Content_Stream::Make_Text_Other_Operation(int32_t code, int32_t first, ObjectList& objects,
                                                     int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
@@ -333,10 +344,11 @@ bool CPDF_Content_Stream::Make_Text_Other_Operation(int32_t code, int32_t first,
         return true;
     case EKN_TJ: {
         RequireCount(first, keywordIndex, 1, "Wrong operator sequence EKN_TJ");
-        const auto* elements = ObjectCast<PDFObjectArray>(objects.At(first).get());
-        if (!elements)
+        std::unique_ptr<PDFObject>& elements = objects.At(first);
+        if (!ObjectCast<PDFObjectArray>(elements.get()))
             WrongObject("Wrong object. Expected array object. EKN_TJ");
-        op = std::make_unique<CPOP_TJ>(*elements);
+        op = std::make_unique<CPOP_TJ>(
+            std::unique_ptr<PDFObjectArray>(static_cast<PDFObjectArray*>(elements.release())));
         return true;
     }
     case EKN_quote:
@@ -348,10 +360,9 @@ bool CPDF_Content_Stream::Make_Text_Other_Operation(int32_t code, int32_t first,
         RequireCount(first, keywordIndex, 3, "Wrong operator sequence EKN_double_quotes");
         const float wordSpacing = Get_Real_Or_Int_Parameter(0, objects, first);
         const float characterSpacing = Get_Real_Or_Int_Parameter(1, objects, first);
-        const PDFObjectString* text = AsString(objects.At(first + 2).get());
-        if (!text)
-            WrongObject("Wrong object. Expected string object. EKN_double_quotes");
-        op = std::make_unique<CPOP_double_quotes>(*text, wordSpacing, characterSpacing);
+        op = std::make_unique<CPOP_double_quotes>(
+            TakeString(objects, first + 2, "Wrong object. Expected string object. EKN_double_quotes"),
+            wordSpacing, characterSpacing);
         return true;
     }
     case EKN_d0:
@@ -404,7 +415,7 @@ std::unique_ptr<PDFOperator> PatternColor(int32_t first, const ObjectList& objec
 
 } // namespace
 
-bool CPDF_Content_Stream::Make_Color_Operation(int32_t code, int32_t first, const ObjectList& objects,
+bool CPDF_Content_Stream::Make_Color_Operation(int32_t code, int32_t first, ObjectList& objects,
                                                int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
 {
     auto read = [&](int32_t i) { return Get_Real_Or_Int_Parameter(i, objects, first); };
@@ -473,8 +484,9 @@ std::unique_ptr<PDFOperator> TaggedProperties(int32_t first, const ObjectList& o
 
 } // namespace
 
-bool CPDF_Content_Stream::Make_Marked_Content_Operation(int32_t code, int32_t first, const ObjectList& objects,
-                                                        int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
+bool CPDF_Content_Stream::Make_Marked_Content_Operation(int32_t code, int32_t first, ObjectList& objects,
+                                                        int32_t& keywordIndex,
+                                                        std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {
     case EKN_MP:
@@ -501,7 +513,7 @@ bool CPDF_Content_Stream::Make_Marked_Content_Operation(int32_t code, int32_t fi
     }
 }
 
-bool CPDF_Content_Stream::Make_Other_Operation(int32_t code, int32_t first, const ObjectList& objects,
+bool CPDF_Content_Stream::Make_Other_Operation(int32_t code, int32_t first, ObjectList& objects,
                                                int32_t& keywordIndex, std::unique_ptr<PDFOperator>& op)
 {
     switch (code) {

@@ -19,6 +19,11 @@ CPOP_String_Base::CPOP_String_Base(EPOP type, const PDFObjectString& text)
 {
 }
 
+CPOP_String_Base::CPOP_String_Base(EPOP type, std::unique_ptr<PDFObjectString> text)
+    : PDFOperator(type), m_string(std::move(text))
+{
+}
+
 void CPOP_String_Base::WriteString(OutputBuffer& out, const char* keyword) const
 {
     m_string->Save(out);

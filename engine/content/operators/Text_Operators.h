@@ -104,6 +104,7 @@ public:
 
 protected:
     CPOP_String_Base(EPOP type, const PDFObjectString& text);
+    CPOP_String_Base(EPOP type, std::unique_ptr<PDFObjectString> text);
     // The string, a space, the keyword.
     void WriteString(OutputBuffer& out, const char* keyword) const;
 
@@ -115,6 +116,7 @@ class CPOP_Tj : public CPOP_String_Base
 {
 public:
     explicit CPOP_Tj(const PDFObjectString& text) : CPOP_String_Base(EPOP_Tj, text) {}
+    explicit CPOP_Tj(std::unique_ptr<PDFObjectString> text) : CPOP_String_Base(EPOP_Tj, std::move(text)) {}
     void Write(OutputBuffer& out) const override { WriteString(out, "Tj"); }
 };
 
@@ -123,6 +125,9 @@ class CPOP_quote : public CPOP_String_Base
 {
 public:
     explicit CPOP_quote(const PDFObjectString& text) : CPOP_String_Base(EPOP_quote, text) {}
+    explicit CPOP_quote(std::unique_ptr<PDFObjectString> text) : CPOP_String_Base(EPOP_quote, std::move(text))
+    {
+    }
     void Write(OutputBuffer& out) const override { WriteString(out, "'"); }
 };
 
@@ -132,6 +137,11 @@ class CPOP_double_quotes : public CPOP_String_Base
 public:
     CPOP_double_quotes(const PDFObjectString& text, float wordSpacing, float characterSpacing)
         : CPOP_String_Base(EPOP_double_quotes, text), m_wordSpacing(wordSpacing),
+          m_characterSpacing(characterSpacing)
+    {
+    }
+    CPOP_double_quotes(std::unique_ptr<PDFObjectString> text, float wordSpacing, float characterSpacing)
+        : CPOP_String_Base(EPOP_double_quotes, std::move(text)), m_wordSpacing(wordSpacing),
           m_characterSpacing(characterSpacing)
     {
     }
@@ -149,6 +159,11 @@ class CPOP_TJ : public PDFOperator
 {
 public:
     explicit CPOP_TJ(const PDFObjectArray& elements) : PDFOperator(EPOP_TJ), m_elements(CloneAs(elements)) {}
+    // Keeps the array itself (the content reader's own object).
+    explicit CPOP_TJ(std::unique_ptr<PDFObjectArray> elements)
+        : PDFOperator(EPOP_TJ), m_elements(std::move(elements))
+    {
+    }
     const PDFObjectArray& GetArray() const { return *m_elements; }
     // The array directly followed by "TJ".
     void Write(OutputBuffer& out) const override;

@@ -1,5 +1,6 @@
 #include "engine/content/text/Phrase.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
@@ -63,17 +64,35 @@ bool TakesWordSpacing(const FontResource* font, uint32_t code)
 void ReadSymbols(std::string_view bytes, CPhrase& run, const CText_Params& textState, Matrix& textMatrix)
 {
     const FontResource* font = textState.GetFont().GetFont().get();
-    const bool composite = IsComposite(font);
+    // The font's state lock is held once for the whole string rather than taken by each of the
+    // queries that measure a symbol.
+    std::optional<ResourceStateLock> reading;
+    if (font)
+        reading.emplace(font->LockForReading());
+    // Along a line the displacement past a symbol is its advance as measured (the same sum);
+    // down a column it is worked out from the font's vertical metrics.
+    const bool horizontal = font && !font->WritesVertically();
+    auto movePast = [&](const CSymbol& symbol) {
+        textMatrix.Translate(horizontal ? Point{symbol.advance, 0.0f}
+                                        : CPhrase::GetDisplacement(textState, &symbol, 0.0f),
+                             true);
+    };
+    if (!IsComposite(font)) {
+        // One code per byte: the run's array grows once.
+        run.ReserveSymbols(run.GetSymbolCount() + static_cast<int32_t>(bytes.size()));
+        for (const char byte : bytes) {
+            const CSymbol symbol(static_cast<uint8_t>(byte), textState);
+            movePast(symbol);
+            run.AddSymbol(symbol);
+        }
+        return;
+    }
     for (size_t i = 0; i < bytes.size(); ++i) {
-        std::unique_ptr<CSymbol> symbol;
-        if (composite)
-            symbol = CPhrase::ReadCode(bytes, i, textState);
-        else
-            symbol = std::make_unique<CSymbol>(static_cast<uint8_t>(bytes[i]), textState);
+        const std::optional<CSymbol> symbol = CPhrase::ReadCode(bytes, i, textState);
         if (!symbol)
             continue;
-        textMatrix.Translate(CPhrase::GetDisplacement(textState, symbol.get(), 0.0f), true);
-        run.AddSymbol(std::move(symbol));
+        movePast(*symbol);
+        run.AddSymbol(*symbol);
     }
 }
 
@@ -142,9 +161,7 @@ CPhrase::CPhrase(const CPhrase& other, bool withSymbols)
 {
     if (!withSymbols)
         return;
-    m_symbols.Reserve(other.m_symbols.Count());
-    for (const auto& symbol : other.m_symbols)
-        m_symbols.Add(symbol->CopyConstruct());
+    m_symbols = other.m_symbols;
 }
 
 CPhrase::~CPhrase() = default;
@@ -236,12 +253,11 @@ Point CPhrase::GetDisplacement(const CText_Params& textState, const CSymbol* sym
     return {c * scaling, 0.0f};
 }
 
-std::unique_ptr<CSymbol> CPhrase::ReadCode(std::string_view bytes, size_t& index,
-                                           const CText_Params& textState)
+std::optional<CSymbol> CPhrase::ReadCode(std::string_view bytes, size_t& index, const CText_Params& textState)
 {
     const FontResource* font = textState.GetFont().GetFont().get();
     if (!font)
-        return nullptr;
+        return std::nullopt;
     // A code cut off by the end of the string reads its missing bytes as 0.
     auto byteAt = [&](size_t at) -> uint32_t {
         return at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : 0u;
@@ -263,13 +279,13 @@ std::unique_ptr<CSymbol> CPhrase::ReadCode(std::string_view bytes, size_t& index
             index += 3;
         }
     }
-    return std::make_unique<CSymbol>(code, textState);
+    return CSymbol(code, textState);
 }
 
 void CPhrase::UpdateSymbolMetrics()
 {
     for (auto& symbol : m_symbols)
-        symbol->Measure(m_textState);
+        symbol.Measure(m_textState);
 }
 
 CUString CPhrase::GetText() const
@@ -277,7 +293,7 @@ CUString CPhrase::GetText() const
     std::u16string text;
     text.reserve(static_cast<size_t>(m_symbols.Count()));
     for (const auto& symbol : m_symbols)
-        text.push_back(static_cast<char16_t>(symbol->unicode & 0xFFFFu));
+        text.push_back(static_cast<char16_t>(symbol.unicode & 0xFFFFu));
     return CUString(text);
 }
 
@@ -291,7 +307,7 @@ float CPhrase::GetWidth() const
 {
     float width = 0.0f;
     for (const auto& symbol : m_symbols)
-        width += symbol->advance;
+        width += symbol.advance;
     return width;
 }
 
@@ -336,13 +352,13 @@ std::unique_ptr<CPOP_Tj> CPhrase::MakeShowOperator() const
     if (!IsComposite(font)) {
         bytes.reserve(static_cast<size_t>(m_symbols.Count()));
         for (const auto& symbol : m_symbols)
-            bytes.push_back(static_cast<char>(symbol->code & 0xFFu));
+            bytes.push_back(static_cast<char>(symbol.code & 0xFFu));
         return std::make_unique<CPOP_Tj>(PDFObjectLiteral(CAString(std::move(bytes))));
     }
     const std::shared_ptr<const CCMap> cmap = EncodingCMapOf(font);
     bytes.reserve(static_cast<size_t>(m_symbols.Count()) * 2);
     for (const auto& symbol : m_symbols) {
-        const uint32_t code = symbol->code;
+        const uint32_t code = symbol.code;
         if (code <= 0xFF && cmap && cmap->IsInOneByteCodespace(static_cast<uint8_t>(code))) {
             bytes.push_back(static_cast<char>(code));
         } else if (code <= 0xFFFF && (!cmap || cmap->IsInTwoByteCodespace(static_cast<uint16_t>(code)))) {

@@ -43,7 +43,8 @@ class WordPart;
 class CPhrase : public GraphicsObject
 {
 public:
-    using Symbols = ZelkList<std::unique_ptr<CSymbol>>;
+    // The run's characters in one array, in reading order.
+    using Symbols = ZelkList<CSymbol>;
 
     // The run of a Tj, ' or " operator: M := Tm × the state's CTM, then the string's symbols,
     // each measured and moving Tm past it, so that Tm ends past the run. Any other operator
@@ -87,8 +88,8 @@ public:
     // Reads one character code of a composite font at index (which moves to the code's last
     // byte) by the widths of the encoding CMap's codespace ranges: one byte, two, then four,
     // else code 0 of one byte. Bytes past the end of the string read as 0. Null without a font.
-    static std::unique_ptr<CSymbol> ReadCode(std::string_view bytes, size_t& index,
-                                             const CText_Params& textState);
+    static std::optional<CSymbol> ReadCode(std::string_view bytes, size_t& index,
+                                           const CText_Params& textState);
 
     TextObject* GetTextObject() const { return m_textObject; }
     void SetTextObject(TextObject* textObject) { m_textObject = textObject; }
@@ -102,15 +103,14 @@ public:
 
     int32_t GetSymbolCount() const { return m_symbols.Count(); }
     // Raises ZelkListException for an index outside the list.
-    CSymbol& GetSymbol(int32_t index) { return *m_symbols.At(index); }
-    const CSymbol& GetSymbol(int32_t index) const { return *m_symbols.At(index); }
+    CSymbol& GetSymbol(int32_t index) { return m_symbols.At(index); }
+    const CSymbol& GetSymbol(int32_t index) const { return m_symbols.At(index); }
     const Symbols& GetSymbols() const { return m_symbols; }
-    void AddSymbol(std::unique_ptr<CSymbol> symbol) { m_symbols.Add(std::move(symbol)); }
+    void AddSymbol(const CSymbol& symbol) { m_symbols.Add(symbol); }
+    // Room for count symbols in all, so that adding up to that many does not grow the array.
+    void ReserveSymbols(int32_t count) { m_symbols.Reserve(count); }
     // Inserts before the index (the count appends); ZelkListException outside 0..count.
-    void InsertSymbolAt(int32_t index, std::unique_ptr<CSymbol> symbol)
-    {
-        m_symbols.InsertAt(index, std::move(symbol));
-    }
+    void InsertSymbolAt(int32_t index, const CSymbol& symbol) { m_symbols.InsertAt(index, symbol); }
     // Removes and deletes the symbol (no measuring); ZelkListException outside the list.
     void DeleteSymbolAt(int32_t index) { m_symbols.RemoveAt(index); }
     // Measures every symbol again with the run's text state.
@@ -244,11 +244,11 @@ public:
     //
     // Inserts a symbol for c at the index, and a reference to it at that position of the part.
     static void InsertCharAt(WordPart& part, char16_t c, int32_t index);
-    // Appends the symbol, owned by the run from then on, and a reference to it.
-    static void AppendSymbol(WordPart& part, std::unique_ptr<CSymbol> symbol);
-    // Takes the symbol at the index out of the run and its reference out of the part; the caller
-    // owns the symbol. ZelkListException for an index outside the part or the run, nothing changed.
-    static std::unique_ptr<CSymbol> RemoveSymbol(WordPart& part, int32_t index);
+    // Appends a copy of the symbol to the run, and a reference to it.
+    static void AppendSymbol(WordPart& part, const CSymbol& symbol);
+    // Takes the symbol at the index out of the run and its reference out of the part, and returns
+    // it. ZelkListException for an index outside the part or the run, nothing changed.
+    static CSymbol RemoveSymbol(WordPart& part, int32_t index);
     // As RemoveSymbol, the symbol deleted.
     static void DeleteSymbol(WordPart& part, int32_t index);
 

@@ -32,9 +32,9 @@ std::vector<uint64_t> CPhrase::PathKey() const
                   std::bit_cast<uint32_t>(m_textState.GetHorizontalScaling()));
     key.push_back(std::bit_cast<uint32_t>(m_textState.GetRise()));
     for (const auto& symbol : m_symbols) {
-        key.push_back(uint64_t{symbol->glyphId} << 32 | std::bit_cast<uint32_t>(symbol->advance));
-        key.push_back(uint64_t{std::bit_cast<uint32_t>(symbol->glyphX)} << 32 |
-                      std::bit_cast<uint32_t>(symbol->glyphY));
+        key.push_back(uint64_t{symbol.glyphId} << 32 | std::bit_cast<uint32_t>(symbol.advance));
+        key.push_back(uint64_t{std::bit_cast<uint32_t>(symbol.glyphX)} << 32 |
+                      std::bit_cast<uint32_t>(symbol.glyphY));
     }
     return key;
 }
@@ -57,16 +57,16 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
             return path;
         // No canvas: a font whose glyphs draw themselves gives no outline.
         if (font) {
-            if (const std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol->glyphId)) {
+            if (const std::shared_ptr<const Path> outline = font->GetGlyph(nullptr, symbol.glyphId)) {
                 // The glyph's origin is in run space: it moves the glyph after the text space matrix.
                 Matrix glyphMatrix(textSpace);
-                glyphMatrix.Translate(GetGlyphOrigin(*symbol, along, vertical), false);
+                glyphMatrix.Translate(GetGlyphOrigin(symbol, along, vertical), false);
                 const std::shared_ptr<Path> placed = outline->Clone();
                 placed->GetMatrix() = glyphMatrix;
                 path->AddPath(*placed);
             }
         }
-        along += symbol->advance;
+        along += symbol.advance;
     }
     m_textPath = path;
     m_textPathKey = std::move(key);
@@ -85,7 +85,7 @@ std::vector<GlyphPlacement> CPhrase::GlyphPlacements() const
     std::vector<uint32_t> glyphIds;
     glyphIds.reserve(static_cast<size_t>(m_symbols.Count()));
     for (const auto& symbol : m_symbols)
-        glyphIds.push_back(symbol->glyphId);
+        glyphIds.push_back(symbol.glyphId);
     std::vector<std::shared_ptr<const Path>> outlines;
     font->GetGlyphs(glyphIds, outlines);
     const bool vertical = IsVertical();
@@ -93,10 +93,10 @@ std::vector<GlyphPlacement> CPhrase::GlyphPlacements() const
     size_t at = 0;
     for (const auto& symbol : m_symbols) {
         if (std::shared_ptr<const Path>& outline = outlines[at++]) {
-            const Point origin = GetGlyphOrigin(*symbol, along, vertical);
+            const Point origin = GetGlyphOrigin(symbol, along, vertical);
             glyphs.push_back({std::move(outline), origin.x, origin.y});
         }
-        along += symbol->advance;
+        along += symbol.advance;
     }
     return glyphs;
 }
@@ -181,9 +181,9 @@ void CPhrase::DrawType3Glyphs(const DrawContext& context) const
         canvas.SaveState();
         CanvasStateGuard restore(&canvas);
         Matrix::Multiply(textSpace, base, canvas.MatrixRef());
-        font->DrawGlyph(canvas, symbol->glyphId,
-                        font->IsUncolouredGlyph(symbol->glyphId) ? &uncoloured : &coloured);
-        base.Translate(symbol->advance, 0.0f, true);
+        font->DrawGlyph(canvas, symbol.glyphId,
+                        font->IsUncolouredGlyph(symbol.glyphId) ? &uncoloured : &coloured);
+        base.Translate(symbol.advance, 0.0f, true);
     }
 }
 
@@ -193,12 +193,12 @@ std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
     if (IsVertical()) {
         float along = 0.0f;
         for (const auto& symbol : m_symbols) {
-            if (symbol->selected) {
-                Quadrangle box(GetSymbolBox(*symbol, along, true));
+            if (symbol.selected) {
+                Quadrangle box(GetSymbolBox(symbol, along, true));
                 GetState().ctm.TransformQuad(box);
                 region->Union(Region(box));
             }
-            along += symbol->advance;
+            along += symbol.advance;
         }
         return region;
     }
@@ -207,16 +207,15 @@ std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
     GetVerticalExtent(bottom, top);
     Matrix place(GetState().ctm);
     for (const auto& symbol : m_symbols) {
-        if (symbol->selected) {
+        if (symbol.selected) {
             const float t = font ? top : 0.0f;
-            const float b = font ? bottom : symbol->fontSize;
+            const float b = font ? bottom : symbol.fontSize;
             Quadrangle box;
-            box.points = {Point{0.0f, b}, Point{0.0f, t}, Point{symbol->advance, t},
-                          Point{symbol->advance, b}};
+            box.points = {Point{0.0f, b}, Point{0.0f, t}, Point{symbol.advance, t}, Point{symbol.advance, b}};
             place.TransformQuad(box);
             region->Union(Region(box));
         }
-        place.Translate(symbol->advance, 0.0f, true);
+        place.Translate(symbol.advance, 0.0f, true);
     }
     return region;
 }

@@ -88,7 +88,7 @@ bool CPhrase::CanShowChar(uint32_t unicode) const
 
 void CPhrase::InsertSymbol(uint32_t unicode, int32_t index)
 {
-    InsertSymbolAt(index, std::make_unique<CSymbol>(CodeForUnicode(unicode), m_textState));
+    InsertSymbolAt(index, CSymbol(CodeForUnicode(unicode), m_textState));
 }
 
 bool CPhrase::ReencodeSymbol(CSymbol& symbol, FontResource& oldFont, FontResource& newFont)
@@ -139,7 +139,7 @@ void CPhrase::SetFont(const CZelk_Font& font)
     FontResource* newFont = font.GetFont().get();
     if (oldFont && newFont)
         for (auto& symbol : m_symbols)
-            ReencodeSymbol(*symbol, *oldFont, *newFont);
+            ReencodeSymbol(symbol, *oldFont, *newFont);
     CZelk_Font& current = m_textState.GetFont();
     current.SetFont(font.GetFont());
     current.SetName(font.GetName());

@@ -25,8 +25,8 @@ void CPhrase::GetColumnExtent(float& left, float& right) const
     bool first = true;
     for (const auto& symbol : m_symbols) {
         // A negative size or scaling turns a glyph's box round.
-        const float from = std::min(symbol->glyphX, symbol->glyphX + symbol->glyphWidth);
-        const float to = std::max(symbol->glyphX, symbol->glyphX + symbol->glyphWidth);
+        const float from = std::min(symbol.glyphX, symbol.glyphX + symbol.glyphWidth);
+        const float to = std::max(symbol.glyphX, symbol.glyphX + symbol.glyphWidth);
         left = first ? from : std::min(left, from);
         right = first ? to : std::max(right, to);
         first = false;
@@ -154,7 +154,7 @@ float CPhrase::GetMaxSymbolWidth() const
     const bool vertical = IsVertical();
     float widest = 0.0f;
     for (const auto& symbol : m_symbols)
-        widest = std::max(widest, vertical ? std::fabs(symbol->glyphWidth) : symbol->advance);
+        widest = std::max(widest, vertical ? std::fabs(symbol.glyphWidth) : symbol.advance);
     float a, b, c, d, e, f;
     GetNormalizedMatrix().GetValues(a, b, c, d, e, f);
     return std::fabs(widest * a);
@@ -162,10 +162,10 @@ float CPhrase::GetMaxSymbolWidth() const
 
 Rectangle CPhrase::GetSymbolRect(int32_t index) const
 {
-    const CSymbol& symbol = *m_symbols.At(index);
+    const CSymbol& symbol = m_symbols.At(index);
     float start = 0.0f;
     for (int32_t i = 0; i < index; ++i)
-        start += m_symbols[i]->advance;
+        start += m_symbols[i].advance;
     Rectangle rectangle = GetSymbolBox(symbol, start, IsVertical());
     GetNormalizedMatrix().TransformRect(rectangle);
     return rectangle;

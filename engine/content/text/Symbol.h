@@ -5,7 +5,6 @@
 // its advance along the run as last measured with a text state (and, in a font that writes
 // vertically, where its glyph sits on the column). The run that holds it owns it.
 #include <cstdint>
-#include <memory>
 
 namespace Zelk {
 
@@ -19,9 +18,6 @@ public:
     CSymbol(uint32_t code, const CText_Params& textState);
     CSymbol(const CSymbol&) = default;
     CSymbol& operator=(const CSymbol&) = default;
-
-    // A new record with all six fields of this one.
-    std::unique_ptr<CSymbol> CopyConstruct() const { return std::make_unique<CSymbol>(*this); }
 
     // With the text state's font: the glyph id, the Unicode value (for codes other than 0), and
     // the advance (w0·Tfs + Tc, plus Tw for the one-byte code 32, all times Tz / 100) in

@@ -45,12 +45,12 @@ void TextRunEditor::InsertCharAt(WordPart& part, char16_t c, int32_t index)
     Edit([&] { CPhrase::InsertCharAt(part, c, index); });
 }
 
-void TextRunEditor::AppendSymbol(WordPart& part, std::unique_ptr<CSymbol> symbol)
+void TextRunEditor::AppendSymbol(WordPart& part, const CSymbol& symbol)
 {
-    Edit([&] { CPhrase::AppendSymbol(part, std::move(symbol)); });
+    Edit([&] { CPhrase::AppendSymbol(part, symbol); });
 }
 
-std::unique_ptr<CSymbol> TextRunEditor::RemoveSymbol(WordPart& part, int32_t index)
+CSymbol TextRunEditor::RemoveSymbol(WordPart& part, int32_t index)
 {
     return Edit([&] { return CPhrase::RemoveSymbol(part, index); });
 }

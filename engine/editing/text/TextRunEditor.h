@@ -28,8 +28,8 @@ public:
     // The run operations of the same names (see CPhrase), each one change of the page.
     void InsertSymbol(CPhrase& run, uint32_t unicode, int32_t index);
     void InsertCharAt(WordPart& part, char16_t c, int32_t index);
-    void AppendSymbol(WordPart& part, std::unique_ptr<CSymbol> symbol);
-    std::unique_ptr<CSymbol> RemoveSymbol(WordPart& part, int32_t index);
+    void AppendSymbol(WordPart& part, const CSymbol& symbol);
+    CSymbol RemoveSymbol(WordPart& part, int32_t index);
     void DeleteSymbol(WordPart& part, int32_t index);
     void UpdateSymbolMetrics(CPhrase& run);
     void SetFont(CPhrase& run, const CZelk_Font& font);

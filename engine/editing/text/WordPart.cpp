@@ -59,16 +59,16 @@ void CPhrase::InsertCharAt(WordPart& part, char16_t c, int32_t index)
     run.UpdateSymbolMetrics();
 }
 
-void CPhrase::AppendSymbol(WordPart& part, std::unique_ptr<CSymbol> symbol)
+void CPhrase::AppendSymbol(WordPart& part, const CSymbol& symbol)
 {
     CPhrase& run = *part.GetPhrase();
     const int32_t index = run.GetSymbolCount();
-    run.AddSymbol(std::move(symbol));
+    run.AddSymbol(symbol);
     part.GetSymbolRefs().Add(SymbolRef(&run, index));
     run.UpdateSymbolMetrics();
 }
 
-std::unique_ptr<CSymbol> CPhrase::RemoveSymbol(WordPart& part, int32_t index)
+CSymbol CPhrase::RemoveSymbol(WordPart& part, int32_t index)
 {
     CPhrase& run = *part.GetPhrase();
     SymbolRefList& refs = part.GetSymbolRefs();
@@ -78,7 +78,7 @@ std::unique_ptr<CSymbol> CPhrase::RemoveSymbol(WordPart& part, int32_t index)
     refs.RemoveAt(index);
     for (int32_t k = index; k < refs.Size(); ++k)
         refs[k].Previous();
-    std::unique_ptr<CSymbol> symbol = run.m_symbols.RemoveAt(index);
+    CSymbol symbol = run.m_symbols.RemoveAt(index);
     run.UpdateSymbolMetrics();
     return symbol;
 }

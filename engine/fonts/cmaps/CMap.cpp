@@ -449,6 +449,19 @@ bool CCMap::GetValues(uint32_t code, std::vector<uint32_t>& values) const
     return true;
 }
 
+bool CCMap::GetFirstValue(uint32_t code, uint32_t& value) const
+{
+    const auto* run = m_runs.Find(code);
+    if (!run || run->second.value.values.empty())
+        return false;
+    const std::vector<uint32_t>& values = run->second.value.values;
+    value = values.front();
+    // GetValues moves the last value along the run: with a single value that is the first.
+    if (values.size() == 1)
+        value += code - run->second.value.origin;
+    return true;
+}
+
 uint32_t CCMap::FindCodeForValue(uint32_t value) const
 {
     for (const auto& [low, run] : m_runs) {

@@ -102,6 +102,9 @@ public:
     uint32_t FindCodeForValue(uint32_t value) const;
     // All values of a code's entry; false (values empty) for a code without an entry of its own.
     bool GetValues(uint32_t code, std::vector<uint32_t>& values) const;
+    // The first of GetValues' values (the one a run of single values counts on), without
+    // making the list; false, value unchanged, when the code maps to nothing.
+    bool GetFirstValue(uint32_t code, uint32_t& value) const;
 
     // Whether a one-, two- or four-byte code lies in a codespace range of that many bytes. The
     // identity takes every code as two bytes, beside the ranges of the CMap's own.

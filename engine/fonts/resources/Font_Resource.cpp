@@ -237,10 +237,9 @@ uint32_t FontResource::GetUnicode(uint32_t code)
     const ResourceStateLock lock = LockLoaded();
     if (!m_toUnicode)
         return code;
-    std::vector<uint32_t> values;
-    if (m_toUnicode->GetValues(code, values) && !values.empty())
-        return values.front();
-    return code;
+    uint32_t value = code;
+    m_toUnicode->GetFirstValue(code, value);
+    return value;
 }
 
 uint32_t FontResource::GetCodeForUnicode(uint32_t unicode)

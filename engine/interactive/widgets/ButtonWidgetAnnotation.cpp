@@ -377,8 +377,7 @@ void ButtonWidgetAnnotation::DrawCaption(const CAString& da, const CUString& cap
     auto run = std::make_unique<CPhrase>(state, text.get(), textState);
     if (symbol) {
         // The caption's first character is the symbol's code in the font's own encoding.
-        run->AddSymbol(
-            std::make_unique<CSymbol>(static_cast<uint32_t>(caption[0]) & 0xFFu, run->GetTextState()));
+        run->AddSymbol(CSymbol(static_cast<uint32_t>(caption[0]) & 0xFFu, run->GetTextState()));
     } else {
         for (int32_t i = 0; i < caption.GetLength(); ++i)
             run->InsertSymbol(caption[i], run->GetSymbolCount());

@@ -134,6 +134,32 @@ int64_t FindStreamDataEnd(CDisk_File& file, int64_t fileSize, int64_t dataPositi
     return -1;
 }
 
+// After an integer inside an array: whether the next token is an integer too, the buffer left
+// where it was (as CToken::Check_Next_Token answers it). Any other token is read once and handed
+// over in ahead, the buffer past it, so that the array takes it without reading it again; with
+// only white space left ahead stays empty and the buffer where it was.
+bool NextIsInt(CInput_Buffer& in, std::unique_ptr<CToken>& ahead)
+{
+    if (in.IsEmpty())
+        return CToken::Check_Next_Token(in, TokenKind::Int);
+    in.PushMark();
+    TokenKind kind = TokenKind::Any;
+    std::unique_ptr<CToken> next;
+    try {
+        next = CToken::Try_Load_Token(in, TokenKind::Any, true, kind);
+    } catch (...) {
+        in.PopMark();
+        throw;
+    }
+    if (!next || kind == TokenKind::Int) {
+        in.PopMark();
+        return next != nullptr;
+    }
+    in.DropMark();
+    ahead = std::move(next);
+    return false;
+}
+
 } // namespace
 
 std::shared_ptr<PDFObjectIndirect> IndirectObjectCache::Find(uint32_t number) const
@@ -591,13 +617,15 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
 {
     const NestingLevel level;
     auto array = std::make_unique<PDFObjectArray>();
-    while (!in.IsEmpty()) {
-        std::unique_ptr<CToken> token = CToken::Load_Token(in);
+    // The token read after an integer that starts no reference: the next element.
+    std::unique_ptr<CToken> ahead;
+    while (ahead || !in.IsEmpty()) {
+        std::unique_ptr<CToken> token = ahead ? std::move(ahead) : CToken::Load_Token(in);
         if (!token)
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load Token");
         if (token->GetKind() == TokenKind::Array_End)
             return array;
-        if (token->GetKind() == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
+        if (token->GetKind() == TokenKind::Int && NextIsInt(in, ahead)) {
             // "n g R" is a reference; otherwise the first integer is a plain number.
             in.PushMark();
             std::unique_ptr<CToken> second = CToken::Load_Token(in, TokenKind::Int);

@@ -31,7 +31,7 @@ using namespace ZelkTest;
 
 namespace {
 
-using ListError = ZelkList<std::unique_ptr<CSymbol>>::ZelkListException;
+using ListError = CPhrase::Symbols::ZelkListException;
 
 // One page showing a run in each font of the text page, F1 to F14, in that order.
 constexpr const char* kEveryFont = "BT /F1 10 Tf (A) Tj /F2 10 Tf (A) Tj /F3 10 Tf <0041> Tj "
@@ -156,9 +156,9 @@ TEST(PhraseCharacters, CodeForUnicodeThroughTheToUnicodeOfCorpusFonts)
         for (CPhrase* run : runs) {
             ASSERT_NE(run->GetTextState().GetFont().GetFont()->GetToUnicode(), nullptr);
             for (const auto& symbol : run->GetSymbols()) {
-                const uint32_t code = run->CodeForUnicode(symbol->unicode);
-                EXPECT_EQ(run->GetTextState().GetFont().GetFont()->GetUnicode(code), symbol->unicode);
-                EXPECT_TRUE(run->CanShowChar(symbol->unicode));
+                const uint32_t code = run->CodeForUnicode(symbol.unicode);
+                EXPECT_EQ(run->GetTextState().GetFont().GetFont()->GetUnicode(code), symbol.unicode);
+                EXPECT_TRUE(run->CanShowChar(symbol.unicode));
                 ++checked;
             }
         }
@@ -185,7 +185,7 @@ TEST(PhraseCharacters, CanShowCharAsksTheSubsetProgramOfAnIdentityFont)
             continue;
         identity = run;
         for (const auto& symbol : run->GetSymbols())
-            shown.insert(symbol->unicode);
+            shown.insert(symbol.unicode);
     }
     ASSERT_NE(identity, nullptr);
     ASSERT_FALSE(shown.empty());

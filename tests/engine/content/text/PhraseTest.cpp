@@ -27,7 +27,7 @@ using namespace ZelkTest;
 
 namespace {
 
-using ListError = ZelkList<std::unique_ptr<CSymbol>>::ZelkListException;
+using ListError = CPhrase::Symbols::ZelkListException;
 
 // Where each symbol's glyph starts on the page: its origin in run space (for a horizontal run
 // its start along the run; on a vertical run's column it hangs from its place by the measured
@@ -38,11 +38,11 @@ std::vector<Point> SymbolOrigins(const CPhrase& run)
     const bool vertical = run.IsVertical();
     float along = 0.0f;
     for (const auto& symbol : run.GetSymbols()) {
-        Point p = CPhrase::GetGlyphOrigin(*symbol, along, vertical);
+        Point p = CPhrase::GetGlyphOrigin(symbol, along, vertical);
         p.y += run.GetTextState().GetRise();
         run.GetState().ctm.TransformPoint(p);
         origins.push_back(p);
-        along += symbol->advance;
+        along += symbol.advance;
     }
     return origins;
 }
@@ -51,7 +51,7 @@ std::vector<uint32_t> Codes(const CPhrase& run)
 {
     std::vector<uint32_t> codes;
     for (const auto& symbol : run.GetSymbols())
-        codes.push_back(symbol->code);
+        codes.push_back(symbol.code);
     return codes;
 }
 

@@ -20,7 +20,7 @@ using namespace ZelkTest;
 namespace {
 
 using ListError = ZelkList<SymbolRef>::ZelkListException;
-using SymbolListError = ZelkList<std::unique_ptr<CSymbol>>::ZelkListException;
+using SymbolListError = CPhrase::Symbols::ZelkListException;
 
 // Whether the part holds one reference per symbol of its run, entry k to symbol k.
 void ExpectInStep(const WordPart& part)
@@ -94,12 +94,12 @@ TEST(WordPart, EditsKeepTheReferencesInStepWithTheRun)
     ExpectInStep(part);
     EXPECT_FLOAT_EQ(run.GetWidth(), WidthOf(run, 'A') + WidthOf(run, 'B') + WidthOf(run, 'C'));
 
-    std::unique_ptr<CSymbol> taken = CPhrase::RemoveSymbol(part, 0);
-    EXPECT_EQ(taken->unicode, u'A');
+    const CSymbol taken = CPhrase::RemoveSymbol(part, 0);
+    EXPECT_EQ(taken.unicode, u'A');
     EXPECT_EQ(run.GetText().ToUtf8(), "BC");
     ExpectInStep(part);
 
-    CPhrase::AppendSymbol(part, std::move(taken));
+    CPhrase::AppendSymbol(part, taken);
     EXPECT_EQ(run.GetText().ToUtf8(), "BCA");
     ExpectInStep(part);
 

@@ -103,7 +103,7 @@ TEST_F(EditorFixture, AnEditStopsTheRenderingOfItsPageAndMarksThePage)
     EXPECT_TRUE(page.NeedsRedraw());
 
     // A failed edit still leaves the render thread free, and changes nothing.
-    EXPECT_THROW(editor.SplitAt(*runs[0], 100), ZelkList<std::unique_ptr<CSymbol>>::ZelkListException);
+    EXPECT_THROW(editor.SplitAt(*runs[0], 100), CPhrase::Symbols::ZelkListException);
     EXPECT_EQ(runs[0]->GetTextObject()->Count(), static_cast<int32_t>(RunsOf(page).size()));
     EXPECT_EQ(RunsOf(page).size(), runs.size());
     gate->Release(true);

@@ -204,6 +204,26 @@ TEST(CMap, BfCharAndBfRange)
     EXPECT_EQ(arrayCase.MapCodeToCid(0x22), 0x22u);
 }
 
+// The first value alone, as text extraction asks for it, is the first of the whole list for
+// every kind of entry: single values along a range, several units, arrays, and no entry.
+TEST(CMap, FirstValueIsTheFirstOfTheValues)
+{
+    CCMap cmap = Parsed("2 beginbfchar <0003> <0020> <0004> <00660069> endbfchar\n"
+                        "beginbfrange <0010> <0012> <0041> <0020> <0021> <00410042>\n"
+                        "<0030> <0032> [<0061> <62> <0063>] <0050> <0051> <004100FF>\n"
+                        "endbfrange");
+    int mapped = 0;
+    for (uint32_t code = 0; code < 0x60; ++code) {
+        const std::vector<uint32_t> values = ValuesOf(cmap, code);
+        uint32_t first = 0xFFFF;
+        const bool found = cmap.GetFirstValue(code, first);
+        EXPECT_EQ(found, !values.empty()) << code;
+        EXPECT_EQ(first, values.empty() ? 0xFFFFu : values.front()) << code;
+        mapped += found ? 1 : 0;
+    }
+    EXPECT_EQ(mapped, 11);
+}
+
 TEST(CMap, CidRangesLaterEntriesAndLongCodes)
 {
     CCMap cmap = Parsed("begincidrange <0000> <00FF> 633 endcidrange\n"

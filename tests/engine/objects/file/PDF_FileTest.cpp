@@ -418,6 +418,13 @@ TEST(PDF_File, ValuesAndReferences)
         {"<< /A 1 2 ", "31 Type other than Reference"},
         {"<< /A (x) ", "26 Dictionary end not found"},
         {"[1 (x) ", "26 Load Token"},
+        // An integer followed by anything but an integer: the next element is read once.
+        {"[1 (a) 2 /N 3 [4 5 0 R 6] 7 <</K 8>> 9 <41> 10 % note\n 11 true]",
+         "[1 (a) 2 /N 3 [4 5 0 R 6] 7 <</K 8>> 9 <41> 10 11 true]"},
+        {"[1 2 0 R 3 4 R]", "[1 2 0 R 3 4 R]"},
+        // The element after an integer is damaged: the lexer's own error, as without the integer.
+        {"[1 (x", "26 Buffer is empty"},
+        {"[1 <4", "26 Buffer is empty"},
         {"]", "25 Cannot make object from token"},
         {"R", "25 Cannot make object from token"},
         // A stream is only ever the value of an indirect object.
