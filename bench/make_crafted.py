@@ -6,6 +6,7 @@ mutool draw and prints the ratios of time and peak memory. Usage: make_crafted.p
 
 import io
 import os
+import struct
 import subprocess
 import sys
 import zlib
@@ -185,6 +186,31 @@ def form_fan_out():
     return write_pdf(objects, b"<< /XObject << /F 5 0 R >> >>", b"/F Do\n")
 
 
+def bilevel_stencil():
+    # A 64,000 x 64,000 stencil mask of stripes (512 MB of packed bits), deflated twice, drawn
+    # over the page.
+    size = 64_000
+    packer = zlib.compressobj(9)
+    rows = [bytes([0xF0]) * (size // 8), bytes(size // 8)]
+    inner = b"".join(packer.compress(rows[y // 2000 % 2]) for y in range(size)) + packer.flush()
+    outer = zlib.compress(inner, 9)
+    image = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ImageMask true "
+                   b"/Filter [/FlateDecode /FlateDecode]" % (size, size), outer)
+    return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>",
+                     b"0 0 1 rg q 500 0 0 700 50 50 cm /Im0 Do Q\n")
+
+
+def fax_image():
+    # A 65,536 x 65,536 Group 4 picture, every row the same white as the row above (one bit
+    # a row): 8 KB of data for 512 MB of packed bits, read as black through Decode [1 0].
+    size = 65_536
+    image = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                   b"/BitsPerComponent 1 /Decode [1 0] /Filter /CCITTFaxDecode "
+                   b"/DecodeParms << /K -1 /Columns %d /Rows %d >>" % (size, size, size, size),
+                   b"\xff" * (size // 8))
+    return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>", b"q 500 0 0 700 50 50 cm /Im0 Do Q\n")
+
+
 # name: (maker, dpi the attack drew it at)
 CRAFTED = {
     "nested-q": (nested_q, 72),
@@ -201,6 +227,8 @@ CRAFTED = {
     "path-10m": (ten_million_points, 300),
     "text-runs": (many_text_runs, 72),
     "form-fan-out": (form_fan_out, 300),
+    "bilevel-stencil": (bilevel_stencil, 72),
+    "fax-image": (fax_image, 72),
 }
 
 
