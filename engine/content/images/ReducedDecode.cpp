@@ -315,7 +315,78 @@ private:
     bool m_ended = false;
 };
 
+// Bytes handed in as a decoder makes them, read back as rows of rowBytes each; once the input
+// is finished, what it lacks reads as zeros.
+class PushedRows final : public SampleRowReader
+{
+public:
+    explicit PushedRows(size_t rowBytes) : m_rowBytes(rowBytes), m_row(rowBytes) {}
+    void Push(std::span<const uint8_t> bytes)
+    {
+        m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    }
+    size_t RowsHeld() const { return (m_pending.size() - m_read) / m_rowBytes; }
+    void Finish() { m_finished = true; }
+    std::span<const uint8_t> NextRow() override
+    {
+        const size_t count = std::min(m_rowBytes, m_pending.size() - m_read);
+        if (count < m_rowBytes && !m_finished)
+            return {};
+        std::copy_n(m_pending.begin() + static_cast<std::ptrdiff_t>(m_read), count, m_row.begin());
+        std::fill(m_row.begin() + static_cast<std::ptrdiff_t>(count), m_row.end(), 0);
+        m_read += count;
+        if (m_read == m_pending.size()) {
+            m_pending.clear();
+            m_read = 0;
+        }
+        return m_row;
+    }
+
+private:
+    size_t m_rowBytes;
+    std::vector<uint8_t> m_row;
+    std::vector<uint8_t> m_pending;
+    size_t m_read = 0;
+    bool m_finished = false;
+};
+
 } // namespace
+
+std::unique_ptr<ImageSamples> DecodeReducedFaxRows(std::span<const uint8_t> data,
+                                                   const FaxParameters& parameters, int32_t width,
+                                                   int32_t height, int32_t factor, bool average)
+{
+    if (width <= 0 || height <= 0 || factor <= 0)
+        return nullptr;
+    auto pushed = std::make_unique<PushedRows>((static_cast<size_t>(width) + 7) / 8);
+    PushedRows& rows = *pushed;
+    ReducingBitRowReader reducer(std::move(pushed), width, height, factor, average);
+    const auto blockRows = static_cast<size_t>(std::bit_ceil(static_cast<uint32_t>(factor)));
+    const auto reducedWidth = static_cast<size_t>(reducer.GetWidth());
+    const int32_t reducedHeight = reducer.GetHeight();
+    std::vector<uint8_t> levels;
+    levels.reserve(reducedWidth * static_cast<size_t>(reducedHeight));
+    int32_t done = 0;
+    const auto reduceRow = [&] {
+        const std::span<const uint8_t> row = reducer.NextRow();
+        levels.insert(levels.end(), row.begin(), row.end());
+        ++done;
+    };
+    const FaxRowSink sink = [&](std::span<const uint8_t> row) {
+        if (done >= reducedHeight)
+            return true; // rows past the picture's end are not drawn
+        rows.Push(row);
+        while (done < reducedHeight && rows.RowsHeld() >= blockRows)
+            reduceRow();
+        return true;
+    };
+    if (!DecodeCCITTFaxRows(data, parameters, sink))
+        return nullptr;
+    rows.Finish();
+    while (done < reducedHeight)
+        reduceRow();
+    return ImageSamples::FromInterleaved(reducer.GetWidth(), reducedHeight, 1, std::move(levels));
+}
 
 bool CanReduceWithPredictor(const PredictorParameters& parameters, int32_t width, int32_t components)
 {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/filters/CCITT_Fax.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "engine/objects/filters/Predictor.h"
 
@@ -94,5 +95,13 @@ std::unique_ptr<ImageSamples> OpenReducedFlateRows(std::string data, int32_t sta
 // data lack read as zeros. Null when a size or the factor is not positive or stages is negative.
 std::unique_ptr<ImageSamples> OpenReducedBitRows(std::string data, int32_t stages, int32_t width,
                                                  int32_t height, int32_t factor, bool average);
+
+// The samples of a 1-bit picture of width × height samples coded as CCITT fax data, reduced by
+// the factor as ReducingBitRowReader reduces them: the rows are reduced block by block as the
+// decoder makes them (DecodeCCITTFaxRows), never held together. Rows the data lack read as
+// zeros. Null when the data cannot be decoded or a size or the factor is not positive.
+std::unique_ptr<ImageSamples> DecodeReducedFaxRows(std::span<const uint8_t> data,
+                                                   const FaxParameters& parameters, int32_t width,
+                                                   int32_t height, int32_t factor, bool average);
 
 } // namespace Zelk

@@ -423,6 +423,14 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
                                              m_colorSpace->GetComponentCount(), factor, !indexed, predictor);
         }
         m_filterKind = FilterType::FlateDecode;
+    } else if (copy && copy->GetDataState() != StreamDataState::NotRead && filter &&
+               (filter->GetName().EqualsText("CCITTFaxDecode") || filter->GetName().EqualsText("CCF")) &&
+               ReducesBilevel()) {
+        // Fax rows of a picture over the budget are reduced as the decoder makes them.
+        m_samples = DecodeReducedFaxRows(
+            copy->GetDataBytes(), FaxParametersOf(StageParameters(*copy, 0), *copy), m_width, m_height,
+            DecodeReductionFor(m_width, m_height), m_colorSpace->GetFamily() != ColorSpace::kFamilyIndexed);
+        m_filterKind = FilterType::CCITTFaxDecode;
     } else if (copy) {
         if (m_sMaskInData != 0 && !stream.Get("SMask")) {
             const std::span<const uint8_t> bytes = copy->GetDataBytes();
@@ -437,7 +445,7 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         std::unique_ptr<ImageSamples> samples;
         if (CCompressor::Decode(*copy, loader, &samples, &m_filterKind))
             m_samples = std::move(samples);
-        // 1-bit samples that their filter decodes whole (fax, JBIG2, LZW, predicted Flate) are
+        // 1-bit samples that their filter decodes whole (JBIG2, LZW, predicted Flate) are
         // reduced from their packed bits, an eighth of a byte a sample, before they become a
         // bitmap, which would otherwise hold every sample.
         if (m_samples && m_samples->GetComponents() == 0 && m_samples->HasSampleBytes() && ReducesBilevel())
