@@ -211,6 +211,24 @@ def fax_image():
     return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>", b"q 500 0 0 700 50 50 cm /Im0 Do Q\n")
 
 
+def jbig2_region():
+    # A JBIG2 page of 65,536 x 65,536 pixels filled by one arithmetic-coded generic region whose
+    # few data bytes the decoder reads past (as 0xFF) for every one of its 4 G pixels.
+    size = 65_536
+
+    def segment(number, kind, data):
+        return struct.pack(">IBBBI", number, kind, 0, 1, len(data)) + data
+
+    page = segment(0, 48, struct.pack(">IIIIBH", size, size, 0, 0, 0, 0))
+    # Region information (size, origin, OR), generic flags (template 0, no MMR, no typical
+    # prediction), the four adaptive pixels of template 0, then the coded bytes.
+    region = segment(1, 38, struct.pack(">IIIIB", size, size, 0, 0, 0) + b"\x00" +
+                     bytes([3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE]) + bytes(range(64)))
+    image = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                   b"/BitsPerComponent 1 /Filter /JBIG2Decode" % (size, size), page + region)
+    return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>", b"q 500 0 0 700 50 50 cm /Im0 Do Q\n")
+
+
 # name: (maker, dpi the attack drew it at)
 CRAFTED = {
     "nested-q": (nested_q, 72),
@@ -229,6 +247,7 @@ CRAFTED = {
     "form-fan-out": (form_fan_out, 300),
     "bilevel-stencil": (bilevel_stencil, 72),
     "fax-image": (fax_image, 72),
+    "jbig2-region": (jbig2_region, 72),
 }
 
 

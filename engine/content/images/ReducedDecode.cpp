@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/content/canvas/DrawingBudgets.h"
+#include "engine/content/images/Image.h"
 
 namespace Zelk {
 
@@ -29,11 +30,13 @@ int32_t DecodeReductionFor(uint64_t width, uint64_t height)
     const uint64_t budget = g_imagePixels.load(std::memory_order_relaxed);
     int32_t factor = 1;
     // Sides are at most 2^31, so the products stay within 64 bits; the factor stops growing once
-    // a side is one pixel.
+    // a side is one pixel. A side longer than a bitmap's is reduced too, or the picture would
+    // not be drawn at all.
+    const uint64_t side = static_cast<uint64_t>(Image::kMaxSide);
     while (factor < (1 << 30)) {
         const uint64_t w = (width + factor - 1) / factor;
         const uint64_t h = (height + factor - 1) / factor;
-        if (w * h <= budget || (w <= 1 && h <= 1))
+        if ((w * h <= budget && w <= side && h <= side) || (w <= 1 && h <= 1))
             break;
         factor *= 2;
     }

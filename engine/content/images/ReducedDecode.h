@@ -21,7 +21,8 @@ namespace Zelk {
 void SetImagePixelBudget(size_t pixels);
 
 // The power of two by which a picture of width × height pixels is reduced in each direction to
-// stay within the budget: 1 for pictures within it.
+// stay within the budget and within a bitmap's sides (Image::kMaxSide): 1 for pictures within
+// both.
 int32_t DecodeReductionFor(uint64_t width, uint64_t height);
 
 // The rows of the source (width × height samples of components bytes each) reduced by the factor

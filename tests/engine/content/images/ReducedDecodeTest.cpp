@@ -13,6 +13,7 @@
 #include "engine/content/images/JpegDecoder.h"
 #include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/edit/ImageEditParams.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/objects/filters/Flate.h"
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/engine/content/images/ImageElementSupport.h"
@@ -51,14 +52,24 @@ private:
 TEST(ReducedDecode, TheFactorIsThePowerOfTwoThatBringsThePictureWithinTheBudget)
 {
     const uint64_t side = 1u << 13; // 8192² pixels: 64 M, just over the budget
-    static_assert(kBudgetImagePixels >= (size_t{1} << 24) && kBudgetImagePixels < (size_t{1} << 26));
+    static_assert(kBudgetImagePixels == size_t{6144} * 6144);
     const struct
     {
         uint64_t width, height;
         int32_t factor;
     } cases[] = {
-        {1000, 1000, 1},    {kBudgetImagePixels, 1, 1}, {kBudgetImagePixels + 1, 1, 2}, {side, side, 2},
-        {65535, 65535, 16}, {uint64_t{1} << 31, 1, 64}, {1, uint64_t{1} << 31, 64},
+        {1000, 1000, 1},
+        {6144, 6144, 1},
+        {6144, 6145, 2},
+        {side, side, 2},
+        {65535, 65535, 16},
+        // Sides longer than a bitmap's, within the budget of pixels or not.
+        {32767, 1000, 1},
+        {32768, 1000, 2},
+        {1000, 65536, 4},
+        {kBudgetImagePixels, 1, 2048},
+        {uint64_t{1} << 31, 1, 1 << 17},
+        {1, uint64_t{1} << 31, 1 << 17},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeReductionFor(c.width, c.height), c.factor) << c.width << " x " << c.height;
@@ -296,6 +307,58 @@ TEST(ReducedDecode, A1BitPictureOverTheBudgetIsHeldAsTheShareOfOneBitsInItsBlock
         image->Resample(150, 150, resampled);
         EXPECT_FALSE(resampled.newBitmap);
         EXPECT_FALSE(image->IsChanged());
+    }
+}
+
+// Pictures with a side longer than a bitmap's, though within the budget of pixels: a JBIG2
+// generic region of 40,000 rows (jbig2dec decodes its few coded bytes for every pixel) and a
+// Flate grey column as tall. They are held reduced to fit, and drawn, instead of making no
+// bitmap and leaving the page blank.
+TEST(ReducedDecode, APictureTallerThanABitmapIsHeldReduced)
+{
+    const int height = 40'000;
+    const auto big = [](uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    };
+    const auto segment = [&](uint32_t number, char type, const std::string& data) {
+        return big(number) + type + std::string{'\0', '\1'} + big(static_cast<uint32_t>(data.size())) + data;
+    };
+    // Page information (8 x height), then an immediate generic region over all of it: template 0
+    // with its four adaptive pixels, arithmetic coded.
+    const std::string jbig2 =
+        segment(0, 48, big(8) + big(height) + big(0) + big(0) + std::string(3, '\0')) +
+        segment(1, 38,
+                big(8) + big(height) + big(0) + big(0) + std::string(2, '\0') +
+                    SampleBytes({3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE, 0x5A, 0x13, 0xC4, 0x77}));
+    const std::string column(height, '\x80');
+    const struct
+    {
+        const char* name;
+        std::string entries;
+        std::string data;
+        int width;
+    } cases[] = {
+        {"JBIG2", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode", jbig2, 8},
+        {"Flate", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+         FlateEncode(std::span(reinterpret_cast<const uint8_t*>(column.data()), column.size()), 6), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder("reduced-tall");
+        PdfBuilder pdf = ImagePage(10, 100);
+        pdf.SetStream(5,
+                      "/Type /XObject /Subtype /Image /Width " + std::to_string(c.width) + " /Height " +
+                          std::to_string(height) + " " + c.entries,
+                      c.data);
+        ImageDocument document(folder, pdf);
+        const auto image = document.Image();
+        ASSERT_TRUE(image && image->GetSamples() && image->GetSamples()->GetImage());
+        EXPECT_EQ(image->GetSamples()->GetImage()->GetHeight(), static_cast<uint32_t>(height / 2));
+        EXPECT_EQ(image->GetSamples()->GetImage()->GetWidth(), static_cast<uint32_t>((c.width + 1) / 2));
+        RasterImage element(CAString("Im0"), image, document.State(Matrix(10, 0, 0, 100, 0, 0)));
+        const Pixels drawn = DrawPage(10, 100, [&](const DrawContext& context) { element.Draw(context); });
+        EXPECT_NE(drawn.At(5, 50), 0xFFFFFFFFu); // not the white of a page without the picture
     }
 }
 
