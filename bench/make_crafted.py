@@ -132,6 +132,15 @@ def mesh_patches(count, flags_only=False):
     return write_pdf([shading], b"<< /Shading << /Sh0 5 0 R >> >>", b"/Sh0 sh\n")
 
 
+def mesh_triangles(count):
+    # Type 4 (free-form) triangles of 8-bit coordinates and one 8-bit grey per vertex, each
+    # spanning the page.
+    triangle = bytes([0, 0, 0, 0, 0, 255, 30, 128, 0, 120, 255, 255])
+    shading = flate_stream(b"/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                           b"/BitsPerFlag 8 /Decode [0 612 0 792 0 1]", triangle * count)
+    return write_pdf([shading], b"<< /Shading << /Sh0 5 0 R >> >>", b"/Sh0 sh\n")
+
+
 def devicen_colorants():
     count = 1_000
     names = b" ".join(b"/C%d" % i for i in range(count))
@@ -241,6 +250,7 @@ CRAFTED = {
     "mesh-500k": (lambda: mesh_patches(500_000), 72),
     "devicen-1000": (devicen_colorants, 72),
     "mesh-flags": (lambda: mesh_patches(1_000, flags_only=True), 72),
+    "mesh-triangles": (lambda: mesh_triangles(20_000), 72),
     "stitching-dag": (stitching_dag, 72),
     "path-10m": (ten_million_points, 300),
     "text-runs": (many_text_runs, 72),
