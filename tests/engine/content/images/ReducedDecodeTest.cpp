@@ -125,6 +125,25 @@ struct LoweredBudget
     LoweredBudget& operator=(const LoweredBudget&) = delete;
 };
 
+// A picture held reduced (object 5 of the document) is never written from its reduced samples:
+// an optimised save (a plain save for a stencil mask, which is not optimised) keeps the file's
+// picture, and no crop or resolution change is made from them, to be saved in its place.
+void ExpectTheFilesPictureKept(XObjectImage& image, ImageDocument& document)
+{
+    const std::unique_ptr<PDFObject> saved =
+        image.IsImageMask() ? image.Save(document.Repository()) : image.SaveOptimized(document.Repository());
+    const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference->GetObjectNumber(), 5u);
+    CropParams crop;
+    image.Crop(Rectangle::ConstructFromValues(0.25f, 0.25f, 0.75f, 0.75f), crop);
+    EXPECT_FALSE(crop.newBitmap);
+    ResolutionParams resampled;
+    image.Resample(150, 150, resampled);
+    EXPECT_FALSE(resampled.newBitmap);
+    EXPECT_FALSE(image.IsChanged());
+}
+
 // Bit x of a packed row, most significant first.
 int BitAt(std::span<const uint8_t> row, int x)
 {
@@ -294,19 +313,7 @@ TEST(ReducedDecode, A1BitPictureOverTheBudgetIsHeldAsTheShareOfOneBitsInItsBlock
             }
         EXPECT_EQ(wrong, 0);
 
-        const std::unique_ptr<PDFObject> saved = image->IsImageMask()
-                                                     ? image->Save(document.Repository())
-                                                     : image->SaveOptimized(document.Repository());
-        const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
-        ASSERT_TRUE(reference);
-        EXPECT_EQ(reference->GetObjectNumber(), 5u);
-        CropParams crop;
-        image->Crop(Rectangle::ConstructFromValues(0.25f, 0.25f, 0.75f, 0.75f), crop);
-        EXPECT_FALSE(crop.newBitmap);
-        ResolutionParams resampled;
-        image->Resample(150, 150, resampled);
-        EXPECT_FALSE(resampled.newBitmap);
-        EXPECT_FALSE(image->IsChanged());
+        ExpectTheFilesPictureKept(*image, document);
     }
 }
 
@@ -502,20 +509,7 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
             EXPECT_EQ(row[100], c.right) << y;
             EXPECT_EQ(row[199], c.right) << y;
         }
-        // An optimised save keeps the file's picture rather than writing the reduced one.
-        const std::unique_ptr<PDFObject> saved = image->SaveOptimized(document.Repository());
-        const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
-        ASSERT_TRUE(reference);
-        EXPECT_EQ(reference->GetObjectNumber(), 5u);
-        // Nor can a crop or a resolution change be made from the reduced samples, to be saved
-        // in place of the full picture.
-        CropParams crop;
-        image->Crop(Rectangle::ConstructFromValues(0.25f, 0.25f, 0.75f, 0.75f), crop);
-        EXPECT_FALSE(crop.newBitmap);
-        ResolutionParams resampled;
-        image->Resample(150, 150, resampled);
-        EXPECT_FALSE(resampled.newBitmap);
-        EXPECT_FALSE(image->IsChanged());
+        ExpectTheFilesPictureKept(*image, document);
     }
 }
 
