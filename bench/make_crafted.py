@@ -6,6 +6,7 @@ mutool draw and prints the ratios of time and peak memory. Usage: make_crafted.p
 
 import io
 import os
+import struct
 import subprocess
 import sys
 import zlib
@@ -131,6 +132,15 @@ def mesh_patches(count, flags_only=False):
     return write_pdf([shading], b"<< /Shading << /Sh0 5 0 R >> >>", b"/Sh0 sh\n")
 
 
+def mesh_triangles(count):
+    # Type 4 (free-form) triangles of 8-bit coordinates and one 8-bit grey per vertex, each
+    # spanning the page.
+    triangle = bytes([0, 0, 0, 0, 0, 255, 30, 128, 0, 120, 255, 255])
+    shading = flate_stream(b"/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 /BitsPerComponent 8 "
+                           b"/BitsPerFlag 8 /Decode [0 612 0 792 0 1]", triangle * count)
+    return write_pdf([shading], b"<< /Shading << /Sh0 5 0 R >> >>", b"/Sh0 sh\n")
+
+
 def devicen_colorants():
     count = 1_000
     names = b" ".join(b"/C%d" % i for i in range(count))
@@ -185,6 +195,49 @@ def form_fan_out():
     return write_pdf(objects, b"<< /XObject << /F 5 0 R >> >>", b"/F Do\n")
 
 
+def bilevel_stencil():
+    # A 64,000 x 64,000 stencil mask of stripes (512 MB of packed bits), deflated twice, drawn
+    # over the page.
+    size = 64_000
+    packer = zlib.compressobj(9)
+    rows = [bytes([0xF0]) * (size // 8), bytes(size // 8)]
+    inner = b"".join(packer.compress(rows[y // 2000 % 2]) for y in range(size)) + packer.flush()
+    outer = zlib.compress(inner, 9)
+    image = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ImageMask true "
+                   b"/Filter [/FlateDecode /FlateDecode]" % (size, size), outer)
+    return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>",
+                     b"0 0 1 rg q 500 0 0 700 50 50 cm /Im0 Do Q\n")
+
+
+def fax_image():
+    # A 65,536 x 65,536 Group 4 picture, every row the same white as the row above (one bit
+    # a row): 8 KB of data for 512 MB of packed bits, read as black through Decode [1 0].
+    size = 65_536
+    image = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                   b"/BitsPerComponent 1 /Decode [1 0] /Filter /CCITTFaxDecode "
+                   b"/DecodeParms << /K -1 /Columns %d /Rows %d >>" % (size, size, size, size),
+                   b"\xff" * (size // 8))
+    return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>", b"q 500 0 0 700 50 50 cm /Im0 Do Q\n")
+
+
+def jbig2_region():
+    # A JBIG2 page of 65,536 x 65,536 pixels filled by one arithmetic-coded generic region whose
+    # few data bytes the decoder reads past (as 0xFF) for every one of its 4 G pixels.
+    size = 65_536
+
+    def segment(number, kind, data):
+        return struct.pack(">IBBBI", number, kind, 0, 1, len(data)) + data
+
+    page = segment(0, 48, struct.pack(">IIIIBH", size, size, 0, 0, 0, 0))
+    # Region information (size, origin, OR), generic flags (template 0, no MMR, no typical
+    # prediction), the four adaptive pixels of template 0, then the coded bytes.
+    region = segment(1, 38, struct.pack(">IIIIB", size, size, 0, 0, 0) + b"\x00" +
+                     bytes([3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE]) + bytes(range(64)))
+    image = stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                   b"/BitsPerComponent 1 /Filter /JBIG2Decode" % (size, size), page + region)
+    return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>", b"q 500 0 0 700 50 50 cm /Im0 Do Q\n")
+
+
 # name: (maker, dpi the attack drew it at)
 CRAFTED = {
     "nested-q": (nested_q, 72),
@@ -197,10 +250,14 @@ CRAFTED = {
     "mesh-500k": (lambda: mesh_patches(500_000), 72),
     "devicen-1000": (devicen_colorants, 72),
     "mesh-flags": (lambda: mesh_patches(1_000, flags_only=True), 72),
+    "mesh-triangles": (lambda: mesh_triangles(20_000), 72),
     "stitching-dag": (stitching_dag, 72),
     "path-10m": (ten_million_points, 300),
     "text-runs": (many_text_runs, 72),
     "form-fan-out": (form_fan_out, 300),
+    "bilevel-stencil": (bilevel_stencil, 72),
+    "fax-image": (fax_image, 72),
+    "jbig2-region": (jbig2_region, 72),
 }
 
 

@@ -28,8 +28,9 @@ inline constexpr size_t kBudgetRememberedClips = 8;
 // Pixels of one image picture held decoded. A page scanned at 600 dpi has some 35 million; a
 // picture of more is decoded reduced by a power of two in each direction until it fits (JPEG
 // through the library's scaled decoding, Flate samples averaged block by block as they are
-// inflated), never held whole: a file of a few kilobytes may name a picture of billions of
-// pixels. Drawing reduces further when the picture is drawn smaller still.
+// inflated, 1-bit samples counted into levels from their packed bits), never held whole: a file
+// of a few kilobytes may name a picture of billions of pixels. Drawing reduces further when the picture is
+// drawn smaller still.
 inline constexpr size_t kBudgetImagePixels = size_t{36} << 20;
 
 // Bytes that the bitmaps kept for reuse (forms rendered at a scale, soft masks) hold together in

@@ -17,6 +17,17 @@ constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 // Above this many pixels a picture is always drawn smoothly.
 constexpr uint64_t kSmoothAbove = 65536;
 
+// The colour matrix that paints a grey picture as coverage in the colour: its colour throughout,
+// opaque where the picture is black, transparent where it is white.
+ImageAttributes::ColorMatrix CoverageMatrix(uint32_t argb)
+{
+    ImageAttributes::ColorMatrix matrix{};
+    const auto channel = [argb](int shift) { return static_cast<float>((argb >> shift) & 0xFF) / 255.0f; };
+    matrix[4] = {channel(16), channel(8), channel(0), 1.0f, 0.0f};
+    matrix[0][3] = -1.0f; // alpha: 1 - red, the grey level
+    return matrix;
+}
+
 } // namespace
 
 void SetStencilPaint(Canvas& canvas, const std::shared_ptr<Color>& fill, const Matrix& ctm,
@@ -40,10 +51,16 @@ void DrawPicture(Canvas& canvas, const Image& bitmap, const PictureDrawing& draw
     ImageAttributes attributes;
     canvas.SaveState();
     CanvasStateGuard restore(&canvas);
+    // A stencil held reduced has grey levels, each the share of white samples in its block: it
+    // paints with the rest as coverage.
+    const bool coverage = drawing.imageMask && bitmap.GetPixelFormat() != PixelFormat::Indexed1;
     if (drawing.imageMask) {
-        canvas.SetHighQualityInterpolation(false);
+        canvas.SetHighQualityInterpolation(coverage);
         canvas.SetAntialias(false);
-        attributes.SetRemapTable({{kOpaqueBlack, drawing.fillArgb}, {kOpaqueWhite, 0x00FFFFFFu}});
+        if (coverage)
+            attributes.SetColorMatrix(CoverageMatrix(drawing.fillBrush ? kOpaqueBlack : drawing.fillArgb));
+        else
+            attributes.SetRemapTable({{kOpaqueBlack, drawing.fillArgb}, {kOpaqueWhite, 0x00FFFFFFu}});
     } else {
         canvas.SetHighQualityInterpolation(drawing.interpolate ||
                                            uint64_t{width} * uint64_t{height} > kSmoothAbove);
@@ -55,7 +72,8 @@ void DrawPicture(Canvas& canvas, const Image& bitmap, const PictureDrawing& draw
     const Matrix place(1.0f / static_cast<float>(width), 0.0f, 0.0f, -1.0f / static_cast<float>(height), 0.0f,
                        1.0f);
     if (drawing.imageMask && drawing.fillBrush) {
-        attributes.SetRemapTable({{kOpaqueBlack, kOpaqueBlack}, {kOpaqueWhite, 0x00FFFFFFu}});
+        if (!coverage)
+            attributes.SetRemapTable({{kOpaqueBlack, kOpaqueBlack}, {kOpaqueWhite, 0x00FFFFFFu}});
         canvas.FillMask(bitmap, attributes, place, *drawing.fillBrush);
         return;
     }

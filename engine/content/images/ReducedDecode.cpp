@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <vector>
 
 #include "engine/content/canvas/DrawingBudgets.h"
+#include "engine/content/images/Image.h"
 
 namespace Zelk {
 
@@ -28,11 +30,13 @@ int32_t DecodeReductionFor(uint64_t width, uint64_t height)
     const uint64_t budget = g_imagePixels.load(std::memory_order_relaxed);
     int32_t factor = 1;
     // Sides are at most 2^31, so the products stay within 64 bits; the factor stops growing once
-    // a side is one pixel.
+    // a side is one pixel. A side longer than a bitmap's is reduced too, or the picture would
+    // not be drawn at all.
+    const uint64_t side = static_cast<uint64_t>(Image::kMaxSide);
     while (factor < (1 << 30)) {
         const uint64_t w = (width + factor - 1) / factor;
         const uint64_t h = (height + factor - 1) / factor;
-        if (w * h <= budget || (w <= 1 && h <= 1))
+        if ((w * h <= budget && w <= side && h <= side) || (w <= 1 && h <= 1))
             break;
         factor *= 2;
     }
@@ -88,6 +92,73 @@ std::span<const uint8_t> ReducingRowReader::NextRow()
                 const size_t i = static_cast<size_t>(x) * n + k;
                 m_row[i] = static_cast<uint8_t>((m_sums[i] + count / 2) / count);
             }
+        }
+    }
+    return m_row;
+}
+
+ReducingBitRowReader::ReducingBitRowReader(std::unique_ptr<SampleRowReader> source, int32_t width,
+                                           int32_t height, int32_t factor, bool average)
+    : m_source(std::move(source)), m_width(width), m_height(height),
+      m_factor(static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(std::clamp(factor, 1, 1 << 30))))),
+      m_reducedWidth((width + m_factor - 1) / m_factor), m_reducedHeight((height + m_factor - 1) / m_factor),
+      m_average(average)
+{
+    m_sums.resize(static_cast<size_t>(m_reducedWidth));
+    m_row.resize(static_cast<size_t>(m_reducedWidth));
+}
+
+std::span<const uint8_t> ReducingBitRowReader::NextRow()
+{
+    if (m_sourceRow >= m_height)
+        return {};
+    const int32_t rows = std::min(m_factor, m_height - m_sourceRow);
+    const size_t rowBytes = (static_cast<size_t>(m_width) + 7) / 8;
+    // The bits of the last byte past the width are padding.
+    const auto tailMask = static_cast<uint8_t>(m_width % 8 == 0 ? 0xFF : 0xFF << (8 - m_width % 8));
+    // The factor is a power of two: a block is whole bytes from 8 samples on, else 8 / factor
+    // blocks share a byte.
+    const bool wholeBytes = m_factor >= 8;
+    const int32_t perByte = wholeBytes ? 1 : 8 / m_factor;
+    const auto blockMask = static_cast<uint8_t>(wholeBytes ? 0xFF : (1u << m_factor) - 1);
+    std::fill(m_sums.begin(), m_sums.end(), 0u);
+    for (int32_t r = 0; r < rows; ++r, ++m_sourceRow) {
+        const std::span<const uint8_t> row = m_source->NextRow();
+        if (row.size() < rowBytes) {
+            m_sourceRow = m_height; // the source failed: so do the reduced rows
+            return {};
+        }
+        if (!m_average) {
+            if (r == 0)
+                for (int32_t x = 0; x < m_reducedWidth; ++x) {
+                    const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(m_factor);
+                    m_row[static_cast<size_t>(x)] = static_cast<uint8_t>((row[bit / 8] >> (7 - bit % 8)) & 1);
+                }
+            continue;
+        }
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const auto byte = static_cast<uint8_t>(i + 1 == rowBytes ? row[i] & tailMask : row[i]);
+            if (byte == 0)
+                continue;
+            if (wholeBytes) {
+                m_sums[i * 8 / static_cast<size_t>(m_factor)] += static_cast<uint32_t>(std::popcount(byte));
+                continue;
+            }
+            for (int32_t k = 0; k < perByte; ++k) {
+                const size_t column = i * static_cast<size_t>(perByte) + static_cast<size_t>(k);
+                if (column >= m_sums.size())
+                    break; // blocks of padding alone
+                const auto bits = static_cast<uint8_t>((byte >> (8 - (k + 1) * m_factor)) & blockMask);
+                m_sums[column] += static_cast<uint32_t>(std::popcount(bits));
+            }
+        }
+    }
+    if (m_average) {
+        for (int32_t x = 0; x < m_reducedWidth; ++x) {
+            const uint32_t columns = static_cast<uint32_t>(std::min(m_factor, m_width - x * m_factor));
+            const uint32_t count = columns * static_cast<uint32_t>(rows);
+            const uint64_t level = uint64_t{m_sums[static_cast<size_t>(x)]} * 255u;
+            m_row[static_cast<size_t>(x)] = static_cast<uint8_t>((level + count / 2) / count);
         }
     }
     return m_row;
@@ -247,7 +318,78 @@ private:
     bool m_ended = false;
 };
 
+// Bytes handed in as a decoder makes them, read back as rows of rowBytes each; once the input
+// is finished, what it lacks reads as zeros.
+class PushedRows final : public SampleRowReader
+{
+public:
+    explicit PushedRows(size_t rowBytes) : m_rowBytes(rowBytes), m_row(rowBytes) {}
+    void Push(std::span<const uint8_t> bytes)
+    {
+        m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    }
+    size_t RowsHeld() const { return (m_pending.size() - m_read) / m_rowBytes; }
+    void Finish() { m_finished = true; }
+    std::span<const uint8_t> NextRow() override
+    {
+        const size_t count = std::min(m_rowBytes, m_pending.size() - m_read);
+        if (count < m_rowBytes && !m_finished)
+            return {};
+        std::copy_n(m_pending.begin() + static_cast<std::ptrdiff_t>(m_read), count, m_row.begin());
+        std::fill(m_row.begin() + static_cast<std::ptrdiff_t>(count), m_row.end(), 0);
+        m_read += count;
+        if (m_read == m_pending.size()) {
+            m_pending.clear();
+            m_read = 0;
+        }
+        return m_row;
+    }
+
+private:
+    size_t m_rowBytes;
+    std::vector<uint8_t> m_row;
+    std::vector<uint8_t> m_pending;
+    size_t m_read = 0;
+    bool m_finished = false;
+};
+
 } // namespace
+
+std::unique_ptr<ImageSamples> DecodeReducedFaxRows(std::span<const uint8_t> data,
+                                                   const FaxParameters& parameters, int32_t width,
+                                                   int32_t height, int32_t factor, bool average)
+{
+    if (width <= 0 || height <= 0 || factor <= 0)
+        return nullptr;
+    auto pushed = std::make_unique<PushedRows>((static_cast<size_t>(width) + 7) / 8);
+    PushedRows& rows = *pushed;
+    ReducingBitRowReader reducer(std::move(pushed), width, height, factor, average);
+    const auto blockRows = static_cast<size_t>(std::bit_ceil(static_cast<uint32_t>(factor)));
+    const auto reducedWidth = static_cast<size_t>(reducer.GetWidth());
+    const int32_t reducedHeight = reducer.GetHeight();
+    std::vector<uint8_t> levels;
+    levels.reserve(reducedWidth * static_cast<size_t>(reducedHeight));
+    int32_t done = 0;
+    const auto reduceRow = [&] {
+        const std::span<const uint8_t> row = reducer.NextRow();
+        levels.insert(levels.end(), row.begin(), row.end());
+        ++done;
+    };
+    const FaxRowSink sink = [&](std::span<const uint8_t> row) {
+        if (done >= reducedHeight)
+            return true; // rows past the picture's end are not drawn
+        rows.Push(row);
+        while (done < reducedHeight && rows.RowsHeld() >= blockRows)
+            reduceRow();
+        return true;
+    };
+    if (!DecodeCCITTFaxRows(data, parameters, sink))
+        return nullptr;
+    rows.Finish();
+    while (done < reducedHeight)
+        reduceRow();
+    return ImageSamples::FromInterleaved(reducer.GetWidth(), reducedHeight, 1, std::move(levels));
+}
 
 bool CanReduceWithPredictor(const PredictorParameters& parameters, int32_t width, int32_t components)
 {
@@ -256,6 +398,21 @@ bool CanReduceWithPredictor(const PredictorParameters& parameters, int32_t width
     const PredictorState state(parameters);
     return (parameters.predictor == 2 || parameters.predictor >= 10) && state.IsActive() &&
            parameters.bitsPerComponent == 8 && parameters.colors == components && parameters.columns == width;
+}
+
+std::unique_ptr<ImageSamples> OpenReducedBitRows(std::string data, int32_t stages, int32_t width,
+                                                 int32_t height, int32_t factor, bool average)
+{
+    if (width <= 0 || height <= 0 || stages < 0 || factor <= 0)
+        return nullptr;
+    std::unique_ptr<ByteSource> source = std::make_unique<MemorySource>(std::move(data));
+    for (int32_t i = 0; i < stages; ++i)
+        source = std::make_unique<InflateSource>(std::move(source));
+    auto rows = std::make_unique<SourceRowReader>(std::move(source), (static_cast<size_t>(width) + 7) / 8);
+    auto reader = std::make_unique<ReducingBitRowReader>(std::move(rows), width, height, factor, average);
+    const int32_t reducedWidth = reader->GetWidth();
+    const int32_t reducedHeight = reader->GetHeight();
+    return ImageSamples::FromRowReader(reducedWidth, reducedHeight, 1, std::move(reader));
 }
 
 std::unique_ptr<ImageSamples> OpenReducedFlateRows(std::string data, int32_t stages, int32_t width,

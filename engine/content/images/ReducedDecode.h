@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/filters/CCITT_Fax.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "engine/objects/filters/Predictor.h"
 
@@ -20,7 +21,8 @@ namespace Zelk {
 void SetImagePixelBudget(size_t pixels);
 
 // The power of two by which a picture of width × height pixels is reduced in each direction to
-// stay within the budget: 1 for pictures within it.
+// stay within the budget and within a bitmap's sides (Image::kMaxSide): 1 for pictures within
+// both.
 int32_t DecodeReductionFor(uint64_t width, uint64_t height);
 
 // The rows of the source (width × height samples of components bytes each) reduced by the factor
@@ -47,6 +49,32 @@ private:
     std::vector<uint8_t> m_row;
 };
 
+// The packed rows of a 1-bit source (width samples, each row padded to whole bytes, the first
+// sample in the most significant bit) reduced by the factor in each direction into one byte a
+// sample: the share of 1 bits in each block as a level from 0 to 255 (what averaging the samples
+// as 8-bit codes 0 and 255 gives), or, without averaging (palette indices), the block's first
+// sample as 0 or 1. Padding bits are not counted; a row the source cannot give ends the rows. The
+// factor is a power of two (another is taken as the next one up).
+class ReducingBitRowReader final : public SampleRowReader
+{
+public:
+    ReducingBitRowReader(std::unique_ptr<SampleRowReader> source, int32_t width, int32_t height,
+                         int32_t factor, bool average);
+
+    int32_t GetWidth() const { return m_reducedWidth; }
+    int32_t GetHeight() const { return m_reducedHeight; }
+    std::span<const uint8_t> NextRow() override;
+
+private:
+    std::unique_ptr<SampleRowReader> m_source;
+    int32_t m_width, m_height, m_factor;
+    int32_t m_reducedWidth, m_reducedHeight;
+    bool m_average;
+    int32_t m_sourceRow = 0;
+    std::vector<uint32_t> m_sums;
+    std::vector<uint8_t> m_row;
+};
+
 // Whether rows of width samples of components bytes each can be read a row at a time through
 // the predictor: none (Predictor 1), or TIFF or PNG prediction of those very rows (8 bits, Colors
 // the components, Columns the width). Other parameters take the whole-data path.
@@ -60,5 +88,21 @@ bool CanReduceWithPredictor(const PredictorParameters& parameters, int32_t width
 std::unique_ptr<ImageSamples> OpenReducedFlateRows(std::string data, int32_t stages, int32_t width,
                                                    int32_t height, int32_t components, int32_t factor,
                                                    bool average, const PredictorParameters& predictor = {});
+
+// The samples of a 1-bit picture of width × height samples reduced by the factor as
+// ReducingBitRowReader reduces them, one byte a sample, from its packed rows: the data inflated
+// stages times over (only FlateDecode, no prediction), or with stages 0 the data themselves (rows
+// another filter decoded whole, which are then held only until the bitmap is built). Rows the
+// data lack read as zeros. Null when a size or the factor is not positive or stages is negative.
+std::unique_ptr<ImageSamples> OpenReducedBitRows(std::string data, int32_t stages, int32_t width,
+                                                 int32_t height, int32_t factor, bool average);
+
+// The samples of a 1-bit picture of width × height samples coded as CCITT fax data, reduced by
+// the factor as ReducingBitRowReader reduces them: the rows are reduced block by block as the
+// decoder makes them (DecodeCCITTFaxRows), never held together. Rows the data lack read as
+// zeros. Null when the data cannot be decoded or a size or the factor is not positive.
+std::unique_ptr<ImageSamples> DecodeReducedFaxRows(std::span<const uint8_t> data,
+                                                   const FaxParameters& parameters, int32_t width,
+                                                   int32_t height, int32_t factor, bool average);
 
 } // namespace Zelk

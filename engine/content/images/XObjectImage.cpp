@@ -216,8 +216,8 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     ReadInteger(*stream, "SMaskInData", repository, m_sMaskInData);
     // A space by reference is taken from the cache without counting a use: the uses count the
     // names of resource dictionaries, and the image is one resource, not a name.
-    m_colorSpace =
-        std::dynamic_pointer_cast<ColorSpace>(repository.LoadResource(stream->Get("ColorSpace"), ERK_ColorSpace, 0));
+    m_colorSpace = std::dynamic_pointer_cast<ColorSpace>(
+        repository.LoadResource(stream->Get("ColorSpace"), ERK_ColorSpace, 0));
     ReadBool(*stream, "ImageMask", repository, m_imageMask);
     ReadBool(*stream, "Interpolate", repository, m_interpolate);
 
@@ -282,8 +282,11 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     if (!m_samples)
         return;
 
+    // Levels reduced from 1-bit samples keep one byte a pixel, as a mask's do: the bits they
+    // replace took an eighth.
+    const bool levels = ReducesBilevel() && m_samples->GetComponents() == 1;
     ImageSamples::BuildBitmap(*m_samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace,
-                              asMask || m_isMask);
+                              asMask || m_isMask || levels);
     if (!m_samples->GetImage() || !m_samples->GetImage()->HasBitmap()) {
         m_samples.reset();
         return;
@@ -341,8 +344,27 @@ int32_t FlateStages(const PDFObjectStream& stream)
 
 } // namespace
 
+bool XObjectImage::ReducesBilevel() const
+{
+    if (m_bitsPerComponent != 1 || !m_colorSpace || m_colorSpace->GetComponentCount() != 1 || m_width <= 0 ||
+        m_height <= 0 || !ImageSamples::PictureBytes(m_width, m_height, 1, 1))
+        return false;
+    // Indices are picked as 0 or 1, which a Decode array would read as codes of 8 bits.
+    if (m_colorSpace->GetFamily() == ColorSpace::kFamilyIndexed && !m_decode.empty())
+        return false;
+    return DecodeReductionFor(m_width, m_height) > 1;
+}
+
 int32_t XObjectImage::ReducibleFlateStages(const PDFObjectStream& copy) const
 {
+    if (copy.GetDataState() != StreamDataState::NotRead && ReducesBilevel()) {
+        // Packed bits are inflated a row at a time only without prediction.
+        const int32_t stages = FlateStages(copy);
+        for (int32_t i = 0; i < stages; ++i)
+            if (PredictorOf(StageParameters(copy, i)).predictor != 1)
+                return 0;
+        return stages;
+    }
     // Flate of 8-bit samples in a colour space, over the budget, predicted (if at all) by rows of
     // the picture's own samples in its last stage.
     if (copy.GetDataState() == StreamDataState::NotRead || m_imageMask || m_bitsPerComponent != 8 ||
@@ -389,14 +411,26 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         m_samples = OpenJpegRows(copy->TakeData());
         m_filterKind = FilterType::DCTDecode;
     } else if (const int32_t stages = copy ? ReducibleFlateStages(*copy) : 0; stages > 0) {
-        // Flate samples of a picture over the budget of held pixels are inflated a row at a time
-        // and averaged down as they come, never held whole.
+        // Flate samples of a picture over the budget of held pixels (8 bits, or 1 bit unpredicted)
+        // are inflated a row at a time and averaged down as they come, never held whole.
         const bool indexed = m_colorSpace->GetFamily() == ColorSpace::kFamilyIndexed;
-        const PredictorParameters predictor = PredictorOf(StageParameters(*copy, stages - 1));
-        m_samples = OpenReducedFlateRows(copy->TakeData(), stages, m_width, m_height,
-                                         m_colorSpace->GetComponentCount(),
-                                         DecodeReductionFor(m_width, m_height), !indexed, predictor);
+        const int32_t factor = DecodeReductionFor(m_width, m_height);
+        if (ReducesBilevel()) {
+            m_samples = OpenReducedBitRows(copy->TakeData(), stages, m_width, m_height, factor, !indexed);
+        } else {
+            const PredictorParameters predictor = PredictorOf(StageParameters(*copy, stages - 1));
+            m_samples = OpenReducedFlateRows(copy->TakeData(), stages, m_width, m_height,
+                                             m_colorSpace->GetComponentCount(), factor, !indexed, predictor);
+        }
         m_filterKind = FilterType::FlateDecode;
+    } else if (copy && copy->GetDataState() != StreamDataState::NotRead && filter &&
+               (filter->GetName().EqualsText("CCITTFaxDecode") || filter->GetName().EqualsText("CCF")) &&
+               ReducesBilevel()) {
+        // Fax rows of a picture over the budget are reduced as the decoder makes them.
+        m_samples = DecodeReducedFaxRows(
+            copy->GetDataBytes(), FaxParametersOf(StageParameters(*copy, 0), *copy), m_width, m_height,
+            DecodeReductionFor(m_width, m_height), m_colorSpace->GetFamily() != ColorSpace::kFamilyIndexed);
+        m_filterKind = FilterType::CCITTFaxDecode;
     } else if (copy) {
         if (m_sMaskInData != 0 && !stream.Get("SMask")) {
             const std::span<const uint8_t> bytes = copy->GetDataBytes();
@@ -405,10 +439,19 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         // JBIG2 data reach their global segments through the file, in copies of their own.
         DecryptedStreamLoader loader;
         if (file)
-            loader = [file](const PDFObjectReference& reference) { return file->Load_JBIG2_Globals(reference); };
+            loader = [file](const PDFObjectReference& reference) {
+                return file->Load_JBIG2_Globals(reference);
+            };
         std::unique_ptr<ImageSamples> samples;
         if (CCompressor::Decode(*copy, loader, &samples, &m_filterKind))
             m_samples = std::move(samples);
+        // 1-bit samples that their filter decodes whole (JBIG2, LZW, predicted Flate) are
+        // reduced from their packed bits, an eighth of a byte a sample, before they become a
+        // bitmap, which would otherwise hold every sample.
+        if (m_samples && m_samples->GetComponents() == 0 && m_samples->HasSampleBytes() && ReducesBilevel())
+            m_samples = OpenReducedBitRows(m_samples->TakeSampleBytes(), 0, m_width, m_height,
+                                           DecodeReductionFor(m_width, m_height),
+                                           m_colorSpace->GetFamily() != ColorSpace::kFamilyIndexed);
     }
     // The picture lives in the samples only: data the file can give again is not kept.
     if (file && stream.IsReleasable() && stream.GetDataPosition() != 0 &&

@@ -147,6 +147,11 @@ private:
     // time (a picture over the budget of held pixels, of 8-bit samples, predicted if at all by
     // rows of its own samples in the last stage); 0 for data decoded whole.
     int32_t ReducibleFlateStages(const PDFObjectStream& copy) const;
+    // Whether the picture is of 1-bit samples of one component (a stencil mask; grey, a colorant
+    // or a two-colour palette read without Decode) over the budget of held pixels: its packed
+    // bits are reduced to one byte a sample, the share of 1 bits in each block (or the block's
+    // first index), before they become a bitmap.
+    bool ReducesBilevel() const;
     // The alpha of the data becomes the soft mask, which drawing applies and a save that writes
     // the picture anew writes as the SMask (the new data carry no alpha).
     void TakeSoftMaskFromData(std::unique_ptr<ImageSamples> alpha, Repository& repository);
@@ -157,7 +162,8 @@ private:
     // written image ends with (Intent, ImageMask, SMaskInData, SMask, Interpolate); then the
     // stream becomes a new object of the file and the image counts as unchanged.
     static void BeginImageEntries(PDFObjectStream& stream, const Image& bitmap);
-    std::unique_ptr<PDFObject> FinishImageStream(std::unique_ptr<PDFObjectStream> stream, Repository& repository);
+    std::unique_ptr<PDFObject> FinishImageStream(std::unique_ptr<PDFObjectStream> stream,
+                                                 Repository& repository);
     // The Mask entry of a stencil mask image, when the image has one.
     void SaveStencilMask(PDFObjectStream& stream, Repository& repository);
     void RemoveMetadata(Repository& repository) const;

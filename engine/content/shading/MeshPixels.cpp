@@ -13,6 +13,7 @@ namespace Zelk {
 namespace {
 
 std::atomic<size_t> g_meshPixels{kBudgetMeshPixels};
+std::atomic<int64_t> g_drawn{0};
 
 constexpr int32_t kSide = MeshPixels::kCells + 1;
 
@@ -98,19 +99,31 @@ void MeshPixels::Measure(const Net& net)
             const Point& p10 = points[v * kSide + u + 1];
             const Point& p01 = points[(v + 1) * kSide + u];
             const Point& p11 = points[(v + 1) * kSide + u + 1];
-            const float left = std::min({p00.x, p10.x, p01.x, p11.x});
-            const float right = std::max({p00.x, p10.x, p01.x, p11.x});
-            const float top = std::min({p00.y, p10.y, p01.y, p11.y});
-            const float bottom = std::max({p00.y, p10.y, p01.y, p11.y});
-            // Cells off the area, and cells whose points are not finite, paint nothing.
-            if (!(right > 0.0f && left < m_width && bottom > 0.0f && top < m_height))
-                continue;
-            m_left = std::min(m_left, std::max(left, 0.0f));
-            m_right = std::max(m_right, std::min(right, m_width));
-            m_top = std::min(m_top, std::max(top, 0.0f));
-            m_bottom = std::max(m_bottom, std::min(bottom, m_height));
-            m_covered += (std::fabs(Cross(p00, p10, p11)) + std::fabs(Cross(p00, p11, p01))) / 2.0;
+            Note({p00, p10, p01, p11},
+                 (std::fabs(Cross(p00, p10, p11)) + std::fabs(Cross(p00, p11, p01))) / 2.0);
         }
+}
+
+void MeshPixels::MeasureTriangle(const Triangle& corners)
+{
+    Note({corners[0], corners[1], corners[2]}, std::fabs(Cross(corners[0], corners[1], corners[2])) / 2.0);
+}
+
+void MeshPixels::Note(std::initializer_list<Point> points, double covered)
+{
+    float left = points.begin()->x, right = left, top = points.begin()->y, bottom = top;
+    for (const Point& point : points) {
+        left = std::min(left, point.x), right = std::max(right, point.x);
+        top = std::min(top, point.y), bottom = std::max(bottom, point.y);
+    }
+    // Shapes off the area, and shapes whose points are not finite, paint nothing.
+    if (!(right > 0.0f && left < m_width && bottom > 0.0f && top < m_height))
+        return;
+    m_left = std::min(m_left, std::max(left, 0.0f));
+    m_right = std::max(m_right, std::min(right, m_width));
+    m_top = std::min(m_top, std::max(top, 0.0f));
+    m_bottom = std::max(m_bottom, std::min(bottom, m_height));
+    m_covered += covered;
 }
 
 bool MeshPixels::Begin()
@@ -150,13 +163,10 @@ void MeshPixels::Paint(const Net& net, const ColourAt& colourAt)
     Grid(net, points);
     std::array<Vertex, kSide * kSide> vertices;
     for (size_t v = 0; v < kSide; ++v)
-        for (size_t u = 0; u < kSide; ++u) {
-            const Point& point = points[v * kSide + u];
-            Vertex& vertex = vertices[v * kSide + u];
-            vertex.x = static_cast<float>((point.x - m_originX) * m_scale);
-            vertex.y = static_cast<float>((point.y - m_originY) * m_scale);
-            vertex.argb = Channels(colourAt(static_cast<float>(u) / kCells, static_cast<float>(v) / kCells));
-        }
+        for (size_t u = 0; u < kSide; ++u)
+            vertices[v * kSide + u] =
+                VertexAt(points[v * kSide + u],
+                         colourAt(static_cast<float>(u) / kCells, static_cast<float>(v) / kCells));
     for (size_t v = 0; v + 1 < kSide; ++v)
         for (size_t u = 0; u + 1 < kSide; ++u) {
             const Vertex& a = vertices[v * kSide + u];
@@ -166,6 +176,19 @@ void MeshPixels::Paint(const Net& net, const ColourAt& colourAt)
             FillTriangle(a, b, c);
             FillTriangle(a, c, d);
         }
+}
+
+void MeshPixels::PaintTriangle(const Triangle& corners, const TriangleColours& colours)
+{
+    if (m_bits)
+        FillTriangle(VertexAt(corners[0], colours[0]), VertexAt(corners[1], colours[1]),
+                     VertexAt(corners[2], colours[2]));
+}
+
+MeshPixels::Vertex MeshPixels::VertexAt(const Point& point, uint32_t argb) const
+{
+    return {static_cast<float>((point.x - m_originX) * m_scale),
+            static_cast<float>((point.y - m_originY) * m_scale), Channels(argb)};
 }
 
 // Pixels whose centres lie inside the triangle, or on its left edges, row by row; each channel a
@@ -218,11 +241,17 @@ void MeshPixels::FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c)
     }
 }
 
+int64_t MeshPixels::GetDrawnCount()
+{
+    return g_drawn.load();
+}
+
 void MeshPixels::DrawOn(Canvas& canvas)
 {
     if (!m_bits)
         return;
     m_bits.reset();
+    g_drawn.fetch_add(1);
     canvas.MatrixRef() =
         Matrix(static_cast<float>(1.0 / m_scale), 0.0f, 0.0f, static_cast<float>(1.0 / m_scale),
                static_cast<float>(m_originX), static_cast<float>(m_originY));

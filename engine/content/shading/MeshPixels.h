@@ -8,10 +8,12 @@
 // cells, each two triangles of linearly interpolated colour (as peers paint meshes), whose cost
 // follows the pixels they cover. The triangles go into one bitmap of the device area they fall
 // on, reduced when all of them together cover more than kBudgetMeshPixels, and the bitmap is
-// drawn in one step. Two passes over the same patches: Measure, then Paint.
+// drawn in one step. Two passes over the same patches: Measure, then Paint. Triangles of a
+// triangle mesh go the same way, each painted as it is.
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 #include "engine/content/canvas/DrawingBudgets.h"
@@ -32,6 +34,11 @@ public:
     // The straight ARGB colour at (u, v) of the patch, each from 0 to 1.
     using ColourAt = std::function<uint32_t(float u, float v)>;
 
+    // A triangle in device pixels, and the straight ARGB colours of its corners, which it
+    // interpolates linearly.
+    using Triangle = std::array<Point, 3>;
+    using TriangleColours = std::array<uint32_t, 3>;
+
     // Cells along each side of a patch.
     static constexpr int32_t kCells = 8;
 
@@ -43,6 +50,7 @@ public:
 
     // First pass: counts the pixels the patch's triangles cover on the device area.
     void Measure(const Net& net);
+    void MeasureTriangle(const Triangle& corners);
     // Makes the bitmap of the area the measured triangles fall on, reduced to kBudgetMeshPixels
     // (or what a test lowered it to) when they cover more, and to kBudgetImagePixels when the
     // area holds more; false when none falls on the area or no bitmap can be made.
@@ -50,12 +58,15 @@ public:
     // Second pass, in the order the mesh paints: the patch's triangles into the bitmap, each over
     // what is there.
     void Paint(const Net& net, const ColourAt& colourAt);
+    void PaintTriangle(const Triangle& corners, const TriangleColours& colours);
     // The bitmap onto the canvas, whose current transform must map to device pixels as the nets
     // were given, at the canvas's fill opacity. The canvas's transform is left changed.
     void DrawOn(Canvas& canvas);
 
     // The scale of the bitmap to device pixels (1 unless reduced); for tests.
     double GetScale() const { return m_scale; }
+    // How many meshes the process has drawn this way; for tests.
+    static int64_t GetDrawnCount();
 
 private:
     struct Vertex
@@ -66,6 +77,10 @@ private:
     };
     // The (kCells + 1)² points of the net's grid, row by row along v.
     void Grid(const Net& net, std::array<Point, (kCells + 1) * (kCells + 1)>& points) const;
+    // Counts a shape of the points (in device pixels) covering that many pixels, when it falls
+    // on the area.
+    void Note(std::initializer_list<Point> points, double covered);
+    Vertex VertexAt(const Point& point, uint32_t argb) const;
     void FillTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
 
     float m_width;

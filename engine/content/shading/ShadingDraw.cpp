@@ -392,16 +392,18 @@ Extent DeviceArea(const Canvas& canvas)
     return {std::max(canvas.GetWidth(), resolution.width), std::max(canvas.GetHeight(), resolution.height)};
 }
 
-// Whether the patches' bounds on the device area add up to more than kBudgetMeshSpans times it.
-bool SpansPastBudget(const std::vector<ShadingCoonsPatch::Patch>& patches, const Canvas& canvas)
+// Whether the bounds on the device area of the shapes (patches or triangles) add up to more than
+// kBudgetMeshSpans times it: pointsOf gives each shape's points in the shading's space.
+template <class Shapes, class PointsOf>
+bool SpansPastBudget(const Shapes& shapes, const Canvas& canvas, const PointsOf& pointsOf)
 {
     const Extent area = DeviceArea(canvas);
     const double budget = static_cast<double>(kBudgetMeshSpans) * area.width * area.height;
     const Matrix toDevice = canvas.GetMatrix();
     double spans = 0.0;
-    for (const ShadingCoonsPatch::Patch& patch : patches) {
+    for (const auto& shape : shapes) {
         float left = area.width, right = 0.0f, top = area.height, bottom = 0.0f;
-        for (Point point : patch.points) {
+        for (Point point : pointsOf(shape)) {
             toDevice.TransformPoint(point);
             left = std::min(left, point.x), right = std::max(right, point.x);
             top = std::min(top, point.y), bottom = std::max(bottom, point.y);
@@ -472,7 +474,7 @@ void ShadingCoonsPatch::DrawShading(const DrawContext& context)
     std::array<Point, 4> cover;
     if (!sampler || m_patches.empty() || !DeviceCover(canvas, cover))
         return;
-    if (SpansPastBudget(m_patches, canvas)) {
+    if (SpansPastBudget(m_patches, canvas, [](const Patch& patch) { return patch.points; })) {
         // The bitmap is drawn at the canvas's opacity: its colours are opaque.
         ShadingSampler opaque(*this, GetColorSpace(), 1.0f);
         PaintByTriangles(m_patches, HasFunction(), opaque, context);
@@ -556,13 +558,17 @@ private:
     size_t m_count = 0;
 };
 
+// Where the triangles of a mesh go, each with its corners' colours: cairo's mesh fills, or our own
+// scan conversion.
+using TriangleSink = std::function<void(const std::array<Point, 3>&, const std::array<uint32_t, 3>&)>;
+
 // Adds a triangle whose corner colours come from a function of t, t linear over the triangle:
 // split into quarters at the middles of its sides until the function is a straight line within a
 // level over the triangle's range of t.
 class FunctionTriangles
 {
 public:
-    FunctionTriangles(TriangleFills& fills, std::function<uint32_t(float)> colourAt,
+    FunctionTriangles(const TriangleSink& fills, std::function<uint32_t(float)> colourAt,
                       const DrawContext& context)
         : m_fills(fills), m_colourAt(std::move(colourAt)), m_context(context)
     {
@@ -574,7 +580,7 @@ public:
             return;
         if (depth >= kMaxTriangleDepth || m_split + 4 > kMaxSubPatches ||
             IsLinearOver(m_colourAt, std::min({t[0], t[1], t[2]}), std::max({t[0], t[1], t[2]}))) {
-            m_fills.Add(p, {m_colourAt(t[0]), m_colourAt(t[1]), m_colourAt(t[2])});
+            m_fills(p, {m_colourAt(t[0]), m_colourAt(t[1]), m_colourAt(t[2])});
             return;
         }
         m_split += 4;
@@ -588,7 +594,7 @@ public:
     }
 
 private:
-    TriangleFills& m_fills;
+    const TriangleSink& m_fills;
     std::function<uint32_t(float)> m_colourAt;
     const DrawContext& m_context;
     size_t m_split = 0;
@@ -599,18 +605,51 @@ private:
 void ShadingTriangleMesh::DrawShading(const DrawContext& context)
 {
     Canvas& canvas = *context.canvas;
-    ShadingSampler sampler(*this, GetColorSpace(), canvas.fillAlpha);
     std::array<Point, 4> cover;
-    if (!sampler || m_triangles.empty() || m_components == 0 || !DeviceCover(canvas, cover))
+    if (m_triangles.empty() || m_components == 0 || !DeviceCover(canvas, cover))
         return;
+    const auto cornersOf = [this](const std::array<uint32_t, 3>& corners) {
+        return std::array<Point, 3>{m_points[corners[0]], m_points[corners[1]], m_points[corners[2]]};
+    };
+    // Triangles folded across the device many times over are painted by our own scan
+    // conversion, whose cost follows the pixels they cover, into a bitmap drawn at the canvas's
+    // opacity: its colours are opaque.
+    const bool byPixels = SpansPastBudget(m_triangles, canvas, cornersOf);
+    ShadingSampler sampler(*this, GetColorSpace(), byPixels ? 1.0f : canvas.fillAlpha);
+    if (!sampler)
+        return;
+    const Extent area = DeviceArea(canvas);
+    const Matrix toDevice = canvas.GetMatrix();
+    const auto onDevice = [&](std::array<Point, 3> corners) {
+        for (Point& point : corners)
+            toDevice.TransformPoint(point);
+        return corners;
+    };
+    MeshPixels pixels(area.width, area.height);
     TriangleFills fills(canvas, cover);
-    if (HasFunction()) {
-        FunctionTriangles functionTriangles(
-            fills, [&](float t) { return sampler.FromInputs(std::span<const float>(&t, 1)); }, context);
+    TriangleSink sink = [&](const std::array<Point, 3>& p, const std::array<uint32_t, 3>& colours) {
+        fills.Add(p, colours);
+    };
+    if (byPixels) {
+        // A function's splits cover what their triangle does: the triangles measure the mesh.
         for (const auto& corners : m_triangles) {
             if (context.IsStopped())
                 return;
-            functionTriangles.Add({m_points[corners[0]], m_points[corners[1]], m_points[corners[2]]},
+            pixels.MeasureTriangle(onDevice(cornersOf(corners)));
+        }
+        if (!pixels.Begin())
+            return;
+        sink = [&](const std::array<Point, 3>& p, const std::array<uint32_t, 3>& colours) {
+            pixels.PaintTriangle(onDevice(p), colours);
+        };
+    }
+    if (HasFunction()) {
+        FunctionTriangles functionTriangles(
+            sink, [&](float t) { return sampler.FromInputs(std::span<const float>(&t, 1)); }, context);
+        for (const auto& corners : m_triangles) {
+            if (context.IsStopped())
+                return;
+            functionTriangles.Add(cornersOf(corners),
                                   {m_colours[corners[0]], m_colours[corners[1]], m_colours[corners[2]]}, 0);
         }
     } else {
@@ -622,11 +661,14 @@ void ShadingTriangleMesh::DrawShading(const DrawContext& context)
         for (const auto& corners : m_triangles) {
             if (context.IsStopped())
                 return;
-            fills.Add({m_points[corners[0]], m_points[corners[1]], m_points[corners[2]]},
-                      {argb[corners[0]], argb[corners[1]], argb[corners[2]]});
+            sink(cornersOf(corners), {argb[corners[0]], argb[corners[1]], argb[corners[2]]});
         }
     }
-    if (!context.IsStopped())
+    if (context.IsStopped())
+        return;
+    if (byPixels)
+        pixels.DrawOn(canvas);
+    else
         fills.Flush();
 }
 

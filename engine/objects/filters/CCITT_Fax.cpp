@@ -81,8 +81,12 @@ int32_t SkipBytesOf(const uint8_t* row, int32_t at, int32_t end, uint8_t value)
 class FaxDecoderState
 {
 public:
-    FaxDecoderState(std::span<const uint8_t> data, const FaxParameters& parameters, std::string* out)
-        : m_parameters(parameters), m_data(data), m_out(out), m_rowBytes(((parameters.columns - 1) >> 3) + 1),
+    // With a sink the rows go to it as they are made and, like a pass that only measures with
+    // countOutput false, no output counts as held.
+    FaxDecoderState(std::span<const uint8_t> data, const FaxParameters& parameters, std::string* out,
+                    const FaxRowSink* sink = nullptr, bool countOutput = true)
+        : m_parameters(parameters), m_data(data), m_out(out), m_sink(sink),
+          m_countOutput(countOutput && !sink), m_rowBytes(((parameters.columns - 1) >> 3) + 1),
           m_codingMode(parameters.k < 0 ? kTwoDimensional : kOneDimensional),
           m_current(static_cast<size_t>(m_rowBytes), 0)
     {
@@ -123,7 +127,9 @@ private:
     // Bytes held: the output (as reserved when it is being written), the row and the change list.
     size_t Held(size_t changeCapacity) const
     {
-        const size_t output = m_out ? std::max(m_outputSize, m_out->capacity()) : m_outputSize;
+        const size_t output = !m_countOutput ? 0
+                              : m_out        ? std::max(m_outputSize, m_out->capacity())
+                                             : m_outputSize;
         return output + static_cast<size_t>(m_rowBytes) + changeCapacity * sizeof(int32_t);
     }
     bool AddChange(int32_t x, size_t maxHeld);
@@ -142,6 +148,9 @@ private:
     const FaxParameters& m_parameters;
     std::span<const uint8_t> m_data;
     std::string* m_out;
+    const FaxRowSink* m_sink;
+    bool m_countOutput;
+    std::vector<uint8_t> m_emitted; // the row handed to the sink
     size_t m_outputSize = 0;
     size_t m_position = 0;
     int32_t m_rowBytes;
@@ -182,6 +191,13 @@ bool FaxDecoderState::EmitRow(size_t maxHeld)
         m_out->append(reinterpret_cast<const char*>(m_current.data()), rowBytes);
         if (!m_parameters.blackIs1)
             Invert(reinterpret_cast<uint8_t*>(m_out->data()) + start, rowBytes);
+    }
+    if (m_sink) {
+        m_emitted.assign(m_current.begin(), m_current.begin() + static_cast<std::ptrdiff_t>(rowBytes));
+        if (!m_parameters.blackIs1)
+            Invert(m_emitted.data(), rowBytes);
+        if (!(*m_sink)(m_emitted))
+            return false;
     }
 
     // The reference row for the next row: where the colour changes, skipping whole bytes (and
@@ -374,6 +390,24 @@ bool DecodeCCITTFax(std::span<const uint8_t> data, const FaxParameters& paramete
         return false;
     out = std::move(decoded);
     return true;
+}
+
+bool DecodeCCITTFaxRows(std::span<const uint8_t> data, const FaxParameters& parameters,
+                        const FaxRowSink& sink, size_t maxHeld)
+{
+    if (parameters.columns <= 0)
+        return false;
+    const size_t rowBytes = static_cast<size_t>(((parameters.columns - 1) >> 3) + 1);
+    // The row being decoded and the one handed on.
+    if (rowBytes > maxHeld / 2)
+        return false;
+    {
+        FaxDecoderState measure(data, parameters, nullptr, nullptr, false);
+        if (!measure.Decode(maxHeld))
+            return false;
+    }
+    FaxDecoderState state(data, parameters, nullptr, &sink);
+    return state.Decode(maxHeld);
 }
 
 } // namespace Zelk

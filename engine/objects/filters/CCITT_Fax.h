@@ -5,6 +5,7 @@
 // first pixel in the most significant bit, each row padded to whole bytes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -30,5 +31,14 @@ struct FaxParameters
 // Columns of 0 or less, or output that would pass maxOutput fails with no output.
 bool DecodeCCITTFax(std::span<const uint8_t> data, const FaxParameters& parameters, std::string& out,
                     size_t maxOutput = GetMaxDecodedSize());
+
+// Receives each decoded row (valid during the call); false stops the decode as failed.
+using FaxRowSink = std::function<bool(std::span<const uint8_t>)>;
+
+// Decodes as DecodeCCITTFax does, but hands each row, as the output would hold it, to the sink
+// instead of keeping it, so that the rows are never held together. A first pass that keeps
+// nothing fails damaged data before any row is handed on; maxHeld bounds the decoder's own rows.
+bool DecodeCCITTFaxRows(std::span<const uint8_t> data, const FaxParameters& parameters,
+                        const FaxRowSink& sink, size_t maxHeld = GetMaxDecodedSize());
 
 } // namespace Zelk

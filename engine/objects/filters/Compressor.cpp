@@ -87,22 +87,6 @@ PredictorParameters PredictorParametersOf(const PDFObjectDictionary* parameters)
             IntegerParameter(parameters, "BitsPerComponent", 8), IntegerParameter(parameters, "Columns", 1)};
 }
 
-FaxParameters FaxParametersOf(const PDFObjectDictionary* parameters, const PDFObjectStream& stream)
-{
-    FaxParameters fax;
-    if (const auto* height = ObjectCast<PDFObjectInt>(stream.Get("Height")))
-        fax.rows = static_cast<int32_t>(
-            std::clamp<int64_t>(height->GetInteger(), 0, std::numeric_limits<int32_t>::max()));
-    fax.k = IntegerParameter(parameters, "K", fax.k);
-    fax.endOfLine = FlagParameter(parameters, "EndOfLine", fax.endOfLine);
-    fax.encodedByteAlign = FlagParameter(parameters, "EncodedByteAlign", fax.encodedByteAlign);
-    fax.columns = IntegerParameter(parameters, "Columns", fax.columns);
-    fax.rows = IntegerParameter(parameters, "Rows", fax.rows);
-    fax.endOfBlock = FlagParameter(parameters, "EndOfBlock", fax.endOfBlock);
-    fax.blackIs1 = FlagParameter(parameters, "BlackIs1", fax.blackIs1);
-    return fax;
-}
-
 // The JBIG2Globals segments in front of the stream's own. False when the globals are named but
 // cannot be loaded (a page decoded without its symbols would be wrong, not merely incomplete).
 bool JoinJBIG2Globals(const PDFObjectDictionary* parameters, const DecryptedStreamLoader& file,
@@ -130,6 +114,22 @@ bool JoinJBIG2Globals(const PDFObjectDictionary* parameters, const DecryptedStre
 }
 
 } // namespace
+
+FaxParameters FaxParametersOf(const PDFObjectDictionary* parameters, const PDFObjectStream& stream)
+{
+    FaxParameters fax;
+    if (const auto* height = ObjectCast<PDFObjectInt>(stream.Get("Height")))
+        fax.rows = static_cast<int32_t>(
+            std::clamp<int64_t>(height->GetInteger(), 0, std::numeric_limits<int32_t>::max()));
+    fax.k = IntegerParameter(parameters, "K", fax.k);
+    fax.endOfLine = FlagParameter(parameters, "EndOfLine", fax.endOfLine);
+    fax.encodedByteAlign = FlagParameter(parameters, "EncodedByteAlign", fax.encodedByteAlign);
+    fax.columns = IntegerParameter(parameters, "Columns", fax.columns);
+    fax.rows = IntegerParameter(parameters, "Rows", fax.rows);
+    fax.endOfBlock = FlagParameter(parameters, "EndOfBlock", fax.endOfBlock);
+    fax.blackIs1 = FlagParameter(parameters, "BlackIs1", fax.blackIs1);
+    return fax;
+}
 
 bool CCompressor::Decode(PDFObjectStream& stream, const DecryptedStreamLoader& file,
                          std::unique_ptr<ImageSamples>* image, FilterType* kind, DecodeBudget* budget)
@@ -368,7 +368,8 @@ std::unique_ptr<PDFObjectStream> CCompressor::EncodeBuffer(const OutputBuffer& b
     std::string compressed;
     if (!FlateEncodeBytes(AsBytes(data), compressed))
         return nullptr;
-    std::unique_ptr<PDFObjectStream> stream = MakeEncodedStream(std::move(compressed), FilterType::FlateDecode);
+    std::unique_ptr<PDFObjectStream> stream =
+        MakeEncodedStream(std::move(compressed), FilterType::FlateDecode);
     stream->SetReleasable(false);
     return stream;
 }

@@ -41,6 +41,10 @@ class PDFObjectStream;
 // streams need it, for their JBIG2Globals.
 using DecryptedStreamLoader = std::function<std::shared_ptr<PDFObjectStream>(const PDFObjectReference&)>;
 
+// The CCITTFaxDecode parameters of a DecodeParms dictionary (null: none), each absent entry at
+// its default; Rows defaults to the stream's Height.
+FaxParameters FaxParametersOf(const PDFObjectDictionary* parameters, const PDFObjectStream& stream);
+
 class CCompressor
 {
 public:
@@ -49,9 +53,9 @@ public:
     // bytes. With an image target: DCT and JPX data become the image layer's samples, any other
     // result is copied into new samples, and the stream's data is released either way; data
     // that went through an image decoder is never marked decoded, so that the next use reads it
-    // again (data kept in memory gets back the bytes it had before the first filter). On failure the data is released; data kept in memory (not releasable) is left as it
-    // was. kind receives the number of the last filter
-    // applied (None after "Crypt" or an unknown name; untouched without Filter). Raises
+    // again (data kept in memory gets back the bytes it had before the first filter). On failure the data is
+    // released; data kept in memory (not releasable) is left as it was. kind receives the number of the last
+    // filter applied (None after "Crypt" or an unknown name; untouched without Filter). Raises
     // CObjects_Exception 15 "Decode filter type incorrect" for a Filter array element that is
     // not a name, before any filter runs. budget is the document's (lent; null: one of the
     // call's own), which what the decode holds counts against.

@@ -72,6 +72,16 @@ std::unique_ptr<ImageSamples> ImageSamples::FromDecodedData(std::string bytes)
     return samples;
 }
 
+std::string ImageSamples::TakeSampleBytes()
+{
+    std::string bytes = std::move(m_decoded);
+    m_decoded.clear();
+    if (bytes.empty())
+        bytes.assign(m_samples.begin(), m_samples.end());
+    std::vector<uint8_t>().swap(m_samples);
+    return bytes;
+}
+
 std::span<const uint8_t> ImageSamples::GetSampleBytes() const
 {
     if (!m_decoded.empty())

@@ -93,6 +93,9 @@ public:
     // The sample bytes as they are now (none once the bitmap is built, until GetSamples).
     std::span<const uint8_t> GetSampleBytes() const;
     bool HasSampleBytes() const { return !m_samples.empty() || !m_decoded.empty(); }
+    // The sample bytes handed over (without a copy when they were taken over from a stream's
+    // data), leaving none.
+    std::string TakeSampleBytes();
     // The bitmap's size; without a bitmap the size the decoder gave, else 0.
     int32_t GetWidth() const;
     int32_t GetHeight() const;

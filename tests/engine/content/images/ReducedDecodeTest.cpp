@@ -1,7 +1,8 @@
 // Pictures over the budget of held pixels are decoded reduced: Flate samples inflated a row at a
 // time and averaged block by block (palette indices picked, never mixed), JPEG data through the
-// library's scaled decoding and averaged beyond an eighth. The reductions are checked sample by
-// sample against what the blocks hold.
+// library's scaled decoding and averaged beyond an eighth, 1-bit pictures from their packed bits
+// into levels of the share of 1 bits. The reductions are checked sample by sample against what
+// the blocks hold, and 1-bit pictures drawn small beside mutool.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,9 +13,12 @@
 #include "engine/content/images/JpegDecoder.h"
 #include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/edit/ImageEditParams.h"
+#include "engine/content/xobjects/RasterImage.h"
 #include "engine/objects/filters/Flate.h"
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/engine/content/images/ImageElementSupport.h"
+#include "tests/engine/objects/filters/FilterTestSupport.h"
+#include "tests/support/ContentPictures.h"
 
 namespace Zelk {
 namespace {
@@ -48,14 +52,24 @@ private:
 TEST(ReducedDecode, TheFactorIsThePowerOfTwoThatBringsThePictureWithinTheBudget)
 {
     const uint64_t side = 1u << 13; // 8192² pixels: 64 M, just over the budget
-    static_assert(kBudgetImagePixels >= (size_t{1} << 24) && kBudgetImagePixels < (size_t{1} << 26));
+    static_assert(kBudgetImagePixels == size_t{6144} * 6144);
     const struct
     {
         uint64_t width, height;
         int32_t factor;
     } cases[] = {
-        {1000, 1000, 1},    {kBudgetImagePixels, 1, 1}, {kBudgetImagePixels + 1, 1, 2}, {side, side, 2},
-        {65535, 65535, 16}, {uint64_t{1} << 31, 1, 64}, {1, uint64_t{1} << 31, 64},
+        {1000, 1000, 1},
+        {6144, 6144, 1},
+        {6144, 6145, 2},
+        {side, side, 2},
+        {65535, 65535, 16},
+        // Sides longer than a bitmap's, within the budget of pixels or not.
+        {32767, 1000, 1},
+        {32768, 1000, 2},
+        {1000, 65536, 4},
+        {kBudgetImagePixels, 1, 2048},
+        {uint64_t{1} << 31, 1, 1 << 17},
+        {1, uint64_t{1} << 31, 1 << 17},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DecodeReductionFor(c.width, c.height), c.factor) << c.width << " x " << c.height;
@@ -102,6 +116,304 @@ TEST(ReducedDecode, RowsAreAveragedOrPickedBlockByBlock)
     EXPECT_TRUE(cut.NextRow().empty());
 }
 
+// The budget of held pixels lowered for a test, so that small pictures are reduced.
+struct LoweredBudget
+{
+    explicit LoweredBudget(size_t pixels) { SetImagePixelBudget(pixels); }
+    ~LoweredBudget() { SetImagePixelBudget(0); }
+    LoweredBudget(const LoweredBudget&) = delete;
+    LoweredBudget& operator=(const LoweredBudget&) = delete;
+};
+
+// A picture held reduced (object 5 of the document) is never written from its reduced samples:
+// an optimised save (a plain save for a stencil mask, which is not optimised) keeps the file's
+// picture, and no crop or resolution change is made from them, to be saved in its place.
+void ExpectTheFilesPictureKept(XObjectImage& image, ImageDocument& document)
+{
+    const std::unique_ptr<PDFObject> saved =
+        image.IsImageMask() ? image.Save(document.Repository()) : image.SaveOptimized(document.Repository());
+    const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference->GetObjectNumber(), 5u);
+    CropParams crop;
+    image.Crop(Rectangle::ConstructFromValues(0.25f, 0.25f, 0.75f, 0.75f), crop);
+    EXPECT_FALSE(crop.newBitmap);
+    ResolutionParams resampled;
+    image.Resample(150, 150, resampled);
+    EXPECT_FALSE(resampled.newBitmap);
+    EXPECT_FALSE(image.IsChanged());
+}
+
+// Bit x of a packed row, most significant first.
+int BitAt(std::span<const uint8_t> row, int x)
+{
+    return (row[static_cast<size_t>(x) / 8] >> (7 - x % 8)) & 1;
+}
+
+// Packed rows of 1-bit samples, blocks of every factor taken from a row width that is no whole
+// number of bytes (13), with the padding bits set: the levels are the share of 1 bits in each
+// block (partial blocks at the edges count their own samples), padding never counted; picking
+// gives each block's first bit.
+TEST(ReducedDecode, BitRowsBecomeTheShareOfOneBitsInEachBlock)
+{
+    const int width = 13, height = 7;
+    const size_t rowBytes = 2;
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t bits = (0x1F3Cu * static_cast<uint32_t>(y + 1) ^ 0x0A5Au) & 0x1FFFu;
+        bytes.push_back(static_cast<uint8_t>(bits >> 5));
+        bytes.push_back(static_cast<uint8_t>((bits << 3) | 0x07)); // padding bits set
+    }
+    const auto bit = [&](int x, int y) { return BitAt(std::span(bytes).subspan(y * rowBytes, rowBytes), x); };
+    for (const int factor : {2, 4, 8, 16}) {
+        SCOPED_TRACE(factor);
+        ReducingBitRowReader averaged(std::make_unique<ListedRows>(bytes, rowBytes, height), width, height,
+                                      factor, true);
+        ReducingBitRowReader picked(std::make_unique<ListedRows>(bytes, rowBytes, height), width, height,
+                                    factor, false);
+        ASSERT_EQ(averaged.GetWidth(), (width + factor - 1) / factor);
+        ASSERT_EQ(averaged.GetHeight(), (height + factor - 1) / factor);
+        for (int by = 0; by < averaged.GetHeight(); ++by) {
+            const auto levels = averaged.NextRow();
+            const std::vector<uint8_t> level(levels.begin(), levels.end());
+            const auto firsts = picked.NextRow();
+            ASSERT_EQ(level.size(), static_cast<size_t>(averaged.GetWidth()));
+            ASSERT_EQ(firsts.size(), level.size());
+            for (int bx = 0; bx < averaged.GetWidth(); ++bx) {
+                int ones = 0, count = 0;
+                for (int y = by * factor; y < std::min(height, (by + 1) * factor); ++y)
+                    for (int x = bx * factor; x < std::min(width, (bx + 1) * factor); ++x, ++count)
+                        ones += bit(x, y);
+                EXPECT_EQ(level[bx], (ones * 255 + count / 2) / count) << bx << ", " << by;
+                EXPECT_EQ(firsts[bx], bit(bx * factor, by * factor)) << bx << ", " << by;
+            }
+        }
+        EXPECT_TRUE(averaged.NextRow().empty());
+    }
+    // A source that ends early ends the levels.
+    ReducingBitRowReader cut(std::make_unique<ListedRows>(bytes, rowBytes, 3), width, height, 2, true);
+    EXPECT_EQ(cut.NextRow().size(), 7u);
+    EXPECT_TRUE(cut.NextRow().empty());
+}
+
+// A 512 x 512 bilevel picture of 32-sample cells: solid 0, solid 1, a checker of single samples
+// and stripes of one sample in four, so that blocks of any factor up to 32 hold known shares.
+std::string BilevelCells()
+{
+    const int side = 512;
+    std::string rows(static_cast<size_t>(side) * side / 8, '\0');
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int cell = (x / 32 + 3 * (y / 32)) % 4;
+            const bool one = cell == 1 || (cell == 2 && (x + y) % 2 == 0) || (cell == 3 && x % 4 == 0);
+            if (one)
+                rows[static_cast<size_t>(y) * side / 8 + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+        }
+    return rows;
+}
+
+// 1-bit pictures over a budget lowered for the test, by every way their bits arrive: inflated
+// a row at a time (Flate) and decoded whole by their filter (Group 4 fax, JBIG2 with globals,
+// predicted Flate). Each is held as one level a block, the share of its 1 bits (a palette's
+// first index of the block); a crop, a resolution change or an optimised save made from those
+// samples is refused, so that the reduced picture never replaces the file's.
+TEST(ReducedDecode, A1BitPictureOverTheBudgetIsHeldAsTheShareOfOneBitsInItsBlocks)
+{
+    const std::string cells = BilevelCells();
+    const auto cellBytes = std::span(reinterpret_cast<const uint8_t*>(cells.data()), cells.size());
+    const std::string cellsDeflated = FlateEncode(cellBytes, 6);
+    // The cells PNG-predicted (Up on every row), decoded whole by the filter before reduction.
+    std::string up;
+    for (size_t y = 0; y < 512; ++y) {
+        up += '\2';
+        for (size_t i = 0; i < 64; ++i)
+            up += static_cast<char>(cells[y * 64 + i] - (y > 0 ? cells[(y - 1) * 64 + i] : 0));
+    }
+    const std::string upDeflated =
+        FlateEncode(std::span(reinterpret_cast<const uint8_t*>(up.data()), up.size()), 6);
+    // The fax and JBIG2 pictures: PBM files (1 black) and their codings.
+    const auto pbmRows = [](const std::string& pbm, int lines) {
+        size_t at = 0;
+        for (int i = 0; i < lines; ++i)
+            at = pbm.find('\n', at) + 1;
+        return pbm.substr(at);
+    };
+    const std::string faxRows = pbmRows(FilterTest::ReadFixture("fax/fax-bitmap.pbm"), 2);
+    std::string jbig2Rows = pbmRows(FilterTest::ReadFixture("jbig2/jbig2-page.pbm"), 2);
+    for (char& c : jbig2Rows)
+        c = static_cast<char>(~c); // the filter gives 0 for black
+    const std::string red = SampleBytes({255, 0, 0, 0, 0, 255});
+
+    const struct
+    {
+        const char* name;
+        std::string entries;
+        std::string data;
+        const std::string& bits; // the decoded rows
+        int width, height;
+        size_t budget;
+        int factor;
+    } cases[] = {
+        {"Flate", "/ColorSpace /DeviceGray /Filter /FlateDecode", cellsDeflated, cells, 512, 512, 20'000, 4},
+        {"Flate, stencil mask", "/ImageMask true /Filter /FlateDecode", cellsDeflated, cells, 512, 512, 5'000,
+         8},
+        {"Flate, palette", "/ColorSpace [/Indexed /DeviceRGB 1 6 0 R] /Filter /FlateDecode", cellsDeflated,
+         cells, 512, 512, 20'000, 4},
+        {"Flate, predicted",
+         "/ColorSpace /DeviceGray /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 512 "
+         "/BitsPerComponent 1 >>",
+         upDeflated, cells, 512, 512, 20'000, 4},
+        {"Group 4 fax",
+         "/ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 2620 /Rows 48 "
+         "/BlackIs1 true >>",
+         FilterTest::ReadFixture("fax/g4.fax"), faxRows, 2620, 48, 20'000, 4},
+        {"JBIG2", "/ColorSpace /DeviceGray /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 6 0 R >>",
+         FilterTest::ReadFixture("jbig2/page.jb2"), jbig2Rows, 24, 22, 100, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool palette = std::string_view(c.name).ends_with("palette");
+        LoweredBudget lowered(c.budget);
+        ASSERT_EQ(DecodeReductionFor(c.width, c.height), c.factor);
+        ScratchFolder folder("reduced-bilevel");
+        PdfBuilder pdf = ImagePage(100, 100);
+        pdf.SetStream(5,
+                      "/Type /XObject /Subtype /Image /Width " + std::to_string(c.width) + " /Height " +
+                          std::to_string(c.height) + " /BitsPerComponent 1 " + c.entries,
+                      c.data);
+        pdf.SetStream(
+            6, "", std::string_view(c.name) == "JBIG2" ? FilterTest::ReadFixture("jbig2/globals.jb2") : red);
+        ImageDocument document(folder, pdf);
+        const auto image = document.Image();
+        ASSERT_TRUE(image && image->GetSamples() && image->GetSamples()->GetImage());
+        Image& bitmap = *image->GetSamples()->GetImage();
+        const int reducedWidth = (c.width + c.factor - 1) / c.factor;
+        const int reducedHeight = (c.height + c.factor - 1) / c.factor;
+        ASSERT_EQ(bitmap.GetWidth(), static_cast<uint32_t>(reducedWidth));
+        ASSERT_EQ(bitmap.GetHeight(), static_cast<uint32_t>(reducedHeight));
+        EXPECT_EQ(bitmap.GetPixelFormat(), PixelFormat::Indexed8); // a byte a pixel, as the levels
+        const size_t rowBytes = (static_cast<size_t>(c.width) + 7) / 8;
+        const auto bits = std::span(reinterpret_cast<const uint8_t*>(c.bits.data()), c.bits.size());
+        const Pixels pixels = PixelsOf(bitmap);
+        int wrong = 0;
+        for (int by = 0; by < reducedHeight; ++by)
+            for (int bx = 0; bx < reducedWidth; ++bx) {
+                int ones = 0, count = 0;
+                for (int y = by * c.factor; y < std::min(c.height, (by + 1) * c.factor); ++y)
+                    for (int x = bx * c.factor; x < std::min(c.width, (bx + 1) * c.factor); ++x, ++count)
+                        ones += BitAt(bits.subspan(y * rowBytes, rowBytes), x);
+                const uint32_t pixel = pixels.At(bx, by);
+                if (palette) {
+                    const bool first = BitAt(bits.subspan(by * c.factor * rowBytes, rowBytes), bx * c.factor);
+                    wrong += pixel != (first ? 0xFF0000FFu : 0xFFFF0000u);
+                    continue;
+                }
+                const int level = (ones * 255 + count / 2) / count;
+                wrong += std::abs(static_cast<int>(pixel & 0xFF) - level) > 1;
+            }
+        EXPECT_EQ(wrong, 0);
+
+        ExpectTheFilesPictureKept(*image, document);
+    }
+}
+
+// Pictures with a side longer than a bitmap's, though within the budget of pixels: a JBIG2
+// generic region of 40,000 rows (jbig2dec decodes its few coded bytes for every pixel) and a
+// Flate grey column as tall. They are held reduced to fit, and drawn, instead of making no
+// bitmap and leaving the page blank.
+TEST(ReducedDecode, APictureTallerThanABitmapIsHeldReduced)
+{
+    const int height = 40'000;
+    const auto big = [](uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    };
+    const auto segment = [&](uint32_t number, char type, const std::string& data) {
+        return big(number) + type + std::string{'\0', '\1'} + big(static_cast<uint32_t>(data.size())) + data;
+    };
+    // Page information (8 x height), then an immediate generic region over all of it: template 0
+    // with its four adaptive pixels, arithmetic coded.
+    const std::string jbig2 =
+        segment(0, 48, big(8) + big(height) + big(0) + big(0) + std::string(3, '\0')) +
+        segment(1, 38,
+                big(8) + big(height) + big(0) + big(0) + std::string(2, '\0') +
+                    SampleBytes({3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE, 0x5A, 0x13, 0xC4, 0x77}));
+    const std::string column(height, '\x80');
+    const struct
+    {
+        const char* name;
+        std::string entries;
+        std::string data;
+        int width;
+    } cases[] = {
+        {"JBIG2", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode", jbig2, 8},
+        {"Flate", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+         FlateEncode(std::span(reinterpret_cast<const uint8_t*>(column.data()), column.size()), 6), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder("reduced-tall");
+        PdfBuilder pdf = ImagePage(10, 100);
+        pdf.SetStream(5,
+                      "/Type /XObject /Subtype /Image /Width " + std::to_string(c.width) + " /Height " +
+                          std::to_string(height) + " " + c.entries,
+                      c.data);
+        ImageDocument document(folder, pdf);
+        const auto image = document.Image();
+        ASSERT_TRUE(image && image->GetSamples() && image->GetSamples()->GetImage());
+        EXPECT_EQ(image->GetSamples()->GetImage()->GetHeight(), static_cast<uint32_t>(height / 2));
+        EXPECT_EQ(image->GetSamples()->GetImage()->GetWidth(), static_cast<uint32_t>((c.width + 1) / 2));
+        RasterImage element(CAString("Im0"), image, document.State(Matrix(10, 0, 0, 100, 0, 0)));
+        const Pixels drawn = DrawPage(10, 100, [&](const DrawContext& context) { element.Draw(context); });
+        EXPECT_NE(drawn.At(5, 50), 0xFFFFFFFFu); // not the white of a page without the picture
+    }
+}
+
+// The cells drawn small, reduced as they are read, beside mutool's drawing of the same page:
+// grey levels through Decode either way, and a stencil mask painting its share of each block
+// in the fill colour (a solid colour, and a pattern).
+TEST(ReducedDecode, A1BitPictureHeldReducedIsDrawnAsMutoolDrawsIt)
+{
+    const std::string cells = BilevelCells();
+    const std::string data =
+        FlateEncode(std::span(reinterpret_cast<const uint8_t*>(cells.data()), cells.size()), 6);
+    const struct
+    {
+        const char* name;
+        std::string entries;
+        std::string paint;
+    } cases[] = {
+        {"grey", "/ColorSpace /DeviceGray", ""},
+        {"grey, Decode reversed", "/ColorSpace /DeviceGray /Decode [1 0]", ""},
+        {"stencil", "/ImageMask true", "0.9 0.2 0.1 rg"},
+        {"stencil, reversed", "/ImageMask true /Decode [1 0]", "0 0 1 rg"},
+        {"stencil, pattern", "/ImageMask true", "/Pattern cs /P0 scn"},
+    };
+    LoweredBudget lowered(20'000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder("reduced-bilevel-peer");
+        ContentPageLayout layout;
+        layout.width = layout.height = 128;
+        layout.content = c.paint + " q 128 0 0 128 0 0 cm /Im0 Do Q";
+        layout.resources = "<< /XObject << /Im0 5 0 R >> /Pattern << /P0 6 0 R >> >>";
+        layout.objects[5] = "<< /Type /XObject /Subtype /Image /Width 512 /Height 512 /BitsPerComponent 1 " +
+                            c.entries + " /Filter /FlateDecode /Length " + std::to_string(data.size()) +
+                            " >>\nstream\n" + data + "\nendstream";
+        layout.objects[6] =
+            "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 128 0] "
+            "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0.6 0] /N 1 >> >> >>";
+        const auto pdf = folder / "page.pdf";
+        WriteFile(pdf, ContentPagePdf(layout));
+        const Picture ours = ContentPicture(pdf, 128, 128, 72);
+        const Picture theirs = MutoolPicture(pdf, 72);
+        std::string where;
+        const int unmatched =
+            UnmatchedPixels(ours, theirs, std::string("reduced-bilevel-") + c.name, where, 40);
+        EXPECT_LE(unmatched, 128 * 128 / 100) << "see " << where;
+    }
+}
+
 // A Flate grey picture over a budget lowered for the test, its left half dotted (200 at odd x
 // and odd y, else 0: 50 on average over each 2 x 2 block) and its right half white, loaded as an
 // image XObject: the bitmap is half the size each way and holds the blocks' averages; with an
@@ -123,7 +435,8 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
                 static_cast<char>(x >= side / 2 ? 255 : (x % 2 == 1 && y % 2 == 1 ? 200 : 0));
     const std::string once =
         FlateEncode(std::span(reinterpret_cast<const uint8_t*>(samples.data()), samples.size()), 1);
-    const std::string twice = FlateEncode(std::span(reinterpret_cast<const uint8_t*>(once.data()), once.size()), 9);
+    const std::string twice =
+        FlateEncode(std::span(reinterpret_cast<const uint8_t*>(once.data()), once.size()), 9);
     // The same samples predicted: PNG with every row's tag in turn (None, Sub, Up, Average,
     // Paeth), and TIFF's horizontal differencing.
     std::string png, tiff;
@@ -196,20 +509,7 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
             EXPECT_EQ(row[100], c.right) << y;
             EXPECT_EQ(row[199], c.right) << y;
         }
-        // An optimised save keeps the file's picture rather than writing the reduced one.
-        const std::unique_ptr<PDFObject> saved = image->SaveOptimized(document.Repository());
-        const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
-        ASSERT_TRUE(reference);
-        EXPECT_EQ(reference->GetObjectNumber(), 5u);
-        // Nor can a crop or a resolution change be made from the reduced samples, to be saved
-        // in place of the full picture.
-        CropParams crop;
-        image->Crop(Rectangle::ConstructFromValues(0.25f, 0.25f, 0.75f, 0.75f), crop);
-        EXPECT_FALSE(crop.newBitmap);
-        ResolutionParams resampled;
-        image->Resample(150, 150, resampled);
-        EXPECT_FALSE(resampled.newBitmap);
-        EXPECT_FALSE(image->IsChanged());
+        ExpectTheFilesPictureKept(*image, document);
     }
 }
 

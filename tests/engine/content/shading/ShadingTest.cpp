@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -429,19 +431,49 @@ int LargestDifference(uint32_t a, uint32_t b)
     return largest;
 }
 
+// A triangle over the device square, flag 0 before each vertex (a free-form mesh), corners of the
+// colours given, repeated the number of times.
+std::string FoldedTriangles(const std::string& cornerColours, int times)
+{
+    const size_t perCorner = cornerColours.size() / 3;
+    const int points[3][2] = {{0, 0}, {255, 20}, {110, 255}};
+    std::string triangle;
+    for (size_t k = 0; k < 3; ++k)
+        triangle += Bytes({0, points[k][0], points[k][1]}) + cornerColours.substr(k * perCorner, perCorner);
+    std::string data;
+    for (int i = 0; i < times; ++i)
+        data += triangle;
+    return data;
+}
+
+// Rows of two vertices of a lattice mesh, alternately along the bottom and the top of the device
+// square, so that each two rows make a quad over it: rows + 1 rows, colours per vertex along a row.
+std::string FoldedLattice(const std::string& rowColours, int rows)
+{
+    const size_t perVertex = rowColours.size() / 2;
+    std::string data;
+    for (int row = 0; row <= rows; ++row) {
+        const int y = row % 2 == 0 ? 0 : 255;
+        data += Bytes({0, y}) + rowColours.substr(0, perVertex);
+        data += Bytes({255, y}) + rowColours.substr(perVertex, perVertex);
+    }
+    return data;
+}
+
 } // namespace
 
-// A mesh whose patches span the device many times over (here a thousand copies of one patch) is
-// painted by our own scan conversion, and looks as the single patch does through cairo: the same
-// shape and, inside it, colours within a few levels, with the corner colours or through a
-// function. Under a lowered pixel budget it is painted reduced and scaled up, still close.
+// A mesh whose patches or triangles span the device many times over (here a thousand copies of
+// one patch, of one triangle, or a lattice folded a thousand times) is painted by our own scan
+// conversion, and looks as the single patch or triangle does through cairo: the same shape and,
+// inside it, colours within a few levels, with the corner colours or through a function. Under a
+// lowered pixel budget it is painted reduced and scaled up, still close.
 TEST(ShadingDraw, AMeshSpanningTheDeviceManyTimesOverLooksAsCairoDrawsItOnce)
 {
     struct Case
     {
         const char* name;
         std::string keys;
-        std::string colours;
+        std::function<std::string(int)> data;
         size_t pixelBudget;
         int tolerance;
     };
@@ -449,26 +481,48 @@ TEST(ShadingDraw, AMeshSpanningTheDeviceManyTimesOverLooksAsCairoDrawsItOnce)
     const std::string function =
         std::string("/ColorSpace/DeviceRGB/Decode[0 100 0 100 0 1]/Function ") + kRedToBlue;
     const std::string corners = Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0});
+    const std::string patches = "/ShadingType 6/BitsPerFlag 8";
+    const std::string triangles = "/ShadingType 4/BitsPerFlag 8";
+    const std::string lattice = "/ShadingType 5/VerticesPerRow 2";
     const Case cases[] = {
-        {"corner colours", direct, corners, 0, 4},
-        {"through a function", function, Bytes({0, 80, 255, 160}), 0, 4},
-        {"reduced", direct, corners, 2'000'000, 16},
+        {"corner colours", patches + direct, [&](int n) { return FoldedPatches(corners, n); }, 0, 4},
+        {"through a function", patches + function,
+         [](int n) {
+             return FoldedPatches(Bytes({0, 80, 255, 160}), n);
+         },
+         0, 4},
+        {"reduced", patches + direct, [&](int n) { return FoldedPatches(corners, n); }, 2'000'000, 16},
+        {"triangles", triangles + direct, [&](int n) { return FoldedTriangles(corners.substr(0, 9), n); }, 0,
+         4},
+        {"triangles through a function", triangles + function,
+         [](int n) {
+             return FoldedTriangles(Bytes({0, 200, 90}), n);
+         },
+         0, 4},
+        {"triangles reduced", triangles + direct,
+         [&](int n) { return FoldedTriangles(corners.substr(0, 9), n); }, 2'000'000, 16},
+        {"lattice", lattice + direct,
+         [](int n) {
+             return FoldedLattice(Bytes({255, 0, 0, 0, 0, 255}), n);
+         },
+         0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string keys =
-            "/ShadingType 6/BitsPerCoordinate 8/BitsPerComponent 8/BitsPerFlag 8" + c.keys;
+        const std::string keys = "/BitsPerCoordinate 8/BitsPerComponent 8" + c.keys;
         FixtureObjects content;
-        content.streams = {{10, keys, FoldedPatches(c.colours, 1)},
-                           {11, keys, FoldedPatches(c.colours, 1000)}};
+        content.streams = {{10, keys, c.data(1)}, {11, keys, c.data(1000)}};
         TestDocument document(WriteFixture(content));
         const std::shared_ptr<Shading> once = Load(document, 10);
         const std::shared_ptr<Shading> folded = Load(document, 11);
         ASSERT_TRUE(once && folded);
+        const int64_t before = MeshPixels::GetDrawnCount();
         const std::vector<uint32_t> expected = Drawn(*once);
+        EXPECT_EQ(MeshPixels::GetDrawnCount(), before); // through cairo
         SetMeshPixelBudget(c.pixelBudget);
         const std::vector<uint32_t> drawn = Drawn(*folded);
         SetMeshPixelBudget(0);
+        EXPECT_EQ(MeshPixels::GetDrawnCount(), before + 1);
         // Inside the shape (two pixels or more from its outside, where cairo's sides and ours
         // fall a pixel apart) colours agree within the tolerance; the outlines differ little.
         auto outside = [&](int x, int y) {
@@ -488,7 +542,7 @@ TEST(ShadingDraw, AMeshSpanningTheDeviceManyTimesOverLooksAsCairoDrawsItOnce)
                 if (inside)
                     largest = std::max(largest, LargestDifference(drawn[i], expected[i]));
             }
-        EXPECT_GT(painted, 8000);
+        EXPECT_GT(painted, 4000); // the triangle covers about half the square
         EXPECT_LE(largest, c.tolerance);
         EXPECT_LT(outlineDifferences, 300);
     }
