@@ -29,11 +29,11 @@ using namespace ZelkTest;
 
 namespace {
 
-// The share of differing pixels the frames may add. The corpus rendering check allows a page 2 %;
-// frames add a little more on a page framed all over: mutool spreads a stroke's edges over
-// partly covered pixels where we cover whole ones (dod_character.pdf's first page, with every
-// text field and image button framed anew, adds 2.05 %, all of it at frame edges).
-constexpr double kBar = 0.025;
+// The share of differing pixels the frames may add beside each peer. mutool antialiases a
+// frame's edges as we do (dod_character.pdf's first page, every text field and image button
+// framed anew, adds 0.2 %). pdftoppm moves thin strokes onto whole pixels (stroke adjustment):
+// there the frames add 2.1 %, as much as they add between pdftoppm's drawing and mutool's.
+constexpr double kBars[] = {0.005, 0.025};
 
 const char* const kFiles[] = {
     "Hopding_pdf-lib/form_to_flatten.pdf",
@@ -146,7 +146,7 @@ TEST(WidgetFrameCorpus, ReframedWidgetsSaveSoundAndDrawAsPeersDraw)
             SCOPED_TRACE(peer == 0 ? "mutool" : "pdftoppm");
             EXPECT_TRUE(after[peer].sizesAgree);
             EXPECT_FALSE(after[peer].oursBlank);
-            EXPECT_LE(after[peer].differingShare, before[peer].differingShare + kBar)
+            EXPECT_LE(after[peer].differingShare, before[peer].differingShare + kBars[peer])
                 << "PSNR " << after[peer].psnr << ", before " << before[peer].psnr;
         }
     }

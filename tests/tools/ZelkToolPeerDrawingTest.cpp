@@ -10,6 +10,8 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -327,6 +329,34 @@ TEST(ZelkToolStrokes, HopelessDashesAndWidthsStillDrawTheirLines)
     EXPECT_LT(blue, 70);
     EXPECT_EQ(pixel(95, 75)[0], 255);
     EXPECT_EQ(pixel(95, 75)[1], 0);
+}
+
+// Forms placed a fraction of a pixel off the device's grid, a frame one unit wide along each
+// one's box and a square inside: every pixel as mutool draws it, compared one to one (a search
+// among neighbours would pass an edge moved by half a pixel). Drawn through a bitmap at the
+// fraction, the forms' edges moved by up to half a pixel; clipped to whole pixels, a frame lost
+// its outer, partly covered pixels.
+TEST(ZelkToolFormEdges, FramesAlongAFormsBoxDrawAsMutoolDrawsThem)
+{
+    ScratchFolder folder("tool-form-edges");
+    const Scene scene{"form-edges",
+                      "q 1 0 0 1 10.3 10.6 cm /X1 Do Q q 1 0 0 1 60.7 40.2 cm /X1 Do Q "
+                      "q 1.5 0 0 1.5 4.45 47.15 cm /X1 Do Q",
+                      "<< /XObject << /X1 5 0 R >> >>",
+                      {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 40 30]",
+                                  "0.8 0.1 0.1 RG 1 w 0.5 0.5 39 29 re S 0 0 1 rg 5.25 5.75 10 10 re f")}}};
+    const auto pdf = WriteScene(folder, scene);
+    const Drawn ours = DrawWithTool(pdf, 72);
+    EXPECT_EQ(ours.exitCode, 0) << ours.errors;
+    const Picture theirs = MutoolDrawing(pdf, 72);
+    ASSERT_EQ(ours.picture.width, theirs.width);
+    ASSERT_EQ(ours.picture.height, theirs.height);
+    int largest = 0;
+    for (size_t i = 0; i < ours.picture.bytes.size() && i < theirs.bytes.size(); ++i)
+        largest = std::max(largest, std::abs(static_cast<int>(ours.picture.bytes[i]) - theirs.bytes[i]));
+    // The two rasterisers' coverage of an edge parts by up to 14 levels, of a corner by 23; an
+    // outer edge pixel lost to a whole-pixel clip parts by 46 and more.
+    EXPECT_LE(largest, 32);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ZelkToolMalformedResources, ::testing::ValuesIn(MalformedScenes()),

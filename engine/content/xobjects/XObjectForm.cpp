@@ -9,7 +9,6 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/DrawingBudgets.h"
-#include "engine/content/canvas/Region.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/ContentNesting.h"
@@ -32,6 +31,7 @@
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
+#include "engine/objects/geometry/Path.h"
 #include "engine/objects/geometry/Quadrangle.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
@@ -166,9 +166,9 @@ struct XObjectForm::PlacedContent
 
 struct XObjectForm::CacheEntry
 {
-    // The canvas transform's linear part and the opacities the bitmap was rendered for, and the
-    // content drawn (the form's own or one loaded for a placing state).
-    float key[6] = {};
+    // The canvas transform's linear part, the opacities and the bitmap's pixel phase it was
+    // rendered for, and the content drawn (the form's own or one loaded for a placing state).
+    float key[8] = {};
     std::shared_ptr<PageElementSequence> content;
     Rendered rendered;
     // The bitmap's bytes, counted against the budget of kept bitmaps while the entry is kept.
@@ -448,6 +448,29 @@ Rectangle BoxOnSurface(const Rectangle& box, const Canvas& canvas)
     return Rectangle::ConstructFromValues(left, top, right, bottom);
 }
 
+// How far past a whole device pixel a device position lies, in 64ths of a pixel. A cache bitmap
+// is rendered shifted by that much, so that, placed on the whole pixel, its pixels fall on the
+// device's one to one: drawn at a fraction of a pixel, the bitmap's nearest samples would move
+// every edge inside it by up to half a pixel.
+float PixelPhase(float position)
+{
+    const double phase = std::round((position - std::floor(position)) * 64.0) / 64.0;
+    return phase >= 1.0 ? 0.0f : static_cast<float>(phase);
+}
+
+// Clips to the form's box, antialiased whatever the canvas's setting, as the box's edges fall:
+// a frame drawn along the box keeps its partly covered outer pixels, where a clip of whole
+// pixels cut it to the pixels whose centres lie inside.
+void ClipToBox(Canvas& canvas, const Rectangle& box)
+{
+    Path path(Path::kFillWinding);
+    path.AddRectangle(box.x1, box.y1, box.x2, box.y2);
+    const bool antialias = canvas.IsAntialias();
+    canvas.SetAntialias(true);
+    canvas.SetClipPath(path, kClipIntersect);
+    canvas.SetAntialias(antialias);
+}
+
 } // namespace
 
 void XObjectForm::CacheGeometry(const Matrix& transform, float& x0, float& y0, float& width,
@@ -478,12 +501,19 @@ XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
         return {};
     Canvas& target = *context.canvas;
     const Matrix transform = target.GetMatrix();
-    float key[6];
+    float key[8];
     float e, f;
     transform.GetValues(key[0], key[1], key[2], key[3], e, f);
     // A plain form is rendered with the opacity in force, so the opacities belong to the key.
     key[4] = m_group ? 1.0f : target.strokeAlpha;
     key[5] = m_group ? 1.0f : target.fillAlpha;
+    float x0, y0, width, height;
+    CacheGeometry(transform, x0, y0, width, height);
+    // The phase of the box's corner on the device: panning by whole pixels keeps the bitmap.
+    float pa, pb, pc, pd, pe, pf;
+    (m_matrix * transform).GetValues(pa, pb, pc, pd, pe, pf);
+    key[6] = PixelPhase(pe + x0);
+    key[7] = PixelPhase(pf + y0);
     {
         std::lock_guard lock(m_cacheMutex);
         for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
@@ -493,10 +523,9 @@ XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
             }
     }
 
-    float x0, y0, width, height;
-    CacheGeometry(transform, x0, y0, width, height);
-    const double w = std::trunc(static_cast<double>(width) + 2.0);
-    const double h = std::trunc(static_cast<double>(height) + 2.0);
+    // A pixel's margin before the box, its phase, and the pixel its far edge reaches into.
+    const double w = std::ceil(static_cast<double>(key[6]) + width + 2.0);
+    const double h = std::ceil(static_cast<double>(key[7]) + height + 2.0);
     if (!(w * h <= static_cast<double>(kMaxCachePixels)) || w < 1.0 || h < 1.0)
         return {};
     // A form drawn inside itself (through a soft mask, a pattern or a glyph) is not rendered at
@@ -509,20 +538,21 @@ XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
     rendered.image = Image::CreateBlank(static_cast<int32_t>(w), static_cast<int32_t>(h));
     if (!rendered.image->HasBitmap())
         return {};
-    rendered.originX = x0 - 1.0f;
-    rendered.originY = y0 - 1.0f;
+    rendered.originX = x0 - 1.0f - key[6];
+    rendered.originY = y0 - 1.0f - key[7];
     {
         CairoCanvas canvas(rendered.image);
         // The bitmap lies relative to the device image of the form space's origin, where
         // DrawCached places it, and that place already holds the form matrix's translation: only
-        // the matrix's linear part acts inside the bitmap.
+        // the matrix's linear part acts inside the bitmap, shifted by the phase.
         float fa, fb, fc, fd, fe, ff;
         m_matrix.GetValues(fa, fb, fc, fd, fe, ff);
         Matrix::Multiply(Matrix(fa, fb, fc, fd, 0.0f, 0.0f),
-                         Matrix(key[0], key[1], key[2], key[3], 1.0f - x0, 1.0f - y0), canvas.MatrixRef());
+                         Matrix(key[0], key[1], key[2], key[3], 1.0f - x0 + key[6], 1.0f - y0 + key[7]),
+                         canvas.MatrixRef());
         // The bitmap holds the box's corners; under a rotation or a skew it holds more than the
         // box, which clips the content all the same.
-        canvas.SetClipRegion(Region(m_bbox), kClipIntersect);
+        ClipToBox(canvas, m_bbox);
         canvas.strokeAlpha = key[4];
         canvas.fillAlpha = key[5];
         DrawContext inner;
@@ -596,7 +626,7 @@ void XObjectForm::DrawContent(const DrawContext& context, const std::shared_ptr<
     CanvasStateGuard restore(&canvas);
     Matrix::Multiply(m_matrix, canvas.GetMatrix(), canvas.MatrixRef());
     const Rectangle box = BoxOnSurface(m_bbox, canvas);
-    canvas.SetClipRegion(Region(box), kClipIntersect);
+    ClipToBox(canvas, box);
     DrawContext inner = context;
     inner.cull = box;
     content->Draw(inner);

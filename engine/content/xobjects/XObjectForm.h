@@ -39,8 +39,9 @@ public:
     };
 
     // A cache bitmap of the form, the box's device image starting one pixel in from its
-    // top-left corner; (originX, originY) is that corner's place relative to the device image
-    // of the form space's origin.
+    // top-left corner, and further in by the fraction of a pixel that puts the bitmap's corner on
+    // a whole device pixel; (originX, originY) is that corner's place relative to the device
+    // image of the form space's origin.
     struct Rendered
     {
         std::shared_ptr<Image> image;

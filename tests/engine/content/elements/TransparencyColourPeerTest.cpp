@@ -177,6 +177,17 @@ std::vector<TransparencyScene> Scenes()
           {7, Stream("/Type /XObject /Subtype /Form /BBox [0 0 120 90] /Group << /S /Transparency >> "
                      "/Resources << /ExtGState << /Q << /ca 0.5 >> >> >>",
                      "0 g 0 0 40 90 re f /Q gs 40 0 40 90 re f")}}},
+        // The luminosity mask of the grey gradient on an inline image, a stencil mask and an
+        // sh: each fades in from the left and is hidden past the gradient, where the group
+        // paints nothing over its black backdrop, as a path is.
+        {"SoftMaskOnInlineImageStencilAndShading",
+         "1 1 0 rg 0 0 120 90 re f /S gs q 120 0 0 30 0 60 cm BI /W 1 /H 1 /CS /RGB /BPC 8 /F /AHx ID "
+         "0000ff>\nEI Q 1 0 0 rg q 120 0 0 30 0 30 cm BI /W 8 /H 1 /IM true /BPC 1 /F /AHx ID 00>\nEI Q "
+         "q 0 0 120 30 re W n /Sh0 sh Q",
+         "<< /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 0 30] /Function << "
+         "/FunctionType 2 /Domain [0 1] /C0 [0 0.5 0] /C1 [0 0 0] /N 1 >> >> >> "
+         "/ExtGState << /S << /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >> >> >>",
+         {{6, kMaskGroup}}},
         // Lab fills (a mid grey, saturated colours, a space of its own white point and range) and
         // a Lab image without Decode, which takes L 0 to 100 and a and b over the space's range.
         {"LabColours",

@@ -4,6 +4,7 @@
 // and checked by qpdf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -52,6 +53,32 @@ Pixels DrawForm(XObjectForm& form, int width, int height, const Matrix& transfor
         form.Draw(context, state);
     }
     return PixelsOf(*image);
+}
+
+// The form's content drawn straight onto a white image canvas, past its cache bitmaps.
+Pixels DrawFormDirectly(XObjectForm& form, int width, int height, const Matrix& transform)
+{
+    auto image = Image::Create(width, height, PixelFormat::Argb32);
+    {
+        CairoCanvas canvas(image);
+        canvas.Clear(0xFFFFFFFFu);
+        canvas.MatrixRef() = transform;
+        DrawContext context;
+        context.canvas = &canvas;
+        form.DrawDirect(context);
+    }
+    return PixelsOf(*image);
+}
+
+// The largest difference of one channel between two pictures of the same size.
+int LargestDifference(const Pixels& one, const Pixels& other)
+{
+    int largest = 0;
+    for (size_t i = 0; i < one.argb.size() && i < other.argb.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            largest = std::max(largest, std::abs(static_cast<int>((one.argb[i] >> shift) & 0xFF) -
+                                                 static_cast<int>((other.argb[i] >> shift) & 0xFF)));
+    return largest;
 }
 
 XObjectForm::Rendered RenderAt(XObjectForm& form, const Matrix& transform, float fillAlpha = 1.0f)
@@ -201,20 +228,35 @@ TEST(XObjectForm, AMovedFormLiesInTheSamePlaceThroughTheCache)
     EXPECT_EQ(viaCache.At(15, 55), 0xFF0000FFu);
     EXPECT_EQ(viaCache.At(40, 75), 0xFFFFFFFFu);
 
-    auto image = Image::Create(100, 100, PixelFormat::Argb32);
-    {
-        CairoCanvas canvas(image);
-        canvas.Clear(0xFFFFFFFFu);
-        canvas.MatrixRef() = page;
-        DrawContext context;
-        context.canvas = &canvas;
-        form->DrawDirect(context);
-    }
-    const Pixels straight = PixelsOf(*image);
+    const Pixels straight = DrawFormDirectly(*form, 100, 100, page);
     int differing = 0;
     for (size_t i = 0; i < viaCache.argb.size(); ++i)
         differing += viaCache.argb[i] != straight.argb[i];
     EXPECT_LE(differing, 80);
+}
+
+// A form placed a fraction of a pixel off the device's grid, as widgets and stamps are on most
+// pages: its cache bitmap is rendered on the device's grid, so its antialiased edges (a frame one
+// unit wide, a square's sides) come out as the content drawn straight onto the page draws them.
+// Drawn at the fraction, the bitmap's nearest samples moved every edge by up to half a pixel.
+TEST(XObjectForm, AFormOffTheDevicesGridDrawsAsItsContentDrawnStraight)
+{
+    ScratchFolder folder("xobject-form-phase");
+    ImageDocument document(
+        folder,
+        FormPage("0 0 40 30", "", "0.8 0.1 0.1 RG 1 w 0.5 0.5 39 29 re S 0 0 1 rg 5.25 5.75 10 10 re f"));
+    const auto form = FormOf(document);
+    ASSERT_TRUE(form);
+    const float offsets[][2] = {{10.3f, 10.6f}, {0.5f, 0.5f}, {60.7f, 40.2f}, {7.0f, 3.0f}, {20.99f, 11.01f}};
+    for (const auto& [x, y] : offsets) {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        const Matrix placed(1, 0, 0, -1, x, 100 - y);
+        ASSERT_TRUE(RenderAt(*form, placed).image);
+        // A 64th of a pixel of phase may part them by a few levels at an edge.
+        EXPECT_LE(
+            LargestDifference(DrawForm(*form, 120, 100, placed), DrawFormDirectly(*form, 120, 100, placed)),
+            6);
+    }
 }
 
 TEST(XObjectForm, OpacityWithAndWithoutAGroup)
