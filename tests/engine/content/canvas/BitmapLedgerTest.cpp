@@ -64,16 +64,20 @@ struct LedgerCase
 TEST(BitmapLedger, OwnersPastTheBudgetLoseTheirLeastRecentlyUsedFirst)
 {
     const LedgerCase cases[] = {
-        {"the oldest goes, whichever owner keeps it", "keep f a 40\nkeep p b 40\nkeep m c 40", "", "b", "c", 80},
-        {"a use makes a value recent again", "keep f a 40\nkeep p b 40\nuse f a\nkeep m c 40", "a", "", "c", 80},
-        {"a large value takes the room of several", "keep f a 30\nkeep p b 30\nkeep m c 30\nkeep f d 90", "d", "", "",
-         90},
-        {"an owner keeps no more than its count", "keep f a 10\nkeep f b 10\nkeep f c 10\nkeep f d 10\nkeep f e 10",
-         "bcde", "", "", 40},
-        {"more than the whole budget is not kept and takes nothing", "keep f a 50\nkeep p z 101", "a", "", "", 50},
-        {"the budget exactly is kept; a byte more evicts", "keep f a 50\nkeep m b 50\nkeep p c 1", "", "c", "b", 51},
-        {"an owner's own older values go as others' do", "keep f a 30\nkeep p b 30\nuse p b\nkeep f c 30\nkeep f d 30",
-         "cd", "b", "", 90},
+        {"the oldest goes, whichever owner keeps it", "keep f a 40\nkeep p b 40\nkeep m c 40", "", "b", "c",
+         80},
+        {"a use makes a value recent again", "keep f a 40\nkeep p b 40\nuse f a\nkeep m c 40", "a", "", "c",
+         80},
+        {"a large value takes the room of several", "keep f a 30\nkeep p b 30\nkeep m c 30\nkeep f d 90", "d",
+         "", "", 90},
+        {"an owner keeps no more than its count",
+         "keep f a 10\nkeep f b 10\nkeep f c 10\nkeep f d 10\nkeep f e 10", "bcde", "", "", 40},
+        {"more than the whole budget is not kept and takes nothing", "keep f a 50\nkeep p z 101", "a", "", "",
+         50},
+        {"the budget exactly is kept; a byte more evicts", "keep f a 50\nkeep m b 50\nkeep p c 1", "", "c",
+         "b", 51},
+        {"an owner's own older values go as others' do",
+         "keep f a 30\nkeep p b 30\nuse p b\nkeep f c 30\nkeep f d 30", "cd", "b", "", 90},
     };
     for (const LedgerCase& c : cases) {
         SCOPED_TRACE(c.what);
