@@ -1,5 +1,7 @@
 #include "engine/content/canvas/BitmapLedger.h"
 
+#include <memory>
+
 #include "engine/objects/base/CacheBudgets.h"
 
 namespace Zelk {
@@ -29,8 +31,11 @@ BitmapLedger::~BitmapLedger() = default;
 
 BitmapLedger& BitmapLedger::Shared()
 {
-    static BitmapLedger ledger(kBudgetKeptBitmapBytes);
-    return ledger;
+    // Never destroyed: whatever keeps a bitmap until the process ends (a font's glyph procedures
+    // placing forms, held by a static) gives its ticket back after the statics of this file are
+    // gone.
+    static BitmapLedger* const ledger = std::make_unique<BitmapLedger>(kBudgetKeptBitmapBytes).release();
+    return *ledger;
 }
 
 BitmapLedger::Ticket BitmapLedger::Enter(size_t bytes, Drop drop, Evictions& evictions)

@@ -87,7 +87,7 @@ public:
     // Every ticket of this ledger has ended before it goes.
     ~BitmapLedger();
 
-    // The ledger of the process, of kBudgetKeptBitmapBytes.
+    // The ledger of the process, of kBudgetKeptBitmapBytes, never destroyed.
     static BitmapLedger& Shared();
 
     // Enters bytes kept by an owner as the most recently used, the least recent other entries
