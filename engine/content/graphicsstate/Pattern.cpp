@@ -188,7 +188,8 @@ void CPattern::ReleaseContent()
 
 template <class Render> std::shared_ptr<Image> CPattern::CachedBitmap(const CacheKey& key, Render&& render)
 {
-    if (const std::shared_ptr<KeptCell> kept = m_cache.Find([&](const KeptCell& cell) { return cell.key == key; }))
+    if (const std::shared_ptr<KeptCell> kept =
+            m_cache.Find([&](const KeptCell& cell) { return cell.key == key; }))
         return kept->image;
     // Rendered without the lock: another thread may draw the pattern at another scale meanwhile.
     std::shared_ptr<Image> image = render();

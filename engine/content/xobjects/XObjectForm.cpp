@@ -481,7 +481,8 @@ XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
     key[4] = m_group ? 1.0f : target.strokeAlpha;
     key[5] = m_group ? 1.0f : target.fillAlpha;
     if (const std::shared_ptr<CacheEntry> kept = m_cache.Find([&](const CacheEntry& entry) {
-            return entry.content == content && std::equal(std::begin(key), std::end(key), std::begin(entry.key));
+            return entry.content == content &&
+                   std::equal(std::begin(key), std::end(key), std::begin(entry.key));
         }))
         return kept->rendered;
 
