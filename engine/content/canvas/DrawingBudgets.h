@@ -1,7 +1,8 @@
 #pragma once
 
 // The bounds on what drawing a page may cost, whatever its file asks for: each is a count a file
-// chooses (nesting, clips, remembered results) and the reason for its value. Every part of the
+// chooses (nesting, clips, remembered results) and the reason for its value. What the bitmaps
+// kept for reuse hold together is bounded with the caches, in CacheBudgets.h. Every part of the
 // renderer that bounds such a count takes its figure from here, so that the bounds are read and
 // tuned together.
 #include <cstddef>
@@ -32,12 +33,6 @@ inline constexpr size_t kBudgetRememberedClips = 8;
 // of a few kilobytes may name a picture of billions of pixels. Drawing reduces further when the picture is
 // drawn smaller still.
 inline constexpr size_t kBudgetImagePixels = size_t{36} << 20;
-
-// Bytes that the bitmaps kept for reuse (forms rendered at a scale, soft masks) hold together in
-// the process (CachedBitmapBudget): two of the largest form bitmaps, or a few full pages at
-// print resolution. What is drawn now is worth keeping; a file of hundreds of soft masks, each
-// a page-sized bitmap, is drawn with each made, used and dropped.
-inline constexpr size_t kBudgetCachedBitmapBytes = size_t{64} << 20;
 
 // Patches of one mesh shading, and points and subpaths of one path (or clip), that a page draws.
 // Real meshes hold thousands of patches and real paths hundreds of thousands of points; a few

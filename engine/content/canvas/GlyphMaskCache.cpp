@@ -118,18 +118,64 @@ std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisT
     return table;
 }
 
-GlyphMaskCache::GlyphMaskCache(size_t byteBudget)
+GlyphMaskCache::GlyphMaskCache(size_t byteBudget, BitmapLedger* ledger)
     : m_shardCount(std::clamp<size_t>(byteBudget / kMinShardBytes, 1, kShardCount)),
-      m_shardBudget(byteBudget / m_shardCount), m_generation(g_nextGeneration++)
+      m_shardBudget(byteBudget / m_shardCount), m_generation(g_nextGeneration++), m_ledger(ledger),
+      m_link(std::make_shared<LedgerLink>())
 {
+    m_link->cache = this;
 }
 
-GlyphMaskCache::~GlyphMaskCache() = default;
+GlyphMaskCache::~GlyphMaskCache()
+{
+    // A drop the ledger handed out before now waits here until it is done; later ones find no
+    // cache. The shards' tickets then end with them.
+    std::lock_guard lock(m_link->mutex);
+    m_link->cache = nullptr;
+}
 
 GlyphMaskCache& GlyphMaskCache::Shared()
 {
-    static GlyphMaskCache cache(kSharedBudget);
+    static GlyphMaskCache cache(kSharedBudget, &BitmapLedger::Shared());
     return cache;
+}
+
+void GlyphMaskCache::CountShardLocked(size_t shardIndex, BitmapLedger::Evictions& evictions)
+{
+    if (!m_ledger)
+        return;
+    Shard& shard = m_shards[shardIndex];
+    if (shard.ticket.Holds()) {
+        m_ledger->Resize(shard.ticket, shard.bytes, evictions);
+        return;
+    }
+    shard.ticket = m_ledger->Enter(
+        shard.bytes,
+        [link = std::weak_ptr<LedgerLink>(m_link), shardIndex](uint64_t id) {
+            const std::shared_ptr<LedgerLink> held = link.lock();
+            if (!held)
+                return;
+            std::lock_guard lock(held->mutex);
+            if (held->cache)
+                held->cache->DropShard(shardIndex, id);
+        },
+        evictions);
+}
+
+void GlyphMaskCache::DropShard(size_t shardIndex, uint64_t id)
+{
+    Shard& shard = m_shards[shardIndex];
+    // Freed after the shard's lock is left, as evicted entries are.
+    Index index;
+    EntryList entries;
+    BitmapLedger::Ticket ticket;
+    const std::unique_lock lock(shard.mutex);
+    if (shard.ticket.GetId() != id)
+        return; // emptied already, and perhaps entered again since
+    index.swap(shard.index);
+    entries.swap(shard.entries);
+    shard.bytes = 0;
+    ticket = std::move(shard.ticket);
 }
 
 GlyphMaskCache::Matrix2x2 GlyphMaskCache::Round(double a, double b, double c, double d)
@@ -280,6 +326,8 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
         one.emplace(key, fresh.begin());
         node = one.extract(one.begin());
     }
+    // The owners the ledger picks to make room are called once the shard's lock is left.
+    BitmapLedger::Evictions evictions;
     EntryList evicted;
     std::vector<Index::node_type> evictedNodes;
     evictedNodes.reserve(4);
@@ -305,6 +353,7 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
                 evictedNodes.push_back(shard.index.extract(oldest->key));
                 evicted.splice(evicted.end(), shard.entries, oldest);
             }
+            CountShardLocked(hash % m_shardCount, evictions);
         }
     }
     return remember(cached ? std::move(cached) : std::move(mask));
@@ -397,11 +446,13 @@ void GlyphMaskCache::Clear()
         // Freed after the shard's lock is left, as evicted entries are.
         Index index;
         EntryList entries;
+        BitmapLedger::Ticket ticket;
         {
             const std::unique_lock lock(shard.mutex);
             index.swap(shard.index);
             entries.swap(shard.entries);
             shard.bytes = 0;
+            ticket = std::move(shard.ticket);
         }
     }
 }

@@ -8,16 +8,21 @@
 // them go first (a clock, which look-ups only mark, so that they share a shard's lock). Masks
 // never change once made, so a caller keeps using one after it has been evicted. Each thread also
 // keeps the masks it used last in a small table of its own, read without a lock, so that threads
-// drawing pages at once with the same fonts seldom meet at the shared shards.
+// drawing pages at once with the same fonts seldom meet at the shared shards. The shared cache
+// counts each shard's bytes as one entry of the ledger of kept bitmaps, marked used when a mask
+// is added to it (look-ups pass the ledger by); a shard the ledger picks to go is emptied.
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/content/canvas/BitmapLedger.h"
 
 namespace Zelk {
 
@@ -67,7 +72,8 @@ public:
 
     // A cache of at most byteBudget bytes of masks (a single mask larger than a shard's share is
     // still given to its caller, just not kept).
-    explicit GlyphMaskCache(size_t byteBudget);
+    // With a ledger, each shard's bytes are entered there as well (the ledger outlives the cache).
+    explicit GlyphMaskCache(size_t byteBudget, BitmapLedger* ledger = nullptr);
     ~GlyphMaskCache();
     GlyphMaskCache(const GlyphMaskCache&) = delete;
     GlyphMaskCache& operator=(const GlyphMaskCache&) = delete;
@@ -161,6 +167,8 @@ private:
         EntryList entries; // in the order the eviction hand meets them: the front next
         Index index;
         size_t bytes = 0;
+        // The shard's entry in the ledger, while it holds masks.
+        BitmapLedger::Ticket ticket;
     };
     static constexpr size_t kShardCount = 64;
 
@@ -171,6 +179,21 @@ private:
     // Tells the threads' tables apart: unique to this cache, and new after every Clear.
     std::atomic<uint64_t> m_generation;
     std::array<Shard, kShardCount> m_shards;
+
+    // The shard's bytes are now as counted: entered in the ledger, or changed there (held
+    // exclusively; the owners the ledger picks to make room go to evictions).
+    void CountShardLocked(size_t shardIndex, BitmapLedger::Evictions& evictions);
+    // The ledger picked the shard's entry to go: its masks are dropped if it still holds it.
+    void DropShard(size_t shardIndex, uint64_t id);
+    // What the ledger's drops reach the cache through; cleared (under its lock) when the cache
+    // goes, so that a drop on its way then does nothing.
+    struct LedgerLink
+    {
+        std::mutex mutex;
+        GlyphMaskCache* cache = nullptr;
+    };
+    BitmapLedger* m_ledger;
+    std::shared_ptr<LedgerLink> m_link;
 };
 
 } // namespace Zelk

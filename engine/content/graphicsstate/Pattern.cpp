@@ -183,29 +183,20 @@ void CPattern::DoUnload()
 
 void CPattern::ReleaseContent()
 {
-    std::list<std::pair<CacheKey, std::shared_ptr<Image>>> dropped;
-    std::lock_guard lock(m_cacheMutex);
-    dropped.swap(m_cache);
+    m_cache.Clear();
 }
 
 template <class Render> std::shared_ptr<Image> CPattern::CachedBitmap(const CacheKey& key, Render&& render)
 {
-    {
-        std::lock_guard lock(m_cacheMutex);
-        for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
-            if (it->first == key) {
-                m_cache.splice(m_cache.begin(), m_cache, it);
-                return m_cache.front().second;
-            }
-    }
+    if (const std::shared_ptr<KeptCell> kept =
+            m_cache.Find([&](const KeptCell& cell) { return cell.key == key; }))
+        return kept->image;
     // Rendered without the lock: another thread may draw the pattern at another scale meanwhile.
     std::shared_ptr<Image> image = render();
     if (!image)
         return nullptr;
-    std::lock_guard lock(m_cacheMutex);
-    m_cache.emplace_front(key, image);
-    while (m_cache.size() > kCacheEntries)
-        m_cache.pop_back();
+    const size_t bytes = size_t{image->GetWidth()} * image->GetHeight() * 4;
+    m_cache.Keep(std::make_shared<KeptCell>(KeptCell{key, image}), bytes);
     return image;
 }
 

@@ -7,10 +7,9 @@
 // or shading rendered into a bitmap at the device's scale, kept per scale and colour so that
 // redrawing a page renders nothing again, and repeated by cairo. Saved as read.
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
 
+#include "engine/content/canvas/KeptBitmaps.h"
 #include "engine/content/resources/StandInResource.h"
 #include "engine/objects/base/CacheBudgets.h"
 #include "engine/objects/geometry/Matrix.h"
@@ -38,7 +37,8 @@ public:
     // cell would need more is rendered at a lower resolution.
     static constexpr int64_t kMaxBrushPixels = int64_t{2048} * 2048;
     static constexpr int32_t kMaxBrushSide = 4096;
-    // The bitmaps one pattern keeps, for as many scales and colours.
+    // The bitmaps one pattern keeps, for as many scales and colours; their bytes count with every
+    // other kept bitmap's against kBudgetKeptBitmapBytes.
     static constexpr size_t kCacheEntries = kBudgetPatternBitmaps;
 
     ~CPattern() override;
@@ -86,8 +86,13 @@ protected:
 private:
     int32_t m_patternType;
     Matrix m_matrix;
-    std::mutex m_cacheMutex;
-    std::list<std::pair<CacheKey, std::shared_ptr<Image>>> m_cache;
+    // The bitmaps, their bytes counted with every kept bitmap's (BitmapLedger).
+    struct KeptCell
+    {
+        CacheKey key;
+        std::shared_ptr<Image> image;
+    };
+    KeptBitmaps<KeptCell> m_cache{kCacheEntries};
 };
 
 class CPattern_Tiling : public CPattern

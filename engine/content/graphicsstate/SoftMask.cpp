@@ -65,15 +65,9 @@ std::unique_ptr<PDFObject> SoftMask::Save(CPDF_File& file) const
 std::shared_ptr<const SoftMask::Mask> SoftMask::MakeMask(const std::shared_ptr<Image>& groupImage,
                                                          float originX, float originY) const
 {
-    {
-        std::lock_guard lock(m_source->maskMutex);
-        auto& masks = m_source->masks;
-        for (auto it = masks.begin(); it != masks.end(); ++it)
-            if (it->mask->groupImage.lock() == groupImage) {
-                masks.splice(masks.begin(), masks, it);
-                return masks.front().mask;
-            }
-    }
+    if (std::shared_ptr<const Mask> kept =
+            m_source->masks.Find([&](const Mask& mask) { return mask.groupImage.lock() == groupImage; }))
+        return kept;
 
     // The transfer function applies to value / 255 of a byte, so a table of 256 levels holds it.
     std::array<uint8_t, 256> levels;
@@ -133,16 +127,9 @@ std::shared_ptr<const SoftMask::Mask> SoftMask::MakeMask(const std::shared_ptr<I
         }
     }
 
-    std::lock_guard lock(m_source->maskMutex);
-    auto& masks = m_source->masks;
     // Masks whose group bitmap is gone are never found again.
-    masks.remove_if([](const Source::KeptMask& kept) { return kept.mask->groupImage.expired(); });
-    while (masks.size() >= kMaskEntries)
-        masks.pop_back();
-    // Past the budget of kept bitmaps the mask is used for this drawing and dropped.
-    CachedBitmapHold bytes = CachedBitmapHold::Take(mask->samples.size());
-    if (bytes.Holds())
-        masks.push_front(Source::KeptMask{mask, std::move(bytes)});
+    m_source->masks.RemoveIf([](const Mask& kept) { return kept.groupImage.expired(); });
+    m_source->masks.Keep(mask, mask->samples.size());
     return mask;
 }
 

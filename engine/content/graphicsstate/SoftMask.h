@@ -8,12 +8,11 @@
 // drawn at, and the mask computed from it is kept per group bitmap, so that redrawing at one
 // scale computes nothing again. Held by shared pointer.
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "engine/content/canvas/CachedBitmapBudget.h"
+#include "engine/content/canvas/KeptBitmaps.h"
 #include "engine/objects/geometry/Matrix.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
@@ -86,6 +85,8 @@ public:
     std::unique_ptr<PDFObject> Save(CPDF_File& file) const;
 
 private:
+    static constexpr size_t kMaskEntries = 4;
+
     struct Source
     {
         std::unique_ptr<PDFObjectDictionary> dictionary;
@@ -96,17 +97,10 @@ private:
         std::shared_ptr<XObjectForm> group;
         std::shared_ptr<Color> backdrop;
         std::shared_ptr<const CPDF_Function> transfer;
-        // The masks made lately, most recent first, one per group bitmap, each with its bytes
-        // counted against the budget of kept bitmaps.
-        struct KeptMask
-        {
-            std::shared_ptr<const Mask> mask;
-            CachedBitmapHold bytes;
-        };
-        std::mutex maskMutex;
-        std::list<KeptMask> masks;
+        // The masks made lately, most recent first, one per group bitmap, their bytes counted
+        // with every kept bitmap's.
+        KeptBitmaps<const Mask> masks{kMaskEntries};
     };
-    static constexpr size_t kMaskEntries = 4;
 
     std::shared_ptr<const Mask> MakeMask(const std::shared_ptr<Image>& groupImage, float originX,
                                          float originY) const;

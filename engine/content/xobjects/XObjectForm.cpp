@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/content/canvas/CachedBitmapBudget.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/DrawingBudgets.h"
@@ -171,8 +170,6 @@ struct XObjectForm::CacheEntry
     float key[8] = {};
     std::shared_ptr<PageElementSequence> content;
     Rendered rendered;
-    // The bitmap's bytes, counted against the budget of kept bitmaps while the entry is kept.
-    CachedBitmapHold bytes;
 };
 
 XObjectForm::XObjectForm() : XObject(kSubtypeForm) {}
@@ -236,11 +233,10 @@ void XObjectForm::ReleaseContent()
 
 void XObjectForm::DropCache()
 {
-    std::list<std::shared_ptr<CacheEntry>> dropped;
+    m_cache.Clear();
     std::list<std::shared_ptr<PlacedContent>> placed;
     {
         std::lock_guard lock(m_cacheMutex);
-        dropped.swap(m_cache);
         placed.swap(m_placed);
     }
     m_usesPlacingState.store(-1);
@@ -514,14 +510,11 @@ XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
     (m_matrix * transform).GetValues(pa, pb, pc, pd, pe, pf);
     key[6] = PixelPhase(pe + x0);
     key[7] = PixelPhase(pf + y0);
-    {
-        std::lock_guard lock(m_cacheMutex);
-        for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
-            if ((*it)->content == content && std::equal(std::begin(key), std::end(key), std::begin((*it)->key))) {
-                m_cache.splice(m_cache.begin(), m_cache, it);
-                return m_cache.front()->rendered;
-            }
-    }
+    if (const std::shared_ptr<CacheEntry> kept = m_cache.Find([&](const CacheEntry& entry) {
+            return entry.content == content &&
+                   std::equal(std::begin(key), std::end(key), std::begin(entry.key));
+        }))
+        return kept->rendered;
 
     // A pixel's margin before the box, its phase, and the pixel its far edge reaches into.
     const double w = std::ceil(static_cast<double>(key[6]) + width + 2.0);
@@ -570,26 +563,9 @@ XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
     std::copy(std::begin(key), std::end(key), std::begin(entry->key));
     entry->content = content;
     entry->rendered = rendered;
-    const auto bytes = static_cast<size_t>(BytesOf(*rendered.image));
-    std::list<std::shared_ptr<CacheEntry>> evicted;
-    {
-        std::lock_guard lock(m_cacheMutex);
-        // The oldest bitmaps of the form make room; their bytes go back to the budget at once
-        // (a drawing may still hold a bitmap itself, which it then frees).
-        while (!m_cache.empty() && (m_cache.size() >= kCacheEntries ||
-                                    CachedBitmapBudget::Held() + bytes > kBudgetCachedBitmapBytes)) {
-            m_cache.back()->bytes = CachedBitmapHold();
-            evicted.push_back(std::move(m_cache.back()));
-            m_cache.pop_back();
-        }
-        // Over the budget with nothing of its own left to give, the form keeps no bitmap: this
-        // one is drawn and dropped.
-        entry->bytes = CachedBitmapHold::Take(bytes);
-        if (entry->bytes.Holds())
-            m_cache.push_front(std::move(entry));
-        else
-            entry->rendered.image.reset();
-    }
+    // The oldest bitmaps of the form, and the least recent of every kept bitmap, make room; past
+    // the whole budget the form keeps no bitmap: this one is drawn and dropped.
+    m_cache.Keep(std::move(entry), static_cast<size_t>(BytesOf(*rendered.image)));
     return rendered;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/content/canvas/KeptBitmaps.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/objects/base/CacheBudgets.h"
 #include "engine/objects/geometry/Matrix.h"
@@ -54,9 +55,10 @@ public:
     static constexpr int64_t kMaxCachePixels = kBudgetFormBitmapPixels;
     // The bitmaps one form keeps, for as many scales.
     static constexpr size_t kCacheEntries = kBudgetFormBitmaps;
-    // What the bitmaps of all forms (and the soft masks made from them) may hold together is
-    // kBudgetCachedBitmapBytes. Forms go with their pages, so the bitmaps worth keeping are those
-    // of the pages shown or drawn now, not of every page drawn before.
+    // What the bitmaps of all forms hold counts with every other kept bitmap against
+    // kBudgetKeptBitmapBytes (BitmapLedger), the least recently used going first. Forms go with
+    // their pages, so the bitmaps worth keeping are those of the pages shown or drawn now, not of
+    // every page drawn before.
 
     // An empty form: FormType 1, the empty box, the identity matrix, no group.
     XObjectForm();
@@ -146,9 +148,9 @@ private:
 
     // The bitmaps, most recently used first, under their own lock: elements on several pages
     // and threads share them.
+    KeptBitmaps<CacheEntry> m_cache{kCacheEntries};
+    // The contents loaded for placing states, most recently used first, under their own lock.
     mutable std::mutex m_cacheMutex;
-    std::list<std::shared_ptr<CacheEntry>> m_cache;
-    // The contents loaded for placing states, most recently used first, under the same lock.
     std::list<std::shared_ptr<PlacedContent>> m_placed;
     // Whether the content paints anything a placing state can change: -1 not yet known.
     std::atomic<int> m_usesPlacingState{-1};

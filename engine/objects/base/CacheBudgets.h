@@ -2,7 +2,7 @@
 
 // What the engine's caches may keep, each figure with the reason for it, so that they are read
 // and tuned together. Every cache takes its bound from here; the bounds on what drawing a page
-// may cost (nesting, clips, pictures, the bitmaps of forms and soft masks together) are in
+// may cost (nesting, clips, pictures) are in
 // engine/content/canvas/DrawingBudgets.h, and the bound on one stream's decoded size in
 // engine/objects/filters/DecodeLimit.h.
 #include <cstddef>
@@ -22,19 +22,32 @@ inline constexpr size_t kBudgetObjectStreamBytes = size_t{64} << 20;
 inline constexpr size_t kBudgetAttributedPixelSets = 4;
 inline constexpr size_t kBudgetAttributedPixelBytes = size_t{256} << 20;
 
+// Bytes that every bitmap kept for reuse holds together in the process (BitmapLedger): forms
+// rendered at a scale, the soft masks made from them, tiling pattern cells and glyph masks. When
+// one more would pass it, the ones used least recently go first, whichever cache keeps them.
+// Room for two of the largest form bitmaps, or a few full pages at print resolution, beside the
+// glyph masks' own share: what is drawn now is worth keeping, and a file of hundreds of soft
+// masks or patterns, each a page-sized bitmap, is drawn with the oldest of them dropped. One
+// budget for all, not one each: the caches of one page are used together, so a cache that is
+// not used now gives its room to the one that is. (The prepared pixels of images have their own
+// budget, kBudgetAttributedPixelBytes: one scanned page alone needs more than this.)
+inline constexpr size_t kBudgetKeptBitmapBytes = size_t{72} << 20;
+
 // Pixels of one bitmap a form keeps (32 MB of ARGB; a bigger form is drawn directly every time),
 // and the bitmaps one form keeps, for as many scales. Together they count against
-// kBudgetCachedBitmapBytes.
+// kBudgetKeptBitmapBytes.
 inline constexpr int64_t kBudgetFormBitmapPixels = 8388608;
 inline constexpr size_t kBudgetFormBitmaps = 4;
 
 // The bitmaps one tiling pattern keeps, for as many scales and colours.
 inline constexpr size_t kBudgetPatternBitmaps = 4;
 
-// Bytes of glyph masks shared by every thread (GlyphMaskCache): enough for the glyphs a book's
+// Bytes of glyph masks shared by every thread (GlyphMaskCache), a share of kBudgetKeptBitmapBytes
+// that text never passes however little else is kept: enough for the glyphs a book's
 // pages of text use at screen and print sizes, in all their subpixel places (half this makes text
 // drawing a quarter slower), and small beside a page's own pixels: pages are drawn one after
 // another, and masks of pages already drawn only add to the peak of the next.
 inline constexpr size_t kBudgetGlyphMaskBytes = size_t{8} << 20;
+static_assert(kBudgetGlyphMaskBytes < kBudgetKeptBitmapBytes);
 
 } // namespace Zelk
