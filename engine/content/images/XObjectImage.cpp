@@ -18,6 +18,7 @@
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
+#include "engine/content/images/encoding/CompressorImages.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/NestingGuard.h"
@@ -216,8 +217,8 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     ReadInteger(*stream, "SMaskInData", repository, m_sMaskInData);
     // A space by reference is taken from the cache without counting a use: the uses count the
     // names of resource dictionaries, and the image is one resource, not a name.
-    m_colorSpace =
-        std::dynamic_pointer_cast<ColorSpace>(repository.LoadResource(stream->Get("ColorSpace"), ERK_ColorSpace, 0));
+    m_colorSpace = std::dynamic_pointer_cast<ColorSpace>(
+        repository.LoadResource(stream->Get("ColorSpace"), ERK_ColorSpace, 0));
     ReadBool(*stream, "ImageMask", repository, m_imageMask);
     ReadBool(*stream, "Interpolate", repository, m_interpolate);
 
@@ -405,7 +406,9 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         // JBIG2 data reach their global segments through the file, in copies of their own.
         DecryptedStreamLoader loader;
         if (file)
-            loader = [file](const PDFObjectReference& reference) { return file->Load_JBIG2_Globals(reference); };
+            loader = [file](const PDFObjectReference& reference) {
+                return file->Load_JBIG2_Globals(reference);
+            };
         std::unique_ptr<ImageSamples> samples;
         if (CCompressor::Decode(*copy, loader, &samples, &m_filterKind))
             m_samples = std::move(samples);
@@ -752,7 +755,7 @@ std::unique_ptr<PDFObject> XObjectImage::SaveNew(Repository& repository)
                        : nullptr;
         });
     } else {
-        stream = RunEncoder([&] { return CCompressor::EncodeDefault(m_samples.get()); });
+        stream = RunEncoder([&] { return EncodeDefault(m_samples.get()); });
         if (stream) {
             // The encoder says what its data are; the entries go in their place below.
             written.colorSpace = stream->GetDictionary().Detach("ColorSpace");

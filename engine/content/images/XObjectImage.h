@@ -122,7 +122,7 @@ protected:
     // An image (not a stencil mask) that the optimised save re-encodes: SaveOptimized. An
     // unchanged image read from the file: its own reference (its Metadata dropped when an
     // optimized save removes the metadata of images). A new or changed image: a reference to a
-    // new image stream of its picture (CCompressor::EncodeDefault, or Flate samples for indexed
+    // new image stream of its picture (EncodeDefault, or Flate samples for indexed
     // pictures, colour keys and masks); when that cannot be made, its own reference or, without
     // one, the picture as Flate-compressed RGB; null without a picture and without a reference.
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
@@ -157,7 +157,8 @@ private:
     // written image ends with (Intent, ImageMask, SMaskInData, SMask, Interpolate); then the
     // stream becomes a new object of the file and the image counts as unchanged.
     static void BeginImageEntries(PDFObjectStream& stream, const Image& bitmap);
-    std::unique_ptr<PDFObject> FinishImageStream(std::unique_ptr<PDFObjectStream> stream, Repository& repository);
+    std::unique_ptr<PDFObject> FinishImageStream(std::unique_ptr<PDFObjectStream> stream,
+                                                 Repository& repository);
     // The Mask entry of a stencil mask image, when the image has one.
     void SaveStencilMask(PDFObjectStream& stream, Repository& repository);
     void RemoveMetadata(Repository& repository) const;

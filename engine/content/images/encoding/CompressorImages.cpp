@@ -1,5 +1,5 @@
-// CCompressor's encoders of pictures: they read the samples' bitmap and reach the JPEG and JPEG
-// 2000 encoders, so they live with the images rather than with the filters.
+#include "engine/content/images/encoding/CompressorImages.h"
+
 #include <string>
 #include <vector>
 
@@ -42,8 +42,8 @@ bool HasBitmap(const ImageSamples* image)
 
 } // namespace
 
-std::unique_ptr<PDFObjectStream> CCompressor::EncodeImage(ImageSamples* image, int32_t level, FilterType filter,
-                                                          int32_t tileSize)
+std::unique_ptr<PDFObjectStream> EncodeImage(ImageSamples* image, int32_t level, FilterType filter,
+                                             int32_t tileSize)
 {
     const auto number = static_cast<int32_t>(filter);
     if (!image || number < 1 || number > 9)
@@ -58,11 +58,11 @@ std::unique_ptr<PDFObjectStream> CCompressor::EncodeImage(ImageSamples* image, i
         // The bytes the colour kind makes of the bitmap; samples without one keep their bytes.
         if (HasBitmap(image))
             image->GetSamples();
-        return Encode(*image, filter);
+        return CCompressor::Encode(*image, filter);
     }
 }
 
-std::unique_ptr<PDFObjectStream> CCompressor::EncodeDefault(ImageSamples* image)
+std::unique_ptr<PDFObjectStream> EncodeDefault(ImageSamples* image)
 {
     if (!HasBitmap(image))
         return nullptr;

@@ -6,6 +6,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/XObjectImage.h"
+#include "engine/content/images/encoding/CompressorImages.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/Compressor.h"
@@ -34,7 +35,8 @@ bool IsCodedPicture(FilterType filter)
 class ColorKindScope
 {
 public:
-    ColorKindScope(ImageSamples& samples, ImageColorKind kind) : m_samples(samples), m_kind(samples.GetColorKind())
+    ColorKindScope(ImageSamples& samples, ImageColorKind kind)
+        : m_samples(samples), m_kind(samples.GetColorKind())
     {
         m_samples.SetColorKind(kind);
     }
@@ -66,7 +68,7 @@ void XObjectImage::DownsampleForSave()
     // A drawing of the image on another thread sees the old picture or the new one, never half.
     const ResourceStateLock lock = LockLoaded();
     if (m_samples && ImageSamples::Downsample(*m_samples, group.downsampling, group.targetResolution,
-                                 group.thresholdResolution)) {
+                                              group.thresholdResolution)) {
         m_width = m_samples->GetWidth();
         m_height = m_samples->GetHeight();
     }
@@ -109,18 +111,17 @@ std::unique_ptr<PDFObjectStream> XObjectImage::EncodeOptimized()
         default:
             return nullptr;
         }
-        return CCompressor::EncodeImage(m_samples.get(), 0, filter, 0);
+        return EncodeImage(m_samples.get(), 0, filter, 0);
     }
     switch (group.compression) {
     case 0:
-        return CCompressor::EncodeImage(m_samples.get(), kKeptLevel, forMask(own), kKeptTileSize);
+        return EncodeImage(m_samples.get(), kKeptLevel, forMask(own), kKeptTileSize);
     case 1:
-        return CCompressor::EncodeImage(m_samples.get(), group.quality, forMask(FilterType::JPXDecode),
-                                        group.tileSize);
+        return EncodeImage(m_samples.get(), group.quality, forMask(FilterType::JPXDecode), group.tileSize);
     case 2:
-        return CCompressor::EncodeImage(m_samples.get(), group.quality, forMask(FilterType::DCTDecode), 0);
+        return EncodeImage(m_samples.get(), group.quality, forMask(FilterType::DCTDecode), 0);
     case 3:
-        return CCompressor::EncodeImage(m_samples.get(), 0, FilterType::FlateDecode, 0);
+        return EncodeImage(m_samples.get(), 0, FilterType::FlateDecode, 0);
     default:
         return nullptr;
     }
@@ -178,7 +179,8 @@ std::unique_ptr<PDFObject> XObjectImage::SaveOptimized(Repository& repository)
         if (!ownSpace)
             space = "DeviceGray";
     }
-    stream->Set(CAString("ColorSpace"), ownSpace ? std::move(ownSpace) : std::make_unique<PDFObjectName>(space));
+    stream->Set(CAString("ColorSpace"),
+                ownSpace ? std::move(ownSpace) : std::make_unique<PDFObjectName>(space));
     stream->Set(CAString("BitsPerComponent"), std::make_unique<PDFObjectInt>(bits));
     if (keyed)
         stream->Set(CAString("Mask"), ColorKeyArray(*m_colorKeyLow, *m_colorKeyHigh));
