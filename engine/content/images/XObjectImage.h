@@ -82,7 +82,7 @@ public:
     // ---- Crop and resolution change (the records are applied by the undoable actions) ----
 
     // Fills the record of a crop to the area (fractions of the picture, y from the top; see
-    // ImageSamples::CropInto) without touching the image: the cut-out picture as 32-bit ARGB,
+    // CropInto) without touching the image: the cut-out picture as 32-bit ARGB,
     // DeviceRGB, 8 bits, changed; the soft mask and stencil mask cut to the same area. The
     // record's newBitmap stays empty when nothing can be cut (no picture, an empty area) or when
     // the picture or a mask is held reduced (too large to hold whole): an edit of the reduced

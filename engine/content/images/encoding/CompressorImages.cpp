@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/content/images/encoding/Jpeg2000Encoder.h"
@@ -57,7 +58,7 @@ std::unique_ptr<PDFObjectStream> EncodeImage(ImageSamples* image, int32_t level,
     default:
         // The bytes the colour kind makes of the bitmap; samples without one keep their bytes.
         if (HasBitmap(image))
-            image->GetSamples();
+            GetSamples(*image);
         return CCompressor::Encode(*image, filter);
     }
 }
@@ -85,7 +86,7 @@ std::unique_ptr<PDFObjectStream> EncodeDefault(ImageSamples* image)
             stream = Coded(coded, FilterType::JPXDecode);
     } else {
         const ImageColorKind kind = image->GetColorKind();
-        stream = FlateOf(image->GetSamples());
+        stream = FlateOf(GetSamples(*image));
         if (kind != ImageColorKind::Color)
             space = "DeviceGray";
         if (kind == ImageColorKind::Bilevel)

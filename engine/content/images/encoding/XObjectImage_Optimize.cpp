@@ -5,7 +5,9 @@
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/XObjectImage.h"
+#include "engine/content/images/edit/ImageSamples_Edit.h"
 #include "engine/content/images/encoding/CompressorImages.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
@@ -67,10 +69,10 @@ void XObjectImage::DownsampleForSave()
         return;
     // A drawing of the image on another thread sees the old picture or the new one, never half.
     const ResourceStateLock lock = LockLoaded();
-    if (m_samples && ImageSamples::Downsample(*m_samples, group.downsampling, group.targetResolution,
-                                              group.thresholdResolution)) {
-        m_width = m_samples->GetWidth();
-        m_height = m_samples->GetHeight();
+    if (m_samples &&
+        Downsample(*m_samples, group.downsampling, group.targetResolution, group.thresholdResolution)) {
+        m_width = Zelk::GetWidth(*m_samples);
+        m_height = Zelk::GetHeight(*m_samples);
     }
 }
 
@@ -94,7 +96,7 @@ std::unique_ptr<PDFObjectStream> XObjectImage::EncodeOptimized()
             // Only the filters with an encoder are kept: CCITT, JBIG2, LZW, DCT and JPX data
             // become Flate.
             if (m_samples->GetImage())
-                m_samples->GetSamples();
+                Zelk::GetSamples(*m_samples);
             return CCompressor::Encode(*m_samples, own);
         case 1:
             filter = FilterType::ASCII85Decode;
@@ -142,7 +144,7 @@ std::unique_ptr<PDFObject> XObjectImage::SaveOptimized(Repository& repository)
         return fallBack();
     // A picture too large to hold is held reduced: written from those samples it would lose its
     // resolution, so the file's own stream stays.
-    if (!m_changed && (m_samples->GetWidth() < m_width || m_samples->GetHeight() < m_height))
+    if (!m_changed && (Zelk::GetWidth(*m_samples) < m_width || Zelk::GetHeight(*m_samples) < m_height))
         return fallBack();
 
     DownsampleForSave();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/content/canvas/DrawingBudgets.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/JpegDecoder.h"
 #include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/edit/ImageEditParams.h"
@@ -123,7 +124,8 @@ TEST(ReducedDecode, AFlatePictureOverTheBudgetIsAveragedAsItIsInflated)
                 static_cast<char>(x >= side / 2 ? 255 : (x % 2 == 1 && y % 2 == 1 ? 200 : 0));
     const std::string once =
         FlateEncode(std::span(reinterpret_cast<const uint8_t*>(samples.data()), samples.size()), 1);
-    const std::string twice = FlateEncode(std::span(reinterpret_cast<const uint8_t*>(once.data()), once.size()), 9);
+    const std::string twice =
+        FlateEncode(std::span(reinterpret_cast<const uint8_t*>(once.data()), once.size()), 9);
     // The same samples predicted: PNG with every row's tag in turn (None, Sub, Up, Average,
     // Paeth), and TIFF's horizontal differencing.
     std::string png, tiff;
@@ -245,8 +247,8 @@ TEST(ReducedDecode, AJpegOverTheBudgetIsDecodedScaled)
         data[frame + 8] = static_cast<uint8_t>(c.width);
         std::unique_ptr<ImageSamples> samples = OpenJpegRows(std::string(data.begin(), data.end()));
         ASSERT_TRUE(samples) << c.width;
-        EXPECT_EQ(samples->GetWidth(), c.reducedWidth) << c.width;
-        EXPECT_EQ(samples->GetHeight(), c.reducedHeight) << c.width;
+        EXPECT_EQ(GetWidth(*samples), c.reducedWidth) << c.width;
+        EXPECT_EQ(GetHeight(*samples), c.reducedHeight) << c.width;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/content/images/encoding/CompressorImages.h"
 #include "engine/content/images/encoding/ImageEncoders.h"
@@ -277,7 +278,7 @@ TEST(ImageEncoding, EncodeImageByFilterKind)
         std::unique_ptr<ImageSamples> decoded;
         ASSERT_TRUE(CCompressor::Decode(*stream, {}, &decoded));
         ASSERT_TRUE(decoded);
-        const std::span<const uint8_t> expected = samples->GetSamples();
+        const std::span<const uint8_t> expected = GetSamples(*samples);
         const bool lossy = c.filter == FilterType::DCTDecode || c.filter == FilterType::JPXDecode;
         EXPECT_GE(Psnr(expected, decoded->GetSampleBytes()), lossy ? 28.0 : 99.0);
     }
