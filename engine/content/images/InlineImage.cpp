@@ -7,7 +7,7 @@
 #include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/filters/ImageSamples.h"
