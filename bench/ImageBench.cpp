@@ -15,6 +15,7 @@
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/ImageSamples.h"
@@ -92,7 +93,7 @@ void Build(benchmark::State& state, const std::shared_ptr<ColorSpace>& space, in
         state.PauseTiming();
         auto samples = ImageSamples::FromBytes(bytes);
         state.ResumeTiming();
-        ImageSamples::BuildBitmap(*samples, kSide, kSide, bits, {}, space);
+        BuildBitmap(*samples, kSide, kSide, bits, {}, space);
         if (!samples->GetImage() || !samples->GetImage()->HasBitmap())
             state.SkipWithError("no bitmap");
         benchmark::DoNotOptimize(samples->GetImage());

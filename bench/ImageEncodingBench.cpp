@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/content/images/Image.h"
-#include "engine/objects/filters/Compressor.h"
+#include "engine/content/images/encoding/CompressorImages.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
@@ -51,7 +51,7 @@ void Encode(benchmark::State& state, FilterType filter)
     ImageSamples samples(Picture());
     int64_t written = 0;
     for (auto _ : state) {
-        std::unique_ptr<PDFObjectStream> stream = CCompressor::EncodeImage(&samples, kLevel, filter, 0);
+        std::unique_ptr<PDFObjectStream> stream = EncodeImage(&samples, kLevel, filter, 0);
         if (!stream) {
             state.SkipWithError("encoding failed");
             return;

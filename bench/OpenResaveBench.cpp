@@ -17,7 +17,7 @@
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/file/Xref_Table.h"
+#include "engine/objects/file/PDF_Xref_Table.h"
 #include "engine/objects/io/Disk_File.h"
 #include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/syntax/PDFObjectStream.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Input_Buffer.h"

@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "engine/objects/base/AString.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/UString.h"
+#include "engine/objects/file/PDF_File.h"
+#include "engine/objects/file/PDF_Xref_Table.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/io/Disk_File.h"
-#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDF_Objects.h"
-#include "engine/objects/base/UString.h"
-#include "engine/objects/file/Xref_Table.h"
 
 using namespace Zelk;
 

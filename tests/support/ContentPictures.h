@@ -12,7 +12,7 @@
 #include <string>
 
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Repository.h"
 #include "tests/engine/content/canvas/PeerPictures.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/file/Xref_Table.h"
+#include "engine/objects/file/PDF_Xref_Table.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
 namespace ZelkTest {

@@ -4,7 +4,7 @@
 
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/canvas/DrawContext.h"
-#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Clip_Object.h"
 #include "engine/content/elements/Vector_Image.h"
 
 namespace Zelk {

@@ -2,7 +2,7 @@
 
 #include "engine/content/elements/ContentNesting.h"
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"

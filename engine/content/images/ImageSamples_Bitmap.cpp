@@ -1,58 +1,59 @@
 // The bitmap side of ImageSamples: its size, masks and soft masks. The bitmap built from sample
 // bytes, and sample bytes made again from it, are in ImageSamples_Build.cpp.
+#include "engine/content/images/ImageSamples_Bitmap.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/content/images/Image.h"
-#include "engine/objects/filters/ImageSamples.h"
 
 namespace Zelk {
 
-int32_t ImageSamples::GetWidth() const
+int32_t GetWidth(const ImageSamples& samples)
 {
-    return m_bitmap ? static_cast<int32_t>(m_bitmap->GetWidth()) : m_width;
+    const std::shared_ptr<Image> bitmap = samples.GetImage();
+    return bitmap ? static_cast<int32_t>(bitmap->GetWidth()) : samples.GetDataWidth();
 }
 
-int32_t ImageSamples::GetHeight() const
+int32_t GetHeight(const ImageSamples& samples)
 {
-    return m_bitmap ? static_cast<int32_t>(m_bitmap->GetHeight()) : m_height;
+    const std::shared_ptr<Image> bitmap = samples.GetImage();
+    return bitmap ? static_cast<int32_t>(bitmap->GetHeight()) : samples.GetDataHeight();
 }
 
-void ImageSamples::SetBitmap(std::shared_ptr<Image> bitmap)
+void ApplyMask(ImageSamples& samples, const ImageSamples& mask, bool invert)
 {
-    m_bitmap = std::move(bitmap);
-}
-
-void ImageSamples::ApplyMask(ImageSamples& samples, const ImageSamples& mask, bool invert)
-{
-    const std::shared_ptr<Image>& picture = samples.m_bitmap;
-    const std::shared_ptr<Image>& maskPicture = mask.m_bitmap;
+    // Borrowed, not shared: whether the picture may take its alpha in place depends on who else
+    // holds it. The samples keep both alive.
+    Image* const picture = samples.GetImage().get();
+    Image* const maskPicture = mask.GetImage().get();
     if (!picture || !maskPicture || !picture->HasBitmap() || !maskPicture->HasBitmap())
         return;
     const auto width = static_cast<int32_t>(picture->GetWidth());
     const auto height = static_cast<int32_t>(picture->GetHeight());
 
     // The mask at the picture's size, as opaque RGB.
-    std::shared_ptr<Image> scaled;
-    if (maskPicture->GetWidth() == picture->GetWidth() && maskPicture->GetHeight() == picture->GetHeight()) {
-        scaled = maskPicture;
-    } else {
-        scaled = Image::Create(width, height, PixelFormat::Rgb32);
-        if (!maskPicture->DrawScaledInto(*scaled))
+    Image* scaled = maskPicture;
+    std::shared_ptr<Image> scaledCopy;
+    if (maskPicture->GetWidth() != picture->GetWidth() || maskPicture->GetHeight() != picture->GetHeight()) {
+        scaledCopy = Image::Create(width, height, PixelFormat::Rgb32);
+        if (!maskPicture->DrawScaledInto(*scaledCopy))
             return;
+        scaled = scaledCopy.get();
     }
 
     // Row by row: a masked picture is often large, and locks would each hold a copy of it all.
-    // A 32-bit RGB picture that nobody else holds takes its alpha in place.
-    std::shared_ptr<Image> result;
-    if (picture.use_count() == 1 && picture->TakeAlphaChannel()) {
-        result = picture;
-    } else {
-        result = Image::Create(width, height, PixelFormat::Argb32);
-        if (!result->HasBitmap())
+    // A 32-bit RGB picture that nobody else holds (its own mask counts as another holder) takes its
+    // alpha in place.
+    std::shared_ptr<Image> made;
+    Image* result = picture;
+    if (scaled == picture || samples.IsBitmapShared() || !picture->TakeAlphaChannel()) {
+        made = Image::Create(width, height, PixelFormat::Argb32);
+        if (!made->HasBitmap())
             return;
-        result->SetResolution(picture->GetHorizontalResolution(), picture->GetVerticalResolution());
+        made->SetResolution(picture->GetHorizontalResolution(), picture->GetVerticalResolution());
+        result = made.get();
     }
     std::vector<uint32_t> row(static_cast<size_t>(width));
     // The mask may be the picture itself (a picture masked by its own samples): its row serves
@@ -73,22 +74,24 @@ void ImageSamples::ApplyMask(ImageSamples& samples, const ImageSamples& mask, bo
         result->SetRow(y, row);
     }
     result->EndRowWrites();
-    samples.m_bitmap = std::move(result);
+    if (made)
+        samples.SetBitmap(std::move(made));
 }
 
-std::unique_ptr<ImageSamples> ImageSamples::CreateSoftMask() const
+std::unique_ptr<ImageSamples> CreateSoftMask(const ImageSamples& samples)
 {
-    if (!m_bitmap || !m_bitmap->HasBitmap() || !HasAlphaChannel(m_bitmap->GetPixelFormat()))
+    const std::shared_ptr<Image> bitmap = samples.GetImage();
+    if (!bitmap || !bitmap->HasBitmap() || !HasAlphaChannel(bitmap->GetPixelFormat()))
         return nullptr;
-    const auto width = static_cast<int32_t>(m_bitmap->GetWidth());
-    const auto height = static_cast<int32_t>(m_bitmap->GetHeight());
+    const auto width = static_cast<int32_t>(bitmap->GetWidth());
+    const auto height = static_cast<int32_t>(bitmap->GetHeight());
     std::vector<uint32_t> greys(256);
     for (uint32_t i = 0; i < 256; ++i)
         greys[i] = 0xFF000000u + i * 0x010101u;
     auto alpha = Image::Create(width, height, PixelFormat::Indexed8, std::move(greys));
     {
         ImageBitsLock out(*alpha, true);
-        ImageBitsLock in(*m_bitmap, false, PixelFormat::Argb32);
+        ImageBitsLock in(*bitmap, false, PixelFormat::Argb32);
         if (!out || !in)
             return nullptr;
         for (int32_t y = 0; y < height; ++y) {

@@ -1,6 +1,8 @@
 // ImageSamples: the bitmap built from sample bytes through the image's colour space, and sample
 // bytes made again from the bitmap. Pixels are converted a row at a time by the colour space's
 // row converter, which gives what a colour value per pixel would, without making one.
+#include "engine/content/images/ImageSamples_Bitmap.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -8,13 +10,12 @@
 #include <vector>
 
 #include "engine/content/colour/Color.h"
-#include "engine/content/colour/ColorRowConverter.h"
 #include "engine/content/colour/ColorConversion.h"
+#include "engine/content/colour/ColorRowConverter.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/operators/Color_Operators.h"
-#include "engine/objects/filters/ImageSamples.h"
 
 namespace Zelk {
 
@@ -309,20 +310,20 @@ std::shared_ptr<Image> BuildGeneralBitmap(int32_t width, int32_t height, int32_t
 
 } // namespace
 
-void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t height, int32_t bitsPerComponent,
-                               std::span<const float> decode, const std::shared_ptr<ColorSpace>& colorSpace,
-                               bool asMask)
+void BuildBitmap(ImageSamples& samples, int32_t width, int32_t height, int32_t bitsPerComponent,
+                 std::span<const float> decode, const std::shared_ptr<ColorSpace>& colorSpace, bool asMask)
 {
-    if (!samples.HasSampleBytes() && !samples.m_rowReader)
+    if (!samples.HasSampleBytes() && !samples.HasRowReader())
         return;
-    std::vector<uint8_t> bytes;
-    bytes.swap(samples.m_samples); // freed when the bitmap is built, whatever happens
-    std::string decoded;
-    decoded.swap(samples.m_decoded);
-    const std::unique_ptr<SampleRowReader> reader = std::move(samples.m_rowReader);
+    // Freed when the bitmap is built, whatever happens.
+    ImageSamples::SampleData data = samples.TakeSampleData();
+    const std::vector<uint8_t>& bytes = data.bytes;
+    std::string& decoded = data.decoded;
+    const std::unique_ptr<SampleRowReader>& reader = data.reader;
     const std::span<const uint8_t> given =
-        decoded.empty() ? std::span<const uint8_t>(bytes)
-                        : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(decoded.data()), decoded.size());
+        decoded.empty()
+            ? std::span<const uint8_t>(bytes)
+            : std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(decoded.data()), decoded.size());
 
     // Bytes from the JPEG and JPEG 2000 decoder: one byte per component, as many components as
     // the data held, at the size they hold.
@@ -330,13 +331,13 @@ void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t hei
     const int32_t n =
         colorSpace ? std::clamp(colorSpace->GetComponentCount(), 0, ColorSpace::kMaxComponents) : 0;
     int32_t perPixel = std::max(n, 1);
-    if (samples.m_components > 0) {
+    if (samples.GetComponents() > 0) {
         bits = 8;
-        perPixel = samples.m_components;
-        width = samples.m_width;
-        height = samples.m_height;
+        perPixel = samples.GetComponents();
+        width = samples.GetDataWidth();
+        height = samples.GetDataHeight();
     }
-    const std::optional<size_t> rowBytes = RowBytes(width, perPixel, bits);
+    const std::optional<size_t> rowBytes = ImageSamples::RowBytes(width, perPixel, bits);
     if (!rowBytes || height <= 0)
         return;
     SampleRows rows = reader ? SampleRows(*reader, *rowBytes) : SampleRows(given, *rowBytes);
@@ -346,8 +347,10 @@ void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t hei
     if (bits == 1 && n == 1 && perPixel == 1) {
         const DecodeRange range = DecodeRanges(decode, 1, 1, colorSpace.get())[0];
         // Decoded stream bytes already are the bitmap's rows: it takes them over.
-        bitmap = BuildBilevelBitmap(width, height, range, *colorSpace, rows, samples.m_colorSpace,
+        std::shared_ptr<ColorSpace> recorded = samples.GetColorSpace();
+        bitmap = BuildBilevelBitmap(width, height, range, *colorSpace, rows, recorded,
                                     decoded.empty() ? nullptr : &decoded);
+        samples.SetColorSpace(std::move(recorded));
     } else if (bits == 8 && noDecode && perPixel == 1 && IsIndexed(colorSpace.get())) {
         bitmap = BuildIndexedBitmap(width, height, static_cast<ColorSpaceIndexed&>(*colorSpace), rows);
     } else if (bits == 8 && noDecode && perPixel == 3 && colorSpace &&
@@ -361,7 +364,7 @@ void ImageSamples::BuildBitmap(ImageSamples& samples, int32_t width, int32_t hei
     // Data that failed part-way make no picture, as when they are decoded whole first.
     if (rows.Failed())
         bitmap.reset();
-    samples.m_bitmap = std::move(bitmap);
+    samples.SetBitmap(std::move(bitmap));
 }
 
 namespace {
@@ -405,28 +408,28 @@ inline uint32_t Encoded(float value, uint32_t maxCode, const DecodeRange& range)
 
 } // namespace
 
-bool ImageSamples::EncodeSamples(int32_t bitsPerComponent, std::span<const float> decode,
-                                 const std::shared_ptr<ColorSpace>& colorSpace)
+bool EncodeSamples(ImageSamples& samples, int32_t bitsPerComponent, std::span<const float> decode,
+                   const std::shared_ptr<ColorSpace>& colorSpace)
 {
-    m_samples.clear();
-    std::string().swap(m_decoded);
-    if (!m_bitmap || !m_bitmap->HasBitmap() || !colorSpace)
+    samples.SetSampleBytes({});
+    const std::shared_ptr<Image> bitmap = samples.GetImage();
+    if (!bitmap || !bitmap->HasBitmap() || !colorSpace)
         return false;
-    const auto width = static_cast<int32_t>(m_bitmap->GetWidth());
-    const auto height = static_cast<int32_t>(m_bitmap->GetHeight());
+    const auto width = static_cast<int32_t>(bitmap->GetWidth());
+    const auto height = static_cast<int32_t>(bitmap->GetHeight());
     const int32_t n = colorSpace->GetComponentCount();
     const int32_t bits = bitsPerComponent;
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
         return false;
-    const std::optional<size_t> rowBytes = RowBytes(width, n, bits);
-    const std::optional<size_t> size = PictureBytes(width, height, n, bits);
+    const std::optional<size_t> rowBytes = ImageSamples::RowBytes(width, n, bits);
+    const std::optional<size_t> size = ImageSamples::PictureBytes(width, height, n, bits);
     if (!rowBytes || !size)
         return false;
     const std::vector<DecodeRange> ranges = DecodeRanges(decode, n, bits, colorSpace.get());
     const uint32_t maxCode = (1u << bits) - 1;
     std::vector<uint8_t> bytes(*size, 0);
     {
-        ImageBitsLock lock(*m_bitmap, false, PixelFormat::Rgb32);
+        ImageBitsLock lock(*bitmap, false, PixelFormat::Rgb32);
         if (!lock)
             return false;
         // Neighbouring pixels often share a colour: the last one's codes are kept.
@@ -454,37 +457,37 @@ bool ImageSamples::EncodeSamples(int32_t bitsPerComponent, std::span<const float
             }
         }
     }
-    m_samples = std::move(bytes);
+    samples.SetSampleBytes(std::move(bytes));
     return true;
 }
 
-std::span<const uint8_t> ImageSamples::GetSamples()
+std::span<const uint8_t> GetSamples(ImageSamples& samples)
 {
-    m_samples.clear();
-    std::string().swap(m_decoded);
-    if (!m_bitmap || !m_bitmap->HasBitmap())
-        return m_samples;
-    if (m_colorKind == ImageColorKind::Color) {
+    samples.SetSampleBytes({});
+    const std::shared_ptr<Image> bitmap = samples.GetImage();
+    if (!bitmap || !bitmap->HasBitmap())
+        return samples.GetSampleBytes();
+    if (samples.GetColorKind() == ImageColorKind::Color) {
         // The bitmap's colours are DeviceRGB bytes as they are.
-        m_samples = BitmapToRgb24(*m_bitmap);
-        return m_samples;
+        samples.SetSampleBytes(BitmapToRgb24(*bitmap));
+        return samples.GetSampleBytes();
     }
-    if (m_colorKind == ImageColorKind::Gray) {
-        EncodeSamples(8, {}, std::make_shared<ColorSpaceDeviceGray>());
-        return m_samples;
+    if (samples.GetColorKind() == ImageColorKind::Gray) {
+        EncodeSamples(samples, 8, {}, std::make_shared<ColorSpaceDeviceGray>());
+        return samples.GetSampleBytes();
     }
-    const auto width = static_cast<size_t>(m_bitmap->GetWidth());
-    const auto height = static_cast<size_t>(m_bitmap->GetHeight());
-    const LockedBits bits = m_bitmap->LockBits(false, PixelFormat::Indexed1);
+    const auto width = static_cast<size_t>(bitmap->GetWidth());
+    const auto height = static_cast<size_t>(bitmap->GetHeight());
+    const LockedBits bits = bitmap->LockBits(false, PixelFormat::Indexed1);
     if (!bits)
-        return m_samples;
+        return samples.GetSampleBytes();
     const size_t rowBytes = (width + 7) / 8;
-    m_samples.resize(rowBytes * height);
+    std::vector<uint8_t> bytes(rowBytes * height);
     for (size_t y = 0; y < height; ++y)
-        std::memcpy(m_samples.data() + y * rowBytes, bits.scan0 + y * static_cast<size_t>(bits.stride),
-                    rowBytes);
-    m_bitmap->UnlockBits();
-    return m_samples;
+        std::memcpy(bytes.data() + y * rowBytes, bits.scan0 + y * static_cast<size_t>(bits.stride), rowBytes);
+    bitmap->UnlockBits();
+    samples.SetSampleBytes(std::move(bytes));
+    return samples.GetSampleBytes();
 }
 
 } // namespace Zelk

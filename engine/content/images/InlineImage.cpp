@@ -4,9 +4,10 @@
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/filters/ImageSamples.h"
@@ -136,7 +137,7 @@ void InlineImage::Decode(const std::string& data, CPDF_File&)
     }
     if (!samples)
         return;
-    ImageSamples::BuildBitmap(*samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace);
+    BuildBitmap(*samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace);
     if (samples->GetImage() && samples->GetImage()->HasBitmap())
         m_samples = std::move(samples);
 }

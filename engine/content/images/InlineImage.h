@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/content/elements/GraphicsObject.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/objects/filters/FilterType.h"
 
 namespace Zelk {

@@ -14,10 +14,12 @@
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/ImageDecoder.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/JpegDecoder.h"
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
+#include "engine/content/images/encoding/CompressorImages.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/NestingGuard.h"
@@ -187,8 +189,8 @@ void XObjectImage::SetSamples(std::unique_ptr<ImageSamples> samples)
 {
     m_samples = std::move(samples);
     if (m_samples) {
-        m_width = m_samples->GetWidth();
-        m_height = m_samples->GetHeight();
+        m_width = Zelk::GetWidth(*m_samples);
+        m_height = Zelk::GetHeight(*m_samples);
     }
 }
 
@@ -285,8 +287,8 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     // Levels reduced from 1-bit samples keep one byte a pixel, as a mask's do: the bits they
     // replace took an eighth.
     const bool levels = ReducesBilevel() && m_samples->GetComponents() == 1;
-    ImageSamples::BuildBitmap(*m_samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace,
-                              asMask || m_isMask || levels);
+    BuildBitmap(*m_samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace,
+                asMask || m_isMask || levels);
     if (!m_samples->GetImage() || !m_samples->GetImage()->HasBitmap()) {
         m_samples.reset();
         return;
@@ -294,9 +296,9 @@ void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
     m_samples->SetColorKind(GetColorKind());
     // A mask whose own picture could not be decoded leaves the picture unmasked.
     if (m_maskImage && m_maskImage->GetSamples())
-        ImageSamples::ApplyMask(*m_samples, *m_maskImage->GetSamples(), true);
+        ApplyMask(*m_samples, *m_maskImage->GetSamples(), true);
     if (m_softMask && m_softMask->GetSamples())
-        ImageSamples::ApplyMask(*m_samples, *m_softMask->GetSamples(), false);
+        ApplyMask(*m_samples, *m_softMask->GetSamples(), false);
 }
 
 namespace {
@@ -465,11 +467,11 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
 void XObjectImage::TakeSoftMaskFromData(std::unique_ptr<ImageSamples> alpha, Repository& repository)
 {
     auto mask = std::make_shared<XObjectImage>();
-    mask->m_width = alpha->GetWidth();
-    mask->m_height = alpha->GetHeight();
+    mask->m_width = Zelk::GetWidth(*alpha);
+    mask->m_height = Zelk::GetHeight(*alpha);
     mask->m_bitsPerComponent = 8;
     mask->m_colorSpace = repository.GetColorSpaces().GetDeviceGray();
-    ImageSamples::BuildBitmap(*alpha, mask->m_width, mask->m_height, 8, {}, mask->m_colorSpace, true);
+    BuildBitmap(*alpha, mask->m_width, mask->m_height, 8, {}, mask->m_colorSpace, true);
     if (!alpha->GetImage() || !alpha->GetImage()->HasBitmap())
         return;
     alpha->SetColorKind(ImageColorKind::Gray);
@@ -653,7 +655,7 @@ XObjectImage::WrittenPicture XObjectImage::PictureToWrite()
     // The samples as the colour kind makes them (RGB, grey or one bit), in kind's space.
     auto bySamples = [&](ImageColorKind asKind) {
         m_samples->SetColorKind(asKind);
-        const std::span<const uint8_t> bytes = m_samples->GetSamples();
+        const std::span<const uint8_t> bytes = Zelk::GetSamples(*m_samples);
         written.samples.assign(bytes.begin(), bytes.end());
         m_samples->SetColorKind(kind);
         written.colorSpace = Name(asKind == ImageColorKind::Color ? "DeviceRGB" : "DeviceGray");
@@ -795,7 +797,7 @@ std::unique_ptr<PDFObject> XObjectImage::SaveNew(Repository& repository)
                        : nullptr;
         });
     } else {
-        stream = RunEncoder([&] { return CCompressor::EncodeDefault(m_samples.get()); });
+        stream = RunEncoder([&] { return EncodeDefault(m_samples.get()); });
         if (stream) {
             // The encoder says what its data are; the entries go in their place below.
             written.colorSpace = stream->GetDictionary().Detach("ColorSpace");

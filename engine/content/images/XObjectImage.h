@@ -82,7 +82,7 @@ public:
     // ---- Crop and resolution change (the records are applied by the undoable actions) ----
 
     // Fills the record of a crop to the area (fractions of the picture, y from the top; see
-    // ImageSamples::CropInto) without touching the image: the cut-out picture as 32-bit ARGB,
+    // CropInto) without touching the image: the cut-out picture as 32-bit ARGB,
     // DeviceRGB, 8 bits, changed; the soft mask and stencil mask cut to the same area. The
     // record's newBitmap stays empty when nothing can be cut (no picture, an empty area) or when
     // the picture or a mask is held reduced (too large to hold whole): an edit of the reduced
@@ -122,7 +122,7 @@ protected:
     // An image (not a stencil mask) that the optimised save re-encodes: SaveOptimized. An
     // unchanged image read from the file: its own reference (its Metadata dropped when an
     // optimized save removes the metadata of images). A new or changed image: a reference to a
-    // new image stream of its picture (CCompressor::EncodeDefault, or Flate samples for indexed
+    // new image stream of its picture (EncodeDefault, or Flate samples for indexed
     // pictures, colour keys and masks); when that cannot be made, its own reference or, without
     // one, the picture as Flate-compressed RGB; null without a picture and without a reference.
     std::unique_ptr<PDFObject> DoSave(Repository& repository) override;

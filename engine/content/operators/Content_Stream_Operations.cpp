@@ -4,12 +4,12 @@
 #include <cstddef>
 
 #include "engine/content/operators/Color_Operators.h"
-#include "engine/content/operators/Content_Stream.h"
 #include "engine/content/operators/Content_Stream_Errors.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
 #include "engine/content/operators/Other_Operators.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/objects/base/ErrorCodes.h"

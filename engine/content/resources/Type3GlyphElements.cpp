@@ -3,7 +3,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/ContentNesting.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/resources/PageRepository.h"
 

@@ -9,8 +9,8 @@
 // along −y of the run's space and each glyph hangs from its place by the font's position vector.
 //
 // The editor changes runs in place (characters, font, colour, position, size, rotation, splits);
-// those operations are in PhraseEditing.cpp, and the ones that keep an editor's word part in step
-// with the run (InsertCharAt ... DeleteSymbol) are defined beside WordPart in the editing layer.
+// those operations are in PhraseEditing.cpp; the ones that keep an editor's word part in step
+// with the run (InsertCharAt ... DeleteSymbol) are the word part's (editing/text/WordPart.h).
 //
 // The run keeps its glyph outlines as one path in run space, built on first use and rebuilt when
 // the font, the size, the scaling, the rise or a symbol's glyph or advance has changed; the text
@@ -38,7 +38,6 @@ class PDFObject;
 class Quadrangle;
 class Region;
 class TextObject;
-class WordPart;
 
 class CPhrase : public GraphicsObject
 {
@@ -113,6 +112,9 @@ public:
     void InsertSymbolAt(int32_t index, const CSymbol& symbol) { m_symbols.InsertAt(index, symbol); }
     // Removes and deletes the symbol (no measuring); ZelkListException outside the list.
     void DeleteSymbolAt(int32_t index) { m_symbols.RemoveAt(index); }
+    // Removes the symbol and gives it to the caller (no measuring); ZelkListException outside the
+    // list.
+    CSymbol TakeSymbolAt(int32_t index) { return m_symbols.RemoveAt(index); }
     // Measures every symbol again with the run's text state.
     void UpdateSymbolMetrics();
 
@@ -238,19 +240,6 @@ public:
     CPhrase* SplitAt(int32_t k);
     // The clips of the run's text object no longer cut its runs.
     void DropTextObjectClips();
-
-    // Edits through an editor's word part (the part's run, whose symbol references the part keeps
-    // in step); each measures the run again at the end. Defined in the editing layer.
-    //
-    // Inserts a symbol for c at the index, and a reference to it at that position of the part.
-    static void InsertCharAt(WordPart& part, char16_t c, int32_t index);
-    // Appends a copy of the symbol to the run, and a reference to it.
-    static void AppendSymbol(WordPart& part, const CSymbol& symbol);
-    // Takes the symbol at the index out of the run and its reference out of the part, and returns
-    // it. ZelkListException for an index outside the part or the run, nothing changed.
-    static CSymbol RemoveSymbol(WordPart& part, int32_t index);
-    // As RemoveSymbol, the symbol deleted.
-    static void DeleteSymbol(WordPart& part, int32_t index);
 
 private:
     // The text state copied, the state's CTM unchanged, no symbols.

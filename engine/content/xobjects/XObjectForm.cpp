@@ -20,7 +20,7 @@
 #include "engine/content/images/Image.h"
 #include "engine/content/images/InlineImage.h"
 #include "engine/content/images/XObjectImage.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"

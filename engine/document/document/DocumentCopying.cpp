@@ -3,7 +3,7 @@
 #include <numeric>
 #include <set>
 
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/document/ExternalObjectCopier.h"
 #include "engine/document/document/Zelk_Document.h"

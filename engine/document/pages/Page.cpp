@@ -4,7 +4,7 @@
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/ColontitleHooks.h"
 #include "engine/document/structure/PDF_Document.h"

@@ -7,6 +7,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/InlineImage.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/pictures/PictureFile.h"
@@ -27,14 +28,14 @@ void OwnSize(PageElement& element, int32_t& width, int32_t& height)
         const auto* image =
             dynamic_cast<const XObjectImage*>(static_cast<RasterImage&>(element).GetXObject().get());
         if (image && image->GetSamples() && image->GetSamples()->GetImage()) {
-            width = image->GetSamples()->GetWidth();
-            height = image->GetSamples()->GetHeight();
+            width = GetWidth(*image->GetSamples());
+            height = GetHeight(*image->GetSamples());
         }
     } else if (element.GetKind() == kElementInlineImage) {
         const auto& image = static_cast<const InlineImage&>(element);
         if (image.GetSamples() && image.GetSamples()->GetImage()) {
-            width = image.GetSamples()->GetWidth();
-            height = image.GetSamples()->GetHeight();
+            width = GetWidth(*image.GetSamples());
+            height = GetHeight(*image.GetSamples());
         }
     }
 }

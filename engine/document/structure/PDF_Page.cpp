@@ -2,7 +2,7 @@
 
 #include <source_location>
 
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/document/structure/StructureEntries.h"
 #include "engine/objects/base/ErrorCodes.h"

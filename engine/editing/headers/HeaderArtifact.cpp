@@ -7,7 +7,7 @@
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/images/InlineImage.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/xobjects/RasterImage.h"

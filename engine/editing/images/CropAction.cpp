@@ -1,6 +1,6 @@
 #include "engine/editing/images/CropAction.h"
 
-#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Clip_Object.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/xobjects/RasterImage.h"

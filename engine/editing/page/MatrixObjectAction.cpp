@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/content/elements/GraphicsObject.h"
-#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Clip_Object.h"
 #include "engine/editing/page/PageEditPause.h"
 
 namespace Zelk {

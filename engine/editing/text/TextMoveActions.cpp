@@ -91,7 +91,7 @@ void MoveSymbolsAction::Do(Document* document)
     WordPart& first = m_first.GetPart();
     WordPart& second = m_second.GetPart();
     while (first.Size() > m_firstIndex)
-        CPhrase::AppendSymbol(second, CPhrase::RemoveSymbol(first, m_firstIndex));
+        second.AppendSymbol(first.RemoveSymbol(m_firstIndex));
 }
 
 void MoveSymbolsAction::Undo(Document* document)
@@ -100,7 +100,7 @@ void MoveSymbolsAction::Undo(Document* document)
     WordPart& first = m_first.GetPart();
     WordPart& second = m_second.GetPart();
     while (second.Size() > 0)
-        CPhrase::AppendSymbol(first, CPhrase::RemoveSymbol(second, 0));
+        first.AppendSymbol(second.RemoveSymbol(0));
 }
 
 } // namespace Zelk

@@ -42,22 +42,22 @@ void TextRunEditor::InsertSymbol(CPhrase& run, uint32_t unicode, int32_t index)
 
 void TextRunEditor::InsertCharAt(WordPart& part, char16_t c, int32_t index)
 {
-    Edit([&] { CPhrase::InsertCharAt(part, c, index); });
+    Edit([&] { part.InsertCharAt(c, index); });
 }
 
 void TextRunEditor::AppendSymbol(WordPart& part, const CSymbol& symbol)
 {
-    Edit([&] { CPhrase::AppendSymbol(part, symbol); });
+    Edit([&] { part.AppendSymbol(symbol); });
 }
 
 CSymbol TextRunEditor::RemoveSymbol(WordPart& part, int32_t index)
 {
-    return Edit([&] { return CPhrase::RemoveSymbol(part, index); });
+    return Edit([&] { return part.RemoveSymbol(index); });
 }
 
 void TextRunEditor::DeleteSymbol(WordPart& part, int32_t index)
 {
-    Edit([&] { CPhrase::DeleteSymbol(part, index); });
+    Edit([&] { part.DeleteSymbol(index); });
 }
 
 void TextRunEditor::UpdateSymbolMetrics(CPhrase& run)

@@ -183,7 +183,7 @@ SymbolAction::SymbolAction(const TextIterator& target)
 
 void SymbolAction::Insert()
 {
-    CPhrase::InsertCharAt(m_target.GetPart(), m_character, m_target.GetSymbolIndex());
+    m_target.GetPart().InsertCharAt(m_character, m_target.GetSymbolIndex());
 }
 
 void SymbolAction::Remove()
@@ -191,7 +191,7 @@ void SymbolAction::Remove()
     WordPart& part = m_target.GetPart();
     const int32_t index = m_target.GetSymbolIndex();
     const char16_t character = part.GetSymbolRef(index).GetChar();
-    CPhrase::DeleteSymbol(part, index);
+    part.DeleteSymbol(index);
     m_character = character;
 }
 

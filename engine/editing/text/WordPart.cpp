@@ -44,48 +44,43 @@ float WordPart::GetDescent() const
     return m_phrase->GetDescent() + m_offset;
 }
 
-// ---- The run's edits through a word part ----
+// ---- The run's edits ----
 
-void CPhrase::InsertCharAt(WordPart& part, char16_t c, int32_t index)
+void WordPart::InsertCharAt(char16_t c, int32_t index)
 {
-    CPhrase& run = *part.GetPhrase();
-    SymbolRefList& refs = part.GetSymbolRefs();
-    if (index < 0 || index > refs.Size())
+    if (index < 0 || index > m_refs.Size())
         throw SymbolRefList::ZelkListException{};
-    run.InsertSymbol(c, index);
-    for (int32_t k = index; k < refs.Size(); ++k)
-        refs[k].Next();
-    refs.InsertAt(index, SymbolRef(&run, index));
-    run.UpdateSymbolMetrics();
+    m_phrase->InsertSymbol(c, index);
+    for (int32_t k = index; k < m_refs.Size(); ++k)
+        m_refs[k].Next();
+    m_refs.InsertAt(index, SymbolRef(m_phrase, index));
+    m_phrase->UpdateSymbolMetrics();
 }
 
-void CPhrase::AppendSymbol(WordPart& part, const CSymbol& symbol)
+void WordPart::AppendSymbol(const CSymbol& symbol)
 {
-    CPhrase& run = *part.GetPhrase();
-    const int32_t index = run.GetSymbolCount();
-    run.AddSymbol(symbol);
-    part.GetSymbolRefs().Add(SymbolRef(&run, index));
-    run.UpdateSymbolMetrics();
+    const int32_t index = m_phrase->GetSymbolCount();
+    m_phrase->AddSymbol(symbol);
+    m_refs.Add(SymbolRef(m_phrase, index));
+    m_phrase->UpdateSymbolMetrics();
 }
 
-CSymbol CPhrase::RemoveSymbol(WordPart& part, int32_t index)
+CSymbol WordPart::RemoveSymbol(int32_t index)
 {
-    CPhrase& run = *part.GetPhrase();
-    SymbolRefList& refs = part.GetSymbolRefs();
     // Both lists are checked first, so that a bad index changes neither.
-    if (index < 0 || index >= refs.Size() || index >= run.GetSymbolCount())
+    if (index < 0 || index >= m_refs.Size() || index >= m_phrase->GetSymbolCount())
         throw SymbolRefList::ZelkListException{};
-    refs.RemoveAt(index);
-    for (int32_t k = index; k < refs.Size(); ++k)
-        refs[k].Previous();
-    CSymbol symbol = run.m_symbols.RemoveAt(index);
-    run.UpdateSymbolMetrics();
+    m_refs.RemoveAt(index);
+    for (int32_t k = index; k < m_refs.Size(); ++k)
+        m_refs[k].Previous();
+    CSymbol symbol = m_phrase->TakeSymbolAt(index);
+    m_phrase->UpdateSymbolMetrics();
     return symbol;
 }
 
-void CPhrase::DeleteSymbol(WordPart& part, int32_t index)
+void WordPart::DeleteSymbol(int32_t index)
 {
-    RemoveSymbol(part, index);
+    RemoveSymbol(index);
 }
 
 } // namespace Zelk

@@ -3,10 +3,9 @@
 // WordPart: the symbols of one text run inside a word of the editor's word model: the run (not
 // owned; its text object owns it), one reference per symbol of the run in order (entry k refers to
 // symbol k), the gap from its end to what follows it in the word, and its baseline's offset from
-// the line's baseline.
-// The run's edits that keep a part's references in step with the run (CPhrase::InsertCharAt,
-// AppendSymbol, RemoveSymbol, DeleteSymbol) are defined in WordPart.cpp.
+// the line's baseline. The part edits its run's symbols too, keeping its references in step.
 #include <cstdint>
+#include <memory>
 
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/objects/geometry/Point.h"
@@ -14,6 +13,7 @@
 namespace Zelk {
 
 class CPhrase;
+class CSymbol;
 
 class WordPart
 {
@@ -46,6 +46,19 @@ public:
     void SetGapAfter(float gap) { m_gapAfter = gap; }
     float GetOffset() const { return m_offset; }
     void SetOffset(float offset) { m_offset = offset; }
+
+    // Edits of the part's run, whose symbol references the part keeps in step; each measures the
+    // run again at the end.
+    //
+    // Inserts a symbol for c at the index, and a reference to it at that position.
+    void InsertCharAt(char16_t c, int32_t index);
+    // Appends the symbol, owned by the run from then on, and a reference to it.
+    void AppendSymbol(const CSymbol& symbol);
+    // Takes the symbol at the index out of the run and its reference out of the part; the caller
+    // owns the symbol. ZelkListException for an index outside the part or the run, nothing changed.
+    CSymbol RemoveSymbol(int32_t index);
+    // As RemoveSymbol, the symbol deleted.
+    void DeleteSymbol(int32_t index);
 
 private:
     float m_gapAfter = 0.0f;

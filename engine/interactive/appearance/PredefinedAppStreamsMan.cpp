@@ -4,7 +4,7 @@
 
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/objects/file/PDF_File.h"

@@ -7,7 +7,7 @@
 #include "engine/interactive/signatures/FileRevisions.h"
 #include "engine/interactive/signatures/TrustStore.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/file/Xref_Table.h"
+#include "engine/objects/file/PDF_Xref_Table.h"
 #include "engine/objects/io/Disk_File.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 

@@ -9,7 +9,7 @@
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/elements/Path_Element.h"
-#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Clip_Object.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/operators/Path_Operators.h"

@@ -5,7 +5,7 @@
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/Path_Element.h"
-#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Clip_Object.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/operators/Path_Operators.h"

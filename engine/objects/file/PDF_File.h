@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "engine/objects/base/AString.h"
+#include "engine/objects/base/UString.h"
 #include "engine/objects/file/DigitalSigner.h"
 #include "engine/objects/file/ObjectStreamCache.h"
+#include "engine/objects/file/PDF_Xref_Table.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/io/Disk_File.h"
 #include "engine/objects/security/DocumentSecurity.h"
-#include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/security/SecuritySettings.h"
-#include "engine/objects/base/UString.h"
-#include "engine/objects/file/Xref_Table.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 

@@ -6,8 +6,8 @@
 // Encode makes a new stream from image samples. The compressor holds no state: every call makes
 // its own filter objects and frees them before it returns. The codecs it runs are declared in
 // the headers included below and are used directly by the lexer, the CMaps and the writer.
-// EncodeImage and EncodeDefault need the picture's bitmap and its JPEG and JPEG 2000 encoders:
-// they live with the images (engine/content/images/encoding/CompressorImages.cpp).
+// Pictures encoded from their bitmap (JPEG, JPEG 2000) are the images' own
+// (engine/content/images/encoding/CompressorImages.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,20 +82,6 @@ public:
     // Null for a number outside 1 to 9 or when the encoder fails (no samples).
     static std::unique_ptr<PDFObjectStream> Encode(const ImageSamples& image, FilterType filter);
 
-    // The picture of the samples (its bitmap) encoded with the filter: ASCIIHex, ASCII85 and
-    // RunLength as in Encode, DCT as JPEG and JPX as JPEG 2000 at the quality level (0 to 4;
-    // other levels take the encoder's default) with JPEG 2000 tiles of tileSize (128 to 2048;
-    // other values no tiles), every other filter as Flate. JPEG and JPEG 2000 data are always
-    // 8-bit RGB; the other filters encode the samples the colour kind makes. Null for null
-    // samples, a number outside 1 to 9 or a failed encoder.
-    static std::unique_ptr<PDFObjectStream> EncodeImage(ImageSamples* image, int32_t level, FilterType filter,
-                                                        int32_t tileSize);
-    // How a new or edited picture is written: an indexed bitmap as Flate grey levels when every
-    // palette entry is grey, else as Flate RGB; a bitmap wider and higher than 256 pixels as JPEG
-    // 2000 (level 3, no tiles); any other as Flate of the samples its colour kind makes. The
-    // stream carries the ColorSpace and BitsPerComponent its data need. Null without a bitmap or
-    // when the encoder fails.
-    static std::unique_ptr<PDFObjectStream> EncodeDefault(ImageSamples* image);
     // The whole file at the path as a Flate stream, read and compressed a block at a time; an
     // empty file gives an empty stream without filter. Null when the file cannot be read or
     // compressed.

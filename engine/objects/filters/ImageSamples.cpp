@@ -18,6 +18,31 @@ ImageSamples::ImageSamples(std::shared_ptr<Image> bitmap) : m_bitmap(std::move(b
 
 ImageSamples::~ImageSamples() = default;
 
+void ImageSamples::SetBitmap(std::shared_ptr<Image> bitmap)
+{
+    m_bitmap = std::move(bitmap);
+}
+
+void ImageSamples::SetColorSpace(std::shared_ptr<ColorSpace> colorSpace)
+{
+    m_colorSpace = std::move(colorSpace);
+}
+
+ImageSamples::SampleData ImageSamples::TakeSampleData()
+{
+    SampleData data;
+    data.bytes.swap(m_samples);
+    data.decoded.swap(m_decoded);
+    data.reader = std::move(m_rowReader);
+    return data;
+}
+
+void ImageSamples::SetSampleBytes(std::vector<uint8_t> bytes)
+{
+    m_samples = std::move(bytes);
+    std::string().swap(m_decoded);
+}
+
 uint32_t ImageSamples::ReadSample(size_t index, int32_t bitsPerComponent, std::span<const uint8_t> row)
 {
     switch (bitsPerComponent) {

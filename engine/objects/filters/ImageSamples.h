@@ -9,9 +9,11 @@
 // on. The samples own their bytes and share the bitmap (with every drawing of it and the edits
 // of the picture) and the colour space they record.
 //
-// The filters below the content layer only make and read sample bytes; the members that need
-// the bitmap and the colour spaces are in engine/content/images (ImageSamples_Bitmap.cpp and
-// ImageSamples_Build.cpp), and this header names those classes without including them.
+// The filters below the content layer only make and read sample bytes. What needs the bitmap and
+// the colour spaces (the bitmap's size, building it, masks, sample bytes made again, edits) is the
+// image layer's, as functions over the samples (engine/content/images/ImageSamples_Bitmap.h and
+// edit/ImageSamples_Edit.h); this class only holds the bitmap and the colour space, and names
+// their classes without including them.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,10 +36,6 @@ enum class SampleColorSpace : int32_t
 
 class ColorSpace;
 class Image;
-class Rectangle;
-struct ImageEditValues;
-struct ResolutionParams;
-enum class InterpolationMode : int32_t;
 
 // What a picture holds, which decides how its bitmap becomes sample bytes again.
 enum class ImageColorKind : int32_t
@@ -96,9 +94,10 @@ public:
     // The sample bytes handed over (without a copy when they were taken over from a stream's
     // data), leaving none.
     std::string TakeSampleBytes();
-    // The bitmap's size; without a bitmap the size the decoder gave, else 0.
-    int32_t GetWidth() const;
-    int32_t GetHeight() const;
+    // The size the decoder gave (samples of one byte per component); 0 for plain sample bytes.
+    // The picture's size, its bitmap's when it has one, is GetWidth (samples) of the image layer.
+    int32_t GetDataWidth() const { return m_width; }
+    int32_t GetDataHeight() const { return m_height; }
     // Components per pixel, each one byte, when the decoder gave them; 0 for plain sample bytes.
     int32_t GetComponents() const { return m_components; }
     SampleColorSpace GetDataColorSpace() const { return m_dataColorSpace; }
@@ -116,61 +115,29 @@ public:
     static std::optional<size_t> PictureBytes(int32_t width, int32_t height, int32_t components,
                                               int32_t bitsPerComponent);
 
-    // ---- The bitmap side (engine/content/images) ----
+    // ---- What the image layer builds and reads (engine/content/images) ----
 
     // The bitmap, shared; null before one is built or set.
     std::shared_ptr<Image> GetImage() const { return m_bitmap; }
     void SetBitmap(std::shared_ptr<Image> bitmap);
+    // Whether anything besides these samples holds their bitmap (a drawing of it, an edit).
+    bool IsBitmapShared() const { return m_bitmap.use_count() > 1; }
     // The two-colour Indexed space recorded when a 1-bit picture became a bitmap; else null.
     std::shared_ptr<ColorSpace> GetColorSpace() const { return m_colorSpace; }
+    void SetColorSpace(std::shared_ptr<ColorSpace> colorSpace);
 
-    // Turns the sample bytes of a width x height picture of b bits per component in the colour
-    // space, mapped by the decode ranges (two per component; empty for the defaults), into the
-    // bitmap, and frees the bytes. Nothing without sample bytes. Bytes that came from the JPEG or
-    // JPEG 2000 decoder are 8 bits per component whatever b says; so are the rows of a reader,
-    // which is used up (a row it cannot give leaves no bitmap). Rows the bytes lack read as 0;
-    // without a colour space the bitmap stays transparent. The picture of a mask (asMask), which
-    // is read only for its levels, keeps one byte a pixel when it has one component of up to 8
-    // bits: an 8-bit indexed bitmap whose palette holds the colour of each sample code, the same
-    // colours the 32-bit pixels would have.
-    static void BuildBitmap(ImageSamples& samples, int32_t width, int32_t height, int32_t bitsPerComponent,
-                            std::span<const float> decode, const std::shared_ptr<ColorSpace>& colorSpace,
-                            bool asMask = false);
-    // The mask's bitmap (scaled to the picture's size first when it differs) becomes the
-    // picture's alpha: the average of each mask pixel's red, green and blue, inverted when asked
-    // (a stencil mask, whose painted samples are black). Nothing when either has no bitmap.
-    static void ApplyMask(ImageSamples& samples, const ImageSamples& mask, bool invert);
-    // New samples over an 8-bit grey picture of the bitmap's alpha; null when the bitmap's format
-    // has no alpha.
-    std::unique_ptr<ImageSamples> CreateSoftMask() const;
-    // Makes the sample bytes again from the bitmap, by the colour kind: 8-bit DeviceRGB (colour),
-    // 8-bit DeviceGray (grey) or 1 bit per pixel (bilevel); keeps and returns them. Empty when
-    // there is no bitmap or it cannot be read.
-    std::span<const uint8_t> GetSamples();
-    // Makes the sample bytes of the bitmap in the colour space at b bits per component, mapped by
-    // the decode ranges; false, and no bytes, when the space cannot express a pixel's colour.
-    bool EncodeSamples(int32_t bitsPerComponent, std::span<const float> decode,
-                       const std::shared_ptr<ColorSpace>& colorSpace);
-
-    // ---- Edits of the picture (engine/content/images/edit) ----
-
-    // The pixel part of a crop: the area of the rectangle, in fractions of the bitmap's width and
-    // height with y counted down from the top row (x1, y1 one corner, x2, y2 the other; y2 the
-    // upper edge), cut out as a new 32-bit ARGB bitmap into record.newBitmap, the samples'
-    // bitmap into oldBitmap, colour kinds colour (new) and the samples' (old). Nothing when the
-    // area is empty or reaches outside the bitmap. The samples are not changed.
-    static void CropInto(ImageSamples& samples, const Rectangle& area, ImageEditValues& record);
-    // The pixel part of a resolution change: the bitmap resampled with the mode to width / its
-    // horizontal resolution x resolutionX by height / its vertical resolution x resolutionY
-    // pixels (truncated) into record.newBitmap, with the old bitmap, the colour kinds as CropInto
-    // and the old (rounded) and new resolutions. Nothing when no new bitmap can be made.
-    static void ResampleInto(ImageSamples& samples, uint32_t resolutionX, uint32_t resolutionY,
-                             ResolutionParams& record, InterpolationMode mode);
-    // Brings the bitmap to the target resolution when the larger of its resolutions is above the
-    // threshold: method 1 nearest-neighbour, 2 bilinear, 3 bicubic; the new bitmap replaces the
-    // samples'. False, nothing changed, at or below the threshold, for another method or when
-    // resampling fails.
-    static bool Downsample(ImageSamples& samples, int32_t method, int32_t target, int32_t threshold);
+    // The sample bytes and the row reader, taken out for the bitmap's build: the samples hold
+    // none of them afterwards.
+    struct SampleData
+    {
+        std::vector<uint8_t> bytes;
+        // Bytes taken over from a stream's data (bytes is then empty).
+        std::string decoded;
+        std::unique_ptr<SampleRowReader> reader;
+    };
+    SampleData TakeSampleData();
+    // Sample bytes made again from the bitmap; they replace any the samples held.
+    void SetSampleBytes(std::vector<uint8_t> bytes);
 
 private:
     ImageSamples() = default;

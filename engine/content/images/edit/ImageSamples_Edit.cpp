@@ -1,5 +1,7 @@
 // ImageSamples: the pixel side of a crop and of a resolution change, computed into the edit's
 // record without touching the samples, and the downsampling of an optimised save.
+#include "engine/content/images/edit/ImageSamples_Edit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,30 +37,32 @@ void RecordBitmaps(const ImageSamples& samples, std::shared_ptr<Image> bitmap, I
 
 } // namespace
 
-void ImageSamples::CropInto(ImageSamples& samples, const Rectangle& area, ImageEditValues& record)
+void CropInto(const ImageSamples& samples, const Rectangle& area, ImageEditValues& record)
 {
-    if (!samples.m_bitmap || !samples.m_bitmap->HasBitmap())
+    const std::shared_ptr<Image> bitmap = samples.GetImage();
+    if (!bitmap || !bitmap->HasBitmap())
         return;
-    const auto width = static_cast<float>(samples.m_bitmap->GetWidth());
-    const auto height = static_cast<float>(samples.m_bitmap->GetHeight());
+    const auto width = static_cast<float>(bitmap->GetWidth());
+    const auto height = static_cast<float>(bitmap->GetHeight());
     const int32_t w = RoundToInt(std::fabs(area.x2 - area.x1) * width);
     const int32_t h = RoundToInt(std::fabs(area.y2 - area.y1) * height);
     const int32_t x = RoundToInt(area.x1 * width);
     const int32_t y = RoundToInt(area.y2 * height);
     if (w == 0 || h == 0)
         return;
-    std::shared_ptr<Image> cropped = CropBitmap(*samples.m_bitmap, x, y, w, h);
+    std::shared_ptr<Image> cropped = CropBitmap(*bitmap, x, y, w, h);
     if (!cropped)
         return;
     RecordBitmaps(samples, std::move(cropped), record);
 }
 
-void ImageSamples::ResampleInto(ImageSamples& samples, uint32_t resolutionX, uint32_t resolutionY,
-                                ResolutionParams& record, InterpolationMode mode)
+void ResampleInto(const ImageSamples& samples, uint32_t resolutionX, uint32_t resolutionY,
+                  ResolutionParams& record, InterpolationMode mode)
 {
-    if (!samples.m_bitmap || !samples.m_bitmap->HasBitmap())
+    const std::shared_ptr<Image> picture = samples.GetImage();
+    if (!picture || !picture->HasBitmap())
         return;
-    Image& bitmap = *samples.m_bitmap;
+    Image& bitmap = *picture;
     const float rx = bitmap.GetHorizontalResolution();
     const float ry = bitmap.GetVerticalResolution();
     const int32_t width = ResampledSide(bitmap.GetWidth(), rx, resolutionX);
@@ -74,12 +78,12 @@ void ImageSamples::ResampleInto(ImageSamples& samples, uint32_t resolutionX, uin
     record.oldResolutionY = static_cast<uint32_t>(std::max(0, RoundToInt(ry)));
 }
 
-bool ImageSamples::Downsample(ImageSamples& samples, int32_t method, int32_t target, int32_t threshold)
+bool Downsample(ImageSamples& samples, int32_t method, int32_t target, int32_t threshold)
 {
-    if (!samples.m_bitmap || !samples.m_bitmap->HasBitmap() || target <= 0)
+    const std::shared_ptr<Image> bitmap = samples.GetImage();
+    if (!bitmap || !bitmap->HasBitmap() || target <= 0)
         return false;
-    const float resolution =
-        std::max(samples.m_bitmap->GetHorizontalResolution(), samples.m_bitmap->GetVerticalResolution());
+    const float resolution = std::max(bitmap->GetHorizontalResolution(), bitmap->GetVerticalResolution());
     if (static_cast<float>(threshold) >= resolution)
         return false;
     InterpolationMode mode;
@@ -101,7 +105,7 @@ bool ImageSamples::Downsample(ImageSamples& samples, int32_t method, int32_t tar
     ResampleInto(samples, resolutionTarget, resolutionTarget, record, mode);
     if (!record.newBitmap)
         return false;
-    samples.m_bitmap = std::move(record.newBitmap);
+    samples.SetBitmap(std::move(record.newBitmap));
     return true;
 }
 

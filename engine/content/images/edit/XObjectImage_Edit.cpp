@@ -5,8 +5,10 @@
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/edit/ImageEditParams.h"
+#include "engine/content/images/edit/ImageSamples_Edit.h"
 #include "engine/content/images/edit/Resampler.h"
 #include "engine/objects/geometry/Rectangle.h"
 #include "engine/objects/geometry/RoundToInt.h"
@@ -19,7 +21,7 @@ namespace {
 bool HeldReduced(const XObjectImage* image)
 {
     const ImageSamples* samples = image ? image->GetSamples() : nullptr;
-    return samples && (samples->GetWidth() < image->GetWidth() || samples->GetHeight() < image->GetHeight());
+    return samples && (GetWidth(*samples) < image->GetWidth() || GetHeight(*samples) < image->GetHeight());
 }
 
 bool AnyHeldReduced(const XObjectImage& image)
@@ -47,7 +49,8 @@ void XObjectImage::FillEditValues(ImageEditValues& record) const
 void XObjectImage::EditMask(const std::shared_ptr<XObjectImage>& mask, MaskEdit& edit,
                             const std::function<std::shared_ptr<Image>(Image&)>& makeBitmap)
 {
-    if (!mask || !mask->m_samples || !mask->m_samples->GetImage() || !mask->m_samples->GetImage()->HasBitmap())
+    if (!mask || !mask->m_samples || !mask->m_samples->GetImage() ||
+        !mask->m_samples->GetImage()->HasBitmap())
         return;
     const std::shared_ptr<Image> current = mask->m_samples->GetImage();
     std::shared_ptr<Image> edited = makeBitmap(*current);
@@ -68,7 +71,7 @@ void XObjectImage::Crop(const Rectangle& area, CropParams& record)
 {
     if (!m_samples || AnyHeldReduced(*this))
         return;
-    ImageSamples::CropInto(*m_samples, area, record);
+    CropInto(*m_samples, area, record);
     if (!record.newBitmap)
         return;
     FillEditValues(record);
@@ -90,7 +93,7 @@ void XObjectImage::Resample(uint32_t resolutionX, uint32_t resolutionY, Resoluti
 {
     if (!m_samples || AnyHeldReduced(*this))
         return;
-    ImageSamples::ResampleInto(*m_samples, resolutionX, resolutionY, record, InterpolationMode::HighQualityBicubic);
+    ResampleInto(*m_samples, resolutionX, resolutionY, record, InterpolationMode::HighQualityBicubic);
     if (!record.newBitmap)
         return;
     FillEditValues(record);

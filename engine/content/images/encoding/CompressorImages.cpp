@@ -1,9 +1,10 @@
-// CCompressor's encoders of pictures: they read the samples' bitmap and reach the JPEG and JPEG
-// 2000 encoders, so they live with the images rather than with the filters.
+#include "engine/content/images/encoding/CompressorImages.h"
+
 #include <string>
 #include <vector>
 
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/content/images/encoding/Jpeg2000Encoder.h"
@@ -42,8 +43,8 @@ bool HasBitmap(const ImageSamples* image)
 
 } // namespace
 
-std::unique_ptr<PDFObjectStream> CCompressor::EncodeImage(ImageSamples* image, int32_t level, FilterType filter,
-                                                          int32_t tileSize)
+std::unique_ptr<PDFObjectStream> EncodeImage(ImageSamples* image, int32_t level, FilterType filter,
+                                             int32_t tileSize)
 {
     const auto number = static_cast<int32_t>(filter);
     if (!image || number < 1 || number > 9)
@@ -57,12 +58,12 @@ std::unique_ptr<PDFObjectStream> CCompressor::EncodeImage(ImageSamples* image, i
     default:
         // The bytes the colour kind makes of the bitmap; samples without one keep their bytes.
         if (HasBitmap(image))
-            image->GetSamples();
-        return Encode(*image, filter);
+            GetSamples(*image);
+        return CCompressor::Encode(*image, filter);
     }
 }
 
-std::unique_ptr<PDFObjectStream> CCompressor::EncodeDefault(ImageSamples* image)
+std::unique_ptr<PDFObjectStream> EncodeDefault(ImageSamples* image)
 {
     if (!HasBitmap(image))
         return nullptr;
@@ -85,7 +86,7 @@ std::unique_ptr<PDFObjectStream> CCompressor::EncodeDefault(ImageSamples* image)
             stream = Coded(coded, FilterType::JPXDecode);
     } else {
         const ImageColorKind kind = image->GetColorKind();
-        stream = FlateOf(image->GetSamples());
+        stream = FlateOf(GetSamples(*image));
         if (kind != ImageColorKind::Color)
             space = "DeviceGray";
         if (kind == ImageColorKind::Bilevel)

@@ -5,7 +5,10 @@
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/XObjectImage.h"
+#include "engine/content/images/edit/ImageSamples_Edit.h"
+#include "engine/content/images/encoding/CompressorImages.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/Compressor.h"
@@ -34,7 +37,8 @@ bool IsCodedPicture(FilterType filter)
 class ColorKindScope
 {
 public:
-    ColorKindScope(ImageSamples& samples, ImageColorKind kind) : m_samples(samples), m_kind(samples.GetColorKind())
+    ColorKindScope(ImageSamples& samples, ImageColorKind kind)
+        : m_samples(samples), m_kind(samples.GetColorKind())
     {
         m_samples.SetColorKind(kind);
     }
@@ -65,10 +69,10 @@ void XObjectImage::DownsampleForSave()
         return;
     // A drawing of the image on another thread sees the old picture or the new one, never half.
     const ResourceStateLock lock = LockLoaded();
-    if (m_samples && ImageSamples::Downsample(*m_samples, group.downsampling, group.targetResolution,
-                                 group.thresholdResolution)) {
-        m_width = m_samples->GetWidth();
-        m_height = m_samples->GetHeight();
+    if (m_samples &&
+        Downsample(*m_samples, group.downsampling, group.targetResolution, group.thresholdResolution)) {
+        m_width = Zelk::GetWidth(*m_samples);
+        m_height = Zelk::GetHeight(*m_samples);
     }
 }
 
@@ -92,7 +96,7 @@ std::unique_ptr<PDFObjectStream> XObjectImage::EncodeOptimized()
             // Only the filters with an encoder are kept: CCITT, JBIG2, LZW, DCT and JPX data
             // become Flate.
             if (m_samples->GetImage())
-                m_samples->GetSamples();
+                Zelk::GetSamples(*m_samples);
             return CCompressor::Encode(*m_samples, own);
         case 1:
             filter = FilterType::ASCII85Decode;
@@ -109,18 +113,17 @@ std::unique_ptr<PDFObjectStream> XObjectImage::EncodeOptimized()
         default:
             return nullptr;
         }
-        return CCompressor::EncodeImage(m_samples.get(), 0, filter, 0);
+        return EncodeImage(m_samples.get(), 0, filter, 0);
     }
     switch (group.compression) {
     case 0:
-        return CCompressor::EncodeImage(m_samples.get(), kKeptLevel, forMask(own), kKeptTileSize);
+        return EncodeImage(m_samples.get(), kKeptLevel, forMask(own), kKeptTileSize);
     case 1:
-        return CCompressor::EncodeImage(m_samples.get(), group.quality, forMask(FilterType::JPXDecode),
-                                        group.tileSize);
+        return EncodeImage(m_samples.get(), group.quality, forMask(FilterType::JPXDecode), group.tileSize);
     case 2:
-        return CCompressor::EncodeImage(m_samples.get(), group.quality, forMask(FilterType::DCTDecode), 0);
+        return EncodeImage(m_samples.get(), group.quality, forMask(FilterType::DCTDecode), 0);
     case 3:
-        return CCompressor::EncodeImage(m_samples.get(), 0, FilterType::FlateDecode, 0);
+        return EncodeImage(m_samples.get(), 0, FilterType::FlateDecode, 0);
     default:
         return nullptr;
     }
@@ -141,7 +144,7 @@ std::unique_ptr<PDFObject> XObjectImage::SaveOptimized(Repository& repository)
         return fallBack();
     // A picture too large to hold is held reduced: written from those samples it would lose its
     // resolution, so the file's own stream stays.
-    if (!m_changed && (m_samples->GetWidth() < m_width || m_samples->GetHeight() < m_height))
+    if (!m_changed && (Zelk::GetWidth(*m_samples) < m_width || Zelk::GetHeight(*m_samples) < m_height))
         return fallBack();
 
     DownsampleForSave();
@@ -178,7 +181,8 @@ std::unique_ptr<PDFObject> XObjectImage::SaveOptimized(Repository& repository)
         if (!ownSpace)
             space = "DeviceGray";
     }
-    stream->Set(CAString("ColorSpace"), ownSpace ? std::move(ownSpace) : std::make_unique<PDFObjectName>(space));
+    stream->Set(CAString("ColorSpace"),
+                ownSpace ? std::move(ownSpace) : std::make_unique<PDFObjectName>(space));
     stream->Set(CAString("BitsPerComponent"), std::make_unique<PDFObjectInt>(bits));
     if (keyed)
         stream->Set(CAString("Mask"), ColorKeyArray(*m_colorKeyLow, *m_colorKeyHigh));

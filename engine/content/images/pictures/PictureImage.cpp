@@ -1,6 +1,7 @@
 #include "engine/content/images/pictures/PictureImage.h"
 
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/objects/resources/Repository.h"
 
@@ -13,7 +14,7 @@ std::shared_ptr<XObjectImage> MakePictureImage(std::shared_ptr<Image> bitmap, Re
     auto samples = std::make_unique<ImageSamples>(std::move(bitmap));
     samples->SetColorKind(ImageColorKind::Color);
     auto image = std::make_shared<XObjectImage>();
-    if (std::unique_ptr<ImageSamples> alpha = samples->CreateSoftMask()) {
+    if (std::unique_ptr<ImageSamples> alpha = CreateSoftMask(*samples)) {
         auto softMask = std::make_shared<XObjectImage>();
         softMask->SetSamples(std::move(alpha));
         softMask->SetColorSpace(repository.GetColorSpaces().GetDeviceGray());

@@ -14,7 +14,7 @@
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/ContentLoadContext.h"
 #include "engine/content/elements/Marked_Content.h"
-#include "engine/content/elements/PhraseClip.h"
+#include "engine/content/elements/Phrase_Clip_Object.h"
 #include "engine/content/elements/ShadingImage.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/images/Image.h"

@@ -9,7 +9,7 @@
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/Path_Element.h"
-#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Clip_Object.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/images/Image.h"

@@ -8,7 +8,7 @@
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/content/operators/Path_Operators.h"
-#include "engine/objects/file/Xref_Table.h"
+#include "engine/objects/file/PDF_Xref_Table.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/engine/content/elements/ElementsTestSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"

@@ -14,6 +14,7 @@
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/filters/ImageSamples.h"
@@ -84,7 +85,7 @@ std::optional<BuiltImage> BuildImage(CPDF_File& file, Repository& repository, ui
     if (!CCompressor::Decode(*stream, {}, &samples) || !samples)
         return std::nullopt;
     built.samples.assign(samples->GetSampleBytes().begin(), samples->GetSampleBytes().end());
-    ImageSamples::BuildBitmap(*samples, width, height, built.bits, built.decode, built.space);
+    BuildBitmap(*samples, width, height, built.bits, built.decode, built.space);
     built.bitmap = samples->GetImage();
     if (!built.bitmap || !built.bitmap->HasBitmap())
         return std::nullopt;
@@ -174,10 +175,14 @@ std::optional<std::array<float, 3>> FormulaRGB(const ColorSpace& space, std::spa
         // XYZ relative to the white point, adapted to D65 by Bradford's cone responses, then
         // sRGB's matrix and curve.
         const auto& w = parameters.whitePoint;
-        const auto inverseF = [](float t) { return t >= 6.0f / 29.0f ? t * t * t : 108.0f / 841.0f * (t - 4.0f / 29.0f); };
+        const auto inverseF = [](float t) {
+            return t >= 6.0f / 29.0f ? t * t * t : 108.0f / 841.0f * (t - 4.0f / 29.0f);
+        };
         const float fy = (l + 16) / 116;
-        const double xyz[3] = {inverseF(fy + a / 500) * w[0], inverseF(fy) * w[1], inverseF(fy - b / 200) * w[2]};
-        const double cone[3][3] = {{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+        const double xyz[3] = {inverseF(fy + a / 500) * w[0], inverseF(fy) * w[1],
+                               inverseF(fy - b / 200) * w[2]};
+        const double cone[3][3] = {
+            {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
         const double fromCone[3][3] = {{0.9869929, -0.1470543, 0.1599627},
                                        {0.4323053, 0.5183603, 0.0492912},
                                        {-0.0085287, 0.0400428, 0.9684867}};
@@ -194,15 +199,17 @@ std::optional<std::array<float, 3>> FormulaRGB(const ColorSpace& space, std::spa
             response[i] *= target / white;
         }
         for (int i = 0; i < 3; ++i)
-            adapted[i] = fromCone[i][0] * response[0] + fromCone[i][1] * response[1] + fromCone[i][2] * response[2];
-        const double toRgb[3][3] = {
-            {3.2404542, -1.5371385, -0.4985314}, {-0.9692660, 1.8760108, 0.0415560}, {0.0556434, -0.2040259, 1.0572252}};
+            adapted[i] =
+                fromCone[i][0] * response[0] + fromCone[i][1] * response[1] + fromCone[i][2] * response[2];
+        const double toRgb[3][3] = {{3.2404542, -1.5371385, -0.4985314},
+                                    {-0.9692660, 1.8760108, 0.0415560},
+                                    {0.0556434, -0.2040259, 1.0572252}};
         std::array<float, 3> rgb{};
         for (int i = 0; i < 3; ++i) {
             const double v = toRgb[i][0] * adapted[0] + toRgb[i][1] * adapted[1] + toRgb[i][2] * adapted[2];
             // Half a level up: the conversion rounds where Packed truncates.
-            rgb[static_cast<size_t>(i)] =
-                static_cast<float>((v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055) + 0.5 / 255);
+            rgb[static_cast<size_t>(i)] = static_cast<float>(
+                (v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055) + 0.5 / 255);
         }
         return rgb;
     }
@@ -262,7 +269,8 @@ bool CheckByFormulas(const BuiltImage& built, const std::vector<uint32_t>& ours,
                     defaultHigh = k == 0 ? 100.0f : static_cast<float>(range[static_cast<size_t>(2 * k - 1)]);
                 }
                 const float low = built.decode.size() > size_t(2 * k + 1) ? built.decode[2 * k] : defaultLow;
-                const float high = built.decode.size() > size_t(2 * k + 1) ? built.decode[2 * k + 1] : defaultHigh;
+                const float high =
+                    built.decode.size() > size_t(2 * k + 1) ? built.decode[2 * k + 1] : defaultHigh;
                 const uint32_t t = ImageSamples::ReadSample(static_cast<size_t>(x * perPixel + k), bits, row);
                 components[k] = low + (high - low) * static_cast<float>(t) / maxCode;
             }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/engine/content/images/PdfImagesListing.h"
@@ -84,11 +85,11 @@ TEST_P(CorpusImages, DecodeAsPdfimagesShowsThem)
         // another size than its dictionary says (xobject-image.pdf: a 1 x 1 JPEG under a
         // 200 x 100 dictionary), which pdfimages lists as the dictionary's.
         if (entry.HasTag("damaged") &&
-            (!samples || samples->GetWidth() != image.width || samples->GetHeight() != image.height))
+            (!samples || GetWidth(*samples) != image.width || GetHeight(*samples) != image.height))
             continue;
         ASSERT_TRUE(samples);
-        EXPECT_EQ(samples->GetWidth(), image.width);
-        EXPECT_EQ(samples->GetHeight(), image.height);
+        EXPECT_EQ(GetWidth(*samples), image.width);
+        EXPECT_EQ(GetHeight(*samples), image.height);
         EXPECT_EQ(samples->GetComponents(), image.components);
         if (!WrittenAsDecoded(opened->file, object) || compared >= kComparedPerFile)
             continue;

@@ -17,8 +17,8 @@
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/InlineImage.h"
-#include "engine/content/operators/Content_Stream.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
 #include "tests/engine/content/images/CodecFixtures.h"

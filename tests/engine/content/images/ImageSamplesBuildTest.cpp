@@ -7,6 +7,7 @@
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "tests/engine/content/colour/ColourTestSupport.h"
@@ -71,7 +72,7 @@ std::vector<uint32_t> Built(const std::vector<uint8_t>& bytes, int32_t width, in
                             const std::vector<float>& decode, const std::shared_ptr<ColorSpace>& space)
 {
     auto samples = ImageSamples::FromBytes(bytes);
-    ImageSamples::BuildBitmap(*samples, width, height, bits, decode, space);
+    BuildBitmap(*samples, width, height, bits, decode, space);
     EXPECT_FALSE(samples->HasSampleBytes()); // freed once the bitmap exists
     return samples->GetImage() ? PixelsOf(*samples->GetImage()) : std::vector<uint32_t>{};
 }
@@ -175,14 +176,14 @@ TEST(ImageBitmap, FastPathsGiveWhatTheGeneralPathGives)
     Spaces spaces;
     const std::vector<uint8_t> rgb = Walk(3 * 16 * 4, 5);
     auto fast = ImageSamples::FromBytes(rgb);
-    ImageSamples::BuildBitmap(*fast, 16, 4, 8, {}, spaces.Get("RGB"));
+    BuildBitmap(*fast, 16, 4, 8, {}, spaces.Get("RGB"));
     EXPECT_EQ(fast->GetImage()->GetPixelFormat(), PixelFormat::Argb32);
     // The default ranges written out take the general path.
     EXPECT_EQ(PixelsOf(*fast->GetImage()), Built(rgb, 16, 4, 8, {0, 1, 0, 1, 0, 1}, spaces.Get("RGB")));
 
     const std::vector<uint8_t> indices = {0, 1, 2, 3, 4, 200, 3, 2}; // above hival: entry hival
     auto indexed = ImageSamples::FromBytes(indices);
-    ImageSamples::BuildBitmap(*indexed, 4, 2, 8, {}, spaces.Get("Indexed"));
+    BuildBitmap(*indexed, 4, 2, 8, {}, spaces.Get("Indexed"));
     EXPECT_EQ(indexed->GetImage()->GetPixelFormat(), PixelFormat::Indexed8);
     const std::vector<uint32_t> general = Built(indices, 4, 2, 8, {0, 255}, spaces.Get("Indexed"));
     EXPECT_EQ(PixelsOf(*indexed->GetImage()), general);
@@ -204,7 +205,7 @@ TEST(ImageBitmap, OneBitPicturesKeepABitPerPixelAndRecordTheirTwoColours)
           Case{"Indexed", {}, 0xFFFF0000, 0xFF00FF00}}) {
         SCOPED_TRACE(testing::Message() << c.space << " " << c.decode.size());
         auto samples = ImageSamples::FromBytes(std::vector<uint8_t>{0xA5, 0x40, 0xFF, 0xC0});
-        ImageSamples::BuildBitmap(*samples, 10, 2, 1, c.decode, spaces.Get(c.space));
+        BuildBitmap(*samples, 10, 2, 1, c.decode, spaces.Get(c.space));
         const std::shared_ptr<Image> image = samples->GetImage();
         ASSERT_EQ(image->GetPixelFormat(), PixelFormat::Indexed1);
         EXPECT_EQ(image->GetPalette(), (std::vector<uint32_t>{c.zero, c.one}));
@@ -223,7 +224,7 @@ TEST(ImageBitmap, OneBitPicturesKeepABitPerPixelAndRecordTheirTwoColours)
 
         // Back to sample bytes: the rows as they came, two bytes each.
         samples->SetColorKind(ImageColorKind::Bilevel);
-        const std::span<const uint8_t> bytes = samples->GetSamples();
+        const std::span<const uint8_t> bytes = GetSamples(*samples);
         ASSERT_EQ(bytes.size(), 4u);
         EXPECT_EQ(bytes[0], 0xA5);
         EXPECT_EQ(bytes[2], 0xFF);
@@ -261,8 +262,8 @@ TEST(ImageBitmap, DecodedOneBitBytesBecomeTheBitmapRowsInPlace)
 
         const std::vector<float> decode = {1, 0};
         const auto gray = std::make_shared<ColorSpaceDeviceGray>();
-        ImageSamples::BuildBitmap(*reference, c.width, c.height, 1, decode, gray);
-        ImageSamples::BuildBitmap(*samples, c.width, c.height, 1, decode, gray);
+        BuildBitmap(*reference, c.width, c.height, 1, decode, gray);
+        BuildBitmap(*samples, c.width, c.height, 1, decode, gray);
         EXPECT_FALSE(samples->HasSampleBytes());
         const std::shared_ptr<Image> expected = reference->GetImage();
         const std::shared_ptr<Image> image = samples->GetImage();
@@ -281,7 +282,7 @@ TEST(ImageBitmap, DecodedOneBitBytesBecomeTheBitmapRowsInPlace)
 TEST(ImageBitmap, SixteenBitSamplesKeepTheirPrecision)
 {
     auto samples = ImageSamples::FromBytes(std::vector<uint8_t>{0x80, 0x00, 0xFF, 0xFF, 0x00, 0x01});
-    ImageSamples::BuildBitmap(*samples, 3, 1, 16, {}, std::make_shared<ColorSpaceDeviceGray>());
+    BuildBitmap(*samples, 3, 1, 16, {}, std::make_shared<ColorSpaceDeviceGray>());
     // 0x8000 is 32768 / 65535, a hair above half: 127.5 levels, truncated.
     const std::vector<uint32_t> pixels = PixelsOf(*samples->GetImage());
     EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF7F7F7F, 0xFFFFFFFF, 0xFF000000}));
@@ -320,14 +321,14 @@ TEST(ImageBitmap, SizesAreCheckedBeforeUse)
                           Case{5, -5, 8}, Case{4, 4, 0}, Case{4, 4, 32}, Case{70000, 70000, 1}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << c.bits);
         auto samples = ImageSamples::FromBytes(std::vector<uint8_t>(64, 0x55));
-        ImageSamples::BuildBitmap(*samples, c.width, c.height, c.bits, {}, spaces.Get("CMYK"));
+        BuildBitmap(*samples, c.width, c.height, c.bits, {}, spaces.Get("CMYK"));
         EXPECT_FALSE(samples->GetImage() && samples->GetImage()->HasBitmap());
         EXPECT_FALSE(samples->HasSampleBytes());
     }
     // Without a colour space the picture stays black; without sample bytes nothing happens.
     EXPECT_EQ(Built({1, 2, 3}, 3, 1, 8, {}, nullptr), (std::vector<uint32_t>(3, 0xFF000000)));
     auto none = ImageSamples::FromBytes({});
-    ImageSamples::BuildBitmap(*none, 3, 1, 8, {}, spaces.Get("Gray"));
+    BuildBitmap(*none, 3, 1, 8, {}, spaces.Get("Gray"));
     EXPECT_EQ(none->GetImage(), nullptr);
 }
 
@@ -339,7 +340,7 @@ TEST(ImageBitmap, DecodedComponentsAreEightBits)
     std::vector<uint8_t> rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
     for (int32_t bits : {0, 8, 16}) {
         auto samples = ImageSamples::FromInterleaved(2, 2, 3, rgb);
-        ImageSamples::BuildBitmap(*samples, 2, 2, bits, {}, spaces.Get("RGB"));
+        BuildBitmap(*samples, 2, 2, bits, {}, spaces.Get("RGB"));
         ASSERT_TRUE(samples->GetImage());
         EXPECT_EQ(PixelsOf(*samples->GetImage()),
                   (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0A141E}))
@@ -347,7 +348,7 @@ TEST(ImageBitmap, DecodedComponentsAreEightBits)
     }
     // Four components in a DeviceCMYK picture.
     auto cmyk = ImageSamples::FromInterleaved(1, 1, 4, {0, 255, 255, 0});
-    ImageSamples::BuildBitmap(*cmyk, 1, 1, 8, {}, spaces.Get("CMYK"));
+    BuildBitmap(*cmyk, 1, 1, 8, {}, spaces.Get("CMYK"));
     EXPECT_EQ(PixelsOf(*cmyk->GetImage()), std::vector<uint32_t>{ARGBOf(*spaces.Get("CMYK"), {0, 1, 1, 0})});
 }
 
@@ -356,34 +357,34 @@ TEST(ImageBitmap, SampleBytesAreMadeAgainFromTheBitmap)
     Spaces spaces;
     const std::vector<uint8_t> rgb = Walk(3 * 5 * 2, 9);
     auto samples = ImageSamples::FromBytes(rgb);
-    ImageSamples::BuildBitmap(*samples, 5, 2, 8, {}, spaces.Get("RGB"));
-    const std::span<const uint8_t> colour = samples->GetSamples();
+    BuildBitmap(*samples, 5, 2, 8, {}, spaces.Get("RGB"));
+    const std::span<const uint8_t> colour = GetSamples(*samples);
     EXPECT_EQ(std::vector<uint8_t>(colour.begin(), colour.end()), rgb);
 
     const std::vector<uint8_t> grey = Walk(5 * 2, 3);
     auto greySamples = ImageSamples::FromBytes(grey);
-    ImageSamples::BuildBitmap(*greySamples, 5, 2, 8, {}, spaces.Get("Gray"));
+    BuildBitmap(*greySamples, 5, 2, 8, {}, spaces.Get("Gray"));
     greySamples->SetColorKind(ImageColorKind::Gray);
-    const std::span<const uint8_t> levels = greySamples->GetSamples();
+    const std::span<const uint8_t> levels = GetSamples(*greySamples);
     EXPECT_EQ(std::vector<uint8_t>(levels.begin(), levels.end()), grey);
 
     // A bilevel picture of 10 x 3 pixels: two bytes a row.
     ImageSamples bilevel(Image::Create(10, 3, PixelFormat::Argb32));
     bilevel.SetColorKind(ImageColorKind::Bilevel);
-    EXPECT_EQ(bilevel.GetSamples().size(), 6u);
+    EXPECT_EQ(GetSamples(bilevel).size(), 6u);
 
     // Other depths and decode ranges, reversed ones too, round trip.
     for (const std::vector<float>& decode : {std::vector<float>{}, std::vector<float>{1, 0}}) {
         const std::vector<uint8_t> nibbles = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
         auto four = ImageSamples::FromBytes(nibbles);
-        ImageSamples::BuildBitmap(*four, 4, 4, 4, decode, spaces.Get("Gray"));
-        ASSERT_TRUE(four->EncodeSamples(4, decode, spaces.Get("Gray")));
+        BuildBitmap(*four, 4, 4, 4, decode, spaces.Get("Gray"));
+        ASSERT_TRUE(EncodeSamples(*four, 4, decode, spaces.Get("Gray")));
         EXPECT_EQ(std::vector<uint8_t>(four->GetSampleBytes().begin(), four->GetSampleBytes().end()), nibbles)
             << decode.size();
     }
     // A space that cannot express the colours gives no bytes.
     auto lab = ImageSamples::FromBytes(rgb);
-    ImageSamples::BuildBitmap(*lab, 5, 2, 8, {}, spaces.Get("RGB"));
-    EXPECT_FALSE(lab->EncodeSamples(8, {}, spaces.Get("Lab")));
+    BuildBitmap(*lab, 5, 2, 8, {}, spaces.Get("RGB"));
+    EXPECT_FALSE(EncodeSamples(*lab, 8, {}, spaces.Get("Lab")));
     EXPECT_FALSE(lab->HasSampleBytes());
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/objects/filters/ImageSamples.h"
 
 using namespace Zelk;
@@ -54,7 +55,7 @@ TEST(ImageSamples, MasksBecomeAlpha)
         SCOPED_TRACE(c.invert ? "stencil" : "soft");
         ImageSamples picture(Picture(4, 1, colours, PixelFormat::Rgb32));
         ImageSamples mask(Picture(4, 1, levels, PixelFormat::Rgb32));
-        ImageSamples::ApplyMask(picture, mask, c.invert);
+        ApplyMask(picture, mask, c.invert);
         ASSERT_EQ(picture.GetImage()->GetPixelFormat(), PixelFormat::Argb32);
         const std::vector<uint32_t> result = Pixels(*picture.GetImage());
         for (int x = 0; x < 4; ++x) {
@@ -72,7 +73,7 @@ TEST(ImageSamples, MasksBecomeAlpha)
         Picture(4, 4,
                 {Grey(0), Grey(0), Grey(255), Grey(255), Grey(0), Grey(0), Grey(255), Grey(255), Grey(255),
                  Grey(255), Grey(0), Grey(0), Grey(255), Grey(255), Grey(0), Grey(0)}));
-    ImageSamples::ApplyMask(picture, mask, false);
+    ApplyMask(picture, mask, false);
     const std::vector<uint32_t> scaled = Pixels(*picture.GetImage());
     ASSERT_EQ(scaled.size(), 64u);
     EXPECT_EQ(scaled[0] >> 24, 0u);
@@ -86,10 +87,10 @@ TEST(ImageSamples, MasksBecomeAlpha)
 
     // Without a bitmap on either side nothing changes.
     auto before = picture.GetImage();
-    ImageSamples::ApplyMask(picture, *ImageSamples::FromBytes(std::vector<uint8_t>{1, 2, 3}), true);
+    ApplyMask(picture, *ImageSamples::FromBytes(std::vector<uint8_t>{1, 2, 3}), true);
     EXPECT_EQ(picture.GetImage(), before);
     auto bytesOnly = ImageSamples::FromBytes(std::vector<uint8_t>{1, 2, 3});
-    ImageSamples::ApplyMask(*bytesOnly, mask, true);
+    ApplyMask(*bytesOnly, mask, true);
     EXPECT_EQ(bytesOnly->GetImage(), nullptr);
 }
 
@@ -106,13 +107,14 @@ TEST(ImageSamples, AMaskLeavesAPictureHeldElsewhereAsItWas)
         ImageSamples picture(surfaceHeld ? std::move(shared) : shared);
         const Image* before = picture.GetImage().get();
         ImageSamples mask(Picture(2, 1, levels, PixelFormat::Rgb32));
-        ImageSamples::ApplyMask(picture, mask, false);
+        ApplyMask(picture, mask, false);
         ASSERT_NE(picture.GetImage().get(), before);
         const std::vector<uint32_t> result = Pixels(*picture.GetImage());
         EXPECT_EQ(result[0] >> 24, 0u);
         EXPECT_EQ(result[1], colours[1]);
         if (surfaceHeld) {
-            const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface.get()));
+            const auto* pixels =
+                reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface.get()));
             EXPECT_EQ(cairo_image_surface_get_format(surface.get()), CAIRO_FORMAT_RGB24);
             EXPECT_EQ(pixels[0] & 0xFFFFFFu, 0xFF0000u);
         } else {
@@ -125,7 +127,7 @@ TEST(ImageSamples, AMaskLeavesAPictureHeldElsewhereAsItWas)
 TEST(ImageSamples, SoftMaskOfTheAlphaChannel)
 {
     ImageSamples picture(Picture(3, 1, {0x00000000, 0x80FF0000, 0xFF00FF00}));
-    auto softMask = picture.CreateSoftMask();
+    auto softMask = CreateSoftMask(picture);
     ASSERT_TRUE(softMask);
     auto alpha = softMask->GetImage();
     ASSERT_EQ(alpha->GetPixelFormat(), PixelFormat::Indexed8);
@@ -133,10 +135,10 @@ TEST(ImageSamples, SoftMaskOfTheAlphaChannel)
     EXPECT_EQ(alpha->GetPalette()[0x80], Grey(0x80));
     EXPECT_EQ(Pixels(*alpha), (std::vector<uint32_t>{Grey(0), Grey(0x80), Grey(0xFF)}));
     EXPECT_EQ(softMask->GetColorKind(), ImageColorKind::Color);
-    EXPECT_EQ(softMask->GetWidth(), 3);
+    EXPECT_EQ(GetWidth(*softMask), 3);
 
     // No alpha channel, or no bitmap: no soft mask.
-    EXPECT_FALSE(ImageSamples(Picture(3, 1, {0, 0, 0}, PixelFormat::Rgb32)).CreateSoftMask());
-    EXPECT_FALSE(ImageSamples(Image::Create(3, 1, PixelFormat::Indexed8)).CreateSoftMask());
-    EXPECT_FALSE(ImageSamples(nullptr).CreateSoftMask());
+    EXPECT_FALSE(CreateSoftMask(ImageSamples(Picture(3, 1, {0, 0, 0}, PixelFormat::Rgb32))));
+    EXPECT_FALSE(CreateSoftMask(ImageSamples(Image::Create(3, 1, PixelFormat::Indexed8))));
+    EXPECT_FALSE(CreateSoftMask(ImageSamples(nullptr)));
 }

@@ -8,7 +8,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/images/InlineImage.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/objects/filters/Flate.h"
 #include "tests/engine/content/images/ImageElementSupport.h"
 #include "tests/engine/content/images/PdfImagesList.h"

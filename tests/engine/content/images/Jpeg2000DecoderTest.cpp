@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/content/images/ImageDecoder.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/Jpeg2000Decoder.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/objects/filters/DecodeLimit.h"
@@ -179,8 +180,8 @@ TEST_P(Jpeg2000Encodings, DecodesAsOpjDecompress)
 
     auto samples = DecodeCodedImage(data);
     ASSERT_TRUE(samples);
-    EXPECT_EQ(samples->GetWidth(), kWidth);
-    EXPECT_EQ(samples->GetHeight(), kHeight);
+    EXPECT_EQ(GetWidth(*samples), kWidth);
+    EXPECT_EQ(GetHeight(*samples), kHeight);
     EXPECT_EQ(samples->GetComponents(), encoding.components);
     EXPECT_EQ(samples->GetDataColorSpace(), encoding.space);
     EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(DroppedToBytes(*reference, encoding.precision)));
@@ -434,7 +435,8 @@ std::vector<uint8_t> GreyWithAlpha(const ScratchFolder& folder)
 {
     const std::vector<uint8_t> twoChannels =
         Compress(folder, {2, 255, "37,23,2,8,u", {{1, 1}, {1, 1}}}, "alpha.j2k", {});
-    const std::string definitions = Be(2, 2) + Be(0, 2) + Be(0, 2) + Be(1, 2) + Be(1, 2) + Be(1, 2) + Be(0, 2);
+    const std::string definitions =
+        Be(2, 2) + Be(0, 2) + Be(0, 2) + Be(1, 2) + Be(1, 2) + Be(1, 2) + Be(0, 2);
     return Jp2(twoChannels, 2, 17, Box("cdef", definitions));
 }
 

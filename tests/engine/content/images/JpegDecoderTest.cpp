@@ -6,6 +6,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/ImageDecoder.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/JpegDecoder.h"
 #include "engine/objects/filters/DecodeLimit.h"
 #include "engine/objects/filters/ImageSamples.h"
@@ -98,7 +99,7 @@ std::shared_ptr<Image> BuildPicture(ImageSamples& samples)
         space = std::make_shared<ColorSpaceDeviceGray>();
     else
         space = std::make_shared<ColorSpaceDeviceRGB>();
-    ImageSamples::BuildBitmap(samples, samples.GetWidth(), samples.GetHeight(), 8, {}, space);
+    BuildBitmap(samples, GetWidth(samples), GetHeight(samples), 8, {}, space);
     return samples.GetImage();
 }
 
@@ -163,8 +164,8 @@ TEST_P(JpegEncodings, DecodesAsDjpeg)
 
     auto samples = DecodeJpeg(fixture.jpeg);
     ASSERT_TRUE(samples);
-    EXPECT_EQ(samples->GetWidth(), 37);
-    EXPECT_EQ(samples->GetHeight(), 23);
+    EXPECT_EQ(GetWidth(*samples), 37);
+    EXPECT_EQ(GetHeight(*samples), 23);
     EXPECT_EQ(samples->GetComponents(), reference->components);
     EXPECT_EQ(samples->GetDataColorSpace(), encoding.space);
     EXPECT_TRUE(Bytes(samples->GetSampleBytes()) == Bytes(reference->bytes));

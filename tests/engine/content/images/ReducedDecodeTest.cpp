@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/content/canvas/DrawingBudgets.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/JpegDecoder.h"
 #include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/edit/ImageEditParams.h"
@@ -545,8 +546,8 @@ TEST(ReducedDecode, AJpegOverTheBudgetIsDecodedScaled)
         data[frame + 8] = static_cast<uint8_t>(c.width);
         std::unique_ptr<ImageSamples> samples = OpenJpegRows(std::string(data.begin(), data.end()));
         ASSERT_TRUE(samples) << c.width;
-        EXPECT_EQ(samples->GetWidth(), c.reducedWidth) << c.width;
-        EXPECT_EQ(samples->GetHeight(), c.reducedHeight) << c.width;
+        EXPECT_EQ(GetWidth(*samples), c.reducedWidth) << c.width;
+        EXPECT_EQ(GetHeight(*samples), c.reducedHeight) << c.width;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/objects/file/OptimizeSettings.h"
@@ -205,7 +206,7 @@ std::shared_ptr<XObjectImage> NewPictureWithAlpha(Repository& repository)
     auto image = std::make_shared<XObjectImage>();
     auto samples = std::make_unique<ImageSamples>(bitmap);
     auto softMask = std::make_shared<XObjectImage>();
-    softMask->SetSamples(samples->CreateSoftMask());
+    softMask->SetSamples(CreateSoftMask(*samples));
     softMask->SetColorSpace(repository.GetColorSpaces().GetDeviceGray());
     softMask->SetBitsPerComponent(8);
     image->SetSamples(std::move(samples));
@@ -264,7 +265,7 @@ TEST(XObjectImageSave, AnImageWhoseEncodingFailsStillReachesTheFile)
         std::optional<OptimizeSettingsScope> settings;
         if (optimized)
             settings.emplace(std::array<ImageOptimizeGroup, 3>{ImageOptimizeGroup{0, 150, 225, 2, 3, 0},
-                                                                ImageOptimizeGroup{}, ImageOptimizeGroup{}});
+                                                               ImageOptimizeGroup{}, ImageOptimizeGroup{}});
         {
             SCOPED_TRACE("an image of the file: its stream as it was");
             auto image = std::make_shared<UnencodableImage>();

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/support/FileChecks.h"

@@ -7,9 +7,9 @@
 
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
 #include "engine/content/operators/Other_Operators.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"

@@ -27,7 +27,7 @@
 #include <string>
 
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/resources/PageRepository.h"

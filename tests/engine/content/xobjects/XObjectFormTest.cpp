@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/syntax/PDFObjectStream.h"

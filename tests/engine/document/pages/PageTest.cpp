@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "engine/content/elements/PageElement.h"
-#include "engine/content/operators/Content_Stream.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/document/pages/PageList.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/objects/base/Exceptions.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "tests/engine/document/structure/PageTreeFiles.h"
 #include "tests/support/RaisedError.h"

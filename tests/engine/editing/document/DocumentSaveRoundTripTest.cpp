@@ -10,7 +10,7 @@
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/images/Image.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/document/navigation/EmbeddedFilesManager.h"
 #include "engine/document/navigation/PDFOutlineHierarchy.h"
 #include "engine/document/pages/Page.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/colour/ColorSpace.h"
-#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Clip_Object.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/edit/ImageEditParams.h"

@@ -78,7 +78,7 @@ TEST(SymbolRef, CaseFoldingIsTheSameUnderEveryLocale)
     EXPECT_TRUE(ref.EqualsIgnoringCase(u'\u00E9'));
     EXPECT_FALSE(ref.EqualsIgnoringCase(u'e'));
     std::locale::global(before);
-    EXPECT_EQ(LowerCaseUnit(u'\u0130'), u'i'); // dotted capital I: one unit either way
+    EXPECT_EQ(LowerCaseUnit(u'\u0130'), u'i');      // dotted capital I: one unit either way
     EXPECT_EQ(LowerCaseUnit(u'\xD835'), u'\xD835'); // a surrogate half stays itself
 }
 
@@ -89,29 +89,29 @@ TEST(WordPart, EditsKeepTheReferencesInStepWithTheRun)
     WordPart part(2.0f, &run);
     ExpectInStep(part);
 
-    CPhrase::InsertCharAt(part, u'B', 1);
+    part.InsertCharAt(u'B', 1);
     EXPECT_EQ(run.GetText().ToUtf8(), "ABC");
     ExpectInStep(part);
     EXPECT_FLOAT_EQ(run.GetWidth(), WidthOf(run, 'A') + WidthOf(run, 'B') + WidthOf(run, 'C'));
 
-    const CSymbol taken = CPhrase::RemoveSymbol(part, 0);
+    const CSymbol taken = part.RemoveSymbol(0);
     EXPECT_EQ(taken.unicode, u'A');
     EXPECT_EQ(run.GetText().ToUtf8(), "BC");
     ExpectInStep(part);
 
-    CPhrase::AppendSymbol(part, taken);
+    part.AppendSymbol(taken);
     EXPECT_EQ(run.GetText().ToUtf8(), "BCA");
     ExpectInStep(part);
 
-    CPhrase::DeleteSymbol(part, 1);
+    part.DeleteSymbol(1);
     EXPECT_EQ(run.GetText().ToUtf8(), "BA");
     ExpectInStep(part);
     EXPECT_FLOAT_EQ(run.GetWidth(), WidthOf(run, 'B') + WidthOf(run, 'A'));
 
     // Bad positions change neither list.
-    EXPECT_THROW(CPhrase::RemoveSymbol(part, 2), ListError);
-    EXPECT_THROW(CPhrase::DeleteSymbol(part, -1), ListError);
-    EXPECT_THROW(CPhrase::InsertCharAt(part, u'X', 3), ListError);
+    EXPECT_THROW(part.RemoveSymbol(2), ListError);
+    EXPECT_THROW(part.DeleteSymbol(-1), ListError);
+    EXPECT_THROW(part.InsertCharAt(u'X', 3), ListError);
     EXPECT_EQ(run.GetText().ToUtf8(), "BA");
     ExpectInStep(part);
 }

@@ -12,7 +12,7 @@
 #include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/fonts/resources/Standard_Fonts.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/file/Xref_Table.h"
+#include "engine/objects/file/PDF_Xref_Table.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/OpenedFiles.h"

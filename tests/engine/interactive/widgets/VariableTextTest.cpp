@@ -15,7 +15,7 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/images/Image.h"
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/objects/file/PDF_File.h"

@@ -15,8 +15,8 @@ TEST(ImageSamples, ComponentsInterleavePixelByPixel)
     ASSERT_TRUE(samples);
     EXPECT_EQ(std::string(samples->GetSampleBytes().begin(), samples->GetSampleBytes().end()),
               "RGbRGbRGbRGbRGbRGb");
-    EXPECT_EQ(samples->GetWidth(), 3);
-    EXPECT_EQ(samples->GetHeight(), 2);
+    EXPECT_EQ(samples->GetDataWidth(), 3);
+    EXPECT_EQ(samples->GetDataHeight(), 2);
     EXPECT_EQ(samples->GetComponents(), 3);
 
     const std::span<const uint8_t> shortPlane[] = {AsBytes("RRRRRR"), AsBytes("GGGGG")};
@@ -31,7 +31,7 @@ TEST(ImageSamples, BytesAreCopied)
     auto samples = ImageSamples::FromBytes(AsBytes(bytes));
     bytes[0] = 'X';
     EXPECT_EQ(std::string(samples->GetSampleBytes().begin(), samples->GetSampleBytes().end()), "abc");
-    EXPECT_EQ(samples->GetWidth(), 0);
+    EXPECT_EQ(samples->GetDataWidth(), 0);
 }
 
 TEST(ImageSamples, InterleavedBytesAreTakenWhenTheyFillThePicture)

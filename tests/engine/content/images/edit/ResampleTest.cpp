@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/edit/ImageEditParams.h"
+#include "engine/content/images/edit/ImageSamples_Edit.h"
 #include "engine/content/images/edit/Resampler.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -31,7 +33,7 @@ TEST(ImageCrop, TheRectangleCountsFromTheTopInFractionsOfThePicture)
     ImageSamples samples(Positions(100, 50));
     samples.SetColorKind(ImageColorKind::Gray);
     ImageEditValues record;
-    ImageSamples::CropInto(samples, Rectangle::ConstructFromValues(0.25f, 0.1f, 0.75f, 0.9f), record);
+    CropInto(samples, Rectangle::ConstructFromValues(0.25f, 0.1f, 0.75f, 0.9f), record);
     ASSERT_TRUE(record.newBitmap);
     EXPECT_EQ(record.newBitmap->GetWidth(), 50u);
     EXPECT_EQ(record.newBitmap->GetHeight(), 40u);
@@ -43,13 +45,13 @@ TEST(ImageCrop, TheRectangleCountsFromTheTopInFractionsOfThePicture)
     EXPECT_EQ(record.oldBitmap, samples.GetImage());
     EXPECT_EQ(record.oldColorKind, ImageColorKind::Gray);
     EXPECT_EQ(record.newColorKind, ImageColorKind::Color);
-    EXPECT_EQ(samples.GetWidth(), 100); // the samples are not touched
+    EXPECT_EQ(GetWidth(samples), 100); // the samples are not touched
 
     // Nothing to cut: an empty area, or one reaching outside the picture.
     for (const Rectangle& area : {Rectangle::ConstructFromValues(0.3f, 0.2f, 0.3f, 0.8f),
                                   Rectangle::ConstructFromValues(0.5f, 0.0f, 1.25f, 1.0f)}) {
         ImageEditValues none;
-        ImageSamples::CropInto(samples, area, none);
+        CropInto(samples, area, none);
         EXPECT_FALSE(none.newBitmap);
         EXPECT_FALSE(none.oldBitmap);
     }
@@ -68,7 +70,7 @@ TEST(ImageResample, TheNewSizeFollowsTheBitmapsResolution)
         SCOPED_TRACE(c.dpi);
         ImageSamples samples(Positions(c.side, c.side, c.dpi));
         ResolutionParams record;
-        ImageSamples::ResampleInto(samples, c.resolution, c.resolution, record, InterpolationMode::Bicubic);
+        ResampleInto(samples, c.resolution, c.resolution, record, InterpolationMode::Bicubic);
         ASSERT_TRUE(record.newBitmap);
         EXPECT_EQ(record.newBitmap->GetWidth(), c.newSide);
         EXPECT_EQ(record.newBitmap->GetHeight(), c.newSide);
@@ -115,19 +117,19 @@ TEST(ImageDownsample, OnlyAboveTheThresholdAndByAKnownMethod)
         int32_t method;
         int32_t threshold;
         bool downsampled;
-    } cases[] = {{300, 3, 300, false}, {301, 3, 300, true}, {300, 1, 225, true}, {300, 2, 225, true},
+    } cases[] = {{300, 3, 300, false}, {301, 3, 300, true},  {300, 1, 225, true}, {300, 2, 225, true},
                  {200, 3, 225, false}, {300, 0, 225, false}, {300, 4, 225, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dpi) + " dpi, method " + std::to_string(c.method));
         ImageSamples samples(Positions(300, 200, c.dpi));
         const std::shared_ptr<Image> before = samples.GetImage();
-        EXPECT_EQ(ImageSamples::Downsample(samples, c.method, 150, c.threshold), c.downsampled);
+        EXPECT_EQ(Downsample(samples, c.method, 150, c.threshold), c.downsampled);
         if (!c.downsampled) {
             EXPECT_EQ(samples.GetImage(), before);
             continue;
         }
-        EXPECT_EQ(samples.GetWidth(), static_cast<int32_t>(300 / c.dpi * 150));
-        EXPECT_EQ(samples.GetHeight(), static_cast<int32_t>(200 / c.dpi * 150));
+        EXPECT_EQ(GetWidth(samples), static_cast<int32_t>(300 / c.dpi * 150));
+        EXPECT_EQ(GetHeight(samples), static_cast<int32_t>(200 / c.dpi * 150));
     }
 }
 

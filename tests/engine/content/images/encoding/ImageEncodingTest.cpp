@@ -10,7 +10,9 @@
 #include <jpeglib.h>
 
 #include "engine/content/images/Image.h"
+#include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
+#include "engine/content/images/encoding/CompressorImages.h"
 #include "engine/content/images/encoding/ImageEncoders.h"
 #include "engine/content/images/encoding/Jpeg2000Encoder.h"
 #include "engine/content/images/encoding/JpegEncoder.h"
@@ -209,13 +211,13 @@ TEST(DefaultEncoding, BySizeAndPalette)
         {"256 x 300 RGB", BitmapOf(TestPicture(256, 300, 3)), "FlateDecode", "DeviceRGB", 8},
         {"coloured palette", IndexedBitmap(20, 10, {0xFFFF0000u, 0xFF00FF00u, 0xFF808080u}), "FlateDecode",
          "DeviceRGB", 8},
-        {"grey palette", IndexedBitmap(20, 10, {0xFF000000u, 0xFF404040u, 0xFFFFFFFFu}), "FlateDecode", "DeviceGray",
-         8},
+        {"grey palette", IndexedBitmap(20, 10, {0xFF000000u, 0xFF404040u, 0xFFFFFFFFu}), "FlateDecode",
+         "DeviceGray", 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto samples = std::make_unique<ImageSamples>(c.bitmap);
-        std::unique_ptr<PDFObjectStream> stream = CCompressor::EncodeDefault(samples.get());
+        std::unique_ptr<PDFObjectStream> stream = EncodeDefault(samples.get());
         ASSERT_TRUE(stream);
         ASSERT_TRUE(stream->GetFilter());
         EXPECT_EQ(stream->GetFilter()->GetName().Str(), c.filter);
@@ -249,7 +251,7 @@ TEST(DefaultEncoding, BySizeAndPalette)
                 }
             }
     }
-    EXPECT_FALSE(CCompressor::EncodeDefault(nullptr));
+    EXPECT_FALSE(EncodeDefault(nullptr));
 }
 
 TEST(ImageEncoding, EncodeImageByFilterKind)
@@ -260,33 +262,37 @@ TEST(ImageEncoding, EncodeImageByFilterKind)
     {
         FilterType filter;
         const char* label;
-    } cases[] = {{FilterType::ASCIIHexDecode, "ASCIIHexDecode"}, {FilterType::ASCII85Decode, "ASCII85Decode"},
-                 {FilterType::LZWDecode, "FlateDecode"},         {FilterType::RunLengthDecode, "RunLengthDecode"},
-                 {FilterType::CCITTFaxDecode, "FlateDecode"},    {FilterType::DCTDecode, "DCTDecode"},
+    } cases[] = {{FilterType::ASCIIHexDecode, "ASCIIHexDecode"},
+                 {FilterType::ASCII85Decode, "ASCII85Decode"},
+                 {FilterType::LZWDecode, "FlateDecode"},
+                 {FilterType::RunLengthDecode, "RunLengthDecode"},
+                 {FilterType::CCITTFaxDecode, "FlateDecode"},
+                 {FilterType::DCTDecode, "DCTDecode"},
                  {FilterType::JPXDecode, "JPXDecode"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        std::unique_ptr<PDFObjectStream> stream = CCompressor::EncodeImage(samples.get(), 4, c.filter, 256);
+        std::unique_ptr<PDFObjectStream> stream = EncodeImage(samples.get(), 4, c.filter, 256);
         ASSERT_TRUE(stream);
         EXPECT_EQ(stream->GetFilter()->GetName().Str(), c.label);
         // Every one decodes to the picture's RGB samples (exactly, but for JPEG and JPEG 2000).
         std::unique_ptr<ImageSamples> decoded;
         ASSERT_TRUE(CCompressor::Decode(*stream, {}, &decoded));
         ASSERT_TRUE(decoded);
-        const std::span<const uint8_t> expected = samples->GetSamples();
+        const std::span<const uint8_t> expected = GetSamples(*samples);
         const bool lossy = c.filter == FilterType::DCTDecode || c.filter == FilterType::JPXDecode;
         EXPECT_GE(Psnr(expected, decoded->GetSampleBytes()), lossy ? 28.0 : 99.0);
     }
-    EXPECT_FALSE(CCompressor::EncodeImage(nullptr, 4, FilterType::FlateDecode, 0));
-    EXPECT_FALSE(CCompressor::EncodeImage(samples.get(), 4, FilterType::None, 0));
-    EXPECT_FALSE(CCompressor::EncodeImage(samples.get(), 4, static_cast<FilterType>(10), 0));
+    EXPECT_FALSE(EncodeImage(nullptr, 4, FilterType::FlateDecode, 0));
+    EXPECT_FALSE(EncodeImage(samples.get(), 4, FilterType::None, 0));
+    EXPECT_FALSE(EncodeImage(samples.get(), 4, static_cast<FilterType>(10), 0));
 }
 
 TEST(ImageEncoding, BmpBufferAndGreyBytes)
 {
     ScratchFolder folder("bmp-buffer");
     auto bitmap = Image::Create(3, 2, PixelFormat::Rgb32);
-    const uint32_t colours[2][3] = {{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}, {0xFF102030u, 0xFFFFFFFFu, 0xFF000000u}};
+    const uint32_t colours[2][3] = {{0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu},
+                                    {0xFF102030u, 0xFFFFFFFFu, 0xFF000000u}};
     {
         ImageBitsLock lock(*bitmap, true);
         for (int y = 0; y < 2; ++y)
@@ -296,7 +302,9 @@ TEST(ImageEncoding, BmpBufferAndGreyBytes)
     ImageSamples samples(bitmap);
     std::vector<uint8_t> bmp;
     ASSERT_TRUE(GdiplusBitmapToBmpBuffer(samples, bmp));
-    auto u32 = [&](size_t at) { return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | uint32_t{bmp[at + 3]} << 24; };
+    auto u32 = [&](size_t at) {
+        return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | uint32_t{bmp[at + 3]} << 24;
+    };
     auto u16 = [&](size_t at) { return bmp[at] | bmp[at + 1] << 8; };
     const uint32_t stride = 12; // 9 bytes padded to four
     ASSERT_EQ(bmp.size(), 54u + stride * 2);
@@ -359,7 +367,8 @@ TEST(ImageEncoding, EncoderListFindsPngAndJpeg)
         const ProcessResult read =
             RunProcess({"/usr/bin/python3", "-c",
                         "import sys; from PIL import Image; i = Image.open(sys.argv[1]); "
-                        "print(i.format, i.size, i.convert('RGBA').getpixel((0, 0)), i.convert('RGBA').getpixel((1, 0)))",
+                        "print(i.format, i.size, i.convert('RGBA').getpixel((0, 0)), "
+                        "i.convert('RGBA').getpixel((1, 0)))",
                         path.string()},
                        60);
         if (std::string(encoder.mimeType) == "image/png")

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/objects/base/Exceptions.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"
 #include "tests/support/Corpus.h"

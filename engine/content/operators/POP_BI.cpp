@@ -1,4 +1,4 @@
-#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/POP_BI.h"
 
 #include "engine/content/operators/Operator_Bases.h"
 #include "engine/objects/io/Output_Buffer.h"

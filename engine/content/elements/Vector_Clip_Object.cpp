@@ -1,4 +1,4 @@
-#include "engine/content/elements/VectorClip.h"
+#include "engine/content/elements/Vector_Clip_Object.h"
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/GraphicsObject.h"

@@ -1,4 +1,4 @@
-#include "engine/objects/file/Xref_Table.h"
+#include "engine/objects/file/PDF_Xref_Table.h"
 
 #include <algorithm>
 #include <cstdio>

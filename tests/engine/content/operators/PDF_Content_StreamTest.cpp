@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/Flate.h"

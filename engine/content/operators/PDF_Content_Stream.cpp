@@ -1,11 +1,11 @@
-#include "engine/content/operators/Content_Stream.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 
 #include <exception>
 #include <string>
 
 #include "engine/content/elements/PathBudget.h"
 #include "engine/content/operators/Content_Stream_Errors.h"
-#include "engine/content/operators/Inline_Image_Operator.h"
+#include "engine/content/operators/POP_BI.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/Compressor.h"

@@ -1,4 +1,4 @@
-#include "engine/content/elements/PhraseClip.h"
+#include "engine/content/elements/Phrase_Clip_Object.h"
 
 #include <span>
 
