@@ -199,8 +199,9 @@ void XObjectImage::SetSoftMask(std::shared_ptr<XObjectImage> softMask)
         m_softMask->m_isMask = true;
 }
 
-void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
+void XObjectImage::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     const bool asMask = std::exchange(t_loadingAsMask, false);
     auto* stream = ObjectCast<PDFObjectStream>(&object);
     if (!stream)
@@ -580,8 +581,9 @@ void XObjectImage::ReleaseMasks()
         m_maskRepository->GetXObjects().Release(mask.get());
 }
 
-std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> XObjectImage::DoSave(ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     if (!m_imageMask && NeedsOptimizing())
         return SaveOptimized(repository);
     if (!GetReference() || m_changed)

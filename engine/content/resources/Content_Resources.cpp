@@ -17,12 +17,12 @@
 
 namespace Zelk {
 
-void StandInResource::DoLoad(PDFObject& object, Repository&)
+void StandInResource::DoLoad(PDFObject& object, ResourceContext&)
 {
     m_object = object.Clone();
 }
 
-std::unique_ptr<PDFObject> StandInResource::DoSave(Repository&)
+std::unique_ptr<PDFObject> StandInResource::DoSave(ResourceContext&)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;

@@ -6,6 +6,7 @@
 #include "engine/content/operators/Content_Stream.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/resources/PageRepository.h"
+#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 
@@ -59,6 +60,15 @@ Type3GlyphLoader EngineType3GlyphLoader()
     return [](const PDFObject& content, PageRepository& resources,
               CPDF_File& file) -> std::unique_ptr<Type3GlyphProcedure> {
         return std::make_unique<Type3GlyphElements>(content, resources, file);
+    };
+}
+
+Type3ResourcesMaker EngineType3ResourcesMaker()
+{
+    return [](ResourceContext& context, PDFObject* value) {
+        auto resources = std::make_shared<PageRepository>(&Repository::Of(context));
+        resources->Load(value);
+        return resources;
     };
 }
 

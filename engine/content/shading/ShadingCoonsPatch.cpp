@@ -54,8 +54,9 @@ bool ShadingCoonsPatch::ReadBits(std::span<const uint8_t> data, uint64_t bitPosi
     return true;
 }
 
-void ShadingCoonsPatch::DoLoad(PDFObject& object, Repository& repository)
+void ShadingCoonsPatch::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     Shading::DoLoad(object, repository);
     m_patches.clear();
     m_decode.clear();

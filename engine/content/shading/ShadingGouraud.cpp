@@ -34,8 +34,9 @@ int32_t IntegerEntry(const PDFObject* value, int64_t low, int64_t high)
 
 } // namespace
 
-void ShadingTriangleMesh::DoLoad(PDFObject& object, Repository& repository)
+void ShadingTriangleMesh::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     Shading::DoLoad(object, repository);
     m_decode.clear();
     m_points.clear();

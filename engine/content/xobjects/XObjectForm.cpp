@@ -310,8 +310,9 @@ std::shared_ptr<PageElementSequence> XObjectForm::ContentPlacedUnder(const Graph
 
 // ---- Loading and saving ----
 
-void XObjectForm::DoLoad(PDFObject& object, Repository& repository)
+void XObjectForm::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     auto* stream = ObjectCast<PDFObjectStream>(&object);
     if (!stream)
         ThrowDecoratedIn<CDocument_Exception>(kSourceFile, kErrorObjectCannotLoad, "");
@@ -361,8 +362,9 @@ void XObjectForm::DoUnload()
     DropCache();
 }
 
-std::unique_ptr<PDFObject> XObjectForm::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> XObjectForm::DoSave(ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     const MetadataOptimizeSettings& settings = MetadataOptimizeSettings::Instance();
     const bool rewrite = OptimizeSettingsBase::IsActive(settings) && settings.GetForms();
     if (GetReference() && !rewrite)

@@ -365,8 +365,8 @@ TEST(Repository, RegisterReplacesTheEntryOfTheNumber)
     struct PropertyList : Resource
     {
         PropertyList() : Resource(ERK_Properties, 0) {}
-        void DoLoad(PDFObject&, Repository&) override {}
-        std::unique_ptr<PDFObject> DoSave(Repository&) override { return nullptr; }
+        void DoLoad(PDFObject&, ResourceContext&) override {}
+        std::unique_ptr<PDFObject> DoSave(ResourceContext&) override { return nullptr; }
         void DoUnload() override {}
     };
     EXPECT_FALSE(repository.Register(9, std::make_shared<PropertyList>()));
