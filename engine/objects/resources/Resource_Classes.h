@@ -9,9 +9,9 @@
 // EngineFontFactory), registered the first time anyone uses it, and then installs the content
 // layer's JPEG and JPEG 2000 decoder (EngineImageDataDecoder) into the stream filters and its
 // loader of Type 3 glyph procedures (EngineType3GlyphLoader) and the maker of their resource
-// dictionaries (EngineType3ResourcesMaker) into the Type 3 fonts; engine
-// start-up makes that happen before any document opens, and a document opened without the
-// engine started gets them all the same. Registering a role later replaces what it held (a
+// dictionaries (EngineType3ResourcesMaker) into the Type 3 fonts. Every document's repository
+// uses the registry when it is made, so all of that is in place before anything is loaded; the
+// object core's start-up has no part in it. Registering a role later replaces what it held (a
 // layer's real classes, or a test that watches a role); a lock makes it safe at any time.
 #include <cstdint>
 #include <functional>
