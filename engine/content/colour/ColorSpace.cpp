@@ -7,8 +7,8 @@
 #include "engine/content/colour/ColorConversion.h"
 #include "engine/content/colour/RowConverters.h"
 #include "engine/content/operators/Color_Operators.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/NestingGuard.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

@@ -5,10 +5,10 @@
 #include "engine/content/colour/PDF_Function.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/graphicsstate/SoftMask.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 
 namespace Zelk {

@@ -14,11 +14,11 @@
 #include "engine/content/elements/StreamContent.h"
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {

@@ -4,9 +4,9 @@
 #include "engine/content/elements/ContentNesting.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/operators/Content_Stream.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

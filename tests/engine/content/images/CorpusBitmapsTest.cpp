@@ -14,11 +14,11 @@
 
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/resources/Repository.h"
+#include "engine/content/resources/Resource_Classes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/filters/ImageSamples.h"
-#include "engine/objects/resources/Repository.h"
-#include "engine/objects/resources/Resource_Classes.h"
 #include "tests/engine/content/images/PdfImagesListing.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/ScratchFolder.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/resources/PageRepository.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/resources/PageRepository.h"
 #include "tests/engine/fonts/resources/FontFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/RaisedError.h"

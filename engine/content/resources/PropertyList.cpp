@@ -1,4 +1,4 @@
-#include "engine/objects/resources/PropertyList.h"
+#include "engine/content/resources/PropertyList.h"
 
 namespace Zelk {
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/resources/Repository.h"
+#include "engine/content/resources/Resource_Classes.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Output_Buffer.h"
-#include "engine/objects/resources/Repository.h"
-#include "engine/objects/resources/Resource_Classes.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/WatchedLock.h"
 

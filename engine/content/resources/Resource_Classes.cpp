@@ -1,4 +1,4 @@
-#include "engine/objects/resources/Resource_Classes.h"
+#include "engine/content/resources/Resource_Classes.h"
 
 #include <array>
 #include <mutex>
