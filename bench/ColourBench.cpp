@@ -13,10 +13,10 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/FilterType.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 #include "bench/BenchObjects.h"

@@ -21,8 +21,8 @@
 #include "engine/content/colour/Color.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
 
 using namespace Zelk;
 

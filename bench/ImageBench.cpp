@@ -16,10 +16,10 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/ImageSamples_Bitmap.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/ImageSamples.h"
-#include "engine/objects/resources/Repository.h"
 
 #include "bench/BenchObjects.h"
 

@@ -13,11 +13,11 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
 
 using namespace Zelk;
 

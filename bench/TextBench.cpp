@@ -21,12 +21,12 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/operators/Text_Operators.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 using namespace Zelk;
 

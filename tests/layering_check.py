@@ -14,10 +14,6 @@ LAYERS = ["objects", "fonts", "content", "document", "interactive", "editing"]
 
 # (folder of the including file, prefix of the included header): the only ways up.
 TIES = [
-    # The resource repositories and factories build fonts and content classes, and find fonts for
-    # text attributes.
-    ("engine/objects/resources/", "engine/fonts/"),
-    ("engine/objects/resources/", "engine/content/"),
     # The document owns its interactive form.
     ("engine/document/", "engine/interactive/forms/AcroForm.h"),
     # The document owns its built-in appearance forms (stamps, note icons) and builds them when

@@ -13,8 +13,8 @@
 
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/operators/PDF_Content_Stream.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
 #include "tests/engine/content/elements/ElementPictures.h"
 #include "tests/engine/content/images/CodecFixtures.h"

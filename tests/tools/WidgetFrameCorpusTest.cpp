@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "engine/content/colour/Color.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/BorderStyle.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
-#include "engine/objects/resources/Repository.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/PageCompare.h"

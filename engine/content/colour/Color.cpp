@@ -8,7 +8,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/operators/Color_Operators.h"
-#include "engine/objects/resources/Repository.h"
+#include "engine/content/resources/Repository.h"
 
 namespace Zelk {
 

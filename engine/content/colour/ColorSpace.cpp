@@ -7,8 +7,8 @@
 #include "engine/content/colour/ColorConversion.h"
 #include "engine/content/colour/RowConverters.h"
 #include "engine/content/operators/Color_Operators.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/NestingGuard.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 
@@ -145,7 +145,7 @@ template <class C> std::shared_ptr<Color> MakeRGB(std::shared_ptr<ColorSpace> sp
 
 } // namespace
 
-std::unique_ptr<PDFObject> ColorSpaceDevice::DoSave(Repository&)
+std::unique_ptr<PDFObject> ColorSpaceDevice::DoSave(ResourceContext&)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
@@ -246,12 +246,12 @@ const PDFObjectDictionary* ColorSpaceCIE::LoadCommon(PDFObject& object)
     return dictionary;
 }
 
-std::unique_ptr<PDFObject> ColorSpaceCIE::DoSave(Repository&)
+std::unique_ptr<PDFObject> ColorSpaceCIE::DoSave(ResourceContext&)
 {
     return SavedArray();
 }
 
-void ColorSpaceCalGray::DoLoad(PDFObject& object, Repository&)
+void ColorSpaceCalGray::DoLoad(PDFObject& object, ResourceContext&)
 {
     m_gamma = 1.0f;
     if (const PDFObjectDictionary* dictionary = LoadCommon(object)) {
@@ -276,7 +276,7 @@ std::unique_ptr<ColorRowConverter> ColorSpaceCalGray::CreateRowConverter(float a
     return GrayConverter(alpha);
 }
 
-void ColorSpaceCalRGB::DoLoad(PDFObject& object, Repository&)
+void ColorSpaceCalRGB::DoLoad(PDFObject& object, ResourceContext&)
 {
     m_gamma = {1.0f, 1.0f, 1.0f};
     m_matrix = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -296,7 +296,7 @@ std::unique_ptr<ColorRowConverter> ColorSpaceCalRGB::CreateRowConverter(float al
     return RGBConverter(alpha);
 }
 
-void ColorSpaceLab::DoLoad(PDFObject& object, Repository&)
+void ColorSpaceLab::DoLoad(PDFObject& object, ResourceContext&)
 {
     m_range = kDefaultRange;
     if (const PDFObjectDictionary* dictionary = LoadCommon(object))

@@ -27,6 +27,7 @@ class CPDF_Function;
 class CPOP_sc;
 class PageRepository;
 class PDFOperator;
+class Repository;
 
 // The family of a colour space.
 enum ColorSpaceKind : int32_t
@@ -132,8 +133,8 @@ protected:
         : ColorSpace(family, components), m_familyName(familyName)
     {
     }
-    void DoLoad(PDFObject&, Repository&) override {}
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    void DoLoad(PDFObject&, ResourceContext&) override {}
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     void DoUnload() override {}
 
 private:
@@ -180,7 +181,7 @@ public:
 
 protected:
     using ColorSpace::ColorSpace;
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     void DoUnload() override {}
     // The parameter dictionary of element 1 (null when absent or no direct dictionary), after the
     // common parameters are reset and read from it.
@@ -200,7 +201,7 @@ public:
     std::unique_ptr<ColorRowConverter> CreateRowConverter(float alpha) override;
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
 
 private:
     float m_gamma = 1.0f;
@@ -216,7 +217,7 @@ public:
     std::unique_ptr<ColorRowConverter> CreateRowConverter(float alpha) override;
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
 
 private:
     std::array<float, 3> m_gamma{1.0f, 1.0f, 1.0f};
@@ -240,7 +241,7 @@ public:
     std::unique_ptr<ColorRowConverter> CreateRowConverter(float alpha) override;
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
 
 private:
     std::array<int32_t, 4> m_range = kDefaultRange;
@@ -270,9 +271,9 @@ public:
     std::unique_ptr<ColorRowConverter> CreateRowConverter(float alpha) override;
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // The reference, after the optimised save's step that drops the profile's metadata.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     void DoUnload() override {}
 
 private:
@@ -312,10 +313,10 @@ public:
     std::unique_ptr<ColorRowConverter> CreateRowConverter(float alpha) override;
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // The reference; else the array of the name Indexed, the base, hival and the lookup table as
     // a literal string.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     void DoUnload() override;
 
 private:
@@ -344,9 +345,9 @@ public:
     std::unique_ptr<ColorRowConverter> CreateRowConverter(float alpha) override;
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // The reference; else the array read when it named an underlying space; else the name.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     void DoUnload() override {}
 
 private:
@@ -367,7 +368,7 @@ public:
 
 protected:
     using ColorSpace::ColorSpace;
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Frees the tint transform; the next load reads it again.
     void DoUnload() override;
     void LoadAlternateAndTransform(PDFObjectArray& array, Repository& repository);
@@ -385,7 +386,7 @@ public:
     ColorSpaceSeparation() : ColorSpaceTinted(ECS_Separation, 1) {}
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     std::shared_ptr<Color> MakeTinted(std::span<const float> inputs,
                                       std::shared_ptr<Color> alternate) override;
 };
@@ -396,7 +397,7 @@ public:
     ColorSpaceDeviceN() : ColorSpaceTinted(ECS_DeviceN, 0) {}
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     std::shared_ptr<Color> MakeTinted(std::span<const float> inputs,
                                       std::shared_ptr<Color> alternate) override;
 };

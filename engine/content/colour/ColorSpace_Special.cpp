@@ -9,12 +9,12 @@
 #include "engine/content/colour/RowConverters.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/operators/Color_Operators.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
@@ -85,8 +85,9 @@ std::unique_ptr<ColorRowConverter> ConverterFor(ColorSpace& space, int32_t n, fl
 
 // ---- ICCBased ----
 
-void ColorSpaceICCBased::DoLoad(PDFObject& object, Repository& repository)
+void ColorSpaceICCBased::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     KeepArray(object);
     m_alternate.reset();
     const auto* array = ObjectCast<PDFObjectArray>(&object);
@@ -133,8 +134,9 @@ std::unique_ptr<ColorRowConverter> ColorSpaceICCBased::CreateRowConverter(float 
     return ConverterFor(*alternate, GetComponentCount(), alpha);
 }
 
-std::unique_ptr<PDFObject> ColorSpaceICCBased::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> ColorSpaceICCBased::DoSave(ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     StripProfileMetadata(repository);
     return SavedArray();
 }
@@ -207,8 +209,9 @@ ColorSpaceParts ColorSpaceIndexed::GetParts() const
     return m_parts;
 }
 
-void ColorSpaceIndexed::DoLoad(PDFObject& object, Repository& repository)
+void ColorSpaceIndexed::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     KeepArray(object);
     m_parts = ColorSpaceParts();
     const auto* array = ObjectCast<PDFObjectArray>(&object);
@@ -266,8 +269,9 @@ void ColorSpaceIndexed::DoUnload()
     m_parts.lookup.reset();
 }
 
-std::unique_ptr<PDFObject> ColorSpaceIndexed::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> ColorSpaceIndexed::DoSave(ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
     const ColorSpaceParts parts = GetParts();
@@ -378,8 +382,9 @@ std::unique_ptr<ColorRowConverter> ColorSpaceIndexed::CreateRowConverter(float a
 
 // ---- Pattern ----
 
-void ColorSpacePattern::DoLoad(PDFObject& object, Repository& repository)
+void ColorSpacePattern::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     KeepArray(object);
     const auto* array = ObjectCast<PDFObjectArray>(&object);
     std::shared_ptr<ColorSpace> underlying =
@@ -387,7 +392,7 @@ void ColorSpacePattern::DoLoad(PDFObject& object, Repository& repository)
     SetUnderlying(std::move(underlying));
 }
 
-std::unique_ptr<PDFObject> ColorSpacePattern::DoSave(Repository&)
+std::unique_ptr<PDFObject> ColorSpacePattern::DoSave(ResourceContext&)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
@@ -476,20 +481,22 @@ void ColorSpaceTinted::DoUnload()
     m_parts.function.reset();
 }
 
-std::unique_ptr<PDFObject> ColorSpaceTinted::DoSave(Repository&)
+std::unique_ptr<PDFObject> ColorSpaceTinted::DoSave(ResourceContext&)
 {
     return SavedArray();
 }
 
-void ColorSpaceSeparation::DoLoad(PDFObject& object, Repository& repository)
+void ColorSpaceSeparation::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     KeepArray(object);
     if (auto* array = ObjectCast<PDFObjectArray>(&object))
         LoadAlternateAndTransform(*array, repository);
 }
 
-void ColorSpaceDeviceN::DoLoad(PDFObject& object, Repository& repository)
+void ColorSpaceDeviceN::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     KeepArray(object);
     auto* array = ObjectCast<PDFObjectArray>(&object);
     const auto* names = array ? ObjectCast<PDFObjectArray>(array->At(1)) : nullptr;

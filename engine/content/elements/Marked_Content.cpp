@@ -4,7 +4,7 @@
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Marked_Content_Operators.h"
-#include "engine/objects/resources/PageRepository.h"
+#include "engine/content/resources/PageRepository.h"
 
 namespace Zelk {
 

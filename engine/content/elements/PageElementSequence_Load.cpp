@@ -23,6 +23,8 @@
 #include "engine/content/operators/Other_Operators.h"
 #include "engine/content/operators/POP_BI.h"
 #include "engine/content/operators/Text_Operators.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
@@ -33,8 +35,6 @@
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 namespace {

@@ -5,9 +5,9 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Other_Operators.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/resources/PageRepository.h"
 
 namespace Zelk {
 

@@ -3,12 +3,12 @@
 #include "engine/content/elements/ContentNesting.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/operators/PDF_Content_Stream.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {

@@ -16,8 +16,8 @@
 #include "engine/content/graphicsstate/SoftMask.h"
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 
 namespace Zelk {
 

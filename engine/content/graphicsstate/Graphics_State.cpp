@@ -5,10 +5,10 @@
 #include "engine/content/colour/PDF_Function.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/graphicsstate/SoftMask.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 
 namespace Zelk {
@@ -214,8 +214,9 @@ void CGraphics_State::Reset()
     m_textKnockout = true;
 }
 
-void CGraphics_State::DoLoad(PDFObject& object, Repository& repository)
+void CGraphics_State::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     Reset();
     const auto* dictionary = ObjectCast<PDFObjectDictionary>(&object);
     if (!dictionary)
@@ -340,7 +341,7 @@ void CGraphics_State::ReadFunctions(const PDFObjectDictionary& dictionary, Repos
     }
 }
 
-std::unique_ptr<PDFObject> CGraphics_State::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> CGraphics_State::DoSave(ResourceContext& context)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
@@ -371,7 +372,7 @@ std::unique_ptr<PDFObject> CGraphics_State::DoSave(Repository& repository)
     set(kStrokeAdjustment, "SA", std::make_unique<PDFObjectBool>(m_strokeAdjustment));
     set(kBlendMode, "BM", std::make_unique<PDFObjectName>(BlendModeName(m_blendMode)));
     if (Has(kSoftMask)) {
-        CPDF_File* file = repository.GetFile();
+        CPDF_File* file = context.GetFile();
         if (!m_softMask)
             set(kSoftMask, "SMask", std::make_unique<PDFObjectName>("None"));
         else if (file)
@@ -384,7 +385,7 @@ std::unique_ptr<PDFObject> CGraphics_State::DoSave(Repository& repository)
     set(kAlphaIsShape, "AIS", std::make_unique<PDFObjectBool>(m_alphaIsShape));
     set(kTextKnockout, "TK", std::make_unique<PDFObjectBool>(m_textKnockout));
 
-    CPDF_File* file = repository.GetFile();
+    CPDF_File* file = context.GetFile();
     if (!file)
         return dictionary;
     return file->Add_Object(std::move(dictionary))->Clone();

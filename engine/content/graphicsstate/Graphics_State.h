@@ -18,6 +18,7 @@ namespace Zelk {
 
 class CPDF_Function;
 class GraphicsState;
+class Repository;
 class SoftMask;
 
 class CGraphics_State : public Resource
@@ -117,11 +118,11 @@ protected:
     // 21 "Reference is not Array" for a reference to anything else. Any other entry of a type
     // it cannot be is skipped and stays absent; numbers given by reference are resolved. Errors
     // of the function and font factories pass to the caller.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // The reference when there is one; else a new dictionary of the present entries (font,
     // functions and HT are not written), added to the file as a new object, and its reference.
     // Without a file, the dictionary itself.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Frees the font record and the functions; the other members stay.
     void DoUnload() override;
 

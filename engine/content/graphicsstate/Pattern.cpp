@@ -14,11 +14,11 @@
 #include "engine/content/elements/StreamContent.h"
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
@@ -165,8 +165,9 @@ bool CPattern::CacheKey::operator==(const CacheKey& other) const
     return std::equal(std::begin(values), std::end(values), std::begin(other.values)) && argb == other.argb;
 }
 
-void CPattern::DoLoad(PDFObject& object, Repository& repository)
+void CPattern::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     StandInResource::DoLoad(object, repository);
     m_repository = &repository;
     std::shared_ptr<PDFObject> holder;
@@ -230,8 +231,9 @@ std::shared_ptr<PageElementSequence> CPattern_Tiling::GetContent() const
     return m_content;
 }
 
-void CPattern_Tiling::DoLoad(PDFObject& object, Repository& repository)
+void CPattern_Tiling::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     CPattern::DoLoad(object, repository);
     auto* stream = ObjectCast<PDFObjectStream>(&object);
     if (!stream)
@@ -358,8 +360,9 @@ CPattern_Shading::CPattern_Shading() : CPattern(2) {}
 
 CPattern_Shading::~CPattern_Shading() = default;
 
-void CPattern_Shading::DoLoad(PDFObject& object, Repository& repository)
+void CPattern_Shading::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     CPattern::DoLoad(object, repository);
     // The pattern holds one use of each while it is loaded and gives them back when it unloads,
     // so that its shading (and what the state's soft mask draws) goes with the last page that

@@ -22,13 +22,14 @@ class Brush;
 class Canvas;
 class CGraphics_State;
 class Color;
+struct DrawContext;
 class Image;
 class PageElementSequence;
-class Pen;
 class PageRepository;
 class Path;
+class Pen;
+class Repository;
 class Shading;
-struct DrawContext;
 
 class CPattern : public StandInResource
 {
@@ -65,7 +66,7 @@ protected:
     explicit CPattern(int32_t patternType);
 
     // Keeps the object (it is saved as read) and reads the Matrix.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     void DoUnload() override;
 
     struct CacheKey
@@ -120,7 +121,7 @@ protected:
     // PaintType, TilingType, BBox, XStep, YStep, the Resources (none: an empty dictionary) and
     // the content loaded into elements as far as it loads; a cell met again while it loads (one
     // that paints with its own pattern) raises CDocument_Exception 21 (LoadStreamContent).
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     void DoUnload() override;
 
 private:
@@ -158,7 +159,7 @@ public:
 
 protected:
     // Matrix, ExtGState and Shading.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     void DoUnload() override;
 
 private:

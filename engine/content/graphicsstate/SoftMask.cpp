@@ -10,10 +10,10 @@
 #include "engine/content/colour/PDF_Function.h"
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/geometry/Path.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

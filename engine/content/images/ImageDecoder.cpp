@@ -4,9 +4,9 @@
 
 #include "engine/content/images/Jpeg2000Decoder.h"
 #include "engine/content/images/JpegDecoder.h"
+#include "engine/content/resources/Resource_Classes.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/filters/DecodeLimit.h"
-#include "engine/objects/resources/Resource_Classes.h"
 
 namespace Zelk {
 

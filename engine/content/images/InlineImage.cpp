@@ -8,12 +8,12 @@
 #include "engine/content/images/PictureDrawing.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/POP_BI.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {

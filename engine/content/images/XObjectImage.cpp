@@ -20,13 +20,13 @@
 #include "engine/content/images/ReducedDecode.h"
 #include "engine/content/images/encoding/BitmapBuffers.h"
 #include "engine/content/images/encoding/CompressorImages.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/NestingGuard.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/Compressor.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
@@ -201,8 +201,9 @@ void XObjectImage::SetSoftMask(std::shared_ptr<XObjectImage> softMask)
         m_softMask->m_isMask = true;
 }
 
-void XObjectImage::DoLoad(PDFObject& object, Repository& repository)
+void XObjectImage::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     const bool asMask = std::exchange(t_loadingAsMask, false);
     auto* stream = ObjectCast<PDFObjectStream>(&object);
     if (!stream)
@@ -625,8 +626,9 @@ void XObjectImage::ReleaseMasks()
         m_maskRepository->GetXObjects().Release(mask.get());
 }
 
-std::unique_ptr<PDFObject> XObjectImage::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> XObjectImage::DoSave(ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     if (!m_imageMask && NeedsOptimizing())
         return SaveOptimized(repository);
     if (!GetReference() || m_changed)

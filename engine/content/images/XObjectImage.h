@@ -20,13 +20,14 @@ namespace Zelk {
 
 class Color;
 class ColorSpace;
-class PDFObjectArray;
-class PDFObjectStream;
-class Image;
-class Rectangle;
 struct CropParams;
+class Image;
 struct ImageEditValues;
 struct MaskEdit;
+class PDFObjectArray;
+class PDFObjectStream;
+class Rectangle;
+class Repository;
 struct ResolutionParams;
 
 class XObjectImage : public XObject
@@ -118,14 +119,14 @@ protected:
     // source). A Decode entry that refers to anything but an array raises CObjects_Exception 21
     // "Reference is not Array"; colour-space and mask look-ups raise what the repository raises.
     // Data that cannot be decoded leaves the image without a picture.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // An image (not a stencil mask) that the optimised save re-encodes: SaveOptimized. An
     // unchanged image read from the file: its own reference (its Metadata dropped when an
     // optimized save removes the metadata of images). A new or changed image: a reference to a
     // new image stream of its picture (EncodeDefault, or Flate samples for indexed
     // pictures, colour keys and masks); when that cannot be made, its own reference or, without
     // one, the picture as Flate-compressed RGB; null without a picture and without a reference.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Frees the picture and the Decode array; the other entries stay.
     void DoUnload() override;
 

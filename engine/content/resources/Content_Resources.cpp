@@ -5,6 +5,7 @@
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/images/XObjectImage.h"
+#include "engine/content/resources/Resource_Classes.h"
 #include "engine/content/resources/StandInResource.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/shading/ShadingCoonsPatch.h"
@@ -12,17 +13,16 @@
 #include "engine/content/xobjects/XObject.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/content/xobjects/XObjectPS.h"
-#include "engine/objects/resources/Resource_Classes.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
 
-void StandInResource::DoLoad(PDFObject& object, Repository&)
+void StandInResource::DoLoad(PDFObject& object, ResourceContext&)
 {
     m_object = object.Clone();
 }
 
-std::unique_ptr<PDFObject> StandInResource::DoSave(Repository&)
+std::unique_ptr<PDFObject> StandInResource::DoSave(ResourceContext&)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;

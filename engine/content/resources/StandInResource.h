@@ -19,8 +19,8 @@ public:
     const PDFObject* GetLoadedObject() const { return m_object.get(); }
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     void DoUnload() override;
 
 private:

@@ -4,8 +4,9 @@
 #include "engine/content/elements/ContentNesting.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/operators/PDF_Content_Stream.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/resources/PageRepository.h"
 
 namespace Zelk {
 
@@ -59,6 +60,15 @@ Type3GlyphLoader EngineType3GlyphLoader()
     return [](const PDFObject& content, PageRepository& resources,
               CPDF_File& file) -> std::unique_ptr<Type3GlyphProcedure> {
         return std::make_unique<Type3GlyphElements>(content, resources, file);
+    };
+}
+
+Type3ResourcesMaker EngineType3ResourcesMaker()
+{
+    return [](ResourceContext& context, PDFObject* value) {
+        auto resources = std::make_shared<PageRepository>(&Repository::Of(context));
+        resources->Load(value);
+        return resources;
     };
 }
 

@@ -2,8 +2,9 @@
 
 // Type3GlyphElements: the drawing of one Type 3 glyph as the content layer makes it, the glyph's
 // content loaded into page elements once and drawn on every use. EngineType3GlyphLoader is the
-// loader the font layer calls for each CharProcs entry; the resource registry installs it when
-// the engine starts. The procedure owns its element tree.
+// loader the font layer calls for each CharProcs entry, EngineType3ResourcesMaker the maker of a
+// Type 3 font's own resource dictionary; the resource registry installs both when the engine
+// starts. The procedure owns its element tree.
 #include <memory>
 
 #include "engine/content/elements/PageElementSequence.h"
@@ -41,5 +42,8 @@ private:
 };
 
 Type3GlyphLoader EngineType3GlyphLoader();
+// A resource dictionary over the document's repository (the context given), loaded from the
+// font's Resources value.
+Type3ResourcesMaker EngineType3ResourcesMaker();
 
 } // namespace Zelk

@@ -4,12 +4,12 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/ZelkList.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
@@ -63,8 +63,9 @@ bool Shading::ReadNumbers(const PDFObject& object, const char* key, Repository& 
     return true;
 }
 
-void Shading::DoLoad(PDFObject& object, Repository& repository)
+void Shading::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     m_colorSpace.reset();
     m_bbox = Rectangle();
     m_antiAlias = false;
@@ -97,7 +98,7 @@ void Shading::DoLoad(PDFObject& object, Repository& repository)
         m_background = ColorOfComponents(background);
 }
 
-std::unique_ptr<PDFObject> Shading::DoSave(Repository&)
+std::unique_ptr<PDFObject> Shading::DoSave(ResourceContext&)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
@@ -195,8 +196,9 @@ Rectangle Shading::GetBBox() const
 
 // ---- Type 1 ----
 
-void ShadingFunction::DoLoad(PDFObject& object, Repository& repository)
+void ShadingFunction::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     Shading::DoLoad(object, repository);
     m_domain = {0.0f, 1.0f, 0.0f, 1.0f};
     m_matrix.SetIdentity();
@@ -262,14 +264,16 @@ bool ShadingGradient::LoadGradient(PDFObject& object, Repository& repository)
 }
 
 // Without its axis or its colours a gradient cannot be painted at all.
-void ShadingAxial::DoLoad(PDFObject& object, Repository& repository)
+void ShadingAxial::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     if (!LoadGradient(object, repository))
         ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading shading");
 }
 
-void ShadingRadial::DoLoad(PDFObject& object, Repository& repository)
+void ShadingRadial::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     if (!LoadGradient(object, repository))
         ThrowDecorated<CObjects_Exception>(kErrorObjectCannotLoad, "Error while loading shading");
 }

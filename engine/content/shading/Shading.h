@@ -22,6 +22,7 @@ namespace Zelk {
 class Color;
 class ColorSpace;
 struct DrawContext;
+class Repository;
 
 class Shading : public Resource
 {
@@ -51,9 +52,9 @@ protected:
     explicit Shading(int32_t shadingType);
 
     // The common part: ColorSpace, BBox, AntiAlias and Background; the types add their keys.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // The reference the shading was loaded through; else a copy of the object it was read from.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Drops the functions and whatever the type read.
     void DoUnload() override;
 
@@ -111,7 +112,7 @@ public:
     std::shared_ptr<Color> ColorAt(float x, float y) const;
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     void DrawShading(const DrawContext& context) override;
 
 private:
@@ -148,7 +149,7 @@ public:
     ShadingAxial() : ShadingGradient(2, 4) {}
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
 };
 
 class ShadingRadial : public ShadingGradient
@@ -157,7 +158,7 @@ public:
     ShadingRadial() : ShadingGradient(3, 6) {}
 
 protected:
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
 };
 
 } // namespace Zelk

@@ -6,10 +6,10 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/base/ZelkList.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
@@ -54,8 +54,9 @@ bool ShadingCoonsPatch::ReadBits(std::span<const uint8_t> data, uint64_t bitPosi
     return true;
 }
 
-void ShadingCoonsPatch::DoLoad(PDFObject& object, Repository& repository)
+void ShadingCoonsPatch::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     Shading::DoLoad(object, repository);
     m_patches.clear();
     m_decode.clear();

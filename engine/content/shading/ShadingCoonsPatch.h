@@ -58,7 +58,7 @@ protected:
     // ZelkList<float>::ZelkListException; a truncated last patch or a flag above 3 ends the mesh
     // at the last complete patch; widths outside 1 to 32 bits or a Decode without the coordinate
     // ranges give no patches.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     void DoUnload() override;
     void DrawShading(const DrawContext& context) override;
 

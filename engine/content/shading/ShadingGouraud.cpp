@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/shading/ShadingCoonsPatch.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
@@ -34,8 +34,9 @@ int32_t IntegerEntry(const PDFObject* value, int64_t low, int64_t high)
 
 } // namespace
 
-void ShadingTriangleMesh::DoLoad(PDFObject& object, Repository& repository)
+void ShadingTriangleMesh::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     Shading::DoLoad(object, repository);
     m_decode.clear();
     m_points.clear();

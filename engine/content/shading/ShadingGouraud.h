@@ -15,6 +15,8 @@
 
 namespace Zelk {
 
+class Repository;
+
 class ShadingTriangleMesh : public Shading
 {
 public:
@@ -44,7 +46,7 @@ protected:
     // Reads the keys and decodes the stream. Damage ends the mesh at the last whole triangle:
     // data that ends inside a vertex, a flag that continues no triangle or is above 2, widths
     // outside 1 to 32 bits, a Decode without the coordinate ranges (no triangles at all).
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     void DoUnload() override;
     void DrawShading(const DrawContext& context) override;
 

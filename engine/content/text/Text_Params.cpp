@@ -2,10 +2,10 @@
 
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/resources/PageRepository.h"
 
 namespace Zelk {
 

@@ -3,10 +3,10 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Other_Operators.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/resources/PageRepository.h"
 
 namespace Zelk {
 

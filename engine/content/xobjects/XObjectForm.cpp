@@ -21,6 +21,8 @@
 #include "engine/content/images/InlineImage.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/operators/PDF_Content_Stream.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
@@ -32,8 +34,6 @@
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/geometry/Path.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
@@ -306,8 +306,9 @@ std::shared_ptr<PageElementSequence> XObjectForm::ContentPlacedUnder(const Graph
 
 // ---- Loading and saving ----
 
-void XObjectForm::DoLoad(PDFObject& object, Repository& repository)
+void XObjectForm::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     auto* stream = ObjectCast<PDFObjectStream>(&object);
     if (!stream)
         ThrowDecoratedIn<CDocument_Exception>(kSourceFile, kErrorObjectCannotLoad, "");
@@ -357,8 +358,9 @@ void XObjectForm::DoUnload()
     DropCache();
 }
 
-std::unique_ptr<PDFObject> XObjectForm::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> XObjectForm::DoSave(ResourceContext& context)
 {
+    Repository& repository = Repository::Of(context);
     const MetadataOptimizeSettings& settings = MetadataOptimizeSettings::Instance();
     const bool rewrite = OptimizeSettingsBase::IsActive(settings) && settings.GetForms();
     if (GetReference() && !rewrite)

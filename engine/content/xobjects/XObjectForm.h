@@ -25,6 +25,7 @@ class Image;
 class PageElementSequence;
 class PageRepository;
 class PDFObject;
+class Repository;
 
 class XObjectForm : public XObject
 {
@@ -115,11 +116,11 @@ protected:
     // Group that is no dictionary CDocument_Exception 21, and so does a form met again while it
     // loads (one that places itself); content that cannot be read or loaded is kept as far as it
     // loaded (LoadStreamContent).
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A form read from the file hands back its reference, unless an optimized save drops the
     // metadata of forms: then, as a new form always, it is written anew as a new content stream
     // with its box, resources, matrix, group and (unless dropped) metadata.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Gives back the uses the resources hold and drops them, the content, the group and the
     // bitmaps.
     void DoUnload() override;

@@ -9,9 +9,9 @@ Rectangle XObjectPS::GetBBox() const
     return Rectangle();
 }
 
-void XObjectPS::DoLoad(PDFObject&, Repository&) {}
+void XObjectPS::DoLoad(PDFObject&, ResourceContext&) {}
 
-std::unique_ptr<PDFObject> XObjectPS::DoSave(Repository&)
+std::unique_ptr<PDFObject> XObjectPS::DoSave(ResourceContext&)
 {
     return CloneReference();
 }

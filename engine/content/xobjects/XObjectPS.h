@@ -19,9 +19,9 @@ public:
 
 protected:
     // Reads nothing.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A copy of the reference; null without one.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Nothing to free.
     void DoUnload() override;
 };

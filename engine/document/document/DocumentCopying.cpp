@@ -4,12 +4,12 @@
 #include <set>
 
 #include "engine/content/operators/PDF_Content_Stream.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/document/ExternalObjectCopier.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/PDF_Pages_Node.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {

@@ -5,13 +5,13 @@
 #include "engine/content/images/Image.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/pictures/PictureImage.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

@@ -16,13 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/SaveProgress.h"
 #include "engine/objects/io/Disk_File.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/security/FileSecurity.h"
 
 namespace Zelk {

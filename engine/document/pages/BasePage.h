@@ -5,10 +5,10 @@
 // annotations and (shared with the colour spaces that select patterns) its resources; the
 // header/footer manager and the resource cache are the document's.
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/document/pages/PageTextSlot.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/objects/geometry/Matrix.h"
-#include "engine/objects/resources/PageRepository.h"
 #include <atomic>
 #include <memory>
 

@@ -5,11 +5,11 @@
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/PDF_Content_Stream.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/ColontitleHooks.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/document/structure/PDF_Page.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 
 namespace Zelk {

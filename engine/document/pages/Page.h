@@ -25,6 +25,7 @@ class CUString;
 class Image;
 class PageElement;
 class RasterImage;
+class Repository;
 
 class Page : public PageRendering
 {

@@ -12,9 +12,9 @@
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/pictures/PictureFile.h"
 #include "engine/content/images/pictures/PictureImage.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/document/pages/Page.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

@@ -19,6 +19,8 @@
 
 namespace Zelk {
 
+class Repository;
+
 class PageRendering : public BasePage
 {
 public:

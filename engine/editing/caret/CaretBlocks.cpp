@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -23,7 +24,6 @@
 #include "engine/editing/text/TextMoveActions.h"
 #include "engine/editing/text/TextStructureActions.h"
 #include "engine/editing/undo/PageElementAction.h"
-#include "engine/objects/resources/PageRepository.h"
 
 namespace Zelk {
 

@@ -4,10 +4,10 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/page/PageEditPause.h"
-#include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/resources/Resource.h"
 
 namespace Zelk {

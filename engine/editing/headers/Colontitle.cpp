@@ -8,6 +8,8 @@
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObjectForm.h"
@@ -16,8 +18,6 @@
 #include "engine/editing/headers/HeaderArtifact.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "engine/content/elements/Marked_Content.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/headers/HeaderArtifact.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/page/PageEditPause.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

@@ -8,6 +8,8 @@
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/images/InlineImage.h"
 #include "engine/content/operators/POP_BI.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/xobjects/RasterImage.h"
@@ -15,8 +17,6 @@
 #include "engine/document/pages/Page.h"
 #include "engine/editing/headers/Colontitle.h"
 #include "engine/editing/headers/ElementEquality.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 
 namespace Zelk {

@@ -8,10 +8,10 @@
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/undo/MultipleAction.h"
 #include "engine/editing/undo/PageElementAction.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {

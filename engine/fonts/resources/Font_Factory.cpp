@@ -3,25 +3,24 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "engine/fonts/glyphs/Free_Type.h"
 #include "engine/fonts/resources/Font_Resource_TrueType.h"
 #include "engine/fonts/resources/Font_Resource_Type0.h"
 #include "engine/fonts/resources/Font_Resource_Type1.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
-#include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/objects/resources/ResourceContext.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
-#include "engine/objects/resources/Repository.h"
-#include "engine/objects/resources/Resource_Classes.h"
 
 namespace Zelk {
 
-std::shared_ptr<FontResource> CreateFontResource(Repository& repository, CFree_Type* freeType,
+std::shared_ptr<FontResource> CreateFontResource(ResourceContext& context, CFree_Type* freeType,
                                                  PDFObject& font)
 {
     const CPDF_Dictionary wrapper(&font, 70, "Wrong font dictionary");
     const PDFObject* dictionary = &font;
     std::shared_ptr<PDFObject> held;
     if (const auto* reference = ObjectCast<PDFObjectReference>(&font)) {
-        held = repository.LoadObject(*reference);
+        held = context.LoadObject(*reference);
         dictionary = held.get();
     }
     CAString subtype;
@@ -29,7 +28,7 @@ std::shared_ptr<FontResource> CreateFontResource(Repository& repository, CFree_T
         if (const auto* name = ObjectCast<PDFObjectName>(entries->Get("Subtype")))
             subtype = name->GetName();
 
-    const int32_t id = repository.NextFontId();
+    const int32_t id = context.NextFontId();
     const std::string_view kind = subtype.View();
     if (kind == "MMType1")
         return std::make_shared<CFont_Resource_Type1>(freeType, FontKind::MMType1, id);
@@ -38,15 +37,16 @@ std::shared_ptr<FontResource> CreateFontResource(Repository& repository, CFree_T
     if (kind == "Type0")
         return std::make_shared<CFont_Resource_Type0>(freeType, id);
     if (kind == "Type3")
-        return std::make_shared<CFont_Resource_Type3>(freeType, &repository, id);
+        return std::make_shared<CFont_Resource_Type3>(freeType, id);
     return std::make_shared<CFont_Resource_Type1>(freeType, FontKind::Type1, id);
 }
 
-std::shared_ptr<CFont_Resource_Type1>
-CreateStandardFontResource(int32_t id, Repository& repository, CFree_Type* freeType, const CAString& fontName)
+std::shared_ptr<CFont_Resource_Type1> CreateStandardFontResource(int32_t id, ResourceContext& context,
+                                                                 CFree_Type* freeType,
+                                                                 const CAString& fontName)
 {
     if (id == 0)
-        id = repository.NextFontId();
+        id = context.NextFontId();
     return std::make_shared<CFont_Resource_Type1>(fontName, freeType, id);
 }
 
@@ -64,24 +64,6 @@ CAString FontNameFromFile(const CAString& path, CFree_Type* freeType)
     if (!face)
         return {};
     return MakeFontName(CAString(face->family_name), CAString(face->style_name));
-}
-
-FontFactory EngineFontFactory()
-{
-    FontFactory factory;
-    factory.fromDictionary = [](Repository& repository, CFree_Type* freeType, PDFObject& font) {
-        return CreateFontResource(repository, freeType, font);
-    };
-    factory.standard = [](int32_t id, Repository& repository, CFree_Type* freeType, const CAString& name) {
-        return std::shared_ptr<FontResource>(CreateStandardFontResource(id, repository, freeType, name));
-    };
-    factory.fromFile = [](CFree_Type* freeType, const CAString& path, int32_t id) {
-        return std::shared_ptr<FontResource>(CreateFontResourceFromFile(freeType, path, id));
-    };
-    factory.nameFromFile = [](const CAString& path, CFree_Type* freeType) {
-        return FontNameFromFile(path, freeType);
-    };
-    return factory;
 }
 
 } // namespace Zelk

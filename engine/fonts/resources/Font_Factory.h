@@ -15,17 +15,17 @@ class CFont_Resource_Type1;
 class CFree_Type;
 class FontResource;
 class PDFObject;
-class Repository;
+class ResourceContext;
 
 // A font for a font dictionary (or a reference to one), not yet loaded, its id taken from the
-// repository's counter: by Subtype, "MMType1" a Type 1 font of kind MMType1, "TrueType" a
+// context's font ids: by Subtype, "MMType1" a Type 1 font of kind MMType1, "TrueType" a
 // TrueType font, "Type3" a Type 3 font, "Type0" a composite font; anything else (none, "Type1",
 // a CIDFont subtype at top level) a Type 1 font. An object that is neither a dictionary nor a
 // reference raises CDocument_Exception 70 "Wrong font dictionary".
-std::shared_ptr<FontResource> CreateFontResource(Repository& repository, CFree_Type* freeType,
+std::shared_ptr<FontResource> CreateFontResource(ResourceContext& context, CFree_Type* freeType,
                                                  PDFObject& font);
-// A standard font for the name; an id of 0 takes a new id from the repository's counter.
-std::shared_ptr<CFont_Resource_Type1> CreateStandardFontResource(int32_t id, Repository& repository,
+// A standard font for the name; an id of 0 takes a new id from the context's font ids.
+std::shared_ptr<CFont_Resource_Type1> CreateStandardFontResource(int32_t id, ResourceContext& context,
                                                                  CFree_Type* freeType,
                                                                  const CAString& fontName);
 // A composite font over the system TrueType file at the path (UTF-8), with the given id:

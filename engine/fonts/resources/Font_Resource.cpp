@@ -18,7 +18,7 @@
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/geometry/Path.h"
-#include "engine/objects/resources/Repository.h"
+#include "engine/objects/resources/ResourceContext.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
@@ -30,7 +30,7 @@ namespace {
 class FileOf
 {
 public:
-    explicit FileOf(Repository& repository) : m_file(repository.GetFile())
+    explicit FileOf(ResourceContext& context) : m_file(context.GetFile())
     {
         if (!m_file) {
             m_empty = std::make_unique<CPDF_File>(nullptr);
@@ -139,15 +139,15 @@ const PDFObjectDictionary& FontResource::FontDictionary(const PDFObject& object)
     return *dictionary;
 }
 
-void FontResource::DoLoad(PDFObject& object, Repository& repository)
+void FontResource::DoLoad(PDFObject& object, ResourceContext& context)
 {
     const PDFObjectDictionary& font = FontDictionary(object);
-    FileOf file(repository);
+    FileOf file(context);
 
     if (const PDFObject* value = font.Get("BaseFont")) {
         std::shared_ptr<PDFObject> held;
         if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
-            held = repository.LoadObject(*reference);
+            held = context.LoadObject(*reference);
             value = held.get();
         }
         const auto* name = ObjectCast<PDFObjectName>(value);
@@ -179,27 +179,27 @@ void FontResource::DoLoad(PDFObject& object, Repository& repository)
         m_baseFont = m_descriptor->GetFontName();
 }
 
-std::unique_ptr<PDFObject> FontResource::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> FontResource::DoSave(ResourceContext& context)
 {
     auto font = std::make_unique<PDFObjectDictionary>();
     font->Set("Type", std::make_unique<PDFObjectName>("Font"));
     font->Set("Subtype", std::make_unique<PDFObjectName>(SubtypeOfKind(m_fontKind)));
     if (!m_baseFont.IsEmpty() && m_fontKind != FontKind::Type3)
         font->Set("BaseFont", std::make_unique<PDFObjectName>(m_baseFont));
-    if (m_fontKind != FontKind::Type0 && m_descriptor && repository.GetFile()) {
-        if (std::unique_ptr<PDFObject> descriptor = m_descriptor->Save(*repository.GetFile(), m_fontKind))
+    if (m_fontKind != FontKind::Type0 && m_descriptor && context.GetFile()) {
+        if (std::unique_ptr<PDFObject> descriptor = m_descriptor->Save(*context.GetFile(), m_fontKind))
             font->Set("FontDescriptor", std::move(descriptor));
     }
     return font;
 }
 
-void FontResource::StripEmbeddedFontMetadata(Repository& repository) const
+void FontResource::StripEmbeddedFontMetadata(ResourceContext& context) const
 {
     MetadataOptimizeSettings& settings = MetadataOptimizeSettings::Instance();
     if (!OptimizeSettingsBase::IsActive(settings) || !settings.GetFonts() || !GetReference() ||
-        !repository.GetFile())
+        !context.GetFile())
         return;
-    CPDF_File& file = *repository.GetFile();
+    CPDF_File& file = *context.GetFile();
     const std::shared_ptr<PDFObject> font = file.LoadObjByRef(*GetReference());
     const auto* dictionary = ObjectCast<PDFObjectDictionary>(font.get());
     if (!dictionary)
@@ -343,11 +343,11 @@ CFont_Resource_Simple::CFont_Resource_Simple(CFree_Type* freeType, int32_t id)
 
 CFont_Resource_Simple::~CFont_Resource_Simple() = default;
 
-void CFont_Resource_Simple::DoLoad(PDFObject& object, Repository& repository)
+void CFont_Resource_Simple::DoLoad(PDFObject& object, ResourceContext& context)
 {
-    FontResource::DoLoad(object, repository);
+    FontResource::DoLoad(object, context);
     const PDFObjectDictionary& font = FontDictionary(object);
-    FileOf file(repository);
+    FileOf file(context);
 
     if (const PDFObject* value = font.Get("Name")) {
         if (const auto* name = ObjectCast<PDFObjectName>(value))
@@ -403,9 +403,9 @@ void CFont_Resource_Simple::DoLoad(PDFObject& object, Repository& repository)
         m_encoding = CEncoding::CEncodingDefault();
 }
 
-std::unique_ptr<PDFObject> CFont_Resource_Simple::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> CFont_Resource_Simple::DoSave(ResourceContext& context)
 {
-    std::unique_ptr<PDFObject> saved = FontResource::DoSave(repository);
+    std::unique_ptr<PDFObject> saved = FontResource::DoSave(context);
     auto& font = static_cast<PDFObjectDictionary&>(*saved);
     // Only codes 0 to 255 exist in a one-byte font: a wider range from a damaged file is not
     // written out entry by entry.
@@ -446,16 +446,16 @@ void CFont_Resource_Simple::UseStandardProgramWhereMissing()
     }
 }
 
-std::unique_ptr<PDFObject> CFont_Resource_Simple::SaveReadOrNew(Repository& repository)
+std::unique_ptr<PDFObject> CFont_Resource_Simple::SaveReadOrNew(ResourceContext& context)
 {
     if (GetReference()) {
-        StripEmbeddedFontMetadata(repository);
+        StripEmbeddedFontMetadata(context);
         return CloneReference();
     }
-    std::unique_ptr<PDFObject> font = CFont_Resource_Simple::DoSave(repository);
-    if (!repository.GetFile())
+    std::unique_ptr<PDFObject> font = CFont_Resource_Simple::DoSave(context);
+    if (!context.GetFile())
         return font;
-    return repository.GetFile()->Add_Object(std::shared_ptr<PDFObject>(std::move(font)))->Clone();
+    return context.GetFile()->Add_Object(std::shared_ptr<PDFObject>(std::move(font)))->Clone();
 }
 
 bool CFont_Resource_Simple::InCodeRange(uint32_t code) const

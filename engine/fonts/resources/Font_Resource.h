@@ -134,15 +134,15 @@ public:
 
 protected:
     // Reads BaseFont, FontDescriptor (only while the font has no descriptor) and ToUnicode.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A new font dictionary (Type, Subtype of the kind, BaseFont, FontDescriptor).
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Drops the descriptor and the ToUnicode map; the glyph cache stays.
     void DoUnload() override;
 
     // Drops the Metadata entry of the embedded program of a font read from the document, while an
     // optimized save that removes font metadata runs; any step that finds nothing ends quietly.
-    void StripEmbeddedFontMetadata(Repository& repository) const;
+    void StripEmbeddedFontMetadata(ResourceContext& context) const;
 
     // The face of the descriptor (lent), null without one.
     FT_Face GetFace() const;
@@ -192,10 +192,10 @@ public:
 
 protected:
     // The base entries, then Name, FirstChar, LastChar, Widths and Encoding.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // The base dictionary; FirstChar, LastChar and Widths when the font has widths and a
     // non-empty code range; Encoding when the encoding writes one.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Also drops the widths and the encoding.
     void DoUnload() override;
 
@@ -210,7 +210,7 @@ protected:
     // The save of Type 1 and TrueType fonts: a font read from the document is written unchanged
     // (its reference); any other font's dictionary becomes a new object of the file, and its
     // reference is returned (the dictionary itself when there is no file).
-    std::unique_ptr<PDFObject> SaveReadOrNew(Repository& repository);
+    std::unique_ptr<PDFObject> SaveReadOrNew(ResourceContext& context);
 
     // Whether the code lies in FirstChar..LastChar.
     bool InCodeRange(uint32_t code) const;

@@ -13,17 +13,17 @@ CFont_Resource_TrueType::CFont_Resource_TrueType(CFree_Type* freeType, int32_t i
 
 CFont_Resource_TrueType::~CFont_Resource_TrueType() = default;
 
-void CFont_Resource_TrueType::DoLoad(PDFObject& object, Repository& repository)
+void CFont_Resource_TrueType::DoLoad(PDFObject& object, ResourceContext& context)
 {
-    CFont_Resource_Simple::DoLoad(object, repository);
+    CFont_Resource_Simple::DoLoad(object, context);
     UseStandardProgramWhereMissing();
     m_encoding->BuildGlyphIndexCache(GetFace(), m_descriptor->IsSymbolic());
     FillWidthsFromFace();
 }
 
-std::unique_ptr<PDFObject> CFont_Resource_TrueType::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> CFont_Resource_TrueType::DoSave(ResourceContext& context)
 {
-    return SaveReadOrNew(repository);
+    return SaveReadOrNew(context);
 }
 
 void CFont_Resource_TrueType::GetSystemFontFile(int32_t& number, CAString& path)

@@ -24,9 +24,9 @@ protected:
     // The simple-font entries, the built-in program where the font has none, the encoding bound
     // to the face (symbolic as the descriptor's flag says) and the widths from the face when the
     // dictionary gave none.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A font read from the document is written unchanged; any other becomes a new object.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
 };
 
 } // namespace Zelk

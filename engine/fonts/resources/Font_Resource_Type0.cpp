@@ -15,7 +15,7 @@
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
+#include "engine/objects/resources/ResourceContext.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
@@ -24,10 +24,10 @@ namespace {
 
 // The value itself, or the object a reference names (the null object when the file lacks it),
 // which keep holds for as long as the caller uses it.
-PDFObject* Resolved(PDFObject* value, Repository& repository, std::shared_ptr<PDFObject>& keep)
+PDFObject* Resolved(PDFObject* value, ResourceContext& context, std::shared_ptr<PDFObject>& keep)
 {
     if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
-        keep = repository.LoadObject(*reference);
+        keep = context.LoadObject(*reference);
         return keep.get();
     }
     return value;
@@ -51,9 +51,9 @@ std::unique_ptr<PDFObjectDictionary> AsDictionary(std::unique_ptr<PDFObject> obj
 
 // Adds the object to the document's file and gives a reference to it; the object itself when
 // there is no file to hold it.
-std::unique_ptr<PDFObject> AddToFile(std::shared_ptr<PDFObject> object, Repository& repository)
+std::unique_ptr<PDFObject> AddToFile(std::shared_ptr<PDFObject> object, ResourceContext& context)
 {
-    CPDF_File* file = repository.GetFile();
+    CPDF_File* file = context.GetFile();
     if (!file)
         return object->Clone();
     return file->Add_Object(std::move(object))->Clone();
@@ -161,9 +161,9 @@ void CFont_Resource_CIDFont::UseCjkStandInWhereMissing(CPDF_File* file)
         m_cidToUnicode = CjkCidToUnicode(*collection);
 }
 
-void CFont_Resource_CIDFont::DoLoad(PDFObject& object, Repository& repository)
+void CFont_Resource_CIDFont::DoLoad(PDFObject& object, ResourceContext& context)
 {
-    FontResource::DoLoad(object, repository);
+    FontResource::DoLoad(object, context);
     const PDFObjectDictionary& font = FontDictionary(object);
 
     // The CIDFont's own entries raise with the entry's name alone, undecorated.
@@ -192,21 +192,21 @@ void CFont_Resource_CIDFont::DoLoad(PDFObject& object, Repository& repository)
     }
 
     std::shared_ptr<PDFObject> keep;
-    if (const auto* w = ObjectCast<PDFObjectArray>(Resolved(font.Get("W"), repository, keep)))
+    if (const auto* w = ObjectCast<PDFObjectArray>(Resolved(font.Get("W"), context, keep)))
         m_widths.Read(*w);
-    ReadVerticalDefault(font.Get("DW2"), repository);
+    ReadVerticalDefault(font.Get("DW2"), context);
     std::shared_ptr<PDFObject> keepW2;
-    if (const auto* w2 = ObjectCast<PDFObjectArray>(Resolved(font.Get("W2"), repository, keepW2)))
+    if (const auto* w2 = ObjectCast<PDFObjectArray>(Resolved(font.Get("W2"), context, keepW2)))
         m_verticalWidths.Read(*w2);
 
-    ReadGlyphMap(font.Get("CIDToGIDMap"), repository);
-    UseCjkStandInWhereMissing(repository.GetFile());
+    ReadGlyphMap(font.Get("CIDToGIDMap"), context);
+    UseCjkStandInWhereMissing(context.GetFile());
 }
 
-void CFont_Resource_CIDFont::ReadVerticalDefault(PDFObject* value, Repository& repository)
+void CFont_Resource_CIDFont::ReadVerticalDefault(PDFObject* value, ResourceContext& context)
 {
     std::shared_ptr<PDFObject> keep;
-    const auto* dw2 = ObjectCast<PDFObjectArray>(Resolved(value, repository, keep));
+    const auto* dw2 = ObjectCast<PDFObjectArray>(Resolved(value, context, keep));
     if (!dw2 || dw2->Count() != 2)
         return;
     const auto* originY = dynamic_cast<const PDFObjectNumber*>(dw2->At(0));
@@ -218,11 +218,11 @@ void CFont_Resource_CIDFont::ReadVerticalDefault(PDFObject* value, Repository& r
     m_defaultDisplacement = displacement->GetReal();
 }
 
-void CFont_Resource_CIDFont::ReadGlyphMap(PDFObject* value, Repository& repository)
+void CFont_Resource_CIDFont::ReadGlyphMap(PDFObject* value, ResourceContext& context)
 {
     std::shared_ptr<PDFObject> keep;
-    auto* stream = ObjectCast<PDFObjectStream>(Resolved(value, repository, keep));
-    CPDF_File* file = repository.GetFile();
+    auto* stream = ObjectCast<PDFObjectStream>(Resolved(value, context, keep));
+    CPDF_File* file = context.GetFile();
     // Identity (or anything else) adds nothing: a CID is then its own glyph id. The map is
     // decoded into bytes of its own, leaving the file's stream to its other readers.
     std::string data;
@@ -231,11 +231,11 @@ void CFont_Resource_CIDFont::ReadGlyphMap(PDFObject* value, Repository& reposito
     m_glyphIds.Read(AsBytes(data));
 }
 
-std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(ResourceContext& context)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
-    std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(repository));
+    std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(context));
 
     auto systemInfo = std::make_unique<PDFObjectDictionary>();
     systemInfo->Set(CAString("Registry"), PDFObjectLiteral(CAString("Adobe")));
@@ -254,9 +254,9 @@ std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(Repository& repository
         stream->SetData(std::string(glyphIds.begin(), glyphIds.end()));
         stream->SetDataState(StreamDataState::Decoded);
         stream->SetReleasable(false);
-        font->Set(CAString("CIDToGIDMap"), AddToFile(std::move(stream), repository));
+        font->Set(CAString("CIDToGIDMap"), AddToFile(std::move(stream), context));
     }
-    return AddToFile(std::move(font), repository);
+    return AddToFile(std::move(font), context);
 }
 
 void CFont_Resource_CIDFont::DoUnload()
@@ -387,37 +387,37 @@ bool CFont_Resource_Type0::GetDescriptorFlag() const
     return m_descendant && m_descendant->GetDescriptorFlag();
 }
 
-void CFont_Resource_Type0::DoLoad(PDFObject& object, Repository& repository)
+void CFont_Resource_Type0::DoLoad(PDFObject& object, ResourceContext& context)
 {
-    FontResource::DoLoad(object, repository);
+    FontResource::DoLoad(object, context);
     const PDFObjectDictionary& font = FontDictionary(object);
 
     if (!m_descendant) {
         std::shared_ptr<PDFObject> keepArray, keepFirst;
         const auto* array =
-            ObjectCast<PDFObjectArray>(Resolved(font.Get("DescendantFonts"), repository, keepArray));
+            ObjectCast<PDFObjectArray>(Resolved(font.Get("DescendantFonts"), context, keepArray));
         PDFObject* first = array ? array->At(0) : nullptr;
-        if (!first || !ObjectCast<PDFObjectDictionary>(Resolved(first, repository, keepFirst)))
+        if (!first || !ObjectCast<PDFObjectDictionary>(Resolved(first, context, keepFirst)))
             ThrowDecorated<CFont_Exception>(kErrorFontDictionaryEntry, "DescendantFonts");
         auto descendant = std::make_unique<CFont_Resource_CIDFont>(m_freeType);
         // A reference stays the descendant's own, so that it is written back as it was read.
-        descendant->Load(*first, repository);
+        descendant->Load(*first, context);
         m_descendant = std::move(descendant);
     }
 
     PDFObject* encoding = font.Get("Encoding");
     if (!encoding)
         ThrowDecorated<CFont_Exception>(kErrorFontDictionaryEntry, "Encoding");
-    m_encodingCMap = LoadEncodingCMap(encoding, repository.GetFile());
+    m_encodingCMap = LoadEncodingCMap(encoding, context.GetFile());
 }
 
-std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
-    std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(repository));
+    std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(context));
     if (m_descendant) {
-        std::unique_ptr<PDFObject> descendant = m_descendant->Save(repository);
+        std::unique_ptr<PDFObject> descendant = m_descendant->Save(context);
         if (descendant && descendant->GetType() == EPOT_Reference) {
             auto descendants = std::make_unique<PDFObjectArray>();
             descendants->Add(std::move(descendant));
@@ -425,7 +425,7 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(Repository& repository)
         }
     }
     font->Set(CAString("Encoding"), PDFObjectName("Identity-H"));
-    return AddToFile(std::move(font), repository);
+    return AddToFile(std::move(font), context);
 }
 
 void CFont_Resource_Type0::DoUnload()

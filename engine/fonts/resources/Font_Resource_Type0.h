@@ -65,17 +65,17 @@ protected:
     // default stands for anything else), W2 and CIDToGIDMap. A wrong Subtype,
     // BaseFont or DW raises CZelk_Exception 66 with the entry's name; a CIDSystemInfo that is no
     // dictionary CDocument_Exception 66 "CIDSystemInfo".
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A font read from the file hands over its reference. A made font adds its dictionary to the
     // file: CIDSystemInfo Adobe-Identity-0, W of the widths known, and a CIDToGIDMap stream of
     // the glyph ids known (Identity while none was asked for); DW is left at its default.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Drops what the base read and CIDSystemInfo; widths and glyph ids stay.
     void DoUnload() override;
 
 private:
-    void ReadGlyphMap(PDFObject* value, Repository& repository);
-    void ReadVerticalDefault(PDFObject* value, Repository& repository);
+    void ReadGlyphMap(PDFObject* value, ResourceContext& context);
+    void ReadVerticalDefault(PDFObject* value, ResourceContext& context);
     // A font without its own program whose character collection (else name) is Chinese,
     // Japanese or Korean takes the installed font of that language when its name finds none.
     void UseCjkStandInWhereMissing(CPDF_File* file);
@@ -141,10 +141,10 @@ protected:
     // After the base entries: the descendant, read once from the first element of
     // DescendantFonts, and the CMap of Encoding (a predefined name or an embedded stream). A
     // font without either raises CFont_Exception 66 "DescendantFonts" or "Encoding".
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A font read from the file hands over its reference. A made font adds its dictionary to the
     // file with its descendant and Encoding /Identity-H, and no ToUnicode.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Drops what the base read and the CMap; the descendant stays.
     void DoUnload() override;
 

@@ -27,9 +27,9 @@ CFont_Resource_Type1::CFont_Resource_Type1(const CAString& fontName, CFree_Type*
 
 CFont_Resource_Type1::~CFont_Resource_Type1() = default;
 
-void CFont_Resource_Type1::DoLoad(PDFObject& object, Repository& repository)
+void CFont_Resource_Type1::DoLoad(PDFObject& object, ResourceContext& context)
 {
-    CFont_Resource_Simple::DoLoad(object, repository);
+    CFont_Resource_Simple::DoLoad(object, context);
     UseStandardProgramWhereMissing();
     // An embedded program's own encoding is the base of a font without /Encoding (its codes
     // mean what the program says, not WinAnsi: a math font's 58 is a period, not a colon), and
@@ -50,9 +50,9 @@ void CFont_Resource_Type1::DoLoad(PDFObject& object, Repository& repository)
     FillWidthsFromFace();
 }
 
-std::unique_ptr<PDFObject> CFont_Resource_Type1::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> CFont_Resource_Type1::DoSave(ResourceContext& context)
 {
-    return SaveReadOrNew(repository);
+    return SaveReadOrNew(context);
 }
 
 } // namespace Zelk

@@ -23,9 +23,9 @@ protected:
     // The simple-font entries, then the built-in program where the font has none, the symbol
     // fonts' own encoding in place of WinAnsi, the encoding bound to the face (symbolic) and
     // the widths from the face when the dictionary gave none.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A font read from the document is written unchanged; any other becomes a new object.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
 };
 
 } // namespace Zelk

@@ -8,17 +8,18 @@
 #include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/objects/base/NestingGuard.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
+#include "engine/objects/resources/ResourceContext.h"
 #include "engine/objects/syntax/Advanced_PDF_Objects.h"
 
 namespace Zelk {
 namespace {
 
+// The content layer's hooks, under one lock.
 struct LoaderRegistry
 {
     std::mutex mutex;
     Type3GlyphLoader loader;
+    Type3ResourcesMaker resourcesMaker;
 };
 
 LoaderRegistry& Loaders()
@@ -58,10 +59,10 @@ private:
 };
 
 // The value with a reference followed once; the file's object is kept alive in held.
-const PDFObject* Resolved(const PDFObject* value, Repository& repository, std::shared_ptr<PDFObject>& held)
+const PDFObject* Resolved(const PDFObject* value, ResourceContext& context, std::shared_ptr<PDFObject>& held)
 {
     if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
-        held = repository.LoadObject(*reference);
+        held = context.LoadObject(*reference);
         return held.get();
     }
     return value;
@@ -83,20 +84,33 @@ Type3GlyphLoader GetType3GlyphLoader()
     return registry.loader;
 }
 
-CFont_Resource_Type3::CFont_Resource_Type3(CFree_Type* freeType, Repository* repository, int32_t id)
-    : CFont_Resource_Simple(freeType, FontKind::Type3, id), m_repository(repository)
+void RegisterType3ResourcesMaker(Type3ResourcesMaker maker)
+{
+    LoaderRegistry& registry = Loaders();
+    std::lock_guard lock(registry.mutex);
+    registry.resourcesMaker = std::move(maker);
+}
+
+Type3ResourcesMaker GetType3ResourcesMaker()
+{
+    LoaderRegistry& registry = Loaders();
+    std::lock_guard lock(registry.mutex);
+    return registry.resourcesMaker;
+}
+
+CFont_Resource_Type3::CFont_Resource_Type3(CFree_Type* freeType, int32_t id)
+    : CFont_Resource_Simple(freeType, FontKind::Type3, id)
 {
 }
 
 CFont_Resource_Type3::~CFont_Resource_Type3() = default;
 
-void CFont_Resource_Type3::DoLoad(PDFObject& object, Repository& repository)
+void CFont_Resource_Type3::DoLoad(PDFObject& object, ResourceContext& context)
 {
-    CFont_Resource_Simple::DoLoad(object, repository);
+    CFont_Resource_Simple::DoLoad(object, context);
     const PDFObjectDictionary& font = FontDictionary(object);
-    m_repository = &repository;
     CPDF_File empty(nullptr);
-    CPDF_File& file = repository.GetFile() ? *repository.GetFile() : empty;
+    CPDF_File& file = context.GetFile() ? *context.GetFile() : empty;
 
     if (const PDFObject* value = font.Get("FontBBox")) {
         const CPDF_Array wrapper(value, 68, "FontBBox");
@@ -109,13 +123,12 @@ void CFont_Resource_Type3::DoLoad(PDFObject& object, Repository& repository)
             m_fontMatrix.Set(*matrix);
     }
     if (PDFObject* value = font.Get("Resources")) {
-        auto resources = std::make_shared<PageRepository>(&repository);
-        resources->Load(value);
-        m_resources = std::move(resources);
+        if (const Type3ResourcesMaker maker = GetType3ResourcesMaker())
+            m_resources = maker(context, value);
     }
     if (const PDFObject* value = font.Get("CharProcs")) {
         std::shared_ptr<PDFObject> held;
-        if (const auto* procs = ObjectCast<PDFObjectDictionary>(Resolved(value, repository, held)))
+        if (const auto* procs = ObjectCast<PDFObjectDictionary>(Resolved(value, context, held)))
             m_charProcs = CloneAs(*procs);
     }
 }
@@ -265,11 +278,11 @@ void CFont_Resource_Type3::SetGlyphMatrix(const Matrix& matrix)
     m_glyphMatrix = matrix;
 }
 
-std::unique_ptr<PDFObject> CFont_Resource_Type3::DoSave(Repository& repository)
+std::unique_ptr<PDFObject> CFont_Resource_Type3::DoSave(ResourceContext& context)
 {
     if (!GetReference())
         return nullptr;
-    StripEmbeddedFontMetadata(repository);
+    StripEmbeddedFontMetadata(context);
     return CloneReference();
 }
 

@@ -5,9 +5,10 @@
 // into a procedure (through the loader it registers) the first time a page selects the font, and
 // a glyph is drawn by running its procedure on the canvas under the font matrix. Metrics go
 // through the font matrix. The font owns its procedures, its copy of CharProcs and its resource
-// dictionary; it borrows the document's Repository.
+// dictionary.
 //
-// Type3GlyphProcedure and Type3GlyphLoader are the seam to the content layer, which fills them.
+// Type3GlyphProcedure, Type3GlyphLoader and Type3ResourcesMaker are the seam to the content layer,
+// which fills them.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,17 @@ using Type3GlyphLoader = std::function<std::unique_ptr<Type3GlyphProcedure>(
 void RegisterType3GlyphLoader(Type3GlyphLoader loader);
 Type3GlyphLoader GetType3GlyphLoader();
 
+// Makes the resource dictionary of a Type 3 font from its Resources value (a dictionary or a
+// reference to one), through the context the font is loaded with. Raises the content layer's
+// errors.
+using Type3ResourcesMaker =
+    std::function<std::shared_ptr<PageRepository>(ResourceContext& context, PDFObject* resources)>;
+
+// The content layer's maker becomes the one in use (an empty one gives fonts no resources of
+// their own).
+void RegisterType3ResourcesMaker(Type3ResourcesMaker maker);
+Type3ResourcesMaker GetType3ResourcesMaker();
+
 class CFont_Resource_Type3 : public CFont_Resource_Simple
 {
 public:
@@ -58,8 +70,8 @@ public:
     // glyph that selects its own font, or a cycle of fonts, ends.
     static constexpr int32_t kMaxNesting = 8;
 
-    // An empty Type 3 font of the repository (not owned).
-    CFont_Resource_Type3(CFree_Type* freeType, Repository* repository, int32_t id);
+    // An empty Type 3 font.
+    CFont_Resource_Type3(CFree_Type* freeType, int32_t id);
     ~CFont_Resource_Type3() override;
 
     // Builds a procedure for each CharProcs entry, in key order, once per load: through the
@@ -108,9 +120,9 @@ public:
 
 protected:
     // The simple-font entries, then FontBBox, FontMatrix, Resources and a copy of CharProcs.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A font read from the document is written unchanged; a new Type 3 font is not written.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Also drops the procedures, CharProcs and the resources.
     void DoUnload() override;
 
@@ -124,7 +136,6 @@ private:
     Matrix m_fontMatrix{0.001f, 0, 0, 0.001f, 0, 0};
     std::unique_ptr<PDFObjectDictionary> m_charProcs;
     std::shared_ptr<PageRepository> m_resources;
-    Repository* m_repository;
     std::map<CAString, std::unique_ptr<Type3GlyphProcedure>> m_glyphProcs;
     Matrix m_glyphMatrix;
     // Set while the font builds its procedures or draws a glyph, against re-entry.

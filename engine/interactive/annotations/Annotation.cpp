@@ -9,12 +9,12 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/structure/PdfTextString.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFDate.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 

@@ -1,11 +1,11 @@
 #include "engine/interactive/annotations/AppearanceDictionary.h"
 
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 

@@ -4,10 +4,10 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/elements/Vector_Image.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObjectForm.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

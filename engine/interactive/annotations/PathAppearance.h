@@ -14,6 +14,7 @@ namespace Zelk {
 class Color;
 class Document;
 class RasterImage;
+class Repository;
 class VectorImage;
 
 // A default state of the document whose stroking and filling colour space is DeviceRGB and whose

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "engine/content/resources/PageRepository.h"
 #include "engine/document/forms/FormDataText.h"
 #include "engine/document/navigation/FormTransfer.h"
 #include "engine/document/navigation/PDFActionTree.h"
@@ -14,7 +15,6 @@
 #include "engine/interactive/forms/TextFormField.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/PageRepository.h"
 
 namespace Zelk {
 

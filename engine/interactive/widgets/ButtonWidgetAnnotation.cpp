@@ -9,6 +9,8 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextAttributes.h"
 #include "engine/content/text/TextObject.h"
@@ -21,8 +23,6 @@
 #include "engine/interactive/forms/ButtonFormField.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

@@ -14,6 +14,8 @@
 #include "engine/content/elements/Path_Element.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
@@ -23,8 +25,6 @@
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/ChoiceFormField.h"
 #include "engine/interactive/widgets/WidgetText.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

@@ -10,6 +10,8 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
@@ -21,8 +23,6 @@
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
 #include "engine/interactive/widgets/WidgetText.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

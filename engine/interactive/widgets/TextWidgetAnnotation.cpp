@@ -13,6 +13,8 @@
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/operators/Path_Operators.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
@@ -25,8 +27,6 @@
 #include "engine/interactive/forms/TextFormField.h"
 #include "engine/interactive/widgets/WidgetText.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

@@ -11,6 +11,8 @@
 #include "engine/content/elements/Path_Element.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -19,8 +21,6 @@
 #include "engine/interactive/forms/FormField.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/geometry/Quadrangle.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

@@ -9,6 +9,8 @@
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/operators/Path_Operators.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/Text_Params.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObjectForm.h"
@@ -18,8 +20,6 @@
 #include "engine/interactive/widgets/VariableText.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 

@@ -2,7 +2,6 @@
 
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 
@@ -40,12 +39,12 @@ void Resource::SetReference(const PDFObjectReference& reference)
         std::make_unique<PDFObjectReference>(reference.GetObjectNumber(), reference.GetGeneration());
 }
 
-void Resource::Load(PDFObject& object, Repository& repository)
+void Resource::Load(PDFObject& object, ResourceContext& context)
 {
     const ResourceStateLock lock(m_stateMutex);
     if (m_loaded)
         return;
-    m_loadedFrom = &repository;
+    m_loadedFrom = &context;
     if (const auto* reference = ObjectCast<PDFObjectReference>(&object)) {
         // A copy first: the reference given may be this resource's own, which SetReference
         // replaces.
@@ -56,26 +55,26 @@ void Resource::Load(PDFObject& object, Repository& repository)
             m_reference->GetGeneration() != copy.GetGeneration())
             SetReference(copy);
         // The file's cache owns the object; holding it keeps it alive while it is read.
-        const std::shared_ptr<PDFObject> target = repository.LoadObject(copy);
-        DoLoad(*target, repository);
+        const std::shared_ptr<PDFObject> target = context.LoadObject(copy);
+        DoLoad(*target, context);
     } else {
-        DoLoad(object, repository);
+        DoLoad(object, context);
     }
     m_loaded = true;
 }
 
-void Resource::LoadAgain(Repository& repository)
+void Resource::LoadAgain(ResourceContext& context)
 {
     const ResourceStateLock lock(m_stateMutex);
     if (m_loaded || !m_reference)
         return;
     PDFObjectReference reference(m_reference->GetObjectNumber(), m_reference->GetGeneration());
-    Load(reference, repository);
+    Load(reference, context);
 }
 
-std::unique_ptr<PDFObject> Resource::Save(Repository& repository)
+std::unique_ptr<PDFObject> Resource::Save(ResourceContext& context)
 {
-    std::unique_ptr<PDFObject> saved = DoSave(repository);
+    std::unique_ptr<PDFObject> saved = DoSave(context);
     if (const auto* reference = ObjectCast<PDFObjectReference>(saved.get()))
         SetReference(*reference);
     return saved;
@@ -115,21 +114,21 @@ ResourceStateLock Resource::LockLoaded() const
         if (m_loaded || !m_reference || !m_loadedFrom)
             return lock;
         const PDFObjectReference reference(m_reference->GetObjectNumber(), m_reference->GetGeneration());
-        Repository* repository = m_loadedFrom;
+        ResourceContext* context = m_loadedFrom;
         {
             const ResourceStateLock released(std::move(lock));
         }
-        const_cast<Resource*>(this)->Reload(*repository, reference);
+        const_cast<Resource*>(this)->Reload(*context, reference);
     }
     return ResourceStateLock(m_stateMutex);
 }
 
-void Resource::Reload(Repository& repository, const PDFObjectReference& reference)
+void Resource::Reload(ResourceContext& context, const PDFObjectReference& reference)
 {
     // Without the document's lock: the state lock comes first (see Load).
     try {
         PDFObjectReference copy(reference.GetObjectNumber(), reference.GetGeneration());
-        Load(copy, repository);
+        Load(copy, context);
     } catch (const CZelk_Exception&) {
         // The query answers as for a resource that never loaded.
     }

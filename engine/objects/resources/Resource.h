@@ -12,11 +12,10 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/objects/resources/ResourceContext.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
-
-class Repository;
 
 // The kind of a resource. Properties (marked-content property lists) exist only as names in a
 // resource dictionary: no resource class has that kind.
@@ -74,20 +73,20 @@ public:
     void SetReference(const PDFObjectReference& reference);
 
     // Nothing when already loaded. A reference becomes the resource's reference and is resolved
-    // through the repository's file (a number the file lacks gives the null object); DoLoad then
+    // through the context's file (a number the file lacks gives the null object); DoLoad then
     // reads the object. Loaded afterwards; an exception from DoLoad leaves the resource not
     // loaded and passes to the caller. Loading and unloading hold the resource's state lock.
     // Locks: the state lock is taken before the document's lock, never while the thread holds
     // the document's lock (loading reads objects through the file, which takes that lock), so
     // a cached resource is loaded and unloaded outside the document's lock.
-    virtual void Load(PDFObject& object, Repository& repository);
+    virtual void Load(PDFObject& object, ResourceContext& context);
     // Load from the resource's own reference, when it has one and is not loaded. The test and the
     // loading both hold the state lock, as unloading does: an unloading under way finishes first
     // and the resource is then loaded again, so whoever counted a use gets a loaded resource.
-    void LoadAgain(Repository& repository);
+    void LoadAgain(ResourceContext& context);
     // What DoSave gives, owned by the caller (null for nothing to write). When that is a
     // reference, the resource's reference becomes a copy of it.
-    virtual std::unique_ptr<PDFObject> Save(Repository& repository);
+    virtual std::unique_ptr<PDFObject> Save(ResourceContext& context);
     // Frees the loaded data, but only of a loaded resource that has a reference to be loaded
     // from again; a resource made from a direct object stays loaded until it is destroyed.
     virtual void Unload();
@@ -98,11 +97,11 @@ public:
 protected:
     // Reads the resource from a direct object (never a reference). Raises the engine's
     // exceptions for an object the class cannot use.
-    virtual void DoLoad(PDFObject& object, Repository& repository) = 0;
+    virtual void DoLoad(PDFObject& object, ResourceContext& context) = 0;
     // The object to write for the resource, owned by the caller, or null. A resource with a
     // reference hands over a copy of it; one made from a direct object returns a direct object
     // or a reference to an object it has just added to the file.
-    virtual std::unique_ptr<PDFObject> DoSave(Repository& repository) = 0;
+    virtual std::unique_ptr<PDFObject> DoSave(ResourceContext& context) = 0;
     // Frees what DoLoad read.
     virtual void DoUnload() = 0;
 
@@ -116,19 +115,19 @@ protected:
     // Holds the resource's state for a query that reads or fills what the resource loaded, so
     // that threads sharing the resource never see it half filled or unloaded under them. A
     // resource that was unloaded (its use count fell to 0 while someone still held it) is first
-    // loaded again, through the repository it was loaded from (outside the document's lock, see
+    // loaded again, through the context it was loaded from (outside the document's lock, see
     // Load); if that fails the query sees the resource unloaded.
     ResourceStateLock LockLoaded() const;
 
 private:
     // Loads the resource again from its reference; errors leave it unloaded.
-    void Reload(Repository& repository, const PDFObjectReference& reference);
+    void Reload(ResourceContext& context, const PDFObjectReference& reference);
 
     mutable std::recursive_mutex m_stateMutex;
     std::atomic<bool> m_loaded{false};
-    // The repository the resource was last loaded through (borrowed: a repository outlives the
-    // queries on its resources), for loading it again.
-    Repository* m_loadedFrom = nullptr;
+    // The context the resource was last loaded through (borrowed: the document's repository
+    // outlives the queries on its resources), for loading it again.
+    ResourceContext* m_loadedFrom = nullptr;
     std::unique_ptr<PDFObjectReference> m_reference;
     int32_t m_kind;
     int32_t m_id;

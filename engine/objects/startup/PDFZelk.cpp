@@ -12,7 +12,6 @@
 
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Execution_Log.h"
-#include "engine/objects/resources/Resource_Classes.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/fonts/SystemFonts.h"
 #include "platform/paths/Paths.h"
@@ -73,7 +72,6 @@ bool PDFZelk::Initialize(FontPathCallback fontPath, FontFileCallback fontFile, V
     }
     SetVersionCallback(std::move(version));
     SetEngineWarningHandler(warning ? std::move(warning) : WarningCallback(LogWarning));
-    RegisterEngineResourceClasses();
     return true;
 }
 

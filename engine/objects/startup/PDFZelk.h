@@ -30,8 +30,9 @@ class PDFZelk
 public:
     // Deletes this process's temporary files and the folders of engine processes that ended,
     // opens the execution log in the data folder, keeps the callbacks (an empty font or warning
-    // callback keeps the built-in one) and the product name, starts the HTTP library and
-    // registers the classes the resource factories build. Returns true; nothing here fails.
+    // callback keeps the built-in one) and the product name, and starts the HTTP library. The
+    // classes the resource factories build are registered by the content layer when the first
+    // document's resources are made. Returns true; nothing here fails.
     static bool Initialize(FontPathCallback fontPath, FontFileCallback fontFile, VersionCallback version,
                            WarningCallback warning, const CUString& productName);
     // Forgets the version callback, runs the shutdown steps (the HTTP library's stop among them),

@@ -9,10 +9,10 @@
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/edit/ImageSamples_Edit.h"
 #include "engine/content/images/encoding/CompressorImages.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/Compressor.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {

@@ -3,7 +3,7 @@
 #include "engine/content/images/Image.h"
 #include "engine/content/images/ImageSamples_Bitmap.h"
 #include "engine/content/images/XObjectImage.h"
-#include "engine/objects/resources/Repository.h"
+#include "engine/content/resources/Repository.h"
 
 namespace Zelk {
 

@@ -4,8 +4,8 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/objects/file/PDF_Xref_Table.h"
-#include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/engine/content/colour/ColourTestSupport.h"

@@ -7,7 +7,7 @@
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/graphicsstate/Pattern.h"
-#include "engine/objects/resources/PageRepository.h"
+#include "engine/content/resources/PageRepository.h"
 #include "tests/engine/content/canvas/CairoPixels.h"
 #include "tests/engine/content/colour/ColourTestSupport.h"
 #include "tests/engine/content/operators/OperatorTestSupport.h"

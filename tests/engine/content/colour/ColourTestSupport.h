@@ -11,8 +11,8 @@
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/operators/Color_Operators.h"
-#include "engine/objects/resources/Repository.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "engine/content/resources/Repository.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 
 namespace ZelkTest {
 

@@ -9,8 +9,8 @@
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/operators/Path_Operators.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "engine/content/resources/PageRepository.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 
 namespace ZelkTest {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/resources/Resource_Classes.h"
 #include "engine/objects/filters/Compressor.h"
 #include "engine/objects/filters/ImageSamples.h"
-#include "engine/objects/resources/Resource_Classes.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"

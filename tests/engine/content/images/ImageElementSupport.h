@@ -18,9 +18,9 @@
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/XObjectImage.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
 

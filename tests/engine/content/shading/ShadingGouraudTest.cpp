@@ -18,7 +18,7 @@
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/shading/ShadingGouraud.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 #include "tests/support/ContentPictures.h"
 #include "tests/support/ScratchFolder.h"
 

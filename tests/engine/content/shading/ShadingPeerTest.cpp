@@ -8,8 +8,8 @@
 #include "engine/content/shading/Shading.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/images/CodecFixtures.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 #include "tests/engine/content/shading/ShadingPeerSupport.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
 

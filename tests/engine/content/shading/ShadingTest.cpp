@@ -18,7 +18,7 @@
 #include "engine/content/shading/ShadingCoonsPatch.h"
 #include "engine/objects/base/Exceptions.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

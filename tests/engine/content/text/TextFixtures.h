@@ -28,10 +28,10 @@
 
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/operators/PDF_Content_Stream.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfBuilder.h"

@@ -6,9 +6,9 @@
 
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/text/Text_Params.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 #include "tests/support/RaisedError.h"
 
 using namespace Zelk;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/content/resources/Repository.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/fonts/resources/Font_Resource.h"
-#include "engine/objects/resources/Repository.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"

@@ -4,9 +4,9 @@
 // dictionaries, and pictures of what a page draws.
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DeviceContext.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Document.h"
-#include "engine/objects/resources/Repository.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfBuilder.h"

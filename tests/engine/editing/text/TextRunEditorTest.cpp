@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextAttributes.h"
 #include "engine/content/text/TextObject.h"
@@ -16,7 +17,6 @@
 #include "engine/editing/text/TextRunEditor.h"
 #include "engine/editing/text/WordPart.h"
 #include "engine/editing/text/WordTrailer.h"
-#include "engine/objects/resources/PageRepository.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/document/document/GateManager.h"
 #include "tests/support/MutoolTrace.h"

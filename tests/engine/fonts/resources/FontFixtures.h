@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/content/resources/Repository.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDF_Objects.h"
-#include "engine/objects/resources/Repository.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
 

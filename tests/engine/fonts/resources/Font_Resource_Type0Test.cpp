@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/resources/Repository.h"
+#include "engine/fonts/glyphs/Free_Type.h"
 #include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/fonts/resources/Font_Factory.h"
 #include "engine/fonts/resources/Font_Resource_Type0.h"
-#include "engine/fonts/glyphs/Free_Type.h"
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/resources/Repository.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 #include "tests/support/MutoolTrace.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/PdfFontsListing.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/resources/PageRepository.h"
 #include "engine/fonts/resources/Font_Resource_Type3.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/resources/PageRepository.h"
 #include "tests/engine/fonts/resources/FontFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/RaisedError.h"
@@ -207,6 +207,42 @@ TEST(Type3Fonts, GlyphProceduresAreBuiltOnceAndDrawnUnderTheFontMatrix)
     PDFObjectReference reference(10, 0);
     font->Load(reference, document.Resources());
     EXPECT_NE(font->GetCharProcs(), nullptr);
+}
+
+// A font's own Resources dictionary is made by the content layer's maker, with the document's
+// resources as the context; without a maker the font has none of its own.
+TEST(Type3Fonts, OwnResourcesComeFromTheRegisteredMaker)
+{
+    PdfBuilder pdf;
+    AddFontPage(pdf, "10 0 R");
+    pdf.SetObject(10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [1 0 0 1 0 0] "
+                      "/Resources 11 0 R /CharProcs << >> >>");
+    pdf.SetObject(11, "<< /Font << /N 10 0 R >> >>");
+    FontDocument document(pdf);
+    const Type3ResourcesMaker saved = GetType3ResourcesMaker();
+    ASSERT_TRUE(saved);
+    struct Restore
+    {
+        const Type3ResourcesMaker& maker;
+        ~Restore() { RegisterType3ResourcesMaker(maker); }
+    } restore{saved};
+    std::vector<ResourceContext*> contexts;
+    RegisterType3ResourcesMaker([&](ResourceContext& context, PDFObject* value) {
+        contexts.push_back(&context);
+        return saved(context, value);
+    });
+    auto font = document.FontAs<CFont_Resource_Type3>(10);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->GetResources(), nullptr);
+    EXPECT_EQ(font->GetResources()->GetResource(CAString("N"), ERK_Font), font);
+    EXPECT_EQ(contexts, std::vector<ResourceContext*>({&document.Resources()}));
+
+    RegisterType3ResourcesMaker(nullptr);
+    font->Unload();
+    PDFObjectReference reference(10, 0);
+    font->Load(reference, document.Resources());
+    EXPECT_EQ(font->GetResources(), nullptr);
+    EXPECT_EQ(contexts.size(), 1u);
 }
 
 TEST(Type3Fonts, ANewType3FontIsNotWritten)

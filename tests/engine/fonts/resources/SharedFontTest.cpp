@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/content/resources/Repository.h"
 #include "engine/fonts/cmaps/CMap.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/fonts/resources/Font_Resource_Type0.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/geometry/Path.h"
-#include "engine/objects/resources/Repository.h"
 #include "tests/engine/fonts/resources/FontFixtures.h"
 #include "tests/support/ScratchFolder.h"
 

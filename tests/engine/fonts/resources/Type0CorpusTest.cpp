@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/resources/Repository.h"
 #include "engine/fonts/resources/Font_Resource_Type0.h"
-#include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/Repository.h"
+#include "engine/objects/security/FileSecurity.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/MutoolTrace.h"
 #include "tests/support/PdfFontsListing.h"

@@ -4,8 +4,8 @@
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/interactive/annotations/Annotation.h"
-#include "engine/objects/resources/Repository.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 
 // What the setters of an annotation change: the appearance chosen for a mode and state, the

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/content/elements/PageElementSequence.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
-#include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/support/ContentPictures.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/content/resources/Repository.h"
 #include "engine/document/structure/PDF_Root.h"
 #include "engine/interactive/forms/AcroForm.h"
-#include "engine/objects/resources/Repository.h"
 #include "tests/engine/document/structure/StructureFiles.h"
 
 namespace ZelkTest {

@@ -16,11 +16,11 @@
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/operators/PDF_Content_Stream.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Input_Buffer.h"
-#include "engine/objects/resources/PageRepository.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 

@@ -9,6 +9,8 @@
 
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
+#include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/Text_Params.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/fonts/resources/Font_Resource.h"
@@ -18,8 +20,6 @@
 #include "engine/interactive/forms/TextFormField.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "engine/objects/resources/Repository.h"
 #include "engine/objects/resources/Resource.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 

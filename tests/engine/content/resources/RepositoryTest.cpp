@@ -10,15 +10,15 @@
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/images/XObjectImage.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/shading/ShadingCoonsPatch.h"
 #include "engine/content/shading/ShadingGouraud.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/content/xobjects/XObjectPS.h"
-#include "engine/objects/resources/Repository.h"
 #include "platform/fonts/SystemFonts.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -365,8 +365,8 @@ TEST(Repository, RegisterReplacesTheEntryOfTheNumber)
     struct PropertyList : Resource
     {
         PropertyList() : Resource(ERK_Properties, 0) {}
-        void DoLoad(PDFObject&, Repository&) override {}
-        std::unique_ptr<PDFObject> DoSave(Repository&) override { return nullptr; }
+        void DoLoad(PDFObject&, ResourceContext&) override {}
+        std::unique_ptr<PDFObject> DoSave(ResourceContext&) override { return nullptr; }
         void DoUnload() override {}
     };
     EXPECT_FALSE(repository.Register(9, std::make_shared<PropertyList>()));

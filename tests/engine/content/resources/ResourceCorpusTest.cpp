@@ -9,10 +9,10 @@
 
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/graphicsstate/Pattern.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/shading/Shading.h"
-#include "engine/objects/resources/PageRepository.h"
 #include "engine/objects/security/FileSecurity.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 #include "tests/support/Corpus.h"
 
 using namespace Zelk;

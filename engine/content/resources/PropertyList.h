@@ -21,9 +21,9 @@ public:
 
 protected:
     // Keeps a copy of the object when it is a dictionary; anything else is kept as nothing.
-    void DoLoad(PDFObject& object, Repository& repository) override;
+    void DoLoad(PDFObject& object, ResourceContext& context) override;
     // The reference it came through, else a copy of the dictionary; null for neither.
-    std::unique_ptr<PDFObject> DoSave(Repository& repository) override;
+    std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     void DoUnload() override { m_dictionary.reset(); }
 
 private:

@@ -11,13 +11,13 @@
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/images/XObjectImage.h"
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/text/TextAttributes.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/content/xobjects/XObjectPS.h"
-#include "engine/objects/resources/PageRepository.h"
-#include "tests/engine/objects/resources/ResourceTestSupport.h"
+#include "tests/engine/content/resources/ResourceTestSupport.h"
 
 using namespace Zelk;
 using namespace ZelkTest;
@@ -68,8 +68,8 @@ struct Page
 struct PropertyList : Resource
 {
     PropertyList() : Resource(ERK_Properties, 0) {}
-    void DoLoad(PDFObject&, Repository&) override {}
-    std::unique_ptr<PDFObject> DoSave(Repository&) override { return nullptr; }
+    void DoLoad(PDFObject&, ResourceContext&) override {}
+    std::unique_ptr<PDFObject> DoSave(ResourceContext&) override { return nullptr; }
     void DoUnload() override {}
 };
 

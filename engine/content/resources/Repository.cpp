@@ -1,4 +1,4 @@
-#include "engine/objects/resources/Repository.h"
+#include "engine/content/resources/Repository.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,15 +1,15 @@
-#include "engine/objects/resources/PageRepository.h"
+#include "engine/content/resources/PageRepository.h"
 
 #include <optional>
 #include <vector>
 
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/resources/PropertyList.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/TextAttributes.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/FindOrBuild.h"
-#include "engine/objects/resources/PropertyList.h"
-#include "engine/objects/resources/Repository.h"
 
 namespace Zelk {
 namespace {

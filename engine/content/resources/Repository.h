@@ -25,8 +25,9 @@
 #include "engine/fonts/resources/FontKind.h"
 #include "engine/objects/base/AString.h"
 #include "engine/objects/base/CriticalSection.h"
-#include "engine/objects/syntax/PDF_Objects.h"
 #include "engine/objects/resources/Resource.h"
+#include "engine/objects/resources/ResourceContext.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 
@@ -201,7 +202,7 @@ struct FontListEntry
     bool descriptorFlag = false;
 };
 
-class Repository
+class Repository : public ResourceContext
 {
 public:
     // The first font id handed out; each next one is one less.
@@ -211,16 +212,20 @@ public:
     // made only of objects in memory, whose references then resolve to the null object).
     // Raises CFont_Exception 71 when FreeType cannot start.
     explicit Repository(CPDF_File* file);
-    ~Repository();
+    ~Repository() override;
     Repository(const Repository&) = delete;
     Repository& operator=(const Repository&) = delete;
 
-    CPDF_File* GetFile() const { return m_file; }
+    // The repository a resource was handed as its context: resources are only ever loaded and
+    // saved through the document's repository. Raises std::bad_cast for any other context.
+    static Repository& Of(ResourceContext& context) { return dynamic_cast<Repository&>(context); }
+
+    CPDF_File* GetFile() const override { return m_file; }
     // The lock that guards the caches and use counts (see the header comment).
     CriticalSection& GetLock() const { return *m_lock; }
     // The object of a reference, from the file (lent by its cache); the null object when there
     // is no file or the file lacks it. Never null.
-    std::shared_ptr<PDFObject> LoadObject(const PDFObjectReference& reference) const;
+    std::shared_ptr<PDFObject> LoadObject(const PDFObjectReference& reference) const override;
     // The generation of the object of that number as the file holds it; 0 when the file holds
     // none in memory.
     uint32_t GetGeneration(uint32_t objectNumber) const;
@@ -242,7 +247,7 @@ public:
     std::vector<FontListEntry> ListFonts();
 
     // Hands out the font id counter's value, then counts it down.
-    int32_t NextFontId();
+    int32_t NextFontId() override;
     // The use count of a cached resource of its kind; -1 when it is not cached.
     int32_t GetUseCount(const std::shared_ptr<Resource>& resource);
 

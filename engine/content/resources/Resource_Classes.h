@@ -8,9 +8,10 @@
 // The registry starts out with the engine's own classes (ContentResourceClasses and
 // EngineFontFactory), registered the first time anyone uses it, and then installs the content
 // layer's JPEG and JPEG 2000 decoder (EngineImageDataDecoder) into the stream filters and its
-// loader of Type 3 glyph procedures (EngineType3GlyphLoader) into the Type 3 fonts; engine
-// start-up makes that happen before any document opens, and a document opened without the
-// engine started gets them all the same. Registering a role later replaces what it held (a
+// loader of Type 3 glyph procedures (EngineType3GlyphLoader) and the maker of their resource
+// dictionaries (EngineType3ResourcesMaker) into the Type 3 fonts. Every document's repository
+// uses the registry when it is made, so all of that is in place before anything is loaded; the
+// object core's start-up has no part in it. Registering a role later replaces what it held (a
 // layer's real classes, or a test that watches a role); a lock makes it safe at any time.
 #include <cstdint>
 #include <functional>
@@ -26,8 +27,8 @@ namespace Zelk {
 class CFree_Type;
 class FontResource;
 class PDFObject;
-class Repository;
 class Resource;
+class ResourceContext;
 
 // One class per role; each maker returns a new resource of that class, built with no arguments
 // (not loaded, no reference, id 0).
@@ -67,12 +68,12 @@ using ResourceMaker = std::function<std::shared_ptr<Resource>()>;
 struct FontFactory
 {
     // A font for a font dictionary (or a reference to one), not yet loaded, its id taken from the
-    // repository's font id counter.
-    std::function<std::shared_ptr<FontResource>(Repository& repository, CFree_Type* freeType,
+    // context's font ids.
+    std::function<std::shared_ptr<FontResource>(ResourceContext& context, CFree_Type* freeType,
                                                 PDFObject& font)>
         fromDictionary;
-    // A standard font for a font name; an id of 0 takes a new id from the repository's counter.
-    std::function<std::shared_ptr<FontResource>(int32_t id, Repository& repository, CFree_Type* freeType,
+    // A standard font for a font name; an id of 0 takes a new id from the context's font ids.
+    std::function<std::shared_ptr<FontResource>(int32_t id, ResourceContext& context, CFree_Type* freeType,
                                                 const CAString& name)>
         standard;
     // A composite font over a font file, with the given id.
@@ -102,7 +103,7 @@ public:
 void RegisterEngineResourceClasses();
 // The content layer's classes with their roles; defined beside them.
 std::vector<std::pair<ResourceClass, ResourceMaker>> ContentResourceClasses();
-// The font layer's factory; defined beside the font classes.
+// The font layer's factory: its creation functions (Font_Factory.h).
 FontFactory EngineFontFactory();
 // The content layer's decoder of JPEG and JPEG 2000 image data; defined beside it.
 ImageDataDecoder EngineImageDataDecoder();

@@ -1,14 +1,14 @@
-#include "engine/objects/resources/PropertyList.h"
+#include "engine/content/resources/PropertyList.h"
 
 namespace Zelk {
 
-void PropertyList::DoLoad(PDFObject& object, Repository&)
+void PropertyList::DoLoad(PDFObject& object, ResourceContext&)
 {
     const auto* dictionary = ObjectCast<PDFObjectDictionary>(&object);
     m_dictionary = dictionary ? CloneAs(*dictionary) : nullptr;
 }
 
-std::unique_ptr<PDFObject> PropertyList::DoSave(Repository&)
+std::unique_ptr<PDFObject> PropertyList::DoSave(ResourceContext&)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/content/graphicsstate/Graphics_State.h"
+#include "engine/content/resources/Repository.h"
+#include "engine/content/resources/Resource_Classes.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Output_Buffer.h"
-#include "engine/objects/resources/Repository.h"
-#include "engine/objects/resources/Resource_Classes.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/WatchedLock.h"
 
@@ -120,14 +120,14 @@ public:
     explicit WatchedGraphicsState(std::shared_ptr<LoadLog> log) : m_log(std::move(log)) {}
 
 protected:
-    void DoLoad(Zelk::PDFObject& object, Zelk::Repository& repository) override
+    void DoLoad(Zelk::PDFObject& object, Zelk::ResourceContext& context) override
     {
         if (m_log->fail)
             Zelk::ThrowDecorated<Zelk::CResources_Exception>(21, "Reference is not Dictionary");
         ++m_log->loads;
         if (m_log->lock && m_log->lock->HeldByThisThread())
             ++m_log->loadsUnderLock;
-        CGraphics_State::DoLoad(object, repository);
+        CGraphics_State::DoLoad(object, context);
     }
     void DoUnload() override
     {
@@ -170,7 +170,7 @@ public:
     uint32_t GetGlyphId(uint32_t code) override { return code; }
 
 protected:
-    void DoLoad(Zelk::PDFObject& object, Zelk::Repository&) override
+    void DoLoad(Zelk::PDFObject& object, Zelk::ResourceContext&) override
     {
         const auto* dictionary = Zelk::ObjectCast<Zelk::PDFObjectDictionary>(&object);
         if (!dictionary)
@@ -180,7 +180,7 @@ protected:
         const auto* embedded = Zelk::ObjectCast<Zelk::PDFObjectBool>(dictionary->Get("Embedded"));
         m_embedded = embedded && embedded->GetValue();
     }
-    std::unique_ptr<Zelk::PDFObject> DoSave(Zelk::Repository&) override
+    std::unique_ptr<Zelk::PDFObject> DoSave(Zelk::ResourceContext&) override
     {
         if (std::unique_ptr<Zelk::PDFObject> reference = CloneReference())
             return reference;
@@ -211,14 +211,14 @@ public:
     ScopedTestFonts() : m_saved(Zelk::ResourceClasses::GetFontFactory())
     {
         Zelk::FontFactory factory;
-        factory.fromDictionary = [](Zelk::Repository& repository, Zelk::CFree_Type* freeType,
+        factory.fromDictionary = [](Zelk::ResourceContext& context, Zelk::CFree_Type* freeType,
                                     Zelk::PDFObject&) {
-            return std::make_shared<TestFont>(freeType, repository.NextFontId());
+            return std::make_shared<TestFont>(freeType, context.NextFontId());
         };
-        factory.standard = [log = m_log](int32_t id, Zelk::Repository& repository, Zelk::CFree_Type* freeType,
-                                         const Zelk::CAString& name) {
+        factory.standard = [log = m_log](int32_t id, Zelk::ResourceContext& context,
+                                         Zelk::CFree_Type* freeType, const Zelk::CAString& name) {
             log->standard.push_back(name.Str());
-            return std::make_shared<TestFont>(freeType, id != 0 ? id : repository.NextFontId(), name);
+            return std::make_shared<TestFont>(freeType, id != 0 ? id : context.NextFontId(), name);
         };
         factory.fromFile = [](Zelk::CFree_Type* freeType, const Zelk::CAString&, int32_t id) {
             return std::make_shared<TestFont>(freeType, id, Zelk::CAString("FromFile"));

@@ -1,9 +1,12 @@
-#include "engine/objects/resources/Resource_Classes.h"
+#include "engine/content/resources/Resource_Classes.h"
 
 #include <array>
 #include <mutex>
 
 #include "engine/content/resources/Type3GlyphElements.h"
+#include "engine/fonts/resources/Font_Factory.h"
+#include "engine/fonts/resources/Font_Resource_Type0.h"
+#include "engine/fonts/resources/Font_Resource_Type1.h"
 
 namespace Zelk {
 namespace {
@@ -27,6 +30,8 @@ struct Registry
         // Type 3 glyphs are loaded as content, unless a loader is installed already.
         if (!GetType3GlyphLoader())
             RegisterType3GlyphLoader(EngineType3GlyphLoader());
+        if (!GetType3ResourcesMaker())
+            RegisterType3ResourcesMaker(EngineType3ResourcesMaker());
     }
 
     std::mutex mutex;
@@ -79,6 +84,24 @@ FontFactory ResourceClasses::GetFontFactory()
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     return registry.fonts;
+}
+
+FontFactory EngineFontFactory()
+{
+    FontFactory factory;
+    factory.fromDictionary = [](ResourceContext& context, CFree_Type* freeType, PDFObject& font) {
+        return CreateFontResource(context, freeType, font);
+    };
+    factory.standard = [](int32_t id, ResourceContext& context, CFree_Type* freeType, const CAString& name) {
+        return std::shared_ptr<FontResource>(CreateStandardFontResource(id, context, freeType, name));
+    };
+    factory.fromFile = [](CFree_Type* freeType, const CAString& path, int32_t id) {
+        return std::shared_ptr<FontResource>(CreateFontResourceFromFile(freeType, path, id));
+    };
+    factory.nameFromFile = [](const CAString& path, CFree_Type* freeType) {
+        return FontNameFromFile(path, freeType);
+    };
+    return factory;
 }
 
 void RegisterEngineResourceClasses()
