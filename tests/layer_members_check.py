@@ -53,6 +53,15 @@ def layer_of(path):
     return None
 
 
+def source_of(root, path):
+    """The engine source an object was compiled from (the path after its target's folder)."""
+    parts = path.split(os.sep)
+    for k, part in enumerate(parts[:-1]):
+        if part.endswith(".dir"):
+            return os.path.join(root, "engine", *parts[k + 1 :])[: -len(".o")]
+    return None
+
+
 def main(root, objects):
     classes = declared_classes(root)
     faults = set()
@@ -61,8 +70,12 @@ def main(root, objects):
         for name in files:
             path = os.path.join(folder, name)
             index = layer_of(os.path.relpath(path, objects))
+            # An object whose source is gone (moved or deleted since the build tree was made) is
+            # left over, not part of any library.
             if name.endswith(".o") and index is not None:
-                layers[path] = index
+                source = source_of(root, os.path.relpath(path, objects))
+                if source is not None and os.path.exists(source):
+                    layers[path] = index
     count = len(layers)
     paths = sorted(layers)
     for start in range(0, len(paths), 200):

@@ -17,7 +17,7 @@ namespace {
 std::string Describe(const TextAttributes& a)
 {
     return std::string(a.fontName.GetData()) + "|" + a.secondName.GetData() + "|" + std::to_string(a.style) +
-           "|" + ZelkTest::Number(a.size) + "|" + std::to_string(a.color);
+           "|" + ZelkTest::ShortNumber(a.size) + "|" + std::to_string(a.color);
 }
 
 } // namespace

@@ -62,8 +62,8 @@ std::string Flags(const AnnotationsManager& store)
 std::string RectText(const Annotation& annotation)
 {
     const Rectangle& r = annotation.GetRect();
-    return ZelkTest::Number(r.x1) + " " + ZelkTest::Number(r.y1) + " " + ZelkTest::Number(r.x2) + " " +
-           ZelkTest::Number(r.y2) + (annotation.IsModified() ? " modified" : "");
+    return ZelkTest::ShortNumber(r.x1) + " " + ZelkTest::ShortNumber(r.y1) + " " + ZelkTest::ShortNumber(r.x2) + " " +
+           ZelkTest::ShortNumber(r.y2) + (annotation.IsModified() ? " modified" : "");
 }
 
 void ExpectCentre(const ActionLocation& location, int32_t page, float x, float y)

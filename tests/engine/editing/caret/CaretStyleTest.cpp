@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ using namespace Zelk;
 using namespace ZelkTest;
 
 namespace {
+
+// A run's size as the expectations write it: 10, 20, 14.5.
+std::string Points(float size)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(size));
+    return text;
+}
 
 // Page 1: "abcdefg xyz" and, far below, "second block".
 const std::vector<std::vector<CourierLine>> kStylePages{
@@ -36,7 +45,7 @@ public:
         std::string out;
         for (const WordPart& part : Pos(at).GetWord().GetParts())
             out += part.GetPhrase()->GetText().ToUtf8() + ":" +
-                   Number(TextAttributes::FromRun(*part.GetPhrase()).size) + " ";
+                   Points(TextAttributes::FromRun(*part.GetPhrase()).size) + " ";
         return out;
     }
 };

@@ -139,7 +139,7 @@ struct CorpusDocument
     bool opened = false;
 };
 
-inline std::string Number(float value)
+inline std::string ShortNumber(float value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
@@ -160,11 +160,11 @@ inline std::string Describe(const Zelk::Annotation& annotation)
     using namespace Zelk;
     std::string text;
     const Rectangle& r = annotation.GetRect();
-    text += "rect " + Number(r.x1) + " " + Number(r.y1) + " " + Number(r.x2) + " " + Number(r.y2);
+    text += "rect " + ShortNumber(r.x1) + " " + ShortNumber(r.y1) + " " + ShortNumber(r.x2) + " " + ShortNumber(r.y2);
     float a, b, c, d, e, f;
     annotation.GetMatrix().GetValues(a, b, c, d, e, f);
-    text += " | matrix " + Number(a) + " " + Number(b) + " " + Number(c) + " " + Number(d) + " " + Number(e) +
-            " " + Number(f);
+    text += " | matrix " + ShortNumber(a) + " " + ShortNumber(b) + " " + ShortNumber(c) + " " + ShortNumber(d) + " " + ShortNumber(e) +
+            " " + ShortNumber(f);
     if (!annotation.GetContents().IsEmpty())
         text += " | contents " + annotation.GetContents().ToUtf8();
     if (!annotation.GetName().IsEmpty())
@@ -177,17 +177,17 @@ inline std::string Describe(const Zelk::Annotation& annotation)
     if (const auto element = annotation.GetAppearanceStream())
         text += " | appearance " + std::to_string(FormNumber(*element));
     const auto border = annotation.GetBorder();
-    text += " | border " + Number(border->width);
+    text += " | border " + ShortNumber(border->width);
     if (!border->dash.empty()) {
         text += " [";
         for (size_t i = 0; i < border->dash.size(); ++i)
-            text += (i ? " " : "") + Number(border->dash[i]);
+            text += (i ? " " : "") + ShortNumber(border->dash[i]);
         text += "]";
     }
     if (const auto color = annotation.GetColor()) {
         text += " | C";
         for (float component : color->GetComponents())
-            text += " " + Number(component);
+            text += " " + ShortNumber(component);
     }
     return text;
 }

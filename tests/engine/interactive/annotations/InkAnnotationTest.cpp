@@ -46,7 +46,7 @@ std::string Dashes(const std::vector<float>& dashes)
 {
     std::string text = "[";
     for (size_t i = 0; i < dashes.size(); ++i)
-        text += (i ? " " : "") + Number(dashes[i]);
+        text += (i ? " " : "") + ShortNumber(dashes[i]);
     return text + "]";
 }
 
@@ -216,8 +216,8 @@ TEST(InkAnnotation, TheBuiltAppearanceTakesTheBorderStylesWidthAndDashes)
         const GraphicsState& state = path->GetState();
         std::string colour;
         for (float component : state.strokeColor->GetComponents())
-            colour += " " + Number(component);
-        EXPECT_EQ("width " + Number(state.lineWidth) + " dash " + Dashes(state.dashArray) + " colour" +
+            colour += " " + ShortNumber(component);
+        EXPECT_EQ("width " + ShortNumber(state.lineWidth) + " dash " + Dashes(state.dashArray) + " colour" +
                       colour,
                   c.drawn);
     }

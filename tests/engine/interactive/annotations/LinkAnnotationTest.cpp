@@ -47,9 +47,9 @@ CPDF_Root& RootOf(AnnotatedFile& file)
 
 std::string DescribeStyle(const BorderStyle& style)
 {
-    std::string text = Number(style.GetWidth()) + " " + std::to_string(style.GetStyle()) + " [";
+    std::string text = ShortNumber(style.GetWidth()) + " " + std::to_string(style.GetStyle()) + " [";
     for (size_t i = 0; i < style.GetDashArray().size(); ++i)
-        text += (i ? " " : "") + Number(style.GetDashArray()[i]);
+        text += (i ? " " : "") + ShortNumber(style.GetDashArray()[i]);
     return text + "]";
 }
 
@@ -69,7 +69,7 @@ std::string DescribeLink(const LinkAnnotation& link)
     text += " | H " + std::to_string(link.GetHighlightMode());
     if (const auto style = link.GetBorderStyle())
         text += " | BS " + DescribeStyle(*style);
-    text += " | width " + Number(link.GetBorderWidth());
+    text += " | width " + ShortNumber(link.GetBorderWidth());
     return text;
 }
 

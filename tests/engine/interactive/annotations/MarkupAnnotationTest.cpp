@@ -42,7 +42,7 @@ std::string Utf8Text(const PDFObject* value)
 
 std::string RectText(const Rectangle& r)
 {
-    return Number(r.x1) + " " + Number(r.y1) + " " + Number(r.x2) + " " + Number(r.y2);
+    return ShortNumber(r.x1) + " " + ShortNumber(r.y1) + " " + ShortNumber(r.x2) + " " + ShortNumber(r.y2);
 }
 
 // The loaded markup fields: the popup (its object number or "new", and its rectangle), CA, IRT,
@@ -55,7 +55,7 @@ std::string Loaded(const MarkupAnnotation& markup)
         return text + "none";
     text += popup->GetReference() ? std::to_string(popup->GetReference()->GetObjectNumber()) : "new";
     text += " [" + RectText(popup->GetRect()) + "]";
-    text += " | CA " + Number(markup.GetOpacity());
+    text += " | CA " + ShortNumber(markup.GetOpacity());
     if (markup.GetInReplyTo())
         text += " | IRT " + std::to_string(markup.GetInReplyTo()->GetObjectNumber());
     if (!markup.GetTitle().IsEmpty())
@@ -71,7 +71,7 @@ std::string Saved(const PDFObjectDictionary& saved)
     std::string text;
     // CA is always a real, also where it was read from an integer.
     const auto* ca = ObjectCast<PDFObjectReal>(saved.Get("CA"));
-    text += "CA " + (ca ? Number(ca->GetReal()) : std::string("no real"));
+    text += "CA " + (ca ? ShortNumber(ca->GetReal()) : std::string("no real"));
     if (const PDFObject* irt = saved.Get("IRT"))
         text += " | IRT " + Written(*irt->Clone());
     if (saved.Get("T"))

@@ -34,7 +34,7 @@ inline std::shared_ptr<Zelk::XObjectForm> AppearanceForm(const Zelk::Annotation&
 inline std::string Rounded(float value)
 {
     const double rounded = std::round(static_cast<double>(value) * 1000.0) / 1000.0;
-    return Number(static_cast<float>(rounded == 0.0 ? 0.0 : rounded));
+    return ShortNumber(static_cast<float>(rounded == 0.0 ? 0.0 : rounded));
 }
 
 inline std::string BoxText(const Zelk::Rectangle& box)

@@ -64,7 +64,7 @@ TEST(StampAnnotation, TheStandardNamesHaveTheirBoxesAndColours)
         EXPECT_EQ(StampAnnotation::FindStampIndex(CAString(table[index].name)), index);
         EXPECT_EQ(Colour(StampAnnotation::GetStampColor(index)), table[index].colour);
         const Rectangle box = PredefinedAppStreamsMan::GetStampStreamBBox(index);
-        EXPECT_EQ(BoxText(box), "0 0 " + Number(table[index].width) + " 52");
+        EXPECT_EQ(BoxText(box), "0 0 " + ShortNumber(table[index].width) + " 52");
     }
     // Names are spelled exactly; any other name, and any other index, is no stamp (coloured blue).
     for (const char* other : {"approved", "Approved ", "", "Unknown"})
@@ -111,9 +111,9 @@ TEST(StampAnnotation, ANewStampIsPlacedWithItsPopupArtworkAndSubject)
         EXPECT_EQ(BoxText(stamp.GetPopup()->GetRect()), c.popup);
         std::string colour, popupColour;
         for (float component : stamp.GetColor()->GetComponents())
-            colour += (colour.empty() ? "" : " ") + Number(component);
+            colour += (colour.empty() ? "" : " ") + ShortNumber(component);
         for (float component : stamp.GetPopup()->GetColor()->GetComponents())
-            popupColour += (popupColour.empty() ? "" : " ") + Number(component);
+            popupColour += (popupColour.empty() ? "" : " ") + ShortNumber(component);
         EXPECT_EQ(colour, c.colour);
         EXPECT_EQ(popupColour, c.colour);
         EXPECT_EQ(stamp.GetSubject().ToUtf8(), c.subject);

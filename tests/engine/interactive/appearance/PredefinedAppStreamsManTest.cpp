@@ -31,7 +31,7 @@ constexpr char kStampColours[] = "gbrbrbbgbbbrbbgbbr";
 
 std::string BoxText(const Rectangle& box)
 {
-    return Number(box.x1) + " " + Number(box.y1) + " " + Number(box.x2) + " " + Number(box.y2);
+    return ShortNumber(box.x1) + " " + ShortNumber(box.y1) + " " + ShortNumber(box.x2) + " " + ShortNumber(box.y2);
 }
 
 std::shared_ptr<XObjectForm> FormOf(const RasterImage& element)
