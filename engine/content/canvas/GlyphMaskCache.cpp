@@ -136,8 +136,12 @@ GlyphMaskCache::~GlyphMaskCache()
 
 GlyphMaskCache& GlyphMaskCache::Shared()
 {
-    static GlyphMaskCache cache(kSharedBudget, &BitmapLedger::Shared());
-    return cache;
+    // Never destroyed: freeing every mask one by one when the process ends costs as much as
+    // drawing a page of text, and gives nothing back that the process still needs. Masks are
+    // dropped as before while it runs (the budget, the ledger, Clear).
+    static GlyphMaskCache* const cache =
+        std::make_unique<GlyphMaskCache>(kSharedBudget, &BitmapLedger::Shared()).release();
+    return *cache;
 }
 
 void GlyphMaskCache::CountShardLocked(size_t shardIndex, BitmapLedger::Evictions& evictions)
