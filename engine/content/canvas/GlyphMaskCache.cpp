@@ -136,9 +136,9 @@ GlyphMaskCache::~GlyphMaskCache()
 
 GlyphMaskCache& GlyphMaskCache::Shared()
 {
-    // Never destroyed: freeing every mask one by one when the process ends costs as much as
-    // drawing a page of text, and gives nothing back that the process still needs. Masks are
-    // dropped as before while it runs (the budget, the ledger, Clear).
+    // Never destroyed, like the ledger it counts in: freeing a book's masks one by one when the
+    // process ends costs about half a page of text drawing and gives nothing back. While the
+    // process runs, masks go as before (the budget, the ledger, Clear).
     static GlyphMaskCache* const cache =
         std::make_unique<GlyphMaskCache>(kSharedBudget, &BitmapLedger::Shared()).release();
     return *cache;
