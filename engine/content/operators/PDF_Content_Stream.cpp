@@ -118,7 +118,8 @@ int64_t InlineDataLength(const ObjectList& objects, size_t first)
         bits = 1;
         spaceKnown = true;
     }
-    if (!spaceKnown || width <= 0 || height <= 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+    if (!spaceKnown || width <= 0 || height <= 0 ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
         return -1;
     // Each product is bounded before it is formed: no overflow.
     const int64_t limit = CToken::MaxTokenBytes();
@@ -224,7 +225,8 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     auto make = [&] {
         try {
             int32_t keywordIndex = inlineImage >= 0 ? inlineImage : window.Count() - 1;
-            if (std::unique_ptr<PDFOperator> op = CPDF_Content_Stream::Make_Operation(window, 0, keywordIndex))
+            if (std::unique_ptr<PDFOperator> op =
+                    CPDF_Content_Stream::Make_Operation(window, 0, keywordIndex))
                 if (keepPathStep(op->GetType()))
                     made.Add(std::move(op));
         } catch (...) {
@@ -236,29 +238,29 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     };
     // One object read into the window (and an operator made when it completes one); false at the
     // end of the input.
+    // The token being read, kept from one read to the next.
+    TokenValue token;
     auto readOne = [&]() -> bool {
-        std::unique_ptr<CToken> token;
         try {
-            TokenKind kind = TokenKind::Any;
             // While an inline image's dictionary is read (no keyword after the BI yet), the
             // length of its data when the dictionary fixes it.
-            const int64_t inlineLength = inlineImage >= 0 && afterKeyword == static_cast<size_t>(inlineImage) + 1
-                                             ? InlineDataLength(window, afterKeyword)
-                                             : -1;
-            token = CToken::Try_Load_Token(in, TokenKind::Any, true, kind, inlineLength);
+            const int64_t inlineLength =
+                inlineImage >= 0 && afterKeyword == static_cast<size_t>(inlineImage) + 1
+                    ? InlineDataLength(window, afterKeyword)
+                    : -1;
+            if (!CToken::Read_Token(in, token, inlineLength))
+                return false;
         } catch (const CToken_Exception& error) {
             if (!skipUnknownOperator(error))
                 throw;
             return true;
         }
-        if (!token)
-            return false;
-        const bool dictionary = token->GetKind() == TokenKind::Dictionary_Begin;
+        const bool dictionary = token.kind == TokenKind::Dictionary_Begin;
         std::unique_ptr<PDFObject> object;
         try {
             // Object number 0: strings inside content are never decrypted on their own (the
             // stream as a whole was).
-            object = file.Get_Obj_From_Token(in, std::move(token), 0, 0, CAString());
+            object = file.Get_Obj_From_Token(in, token, 0, 0, CAString());
         } catch (const CToken_Exception& error) {
             // After a dictionary the reader looks at the next word (for "stream"); an unknown
             // operator there is the dictionary's own operator.
@@ -270,7 +272,8 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
             return true;
         const auto* keyword = ObjectCast<PDFObjectKeyword>(object.get());
         if (!keyword) {
-            if ((object->GetType() == EPOT_Array || object->GetType() == EPOT_Dictionary) && HoldsKeyword(*object))
+            if ((object->GetType() == EPOT_Array || object->GetType() == EPOT_Dictionary) &&
+                HoldsKeyword(*object))
                 WrongObject("Wrong object. Keyword inside an array or dictionary");
             window.Add(std::move(object));
             if (inlineImage >= 0 && InlineImageReady(window, inlineImage))
@@ -470,7 +473,8 @@ std::unique_ptr<CPOP_BI> CPDF_Content_Stream::Load_Inline_Image(int32_t first, c
             if (keyword->GetCode() == EKN_ID) {
                 if (keyword->GetBytes().IsEmpty())
                     WrongSequence("EKN_BI: empty ID");
-                const auto* end = i + 1 < objects.Count() ? ObjectCast<PDFObjectKeyword>(objects[i + 1].get()) : nullptr;
+                const auto* end =
+                    i + 1 < objects.Count() ? ObjectCast<PDFObjectKeyword>(objects[i + 1].get()) : nullptr;
                 if (!end || end->GetCode() != EKN_EI)
                     WrongSequence("EKN_BI: ID without EI");
                 image->SetData(keyword->GetBytes().Str());
@@ -486,7 +490,9 @@ std::unique_ptr<CPOP_BI> CPDF_Content_Stream::Load_Inline_Image(int32_t first, c
             WrongObject("Wrong object. Expected name object. EKN_BI");
         const PDFObject* value = objects.At(i + 1).get();
         const CAString& k = name->GetName();
-        auto is = [&](const char* shortKey, const char* longKey) { return k.EqualsText(shortKey) || k.EqualsText(longKey); };
+        auto is = [&](const char* shortKey, const char* longKey) {
+            return k.EqualsText(shortKey) || k.EqualsText(longKey);
+        };
         const auto* integer = ObjectCast<PDFObjectInt>(value);
         const auto* boolean = ObjectCast<PDFObjectBool>(value);
         const auto* nameValue = ObjectCast<PDFObjectName>(value);

@@ -7,10 +7,10 @@
 #include <source_location>
 #include <span>
 
-#include "engine/objects/syntax/Keyword_Tables.h"
-#include "engine/objects/filters/ASCII_Codecs.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/filters/ASCII_Codecs.h"
 #include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
 
 namespace Zelk {
 namespace {
@@ -132,6 +132,19 @@ private:
 
 std::atomic<int64_t> g_maxTokenBytes{CToken::kMaxTokenBytes};
 
+// Gathered hexadecimal digits decoded in pairs (a lone last digit gets a zero partner).
+CAString DecodeHexDigits(std::string_view digits)
+{
+    // No digits at all ("<>") reach the decoder as no text, which it decodes to nothing.
+    std::span<const uint8_t> text;
+    if (!digits.empty())
+        text = {reinterpret_cast<const uint8_t*>(digits.data()), digits.size()};
+    std::string bytes;
+    if (!DecodeASCIIHex(text, bytes))
+        Raise(26, "Load_Hex_String", kLoadHexString);
+    return CAString(std::move(bytes));
+}
+
 // The text of strings, names, comments and inline data, bounded by MaxTokenBytes.
 void Gather(std::string& text, int c, std::string_view function = kTryLoadToken)
 {
@@ -164,7 +177,7 @@ private:
 // A number of any length reads, as other readers read it: its text is gathered like a name's
 // (bounded only by MaxTokenBytes), and a value too long to hold exactly becomes the nearest one
 // (integers saturate, reals keep their leading digits).
-std::unique_ptr<CToken> ReadNumber(ByteReader& r, int first)
+void ReadNumber(ByteReader& r, int first, TokenValue& token)
 {
     std::string text;
     bool point = false;
@@ -187,12 +200,16 @@ std::unique_ptr<CToken> ReadNumber(ByteReader& r, int first)
         }
         r.Skip();
     }
-    if (point)
-        return std::make_unique<CToken_Real>(CToken::Text_To_Real(text));
-    return std::make_unique<CToken_Int>(CToken::Text_To_Int(text));
+    if (point) {
+        token.kind = TokenKind::Real;
+        token.real = CToken::Text_To_Real(text);
+    } else {
+        token.kind = TokenKind::Int;
+        token.value = CToken::Text_To_Int(text);
+    }
 }
 
-std::unique_ptr<CToken> ReadLiteralString(ByteReader& r)
+void ReadLiteralString(ByteReader& r, TokenValue& token)
 {
     std::string bytes;
     int depth = 1;
@@ -251,10 +268,11 @@ std::unique_ptr<CToken> ReadLiteralString(ByteReader& r)
         }
         Gather(bytes, c);
     }
-    return std::make_unique<CToken_Literal_String>(CAString(std::move(bytes)));
+    token.kind = TokenKind::Literal_String;
+    token.bytes = CAString(std::move(bytes));
 }
 
-std::unique_ptr<CToken> ReadHexString(ByteReader& r)
+void ReadHexString(ByteReader& r, TokenValue& token)
 {
     std::string digits;
     for (;;) {
@@ -269,10 +287,11 @@ std::unique_ptr<CToken> ReadHexString(ByteReader& r)
             Raise(30, "Invalid hex string data");
         Gather(digits, c);
     }
-    return CToken::Load_Hex_String(digits);
+    token.kind = TokenKind::Hex_String;
+    token.bytes = DecodeHexDigits(digits);
 }
 
-std::unique_ptr<CToken> ReadName(ByteReader& r)
+void ReadName(ByteReader& r, TokenValue& token)
 {
     std::string bytes;
     for (;;) {
@@ -293,10 +312,11 @@ std::unique_ptr<CToken> ReadName(ByteReader& r)
         }
         Gather(bytes, c);
     }
-    return std::make_unique<CToken_Name>(CAString(std::move(bytes)));
+    token.kind = TokenKind::Name;
+    token.bytes = CAString(std::move(bytes));
 }
 
-std::unique_ptr<CToken> ReadComment(ByteReader& r)
+void ReadComment(ByteReader& r, TokenValue& token)
 {
     std::string bytes;
     for (;;) {
@@ -308,7 +328,8 @@ std::unique_ptr<CToken> ReadComment(ByteReader& r)
         r.Skip();
         Gather(bytes, c);
     }
-    return std::make_unique<CToken_Comment>(CAString(std::move(bytes)));
+    token.kind = TokenKind::Comment;
+    token.bytes = CAString(std::move(bytes));
 }
 
 // Whether "EI" comes next and ends there (white space, a delimiter or the end of the data
@@ -367,12 +388,12 @@ bool ReadInlineDataOfLength(ByteReader& r, int64_t length, std::string& data)
 // the first white space byte that "EI" follows, itself followed by white space, a delimiter or
 // the end of the data; the position is left on that white space, so the next token is EI.
 // When the data ends first, the token keeps no data.
-void ReadInlineData(ByteReader& r, CToken_Keyword& token)
+void ReadInlineData(ByteReader& r, TokenValue& token)
 {
     if (r.InlineDataLength() >= 0) {
         std::string data;
         if (ReadInlineDataOfLength(r, r.InlineDataLength(), data)) {
-            token.SetInlineData(std::move(data));
+            token.inlineData = std::move(data);
             return;
         }
     }
@@ -389,7 +410,7 @@ void ReadInlineData(ByteReader& r, CToken_Keyword& token)
             bool atEnd = AtEndOfInlineData(r);
             mark.Restore();
             if (atEnd) {
-                token.SetInlineData(std::move(data));
+                token.inlineData = std::move(data);
                 return;
             }
         }
@@ -398,7 +419,7 @@ void ReadInlineData(ByteReader& r, CToken_Keyword& token)
     }
 }
 
-std::unique_ptr<CToken> ReadKeyword(ByteReader& r)
+void ReadKeyword(ByteReader& r, TokenValue& token)
 {
     // Only one byte more than the longest keyword is kept: a longer word is no keyword either
     // way, and its length cannot grow the text without bound.
@@ -411,15 +432,18 @@ std::unique_ptr<CToken> ReadKeyword(ByteReader& r)
         if (text.size() <= kLongestOperatorKeyword)
             text.push_back(static_cast<char>(c));
     }
-    auto token = std::make_unique<CToken_Keyword>(text);
-    if (token->GetCode() == EKN_ID)
-        ReadInlineData(r, *token);
-    return token;
+    token.code = FindOperatorKeyword(text);
+    if (token.code == 0)
+        Raise(29, "Unknown Keyword", kKeywordConstructor);
+    token.kind = TokenKind::Keyword;
+    token.inlineData.clear();
+    if (token.code == EKN_ID)
+        ReadInlineData(r, token);
 }
 
 // "true", "false" or "null" when the bytes spell the whole word (what follows is not looked
 // at); otherwise the buffer goes back and the bytes are read as a keyword.
-std::unique_ptr<CToken> ReadWordOrKeyword(ByteReader& r, int first)
+void ReadWordOrKeyword(ByteReader& r, int first, TokenValue& token)
 {
     std::string_view word = first == 't' ? "true" : first == 'f' ? "false" : "null";
     MarkGuard mark(r.Buffer());
@@ -427,16 +451,20 @@ std::unique_ptr<CToken> ReadWordOrKeyword(ByteReader& r, int first)
     for (size_t i = 1; i < word.size(); ++i) {
         if (r.Next() != static_cast<unsigned char>(word[i])) {
             mark.Restore();
-            return ReadKeyword(r);
+            ReadKeyword(r, token);
+            return;
         }
     }
     mark.Drop();
-    if (first == 'n')
-        return std::make_unique<CToken_Null>();
-    return std::make_unique<CToken_Bool>(first == 't');
+    if (first == 'n') {
+        token.kind = TokenKind::Null;
+        return;
+    }
+    token.kind = TokenKind::Bool;
+    token.value = first == 't' ? 1 : 0;
 }
 
-std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
+void ReadToken(ByteReader& r, int first, TokenValue& token)
 {
     switch (first) {
     case '%': {
@@ -450,15 +478,18 @@ std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
         }
         if (eof) {
             mark.Drop();
-            return std::make_unique<CToken_EOF>();
+            token.kind = TokenKind::End_Of_File;
+            return;
         }
         mark.Restore();
         r.Skip();
-        return ReadComment(r);
+        ReadComment(r, token);
+        return;
     }
     case '(':
         r.Skip();
-        return ReadLiteralString(r);
+        ReadLiteralString(r, token);
+        return;
     case '+':
     case '-':
     case '.':
@@ -472,53 +503,64 @@ std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
     case '7':
     case '8':
     case '9':
-        return ReadNumber(r, first);
+        ReadNumber(r, first, token);
+        return;
     case '/':
         r.Skip();
-        return ReadName(r);
+        ReadName(r, token);
+        return;
     case '<':
         r.Skip();
         if (r.Peek() == '<') {
             r.Skip();
-            return std::make_unique<CToken_Dictionary_Begin>();
+            token.kind = TokenKind::Dictionary_Begin;
+            return;
         }
-        return ReadHexString(r);
+        ReadHexString(r, token);
+        return;
     case '>':
         r.Skip();
         if (r.Peek() != '>')
             Raise(30, "Unexpected token >");
         r.Skip();
-        return std::make_unique<CToken_Dictionary_End>();
+        token.kind = TokenKind::Dictionary_End;
+        return;
     case '[':
         r.Skip();
-        return std::make_unique<CToken_Array_Begin>();
+        token.kind = TokenKind::Array_Begin;
+        return;
     case ']':
         r.Skip();
-        return std::make_unique<CToken_Array_End>();
+        token.kind = TokenKind::Array_End;
+        return;
     case 'R': {
         MarkGuard mark(r.Buffer());
         r.Skip();
         if (IsLetter(r.Peek())) {
             mark.Restore();
-            return ReadKeyword(r);
+            ReadKeyword(r, token);
+            return;
         }
         mark.Drop();
-        return std::make_unique<CToken_R>();
+        token.kind = TokenKind::R;
+        return;
     }
     case 't':
     case 'f':
     case 'n':
-        return ReadWordOrKeyword(r, first);
+        ReadWordOrKeyword(r, first, token);
+        return;
     default:
         if (IsLetter(first) || first == '"' || first == '\'')
-            return ReadKeyword(r);
-        Raise(27, "Unknown state");
+            ReadKeyword(r, token);
+        else
+            Raise(27, "Unknown state");
     }
 }
 
-[[noreturn]] void RaiseUnexpected(const CToken& token)
+[[noreturn]] void RaiseUnexpected(const TokenValue& token)
 {
-    switch (token.GetKind()) {
+    switch (token.kind) {
     case TokenKind::End_Of_File:
         Raise(30, "Unexpected token EOF");
     case TokenKind::Dictionary_Begin:
@@ -530,8 +572,7 @@ std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
     case TokenKind::Array_End:
         Raise(30, "Unexpected token ]");
     case TokenKind::Bool:
-        Raise(30, static_cast<const CToken_Bool&>(token).GetValue() ? "Unexpected token true"
-                                                                    : "Unexpected token false");
+        Raise(30, token.value != 0 ? "Unexpected token true" : "Unexpected token false");
     case TokenKind::Null:
         Raise(30, "Unexpected token null");
     case TokenKind::R:
@@ -556,6 +597,46 @@ std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
     Raise(27, "Unknown token loading state");
 }
 
+// The heap token of Try_Load_Token, its bytes taken from the value.
+std::unique_ptr<CToken> MakeToken(TokenValue& token)
+{
+    switch (token.kind) {
+    case TokenKind::Bool:
+        return std::make_unique<CToken_Bool>(token.value != 0);
+    case TokenKind::Int:
+        return std::make_unique<CToken_Int>(token.value);
+    case TokenKind::Real:
+        return std::make_unique<CToken_Real>(token.real);
+    case TokenKind::Literal_String:
+        return std::make_unique<CToken_Literal_String>(std::move(token.bytes));
+    case TokenKind::Hex_String:
+        return std::make_unique<CToken_Hex_String>(std::move(token.bytes));
+    case TokenKind::Name:
+        return std::make_unique<CToken_Name>(std::move(token.bytes));
+    case TokenKind::Null:
+        return std::make_unique<CToken_Null>();
+    case TokenKind::Array_Begin:
+        return std::make_unique<CToken_Array_Begin>();
+    case TokenKind::Array_End:
+        return std::make_unique<CToken_Array_End>();
+    case TokenKind::Dictionary_Begin:
+        return std::make_unique<CToken_Dictionary_Begin>();
+    case TokenKind::Dictionary_End:
+        return std::make_unique<CToken_Dictionary_End>();
+    case TokenKind::R:
+        return std::make_unique<CToken_R>();
+    case TokenKind::Keyword:
+        return std::make_unique<CToken_Keyword>(token.code, std::move(token.inlineData));
+    case TokenKind::Comment:
+        return std::make_unique<CToken_Comment>(std::move(token.bytes));
+    case TokenKind::End_Of_File:
+        return std::make_unique<CToken_EOF>();
+    case TokenKind::Any:
+        break;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int64_t CToken::MaxTokenBytes()
@@ -571,6 +652,20 @@ int64_t CToken::SetMaxTokenBytes(int64_t bytes)
 std::unique_ptr<CToken> CToken::Try_Load_Token(CInput_Buffer& in, TokenKind expected, bool create,
                                                TokenKind& kind, int64_t inlineDataLength)
 {
+    TokenValue token;
+    if (!Read_Token(in, token, inlineDataLength))
+        return nullptr;
+    if (expected != TokenKind::Any && token.kind != expected)
+        RaiseUnexpected(token);
+    kind = token.kind;
+    if (!create)
+        return nullptr;
+    return MakeToken(token);
+}
+
+bool CToken::Read_Token(CInput_Buffer& in, TokenValue& token, int64_t inlineDataLength)
+{
+    token.kind = TokenKind::Any;
     if (in.IsEmpty())
         Raise(26, "Buffer is empty");
     ByteReader r(in, inlineDataLength);
@@ -580,15 +675,9 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(CInput_Buffer& in, TokenKind expe
         c = r.Peek();
     }
     if (c == kEnd)
-        return nullptr;
-
-    std::unique_ptr<CToken> token = ReadToken(r, c);
-    if (expected != TokenKind::Any && token->GetKind() != expected)
-        RaiseUnexpected(*token);
-    kind = token->GetKind();
-    if (!create)
-        return nullptr;
-    return token;
+        return false;
+    ReadToken(r, c, token);
+    return true;
 }
 
 std::unique_ptr<CToken> CToken::Load_Token(CInput_Buffer& in, TokenKind expected)
@@ -639,14 +728,7 @@ bool CToken::Load_Token_Int32(CInput_Buffer& in, int32_t& value)
 
 std::unique_ptr<CToken_Hex_String> CToken::Load_Hex_String(std::string_view digits)
 {
-    // No digits at all ("<>") reach the decoder as no text, which it decodes to nothing.
-    std::span<const uint8_t> text;
-    if (!digits.empty())
-        text = {reinterpret_cast<const uint8_t*>(digits.data()), digits.size()};
-    std::string bytes;
-    if (!DecodeASCIIHex(text, bytes))
-        Raise(26, "Load_Hex_String", kLoadHexString);
-    return std::make_unique<CToken_Hex_String>(CAString(std::move(bytes)));
+    return std::make_unique<CToken_Hex_String>(DecodeHexDigits(digits));
 }
 
 bool CToken::Check_Next_Token(CInput_Buffer& in, TokenKind kind, int32_t keywordCode)
