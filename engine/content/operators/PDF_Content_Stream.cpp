@@ -1,5 +1,6 @@
 #include "engine/content/operators/PDF_Content_Stream.h"
 
+#include <array>
 #include <exception>
 #include <string>
 
@@ -146,6 +147,88 @@ bool InlineImageReady(const ObjectList& window, int32_t start)
     return false;
 }
 
+// The number and keyword objects of operators already made. An operator takes the values of its
+// number operands and the code of its keyword and keeps none of those objects, so the next
+// operators' operands and keywords are read into them instead of into new ones each.
+class SpareOperands
+{
+public:
+    // An object holding the token, taken from the spares; null when none fits (the token is then
+    // made into a new object).
+    std::unique_ptr<PDFObject> Take(const TokenValue& token)
+    {
+        switch (token.kind) {
+        case TokenKind::Int:
+            if (std::unique_ptr<PDFObjectInt> number = Pop(m_ints)) {
+                number->SetValue(token.value);
+                return number;
+            }
+            break;
+        case TokenKind::Real:
+            if (std::unique_ptr<PDFObjectReal> number = Pop(m_reals)) {
+                number->SetValue(token.real);
+                return number;
+            }
+            break;
+        case TokenKind::Keyword:
+            if (token.inlineData.empty() && Slot(token.code))
+                return std::move(*Slot(token.code));
+            break;
+        default:
+            break;
+        }
+        return nullptr;
+    }
+
+    // Keeps the numbers and the keywords (those without inline data) left in the window, up to
+    // a bound; the rest goes when the window is cleared.
+    void Keep(ObjectList& window)
+    {
+        for (std::unique_ptr<PDFObject>& item : window.Items()) {
+            if (!item)
+                continue;
+            if (item->GetType() == EPOT_Int) {
+                Push(m_ints, item);
+            } else if (item->GetType() == EPOT_Real) {
+                Push(m_reals, item);
+            } else if (const auto* keyword = ObjectCast<PDFObjectKeyword>(item.get())) {
+                std::unique_ptr<PDFObjectKeyword>* slot = Slot(keyword->GetCode());
+                if (slot && !*slot && keyword->GetBytes().IsEmpty())
+                    slot->reset(static_cast<PDFObjectKeyword*>(item.release()));
+            }
+        }
+    }
+
+private:
+    // More number operands than any operator takes; damaged content may hold many more.
+    static constexpr size_t kMostNumbers = 64;
+
+    template <class T> static std::unique_ptr<T> Pop(std::vector<std::unique_ptr<T>>& spares)
+    {
+        if (spares.empty())
+            return nullptr;
+        std::unique_ptr<T> object = std::move(spares.back());
+        spares.pop_back();
+        return object;
+    }
+    template <class T>
+    static void Push(std::vector<std::unique_ptr<T>>& spares, std::unique_ptr<PDFObject>& item)
+    {
+        if (spares.size() < kMostNumbers)
+            spares.emplace_back(static_cast<T*>(item.release()));
+    }
+    std::unique_ptr<PDFObjectKeyword>* Slot(int32_t code)
+    {
+        if (code < 1 || static_cast<size_t>(code) > m_keywords.size())
+            return nullptr;
+        return &m_keywords[static_cast<size_t>(code) - 1];
+    }
+
+    std::vector<std::unique_ptr<PDFObjectInt>> m_ints;
+    std::vector<std::unique_ptr<PDFObjectReal>> m_reals;
+    std::array<std::unique_ptr<PDFObjectKeyword>, kOperatorKeywordCount> m_keywords;
+};
+
 // Reads the objects of the input one at a time and makes each keyword with the objects since
 // the previous keyword into an operator, the window of objects reused from one operator to the
 // next. A damaged operator does not end the content, as no reader of PDF lets it: a fault of
@@ -168,8 +251,11 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     // The index of an inline image's BI in the window, which waits for its dictionary, ID and
     // EI; -1 when none.
     int32_t inlineImage = -1;
+    SpareOperands spares;
     auto clearWindow = [&] {
-        window.Clear();
+        spares.Keep(window);
+        // Emptied, its room kept for the next operator (Clear would give it back).
+        window.Items().clear();
         afterKeyword = 0;
         inlineImage = -1;
     };
@@ -256,20 +342,22 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
             return true;
         }
         const bool dictionary = token.kind == TokenKind::Dictionary_Begin;
-        std::unique_ptr<PDFObject> object;
-        try {
-            // Object number 0: strings inside content are never decrypted on their own (the
-            // stream as a whole was).
-            object = file.Get_Obj_From_Token(in, token, 0, 0, CAString());
-        } catch (const CToken_Exception& error) {
-            // After a dictionary the reader looks at the next word (for "stream"); an unknown
-            // operator there is the dictionary's own operator.
-            if (!dictionary || !skipUnknownOperator(error))
-                throw;
-            return true;
+        std::unique_ptr<PDFObject> object = spares.Take(token);
+        if (!object) {
+            try {
+                // Object number 0: strings inside content are never decrypted on their own (the
+                // stream as a whole was).
+                object = file.Get_Obj_From_Token(in, token, 0, 0, CAString());
+            } catch (const CToken_Exception& error) {
+                // After a dictionary the reader looks at the next word (for "stream"); an unknown
+                // operator there is the dictionary's own operator.
+                if (!dictionary || !skipUnknownOperator(error))
+                    throw;
+                return true;
+            }
+            if (!object)
+                return true;
         }
-        if (!object)
-            return true;
         const auto* keyword = ObjectCast<PDFObjectKeyword>(object.get());
         if (!keyword) {
             if ((object->GetType() == EPOT_Array || object->GetType() == EPOT_Dictionary) &&
