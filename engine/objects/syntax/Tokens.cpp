@@ -145,13 +145,25 @@ CAString DecodeHexDigits(std::string_view digits)
     return CAString(std::move(bytes));
 }
 
-// The text of strings, names, comments and inline data, bounded by MaxTokenBytes.
-void Gather(std::string& text, int c, std::string_view function = kTryLoadToken)
+// The text of a number, string, name, comment or inline data being gathered, bounded by
+// MaxTokenBytes as it stood when the token began (read once, not for every byte).
+class TokenText
 {
-    if (static_cast<int64_t>(text.size()) >= g_maxTokenBytes.load(std::memory_order_relaxed))
-        Raise(28, "Token too long", function);
-    text.push_back(static_cast<char>(c));
-}
+public:
+    TokenText() : m_limit(g_maxTokenBytes.load(std::memory_order_relaxed)) {}
+
+    void Append(int c)
+    {
+        if (static_cast<int64_t>(m_text.size()) >= m_limit) [[unlikely]]
+            Raise(28, "Token too long");
+        m_text.push_back(static_cast<char>(c));
+    }
+    std::string& Str() { return m_text; }
+
+private:
+    std::string m_text;
+    int64_t m_limit;
+};
 
 // A number's text in a fixed buffer of limit characters (Load_Token_Int's integers).
 class NumberText
@@ -179,22 +191,22 @@ private:
 // (integers saturate, reals keep their leading digits).
 void ReadNumber(ByteReader& r, int first, TokenValue& token)
 {
-    std::string text;
+    TokenText text;
     bool point = false;
     r.Skip();
     if (first != '+')
-        Gather(text, first);
+        text.Append(first);
     if (first == '.')
         point = true;
     for (;;) {
         int c = r.Peek();
         if (IsDigit(c)) {
-            Gather(text, c);
+            text.Append(c);
         } else if (c == '.') {
             if (point)
                 Raise(30, "Invalid token");
             point = true;
-            Gather(text, c);
+            text.Append(c);
         } else {
             break;
         }
@@ -202,16 +214,16 @@ void ReadNumber(ByteReader& r, int first, TokenValue& token)
     }
     if (point) {
         token.kind = TokenKind::Real;
-        token.real = CToken::Text_To_Real(text);
+        token.real = CToken::Text_To_Real(text.Str());
     } else {
         token.kind = TokenKind::Int;
-        token.value = CToken::Text_To_Int(text);
+        token.value = CToken::Text_To_Int(text.Str());
     }
 }
 
 void ReadLiteralString(ByteReader& r, TokenValue& token)
 {
-    std::string bytes;
+    TokenText bytes;
     int depth = 1;
     for (;;) {
         int c = r.Next();
@@ -266,15 +278,15 @@ void ReadLiteralString(ByteReader& r, TokenValue& token)
                 }
             }
         }
-        Gather(bytes, c);
+        bytes.Append(c);
     }
     token.kind = TokenKind::Literal_String;
-    token.bytes = CAString(std::move(bytes));
+    token.bytes = CAString(std::move(bytes.Str()));
 }
 
 void ReadHexString(ByteReader& r, TokenValue& token)
 {
-    std::string digits;
+    TokenText digits;
     for (;;) {
         int c = r.Next();
         if (c == kEnd)
@@ -285,15 +297,15 @@ void ReadHexString(ByteReader& r, TokenValue& token)
             continue;
         if (HexDigitValue(c) < 0)
             Raise(30, "Invalid hex string data");
-        Gather(digits, c);
+        digits.Append(c);
     }
     token.kind = TokenKind::Hex_String;
-    token.bytes = DecodeHexDigits(digits);
+    token.bytes = DecodeHexDigits(digits.Str());
 }
 
 void ReadName(ByteReader& r, TokenValue& token)
 {
-    std::string bytes;
+    TokenText bytes;
     for (;;) {
         int c = r.Peek();
         if (c == kEnd)
@@ -310,15 +322,15 @@ void ReadName(ByteReader& r, TokenValue& token)
                 Raise(26, "Buffer is empty");
             c = (std::max(HexDigitValue(high), 0) << 4) | std::max(HexDigitValue(low), 0);
         }
-        Gather(bytes, c);
+        bytes.Append(c);
     }
     token.kind = TokenKind::Name;
-    token.bytes = CAString(std::move(bytes));
+    token.bytes = CAString(std::move(bytes.Str()));
 }
 
 void ReadComment(ByteReader& r, TokenValue& token)
 {
-    std::string bytes;
+    TokenText bytes;
     for (;;) {
         int c = r.Peek();
         if (c == kEnd)
@@ -326,10 +338,10 @@ void ReadComment(ByteReader& r, TokenValue& token)
         if (c == '\r' || c == '\n')
             break;
         r.Skip();
-        Gather(bytes, c);
+        bytes.Append(c);
     }
     token.kind = TokenKind::Comment;
-    token.bytes = CAString(std::move(bytes));
+    token.bytes = CAString(std::move(bytes.Str()));
 }
 
 // Whether "EI" comes next and ends there (white space, a delimiter or the end of the data
@@ -399,7 +411,7 @@ void ReadInlineData(ByteReader& r, TokenValue& token)
     }
     if (r.Next() == kEnd)
         return;
-    std::string data;
+    TokenText data;
     for (;;) {
         int c = r.Peek();
         if (c == kEnd)
@@ -410,12 +422,12 @@ void ReadInlineData(ByteReader& r, TokenValue& token)
             bool atEnd = AtEndOfInlineData(r);
             mark.Restore();
             if (atEnd) {
-                token.inlineData = std::move(data);
+                token.inlineData = std::move(data.Str());
                 return;
             }
         }
         r.Skip();
-        Gather(data, c);
+        data.Append(c);
     }
 }
 
