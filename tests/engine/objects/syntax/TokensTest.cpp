@@ -78,6 +78,53 @@ std::string Describe(const CToken& token)
     return "?";
 }
 
+// A value token described as Describe describes the heap token of the same kind.
+std::string DescribeValue(const TokenValue& token)
+{
+    switch (token.kind) {
+    case TokenKind::Bool:
+        return token.value != 0 ? "true" : "false";
+    case TokenKind::Int:
+        return "Int(" + std::to_string(token.value) + ")";
+    case TokenKind::Real: {
+        char text[64];
+        std::snprintf(text, sizeof text, "Real(%g)", token.real);
+        return text;
+    }
+    case TokenKind::Literal_String:
+        return "Lit(" + Printable(token.bytes.View()) + ")";
+    case TokenKind::Hex_String:
+        return "Hex(" + Printable(token.bytes.View()) + ")";
+    case TokenKind::Name:
+        return "Name(" + Printable(token.bytes.View()) + ")";
+    case TokenKind::Keyword: {
+        std::string text = "Kw(" + std::to_string(token.code);
+        if (token.code == EKN_ID)
+            text += " data=" + Printable(token.inlineData);
+        return text + ")";
+    }
+    case TokenKind::Comment:
+        return "Comment(" + Printable(token.bytes.View()) + ")";
+    case TokenKind::Null:
+        return "null";
+    case TokenKind::Array_Begin:
+        return "[";
+    case TokenKind::Array_End:
+        return "]";
+    case TokenKind::Dictionary_Begin:
+        return "<<";
+    case TokenKind::Dictionary_End:
+        return ">>";
+    case TokenKind::R:
+        return "R";
+    case TokenKind::End_Of_File:
+        return "EOF";
+    case TokenKind::Any:
+        break;
+    }
+    return "?";
+}
+
 // The "Message: " line of an engine exception's text.
 std::string MessageOf(const CZelk_Exception& error)
 {
@@ -105,6 +152,25 @@ std::string ReadAll(CInput_Buffer& in)
                 break;
             add(Describe(*token));
         }
+    } catch (const CToken_Exception& error) {
+        add("error " + std::to_string(error.GetCode()) + " " + MessageOf(error));
+    }
+    return out;
+}
+
+// As ReadAll, every token read into the one value.
+std::string ReadAllByValue(CInput_Buffer& in)
+{
+    std::string out;
+    auto add = [&out](const std::string& item) {
+        if (!out.empty())
+            out += ' ';
+        out += item;
+    };
+    TokenValue token;
+    try {
+        while (!in.IsEmpty() && CToken::Read_Token(in, token))
+            add(DescribeValue(token));
     } catch (const CToken_Exception& error) {
         add("error " + std::to_string(error.GetCode()) + " " + MessageOf(error));
     }
@@ -159,12 +225,11 @@ struct TokenCase
     std::string expected;
 };
 
-} // namespace
-
-TEST_P(TokensOverEveryBuffer, TokensOfEveryKind)
+// Inputs with every kind of token and what the lexer reads from them.
+std::vector<TokenCase> EveryKindCases()
 {
     using namespace std::string_literals;
-    const std::vector<TokenCase> cases = {
+    return {
         // comments and the end-of-file marker
         {"%%EOF", "EOF"},
         {"%PDF-1.7\n", "Comment(PDF-1.7)"},
@@ -247,8 +312,28 @@ TEST_P(TokensOverEveryBuffer, TokensOfEveryKind)
         {"\x00\t\n\f\r 1\x00"s, "Int(1)"},
         {" \r\n", ""},
     };
-    for (const TokenCase& c : cases)
+}
+
+} // namespace
+
+TEST_P(TokensOverEveryBuffer, TokensOfEveryKind)
+{
+    for (const TokenCase& c : EveryKindCases())
         EXPECT_EQ(Read(c.input), c.expected) << Printable(c.input);
+}
+
+// A reader that keeps one value for all its tokens reads what heap tokens hold, whatever the
+// token before left in it (inline data, a long string's bytes, a number).
+TEST_P(TokensOverEveryBuffer, OneValueReusedForEveryTokenReadsWhatHeapTokensHold)
+{
+    std::vector<TokenCase> cases = EveryKindCases();
+    cases.push_back({"ID ab\nEI (a string longer than sixteen bytes) /N 7 <41> EI ID\nEI 2.5 (x) true", ""});
+    cases.push_back({"(1234567890abcdefghij) (k) <4142434445464748494a4b4c4d4e4f5051> /Q", ""});
+    for (const TokenCase& c : cases) {
+        const std::string expected = Read(c.input);
+        auto in = Buffer(c.input);
+        EXPECT_EQ(ReadAllByValue(*in), expected) << Printable(c.input);
+    }
 }
 
 TEST_P(TokensOverEveryBuffer, MalformedTokensRaiseTheirErrors)
