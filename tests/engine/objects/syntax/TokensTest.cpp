@@ -31,55 +31,8 @@ std::string Printable(std::string_view bytes)
     return out;
 }
 
-std::string Describe(const CToken& token)
-{
-    switch (token.GetKind()) {
-    case TokenKind::Bool:
-        return static_cast<const CToken_Bool&>(token).GetValue() ? "true" : "false";
-    case TokenKind::Int:
-        return "Int(" + std::to_string(static_cast<const CToken_Int&>(token).GetValue()) + ")";
-    case TokenKind::Real: {
-        char text[64];
-        std::snprintf(text, sizeof text, "Real(%g)", static_cast<const CToken_Real&>(token).GetValue());
-        return text;
-    }
-    case TokenKind::Literal_String:
-        return "Lit(" + Printable(static_cast<const CToken_Literal_String&>(token).GetBytes().View()) + ")";
-    case TokenKind::Hex_String:
-        return "Hex(" + Printable(static_cast<const CToken_Hex_String&>(token).GetBytes().View()) + ")";
-    case TokenKind::Name:
-        return "Name(" + Printable(static_cast<const CToken_Name&>(token).GetBytes().View()) + ")";
-    case TokenKind::Null:
-        return "null";
-    case TokenKind::Array_Begin:
-        return "[";
-    case TokenKind::Array_End:
-        return "]";
-    case TokenKind::Dictionary_Begin:
-        return "<<";
-    case TokenKind::Dictionary_End:
-        return ">>";
-    case TokenKind::R:
-        return "R";
-    case TokenKind::Keyword: {
-        const auto& keyword = static_cast<const CToken_Keyword&>(token);
-        std::string text = "Kw(" + std::to_string(keyword.GetCode());
-        if (keyword.GetCode() == EKN_ID)
-            text += " data=" + Printable(keyword.GetInlineData());
-        return text + ")";
-    }
-    case TokenKind::Comment:
-        return "Comment(" + Printable(static_cast<const CToken_Comment&>(token).GetBytes().View()) + ")";
-    case TokenKind::End_Of_File:
-        return "EOF";
-    case TokenKind::Any:
-        break;
-    }
-    return "?";
-}
-
-// A value token described as Describe describes the heap token of the same kind.
-std::string DescribeValue(const TokenValue& token)
+// A token as the tests write it: its kind with what it holds.
+std::string Describe(const TokenValue& token)
 {
     switch (token.kind) {
     case TokenKind::Bool:
@@ -125,6 +78,48 @@ std::string DescribeValue(const TokenValue& token)
     return "?";
 }
 
+// What a heap token holds, as a value.
+TokenValue ValueOf(const CToken& token)
+{
+    TokenValue value;
+    value.kind = token.GetKind();
+    switch (token.GetKind()) {
+    case TokenKind::Bool:
+        value.value = static_cast<const CToken_Bool&>(token).GetValue() ? 1 : 0;
+        break;
+    case TokenKind::Int:
+        value.value = static_cast<const CToken_Int&>(token).GetValue();
+        break;
+    case TokenKind::Real:
+        value.real = static_cast<const CToken_Real&>(token).GetValue();
+        break;
+    case TokenKind::Literal_String:
+        value.bytes = static_cast<const CToken_Literal_String&>(token).GetBytes();
+        break;
+    case TokenKind::Hex_String:
+        value.bytes = static_cast<const CToken_Hex_String&>(token).GetBytes();
+        break;
+    case TokenKind::Name:
+        value.bytes = static_cast<const CToken_Name&>(token).GetBytes();
+        break;
+    case TokenKind::Comment:
+        value.bytes = static_cast<const CToken_Comment&>(token).GetBytes();
+        break;
+    case TokenKind::Keyword:
+        value.code = static_cast<const CToken_Keyword&>(token).GetCode();
+        value.inlineData = static_cast<const CToken_Keyword&>(token).GetInlineData();
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+std::string Describe(const CToken& token)
+{
+    return Describe(ValueOf(token));
+}
+
 // The "Message: " line of an engine exception's text.
 std::string MessageOf(const CZelk_Exception& error)
 {
@@ -137,7 +132,8 @@ std::string MessageOf(const CZelk_Exception& error)
 }
 
 // Every token of the buffer, blank-separated, then "error <code> <message>" if one stopped it.
-std::string ReadAll(CInput_Buffer& in)
+// With oneValue every token is read into the same value instead of a heap token of its own.
+std::string ReadAll(CInput_Buffer& in, bool oneValue = false)
 {
     std::string out;
     auto add = [&out](const std::string& item) {
@@ -145,32 +141,20 @@ std::string ReadAll(CInput_Buffer& in)
             out += ' ';
         out += item;
     };
+    TokenValue value;
     try {
         while (!in.IsEmpty()) {
+            if (oneValue) {
+                if (!CToken::Read_Token(in, value))
+                    break;
+                add(Describe(value));
+                continue;
+            }
             std::unique_ptr<CToken> token = CToken::Load_Token(in);
             if (!token)
                 break;
             add(Describe(*token));
         }
-    } catch (const CToken_Exception& error) {
-        add("error " + std::to_string(error.GetCode()) + " " + MessageOf(error));
-    }
-    return out;
-}
-
-// As ReadAll, every token read into the one value.
-std::string ReadAllByValue(CInput_Buffer& in)
-{
-    std::string out;
-    auto add = [&out](const std::string& item) {
-        if (!out.empty())
-            out += ' ';
-        out += item;
-    };
-    TokenValue token;
-    try {
-        while (!in.IsEmpty() && CToken::Read_Token(in, token))
-            add(DescribeValue(token));
     } catch (const CToken_Exception& error) {
         add("error " + std::to_string(error.GetCode()) + " " + MessageOf(error));
     }
@@ -332,7 +316,7 @@ TEST_P(TokensOverEveryBuffer, OneValueReusedForEveryTokenReadsWhatHeapTokensHold
     for (const TokenCase& c : cases) {
         const std::string expected = Read(c.input);
         auto in = Buffer(c.input);
-        EXPECT_EQ(ReadAllByValue(*in), expected) << Printable(c.input);
+        EXPECT_EQ(ReadAll(*in, true), expected) << Printable(c.input);
     }
 }
 
