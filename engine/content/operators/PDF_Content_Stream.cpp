@@ -1,5 +1,6 @@
 #include "engine/content/operators/PDF_Content_Stream.h"
 
+#include <array>
 #include <exception>
 #include <string>
 
@@ -118,7 +119,8 @@ int64_t InlineDataLength(const ObjectList& objects, size_t first)
         bits = 1;
         spaceKnown = true;
     }
-    if (!spaceKnown || width <= 0 || height <= 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+    if (!spaceKnown || width <= 0 || height <= 0 ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
         return -1;
     // Each product is bounded before it is formed: no overflow.
     const int64_t limit = CToken::MaxTokenBytes();
@@ -145,6 +147,88 @@ bool InlineImageReady(const ObjectList& window, int32_t start)
     return false;
 }
 
+// The number and keyword objects of operators already made. An operator takes the values of its
+// number operands and the code of its keyword and keeps none of those objects, so the next
+// operators' operands and keywords are read into them instead of into new ones each.
+class SpareOperands
+{
+public:
+    // An object holding the token, taken from the spares; null when none fits (the token is then
+    // made into a new object).
+    std::unique_ptr<PDFObject> Take(const TokenValue& token)
+    {
+        switch (token.kind) {
+        case TokenKind::Int:
+            if (std::unique_ptr<PDFObjectInt> number = Pop(m_ints)) {
+                number->SetValue(token.value);
+                return number;
+            }
+            break;
+        case TokenKind::Real:
+            if (std::unique_ptr<PDFObjectReal> number = Pop(m_reals)) {
+                number->SetValue(token.real);
+                return number;
+            }
+            break;
+        case TokenKind::Keyword:
+            if (token.inlineData.empty() && Slot(token.code))
+                return std::move(*Slot(token.code));
+            break;
+        default:
+            break;
+        }
+        return nullptr;
+    }
+
+    // Keeps the numbers and the keywords (those without inline data) left in the window, up to
+    // a bound; the rest goes when the window is cleared.
+    void Keep(ObjectList& window)
+    {
+        for (std::unique_ptr<PDFObject>& item : window.Items()) {
+            if (!item)
+                continue;
+            if (item->GetType() == EPOT_Int) {
+                Push(m_ints, item);
+            } else if (item->GetType() == EPOT_Real) {
+                Push(m_reals, item);
+            } else if (const auto* keyword = ObjectCast<PDFObjectKeyword>(item.get())) {
+                std::unique_ptr<PDFObjectKeyword>* slot = Slot(keyword->GetCode());
+                if (slot && !*slot && keyword->GetBytes().IsEmpty())
+                    slot->reset(static_cast<PDFObjectKeyword*>(item.release()));
+            }
+        }
+    }
+
+private:
+    // More number operands than any operator takes; damaged content may hold many more.
+    static constexpr size_t kMostNumbers = 64;
+
+    template <class T> static std::unique_ptr<T> Pop(std::vector<std::unique_ptr<T>>& spares)
+    {
+        if (spares.empty())
+            return nullptr;
+        std::unique_ptr<T> object = std::move(spares.back());
+        spares.pop_back();
+        return object;
+    }
+    template <class T>
+    static void Push(std::vector<std::unique_ptr<T>>& spares, std::unique_ptr<PDFObject>& item)
+    {
+        if (spares.size() < kMostNumbers)
+            spares.emplace_back(static_cast<T*>(item.release()));
+    }
+    std::unique_ptr<PDFObjectKeyword>* Slot(int32_t code)
+    {
+        if (code < 1 || static_cast<size_t>(code) > m_keywords.size())
+            return nullptr;
+        return &m_keywords[static_cast<size_t>(code) - 1];
+    }
+
+    std::vector<std::unique_ptr<PDFObjectInt>> m_ints;
+    std::vector<std::unique_ptr<PDFObjectReal>> m_reals;
+    std::array<std::unique_ptr<PDFObjectKeyword>, kOperatorKeywordCount> m_keywords;
+};
+
 // Reads the objects of the input one at a time and makes each keyword with the objects since
 // the previous keyword into an operator, the window of objects reused from one operator to the
 // next. A damaged operator does not end the content, as no reader of PDF lets it: a fault of
@@ -167,8 +251,11 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     // The index of an inline image's BI in the window, which waits for its dictionary, ID and
     // EI; -1 when none.
     int32_t inlineImage = -1;
+    SpareOperands spares;
     auto clearWindow = [&] {
-        window.Clear();
+        spares.Keep(window);
+        // Emptied, its room kept for the next operator (Clear would give it back).
+        window.Items().clear();
         afterKeyword = 0;
         inlineImage = -1;
     };
@@ -224,7 +311,8 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     auto make = [&] {
         try {
             int32_t keywordIndex = inlineImage >= 0 ? inlineImage : window.Count() - 1;
-            if (std::unique_ptr<PDFOperator> op = CPDF_Content_Stream::Make_Operation(window, 0, keywordIndex))
+            if (std::unique_ptr<PDFOperator> op =
+                    CPDF_Content_Stream::Make_Operation(window, 0, keywordIndex))
                 if (keepPathStep(op->GetType()))
                     made.Add(std::move(op));
         } catch (...) {
@@ -236,41 +324,44 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     };
     // One object read into the window (and an operator made when it completes one); false at the
     // end of the input.
+    // The token being read, kept from one read to the next.
+    TokenValue token;
     auto readOne = [&]() -> bool {
-        std::unique_ptr<CToken> token;
         try {
-            TokenKind kind = TokenKind::Any;
             // While an inline image's dictionary is read (no keyword after the BI yet), the
             // length of its data when the dictionary fixes it.
-            const int64_t inlineLength = inlineImage >= 0 && afterKeyword == static_cast<size_t>(inlineImage) + 1
-                                             ? InlineDataLength(window, afterKeyword)
-                                             : -1;
-            token = CToken::Try_Load_Token(in, TokenKind::Any, true, kind, inlineLength);
+            const int64_t inlineLength =
+                inlineImage >= 0 && afterKeyword == static_cast<size_t>(inlineImage) + 1
+                    ? InlineDataLength(window, afterKeyword)
+                    : -1;
+            if (!CToken::Read_Token(in, token, inlineLength))
+                return false;
         } catch (const CToken_Exception& error) {
             if (!skipUnknownOperator(error))
                 throw;
             return true;
         }
-        if (!token)
-            return false;
-        const bool dictionary = token->GetKind() == TokenKind::Dictionary_Begin;
-        std::unique_ptr<PDFObject> object;
-        try {
-            // Object number 0: strings inside content are never decrypted on their own (the
-            // stream as a whole was).
-            object = file.Get_Obj_From_Token(in, std::move(token), 0, 0, CAString());
-        } catch (const CToken_Exception& error) {
-            // After a dictionary the reader looks at the next word (for "stream"); an unknown
-            // operator there is the dictionary's own operator.
-            if (!dictionary || !skipUnknownOperator(error))
-                throw;
-            return true;
+        const bool dictionary = token.kind == TokenKind::Dictionary_Begin;
+        std::unique_ptr<PDFObject> object = spares.Take(token);
+        if (!object) {
+            try {
+                // Object number 0: strings inside content are never decrypted on their own (the
+                // stream as a whole was).
+                object = file.Get_Obj_From_Token(in, token, 0, 0, CAString());
+            } catch (const CToken_Exception& error) {
+                // After a dictionary the reader looks at the next word (for "stream"); an unknown
+                // operator there is the dictionary's own operator.
+                if (!dictionary || !skipUnknownOperator(error))
+                    throw;
+                return true;
+            }
+            if (!object)
+                return true;
         }
-        if (!object)
-            return true;
         const auto* keyword = ObjectCast<PDFObjectKeyword>(object.get());
         if (!keyword) {
-            if ((object->GetType() == EPOT_Array || object->GetType() == EPOT_Dictionary) && HoldsKeyword(*object))
+            if ((object->GetType() == EPOT_Array || object->GetType() == EPOT_Dictionary) &&
+                HoldsKeyword(*object))
                 WrongObject("Wrong object. Keyword inside an array or dictionary");
             window.Add(std::move(object));
             if (inlineImage >= 0 && InlineImageReady(window, inlineImage))
@@ -470,7 +561,8 @@ std::unique_ptr<CPOP_BI> CPDF_Content_Stream::Load_Inline_Image(int32_t first, c
             if (keyword->GetCode() == EKN_ID) {
                 if (keyword->GetBytes().IsEmpty())
                     WrongSequence("EKN_BI: empty ID");
-                const auto* end = i + 1 < objects.Count() ? ObjectCast<PDFObjectKeyword>(objects[i + 1].get()) : nullptr;
+                const auto* end =
+                    i + 1 < objects.Count() ? ObjectCast<PDFObjectKeyword>(objects[i + 1].get()) : nullptr;
                 if (!end || end->GetCode() != EKN_EI)
                     WrongSequence("EKN_BI: ID without EI");
                 image->SetData(keyword->GetBytes().Str());
@@ -486,7 +578,9 @@ std::unique_ptr<CPOP_BI> CPDF_Content_Stream::Load_Inline_Image(int32_t first, c
             WrongObject("Wrong object. Expected name object. EKN_BI");
         const PDFObject* value = objects.At(i + 1).get();
         const CAString& k = name->GetName();
-        auto is = [&](const char* shortKey, const char* longKey) { return k.EqualsText(shortKey) || k.EqualsText(longKey); };
+        auto is = [&](const char* shortKey, const char* longKey) {
+            return k.EqualsText(shortKey) || k.EqualsText(longKey);
+        };
         const auto* integer = ObjectCast<PDFObjectInt>(value);
         const auto* boolean = ObjectCast<PDFObjectBool>(value);
         const auto* nameValue = ObjectCast<PDFObjectName>(value);

@@ -33,6 +33,14 @@ const PDFObjectString& ShownString(const PDFOperator& op)
     ThrowDecoratedIn<COperation_Exception>(kSourceFile, kErrorOperationKind, "Load CPhrase");
 }
 
+// The bytes of a string object, borrowed (GetString copies them).
+const CAString& StringBytes(const PDFObjectString& string)
+{
+    if (const auto* literal = ObjectCast<PDFObjectLiteral>(&string))
+        return literal->GetBytes();
+    return static_cast<const PDFObjectHexString&>(string).GetBytes();
+}
+
 bool IsComposite(const FontResource* font)
 {
     return font && font->GetFontKind() == FontKind::Type0;
@@ -192,8 +200,7 @@ void CPhrase::Load_String(const PDFObject* string, CPhrase& run, const CText_Par
     const auto* shown = dynamic_cast<const PDFObjectString*>(string);
     if (!shown || (string->GetType() != EPOT_Literal && string->GetType() != EPOT_Hex_String))
         ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorWrongObjectType, "Text string");
-    const CAString bytes = shown->GetString();
-    ReadSymbols(bytes.View(), run, textState, textMatrix);
+    ReadSymbols(StringBytes(*shown).View(), run, textState, textMatrix);
 }
 
 std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject,
@@ -204,6 +211,8 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
         ThrowDecoratedIn<COperation_Exception>(kSourceFile, kErrorOperationKind, "Load CPhrase");
     const PDFObjectArray& elements = static_cast<const CPOP_TJ&>(op).GetArray();
     std::vector<std::unique_ptr<CPhrase>> runs;
+    // At most a run for each element: the vector grows once.
+    runs.reserve(static_cast<size_t>(elements.Count()));
     for (int32_t i = 0; i < elements.Count(); ++i) {
         const PDFObject* element = elements.At(i);
         const PDFObjectType type = element ? element->GetType() : EPOT_Null;
@@ -211,7 +220,7 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
             const float adjustment = static_cast<const PDFObjectNumber*>(element)->GetReal();
             textMatrix.Translate(GetDisplacement(textState, nullptr, adjustment), true);
         } else if (type == EPOT_Literal || type == EPOT_Hex_String) {
-            const CAString bytes = static_cast<const PDFObjectString*>(element)->GetString();
+            const CAString& bytes = StringBytes(*static_cast<const PDFObjectString*>(element));
             if (bytes.IsEmpty())
                 continue;
             std::unique_ptr<CPhrase> run = ConstructAtTextMatrix(textObject, textMatrix, textState, state);

@@ -260,8 +260,33 @@ private:
     // What the outline path was built from; a different key means it must be built again.
     std::vector<uint64_t> PathKey() const;
     void DrawType3Glyphs(const DrawContext& context) const;
-    // The outline of each symbol that has one, at its offset along the run.
-    std::vector<GlyphPlacement> GlyphPlacements() const;
+    // What placing a run's glyphs works in: a thread reuses one set from run to run, so that
+    // drawing a run allocates nothing once the vectors have grown. A lease takes the thread's
+    // set (a draw nested in another gets a fresh one) and gives it back emptied.
+    struct GlyphScratch
+    {
+        std::vector<uint32_t> glyphIds;
+        std::vector<std::shared_ptr<const Path>> outlines;
+        std::vector<GlyphPlacement> glyphs;
+    };
+    class GlyphScratchLease
+    {
+    public:
+        GlyphScratchLease();
+        ~GlyphScratchLease();
+        GlyphScratchLease(const GlyphScratchLease&) = delete;
+        GlyphScratchLease& operator=(const GlyphScratchLease&) = delete;
+        GlyphScratch& operator*() { return m_scratch; }
+        GlyphScratch* operator->() { return &m_scratch; }
+
+    private:
+        GlyphScratch m_scratch;
+    };
+    // The drawing thread's set, kept between runs once its vectors have grown.
+    static thread_local GlyphScratch t_glyphScratch;
+    // The outline of each symbol that has one, at its offset along the run, into scratch.glyphs
+    // (the scratch's vectors empty when called).
+    void GlyphPlacements(GlyphScratch& scratch) const;
 
     Symbols m_symbols;
     CText_Params m_textState;

@@ -23,6 +23,19 @@ bool Stopped(const std::atomic<bool>* stop)
 
 } // namespace
 
+thread_local CPhrase::GlyphScratch CPhrase::t_glyphScratch;
+
+CPhrase::GlyphScratchLease::GlyphScratchLease() : m_scratch(std::move(t_glyphScratch)) {}
+
+CPhrase::GlyphScratchLease::~GlyphScratchLease()
+{
+    // Emptied before they go back: the thread keeps their room, never the font's outlines.
+    m_scratch.glyphIds.clear();
+    m_scratch.outlines.clear();
+    m_scratch.glyphs.clear();
+    t_glyphScratch = std::move(m_scratch);
+}
+
 std::vector<uint64_t> CPhrase::PathKey() const
 {
     std::vector<uint64_t> key;
@@ -73,32 +86,28 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
     return m_textPath;
 }
 
-std::vector<GlyphPlacement> CPhrase::GlyphPlacements() const
+void CPhrase::GlyphPlacements(GlyphScratch& scratch) const
 {
-    std::vector<GlyphPlacement> glyphs;
     FontResource* font = m_textState.GetFont().GetFont().get();
     if (!font)
-        return glyphs;
-    glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
+        return;
+    scratch.glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
     // The outlines of the whole run at once: the font's lock is met once, not once per glyph,
     // when other threads draw with the same font.
-    std::vector<uint32_t> glyphIds;
-    glyphIds.reserve(static_cast<size_t>(m_symbols.Count()));
+    scratch.glyphIds.reserve(static_cast<size_t>(m_symbols.Count()));
     for (const auto& symbol : m_symbols)
-        glyphIds.push_back(symbol.glyphId);
-    std::vector<std::shared_ptr<const Path>> outlines;
-    font->GetGlyphs(glyphIds, outlines);
+        scratch.glyphIds.push_back(symbol.glyphId);
+    font->GetGlyphs(scratch.glyphIds, scratch.outlines);
     const bool vertical = IsVertical();
     float along = 0.0f;
     size_t at = 0;
     for (const auto& symbol : m_symbols) {
-        if (std::shared_ptr<const Path>& outline = outlines[at++]) {
+        if (std::shared_ptr<const Path>& outline = scratch.outlines[at++]) {
             const Point origin = GetGlyphOrigin(symbol, along, vertical);
-            glyphs.push_back({std::move(outline), origin.x, origin.y});
+            scratch.glyphs.push_back({std::move(outline), origin.x, origin.y});
         }
         along += symbol.advance;
     }
-    return glyphs;
 }
 
 void CPhrase::DrawInternal(const DrawContext& context)
@@ -124,8 +133,11 @@ void CPhrase::DrawInternal(const DrawContext& context)
     if (m_textState.GetRenderingMode() == 0) {
         // A plain fill goes glyph by glyph, so that the canvas can paint masks it keeps of them.
         if (const std::shared_ptr<Brush> brush =
-                BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm))
-            canvas.FillGlyphs(GlyphPlacements(), GetTextSpaceMatrix(), *brush);
+                BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm)) {
+            GlyphScratchLease scratch;
+            GlyphPlacements(*scratch);
+            canvas.FillGlyphs(scratch->glyphs, GetTextSpaceMatrix(), *brush);
+        }
         return;
     }
     const std::shared_ptr<const Path> path = GetTextPath(context.stop);

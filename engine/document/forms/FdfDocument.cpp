@@ -51,35 +51,33 @@ void ScanObjects(std::string_view bytes, FdfObjects& found)
         try {
             int64_t numbers[2] = {-1, -1};
             for (;;) {
-                TokenKind kind = TokenKind::Any;
-                std::unique_ptr<CToken> token;
+                TokenValue token;
                 try {
-                    token = CToken::Try_Load_Token(in, TokenKind::Any, true, kind);
+                    if (!CToken::Read_Token(in, token))
+                        return;
                 } catch (const CToken_Exception& error) {
                     if (error.GetCode() != kUnknownKeyword)
                         throw;
                     numbers[0] = numbers[1] = -1; // a stray word between objects is passed over
                     continue;
                 }
-                if (!token)
-                    return;
-                if (token->GetKind() == TokenKind::Int) {
+                if (token.kind == TokenKind::Int) {
                     numbers[0] = numbers[1];
-                    numbers[1] = static_cast<CToken_Int&>(*token).GetValue();
+                    numbers[1] = token.value;
                     continue;
                 }
-                const auto* keyword = token->GetKind() == TokenKind::Keyword
-                                          ? static_cast<CToken_Keyword*>(token.get())
-                                          : nullptr;
-                if (keyword && keyword->GetCode() == EKN_obj && numbers[0] >= 0 && numbers[0] <= UINT32_MAX) {
+                const int32_t code = token.kind == TokenKind::Keyword ? token.code : 0;
+                if (code == EKN_obj && numbers[0] >= 0 && numbers[0] <= UINT32_MAX) {
                     const auto number = static_cast<uint32_t>(numbers[0]);
+                    CToken::Read_Token(in, token);
                     std::unique_ptr<PDFObject> object =
-                        parser.Get_Obj_From_Token(in, CToken::Load_Token(in), number, 0, CAString());
+                        parser.Get_Obj_From_Token(in, token, number, 0, CAString());
                     if (object)
                         found.objects[number] = std::move(object);
-                } else if (keyword && keyword->GetCode() == EKN_trailer) {
+                } else if (code == EKN_trailer) {
+                    CToken::Read_Token(in, token);
                     std::unique_ptr<PDFObject> object =
-                        parser.Get_Obj_From_Token(in, CToken::Load_Token(in), 0, 0, CAString());
+                        parser.Get_Obj_From_Token(in, token, 0, 0, CAString());
                     if (auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get())) {
                         object.release();
                         found.trailer.reset(dictionary); // the last trailer is the newest

@@ -56,13 +56,15 @@ private:
     const NestingGuard<NoKey> m_level;
 };
 
-// The next token that is not a comment (comments stand where white space may); null at the end.
-std::unique_ptr<CToken> LoadTokenSkippingComments(CInput_Buffer& in)
+// Reads the next token that is not a comment (comments stand where white space may); false at
+// the end.
+bool ReadTokenSkippingComments(CInput_Buffer& in, TokenValue& token)
 {
     for (;;) {
-        std::unique_ptr<CToken> token = CToken::Load_Token(in);
-        if (!token || token->GetKind() != TokenKind::Comment)
-            return token;
+        if (!CToken::Read_Token(in, token))
+            return false;
+        if (token.kind != TokenKind::Comment)
+            return true;
     }
 }
 
@@ -136,27 +138,26 @@ int64_t FindStreamDataEnd(CDisk_File& file, int64_t fileSize, int64_t dataPositi
 
 // After an integer inside an array: whether the next token is an integer too, the buffer left
 // where it was (as CToken::Check_Next_Token answers it). Any other token is read once and handed
-// over in ahead, the buffer past it, so that the array takes it without reading it again; with
-// only white space left ahead stays empty and the buffer where it was.
-bool NextIsInt(CInput_Buffer& in, std::unique_ptr<CToken>& ahead)
+// over in ahead (haveAhead set), the buffer past it, so that the array takes it without reading
+// it again; with only white space left haveAhead stays unset and the buffer where it was.
+bool NextIsInt(CInput_Buffer& in, TokenValue& ahead, bool& haveAhead)
 {
     if (in.IsEmpty())
         return CToken::Check_Next_Token(in, TokenKind::Int);
     in.PushMark();
-    TokenKind kind = TokenKind::Any;
-    std::unique_ptr<CToken> next;
+    bool read = false;
     try {
-        next = CToken::Try_Load_Token(in, TokenKind::Any, true, kind);
+        read = CToken::Read_Token(in, ahead);
     } catch (...) {
         in.PopMark();
         throw;
     }
-    if (!next || kind == TokenKind::Int) {
+    if (!read || ahead.kind == TokenKind::Int) {
         in.PopMark();
-        return next != nullptr;
+        return read;
     }
     in.DropMark();
-    ahead = std::move(next);
+    haveAhead = true;
     return false;
 }
 
@@ -335,14 +336,14 @@ void CPDF_File::LoadXrefStreamSection(CInput_Buffer& in)
     // Any keyword stands for "obj" here.
     if (!CToken::Load_Token(in, TokenKind::Keyword))
         ThrowDecorated<CToken_Exception>(kErrorObjKeywordExpected, "Wrong token instead of obj");
-    std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
-    if (!token)
+    TokenValue token;
+    if (!ReadTokenSkippingComments(in, token))
         ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load_Indirect_Object");
     uint32_t objectNumber = ObjectNumberFrom(number);
     // The stream is being loaded: a Length that refers back to it is a cycle.
     const NestingGuard loading(t_loading, LoadKey(this, objectNumber));
     std::unique_ptr<PDFObject> object =
-        Get_Obj_From_Token(in, std::move(token), objectNumber, GenerationFrom(generation), CAString());
+        Get_Obj_From_Token(in, token, objectNumber, GenerationFrom(generation), CAString());
     auto* stream = ObjectCast<PDFObjectStream>(object.get());
     if (!stream)
         ThrowDecorated<CTrailer_Exception>(kErrorNoTrailer, "There is no trailer in file");
@@ -470,7 +471,9 @@ std::shared_ptr<const ObjectStreamCache::Entry> CPDF_File::ReadObjectStream(uint
             return std::nullopt;
         },
         [&] { return DecodeObjectStream(streamNumber); },
-        [&](ObjectStreamCache::Entry entry) { return m_objectStreams.Insert(streamNumber, std::move(entry)); });
+        [&](ObjectStreamCache::Entry entry) {
+            return m_objectStreams.Insert(streamNumber, std::move(entry));
+        });
 }
 
 ObjectStreamCache::Entry CPDF_File::DecodeObjectStream(uint32_t streamNumber)
@@ -531,11 +534,11 @@ std::shared_ptr<PDFObject> CPDF_File::LoadCompressed(uint32_t number, uint32_t s
     if (!held->decoded || !held->FindMember(number, relative))
         return nullptr;
     CSpan_Input_Buffer objectIn(held->data, held->first + relative);
-    std::unique_ptr<CToken> token = LoadTokenSkippingComments(objectIn);
-    if (!token)
+    TokenValue token;
+    if (!ReadTokenSkippingComments(objectIn, token))
         ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load_Indirect_Object");
     // Strings inside an object stream are not decrypted one by one: the whole stream was.
-    return Get_Obj_From_Token(objectIn, std::move(token), 0, 0, CAString());
+    return Get_Obj_From_Token(objectIn, token, 0, 0, CAString());
 }
 
 std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, uint32_t number,
@@ -547,11 +550,10 @@ std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, ui
     generation = GenerationFrom(value);
     if (!CToken::Load_Keyword(in, EKN_obj))
         ThrowDecorated<CToken_Exception>(kErrorObjKeywordExpected, "Wrong token instead of obj");
-    std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
-    if (!token)
+    TokenValue token;
+    if (!ReadTokenSkippingComments(in, token))
         ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load_Indirect_Object");
-    std::shared_ptr<PDFObject> object =
-        Get_Obj_From_Token(in, std::move(token), number, generation, CAString());
+    std::shared_ptr<PDFObject> object = Get_Obj_From_Token(in, token, number, generation, CAString());
     if (!object)
         return nullptr;
     if (auto* stream = ObjectCast<PDFObjectStream>(object.get()))
@@ -562,27 +564,29 @@ std::shared_ptr<PDFObject> CPDF_File::Load_Indirect_Object(CInput_Buffer& in, ui
     return object;
 }
 
-std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std::unique_ptr<CToken> token,
+std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, TokenValue& token,
                                                          uint32_t number, uint32_t generation,
                                                          const CAString& /*key*/)
 {
-    if (!token)
-        ThrowDecorated<CToken_Exception>(kErrorTokenNotObject, "Cannot make object from token");
-    switch (token->GetKind()) {
+    switch (token.kind) {
     case TokenKind::Bool:
-        return std::make_unique<PDFObjectBool>(static_cast<CToken_Bool&>(*token).GetValue());
+        return std::make_unique<PDFObjectBool>(token.value != 0);
     case TokenKind::Int:
-        return std::make_unique<PDFObjectInt>(static_cast<CToken_Int&>(*token).GetValue());
+        return std::make_unique<PDFObjectInt>(token.value);
     case TokenKind::Real:
-        return std::make_unique<PDFObjectReal>(static_cast<CToken_Real&>(*token).GetValue());
+        return std::make_unique<PDFObjectReal>(token.real);
     case TokenKind::Literal_String: {
-        return std::make_unique<PDFObjectLiteral>(static_cast<CToken_Literal_String&>(*token).GetBytes());
+        auto literal = std::make_unique<PDFObjectLiteral>(CAString());
+        literal->SetBytes(std::move(token.bytes));
+        return literal;
     }
     case TokenKind::Hex_String: {
-        return std::make_unique<PDFObjectHexString>(static_cast<CToken_Hex_String&>(*token).GetBytes());
+        auto hex = std::make_unique<PDFObjectHexString>(CAString());
+        hex->SetBytes(std::move(token.bytes));
+        return hex;
     }
     case TokenKind::Name:
-        return std::make_unique<PDFObjectName>(static_cast<CToken_Name&>(*token).GetBytes());
+        return std::make_unique<PDFObjectName>(token.bytes);
     case TokenKind::Null:
         return std::make_unique<PDFObjectNull>();
     case TokenKind::Array_Begin:
@@ -600,12 +604,9 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, std:
             ThrowDecorated<CObjects_Exception>(kErrorWrongStreamFormat, "Wrong stream format");
         return Load_Stream_Description(in, std::move(dictionary), number, generation);
     }
-    case TokenKind::Keyword: {
-        const auto& keyword = static_cast<CToken_Keyword&>(*token);
-        const std::string& data = keyword.GetInlineData();
-        return std::make_unique<PDFObjectKeyword>(keyword.GetCode(), data.data(),
-                                                  static_cast<int32_t>(data.size()));
-    }
+    case TokenKind::Keyword:
+        return std::make_unique<PDFObjectKeyword>(token.code, token.inlineData.data(),
+                                                  static_cast<int32_t>(token.inlineData.size()));
     case TokenKind::Comment:
         return nullptr;
     default:
@@ -617,30 +618,35 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
 {
     const NestingLevel level;
     auto array = std::make_unique<PDFObjectArray>();
+    TokenValue token;
     // The token read after an integer that starts no reference: the next element.
-    std::unique_ptr<CToken> ahead;
-    while (ahead || !in.IsEmpty()) {
-        std::unique_ptr<CToken> token = ahead ? std::move(ahead) : CToken::Load_Token(in);
-        if (!token)
+    TokenValue ahead;
+    bool haveAhead = false;
+    while (haveAhead || !in.IsEmpty()) {
+        if (haveAhead) {
+            std::swap(token, ahead);
+            haveAhead = false;
+        } else if (!CToken::Read_Token(in, token)) {
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load Token");
-        if (token->GetKind() == TokenKind::Array_End)
+        }
+        if (token.kind == TokenKind::Array_End)
             return array;
-        if (token->GetKind() == TokenKind::Int && NextIsInt(in, ahead)) {
-            // "n g R" is a reference; otherwise the first integer is a plain number.
+        if (token.kind == TokenKind::Int && NextIsInt(in, ahead, haveAhead)) {
+            // "n g R" is a reference; otherwise the first integer is a plain number. The second
+            // integer is read into ahead, which holds nothing now.
             in.PushMark();
-            std::unique_ptr<CToken> second = CToken::Load_Token(in, TokenKind::Int);
+            CToken::Read_Token(in, ahead);
             if (CToken::Check_Next_Token(in, TokenKind::R)) {
                 in.DropMark();
                 CToken::Skip_Token(in, TokenKind::R);
-                array->Add(std::make_unique<PDFObjectReference>(
-                    ObjectNumberFrom(static_cast<CToken_Int&>(*token).GetValue()),
-                    GenerationFrom(static_cast<CToken_Int&>(*second).GetValue())));
+                array->Add(std::make_unique<PDFObjectReference>(ObjectNumberFrom(token.value),
+                                                                GenerationFrom(ahead.value)));
                 continue;
             }
             in.PopMark();
         }
         if (std::unique_ptr<PDFObject> element =
-                Get_Obj_From_Token(in, std::move(token), number, generation, CAString()))
+                Get_Obj_From_Token(in, token, number, generation, CAString()))
             array->Add(std::move(element));
     }
     ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Unfinished array token");
@@ -651,33 +657,30 @@ std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& i
 {
     const NestingLevel level;
     auto dictionary = std::make_unique<PDFObjectDictionary>();
+    TokenValue token;
     while (!in.IsEmpty()) {
-        std::unique_ptr<CToken> token = LoadTokenSkippingComments(in);
-        if (!token)
+        if (!ReadTokenSkippingComments(in, token))
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Dictionary end not found");
-        if (token->GetKind() == TokenKind::Dictionary_End)
+        if (token.kind == TokenKind::Dictionary_End)
             return dictionary;
-        if (token->GetKind() != TokenKind::Name)
+        if (token.kind != TokenKind::Name)
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Dictionary Name no found");
-        CAString key = static_cast<CToken_Name&>(*token).GetBytes();
+        const CAString key = std::move(token.bytes);
 
-        std::unique_ptr<CToken> valueToken = LoadTokenSkippingComments(in);
-        if (!valueToken)
+        if (!ReadTokenSkippingComments(in, token))
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Cannot load token");
-        if (valueToken->GetKind() == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
+        if (token.kind == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
             // Two integers in a row must be a reference.
             int64_t referenceGeneration = 0;
             if (!CToken::Load_Token_Int(in, referenceGeneration))
                 ThrowDecorated<CToken_Exception>(kErrorInvalidToken, "Load token int");
             if (!CToken::Skip_Token(in, TokenKind::R))
                 ThrowDecorated<CToken_Exception>(kErrorWrongValueToken, "Type other than Reference");
-            dictionary->Set(key, std::make_unique<PDFObjectReference>(
-                                     ObjectNumberFrom(static_cast<CToken_Int&>(*valueToken).GetValue()),
-                                     GenerationFrom(referenceGeneration)));
+            dictionary->Set(key, std::make_unique<PDFObjectReference>(ObjectNumberFrom(token.value),
+                                                                      GenerationFrom(referenceGeneration)));
             continue;
         }
-        std::unique_ptr<PDFObject> value =
-            Get_Obj_From_Token(in, std::move(valueToken), number, generation, key);
+        std::unique_ptr<PDFObject> value = Get_Obj_From_Token(in, token, number, generation, key);
         if (value)
             dictionary->Set(key, std::move(value));
     }
@@ -836,8 +839,8 @@ bool CPDF_File::Decode_Copy(PDFObjectStream& stream)
     // JBIG2 data reaches its global segments through the file, read into a copy of their own:
     // the globals stream may be shared by every page that draws one of its images.
     return CCompressor::Decode(
-        stream, [this](const PDFObjectReference& reference) { return Load_JBIG2_Globals(reference); }, nullptr,
-        nullptr, &m_decodeBudget);
+        stream, [this](const PDFObjectReference& reference) { return Load_JBIG2_Globals(reference); },
+        nullptr, nullptr, &m_decodeBudget);
 }
 
 std::shared_ptr<PDFObjectStream> CPDF_File::Load_JBIG2_Globals(const PDFObjectReference& reference)

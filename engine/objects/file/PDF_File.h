@@ -31,6 +31,7 @@ namespace Zelk {
 
 class CInput_Buffer;
 class CToken;
+struct TokenValue;
 class CriticalSection;
 class OutputBuffer;
 class PDFObjectStream;
@@ -104,11 +105,12 @@ public:
     int64_t Get_Object_Stream_Decodes() const { return m_objectStreamDecodes.load(); }
 
     // Turns a token into a new object, reading further tokens for arrays, dictionaries and
-    // streams; null for a comment. number and generation are those of the indirect object being
-    // read (0 outside one); key is the dictionary key whose value is read. Strings come out as
-    // stored: Load_Indirect_Object decrypts the whole object once it is read.
-    std::unique_ptr<PDFObject> Get_Obj_From_Token(CInput_Buffer& in, std::unique_ptr<CToken> token,
-                                                  uint32_t number, uint32_t generation, const CAString& key);
+    // streams; null for a comment. A token of kind Any (none was read) is an error. The token's
+    // bytes may be taken. number and generation are those of the indirect object being read (0
+    // outside one); key is the dictionary key whose value is read. Strings come out as stored:
+    // Load_Indirect_Object decrypts the whole object once it is read.
+    std::unique_ptr<PDFObject> Get_Obj_From_Token(CInput_Buffer& in, TokenValue& token, uint32_t number,
+                                                  uint32_t generation, const CAString& key);
     std::unique_ptr<PDFObjectArray> Load_Array(CInput_Buffer& in, uint32_t number, uint32_t generation);
     std::unique_ptr<PDFObjectDictionary> Load_Dictionary(CInput_Buffer& in, uint32_t number,
                                                          uint32_t generation);

@@ -35,7 +35,7 @@ void CInput_Buffer::DropMark()
         --m_markCount;
 }
 
-uint8_t CInput_Buffer::GetChar()
+uint8_t CInput_Buffer::GetCharOutsideBlock()
 {
     // The index can stand outside the block after a step backwards past its start or a read
     // past its end; either way the block that holds the current position is loaded.
@@ -59,7 +59,7 @@ uint8_t CInput_Buffer::GetPrevChar()
     return static_cast<uint8_t>(m_block[static_cast<size_t>(m_index--)]);
 }
 
-uint8_t CInput_Buffer::PeekChar()
+uint8_t CInput_Buffer::PeekCharOutsideBlock()
 {
     if (!HasByteAtIndex())
         ReadNext();

@@ -41,13 +41,24 @@ public:
     virtual bool IsExhausted() const = 0;
 
     // The byte at the current position, which then moves forward one; 0 outside the data (the
-    // position still moves).
-    uint8_t GetChar();
+    // position still moves). Inside the current block it is read in place: the lexer asks for
+    // every byte.
+    uint8_t GetChar()
+    {
+        if (HasByteAtIndex()) [[likely]]
+            return static_cast<uint8_t>(m_block[static_cast<size_t>(m_index++)]);
+        return GetCharOutsideBlock();
+    }
     // The byte at the current position, which then moves back one; 0 outside the data (the
     // position still moves).
     uint8_t GetPrevChar();
     // The byte at the current position without moving; 0xFF outside the data.
-    uint8_t PeekChar();
+    uint8_t PeekChar()
+    {
+        if (HasByteAtIndex()) [[likely]]
+            return static_cast<uint8_t>(m_block[static_cast<size_t>(m_index)]);
+        return PeekCharOutsideBlock();
+    }
     // Copies up to count bytes from the current position and moves past them. Returns the
     // number copied, smaller than count only when the data ended.
     int64_t Read(void* buffer, int64_t count);
@@ -64,6 +75,9 @@ protected:
 
     // The current block holds a byte at the index.
     bool HasByteAtIndex() const { return m_index >= 0 && m_index < m_size; }
+    // GetChar and PeekChar when the position lies outside the current block.
+    uint8_t GetCharOutsideBlock();
+    uint8_t PeekCharOutsideBlock();
 
     int64_t m_blockSize;
     int64_t m_size = 0;  // valid bytes in the block; 0 means "no data"

@@ -7,10 +7,10 @@
 #include <source_location>
 #include <span>
 
-#include "engine/objects/syntax/Keyword_Tables.h"
-#include "engine/objects/filters/ASCII_Codecs.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/filters/ASCII_Codecs.h"
 #include "engine/objects/io/Input_Buffer.h"
+#include "engine/objects/syntax/Keyword_Tables.h"
 
 namespace Zelk {
 namespace {
@@ -132,13 +132,38 @@ private:
 
 std::atomic<int64_t> g_maxTokenBytes{CToken::kMaxTokenBytes};
 
-// The text of strings, names, comments and inline data, bounded by MaxTokenBytes.
-void Gather(std::string& text, int c, std::string_view function = kTryLoadToken)
+// Gathered hexadecimal digits decoded in pairs (a lone last digit gets a zero partner).
+CAString DecodeHexDigits(std::string_view digits)
 {
-    if (static_cast<int64_t>(text.size()) >= g_maxTokenBytes.load(std::memory_order_relaxed))
-        Raise(28, "Token too long", function);
-    text.push_back(static_cast<char>(c));
+    // No digits at all ("<>") reach the decoder as no text, which it decodes to nothing.
+    std::span<const uint8_t> text;
+    if (!digits.empty())
+        text = {reinterpret_cast<const uint8_t*>(digits.data()), digits.size()};
+    std::string bytes;
+    if (!DecodeASCIIHex(text, bytes))
+        Raise(26, "Load_Hex_String", kLoadHexString);
+    return CAString(std::move(bytes));
 }
+
+// The text of a number, string, name, comment or inline data being gathered, bounded by
+// MaxTokenBytes as it stood when the token began (read once, not for every byte).
+class TokenText
+{
+public:
+    TokenText() : m_limit(g_maxTokenBytes.load(std::memory_order_relaxed)) {}
+
+    void Append(int c)
+    {
+        if (static_cast<int64_t>(m_text.size()) >= m_limit) [[unlikely]]
+            Raise(28, "Token too long");
+        m_text.push_back(static_cast<char>(c));
+    }
+    std::string& Str() { return m_text; }
+
+private:
+    std::string m_text;
+    int64_t m_limit;
+};
 
 // A number's text in a fixed buffer of limit characters (Load_Token_Int's integers).
 class NumberText
@@ -164,37 +189,41 @@ private:
 // A number of any length reads, as other readers read it: its text is gathered like a name's
 // (bounded only by MaxTokenBytes), and a value too long to hold exactly becomes the nearest one
 // (integers saturate, reals keep their leading digits).
-std::unique_ptr<CToken> ReadNumber(ByteReader& r, int first)
+void ReadNumber(ByteReader& r, int first, TokenValue& token)
 {
-    std::string text;
+    TokenText text;
     bool point = false;
     r.Skip();
     if (first != '+')
-        Gather(text, first);
+        text.Append(first);
     if (first == '.')
         point = true;
     for (;;) {
         int c = r.Peek();
         if (IsDigit(c)) {
-            Gather(text, c);
+            text.Append(c);
         } else if (c == '.') {
             if (point)
                 Raise(30, "Invalid token");
             point = true;
-            Gather(text, c);
+            text.Append(c);
         } else {
             break;
         }
         r.Skip();
     }
-    if (point)
-        return std::make_unique<CToken_Real>(CToken::Text_To_Real(text));
-    return std::make_unique<CToken_Int>(CToken::Text_To_Int(text));
+    if (point) {
+        token.kind = TokenKind::Real;
+        token.real = CToken::Text_To_Real(text.Str());
+    } else {
+        token.kind = TokenKind::Int;
+        token.value = CToken::Text_To_Int(text.Str());
+    }
 }
 
-std::unique_ptr<CToken> ReadLiteralString(ByteReader& r)
+void ReadLiteralString(ByteReader& r, TokenValue& token)
 {
-    std::string bytes;
+    TokenText bytes;
     int depth = 1;
     for (;;) {
         int c = r.Next();
@@ -249,14 +278,15 @@ std::unique_ptr<CToken> ReadLiteralString(ByteReader& r)
                 }
             }
         }
-        Gather(bytes, c);
+        bytes.Append(c);
     }
-    return std::make_unique<CToken_Literal_String>(CAString(std::move(bytes)));
+    token.kind = TokenKind::Literal_String;
+    token.bytes = CAString(std::move(bytes.Str()));
 }
 
-std::unique_ptr<CToken> ReadHexString(ByteReader& r)
+void ReadHexString(ByteReader& r, TokenValue& token)
 {
-    std::string digits;
+    TokenText digits;
     for (;;) {
         int c = r.Next();
         if (c == kEnd)
@@ -267,14 +297,15 @@ std::unique_ptr<CToken> ReadHexString(ByteReader& r)
             continue;
         if (HexDigitValue(c) < 0)
             Raise(30, "Invalid hex string data");
-        Gather(digits, c);
+        digits.Append(c);
     }
-    return CToken::Load_Hex_String(digits);
+    token.kind = TokenKind::Hex_String;
+    token.bytes = DecodeHexDigits(digits.Str());
 }
 
-std::unique_ptr<CToken> ReadName(ByteReader& r)
+void ReadName(ByteReader& r, TokenValue& token)
 {
-    std::string bytes;
+    TokenText bytes;
     for (;;) {
         int c = r.Peek();
         if (c == kEnd)
@@ -291,14 +322,15 @@ std::unique_ptr<CToken> ReadName(ByteReader& r)
                 Raise(26, "Buffer is empty");
             c = (std::max(HexDigitValue(high), 0) << 4) | std::max(HexDigitValue(low), 0);
         }
-        Gather(bytes, c);
+        bytes.Append(c);
     }
-    return std::make_unique<CToken_Name>(CAString(std::move(bytes)));
+    token.kind = TokenKind::Name;
+    token.bytes = CAString(std::move(bytes.Str()));
 }
 
-std::unique_ptr<CToken> ReadComment(ByteReader& r)
+void ReadComment(ByteReader& r, TokenValue& token)
 {
-    std::string bytes;
+    TokenText bytes;
     for (;;) {
         int c = r.Peek();
         if (c == kEnd)
@@ -306,9 +338,10 @@ std::unique_ptr<CToken> ReadComment(ByteReader& r)
         if (c == '\r' || c == '\n')
             break;
         r.Skip();
-        Gather(bytes, c);
+        bytes.Append(c);
     }
-    return std::make_unique<CToken_Comment>(CAString(std::move(bytes)));
+    token.kind = TokenKind::Comment;
+    token.bytes = CAString(std::move(bytes.Str()));
 }
 
 // Whether "EI" comes next and ends there (white space, a delimiter or the end of the data
@@ -367,18 +400,18 @@ bool ReadInlineDataOfLength(ByteReader& r, int64_t length, std::string& data)
 // the first white space byte that "EI" follows, itself followed by white space, a delimiter or
 // the end of the data; the position is left on that white space, so the next token is EI.
 // When the data ends first, the token keeps no data.
-void ReadInlineData(ByteReader& r, CToken_Keyword& token)
+void ReadInlineData(ByteReader& r, TokenValue& token)
 {
     if (r.InlineDataLength() >= 0) {
         std::string data;
         if (ReadInlineDataOfLength(r, r.InlineDataLength(), data)) {
-            token.SetInlineData(std::move(data));
+            token.inlineData = std::move(data);
             return;
         }
     }
     if (r.Next() == kEnd)
         return;
-    std::string data;
+    TokenText data;
     for (;;) {
         int c = r.Peek();
         if (c == kEnd)
@@ -389,16 +422,16 @@ void ReadInlineData(ByteReader& r, CToken_Keyword& token)
             bool atEnd = AtEndOfInlineData(r);
             mark.Restore();
             if (atEnd) {
-                token.SetInlineData(std::move(data));
+                token.inlineData = std::move(data.Str());
                 return;
             }
         }
         r.Skip();
-        Gather(data, c);
+        data.Append(c);
     }
 }
 
-std::unique_ptr<CToken> ReadKeyword(ByteReader& r)
+void ReadKeyword(ByteReader& r, TokenValue& token)
 {
     // Only one byte more than the longest keyword is kept: a longer word is no keyword either
     // way, and its length cannot grow the text without bound.
@@ -411,15 +444,18 @@ std::unique_ptr<CToken> ReadKeyword(ByteReader& r)
         if (text.size() <= kLongestOperatorKeyword)
             text.push_back(static_cast<char>(c));
     }
-    auto token = std::make_unique<CToken_Keyword>(text);
-    if (token->GetCode() == EKN_ID)
-        ReadInlineData(r, *token);
-    return token;
+    token.code = FindOperatorKeyword(text);
+    if (token.code == 0)
+        Raise(29, "Unknown Keyword", kKeywordConstructor);
+    token.kind = TokenKind::Keyword;
+    token.inlineData.clear();
+    if (token.code == EKN_ID)
+        ReadInlineData(r, token);
 }
 
 // "true", "false" or "null" when the bytes spell the whole word (what follows is not looked
 // at); otherwise the buffer goes back and the bytes are read as a keyword.
-std::unique_ptr<CToken> ReadWordOrKeyword(ByteReader& r, int first)
+void ReadWordOrKeyword(ByteReader& r, int first, TokenValue& token)
 {
     std::string_view word = first == 't' ? "true" : first == 'f' ? "false" : "null";
     MarkGuard mark(r.Buffer());
@@ -427,16 +463,20 @@ std::unique_ptr<CToken> ReadWordOrKeyword(ByteReader& r, int first)
     for (size_t i = 1; i < word.size(); ++i) {
         if (r.Next() != static_cast<unsigned char>(word[i])) {
             mark.Restore();
-            return ReadKeyword(r);
+            ReadKeyword(r, token);
+            return;
         }
     }
     mark.Drop();
-    if (first == 'n')
-        return std::make_unique<CToken_Null>();
-    return std::make_unique<CToken_Bool>(first == 't');
+    if (first == 'n') {
+        token.kind = TokenKind::Null;
+        return;
+    }
+    token.kind = TokenKind::Bool;
+    token.value = first == 't' ? 1 : 0;
 }
 
-std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
+void ReadToken(ByteReader& r, int first, TokenValue& token)
 {
     switch (first) {
     case '%': {
@@ -450,15 +490,18 @@ std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
         }
         if (eof) {
             mark.Drop();
-            return std::make_unique<CToken_EOF>();
+            token.kind = TokenKind::End_Of_File;
+            return;
         }
         mark.Restore();
         r.Skip();
-        return ReadComment(r);
+        ReadComment(r, token);
+        return;
     }
     case '(':
         r.Skip();
-        return ReadLiteralString(r);
+        ReadLiteralString(r, token);
+        return;
     case '+':
     case '-':
     case '.':
@@ -472,53 +515,64 @@ std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
     case '7':
     case '8':
     case '9':
-        return ReadNumber(r, first);
+        ReadNumber(r, first, token);
+        return;
     case '/':
         r.Skip();
-        return ReadName(r);
+        ReadName(r, token);
+        return;
     case '<':
         r.Skip();
         if (r.Peek() == '<') {
             r.Skip();
-            return std::make_unique<CToken_Dictionary_Begin>();
+            token.kind = TokenKind::Dictionary_Begin;
+            return;
         }
-        return ReadHexString(r);
+        ReadHexString(r, token);
+        return;
     case '>':
         r.Skip();
         if (r.Peek() != '>')
             Raise(30, "Unexpected token >");
         r.Skip();
-        return std::make_unique<CToken_Dictionary_End>();
+        token.kind = TokenKind::Dictionary_End;
+        return;
     case '[':
         r.Skip();
-        return std::make_unique<CToken_Array_Begin>();
+        token.kind = TokenKind::Array_Begin;
+        return;
     case ']':
         r.Skip();
-        return std::make_unique<CToken_Array_End>();
+        token.kind = TokenKind::Array_End;
+        return;
     case 'R': {
         MarkGuard mark(r.Buffer());
         r.Skip();
         if (IsLetter(r.Peek())) {
             mark.Restore();
-            return ReadKeyword(r);
+            ReadKeyword(r, token);
+            return;
         }
         mark.Drop();
-        return std::make_unique<CToken_R>();
+        token.kind = TokenKind::R;
+        return;
     }
     case 't':
     case 'f':
     case 'n':
-        return ReadWordOrKeyword(r, first);
+        ReadWordOrKeyword(r, first, token);
+        return;
     default:
         if (IsLetter(first) || first == '"' || first == '\'')
-            return ReadKeyword(r);
-        Raise(27, "Unknown state");
+            ReadKeyword(r, token);
+        else
+            Raise(27, "Unknown state");
     }
 }
 
-[[noreturn]] void RaiseUnexpected(const CToken& token)
+[[noreturn]] void RaiseUnexpected(const TokenValue& token)
 {
-    switch (token.GetKind()) {
+    switch (token.kind) {
     case TokenKind::End_Of_File:
         Raise(30, "Unexpected token EOF");
     case TokenKind::Dictionary_Begin:
@@ -530,8 +584,7 @@ std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
     case TokenKind::Array_End:
         Raise(30, "Unexpected token ]");
     case TokenKind::Bool:
-        Raise(30, static_cast<const CToken_Bool&>(token).GetValue() ? "Unexpected token true"
-                                                                    : "Unexpected token false");
+        Raise(30, token.value != 0 ? "Unexpected token true" : "Unexpected token false");
     case TokenKind::Null:
         Raise(30, "Unexpected token null");
     case TokenKind::R:
@@ -556,6 +609,46 @@ std::unique_ptr<CToken> ReadToken(ByteReader& r, int first)
     Raise(27, "Unknown token loading state");
 }
 
+// The heap token of Try_Load_Token, its bytes taken from the value.
+std::unique_ptr<CToken> MakeToken(TokenValue& token)
+{
+    switch (token.kind) {
+    case TokenKind::Bool:
+        return std::make_unique<CToken_Bool>(token.value != 0);
+    case TokenKind::Int:
+        return std::make_unique<CToken_Int>(token.value);
+    case TokenKind::Real:
+        return std::make_unique<CToken_Real>(token.real);
+    case TokenKind::Literal_String:
+        return std::make_unique<CToken_Literal_String>(std::move(token.bytes));
+    case TokenKind::Hex_String:
+        return std::make_unique<CToken_Hex_String>(std::move(token.bytes));
+    case TokenKind::Name:
+        return std::make_unique<CToken_Name>(std::move(token.bytes));
+    case TokenKind::Null:
+        return std::make_unique<CToken_Null>();
+    case TokenKind::Array_Begin:
+        return std::make_unique<CToken_Array_Begin>();
+    case TokenKind::Array_End:
+        return std::make_unique<CToken_Array_End>();
+    case TokenKind::Dictionary_Begin:
+        return std::make_unique<CToken_Dictionary_Begin>();
+    case TokenKind::Dictionary_End:
+        return std::make_unique<CToken_Dictionary_End>();
+    case TokenKind::R:
+        return std::make_unique<CToken_R>();
+    case TokenKind::Keyword:
+        return std::make_unique<CToken_Keyword>(token.code, std::move(token.inlineData));
+    case TokenKind::Comment:
+        return std::make_unique<CToken_Comment>(std::move(token.bytes));
+    case TokenKind::End_Of_File:
+        return std::make_unique<CToken_EOF>();
+    case TokenKind::Any:
+        break;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int64_t CToken::MaxTokenBytes()
@@ -571,6 +664,20 @@ int64_t CToken::SetMaxTokenBytes(int64_t bytes)
 std::unique_ptr<CToken> CToken::Try_Load_Token(CInput_Buffer& in, TokenKind expected, bool create,
                                                TokenKind& kind, int64_t inlineDataLength)
 {
+    TokenValue token;
+    if (!Read_Token(in, token, inlineDataLength))
+        return nullptr;
+    if (expected != TokenKind::Any && token.kind != expected)
+        RaiseUnexpected(token);
+    kind = token.kind;
+    if (!create)
+        return nullptr;
+    return MakeToken(token);
+}
+
+bool CToken::Read_Token(CInput_Buffer& in, TokenValue& token, int64_t inlineDataLength)
+{
+    token.kind = TokenKind::Any;
     if (in.IsEmpty())
         Raise(26, "Buffer is empty");
     ByteReader r(in, inlineDataLength);
@@ -580,15 +687,9 @@ std::unique_ptr<CToken> CToken::Try_Load_Token(CInput_Buffer& in, TokenKind expe
         c = r.Peek();
     }
     if (c == kEnd)
-        return nullptr;
-
-    std::unique_ptr<CToken> token = ReadToken(r, c);
-    if (expected != TokenKind::Any && token->GetKind() != expected)
-        RaiseUnexpected(*token);
-    kind = token->GetKind();
-    if (!create)
-        return nullptr;
-    return token;
+        return false;
+    ReadToken(r, c, token);
+    return true;
 }
 
 std::unique_ptr<CToken> CToken::Load_Token(CInput_Buffer& in, TokenKind expected)
@@ -639,14 +740,7 @@ bool CToken::Load_Token_Int32(CInput_Buffer& in, int32_t& value)
 
 std::unique_ptr<CToken_Hex_String> CToken::Load_Hex_String(std::string_view digits)
 {
-    // No digits at all ("<>") reach the decoder as no text, which it decodes to nothing.
-    std::span<const uint8_t> text;
-    if (!digits.empty())
-        text = {reinterpret_cast<const uint8_t*>(digits.data()), digits.size()};
-    std::string bytes;
-    if (!DecodeASCIIHex(text, bytes))
-        Raise(26, "Load_Hex_String", kLoadHexString);
-    return std::make_unique<CToken_Hex_String>(CAString(std::move(bytes)));
+    return std::make_unique<CToken_Hex_String>(DecodeHexDigits(digits));
 }
 
 bool CToken::Check_Next_Token(CInput_Buffer& in, TokenKind kind, int32_t keywordCode)

@@ -3,7 +3,8 @@
 // The lexer: splits the bytes of an input buffer into tokens of the PDF syntax (numbers,
 // booleans, null, names, literal and hexadecimal strings, brackets, the reference sign R,
 // comments, the end-of-file marker and keywords). Tokens are made on the heap and owned by the
-// caller. The lexer keeps no state between calls: the position lives in the input buffer.
+// caller, or read into a TokenValue the caller keeps and reuses (no heap object per token). The
+// lexer keeps no state between calls: the position lives in the input buffer.
 // Every error is a CToken_Exception; no token grows past kMaxTokenBytes.
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,19 @@ enum class TokenKind : int32_t
 
 class CToken_Hex_String;
 
+// A token held by value. Only the fields of its kind mean anything: value for Bool (0 or 1) and
+// Int, real for Real, bytes for strings, names and comments, code and inlineData for a keyword.
+// A reader that reuses one TokenValue reuses the room of its strings too.
+struct TokenValue
+{
+    TokenKind kind = TokenKind::Any;
+    int64_t value = 0;
+    float real = 0.0f;
+    int32_t code = 0;
+    CAString bytes;
+    std::string inlineData;
+};
+
 class CToken
 {
 public:
@@ -71,6 +85,9 @@ public:
                                                   TokenKind& kind, int64_t inlineDataLength = -1);
     // Try_Load_Token with create set.
     static std::unique_ptr<CToken> Load_Token(CInput_Buffer& in, TokenKind expected = TokenKind::Any);
+    // Reads the next token into token, as Try_Load_Token reads it (the same errors) but without
+    // a heap object. False, with token's kind Any, when only white space is left.
+    static bool Read_Token(CInput_Buffer& in, TokenValue& token, int64_t inlineDataLength = -1);
 
     // Reads a decimal integer straight from the bytes, consuming the byte that ends it as
     // well. False (with the offending byte consumed) when the bytes start no integer or the
@@ -210,6 +227,11 @@ public:
     // Looks the text up in the operator keyword table; a word that is not there raises
     // CToken_Exception 29 "Unknown Keyword".
     explicit CToken_Keyword(std::string_view text);
+    // A keyword already looked up, with the inline data it carries.
+    CToken_Keyword(int32_t code, std::string inlineData)
+        : CToken(TokenKind::Keyword), m_code(code), m_inlineData(std::move(inlineData))
+    {
+    }
 
     int32_t GetCode() const { return m_code; }
     const std::string& GetInlineData() const { return m_inlineData; }

@@ -292,6 +292,11 @@ TEST(ContentStream, EachOperatorTakesOnlyItsOwnOperands)
         // Extra operands go with their operator; the next starts with none.
         {"1 2 3 m q 4 5 6 7 8 l Q", {EPOP_m, EPOP_q, EPOP_l, EPOP_Q}, "1 2 m\nq\n4 5 l\nQ\n"},
         {many + "m q", {EPOP_m, EPOP_q}, "0 1 m\nq\n"},
+        // Operands of one operator read into the objects of the one before keep their own
+        // kind and value.
+        {"1 2 m 1.5 -2.5 l 3 4 l 0.25 g 1 g 7 8 m",
+         {EPOP_m, EPOP_l, EPOP_l, EPOP_g, EPOP_g, EPOP_m},
+         "1 2 m\n1.5 -2.5 l\n3 4 l\n0.25 g\n1 g\n7 8 m\n"},
         // The first 32 colour components are kept.
         {components + "sc q", {EPOP_sc, EPOP_q},
          "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 "

@@ -14,12 +14,12 @@
 
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/security/FileSecurity.h"
+#include "engine/objects/file/PDF_File.h"
 #include "engine/objects/filters/Flate.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/io/Output_Buffer.h"
+#include "engine/objects/security/FileSecurity.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
-#include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/Tokens.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RaisedError.h"
@@ -94,7 +94,9 @@ std::string ErrorOf(const std::function<void()>& call)
 std::unique_ptr<PDFObject> Parse(CPDF_File& file, const std::string& text)
 {
     CMemory_Input_Buffer in(static_cast<int64_t>(text.size()), text.data());
-    return file.Get_Obj_From_Token(in, CToken::Load_Token(in), 7, 0, CAString());
+    TokenValue token;
+    CToken::Read_Token(in, token);
+    return file.Get_Obj_From_Token(in, token, 7, 0, CAString());
 }
 
 } // namespace
@@ -493,7 +495,8 @@ TEST(PDF_File, StreamDataRunsToEndstreamWhenLengthIsWrong)
         SCOPED_TRACE(c.length + " " + c.body.substr(0, 20));
         PdfFixture pdf;
         AddBasicObjects(pdf);
-        pdf.Object(4, "<<" + (c.length.empty() ? std::string() : "/Length " + c.length) + ">>\nstream\r\n" + c.body);
+        pdf.Object(4, "<<" + (c.length.empty() ? std::string() : "/Length " + c.length) + ">>\nstream\r\n" +
+                          c.body);
         pdf.Object(5, "(next)");
         pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 5}, "/Size 6/Root 1 0 R"));
         auto open = Open(pdf);
@@ -679,9 +682,9 @@ TEST(PDF_File, ASubsectionShorterThanItsCountEndsWhereItsEntriesDo)
     PdfFixture pdf;
     AddBasicObjects(pdf);
     const uint64_t xref = pdf.Offset();
-    pdf.Append("xref\n0 1000000\n" + PdfFixture::Entry(0, 65535, 'f') + PdfFixture::Entry(pdf.OffsetOf(1), 0, 'n') +
-               PdfFixture::Entry(pdf.OffsetOf(2), 0, 'n') + PdfFixture::Entry(pdf.OffsetOf(3), 0, 'n') +
-               "trailer\n<</Size 4/Root 1 0 R>>\n");
+    pdf.Append("xref\n0 1000000\n" + PdfFixture::Entry(0, 65535, 'f') +
+               PdfFixture::Entry(pdf.OffsetOf(1), 0, 'n') + PdfFixture::Entry(pdf.OffsetOf(2), 0, 'n') +
+               PdfFixture::Entry(pdf.OffsetOf(3), 0, 'n') + "trailer\n<</Size 4/Root 1 0 R>>\n");
     pdf.StartXref(xref);
     auto open = Open(pdf);
     EXPECT_EQ(open->file.GetXrefTable()->Count_In_Use(), 3);
@@ -876,7 +879,8 @@ TEST(PDF_File, EncryptionThatCannotBeReadIsRefused)
         // A public-key handler, and an Encrypt entry that names no dictionary.
         {"<</Filter/Adobe.PubSec/SubFilter/adbe.pkcs7.s5/R 3/V 4/Recipients[<00>]>>", "",
          "9 Unsupported encryption: the Adobe.PubSec security handler (R3 V4) is not supported"},
-        {"[/Standard]", "", "9 Unsupported encryption: the unnamed security handler (R0 V0) is not supported"},
+        {"[/Standard]", "",
+         "9 Unsupported encryption: the unnamed security handler (R0 V0) is not supported"},
         // The standard handler with a revision this engine does not read, and with U and O too
         // short to be checked.
         {"<</Filter/Standard/R 6/V 5/Length 256/P -4/O<00>/U<00>/OE<00>/UE<00>/Perms<00>>>", "",
@@ -1067,8 +1071,9 @@ TEST(PDF_File, FileIsMeasuredOncePerOpen)
     ZelkTest::ScratchFolder folder("measured");
     const std::string log = (folder / "strace.log").string();
     const ZelkTest::ProcessResult run = ZelkTest::RunProcess(
-        {"strace", "-f", "-qq", "-o", log, "-e", "trace=openat,close,read,pread64,fstat,newfstatat,statx,lseek",
-         "-E", std::string(kMeasuredFileVariable) + "=" + path,
+        {"strace", "-f", "-qq", "-o", log, "-e",
+         "trace=openat,close,read,pread64,fstat,newfstatat,statx,lseek", "-E",
+         std::string(kMeasuredFileVariable) + "=" + path,
          // LeakSanitizer stops the program's threads through ptrace, which a traced program
          // cannot use.
          "-E", "ASAN_OPTIONS=detect_leaks=0", std::filesystem::read_symlink("/proc/self/exe").string(),

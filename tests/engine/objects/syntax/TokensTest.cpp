@@ -31,24 +31,33 @@ std::string Printable(std::string_view bytes)
     return out;
 }
 
-std::string Describe(const CToken& token)
+// A token as the tests write it: its kind with what it holds.
+std::string Describe(const TokenValue& token)
 {
-    switch (token.GetKind()) {
+    switch (token.kind) {
     case TokenKind::Bool:
-        return static_cast<const CToken_Bool&>(token).GetValue() ? "true" : "false";
+        return token.value != 0 ? "true" : "false";
     case TokenKind::Int:
-        return "Int(" + std::to_string(static_cast<const CToken_Int&>(token).GetValue()) + ")";
+        return "Int(" + std::to_string(token.value) + ")";
     case TokenKind::Real: {
         char text[64];
-        std::snprintf(text, sizeof text, "Real(%g)", static_cast<const CToken_Real&>(token).GetValue());
+        std::snprintf(text, sizeof text, "Real(%g)", token.real);
         return text;
     }
     case TokenKind::Literal_String:
-        return "Lit(" + Printable(static_cast<const CToken_Literal_String&>(token).GetBytes().View()) + ")";
+        return "Lit(" + Printable(token.bytes.View()) + ")";
     case TokenKind::Hex_String:
-        return "Hex(" + Printable(static_cast<const CToken_Hex_String&>(token).GetBytes().View()) + ")";
+        return "Hex(" + Printable(token.bytes.View()) + ")";
     case TokenKind::Name:
-        return "Name(" + Printable(static_cast<const CToken_Name&>(token).GetBytes().View()) + ")";
+        return "Name(" + Printable(token.bytes.View()) + ")";
+    case TokenKind::Keyword: {
+        std::string text = "Kw(" + std::to_string(token.code);
+        if (token.code == EKN_ID)
+            text += " data=" + Printable(token.inlineData);
+        return text + ")";
+    }
+    case TokenKind::Comment:
+        return "Comment(" + Printable(token.bytes.View()) + ")";
     case TokenKind::Null:
         return "null";
     case TokenKind::Array_Begin:
@@ -61,21 +70,54 @@ std::string Describe(const CToken& token)
         return ">>";
     case TokenKind::R:
         return "R";
-    case TokenKind::Keyword: {
-        const auto& keyword = static_cast<const CToken_Keyword&>(token);
-        std::string text = "Kw(" + std::to_string(keyword.GetCode());
-        if (keyword.GetCode() == EKN_ID)
-            text += " data=" + Printable(keyword.GetInlineData());
-        return text + ")";
-    }
-    case TokenKind::Comment:
-        return "Comment(" + Printable(static_cast<const CToken_Comment&>(token).GetBytes().View()) + ")";
     case TokenKind::End_Of_File:
         return "EOF";
     case TokenKind::Any:
         break;
     }
     return "?";
+}
+
+// What a heap token holds, as a value.
+TokenValue ValueOf(const CToken& token)
+{
+    TokenValue value;
+    value.kind = token.GetKind();
+    switch (token.GetKind()) {
+    case TokenKind::Bool:
+        value.value = static_cast<const CToken_Bool&>(token).GetValue() ? 1 : 0;
+        break;
+    case TokenKind::Int:
+        value.value = static_cast<const CToken_Int&>(token).GetValue();
+        break;
+    case TokenKind::Real:
+        value.real = static_cast<const CToken_Real&>(token).GetValue();
+        break;
+    case TokenKind::Literal_String:
+        value.bytes = static_cast<const CToken_Literal_String&>(token).GetBytes();
+        break;
+    case TokenKind::Hex_String:
+        value.bytes = static_cast<const CToken_Hex_String&>(token).GetBytes();
+        break;
+    case TokenKind::Name:
+        value.bytes = static_cast<const CToken_Name&>(token).GetBytes();
+        break;
+    case TokenKind::Comment:
+        value.bytes = static_cast<const CToken_Comment&>(token).GetBytes();
+        break;
+    case TokenKind::Keyword:
+        value.code = static_cast<const CToken_Keyword&>(token).GetCode();
+        value.inlineData = static_cast<const CToken_Keyword&>(token).GetInlineData();
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+std::string Describe(const CToken& token)
+{
+    return Describe(ValueOf(token));
 }
 
 // The "Message: " line of an engine exception's text.
@@ -90,7 +132,8 @@ std::string MessageOf(const CZelk_Exception& error)
 }
 
 // Every token of the buffer, blank-separated, then "error <code> <message>" if one stopped it.
-std::string ReadAll(CInput_Buffer& in)
+// With oneValue every token is read into the same value instead of a heap token of its own.
+std::string ReadAll(CInput_Buffer& in, bool oneValue = false)
 {
     std::string out;
     auto add = [&out](const std::string& item) {
@@ -98,8 +141,15 @@ std::string ReadAll(CInput_Buffer& in)
             out += ' ';
         out += item;
     };
+    TokenValue value;
     try {
         while (!in.IsEmpty()) {
+            if (oneValue) {
+                if (!CToken::Read_Token(in, value))
+                    break;
+                add(Describe(value));
+                continue;
+            }
             std::unique_ptr<CToken> token = CToken::Load_Token(in);
             if (!token)
                 break;
@@ -159,12 +209,11 @@ struct TokenCase
     std::string expected;
 };
 
-} // namespace
-
-TEST_P(TokensOverEveryBuffer, TokensOfEveryKind)
+// Inputs with every kind of token and what the lexer reads from them.
+std::vector<TokenCase> EveryKindCases()
 {
     using namespace std::string_literals;
-    const std::vector<TokenCase> cases = {
+    return {
         // comments and the end-of-file marker
         {"%%EOF", "EOF"},
         {"%PDF-1.7\n", "Comment(PDF-1.7)"},
@@ -247,8 +296,28 @@ TEST_P(TokensOverEveryBuffer, TokensOfEveryKind)
         {"\x00\t\n\f\r 1\x00"s, "Int(1)"},
         {" \r\n", ""},
     };
-    for (const TokenCase& c : cases)
+}
+
+} // namespace
+
+TEST_P(TokensOverEveryBuffer, TokensOfEveryKind)
+{
+    for (const TokenCase& c : EveryKindCases())
         EXPECT_EQ(Read(c.input), c.expected) << Printable(c.input);
+}
+
+// A reader that keeps one value for all its tokens reads what heap tokens hold, whatever the
+// token before left in it (inline data, a long string's bytes, a number).
+TEST_P(TokensOverEveryBuffer, OneValueReusedForEveryTokenReadsWhatHeapTokensHold)
+{
+    std::vector<TokenCase> cases = EveryKindCases();
+    cases.push_back({"ID ab\nEI (a string longer than sixteen bytes) /N 7 <41> EI ID\nEI 2.5 (x) true", ""});
+    cases.push_back({"(1234567890abcdefghij) (k) <4142434445464748494a4b4c4d4e4f5051> /Q", ""});
+    for (const TokenCase& c : cases) {
+        const std::string expected = Read(c.input);
+        auto in = Buffer(c.input);
+        EXPECT_EQ(ReadAll(*in, true), expected) << Printable(c.input);
+    }
 }
 
 TEST_P(TokensOverEveryBuffer, MalformedTokensRaiseTheirErrors)
