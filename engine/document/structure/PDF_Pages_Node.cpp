@@ -213,7 +213,8 @@ void CPDF_Pages_Node::Load_Pages(CPDF_File& file, PageTreeLoadGuard& guard)
         LoadKid(file, *kid, guard);
 }
 
-CPDF_Page_Tree_Element* CPDF_Pages_Node::LoadKid(CPDF_File& file, const PDFObject& kid, PageTreeLoadGuard& guard)
+CPDF_Page_Tree_Element* CPDF_Pages_Node::LoadKid(CPDF_File& file, const PDFObject& kid,
+                                                 PageTreeLoadGuard& guard)
 {
     const auto* reference = ObjectCast<PDFObjectReference>(&kid);
     if (!reference)
@@ -224,7 +225,8 @@ CPDF_Page_Tree_Element* CPDF_Pages_Node::LoadKid(CPDF_File& file, const PDFObjec
     if (object->GetType() != EPOT_Dictionary)
         ThrowDecoratedIn<CPages_Tree_Element_Exception>("PDF_Pages_Node", kErrorMalformedPageTreeElement,
                                                         "Wrong page node format");
-    std::unique_ptr<CPDF_Page_Tree_Element> child = CPDF_Page_Tree_Element::Load(file, *reference, this, guard);
+    std::unique_ptr<CPDF_Page_Tree_Element> child =
+        CPDF_Page_Tree_Element::Load(file, *reference, this, guard);
     CPDF_Page_Tree_Element* added = child.get();
     m_children.Add(std::move(child));
     return added;
@@ -270,7 +272,8 @@ void CPDF_Pages_Node::ReadKidsCovering(int32_t index) const
         const int32_t kidCount = m_waitingKids ? m_waitingKids->Count() : 0;
         // Whole runs, so that a node of a few kids is read at once as before.
         while (m_kidsRead < kidCount && (pagesRead <= index || m_kidsRead % kKidsPerRun != 0)) {
-            const CPDF_Page_Tree_Element* child = self->LoadKid(*m_file, *m_waitingKids->At(m_kidsRead), guard);
+            const CPDF_Page_Tree_Element* child =
+                self->LoadKid(*m_file, *m_waitingKids->At(m_kidsRead), guard);
             ++m_kidsRead;
             if (!child)
                 continue;

@@ -61,8 +61,9 @@ CAString CAString::ConstructFromReal(float value)
     if (digits > 0) {
         // Four digits with leading zeros, written without the formatting machinery of printf:
         // a save writes hundreds of thousands of these.
-        const char text[4] = {static_cast<char>('0' + digits / 1000), static_cast<char>('0' + digits / 100 % 10),
-                              static_cast<char>('0' + digits / 10 % 10), static_cast<char>('0' + digits % 10)};
+        const char text[4] = {
+            static_cast<char>('0' + digits / 1000), static_cast<char>('0' + digits / 100 % 10),
+            static_cast<char>('0' + digits / 10 % 10), static_cast<char>('0' + digits % 10)};
         size_t count = 4;
         while (count > 0 && text[count - 1] == '0')
             --count;

@@ -181,8 +181,8 @@ TEST(DocumentPages, AFlatTreeIsReadInRunsAsFarAsThePageAskedFor)
         std::string kids;
         for (int i = 0; i < kPages; ++i) {
             kids += std::to_string(kFirstPage + i) + " 0 R ";
-            pdf.SetObject(kFirstPage + i,
-                          i == c.damagedKid ? std::string("42") : std::string("<< /Type /Page /Parent 2 0 R >>"));
+            pdf.SetObject(kFirstPage + i, i == c.damagedKid ? std::string("42")
+                                                            : std::string("<< /Type /Page /Parent 2 0 R >>"));
         }
         pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
         pdf.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /MediaBox [0 0 200 200] /Count " +
