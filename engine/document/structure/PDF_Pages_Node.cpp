@@ -210,11 +210,11 @@ void CPDF_Pages_Node::Load_Pages(CPDF_File& file, PageTreeLoadGuard& guard)
     if (!kids)
         return;
     for (const auto& kid : *kids)
-        LoadKid(file, *kid, guard);
+        Load_Pages(file, *kid, guard);
 }
 
-CPDF_Page_Tree_Element* CPDF_Pages_Node::LoadKid(CPDF_File& file, const PDFObject& kid,
-                                                 PageTreeLoadGuard& guard)
+CPDF_Page_Tree_Element* CPDF_Pages_Node::Load_Pages(CPDF_File& file, const PDFObject& kid,
+                                                    PageTreeLoadGuard& guard)
 {
     const auto* reference = ObjectCast<PDFObjectReference>(&kid);
     if (!reference)
@@ -273,7 +273,7 @@ void CPDF_Pages_Node::ReadKidsCovering(int32_t index) const
         // Whole runs, so that a node of a few kids is read at once as before.
         while (m_kidsRead < kidCount && (pagesRead <= index || m_kidsRead % kKidsPerRun != 0)) {
             const CPDF_Page_Tree_Element* child =
-                self->LoadKid(*m_file, *m_waitingKids->At(m_kidsRead), guard);
+                self->Load_Pages(*m_file, *m_waitingKids->At(m_kidsRead), guard);
             ++m_kidsRead;
             if (!child)
                 continue;

@@ -182,8 +182,8 @@ private:
     int32_t RecountKnownPages();
     int32_t PositionOf(const CPDF_Page_Tree_Element* element) const;
     // Reads one entry of Kids into the children and gives the child added (none for a null kid).
-    // Raises as Load_Pages.
-    CPDF_Page_Tree_Element* LoadKid(CPDF_File& file, const PDFObject& kid, PageTreeLoadGuard& guard);
+    // Raises as the whole Load_Pages, with the same messages.
+    CPDF_Page_Tree_Element* Load_Pages(CPDF_File& file, const PDFObject& kid, PageTreeLoadGuard& guard);
     // The pages the children hold as known now.
     int32_t ChildPages() const;
     std::shared_ptr<PDFObjectArray> KidsArray() const;
