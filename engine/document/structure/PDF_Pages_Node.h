@@ -212,8 +212,9 @@ private:
 class CPDF_Pages_Tree
 {
 public:
-    // Reads the root and the nodes down to the first page (each node checked against its Count);
-    // the rest waits until asked for. A root without a usable Count (none, or not above zero) or
+    // Reads the root and the nodes down to the first page (each node checked against its Count,
+    // of a node with more than kKidsPerRun kids the first run of them); the rest waits until
+    // asked for. A root without a usable Count (none, or not above zero) or
     // a node on that way whose Count disagrees with its kids has the whole tree read now. Raises
     // CPages_Tree_Exception 45 "Page tree node type isn't Node" when the root is a page, and what
     // loading the nodes read raises.
