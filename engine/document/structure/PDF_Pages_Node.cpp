@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "engine/document/structure/PDF_Page.h"
@@ -208,21 +209,43 @@ void CPDF_Pages_Node::Load_Pages(CPDF_File& file, PageTreeLoadGuard& guard)
     const std::shared_ptr<PDFObjectArray> kids = m_kids->Get_Array(file);
     if (!kids)
         return;
-    for (const auto& kid : *kids) {
-        const auto* reference = ObjectCast<PDFObjectReference>(kid.get());
-        if (!reference)
-            ThrowPlain<CPages_Tree_Element_Exception>(46, "Kid is not a reference");
-        const std::shared_ptr<PDFObject> object = file.LoadObjByRef(*reference);
-        if (object->GetType() == EPOT_Null)
-            continue;
-        if (object->GetType() != EPOT_Dictionary)
-            ThrowDecoratedIn<CPages_Tree_Element_Exception>("PDF_Pages_Node", kErrorMalformedPageTreeElement,
-                                                            "Wrong page node format");
-        m_children.Add(CPDF_Page_Tree_Element::Load(file, *reference, this, guard));
-    }
+    for (const auto& kid : *kids)
+        Load_Pages(file, *kid, guard);
+}
+
+CPDF_Page_Tree_Element* CPDF_Pages_Node::Load_Pages(CPDF_File& file, const PDFObject& kid,
+                                                    PageTreeLoadGuard& guard)
+{
+    const auto* reference = ObjectCast<PDFObjectReference>(&kid);
+    if (!reference)
+        ThrowPlain<CPages_Tree_Element_Exception>(46, "Kid is not a reference");
+    const std::shared_ptr<PDFObject> object = file.LoadObjByRef(*reference);
+    if (object->GetType() == EPOT_Null)
+        return nullptr;
+    if (object->GetType() != EPOT_Dictionary)
+        ThrowDecoratedIn<CPages_Tree_Element_Exception>("PDF_Pages_Node", kErrorMalformedPageTreeElement,
+                                                        "Wrong page node format");
+    std::unique_ptr<CPDF_Page_Tree_Element> child =
+        CPDF_Page_Tree_Element::Load(file, *reference, this, guard);
+    CPDF_Page_Tree_Element* added = child.get();
+    m_children.Add(std::move(child));
+    return added;
+}
+
+int32_t CPDF_Pages_Node::ChildPages() const
+{
+    int32_t count = 0;
+    for (const auto& child : m_children)
+        count += child->GetKind() == kPage ? 1 : static_cast<const CPDF_Pages_Node&>(*child).m_knownPages;
+    return count;
 }
 
 void CPDF_Pages_Node::ReadKids() const
+{
+    ReadKidsCovering(std::numeric_limits<int32_t>::max());
+}
+
+void CPDF_Pages_Node::ReadKidsCovering(int32_t index) const
 {
     if (!m_kidsWaiting)
         return;
@@ -239,28 +262,50 @@ void CPDF_Pages_Node::ReadKids() const
     // While the whole tree is read, each kid reads its own kids at once.
     guard.deferringTree = tree.m_readingWhole ? nullptr : &tree;
     auto* self = const_cast<CPDF_Pages_Node*>(this);
+    const int32_t childrenBefore = m_children.Count();
+    const int32_t kidsBefore = m_kidsRead;
+    int32_t pagesRead = ChildPages();
+    bool doubtful = false;
     try {
-        self->Load_Pages(*m_file, guard);
+        if (!m_waitingKids)
+            m_waitingKids = m_kids->Get_Array(*m_file);
+        const int32_t kidCount = m_waitingKids ? m_waitingKids->Count() : 0;
+        // Whole runs, so that a node of a few kids is read at once as before.
+        while (m_kidsRead < kidCount && (pagesRead <= index || m_kidsRead % kKidsPerRun != 0)) {
+            const CPDF_Page_Tree_Element* child =
+                self->Load_Pages(*m_file, *m_waitingKids->At(m_kidsRead), guard);
+            ++m_kidsRead;
+            if (!child)
+                continue;
+            if (child->GetKind() == kPage) {
+                ++pagesRead;
+                continue;
+            }
+            const auto& kid = static_cast<const CPDF_Pages_Node&>(*child);
+            // A node with kids that counts no pages is not taken at its word.
+            doubtful = doubtful || (kid.m_kidsWaiting && kid.m_knownPages <= 0);
+            pagesRead += kid.m_knownPages;
+        }
     } catch (...) {
         // Read again (and refused again) at the next use.
-        m_children.Clear();
+        while (m_children.Count() > childrenBefore)
+            m_children.RemoveAt(m_children.Count() - 1);
+        m_kidsRead = kidsBefore;
         guard.deferringTree = nullptr;
         throw;
     }
     guard.deferringTree = nullptr;
-    m_kidsWaiting = false;
-    int32_t counted = 0;
-    bool doubtful = false;
-    for (const auto& child : m_children) {
-        if (child->GetKind() == kPage) {
-            ++counted;
-            continue;
-        }
-        const auto& kid = static_cast<const CPDF_Pages_Node&>(*child);
-        // A node with kids that counts no pages is not taken at its word.
-        doubtful = doubtful || (kid.m_kidsWaiting && kid.m_knownPages <= 0);
-        counted += kid.m_knownPages;
+    const bool allRead = !m_waitingKids || m_kidsRead >= m_waitingKids->Count();
+    if (!allRead) {
+        // The kids read so far already hold more pages than the node counts: its Count is wrong.
+        if (doubtful || pagesRead > m_knownPages)
+            tree.CountsDisagree();
+        return;
     }
+    const int32_t counted = pagesRead;
+    m_kidsWaiting = false;
+    m_waitingKids.reset();
+    m_kidsRead = 0;
     if (tree.m_readingWhole) {
         // Pages found through the node's word before may stand elsewhere now.
         if (counted != m_knownPages && tree.m_opened)
@@ -494,7 +539,7 @@ CPDF_Page* CPDF_Pages_Tree::FindPage(int32_t index) const
         int32_t remaining = index;
         const CPDF_Pages_Node* node = m_root.get();
         while (node) {
-            node->ReadKids();
+            node->ReadKidsCovering(remaining);
             // The counts that led here were wrong: the whole tree is read now, start again.
             if (m_readWhole != whole)
                 break;

@@ -4,8 +4,10 @@
 // by CPDF_Pages_Tree. Nodes pass the inheritable attributes (Resources, MediaBox, CropBox, Rotate)
 // down as they load, so each node holds the values in force at it; pages come out in depth-first
 // order. A tree opened by CPDF_Pages_Tree reads a node's kids only when a page below it is asked
-// for, finding its way by the nodes' Count; a node whose Count disagrees with its kids has the
-// whole tree read at once, as a tree read whole counts it. A node owns its children; taking a
+// for, finding its way by the nodes' Count, and of a long Kids array only the runs of kids up to
+// that page; a node whose Count disagrees with its kids (all of them, or the ones read already
+// holding more pages than it counts) has the whole tree read at once, as a tree read whole counts
+// it. A node owns its children; taking a
 // child out of a node hands it to the caller. Saving rewrites exactly the nodes whose children
 // changed, keeping every entry the node was read with. The file is borrowed and must outlive the
 // tree.
@@ -121,8 +123,14 @@ public:
     // Reads the kids when they wait, checking the node's Count against them. Raises what reading
     // a kid raises; the kids then wait still.
     void ReadKids() const;
-    // Whether the kids are still to be read.
+    // Reads waiting kids, a run of kKidsPerRun at a time, until the kids read hold the page at the
+    // index below the node (the index-th page, from 0) or none is left. Raises as ReadKids; the
+    // kids of the failed run then wait still.
+    void ReadKidsCovering(int32_t index) const;
+    // Whether some kids are still to be read.
     bool KidsWaiting() const { return m_kidsWaiting; }
+    // How many kids a waiting node reads at a time: a node of no more kids is read whole.
+    static constexpr int32_t kKidsPerRun = 64;
     // Inserts the page after the child at the position (-1: first; no such successor: last) and
     // marks this node and its ancestors changed. The node takes the page and becomes its parent.
     void InsertAfterIndex(int32_t position, std::unique_ptr<CPDF_Page_Tree_Element> page);
@@ -173,6 +181,11 @@ private:
     // The known count again from the kids, for the whole subtree (every kid read).
     int32_t RecountKnownPages();
     int32_t PositionOf(const CPDF_Page_Tree_Element* element) const;
+    // Reads one entry of Kids into the children and gives the child added (none for a null kid).
+    // Raises as the whole Load_Pages, with the same messages.
+    CPDF_Page_Tree_Element* Load_Pages(CPDF_File& file, const PDFObject& kid, PageTreeLoadGuard& guard);
+    // The pages the children hold as known now.
+    int32_t ChildPages() const;
     std::shared_ptr<PDFObjectArray> KidsArray() const;
 
     // Every entry of the node dictionary but Type, Parent, Kids and Count, as read.
@@ -181,6 +194,10 @@ private:
     mutable Children m_children;
     mutable bool m_kidsWaiting = false;
     mutable int32_t m_knownPages = 0;
+    // While the kids wait: the Kids array (once a run was read) and how many of its entries were
+    // read into the children.
+    mutable std::shared_ptr<PDFObjectArray> m_waitingKids;
+    mutable int32_t m_kidsRead = 0;
     CPDF_Pages_Tree* m_tree = nullptr; // the tree that reads the waiting kids
     CPDF_File* m_file = nullptr;
     std::unique_ptr<CPDF_Array> m_kids;
@@ -195,8 +212,9 @@ private:
 class CPDF_Pages_Tree
 {
 public:
-    // Reads the root and the nodes down to the first page (each node checked against its Count);
-    // the rest waits until asked for. A root without a usable Count (none, or not above zero) or
+    // Reads the root and the nodes down to the first page (each node checked against its Count,
+    // of a node with more than kKidsPerRun kids the first run of them); the rest waits until
+    // asked for. A root without a usable Count (none, or not above zero) or
     // a node on that way whose Count disagrees with its kids has the whole tree read now. Raises
     // CPages_Tree_Exception 45 "Page tree node type isn't Node" when the root is a page, and what
     // loading the nodes read raises.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -60,8 +59,11 @@ CAString CAString::ConstructFromReal(float value)
     if (digits > 9999)
         digits = 9999;
     if (digits > 0) {
-        char text[6];
-        std::snprintf(text, sizeof text, "%04d", digits);
+        // Four digits with leading zeros, written without the formatting machinery of printf:
+        // a save writes hundreds of thousands of these.
+        const char text[4] = {
+            static_cast<char>('0' + digits / 1000), static_cast<char>('0' + digits / 100 % 10),
+            static_cast<char>('0' + digits / 10 % 10), static_cast<char>('0' + digits % 10)};
         size_t count = 4;
         while (count > 0 && text[count - 1] == '0')
             --count;

@@ -1,6 +1,7 @@
 #include "engine/objects/file/ObjectStreamCache.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Zelk {
 
@@ -34,13 +35,24 @@ std::shared_ptr<const ObjectStreamCache::Entry> ObjectStreamCache::Insert(uint32
     m_uses.push_front(streamNumber);
     m_held[streamNumber] = Held{held, m_uses.begin()};
     m_bytes += held->Bytes();
-    while (m_uses.size() > 1 && (m_uses.size() > kMaxStreams || m_bytes > kMaxBytes)) {
+    DropPastBounds();
+    return held;
+}
+
+void ObjectStreamCache::DropPastBounds()
+{
+    while (m_uses.size() > 1 && (m_uses.size() > m_maxStreams || m_bytes > kMaxBytes)) {
         auto last = m_held.find(m_uses.back());
         m_bytes -= last->second.entry->Bytes();
         m_held.erase(last);
         m_uses.pop_back();
     }
-    return held;
+}
+
+void ObjectStreamCache::KeepAnyNumber(bool any)
+{
+    m_maxStreams = any ? SIZE_MAX : kMaxStreams;
+    DropPastBounds();
 }
 
 void ObjectStreamCache::Clear()

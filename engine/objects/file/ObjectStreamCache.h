@@ -4,7 +4,9 @@
 // table of members (number -> offset), read once however many members are asked for, or the
 // fact that it could not be decoded. The cache owns the entries and lends them as shared
 // pointers, so that an entry stays alive while its members are read even when a nested read
-// pushes it out. It keeps the few streams used last, within a bound on their bytes.
+// pushes it out. It keeps the few streams used last, within a bound on their bytes; a reader
+// that visits the streams in no order (a save, following references) may let it keep any number
+// of them within that bound for a while.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -21,8 +23,8 @@ namespace Zelk {
 class ObjectStreamCache
 {
 public:
-    // Streams kept at most, and their decoded bytes at most; the stream used last is kept
-    // whatever its size, so that reading its members never decodes it again.
+    // Streams kept at most (unless lifted), and their decoded bytes at most; the stream used last
+    // is kept whatever its size, so that reading its members never decodes it again.
     static constexpr size_t kMaxStreams = kBudgetObjectStreams;
     static constexpr size_t kMaxBytes = kBudgetObjectStreamBytes;
 
@@ -45,6 +47,9 @@ public:
     // the bounds.
     std::shared_ptr<const Entry> Insert(uint32_t streamNumber, Entry entry);
     void Clear();
+    // Lifts the bound on the number of streams (the bound on bytes stays) or sets it back to
+    // kMaxStreams, dropping the least recently used streams past it.
+    void KeepAnyNumber(bool any);
 
 private:
     struct Held
@@ -56,6 +61,9 @@ private:
     std::unordered_map<uint32_t, Held> m_held;
     std::list<uint32_t> m_uses; // most recent first
     size_t m_bytes = 0;
+    size_t m_maxStreams = kMaxStreams;
+
+    void DropPastBounds();
 };
 
 } // namespace Zelk

@@ -166,6 +166,30 @@ private:
     Container& m_container;
 };
 
+// Lets a file's object streams stay decoded in any number (within their bound on bytes) while a
+// save reads the objects in the order their references lead, which visits the streams in no
+// order: kept to the usual few, each stream would be decoded again for every few objects.
+class ObjectStreamsKept
+{
+public:
+    ObjectStreamsKept(ObjectStreamCache& cache, CriticalSection* lock) : m_cache(cache), m_lock(lock)
+    {
+        const OptionalLocker locked(m_lock);
+        m_cache.KeepAnyNumber(true);
+    }
+    ~ObjectStreamsKept()
+    {
+        const OptionalLocker locked(m_lock);
+        m_cache.KeepAnyNumber(false);
+    }
+    ObjectStreamsKept(const ObjectStreamsKept&) = delete;
+    ObjectStreamsKept& operator=(const ObjectStreamsKept&) = delete;
+
+private:
+    ObjectStreamCache& m_cache;
+    CriticalSection* m_lock;
+};
+
 } // namespace
 
 bool CPDF_File::Save(CDisk_File& output)
@@ -212,6 +236,7 @@ bool CPDF_File::Save(CDisk_File& output)
         m_signatureByteRange->ResetPosition();
 
     ClearedOnExit writtenStreams(m_writtenStreams);
+    const ObjectStreamsKept keptStreams(m_objectStreams, m_lock);
     auto newTable = std::make_unique<CPDF_Xref_Table>();
     SaveIndirects(rootReference, out, *newTable);
     XrefEntry rootEntry;

@@ -1,7 +1,6 @@
 #include "engine/objects/file/PDF_Xref_Table.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
@@ -251,11 +250,21 @@ void CPDF_Xref_Table::Save(OutputBuffer& out) const
             if (entry.generation > kMaxEntryGeneration)
                 ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
                                                   "Generation number too large for a cross-reference table");
-            char line[48];
-            std::snprintf(line, sizeof line, "%010llu %05u %c\r\n",
-                          static_cast<unsigned long long>(entry.offset),
-                          static_cast<unsigned>(entry.generation), entry.type == 0 ? 'f' : 'n');
-            out.Write(line);
+            // "oooooooooo ggggg n\r\n": twenty bytes, the numbers with leading zeros, written
+            // digit by digit (a table has an entry for every object of the file).
+            char line[20];
+            uint64_t offset = entry.offset;
+            for (int i = 9; i >= 0; --i, offset /= 10)
+                line[i] = static_cast<char>('0' + offset % 10);
+            line[10] = ' ';
+            uint32_t generation = entry.generation;
+            for (int i = 15; i >= 11; --i, generation /= 10)
+                line[i] = static_cast<char>('0' + generation % 10);
+            line[16] = ' ';
+            line[17] = entry.type == 0 ? 'f' : 'n';
+            line[18] = '\r';
+            line[19] = '\n';
+            out.Write(line, sizeof line);
         }
     }
     Save_Trailer(out);

@@ -151,4 +151,71 @@ TEST(DocumentPages, CountsThatLieGiveThePagesTheKidsHold)
     }
 }
 
+// One node holding every page (as qpdf writes a tree of pages it gathered): opening reads its Kids
+// in runs only as far as the first page, a later page reads the runs up to it, and a Count that
+// lies is found where the runs read show it, the list then being the tree's as qpdf gives it.
+TEST(DocumentPages, AFlatTreeIsReadInRunsAsFarAsThePageAskedFor)
+{
+    constexpr int kPages = 200;
+    constexpr int kFirstPage = 10; // object number of the first page
+    struct Case
+    {
+        const char* what;
+        int rootCount;
+        int damagedKid; // index in Kids of a kid that is no dictionary; -1 for none
+        int asked;      // the page asked for after the opening
+        bool askedRefused;
+        int countAfter; // the page count once that page was asked for
+    };
+    const std::vector<Case> cases = {
+        {"counts that hold", kPages, -1, kPages - 1, false, kPages},
+        {"a root counting too many, found reading the last run", 250, -1, 249, true, kPages},
+        {"a root counting too few, found once the runs read hold more", 150, -1, 149, false, kPages},
+        {"a damaged kid past the runs read stays unread", kPages, 150, 100, false, kPages},
+        {"a damaged kid is refused when its run is read", kPages, 150, 150, true, kPages},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder("document-flat-tree");
+        PdfBuilder pdf;
+        std::string kids;
+        for (int i = 0; i < kPages; ++i) {
+            kids += std::to_string(kFirstPage + i) + " 0 R ";
+            pdf.SetObject(kFirstPage + i, i == c.damagedKid ? std::string("42")
+                                                            : std::string("<< /Type /Page /Parent 2 0 R >>"));
+        }
+        pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /MediaBox [0 0 200 200] /Count " +
+                             std::to_string(c.rootCount) + " >>");
+        const auto path = folder.Path() / "flat.pdf";
+        WriteFile(path, pdf.Build("/Root 1 0 R"));
+
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(path));
+        EXPECT_EQ(document.GetPageCount(), c.rootCount);
+        EXPECT_EQ(document.GetPageList().PageAt(0)->GetPageDictionary()->GetOwnReference().GetObjectNumber(),
+                  static_cast<uint32_t>(kFirstPage));
+        bool refused = false;
+        try {
+            const Page* page = document.GetPageList().PageAt(c.asked);
+            if (page)
+                EXPECT_EQ(page->GetPageDictionary()->GetOwnReference().GetObjectNumber(),
+                          static_cast<uint32_t>(kFirstPage + c.asked));
+        } catch (const PageList::ZelkListException&) {
+            refused = true;
+        } catch (const CPages_Tree_Exception&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.askedRefused);
+        EXPECT_EQ(document.GetPageCount(), c.countAfter);
+        if (c.damagedKid >= 0)
+            continue;
+        std::vector<int> expected;
+        for (int i = 0; i < kPages; ++i)
+            expected.push_back(kFirstPage + i);
+        EXPECT_EQ(QpdfPageNumbers(path), expected);
+        EXPECT_EQ(ListedPageNumbers(document), expected);
+    }
+}
+
 } // namespace

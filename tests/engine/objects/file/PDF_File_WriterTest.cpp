@@ -189,6 +189,49 @@ TEST_F(PDF_File_Writer, ObjectsAreWrittenDepthFirstLastReferenceFirst)
               "<</Parent 2 0 R/Resources<</Font<</F1 7 0 R>>/XObject<</X 8 0 R>>>>/Type/Page>>");
 }
 
+// A save follows references, which may lead through many object streams and back again: each
+// stream is decoded once all the same, however many more than the usual few kept there are.
+TEST_F(PDF_File_Writer, EachObjectStreamIsDecodedOnceBySaveWhateverTheOrderOfItsMembers)
+{
+    constexpr uint32_t kStreams = 40; // well past the streams kept when not saving
+    constexpr uint32_t kFirstStream = 10, kFirstA = 100, kFirstB = 200;
+    // Stream k holds A_k and B_k; the catalog reaches every A through 2, then every B through 3,
+    // so that the save meets each stream twice, the other streams between.
+    PdfFixture pdf;
+    pdf.Object(1, "<</Type/Catalog/A 2 0 R/B 3 0 R>>");
+    std::string as, bs, rows;
+    for (uint32_t k = 0; k < kStreams; ++k) {
+        as += std::to_string(kFirstA + k) + " 0 R ";
+        bs += std::to_string(kFirstB + k) + " 0 R ";
+        pdf.ObjectStream(kFirstStream + k, {{kFirstA + k, "(a" + std::to_string(k) + ")"},
+                                            {kFirstB + k, "(b" + std::to_string(k) + ")"}});
+    }
+    pdf.Object(2, "[" + as + "]");
+    pdf.Object(3, "[" + bs + "]");
+    std::vector<uint32_t> streams;
+    for (uint32_t k = 0; k < kStreams; ++k)
+        streams.push_back(kFirstStream + k);
+    rows = PdfFixture::Row({1, 4, 2}, {0, 0, 65535}) + pdf.InUseRows({1, 2, 3}) + pdf.InUseRows(streams);
+    for (uint32_t member : {0u, 1u})
+        for (uint32_t k = 0; k < kStreams; ++k)
+            rows += PdfFixture::Row({1, 4, 2}, {2, kFirstStream + k, member});
+    const std::string count = std::to_string(kStreams);
+    pdf.StartXref(pdf.XrefStream(kFirstStream + kStreams, rows,
+                                 "/W[1 4 2]/Size " + std::to_string(kFirstB + kStreams) + "/Index[0 4 " +
+                                     std::to_string(kFirstStream) + " " + count + " " +
+                                     std::to_string(kFirstA) + " " + count + " " + std::to_string(kFirstB) +
+                                     " " + count + "]/Root 1 0 R"));
+    auto open = Open(pdf.Write());
+    Output output(m_folder / "out.pdf");
+    ASSERT_TRUE(open->file.Save(output.file));
+    EXPECT_EQ(open->file.Get_Object_Stream_Decodes(), static_cast<int64_t>(kStreams));
+    auto reread = Open(output.path.string());
+    for (uint32_t k = 0; k < kStreams; ++k) {
+        EXPECT_EQ(Written(*reread->file.LoadObjByRef(kFirstA + k, 0)), "(a" + std::to_string(k) + ")");
+        EXPECT_EQ(Written(*reread->file.LoadObjByRef(kFirstB + k, 0)), "(b" + std::to_string(k) + ")");
+    }
+}
+
 TEST_F(PDF_File_Writer, ReferencesToNoObjectStayAndGetNoEntry)
 {
     PdfFixture pdf;
