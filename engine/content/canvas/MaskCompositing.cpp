@@ -58,18 +58,19 @@ inline uint32_t ChannelByte(double value)
 // The coverage bytes of a row and its pixels from the box's left edge, count of each, for every
 // row of the box.
 template <class Span>
-inline void ForEachRow(const uint8_t* mask, int maskStride, int left, int top, uint8_t* pixels, int pixelStride,
-                       const PixelBox& box, Span&& span)
+inline void ForEachRow(const uint8_t* mask, int maskStride, int left, int top, uint8_t* pixels,
+                       int pixelStride, const PixelBox& box, Span&& span)
 {
     const int count = box.x1 - box.x0;
     const uint8_t* coverage = mask + static_cast<std::ptrdiff_t>(box.y0 - top) * maskStride + (box.x0 - left);
-    uint8_t* row = pixels + static_cast<std::ptrdiff_t>(box.y0) * pixelStride + static_cast<std::ptrdiff_t>(box.x0) * 4;
+    uint8_t* row =
+        pixels + static_cast<std::ptrdiff_t>(box.y0) * pixelStride + static_cast<std::ptrdiff_t>(box.x0) * 4;
     for (int y = box.y0; y < box.y1; ++y, coverage += maskStride, row += pixelStride)
         span(coverage, reinterpret_cast<uint32_t*>(row), count);
 }
 
-void CompositePortable(uint32_t colour, const uint8_t* mask, int maskStride, int left, int top, uint8_t* pixels,
-                       int pixelStride, const PixelBox& box)
+void CompositePortable(uint32_t colour, const uint8_t* mask, int maskStride, int left, int top,
+                       uint8_t* pixels, int pixelStride, const PixelBox& box)
 {
     const bool opaque = (colour >> 24) == 0xFF;
     ForEachRow(mask, maskStride, left, top, pixels, pixelStride, box,
@@ -195,10 +196,10 @@ void CompositeSse2(uint32_t colour, const uint8_t* mask, int maskStride, int lef
 struct EightPixels
 {
     __m256i zero, k0080, k0101, k00ff;
-    __m256i colour;           // the colour in 16-bit lanes, four times
-    __m256i colours;          // the colour in eight pixels
-    __m256i spreadLow;        // coverage bytes 0, 1, 4, 5 to the lanes of their pixels' channels
-    __m256i spreadHigh;       // coverage bytes 2, 3, 6, 7 likewise
+    __m256i colour;     // the colour in 16-bit lanes, four times
+    __m256i colours;    // the colour in eight pixels
+    __m256i spreadLow;  // coverage bytes 0, 1, 4, 5 to the lanes of their pixels' channels
+    __m256i spreadHigh; // coverage bytes 2, 3, 6, 7 likewise
 };
 
 ZELK_TARGET_AVX2 inline EightPixels MakeEightPixels(uint32_t colour)
@@ -251,7 +252,8 @@ ZELK_TARGET_AVX2 inline void Composite8(const EightPixels& eight, const uint8_t*
     const __m256i destination = _mm256_loadu_si256(at);
     const __m256i dLow = Multiply8(eight, _mm256_unpacklo_epi8(destination, eight.zero), keepLow);
     const __m256i dHigh = Multiply8(eight, _mm256_unpackhi_epi8(destination, eight.zero), keepHigh);
-    _mm256_storeu_si256(at, _mm256_packus_epi16(_mm256_adds_epu8(sLow, dLow), _mm256_adds_epu8(sHigh, dHigh)));
+    _mm256_storeu_si256(at,
+                        _mm256_packus_epi16(_mm256_adds_epu8(sLow, dLow), _mm256_adds_epu8(sHigh, dHigh)));
 }
 
 template <bool kOpaque>
@@ -262,7 +264,8 @@ ZELK_TARGET_AVX2 void CompositeAvx2(uint32_t colour, const uint8_t* mask, int ma
     const FourPixels four(colour);
     const int count = box.x1 - box.x0;
     const uint8_t* coverage = mask + static_cast<std::ptrdiff_t>(box.y0 - top) * maskStride + (box.x0 - left);
-    uint8_t* row = pixels + static_cast<std::ptrdiff_t>(box.y0) * pixelStride + static_cast<std::ptrdiff_t>(box.x0) * 4;
+    uint8_t* row =
+        pixels + static_cast<std::ptrdiff_t>(box.y0) * pixelStride + static_cast<std::ptrdiff_t>(box.x0) * 4;
     for (int y = box.y0; y < box.y1; ++y, coverage += maskStride, row += pixelStride) {
         auto* rowPixels = reinterpret_cast<uint32_t*>(row);
         int x = 0;
@@ -278,6 +281,15 @@ ZELK_TARGET_AVX2 void CompositeAvx2(uint32_t colour, const uint8_t* mask, int ma
 PixelBox PixelBox::Intersect(const PixelBox& other) const
 {
     return {std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1), std::min(y1, other.y1)};
+}
+
+PixelBox PixelBox::Union(const PixelBox& other) const
+{
+    if (other.IsEmpty())
+        return *this;
+    if (IsEmpty())
+        return other;
+    return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1), std::max(y1, other.y1)};
 }
 
 uint32_t PremultipliedPixel(double red, double green, double blue, double alpha)
@@ -351,9 +363,10 @@ void CompositeSolidThroughMaskBy(MaskCompositor route, uint32_t colour, const ui
 void CompositeSolidThroughMask(uint32_t colour, const uint8_t* mask, int maskStride, int width, int height,
                                int left, int top, uint8_t* pixels, int pixelStride, const PixelBox& clip)
 {
-    static const MaskCompositor best = IsMaskCompositorAvailable(MaskCompositor::Avx2)   ? MaskCompositor::Avx2
-                                       : IsMaskCompositorAvailable(MaskCompositor::Sse2) ? MaskCompositor::Sse2
-                                                                                         : MaskCompositor::Portable;
+    static const MaskCompositor best = IsMaskCompositorAvailable(MaskCompositor::Avx2) ? MaskCompositor::Avx2
+                                       : IsMaskCompositorAvailable(MaskCompositor::Sse2)
+                                           ? MaskCompositor::Sse2
+                                           : MaskCompositor::Portable;
     CompositeSolidThroughMaskBy(best, colour, mask, maskStride, width, height, left, top, pixels, pixelStride,
                                 clip);
 }

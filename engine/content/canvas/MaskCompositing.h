@@ -19,6 +19,8 @@ struct PixelBox
 
     bool IsEmpty() const { return x1 <= x0 || y1 <= y0; }
     PixelBox Intersect(const PixelBox& other) const;
+    // The least box holding both (an empty one adds nothing).
+    PixelBox Union(const PixelBox& other) const;
 };
 
 // The premultiplied ARGB32 pixel cairo makes of a colour given as straight red, green, blue and

@@ -62,8 +62,8 @@ FT_Pos ToFixed(double value)
 
 } // namespace
 
-OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& matrix, uint8_t* buffer, int width,
-                               int height, int stride)
+OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& matrix, uint8_t* buffer,
+                               int width, int height, int stride)
 {
     const std::span<const PathPoint> elements = path.GetElements();
     // FreeType counts points and figures in 16 bits.
@@ -154,7 +154,7 @@ OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& ma
     params.source = &outline;
     params.flags = FT_RASTER_FLAG_AA;
     return FT_Outline_Render(raster.library.get(), &outline, &params) == 0 ? OutlineRaster::Done
-                                                                          : OutlineRaster::Failed;
+                                                                           : OutlineRaster::Failed;
 }
 
 } // namespace Zelk

@@ -41,7 +41,8 @@ TEST(MaskCompositing, ColourIsTheOneCairoPaints)
         }
     }
     for (double value : {0.00049, 0.0005, 0.123456789, 0.49999, 0.5, 0.99951, 0.9999999, -0.5, 1.5})
-        EXPECT_EQ(PremultipliedPixel(value, value, value, 0.7), CairoPixel(value, value, value, 0.7)) << value;
+        EXPECT_EQ(PremultipliedPixel(value, value, value, 0.7), CairoPixel(value, value, value, 0.7))
+            << value;
 }
 
 struct Scene
@@ -76,7 +77,9 @@ Scene MakeScene(std::mt19937& random, int maskWidth, int maskHeight)
         for (int x = 0; x < maskWidth; ++x) {
             const uint32_t kind = random() % 4;
             scene.mask[static_cast<size_t>(y * scene.maskStride + x)] =
-                static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : random() % 256);
+                static_cast<uint8_t>(kind == 0   ? 0
+                                     : kind == 1 ? 255
+                                                 : random() % 256);
         }
     return scene;
 }
@@ -166,8 +169,9 @@ TEST(MaskCompositing, WritesTheBytesCairoWrites)
                 for (MaskCompositor route : routes) {
                     SCOPED_TRACE(std::string(c.name) + ", " + p.name + ", size " + std::to_string(size) +
                                  ", route " + std::to_string(static_cast<int>(route)));
-                    EXPECT_EQ(PaintedDirectly(route, scene, c.red, c.green, c.blue, c.alpha, p.left, p.top, p.clip),
-                              expected);
+                    EXPECT_EQ(
+                        PaintedDirectly(route, scene, c.red, c.green, c.blue, c.alpha, p.left, p.top, p.clip),
+                        expected);
                 }
             }
         }
