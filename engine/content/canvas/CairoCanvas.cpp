@@ -121,8 +121,8 @@ struct DirectPixels
     bool usable = false;
     uint8_t* data = nullptr;
     int stride = 0;
-    uint32_t colour = 0; // premultiplied
-    std::vector<PixelBox> clip;
+    uint32_t colour = 0;                         // premultiplied
+    const std::vector<PixelBox>* clip = nullptr; // the canvas's, while the drawing lasts
 };
 
 // Whether the context draws straight onto the surface's ARGB32 pixels: no group, no recording,
@@ -207,18 +207,11 @@ bool BoundedByShape(cairo_t* context)
     }
 }
 
-DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
+// The clip of the context as boxes in device pixels (its matrix the identity), each kept within
+// the surface whatever cairo gives; false when the clip is not such a set of boxes.
+bool ClipBoxesOf(cairo_t* context, cairo_surface_t* surface, std::vector<PixelBox>& clip)
 {
-    DirectPixels direct;
-    if (cairo_get_operator(context) != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
-        return direct;
-    double red = 0, green = 0, blue = 0, alpha = 0;
-    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) !=
-        CAIRO_STATUS_SUCCESS)
-        return direct;
-    // The clip as boxes in device pixels (the context's matrix is the identity here); a clip that
-    // is not such a set of boxes is left to cairo.
-    // Every box is kept within the surface, whatever cairo gives.
+    clip.clear();
     const PixelBox surfaceBox{0, 0, cairo_image_surface_get_width(surface),
                               cairo_image_surface_get_height(surface)};
     cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(context);
@@ -234,11 +227,27 @@ DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
                          static_cast<int>(std::lround(r.y + r.height))}
                     .Intersect(surfaceBox);
             if (!box.IsEmpty())
-                direct.clip.push_back(box);
+                clip.push_back(box);
         }
     }
     cairo_rectangle_list_destroy(boxes);
-    if (!representable)
+    return representable;
+}
+
+// clipBoxes gives the context's clip as whole-pixel boxes (see ClipBoxesOf), null when it is not
+// such boxes, which are then left to cairo.
+template <class ClipBoxes>
+DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, ClipBoxes&& clipBoxes)
+{
+    DirectPixels direct;
+    if (cairo_get_operator(context) != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
+        return direct;
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) !=
+        CAIRO_STATUS_SUCCESS)
+        return direct;
+    direct.clip = clipBoxes();
+    if (!direct.clip)
         return direct;
     cairo_surface_flush(surface);
     direct.data = cairo_image_surface_get_data(surface);
@@ -1006,7 +1015,7 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
     Draw(nullptr, [&](cairo_t* context) {
         brush.SetSource(context);
         cairo_identity_matrix(context);
-        DirectPixels direct = DirectPixelsOf(context, m_surface.get());
+        DirectPixels direct = DirectPixelsOf(context, m_surface.get(), [&] { return ClipBoxes(context); });
         PixelBox painted;
         bool filled = false; // a glyph filled as an outline, which only the clip bounds
         // A glyph's origin in device pixels and the subpixel step nearest to it: the whole pixel
@@ -1085,7 +1094,7 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
                                static_cast<int>(left) + mask.width, static_cast<int>(top) + mask.height});
             if (direct.usable) {
                 const int maskLeft = static_cast<int>(left), maskTop = static_cast<int>(top);
-                for (const PixelBox& clip : direct.clip)
+                for (const PixelBox& clip : *direct.clip)
                     CompositeSolidThroughMask(direct.colour, mask.bytes, mask.stride, mask.width, mask.height,
                                               maskLeft, maskTop, direct.data, direct.stride, clip);
                 continue;
@@ -1302,6 +1311,21 @@ CairoSurface CairoCanvas::ReducedPixels(const Image& image, const ImageAttribute
     if (result)
         cache.Store(attributes, version, ShareSurface(result.get()), reduction);
     return result;
+}
+
+const std::vector<PixelBox>* CairoCanvas::ClipBoxes(cairo_t* context)
+{
+    // The clip of the canvas's own context follows the canvas's clip record (and is made anew with
+    // the context); any other context's is not kept.
+    if (context != m_context.get())
+        return nullptr;
+    if (!m_clipBoxes.known || m_clipBoxes.clip != m_clip || m_clipBoxes.generation != m_generation) {
+        m_clipBoxes.known = true;
+        m_clipBoxes.clip = m_clip;
+        m_clipBoxes.generation = m_generation;
+        m_clipBoxes.representable = ClipBoxesOf(context, m_surface.get(), m_clipBoxes.boxes);
+    }
+    return m_clipBoxes.representable ? &m_clipBoxes.boxes : nullptr;
 }
 
 void CairoCanvas::NoteDrawn(const PixelBox& box)

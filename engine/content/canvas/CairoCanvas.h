@@ -162,6 +162,10 @@ private:
     // drawing stopped or the image has no pixels.
     CairoSurface ReducedPixels(const Image& image, const ImageAttributes& attributes,
                                ImageReduction reduction);
+    // The clip in force on the context as whole-pixel boxes of the surface, its matrix the
+    // identity (null when the clip is not such boxes, or the context is not the canvas's own),
+    // kept while the clip and the context stay.
+    const std::vector<PixelBox>* ClipBoxes(cairo_t* context);
     // Notes that the pixels in the box (device pixels), or anywhere, may have changed; a canvas
     // on an image also tells the image.
     void NoteDrawn(const PixelBox& box);
@@ -218,6 +222,17 @@ private:
     // GetDrawnSinceClear).
     std::optional<uint32_t> m_clearedTo;
     PixelBox m_drawn;
+    // What ClipBoxes found for the clip record and context it was asked for last (the record
+    // held, so that its address is not taken by another meanwhile).
+    struct KeptClipBoxes
+    {
+        bool known = false;
+        std::shared_ptr<const CanvasClip> clip;
+        uint64_t generation = 0;
+        bool representable = false;
+        std::vector<PixelBox> boxes;
+    };
+    KeptClipBoxes m_clipBoxes;
     // Set by a paint Draw runs that wrote only within a box it knows (glyphs composited straight
     // into the pixels), which Draw notes instead of the whole clip.
     std::optional<PixelBox> m_paintedWithin;
