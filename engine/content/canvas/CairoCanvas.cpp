@@ -889,26 +889,31 @@ void CairoCanvas::InvertRegion(const Region& region, const Matrix& matrix)
     InvertCoverage(mask.get());
 }
 
+void CairoCanvas::PaintsWithinPath(cairo_t* context, double reach)
+{
+    // The path's points in device pixels grown by the reach and two pixels more for antialiasing,
+    // rounded outwards; not finite, or an operator that reaches beyond the shape: the clip.
+    cairo_matrix_t user;
+    cairo_get_matrix(context, &user);
+    cairo_identity_matrix(context);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_path_extents(context, &x1, &y1, &x2, &y2);
+    cairo_set_matrix(context, &user);
+    reach += 2.0;
+    x1 = std::floor(x1 - reach), y1 = std::floor(y1 - reach);
+    x2 = std::ceil(x2 + reach), y2 = std::ceil(y2 + reach);
+    constexpr double kFar = 1e9;
+    if (BoundedByShape(context) && std::fabs(x1) < kFar && std::fabs(y1) < kFar && std::fabs(x2) < kFar &&
+        std::fabs(y2) < kFar)
+        m_paintedWithin =
+            PixelBox{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2)};
+}
+
 void CairoCanvas::StrokePath(const Path& path, const Pen& pen)
 {
     Draw(nullptr, [&](cairo_t* context) {
         path.Replay(context);
-        // What the stroke can change: the path's points in device pixels grown by the stroke's
-        // reach, two pixels more for antialiasing, rounded outwards (not finite: everything).
-        const double reach = pen.DeviceReach(context) + 2.0;
-        cairo_matrix_t user;
-        cairo_get_matrix(context, &user);
-        cairo_identity_matrix(context);
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        cairo_path_extents(context, &x1, &y1, &x2, &y2);
-        cairo_set_matrix(context, &user);
-        x1 = std::floor(x1 - reach), y1 = std::floor(y1 - reach);
-        x2 = std::ceil(x2 + reach), y2 = std::ceil(y2 + reach);
-        constexpr double kFar = 1e9;
-        if (BoundedByShape(context) && std::fabs(x1) < kFar && std::fabs(y1) < kFar && std::fabs(x2) < kFar &&
-            std::fabs(y2) < kFar)
-            m_paintedWithin = PixelBox{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2),
-                                       static_cast<int>(y2)};
+        PaintsWithinPath(context, pen.DeviceReach(context));
         pen.Stroke(context);
     });
 }
@@ -917,6 +922,7 @@ void CairoCanvas::FillPath(const Path& path, const Brush& brush)
 {
     Draw(nullptr, [&](cairo_t* context) {
         path.Replay(context);
+        PaintsWithinPath(context, 0.0);
         brush.SetSource(context);
         cairo_fill_preserve(context);
     });

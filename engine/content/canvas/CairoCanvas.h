@@ -166,6 +166,9 @@ private:
     // identity (null when the clip is not such boxes, or the context is not the canvas's own),
     // kept while the clip and the context stay.
     const std::vector<PixelBox>* ClipBoxes(cairo_t* context);
+    // For a paint Draw runs: what it paints stays within the context's path grown by the reach
+    // (device pixels), the box Draw notes instead of the clip's.
+    void PaintsWithinPath(cairo_t* context, double reach);
     // Notes that the pixels in the box (device pixels), or anywhere, may have changed; a canvas
     // on an image also tells the image.
     void NoteDrawn(const PixelBox& box);

@@ -648,8 +648,8 @@ std::shared_ptr<const Path> NotchedGlyph()
 // Whatever is drawn, the box the canvas gives holds every pixel that is no longer the colour it
 // was cleared to, and clearing that box alone on the next canvas over the same pixels leaves them
 // as a whole clear does. Strokes reach by their width, joins and caps; glyphs by their masks,
-// straight into the pixels or through cairo under a clip that is not a set of boxes; the rest
-// (fills, groups, images) by the clip.
+// straight into the pixels or through cairo under a clip that is not a set of boxes; fills by
+// their path; the rest (groups, images) by the clip.
 TEST(CairoCanvas, TheBoxDrawnSinceClearingHoldsEveryPixelThatChanged)
 {
     Path vee(Path::kFillWinding);
@@ -714,7 +714,11 @@ TEST(CairoCanvas, TheBoxDrawnSinceClearingHoldsEveryPixelThatChanged)
         {"translucent glyphs", Matrix(1, 0, 0, 1, 0.3f, 0.6f), nullptr, glyphs(0x80C02040u), true},
         {"glyphs under a round clip", Matrix(), roundClip, glyphs(0xFF000000u), true},
         {"glyphs under a union", Matrix(), unionClip, glyphs(0xFF000000u), true},
-        {"a fill", Matrix(), nullptr, [&](CairoCanvas& canvas) { canvas.FillPath(bar, Brush(kRed)); }, false},
+        {"a fill", Matrix(), nullptr, [&](CairoCanvas& canvas) { canvas.FillPath(bar, Brush(kRed)); }, true},
+        {"a curved fill, turned and scaled", Matrix(1.2f, 0.7f, -0.7f, 1.2f, 20, -30), nullptr,
+         [&](CairoCanvas& canvas) { canvas.FillPath(round, Brush(0x80FF4000u)); }, true},
+        {"a fill across the canvas edge", Matrix(1, 0, 0, 1, 30, 30), nullptr,
+         [&](CairoCanvas& canvas) { canvas.FillPath(round, Brush(kRed)); }, true},
         {"a fill under a round clip", Matrix(), roundClip,
          [&](CairoCanvas& canvas) { canvas.FillPath(bar, Brush(kRed)); }, true},
         {"a knockout group", Matrix(), nullptr,
