@@ -909,6 +909,14 @@ void CairoCanvas::PaintsWithinPath(cairo_t* context, double reach)
             PixelBox{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2)};
 }
 
+void CairoCanvas::PaintsWithinBox(cairo_t* context, int width, int height)
+{
+    cairo_new_path(context);
+    cairo_rectangle(context, 0, 0, width, height);
+    PaintsWithinPath(context, 0.0);
+    cairo_new_path(context);
+}
+
 void CairoCanvas::StrokePath(const Path& path, const Pen& pen)
 {
     Draw(nullptr, [&](cairo_t* context) {
@@ -1355,6 +1363,7 @@ void CairoCanvas::DrawPixels(cairo_surface_t* pixels, float alpha)
         cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
         cairo_pattern_set_filter(pattern.get(), m_highQuality ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
         cairo_set_source(context, pattern.get());
+        PaintsWithinBox(context, width, height);
         PaintBox(context, width, height, alpha);
     });
 }
@@ -1372,6 +1381,7 @@ void CairoCanvas::DrawReducedPixels(cairo_surface_t* pixels, int width, int heig
         // without smoothing, is coverage now.
         cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
         cairo_set_source(context, pattern.get());
+        PaintsWithinBox(context, width, height);
         PaintBox(context, width, height, alpha);
     });
 }

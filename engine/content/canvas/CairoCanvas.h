@@ -169,6 +169,8 @@ private:
     // For a paint Draw runs: what it paints stays within the context's path grown by the reach
     // (device pixels), the box Draw notes instead of the clip's.
     void PaintsWithinPath(cairo_t* context, double reach);
+    // As PaintsWithinPath for a paint within the box (0, 0, width, height) of the current space.
+    void PaintsWithinBox(cairo_t* context, int width, int height);
     // Notes that the pixels in the box (device pixels), or anywhere, may have changed; a canvas
     // on an image also tells the image.
     void NoteDrawn(const PixelBox& box);

@@ -649,7 +649,7 @@ std::shared_ptr<const Path> NotchedGlyph()
 // was cleared to, and clearing that box alone on the next canvas over the same pixels leaves them
 // as a whole clear does. Strokes reach by their width, joins and caps; glyphs by their masks,
 // straight into the pixels or through cairo under a clip that is not a set of boxes; fills by
-// their path; the rest (groups, images) by the clip.
+// their path; pictures by their box; the rest (groups, text) by the clip.
 TEST(CairoCanvas, TheBoxDrawnSinceClearingHoldsEveryPixelThatChanged)
 {
     Path vee(Path::kFillWinding);
@@ -721,6 +721,25 @@ TEST(CairoCanvas, TheBoxDrawnSinceClearingHoldsEveryPixelThatChanged)
          [&](CairoCanvas& canvas) { canvas.FillPath(round, Brush(kRed)); }, true},
         {"a fill under a round clip", Matrix(), roundClip,
          [&](CairoCanvas& canvas) { canvas.FillPath(bar, Brush(kRed)); }, true},
+        {"a picture, turned", Matrix(), nullptr,
+         [&](CairoCanvas& canvas) {
+             std::shared_ptr<Image> picture = Image::Create(6, 4, PixelFormat::Argb32);
+             FillWithPattern(CairoCanvas(picture).GetSurface());
+             canvas.MatrixRef() = Matrix(2.5f, 1.5f, -1.0f, 3.0f, 30, 12);
+             canvas.MatrixChanged();
+             canvas.DrawImage(*picture);
+         },
+         true},
+        {"a picture at half opacity", Matrix(), nullptr,
+         [&](CairoCanvas& canvas) {
+             std::shared_ptr<Image> picture = Image::Create(6, 4, PixelFormat::Argb32);
+             FillWithPattern(CairoCanvas(picture).GetSurface());
+             canvas.fillAlpha = 0.5f;
+             canvas.MatrixRef() = Matrix(4, 0, 0, 4, 40, 44);
+             canvas.MatrixChanged();
+             canvas.DrawImage(*picture);
+         },
+         true},
         {"a knockout group", Matrix(), nullptr,
          [&](CairoCanvas& canvas) {
              canvas.fillAlpha = 0.5f;
