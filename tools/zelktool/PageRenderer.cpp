@@ -36,8 +36,11 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
                 std::to_string(static_cast<int>(dpi)) + " dpi";
         return Result::Failed;
     }
+    // Taken now: a page that fails or throws leaves the next one to clear the whole image.
+    std::optional<PixelBox> drawnLast = std::exchange(m_drawnLast, std::nullopt);
     if (!m_image || m_image->GetWidth() != width || m_image->GetHeight() != height) {
         m_image.reset();
+        drawnLast.reset();
         m_image = Image::CreateBlank(static_cast<int32_t>(width), static_cast<int32_t>(height));
     }
     if (!m_image->HasBitmap()) {
@@ -48,11 +51,16 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
     bool drawn;
     bool incomplete = false;
     {
+        constexpr uint32_t kWhite = 0xFFFFFFFFu;
         CairoCanvas canvas(m_image);
-        canvas.Clear(0xFFFFFFFFu);
+        if (drawnLast)
+            canvas.ClearWithin(kWhite, *drawnLast);
+        else
+            canvas.Clear(kWhite);
         // As a printout goes: the page is given up once drawn, so that memory stays bounded over a
         // long document.
         drawn = document.DrawAtResolution(index, &canvas, dpi, true, &incomplete, annotations);
+        m_drawnLast = canvas.GetDrawnSinceClear(kWhite);
     }
     if (!drawn || incomplete) {
         error = "page " + number + " could not be drawn completely";

@@ -1,12 +1,15 @@
 #pragma once
 // Drawing document pages at a resolution onto an image that is kept from page to page while the
-// size stays (fresh pixels are slow to fault in): zelktool render and the render benchmark. One
-// renderer per thread; the document is the caller's and is shared by all of them.
+// size stays (fresh pixels are slow to fault in), made white again only where the page before
+// drew: zelktool render and the render benchmark. One renderer per thread; the document is the
+// caller's and is shared by all of them.
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/content/canvas/MaskCompositing.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 
 namespace Zelk {
@@ -32,11 +35,14 @@ public:
     // The annotations drawn are those the rule shows.
     Result Draw(Zelk::Document& document, int32_t index, float dpi, std::string& error,
                 Zelk::AnnotationsManager::DrawRule annotations = Zelk::AnnotationsManager::DrawRule::View);
-    // The picture of the last page drawn; null before the first.
+    // The picture of the last page drawn; null before the first. Its pixels are the next Draw's.
     Zelk::Image* GetImage() const { return m_image.get(); }
 
 private:
     std::shared_ptr<Zelk::Image> m_image;
+    // The box the last page drew in, outside which the image is white; none when that is not
+    // known (a new image, a page whose drawing failed or cleared otherwise).
+    std::optional<Zelk::PixelBox> m_drawnLast;
 };
 
 // Runs the work on as many threads as there are jobs, but never more than there are pages to draw

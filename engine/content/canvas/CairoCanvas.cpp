@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "engine/content/canvas/BlendModes.h"
@@ -120,8 +121,8 @@ struct DirectPixels
     bool usable = false;
     uint8_t* data = nullptr;
     int stride = 0;
-    uint32_t colour = 0; // premultiplied
-    std::vector<PixelBox> clip;
+    uint32_t colour = 0;                         // premultiplied
+    const std::vector<PixelBox>* clip = nullptr; // the canvas's, while the drawing lasts
 };
 
 // Whether the context draws straight onto the surface's ARGB32 pixels: no group, no recording,
@@ -138,12 +139,12 @@ bool DrawsStraightOnto(cairo_t* context, cairo_surface_t* surface)
     return offsetX == 0 && offsetY == 0 && scaleX == 1 && scaleY == 1;
 }
 
-// Sets every pixel of the canvas's own surface to an opaque or fully transparent colour by
-// writing its bytes, as painting it with SOURCE would (those colours premultiply to themselves);
-// false, with nothing done, where the context does not draw straight onto the surface. The rows
-// go from the bottom up, so that those drawn first, at the top, are still in the cache when the
-// drawing starts.
-bool FillWholeSurface(cairo_t* context, cairo_surface_t* surface, uint32_t argb)
+// Sets every pixel of the box (within the canvas's own surface) to an opaque or fully transparent
+// colour by writing its bytes, as painting it with SOURCE would (those colours premultiply to
+// themselves); false, with nothing done, where the context does not draw straight onto the
+// surface. The rows go from the bottom up, so that those drawn first, at the top, are still in
+// the cache when the drawing starts.
+bool FillSurfaceBox(cairo_t* context, cairo_surface_t* surface, uint32_t argb, PixelBox box)
 {
     const uint32_t alpha = argb >> 24;
     if ((alpha != 0xFF && alpha != 0) || !DrawsStraightOnto(context, surface) ||
@@ -154,31 +155,63 @@ bool FillWholeSurface(cairo_t* context, cairo_surface_t* surface, uint32_t argb)
     if (!data)
         return false;
     const uint32_t pixel = alpha == 0 ? 0u : argb;
-    const int width = cairo_image_surface_get_width(surface);
+    box = box.Intersect(
+        {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)});
+    if (box.IsEmpty())
+        return true;
+    const int width = box.x1 - box.x0;
     const int stride = cairo_image_surface_get_stride(surface);
     const bool bytewise = pixel == 0u || pixel == 0xFFFFFFFFu;
-    for (int y = cairo_image_surface_get_height(surface) - 1; y >= 0; --y) {
-        uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int y = box.y1 - 1; y >= box.y0; --y) {
+        uint8_t* row =
+            data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(box.x0) * 4;
         if (bytewise)
             std::memset(row, static_cast<int>(pixel & 0xFF), static_cast<size_t>(width) * 4);
         else
             std::fill_n(reinterpret_cast<uint32_t*>(row), width, pixel);
     }
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_mark_dirty_rectangle(surface, box.x0, box.y0, width, box.y1 - box.y0);
     return true;
 }
 
-DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
+// The whole device pixels the context's clip reaches (its matrix is left as the identity): what a
+// paint under it can change. Everything when cairo cannot tell (a context in error).
+PixelBox DeviceClipBox(cairo_t* context)
 {
-    DirectPixels direct;
-    if (cairo_get_operator(context) != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
-        return direct;
-    double red = 0, green = 0, blue = 0, alpha = 0;
-    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)
-        return direct;
-    // The clip as boxes in device pixels (the context's matrix is the identity here); a clip that
-    // is not such a set of boxes is left to cairo.
-    // Every box is kept within the surface, whatever cairo gives.
+    constexpr int kAll = std::numeric_limits<int>::max();
+    if (cairo_status(context) != CAIRO_STATUS_SUCCESS)
+        return {-kAll, -kAll, kAll, kAll};
+    cairo_identity_matrix(context);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(context, &x1, &y1, &x2, &y2);
+    // Kept to the range of int; a value that is not a number reaches everything.
+    const auto side = [](double value, double nan) {
+        return static_cast<int>(std::clamp(std::isnan(value) ? nan : value, -1e9, 1e9));
+    };
+    return {side(std::floor(x1), -1e9), side(std::floor(y1), -1e9), side(std::ceil(x2), 1e9),
+            side(std::ceil(y2), 1e9)};
+}
+
+// Whether what the context's operator paints stays within the shape painted (cairo's operators
+// that clear the destination outside it do not).
+bool BoundedByShape(cairo_t* context)
+{
+    switch (cairo_get_operator(context)) {
+    case CAIRO_OPERATOR_IN:
+    case CAIRO_OPERATOR_OUT:
+    case CAIRO_OPERATOR_DEST_IN:
+    case CAIRO_OPERATOR_DEST_ATOP:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The clip of the context as boxes in device pixels (its matrix the identity), each kept within
+// the surface whatever cairo gives; false when the clip is not such a set of boxes.
+bool ClipBoxesOf(cairo_t* context, cairo_surface_t* surface, std::vector<PixelBox>& clip)
+{
+    clip.clear();
     const PixelBox surfaceBox{0, 0, cairo_image_surface_get_width(surface),
                               cairo_image_surface_get_height(surface)};
     cairo_rectangle_list_t* boxes = cairo_copy_clip_rectangle_list(context);
@@ -190,14 +223,31 @@ DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
                 continue;
             const PixelBox box =
                 PixelBox{static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-                         static_cast<int>(std::lround(r.x + r.width)), static_cast<int>(std::lround(r.y + r.height))}
+                         static_cast<int>(std::lround(r.x + r.width)),
+                         static_cast<int>(std::lround(r.y + r.height))}
                     .Intersect(surfaceBox);
             if (!box.IsEmpty())
-                direct.clip.push_back(box);
+                clip.push_back(box);
         }
     }
     cairo_rectangle_list_destroy(boxes);
-    if (!representable)
+    return representable;
+}
+
+// clipBoxes gives the context's clip as whole-pixel boxes (see ClipBoxesOf), null when it is not
+// such boxes, which are then left to cairo.
+template <class ClipBoxes>
+DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, ClipBoxes&& clipBoxes)
+{
+    DirectPixels direct;
+    if (cairo_get_operator(context) != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
+        return direct;
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) !=
+        CAIRO_STATUS_SUCCESS)
+        return direct;
+    direct.clip = clipBoxes();
+    if (!direct.clip)
         return direct;
     cairo_surface_flush(surface);
     direct.data = cairo_image_surface_get_data(surface);
@@ -365,6 +415,7 @@ void CairoCanvas::BindMemory(float width, float height)
 {
     m_context.reset();
     m_surface.reset();
+    m_clearedTo.reset();
     int w = RoundToInt(width), h = RoundToInt(height);
     if (w < 1 || h < 1)
         w = h = 1; // an empty canvas keeps one pixel
@@ -501,6 +552,7 @@ void CairoCanvas::Reset(float width, float height, Canvas* reference)
         return;
     }
     // Bound anew: a fresh state, as a new surface has.
+    m_clearedTo.reset();
     m_clip.reset();
     m_saved.clear();
     m_antialias = true;
@@ -571,7 +623,7 @@ template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& pain
     // The blend mode acts where the drawing meets the surface: on the direct paint, or on the
     // composite of a recorded drawing through the clip's mask. Inside a knockout group the paints
     // composite plainly, or replace by their coverage; the group meets the surface in the mode.
-    cairo_set_operator(context, !m_inGroup ? OperatorOf(blendMode)
+    cairo_set_operator(context, !m_inGroup   ? OperatorOf(blendMode)
                                 : m_knockout ? CAIRO_OPERATOR_SOURCE
                                              : CAIRO_OPERATOR_OVER);
     bool usable = true;
@@ -614,9 +666,11 @@ template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& pain
             cairo_mask_surface(context, mask, 0, 0);
         }
     }
+    const PixelBox painted = m_paintedWithin ? *m_paintedWithin : DeviceClipBox(context);
+    m_paintedWithin.reset();
     cairo_restore(context);
     CheckStatus();
-    NoteDrawn();
+    NoteDrawn(painted);
 }
 
 void CairoCanvas::DrawRectangle(const Rectangle& rectangle, const Pen& pen, const Brush& brush,
@@ -835,10 +889,39 @@ void CairoCanvas::InvertRegion(const Region& region, const Matrix& matrix)
     InvertCoverage(mask.get());
 }
 
+void CairoCanvas::PaintsWithinPath(cairo_t* context, double reach)
+{
+    // The path's points in device pixels grown by the reach and two pixels more for antialiasing,
+    // rounded outwards; not finite, or an operator that reaches beyond the shape: the clip.
+    cairo_matrix_t user;
+    cairo_get_matrix(context, &user);
+    cairo_identity_matrix(context);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_path_extents(context, &x1, &y1, &x2, &y2);
+    cairo_set_matrix(context, &user);
+    reach += 2.0;
+    x1 = std::floor(x1 - reach), y1 = std::floor(y1 - reach);
+    x2 = std::ceil(x2 + reach), y2 = std::ceil(y2 + reach);
+    constexpr double kFar = 1e9;
+    if (BoundedByShape(context) && std::fabs(x1) < kFar && std::fabs(y1) < kFar && std::fabs(x2) < kFar &&
+        std::fabs(y2) < kFar)
+        m_paintedWithin =
+            PixelBox{static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2)};
+}
+
+void CairoCanvas::PaintsWithinBox(cairo_t* context, int width, int height)
+{
+    cairo_new_path(context);
+    cairo_rectangle(context, 0, 0, width, height);
+    PaintsWithinPath(context, 0.0);
+    cairo_new_path(context);
+}
+
 void CairoCanvas::StrokePath(const Path& path, const Pen& pen)
 {
     Draw(nullptr, [&](cairo_t* context) {
         path.Replay(context);
+        PaintsWithinPath(context, pen.DeviceReach(context));
         pen.Stroke(context);
     });
 }
@@ -847,6 +930,7 @@ void CairoCanvas::FillPath(const Path& path, const Brush& brush)
 {
     Draw(nullptr, [&](cairo_t* context) {
         path.Replay(context);
+        PaintsWithinPath(context, 0.0);
         brush.SetSource(context);
         cairo_fill_preserve(context);
     });
@@ -945,8 +1029,9 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
     Draw(nullptr, [&](cairo_t* context) {
         brush.SetSource(context);
         cairo_identity_matrix(context);
-        DirectPixels direct = DirectPixelsOf(context, m_surface.get());
+        DirectPixels direct = DirectPixelsOf(context, m_surface.get(), [&] { return ClipBoxes(context); });
         PixelBox painted;
+        bool filled = false; // a glyph filled as an outline, which only the clip bounds
         // A glyph's origin in device pixels and the subpixel step nearest to it: the whole pixel
         // (px, py) and the step (subX, subY) within it; not placed when far outside the surface
         // (or not a number), where nothing of the glyph can show.
@@ -1009,6 +1094,7 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
                 glyph.outline->Replay(context);
                 cairo_fill(context);
                 cairo_identity_matrix(context);
+                filled = true;
                 continue;
             }
             const double left = static_cast<double>(px + mask.left);
@@ -1016,15 +1102,15 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
             if (!mask.bytes || left >= width || top >= height || left + mask.width <= 0 ||
                 top + mask.height <= 0)
                 continue;
+            // Within the surface now: the mask's box in whole pixels.
+            painted =
+                painted.Union({static_cast<int>(left), static_cast<int>(top),
+                               static_cast<int>(left) + mask.width, static_cast<int>(top) + mask.height});
             if (direct.usable) {
                 const int maskLeft = static_cast<int>(left), maskTop = static_cast<int>(top);
-                for (const PixelBox& clip : direct.clip)
+                for (const PixelBox& clip : *direct.clip)
                     CompositeSolidThroughMask(direct.colour, mask.bytes, mask.stride, mask.width, mask.height,
                                               maskLeft, maskTop, direct.data, direct.stride, clip);
-                const PixelBox box{maskLeft, maskTop, maskLeft + mask.width, maskTop + mask.height};
-                painted = painted.IsEmpty() ? box
-                                            : PixelBox{std::min(painted.x0, box.x0), std::min(painted.y0, box.y0),
-                                                       std::max(painted.x1, box.x1), std::max(painted.y1, box.y1)};
                 continue;
             }
             // A surface of this thread's own over the shared bytes, which cairo only reads: a
@@ -1033,12 +1119,14 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
                 const_cast<uint8_t*>(mask.bytes), CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride));
             cairo_mask_surface(context, coverage.get(), left, top);
         }
-        if (!painted.IsEmpty()) {
+        if (direct.usable && !painted.IsEmpty()) {
             const PixelBox dirty = painted.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()});
             if (!dirty.IsEmpty())
                 cairo_surface_mark_dirty_rectangle(m_surface.get(), dirty.x0, dirty.y0, dirty.x1 - dirty.x0,
                                                    dirty.y1 - dirty.y0);
         }
+        if (!filled && BoundedByShape(context))
+            m_paintedWithin = painted;
     });
 }
 
@@ -1147,15 +1235,38 @@ void CairoCanvas::FillClip(const std::shared_ptr<Color>& color)
     });
 }
 
+bool CairoCanvas::ClearBox(uint32_t argb, const PixelBox& box)
+{
+    if (!FillSurfaceBox(m_context.get(), m_surface.get(), argb, box))
+        return false;
+    NoteDrawn(box);
+    m_clearedTo = argb;
+    m_drawn = {};
+    return true;
+}
+
+void CairoCanvas::ClearWithin(uint32_t argb, const PixelBox& box)
+{
+    if (!m_context || IsStopped())
+        return;
+    if (!ClearBox(argb, box))
+        Clear(argb);
+}
+
+std::optional<PixelBox> CairoCanvas::GetDrawnSinceClear(uint32_t argb) const
+{
+    if (m_clearedTo != argb)
+        return std::nullopt;
+    return m_drawn;
+}
+
 void CairoCanvas::Clear(uint32_t argb)
 {
     if (!m_context || IsStopped())
         return;
     cairo_t* context = m_context.get();
-    if (FillWholeSurface(context, m_surface.get(), argb)) {
-        NoteDrawn();
+    if (ClearBox(argb, {0, 0, SurfaceWidth(), SurfaceHeight()}))
         return;
-    }
     cairo_save(context);
     cairo_reset_clip(context);
     cairo_identity_matrix(context);
@@ -1216,10 +1327,31 @@ CairoSurface CairoCanvas::ReducedPixels(const Image& image, const ImageAttribute
     return result;
 }
 
-void CairoCanvas::NoteDrawn()
+const std::vector<PixelBox>* CairoCanvas::ClipBoxes(cairo_t* context)
 {
+    // The clip of the canvas's own context follows the canvas's clip record (and is made anew with
+    // the context); any other context's is not kept.
+    if (context != m_context.get())
+        return nullptr;
+    if (!m_clipBoxes.known || m_clipBoxes.clip != m_clip || m_clipBoxes.generation != m_generation) {
+        m_clipBoxes.known = true;
+        m_clipBoxes.clip = m_clip;
+        m_clipBoxes.generation = m_generation;
+        m_clipBoxes.representable = ClipBoxesOf(context, m_surface.get(), m_clipBoxes.boxes);
+    }
+    return m_clipBoxes.representable ? &m_clipBoxes.boxes : nullptr;
+}
+
+void CairoCanvas::NoteDrawn(const PixelBox& box)
+{
+    m_drawn = m_drawn.Union(box.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()}));
     if (m_image && m_kind == Kind::Image)
         m_image->NotePixelsChanged();
+}
+
+void CairoCanvas::NoteDrawn()
+{
+    NoteDrawn({0, 0, SurfaceWidth(), SurfaceHeight()});
 }
 
 void CairoCanvas::DrawPixels(cairo_surface_t* pixels, float alpha)
@@ -1231,6 +1363,7 @@ void CairoCanvas::DrawPixels(cairo_surface_t* pixels, float alpha)
         cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
         cairo_pattern_set_filter(pattern.get(), m_highQuality ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
         cairo_set_source(context, pattern.get());
+        PaintsWithinBox(context, width, height);
         PaintBox(context, width, height, alpha);
     });
 }
@@ -1248,6 +1381,7 @@ void CairoCanvas::DrawReducedPixels(cairo_surface_t* pixels, int width, int heig
         // without smoothing, is coverage now.
         cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
         cairo_set_source(context, pattern.get());
+        PaintsWithinBox(context, width, height);
         PaintBox(context, width, height, alpha);
     });
 }

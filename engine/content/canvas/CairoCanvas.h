@@ -9,6 +9,7 @@
 // over the canvas's state, so that one failure never silences the canvas.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
@@ -16,6 +17,7 @@
 #include "engine/content/canvas/CanvasClip.h"
 #include "engine/content/canvas/DeviceContext.h"
 #include "engine/content/canvas/ImageReduction.h"
+#include "engine/content/canvas/MaskCompositing.h"
 
 namespace Zelk {
 
@@ -100,6 +102,15 @@ public:
     // success when none has.
     cairo_status_t GetLastStatus() const { return m_lastStatus; }
 
+    // The box of device pixels the canvas may have changed since it last cleared its pixels to
+    // argb (writing them itself), outside which every pixel still has that colour; none when it
+    // has not cleared them to argb since it was made or bound. A caller that draws page after page
+    // on the same pixels clears only this box for the next page (ClearWithin).
+    std::optional<PixelBox> GetDrawnSinceClear(uint32_t argb) const;
+    // As Clear, for pixels the caller knows to be argb outside the box already (as the box an
+    // earlier canvas on the same pixels gave by GetDrawnSinceClear): only the box is written.
+    void ClearWithin(uint32_t argb, const PixelBox& box);
+
     // Memory canvases are made by CreateCompatible.
     class Key
     {
@@ -151,8 +162,21 @@ private:
     // drawing stopped or the image has no pixels.
     CairoSurface ReducedPixels(const Image& image, const ImageAttributes& attributes,
                                ImageReduction reduction);
-    // A canvas on an image tells the image that its pixels have changed.
+    // The clip in force on the context as whole-pixel boxes of the surface, its matrix the
+    // identity (null when the clip is not such boxes, or the context is not the canvas's own),
+    // kept while the clip and the context stay.
+    const std::vector<PixelBox>* ClipBoxes(cairo_t* context);
+    // For a paint Draw runs: what it paints stays within the context's path grown by the reach
+    // (device pixels), the box Draw notes instead of the clip's.
+    void PaintsWithinPath(cairo_t* context, double reach);
+    // As PaintsWithinPath for a paint within the box (0, 0, width, height) of the current space.
+    void PaintsWithinBox(cairo_t* context, int width, int height);
+    // Notes that the pixels in the box (device pixels), or anywhere, may have changed; a canvas
+    // on an image also tells the image.
+    void NoteDrawn(const PixelBox& box);
     void NoteDrawn();
+    // Sets the pixels of the box to argb (see FillSurfaceBox), then notes the canvas cleared.
+    bool ClearBox(uint32_t argb, const PixelBox& box);
     // Draws the pixels onto (0, 0, w, h) of the current space at the opacity, their edges held.
     void DrawPixels(cairo_surface_t* pixels, float alpha);
     // Draws pixels reduced from a picture of width × height samples onto (0, 0, width, height),
@@ -199,6 +223,24 @@ private:
         std::shared_ptr<const CanvasClip> clip;
     };
     std::vector<RememberedClip> m_remembered;
+    // The colour the canvas last cleared its pixels to, and the box drawn since (see
+    // GetDrawnSinceClear).
+    std::optional<uint32_t> m_clearedTo;
+    PixelBox m_drawn;
+    // What ClipBoxes found for the clip record and context it was asked for last (the record
+    // held, so that its address is not taken by another meanwhile).
+    struct KeptClipBoxes
+    {
+        bool known = false;
+        std::shared_ptr<const CanvasClip> clip;
+        uint64_t generation = 0;
+        bool representable = false;
+        std::vector<PixelBox> boxes;
+    };
+    KeptClipBoxes m_clipBoxes;
+    // Set by a paint Draw runs that wrote only within a box it knows (glyphs composited straight
+    // into the pixels), which Draw notes instead of the whole clip.
+    std::optional<PixelBox> m_paintedWithin;
 };
 
 } // namespace Zelk

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <utility>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "engine/content/canvas/OutlineRaster.h"
 #include "engine/objects/base/CacheBudgets.h"
@@ -110,6 +110,10 @@ struct GlyphMaskCache::ThreadTable
     std::array<Owners, kThreadSlots> owners;
     std::array<uint8_t, kThreadSets> lastUsed{}; // the way of each set used last
     std::shared_ptr<const GlyphMask> held;       // the last mask found too large for a slot
+    // Where a new shard entry's index node is made before the shard is locked: kept empty, with
+    // its buckets, so that making a node allocates the node alone (a map made for each node
+    // would allocate and size its buckets every time).
+    Index nodeMaker;
 };
 
 std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisThread()
@@ -324,12 +328,8 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
     // while the shard is held.
     EntryList fresh;
     fresh.emplace_back(key, outline, mask, bytes);
-    Index::node_type node;
-    {
-        Index one;
-        one.emplace(key, fresh.begin());
-        node = one.extract(one.begin());
-    }
+    table.nodeMaker.emplace(key, fresh.begin());
+    Index::node_type node = table.nodeMaker.extract(table.nodeMaker.begin());
     // The owners the ledger picks to make room are called once the shard's lock is left.
     BitmapLedger::Evictions evictions;
     EntryList evicted;

@@ -19,6 +19,8 @@ struct PixelBox
 
     bool IsEmpty() const { return x1 <= x0 || y1 <= y0; }
     PixelBox Intersect(const PixelBox& other) const;
+    // The least box holding both (an empty one adds nothing).
+    PixelBox Union(const PixelBox& other) const;
 };
 
 // The premultiplied ARGB32 pixel cairo makes of a colour given as straight red, green, blue and
@@ -27,8 +29,27 @@ uint32_t PremultipliedPixel(double red, double green, double blue, double alpha)
 
 // Paints the premultiplied colour with OVER through the mask (width × height coverage bytes in
 // rows of maskStride) placed with its top-left pixel at (left, top) of the pixels (rows of
-// pixelStride bytes), touching only the pixels inside clip.
+// pixelStride bytes), touching only the pixels inside clip. Takes the fastest of the routes below
+// that the processor has.
 void CompositeSolidThroughMask(uint32_t colour, const uint8_t* mask, int maskStride, int width, int height,
                                int left, int top, uint8_t* pixels, int pixelStride, const PixelBox& clip);
+
+// The ways the compositing is done, all writing the same bytes: plain integer arithmetic on any
+// processor, four pixels at a time with SSE2, eight at a time with AVX2 (x86-64 only).
+enum class MaskCompositor
+{
+    Portable,
+    Sse2,
+    Avx2,
+};
+
+// Whether this build and this processor can take the route.
+bool IsMaskCompositorAvailable(MaskCompositor route);
+
+// As CompositeSolidThroughMask, by the route given, which must be available (so that tests hold
+// the routes to one another).
+void CompositeSolidThroughMaskBy(MaskCompositor route, uint32_t colour, const uint8_t* mask, int maskStride,
+                                 int width, int height, int left, int top, uint8_t* pixels, int pixelStride,
+                                 const PixelBox& clip);
 
 } // namespace Zelk

@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -51,13 +52,18 @@ ThreadRaster& RasterOfThisThread()
 // A coordinate in FreeType's 26.6 fixed point; the caller has checked that it is in range.
 FT_Pos ToFixed(double value)
 {
-    return static_cast<FT_Pos>(std::lround(value * 64.0));
+    // Rounded half away from zero, as std::lround rounds, without its call per point: the whole
+    // part and the fraction of a value this small are both exact.
+    const double scaled = value * 64.0;
+    const auto whole = static_cast<int64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    return static_cast<FT_Pos>(whole + (fraction >= 0.5 ? 1 : fraction <= -0.5 ? -1 : 0));
 }
 
 } // namespace
 
-OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& matrix, uint8_t* buffer, int width,
-                               int height, int stride)
+OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& matrix, uint8_t* buffer,
+                               int width, int height, int stride)
 {
     const std::span<const PathPoint> elements = path.GetElements();
     // FreeType counts points and figures in 16 bits.
@@ -148,7 +154,7 @@ OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& ma
     params.source = &outline;
     params.flags = FT_RASTER_FLAG_AA;
     return FT_Outline_Render(raster.library.get(), &outline, &params) == 0 ? OutlineRaster::Done
-                                                                          : OutlineRaster::Failed;
+                                                                           : OutlineRaster::Failed;
 }
 
 } // namespace Zelk

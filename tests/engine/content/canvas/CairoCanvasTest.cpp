@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -623,6 +625,167 @@ TEST(CairoCanvas, KnockoutGroupsBoundedByTheirPathDrawAsWholeCanvasOnes)
             return Bytes(device.GetSurface());
         };
         EXPECT_TRUE(draw(true) == draw(false)) << c.name;
+    }
+}
+
+} // namespace
+} // namespace Zelk
+
+namespace Zelk {
+namespace {
+
+// A glyph-like outline of unit size: a filled triangle with a notch, curves included.
+std::shared_ptr<const Path> NotchedGlyph()
+{
+    auto path = std::make_shared<Path>(Path::kFillWinding);
+    path->AddLine(0.0f, 0.0f, 0.8f, 0.0f);
+    path->AddBezier(0.8f, 0.0f, 0.9f, 0.4f, 0.6f, 0.5f, 0.4f, 0.9f);
+    path->AddLine(0.4f, 0.9f, 0.3f, 0.4f);
+    path->CloseFigure();
+    return path;
+}
+
+// Whatever is drawn, the box the canvas gives holds every pixel that is no longer the colour it
+// was cleared to, and clearing that box alone on the next canvas over the same pixels leaves them
+// as a whole clear does. Strokes reach by their width, joins and caps; glyphs by their masks,
+// straight into the pixels or through cairo under a clip that is not a set of boxes; fills by
+// their path; pictures by their box; the rest (groups, text) by the clip.
+TEST(CairoCanvas, TheBoxDrawnSinceClearingHoldsEveryPixelThatChanged)
+{
+    Path vee(Path::kFillWinding);
+    vee.AddLine(28, 28, 40, 32);
+    vee.AddLine(40, 32, 28, 36);
+    Path bar(Path::kFillWinding);
+    bar.AddRectangle(20, 20, 30, 26);
+    // A circle around (32, 29) of radius 8, of four curves.
+    Path round(Path::kFillWinding);
+    const float k = 0.5523f * 8;
+    round.AddBezier(40, 29, 40, 29 + k, 32 + k, 37, 32, 37);
+    round.AddBezier(32, 37, 32 - k, 37, 24, 29 + k, 24, 29);
+    round.AddBezier(24, 29, 24, 29 - k, 32 - k, 21, 32, 21);
+    round.AddBezier(32, 21, 32 + k, 21, 40, 29 - k, 40, 29);
+    round.CloseFigure();
+    const auto stroke = [&vee](float width, int32_t join, int32_t cap, Matrix penMatrix = Matrix()) {
+        return [=, &vee](CairoCanvas& canvas) {
+            Pen pen(0xFF2040C0u, width);
+            pen.SetLineJoin(join);
+            pen.SetLineCap(cap);
+            pen.SetMiterLimit(10.0f);
+            pen.GetMatrix() = penMatrix;
+            canvas.StrokePath(vee, pen);
+        };
+    };
+    const auto glyphs = [](uint32_t argb) {
+        return [argb](CairoCanvas& canvas) {
+            const std::shared_ptr<const Path> glyph = NotchedGlyph();
+            const std::vector<GlyphPlacement> run{{glyph, 0.0f}, {glyph, 9.5f}, {glyph, 19.25f}};
+            canvas.FillGlyphs(run, Matrix(11, 0, 0, -11, 18, 40), Brush(argb));
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        Matrix transform;
+        std::function<void(CairoCanvas&)> clip;
+        std::function<void(CairoCanvas&)> draw;
+        bool narrowed; // the box is less than the whole canvas
+    };
+    const auto roundClip = [&round](CairoCanvas& canvas) { canvas.SetClipPath(round, kClipReplace); };
+    const auto unionClip = [&bar, &round](CairoCanvas& canvas) {
+        canvas.SetClipPath(bar, kClipReplace);
+        canvas.SetClipPath(round, kClipUnion);
+    };
+    const Case cases[] = {
+        {"long miter", Matrix(), nullptr, stroke(3.0f, 0, 0), true},
+        {"square caps, scaled", Matrix(1.5f, 0, 0, 1.5f, -14, -14), nullptr, stroke(4.0f, 2, 2), true},
+        {"round, rotated and skewed", Matrix(0.8f, 0.6f, -0.4f, 0.9f, 10, -16), nullptr, stroke(5.0f, 1, 1),
+         true},
+        {"hairline", Matrix(3, 0, 0, 3, -70, -70), nullptr, stroke(0.0f, 0, 0), true},
+        {"thinnest width", Matrix(0.5f, 0, 0, 0.5f, 16, 16), nullptr, stroke(0.05f, 0, 2), true},
+        {"pen matrix", Matrix(), nullptr, stroke(2.0f, 1, 2, Matrix(3, 0, 0.5f, 0.5f, 0, 0)), true},
+        {"stroke under a union", Matrix(), unionClip, stroke(6.0f, 1, 2), true},
+        {"stroke in a blend mode", Matrix(), nullptr,
+         [&](CairoCanvas& canvas) {
+             canvas.blendMode = kBlendMultiply;
+             stroke(3.0f, 0, 0)(canvas);
+         },
+         true},
+        {"glyphs", Matrix(), nullptr, glyphs(0xFF000000u), true},
+        {"translucent glyphs", Matrix(1, 0, 0, 1, 0.3f, 0.6f), nullptr, glyphs(0x80C02040u), true},
+        {"glyphs under a round clip", Matrix(), roundClip, glyphs(0xFF000000u), true},
+        {"glyphs under a union", Matrix(), unionClip, glyphs(0xFF000000u), true},
+        {"a fill", Matrix(), nullptr, [&](CairoCanvas& canvas) { canvas.FillPath(bar, Brush(kRed)); }, true},
+        {"a curved fill, turned and scaled", Matrix(1.2f, 0.7f, -0.7f, 1.2f, 20, -30), nullptr,
+         [&](CairoCanvas& canvas) { canvas.FillPath(round, Brush(0x80FF4000u)); }, true},
+        {"a fill across the canvas edge", Matrix(1, 0, 0, 1, 30, 30), nullptr,
+         [&](CairoCanvas& canvas) { canvas.FillPath(round, Brush(kRed)); }, true},
+        {"a fill under a round clip", Matrix(), roundClip,
+         [&](CairoCanvas& canvas) { canvas.FillPath(bar, Brush(kRed)); }, true},
+        {"a picture, turned", Matrix(), nullptr,
+         [&](CairoCanvas& canvas) {
+             std::shared_ptr<Image> picture = Image::Create(6, 4, PixelFormat::Argb32);
+             FillWithPattern(CairoCanvas(picture).GetSurface());
+             canvas.MatrixRef() = Matrix(2.5f, 1.5f, -1.0f, 3.0f, 30, 12);
+             canvas.MatrixChanged();
+             canvas.DrawImage(*picture);
+         },
+         true},
+        {"a picture at half opacity", Matrix(), nullptr,
+         [&](CairoCanvas& canvas) {
+             std::shared_ptr<Image> picture = Image::Create(6, 4, PixelFormat::Argb32);
+             FillWithPattern(CairoCanvas(picture).GetSurface());
+             canvas.fillAlpha = 0.5f;
+             canvas.MatrixRef() = Matrix(4, 0, 0, 4, 40, 44);
+             canvas.MatrixChanged();
+             canvas.DrawImage(*picture);
+         },
+         true},
+        {"a knockout group", Matrix(), nullptr,
+         [&](CairoCanvas& canvas) {
+             canvas.fillAlpha = 0.5f;
+             Pen pen(0xC000A0FFu, 4.0f);
+             KnockoutGroup group(canvas, true, vee, &pen);
+             canvas.FillPath(vee, Brush(0x80FF4000u));
+             group.KnockOut();
+             canvas.StrokePath(vee, pen);
+         },
+         true},
+        {"nothing", Matrix(), nullptr, [](CairoCanvas&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<Image> image = Image::Create(64, 64, PixelFormat::Argb32);
+        std::optional<PixelBox> drawn;
+        {
+            CairoCanvas canvas(image);
+            EXPECT_FALSE(canvas.GetDrawnSinceClear(kWhite).has_value()) << "not cleared yet";
+            canvas.Clear(kWhite);
+            if (c.clip)
+                c.clip(canvas);
+            canvas.MatrixRef() = c.transform;
+            canvas.MatrixChanged();
+            c.draw(canvas);
+            EXPECT_FALSE(canvas.GetDrawnSinceClear(kRed).has_value()) << "cleared to white, not red";
+            drawn = canvas.GetDrawnSinceClear(kWhite);
+            ASSERT_TRUE(drawn.has_value());
+            int changed = 0, outside = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    if (PixelAt(canvas.GetSurface(), x, y) == kWhite)
+                        continue;
+                    ++changed;
+                    outside += x < drawn->x0 || x >= drawn->x1 || y < drawn->y0 || y >= drawn->y1;
+                }
+            EXPECT_EQ(outside, 0) << "of " << changed << " pixels changed";
+            EXPECT_EQ(drawn->IsEmpty(), changed == 0);
+            EXPECT_EQ(c.narrowed,
+                      drawn->IsEmpty() || (drawn->x1 - drawn->x0) * (drawn->y1 - drawn->y0) < 64 * 64);
+        }
+        CairoCanvas next(image);
+        next.ClearWithin(kWhite, *drawn);
+        EXPECT_EQ(CountPixels(next.GetSurface(), kWhite), 64 * 64);
+        ASSERT_TRUE(next.GetDrawnSinceClear(kWhite).has_value());
+        EXPECT_TRUE(next.GetDrawnSinceClear(kWhite)->IsEmpty());
     }
 }
 

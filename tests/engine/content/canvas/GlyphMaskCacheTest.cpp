@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -218,6 +219,56 @@ TEST(GlyphMasks, FollowTheClip)
     }
 }
 
+// One canvas whose clip changes between runs of glyphs (replaced, narrowed, saved and restored)
+// paints each run as a canvas made for it with that clip alone does.
+TEST(GlyphMasks, FollowTheClipAsItChanges)
+{
+    const auto clip = [](CairoCanvas& canvas, float x1, float y1, float x2, float y2, ClipCombineMode mode) {
+        Path part(Path::kFillWinding);
+        part.AddRectangle(x1, y1, x2, y2);
+        canvas.SetClipPath(part, mode);
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void(CairoCanvas&)> change; // on the canvas that paints every run
+        std::function<void(CairoCanvas&)> fresh;  // the same clip from nothing
+        float offset;
+    };
+    const Step steps[] = {
+        {"no clip", [](CairoCanvas&) {}, [](CairoCanvas&) {}, 0.0f},
+        {"a box",
+         [&](CairoCanvas& canvas) {
+             canvas.SaveState();
+             clip(canvas, 0, 0, 50, 60, kClipReplace);
+         },
+         [&](CairoCanvas& canvas) { clip(canvas, 0, 0, 50, 60, kClipReplace); }, 20.0f},
+        {"narrowed", [&](CairoCanvas& canvas) { clip(canvas, 10, 0, 120, 30, kClipIntersect); },
+         [&](CairoCanvas& canvas) { clip(canvas, 10, 0, 50, 30, kClipReplace); }, 25.0f},
+        {"restored", [](CairoCanvas& canvas) { canvas.RestoreState(); }, [](CairoCanvas&) {}, 60.0f},
+        {"another box", [&](CairoCanvas& canvas) { clip(canvas, 60, 0, 100, 60, kClipReplace); },
+         [&](CairoCanvas& canvas) { clip(canvas, 60, 0, 100, 60, kClipReplace); }, 50.0f},
+    };
+    const std::vector<GlyphPlacement> glyphs{{RingGlyph(), 0.0f}, {RingGlyph(), 30.0f}};
+    FakeDevice together(120, 60), apart(120, 60);
+    CairoCanvas canvas(together, 120, 60);
+    canvas.Clear(kWhite);
+    {
+        CairoCanvas first(apart, 120, 60);
+        first.Clear(kWhite);
+    }
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const Matrix glyphMatrix(30, 0, 0, -30, step.offset, 45);
+        step.change(canvas);
+        canvas.FillGlyphs(glyphs, glyphMatrix, Brush(0xC0203040u));
+        CairoCanvas alone(apart, 120, 60);
+        step.fresh(alone);
+        alone.FillGlyphs(glyphs, glyphMatrix, Brush(0xC0203040u));
+        EXPECT_EQ(Compare(together.GetSurface(), apart.GetSurface()).largest, 0);
+    }
+}
+
 TEST(GlyphMaskCache, KeepsOneMaskPerKeyWithinItsBudget)
 {
     GlyphMaskCache cache(64 * 1024);
@@ -347,7 +398,8 @@ TEST(GlyphMaskCache, ManyThreadsGetTheMasksOneThreadMakes)
     };
     const auto askOf = [](int thread, int round) {
         if (round % 2 == 0)
-            return Ask{(round / 2) % 8, 12.0f + static_cast<float>((round / 16) % 4), round % 8, (round / 8) % 2};
+            return Ask{(round / 2) % 8, 12.0f + static_cast<float>((round / 16) % 4), round % 8,
+                       (round / 8) % 2};
         return Ask{(round + thread) % 8, 20.0f + static_cast<float>(thread), (round * 3) % 8, thread % 8};
     };
     const struct
@@ -379,7 +431,8 @@ TEST(GlyphMaskCache, ManyThreadsGetTheMasksOneThreadMakes)
             for (int round = 0; round < kRounds; ++round) {
                 const Ask ask = askOf(t, round);
                 const auto matrix = GlyphMaskCache::Round(ask.size, 0, 0, -ask.size);
-                const auto expected = GlyphMaskCache::Rasterise(*outlines[ask.outline], matrix, ask.subX, ask.subY);
+                const auto expected =
+                    GlyphMaskCache::Rasterise(*outlines[ask.outline], matrix, ask.subX, ask.subY);
                 const GlyphMask& mask = *got[t][round];
                 ASSERT_FALSE(expected->bytes.empty());
                 EXPECT_TRUE(mask.bytes == expected->bytes && mask.left == expected->left &&
@@ -516,8 +569,8 @@ TEST(GlyphMaskCache, FoundMasksAreTheSharedOnesAndOutliveTheirEntry)
 
 // The outline filled by cairo (antialiased, by its own fill rule) into an A8 surface of the
 // mask's size and place: the coverage a mask is to match.
-std::vector<uint8_t> FilledByCairo(const Path& outline, const GlyphMaskCache::Matrix2x2& m, int subX, int subY,
-                                   const GlyphMask& mask)
+std::vector<uint8_t> FilledByCairo(const Path& outline, const GlyphMaskCache::Matrix2x2& m, int subX,
+                                   int subY, const GlyphMask& mask)
 {
     std::vector<uint8_t> bytes(static_cast<size_t>(mask.stride) * mask.height, 0);
     CairoSurface surface(cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_A8, mask.width,
@@ -544,7 +597,8 @@ std::vector<std::shared_ptr<const Path>> FontLetters(std::string_view letters)
         return result;
     FT_Set_Char_Size(face.Get(), 1000, 1000, 72, 72);
     for (char c : letters) {
-        const FT_UInt glyph = FT_Get_Char_Index(face.Get(), static_cast<FT_ULong>(static_cast<unsigned char>(c)));
+        const FT_UInt glyph =
+            FT_Get_Char_Index(face.Get(), static_cast<FT_ULong>(static_cast<unsigned char>(c)));
         if (GlyphOutline outline = GetGlyphOutline(face.Get(), glyph); outline.path)
             result.push_back(std::move(outline.path));
     }
@@ -587,10 +641,8 @@ TEST(GlyphMaskCache, MasksHoldTheCoverageCairosFillGives)
         double unitsToPixels; // the font letters are 1000 units to the em
     };
     const MatrixCase matrices[] = {
-        {"body text", {12, 0, 0, -12}, 0.001},
-        {"small", {5, 0, 0, -5}, 0.001},
-        {"heading", {60, 0, 0, -60}, 0.001},
-        {"rotated and sheared", {15, 9, -6, -17}, 0.001},
+        {"body text", {12, 0, 0, -12}, 0.001}, {"small", {5, 0, 0, -5}, 0.001},
+        {"heading", {60, 0, 0, -60}, 0.001},   {"rotated and sheared", {15, 9, -6, -17}, 0.001},
         {"mirrored", {-20, 0, 0, 20}, 0.001},
     };
     const std::pair<int, int> offsets[] = {{0, 0}, {1, 0}, {3, 5}, {7, 7}};
@@ -599,8 +651,8 @@ TEST(GlyphMaskCache, MasksHoldTheCoverageCairosFillGives)
         const bool letter = std::string_view(o.name) == "letter";
         for (const MatrixCase& m : matrices) {
             const double s = letter ? m.unitsToPixels : 1.0;
-            const auto matrix = GlyphMaskCache::Round(m.matrix[0] * s, m.matrix[1] * s, m.matrix[2] * s,
-                                                      m.matrix[3] * s);
+            const auto matrix =
+                GlyphMaskCache::Round(m.matrix[0] * s, m.matrix[1] * s, m.matrix[2] * s, m.matrix[3] * s);
             for (const auto& [subX, subY] : offsets) {
                 SCOPED_TRACE(testing::Message() << o.name << ", " << m.name << ", " << subX << "/" << subY);
                 const auto mask = GlyphMaskCache::Rasterise(*o.outline, matrix, subX, subY);

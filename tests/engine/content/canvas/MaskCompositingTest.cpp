@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
@@ -40,7 +41,8 @@ TEST(MaskCompositing, ColourIsTheOneCairoPaints)
         }
     }
     for (double value : {0.00049, 0.0005, 0.123456789, 0.49999, 0.5, 0.99951, 0.9999999, -0.5, 1.5})
-        EXPECT_EQ(PremultipliedPixel(value, value, value, 0.7), CairoPixel(value, value, value, 0.7)) << value;
+        EXPECT_EQ(PremultipliedPixel(value, value, value, 0.7), CairoPixel(value, value, value, 0.7))
+            << value;
 }
 
 struct Scene
@@ -75,7 +77,9 @@ Scene MakeScene(std::mt19937& random, int maskWidth, int maskHeight)
         for (int x = 0; x < maskWidth; ++x) {
             const uint32_t kind = random() % 4;
             scene.mask[static_cast<size_t>(y * scene.maskStride + x)] =
-                static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 255 : random() % 256);
+                static_cast<uint8_t>(kind == 0   ? 0
+                                     : kind == 1 ? 255
+                                                 : random() % 256);
         }
     return scene;
 }
@@ -103,22 +107,32 @@ std::vector<uint8_t> PaintedByCairo(const Scene& scene, double red, double green
     return pixels;
 }
 
-std::vector<uint8_t> PaintedDirectly(const Scene& scene, double red, double green, double blue, double alpha,
-                                     int left, int top, std::vector<PixelBox> clip)
+std::vector<uint8_t> PaintedDirectly(MaskCompositor route, const Scene& scene, double red, double green,
+                                     double blue, double alpha, int left, int top, std::vector<PixelBox> clip)
 {
     std::vector<uint8_t> pixels = scene.destination;
     if (clip.empty())
         clip.push_back({0, 0, scene.width, scene.height});
     const uint32_t colour = PremultipliedPixel(red, green, blue, alpha);
     for (const PixelBox& box : clip)
-        CompositeSolidThroughMask(colour, scene.mask.data(), scene.maskStride, scene.maskWidth, scene.maskHeight,
-                                  left, top, pixels.data(), scene.width * 4,
-                                  box.Intersect({0, 0, scene.width, scene.height}));
+        CompositeSolidThroughMaskBy(route, colour, scene.mask.data(), scene.maskStride, scene.maskWidth,
+                                    scene.maskHeight, left, top, pixels.data(), scene.width * 4,
+                                    box.Intersect({0, 0, scene.width, scene.height}));
     return pixels;
 }
 
+// Every route the processor has (the portable one, four and eight pixels at a time) against
+// cairo, with masks of every width up to a few groups of eight, so that each route's full groups
+// and its last one to seven pixels of a row are all met.
 TEST(MaskCompositing, WritesTheBytesCairoWrites)
 {
+    std::vector<MaskCompositor> routes;
+    for (MaskCompositor route : {MaskCompositor::Portable, MaskCompositor::Sse2, MaskCompositor::Avx2})
+        if (IsMaskCompositorAvailable(route))
+            routes.push_back(route);
+#if defined(__x86_64__)
+    ASSERT_TRUE(IsMaskCompositorAvailable(MaskCompositor::Sse2));
+#endif
     struct Case
     {
         const char* name;
@@ -146,13 +160,19 @@ TEST(MaskCompositing, WritesTheBytesCairoWrites)
         {"clipped away", 6, 4, {{30, 30, 40, 38}}},
     };
     std::mt19937 random(20261214);
-    for (int size : {1, 3, 4, 7, 17, 31}) {
+    for (int size : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 15, 16, 17, 23, 31}) {
         const Scene scene = MakeScene(random, size, size * 3 / 4 + 1);
         for (const Case& c : colours) {
             for (const Placement& p : placements) {
-                SCOPED_TRACE(std::string(c.name) + ", " + p.name + ", size " + std::to_string(size));
-                EXPECT_EQ(PaintedDirectly(scene, c.red, c.green, c.blue, c.alpha, p.left, p.top, p.clip),
-                          PaintedByCairo(scene, c.red, c.green, c.blue, c.alpha, p.left, p.top, p.clip));
+                const std::vector<uint8_t> expected =
+                    PaintedByCairo(scene, c.red, c.green, c.blue, c.alpha, p.left, p.top, p.clip);
+                for (MaskCompositor route : routes) {
+                    SCOPED_TRACE(std::string(c.name) + ", " + p.name + ", size " + std::to_string(size) +
+                                 ", route " + std::to_string(static_cast<int>(route)));
+                    EXPECT_EQ(
+                        PaintedDirectly(route, scene, c.red, c.green, c.blue, c.alpha, p.left, p.top, p.clip),
+                        expected);
+                }
             }
         }
     }
