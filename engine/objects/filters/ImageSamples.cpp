@@ -152,15 +152,21 @@ bool HoldsInterleaved(int32_t width, int32_t height, int32_t components, size_t 
 
 } // namespace
 
+std::unique_ptr<ImageSamples> ImageSamples::OfSize(int32_t width, int32_t height, int32_t components)
+{
+    std::unique_ptr<ImageSamples> samples(new ImageSamples);
+    samples->m_width = width;
+    samples->m_height = height;
+    samples->m_components = components;
+    return samples;
+}
+
 std::unique_ptr<ImageSamples> ImageSamples::FromInterleaved(int32_t width, int32_t height, int32_t components,
                                                             std::vector<uint8_t> bytes)
 {
     if (!HoldsInterleaved(width, height, components, bytes.size()))
         return nullptr;
-    std::unique_ptr<ImageSamples> samples(new ImageSamples);
-    samples->m_width = width;
-    samples->m_height = height;
-    samples->m_components = components;
+    std::unique_ptr<ImageSamples> samples = OfSize(width, height, components);
     samples->m_samples = std::move(bytes);
     return samples;
 }
@@ -170,10 +176,7 @@ std::unique_ptr<ImageSamples> ImageSamples::FromInterleavedData(int32_t width, i
 {
     if (!HoldsInterleaved(width, height, components, bytes.size()))
         return nullptr;
-    std::unique_ptr<ImageSamples> samples(new ImageSamples);
-    samples->m_width = width;
-    samples->m_height = height;
-    samples->m_components = components;
+    std::unique_ptr<ImageSamples> samples = OfSize(width, height, components);
     samples->m_decoded = std::move(bytes);
     return samples;
 }
@@ -187,10 +190,7 @@ std::unique_ptr<ImageSamples> ImageSamples::FromRowReader(int32_t width, int32_t
                           static_cast<uint32_t>(components);
     if (size > UINT32_MAX)
         return nullptr;
-    std::unique_ptr<ImageSamples> samples(new ImageSamples);
-    samples->m_width = width;
-    samples->m_height = height;
-    samples->m_components = components;
+    std::unique_ptr<ImageSamples> samples = OfSize(width, height, components);
     samples->m_rowReader = std::move(reader);
     return samples;
 }

@@ -145,6 +145,8 @@ public:
 
 private:
     ImageSamples() = default;
+    // Samples of the size decoded, holding nothing yet.
+    static std::unique_ptr<ImageSamples> OfSize(int32_t width, int32_t height, int32_t components);
 
     std::vector<uint8_t> m_samples;
     // Sample bytes taken over from a stream's data (m_samples is then empty).
