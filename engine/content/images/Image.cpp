@@ -243,17 +243,30 @@ std::shared_ptr<Image> Image::Make(int32_t width, int32_t height, PixelFormat fo
 std::shared_ptr<Image> Image::CreateIndexed1(int32_t width, int32_t height, std::string rows,
                                              std::vector<uint32_t> palette)
 {
+    return MakeIndexed(width, height, PixelFormat::Indexed1, std::move(rows), std::move(palette));
+}
+
+std::shared_ptr<Image> Image::CreateIndexed8(int32_t width, int32_t height, std::string rows,
+                                             std::vector<uint32_t> palette)
+{
+    return MakeIndexed(width, height, PixelFormat::Indexed8, std::move(rows), std::move(palette));
+}
+
+std::shared_ptr<Image> Image::MakeIndexed(int32_t width, int32_t height, PixelFormat format, std::string rows,
+                                          std::vector<uint32_t> palette)
+{
     const bool fits =
         width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
         uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) * 4 <= GetMaxDecodedSize();
     if (!fits)
-        return std::make_shared<Image>(Key(), 0, 0, PixelFormat::Indexed1);
-    const int32_t stride = RowBytes(width, PixelFormat::Indexed1);
+        return std::make_shared<Image>(Key(), 0, 0, format);
+    const int32_t stride = RowBytes(width, format);
     const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
-    const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+    const size_t rowBytes =
+        format == PixelFormat::Indexed1 ? (static_cast<size_t>(width) + 7) / 8 : static_cast<size_t>(width);
     if (rows.capacity() < size) {
         // Too small to widen the rows in place: copied into a new image.
-        auto image = Create(width, height, PixelFormat::Indexed1, std::move(palette));
+        auto image = Create(width, height, format, std::move(palette));
         if (!image->HasBitmap())
             return image;
         for (int32_t y = 0; y < height; ++y) {
@@ -265,8 +278,8 @@ std::shared_ptr<Image> Image::CreateIndexed1(int32_t width, int32_t height, std:
         }
         return image;
     }
-    auto image = std::make_shared<Image>(Key(), width, height, PixelFormat::Indexed1);
-    image->m_kind = 1;
+    auto image = std::make_shared<Image>(Key(), width, height, format);
+    image->m_kind = format == PixelFormat::Indexed1 ? 1 : 2;
     image->m_indexStride = stride;
     // Rows the bytes lack are zeros; then each row moves to its place, the last first (a row
     // only ever moves down), and its padding is cleared.

@@ -79,6 +79,9 @@ public:
     // a bitmap under the conditions of Create.
     static std::shared_ptr<Image> CreateIndexed1(int32_t width, int32_t height, std::string rows,
                                                  std::vector<uint32_t> palette);
+    // The same for an 8-bit indexed image over rows of width bytes.
+    static std::shared_ptr<Image> CreateIndexed8(int32_t width, int32_t height, std::string rows,
+                                                 std::vector<uint32_t> palette);
     // A new transparent 32-bit ARGB image to draw on (a page, a bitmap of a form or a mask); a
     // large one gets pixels of its own that fault in quickly (CreateImageSurface). kind is the
     // caller's note of what it stands for (1 a 1-bit picture, 2 an 8-bit indexed one, 0 anything
@@ -174,6 +177,9 @@ private:
     // Create; a canvas's pixels come from CreateImageSurface.
     static std::shared_ptr<Image> Make(int32_t width, int32_t height, PixelFormat format,
                                        std::vector<uint32_t> palette, bool canvas);
+    // CreateIndexed1 and CreateIndexed8.
+    static std::shared_ptr<Image> MakeIndexed(int32_t width, int32_t height, PixelFormat format,
+                                              std::string rows, std::vector<uint32_t> palette);
     // A row of the image as straight ARGB, and back (indexed images take the nearest palette
     // entry).
     void ReadRow(int32_t y, uint32_t* argb) const;

@@ -220,7 +220,8 @@ std::shared_ptr<Image> BuildRgbBitmap(int32_t width, int32_t height, SampleRows&
 // A mask's picture of one component of up to 8 bits: its sample codes as the indices of an 8-bit
 // bitmap whose palette is the colour of each code; null when the space does not convert by level.
 std::shared_ptr<Image> BuildLevelBitmap(int32_t width, int32_t height, int32_t bits,
-                                        std::span<const float> decode, ColorSpace& space, SampleRows& rows)
+                                        std::span<const float> decode, ColorSpace& space, SampleRows& rows,
+                                        std::string* taken)
 {
     std::unique_ptr<ColorRowConverter> converter = space.CreateRowConverter(1.0f);
     if (converter->GetComponentCount() != 1)
@@ -236,6 +237,9 @@ std::shared_ptr<Image> BuildLevelBitmap(int32_t width, int32_t height, int32_t b
     std::vector<uint32_t> palette = converter->GetLevelTable();
     for (uint32_t& colour : palette)
         colour |= 0xFF000000u;
+    // Held bytes of 8 bits already are the bitmap's indices: it takes them over.
+    if (taken && bits == 8)
+        return Image::CreateIndexed8(width, height, std::move(*taken), std::move(palette));
     auto image = Image::Create(width, height, PixelFormat::Indexed8, std::move(palette));
     ImageBitsLock lock(*image, true);
     if (!lock)
@@ -357,7 +361,8 @@ void BuildBitmap(ImageSamples& samples, int32_t width, int32_t height, int32_t b
                colorSpace->GetFamily() == ColorSpace::kFamilyDeviceRGB) {
         bitmap = BuildRgbBitmap(width, height, rows);
     } else if (asMask && n == 1 && perPixel == 1 && bits >= 1 && bits <= 8 && !IsIndexed(colorSpace.get())) {
-        bitmap = BuildLevelBitmap(width, height, bits, decode, *colorSpace, rows);
+        bitmap = BuildLevelBitmap(width, height, bits, decode, *colorSpace, rows,
+                                  decoded.empty() ? nullptr : &decoded);
     }
     if (!bitmap)
         bitmap = BuildGeneralBitmap(width, height, bits, perPixel, decode, colorSpace.get(), rows);

@@ -367,8 +367,9 @@ std::unique_ptr<ImageSamples> DecodeReducedFaxRows(std::span<const uint8_t> data
     const auto blockRows = static_cast<size_t>(std::bit_ceil(static_cast<uint32_t>(factor)));
     const auto reducedWidth = static_cast<size_t>(reducer.GetWidth());
     const int32_t reducedHeight = reducer.GetHeight();
-    std::vector<uint8_t> levels;
-    levels.reserve(reducedWidth * static_cast<size_t>(reducedHeight));
+    // Room for the rows as an 8-bit bitmap pads them, which then takes the levels over in place.
+    std::string levels;
+    levels.reserve((reducedWidth + 3) / 4 * 4 * static_cast<size_t>(reducedHeight));
     int32_t done = 0;
     const auto reduceRow = [&] {
         const std::span<const uint8_t> row = reducer.NextRow();
@@ -388,7 +389,7 @@ std::unique_ptr<ImageSamples> DecodeReducedFaxRows(std::span<const uint8_t> data
     rows.Finish();
     while (done < reducedHeight)
         reduceRow();
-    return ImageSamples::FromInterleaved(reducer.GetWidth(), reducedHeight, 1, std::move(levels));
+    return ImageSamples::FromInterleavedData(reducer.GetWidth(), reducedHeight, 1, std::move(levels));
 }
 
 bool CanReduceWithPredictor(const PredictorParameters& parameters, int32_t width, int32_t components)

@@ -420,9 +420,13 @@ bool Document::DrawForExport(int32_t index, Canvas* canvas, float zoom, float ro
                              AnnotationsManager::DrawRule annotations)
 {
     bool wasLoaded = true;
+    // A store read before (for the view, an editor) may have been handed out: it stays.
+    bool annotationsWereLoaded = true;
     if (index >= 0 && index < m_pages.Count()) {
         Locker lock(m_lock);
-        wasLoaded = m_pages.PageAt(index)->IsLoaded();
+        Page* page = m_pages.PageAt(index);
+        wasLoaded = page->IsLoaded();
+        annotationsWereLoaded = page->GetAnnotationsManager().IsLoaded();
     }
     const bool drawn = Draw(index, canvas, zoom, rotation, annotations);
     if (incomplete)
@@ -431,11 +435,11 @@ bool Document::DrawForExport(int32_t index, Canvas* canvas, float zoom, float ro
     if (wasLoaded)
         ReleasePageBindings(index);
     else
-        UnloadExportedPage(index);
+        UnloadExportedPage(index, !annotationsWereLoaded);
     return drawn;
 }
 
-void Document::UnloadExportedPage(int32_t index)
+void Document::UnloadExportedPage(int32_t index, bool releaseAnnotations)
 {
     // As for the bindings: the render thread takes no lock, so nothing is given up while it runs.
     if (!IsRenderThreadIdle())
@@ -452,6 +456,8 @@ void Document::UnloadExportedPage(int32_t index)
     // decoded for as long as the document stays open.
     page->UnbindElementResources();
     page->Unload();
+    if (releaseAnnotations)
+        page->GetAnnotationsManager().Release();
 }
 
 int32_t Document::GetLoadedPageCount()

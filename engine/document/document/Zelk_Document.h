@@ -144,8 +144,10 @@ public:
     // Draws the page as Draw does, for printing and export, which draw pages one after another
     // and show none: afterwards a page that this drawing had to load is unloaded again, and one
     // that was loaded before gives up its decoded images (ReleasePageBindings), so that drawing a
-    // long document keeps few pages in memory. A page that is modified, shown, drawn meanwhile by
-    // another call or by the render thread stays as it is. incomplete, when given, tells whether
+    // long document keeps few pages in memory; the annotations it had to read go with it, unless
+    // they were changed or are held elsewhere (AnnotationsManager::Release). A page that is
+    // modified, shown, drawn meanwhile by another call or by the render thread stays as it is.
+    // incomplete, when given, tells whether
     // the page's content could not be read to its end (the page shows what came before).
     bool DrawForExport(int32_t index, Canvas* canvas, float zoom, float rotation, bool* incomplete = nullptr,
                        AnnotationsManager::DrawRule annotations = AnnotationsManager::DrawRule::View);
@@ -305,8 +307,9 @@ protected:
 private:
     void ClearCaret();
     // Unloads the page that an export drawing loaded, unless it is modified, shown, or still drawn
-    // (by another Draw or by the render thread).
-    void UnloadExportedPage(int32_t index);
+    // (by another Draw or by the render thread); with releaseAnnotations, its annotation store too
+    // when that allows it.
+    void UnloadExportedPage(int32_t index, bool releaseAnnotations = false);
     // The page at the index, looked up under the document lock; null when there is none.
     Page* FindPage(int32_t index);
     // Whether the page is modified, shown or being drawn (by Draw) now; asked under the document lock.

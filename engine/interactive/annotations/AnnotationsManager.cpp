@@ -141,8 +141,8 @@ void AnnotationsManager::Keep(const PDFObject& entry)
 }
 
 std::shared_ptr<Annotation> AnnotationsManager::LoadEntry(const PDFObject& entry, CPDF_File& file,
-                                                          CPDF_Root* catalog, Document& document, AcroForm* form,
-                                                          bool& isPopup)
+                                                          CPDF_Root* catalog, Document& document,
+                                                          AcroForm* form, bool& isPopup)
 {
     std::shared_ptr<PDFObject> held;
     const PDFObjectDictionary* dictionary = ObjectCast<PDFObjectDictionary>(&entry);
@@ -180,8 +180,8 @@ std::shared_ptr<Annotation> AnnotationsManager::LoadEntry(const PDFObject& entry
         auto widget = std::make_shared<WidgetAnnotation>(document, *catalog);
         return widget->Load(*dictionary, reference) ? widget : nullptr;
     }
-    if (IsSubtype(subtype, "Highlight") || IsSubtype(subtype, "Underline") || IsSubtype(subtype, "Squiggly") ||
-        IsSubtype(subtype, "StrikeOut")) {
+    if (IsSubtype(subtype, "Highlight") || IsSubtype(subtype, "Underline") ||
+        IsSubtype(subtype, "Squiggly") || IsSubtype(subtype, "StrikeOut")) {
         auto markup = std::make_shared<TextMarkupAnnotation>(document);
         return markup->Load(*dictionary, reference) ? markup : nullptr;
     }
@@ -282,6 +282,31 @@ void AnnotationsManager::LoadAnnotations(const PDFObject* annotsReference, const
         }
     }
     m_loaded = true;
+}
+
+bool AnnotationsManager::Release()
+{
+    if (!m_loaded || m_modified || !m_widgets.empty() || !m_markups.empty())
+        return false;
+    // Each link is in the drawn list too; a kept entry's appearance is there alone.
+    const auto unshared = [](const Annotation& annotation, long holders, long held) {
+        return held == holders && !annotation.IsModified() && !annotation.IsDeleted();
+    };
+    for (const auto& link : m_links)
+        if (!unshared(*link, 2, link.use_count()))
+            return false;
+    for (const auto& drawn : m_drawn) {
+        const bool isLink = std::any_of(m_links.begin(), m_links.end(),
+                                        [&](const auto& link) { return link.get() == drawn.get(); });
+        if (!unshared(*drawn, isLink ? 2 : 1, drawn.use_count()))
+            return false;
+    }
+    m_drawn.clear();
+    m_links.clear();
+    m_kept.clear();
+    m_annotsReference.reset();
+    m_loaded = false;
+    return true;
 }
 
 std::unique_ptr<PDFObject> AnnotationsManager::SaveAnnotations(CPDF_File& file)

@@ -10,6 +10,7 @@
 // for widgets); kept entries are the store's own copies. The document, its built-in appearances
 // and the page are borrowed and outlive the store. Changes come from the UI thread; each holds
 // the render thread off the page while it is made and has the page drawn again afterwards.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -74,6 +75,12 @@ public:
     void SetLoaded(bool loaded) { m_loaded = loaded; }
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified);
+    // Empties a store that was read and that nobody changed or shares, so that it reads the page's
+    // /Annots again when it is next used; true when it was emptied. Only links and entries kept as
+    // read go this way: a store with a modified or deleted annotation, with notes or widgets
+    // (shared with replies, popups and the form), or with an annotation held beyond the store (the
+    // GUI, an undo action) stays as it is.
+    bool Release();
     // Marks every annotation (popups and replies included) and the store modified, so that the
     // next save writes each of them and the array anew.
     void MarkEverythingModified();
@@ -119,7 +126,8 @@ private:
     Page* m_page = nullptr;
     std::unique_ptr<PDFObjectReference> m_annotsReference;
     bool m_modified = false;
-    bool m_loaded = false;
+    // Changed under the page's lock; an export drawing reads it without that lock beforehand.
+    std::atomic<bool> m_loaded{false};
     std::vector<std::shared_ptr<LinkAnnotation>> m_links;
     std::vector<std::shared_ptr<WidgetAnnotation>> m_widgets;
     std::vector<std::shared_ptr<MarkupAnnotation>> m_markups;

@@ -139,20 +139,45 @@ std::unique_ptr<ImageSamples> ImageSamples::FromComponents(int32_t width, int32_
     return samples;
 }
 
-std::unique_ptr<ImageSamples> ImageSamples::FromInterleaved(int32_t width, int32_t height, int32_t components,
-                                                            std::vector<uint8_t> bytes)
+namespace {
+
+bool HoldsInterleaved(int32_t width, int32_t height, int32_t components, size_t bytes)
 {
     if (width <= 0 || height <= 0 || components <= 0)
-        return nullptr;
-    const uint64_t size = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) *
-                          static_cast<uint32_t>(components);
-    if (size != bytes.size())
-        return nullptr;
+        return false;
+    return uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) *
+               static_cast<uint32_t>(components) ==
+           bytes;
+}
+
+} // namespace
+
+std::unique_ptr<ImageSamples> ImageSamples::OfSize(int32_t width, int32_t height, int32_t components)
+{
     std::unique_ptr<ImageSamples> samples(new ImageSamples);
     samples->m_width = width;
     samples->m_height = height;
     samples->m_components = components;
+    return samples;
+}
+
+std::unique_ptr<ImageSamples> ImageSamples::FromInterleaved(int32_t width, int32_t height, int32_t components,
+                                                            std::vector<uint8_t> bytes)
+{
+    if (!HoldsInterleaved(width, height, components, bytes.size()))
+        return nullptr;
+    std::unique_ptr<ImageSamples> samples = OfSize(width, height, components);
     samples->m_samples = std::move(bytes);
+    return samples;
+}
+
+std::unique_ptr<ImageSamples> ImageSamples::FromInterleavedData(int32_t width, int32_t height,
+                                                                int32_t components, std::string bytes)
+{
+    if (!HoldsInterleaved(width, height, components, bytes.size()))
+        return nullptr;
+    std::unique_ptr<ImageSamples> samples = OfSize(width, height, components);
+    samples->m_decoded = std::move(bytes);
     return samples;
 }
 
@@ -165,10 +190,7 @@ std::unique_ptr<ImageSamples> ImageSamples::FromRowReader(int32_t width, int32_t
                           static_cast<uint32_t>(components);
     if (size > UINT32_MAX)
         return nullptr;
-    std::unique_ptr<ImageSamples> samples(new ImageSamples);
-    samples->m_width = width;
-    samples->m_height = height;
-    samples->m_components = components;
+    std::unique_ptr<ImageSamples> samples = OfSize(width, height, components);
     samples->m_rowReader = std::move(reader);
     return samples;
 }

@@ -79,6 +79,10 @@ public:
     // Null when a size is not positive or the bytes are not exactly that many.
     static std::unique_ptr<ImageSamples> FromInterleaved(int32_t width, int32_t height, int32_t components,
                                                          std::vector<uint8_t> bytes);
+    // The same held as a stream's decoded data are: one component of 8-bit levels hands them on
+    // to its bitmap without a copy.
+    static std::unique_ptr<ImageSamples> FromInterleavedData(int32_t width, int32_t height,
+                                                             int32_t components, std::string bytes);
 
     // Samples of one byte per component that the reader gives a row at a time (width x
     // components bytes each), read once, by the bitmap's build. Null when a size is not positive,
@@ -141,6 +145,8 @@ public:
 
 private:
     ImageSamples() = default;
+    // Samples of the size decoded, holding nothing yet.
+    static std::unique_ptr<ImageSamples> OfSize(int32_t width, int32_t height, int32_t components);
 
     std::vector<uint8_t> m_samples;
     // Sample bytes taken over from a stream's data (m_samples is then empty).

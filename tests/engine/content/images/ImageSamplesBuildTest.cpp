@@ -231,44 +231,56 @@ TEST(ImageBitmap, OneBitPicturesKeepABitPerPixelAndRecordTheirTwoColours)
     }
 }
 
-TEST(ImageBitmap, DecodedOneBitBytesBecomeTheBitmapRowsInPlace)
+TEST(ImageBitmap, DecodedBytesBecomeTheBitmapRowsInPlace)
 {
-    // Decoded stream bytes of a 1-bit picture are taken over by its bitmap, widened in place to
-    // the bitmap's row layout when their buffer has room (else copied); either way the bitmap's
-    // rows are the ones built from a copy of the bytes, padding included.
+    // Decoded stream bytes of a 1-bit picture, and the 8-bit levels of a reduced one, are taken
+    // over by its bitmap, widened in place to the bitmap's row layout when their buffer has room
+    // (else copied); either way the bitmap's rows are the ones built from a copy of the bytes,
+    // padding included.
     struct Case
     {
         const char* what;
+        int32_t bits;
         int32_t width, height;
         size_t given;    // bytes of data
         size_t capacity; // room reserved for them
         bool inPlace;
     };
-    for (const Case& c : {Case{"rows already word-aligned", 64, 40, 320, 320, true},
-                          Case{"rows widened in their buffer", 70, 40, 360, 480, true},
-                          Case{"too little room: copied", 70, 40, 360, 360, false},
-                          Case{"missing rows read as zero", 70, 40, 200, 480, true},
-                          Case{"bytes beyond the picture dropped", 70, 40, 400, 480, true}}) {
+    for (const Case& c : {Case{"rows already word-aligned", 1, 64, 40, 320, 320, true},
+                          Case{"rows widened in their buffer", 1, 70, 40, 360, 480, true},
+                          Case{"too little room: copied", 1, 70, 40, 360, 360, false},
+                          Case{"missing rows read as zero", 1, 70, 40, 200, 480, true},
+                          Case{"bytes beyond the picture dropped", 1, 70, 40, 400, 480, true},
+                          Case{"levels already word-aligned", 8, 64, 40, 2560, 2560, true},
+                          Case{"levels widened in their buffer", 8, 70, 40, 2800, 2880, true},
+                          Case{"levels with too little room: copied", 8, 70, 40, 2800, 2800, false}}) {
         SCOPED_TRACE(c.what);
         std::string data;
         data.reserve(c.capacity);
         for (size_t i = 0; i < c.given; ++i)
             data.push_back(static_cast<char>(i * 37 + 11));
-        auto reference = ImageSamples::FromBytes(
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+        const auto bytes =
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+        const bool levels = c.bits == 8;
+        auto reference =
+            levels ? ImageSamples::FromInterleaved(c.width, c.height, 1, {bytes.begin(), bytes.end()})
+                   : ImageSamples::FromBytes(bytes);
         const char* buffer = data.data();
-        auto samples = ImageSamples::FromDecodedData(std::move(data));
+        auto samples = levels ? ImageSamples::FromInterleavedData(c.width, c.height, 1, std::move(data))
+                              : ImageSamples::FromDecodedData(std::move(data));
+        ASSERT_TRUE(reference && samples);
         ASSERT_EQ(samples->GetSampleBytes().data(), reinterpret_cast<const uint8_t*>(buffer));
 
-        const std::vector<float> decode = {1, 0};
+        const std::vector<float> decode = levels ? std::vector<float>{} : std::vector<float>{1, 0};
         const auto gray = std::make_shared<ColorSpaceDeviceGray>();
-        BuildBitmap(*reference, c.width, c.height, 1, decode, gray);
-        BuildBitmap(*samples, c.width, c.height, 1, decode, gray);
+        BuildBitmap(*reference, c.width, c.height, c.bits, decode, gray, levels);
+        BuildBitmap(*samples, c.width, c.height, c.bits, decode, gray, levels);
         EXPECT_FALSE(samples->HasSampleBytes());
         const std::shared_ptr<Image> expected = reference->GetImage();
         const std::shared_ptr<Image> image = samples->GetImage();
         ASSERT_TRUE(image && image->HasBitmap());
-        ASSERT_EQ(image->GetPixelFormat(), PixelFormat::Indexed1);
+        ASSERT_EQ(image->GetPixelFormat(), levels ? PixelFormat::Indexed8 : PixelFormat::Indexed1);
+        EXPECT_EQ(image->GetKind(), levels ? 2 : 1);
         EXPECT_EQ(image->GetPalette(), expected->GetPalette());
         ASSERT_EQ(image->GetIndexStride(), expected->GetIndexStride());
         const size_t size = static_cast<size_t>(image->GetIndexStride()) * static_cast<size_t>(c.height);

@@ -18,6 +18,8 @@
 #include "engine/content/xobjects/XObject.h"
 #include "engine/document/pages/Page.h"
 #include "engine/fonts/resources/Font_Resource.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/PdfBuilder.h"
@@ -403,6 +405,82 @@ TEST(ExportDrawing, PagesDrawnOnSeveralThreadsAreGivenUpToo)
         thread.join();
     EXPECT_LE(mostLoaded.load(), kThreads);
     EXPECT_EQ(document.GetLoadedPageCount(), 0);
+}
+
+// Two pages with annotations: page 1 a link and an entry kept as read whose own appearance is a
+// blue square (at 150..180 x 20..80 of its 200 x 100 points), page 2 a note.
+std::filesystem::path AnnotatedPdf(const std::filesystem::path& folder)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [10 0 R 20 0 R] /Count 2 >>");
+    pdf.SetObject(10,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 11 0 R /Resources << >> "
+                  "/Annots [12 0 R 13 0 R] >>");
+    pdf.SetStream(11, "", "1 0 0 rg 0 0 100 100 re f");
+    pdf.SetObject(12,
+                  "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /Border [0 0 0] /Dest [20 0 R /Fit] >>");
+    pdf.SetObject(13, "<< /Type /Annot /Subtype /Square /Rect [150 20 180 80] /AP << /N 14 0 R >> >>");
+    pdf.SetStream(14, "/Type /XObject /Subtype /Form /BBox [0 0 30 60]", "0 0 1 rg 0 0 30 60 re f");
+    pdf.SetObject(20,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 11 0 R /Resources << >> "
+                  "/Annots [21 0 R] >>");
+    pdf.SetObject(21, "<< /Type /Annot /Subtype /Text /Rect [10 10 30 30] /Contents (a note) >>");
+    const auto path = folder / "annotated.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
+}
+
+// The annotations an export drawing had to read go with its page unless they were changed or
+// handed out: read again, they draw the same. A store of notes stays (they hold replies and
+// popups), and so does one read before, one whose link is held elsewhere or edited; the edit is
+// saved.
+TEST(ExportDrawing, AGivenUpPageLetsTheAnnotationsItReadGoUnlessChangedOrHeld)
+{
+    const ScratchFolder folder("annotsgo");
+    const auto path = AnnotatedPdf(folder.Path());
+    {
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(path));
+        AnnotationsManager& links = document.GetPageList().PageAt(0)->GetAnnotationsManager();
+        AnnotationsManager& note = document.GetPageList().PageAt(1)->GetAnnotationsManager();
+        const std::string first = DrawPageBytes(document, 0, 72.0f, true);
+        ASSERT_EQ(first.size(), 200u * 100u * 4u);
+        // The square's appearance was drawn (blue, opaque; bytes B G R A).
+        EXPECT_EQ(first.substr((50u * 200u + 165u) * 4u, 4u), std::string("\xFF\x00\x00\xFF", 4));
+        EXPECT_FALSE(links.IsLoaded());
+        EXPECT_FALSE(DrawPageBytes(document, 1, 72.0f, true).empty());
+        EXPECT_TRUE(note.IsLoaded());
+        EXPECT_FALSE(note.Release());
+        // Read again for the next drawing, for export or not.
+        EXPECT_TRUE(DrawPageBytes(document, 0, 72.0f, true) == first);
+        EXPECT_FALSE(links.IsLoaded());
+        EXPECT_TRUE(DrawPageBytes(document, 0, 72.0f) == first);
+        ASSERT_TRUE(links.IsLoaded());
+        ASSERT_EQ(links.GetLinkAnnotations().size(), 1u);
+
+        // Read before the export (by the view, an editor): it stays.
+        Page* page = document.GetPageList().PageAt(0);
+        page->Unload();
+        EXPECT_TRUE(DrawPageBytes(document, 0, 72.0f, true) == first);
+        EXPECT_TRUE(links.IsLoaded());
+        {
+            const std::shared_ptr<LinkAnnotation> held = links.GetLinkAnnotations().front();
+            EXPECT_FALSE(links.Release());
+        }
+        links.GetLinkAnnotations().front()->SetContents(CUString(u"edited"));
+        EXPECT_FALSE(links.Release());
+        EXPECT_TRUE(links.IsLoaded());
+        EXPECT_EQ(document.Save(WidePath(folder.Path() / "saved.pdf"), DocumentInfoDefaults{}),
+                  Document::kSaved);
+    }
+    CountingDocument saved;
+    ASSERT_TRUE(saved.Open(folder.Path() / "saved.pdf"));
+    Page* page = saved.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    const auto& linksRead = page->GetAnnotationsManager().GetLinkAnnotations();
+    ASSERT_EQ(linksRead.size(), 1u);
+    EXPECT_EQ(linksRead.front()->GetContents(), CUString(u"edited"));
 }
 
 } // namespace
