@@ -376,8 +376,9 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, 
     for (const PathPoint& element : outline.GetElements()) {
         const double x = a * element.point.x + c * element.point.y + offsetX;
         const double y = b * element.point.x + d * element.point.y + offsetY;
-        minX = std::fmin(minX, x), maxX = std::fmax(maxX, x);
-        minY = std::fmin(minY, y), maxY = std::fmax(maxY, y);
+        // As std::fmin and std::fmax (a point not a number is passed over), without their calls.
+        minX = x < minX ? x : minX, maxX = x > maxX ? x : maxX;
+        minY = y < minY ? y : minY, maxY = y > maxY ? y : maxY;
     }
     if (!(minX <= maxX && minY <= maxY))
         return mask; // no points (or no finite ones): nothing to cover

@@ -49,15 +49,16 @@ ThreadRaster& RasterOfThisThread()
     return raster;
 }
 
-// A coordinate in FreeType's 26.6 fixed point; the caller has checked that it is in range.
+// A coordinate in FreeType's 26.6 fixed point, rounded half away from zero as std::lround does;
+// the caller has checked that it is in range. Done inline: a call into the maths library per
+// point cost as much as the rest of the conversion.
 FT_Pos ToFixed(double value)
 {
-    // Rounded half away from zero, as std::lround rounds, without its call per point: the whole
-    // part and the fraction of a value this small are both exact.
     const double scaled = value * 64.0;
-    const auto whole = static_cast<int64_t>(scaled);
-    const double fraction = scaled - static_cast<double>(whole);
-    return static_cast<FT_Pos>(whole + (fraction >= 0.5 ? 1 : fraction <= -0.5 ? -1 : 0));
+    // Under 2^26 in size, the truncation and the part it drops are both exact.
+    const auto whole = static_cast<FT_Pos>(scaled);
+    const double rest = scaled - static_cast<double>(whole);
+    return whole + static_cast<FT_Pos>(rest >= 0.5) - static_cast<FT_Pos>(rest <= -0.5);
 }
 
 } // namespace
@@ -75,9 +76,19 @@ OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& ma
     ThreadRaster& raster = RasterOfThisThread();
     if (!raster.library)
         return OutlineRaster::Failed;
-    raster.points.clear();
-    raster.tags.clear();
-    raster.contours.clear();
+    // Sized for the most the outline can need (a figure begun by a curve takes four points for
+    // its three), and written in place.
+    const size_t most = elements.size() + elements.size() / 3 + 1;
+    if (raster.points.size() < most) {
+        raster.points.resize(most);
+        raster.tags.resize(most);
+        raster.contours.resize(most);
+    }
+    FT_Vector* const points = raster.points.data();
+    char* const tags = raster.tags.data();
+    ThreadRaster::ContourEnd* const contours = raster.contours.data();
+    size_t pointCount = 0;
+    size_t contourCount = 0;
     const auto [a, b, c, d, e, f] = matrix;
     // FreeType's rows run upwards from the bottom of the buffer: y is turned over.
     const double bottom = static_cast<double>(height);
@@ -89,13 +100,14 @@ OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& ma
         const double y = bottom - (b * p.x + d * p.y + f);
         if (!(std::fabs(x) < kLimit && std::fabs(y) < kLimit))
             return false;
-        raster.points.push_back({ToFixed(x), ToFixed(y)});
-        raster.tags.push_back(tag);
+        points[pointCount] = {ToFixed(x), ToFixed(y)};
+        tags[pointCount] = tag;
+        ++pointCount;
         return true;
     };
     auto closeFigure = [&] {
         if (figureOpen)
-            raster.contours.push_back(static_cast<ThreadRaster::ContourEnd>(raster.points.size() - 1));
+            contours[contourCount++] = static_cast<ThreadRaster::ContourEnd>(pointCount - 1);
         figureOpen = false;
     };
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -133,14 +145,14 @@ OutlineRaster RasteriseOutline(const Path& path, const std::array<double, 6>& ma
             closeFigure();
     }
     closeFigure();
-    if (raster.points.size() > kMaxPoints)
+    if (pointCount > kMaxPoints)
         return OutlineRaster::TooComplex;
     FT_Outline outline{};
-    outline.n_points = static_cast<ThreadRaster::Count>(raster.points.size());
-    outline.n_contours = static_cast<ThreadRaster::Count>(raster.contours.size());
-    outline.points = raster.points.data();
-    outline.tags = raster.tags.data();
-    outline.contours = raster.contours.data();
+    outline.n_points = static_cast<ThreadRaster::Count>(pointCount);
+    outline.n_contours = static_cast<ThreadRaster::Count>(contourCount);
+    outline.points = points;
+    outline.tags = tags;
+    outline.contours = contours;
     outline.flags = path.IsWinding() ? FT_OUTLINE_NONE : FT_OUTLINE_EVEN_ODD_FILL;
     FT_Bitmap target{};
     target.rows = static_cast<unsigned>(height);

@@ -733,5 +733,30 @@ TEST(GlyphMaskCache, OutlineRasterCutsAtTheBufferAndKeepsItsPadding)
     EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), kStride * kHeight);
 }
 
+TEST(GlyphMaskCache, OutlineRasterRoundsPointsHalfAwayFromZero)
+{
+    // A rectangle's right edge between pixels 2 and 3, placed on and near halves of the
+    // rasteriser's 1/64-pixel units: column 2 is covered by the rounded part of the pixel.
+    const struct
+    {
+        double edge;      // in 1/64 pixel past pixel 2
+        int sixtyFourths; // the part of column 2 covered
+    } cases[] = {{16.5, 17}, {14.5, 15}, {16.45, 16}, {15.55, 16}, {0.5, 1}};
+    constexpr int kWidth = 4, kHeight = 2, kStride = 4;
+    Path bar(Path::kFillWinding);
+    bar.AddRectangle(0, 0, 1, kHeight);
+    for (const auto& c : cases) {
+        std::vector<uint8_t> buffer(kStride * kHeight, 0);
+        const double right = 2 + c.edge / 64;
+        ASSERT_EQ(RasteriseOutline(bar, {right, 0, 0, 1, 0, 0}, buffer.data(), kWidth, kHeight, kStride),
+                  OutlineRaster::Done);
+        for (int y = 0; y < kHeight; ++y) {
+            EXPECT_EQ(buffer[y * kStride + 1], 255) << c.edge;
+            EXPECT_NEAR(buffer[y * kStride + 2], c.sixtyFourths * 4, 1) << c.edge;
+            EXPECT_EQ(buffer[y * kStride + 3], 0) << c.edge;
+        }
+    }
+}
+
 } // namespace
 } // namespace Zelk
