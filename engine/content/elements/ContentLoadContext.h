@@ -12,6 +12,7 @@
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
+#include "engine/content/text/FontCodeMemo.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
 #include "engine/objects/geometry/Matrix.h"
@@ -83,6 +84,8 @@ struct ContentLoadContext
     // whether any was met.
     int32_t flattenedMarkedContent = 0;
     bool markedContentFlattened = false;
+    // What the load's one-byte fonts told of the codes shown so far.
+    FontCodeMemo fontCodes;
 };
 
 // The path budgets loading holds paths to: kBudgetPathPoints and kBudgetPathSubpaths, unless a

@@ -638,11 +638,13 @@ void PageElementSequence::LoadTextShowingOperator(const PDFOperator& op, PageRep
         MoveTextLine(context, 0.0f, -textState.GetLeading());
     TextObject& text = *context.currentText;
     if (type == EPOP_TJ) {
-        for (auto& run : CPhrase::GetPhrases(op, &text, context.textMatrix, textState, *context.state))
+        for (auto& run : CPhrase::GetPhrases(op, &text, context.textMatrix, textState, *context.state,
+                                             &context.fontCodes))
             text.Add(std::move(run));
         return;
     }
-    text.Add(std::make_unique<CPhrase>(*context.state, &text, op, context.textMatrix, textState));
+    text.Add(std::make_unique<CPhrase>(*context.state, &text, op, context.textMatrix, textState,
+                                       &context.fontCodes));
 }
 
 void PageElementSequence::LoadImageOperator(const PDFOperator& op, PageRepository& resources, CPDF_File& file,
