@@ -63,7 +63,16 @@ void SelectFont(const PDFOperator& op, PageRepository& resources, CPDF_File& fil
                 ContentLoadContext& context)
 {
     CZelk_Font font(op);
-    auto resource = std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
+    std::shared_ptr<FontResource> resource;
+    if (const auto known = context.selectedFonts.find(font.GetName()); known != context.selectedFonts.end()) {
+        resource = known->second;
+    } else {
+        resource = std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
+        if (!context.fontUsesCounted)
+            context.fontUsesCounted = resources.CountsUses(ERK_Font);
+        if (!*context.fontUsesCounted)
+            context.selectedFonts.emplace(font.GetName(), resource);
+    }
     font.SetFont(resource);
     context.textState->SetFont(font);
     if (auto type3 = std::dynamic_pointer_cast<CFont_Resource_Type3>(resource))
