@@ -136,8 +136,12 @@ GlyphMaskCache::~GlyphMaskCache()
 
 GlyphMaskCache& GlyphMaskCache::Shared()
 {
-    static GlyphMaskCache cache(kSharedBudget, &BitmapLedger::Shared());
-    return cache;
+    // Never destroyed, as the ledger it counts in: freeing its thousands of masks one by one as
+    // the process ends is time spent after the work is done, by one thread (3 % of a run that
+    // draws R-intro, 7 % of its time with four threads).
+    static GlyphMaskCache* const cache =
+        std::make_unique<GlyphMaskCache>(kSharedBudget, &BitmapLedger::Shared()).release();
+    return *cache;
 }
 
 void GlyphMaskCache::CountShardLocked(size_t shardIndex, BitmapLedger::Evictions& evictions)
