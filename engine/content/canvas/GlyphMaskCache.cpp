@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 #include <limits>
 #include <mutex>
-#include <utility>
 
 #include "engine/content/canvas/OutlineRaster.h"
 #include "engine/objects/base/CacheBudgets.h"
@@ -150,18 +150,9 @@ void GlyphMaskCache::CountShardLocked(size_t shardIndex, BitmapLedger::Evictions
         return;
     Shard& shard = m_shards[shardIndex];
     if (shard.ticket.Holds()) {
-        // The ledger hears of a shard's bytes in steps of an eighth of its budget rather than
-        // at every new mask: its lock is the process's, and threads drawing text make masks at
-        // once (R-intro's run makes about 16,000). What it is not told stays below one step a
-        // shard, an eighth of the glyph budget in all.
-        const size_t change = std::max(shard.bytes, shard.counted) - std::min(shard.bytes, shard.counted);
-        if (change < m_shardBudget / 8)
-            return;
         m_ledger->Resize(shard.ticket, shard.bytes, evictions);
-        shard.counted = shard.bytes;
         return;
     }
-    shard.counted = shard.bytes;
     shard.ticket = m_ledger->Enter(
         shard.bytes,
         [link = std::weak_ptr<LedgerLink>(m_link), shardIndex](uint64_t id) {
@@ -188,7 +179,6 @@ void GlyphMaskCache::DropShard(size_t shardIndex, uint64_t id)
     index.swap(shard.index);
     entries.swap(shard.entries);
     shard.bytes = 0;
-    shard.counted = 0;
     ticket = std::move(shard.ticket);
 }
 
@@ -466,7 +456,6 @@ void GlyphMaskCache::Clear()
             index.swap(shard.index);
             entries.swap(shard.entries);
             shard.bytes = 0;
-            shard.counted = 0;
             ticket = std::move(shard.ticket);
         }
     }

@@ -167,8 +167,6 @@ private:
         EntryList entries; // in the order the eviction hand meets them: the front next
         Index index;
         size_t bytes = 0;
-        // The bytes the ledger was last told of (see CountShardLocked).
-        size_t counted = 0;
         // The shard's entry in the ledger, while it holds masks.
         BitmapLedger::Ticket ticket;
     };
