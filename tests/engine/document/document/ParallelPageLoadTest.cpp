@@ -296,3 +296,51 @@ TEST(ParallelPageLoad, PagesMadeWhenFirstAskedForByThreadsDrawingAtOnce)
                         alone.pixels[static_cast<size_t>(i)])
                 << t << " " << i;
 }
+
+// Pages build their elements privately (each load asking the fonts and the page's resources for
+// what it has not met yet) and publish them under the document's lock. Threads draw the same pages
+// at the same moment (two walking forwards together) and different ones (one walking backwards,
+// one from the middle), for export and for the view, from a freshly opened file: every thread
+// draws what one thread alone draws.
+TEST(ParallelPageLoad, ThreadsDrawingTheSameAndDifferentPagesAtOnceDrawAsOneThread)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    const std::string path = CorpusFolder() + "/" + kFiles[0];
+    const Alone alone = DrawAlone(path, std::numeric_limits<int32_t>::max());
+    const auto count = static_cast<int32_t>(alone.pixels.size());
+    ASSERT_GT(count, 2);
+    struct Walk
+    {
+        int32_t first;
+        int32_t step;
+        bool forExport;
+    };
+    const Walk walks[] = {{0, 1, true}, {0, 1, true}, {count - 1, -1, false}, {count / 2, 1, true}};
+    constexpr int kThreads = static_cast<int>(std::size(walks));
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(path));
+    std::vector<std::vector<std::string>> drawn(kThreads);
+    StartLine start(kThreads);
+    WithinMinutes("ThreadsDrawingTheSameAndDifferentPagesAtOnceDrawAsOneThread", [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                const Walk& walk = walks[t];
+                auto& mine = drawn[static_cast<size_t>(t)];
+                mine.resize(static_cast<size_t>(count));
+                start.Arrive();
+                for (int32_t n = 0; n < count; ++n) {
+                    const int32_t index = ((walk.first + n * walk.step) % count + count) % count;
+                    mine[static_cast<size_t>(index)] = DrawPageBytes(document, index, kDpi, walk.forExport);
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    });
+    for (int t = 0; t < kThreads; ++t)
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_TRUE(drawn[static_cast<size_t>(t)][static_cast<size_t>(i)] ==
+                        alone.pixels[static_cast<size_t>(i)])
+                << "thread " << t << " page " << i;
+}
