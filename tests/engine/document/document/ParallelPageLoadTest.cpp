@@ -266,14 +266,14 @@ struct Walk
     bool forExport;
 };
 
-// Threads, one for each walk that walks gives for the file's page count, start together on a
-// freshly opened file of the corpus and draw every page along their walks: each draws what one
-// thread alone draws.
-void ExpectWalksDrawAsOneThread(const char* name, const std::string& file,
+// Threads, one for each walk that walks gives for the page count, start together on a freshly
+// opened file of the corpus and draw every page (up to last) along their walks: each draws what
+// one thread alone draws.
+void ExpectWalksDrawAsOneThread(const char* name, const std::string& file, int32_t last,
                                 const std::function<std::vector<Walk>(int32_t)>& walksFor)
 {
     const std::string path = CorpusFolder() + "/" + file;
-    const Alone alone = DrawAlone(path, std::numeric_limits<int32_t>::max());
+    const Alone alone = DrawAlone(path, last);
     const auto count = static_cast<int32_t>(alone.pixels.size());
     ASSERT_GT(count, 2);
     const std::vector<Walk> walks = walksFor(count);
@@ -314,9 +314,11 @@ TEST(ParallelPageLoad, PagesMadeWhenFirstAskedForByThreadsDrawingAtOnce)
 {
     if (CorpusFiles().empty())
         GTEST_SKIP() << "no corpus";
-    ExpectWalksDrawAsOneThread("PagesMadeWhenFirstAskedForByThreadsDrawingAtOnce", kFiles[0], [](int32_t) {
-        return std::vector<Walk>{{0, 1, true}, {1, 1, true}, {2, 1, true}, {3, 1, true}};
-    });
+    ExpectWalksDrawAsOneThread(
+        "PagesMadeWhenFirstAskedForByThreadsDrawingAtOnce", kFiles[0], std::numeric_limits<int32_t>::max(),
+        [](int32_t) {
+            return std::vector<Walk>{{0, 1, true}, {1, 1, true}, {2, 1, true}, {3, 1, true}};
+        });
 }
 
 // Pages build their elements privately (each load asking the fonts and the page's resources for
@@ -328,8 +330,9 @@ TEST(ParallelPageLoad, ThreadsDrawingTheSameAndDifferentPagesAtOnceDrawAsOneThre
 {
     if (CorpusFiles().empty())
         GTEST_SKIP() << "no corpus";
+    // Six pages are enough for threads to meet on the same page and pass one another.
     ExpectWalksDrawAsOneThread(
-        "ThreadsDrawingTheSameAndDifferentPagesAtOnceDrawAsOneThread", kFiles[0], [](int32_t count) {
+        "ThreadsDrawingTheSameAndDifferentPagesAtOnceDrawAsOneThread", kFiles[0], 5, [](int32_t count) {
             return std::vector<Walk>{
                 {0, 1, true}, {0, 1, true}, {count - 1, -1, false}, {count / 2, 1, true}};
         });
