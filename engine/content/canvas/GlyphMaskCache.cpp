@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <utility>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "engine/content/canvas/OutlineRaster.h"
 #include "engine/objects/base/CacheBudgets.h"
