@@ -78,7 +78,7 @@ public:
     GlyphMaskCache(const GlyphMaskCache&) = delete;
     GlyphMaskCache& operator=(const GlyphMaskCache&) = delete;
 
-    // The cache the canvases share.
+    // The cache the canvases share, for the whole process (never destroyed).
     static GlyphMaskCache& Shared();
 
     // The 2×2 part (a, b, c, d) with every value kept to 16 significant bits.

@@ -6,14 +6,18 @@
 // text object and the open path (both owned here until they are appended), the q/Q save stack
 // and how deep marked content is nested.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
+#include "engine/content/text/FontCodeMemo.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/content/text/Text_Params.h"
+#include "engine/objects/base/AString.h"
 #include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {
@@ -83,6 +87,12 @@ struct ContentLoadContext
     // whether any was met.
     int32_t flattenedMarkedContent = 0;
     bool markedContentFlattened = false;
+    // What the load's one-byte fonts told of the codes shown so far.
+    FontCodeMemo fontCodes;
+    // The fonts Tf selected so far by name, kept when selecting a font counts no use (asked once:
+    // fontUsesCounted), so that a name is looked up under the document's lock once per load.
+    std::map<CAString, std::shared_ptr<FontResource>> selectedFonts;
+    std::optional<bool> fontUsesCounted;
 };
 
 // The path budgets loading holds paths to: kBudgetPathPoints and kBudgetPathSubpaths, unless a

@@ -63,7 +63,16 @@ void SelectFont(const PDFOperator& op, PageRepository& resources, CPDF_File& fil
                 ContentLoadContext& context)
 {
     CZelk_Font font(op);
-    auto resource = std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
+    std::shared_ptr<FontResource> resource;
+    if (const auto known = context.selectedFonts.find(font.GetName()); known != context.selectedFonts.end()) {
+        resource = known->second;
+    } else {
+        resource = std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
+        if (!context.fontUsesCounted)
+            context.fontUsesCounted = resources.CountsUses(ERK_Font);
+        if (!*context.fontUsesCounted)
+            context.selectedFonts.emplace(font.GetName(), resource);
+    }
     font.SetFont(resource);
     context.textState->SetFont(font);
     if (auto type3 = std::dynamic_pointer_cast<CFont_Resource_Type3>(resource))
@@ -638,11 +647,13 @@ void PageElementSequence::LoadTextShowingOperator(const PDFOperator& op, PageRep
         MoveTextLine(context, 0.0f, -textState.GetLeading());
     TextObject& text = *context.currentText;
     if (type == EPOP_TJ) {
-        for (auto& run : CPhrase::GetPhrases(op, &text, context.textMatrix, textState, *context.state))
+        for (auto& run : CPhrase::GetPhrases(op, &text, context.textMatrix, textState, *context.state,
+                                             &context.fontCodes))
             text.Add(std::move(run));
         return;
     }
-    text.Add(std::make_unique<CPhrase>(*context.state, &text, op, context.textMatrix, textState));
+    text.Add(std::make_unique<CPhrase>(*context.state, &text, op, context.textMatrix, textState,
+                                       &context.fontCodes));
 }
 
 void PageElementSequence::LoadImageOperator(const PDFOperator& op, PageRepository& resources, CPDF_File& file,

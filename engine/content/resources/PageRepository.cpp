@@ -115,6 +115,15 @@ bool PageRepository::CountsUse(int32_t kind) const
     return false;
 }
 
+bool PageRepository::CountsUses(int32_t kind) const
+{
+    Locker lock(m_repository->GetLock());
+    for (const PageRepository* dictionary = this; dictionary; dictionary = dictionary->m_parent.get())
+        if (dictionary->CountsUse(kind))
+            return true;
+    return false;
+}
+
 std::shared_ptr<Resource> PageRepository::BuiltInSpace(const CAString& name) const
 {
     if (name.EqualsText("DeviceGray"))

@@ -86,6 +86,10 @@ public:
     // is the answer and the one built here is given back. Exceptions from building or loading the
     // resource pass to the caller and leave the tables as they were.
     std::shared_ptr<Resource> GetResource(const CAString& name, int32_t kind);
+    // Whether asking this dictionary (or, through it, a parent) for a name of the kind counts a
+    // use. When none does, asking again for the same name changes nothing, so a loader may keep
+    // the answer for the rest of its load instead of asking under the lock again.
+    bool CountsUses(int32_t kind) const;
     // The resource's name in this dictionary (not its parent's): the family name of a built-in
     // colour space, else the first name whose entry holds this very resource; empty when none.
     CAString FindName(const Resource* resource) const;

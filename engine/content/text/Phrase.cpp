@@ -5,6 +5,7 @@
 
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
+#include "engine/content/text/FontCodeMemo.h"
 #include "engine/fonts/cmaps/CMap.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/fonts/resources/Font_Resource_Type0.h"
@@ -67,11 +68,42 @@ bool TakesWordSpacing(const FontResource* font, uint32_t code)
     return cmap && cmap->IsInOneByteCodespace(32);
 }
 
+// The advance along a line past a code of width w0 (text space units at size 1):
+// (w0·Tfs + Tc, plus Tw when the code takes word spacing) · Tz / 100.
+float AdvanceAlongLine(float width, bool wordSpacing, const CText_Params& textState)
+{
+    float advance = width * textState.GetFont().GetSize() + textState.GetCharacterSpacing();
+    if (wordSpacing)
+        advance += textState.GetWordSpacing();
+    return advance * (textState.GetHorizontalScaling() / 100.0f);
+}
+
+// Reads the symbols of a string in a one-byte font into the run from what the memo knows of its
+// codes, moving Tm past each one; false (nothing read) for a composite font.
+bool ReadKnownSymbols(std::string_view bytes, CPhrase& run, const CText_Params& textState, Matrix& textMatrix,
+                      FontCodeMemo& memo)
+{
+    const FontCodeMemo::Metrics* metrics = memo.Know(textState.GetFont().GetFont(), bytes);
+    if (!metrics)
+        return false;
+    run.ReserveSymbols(run.GetSymbolCount() + static_cast<int32_t>(bytes.size()));
+    for (const char byte : bytes) {
+        const auto code = static_cast<uint8_t>(byte);
+        const CSymbol symbol(code, textState, (*metrics)[code]);
+        textMatrix.Translate(Point{symbol.advance, 0.0f}, true);
+        run.AddSymbol(symbol);
+    }
+    return true;
+}
+
 // Reads the symbols of a string into the run as the font splits it into codes, moving Tm past
-// each one.
-void ReadSymbols(std::string_view bytes, CPhrase& run, const CText_Params& textState, Matrix& textMatrix)
+// each one. With a memo, a one-byte font is asked only for codes the load has not met yet.
+void ReadSymbols(std::string_view bytes, CPhrase& run, const CText_Params& textState, Matrix& textMatrix,
+                 FontCodeMemo* memo)
 {
     const FontResource* font = textState.GetFont().GetFont().get();
+    if (font && memo && ReadKnownSymbols(bytes, run, textState, textMatrix, *memo))
+        return;
     // The font's state lock is held once for the whole string rather than taken by each of the
     // queries that measure a symbol.
     std::optional<ResourceStateLock> reading;
@@ -114,6 +146,12 @@ CSymbol::CSymbol(uint32_t code, const CText_Params& textState)
     Measure(textState);
 }
 
+CSymbol::CSymbol(uint8_t code, const CText_Params& textState, const CodeMetrics& metrics)
+    : code(code), glyphId(metrics.glyphId), unicode(metrics.unicode),
+      advance(AdvanceAlongLine(metrics.width, code == 32, textState)), fontSize(textState.GetFont().GetSize())
+{
+}
+
 void CSymbol::Measure(const CText_Params& textState)
 {
     FontResource* font = textState.GetFont().GetFont().get();
@@ -135,24 +173,21 @@ void CSymbol::Measure(const CText_Params& textState)
         glyphWidth = font->GetCharWidth(code) * size * scaling;
         return;
     }
-    advance = font->GetCharWidth(code) * size + textState.GetCharacterSpacing();
-    if (TakesWordSpacing(font, code))
-        advance += textState.GetWordSpacing();
-    advance = advance * scaling;
+    advance = AdvanceAlongLine(font->GetCharWidth(code), TakesWordSpacing(font, code), textState);
     glyphX = glyphY = glyphWidth = 0.0f;
 }
 
 // ---- CPhrase: construction ----
 
 CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op,
-                 Matrix& textMatrix, const CText_Params& textState)
+                 Matrix& textMatrix, const CText_Params& textState, FontCodeMemo* memo)
     : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject)
 {
     GetState().ctm = textMatrix * state.ctm;
     m_userSpace = state.ctm;
     const PDFObjectString& string = ShownString(op);
     try {
-        Load_String(&string, *this, m_textState, textMatrix);
+        Load_String(&string, *this, m_textState, textMatrix, memo);
     } catch (const COperand_Exception&) {
         // The symbols read so far make the run.
     }
@@ -195,17 +230,17 @@ std::unique_ptr<CPhrase> CPhrase::CloneEmpty() const
 }
 
 void CPhrase::Load_String(const PDFObject* string, CPhrase& run, const CText_Params& textState,
-                          Matrix& textMatrix)
+                          Matrix& textMatrix, FontCodeMemo* memo)
 {
     const auto* shown = dynamic_cast<const PDFObjectString*>(string);
     if (!shown || (string->GetType() != EPOT_Literal && string->GetType() != EPOT_Hex_String))
         ThrowDecoratedIn<CObjects_Exception>(kSourceFile, kErrorWrongObjectType, "Text string");
-    ReadSymbols(StringBytes(*shown).View(), run, textState, textMatrix);
+    ReadSymbols(StringBytes(*shown).View(), run, textState, textMatrix, memo);
 }
 
 std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject,
                                                           Matrix& textMatrix, const CText_Params& textState,
-                                                          const GraphicsState& state)
+                                                          const GraphicsState& state, FontCodeMemo* memo)
 {
     if (op.GetType() != EPOP_TJ)
         ThrowDecoratedIn<COperation_Exception>(kSourceFile, kErrorOperationKind, "Load CPhrase");
@@ -224,7 +259,7 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
             if (bytes.IsEmpty())
                 continue;
             std::unique_ptr<CPhrase> run = ConstructAtTextMatrix(textObject, textMatrix, textState, state);
-            ReadSymbols(bytes.View(), *run, textState, textMatrix);
+            ReadSymbols(bytes.View(), *run, textState, textMatrix, memo);
             runs.push_back(std::move(run));
         } else {
             ThrowDecoratedIn<COperand_Exception>(kSourceFile, kErrorTJOperand, "Load_TJ");

@@ -31,6 +31,7 @@
 namespace Zelk {
 
 class Color;
+class FontCodeMemo;
 class CPOP_Tj;
 class FontResource;
 class Path;
@@ -49,9 +50,10 @@ public:
     // each measured and moving Tm past it, so that Tm ends past the run. Any other operator
     // raises COperation_Exception 58 "Load CPhrase"; an operand that is no string
     // CObjects_Exception 15 "Text string". An operand error while the string is read keeps the
-    // symbols read so far.
+    // symbols read so far. A memo (the content load's) answers for the codes of one-byte fonts
+    // it knows.
     CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op, Matrix& textMatrix,
-            const CText_Params& textState);
+            const CText_Params& textState, FontCodeMemo* memo = nullptr);
     // An empty run whose matrix is the state's CTM unchanged (for the editor's new runs).
     CPhrase(const GraphicsState& state, TextObject* textObject, const CText_Params& textState);
     ~CPhrase() override;
@@ -70,9 +72,11 @@ public:
     // ends past the whole array. An element that is neither a number nor a string raises
     // COperand_Exception 53 "Load_TJ" and no runs are returned; any other operator
     // COperation_Exception 58 "Load CPhrase". The caller appends the runs to its text object.
+    // A memo answers as for the constructor.
     static std::vector<std::unique_ptr<CPhrase>> GetPhrases(const PDFOperator& op, TextObject* textObject,
                                                             Matrix& textMatrix, const CText_Params& textState,
-                                                            const GraphicsState& state);
+                                                            const GraphicsState& state,
+                                                            FontCodeMemo* memo = nullptr);
 
     // The displacement (tx, 0) in text space that moves Tm past a symbol (with the TJ
     // adjustment, in thousandths of a text space unit) or, without a symbol, by the adjustment
@@ -83,7 +87,7 @@ public:
     // Appends the symbols of the string, moving Tm past each. Raises CObjects_Exception 15
     // "Text string" for an object that is no string.
     static void Load_String(const PDFObject* string, CPhrase& run, const CText_Params& textState,
-                            Matrix& textMatrix);
+                            Matrix& textMatrix, FontCodeMemo* memo = nullptr);
     // Reads one character code of a composite font at index (which moves to the code's last
     // byte) by the widths of the encoding CMap's codespace ranges: one byte, two, then four,
     // else code 0 of one byte. Bytes past the end of the string read as 0. Null without a font.

@@ -10,12 +10,24 @@ namespace Zelk {
 
 class CText_Params;
 
+// What a one-byte font tells of one code: its glyph, its Unicode value (0 for code 0) and its
+// width w0 in text space units at size 1.
+struct CodeMetrics
+{
+    uint32_t glyphId = 0;
+    uint32_t unicode = 0;
+    float width = 0.0f;
+};
+
 class CSymbol
 {
 public:
     // The code, its glyph and Unicode value taken as the code itself (the Unicode value as its
     // low 16 bits), not selected, no advance; then measured with the text state.
     CSymbol(uint32_t code, const CText_Params& textState);
+    // The one-byte code of a font that writes along a line, measured as Measure does from what
+    // the font told of it (the text state's font is not asked again).
+    CSymbol(uint8_t code, const CText_Params& textState, const CodeMetrics& metrics);
     CSymbol(const CSymbol&) = default;
     CSymbol& operator=(const CSymbol&) = default;
 

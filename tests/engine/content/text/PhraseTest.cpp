@@ -301,6 +301,29 @@ TEST(PhraseMeasuring, WordSpacingGoesWithTheOneByteCode32Only)
                     cid32 * 10);
 }
 
+// A page's load asks a one-byte font for each code once and measures later strings from what it
+// was told: every symbol loaded, in strings whose codes were met before and in new ones, in
+// several fonts under several spacings, equals the symbol measured by asking its font directly.
+TEST(PhraseMeasuring, CodesMetBeforeInTheLoadMeasureAsTheFontTellsThem)
+{
+    TextPage page("BT /F2 10 Tf 1 Tc 6 Tw 80 Tz (AB CA) Tj /F5 12 Tf (AB) Tj /F7 9 Tf ( \\000A) Tj "
+                  "/F2 11 Tf 0 Tc -2 Tw 120 Tz (BA C) Tj [(C) -120 (A B)] TJ /F3 10 Tf <00200041> Tj "
+                  "/F10 8 Tf (\"A) Tj /F9 7 Tf 0.5 Tc (A) Tj /F2 10 Tf 3 Tw (AB CA ) Tj ET");
+    int32_t symbols = 0;
+    for (const CPhrase* run : page.Runs()) {
+        for (const CSymbol& loaded : run->GetSymbols()) {
+            SCOPED_TRACE(symbols);
+            const CSymbol asked(loaded.code, run->GetTextState());
+            EXPECT_EQ(loaded.glyphId, asked.glyphId);
+            EXPECT_EQ(loaded.unicode, asked.unicode);
+            EXPECT_EQ(loaded.advance, asked.advance);
+            EXPECT_EQ(loaded.fontSize, asked.fontSize);
+            ++symbols;
+        }
+    }
+    EXPECT_EQ(symbols, 5 + 2 + 3 + 4 + 4 + 2 + 2 + 1 + 6);
+}
+
 TEST(PhraseFactory, NumbersOfATjArrayMoveTheTextMatrix)
 {
     // Each content shows A and then B (or ends): where does the last thing shown end?

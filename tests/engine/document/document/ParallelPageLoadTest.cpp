@@ -257,6 +257,53 @@ TEST(ParallelPageLoad, AnEditorHoldingAPageLockDoesNotStallTheDocument)
     EXPECT_TRUE(drawn[2] == alone.pixels[2]);
 }
 
+// How one thread walks the pages of a file: from a page on, forwards or backwards, drawing for
+// export (the page given up again) or for the view.
+struct Walk
+{
+    int32_t first;
+    int32_t step;
+    bool forExport;
+};
+
+// Threads, one for each walk that walks gives for the page count, start together on a freshly
+// opened file of the corpus and draw every page (up to last) along their walks: each draws what
+// one thread alone draws.
+void ExpectWalksDrawAsOneThread(const char* name, const std::string& file, int32_t last,
+                                const std::function<std::vector<Walk>(int32_t)>& walksFor)
+{
+    const std::string path = CorpusFolder() + "/" + file;
+    const Alone alone = DrawAlone(path, last);
+    const auto count = static_cast<int32_t>(alone.pixels.size());
+    ASSERT_GT(count, 2);
+    const std::vector<Walk> walks = walksFor(count);
+    const auto threadCount = walks.size();
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(path));
+    std::vector<std::vector<std::string>> drawn(threadCount);
+    StartLine start(static_cast<int>(threadCount));
+    WithinMinutes(name, [&] {
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < threadCount; ++t)
+            threads.emplace_back([&, t] {
+                const Walk& walk = walks[t];
+                auto& mine = drawn[t];
+                mine.resize(static_cast<size_t>(count));
+                start.Arrive();
+                for (int32_t n = 0; n < count; ++n) {
+                    const int32_t index = ((walk.first + n * walk.step) % count + count) % count;
+                    mine[static_cast<size_t>(index)] = DrawPageBytes(document, index, kDpi, walk.forExport);
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    });
+    for (size_t t = 0; t < threadCount; ++t)
+        for (int32_t i = 0; i < count; ++i)
+            EXPECT_TRUE(drawn[t][static_cast<size_t>(i)] == alone.pixels[static_cast<size_t>(i)])
+                << "thread " << t << " page " << i;
+}
+
 } // namespace
 
 // A document whose page tree has not been read whole makes each page when first asked for, reading
@@ -267,32 +314,26 @@ TEST(ParallelPageLoad, PagesMadeWhenFirstAskedForByThreadsDrawingAtOnce)
 {
     if (CorpusFiles().empty())
         GTEST_SKIP() << "no corpus";
-    const std::string path = CorpusFolder() + "/" + kFiles[0];
-    const Alone alone = DrawAlone(path, std::numeric_limits<int32_t>::max());
-    const auto count = static_cast<int32_t>(alone.pixels.size());
-    CountingDocument document;
-    ASSERT_TRUE(document.Open(path));
-    constexpr int kThreads = 4;
-    std::vector<std::vector<std::string>> drawn(kThreads);
-    StartLine start(kThreads);
-    WithinMinutes("PagesMadeWhenFirstAskedForByThreadsDrawingAtOnce", [&] {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&, t] {
-                start.Arrive();
-                auto& mine = drawn[static_cast<size_t>(t)];
-                mine.resize(static_cast<size_t>(count));
-                for (int32_t step = 0; step < count; ++step) {
-                    const int32_t index = (t + step) % count;
-                    mine[static_cast<size_t>(index)] = DrawPageBytes(document, index, kDpi, true);
-                }
-            });
-        for (std::thread& thread : threads)
-            thread.join();
-    });
-    for (int t = 0; t < kThreads; ++t)
-        for (int32_t i = 0; i < count; ++i)
-            EXPECT_TRUE(drawn[static_cast<size_t>(t)][static_cast<size_t>(i)] ==
-                        alone.pixels[static_cast<size_t>(i)])
-                << t << " " << i;
+    ExpectWalksDrawAsOneThread(
+        "PagesMadeWhenFirstAskedForByThreadsDrawingAtOnce", kFiles[0], std::numeric_limits<int32_t>::max(),
+        [](int32_t) {
+            return std::vector<Walk>{{0, 1, true}, {1, 1, true}, {2, 1, true}, {3, 1, true}};
+        });
+}
+
+// Pages build their elements privately (each load asking the fonts and the page's resources for
+// what it has not met yet) and publish them under the document's lock. Threads draw the same pages
+// at the same moment (two walking forwards together) and different ones (one walking backwards,
+// one from the middle), for export and for the view, from a freshly opened file: every thread
+// draws what one thread alone draws.
+TEST(ParallelPageLoad, ThreadsDrawingTheSameAndDifferentPagesAtOnceDrawAsOneThread)
+{
+    if (CorpusFiles().empty())
+        GTEST_SKIP() << "no corpus";
+    // Six pages are enough for threads to meet on the same page and pass one another.
+    ExpectWalksDrawAsOneThread(
+        "ThreadsDrawingTheSameAndDifferentPagesAtOnceDrawAsOneThread", kFiles[0], 5, [](int32_t count) {
+            return std::vector<Walk>{
+                {0, 1, true}, {0, 1, true}, {count - 1, -1, false}, {count / 2, 1, true}};
+        });
 }
