@@ -198,9 +198,10 @@ TEST(DocumentPages, AFlatTreeIsReadInRunsAsFarAsThePageAskedFor)
         bool refused = false;
         try {
             const Page* page = document.GetPageList().PageAt(c.asked);
-            if (page)
+            if (page) {
                 EXPECT_EQ(page->GetPageDictionary()->GetOwnReference().GetObjectNumber(),
                           static_cast<uint32_t>(kFirstPage + c.asked));
+            }
         } catch (const PageList::ZelkListException&) {
             refused = true;
         } catch (const CPages_Tree_Exception&) {
