@@ -174,7 +174,8 @@ DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
     if (cairo_get_operator(context) != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
         return direct;
     double red = 0, green = 0, blue = 0, alpha = 0;
-    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)
+    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) !=
+        CAIRO_STATUS_SUCCESS)
         return direct;
     // The clip as boxes in device pixels (the context's matrix is the identity here); a clip that
     // is not such a set of boxes is left to cairo.
@@ -190,7 +191,8 @@ DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
                 continue;
             const PixelBox box =
                 PixelBox{static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-                         static_cast<int>(std::lround(r.x + r.width)), static_cast<int>(std::lround(r.y + r.height))}
+                         static_cast<int>(std::lround(r.x + r.width)),
+                         static_cast<int>(std::lround(r.y + r.height))}
                     .Intersect(surfaceBox);
             if (!box.IsEmpty())
                 direct.clip.push_back(box);
@@ -571,7 +573,7 @@ template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& pain
     // The blend mode acts where the drawing meets the surface: on the direct paint, or on the
     // composite of a recorded drawing through the clip's mask. Inside a knockout group the paints
     // composite plainly, or replace by their coverage; the group meets the surface in the mode.
-    cairo_set_operator(context, !m_inGroup ? OperatorOf(blendMode)
+    cairo_set_operator(context, !m_inGroup   ? OperatorOf(blendMode)
                                 : m_knockout ? CAIRO_OPERATOR_SOURCE
                                              : CAIRO_OPERATOR_OVER);
     bool usable = true;
@@ -1022,9 +1024,10 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
                     CompositeSolidThroughMask(direct.colour, mask.bytes, mask.stride, mask.width, mask.height,
                                               maskLeft, maskTop, direct.data, direct.stride, clip);
                 const PixelBox box{maskLeft, maskTop, maskLeft + mask.width, maskTop + mask.height};
-                painted = painted.IsEmpty() ? box
-                                            : PixelBox{std::min(painted.x0, box.x0), std::min(painted.y0, box.y0),
-                                                       std::max(painted.x1, box.x1), std::max(painted.y1, box.y1)};
+                painted = painted.IsEmpty()
+                              ? box
+                              : PixelBox{std::min(painted.x0, box.x0), std::min(painted.y0, box.y0),
+                                         std::max(painted.x1, box.x1), std::max(painted.y1, box.y1)};
                 continue;
             }
             // A surface of this thread's own over the shared bytes, which cairo only reads: a
@@ -1252,6 +1255,45 @@ void CairoCanvas::DrawReducedPixels(cairo_surface_t* pixels, int width, int heig
     });
 }
 
+bool CairoCanvas::DrawResampled(cairo_surface_t* pixels, const cairo_matrix_t& toDevice)
+{
+    // Below three quarters of its size, cairo filters each device pixel through a box of the
+    // pixels it covers, several times slower than averaging them once. Upright pictures drawn
+    // smaller are averaged onto the device pixels they cover and copied one to one.
+    constexpr double kConvolvedBelow = 0.75;
+    const int width = cairo_image_surface_get_width(pixels), height = cairo_image_surface_get_height(pixels);
+    const double sx = std::abs(toDevice.xx), sy = std::abs(toDevice.yy);
+    if (toDevice.xy != 0.0 || toDevice.yx != 0.0 || !(sx <= 1.0) || !(sy <= 1.0) ||
+        !(sx < kConvolvedBelow || sy < kConvolvedBelow) || !(sx > 0.0) || !(sy > 0.0))
+        return false;
+    const auto axis = [](double origin, double scale, int samples) {
+        const double low = std::floor(std::min(origin, origin + scale * samples));
+        const double high = std::ceil(std::max(origin, origin + scale * samples));
+        return std::pair{ResampleAxis{static_cast<int32_t>(high - low), origin - low, scale}, low};
+    };
+    if (!std::isfinite(toDevice.x0) || !std::isfinite(toDevice.y0) || std::abs(toDevice.x0) > 1e6 ||
+        std::abs(toDevice.y0) > 1e6)
+        return false;
+    const auto [across, left] = axis(toDevice.x0, toDevice.xx, width);
+    const auto [down, top] = axis(toDevice.y0, toDevice.yy, height);
+    CairoSurface resampled = ResamplePixels(pixels, across, down, [this] { return IsStopped(); });
+    if (!resampled)
+        return IsStopped();
+    Draw(nullptr, [&](cairo_t* context) {
+        CairoPattern pattern(cairo_pattern_create_for_surface(resampled.get()));
+        // Sample space to the resampled pixels: the device's, moved to the pixels' corner.
+        cairo_matrix_t toResampled;
+        cairo_matrix_init(&toResampled, toDevice.xx, 0.0, 0.0, toDevice.yy, toDevice.x0 - left,
+                          toDevice.y0 - top);
+        cairo_pattern_set_matrix(pattern.get(), &toResampled);
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+        cairo_set_source(context, pattern.get());
+        PaintBox(context, width, height, fillAlpha);
+    });
+    return true;
+}
+
 void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes)
 {
     if (!Ready())
@@ -1268,8 +1310,12 @@ void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttribu
                               static_cast<int>(image.GetHeight()), reduction, fillAlpha);
         return;
     }
-    if (CairoSurface pixels = AttributedPixels(image, attributes))
-        DrawPixels(pixels.get(), fillAlpha);
+    CairoSurface pixels = AttributedPixels(image, attributes);
+    if (!pixels)
+        return;
+    if (m_highQuality && DrawResampled(pixels.get(), toDevice))
+        return;
+    DrawPixels(pixels.get(), fillAlpha);
 }
 
 void CairoCanvas::DrawImage(const Image& image)
