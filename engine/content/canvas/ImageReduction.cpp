@@ -52,8 +52,8 @@ inline void Add(uint32_t* sum, uint32_t pixel)
     sum[3] += pixel >> 24;
 }
 
-// Weights of a resampling tap, in units of 1 / 65536.
-constexpr uint32_t kWholeWeight = 65536;
+// Weights of a resampling tap, in units of 1 / 256: a weighted channel fits 16 bits.
+constexpr uint32_t kWholeWeight = 256;
 
 // For each device pixel along an axis, the samples it covers and the share of each, the shares of
 // one pixel adding up to kWholeWeight (a pixel the picture covers only in part averages that part).
@@ -64,21 +64,18 @@ struct AreaTaps
     std::vector<uint32_t> weights;
 };
 
-// Bytes 0 and 2 of p as the low halves of two 32-bit lanes, so that one multiplication by a
-// weight (at most kWholeWeight) scales both, and weighted sums of them stay within their lanes.
+// The four channels of p in the low bytes of four 16-bit lanes, so that one multiplication by a
+// weight scales them all, and weighted sums of them stay within their lanes.
 inline uint64_t Lanes(uint32_t p)
 {
-    return static_cast<uint64_t>(p & 0xFFu) | (static_cast<uint64_t>((p >> 16) & 0xFFu) << 32);
+    return (static_cast<uint64_t>(p & 0xFF00FF00u) << 24) | (p & 0x00FF00FFu);
 }
 
-// Four channels back from the lanes of their weighted sums, rounded.
-inline uint32_t Packed(uint64_t blueRed, uint64_t greenAlpha)
+// The four channels back from the lanes of their weighted sums, rounded.
+inline uint32_t Packed(uint64_t sums)
 {
-    constexpr uint64_t kHalves = (uint64_t{kWholeWeight / 2} << 32) | (kWholeWeight / 2);
-    blueRed += kHalves;
-    greenAlpha += kHalves;
-    return static_cast<uint32_t>(((blueRed >> 16) & 0xFFu) | (((greenAlpha >> 16) & 0xFFu) << 8) |
-                                 (((blueRed >> 48) & 0xFFu) << 16) | (((greenAlpha >> 48) & 0xFFu) << 24));
+    const uint64_t v = ((sums + 0x0080008000800080u) >> 8) & 0x00FF00FF00FF00FFu;
+    return static_cast<uint32_t>(v | (v >> 24));
 }
 
 AreaTaps AreaTapsFor(int32_t samples, const ResampleAxis& axis)
@@ -141,21 +138,18 @@ CairoSurface ResamplePixels(cairo_surface_t* pixels, const ResampleAxis& across,
     const auto columnCount = static_cast<size_t>(width);
     std::vector<uint32_t> narrowed, kept;
     int32_t narrowedFirst = 0, narrowedCount = 0;
-    std::vector<uint64_t> sums(columnCount * 2);
+    std::vector<uint64_t> sums(columnCount);
     const uint32_t fill = opaque ? 0xFF000000u : 0u;
     const auto narrow = [&](int32_t y, uint32_t* into) {
         const auto* source = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * stride);
         for (size_t x = 0; x < columnCount; ++x) {
-            uint64_t blueRed = 0, greenAlpha = 0;
+            uint64_t sum = 0;
             const uint32_t* weight = &columns.weights[static_cast<size_t>(columns.offset[x])];
             const int32_t taps = columns.offset[x + 1] - columns.offset[x];
             const uint32_t* first = source + columns.first[x];
-            for (int32_t t = 0; t < taps; ++t) {
-                const uint32_t p = first[t] | fill;
-                blueRed += Lanes(p) * weight[t];
-                greenAlpha += Lanes(p >> 8) * weight[t];
-            }
-            into[x] = Packed(blueRed, greenAlpha);
+            for (int32_t t = 0; t < taps; ++t)
+                sum += Lanes(first[t] | fill) * weight[t];
+            into[x] = Packed(sum);
         }
     };
     for (int32_t y = 0; y < height; ++y) {
@@ -182,14 +176,12 @@ CairoSurface ResamplePixels(cairo_surface_t* pixels, const ResampleAxis& across,
         for (int32_t t = 0; t < taps; ++t) {
             const uint32_t weight = lines.weights[static_cast<size_t>(lines.offset[y] + t)];
             const uint32_t* row = &narrowed[static_cast<size_t>(t) * columnCount];
-            for (size_t x = 0; x < columnCount; ++x) {
-                sums[2 * x] += Lanes(row[x]) * weight;
-                sums[2 * x + 1] += Lanes(row[x] >> 8) * weight;
-            }
+            for (size_t x = 0; x < columnCount; ++x)
+                sums[x] += Lanes(row[x]) * weight;
         }
         auto* target = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outStride);
         for (size_t x = 0; x < columnCount; ++x)
-            target[x] = Packed(sums[2 * x], sums[2 * x + 1]);
+            target[x] = Packed(sums[x]);
     }
     cairo_surface_mark_dirty(result.get());
     return result;
