@@ -174,8 +174,7 @@ DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
     if (cairo_get_operator(context) != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
         return direct;
     double red = 0, green = 0, blue = 0, alpha = 0;
-    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) !=
-        CAIRO_STATUS_SUCCESS)
+    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)
         return direct;
     // The clip as boxes in device pixels (the context's matrix is the identity here); a clip that
     // is not such a set of boxes is left to cairo.
@@ -191,8 +190,7 @@ DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface)
                 continue;
             const PixelBox box =
                 PixelBox{static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-                         static_cast<int>(std::lround(r.x + r.width)),
-                         static_cast<int>(std::lround(r.y + r.height))}
+                         static_cast<int>(std::lround(r.x + r.width)), static_cast<int>(std::lround(r.y + r.height))}
                     .Intersect(surfaceBox);
             if (!box.IsEmpty())
                 direct.clip.push_back(box);
@@ -573,7 +571,7 @@ template <class Paint> void CairoCanvas::Draw(const Matrix* matrix, Paint&& pain
     // The blend mode acts where the drawing meets the surface: on the direct paint, or on the
     // composite of a recorded drawing through the clip's mask. Inside a knockout group the paints
     // composite plainly, or replace by their coverage; the group meets the surface in the mode.
-    cairo_set_operator(context, !m_inGroup   ? OperatorOf(blendMode)
+    cairo_set_operator(context, !m_inGroup ? OperatorOf(blendMode)
                                 : m_knockout ? CAIRO_OPERATOR_SOURCE
                                              : CAIRO_OPERATOR_OVER);
     bool usable = true;
@@ -1024,10 +1022,9 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
                     CompositeSolidThroughMask(direct.colour, mask.bytes, mask.stride, mask.width, mask.height,
                                               maskLeft, maskTop, direct.data, direct.stride, clip);
                 const PixelBox box{maskLeft, maskTop, maskLeft + mask.width, maskTop + mask.height};
-                painted = painted.IsEmpty()
-                              ? box
-                              : PixelBox{std::min(painted.x0, box.x0), std::min(painted.y0, box.y0),
-                                         std::max(painted.x1, box.x1), std::max(painted.y1, box.y1)};
+                painted = painted.IsEmpty() ? box
+                                            : PixelBox{std::min(painted.x0, box.x0), std::min(painted.y0, box.y0),
+                                                       std::max(painted.x1, box.x1), std::max(painted.y1, box.y1)};
                 continue;
             }
             // A surface of this thread's own over the shared bytes, which cairo only reads: a
