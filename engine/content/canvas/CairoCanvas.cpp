@@ -1386,6 +1386,45 @@ void CairoCanvas::DrawReducedPixels(cairo_surface_t* pixels, int width, int heig
     });
 }
 
+bool CairoCanvas::DrawResampled(cairo_surface_t* pixels, const cairo_matrix_t& toDevice)
+{
+    // Below three quarters of its size, cairo filters each device pixel through a box of the
+    // pixels it covers, several times slower than averaging them once. Upright pictures drawn
+    // smaller are averaged onto the device pixels they cover and copied one to one.
+    constexpr double kConvolvedBelow = 0.75;
+    const int width = cairo_image_surface_get_width(pixels), height = cairo_image_surface_get_height(pixels);
+    const double sx = std::abs(toDevice.xx), sy = std::abs(toDevice.yy);
+    if (toDevice.xy != 0.0 || toDevice.yx != 0.0 || !(sx <= 1.0) || !(sy <= 1.0) ||
+        !(sx < kConvolvedBelow || sy < kConvolvedBelow) || !(sx > 0.0) || !(sy > 0.0))
+        return false;
+    const auto axis = [](double origin, double scale, int samples) {
+        const double low = std::floor(std::min(origin, origin + scale * samples));
+        const double high = std::ceil(std::max(origin, origin + scale * samples));
+        return std::pair{ResampleAxis{static_cast<int32_t>(high - low), origin - low, scale}, low};
+    };
+    if (!std::isfinite(toDevice.x0) || !std::isfinite(toDevice.y0) || std::abs(toDevice.x0) > 1e6 ||
+        std::abs(toDevice.y0) > 1e6)
+        return false;
+    const auto [across, left] = axis(toDevice.x0, toDevice.xx, width);
+    const auto [down, top] = axis(toDevice.y0, toDevice.yy, height);
+    CairoSurface resampled = ResamplePixels(pixels, across, down, [this] { return IsStopped(); });
+    if (!resampled)
+        return IsStopped();
+    Draw(nullptr, [&](cairo_t* context) {
+        CairoPattern pattern(cairo_pattern_create_for_surface(resampled.get()));
+        // Sample space to the resampled pixels: the device's, moved to the pixels' corner.
+        cairo_matrix_t toResampled;
+        cairo_matrix_init(&toResampled, toDevice.xx, 0.0, 0.0, toDevice.yy, toDevice.x0 - left,
+                          toDevice.y0 - top);
+        cairo_pattern_set_matrix(pattern.get(), &toResampled);
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+        cairo_set_source(context, pattern.get());
+        PaintBox(context, width, height, fillAlpha);
+    });
+    return true;
+}
+
 void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes)
 {
     if (!Ready())
@@ -1402,8 +1441,12 @@ void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttribu
                               static_cast<int>(image.GetHeight()), reduction, fillAlpha);
         return;
     }
-    if (CairoSurface pixels = AttributedPixels(image, attributes))
-        DrawPixels(pixels.get(), fillAlpha);
+    CairoSurface pixels = AttributedPixels(image, attributes);
+    if (!pixels)
+        return;
+    if (m_highQuality && DrawResampled(pixels.get(), toDevice))
+        return;
+    DrawPixels(pixels.get(), fillAlpha);
 }
 
 void CairoCanvas::DrawImage(const Image& image)

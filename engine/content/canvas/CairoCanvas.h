@@ -183,6 +183,10 @@ private:
     // each over the block of samples it stands for, always filtered smoothly, at the opacity.
     void DrawReducedPixels(cairo_surface_t* pixels, int width, int height, ImageReduction reduction,
                            float alpha);
+    // Draws the pixels, held for an upright picture drawn below three quarters of its size in
+    // either direction (and not above it in the other), averaged onto the device pixels they
+    // cover; false (nothing drawn) for others, which cairo filters itself.
+    bool DrawResampled(cairo_surface_t* pixels, const cairo_matrix_t& toDevice);
     // Inverts the pixels covered by an A8 mask of the surface's size.
     void InvertCoverage(cairo_surface_t* mask);
     bool Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/content/canvas/StoredPixels.h"
@@ -51,7 +52,140 @@ inline void Add(uint32_t* sum, uint32_t pixel)
     sum[3] += pixel >> 24;
 }
 
+// Weights of a resampling tap, in units of 1 / 256: a weighted channel fits 16 bits.
+constexpr uint32_t kWholeWeight = 256;
+
+// For each device pixel along an axis, the samples it covers and the share of each, the shares of
+// one pixel adding up to kWholeWeight (a pixel the picture covers only in part averages that part).
+struct AreaTaps
+{
+    std::vector<int32_t> first;  // first sample of each device pixel
+    std::vector<int32_t> offset; // index of its first weight; one more at the end
+    std::vector<uint32_t> weights;
+};
+
+// The four channels of p in the low bytes of four 16-bit lanes, so that one multiplication by a
+// weight scales them all, and weighted sums of them stay within their lanes.
+inline uint64_t Lanes(uint32_t p)
+{
+    return (static_cast<uint64_t>(p & 0xFF00FF00u) << 24) | (p & 0x00FF00FFu);
+}
+
+// The four channels back from the lanes of their weighted sums, rounded.
+inline uint32_t Packed(uint64_t sums)
+{
+    const uint64_t v = ((sums + 0x0080008000800080u) >> 8) & 0x00FF00FF00FF00FFu;
+    return static_cast<uint32_t>(v | (v >> 24));
+}
+
+AreaTaps AreaTapsFor(int32_t samples, const ResampleAxis& axis)
+{
+    AreaTaps taps;
+    const auto last = static_cast<double>(samples);
+    for (int32_t j = 0; j < axis.count; ++j) {
+        const double a = (j - axis.origin) / axis.scale, b = (j + 1 - axis.origin) / axis.scale;
+        const double begin = std::clamp(std::min(a, b), 0.0, last),
+                     end = std::clamp(std::max(a, b), 0.0, last);
+        const auto i0 = std::min(static_cast<int32_t>(std::floor(begin)), samples - 1);
+        const auto i1 = std::max(i0 + 1, std::min(static_cast<int32_t>(std::ceil(end)), samples));
+        taps.first.push_back(i0);
+        taps.offset.push_back(static_cast<int32_t>(taps.weights.size()));
+        const auto start = static_cast<std::ptrdiff_t>(taps.weights.size());
+        const double span = end - begin;
+        uint32_t total = 0;
+        for (int32_t i = i0; i < i1; ++i) {
+            const double overlap = std::min(end, i + 1.0) - std::max(begin, static_cast<double>(i));
+            const auto weight =
+                span > 0.0 ? static_cast<uint32_t>(std::lround(std::max(overlap, 0.0) / span * kWholeWeight))
+                           : 0u;
+            taps.weights.push_back(weight);
+            total += weight;
+        }
+        // Rounding is settled on the largest share, so that a flat area stays flat.
+        *std::max_element(taps.weights.begin() + start, taps.weights.end()) += kWholeWeight - total;
+    }
+    taps.offset.push_back(static_cast<int32_t>(taps.weights.size()));
+    return taps;
+}
+
 } // namespace
+
+CairoSurface ResamplePixels(cairo_surface_t* pixels, const ResampleAxis& across, const ResampleAxis& down,
+                            const std::function<bool()>& stopped)
+{
+    cairo_surface_flush(pixels);
+    const int32_t fromWidth = cairo_image_surface_get_width(pixels);
+    const int32_t fromHeight = cairo_image_surface_get_height(pixels);
+    const uint8_t* rows = cairo_image_surface_get_data(pixels);
+    const int32_t stride = cairo_image_surface_get_stride(pixels);
+    const bool opaque = cairo_image_surface_get_format(pixels) == CAIRO_FORMAT_RGB24;
+    const int32_t width = across.count, height = down.count;
+    const auto usable = [](const ResampleAxis& axis) {
+        return axis.count >= 1 && std::isfinite(axis.origin) && std::isfinite(axis.scale) &&
+               axis.scale != 0.0;
+    };
+    if (!rows || fromWidth < 1 || fromHeight < 1 || !usable(across) || !usable(down))
+        return nullptr;
+    CairoSurface result(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(result.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    uint8_t* out = cairo_image_surface_get_data(result.get());
+    const int32_t outStride = cairo_image_surface_get_stride(result.get());
+    const AreaTaps columns = AreaTapsFor(fromWidth, across), lines = AreaTapsFor(fromHeight, down);
+
+    // Each source row is narrowed once (the rows the current target row needs are kept), then
+    // the narrowed rows are averaged down.
+    const auto columnCount = static_cast<size_t>(width);
+    std::vector<uint32_t> narrowed, kept;
+    int32_t narrowedFirst = 0, narrowedCount = 0;
+    std::vector<uint64_t> sums(columnCount);
+    const uint32_t fill = opaque ? 0xFF000000u : 0u;
+    const auto narrow = [&](int32_t y, uint32_t* into) {
+        const auto* source = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * stride);
+        for (size_t x = 0; x < columnCount; ++x) {
+            uint64_t sum = 0;
+            const uint32_t* weight = &columns.weights[static_cast<size_t>(columns.offset[x])];
+            const int32_t taps = columns.offset[x + 1] - columns.offset[x];
+            const uint32_t* first = source + columns.first[x];
+            for (int32_t t = 0; t < taps; ++t)
+                sum += Lanes(first[t] | fill) * weight[t];
+            into[x] = Packed(sum);
+        }
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        if (stopped && stopped())
+            return nullptr;
+        const int32_t first = lines.first[y], taps = lines.offset[y + 1] - lines.offset[y];
+        // Rows narrowed for the previous target row and needed again are kept.
+        if (first != narrowedFirst || taps != narrowedCount || y == 0) {
+            kept.resize(static_cast<size_t>(taps) * columnCount);
+            for (int32_t t = 0; t < taps; ++t) {
+                const int32_t r = first + t;
+                uint32_t* into = &kept[static_cast<size_t>(t) * columnCount];
+                if (y > 0 && r >= narrowedFirst && r < narrowedFirst + narrowedCount)
+                    std::memcpy(into, &narrowed[static_cast<size_t>(r - narrowedFirst) * columnCount],
+                                columnCount * 4);
+                else
+                    narrow(r, into);
+            }
+            std::swap(narrowed, kept);
+            narrowedFirst = first;
+            narrowedCount = taps;
+        }
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int32_t t = 0; t < taps; ++t) {
+            const uint32_t weight = lines.weights[static_cast<size_t>(lines.offset[y] + t)];
+            const uint32_t* row = &narrowed[static_cast<size_t>(t) * columnCount];
+            for (size_t x = 0; x < columnCount; ++x)
+                sums[x] += Lanes(row[x]) * weight;
+        }
+        auto* target = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outStride);
+        for (size_t x = 0; x < columnCount; ++x)
+            target[x] = Packed(sums[x]);
+    }
+    cairo_surface_mark_dirty(result.get());
+    return result;
+}
 
 ImageReduction ReductionFor(uint32_t width, uint32_t height, double scaleX, double scaleY)
 {

@@ -38,4 +38,21 @@ using SampleColours = std::function<uint32_t(uint32_t)>;
 CairoSurface ReduceImage(const Image& image, ImageReduction reduction, const SampleColours& colours,
                          const std::function<bool()>& stopped);
 
+// One axis of a resampling onto device pixels: count device pixels, sample u of the picture at
+// device position origin + scale × u (scale may be negative, a mirrored picture).
+struct ResampleAxis
+{
+    int32_t count = 0;
+    double origin = 0.0;
+    double scale = 1.0;
+};
+
+// Premultiplied ARGB32 or RGB24 pixels resampled onto device pixels, as ARGB32 of across.count ×
+// down.count: each the average of the area of pixels it covers (of the part it covers, at the
+// picture's edges; the nearest pixel where it covers none). For pictures drawn smaller than their
+// pixels, so that they can be drawn one to one. Null when an axis is unusable, without memory, or
+// when stopped (asked between rows) says so.
+CairoSurface ResamplePixels(cairo_surface_t* pixels, const ResampleAxis& across, const ResampleAxis& down,
+                            const std::function<bool()>& stopped);
+
 } // namespace Zelk

@@ -10,6 +10,8 @@
 #include "engine/content/canvas/ImageReduction.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/PictureDrawing.h"
+#include "tests/support/ContentPictures.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace Zelk {
 namespace {
@@ -223,3 +225,68 @@ TEST(ImageReduction, FactorsFollowTheDeviceScale)
 
 } // namespace
 } // namespace Zelk
+
+// A colour picture of 300 × 300 samples with a soft mask, drawn at sizes from a third of its own
+// to larger, upright, mirrored, and twice on one page at two sizes, beside mutool's drawing of the
+// same page: pictures drawn below three quarters of their size are averaged onto the device pixels
+// they cover, the others go to cairo as they are. (Placed at a fraction of a pixel, the pictures
+// differ at their bars' edges as much before as after: mutool moves a picture onto whole pixels.)
+TEST(ImageReduction, PicturesDrawnAtSizesAroundTheirOwnMatchMutool)
+{
+    constexpr int kSamples = 300;
+    std::string colour, alpha;
+    for (int y = 0; y < kSamples; ++y)
+        for (int x = 0; x < kSamples; ++x) {
+            // Bars of several widths over a two-way gradient, a disk of solid blue.
+            const bool bar = y > 200 && (x / 7) % 3 == 0;
+            const int dx = x - 120, dy = y - 110;
+            const bool disk = dx * dx + dy * dy < 60 * 60;
+            const auto hex = [](std::string& into, int value) {
+                static const char digits[] = "0123456789ABCDEF";
+                into += digits[(value >> 4) & 15];
+                into += digits[value & 15];
+            };
+            hex(colour, disk ? 20 : bar ? 0 : x * 255 / kSamples);
+            hex(colour, disk ? 40 : bar ? 0 : y * 255 / kSamples);
+            hex(colour, disk ? 230 : bar ? 0 : 128);
+            hex(alpha, x < 40 ? x * 6 : 255);
+        }
+    const std::string picture =
+        "<< /Type /XObject /Subtype /Image /Width 300 /Height 300 /BitsPerComponent 8 "
+        "/ColorSpace /DeviceRGB /SMask 6 0 R /Filter /ASCIIHexDecode /Length " +
+        std::to_string(colour.size() + 1) + " >>\nstream\n" + colour + ">\nendstream";
+    const std::string mask = "<< /Type /XObject /Subtype /Image /Width 300 /Height 300 /BitsPerComponent 8 "
+                             "/ColorSpace /DeviceGray /Filter /ASCIIHexDecode /Length " +
+                             std::to_string(alpha.size() + 1) + " >>\nstream\n" + alpha + ">\nendstream";
+    const struct
+    {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"a third, reduced by blocks first", "q 100 0 0 100 10 10 cm /Im0 Do Q"},
+        {"half", "q 150 0 0 150 10 10 cm /Im0 Do Q"},
+        {"two thirds", "q 200 0 0 200 10 10 cm /Im0 Do Q"},
+        {"mirrored both ways", "q -200 0 0 -200 210 210 cm /Im0 Do Q"},
+        {"narrow and tall", "q 90 0 0 290 10 5 cm /Im0 Do Q"},
+        {"about its own size", "q 290 0 0 290 5 5 cm /Im0 Do Q"},
+        {"twice, at two sizes", "q 180 0 0 180 5 5 cm /Im0 Do Q q 100 0 0 100 190 190 cm /Im0 Do Q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZelkTest::ScratchFolder folder("resampled-picture-peer");
+        ZelkTest::ContentPageLayout layout;
+        layout.width = layout.height = 300;
+        layout.content = c.content;
+        layout.resources = "<< /XObject << /Im0 5 0 R >> >>";
+        layout.objects[5] = picture;
+        layout.objects[6] = mask;
+        const auto pdf = folder / "page.pdf";
+        ZelkTest::WriteFile(pdf, ZelkTest::ContentPagePdf(layout));
+        const ZelkTest::Picture ours = ZelkTest::ContentPicture(pdf, 300, 300, 72);
+        const ZelkTest::Picture theirs = ZelkTest::MutoolPicture(pdf, 72);
+        std::string where;
+        const int unmatched =
+            ZelkTest::UnmatchedPixels(ours, theirs, std::string("resampled-picture-") + c.name, where, 24);
+        EXPECT_LE(unmatched, 300 * 300 / 200) << "see " << where;
+    }
+}
