@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/content/canvas/BitmapLedger.h"
+#include "engine/content/canvas/GlyphMaskCache.h"
 #include "engine/objects/base/CacheBudgets.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 
@@ -91,6 +92,9 @@ TEST(KeptBitmapsBudget, APageOfMoreFormsPatternsAndMasksThanTheBudgetKeepsWithin
     WriteFile(path, CraftedPdf());
     BitmapLedger& ledger = BitmapLedger::Shared();
     ASSERT_EQ(ledger.GetBudget(), kBudgetKeptBitmapBytes);
+    // Glyph masks kept by earlier drawing in this process would be evicted by this page and
+    // leave the ledger below where it started.
+    GlyphMaskCache::Shared().Clear();
     const size_t start = ledger.GetHeld();
     {
         CountingDocument document;
