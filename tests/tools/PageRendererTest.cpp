@@ -24,12 +24,12 @@ using namespace Zelk;
 // paints itself whole.
 std::string MixedPages()
 {
-    struct PageSpec
+    struct PageShape
     {
         int width, height;
         std::string content;
     };
-    const PageSpec pages[] = {
+    const PageShape pages[] = {
         {300, 200, "BT /F1 24 Tf 20 150 Td (Top left) Tj ET 0 0 1 RG 4 w 10 10 m 290 30 l S"},
         {300, 200, "BT /F1 18 Tf 150 20 Td (Bottom right) Tj ET"},
         {300, 200, ""},
@@ -45,7 +45,7 @@ std::string MixedPages()
     pdf.SetObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     std::string kids;
     int number = 10;
-    for (const PageSpec& page : pages) {
+    for (const PageShape& page : pages) {
         pdf.SetObject(number, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(page.width) +
                                   " " + std::to_string(page.height) +
                                   "] /Resources << /Font << /F1 3 0 R >> >> " + "/Contents " +
