@@ -47,7 +47,13 @@ std::unique_ptr<Mapping> MapPixels(size_t length)
     auto mapping = std::make_unique<Mapping>();
     mapping->address = reinterpret_cast<void*>(aligned);
     mapping->length = length;
-    // Only advice: without huge pages the memory is ordinary pages, as any other.
+    // Only advice: without huge pages the memory is ordinary pages, as any other. A page renderer
+    // maps its surface once and keeps it from page to page, so this is a cost of the first page:
+    // an A4 page at 150 dpi (8.4 MB) faults in with about 2,100 fewer faults (the kernel zeroes the
+    // same bytes either way), up to a tenth of a one-page run's processor time; over a whole
+    // document the difference is below what a run can tell. The length is not rounded up to whole
+    // huge pages, so the tail past the last one is ordinary pages and the resident size is what it
+    // would be without the advice.
     madvise(mapping->address, length, MADV_HUGEPAGE);
     return mapping;
 }
