@@ -61,6 +61,18 @@ std::string QpdfCheck(const std::string& path)
 
 } // namespace
 
+// The tool takes libcrypto and ICU's common library from their static archives, so that a run that
+// neither signs nor searches does not map, bind and keep resident their shared libraries (signing,
+// checking and searching through the tool are tested with their commands).
+TEST(ZelkTool, NeedsNeitherTheSharedCryptoNorTheSharedUnicodeLibrary)
+{
+    const ProcessResult dynamic = RunProcess({"readelf", "--dynamic", "--wide", kTool});
+    ASSERT_EQ(dynamic.exitCode, 0) << dynamic.errorOutput;
+    ASSERT_NE(dynamic.output.find("(NEEDED)"), std::string::npos);
+    for (const char* library : {"libcrypto.so", "libicuuc.so"})
+        EXPECT_EQ(dynamic.output.find(library), std::string::npos) << library;
+}
+
 TEST(ZelkTool, InfoOnTheSample)
 {
     ProcessResult result = Tool({"info", kSample});
