@@ -104,21 +104,6 @@ bool DeletesSelectionFirst(CCaret& caret)
 
 } // namespace
 
-void BuildEditPages(PageList& pages, int32_t first, int32_t last)
-{
-    for (int32_t page = std::max(first, 0); page <= std::min(last, pages.Count() - 1); ++page)
-        if (Page* loaded = pages.GetPage(page))
-            BuildTextBlocks(*loaded);
-}
-
-CaretEditLock::CaretEditLock(Document* document)
-{
-    if (document) {
-        m_pause.emplace(document->GetRenderThread());
-        m_lock.emplace(document->GetLock());
-    }
-}
-
 // ---- The recorded operations ----
 
 void CCaret::OnChar(char16_t character)
@@ -200,15 +185,13 @@ void CCaret::DeleteSelection()
     });
 }
 
-void CCaret::RecordEdit(EditFrame frame, const std::function<void(MultipleAction& edits)>& edit)
+void CCaret::RecordEdit(EditFrame frame, const std::function<void(MultipleAction& edits)>& edit,
+                        const std::vector<std::shared_ptr<FontResource>>& bringsIn)
 {
     Document* document = m_document;
-    // Every page the edit can reach is loaded and built first: building takes the rendering pause
-    // and the document's lock on its own, which must not wait inside the edit.
-    if (m_pageList)
-        BuildEditPages(*m_pageList, std::min(m_anchor.page, m_caret.page),
-                       std::max(m_anchor.page, m_caret.page) + 1);
-    const CaretEditLock lock(document);
+    // Every page the edit can reach is loaded and built first, and its fonts held.
+    const CaretEditLock lock(document, m_pageList, std::min(m_anchor.page, m_caret.page),
+                             std::max(m_anchor.page, m_caret.page) + 1, bringsIn);
 
     const bool keepsSelection = frame == EditFrame::Selecting || frame == EditFrame::SelectingAfterEdit;
     const CaretState before = GetState();
