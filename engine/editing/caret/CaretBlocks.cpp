@@ -77,7 +77,7 @@ bool CCaret::CreateTextBlock(PageList& pageList, int32_t pageIndex, const Point&
     BuildTextBlocks(*page);
     // The new run's font is found (and loaded) before the edit holds the document.
     const CText_Params textState = NewTextState(*page, attributes);
-    RecordEdit(EditFrame::Selecting, [&](MultipleAction& edits) {
+    RecordEdit(EditFrame::Selecting, {textState.GetFont().GetFont()}, [&](MultipleAction& edits) {
         Document* document = m_document;
         const TextIterator at(pageList, TextIndices{pageIndex, GetTextBlocks(*page).Count(), 0, 0, 0, 0});
         const auto rotation = static_cast<float>(page->GetRotation());
@@ -100,14 +100,12 @@ bool CCaret::CreateTextBlock(PageList& pageList, int32_t pageIndex, const Point&
         Perform(edits, std::make_unique<ParagraphAction>(Paragraph(paragraph), at), document);
         GraphicsState state(*page->GetResourceDictionary().GetRepository());
         state.ctm.Rotate(rotation, false);
-        Perform(edits,
-                std::make_unique<WordAction>(at, textObject, textState, state, 0.0f),
-                document);
+        Perform(edits, std::make_unique<WordAction>(at, textObject, textState, state, 0.0f), document);
         // Laid out on redo too: the new run stands at the point only once its block is laid out.
         Perform(edits, std::make_unique<UpdateTextBlockActionInv>(at), document);
         m_pageList = &pageList;
         m_anchor = m_caret = at.GetIndices();
-    }, {textState.GetFont().GetFont()});
+    });
     return true;
 }
 

@@ -132,7 +132,8 @@ CaretEditLock::CaretEditLock(Document* document, PageList* pages, int32_t first,
         const Fonts now = FontsOfPages(pages, first, last, bringsIn);
         // A font missing from the held ones is measured under the document's lock as it comes;
         // after a few tries the edit goes ahead all the same.
-        if (attempt == kFontTries || std::includes(m_fonts.begin(), m_fonts.end(), now.begin(), now.end(), LocksBefore))
+        if (attempt == kFontTries ||
+            std::includes(m_fonts.begin(), m_fonts.end(), now.begin(), now.end(), LocksBefore))
             return;
         Release();
     }

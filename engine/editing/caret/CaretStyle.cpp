@@ -154,12 +154,10 @@ bool CCaret::ApplyStyle(const TextAttributes& attributes)
     if (!IsAttached() || !HasSelection())
         return false;
     const auto [first, last] = std::minmax(m_anchor.page, m_caret.page);
-    RecordEdit(
-        EditFrame::Selecting,
-        [&](MultipleAction& edits) {
-            edits.Add(ApplyAttributesToRange(attributes, *m_pageList, GetAnchor(), GetCaret()));
-        },
-        FontsNamedBy(attributes, *m_pageList, first, last));
+    RecordEdit(EditFrame::Selecting, FontsNamedBy(attributes, *m_pageList, first, last),
+               [&](MultipleAction& edits) {
+                   edits.Add(ApplyAttributesToRange(attributes, *m_pageList, GetAnchor(), GetCaret()));
+               });
     return true;
 }
 
