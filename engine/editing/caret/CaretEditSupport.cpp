@@ -123,17 +123,24 @@ CaretEditLock::CaretEditLock(Document* document, PageList* pages, int32_t first,
             const Locker reading(document->GetLock());
             m_fonts = FontsOfPages(pages, first, last, bringsIn);
         }
-        // Loading a font again (it may have been unloaded) reads its object through the file,
-        // which takes the document's lock: never held here.
+        // Each font is loaded again first (it may have been unloaded), holding no lock: loading
+        // reads the font's object through the file, which takes the document's lock, and a query
+        // made while the thread holds another font's state lock loads nothing.
+        for (const std::shared_ptr<FontResource>& font : m_fonts)
+            const ResourceStateLock loading = font->LockForReading();
         m_fontLocks.reserve(m_fonts.size());
         for (const std::shared_ptr<FontResource>& font : m_fonts)
             m_fontLocks.push_back(font->LockForReading());
         m_lock.emplace(document->GetLock());
         const Fonts now = FontsOfPages(pages, first, last, bringsIn);
-        // A font missing from the held ones is measured under the document's lock as it comes;
-        // after a few tries the edit goes ahead all the same.
+        // Held, a font can no longer be unloaded; one unloaded meanwhile, or one an edit of
+        // another thread gave a page meanwhile, means another try. After a few the edit goes ahead
+        // all the same: such a font is measured as it comes.
+        const bool allLoaded = std::all_of(m_fonts.begin(), m_fonts.end(), [](const auto& font) {
+            return font->IsLoaded() || !font->GetReference();
+        });
         if (attempt == kFontTries ||
-            std::includes(m_fonts.begin(), m_fonts.end(), now.begin(), now.end(), LocksBefore))
+            (allLoaded && std::includes(m_fonts.begin(), m_fonts.end(), now.begin(), now.end(), LocksBefore)))
             return;
         Release();
     }
