@@ -22,8 +22,9 @@ namespace {
 
 using Fonts = std::vector<std::shared_ptr<FontResource>>;
 
-// How many times the guard collects the fonts again when an edit of another thread gave a page a
-// font between the collecting and the taking of the document's lock.
+// How many times the guard collects and takes the fonts when, between the collecting and the
+// taking of the document's lock, an edit of another thread gave a page a font or a font held was
+// unloaded.
 constexpr int kFontTries = 3;
 
 // The order in which the fonts' state locks are taken: Type 3 fonts first, since drawing or
