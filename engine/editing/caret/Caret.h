@@ -29,6 +29,7 @@ namespace Zelk {
 
 class CPhrase;
 class Document;
+class FontResource;
 class PageList;
 class UndoHistory;
 
@@ -318,7 +319,13 @@ private:
     };
     std::unique_ptr<MultipleAction> SplitBlockWith(TextIterator& position, const Point& origin, float width,
                                                    const ParagraphIndents& indents);
-    void RecordEdit(EditFrame frame, const std::function<void(MultipleAction& edits)>& edit);
+    void RecordEdit(EditFrame frame, const std::function<void(MultipleAction& edits)>& edit)
+    {
+        RecordEdit(frame, {}, edit);
+    }
+    // bringsIn: the fonts the edit gives its runs that they may not have yet, found before it.
+    void RecordEdit(EditFrame frame, const std::vector<std::shared_ptr<FontResource>>& bringsIn,
+                    const std::function<void(MultipleAction& edits)>& edit);
 
     Document* m_document;
     PageList* m_pageList = nullptr;

@@ -75,7 +75,9 @@ bool CCaret::CreateTextBlock(PageList& pageList, int32_t pageIndex, const Point&
     if (!page)
         throw PageList::ZelkListException{pageIndex};
     BuildTextBlocks(*page);
-    RecordEdit(EditFrame::Selecting, [&](MultipleAction& edits) {
+    // The new run's font is found (and loaded) before the edit holds the document.
+    const CText_Params textState = NewTextState(*page, attributes);
+    RecordEdit(EditFrame::Selecting, {textState.GetFont().GetFont()}, [&](MultipleAction& edits) {
         Document* document = m_document;
         const TextIterator at(pageList, TextIndices{pageIndex, GetTextBlocks(*page).Count(), 0, 0, 0, 0});
         const auto rotation = static_cast<float>(page->GetRotation());
@@ -98,9 +100,7 @@ bool CCaret::CreateTextBlock(PageList& pageList, int32_t pageIndex, const Point&
         Perform(edits, std::make_unique<ParagraphAction>(Paragraph(paragraph), at), document);
         GraphicsState state(*page->GetResourceDictionary().GetRepository());
         state.ctm.Rotate(rotation, false);
-        Perform(edits,
-                std::make_unique<WordAction>(at, textObject, NewTextState(*page, attributes), state, 0.0f),
-                document);
+        Perform(edits, std::make_unique<WordAction>(at, textObject, textState, state, 0.0f), document);
         // Laid out on redo too: the new run stands at the point only once its block is laid out.
         Perform(edits, std::make_unique<UpdateTextBlockActionInv>(at), document);
         m_pageList = &pageList;
@@ -278,8 +278,7 @@ std::unique_ptr<MultipleAction> CCaret::SplitBlocksAroundRange(const TextIterato
     TextIterator first = std::min(from, to);
     TextIterator second = std::max(from, to);
     PageList& pages = first.GetPageList();
-    BuildEditPages(pages, first.GetPageIndex(), second.GetPageIndex() + 1);
-    const CaretEditLock lock(m_document);
+    const CaretEditLock lock(m_document, &pages, first.GetPageIndex(), second.GetPageIndex() + 1);
     SetPageList(&pages);
     auto composite = std::make_unique<MultipleAction>();
     try {
@@ -308,8 +307,7 @@ std::unique_ptr<MultipleAction> CCaret::RemoveTextBlocks(const TextIterator& fro
     const TextIterator first = std::min(from, to).BlockStart();
     const TextIterator second = std::max(from, to);
     PageList& pages = first.GetPageList();
-    BuildEditPages(pages, first.GetPageIndex(), second.GetPageIndex());
-    const CaretEditLock lock(m_document);
+    const CaretEditLock lock(m_document, &pages, first.GetPageIndex(), second.GetPageIndex());
     // Where each block goes from, taken before any goes: on the first page the blocks that
     // follow move up into the first one's index; on a later page each is that page's first.
     std::vector<TextIterator> targets;

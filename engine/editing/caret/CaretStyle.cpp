@@ -3,9 +3,14 @@
 // then each of its runs gets the new font, colour or size, one group of changes per text block
 // followed by the block's new layout.
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/text/Phrase.h"
+#include "engine/document/pages/Page.h"
+#include "engine/document/pages/PageList.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/caret/CaretEditSupport.h"
 #include "engine/editing/caret/ChangeFontAction.h"
@@ -16,6 +21,25 @@
 #include "engine/editing/undo/UndoHistory.h"
 
 namespace Zelk {
+
+namespace {
+
+// The fonts a restyling gives the runs of the pages first to last, as each page's resources find
+// them by the attributes' names (none when the attributes name no font), found and loaded before
+// the edit holds the document.
+std::vector<std::shared_ptr<FontResource>> FontsNamedBy(const TextAttributes& attributes, PageList& pages,
+                                                        int32_t first, int32_t last)
+{
+    std::vector<std::shared_ptr<FontResource>> fonts;
+    if (attributes.fontName.IsEmpty() && attributes.secondName.IsEmpty())
+        return fonts;
+    for (int32_t index = std::max(first, 0); index <= std::min(last, pages.Count() - 1); ++index)
+        if (Page* page = pages.GetPage(index))
+            fonts.push_back(page->GetResourceDictionary().GetFont(attributes).GetFont());
+    return fonts;
+}
+
+} // namespace
 
 TextAttributes CCaret::GetRangesAttributes(const std::vector<TextRange>& ranges) const
 {
@@ -129,9 +153,11 @@ bool CCaret::ApplyStyle(const TextAttributes& attributes)
     ClearMarks();
     if (!IsAttached() || !HasSelection())
         return false;
-    RecordEdit(EditFrame::Selecting, [&](MultipleAction& edits) {
-        edits.Add(ApplyAttributesToRange(attributes, *m_pageList, GetAnchor(), GetCaret()));
-    });
+    const auto [first, last] = std::minmax(m_anchor.page, m_caret.page);
+    RecordEdit(EditFrame::Selecting, FontsNamedBy(attributes, *m_pageList, first, last),
+               [&](MultipleAction& edits) {
+                   edits.Add(ApplyAttributesToRange(attributes, *m_pageList, GetAnchor(), GetCaret()));
+               });
     return true;
 }
 
@@ -147,8 +173,8 @@ bool CCaret::ApplyStyleToRanges(const TextAttributes& attributes, PageList& page
         firstPage = std::min({firstPage, one.GetPageIndex(), other.GetPageIndex()});
         lastPage = std::max({lastPage, one.GetPageIndex(), other.GetPageIndex()});
     }
-    BuildEditPages(pageList, firstPage, lastPage + 1);
-    const CaretEditLock lock(m_document);
+    const CaretEditLock lock(m_document, &pageList, firstPage, lastPage + 1,
+                             FontsNamedBy(attributes, pageList, firstPage, lastPage));
     auto composite = std::make_unique<MultipleAction>();
     try {
         for (const auto& [one, other] : ranges)

@@ -3,6 +3,8 @@
 // that also brings back the caret, the anchor and the selection marks.
 #include <algorithm>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/text/Phrase.h"
@@ -66,6 +68,35 @@ bool GetSubstituteFont(const CPhrase& run, TextAttributes& attributes)
     return true;
 }
 
+// The installed fonts typing the text at the position may switch a run to: for each run the typed
+// characters may join (the position's and the one before it on its page) that has no glyph for
+// one of them, the font proposed for it as the page's resources find it. Found before the edit
+// holds the document, since finding a font may load it.
+std::vector<std::shared_ptr<FontResource>> SubstitutesFor(std::u16string_view text, const TextIterator& at)
+{
+    std::vector<std::shared_ptr<FontResource>> fonts;
+    Page* page = at.IsAtEnd() ? nullptr : at.GetPage();
+    if (!page)
+        return fonts;
+    std::set<char16_t> shown;
+    for (const char16_t character : text)
+        if (character > kSpace)
+            shown.insert(character);
+    std::vector<const CPhrase*> runs{at.GetPhrase()};
+    if (!at.IsAtPageStart())
+        runs.push_back(at.Previous().GetPhrase());
+    for (const CPhrase* run : runs) {
+        TextAttributes substitute;
+        if (run &&
+            std::any_of(shown.begin(), shown.end(), [&](char16_t c) { return !HasGlyphFor(*run, c); }) &&
+            GetSubstituteFont(*run, substitute))
+            if (std::shared_ptr<FontResource> font =
+                    page->GetResourceDictionary().GetFont(substitute).GetFont())
+                fonts.push_back(std::move(font));
+    }
+    return fonts;
+}
+
 // The index right after the trailing space's run in its text object (the space the page lacks
 // stands after its host run), never past the object's end.
 int32_t IndexAfter(const WordTrailer& trailer, const TextObject& textObject)
@@ -104,21 +135,6 @@ bool DeletesSelectionFirst(CCaret& caret)
 
 } // namespace
 
-void BuildEditPages(PageList& pages, int32_t first, int32_t last)
-{
-    for (int32_t page = std::max(first, 0); page <= std::min(last, pages.Count() - 1); ++page)
-        if (Page* loaded = pages.GetPage(page))
-            BuildTextBlocks(*loaded);
-}
-
-CaretEditLock::CaretEditLock(Document* document)
-{
-    if (document) {
-        m_pause.emplace(document->GetRenderThread());
-        m_lock.emplace(document->GetLock());
-    }
-}
-
 // ---- The recorded operations ----
 
 void CCaret::OnChar(char16_t character)
@@ -126,7 +142,9 @@ void CCaret::OnChar(char16_t character)
     if (!CanEdit() || !IsPlaced())
         return;
     ClearMarks();
-    RecordEdit(EditFrame::Typing, [&](MultipleAction& edits) {
+    const std::u16string_view typed(&character, 1);
+    const auto substitutes = SubstitutesFor(typed, TextIterator(*m_pageList, std::min(m_anchor, m_caret)));
+    RecordEdit(EditFrame::Typing, substitutes, [&](MultipleAction& edits) {
         KeepBlockWidth(edits, *m_pageList, std::min(m_anchor, m_caret), m_document);
         if (HasSelection())
             edits.Add(RemoveSelectedText());
@@ -143,7 +161,9 @@ void CCaret::InsertText(const CUString& text)
     if (!CanEdit() || !IsPlaced() || (text.View().empty() && !HasSelection()))
         return;
     ClearMarks();
-    RecordEdit(EditFrame::Typing, [&](MultipleAction& edits) {
+    const auto substitutes =
+        SubstitutesFor(text.View(), TextIterator(*m_pageList, std::min(m_anchor, m_caret)));
+    RecordEdit(EditFrame::Typing, substitutes, [&](MultipleAction& edits) {
         KeepBlockWidth(edits, *m_pageList, std::min(m_anchor, m_caret), m_document);
         if (HasSelection())
             edits.Add(RemoveSelectedText());
@@ -200,15 +220,13 @@ void CCaret::DeleteSelection()
     });
 }
 
-void CCaret::RecordEdit(EditFrame frame, const std::function<void(MultipleAction& edits)>& edit)
+void CCaret::RecordEdit(EditFrame frame, const std::vector<std::shared_ptr<FontResource>>& bringsIn,
+                        const std::function<void(MultipleAction& edits)>& edit)
 {
     Document* document = m_document;
-    // Every page the edit can reach is loaded and built first: building takes the rendering pause
-    // and the document's lock on its own, which must not wait inside the edit.
-    if (m_pageList)
-        BuildEditPages(*m_pageList, std::min(m_anchor.page, m_caret.page),
-                       std::max(m_anchor.page, m_caret.page) + 1);
-    const CaretEditLock lock(document);
+    // Every page the edit can reach is loaded and built first, and its fonts held.
+    const CaretEditLock lock(document, m_pageList, std::min(m_anchor.page, m_caret.page),
+                             std::max(m_anchor.page, m_caret.page) + 1, bringsIn);
 
     const bool keepsSelection = frame == EditFrame::Selecting || frame == EditFrame::SelectingAfterEdit;
     const CaretState before = GetState();

@@ -4,7 +4,9 @@
 // after).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/document/document/RenderThread.h"
@@ -17,8 +19,10 @@
 #include "engine/editing/text/Word.h"
 #include "engine/editing/undo/UndoHistory.h"
 #include "engine/objects/base/UString.h"
+#include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/editing/caret/CaretEditFixture.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
+#include "tests/engine/editing/text/BlockBuildingFixtures.h"
 #include "tests/engine/editing/text/TextDump.h"
 
 using namespace Zelk;
@@ -245,6 +249,67 @@ TEST(TypingThreads, ThePageIsDrawnWhileCharactersAreTypedAndDeleted)
     ASSERT_TRUE(target.WaitFor(drawn + 1));
     EXPECT_EQ(t.document.GetRenderThread().GetExitCode(), RenderThread::kCompleted);
     t.document.GetRenderThread().Stop();
+}
+
+// Keys typed, deleted, undone and redone on one page while another thread draws a second page in
+// the same Type 3 font over and over, half the time as an export that gives that page up: loading
+// the font takes the document's lock under the font's state lock, so the edits must not measure
+// their runs holding the document's lock before the font's (the thread sanitizer, scripts/tsan,
+// sees the order inverted otherwise). Every drawing is the page drawn alone.
+TEST(TypingThreads, KeysInAType3FontWhileAnotherPageInItIsDrawnAndGivenUp)
+{
+    const std::string line = Shown(20, 700, "aaaa bbbb cc");
+    ScratchFolder folder("typing-type3-drawn");
+    WriteFile(folder.Path() / "pages.pdf", BlockPagesPdf({line, line}));
+    constexpr float kDpi = 30.0f;
+    std::string alone;
+    {
+        CountingDocument first;
+        ASSERT_TRUE(first.Open(folder.Path() / "pages.pdf"));
+        alone = DrawPageBytes(first, 1, kDpi, true);
+    }
+    ASSERT_FALSE(alone.empty());
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(folder.Path() / "pages.pdf"));
+    DocumentEditing editing{document};
+    CCaret& caret = editing.GetCaret();
+    UndoHistory& history = editing.GetUndoHistory();
+    PageList& list = document.GetPageList();
+    Page& page = *list.GetPage(0);
+    const std::string original = BlocksText(page);
+    ASSERT_EQ(original, "aaaa bbbb cc ");
+    caret.SetPageList(&list);
+    caret.MoveTo(TextIterator::AtPageStart(list, 0));
+
+    std::atomic<bool> typing{true};
+    std::vector<std::string> drawn;
+    std::thread drawer([&] {
+        for (int round = 0; typing.load() || round < 2; ++round)
+            drawn.push_back(DrawPageBytes(document, 1, kDpi, round % 2 == 0));
+    });
+    for (int k = 0; k < 8; ++k) {
+        for (const char16_t key : std::u16string(u"hg fe"))
+            caret.OnChar(key);
+        for (int back = 0; back < 5; ++back)
+            caret.DeleteBackward();
+    }
+    for (const char16_t key : std::u16string(u"hg fe"))
+        caret.OnChar(key);
+    const std::string typed = BlocksText(page);
+    for (int entry = 0; entry < 5; ++entry)
+        history.Undo(&document);
+    const std::string undone = BlocksText(page);
+    for (int entry = 0; entry < 5; ++entry)
+        history.Redo(&document);
+    typing = false;
+    drawer.join();
+
+    EXPECT_EQ(typed, "hg feaaaa bbbb cc ");
+    EXPECT_EQ(undone, original);
+    EXPECT_EQ(BlocksText(page), typed);
+    for (size_t n = 0; n < drawn.size(); ++n)
+        EXPECT_TRUE(drawn[n] == alone) << "drawing " << n;
+    document.GetRenderThread().Stop();
 }
 
 } // namespace
