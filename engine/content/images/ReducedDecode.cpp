@@ -6,17 +6,26 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/images/Image.h"
+
+
 
 namespace Zelk {
 
 namespace {
 
 std::atomic<size_t> g_imagePixels{kBudgetImagePixels};
+// A picture reduced for its drawing keeps at least this many samples across each device pixel
+// of a side: drawing then shrinks it by half or more, which averages every sample it has (a
+// smaller shrink samples some and skips others).
+constexpr float kSamplesPerDrawnPixel = 2.0f;
+thread_local DrawnSize t_drawnSize;
 
 } // namespace
 
@@ -41,6 +50,45 @@ int32_t DecodeReductionFor(uint64_t width, uint64_t height)
         factor *= 2;
     }
     return factor;
+}
+
+DrawnSize DrawnSizeThrough(const Matrix& transform)
+{
+    float a, b, c, d, e, f;
+    transform.GetValues(a, b, c, d, e, f);
+    return {std::hypot(a, b), std::hypot(c, d)};
+}
+
+int32_t DrawnReductionFor(uint64_t width, uint64_t height, DrawnSize drawn)
+{
+    if (!drawn.IsKnown() || !std::isfinite(drawn.width) || !std::isfinite(drawn.height))
+        return 1;
+    // Sides of more pixels than any picture has ask for no reduction.
+    const auto pixels = [](float side) {
+        return static_cast<uint64_t>(std::ceil(std::min(side, static_cast<float>(INT32_MAX))));
+    };
+    const uint64_t drawnWidth = pixels(drawn.width * kSamplesPerDrawnPixel);
+    const uint64_t drawnHeight = pixels(drawn.height * kSamplesPerDrawnPixel);
+    int32_t factor = 1;
+    while (factor < (1 << 30) && ((width + factor - 1) / factor > 1 || (height + factor - 1) / factor > 1)) {
+        const uint64_t next = static_cast<uint64_t>(factor) * 2;
+        if ((width + next - 1) / next < drawnWidth || (height + next - 1) / next < drawnHeight)
+            break;
+        factor *= 2;
+    }
+    return factor;
+}
+
+DrawnSizeScope::DrawnSizeScope(DrawnSize drawn) : m_previous(std::exchange(t_drawnSize, drawn)) {}
+
+DrawnSizeScope::~DrawnSizeScope()
+{
+    t_drawnSize = m_previous;
+}
+
+DrawnSize TakeDrawnSize()
+{
+    return std::exchange(t_drawnSize, DrawnSize{});
 }
 
 ReducingRowReader::ReducingRowReader(std::unique_ptr<SampleRowReader> source, int32_t width, int32_t height,
