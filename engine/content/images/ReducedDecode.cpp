@@ -14,8 +14,6 @@
 #include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/images/Image.h"
 
-
-
 namespace Zelk {
 
 namespace {

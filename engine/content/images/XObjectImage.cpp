@@ -474,8 +474,9 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         // reduced from their packed bits, an eighth of a byte a sample, before they become a
         // bitmap, which would otherwise hold every sample.
         if (m_samples && m_samples->GetComponents() == 0 && m_samples->HasSampleBytes() && ReducesBilevel())
-            m_samples = OpenReducedBitRows(m_samples->TakeSampleBytes(), 0, m_width, m_height, BilevelReduction(),
-                                           m_colorSpace->GetFamily() != ColorSpace::kFamilyIndexed);
+            m_samples =
+                OpenReducedBitRows(m_samples->TakeSampleBytes(), 0, m_width, m_height, BilevelReduction(),
+                                   m_colorSpace->GetFamily() != ColorSpace::kFamilyIndexed);
     }
     // The picture lives in the samples only: data the file can give again is not kept.
     if (file && stream.IsReleasable() && stream.GetDataPosition() != 0 &&
@@ -618,7 +619,9 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
         return;
     PictureDrawing drawing;
     drawing.imageMask = m_imageMask;
-    drawing.interpolate = m_interpolate;
+    // A picture held reduced is smoothed as its own samples, past the size that smooths, would be,
+    // however few its reduced samples.
+    drawing.interpolate = m_interpolate || ReducesBilevel();
     if (m_imageMask) {
         if (const std::shared_ptr<Color>& fill = context.PaintColor(state.fillColor))
             SetStencilPaint(*context.canvas, fill, state.ctm, drawing);

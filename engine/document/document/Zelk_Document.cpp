@@ -13,8 +13,8 @@
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/document/structure/StructureEntries.h"
 #include "engine/interactive/forms/AcroForm.h"
-#include <sys/stat.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/content/resources/Repository.h"

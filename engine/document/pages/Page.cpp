@@ -57,8 +57,7 @@ thread_local const Matrix* t_loadDevice = nullptr;
 
 } // namespace
 
-Page::DeviceScope::DeviceScope(const Matrix& device)
-    : m_previous(t_loadDevice), m_device(device)
+Page::DeviceScope::DeviceScope(const Matrix& device) : m_previous(t_loadDevice), m_device(device)
 {
     t_loadDevice = &m_device;
 }
