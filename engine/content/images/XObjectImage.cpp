@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -610,10 +609,12 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
     // An image given up by every page while an element still holds it is read again first.
     const ResourceStateLock lock = LockLoaded();
     // A picture held reduced to the size a page drew it at is read again for a larger drawing.
-    const DrawnSize drawn = DrawnSizeThrough(context.canvas->MatrixRef());
-    if (!nested && HeldSmallerThanDrawn(drawn)) {
-        const DrawnSizeScope size(drawn);
-        LoadAgainNow();
+    if (!nested && m_drawnReduction > 1) {
+        const DrawnSize drawn = DrawnSizeThrough(context.canvas->MatrixRef());
+        if (HeldSmallerThanDrawn(drawn)) {
+            const DrawnSizeScope size(drawn);
+            LoadAgainNow();
+        }
     }
     if (!m_samples || !m_samples->GetImage())
         return;

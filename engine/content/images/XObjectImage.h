@@ -155,7 +155,8 @@ private:
     // first index), before they become a bitmap.
     bool ReducesBilevel() const;
     // The factor by which such a picture is reduced: the budget's, or more when the page that
-    // loaded it draws it smaller (a side of the reduced picture is never shorter than drawn).
+    // loaded it draws it smaller (a side of the reduced picture keeps two samples for each pixel
+    // it is drawn over).
     int32_t BilevelReduction() const;
     // Whether the picture, read from the file and held reduced for a smaller drawing than this
     // one, would be held larger for it.
