@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <climits>
@@ -24,6 +25,14 @@ std::atomic<size_t> g_imagePixels{kBudgetImagePixels};
 // smaller shrink samples some and skips others).
 constexpr float kSamplesPerDrawnPixel = 2.0f;
 thread_local DrawnSize t_drawnSize;
+
+// The 1 bits of each byte value.
+constexpr std::array<uint8_t, 256> kOnes = [] {
+    std::array<uint8_t, 256> ones{};
+    for (unsigned value = 0; value < 256; ++value)
+        ones[value] = static_cast<uint8_t>(std::popcount(value));
+    return ones;
+}();
 
 } // namespace
 
@@ -182,20 +191,34 @@ std::span<const uint8_t> ReducingBitRowReader::NextRow()
                 }
             continue;
         }
+        if (wholeBytes) {
+            // Blocks of 2^shift bytes; runs of eight bytes without a 1 bit (most of a scanned
+            // page's white) are passed over whole.
+            const int shift = std::countr_zero(static_cast<uint32_t>(m_factor)) - 3;
+            const size_t last = rowBytes - 1;
+            size_t i = 0;
+            for (; i + 8 <= last; i += 8) {
+                uint64_t word;
+                std::memcpy(&word, &row[i], sizeof word);
+                if (word != 0)
+                    for (size_t j = i; j < i + 8; ++j)
+                        m_sums[j >> shift] += kOnes[row[j]];
+            }
+            for (; i < last; ++i)
+                m_sums[i >> shift] += kOnes[row[i]];
+            m_sums[last >> shift] += kOnes[row[last] & tailMask];
+            continue;
+        }
         for (size_t i = 0; i < rowBytes; ++i) {
             const auto byte = static_cast<uint8_t>(i + 1 == rowBytes ? row[i] & tailMask : row[i]);
             if (byte == 0)
                 continue;
-            if (wholeBytes) {
-                m_sums[i * 8 / static_cast<size_t>(m_factor)] += static_cast<uint32_t>(std::popcount(byte));
-                continue;
-            }
             for (int32_t k = 0; k < perByte; ++k) {
                 const size_t column = i * static_cast<size_t>(perByte) + static_cast<size_t>(k);
                 if (column >= m_sums.size())
                     break; // blocks of padding alone
                 const auto bits = static_cast<uint8_t>((byte >> (8 - (k + 1) * m_factor)) & blockMask);
-                m_sums[column] += static_cast<uint32_t>(std::popcount(bits));
+                m_sums[column] += kOnes[bits];
             }
         }
     }
