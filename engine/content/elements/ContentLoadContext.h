@@ -76,6 +76,9 @@ struct ContentLoadContext
     // Whether any path of the content was refused: the elements then lack it, so the content
     // they would write is not the content read.
     bool pathDropped = false;
+    // The transform from the content's space to the device it is drawn on; none when not known
+    // (content placed by a form, or read for no particular device).
+    std::optional<Matrix> device;
     GraphicsStateStack stack;
     // The q past kBudgetSavedStates levels not yet closed by their Q: counted, not saved; and
     // whether any was met (the elements after their Q then hold states the content did not set).

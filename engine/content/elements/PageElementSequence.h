@@ -17,6 +17,7 @@ namespace Zelk {
 struct ContentLoadContext;
 class CText_Params;
 class GraphicsState;
+class Matrix;
 
 class PageElementSequence : public PageElement
 {
@@ -92,10 +93,12 @@ public:
     // the errors of the elements and of resources built on the way, and ZelkListException for an
     // index below 0. Text shown outside BT ... ET is loaded as if a BT stood before it.
     // Content placed under a state of its placer's (a form's at its Do) starts instead from that
-    // graphics state and text state (ContentLoadContext::Inherit).
+    // graphics state and text state (ContentLoadContext::Inherit). A page read to be drawn on a
+    // known device passes its transform to that device, so that pictures placed on it are read at
+    // the size they are drawn at (null: not known).
     void LoadContent(const OperatorList& operators, PageRepository& resources, CPDF_File& file,
                      int32_t& index, const GraphicsState* initialState = nullptr,
-                     const CText_Params* initialText = nullptr);
+                     const CText_Params* initialText = nullptr, const Matrix* device = nullptr);
     // Interprets the operators from the index on, appending elements to this sequence, until the
     // list ends or the EMC that closes this block; the index is shared with the nested blocks, so
     // after a block's load the caller goes on behind its EMC. An EMC that closes no block is

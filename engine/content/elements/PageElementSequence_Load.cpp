@@ -18,6 +18,7 @@
 #include "engine/content/elements/Vector_Image.h"
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/images/InlineImage.h"
+#include "engine/content/images/ReducedDecode.h"
 #include "engine/content/operators/Color_Operators.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Other_Operators.h"
@@ -323,11 +324,13 @@ CZelk_Font LoadDefaultFont(PageRepository& resources)
 
 void PageElementSequence::LoadContent(const OperatorList& operators, PageRepository& resources,
                                       CPDF_File& file, int32_t& index, const GraphicsState* initialState,
-                                      const CText_Params* initialText)
+                                      const CText_Params* initialText, const Matrix* device)
 {
     glyphWidthX = 0.0f;
     glyphWidthY = 0.0f;
     ContentLoadContext context(*resources.GetRepository());
+    if (device)
+        context.device = *device;
     if (initialState)
         context.Inherit(*initialState, initialText);
     // An operator that fails to load (a colour space, shading or font that cannot be used, a
@@ -669,6 +672,9 @@ void PageElementSequence::LoadImageOperator(const PDFOperator& op, PageRepositor
     const CAString& name = As<CPOP_Do>(op).GetName();
     std::shared_ptr<XObject> xobject;
     try {
+        // A picture read now is read for the size it is drawn at (a form takes no size).
+        const DrawnSizeScope drawn(context.device ? DrawnSizeThrough(context.state->ctm * *context.device)
+                                                  : DrawnSize{});
         xobject = std::dynamic_pointer_cast<XObject>(resources.GetResource(name, ERK_XObject));
     } catch (const CZelk_Exception&) {
     }

@@ -3,10 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/content/canvas/DrawingBudgets.h"
@@ -17,6 +20,19 @@ namespace Zelk {
 namespace {
 
 std::atomic<size_t> g_imagePixels{kBudgetImagePixels};
+// A picture reduced for its drawing keeps at least this many samples across each device pixel
+// of a side: drawing then shrinks it by half or more, which averages every sample it has (a
+// smaller shrink samples some and skips others).
+constexpr float kSamplesPerDrawnPixel = 2.0f;
+thread_local DrawnSize t_drawnSize;
+
+// The 1 bits of each byte value.
+constexpr std::array<uint8_t, 256> kOnes = [] {
+    std::array<uint8_t, 256> ones{};
+    for (unsigned value = 0; value < 256; ++value)
+        ones[value] = static_cast<uint8_t>(std::popcount(value));
+    return ones;
+}();
 
 } // namespace
 
@@ -41,6 +57,45 @@ int32_t DecodeReductionFor(uint64_t width, uint64_t height)
         factor *= 2;
     }
     return factor;
+}
+
+DrawnSize DrawnSizeThrough(const Matrix& transform)
+{
+    float a, b, c, d, e, f;
+    transform.GetValues(a, b, c, d, e, f);
+    return {std::hypot(a, b), std::hypot(c, d)};
+}
+
+int32_t DrawnReductionFor(uint64_t width, uint64_t height, DrawnSize drawn)
+{
+    if (!drawn.IsKnown() || !std::isfinite(drawn.width) || !std::isfinite(drawn.height))
+        return 1;
+    // Sides of more pixels than any picture has ask for no reduction.
+    const auto pixels = [](float side) {
+        return static_cast<uint64_t>(std::ceil(std::min(side, static_cast<float>(INT32_MAX))));
+    };
+    const uint64_t drawnWidth = pixels(drawn.width * kSamplesPerDrawnPixel);
+    const uint64_t drawnHeight = pixels(drawn.height * kSamplesPerDrawnPixel);
+    int32_t factor = 1;
+    while (factor < (1 << 30) && ((width + factor - 1) / factor > 1 || (height + factor - 1) / factor > 1)) {
+        const uint64_t next = static_cast<uint64_t>(factor) * 2;
+        if ((width + next - 1) / next < drawnWidth || (height + next - 1) / next < drawnHeight)
+            break;
+        factor *= 2;
+    }
+    return factor;
+}
+
+DrawnSizeScope::DrawnSizeScope(DrawnSize drawn) : m_previous(std::exchange(t_drawnSize, drawn)) {}
+
+DrawnSizeScope::~DrawnSizeScope()
+{
+    t_drawnSize = m_previous;
+}
+
+DrawnSize TakeDrawnSize()
+{
+    return std::exchange(t_drawnSize, DrawnSize{});
 }
 
 ReducingRowReader::ReducingRowReader(std::unique_ptr<SampleRowReader> source, int32_t width, int32_t height,
@@ -136,20 +191,34 @@ std::span<const uint8_t> ReducingBitRowReader::NextRow()
                 }
             continue;
         }
+        if (wholeBytes) {
+            // Blocks of 2^shift bytes; runs of eight bytes without a 1 bit (most of a scanned
+            // page's white) are passed over whole.
+            const int shift = std::countr_zero(static_cast<uint32_t>(m_factor)) - 3;
+            const size_t last = rowBytes - 1;
+            size_t i = 0;
+            for (; i + 8 <= last; i += 8) {
+                uint64_t word;
+                std::memcpy(&word, &row[i], sizeof word);
+                if (word != 0)
+                    for (size_t j = i; j < i + 8; ++j)
+                        m_sums[j >> shift] += kOnes[row[j]];
+            }
+            for (; i < last; ++i)
+                m_sums[i >> shift] += kOnes[row[i]];
+            m_sums[last >> shift] += kOnes[row[last] & tailMask];
+            continue;
+        }
         for (size_t i = 0; i < rowBytes; ++i) {
             const auto byte = static_cast<uint8_t>(i + 1 == rowBytes ? row[i] & tailMask : row[i]);
             if (byte == 0)
                 continue;
-            if (wholeBytes) {
-                m_sums[i * 8 / static_cast<size_t>(m_factor)] += static_cast<uint32_t>(std::popcount(byte));
-                continue;
-            }
             for (int32_t k = 0; k < perByte; ++k) {
                 const size_t column = i * static_cast<size_t>(perByte) + static_cast<size_t>(k);
                 if (column >= m_sums.size())
                     break; // blocks of padding alone
                 const auto bits = static_cast<uint8_t>((byte >> (8 - (k + 1) * m_factor)) & blockMask);
-                m_sums[column] += static_cast<uint32_t>(std::popcount(bits));
+                m_sums[column] += kOnes[bits];
             }
         }
     }

@@ -13,6 +13,7 @@
 #include "engine/objects/filters/CCITT_Fax.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "engine/objects/filters/Predictor.h"
+#include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {
 
@@ -24,6 +25,44 @@ void SetImagePixelBudget(size_t pixels);
 // stay within the budget and within a bitmap's sides (Image::kMaxSide): 1 for pictures within
 // both.
 int32_t DecodeReductionFor(uint64_t width, uint64_t height);
+
+// The device pixels that the sides of a picture span where it is drawn (its unit square's sides
+// through the transform to the device); 0 for a side not known.
+struct DrawnSize
+{
+    float width = 0.0f;
+    float height = 0.0f;
+
+    bool IsKnown() const { return width > 0.0f && height > 0.0f; }
+};
+
+// The size of a picture drawn through the transform (from its unit square to the device).
+DrawnSize DrawnSizeThrough(const Matrix& transform);
+
+// The power of two by which a picture of width × height pixels can be reduced in each direction
+// and still give every device pixel of each side two samples: the reduced sides, rounded up as
+// the reduction rounds them, stay at or above twice the drawn sides rounded up. 1 when the size
+// is not known or the picture is drawn at half its size or larger.
+int32_t DrawnReductionFor(uint64_t width, uint64_t height, DrawnSize drawn);
+
+// The size at which the picture loaded next on this thread is drawn, for the scope's life: a
+// page that knows the device it is drawn for (an export) names each picture's size as it loads
+// it. The picture's own load takes it (TakeDrawnSize), so that the masks and pictures it loads
+// in turn see none.
+class DrawnSizeScope
+{
+public:
+    explicit DrawnSizeScope(DrawnSize drawn);
+    ~DrawnSizeScope();
+    DrawnSizeScope(const DrawnSizeScope&) = delete;
+    DrawnSizeScope& operator=(const DrawnSizeScope&) = delete;
+
+private:
+    DrawnSize m_previous;
+};
+
+// The size the scope in force names, which is then cleared; unknown outside a scope.
+DrawnSize TakeDrawnSize();
 
 // The rows of the source (width × height samples of components bytes each) reduced by the factor
 // in each direction: ceil(width / factor) × ceil(height / factor) samples, each the average of its

@@ -188,6 +188,7 @@ XObjectImage::~XObjectImage() = default;
 void XObjectImage::SetSamples(std::unique_ptr<ImageSamples> samples)
 {
     m_samples = std::move(samples);
+    m_drawnReduction = 1;
     if (m_samples) {
         m_width = Zelk::GetWidth(*m_samples);
         m_height = Zelk::GetHeight(*m_samples);
@@ -205,6 +206,8 @@ void XObjectImage::DoLoad(PDFObject& object, ResourceContext& context)
 {
     Repository& repository = Repository::Of(context);
     const bool asMask = std::exchange(t_loadingAsMask, false);
+    // Taken before the masks load: the size is this picture's.
+    const DrawnSize drawn = TakeDrawnSize();
     auto* stream = ObjectCast<PDFObjectStream>(&object);
     if (!stream)
         return; // the factory makes images of streams only: nothing to read
@@ -217,6 +220,8 @@ void XObjectImage::DoLoad(PDFObject& object, ResourceContext& context)
     ReadInteger(*stream, "Height", repository, m_height);
     ReadInteger(*stream, "BitsPerComponent", repository, m_bitsPerComponent);
     ReadInteger(*stream, "SMaskInData", repository, m_sMaskInData);
+    m_drawnReduction = DrawnReductionFor(static_cast<uint64_t>(std::max(m_width, 0)),
+                                         static_cast<uint64_t>(std::max(m_height, 0)), drawn);
     // A space by reference is taken from the cache without counting a use: the uses count the
     // names of resource dictionaries, and the image is one resource, not a name.
     m_colorSpace = std::dynamic_pointer_cast<ColorSpace>(
@@ -358,6 +363,21 @@ bool XObjectImage::ReducesBilevel() const
     return DecodeReductionFor(m_width, m_height) > 1;
 }
 
+int32_t XObjectImage::BilevelReduction() const
+{
+    return std::max(DecodeReductionFor(m_width, m_height), m_drawnReduction);
+}
+
+bool XObjectImage::HeldSmallerThanDrawn(DrawnSize drawn) const
+{
+    if (m_changed || !GetReference() || !m_samples || !ReducesBilevel())
+        return false;
+    const int32_t held = BilevelReduction();
+    const int32_t needed =
+        std::max(DecodeReductionFor(m_width, m_height), DrawnReductionFor(m_width, m_height, drawn));
+    return needed < held;
+}
+
 int32_t XObjectImage::ReducibleFlateStages(const PDFObjectStream& copy) const
 {
     if (copy.GetDataState() != StreamDataState::NotRead && ReducesBilevel()) {
@@ -417,13 +437,14 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         // Flate samples of a picture over the budget of held pixels (8 bits, or 1 bit unpredicted)
         // are inflated a row at a time and averaged down as they come, never held whole.
         const bool indexed = m_colorSpace->GetFamily() == ColorSpace::kFamilyIndexed;
-        const int32_t factor = DecodeReductionFor(m_width, m_height);
         if (ReducesBilevel()) {
-            m_samples = OpenReducedBitRows(copy->TakeData(), stages, m_width, m_height, factor, !indexed);
+            m_samples =
+                OpenReducedBitRows(copy->TakeData(), stages, m_width, m_height, BilevelReduction(), !indexed);
         } else {
             const PredictorParameters predictor = PredictorOf(StageParameters(*copy, stages - 1));
             m_samples = OpenReducedFlateRows(copy->TakeData(), stages, m_width, m_height,
-                                             m_colorSpace->GetComponentCount(), factor, !indexed, predictor);
+                                             m_colorSpace->GetComponentCount(),
+                                             DecodeReductionFor(m_width, m_height), !indexed, predictor);
         }
         m_filterKind = FilterType::FlateDecode;
     } else if (copy && copy->GetDataState() != StreamDataState::NotRead && filter &&
@@ -432,7 +453,7 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         // Fax rows of a picture over the budget are reduced as the decoder makes them.
         m_samples = DecodeReducedFaxRows(
             copy->GetDataBytes(), FaxParametersOf(StageParameters(*copy, 0), *copy), m_width, m_height,
-            DecodeReductionFor(m_width, m_height), m_colorSpace->GetFamily() != ColorSpace::kFamilyIndexed);
+            BilevelReduction(), m_colorSpace->GetFamily() != ColorSpace::kFamilyIndexed);
         m_filterKind = FilterType::CCITTFaxDecode;
     } else if (copy) {
         if (m_sMaskInData != 0 && !stream.Get("SMask")) {
@@ -452,9 +473,9 @@ std::unique_ptr<ImageSamples> XObjectImage::DecodePicture(PDFObjectStream& strea
         // reduced from their packed bits, an eighth of a byte a sample, before they become a
         // bitmap, which would otherwise hold every sample.
         if (m_samples && m_samples->GetComponents() == 0 && m_samples->HasSampleBytes() && ReducesBilevel())
-            m_samples = OpenReducedBitRows(m_samples->TakeSampleBytes(), 0, m_width, m_height,
-                                           DecodeReductionFor(m_width, m_height),
-                                           m_colorSpace->GetFamily() != ColorSpace::kFamilyIndexed);
+            m_samples =
+                OpenReducedBitRows(m_samples->TakeSampleBytes(), 0, m_width, m_height, BilevelReduction(),
+                                   m_colorSpace->GetFamily() != ColorSpace::kFamilyIndexed);
     }
     // The picture lives in the samples only: data the file can give again is not kept.
     if (file && stream.IsReleasable() && stream.GetDataPosition() != 0 &&
@@ -583,13 +604,25 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
 {
     if (context.IsStopped() || !context.canvas)
         return;
+    // A query inside another resource's query loads nothing (see LockLoaded).
+    const bool nested = ResourceStateLock::IsHeldByThisThread();
     // An image given up by every page while an element still holds it is read again first.
     const ResourceStateLock lock = LockLoaded();
+    // A picture held reduced to the size a page drew it at is read again for a larger drawing.
+    if (!nested && m_drawnReduction > 1) {
+        const DrawnSize drawn = DrawnSizeThrough(context.canvas->MatrixRef());
+        if (HeldSmallerThanDrawn(drawn)) {
+            const DrawnSizeScope size(drawn);
+            LoadAgainNow();
+        }
+    }
     if (!m_samples || !m_samples->GetImage())
         return;
     PictureDrawing drawing;
     drawing.imageMask = m_imageMask;
-    drawing.interpolate = m_interpolate;
+    // A picture held reduced is smoothed as its own samples, past the size that smooths, would be,
+    // however few its reduced samples.
+    drawing.interpolate = m_interpolate || ReducesBilevel();
     if (m_imageMask) {
         if (const std::shared_ptr<Color>& fill = context.PaintColor(state.fillColor))
             SetStencilPaint(*context.canvas, fill, state.ctm, drawing);
@@ -609,6 +642,7 @@ void XObjectImage::DoUnload()
 {
     m_decode.clear();
     m_samples.reset();
+    m_drawnReduction = 1;
     ReleaseMasks();
 }
 

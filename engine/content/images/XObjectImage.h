@@ -21,6 +21,7 @@ namespace Zelk {
 class Color;
 class ColorSpace;
 struct CropParams;
+struct DrawnSize;
 class Image;
 struct ImageEditValues;
 struct MaskEdit;
@@ -153,6 +154,13 @@ private:
     // bits are reduced to one byte a sample, the share of 1 bits in each block (or the block's
     // first index), before they become a bitmap.
     bool ReducesBilevel() const;
+    // The factor by which such a picture is reduced: the budget's, or more when the page that
+    // loaded it draws it smaller (a side of the reduced picture keeps two samples for each pixel
+    // it is drawn over).
+    int32_t BilevelReduction() const;
+    // Whether the picture, read from the file and held reduced for a smaller drawing than this
+    // one, would be held larger for it.
+    bool HeldSmallerThanDrawn(DrawnSize drawn) const;
     // The alpha of the data becomes the soft mask, which drawing applies and a save that writes
     // the picture anew writes as the SMask (the new data carry no alpha).
     void TakeSoftMaskFromData(std::unique_ptr<ImageSamples> alpha, Repository& repository);
@@ -196,6 +204,8 @@ private:
     bool m_changed = false;
     bool m_isMask = false;
     FilterType m_filterKind = FilterType::None;
+    // The reduction that the size the picture was drawn at allowed when it loaded (1: none).
+    int32_t m_drawnReduction = 1;
     // The masks this image counted a use of, in the repository it was loaded through.
     std::vector<std::shared_ptr<XObjectImage>> m_countedMasks;
     Repository* m_maskRepository = nullptr;

@@ -13,6 +13,7 @@
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/document/structure/StructureEntries.h"
 #include "engine/interactive/forms/AcroForm.h"
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -422,11 +423,15 @@ bool Document::DrawForExport(int32_t index, Canvas* canvas, float zoom, float ro
     bool wasLoaded = true;
     // A store read before (for the view, an editor) may have been handed out: it stays.
     bool annotationsWereLoaded = true;
+    std::optional<Page::DeviceScope> device;
     if (index >= 0 && index < m_pages.Count()) {
         Locker lock(m_lock);
         Page* page = m_pages.PageAt(index);
         wasLoaded = page->IsLoaded();
         annotationsWereLoaded = page->GetAnnotationsManager().IsLoaded();
+        // A page read for this drawing alone holds its pictures at the size drawn.
+        if (!wasLoaded && canvas)
+            device.emplace(page->DeviceMatrixOn(*canvas, zoom, rotation));
     }
     const bool drawn = Draw(index, canvas, zoom, rotation, annotations);
     if (incomplete)

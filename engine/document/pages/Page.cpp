@@ -50,6 +50,23 @@ Page::~Page()
     }
 }
 
+namespace {
+
+// The device of the innermost Page::DeviceScope of the thread; null outside one.
+thread_local const Matrix* t_loadDevice = nullptr;
+
+} // namespace
+
+Page::DeviceScope::DeviceScope(const Matrix& device) : m_previous(t_loadDevice), m_device(device)
+{
+    t_loadDevice = &m_device;
+}
+
+Page::DeviceScope::~DeviceScope()
+{
+    t_loadDevice = m_previous;
+}
+
 void Page::HoldDictionary(std::unique_ptr<CPDF_Page_Tree_Element> dictionary)
 {
     m_heldDictionary = std::move(dictionary);
@@ -104,7 +121,8 @@ void Page::LoadContent(AcroForm* form)
                 }
                 int32_t index = 0;
                 try {
-                    m_elements.LoadContent(operators, *m_resources, *file, index);
+                    m_elements.LoadContent(operators, *m_resources, *file, index, nullptr, nullptr,
+                                           t_loadDevice);
                 } catch (...) {
                     // What loaded stays, and the page's headers and footers are still found.
                     m_incomplete = true;

@@ -30,6 +30,22 @@ class Repository;
 class Page : public PageRendering
 {
 public:
+    // While it lives, the content of pages read on this thread is read to be drawn once through
+    // the transform from page space to a device (an export): the pictures it places are then
+    // held no larger than they are drawn. A drawing through another transform reads them again.
+    class DeviceScope
+    {
+    public:
+        explicit DeviceScope(const Matrix& device);
+        ~DeviceScope();
+        DeviceScope(const DeviceScope&) = delete;
+        DeviceScope& operator=(const DeviceScope&) = delete;
+
+    private:
+        const Matrix* m_previous;
+        Matrix m_device;
+    };
+
     Page(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ColontitleHooks* colontitles,
          Repository* repository);
     ~Page() override;

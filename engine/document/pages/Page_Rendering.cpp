@@ -219,6 +219,11 @@ Matrix PageRendering::DeviceMatrixAt(const Extent& scale, float zoom, float rota
     return matrix;
 }
 
+Matrix PageRendering::DeviceMatrixOn(const Canvas& canvas, float zoom, float rotation) const
+{
+    return DeviceMatrixAt(GetDeviceScale(canvas), zoom, rotation, true);
+}
+
 Matrix PageRendering::GetPageDeviceMatrix() const
 {
     Locker lock(m_imageLock);
@@ -387,7 +392,7 @@ bool PageRendering::DrawPage(Canvas& canvas, float zoom, float rotation, const s
     MeasureDevice(canvas);
     // The matrix comes from this canvas's own scale, not the one measured last: another thread
     // may be drawing the page onto another device at the same time.
-    const Matrix deviceMatrix = DeviceMatrixAt(GetDeviceScale(canvas), zoom, rotation, true);
+    const Matrix deviceMatrix = DeviceMatrixOn(canvas, zoom, rotation);
     {
         Locker lock(m_imageLock);
         m_deviceMatrix = deviceMatrix;

@@ -48,6 +48,8 @@ public:
     float GetUnitScaleMM() const;
     // Device pixels per page unit at zoom 100 on the canvas's device.
     Extent GetDeviceScale(const Canvas& canvas) const;
+    // The transform from page space to the canvas's device with which DrawPage draws the page.
+    Matrix DeviceMatrixOn(const Canvas& canvas, float zoom, float rotation) const;
     // Takes the canvas's device as the screen: its pixel count and its scale.
     void MeasureDevice(const Canvas& canvas);
     // The crop box at the measured scale, turned with the page.

@@ -72,6 +72,17 @@ void Resource::LoadAgain(ResourceContext& context)
     Load(reference, context);
 }
 
+void Resource::LoadAgainNow()
+{
+    const ResourceStateLock lock(m_stateMutex);
+    if (!m_loaded || !m_reference || !m_loadedFrom)
+        return;
+    const PDFObjectReference reference(m_reference->GetObjectNumber(), m_reference->GetGeneration());
+    DoUnload();
+    m_loaded = false;
+    Reload(*m_loadedFrom, reference);
+}
+
 std::unique_ptr<PDFObject> Resource::Save(ResourceContext& context)
 {
     std::unique_ptr<PDFObject> saved = DoSave(context);

@@ -105,6 +105,12 @@ protected:
     // Frees what DoLoad read.
     virtual void DoUnload() = 0;
 
+    // Frees what the resource holds and loads it again from its reference through the context it
+    // was last loaded from, for a query under LockLoaded that finds what is held unfit for it (a
+    // picture held smaller than it is drawn). Nothing without a reference or context, or when
+    // not loaded; errors leave the resource unloaded, as Reload does.
+    void LoadAgainNow();
+
     // A copy of the resource's reference, for DoSave; null without one.
     std::unique_ptr<PDFObject> CloneReference() const;
     // The resource no longer stands for the object it was read from (its owner changed what it

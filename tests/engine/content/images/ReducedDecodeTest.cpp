@@ -5,7 +5,9 @@
 // the blocks hold, and 1-bit pictures drawn small beside mutool.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,17 @@ void ExpectTheFilesPictureKept(XObjectImage& image, ImageDocument& document)
     EXPECT_FALSE(image.IsChanged());
 }
 
+// A page of 100 x 100 units filled by a 1-bit picture (object 5) of the size, entries and data.
+PdfBuilder BilevelImagePage(int width, int height, const std::string& entries, const std::string& data)
+{
+    PdfBuilder pdf = ImagePage(100, 100);
+    pdf.SetStream(5,
+                  "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                      std::to_string(height) + " /BitsPerComponent 1 " + entries,
+                  data);
+    return pdf;
+}
+
 // Bit x of a packed row, most significant first.
 int BitAt(std::span<const uint8_t> row, int x)
 {
@@ -277,11 +290,7 @@ TEST(ReducedDecode, A1BitPictureOverTheBudgetIsHeldAsTheShareOfOneBitsInItsBlock
         LoweredBudget lowered(c.budget);
         ASSERT_EQ(DecodeReductionFor(c.width, c.height), c.factor);
         ScratchFolder folder("reduced-bilevel");
-        PdfBuilder pdf = ImagePage(100, 100);
-        pdf.SetStream(5,
-                      "/Type /XObject /Subtype /Image /Width " + std::to_string(c.width) + " /Height " +
-                          std::to_string(c.height) + " /BitsPerComponent 1 " + c.entries,
-                      c.data);
+        PdfBuilder pdf = BilevelImagePage(c.width, c.height, c.entries, c.data);
         pdf.SetStream(
             6, "", std::string_view(c.name) == "JBIG2" ? FilterTest::ReadFixture("jbig2/globals.jb2") : red);
         ImageDocument document(folder, pdf);
@@ -548,6 +557,133 @@ TEST(ReducedDecode, AJpegOverTheBudgetIsDecodedScaled)
         ASSERT_TRUE(samples) << c.width;
         EXPECT_EQ(GetWidth(*samples), c.reducedWidth) << c.width;
         EXPECT_EQ(GetHeight(*samples), c.reducedHeight) << c.width;
+    }
+}
+
+// The reduction a drawing allows: the largest power of two that leaves each side at least twice
+// the pixels it is drawn over (rounded up), 1 for a size not known or not finite, and no further
+// once both sides are one pixel.
+TEST(ReducedDecode, TheDrawnFactorLeavesTwoSamplesForEveryDrawnPixel)
+{
+    const float infinite = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        uint64_t width, height;
+        DrawnSize drawn;
+        int32_t factor;
+    } cases[] = {
+        {9258, 12259, {}, 1},
+        {9258, 12259, {636.0f, 833.0f}, 4},
+        {8992, 10384, {472.0f, 545.0f}, 8},
+        {1000, 1000, {600.0f, 600.0f}, 1},
+        {1000, 1000, {250.0f, 250.0f}, 2},
+        {1000, 1000, {250.5f, 10.0f}, 1},
+        {1000, 10, {10.0f, 0.2f}, 32},
+        {5, 5, {0.01f, 0.01f}, 8},
+        {1000, 1000, {std::nanf(""), 10.0f}, 1},
+        {1000, 1000, {10.0f, infinite}, 1},
+        {1000, 1000, {-10.0f, 10.0f}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DrawnReductionFor(c.width, c.height, c.drawn), c.factor)
+            << c.width << " x " << c.height << " drawn " << c.drawn.width << " x " << c.drawn.height;
+}
+
+// The pixels of two drawings that differ by more than the tolerance in any channel.
+int DifferingPixels(const Pixels& a, const Pixels& b, int tolerance)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(static_cast<int>((a.At(x, y) >> shift) & 0xFF) -
+                             static_cast<int>((b.At(x, y) >> shift) & 0xFF)) > tolerance) {
+                    ++differing;
+                    break;
+                }
+    return differing;
+}
+
+// 1-bit pictures over a budget lowered for the test, read for a drawing much smaller than the
+// budget's reduction (as a page drawn for export reads them): held at twice the drawn size, drawn
+// there as a picture held at the budget's size is (within 8 levels at the edges of the
+// cells), and read again at the budget's size once drawn larger, then drawn exactly as that
+// picture is; a smaller drawing after it reads nothing again. A damaged fax picture read for a
+// drawing fails as it fails without one: no picture, nothing drawn.
+TEST(ReducedDecode, A1BitPictureReadForASmallDrawingIsHeldAtTwiceThatSize)
+{
+    const std::string cells = BilevelCells();
+    const std::string fax = FilterTest::ReadFixture("fax/g4.fax");
+    std::string damaged = fax;
+    for (size_t i = damaged.size() / 3; i < damaged.size() / 3 + 16; ++i)
+        damaged[i] = '\0';
+    {
+        std::string out;
+        FaxParameters parameters;
+        parameters.k = -1;
+        parameters.columns = 2620;
+        parameters.rows = 48;
+        parameters.blackIs1 = true;
+        ASSERT_TRUE(DecodeCCITTFax(std::span(reinterpret_cast<const uint8_t*>(fax.data()), fax.size()),
+                                   parameters, out));
+        ASSERT_FALSE(DecodeCCITTFax(
+            std::span(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size()), parameters, out));
+    }
+    // The fax's 48 rows head a square picture whose other rows the data lack (they read as 0).
+    const std::string faxEntries = "/ImageMask true /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
+                                   "/Columns 2620 /Rows 48 /BlackIs1 true >>";
+    const struct
+    {
+        const char* name;
+        std::string entries;
+        std::string data;
+        int side;
+        int small, large; // the device pixels of the two drawings' sides
+        int heldSmall, heldLarge;
+    } cases[] = {
+        {"Flate grey", "/ColorSpace /DeviceGray /Filter /FlateDecode",
+         FlateEncode(std::span(reinterpret_cast<const uint8_t*>(cells.data()), cells.size()), 6), 512, 16,
+         100, 32, 128},
+        {"Group 4 fax stencil", faxEntries, fax, 2620, 20, 100, 41, 82},
+        {"damaged Group 4 fax stencil", faxEntries, damaged, 2620, 20, 100, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoweredBudget lowered(20'000);
+        ScratchFolder folder("reduced-drawn");
+        const PdfBuilder pdf = BilevelImagePage(c.side, c.side, c.entries, c.data);
+        ImageDocument sized(folder, pdf, "sized.pdf");
+        ImageDocument unsized(folder, pdf, "unsized.pdf");
+        std::shared_ptr<XObjectImage> image;
+        {
+            const DrawnSizeScope drawn({static_cast<float>(c.small), static_cast<float>(c.small)});
+            image = sized.Image();
+        }
+        const std::shared_ptr<XObjectImage> reference = unsized.Image();
+        ASSERT_TRUE(image && reference);
+        const auto drawAt = [](ImageDocument& document, const std::shared_ptr<XObjectImage>& picture,
+                               int side) {
+            RasterImage element(
+                CAString("Im0"), picture,
+                document.State(Matrix(static_cast<float>(side), 0, 0, static_cast<float>(side), 0, 0)));
+            return DrawPage(side, side, [&](const DrawContext& context) { element.Draw(context); });
+        };
+        const auto heldSide = [](const XObjectImage& picture) {
+            const ImageSamples* samples = picture.GetSamples();
+            return samples && samples->GetImage() ? static_cast<int>(samples->GetImage()->GetWidth()) : 0;
+        };
+        EXPECT_EQ(heldSide(*image), c.heldSmall);
+        EXPECT_EQ(heldSide(*reference), c.heldLarge);
+
+        const Pixels small = drawAt(sized, image, c.small);
+        EXPECT_EQ(DifferingPixels(small, drawAt(unsized, reference, c.small), 8), 0);
+        const int64_t decodes = XObjectImage::GetDecodeCount();
+        const Pixels large = drawAt(sized, image, c.large);
+        EXPECT_EQ(XObjectImage::GetDecodeCount() - decodes, c.heldSmall != 0 ? 1 : 0);
+        EXPECT_EQ(heldSide(*image), c.heldLarge);
+        EXPECT_EQ(DifferingPixels(large, drawAt(unsized, reference, c.large), 0), 0);
+        drawAt(sized, image, c.small);
+        EXPECT_EQ(XObjectImage::GetDecodeCount() - decodes, c.heldSmall != 0 ? 1 : 0);
     }
 }
 

@@ -3,7 +3,9 @@
 // shows, pages loaded before and modified pages keep their elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -13,6 +15,8 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/graphicsstate/Pattern.h"
+#include "engine/content/images/ReducedDecode.h"
+#include "engine/content/images/XObjectImage.h"
 #include "engine/content/resources/Repository.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/xobjects/XObject.h"
@@ -20,7 +24,9 @@
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
+#include "engine/objects/filters/Flate.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
+#include "tests/engine/objects/filters/FilterTestSupport.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
@@ -509,4 +515,73 @@ TEST(ExportDrawing, AResolutionFillsTheCanvasWhateverTheUserUnit)
             EXPECT_EQ(grey(15, 5), 0) << index;
             EXPECT_EQ(grey(19, 9), 0) << index;
         }
+}
+
+// A 1-bit picture over the budget of held pixels (lowered for the test) placed twice on a page,
+// small and then large, and a damaged fax picture on a second page. Drawn for export, the page
+// reads the picture for its small drawing and reads it again for the large one: the large one is
+// byte for byte the view's drawing, the small one within 2 levels of it; the damaged picture
+// draws nothing either way, and the rest of its page draws.
+TEST(ExportDrawing, APictureReadForTheSizeItIsDrawnAtDrawsAsTheViewDrawsIt)
+{
+    std::string cells(512 * 512 / 8, '\0');
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (((x / 24 + y / 24) % 2 == 0) != ((x - 256) * (x - 256) + (y - 256) * (y - 256) < 160 * 160))
+                cells[static_cast<size_t>(y) * 64 + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    std::string fax = FilterTest::ReadFixture("fax/g4.fax");
+    for (size_t i = fax.size() / 3; i < fax.size() / 3 + 16; ++i)
+        fax[i] = '\0';
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 5 0 R "
+                     "/Resources << /XObject << /Im0 7 0 R >> >> >>");
+    pdf.SetObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R "
+                     "/Resources << /XObject << /Im0 8 0 R >> >> >>");
+    pdf.SetStream(5, "", "q 16 0 0 16 4 4 cm /Im0 Do Q q 60 0 0 60 30 30 cm /Im0 Do Q");
+    pdf.SetStream(6, "", "0 0 1 rg 0 0 50 100 re f q 20 0 0 20 60 60 cm /Im0 Do Q");
+    pdf.SetStream(7,
+                  "/Type /XObject /Subtype /Image /Width 512 /Height 512 /BitsPerComponent 1 "
+                  "/ColorSpace /DeviceGray /Filter /FlateDecode",
+                  FlateEncode(std::span(reinterpret_cast<const uint8_t*>(cells.data()), cells.size()), 6));
+    pdf.SetStream(
+        8,
+        "/Type /XObject /Subtype /Image /Width 2620 /Height 2620 /BitsPerComponent 1 /ImageMask true "
+        "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 2620 /Rows 48 /BlackIs1 true >>",
+        fax);
+    ScratchFolder folder("drawn-size");
+    WriteFile(folder.Path() / "pictures.pdf", pdf.Build("/Root 1 0 R"));
+    struct Lowered
+    {
+        Lowered() { SetImagePixelBudget(20'000); }
+        ~Lowered() { SetImagePixelBudget(0); }
+    } lowered;
+    for (int32_t index : {0, 1}) {
+        SCOPED_TRACE(index);
+        CountingDocument exported, viewed;
+        ASSERT_TRUE(exported.Open((folder.Path() / "pictures.pdf").string()));
+        ASSERT_TRUE(viewed.Open((folder.Path() / "pictures.pdf").string()));
+        const int64_t decodes = XObjectImage::GetDecodeCount();
+        const std::string ours = DrawPageBytes(exported, index, 72.0f, true);
+        // Read small, then again for the large drawing; the damaged one once, in vain.
+        EXPECT_EQ(XObjectImage::GetDecodeCount() - decodes, index == 0 ? 2 : 1);
+        const std::string view = DrawPageBytes(viewed, index, 72.0f);
+        ASSERT_EQ(ours.size(), 100u * 100u * 4u);
+        ASSERT_EQ(view.size(), ours.size());
+        int apart = 0, apartInLarge = 0, painted = 0;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            const int difference =
+                std::abs(static_cast<unsigned char>(ours[i]) - static_cast<unsigned char>(view[i]));
+            const size_t x = i / 4 % 100, y = i / 400;
+            apart = std::max(apart, difference);
+            if (x >= 30 && x < 90 && y >= 10 && y < 70)
+                apartInLarge = std::max(apartInLarge, difference);
+            painted += ours[i] != '\xFF';
+        }
+        EXPECT_LE(apart, 2);
+        EXPECT_EQ(apartInLarge, 0);
+        // The pictures of the first page, the blue half of the second.
+        EXPECT_GE(painted, index == 0 ? 1000 : 5000 * 2);
+    }
 }
