@@ -56,6 +56,14 @@ void Canvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& gl
     FillPath(run, brush);
 }
 
+void Canvas::SetSmoothClipPath(const Path& path, int32_t combineMode)
+{
+    const bool antialias = IsAntialias();
+    SetAntialias(true);
+    SetClipPath(path, combineMode);
+    SetAntialias(antialias);
+}
+
 void Canvas::SetPen(uint32_t argb)
 {
     m_pen = std::make_unique<Pen>(argb, 1.0f);

@@ -166,6 +166,10 @@ public:
     // both mapped by the current transform.
     virtual void SetClipRegion(const Region& region, int32_t combineMode) = 0;
     virtual void SetClipPath(const Path& path, int32_t combineMode) = 0;
+    // SetClipPath with the path's edges antialiased whatever the canvas's setting, which is left
+    // as it was: a clip of the content (a page starts unsmoothed, and its paths turn smoothing on
+    // as they draw), smooth as the paths and text it clips.
+    void SetSmoothClipPath(const Path& path, int32_t combineMode);
     // The clip as a new region in device pixels; the whole surface when nothing clips.
     virtual std::shared_ptr<Region> GetClip() = 0;
     // Where a list of clips starts combining from: the clip, transform and antialiasing in force,

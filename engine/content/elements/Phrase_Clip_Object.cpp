@@ -80,7 +80,7 @@ void CPhrase_Clip_Object::Apply(const DrawContext& context)
         placed->GetMatrix() = phrase->GetState().ctm;
         glyphs.AddPath(SignedArea(*placed) < 0.0 ? *Reversed(*placed) : *placed);
     }
-    context.canvas->SetClipPath(glyphs, kClipIntersect);
+    context.canvas->SetSmoothClipPath(glyphs, kClipIntersect);
 }
 
 void CPhrase_Clip_Object::WriteContent(OperatorList& operators, PageRepository& resources, CPDF_File&,

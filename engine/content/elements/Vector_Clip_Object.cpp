@@ -44,8 +44,11 @@ void CVector_Clip_Object::Apply(const DrawContext& context)
     ClipTransform transform(canvas, m_clipPath->GetState().ctm);
     const auto path = m_clipPath->GetDrawingPath(
         m_clipPath->IsEvenOddClip() ? Path::kFillAlternate : Path::kFillWinding, false);
+    // Smooth whatever the canvas's setting when the clip comes (unsmoothed until the first path
+    // is painted): the paths and text it clips are smooth, so cairo intersects it with each of
+    // them as polygons, where a clip of other smoothing costs every drawing a scratch mask.
     if (!context.IsStopped())
-        canvas.SetClipPath(*path, kClipIntersect);
+        canvas.SetSmoothClipPath(*path, kClipIntersect);
 }
 
 void CVector_Clip_Object::Highlight(const DrawContext& context)

@@ -8,8 +8,8 @@
 // cells, each two triangles of linearly interpolated colour (as peers paint meshes), whose cost
 // follows the pixels they cover. The triangles go into one bitmap of the device area they fall
 // on, reduced when all of them together cover more than kBudgetMeshPixels, and the bitmap is
-// drawn in one step. Two passes over the same patches: Measure, then Paint. Triangles of a
-// triangle mesh go the same way, each painted as it is.
+// drawn in one step. Two passes over the same patches: Measure, then Paint. The triangles of a
+// triangle mesh, however few, always go the same way, each painted as it is.
 #include <array>
 #include <cstdint>
 #include <functional>

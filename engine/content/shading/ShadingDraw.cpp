@@ -33,10 +33,8 @@ constexpr int32_t kMaxCellsPerSide = 2048;
 constexpr int64_t kMaxCells = 4 * 1024 * 1024;
 constexpr int32_t kMaxPatchDepth = 5;
 constexpr size_t kMaxSubPatches = 1u << 18;
-// A triangle quarters at each depth, to a sixty-fourth of its range of t at the deepest; a
-// mesh is painted in fills of this many triangles at most, which bounds what cairo holds.
+// A triangle quarters at each depth, to a sixty-fourth of its range of t at the deepest.
 constexpr int32_t kMaxTriangleDepth = 6;
-constexpr size_t kMaxTrianglesPerFill = 1u << 16;
 
 // Whether two ARGB colours are within one level in every channel.
 bool Near(uint32_t a, uint32_t b)
@@ -510,56 +508,7 @@ void ShadingCoonsPatch::DrawShading(const DrawContext& context)
 
 namespace {
 
-// Triangles as mesh patches of three straight sides whose fourth corner lies on the first and has
-// its colour: over such a patch cairo's interpolation is the linear one of the triangle's
-// corners. Filled in batches so that a large mesh never makes one huge cairo pattern.
-class TriangleFills
-{
-public:
-    TriangleFills(Canvas& canvas, const std::array<Point, 4>& cover) : m_canvas(canvas), m_cover(cover) {}
-
-    void Add(const std::array<Point, 3>& p, const std::array<uint32_t, 3>& colours)
-    {
-        auto at = [](const Point& from, const Point& to, float f) {
-            return Point{from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
-        };
-        constexpr float kThird = 1.0f / 3.0f, kTwoThirds = 2.0f / 3.0f;
-        const std::array<Point, 12> boundary{p[0],
-                                             at(p[0], p[1], kThird),
-                                             at(p[0], p[1], kTwoThirds),
-                                             p[1],
-                                             at(p[1], p[2], kThird),
-                                             at(p[1], p[2], kTwoThirds),
-                                             p[2],
-                                             at(p[2], p[0], kThird),
-                                             at(p[2], p[0], kTwoThirds),
-                                             p[0],
-                                             p[0],
-                                             p[0]};
-        if (!m_mesh)
-            m_mesh = Brush::Mesh();
-        m_mesh->AddCoonsPatch(boundary, {colours[0], colours[1], colours[2], colours[0]});
-        if (++m_count == kMaxTrianglesPerFill)
-            Flush();
-    }
-
-    void Flush()
-    {
-        if (m_mesh)
-            m_canvas.FillPolygon(m_cover, *m_mesh, Matrix());
-        m_mesh.reset();
-        m_count = 0;
-    }
-
-private:
-    Canvas& m_canvas;
-    const std::array<Point, 4>& m_cover;
-    std::shared_ptr<Brush> m_mesh;
-    size_t m_count = 0;
-};
-
-// Where the triangles of a mesh go, each with its corners' colours: cairo's mesh fills, or our own
-// scan conversion.
+// Where the triangles of a mesh go, each with its corners' colours.
 using TriangleSink = std::function<void(const std::array<Point, 3>&, const std::array<uint32_t, 3>&)>;
 
 // Adds a triangle whose corner colours come from a function of t, t linear over the triangle:
@@ -611,11 +560,11 @@ void ShadingTriangleMesh::DrawShading(const DrawContext& context)
     const auto cornersOf = [this](const std::array<uint32_t, 3>& corners) {
         return std::array<Point, 3>{m_points[corners[0]], m_points[corners[1]], m_points[corners[2]]};
     };
-    // Triangles folded across the device many times over are painted by our own scan
-    // conversion, whose cost follows the pixels they cover, into a bitmap drawn at the canvas's
-    // opacity: its colours are opaque.
-    const bool byPixels = SpansPastBudget(m_triangles, canvas, cornersOf);
-    ShadingSampler sampler(*this, GetColorSpace(), byPixels ? 1.0f : canvas.fillAlpha);
+    // The triangles are painted by our own scan conversion, pixel by pixel at the pixels' centres
+    // as peers paint them, into a bitmap drawn at the canvas's opacity: its colours are opaque.
+    // (cairo's mesh fills draw a triangle as curves a fraction of a pixel apart, several times
+    // the cost of the pixels it covers.)
+    ShadingSampler sampler(*this, GetColorSpace(), 1.0f);
     if (!sampler)
         return;
     const Extent area = DeviceArea(canvas);
@@ -626,23 +575,17 @@ void ShadingTriangleMesh::DrawShading(const DrawContext& context)
         return corners;
     };
     MeshPixels pixels(area.width, area.height);
-    TriangleFills fills(canvas, cover);
-    TriangleSink sink = [&](const std::array<Point, 3>& p, const std::array<uint32_t, 3>& colours) {
-        fills.Add(p, colours);
-    };
-    if (byPixels) {
-        // A function's splits cover what their triangle does: the triangles measure the mesh.
-        for (const auto& corners : m_triangles) {
-            if (context.IsStopped())
-                return;
-            pixels.MeasureTriangle(onDevice(cornersOf(corners)));
-        }
-        if (!pixels.Begin())
+    // A function's splits cover what their triangle does: the triangles measure the mesh.
+    for (const auto& corners : m_triangles) {
+        if (context.IsStopped())
             return;
-        sink = [&](const std::array<Point, 3>& p, const std::array<uint32_t, 3>& colours) {
-            pixels.PaintTriangle(onDevice(p), colours);
-        };
+        pixels.MeasureTriangle(onDevice(cornersOf(corners)));
     }
+    if (!pixels.Begin())
+        return;
+    const TriangleSink sink = [&](const std::array<Point, 3>& p, const std::array<uint32_t, 3>& colours) {
+        pixels.PaintTriangle(onDevice(p), colours);
+    };
     if (HasFunction()) {
         FunctionTriangles functionTriangles(
             sink, [&](float t) { return sampler.FromInputs(std::span<const float>(&t, 1)); }, context);
@@ -664,12 +607,8 @@ void ShadingTriangleMesh::DrawShading(const DrawContext& context)
             sink(cornersOf(corners), {argb[corners[0]], argb[corners[1]], argb[corners[2]]});
         }
     }
-    if (context.IsStopped())
-        return;
-    if (byPixels)
+    if (!context.IsStopped())
         pixels.DrawOn(canvas);
-    else
-        fills.Flush();
 }
 
 } // namespace Zelk

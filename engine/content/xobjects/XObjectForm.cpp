@@ -463,10 +463,7 @@ void ClipToBox(Canvas& canvas, const Rectangle& box)
 {
     Path path(Path::kFillWinding);
     path.AddRectangle(box.x1, box.y1, box.x2, box.y2);
-    const bool antialias = canvas.IsAntialias();
-    canvas.SetAntialias(true);
-    canvas.SetClipPath(path, kClipIntersect);
-    canvas.SetAntialias(antialias);
+    canvas.SetSmoothClipPath(path, kClipIntersect);
 }
 
 } // namespace

@@ -386,6 +386,46 @@ TEST(CairoCanvas, ClipsCombineByReplaceIntersectAndUnion)
     EXPECT_EQ(CountPixels(device.GetSurface(), kRed), 25);
 }
 
+// A smooth clip is smooth whether the canvas smoothed its drawings when it was made or not, and
+// leaves that setting as it was: a fill of the whole canvas through a slanted clip is the clip's
+// shape filled smoothly, and a stroke across the clip's edge draws the same pixels either way.
+TEST(CairoCanvas, ASmoothClipIsSmoothWhateverTheSettingWhenItWasMade)
+{
+    Path triangle(Path::kFillWinding);
+    triangle.AddLine(3.3f, 2.0f, 36.0f, 9.7f);
+    triangle.AddLine(36.0f, 9.7f, 12.5f, 37.2f);
+    triangle.CloseFigure();
+    Path line(Path::kFillWinding);
+    line.AddLine(0.0f, 30.0f, 40.0f, 4.0f);
+
+    FakeDevice shapeDevice(40, 40);
+    CairoCanvas shape(shapeDevice, 40, 40);
+    shape.SetAntialias(true);
+    shape.Clear(kWhite);
+    shape.FillPath(triangle, Brush(kRed));
+    std::vector<std::vector<uint8_t>> strokes;
+    for (const bool smoothAtClip : {false, true}) {
+        SCOPED_TRACE(smoothAtClip);
+        FakeDevice device(40, 40);
+        CairoCanvas canvas(device, 40, 40);
+        canvas.SetAntialias(smoothAtClip);
+        canvas.SetSmoothClipPath(triangle, kClipReplace);
+        EXPECT_EQ(canvas.IsAntialias(), smoothAtClip);
+        canvas.SetAntialias(true);
+        canvas.Clear(kWhite);
+        canvas.FillRectangle(Box(0, 0, 40, 40), Brush(kRed), Matrix());
+        EXPECT_EQ(Bytes(device.GetSurface()), Bytes(shapeDevice.GetSurface()));
+        canvas.Clear(kWhite);
+        canvas.StrokePath(line, Pen(kRed, 3));
+        strokes.push_back(Bytes(device.GetSurface()));
+    }
+    EXPECT_EQ(strokes[0], strokes[1]);
+    // The edges are smooth: pixels between red and white.
+    const int partial =
+        40 * 40 - CountPixels(shapeDevice.GetSurface(), kRed) - CountPixels(shapeDevice.GetSurface(), kWhite);
+    EXPECT_GT(partial, 40);
+}
+
 TEST(CairoCanvas, InvertingTwiceGivesThePixelsBack)
 {
     FakeDevice device(24, 24);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -193,6 +194,48 @@ TEST(PathElements, AClipIsWrittenInPageSpaceWithoutCm)
     EXPECT_EQ(written.find("cm"), std::string::npos) << written;
     EXPECT_EQ(written.find("nan"), std::string::npos) << written;
     EXPECT_EQ(written.find("inf"), std::string::npos) << written;
+}
+
+// A clip path of the content is smooth even where it comes before the first painted path, while
+// the page is still unsmoothed, and leaves that setting as it was: a whole-page fill through a
+// slanted clip draws as the clip's shape filled.
+TEST(PathElements, AClipIsSmoothBeforeAnyPathIsPainted)
+{
+    StateDocument document;
+    const GraphicsState state = document.DefaultState();
+    const char* const triangle = "3.3 2 m 36 9.7 l 12.5 37.2 l h";
+    auto clipPath = std::shared_ptr<VectorImage>(PathOf(state, triangle, EPOP_n));
+    clipPath->SetClipOperator(Parse("W")[0].get());
+    CVector_Clip_Object clip(clipPath);
+    const std::unique_ptr<VectorImage> page = PathOf(state, "0 0 40 40 re");
+    const std::unique_ptr<VectorImage> shape = PathOf(state, triangle);
+
+    auto draw = [](const std::function<void(const DrawContext&)>& steps) {
+        std::shared_ptr<Image> image = Image::Create(40, 40, PixelFormat::Argb32);
+        {
+            CairoCanvas canvas(image);
+            canvas.SetAntialias(false);
+            canvas.Clear(0xFFFFFFFFu);
+            DrawContext context{&canvas, Rectangle::ConstructFromValues(0, 0, 0, 0), nullptr};
+            steps(context);
+        }
+        ImageBitsLock bits(*image, false);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 40; ++y)
+            pixels.insert(pixels.end(), bits.Pixels(y), bits.Pixels(y) + 40);
+        return pixels;
+    };
+    const std::vector<uint32_t> clipped = draw([&](const DrawContext& context) {
+        clip.Apply(context);
+        EXPECT_FALSE(context.canvas->IsAntialias());
+        page->Draw(context);
+    });
+    const std::vector<uint32_t> filled = draw([&](const DrawContext& context) { shape->Draw(context); });
+    EXPECT_EQ(clipped, filled);
+    // Smooth: some pixels are neither the fill's black nor white.
+    EXPECT_GT(std::count_if(filled.begin(), filled.end(),
+                            [](uint32_t p) { return p != 0xFFFFFFFFu && p != 0xFF000000u; }),
+              40);
 }
 
 TEST(ClipList, UseCountsFollowCopiesAddsAndDestruction)

@@ -464,10 +464,11 @@ std::string FoldedLattice(const std::string& rowColours, int rows)
 
 // A mesh whose patches or triangles span the device many times over (here a thousand copies of
 // one patch, of one triangle, or a lattice folded a thousand times) is painted by our own scan
-// conversion, and looks as the single patch or triangle does through cairo: the same shape and,
-// inside it, colours within a few levels, with the corner colours or through a function. Under a
-// lowered pixel budget it is painted reduced and scaled up, still close.
-TEST(ShadingDraw, AMeshSpanningTheDeviceManyTimesOverLooksAsCairoDrawsItOnce)
+// conversion, and looks as the single patch does through cairo, or the single triangle (triangles
+// are always ours): the same shape and, inside it, colours within a few levels, with the corner
+// colours or through a function. Under a lowered pixel budget it is painted reduced and scaled up,
+// still close.
+TEST(ShadingDraw, AMeshSpanningTheDeviceManyTimesOverLooksAsItDrawsOnce)
 {
     struct Case
     {
@@ -516,9 +517,11 @@ TEST(ShadingDraw, AMeshSpanningTheDeviceManyTimesOverLooksAsCairoDrawsItOnce)
         const std::shared_ptr<Shading> once = Load(document, 10);
         const std::shared_ptr<Shading> folded = Load(document, 11);
         ASSERT_TRUE(once && folded);
-        const int64_t before = MeshPixels::GetDrawnCount();
+        const bool triangles = once->GetShadingType() == 4 || once->GetShadingType() == 5;
+        int64_t before = MeshPixels::GetDrawnCount();
         const std::vector<uint32_t> expected = Drawn(*once);
-        EXPECT_EQ(MeshPixels::GetDrawnCount(), before); // through cairo
+        EXPECT_EQ(MeshPixels::GetDrawnCount(), before + (triangles ? 1 : 0)); // patches through cairo
+        before = MeshPixels::GetDrawnCount();
         SetMeshPixelBudget(c.pixelBudget);
         const std::vector<uint32_t> drawn = Drawn(*folded);
         SetMeshPixelBudget(0);
