@@ -36,6 +36,12 @@ bool IsInvertible(const cairo_matrix_t& matrix)
     return cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS;
 }
 
+// The outline a placed glyph lends, null when it has none.
+const Path* OutlineOf(const GlyphPlacement& glyph)
+{
+    return glyph.outline ? glyph.outline->get() : nullptr;
+}
+
 cairo_antialias_t AntialiasOf(bool antialias)
 {
     return antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE;
@@ -1066,7 +1072,7 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
             Placement& at = ahead[index % 3];
             at = place(glyphs[index]);
             if (at.placed)
-                cache.PrefetchEntry(glyphs[index].outline.get(), matrix, at.subX, at.subY);
+                cache.PrefetchEntry(OutlineOf(glyphs[index]), matrix, at.subX, at.subY);
         };
         for (size_t index = 0; index < std::min<size_t>(2, glyphs.size()); ++index)
             prefetchEntry(index);
@@ -1076,9 +1082,9 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
             if (i + 2 < glyphs.size())
                 prefetchEntry(i + 2);
             if (i + 1 < glyphs.size() && ahead[(i + 1) % 3].placed)
-                cache.PrefetchBytes(glyphs[i + 1].outline.get(), matrix, ahead[(i + 1) % 3].subX,
+                cache.PrefetchBytes(OutlineOf(glyphs[i + 1]), matrix, ahead[(i + 1) % 3].subX,
                                     ahead[(i + 1) % 3].subY);
-            if (!glyph.outline)
+            if (!OutlineOf(glyph))
                 continue;
             if (IsStopped())
                 return;
@@ -1086,12 +1092,12 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
                 continue;
             const double originX = at.originX, originY = at.originY;
             const int64_t px = at.px, py = at.py;
-            const GlyphMaskRef mask = cache.Find(glyph.outline, matrix, at.subX, at.subY);
+            const GlyphMaskRef mask = cache.Find(*glyph.outline, matrix, at.subX, at.subY);
             if (mask.tooLarge) {
                 cairo_matrix_t toGlyph;
                 cairo_matrix_init(&toGlyph, a, b, c, d, originX, originY);
                 cairo_set_matrix(context, &toGlyph);
-                glyph.outline->Replay(context);
+                (*glyph.outline)->Replay(context);
                 cairo_fill(context);
                 cairo_identity_matrix(context);
                 filled = true;

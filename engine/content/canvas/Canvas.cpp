@@ -44,12 +44,12 @@ void Canvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& gl
 {
     Path run(Path::kFillWinding);
     for (const GlyphPlacement& glyph : glyphs) {
-        if (!glyph.outline)
+        if (!glyph.outline || !*glyph.outline)
             continue;
         Matrix place(glyphMatrix);
         place.Translate(glyph.offset, glyph.offsetY, false);
         // One assignment: every change of a path's matrix transforms its points.
-        const std::shared_ptr<Path> placed = glyph.outline->Clone();
+        const std::shared_ptr<Path> placed = (*glyph.outline)->Clone();
         placed->GetMatrix() = place;
         run.AddPath(*placed);
     }

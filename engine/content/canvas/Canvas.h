@@ -29,12 +29,15 @@ class Quadrangle;
 class Rectangle;
 class Region;
 
-// One glyph of a text run to fill: the font's outline (shared, never changed) and how far along
-// the run's x and y axes, in the canvas's user space, it is moved after the run's glyph matrix
-// (a vertical run's glyphs move down its column).
+// One glyph of a text run to fill: the font's outline and how far along the run's x and y axes,
+// in the canvas's user space, it is moved after the run's glyph matrix (a vertical run's glyphs
+// move down its column). The outline is lent by the font, which keeps it, never changed, as long
+// as the font lives (the drawn run holds its font): the pointer is to the font's own shared
+// pointer, so that a glyph drawn counts no use of it and a cache that keeps the outline beyond
+// the draw copies that pointer. Null, or pointing to null, for a glyph without an outline.
 struct GlyphPlacement
 {
-    std::shared_ptr<const Path> outline;
+    const std::shared_ptr<const Path>* outline = nullptr;
     float offset = 0.0f;
     float offsetY = 0.0f;
 };

@@ -270,7 +270,7 @@ private:
     struct GlyphScratch
     {
         std::vector<uint32_t> glyphIds;
-        std::vector<std::shared_ptr<const Path>> outlines;
+        std::vector<const std::shared_ptr<const Path>*> outlines;
         std::vector<GlyphPlacement> glyphs;
     };
     class GlyphScratchLease

@@ -29,7 +29,7 @@ CPhrase::GlyphScratchLease::GlyphScratchLease() : m_scratch(std::move(t_glyphScr
 
 CPhrase::GlyphScratchLease::~GlyphScratchLease()
 {
-    // Emptied before they go back: the thread keeps their room, never the font's outlines.
+    // Emptied before they go back: the thread keeps their room, never pointers into a font.
     m_scratch.glyphIds.clear();
     m_scratch.outlines.clear();
     m_scratch.glyphs.clear();
@@ -92,8 +92,9 @@ void CPhrase::GlyphPlacements(GlyphScratch& scratch) const
     if (!font)
         return;
     scratch.glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
-    // The outlines of the whole run at once: the font's lock is met once, not once per glyph,
-    // when other threads draw with the same font.
+    // The outlines of the whole run at once, lent by the font (which the run holds while it is
+    // drawn): a glyph drawn takes no lock and counts no use of its outline, so threads drawing
+    // with the same font write nothing they share.
     scratch.glyphIds.reserve(static_cast<size_t>(m_symbols.Count()));
     for (const auto& symbol : m_symbols)
         scratch.glyphIds.push_back(symbol.glyphId);
@@ -102,9 +103,9 @@ void CPhrase::GlyphPlacements(GlyphScratch& scratch) const
     float along = 0.0f;
     size_t at = 0;
     for (const auto& symbol : m_symbols) {
-        if (std::shared_ptr<const Path>& outline = scratch.outlines[at++]) {
+        if (const std::shared_ptr<const Path>* outline = scratch.outlines[at++]) {
             const Point origin = GetGlyphOrigin(symbol, along, vertical);
-            scratch.glyphs.push_back({std::move(outline), origin.x, origin.y});
+            scratch.glyphs.push_back({outline, origin.x, origin.y});
         }
         along += symbol.advance;
     }

@@ -253,17 +253,20 @@ int32_t FontResource::GetCodeAttribute(uint32_t /*code*/)
     return 0;
 }
 
-std::shared_ptr<const Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t key)
+const GlyphEntry* FontResource::PublishedGlyph(uint32_t key) const
 {
-    {
-        const std::shared_lock read(m_glyphLock);
-        if (auto found = m_glyphCache.find(key); found != m_glyphCache.end() && found->second.loaded)
-            return found->second.path;
-    }
+    if (key >= kPublishedGlyphKeys)
+        return nullptr;
+    const GlyphSlots* page = m_publishedGlyphs[key >> 8].load(std::memory_order_acquire);
+    return page ? page->slots[key & 0xFF].load(std::memory_order_acquire) : nullptr;
+}
+
+const GlyphEntry* FontResource::MakeGlyph(uint32_t key)
+{
     const ResourceStateLock lock = LockLoaded();
     // Only a thread holding the state lock enters glyphs, so this look-up needs no other lock.
     if (auto found = m_glyphCache.find(key); found != m_glyphCache.end() && found->second.loaded)
-        return found->second.path;
+        return &found->second;
     FT_Face face = GetFace();
     if (!face)
         return nullptr;
@@ -276,25 +279,47 @@ std::shared_ptr<const Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t 
     GlyphEntry& entry = m_glyphCache[key];
     entry.path = outline.path;
     entry.loaded = outline.loaded;
-    return entry.path;
+    // A failure is not published: the next request tries it again under the state lock.
+    if (entry.loaded && key < kPublishedGlyphKeys) {
+        std::atomic<GlyphSlots*>& pageSlot = m_publishedGlyphs[key >> 8];
+        GlyphSlots* page = pageSlot.load(std::memory_order_relaxed);
+        if (!page) {
+            page = m_glyphSlotPages.emplace_back(std::make_unique<GlyphSlots>()).get();
+            pageSlot.store(page, std::memory_order_release);
+        }
+        page->slots[key & 0xFF].store(&entry, std::memory_order_release);
+    }
+    return &entry;
+}
+
+const GlyphEntry* FontResource::FindOrMakeGlyph(uint32_t key)
+{
+    if (const GlyphEntry* published = PublishedGlyph(key))
+        return published;
+    if (key >= kPublishedGlyphKeys) {
+        const std::shared_lock read(m_glyphLock);
+        if (auto found = m_glyphCache.find(key); found != m_glyphCache.end() && found->second.loaded)
+            return &found->second;
+    }
+    return MakeGlyph(key);
+}
+
+std::shared_ptr<const Path> FontResource::GetGlyph(Canvas* /*canvas*/, uint32_t key)
+{
+    const GlyphEntry* entry = FindOrMakeGlyph(key);
+    return entry ? entry->path : nullptr;
 }
 
 void FontResource::GetGlyphs(std::span<const uint32_t> keys,
-                             std::vector<std::shared_ptr<const Path>>& outlines)
+                             std::vector<const std::shared_ptr<const Path>*>& outlines)
 {
     outlines.assign(keys.size(), nullptr);
-    std::vector<size_t> missing;
-    {
-        const std::shared_lock read(m_glyphLock);
-        for (size_t i = 0; i < keys.size(); ++i) {
-            if (auto found = m_glyphCache.find(keys[i]); found != m_glyphCache.end() && found->second.loaded)
-                outlines[i] = found->second.path;
-            else
-                missing.push_back(i);
-        }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const GlyphEntry* entry = FindOrMakeGlyph(keys[i]);
+        // A glyph without contours lends nothing.
+        if (entry && entry->path)
+            outlines[i] = &entry->path;
     }
-    for (const size_t i : missing)
-        outlines[i] = GetGlyph(nullptr, keys[i]);
 }
 
 float FontResource::GetBBoxTop() const

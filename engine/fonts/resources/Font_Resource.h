@@ -14,6 +14,8 @@
 //
 // CFont_Resource_Simple: the one-byte fonts (Type 1, TrueType, Type 3): a code range with its
 // widths and an encoding, both owned.
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -86,16 +88,19 @@ public:
     // 0 for every font.
     virtual int32_t GetCodeAttribute(uint32_t code);
     // The outline of the glyph id in text space units at font size 1, made once per key and kept
-    // for the life of the font, shared read-only by every caller; null for a glyph without contours, one FreeType cannot load, or
-    // a font without a face. The canvas is for fonts whose glyphs draw themselves (Type 3),
-    // which draw onto it and return null.
+    // for the life of the font, shared read-only by every caller; null for a glyph without contours, one
+    // FreeType cannot load, or a font without a face. The canvas is for fonts whose glyphs draw themselves
+    // (Type 3), which draw onto it and return null.
     virtual std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t key);
-    // GetGlyph(nullptr, key) of every key, in order, into outlines (cleared first). The outlines
-    // made already are looked up under one shared hold of the glyph lock, and only the others are
-    // made through GetGlyph: threads drawing with one font do not meet at its state lock for
-    // every glyph.
+    // The outline of every key, in order, into outlines (cleared first): the font's own kept
+    // outline, lent, or null where GetGlyph(nullptr, key) gives null. What is lent stays, unchanged,
+    // as long as the font does, so a caller that holds the font may keep it without counting a use
+    // of the outline. An outline made already is read without any lock or shared write (keys below
+    // kPublishedGlyphKeys; others under a shared hold of the glyph lock), and only the others are
+    // made under the state lock: threads drawing with one font do not meet at its locks, nor
+    // write its outlines' use counts, for every glyph.
     virtual void GetGlyphs(std::span<const uint32_t> keys,
-                           std::vector<std::shared_ptr<const Path>>& outlines);
+                           std::vector<const std::shared_ptr<const Path>*>& outlines);
     // Bounding-box metrics in text space units at font size 1; 0 without a descriptor.
     virtual float GetBBoxTop() const;
     virtual float GetBBoxBottom() const;
@@ -132,6 +137,10 @@ public:
     // The outlines made so far (for tests: read it while no other thread draws with the font).
     const GlyphCache& GetGlyphCache() const { return m_glyphCache; }
 
+    // Keys below this are published for look-ups without a lock (glyph ids of TrueType and CFF
+    // programs, one-byte codes); larger ones are looked up under the glyph lock.
+    static constexpr uint32_t kPublishedGlyphKeys = 0x10000;
+
 protected:
     // Reads BaseFont, FontDescriptor (only while the font has no descriptor) and ToUnicode.
     void DoLoad(PDFObject& object, ResourceContext& context) override;
@@ -155,11 +164,33 @@ protected:
     CFree_Type* m_freeType;
     FontKind m_fontKind;
     CAString m_baseFont;
-    // The outlines stay when the font is unloaded, so that a glyph made once is only looked up:
-    // the look-up holds m_glyphLock shared, not the state lock, and the state lock is taken (before
+    // The outlines stay when the font is unloaded, and no entry is ever removed, so that a glyph
+    // made once is only looked up: through the published slots without a lock, or (large keys)
+    // holding m_glyphLock shared, never the state lock; the state lock is taken (before
     // m_glyphLock, held exclusively to enter it) only to make a glyph.
     GlyphCache m_glyphCache;
     mutable std::shared_mutex m_glyphLock;
+
+private:
+    // A key's loaded entry as published (no lock taken), null when none is published yet.
+    const GlyphEntry* PublishedGlyph(uint32_t key) const;
+    // Makes the key's outline under the state lock unless a loaded entry exists, enters and
+    // publishes it; the entry (loaded or not), or null for a font without a face.
+    const GlyphEntry* MakeGlyph(uint32_t key);
+    // The key's loaded entry: published, else (large keys) looked up under the glyph lock, else
+    // made.
+    const GlyphEntry* FindOrMakeGlyph(uint32_t key);
+
+    // The loaded entries of keys below kPublishedGlyphKeys, by the key's high byte and then its
+    // low byte: a page of 256 slots is made when its first glyph is entered. A slot, once set,
+    // points at its entry in m_glyphCache (whose nodes never move nor go while the font lives) and
+    // never changes; pages and slots are written under m_glyphLock held exclusively.
+    struct GlyphSlots
+    {
+        std::array<std::atomic<const GlyphEntry*>, 256> slots{};
+    };
+    std::array<std::atomic<GlyphSlots*>, kPublishedGlyphKeys / 256> m_publishedGlyphs{};
+    std::vector<std::unique_ptr<GlyphSlots>> m_glyphSlotPages;
 };
 
 class CFont_Resource_Simple : public FontResource

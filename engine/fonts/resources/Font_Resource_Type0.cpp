@@ -277,6 +277,7 @@ CFont_Resource_Type0::CFont_Resource_Type0(CFree_Type* freeType, const CAString&
       m_descendant(std::make_unique<CFont_Resource_CIDFont>(freeType, id, fontFile)),
       m_encodingCMap(SharedPredefinedCMap("Identity-H"))
 {
+    m_loadedDescendant.store(m_descendant.get(), std::memory_order_release);
 }
 
 CFont_Resource_Type0::~CFont_Resource_Type0() = default;
@@ -342,13 +343,19 @@ bool CFont_Resource_Type0::WritesVertically() const
 
 std::shared_ptr<const Path> CFont_Resource_Type0::GetGlyph(Canvas* canvas, uint32_t glyphId)
 {
+    if (CFont_Resource_CIDFont* descendant = m_loadedDescendant.load(std::memory_order_acquire))
+        return descendant->GetGlyph(canvas, glyphId);
     const ResourceStateLock lock = LockLoaded();
     return m_descendant ? m_descendant->GetGlyph(canvas, glyphId) : nullptr;
 }
 
 void CFont_Resource_Type0::GetGlyphs(std::span<const uint32_t> glyphIds,
-                                     std::vector<std::shared_ptr<const Path>>& outlines)
+                                     std::vector<const std::shared_ptr<const Path>*>& outlines)
 {
+    if (CFont_Resource_CIDFont* descendant = m_loadedDescendant.load(std::memory_order_acquire)) {
+        descendant->GetGlyphs(glyphIds, outlines);
+        return;
+    }
     const ResourceStateLock lock = LockLoaded();
     if (m_descendant) {
         m_descendant->GetGlyphs(glyphIds, outlines);
@@ -403,6 +410,7 @@ void CFont_Resource_Type0::DoLoad(PDFObject& object, ResourceContext& context)
         // A reference stays the descendant's own, so that it is written back as it was read.
         descendant->Load(*first, context);
         m_descendant = std::move(descendant);
+        m_loadedDescendant.store(m_descendant.get(), std::memory_order_release);
     }
 
     PDFObject* encoding = font.Get("Encoding");

@@ -6,6 +6,7 @@
 // document's Type 0 font dictionary or from a system TrueType file that the program turns into an
 // "Identity-H" font whose CIDs are Unicode values, found in the face's character map and written out with the
 // glyphs asked for.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -114,8 +115,10 @@ public:
     bool WritesVertically() const override;
     // The descendant's outline of a glyph id and its bounding-box metrics and descriptor flag.
     std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t glyphId) override;
+    // The descendant is asked for outlines without this font's lock once it is loaded: it is made
+    // once and kept until the font goes, so what it lends outlives an unloading of this font.
     void GetGlyphs(std::span<const uint32_t> glyphIds,
-                   std::vector<std::shared_ptr<const Path>>& outlines) override;
+                   std::vector<const std::shared_ptr<const Path>*>& outlines) override;
     float GetBBoxTop() const override;
     float GetBBoxBottom() const override;
     float GetBBoxHeight() const override;
@@ -152,6 +155,9 @@ private:
     uint32_t CidOf(uint32_t code) const;
 
     std::unique_ptr<CFont_Resource_CIDFont> m_descendant;
+    // m_descendant once it is set (it is set once, by the first load), for reading without the
+    // state lock.
+    std::atomic<CFont_Resource_CIDFont*> m_loadedDescendant{nullptr};
     // Shared: a predefined CMap is one object for the whole process.
     std::shared_ptr<const CCMap> m_encodingCMap;
 };

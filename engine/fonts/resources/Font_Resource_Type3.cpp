@@ -217,6 +217,12 @@ std::shared_ptr<const Path> CFont_Resource_Type3::GetGlyph(Canvas* canvas, uint3
     return nullptr;
 }
 
+void CFont_Resource_Type3::GetGlyphs(std::span<const uint32_t> codes,
+                                     std::vector<const std::shared_ptr<const Path>*>& outlines)
+{
+    outlines.assign(codes.size(), nullptr);
+}
+
 void CFont_Resource_Type3::DrawGlyph(Canvas& canvas, uint32_t code, const DrawContext* context)
 {
     const ResourceStateLock lock = LockLoaded();

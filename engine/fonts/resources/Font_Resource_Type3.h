@@ -93,6 +93,9 @@ public:
     // Draws the procedure of the code's glyph name on the canvas (see Type3GlyphProcedure);
     // always null. A code without a procedure, or a null canvas, draws nothing.
     std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t code) override;
+    // No outlines: every one null.
+    void GetGlyphs(std::span<const uint32_t> codes,
+                   std::vector<const std::shared_ptr<const Path>*>& outlines) override;
     // The same with the context of the text that shows the glyph (null: a drawing of its own).
     void DrawGlyph(Canvas& canvas, uint32_t code, const DrawContext* context);
     // Whether the procedure of the code's glyph is a shape only (Type3GlyphProcedure); false for

@@ -718,7 +718,7 @@ TEST(CairoCanvas, TheBoxDrawnSinceClearingHoldsEveryPixelThatChanged)
     const auto glyphs = [](uint32_t argb) {
         return [argb](CairoCanvas& canvas) {
             const std::shared_ptr<const Path> glyph = NotchedGlyph();
-            const std::vector<GlyphPlacement> run{{glyph, 0.0f}, {glyph, 9.5f}, {glyph, 19.25f}};
+            const std::vector<GlyphPlacement> run{{&glyph, 0.0f}, {&glyph, 9.5f}, {&glyph, 19.25f}};
             canvas.FillGlyphs(run, Matrix(11, 0, 0, -11, 18, 40), Brush(argb));
         };
     };

@@ -93,7 +93,7 @@ Difference DrawBothWays(const RunCase& c, const Brush& brush, const std::shared_
     CairoCanvas viaMasks(masks, 160, 80), viaOutlines(outlines, 160, 80);
     std::vector<GlyphPlacement> glyphs;
     for (float offset : c.offsets)
-        glyphs.push_back({outline, offset});
+        glyphs.push_back({&outline, offset});
     for (CairoCanvas* canvas : {&viaMasks, &viaOutlines}) {
         canvas->Clear(kWhite);
         canvas->MatrixRef() = c.canvasMatrix;
@@ -192,8 +192,8 @@ TEST(GlyphMasks, FollowTheClip)
             SCOPED_TRACE(c.name);
             FakeDevice masks(120, 60), outlines(120, 60);
             CairoCanvas viaMasks(masks, 120, 60), viaOutlines(outlines, 120, 60);
-            const std::vector<GlyphPlacement> glyphs{
-                {RingGlyph(), 0.0f}, {RingGlyph(), 40.0f}, {RingGlyph(), 80.0f}};
+            const std::shared_ptr<const Path> ring = RingGlyph();
+            const std::vector<GlyphPlacement> glyphs{{&ring, 0.0f}, {&ring, 40.0f}, {&ring, 80.0f}};
             for (CairoCanvas* canvas : {&viaMasks, &viaOutlines}) {
                 canvas->Clear(kWhite);
                 for (size_t i = 0; i < c.parts.size(); ++i) {
@@ -249,7 +249,8 @@ TEST(GlyphMasks, FollowTheClipAsItChanges)
         {"another box", [&](CairoCanvas& canvas) { clip(canvas, 60, 0, 100, 60, kClipReplace); },
          [&](CairoCanvas& canvas) { clip(canvas, 60, 0, 100, 60, kClipReplace); }, 50.0f},
     };
-    const std::vector<GlyphPlacement> glyphs{{RingGlyph(), 0.0f}, {RingGlyph(), 30.0f}};
+    const std::shared_ptr<const Path> ring = RingGlyph();
+    const std::vector<GlyphPlacement> glyphs{{&ring, 0.0f}, {&ring, 30.0f}};
     FakeDevice together(120, 60), apart(120, 60);
     CairoCanvas canvas(together, 120, 60);
     canvas.Clear(kWhite);

@@ -79,7 +79,8 @@ Answers Ask(FontResource& font, uint32_t code)
 
 bool Same(const Answers& a, const Answers& b)
 {
-    return a.width == b.width && a.glyph == b.glyph && a.unicode == b.unicode && a.outline.size() == b.outline.size() &&
+    return a.width == b.width && a.glyph == b.glyph && a.unicode == b.unicode &&
+           a.outline.size() == b.outline.size() &&
            std::equal(a.outline.begin(), a.outline.end(), b.outline.begin(),
                       [](const Point& p, const Point& q) { return p.x == q.x && p.y == q.y; });
 }
@@ -95,7 +96,8 @@ float Top(const Path& path)
 // Runs readers (each started on a thread of its own) while another thread releases the font
 // and takes it again, over and over: its use count falls to 0, so that it unloads, and rises.
 void ReadWhileItReloads(SharedFontDocument& document, const std::shared_ptr<Resource>& resource,
-                        PDFObjectReference& reference, size_t readerCount, const std::function<void(size_t)>& read)
+                        PDFObjectReference& reference, size_t readerCount,
+                        const std::function<void(size_t)>& read)
 {
     std::atomic<bool> done{false};
     std::vector<std::thread> readers;
@@ -140,8 +142,9 @@ TEST(SharedFont, ThreadsQueryWhileAnotherReleasesIt)
 }
 
 // Runs of glyphs taken at once (as a line of text is drawn) by threads that each make the glyphs
-// they meet first, while the font unloads and loads under them: each run gives, in order, the
-// outlines one glyph at a time gives, the very same objects.
+// they meet first, while the font unloads and loads under them: each run lends, in order, the
+// outlines one glyph at a time gives, the very same objects, and every thread is lent the same
+// kept pointer of each glyph, unchanged from round to round.
 TEST(SharedFont, ThreadsTakeRunsOfGlyphsWhileItReloads)
 {
     SharedFontDocument document;
@@ -156,13 +159,13 @@ TEST(SharedFont, ThreadsTakeRunsOfGlyphsWhileItReloads)
             glyphs.push_back(font->GetGlyphId(code));
 
         std::atomic<int> wrong{0};
-        std::vector<std::vector<std::shared_ptr<const Path>>> runs(4);
+        std::vector<std::vector<const std::shared_ptr<const Path>*>> runs(4);
         ReadWhileItReloads(document, resource, reference, runs.size(), [&](size_t t) {
             // Each thread starts at another glyph, so that they make different glyphs at once.
             std::vector<uint32_t> run(glyphs.begin() + static_cast<std::ptrdiff_t>(t * 7), glyphs.end());
             run.insert(run.end(), glyphs.begin(), glyphs.begin() + static_cast<std::ptrdiff_t>(t * 7));
             for (int round = 0; round < 20; ++round) {
-                std::vector<std::shared_ptr<const Path>> outlines;
+                std::vector<const std::shared_ptr<const Path>*> outlines;
                 font->GetGlyphs(run, outlines);
                 if (outlines.size() != run.size())
                     ++wrong;
@@ -177,7 +180,9 @@ TEST(SharedFont, ThreadsTakeRunsOfGlyphsWhileItReloads)
         for (size_t t = 0; t < runs.size(); ++t) {
             ASSERT_EQ(runs[t].size(), glyphs.size());
             for (size_t i = 0; i < glyphs.size(); ++i)
-                EXPECT_EQ(runs[t][i], font->GetGlyph(nullptr, glyphs[i])) << t << " " << i;
+                EXPECT_EQ(runs[t][i] ? *runs[t][i] : nullptr, font->GetGlyph(nullptr, glyphs[i]))
+                    << t << " " << i;
+            EXPECT_EQ(runs[t], runs[0]) << t;
         }
         if (number == 5) {
             EXPECT_NE(runs[0]['A' - kFirstCode], nullptr);
@@ -208,7 +213,8 @@ TEST(SharedFont, CachedOutlinesNeverChange)
 TEST(SharedFont, PredefinedCMapsAreParsedOnce)
 {
     SharedFontDocument document;
-    auto first = std::dynamic_pointer_cast<CFont_Resource_Type0>(document.Resources().GetFonts().GetByReference(6));
+    auto first =
+        std::dynamic_pointer_cast<CFont_Resource_Type0>(document.Resources().GetFonts().GetByReference(6));
     auto second =
         std::dynamic_pointer_cast<CFont_Resource_Type0>(document.Resources().GetFonts().GetByReference(8));
     ASSERT_NE(first, nullptr);
@@ -218,7 +224,8 @@ TEST(SharedFont, PredefinedCMapsAreParsedOnce)
         GTEST_SKIP() << "poppler-data's CMaps are not installed";
     EXPECT_EQ(first->GetEncodingCMap(), second->GetEncodingCMap());
     SharedFontDocument other;
-    auto third = std::dynamic_pointer_cast<CFont_Resource_Type0>(other.Resources().GetFonts().GetByReference(6));
+    auto third =
+        std::dynamic_pointer_cast<CFont_Resource_Type0>(other.Resources().GetFonts().GetByReference(6));
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->GetEncodingCMap(), first->GetEncodingCMap());
     // "A" in UCS-2 is CID 34 of Adobe-Japan1.
