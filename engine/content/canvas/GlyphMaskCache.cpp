@@ -219,10 +219,12 @@ size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
 GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
 {
     std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
-    if (!table)
-        table = std::make_unique<ThreadTable>();
     const uint64_t generation = m_generation.load(std::memory_order_acquire);
-    if (table->generation != generation) {
+    if (!table) {
+        // Made empty: not emptied a second time (the table is 1.5 MiB, written through once).
+        table = std::make_unique<ThreadTable>();
+        table->generation = generation;
+    } else if (table->generation != generation) {
         table->Empty();
         table->generation = generation;
     }
