@@ -240,17 +240,17 @@ bool ClipBoxesOf(cairo_t* context, cairo_surface_t* surface, std::vector<PixelBo
     return representable;
 }
 
-// clipBoxes gives the context's clip as whole-pixel boxes (see ClipBoxesOf), null when it is not
-// such boxes, which are then left to cairo.
+// op and source are what the drawing paints with; clipBoxes gives the context's clip as
+// whole-pixel boxes (see ClipBoxesOf), null when it is not such boxes, which are then left to cairo.
 template <class ClipBoxes>
-DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, ClipBoxes&& clipBoxes)
+DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, cairo_operator_t op,
+                            cairo_pattern_t* source, ClipBoxes&& clipBoxes)
 {
     DirectPixels direct;
-    if (cairo_get_operator(context) != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
+    if (op != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
         return direct;
     double red = 0, green = 0, blue = 0, alpha = 0;
-    if (cairo_pattern_get_rgba(cairo_get_source(context), &red, &green, &blue, &alpha) !=
-        CAIRO_STATUS_SUCCESS)
+    if (cairo_pattern_get_rgba(source, &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)
         return direct;
     direct.clip = clipBoxes();
     if (!direct.clip)
@@ -1028,42 +1028,50 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
     toDevice.GetValues(a, b, c, d, e, f);
     float ua, ub, uc, ud, ue, uf;
     m_transform.GetValues(ua, ub, uc, ud, ue, uf);
-    const GlyphMaskCache::Matrix2x2 matrix = GlyphMaskCache::Round(a, b, c, d);
-    GlyphMaskCache& cache = GlyphMaskCache::Shared();
+    GlyphMaskCache::RunLookup masks(GlyphMaskCache::Shared(), GlyphMaskCache::Round(a, b, c, d));
     constexpr int kSteps = GlyphMaskCache::kSubpixelSteps;
     const double width = SurfaceWidth(), height = SurfaceHeight();
-    Draw(nullptr, [&](cairo_t* context) {
-        brush.SetSource(context);
-        cairo_identity_matrix(context);
-        DirectPixels direct = DirectPixelsOf(context, m_surface.get(), [&] { return ClipBoxes(context); });
-        PixelBox painted;
-        bool filled = false; // a glyph filled as an outline, which only the clip bounds
-        // A glyph's origin in device pixels and the subpixel step nearest to it: the whole pixel
-        // (px, py) and the step (subX, subY) within it; not placed when far outside the surface
-        // (or not a number), where nothing of the glyph can show.
-        struct Placement
-        {
-            bool placed = false;
-            double originX = 0, originY = 0;
-            int64_t px = 0, py = 0;
-            int subX = 0, subY = 0;
-        };
-        const auto place = [&](const GlyphPlacement& glyph) {
-            Placement at;
-            at.originX = e + static_cast<double>(glyph.offset) * ua + static_cast<double>(glyph.offsetY) * uc;
-            at.originY = f + static_cast<double>(glyph.offset) * ub + static_cast<double>(glyph.offsetY) * ud;
-            const double x = std::floor(at.originX * kSteps + 0.5);
-            const double y = std::floor(at.originY * kSteps + 0.5);
-            if (!(std::fabs(x) < 1e8 && std::fabs(y) < 1e8))
-                return at;
-            const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
-            at.px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
-            at.py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
-            at.subX = static_cast<int>(qx - at.px * kSteps);
-            at.subY = static_cast<int>(qy - at.py * kSteps);
-            at.placed = true;
+    // A glyph's origin in device pixels and the subpixel step nearest to it: the whole pixel
+    // (px, py) and the step (subX, subY) within it, and the hash of its mask's key; not placed
+    // when far outside the surface (or not a number), where nothing of the glyph can show.
+    struct Placement
+    {
+        bool placed = false;
+        double originX = 0, originY = 0;
+        int64_t px = 0, py = 0;
+        int subX = 0, subY = 0;
+        size_t hash = 0;
+    };
+    const auto place = [&](const GlyphPlacement& glyph) {
+        Placement at;
+        at.originX = e + static_cast<double>(glyph.offset) * ua + static_cast<double>(glyph.offsetY) * uc;
+        at.originY = f + static_cast<double>(glyph.offset) * ub + static_cast<double>(glyph.offsetY) * ud;
+        const double x = std::floor(at.originX * kSteps + 0.5);
+        const double y = std::floor(at.originY * kSteps + 0.5);
+        if (!(std::fabs(x) < 1e8 && std::fabs(y) < 1e8))
             return at;
-        };
+        const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
+        at.px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
+        at.py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
+        at.subX = static_cast<int>(qx - at.px * kSteps);
+        at.subY = static_cast<int>(qy - at.py * kSteps);
+        at.hash = masks.HashOf(OutlineOf(glyph), at.subX, at.subY);
+        at.placed = true;
+        return at;
+    };
+    // What painting the glyphs from first on did: where it stopped (the glyph it left to cairo,
+    // when only composited glyphs were to be painted; the end otherwise), the box its masks
+    // covered, and whether a glyph was filled as an outline (which only the clip bounds).
+    struct Painted
+    {
+        size_t next = 0;
+        PixelBox box;
+        bool filled = false;
+        bool stopped = false;
+    };
+    const auto paint = [&](cairo_t* context, const DirectPixels& direct, size_t first, bool compositedOnly) {
+        Painted painted;
+        painted.next = glyphs.size();
         // The masks of the glyphs ahead are looked for while this one is painted: the table
         // entry of the one after next, the bytes of the next (its entry asked for a glyph ago).
         // Their places are worked out once, kept in a ring of three.
@@ -1072,35 +1080,40 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
             Placement& at = ahead[index % 3];
             at = place(glyphs[index]);
             if (at.placed)
-                cache.PrefetchEntry(OutlineOf(glyphs[index]), matrix, at.subX, at.subY);
+                masks.PrefetchEntry(at.hash);
         };
-        for (size_t index = 0; index < std::min<size_t>(2, glyphs.size()); ++index)
+        for (size_t index = first; index < std::min<size_t>(first + 2, glyphs.size()); ++index)
             prefetchEntry(index);
-        for (size_t i = 0; i < glyphs.size(); ++i) {
+        for (size_t i = first; i < glyphs.size(); ++i) {
             const GlyphPlacement& glyph = glyphs[i];
             const Placement at = ahead[i % 3];
             if (i + 2 < glyphs.size())
                 prefetchEntry(i + 2);
-            if (i + 1 < glyphs.size() && ahead[(i + 1) % 3].placed)
-                cache.PrefetchBytes(OutlineOf(glyphs[i + 1]), matrix, ahead[(i + 1) % 3].subX,
-                                    ahead[(i + 1) % 3].subY);
+            if (const Placement& next = ahead[(i + 1) % 3]; i + 1 < glyphs.size() && next.placed)
+                masks.PrefetchBytes(OutlineOf(glyphs[i + 1]), next.subX, next.subY, next.hash);
             if (!OutlineOf(glyph))
                 continue;
-            if (IsStopped())
-                return;
+            if (IsStopped()) {
+                painted.stopped = true;
+                return painted;
+            }
             if (!at.placed)
                 continue;
             const double originX = at.originX, originY = at.originY;
             const int64_t px = at.px, py = at.py;
-            const GlyphMaskRef mask = cache.Find(*glyph.outline, matrix, at.subX, at.subY);
+            const GlyphMaskRef mask = masks.Find(*glyph.outline, at.subX, at.subY, at.hash);
             if (mask.tooLarge) {
+                if (compositedOnly) {
+                    painted.next = i;
+                    return painted;
+                }
                 cairo_matrix_t toGlyph;
                 cairo_matrix_init(&toGlyph, a, b, c, d, originX, originY);
                 cairo_set_matrix(context, &toGlyph);
                 (*glyph.outline)->Replay(context);
                 cairo_fill(context);
                 cairo_identity_matrix(context);
-                filled = true;
+                painted.filled = true;
                 continue;
             }
             const double left = static_cast<double>(px + mask.left);
@@ -1109,9 +1122,9 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
                 top + mask.height <= 0)
                 continue;
             // Within the surface now: the mask's box in whole pixels.
-            painted =
-                painted.Union({static_cast<int>(left), static_cast<int>(top),
-                               static_cast<int>(left) + mask.width, static_cast<int>(top) + mask.height});
+            painted.box =
+                painted.box.Union({static_cast<int>(left), static_cast<int>(top),
+                                   static_cast<int>(left) + mask.width, static_cast<int>(top) + mask.height});
             if (direct.usable) {
                 const int maskLeft = static_cast<int>(left), maskTop = static_cast<int>(top);
                 for (const PixelBox& clip : *direct.clip)
@@ -1125,14 +1138,53 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
                 const_cast<uint8_t*>(mask.bytes), CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride));
             cairo_mask_surface(context, coverage.get(), left, top);
         }
-        if (direct.usable && !painted.IsEmpty()) {
-            const PixelBox dirty = painted.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()});
-            if (!dirty.IsEmpty())
-                cairo_surface_mark_dirty_rectangle(m_surface.get(), dirty.x0, dirty.y0, dirty.x1 - dirty.x0,
-                                                   dirty.y1 - dirty.y0);
+        return painted;
+    };
+    const auto markDirty = [&](const PixelBox& box) {
+        const PixelBox dirty = box.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()});
+        if (!dirty.IsEmpty())
+            cairo_surface_mark_dirty_rectangle(m_surface.get(), dirty.x0, dirty.y0, dirty.x1 - dirty.x0,
+                                               dirty.y1 - dirty.y0);
+    };
+
+    // Most runs are composited straight into the pixels, with the canvas's state as it is: the
+    // colour over what is there, no mask of a clip, a clip of boxes known already. Those need
+    // neither cairo's state saved and put back nor the brush set as its source; the glyphs from
+    // one to be filled as an outline on are left to the drawing below.
+    size_t first = 0;
+    if (!m_inGroup && OperatorOf(blendMode) == CAIRO_OPERATOR_OVER && !(m_clip && m_clip->GetMask()) &&
+        m_clipBoxes.known && m_clipBoxes.clip == m_clip && m_clipBoxes.generation == m_generation) {
+        cairo_t* context = m_context.get();
+        const DirectPixels direct = DirectPixelsOf(context, m_surface.get(), CAIRO_OPERATOR_OVER,
+                                                   brush.GetPattern(), [&] { return ClipBoxes(context); });
+        if (direct.usable) {
+            const Painted painted = paint(context, direct, 0, true);
+            if (!painted.box.IsEmpty())
+                markDirty(painted.box);
+            if (painted.stopped) {
+                NoteDrawn();
+                return;
+            }
+            CheckStatus();
+            NoteDrawn(painted.box);
+            first = painted.next;
+            if (first == glyphs.size())
+                return;
         }
-        if (!filled && BoundedByShape(context))
-            m_paintedWithin = painted;
+    }
+    Draw(nullptr, [&](cairo_t* context) {
+        brush.SetSource(context);
+        cairo_identity_matrix(context);
+        const DirectPixels direct =
+            DirectPixelsOf(context, m_surface.get(), cairo_get_operator(context), cairo_get_source(context),
+                           [&] { return ClipBoxes(context); });
+        const Painted painted = paint(context, direct, first, false);
+        if (painted.stopped)
+            return;
+        if (direct.usable && !painted.box.IsEmpty())
+            markDirty(painted.box);
+        if (!painted.filled && BoundedByShape(context))
+            m_paintedWithin = painted.box;
     });
 }
 

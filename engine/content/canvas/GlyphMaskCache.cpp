@@ -191,12 +191,18 @@ GlyphMaskCache::Matrix2x2 GlyphMaskCache::Round(double a, double b, double c, do
     return {RoundToSixteenBits(a), RoundToSixteenBits(b), RoundToSixteenBits(c), RoundToSixteenBits(d)};
 }
 
-size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
+uint64_t GlyphMaskCache::MatrixHashOf(const Matrix2x2& matrix)
 {
-    uint64_t h = reinterpret_cast<uintptr_t>(key.outline) * 0x9E3779B97F4A7C15ull;
-    for (float value : key.matrix)
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (float value : matrix)
         h = (h ^ std::bit_cast<uint32_t>(value)) * 0x100000001B3ull;
-    h ^= uint64_t{key.subX} << 8 | key.subY;
+    return h;
+}
+
+size_t GlyphMaskCache::HashOf(const Path* outline, uint64_t matrixHash, int subX, int subY)
+{
+    uint64_t h = reinterpret_cast<uintptr_t>(outline) * 0x9E3779B97F4A7C15ull ^ matrixHash;
+    h ^= static_cast<uint64_t>(subX) << 8 | static_cast<uint64_t>(subY);
     // The shard and the thread's slot are taken from the low bits, where the multiplications
     // above have mixed in only the low bits of each part (and the offsets not at all): the
     // finalizer of MurmurHash3 spreads every bit over all of them.
@@ -205,13 +211,20 @@ size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
     return static_cast<size_t>(h ^ (h >> 33));
 }
 
+size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
+{
+    return HashOf(key.outline, MatrixHashOf(key.matrix), key.subX, key.subY);
+}
+
 GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
 {
     std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
-    if (!table)
-        table = std::make_unique<ThreadTable>();
     const uint64_t generation = m_generation.load(std::memory_order_acquire);
-    if (table->generation != generation) {
+    if (!table) {
+        // Made empty: not emptied a second time (the table is 1.5 MiB, written through once).
+        table = std::make_unique<ThreadTable>();
+        table->generation = generation;
+    } else if (table->generation != generation) {
         table->Empty();
         table->generation = generation;
     }
@@ -239,42 +252,47 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
 GlyphMaskRef GlyphMaskCache::Find(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix,
                                   int subX, int subY)
 {
+    RunLookup run(*this, matrix);
+    return run.Find(outline, subX, subY, run.HashOf(outline.get(), subX, subY));
+}
+
+GlyphMaskCache::RunLookup::RunLookup(GlyphMaskCache& cache, const Matrix2x2& matrix)
+    : m_cache(cache), m_table(cache.TableOfThisThread()), m_matrix(matrix), m_matrixHash(MatrixHashOf(matrix))
+{
+}
+
+void GlyphMaskCache::RunLookup::PrefetchEntry(size_t hash) const
+{
+    const size_t set = ThreadTable::SetOf(hash);
+    __builtin_prefetch(&m_table.slots[2 * set]);
+    __builtin_prefetch(&m_table.slots[2 * set + 1]);
+}
+
+void GlyphMaskCache::RunLookup::PrefetchBytes(const Path* outline, int subX, int subY, size_t hash) const
+{
     if (!outline)
-        return {};
-    const Key key = KeyOf(outline.get(), matrix, subX, subY);
-    const size_t hash = KeyHash()(key);
-    ThreadTable& table = TableOfThisThread();
-    if (const std::ptrdiff_t slot = table.Use(key, hash); slot >= 0)
-        return table.slots[static_cast<size_t>(slot)].mask;
-    return RefOf(*FindShared(outline, key, hash, table));
-}
-
-void GlyphMaskCache::PrefetchEntry(const Path* outline, const Matrix2x2& matrix, int subX, int subY)
-{
-    const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
-    if (!table || !outline)
         return;
-    const size_t set = ThreadTable::SetOf(KeyHash()(KeyOf(outline, matrix, subX, subY)));
-    __builtin_prefetch(&table->slots[2 * set]);
-    __builtin_prefetch(&table->slots[2 * set + 1]);
-}
-
-void GlyphMaskCache::PrefetchBytes(const Path* outline, const Matrix2x2& matrix, int subX, int subY)
-{
-    const std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
-    if (!table || !outline || table->generation != m_generation.load(std::memory_order_relaxed))
-        return;
-    const Key key = KeyOf(outline, matrix, subX, subY);
-    const std::ptrdiff_t slot = table->SlotOf(key, KeyHash()(key));
+    const std::ptrdiff_t slot = m_table.SlotOf(KeyOf(outline, m_matrix, subX, subY), hash);
     if (slot < 0)
         return;
-    const GlyphMaskRef& mask = table->slots[static_cast<size_t>(slot)].mask;
+    const GlyphMaskRef& mask = m_table.slots[static_cast<size_t>(slot)].mask;
     if (!mask.bytes)
         return;
     // A table's masks are small (kThreadMaskBytes at most): every line of one.
     const size_t length = static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height);
     for (size_t offset = 0; offset < length; offset += 64)
         __builtin_prefetch(mask.bytes + offset);
+}
+
+GlyphMaskRef GlyphMaskCache::RunLookup::Find(const std::shared_ptr<const Path>& outline, int subX, int subY,
+                                             size_t hash)
+{
+    if (!outline)
+        return {};
+    const Key key = KeyOf(outline.get(), m_matrix, subX, subY);
+    if (const std::ptrdiff_t slot = m_table.Use(key, hash); slot >= 0)
+        return m_table.slots[static_cast<size_t>(slot)].mask;
+    return RefOf(*m_cache.FindShared(outline, key, hash, m_table));
 }
 
 const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>& outline,

@@ -90,16 +90,12 @@ public:
     std::shared_ptr<const GlyphMask> Get(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix,
                                          int subX, int subY);
 
+    class RunLookup;
+
     // As Get, for drawing one glyph after another: the mask is lent, not shared, so that a mask
-    // found in the thread's table is read from that table alone.
+    // found in the thread's table is read from that table alone (one look-up of a RunLookup).
     GlyphMaskRef Find(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix, int subX,
                       int subY);
-    // Asks the processor to load what Find will read for this key, so that a drawing looks up
-    // the glyphs ahead while it paints this one: the thread's table entries the key may be in
-    // (PrefetchEntry), and once those have come, the mask's bytes when the table holds it
-    // (PrefetchBytes). Neither changes anything.
-    void PrefetchEntry(const Path* outline, const Matrix2x2& matrix, int subX, int subY);
-    void PrefetchBytes(const Path* outline, const Matrix2x2& matrix, int subX, int subY);
 
     // Rasterises the outline (by its own fill rule, antialiased) with the device matrix
     // (a, b, c, d, subX / steps, subY / steps) into a mask just covering it.
@@ -114,6 +110,7 @@ public:
     void Clear();
 
 private:
+    friend class RunLookup;
     struct Key
     {
         const Path* outline = nullptr;
@@ -122,6 +119,10 @@ private:
         uint8_t subY = 0;
         bool operator==(const Key& other) const = default;
     };
+    // The part of a key's hash the matrix makes, and the hash of a key from it: a text run's
+    // glyphs share their matrix, so that it is mixed in once per run.
+    static uint64_t MatrixHashOf(const Matrix2x2& matrix);
+    static size_t HashOf(const Path* outline, uint64_t matrixHash, int subX, int subY);
     struct KeyHash
     {
         size_t operator()(const Key& key) const;
@@ -194,6 +195,36 @@ private:
     };
     BitmapLedger* m_ledger;
     std::shared_ptr<LedgerLink> m_link;
+};
+
+// The look-ups of one text run, whose glyphs share one matrix: the matrix's part of every key's
+// hash and the calling thread's table are worked out once, when the run starts, and each glyph's
+// hash once for its prefetches and its look-up. A Clear made meanwhile by another thread reaches
+// this thread's table at its next run. Used by one thread, while the cache lives.
+class GlyphMaskCache::RunLookup
+{
+public:
+    RunLookup(GlyphMaskCache& cache, const Matrix2x2& matrix);
+
+    // The hash of the key of a glyph of the run, for the calls below.
+    size_t HashOf(const Path* outline, int subX, int subY) const
+    {
+        return GlyphMaskCache::HashOf(outline, m_matrixHash, subX, subY);
+    }
+    // Asks the processor to load what Find will read for this key, so that a drawing looks up
+    // the glyphs ahead while it paints this one: the thread's table entries the key may be in
+    // (PrefetchEntry), and once those have come, the mask's bytes when the table holds it
+    // (PrefetchBytes). Neither changes anything.
+    void PrefetchEntry(size_t hash) const;
+    void PrefetchBytes(const Path* outline, int subX, int subY, size_t hash) const;
+    // As GlyphMaskCache::Find (null outlines find nothing); hash is HashOf the key.
+    GlyphMaskRef Find(const std::shared_ptr<const Path>& outline, int subX, int subY, size_t hash);
+
+private:
+    GlyphMaskCache& m_cache;
+    ThreadTable& m_table;
+    Matrix2x2 m_matrix;
+    uint64_t m_matrixHash;
 };
 
 } // namespace Zelk

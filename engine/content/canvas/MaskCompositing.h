@@ -21,6 +21,7 @@ struct PixelBox
     PixelBox Intersect(const PixelBox& other) const;
     // The least box holding both (an empty one adds nothing).
     PixelBox Union(const PixelBox& other) const;
+    bool operator==(const PixelBox& other) const = default;
 };
 
 // The premultiplied ARGB32 pixel cairo makes of a colour given as straight red, green, blue and

@@ -169,6 +169,36 @@ TEST(GlyphMasks, OtherBrushesAndHugeGlyphsAreFilledAsOutlines)
     EXPECT_TRUE(GlyphMaskCache::Rasterise(*RingGlyph(), {600, 0, 0, -600}, 0, 0)->tooLarge);
 }
 
+// A run whose glyphs are painted straight into the pixels hands a glyph to be filled as an outline,
+// and the glyphs after it, to cairo: every glyph is painted once (a translucent colour shows a
+// glyph painted twice), as the same glyphs drawn one run each, and the drawn box is the same.
+TEST(GlyphMasks, ARunHandsItsGlyphsFromAnOutlineFilledOnToCairoPaintingEachOnce)
+{
+    const auto small = RingGlyph();
+    const auto huge = RingGlyph(30.0f); // some 700 pixels at this size: no mask
+    const Brush translucent(0x80205090u);
+    const Matrix glyphMatrix(24, 0, 0, -24, 0, 0);
+    const std::vector<GlyphPlacement> glyphs{
+        {small, 0.0f}, {small, 0.5f}, {huge, -5.0f}, {small, 1.0f}, {small, 5.0f}};
+    GlyphMaskCache::Shared().Clear();
+    FakeDevice oneRun(160, 80), runEach(160, 80);
+    CairoCanvas inOne(oneRun, 160, 80), oneEach(runEach, 160, 80);
+    for (CairoCanvas* canvas : {&inOne, &oneEach}) {
+        canvas->Clear(kWhite);
+        canvas->MatrixRef() = Matrix(1, 0, 0, 1, 10.3f, 50.6f);
+        // A first run, so that the canvas knows its clip's boxes.
+        canvas->FillGlyphs(std::span(glyphs).first(1), glyphMatrix, translucent);
+    }
+    inOne.FillGlyphs(glyphs, glyphMatrix, translucent);
+    for (const GlyphPlacement& glyph : glyphs)
+        oneEach.FillGlyphs(std::span(&glyph, 1), glyphMatrix, translucent);
+    const Difference d = Compare(oneRun.GetSurface(), runEach.GetSurface());
+    EXPECT_EQ(d.largest, 0);
+    EXPECT_GT(d.inkA, 0.0);
+    EXPECT_EQ(inOne.GetDrawnSinceClear(kWhite), oneEach.GetDrawnSinceClear(kWhite));
+    EXPECT_TRUE(GlyphMaskCache::Rasterise(*huge, {24, 0, 0, -24}, 0, 0)->tooLarge);
+}
+
 TEST(GlyphMasks, FollowTheClip)
 {
     struct ClipCase
@@ -560,12 +590,14 @@ TEST(GlyphMaskCache, FoundMasksAreTheSharedOnesAndOutliveTheirEntry)
     ASSERT_NE(lent.bytes, nullptr);
     EXPECT_TRUE(std::equal(expected->bytes.begin(), expected->bytes.end(), lent.bytes));
     // Prefetching any key, known or not, changes nothing.
+    GlyphMaskCache::RunLookup run(cache, matrix);
     for (const Path* key : {outline.get(), static_cast<const Path*>(nullptr)}) {
-        cache.PrefetchEntry(key, matrix, 3, 3);
-        cache.PrefetchBytes(key, matrix, 3, 3);
-        cache.PrefetchBytes(key, matrix, 0, 1);
+        run.PrefetchEntry(run.HashOf(key, 3, 3));
+        run.PrefetchBytes(key, 3, 3, run.HashOf(key, 3, 3));
+        run.PrefetchBytes(key, 0, 1, run.HashOf(key, 0, 1));
     }
-    EXPECT_EQ(cache.Find(outline, matrix, 3, 3).bytes, lent.bytes);
+    EXPECT_EQ(run.Find(outline, 3, 3, run.HashOf(outline.get(), 3, 3)).bytes, lent.bytes);
+    EXPECT_EQ(run.Find(nullptr, 3, 3, run.HashOf(nullptr, 3, 3)).bytes, nullptr);
 }
 
 // The outline filled by cairo (antialiased, by its own fill rule) into an A8 surface of the
