@@ -179,7 +179,7 @@ TEST(GlyphMasks, ARunHandsItsGlyphsFromAnOutlineFilledOnToCairoPaintingEachOnce)
     const Brush translucent(0x80205090u);
     const Matrix glyphMatrix(24, 0, 0, -24, 0, 0);
     const std::vector<GlyphPlacement> glyphs{
-        {small, 0.0f}, {small, 0.5f}, {huge, -5.0f}, {small, 1.0f}, {small, 5.0f}};
+        {&small, 0.0f}, {&small, 0.5f}, {&huge, -5.0f}, {&small, 1.0f}, {&small, 5.0f}};
     GlyphMaskCache::Shared().Clear();
     FakeDevice oneRun(160, 80), runEach(160, 80);
     CairoCanvas inOne(oneRun, 160, 80), oneEach(runEach, 160, 80);
