@@ -344,11 +344,11 @@ bool CPDF_Content_Stream::Make_Text_Other_Operation(int32_t code, int32_t first,
         return true;
     case EKN_TJ: {
         RequireCount(first, keywordIndex, 1, "Wrong operator sequence EKN_TJ");
-        std::unique_ptr<PDFObject>& elements = objects.At(first);
-        if (!ObjectCast<PDFObjectArray>(elements.get()))
+        // The array stays in the window: the reader reuses it and its elements for the next one.
+        const auto* elements = ObjectCast<PDFObjectArray>(objects.At(first).get());
+        if (!elements)
             WrongObject("Wrong object. Expected array object. EKN_TJ");
-        op = std::make_unique<CPOP_TJ>(
-            std::unique_ptr<PDFObjectArray>(static_cast<PDFObjectArray*>(elements.release())));
+        op = std::make_unique<CPOP_TJ>(*elements);
         return true;
     }
     case EKN_quote:

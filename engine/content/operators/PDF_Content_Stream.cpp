@@ -147,15 +147,27 @@ bool InlineImageReady(const ObjectList& window, int32_t start)
     return false;
 }
 
-// The number and keyword objects of operators already made. An operator takes the values of its
-// number operands and the code of its keyword and keeps none of those objects, so the next
-// operators' operands and keywords are read into them instead of into new ones each.
-class SpareOperands
+// The number, string, array and keyword objects of operators already made. An operator takes
+// the values of its number operands and the code of its keyword and keeps none of those objects,
+// and a TJ keeps a copy of its array: so the next operators' operands, arrays and keywords are
+// read into them instead of into new ones each.
+class SpareOperands : public SpareObjects
 {
 public:
     // An object holding the token, taken from the spares; null when none fits (the token is then
     // made into a new object).
-    std::unique_ptr<PDFObject> Take(const TokenValue& token)
+    std::unique_ptr<PDFObject> Take(TokenValue& token)
+    {
+        if (token.kind == TokenKind::Keyword) {
+            if (token.inlineData.empty() && Slot(token.code))
+                return std::move(*Slot(token.code));
+            return nullptr;
+        }
+        return TakeElement(token);
+    }
+
+    // A number or a string (its bytes taken from the token, as a new object takes them).
+    std::unique_ptr<PDFObject> TakeElement(TokenValue& token) override
     {
         switch (token.kind) {
         case TokenKind::Int:
@@ -170,9 +182,17 @@ public:
                 return number;
             }
             break;
-        case TokenKind::Keyword:
-            if (token.inlineData.empty() && Slot(token.code))
-                return std::move(*Slot(token.code));
+        case TokenKind::Literal_String:
+            if (std::unique_ptr<PDFObjectLiteral> literal = Pop(m_literals)) {
+                literal->SetBytes(std::move(token.bytes));
+                return literal;
+            }
+            break;
+        case TokenKind::Hex_String:
+            if (std::unique_ptr<PDFObjectHexString> hex = Pop(m_hexes)) {
+                hex->SetBytes(std::move(token.bytes));
+                return hex;
+            }
             break;
         default:
             break;
@@ -180,28 +200,59 @@ public:
         return nullptr;
     }
 
-    // Keeps the numbers and the keywords (those without inline data) left in the window, up to
-    // a bound; the rest goes when the window is cleared.
+    // An emptied array kept from an operator before, or null.
+    std::unique_ptr<PDFObjectArray> TakeArray() { return Pop(m_arrays); }
+
+    // Keeps the numbers, strings, arrays (their numbers and strings among the rest) and the
+    // keywords (those without inline data) left in the window, up to a bound; the rest goes when
+    // the window is cleared.
     void Keep(ObjectList& window)
     {
         for (std::unique_ptr<PDFObject>& item : window.Items()) {
             if (!item)
                 continue;
-            if (item->GetType() == EPOT_Int) {
-                Push(m_ints, item);
-            } else if (item->GetType() == EPOT_Real) {
-                Push(m_reals, item);
+            if (item->GetType() == EPOT_Array) {
+                auto& array = static_cast<PDFObjectArray&>(*item);
+                array.ReleaseElements([&](std::unique_ptr<PDFObject> element) { KeepElement(element); });
+                Push(m_arrays, item, kMostArrays);
             } else if (const auto* keyword = ObjectCast<PDFObjectKeyword>(item.get())) {
                 std::unique_ptr<PDFObjectKeyword>* slot = Slot(keyword->GetCode());
                 if (slot && !*slot && keyword->GetBytes().IsEmpty())
                     slot->reset(static_cast<PDFObjectKeyword*>(item.release()));
+            } else {
+                KeepElement(item);
             }
         }
     }
 
 private:
-    // More number operands than any operator takes; damaged content may hold many more.
-    static constexpr size_t kMostNumbers = 64;
+    // More numbers or strings than an operator or the TJ array of a line takes; damaged content
+    // may hold many more.
+    static constexpr size_t kMostElements = 256;
+    // An operator takes one array, or two (a dash pattern among damaged operands).
+    static constexpr size_t kMostArrays = 2;
+
+    void KeepElement(std::unique_ptr<PDFObject>& item)
+    {
+        if (!item)
+            return;
+        switch (item->GetType()) {
+        case EPOT_Int:
+            Push(m_ints, item, kMostElements);
+            break;
+        case EPOT_Real:
+            Push(m_reals, item, kMostElements);
+            break;
+        case EPOT_Literal:
+            Push(m_literals, item, kMostElements);
+            break;
+        case EPOT_Hex_String:
+            Push(m_hexes, item, kMostElements);
+            break;
+        default:
+            break;
+        }
+    }
 
     template <class T> static std::unique_ptr<T> Pop(std::vector<std::unique_ptr<T>>& spares)
     {
@@ -212,9 +263,9 @@ private:
         return object;
     }
     template <class T>
-    static void Push(std::vector<std::unique_ptr<T>>& spares, std::unique_ptr<PDFObject>& item)
+    static void Push(std::vector<std::unique_ptr<T>>& spares, std::unique_ptr<PDFObject>& item, size_t most)
     {
-        if (spares.size() < kMostNumbers)
+        if (spares.size() < most)
             spares.emplace_back(static_cast<T*>(item.release()));
     }
     std::unique_ptr<PDFObjectKeyword>* Slot(int32_t code)
@@ -226,6 +277,9 @@ private:
 
     std::vector<std::unique_ptr<PDFObjectInt>> m_ints;
     std::vector<std::unique_ptr<PDFObjectReal>> m_reals;
+    std::vector<std::unique_ptr<PDFObjectLiteral>> m_literals;
+    std::vector<std::unique_ptr<PDFObjectHexString>> m_hexes;
+    std::vector<std::unique_ptr<PDFObjectArray>> m_arrays;
     std::array<std::unique_ptr<PDFObjectKeyword>, kOperatorKeywordCount> m_keywords;
 };
 
@@ -347,7 +401,9 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
             try {
                 // Object number 0: strings inside content are never decrypted on their own (the
                 // stream as a whole was).
-                object = file.Get_Obj_From_Token(in, token, 0, 0, CAString());
+                object = token.kind == TokenKind::Array_Begin
+                             ? file.Load_Array(in, 0, 0, &spares, spares.TakeArray())
+                             : file.Get_Obj_From_Token(in, token, 0, 0, CAString());
             } catch (const CToken_Exception& error) {
                 // After a dictionary the reader looks at the next word (for "stream"); an unknown
                 // operator there is the dictionary's own operator.

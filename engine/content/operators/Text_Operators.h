@@ -6,6 +6,9 @@
 // TJ arrays keep their elements as read, and no font is resolved.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/content/operators/Operator_Bases.h"
 #include "engine/objects/base/AString.h"
@@ -154,22 +157,57 @@ private:
     float m_characterSpacing;
 };
 
-// TJ: a copy of the array of strings and positioning numbers, as read.
+// TJ: the array of strings and positioning numbers, as read, kept flat: a record per element
+// and the bytes of every string in one buffer, so that a text page does not hold an object per
+// element. An array with any other element (damaged content) is also kept whole for writing;
+// its records mark such elements as others.
 class CPOP_TJ : public PDFOperator
 {
 public:
-    explicit CPOP_TJ(const PDFObjectArray& elements) : PDFOperator(EPOP_TJ), m_elements(CloneAs(elements)) {}
-    // Keeps the array itself (the content reader's own object).
-    explicit CPOP_TJ(std::unique_ptr<PDFObjectArray> elements)
-        : PDFOperator(EPOP_TJ), m_elements(std::move(elements))
+    struct Element
     {
+        enum class Kind : uint8_t
+        {
+            Integer,
+            Real,
+            Literal,
+            Hex,
+            Other
+        };
+        Kind kind = Kind::Other;
+        // The number as read (integer or real); 0 for the others.
+        int64_t integer = 0;
+        float real = 0.0f;
+        // A string's bytes in the shared buffer.
+        uint32_t offset = 0;
+        uint32_t length = 0;
+
+        bool IsNumber() const { return kind == Kind::Integer || kind == Kind::Real; }
+        bool IsString() const { return kind == Kind::Literal || kind == Kind::Hex; }
+        // A number's value as a real (an integer converted).
+        float Adjustment() const { return kind == Kind::Integer ? static_cast<float>(integer) : real; }
+    };
+
+    // The elements of the array copied; the caller keeps the array.
+    explicit CPOP_TJ(const PDFObjectArray& elements);
+
+    int32_t Count() const { return static_cast<int32_t>(m_elements.size()); }
+    const std::vector<Element>& GetElements() const { return m_elements; }
+    // The bytes of a string element, borrowed from the operator.
+    std::string_view BytesOf(const Element& element) const
+    {
+        return std::string_view(m_bytes).substr(element.offset, element.length);
     }
-    const PDFObjectArray& GetArray() const { return *m_elements; }
+    // A new array of the elements, as read.
+    std::unique_ptr<PDFObjectArray> MakeArray() const;
     // The array directly followed by "TJ".
     void Write(OutputBuffer& out) const override;
 
 private:
-    std::unique_ptr<PDFObjectArray> m_elements;
+    std::vector<Element> m_elements;
+    std::string m_bytes;
+    // The whole array when an element is neither a number nor a string; null otherwise.
+    std::unique_ptr<PDFObjectArray> m_other;
 };
 
 // d0: the glyph width wx wy of a Type 3 glyph that sets its own colour.

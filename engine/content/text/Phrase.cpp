@@ -244,22 +244,18 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
 {
     if (op.GetType() != EPOP_TJ)
         ThrowDecoratedIn<COperation_Exception>(kSourceFile, kErrorOperationKind, "Load CPhrase");
-    const PDFObjectArray& elements = static_cast<const CPOP_TJ&>(op).GetArray();
+    const auto& tj = static_cast<const CPOP_TJ&>(op);
     std::vector<std::unique_ptr<CPhrase>> runs;
     // At most a run for each element: the vector grows once.
-    runs.reserve(static_cast<size_t>(elements.Count()));
-    for (int32_t i = 0; i < elements.Count(); ++i) {
-        const PDFObject* element = elements.At(i);
-        const PDFObjectType type = element ? element->GetType() : EPOT_Null;
-        if (type == EPOT_Int || type == EPOT_Real) {
-            const float adjustment = static_cast<const PDFObjectNumber*>(element)->GetReal();
-            textMatrix.Translate(GetDisplacement(textState, nullptr, adjustment), true);
-        } else if (type == EPOT_Literal || type == EPOT_Hex_String) {
-            const CAString& bytes = StringBytes(*static_cast<const PDFObjectString*>(element));
-            if (bytes.IsEmpty())
+    runs.reserve(static_cast<size_t>(tj.Count()));
+    for (const CPOP_TJ::Element& element : tj.GetElements()) {
+        if (element.IsNumber()) {
+            textMatrix.Translate(GetDisplacement(textState, nullptr, element.Adjustment()), true);
+        } else if (element.IsString()) {
+            if (element.length == 0)
                 continue;
             std::unique_ptr<CPhrase> run = ConstructAtTextMatrix(textObject, textMatrix, textState, state);
-            ReadSymbols(bytes.View(), *run, textState, textMatrix, memo);
+            ReadSymbols(tj.BytesOf(element), *run, textState, textMatrix, memo);
             runs.push_back(std::move(run));
         } else {
             ThrowDecoratedIn<COperand_Exception>(kSourceFile, kErrorTJOperand, "Load_TJ");

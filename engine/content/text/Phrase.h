@@ -24,6 +24,7 @@
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/text/Symbol.h"
+#include "engine/content/text/SymbolList.h"
 #include "engine/content/text/Text_Params.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/base/ZelkList.h"
@@ -43,8 +44,8 @@ class TextObject;
 class CPhrase : public GraphicsObject
 {
 public:
-    // The run's characters in one array, in reading order.
-    using Symbols = ZelkList<CSymbol>;
+    // The run's characters in reading order (a short run holds them in itself).
+    using Symbols = SymbolList;
 
     // The run of a Tj, ' or " operator: M := Tm × the state's CTM, then the string's symbols,
     // each measured and moving Tm past it, so that Tm ends past the run. Any other operator

@@ -236,10 +236,7 @@ CPhrase* CPhrase::SplitAt(int32_t k)
     std::unique_ptr<CPhrase> owned = CloneEmpty();
     CPhrase* tail = owned.get();
     m_textObject->InsertAfter(this, std::move(owned));
-    auto& from = m_symbols.Items();
-    auto& to = tail->m_symbols.Items();
-    to.insert(to.end(), std::make_move_iterator(from.begin() + k), std::make_move_iterator(from.end()));
-    from.erase(from.begin() + k, from.end());
+    m_symbols.MoveTailTo(k, tail->m_symbols);
     UpdateSymbolMetrics();
     tail->UpdateSymbolMetrics();
     if (IsVertical()) {

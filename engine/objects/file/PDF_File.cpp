@@ -614,10 +614,12 @@ std::unique_ptr<PDFObject> CPDF_File::Get_Obj_From_Token(CInput_Buffer& in, Toke
     }
 }
 
-std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_t number, uint32_t generation)
+std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_t number, uint32_t generation,
+                                                      SpareObjects* spares,
+                                                      std::unique_ptr<PDFObjectArray> into)
 {
     const NestingLevel level;
-    auto array = std::make_unique<PDFObjectArray>();
+    std::unique_ptr<PDFObjectArray> array = into ? std::move(into) : std::make_unique<PDFObjectArray>();
     TokenValue token;
     // The token read after an integer that starts no reference: the next element.
     TokenValue ahead;
@@ -645,8 +647,10 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
             }
             in.PopMark();
         }
-        if (std::unique_ptr<PDFObject> element =
-                Get_Obj_From_Token(in, token, number, generation, CAString()))
+        std::unique_ptr<PDFObject> element = spares ? spares->TakeElement(token) : nullptr;
+        if (!element)
+            element = Get_Obj_From_Token(in, token, number, generation, CAString());
+        if (element)
             array->Add(std::move(element));
     }
     ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Unfinished array token");

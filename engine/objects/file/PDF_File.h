@@ -39,6 +39,17 @@ class PDFObjectStream;
 // The objects of one file that are in memory: as read from the file, and as the program
 // replaced, changed or added them. A number is in at most one of the two maps; lookups try the
 // changed map first.
+// Objects a reader kept from what it read before, for the arrays it reads next: a number or
+// string is read into one of them instead of a new object.
+class SpareObjects
+{
+public:
+    virtual ~SpareObjects() = default;
+    // An object holding the number or string token (whose bytes it may take); null when none is
+    // kept for it or the token is of another kind.
+    virtual std::unique_ptr<PDFObject> TakeElement(TokenValue& token) = 0;
+};
+
 class IndirectObjectCache
 {
 public:
@@ -111,7 +122,11 @@ public:
     // Load_Indirect_Object decrypts the whole object once it is read.
     std::unique_ptr<PDFObject> Get_Obj_From_Token(CInput_Buffer& in, TokenValue& token, uint32_t number,
                                                   uint32_t generation, const CAString& key);
-    std::unique_ptr<PDFObjectArray> Load_Array(CInput_Buffer& in, uint32_t number, uint32_t generation);
+    // Reads the elements up to "]" into a new array, or into the empty array given. With spares,
+    // its numbers and strings are read into the objects they give where they have one.
+    std::unique_ptr<PDFObjectArray> Load_Array(CInput_Buffer& in, uint32_t number, uint32_t generation,
+                                               SpareObjects* spares = nullptr,
+                                               std::unique_ptr<PDFObjectArray> into = nullptr);
     std::unique_ptr<PDFObjectDictionary> Load_Dictionary(CInput_Buffer& in, uint32_t number,
                                                          uint32_t generation);
     // Makes a stream of the dictionary that precedes "stream" in a file buffer and checks that

@@ -327,6 +327,14 @@ public:
 
     Elements::const_iterator begin() const { return m_elements.begin(); }
     Elements::const_iterator end() const { return m_elements.end(); }
+    // Hands each element in turn to take and empties the array, which keeps its room for the
+    // elements added next (a reader that reuses arrays).
+    template <class Take> void ReleaseElements(Take&& take)
+    {
+        for (std::unique_ptr<PDFObject>& element : m_elements)
+            take(std::move(element));
+        m_elements.clear();
+    }
 
     // "[", the elements separated by one blank, "]".
     void Save(OutputBuffer& out) override;

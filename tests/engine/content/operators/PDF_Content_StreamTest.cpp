@@ -304,6 +304,15 @@ TEST(ContentStream, EachOperatorTakesOnlyItsOwnOperands)
         // Arrays and dictionaries as operands, one operator after another.
         {"[1 [2 3]] 0 d /P << /A [1 << /B 2 >>] >> BDC [(a) 1 (b)] TJ EMC",
          {EPOP_d, EPOP_BDC, EPOP_TJ, EPOP_EMC}, "[1 [2 3]] 0 d\n/P <</A[1 <</B 2>>]>> BDC\n[(a) 1 (b)]TJ\nEMC\n"},
+        // Arrays and strings read into the objects of the operators before keep their own
+        // elements, kinds and bytes: a short string after a long one, a hex string after a
+        // literal, fewer elements, a string shown by Tj, a dash array, an empty array, and an
+        // element a TJ cannot show, which the operator writes back as read.
+        {"[(a long string of several words) -250 (B) 3.5 <0041>] TJ [(ab)] TJ [<00> 1] TJ "
+         "(shown) Tj [(x) -0.00001] TJ [2 1] 0 d [] TJ [(y) /N [3]] TJ [(z)] TJ",
+         {EPOP_TJ, EPOP_TJ, EPOP_TJ, EPOP_Tj, EPOP_TJ, EPOP_d, EPOP_TJ, EPOP_TJ, EPOP_TJ},
+         "[(a long string of several words) -250 (B) 3.5 <0041>]TJ\n[(ab)]TJ\n[<00> 1]TJ\n(shown) Tj\n"
+         "[(x) -0.00001]TJ\n[2 1] 0 d\n[]TJ\n[(y) /N [3]]TJ\n[(z)]TJ\n"},
         // An inline image takes its dictionary and data; what follows EI is the next operator's.
         {"q BI /W 1 ID x\nEI Q 1 2 m", {EPOP_q, EPOP_BI, EPOP_Q, EPOP_m}, "q\nBI\n/W 1/H 0/BPC 0\nID\nx\nEI\nQ\n1 2 m\n"},
         // A keyword as the value of an unknown key is skipped with it.
