@@ -923,11 +923,24 @@ void CairoCanvas::PaintsWithinBox(cairo_t* context, int width, int height)
     cairo_new_path(context);
 }
 
+void CairoCanvas::DropClipAroundPainted(cairo_t* context)
+{
+    // Under a clip of shapes cairo intersects each element's outline with the clip's outline
+    // again, a sweep over both that also resolves where a stroke's pieces overlap; an element
+    // wholly inside the clip is scan converted straight, as where nothing clips. Only plain
+    // painting on the canvas's own context: a knockout group's box is in cairo's clip too, and
+    // other operators combine the clip's coverage differently. Draw's restore puts the clip back.
+    if (m_paintedWithin && m_clip && !m_inGroup && context == m_context.get() &&
+        cairo_get_operator(context) == CAIRO_OPERATOR_OVER && m_clip->Covers(*m_paintedWithin))
+        cairo_reset_clip(context);
+}
+
 void CairoCanvas::StrokePath(const Path& path, const Pen& pen)
 {
     Draw(nullptr, [&](cairo_t* context) {
         path.Replay(context);
         PaintsWithinPath(context, pen.DeviceReach(context));
+        DropClipAroundPainted(context);
         pen.Stroke(context);
     });
 }

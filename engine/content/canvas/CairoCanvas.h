@@ -169,6 +169,9 @@ private:
     // For a paint Draw runs: what it paints stays within the context's path grown by the reach
     // (device pixels), the box Draw notes instead of the clip's.
     void PaintsWithinPath(cairo_t* context, double reach);
+    // After PaintsWithinPath: takes cairo's clip off the context for this paint when the clip
+    // covers the whole box it paints within.
+    void DropClipAroundPainted(cairo_t* context);
     // As PaintsWithinPath for a paint within the box (0, 0, width, height) of the current space.
     void PaintsWithinBox(cairo_t* context, int width, int height);
     // Notes that the pixels in the box (device pixels), or anywhere, may have changed; a canvas

@@ -85,7 +85,117 @@ bool CoversSurface(const ClipShape& shape, int width, int height)
            x1 >= width - slack && y1 >= height - slack;
 }
 
+// How far a flattened curve may stray from the curve, and how far (device pixels) every edge must
+// stay from a box the shape covers: cairo flattens the clip to within a tenth of a pixel, so a
+// pixel of room leaves every pixel of the box wholly covered.
+constexpr double kFlatness = 0.25;
+constexpr double kRoom = 1.0;
+
+// Whether the segment meets the box (closed): their bounds overlap and the box's corners are not
+// all on one side of the segment's line.
+bool SegmentMeetsBox(double ax, double ay, double bx, double by, double x0, double y0, double x1, double y1)
+{
+    if (std::max(ax, bx) < x0 || std::min(ax, bx) > x1 || std::max(ay, by) < y0 || std::min(ay, by) > y1)
+        return false;
+    const double dx = bx - ax, dy = by - ay;
+    const auto side = [&](double x, double y) { return dx * (y - ay) - dy * (x - ax); };
+    const double s00 = side(x0, y0), s10 = side(x1, y0), s01 = side(x0, y1), s11 = side(x1, y1);
+    return !((s00 > 0 && s10 > 0 && s01 > 0 && s11 > 0) || (s00 < 0 && s10 < 0 && s01 < 0 && s11 < 0));
+}
+
 } // namespace
+
+void ClipShape::MakeOutline() const
+{
+    const cairo_path_t* path = this->path.get();
+    if (!path || path->status != CAIRO_STATUS_SUCCESS)
+        return;
+    std::vector<Edge> edges;
+    bool open = false;
+    double startX = 0, startY = 0, x = 0, y = 0;
+    const auto lineTo = [&](double toX, double toY) {
+        if (toX != x || toY != y)
+            edges.push_back({x, y, toX, toY});
+        x = toX, y = toY;
+    };
+    const auto close = [&] {
+        if (open)
+            lineTo(startX, startY);
+        open = false;
+    };
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* data = &path->data[i];
+        switch (data->header.type) {
+        case CAIRO_PATH_MOVE_TO:
+            close();
+            startX = x = data[1].point.x, startY = y = data[1].point.y;
+            open = true;
+            break;
+        case CAIRO_PATH_LINE_TO:
+            lineTo(data[1].point.x, data[1].point.y);
+            break;
+        case CAIRO_PATH_CURVE_TO: {
+            // Straight pieces at even steps of the parameter: a cubic strays at most 3/4 of its
+            // largest second difference over the square of the steps.
+            const double x1 = data[1].point.x, y1 = data[1].point.y, x2 = data[2].point.x,
+                         y2 = data[2].point.y, x3 = data[3].point.x, y3 = data[3].point.y;
+            const double bend = std::max(std::hypot(x - 2 * x1 + x2, y - 2 * y1 + y2),
+                                         std::hypot(x1 - 2 * x2 + x3, y1 - 2 * y2 + y3));
+            const double steps = std::ceil(std::sqrt(0.75 * bend / kFlatness));
+            if (!(steps <= static_cast<double>(kBudgetClipOutlineEdges)))
+                return;
+            const int n = std::max(1, static_cast<int>(steps));
+            const double x0 = x, y0 = y;
+            for (int k = 1; k <= n; ++k) {
+                const double t = static_cast<double>(k) / n, u = 1 - t;
+                const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+                lineTo(a * x0 + b * x1 + c * x2 + d * x3, a * y0 + b * y1 + c * y2 + d * y3);
+            }
+            break;
+        }
+        case CAIRO_PATH_CLOSE_PATH:
+            close();
+            break;
+        }
+        if (edges.size() > kBudgetClipOutlineEdges)
+            return;
+    }
+    close();
+    if (edges.size() > kBudgetClipOutlineEdges)
+        return;
+    m_outline = std::move(edges);
+    m_outlineUsable = true;
+}
+
+bool ClipShape::CoversBox(const PixelBox& box) const
+{
+    std::call_once(m_outlineOnce, [this] { MakeOutline(); });
+    if (!m_outlineUsable || box.IsEmpty())
+        return false;
+    const double x0 = box.x0 - kRoom, y0 = box.y0 - kRoom, x1 = box.x1 + kRoom, y1 = box.y1 + kRoom;
+    // No edge comes near the box, so the winding number is the same at each of its points: the
+    // one at its centre, counted along a ray to the right.
+    const double cx = 0.5 * (box.x0 + box.x1), cy = 0.5 * (box.y0 + box.y1);
+    int winding = 0;
+    for (const Edge& e : m_outline) {
+        if (SegmentMeetsBox(e.x0, e.y0, e.x1, e.y1, x0, y0, x1, y1))
+            return false;
+        if ((e.y0 <= cy) != (e.y1 <= cy)) {
+            const double crossX = e.x0 + (cy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0);
+            if (crossX > cx)
+                winding += e.y1 > e.y0 ? 1 : -1;
+        }
+    }
+    return fillRule == CAIRO_FILL_RULE_EVEN_ODD ? (winding & 1) != 0 : winding != 0;
+}
+
+bool CanvasClip::Covers(const PixelBox& box) const
+{
+    if (m_mask || m_shapes.empty())
+        return false;
+    return std::all_of(m_shapes.begin(), m_shapes.end(),
+                       [&](const auto& shape) { return shape->CoversBox(box); });
+}
 
 void ClipShape::ClipTo(cairo_t* context) const
 {

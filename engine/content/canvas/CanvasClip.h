@@ -6,10 +6,12 @@
 // size of the surface, which the canvas then composites every drawing through. A record never
 // changes once made: combining makes a new one, so saved states share them freely.
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/content/canvas/DrawingBudgets.h"
+#include "engine/content/canvas/MaskCompositing.h"
 
 namespace Zelk {
 
@@ -27,6 +29,23 @@ struct ClipShape
     void ClipTo(cairo_t* context) const;
     // Fills the shape with the context's source (device space), leaving its state as it was.
     void FillOn(cairo_t* context) const;
+    // Whether every pixel of the box (device pixels) lies wholly inside the shape, its edges at
+    // least a pixel away, so that what is drawn within the box looks the same unclipped. False
+    // when that cannot be told cheaply (a shape of too many edges or of curves too long).
+    bool CoversBox(const PixelBox& box) const;
+
+private:
+    struct Edge
+    {
+        double x0, y0, x1, y1;
+    };
+    // The shape's outline as straight edges, every subpath closed, its curves flattened to within
+    // a quarter of a pixel; made when first asked for (the shape may be shared between canvases).
+    void MakeOutline() const;
+
+    mutable std::once_flag m_outlineOnce;
+    mutable std::vector<Edge> m_outline;
+    mutable bool m_outlineUsable = false;
 };
 
 class CanvasClip
@@ -46,6 +65,9 @@ public:
 
     // Makes the context's own clip this record's (for a mask record: no cairo clip at all).
     void ApplyTo(cairo_t* context) const;
+    // Whether drawing within the box (device pixels) looks the same without the clip: the clip
+    // is native and every shape covers the box wholly (ClipShape::CoversBox).
+    bool Covers(const PixelBox& box) const;
     // The A8 coverage of a union, null while the clip is native.
     cairo_surface_t* GetMask() const { return m_mask.get(); }
     const std::vector<std::shared_ptr<const ClipShape>>& GetShapes() const { return m_shapes; }

@@ -20,6 +20,11 @@ inline constexpr size_t kBudgetSavedStates = 4096;
 // would make every later element cost all of them.
 inline constexpr size_t kBudgetClipShapes = 32;
 
+// Straight edges of a clip shape that a canvas walks to tell whether an element lies wholly
+// inside it (and so can be drawn without cairo intersecting it with the clip). The walk costs a
+// pass over the edges per element; a shape of more is intersected by cairo as before.
+inline constexpr size_t kBudgetClipOutlineEdges = 65'536;
+
 // Clips a canvas remembers as combined (by the list of clips and the clip and transform they
 // started from), so that the elements that share a list of clips combine it once, not each
 // again. Each may hold a coverage mask of the page, so they are few; elements come in order and
