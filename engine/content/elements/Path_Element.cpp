@@ -196,8 +196,23 @@ void CPE_Closer::WriteContent(OperatorList& operators) const
 
 void CPE_Subpath::AddElement(std::unique_ptr<CPath_Element> element)
 {
-    if (!m_closed && element)
-        m_elements.Add(std::move(element));
+    if (m_closed || !element)
+        return;
+    // Room for a short path's steps at once (a move, a few lines and a close is the usual
+    // figure), instead of growing one step at a time.
+    constexpr int32_t kFirstRoom = 8;
+    if (m_elements.IsEmpty())
+        m_elements.Reserve(kFirstRoom);
+    m_elements.Add(std::move(element));
+}
+
+size_t CPE_Subpath::PathPoints() const
+{
+    // One for a first figure begun by a line or a curve without a move.
+    size_t points = 1;
+    for (const std::unique_ptr<CPath_Element>& element : m_elements)
+        points += element->PathPoints();
+    return points;
 }
 
 void CPE_Subpath::AddToPath(Path& path, Point& current) const

@@ -28,6 +28,10 @@ public:
 
     // Adds the step to the drawing path; current is the current point before and after it.
     virtual void AddToPath(Path& path, Point& current) const = 0;
+    // The most points AddToPath adds, so that a path is built in one allocation: a figure's
+    // first point is counted with its move, and with a close or a rectangle, after which the
+    // next segment begins a figure of its own.
+    virtual size_t PathPoints() const = 0;
     // Appends the step's operator.
     virtual void WriteContent(OperatorList& operators) const = 0;
     virtual std::unique_ptr<CPath_Element> Clone() const = 0;
@@ -66,6 +70,7 @@ public:
     // From an m operator; raises COperation_Exception 58 for any other.
     explicit CPE_Move(const PDFOperator& op);
     void AddToPath(Path& path, Point& current) const override;
+    size_t PathPoints() const override { return 1; }
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override
     {
@@ -85,6 +90,7 @@ public:
     CPE_Line(float x, float y) : CPE_Values<2>({x, y}) {}
     explicit CPE_Line(const PDFOperator& op);
     void AddToPath(Path& path, Point& current) const override;
+    size_t PathPoints() const override { return 1; }
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override
     {
@@ -107,6 +113,7 @@ public:
     }
     explicit CPE_C_Curve(const PDFOperator& op);
     void AddToPath(Path& path, Point& current) const override;
+    size_t PathPoints() const override { return 3; }
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override;
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;
@@ -123,6 +130,7 @@ public:
     CPE_V_Curve(float x2, float y2, float x3, float y3) : CPE_Values<4>({x2, y2, x3, y3}) {}
     explicit CPE_V_Curve(const PDFOperator& op);
     void AddToPath(Path& path, Point& current) const override;
+    size_t PathPoints() const override { return 3; }
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override;
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;
@@ -139,6 +147,7 @@ public:
     CPE_Y_Curve(float x1, float y1, float x3, float y3) : CPE_Values<4>({x1, y1, x3, y3}) {}
     explicit CPE_Y_Curve(const PDFOperator& op);
     void AddToPath(Path& path, Point& current) const override;
+    size_t PathPoints() const override { return 3; }
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override;
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;
@@ -158,6 +167,7 @@ public:
     explicit CPE_Rect(const Rectangle& rectangle);
     explicit CPE_Rect(const PDFOperator& op);
     void AddToPath(Path& path, Point& current) const override;
+    size_t PathPoints() const override { return 5; }
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override;
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;
@@ -171,6 +181,7 @@ public:
     CPE_Closer() = default;
     explicit CPE_Closer(const PDFOperator& op);
     void AddToPath(Path& path, Point& current) const override;
+    size_t PathPoints() const override { return 1; }
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override { return std::make_unique<CPE_Closer>(); }
     std::unique_ptr<CPath_Element> Transformed(const Matrix&) const override { return Clone(); }
@@ -192,6 +203,7 @@ public:
     void SetClosed(bool closed) { m_closed = closed; }
 
     void AddToPath(Path& path, Point& current) const override;
+    size_t PathPoints() const override;
     void WriteContent(OperatorList& operators) const override;
     std::unique_ptr<CPath_Element> Clone() const override;
     std::unique_ptr<CPath_Element> Transformed(const Matrix& matrix) const override;

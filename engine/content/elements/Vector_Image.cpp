@@ -80,21 +80,21 @@ Rectangle VectorImage::GetBoundingRect() const
 {
     // The points of the path as drawn: a curve's control points among them, since a curve stays
     // inside their hull and not inside its end points' box.
-    std::vector<Point> points;
-    if (m_path) {
-        Path path(Path::kFillWinding);
-        Point current{0.0f, 0.0f};
-        m_path->AddToPath(path, current);
-        points = path.GetPoints();
-    }
+    if (!m_path)
+        return Rectangle();
+    Path path(Path::kFillWinding);
+    path.Reserve(m_path->PathPoints());
+    Point current{0.0f, 0.0f};
+    m_path->AddToPath(path, current);
+    const std::span<const PathPoint> points = path.GetElements();
     if (points.empty())
         return Rectangle();
-    float minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-    for (const Point& p : points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
+    float minX = points[0].point.x, maxX = minX, minY = points[0].point.y, maxY = minY;
+    for (const PathPoint& p : points) {
+        minX = std::min(minX, p.point.x);
+        maxX = std::max(maxX, p.point.x);
+        minY = std::min(minY, p.point.y);
+        maxY = std::max(maxY, p.point.y);
     }
     Quadrangle box(Rectangle::ConstructFromValues(minX, maxY, maxX, minY));
     GetState().ctm.TransformQuad(box);
@@ -218,6 +218,7 @@ std::shared_ptr<Path> VectorImage::BuildPath() const
 {
     auto path = std::make_shared<Path>(Path::kFillWinding);
     if (m_path) {
+        path->Reserve(m_path->PathPoints());
         Point current;
         m_path->AddToPath(*path, current);
     }

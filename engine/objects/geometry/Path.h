@@ -94,6 +94,8 @@ public:
     Matrix& GetMatrix() { return m_matrix; }
     const Matrix& GetMatrix() const { return m_matrix; }
 
+    // Makes room for the points (see GetElements) before they are added.
+    void Reserve(size_t points) { m_points.reserve(points); }
     // The points with their kinds, in order; the replay list of a drawing surface.
     std::span<const PathPoint> GetElements() const { return m_points; }
     // All points of the path.

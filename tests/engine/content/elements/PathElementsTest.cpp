@@ -109,6 +109,35 @@ TEST(PathElements, CurrentPointFollowsTheSteps)
     EXPECT_EQ(points.back().point, (Point{8, 8}));
 }
 
+TEST(PathElements, TheRoomCountedForAPathHoldsEveryPointItAdds)
+{
+    // PathPoints is what a drawing path reserves: never fewer than the steps add, and not many
+    // more.
+    struct Case
+    {
+        const char* content;
+        size_t points;
+    };
+    const Case cases[] = {
+        {"10 10 m 20 20 l 30 10 l h", 3}, {"0 0 m 1 1 2 2 3 3 c 4 4 5 5 v 6 6 7 7 y", 10},
+        {"0 0 5 5 re 1 1 2 2 re", 8},     {"0 0 5 5 re 8 8 l 9 9 l", 7},
+        {"0 0 m 5 0 l h 8 8 l", 4},       {"5 5 l 6 6 l", 3},
+        {"1 1 2 2 3 3 c h 4 4 5 5 v", 8}, {"0 0 m 0 0 l 0 0 l h h", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        CPE_Subpath steps;
+        for (const auto& op : Parse(c.content))
+            steps.AddElement(MakePathElement(*op));
+        Path path(Path::kFillWinding);
+        Point current;
+        steps.AddToPath(path, current);
+        EXPECT_EQ(path.GetElements().size(), c.points);
+        EXPECT_LE(path.GetElements().size(), steps.PathPoints());
+        EXPECT_LE(steps.PathPoints(), path.GetElements().size() + 3);
+    }
+}
+
 TEST(PathElements, BoundsHoldTheControlPointsUnderTheCtm)
 {
     StateDocument document;
