@@ -177,27 +177,6 @@ void PixelResampler::WriteRows(int32_t firstRow, int32_t count, uint8_t* out, in
     }
 }
 
-CairoSurface ResamplePixels(cairo_surface_t* pixels, const ResampleAxis& across, const ResampleAxis& down,
-                            const std::function<bool()>& stopped)
-{
-    PixelResampler resampler(pixels, across, down);
-    if (!resampler)
-        return nullptr;
-    CairoSurface result(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, resampler.Width(), resampler.Height()));
-    if (cairo_surface_status(result.get()) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-    uint8_t* out = cairo_image_surface_get_data(result.get());
-    const int32_t outStride = cairo_image_surface_get_stride(result.get());
-    for (int32_t y = 0; y < resampler.Height(); ++y) {
-        if (stopped && stopped())
-            return nullptr;
-        resampler.WriteRows(y, 1, out + static_cast<size_t>(y) * outStride, outStride);
-    }
-    cairo_surface_mark_dirty(result.get());
-    return result;
-}
-
 ImageReduction ReductionFor(uint32_t width, uint32_t height, double scaleX, double scaleY)
 {
     if (uint64_t{width} * height <= kReduceAbove)

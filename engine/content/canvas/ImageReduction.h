@@ -91,9 +91,4 @@ private:
     std::vector<uint64_t> m_sums;
 };
 
-// The whole picture resampled at once, as ARGB32 of across.count × down.count. Null when an axis is
-// unusable, without memory, or when stopped (asked between rows) says so.
-CairoSurface ResamplePixels(cairo_surface_t* pixels, const ResampleAxis& across, const ResampleAxis& down,
-                            const std::function<bool()>& stopped);
-
 } // namespace Zelk

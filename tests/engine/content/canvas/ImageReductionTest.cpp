@@ -247,18 +247,19 @@ TEST(ImageReduction, APictureDrawnSmallerInBandsMatchesItResampledWhole)
             draw(*picture, c.mirrored ? Matrix(-scale, 0, 0, scale, kLeft + kDrawnWidth, kTop)
                                       : Matrix(scale, 0, 0, scale, kLeft, kTop));
 
+        // The whole picture resampled at once, as one image.
         const CairoSurface pixels = picture->GetSurface();
-        const CairoSurface resampled = ResamplePixels(
-            pixels.get(), {kDrawnWidth, c.mirrored ? kDrawnWidth : 0.0, c.mirrored ? -scale : scale},
-            {kDrawnHeight, 0.0, scale}, nullptr);
-        ASSERT_TRUE(resampled);
+        PixelResampler resampler(pixels.get(),
+                                 {kDrawnWidth, c.mirrored ? kDrawnWidth : 0.0, c.mirrored ? -scale : scale},
+                                 {kDrawnHeight, 0.0, scale});
+        ASSERT_TRUE(resampler);
+        std::vector<uint32_t> resampled(size_t{kDrawnWidth} * kDrawnHeight);
+        resampler.WriteRows(0, kDrawnHeight, reinterpret_cast<uint8_t*>(resampled.data()), kDrawnWidth * 4);
         auto whole = Image::Create(kDrawnWidth, kDrawnHeight, PixelFormat::Argb32);
         {
             ImageBitsLock lock(*whole, true);
-            const uint8_t* data = cairo_image_surface_get_data(resampled.get());
             for (int y = 0; y < kDrawnHeight; ++y)
-                std::memcpy(lock.Pixels(y), data + y * cairo_image_surface_get_stride(resampled.get()),
-                            kDrawnWidth * 4);
+                std::memcpy(lock.Pixels(y), &resampled[size_t{kDrawnWidth} * y], kDrawnWidth * 4);
         }
         const std::shared_ptr<Image> reference = draw(*whole, Matrix(1, 0, 0, 1, kLeft, kTop));
 
