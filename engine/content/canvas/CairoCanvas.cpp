@@ -29,6 +29,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kMillimetresPerInch = 25.4f;
+// Pictures drawn smaller than their pixels are resampled a band of this many device pixels at a
+// time (a quarter of a megabyte of ARGB), however large they are drawn.
+constexpr int32_t kResampledBandPixels = 1 << 16;
 
 bool IsInvertible(const cairo_matrix_t& matrix)
 {
@@ -1478,21 +1481,43 @@ bool CairoCanvas::DrawResampled(cairo_surface_t* pixels, const cairo_matrix_t& t
         return false;
     const auto [across, left] = axis(toDevice.x0, toDevice.xx, width);
     const auto [down, top] = axis(toDevice.y0, toDevice.yy, height);
-    CairoSurface resampled = ResamplePixels(pixels, across, down, [this] { return IsStopped(); });
-    if (!resampled)
-        return IsStopped();
-    Draw(nullptr, [&](cairo_t* context) {
-        CairoPattern pattern(cairo_pattern_create_for_surface(resampled.get()));
-        // Sample space to the resampled pixels: the device's, moved to the pixels' corner.
-        cairo_matrix_t toResampled;
-        cairo_matrix_init(&toResampled, toDevice.xx, 0.0, 0.0, toDevice.yy, toDevice.x0 - left,
-                          toDevice.y0 - top);
-        cairo_pattern_set_matrix(pattern.get(), &toResampled);
-        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
-        cairo_set_source(context, pattern.get());
-        PaintBox(context, width, height, fillAlpha);
-    });
+    PixelResampler resampler(pixels, across, down);
+    if (!resampler)
+        return false;
+    // A band of device rows at a time, each drawn through a clip to its rows: a picture covering
+    // the page costs a band's pixels, not a second page of them.
+    const int32_t bandRows = std::clamp(kResampledBandPixels / across.count, 1, down.count);
+    CairoSurface band(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, across.count, bandRows));
+    if (cairo_surface_status(band.get()) != CAIRO_STATUS_SUCCESS)
+        return false;
+    uint8_t* const bandPixels = cairo_image_surface_get_data(band.get());
+    const int32_t bandStride = cairo_image_surface_get_stride(band.get());
+    for (int32_t first = 0; first < down.count; first += bandRows) {
+        if (IsStopped())
+            return true;
+        const int32_t rows = std::min(bandRows, down.count - first);
+        cairo_surface_flush(band.get());
+        resampler.WriteRows(first, rows, bandPixels, bandStride);
+        cairo_surface_mark_dirty(band.get());
+        Draw(nullptr, [&](cairo_t* context) {
+            cairo_matrix_t current;
+            cairo_get_matrix(context, &current);
+            cairo_identity_matrix(context);
+            cairo_rectangle(context, left, top + first, across.count, rows);
+            cairo_clip(context);
+            cairo_set_matrix(context, &current);
+            CairoPattern pattern(cairo_pattern_create_for_surface(band.get()));
+            // Sample space to the band's pixels: the device's, moved to the band's corner.
+            cairo_matrix_t toBand;
+            cairo_matrix_init(&toBand, toDevice.xx, 0.0, 0.0, toDevice.yy, toDevice.x0 - left,
+                              toDevice.y0 - top - first);
+            cairo_pattern_set_matrix(pattern.get(), &toBand);
+            cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+            cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_NEAREST);
+            cairo_set_source(context, pattern.get());
+            PaintBox(context, width, height, fillAlpha);
+        });
+    }
     return true;
 }
 

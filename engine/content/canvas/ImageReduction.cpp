@@ -57,12 +57,7 @@ constexpr uint32_t kWholeWeight = 256;
 
 // For each device pixel along an axis, the samples it covers and the share of each, the shares of
 // one pixel adding up to kWholeWeight (a pixel the picture covers only in part averages that part).
-struct AreaTaps
-{
-    std::vector<int32_t> first;  // first sample of each device pixel
-    std::vector<int32_t> offset; // index of its first weight; one more at the end
-    std::vector<uint32_t> weights;
-};
+using AreaTaps = PixelResampler::Taps;
 
 // The four channels of p in the low bytes of four 16-bit lanes, so that one multiplication by a
 // weight scales them all, and weighted sums of them stay within their lanes.
@@ -110,81 +105,76 @@ AreaTaps AreaTapsFor(int32_t samples, const ResampleAxis& axis)
 
 } // namespace
 
-CairoSurface ResamplePixels(cairo_surface_t* pixels, const ResampleAxis& across, const ResampleAxis& down,
-                            const std::function<bool()>& stopped)
+PixelResampler::PixelResampler(cairo_surface_t* pixels, const ResampleAxis& across, const ResampleAxis& down)
 {
     cairo_surface_flush(pixels);
     const int32_t fromWidth = cairo_image_surface_get_width(pixels);
     const int32_t fromHeight = cairo_image_surface_get_height(pixels);
     const uint8_t* rows = cairo_image_surface_get_data(pixels);
-    const int32_t stride = cairo_image_surface_get_stride(pixels);
-    const bool opaque = cairo_image_surface_get_format(pixels) == CAIRO_FORMAT_RGB24;
-    const int32_t width = across.count, height = down.count;
     const auto usable = [](const ResampleAxis& axis) {
         return axis.count >= 1 && std::isfinite(axis.origin) && std::isfinite(axis.scale) &&
                axis.scale != 0.0;
     };
     if (!rows || fromWidth < 1 || fromHeight < 1 || !usable(across) || !usable(down))
-        return nullptr;
-    CairoSurface result(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(result.get()) != CAIRO_STATUS_SUCCESS)
-        return nullptr;
-    uint8_t* out = cairo_image_surface_get_data(result.get());
-    const int32_t outStride = cairo_image_surface_get_stride(result.get());
-    const AreaTaps columns = AreaTapsFor(fromWidth, across), lines = AreaTapsFor(fromHeight, down);
+        return;
+    m_rows = rows;
+    m_stride = cairo_image_surface_get_stride(pixels);
+    m_fill = cairo_image_surface_get_format(pixels) == CAIRO_FORMAT_RGB24 ? 0xFF000000u : 0u;
+    m_width = across.count;
+    m_height = down.count;
+    m_columns = AreaTapsFor(fromWidth, across);
+    m_lines = AreaTapsFor(fromHeight, down);
+    m_sums.resize(static_cast<size_t>(m_width));
+}
 
+void PixelResampler::Narrow(int32_t y, uint32_t* into) const
+{
+    const auto* source = reinterpret_cast<const uint32_t*>(m_rows + static_cast<size_t>(y) * m_stride);
+    for (size_t x = 0; x < static_cast<size_t>(m_width); ++x) {
+        uint64_t sum = 0;
+        const uint32_t* weight = &m_columns.weights[static_cast<size_t>(m_columns.offset[x])];
+        const int32_t taps = m_columns.offset[x + 1] - m_columns.offset[x];
+        const uint32_t* first = source + m_columns.first[x];
+        for (int32_t t = 0; t < taps; ++t)
+            sum += Lanes(first[t] | m_fill) * weight[t];
+        into[x] = Packed(sum);
+    }
+}
+
+void PixelResampler::WriteRows(int32_t firstRow, int32_t count, uint8_t* out, int32_t outStride)
+{
     // Each source row is narrowed once (the rows the current target row needs are kept), then
     // the narrowed rows are averaged down.
-    const auto columnCount = static_cast<size_t>(width);
-    std::vector<uint32_t> narrowed, kept;
-    int32_t narrowedFirst = 0, narrowedCount = 0;
-    std::vector<uint64_t> sums(columnCount);
-    const uint32_t fill = opaque ? 0xFF000000u : 0u;
-    const auto narrow = [&](int32_t y, uint32_t* into) {
-        const auto* source = reinterpret_cast<const uint32_t*>(rows + static_cast<size_t>(y) * stride);
-        for (size_t x = 0; x < columnCount; ++x) {
-            uint64_t sum = 0;
-            const uint32_t* weight = &columns.weights[static_cast<size_t>(columns.offset[x])];
-            const int32_t taps = columns.offset[x + 1] - columns.offset[x];
-            const uint32_t* first = source + columns.first[x];
-            for (int32_t t = 0; t < taps; ++t)
-                sum += Lanes(first[t] | fill) * weight[t];
-            into[x] = Packed(sum);
-        }
-    };
-    for (int32_t y = 0; y < height; ++y) {
-        if (stopped && stopped())
-            return nullptr;
-        const int32_t first = lines.first[y], taps = lines.offset[y + 1] - lines.offset[y];
+    const auto columnCount = static_cast<size_t>(m_width);
+    for (int32_t y = firstRow; y < firstRow + count; ++y) {
+        const int32_t first = m_lines.first[y], taps = m_lines.offset[y + 1] - m_lines.offset[y];
         // Rows narrowed for the previous target row and needed again are kept.
-        if (first != narrowedFirst || taps != narrowedCount || y == 0) {
-            kept.resize(static_cast<size_t>(taps) * columnCount);
+        if (first != m_narrowedFirst || taps != m_narrowedCount) {
+            m_kept.resize(static_cast<size_t>(taps) * columnCount);
             for (int32_t t = 0; t < taps; ++t) {
                 const int32_t r = first + t;
-                uint32_t* into = &kept[static_cast<size_t>(t) * columnCount];
-                if (y > 0 && r >= narrowedFirst && r < narrowedFirst + narrowedCount)
-                    std::memcpy(into, &narrowed[static_cast<size_t>(r - narrowedFirst) * columnCount],
+                uint32_t* into = &m_kept[static_cast<size_t>(t) * columnCount];
+                if (r >= m_narrowedFirst && r < m_narrowedFirst + m_narrowedCount)
+                    std::memcpy(into, &m_narrowed[static_cast<size_t>(r - m_narrowedFirst) * columnCount],
                                 columnCount * 4);
                 else
-                    narrow(r, into);
+                    Narrow(r, into);
             }
-            std::swap(narrowed, kept);
-            narrowedFirst = first;
-            narrowedCount = taps;
+            std::swap(m_narrowed, m_kept);
+            m_narrowedFirst = first;
+            m_narrowedCount = taps;
         }
-        std::fill(sums.begin(), sums.end(), 0u);
+        std::fill(m_sums.begin(), m_sums.end(), 0u);
         for (int32_t t = 0; t < taps; ++t) {
-            const uint32_t weight = lines.weights[static_cast<size_t>(lines.offset[y] + t)];
-            const uint32_t* row = &narrowed[static_cast<size_t>(t) * columnCount];
+            const uint32_t weight = m_lines.weights[static_cast<size_t>(m_lines.offset[y] + t)];
+            const uint32_t* row = &m_narrowed[static_cast<size_t>(t) * columnCount];
             for (size_t x = 0; x < columnCount; ++x)
-                sums[x] += Lanes(row[x]) * weight;
+                m_sums[x] += Lanes(row[x]) * weight;
         }
-        auto* target = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y) * outStride);
+        auto* target = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - firstRow) * outStride);
         for (size_t x = 0; x < columnCount; ++x)
-            target[x] = Packed(sums[x]);
+            target[x] = Packed(m_sums[x]);
     }
-    cairo_surface_mark_dirty(result.get());
-    return result;
 }
 
 ImageReduction ReductionFor(uint32_t width, uint32_t height, double scaleX, double scaleY)

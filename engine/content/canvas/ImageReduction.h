@@ -8,6 +8,7 @@
 // made is the caller's.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
 
@@ -47,12 +48,47 @@ struct ResampleAxis
     double scale = 1.0;
 };
 
-// Premultiplied ARGB32 or RGB24 pixels resampled onto device pixels, as ARGB32 of across.count ×
-// down.count: each the average of the area of pixels it covers (of the part it covers, at the
-// picture's edges; the nearest pixel where it covers none). For pictures drawn smaller than their
-// pixels, so that they can be drawn one to one. Null when an axis is unusable, without memory, or
-// when stopped (asked between rows) says so.
-CairoSurface ResamplePixels(cairo_surface_t* pixels, const ResampleAxis& across, const ResampleAxis& down,
-                            const std::function<bool()>& stopped);
+// Premultiplied ARGB32 or RGB24 pixels resampled onto device pixels, a band of rows at a time: each
+// device pixel the average of the area of pixels it covers (of the part it covers, at the picture's
+// edges; the nearest pixel where it covers none). For pictures drawn smaller than their pixels, so
+// that they can be drawn one to one without a device-sized copy. The pixels are borrowed and must
+// outlive the resampler; they are read, never written.
+class PixelResampler
+{
+public:
+    PixelResampler(cairo_surface_t* pixels, const ResampleAxis& across, const ResampleAxis& down);
+
+    // False when an axis is unusable or the pixels cannot be read.
+    explicit operator bool() const { return m_rows != nullptr; }
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
+
+    // Device rows first .. first + count - 1 (within Height()) as premultiplied ARGB32 into rows of
+    // stride bytes, each at least Width() pixels. Source rows narrowed for the last row written
+    // are reused, so bands asked for in order narrow each source row once.
+    void WriteRows(int32_t first, int32_t count, uint8_t* out, int32_t stride);
+
+    // For each device pixel along an axis, the samples it covers and the share of each (see the
+    // source).
+    struct Taps
+    {
+        std::vector<int32_t> first;  // first sample of each device pixel
+        std::vector<int32_t> offset; // index of its first weight; one more at the end
+        std::vector<uint32_t> weights;
+    };
+
+private:
+    void Narrow(int32_t y, uint32_t* into) const;
+
+    const uint8_t* m_rows = nullptr;
+    int32_t m_stride = 0;
+    uint32_t m_fill = 0; // opaque pixels take alpha 255
+    int32_t m_width = 0, m_height = 0;
+    Taps m_columns, m_lines;
+    // The narrowed source rows the last device row needed.
+    std::vector<uint32_t> m_narrowed, m_kept;
+    int32_t m_narrowedFirst = 0, m_narrowedCount = 0;
+    std::vector<uint64_t> m_sums;
+};
 
 } // namespace Zelk

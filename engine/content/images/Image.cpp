@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
+// Room beyond an eighth of a bitmap that it may keep in the buffer it takes over.
+constexpr size_t kKeptSpareBytes = 64 * 1024;
 
 size_t PaletteLimit(PixelFormat format)
 {
@@ -264,8 +266,11 @@ std::shared_ptr<Image> Image::MakeIndexed(int32_t width, int32_t height, PixelFo
     const size_t size = static_cast<size_t>(stride) * static_cast<size_t>(height);
     const size_t rowBytes =
         format == PixelFormat::Indexed1 ? (static_cast<size_t>(width) + 7) / 8 : static_cast<size_t>(width);
-    if (rows.capacity() < size) {
-        // Too small to widen the rows in place: copied into a new image.
+    // Bytes decoded into a buffer grown by doubling may have room for up to twice the bitmap, which
+    // the bitmap would hold for as long as it lives (a soft mask, as long as its picture).
+    const bool roomy = rows.capacity() - std::min(rows.capacity(), size) > size / 8 + kKeptSpareBytes;
+    if (rows.capacity() < size || roomy) {
+        // Too small to widen the rows in place, or too large to keep: copied into a new image.
         auto image = Create(width, height, format, std::move(palette));
         if (!image->HasBitmap())
             return image;

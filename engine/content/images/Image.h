@@ -75,8 +75,8 @@ public:
                                          std::vector<uint32_t> palette = {});
     // A 1-bit indexed image over rows of (width + 7) / 8 bytes, from the top, most significant bit
     // first, taken over without a copy when the bytes' capacity holds the image's padded rows
-    // (otherwise copied). Rows the bytes lack are index 0; the palette as Create takes it. Without
-    // a bitmap under the conditions of Create.
+    // and not much more (otherwise copied, so that the image keeps no spare room). Rows the bytes lack are
+    // index 0; the palette as Create takes it. Without a bitmap under the conditions of Create.
     static std::shared_ptr<Image> CreateIndexed1(int32_t width, int32_t height, std::string rows,
                                                  std::vector<uint32_t> palette);
     // The same for an 8-bit indexed image over rows of width bytes.

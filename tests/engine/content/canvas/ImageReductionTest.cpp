@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/content/canvas/ImageReduction.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/PictureDrawing.h"
+#include "engine/objects/geometry/Path.h"
 #include "tests/support/ContentPictures.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -184,6 +186,88 @@ TEST(ImageReduction, PicturesDrawnSmallMatchThemDrawnWholeAndScaledDown)
         const Difference d = Compare(*small, *reference);
         EXPECT_LT(d.shareOver16, 0.01) << d.meanLevels;
         EXPECT_LT(d.meanLevels, 2.0) << d.shareOver16;
+    }
+}
+
+// A picture drawn at 5/8 of its size is resampled and drawn a band of rows at a time; every pixel
+// is the one its whole resampling drawn one to one gives, through a plain or a mask clip, at an
+// opacity and mirrored. Placed on whole pixels, the bands' edges would show as any difference.
+TEST(ImageReduction, APictureDrawnSmallerInBandsMatchesItResampledWhole)
+{
+    constexpr int kWidth = 1440, kHeight = 960, kLeft = 13, kTop = 7;
+    constexpr int kDrawnWidth = 900, kDrawnHeight = 600, kPage = 940;
+    auto picture = Image::Create(kWidth, kHeight, PixelFormat::Argb32);
+    {
+        ImageBitsLock lock(*picture, true);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                lock.Pixels(y)[x] = Shape(x, y % kSide)
+                                        ? 0xFF00A000u
+                                        : 0xFF000000u | static_cast<uint32_t>(x * 255 / kWidth) << 16 |
+                                              static_cast<uint32_t>((x ^ y) & 0xFF) << 8 |
+                                              static_cast<uint32_t>(y * 255 / kHeight);
+    }
+    Path triangle(Path::kFillWinding);
+    triangle.AddLine(20, 20, 900, 100);
+    triangle.AddLine(900, 100, 300, 640);
+    triangle.CloseFigure();
+    const struct
+    {
+        const char* name;
+        bool mirrored;
+        float alpha;
+        int clipMode; // -1: no clip
+    } cases[] = {
+        {"plain", false, 1.0f, -1},
+        {"mirrored", true, 1.0f, -1},
+        {"at half opacity", false, 0.5f, -1},
+        {"through a path clip", false, 1.0f, kClipReplace},
+        {"through a mask clip, mirrored, at half opacity", true, 0.5f, kClipUnion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&](const Image& image, const Matrix& place) {
+            auto target = Image::Create(kPage, kPage, PixelFormat::Argb32);
+            CairoCanvas canvas(target);
+            canvas.Clear(0xFFFFFFFFu);
+            if (c.clipMode == kClipUnion) {
+                Path corner(Path::kFillWinding);
+                corner.AddRectangle(kPage - 10, kPage - 10, kPage, kPage);
+                canvas.SetClipPath(corner, kClipReplace);
+            }
+            if (c.clipMode >= 0)
+                canvas.SetSmoothClipPath(triangle, c.clipMode);
+            canvas.fillAlpha = c.alpha;
+            canvas.MatrixRef() = place;
+            canvas.DrawImage(image);
+            return target;
+        };
+        constexpr float scale = 0.625f; // exact, so that the picture covers whole pixels
+        const std::shared_ptr<Image> banded =
+            draw(*picture, c.mirrored ? Matrix(-scale, 0, 0, scale, kLeft + kDrawnWidth, kTop)
+                                      : Matrix(scale, 0, 0, scale, kLeft, kTop));
+
+        // The whole picture resampled at once, as one image.
+        const CairoSurface pixels = picture->GetSurface();
+        PixelResampler resampler(pixels.get(),
+                                 {kDrawnWidth, c.mirrored ? kDrawnWidth : 0.0, c.mirrored ? -scale : scale},
+                                 {kDrawnHeight, 0.0, scale});
+        ASSERT_TRUE(resampler);
+        std::vector<uint32_t> resampled(size_t{kDrawnWidth} * kDrawnHeight);
+        resampler.WriteRows(0, kDrawnHeight, reinterpret_cast<uint8_t*>(resampled.data()), kDrawnWidth * 4);
+        auto whole = Image::Create(kDrawnWidth, kDrawnHeight, PixelFormat::Argb32);
+        {
+            ImageBitsLock lock(*whole, true);
+            for (int y = 0; y < kDrawnHeight; ++y)
+                std::memcpy(lock.Pixels(y), &resampled[size_t{kDrawnWidth} * y], kDrawnWidth * 4);
+        }
+        const std::shared_ptr<Image> reference = draw(*whole, Matrix(1, 0, 0, 1, kLeft, kTop));
+
+        ImageBitsLock a(*banded, false), b(*reference, false);
+        int differing = 0;
+        for (int y = 0; y < kPage; ++y)
+            differing += std::memcmp(a.Pixels(y), b.Pixels(y), kPage * 4) != 0 ? 1 : 0;
+        EXPECT_EQ(differing, 0) << "rows differ";
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -264,6 +265,40 @@ TEST(Image, IndexedImagesExpandOnceAndAgainAfterAChange)
         thread.join();
     for (cairo_surface_t* surface : seen)
         EXPECT_EQ(surface, seen[0]);
+}
+
+// Decoded bytes become an indexed bitmap without a copy when their buffer fits it; a buffer with
+// much more room (grown by doubling while decoding) is copied, so that the bitmap, which may live
+// as long as the document, does not hold the spare room. The pixels are the same either way.
+TEST(Image, IndexedImagesTakeOverBytesOnlyWhenTheirBufferFits)
+{
+    constexpr int kWidth = 1024, kHeight = 512; // rows need no padding
+    constexpr size_t kSize = size_t{kWidth} * kHeight;
+    const struct
+    {
+        const char* name;
+        size_t room;
+        bool takenOver;
+    } cases[] = {
+        {"exactly the bitmap", kSize, true},
+        {"a little more", kSize + kSize / 16, true},
+        {"twice the bitmap", 2 * kSize, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        bytes.reserve(c.room);
+        for (size_t i = 0; i < kSize; ++i)
+            bytes.push_back(static_cast<char>((i * 7) & 0xFF));
+        const char* const buffer = bytes.data();
+        auto image = Image::CreateIndexed8(kWidth, kHeight, std::move(bytes), {});
+        ASSERT_TRUE(image->HasBitmap());
+        EXPECT_EQ(reinterpret_cast<const char*>(image->GetIndexRows()) == buffer, c.takenOver);
+        const uint8_t* rows = image->GetIndexRows();
+        EXPECT_EQ(rows[0], 0);
+        EXPECT_EQ(rows[kSize - 1], static_cast<uint8_t>(((kSize - 1) * 7) & 0xFF));
+        EXPECT_EQ(rows[kWidth + 3], static_cast<uint8_t>(((kWidth + 3) * 7) & 0xFF));
+    }
 }
 
 TEST(Image, OneBitImagesKeepABitPerPixel)
