@@ -166,7 +166,8 @@ public:
         return TakeElement(token);
     }
 
-    // A number or a string (its bytes taken from the token, as a new object takes them).
+    // A number or a string (its bytes swapped with the token's, which keeps the spare's room for
+    // the next string).
     std::unique_ptr<PDFObject> TakeElement(TokenValue& token) override
     {
         switch (token.kind) {
@@ -184,13 +185,13 @@ public:
             break;
         case TokenKind::Literal_String:
             if (std::unique_ptr<PDFObjectLiteral> literal = Pop(m_literals)) {
-                literal->SetBytes(std::move(token.bytes));
+                literal->SwapBytes(token.bytes);
                 return literal;
             }
             break;
         case TokenKind::Hex_String:
             if (std::unique_ptr<PDFObjectHexString> hex = Pop(m_hexes)) {
-                hex->SetBytes(std::move(token.bytes));
+                hex->SwapBytes(token.bytes);
                 return hex;
             }
             break;
