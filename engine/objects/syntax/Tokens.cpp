@@ -33,12 +33,12 @@ constexpr std::string_view kKeywordConstructor = "Zelk::CToken_Keyword::CToken_K
 // What Peek and Next give at the end of the data (no byte value can be negative).
 constexpr int kEnd = -1;
 
-bool IsWhiteSpace(int c)
+constexpr bool IsWhiteSpace(int c)
 {
     return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-bool IsNameTerminator(int c)
+constexpr bool IsNameTerminator(int c)
 {
     switch (c) {
     case '%':
@@ -57,17 +57,17 @@ bool IsNameTerminator(int c)
     }
 }
 
-bool IsDigit(int c)
+constexpr bool IsDigit(int c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool IsLetter(int c)
+constexpr bool IsLetter(int c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool IsKeywordChar(int c)
+constexpr bool IsKeywordChar(int c)
 {
     return IsLetter(c) || c == '"' || c == '\'' || c == '*' || c == '0' || c == '1';
 }
@@ -694,6 +694,33 @@ std::optional<float> ShortRealValue(std::string_view text)
     return negative ? -rounded : rounded;
 }
 
+// What the block lexer asks of a byte, one table look-up per byte: white space, a byte that ends
+// a name ("#" among them: an escape the byte reader decodes), a keyword character, a digit.
+constexpr uint8_t kWhiteByte = 1;
+constexpr uint8_t kEndsPlainName = 2;
+constexpr uint8_t kKeywordByte = 4;
+constexpr uint8_t kDigitByte = 8;
+
+constexpr std::array<uint8_t, 256> MakeByteClasses()
+{
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        uint8_t bits = 0;
+        if (IsWhiteSpace(c))
+            bits |= kWhiteByte;
+        if (IsNameTerminator(c) || c == '#')
+            bits |= kEndsPlainName;
+        if (IsKeywordChar(c))
+            bits |= kKeywordByte;
+        if (IsDigit(c))
+            bits |= kDigitByte;
+        classes[static_cast<size_t>(c)] = bits;
+    }
+    return classes;
+}
+
+constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
+
 // The common tokens read straight from the bytes of the current block, without a byte call
 // per byte or a gathered copy: white space, numbers, names without "#" escapes, literal strings
 // without backslashes, brackets, dictionary marks, true, false, null, R and keywords other than
@@ -709,7 +736,7 @@ public:
     bool Read(TokenValue& token)
     {
         size_t at = 0;
-        while (at < m_bytes.size() && IsWhiteSpace(Byte(at)))
+        while (at < m_bytes.size() && Is(at, kWhiteByte))
             ++at;
         m_in.Advance(static_cast<int64_t>(at));
         m_bytes.remove_prefix(at);
@@ -762,6 +789,10 @@ public:
 
 private:
     int Byte(size_t at) const { return static_cast<uint8_t>(m_bytes[at]); }
+    bool Is(size_t at, uint8_t byteClass) const
+    {
+        return (kByteClasses[static_cast<uint8_t>(m_bytes[at])] & byteClass) != 0;
+    }
 
     bool Take(size_t length, TokenValue& token, TokenKind kind)
     {
@@ -781,14 +812,13 @@ private:
         bool point = first == '.';
         size_t end = 1;
         for (; end < m_bytes.size(); ++end) {
-            const int c = Byte(end);
-            if (c == '.') {
-                if (point)
-                    return false;
-                point = true;
-            } else if (!IsDigit(c)) {
+            if (Is(end, kDigitByte))
+                continue;
+            if (Byte(end) != '.')
                 break;
-            }
+            if (point)
+                return false;
+            point = true;
         }
         if (end == m_bytes.size())
             return false;
@@ -809,12 +839,9 @@ private:
     bool ReadName(TokenValue& token)
     {
         size_t end = 1;
-        while (end < m_bytes.size() && !IsNameTerminator(Byte(end))) {
-            if (Byte(end) == '#')
-                return false;
+        while (end < m_bytes.size() && !Is(end, kEndsPlainName))
             ++end;
-        }
-        if (end == m_bytes.size() || !WithinBound(end - 1))
+        if (end == m_bytes.size() || Byte(end) == '#' || !WithinBound(end - 1))
             return false;
         token.kind = TokenKind::Name;
         token.bytes.AssignBytes(m_bytes.substr(1, end - 1));
@@ -861,7 +888,7 @@ private:
     bool ReadKeyword(TokenValue& token)
     {
         size_t end = 0;
-        while (end < m_bytes.size() && IsKeywordChar(Byte(end)))
+        while (end < m_bytes.size() && Is(end, kKeywordByte))
             ++end;
         if (end == m_bytes.size())
             return false;
