@@ -743,6 +743,8 @@ public:
         if (m_bytes.size() < 2)
             return false;
         const int first = Byte(0);
+        if (IsDigit(first) || first == '+' || first == '-' || first == '.')
+            return ReadNumber(first, token);
         switch (first) {
         case '[':
             return Take(1, token, TokenKind::Array_Begin);
@@ -756,20 +758,6 @@ public:
             return ReadLiteral(token);
         case '/':
             return ReadName(token);
-        case '+':
-        case '-':
-        case '.':
-        case '0':
-        case '1':
-        case '2':
-        case '3':
-        case '4':
-        case '5':
-        case '6':
-        case '7':
-        case '8':
-        case '9':
-            return ReadNumber(first, token);
         case 'R':
             if (IsLetter(Byte(1)))
                 return ReadKeyword(token);
