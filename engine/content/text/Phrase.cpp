@@ -221,11 +221,11 @@ constexpr bool kKeepRunMemory = true;
 
 // The memory of runs a thread dropped, handed out again for the runs it makes next. A page of
 // text makes some hundreds of runs and drops them all when it is given up; the bound keeps about
-// two such pages' worth.
+// one such page's worth (a third of a megabyte), so that what a thread holds back stays small.
 class RunMemory
 {
 public:
-    static constexpr size_t kMostKept = 1024;
+    static constexpr size_t kMostKept = 512;
 
     RunMemory() = default;
     RunMemory(const RunMemory&) = delete;
