@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/content/canvas/DrawingBudgets.h"
 #include "engine/content/elements/Vector_Image.h"
@@ -92,6 +93,8 @@ struct ContentLoadContext
     bool markedContentFlattened = false;
     // What the load's one-byte fonts told of the codes shown so far.
     FontCodeMemo fontCodes;
+    // The runs of the TJ being loaded, the vector reused from one TJ to the next.
+    std::vector<std::unique_ptr<CPhrase>> tjRuns;
     // The fonts Tf selected so far by name, kept when selecting a font counts no use (asked once:
     // fontUsesCounted), so that a name is looked up under the document's lock once per load.
     std::map<CAString, std::shared_ptr<FontResource>> selectedFonts;

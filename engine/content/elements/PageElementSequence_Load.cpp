@@ -650,9 +650,17 @@ void PageElementSequence::LoadTextShowingOperator(const PDFOperator& op, PageRep
         MoveTextLine(context, 0.0f, -textState.GetLeading());
     TextObject& text = *context.currentText;
     if (type == EPOP_TJ) {
-        for (auto& run : CPhrase::GetPhrases(op, &text, context.textMatrix, textState, *context.state,
-                                             &context.fontCodes))
+        std::vector<std::unique_ptr<CPhrase>>& runs = context.tjRuns;
+        try {
+            CPhrase::GetPhrases(op, &text, context.textMatrix, textState, *context.state, runs,
+                                &context.fontCodes);
+        } catch (...) {
+            runs.clear();
+            throw;
+        }
+        for (std::unique_ptr<CPhrase>& run : runs)
             text.Add(std::move(run));
+        runs.clear();
         return;
     }
     text.Add(std::make_unique<CPhrase>(*context.state, &text, op, context.textMatrix, textState,

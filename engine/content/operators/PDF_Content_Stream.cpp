@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "engine/content/elements/PathBudget.h"
@@ -166,7 +167,8 @@ public:
         return TakeElement(token);
     }
 
-    // A number or a string (its bytes taken from the token, as a new object takes them).
+    // A number or a string (its bytes swapped with the token's, which keeps the spare's room for
+    // the next string).
     std::unique_ptr<PDFObject> TakeElement(TokenValue& token) override
     {
         switch (token.kind) {
@@ -184,13 +186,13 @@ public:
             break;
         case TokenKind::Literal_String:
             if (std::unique_ptr<PDFObjectLiteral> literal = Pop(m_literals)) {
-                literal->SetBytes(std::move(token.bytes));
+                literal->SwapBytes(token.bytes);
                 return literal;
             }
             break;
         case TokenKind::Hex_String:
             if (std::unique_ptr<PDFObjectHexString> hex = Pop(m_hexes)) {
-                hex->SetBytes(std::move(token.bytes));
+                hex->SwapBytes(token.bytes);
                 return hex;
             }
             break;
@@ -223,6 +225,17 @@ public:
                 KeepElement(item);
             }
         }
+    }
+
+    // What is kept from one content stream to the next: the objects, without the room of their
+    // strings or the arrays (a damaged stream's huge string or array would otherwise stay held).
+    void Trim()
+    {
+        for (std::unique_ptr<PDFObjectLiteral>& literal : m_literals)
+            literal->SetBytes(CAString());
+        for (std::unique_ptr<PDFObjectHexString>& hex : m_hexes)
+            hex->SetBytes(CAString());
+        m_arrays.clear();
     }
 
 private:
@@ -283,6 +296,31 @@ private:
     std::array<std::unique_ptr<PDFObjectKeyword>, kOperatorKeywordCount> m_keywords;
 };
 
+// A thread keeps its spare operands from one content stream to the next, so that the operators
+// of a page are read into the objects of the pages before. A lease takes the thread's set (a
+// read nested in another gets a set of its own) and gives it back, trimmed, when it ends.
+class SpareOperandsLease
+{
+public:
+    SpareOperandsLease() : m_spares(t_kept ? std::move(t_kept) : std::make_unique<SpareOperands>()) {}
+    ~SpareOperandsLease()
+    {
+        m_spares->Trim();
+        if (!t_kept)
+            t_kept = std::move(m_spares);
+    }
+    SpareOperandsLease(const SpareOperandsLease&) = delete;
+    SpareOperandsLease& operator=(const SpareOperandsLease&) = delete;
+
+    SpareOperands& operator*() { return *m_spares; }
+
+private:
+    static thread_local std::unique_ptr<SpareOperands> t_kept;
+    std::unique_ptr<SpareOperands> m_spares;
+};
+
+thread_local std::unique_ptr<SpareOperands> SpareOperandsLease::t_kept;
+
 // Reads the objects of the input one at a time and makes each keyword with the objects since
 // the previous keyword into an operator, the window of objects reused from one operator to the
 // next. A damaged operator does not end the content, as no reader of PDF lets it: a fault of
@@ -305,7 +343,8 @@ void ReadAndMake(CInput_Buffer& in, CPDF_File& file, OperatorList& operators)
     // The index of an inline image's BI in the window, which waits for its dictionary, ID and
     // EI; -1 when none.
     int32_t inlineImage = -1;
-    SpareOperands spares;
+    SpareOperandsLease lease;
+    SpareOperands& spares = *lease;
     auto clearWindow = [&] {
         spares.Keep(window);
         // Emptied, its room kept for the next operator (Clear would give it back).

@@ -1,5 +1,7 @@
 #include "engine/content/text/Phrase.h"
 
+#include <array>
+
 #include <optional>
 #include <string>
 
@@ -209,6 +211,72 @@ CPhrase::CPhrase(const CPhrase& other, bool withSymbols)
 
 CPhrase::~CPhrase() = default;
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepRunMemory = false;
+#else
+constexpr bool kKeepRunMemory = true;
+#endif
+
+// The memory of runs a thread dropped, handed out again for the runs it makes next. A page of
+// text makes some hundreds of runs and drops them all when it is given up; the bound keeps about
+// one such page's worth (a third of a megabyte), so that what a thread holds back stays small.
+class RunMemory
+{
+public:
+    static constexpr size_t kMostKept = 512;
+
+    RunMemory() = default;
+    RunMemory(const RunMemory&) = delete;
+    RunMemory& operator=(const RunMemory&) = delete;
+    ~RunMemory();
+
+    void* Take() { return m_count > 0 ? m_blocks[--m_count] : nullptr; }
+    bool Keep(void* block)
+    {
+        if (m_count == kMostKept)
+            return false;
+        m_blocks[m_count++] = block;
+        return true;
+    }
+
+private:
+    std::array<void*, kMostKept> m_blocks{};
+    size_t m_count = 0;
+};
+
+thread_local RunMemory t_runMemory;
+// Set once the thread's RunMemory has gone at the thread's end: runs dropped after it (by other
+// thread-local objects going) are freed at once.
+thread_local bool t_runMemoryGone = false;
+
+RunMemory::~RunMemory()
+{
+    t_runMemoryGone = true;
+    for (size_t i = 0; i < m_count; ++i)
+        ::operator delete(m_blocks[i]);
+}
+
+} // namespace
+
+void* CPhrase::operator new(size_t size)
+{
+    if (kKeepRunMemory && size == sizeof(CPhrase) && !t_runMemoryGone)
+        if (void* block = t_runMemory.Take())
+            return block;
+    return ::operator new(size);
+}
+
+void CPhrase::operator delete(void* memory, size_t size) noexcept
+{
+    if (!memory)
+        return;
+    if (kKeepRunMemory && size == sizeof(CPhrase) && !t_runMemoryGone && t_runMemory.Keep(memory))
+        return;
+    ::operator delete(memory);
+}
+
 std::unique_ptr<CPhrase> CPhrase::ConstructAtTextMatrix(TextObject* textObject, const Matrix& textMatrix,
                                                         const CText_Params& textState,
                                                         const GraphicsState& state)
@@ -242,10 +310,19 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
                                                           Matrix& textMatrix, const CText_Params& textState,
                                                           const GraphicsState& state, FontCodeMemo* memo)
 {
+    std::vector<std::unique_ptr<CPhrase>> runs;
+    GetPhrases(op, textObject, textMatrix, textState, state, runs, memo);
+    return runs;
+}
+
+void CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& textMatrix,
+                         const CText_Params& textState, const GraphicsState& state,
+                         std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo)
+{
+    runs.clear();
     if (op.GetType() != EPOP_TJ)
         ThrowDecoratedIn<COperation_Exception>(kSourceFile, kErrorOperationKind, "Load CPhrase");
     const auto& tj = static_cast<const CPOP_TJ&>(op);
-    std::vector<std::unique_ptr<CPhrase>> runs;
     // At most a run for each element: the vector grows once.
     runs.reserve(static_cast<size_t>(tj.Count()));
     for (const CPOP_TJ::Element& element : tj.GetElements()) {
@@ -261,7 +338,6 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
             ThrowDecoratedIn<COperand_Exception>(kSourceFile, kErrorTJOperand, "Load_TJ");
         }
     }
-    return runs;
 }
 
 // ---- CPhrase: codes and measuring ----

@@ -15,6 +15,7 @@
 // The run keeps its glyph outlines as one path in run space, built on first use and rebuilt when
 // the font, the size, the scaling, the rise or a symbol's glyph or advance has changed; the text
 // clip of the run's text object uses the same path.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,18 @@ public:
                                                             Matrix& textMatrix, const CText_Params& textState,
                                                             const GraphicsState& state,
                                                             FontCodeMemo* memo = nullptr);
+    // The same into runs, emptied first (a load reuses one vector for all its TJ operators). On
+    // an error runs holds the runs made before it, which the caller drops.
+    static void GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& textMatrix,
+                           const CText_Params& textState, const GraphicsState& state,
+                           std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo = nullptr);
+
+    // Pages make and drop runs by the ten thousand: a thread keeps the memory of runs it dropped
+    // for the next runs it makes (up to a bound; not under the address sanitizer, which must see
+    // each run's memory freed). Ownership is unchanged: a run is made with new and deleted by
+    // whoever owns it last, on any thread.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size) noexcept;
 
     // The displacement (tx, 0) in text space that moves Tm past a symbol (with the TJ
     // adjustment, in thousandths of a text space unit) or, without a symbol, by the adjustment

@@ -43,6 +43,8 @@ public:
             m_data = text;
     }
     void AssignChar(char byte) { m_data.assign(1, byte); }
+    // Becomes a copy of the bytes, reusing the room it has.
+    void AssignBytes(std::string_view bytes) { m_data.assign(bytes); }
 
     CAString& Append(const CAString& other)
     {

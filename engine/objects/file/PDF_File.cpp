@@ -620,17 +620,22 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
 {
     const NestingLevel level;
     std::unique_ptr<PDFObjectArray> array = into ? std::move(into) : std::make_unique<PDFObjectArray>();
-    TokenValue token;
-    // The token read after an integer that starts no reference: the next element.
-    TokenValue ahead;
+    // The element's token, and the token read after an integer that starts no reference: the
+    // next element. The two trade places by their pointers, not their contents.
+    TokenValue first;
+    TokenValue second;
+    TokenValue* current = &first;
+    TokenValue* next = &second;
     bool haveAhead = false;
     while (haveAhead || !in.IsEmpty()) {
         if (haveAhead) {
-            std::swap(token, ahead);
+            std::swap(current, next);
             haveAhead = false;
-        } else if (!CToken::Read_Token(in, token)) {
+        } else if (!CToken::Read_Token(in, *current)) {
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load Token");
         }
+        TokenValue& token = *current;
+        TokenValue& ahead = *next;
         if (token.kind == TokenKind::Array_End)
             return array;
         if (token.kind == TokenKind::Int && NextIsInt(in, ahead, haveAhead)) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/objects/io/Disk_File.h"
 
@@ -59,6 +60,17 @@ public:
             return static_cast<uint8_t>(m_block[static_cast<size_t>(m_index)]);
         return PeekCharOutsideBlock();
     }
+    // The bytes from the current position to the end of the current block, read in place; none
+    // when the position lies outside the block. The lexer scans a whole token there and moves
+    // past it with Advance, falling back to byte reads only where a token crosses the block's end.
+    std::string_view BlockAhead() const
+    {
+        if (!HasByteAtIndex())
+            return {};
+        return {m_block.data() + m_index, static_cast<size_t>(m_size - m_index)};
+    }
+    // Moves forward count bytes, at most BlockAhead's size, as count GetChar calls would.
+    void Advance(int64_t count) { m_index += count; }
     // Copies up to count bytes from the current position and moves past them. Returns the
     // number copied, smaller than count only when the data ended.
     int64_t Read(void* buffer, int64_t count);

@@ -1,6 +1,7 @@
 #include "engine/objects/syntax/Keyword_Tables.h"
 
 #include <array>
+#include <cstdint>
 
 namespace Zelk {
 namespace {
@@ -165,6 +166,70 @@ constexpr size_t LongestKeyword()
 static_assert(EKN_EX == 80);
 static_assert(LongestKeyword() == kLongestOperatorKeyword);
 
+// The operators a content stream is made of are one to three bytes long: those are found in a
+// small open-addressed table by their bytes packed with their length, without comparing texts
+// (the content reader looks up every operator it reads). Longer keywords take the binary search.
+constexpr size_t kShortKeywordLength = 3;
+constexpr size_t kShortKeywordSlots = 256;
+
+constexpr uint32_t PackShortKeyword(std::string_view text)
+{
+    auto key = static_cast<uint32_t>(text.size());
+    for (char c : text)
+        key = key << 8 | static_cast<uint8_t>(c);
+    return key;
+}
+
+constexpr size_t ShortKeywordSlot(uint32_t key)
+{
+    return (key * 0x9E3779B1u) >> 24;
+}
+
+struct ShortKeywordTable
+{
+    std::array<uint32_t, kShortKeywordSlots> keys{};
+    std::array<int32_t, kShortKeywordSlots> codes{};
+};
+
+constexpr ShortKeywordTable MakeShortKeywordTable()
+{
+    ShortKeywordTable table;
+    for (const OperatorKeyword& row : kOperatorKeywords) {
+        if (row.keyword.size() > kShortKeywordLength)
+            continue;
+        const uint32_t key = PackShortKeyword(row.keyword);
+        size_t slot = ShortKeywordSlot(key);
+        while (table.keys[slot] != 0)
+            slot = (slot + 1) % kShortKeywordSlots;
+        table.keys[slot] = key;
+        table.codes[slot] = row.code;
+    }
+    return table;
+}
+
+constexpr ShortKeywordTable kShortKeywords = MakeShortKeywordTable();
+
+constexpr int32_t FindShortKeyword(std::string_view text)
+{
+    const uint32_t key = PackShortKeyword(text);
+    for (size_t slot = ShortKeywordSlot(key);; slot = (slot + 1) % kShortKeywordSlots) {
+        if (kShortKeywords.keys[slot] == key)
+            return kShortKeywords.codes[slot];
+        if (kShortKeywords.keys[slot] == 0)
+            return 0;
+    }
+}
+
+constexpr bool FindsEveryShortKeyword()
+{
+    for (const OperatorKeyword& row : kOperatorKeywords)
+        if (row.keyword.size() <= kShortKeywordLength && FindShortKeyword(row.keyword) != row.code)
+            return false;
+    return true;
+}
+
+static_assert(FindsEveryShortKeyword(), "every short operator keyword must be in the packed table");
+
 } // namespace
 
 std::span<const OperatorKeyword, kOperatorKeywordCount> OperatorKeywords()
@@ -174,6 +239,10 @@ std::span<const OperatorKeyword, kOperatorKeywordCount> OperatorKeywords()
 
 int32_t FindOperatorKeyword(std::string_view text)
 {
+    if (text.empty())
+        return 0;
+    if (text.size() <= kShortKeywordLength)
+        return FindShortKeyword(text);
     int32_t low = 0;
     int32_t high = static_cast<int32_t>(kOperatorKeywordCount) - 1;
     while (low <= high) {

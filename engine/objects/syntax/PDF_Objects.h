@@ -203,6 +203,9 @@ public:
     CAString GetString() const override { return m_bytes; }
     const CAString& GetBytes() const { return m_bytes; }
     void SetBytes(CAString bytes) { m_bytes = std::move(bytes); }
+    // Takes the bytes and gives the ones held before in their place (a reader refilling a
+    // string object keeps the room of both).
+    void SwapBytes(CAString& bytes) { std::swap(m_bytes, bytes); }
 
     // "(", the bytes with ( ) \ escaped and LF, CR as \n, \r, ")".
     void Save(OutputBuffer& out) override;
@@ -225,6 +228,9 @@ public:
     CAString GetString() const override { return m_bytes; }
     const CAString& GetBytes() const { return m_bytes; }
     void SetBytes(CAString bytes) { m_bytes = std::move(bytes); }
+    // Takes the bytes and gives the ones held before in their place (a reader refilling a
+    // string object keeps the room of both).
+    void SwapBytes(CAString& bytes) { std::swap(m_bytes, bytes); }
 
     // "<", two lower-case hex digits per byte, ">".
     void Save(OutputBuffer& out) override;

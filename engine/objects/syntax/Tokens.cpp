@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <limits>
+#include <optional>
 #include <source_location>
 #include <span>
 
@@ -31,12 +33,12 @@ constexpr std::string_view kKeywordConstructor = "Zelk::CToken_Keyword::CToken_K
 // What Peek and Next give at the end of the data (no byte value can be negative).
 constexpr int kEnd = -1;
 
-bool IsWhiteSpace(int c)
+constexpr bool IsWhiteSpace(int c)
 {
     return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-bool IsNameTerminator(int c)
+constexpr bool IsNameTerminator(int c)
 {
     switch (c) {
     case '%':
@@ -55,17 +57,17 @@ bool IsNameTerminator(int c)
     }
 }
 
-bool IsDigit(int c)
+constexpr bool IsDigit(int c)
 {
     return c >= '0' && c <= '9';
 }
 
-bool IsLetter(int c)
+constexpr bool IsLetter(int c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool IsKeywordChar(int c)
+constexpr bool IsKeywordChar(int c)
 {
     return IsLetter(c) || c == '"' || c == '\'' || c == '*' || c == '0' || c == '1';
 }
@@ -649,6 +651,251 @@ std::unique_ptr<CToken> MakeToken(TokenValue& token)
     return nullptr;
 }
 
+// A real of at most 15 digits read at once: its digits as an integer over a power of ten make a
+// double within half a unit of its last place, which rounds to the float the long reading in
+// Text_To_Real gives, unless it lies within a few hundred units of its last place of halfway
+// between two floats (either reading could then round either way). None then, and for texts
+// with more digits or anything but "-", digits and one ".".
+std::optional<float> ShortRealValue(std::string_view text)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    constexpr int kMostDigits = 15;
+    static constexpr std::array<double, kMostDigits + 1> kPowersOfTen = {
+        1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t digits = 0;
+    int count = 0;
+    int fractionDigits = -1;
+    for (const char c : text) {
+        if (c == '.') {
+            if (fractionDigits >= 0)
+                return std::nullopt;
+            fractionDigits = 0;
+            continue;
+        }
+        if (!IsDigit(c) || ++count > kMostDigits)
+            return std::nullopt;
+        digits = digits * 10 + static_cast<uint64_t>(c - '0');
+        if (fractionDigits >= 0)
+            ++fractionDigits;
+    }
+    const double value =
+        static_cast<double>(digits) / kPowersOfTen[static_cast<size_t>(std::max(fractionDigits, 0))];
+    // The 29 low bits of the double's 52 are the ones a float drops; their half is the halfway
+    // point between two floats.
+    constexpr uint64_t kDropped = (uint64_t{1} << 29) - 1;
+    constexpr uint64_t kHalf = uint64_t{1} << 28;
+    constexpr uint64_t kNear = 256;
+    const uint64_t dropped = std::bit_cast<uint64_t>(value) & kDropped;
+    if (dropped > kHalf - kNear && dropped < kHalf + kNear)
+        return std::nullopt;
+    const auto rounded = static_cast<float>(value);
+    return negative ? -rounded : rounded;
+}
+
+// What the block lexer asks of a byte, one table look-up per byte: white space, a byte that ends
+// a name ("#" among them: an escape the byte reader decodes), a keyword character, a digit.
+constexpr uint8_t kWhiteByte = 1;
+constexpr uint8_t kEndsPlainName = 2;
+constexpr uint8_t kKeywordByte = 4;
+constexpr uint8_t kDigitByte = 8;
+
+constexpr std::array<uint8_t, 256> MakeByteClasses()
+{
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        uint8_t bits = 0;
+        if (IsWhiteSpace(c))
+            bits |= kWhiteByte;
+        if (IsNameTerminator(c) || c == '#')
+            bits |= kEndsPlainName;
+        if (IsKeywordChar(c))
+            bits |= kKeywordByte;
+        if (IsDigit(c))
+            bits |= kDigitByte;
+        classes[static_cast<size_t>(c)] = bits;
+    }
+    return classes;
+}
+
+constexpr std::array<uint8_t, 256> kByteClasses = MakeByteClasses();
+
+// The common tokens read straight from the bytes of the current block, without a byte call
+// per byte or a gathered copy: white space, numbers, names without "#" escapes, literal strings
+// without backslashes, brackets, dictionary marks, true, false, null, R and keywords other than
+// ID. It reads only a token that ends inside the block (the byte after it is there to look at),
+// so that it reads exactly what the byte readers would. False, with the buffer moved past white
+// space only, when the next token is of another kind, damaged, or reaches the block's end: the
+// byte readers then read it (and raise what they raise).
+class BlockLexer
+{
+public:
+    explicit BlockLexer(CInput_Buffer& in) : m_in(in), m_bytes(in.BlockAhead()) {}
+
+    bool Read(TokenValue& token)
+    {
+        size_t at = 0;
+        while (at < m_bytes.size() && Is(at, kWhiteByte))
+            ++at;
+        m_in.Advance(static_cast<int64_t>(at));
+        m_bytes.remove_prefix(at);
+        if (m_bytes.size() < 2)
+            return false;
+        const int first = Byte(0);
+        if (IsDigit(first) || first == '+' || first == '-' || first == '.')
+            return ReadNumber(first, token);
+        switch (first) {
+        case '[':
+            return Take(1, token, TokenKind::Array_Begin);
+        case ']':
+            return Take(1, token, TokenKind::Array_End);
+        case '<':
+            return Byte(1) == '<' && Take(2, token, TokenKind::Dictionary_Begin);
+        case '>':
+            return Byte(1) == '>' && Take(2, token, TokenKind::Dictionary_End);
+        case '(':
+            return ReadLiteral(token);
+        case '/':
+            return ReadName(token);
+        case 'R':
+            if (IsLetter(Byte(1)))
+                return ReadKeyword(token);
+            return Take(1, token, TokenKind::R);
+        case 't':
+            return ReadWord("true", token, TokenKind::Bool, 1);
+        case 'f':
+            return ReadWord("false", token, TokenKind::Bool, 0);
+        case 'n':
+            return ReadWord("null", token, TokenKind::Null, 0);
+        default:
+            if (IsLetter(first) || first == '"' || first == '\'')
+                return ReadKeyword(token);
+            return false;
+        }
+    }
+
+private:
+    int Byte(size_t at) const { return static_cast<uint8_t>(m_bytes[at]); }
+    bool Is(size_t at, uint8_t byteClass) const
+    {
+        return (kByteClasses[static_cast<uint8_t>(m_bytes[at])] & byteClass) != 0;
+    }
+
+    bool Take(size_t length, TokenValue& token, TokenKind kind)
+    {
+        m_in.Advance(static_cast<int64_t>(length));
+        token.kind = kind;
+        return true;
+    }
+
+    // Whether a token's text of the length stays within the bound the byte readers keep.
+    static bool WithinBound(size_t length)
+    {
+        return static_cast<int64_t>(length) <= g_maxTokenBytes.load(std::memory_order_relaxed);
+    }
+
+    bool ReadNumber(int first, TokenValue& token)
+    {
+        bool point = first == '.';
+        size_t end = 1;
+        for (; end < m_bytes.size(); ++end) {
+            if (Is(end, kDigitByte))
+                continue;
+            if (Byte(end) != '.')
+                break;
+            if (point)
+                return false;
+            point = true;
+        }
+        if (end == m_bytes.size())
+            return false;
+        std::string_view text = m_bytes.substr(first == '+' ? 1 : 0, first == '+' ? end - 1 : end);
+        if (!WithinBound(text.size()))
+            return false;
+        if (point) {
+            token.kind = TokenKind::Real;
+            token.real = CToken::Text_To_Real(text);
+        } else {
+            token.kind = TokenKind::Int;
+            token.value = CToken::Text_To_Int(text);
+        }
+        m_in.Advance(static_cast<int64_t>(end));
+        return true;
+    }
+
+    bool ReadName(TokenValue& token)
+    {
+        size_t end = 1;
+        while (end < m_bytes.size() && !Is(end, kEndsPlainName))
+            ++end;
+        if (end == m_bytes.size() || Byte(end) == '#' || !WithinBound(end - 1))
+            return false;
+        token.kind = TokenKind::Name;
+        token.bytes.AssignBytes(m_bytes.substr(1, end - 1));
+        m_in.Advance(static_cast<int64_t>(end));
+        return true;
+    }
+
+    bool ReadLiteral(TokenValue& token)
+    {
+        int depth = 1;
+        size_t end = 1;
+        for (; end < m_bytes.size(); ++end) {
+            const int c = Byte(end);
+            if (c == '\\')
+                return false;
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')' && --depth == 0) {
+                break;
+            }
+        }
+        // The byte after ")" need not be there: the byte reader does not look at it.
+        if (end == m_bytes.size() || !WithinBound(end - 1))
+            return false;
+        token.kind = TokenKind::Literal_String;
+        token.bytes.AssignBytes(m_bytes.substr(1, end - 1));
+        m_in.Advance(static_cast<int64_t>(end + 1));
+        return true;
+    }
+
+    // true, false or null when the bytes spell the whole word (what follows is not looked at, as
+    // the byte reader does not); otherwise a keyword.
+    bool ReadWord(std::string_view word, TokenValue& token, TokenKind kind, int64_t value)
+    {
+        const size_t common = std::min(word.size(), m_bytes.size());
+        if (m_bytes.substr(0, common) != word.substr(0, common))
+            return ReadKeyword(token);
+        if (common < word.size())
+            return false;
+        token.value = value;
+        return Take(word.size(), token, kind);
+    }
+
+    bool ReadKeyword(TokenValue& token)
+    {
+        size_t end = 0;
+        while (end < m_bytes.size() && Is(end, kKeywordByte))
+            ++end;
+        if (end == m_bytes.size())
+            return false;
+        const int32_t code =
+            FindOperatorKeyword(m_bytes.substr(0, std::min(end, kLongestOperatorKeyword + 1)));
+        // An unknown word raises in the byte reader; ID reads the inline data after it there.
+        if (code == 0 || code == EKN_ID)
+            return false;
+        token.kind = TokenKind::Keyword;
+        token.code = code;
+        token.inlineData.clear();
+        m_in.Advance(static_cast<int64_t>(end));
+        return true;
+    }
+
+    CInput_Buffer& m_in;
+    std::string_view m_bytes;
+};
+
 } // namespace
 
 int64_t CToken::MaxTokenBytes()
@@ -680,6 +927,8 @@ bool CToken::Read_Token(CInput_Buffer& in, TokenValue& token, int64_t inlineData
     token.kind = TokenKind::Any;
     if (in.IsEmpty())
         Raise(26, "Buffer is empty");
+    if (BlockLexer(in).Read(token))
+        return true;
     ByteReader r(in, inlineDataLength);
     int c = r.Peek();
     while (c != kEnd && IsWhiteSpace(c)) {
@@ -777,6 +1026,8 @@ bool CToken::Skip_Token(CInput_Buffer& in, TokenKind kind)
 
 float CToken::Text_To_Real(std::string_view text)
 {
+    if (const std::optional<float> value = ShortRealValue(text))
+        return *value;
     bool negative = !text.empty() && text.front() == '-';
     if (negative)
         text.remove_prefix(1);

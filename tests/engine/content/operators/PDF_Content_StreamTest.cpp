@@ -2,10 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
+#include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/operators/POP_BI.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/objects/base/Exceptions.h"
@@ -43,7 +44,8 @@ Outcome ParseOutcome(const std::string& text, OperatorList& operators)
         outcome.code = e.GetCode();
         const std::string full = e.GetText().Str();
         const size_t start = full.find("Message: ");
-        outcome.message = start == std::string::npos ? full : full.substr(start + 9, full.find('\n', start) - start - 9);
+        outcome.message =
+            start == std::string::npos ? full : full.substr(start + 9, full.find('\n', start) - start - 9);
     };
     try {
         ParseInto(text, operators);
@@ -93,7 +95,9 @@ template <size_t N> void CheckCases(const ParseCase (&cases)[N])
 TEST(ContentStream, ReadsOperatorsWithCheckedOperands)
 {
     const ParseCase cases[] = {
-        {"1 0 0 1 50 50 cm 0 0 m 100 100 l S", {EPOP_cm, EPOP_m, EPOP_l, EPOP_S}, "1 0 0 1 50 50 cm\n0 0 m\n100 100 l\nS\n"},
+        {"1 0 0 1 50 50 cm 0 0 m 100 100 l S",
+         {EPOP_cm, EPOP_m, EPOP_l, EPOP_S},
+         "1 0 0 1 50 50 cm\n0 0 m\n100 100 l\nS\n"},
         // Numbers are read from the front; extra operands are ignored, a missing one meets the keyword.
         {"1 2 3 m", {EPOP_m}, "1 2 m\n"},
         {"5 m", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
@@ -138,14 +142,18 @@ TEST(ContentStream, ReadsOperatorsWithCheckedOperands)
         {"1 /A sc", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
         {"SCN", {}, "", "operator", 52, "Wrong operator sequence EKN_SCN"},
         {"scn", {}, "", "operator", 52, "Wrong operator sequence EKN_scn"},
-        {"/P1 scn 0.2 0.4 /P2 SCN 1 0 0 scn", {EPOP_scn, EPOP_SCN, EPOP_scn}, "/P1 scn\n0.2 0.4 /P2 SCN\n1 0 0 scn\n"},
+        {"/P1 scn 0.2 0.4 /P2 SCN 1 0 0 scn",
+         {EPOP_scn, EPOP_SCN, EPOP_scn},
+         "/P1 scn\n0.2 0.4 /P2 SCN\n1 0 0 scn\n"},
         {"/P1 1 SCN", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
         // The empty name as the pattern: the operator writes nothing rather than a lone "scn".
         {"/ scn q", {EPOP_scn, EPOP_q}, "q\n"},
         {"0.5 g 1 0 0 rg 0 0 0 1 k 0.5 G 0 1 0 RG 1 0 0 0 K",
-         {EPOP_g, EPOP_rg, EPOP_k, EPOP_G, EPOP_RG, EPOP_K}, "0.5 g\n1 0 0 rg\n0 0 0 1 k\n0.5 G\n0 1 0 RG\n1 0 0 0 K\n"},
+         {EPOP_g, EPOP_rg, EPOP_k, EPOP_G, EPOP_RG, EPOP_K},
+         "0.5 g\n1 0 0 rg\n0 0 0 1 k\n0.5 G\n0 1 0 RG\n1 0 0 0 K\n"},
         // Marked content.
-        {"/Span << /MCID 0 >> BDC /P /MC0 BDC /Pt << /A 1 >> DP /Pt /MC1 DP", {EPOP_BDC, EPOP_BDC, EPOP_DP, EPOP_DP},
+        {"/Span << /MCID 0 >> BDC /P /MC0 BDC /Pt << /A 1 >> DP /Pt /MC1 DP",
+         {EPOP_BDC, EPOP_BDC, EPOP_DP, EPOP_DP},
          "/Span <</MCID 0>> BDC\n/P /MC0 BDC\n/Pt <</A 1>> DP\n/Pt /MC1 DP\n"},
         {"/Span 1 BDC", {}, "", "objects", 15, "Wrong object. Expected name or dictionary object. EKN_BDC"},
         {"1 /P BDC", {}, "", "objects", 15, "Wrong object. Expected name object. EKN_BDC"},
@@ -175,7 +183,8 @@ TEST(ContentStream, ReadsInlineImagesWithTheirDataAndEntries)
          "BI\n/W 2/H 1/BPC 8/CS /G\nID\n\x01\x02\nEI\n1 0 0 1 0 0 cm\n"},
         // Long keys are read, values kept as written (abbreviations included); an unknown key is
         // skipped with its value, and a key given twice keeps its last value.
-        {"BI /Width 3 /Height 1 /BitsPerComponent 1 /ColorSpace [/I /RGB 1 <00ff00ff0000>] /CS /G /Filter /AHx"
+        {"BI /Width 3 /Height 1 /BitsPerComponent 1 /ColorSpace [/I /RGB 1 <00ff00ff0000>] /CS /G /Filter "
+         "/AHx"
          " /ImageMask false /Interpolate true /Decode [1 0] /DecodeParms << /K -1 >> /Intent /Saturation"
          " /L 10 /W 2 ID 00>\nEI",
          {EPOP_BI},
@@ -183,7 +192,9 @@ TEST(ContentStream, ReadsInlineImagesWithTheirDataAndEntries)
         // The data end at the first line end that "EI" follows.
         {"BI /W 1 ID ab\rEI 1 2 m", {EPOP_BI, EPOP_m}, "BI\n/W 1/H 0/BPC 0\nID\nab\nEI\n1 2 m\n"},
         // ... or at the first white space that "EI" follows as a word.
-        {"BI /W 1 /F /AHx ID 0f EI 1 2 m", {EPOP_BI, EPOP_m}, "BI\n/W 1/H 0/BPC 0/F /AHx\nID\n0f\nEI\n1 2 m\n"},
+        {"BI /W 1 /F /AHx ID 0f EI 1 2 m",
+         {EPOP_BI, EPOP_m},
+         "BI\n/W 1/H 0/BPC 0/F /AHx\nID\n0f\nEI\n1 2 m\n"},
         // Unfiltered samples of a known size take exactly that many bytes, when EI follows them,
         // whatever they hold.
         {"BI /W 2 /H 2 /BPC 8 /CS /G ID \x01 EI \n\nEI 0 0 m",
@@ -208,10 +219,20 @@ TEST(ContentStream, ReadsInlineImagesWithTheirDataAndEntries)
         {"BI /BPC true ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected int object. EKN_BI"},
         {"BI /CS 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected name or array object. EKN_BI"},
         {"BI /F 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected name or array object. EKN_BI: F"},
-        {"BI /DP /A ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected dictionary or array object. EKN_BI: DP"},
+        {"BI /DP /A ID x\nEI",
+         {},
+         "",
+         "objects",
+         15,
+         "Wrong object. Expected dictionary or array object. EKN_BI: DP"},
         {"BI /IM 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected bool object. EKN_BI: IM"},
         {"BI /I 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected bool object. EKN_BI: I"},
-        {"BI /Intent 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Expected name object. EKN_BI: Intent"},
+        {"BI /Intent 1 ID x\nEI",
+         {},
+         "",
+         "objects",
+         15,
+         "Wrong object. Expected name object. EKN_BI: Intent"},
         // A keyword as Decode could not be written back.
         {"BI /D q /W 1 ID x\nEI", {}, "", "objects", 15, "Wrong object. Unexpected keyword. EKN_BI: D"},
     };
@@ -222,7 +243,8 @@ TEST(ContentStream, AnInlineImageWrittenAndReadBackIsEqual)
 {
     const std::string data = "\x00\x01\r\n\xff EI\x7f"s;
     OperatorList first = Parse("BI /W 4 /H 2 /BPC 8 /CS [/Indexed /DeviceRGB 1 <000000ffffff>] /F [/AHx /Fl]"
-                               " /DP [null << /Predictor 12 >>] /IM true ID " + data + "\nEI");
+                               " /DP [null << /Predictor 12 >>] /IM true ID " +
+                               data + "\nEI");
     ASSERT_EQ(first.Count(), 1);
     const auto& image = static_cast<const CPOP_BI&>(*first[0]);
     EXPECT_EQ(image.GetData(), data);
@@ -298,12 +320,15 @@ TEST(ContentStream, EachOperatorTakesOnlyItsOwnOperands)
          {EPOP_m, EPOP_l, EPOP_l, EPOP_g, EPOP_g, EPOP_m},
          "1 2 m\n1.5 -2.5 l\n3 4 l\n0.25 g\n1 g\n7 8 m\n"},
         // The first 32 colour components are kept.
-        {components + "sc q", {EPOP_sc, EPOP_q},
-         "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 "
+        {components + "sc q",
+         {EPOP_sc, EPOP_q},
+         "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5 "
+         "0.5 "
          "0.5 0.5 0.5 0.5 0.5 0.5 0.5 sc\nq\n"},
         // Arrays and dictionaries as operands, one operator after another.
         {"[1 [2 3]] 0 d /P << /A [1 << /B 2 >>] >> BDC [(a) 1 (b)] TJ EMC",
-         {EPOP_d, EPOP_BDC, EPOP_TJ, EPOP_EMC}, "[1 [2 3]] 0 d\n/P <</A[1 <</B 2>>]>> BDC\n[(a) 1 (b)]TJ\nEMC\n"},
+         {EPOP_d, EPOP_BDC, EPOP_TJ, EPOP_EMC},
+         "[1 [2 3]] 0 d\n/P <</A[1 <</B 2>>]>> BDC\n[(a) 1 (b)]TJ\nEMC\n"},
         // Arrays and strings read into the objects of the operators before keep their own
         // elements, kinds and bytes: a short string after a long one, a hex string after a
         // literal, fewer elements, a string shown by Tj, a dash array, an empty array, and an
@@ -314,12 +339,16 @@ TEST(ContentStream, EachOperatorTakesOnlyItsOwnOperands)
          "[(a long string of several words) -250 (B) 3.5 <0041>]TJ\n[(ab)]TJ\n[<00> 1]TJ\n(shown) Tj\n"
          "[(x) -0.00001]TJ\n[2 1] 0 d\n[]TJ\n[(y) /N [3]]TJ\n[(z)]TJ\n"},
         // An inline image takes its dictionary and data; what follows EI is the next operator's.
-        {"q BI /W 1 ID x\nEI Q 1 2 m", {EPOP_q, EPOP_BI, EPOP_Q, EPOP_m}, "q\nBI\n/W 1/H 0/BPC 0\nID\nx\nEI\nQ\n1 2 m\n"},
+        {"q BI /W 1 ID x\nEI Q 1 2 m",
+         {EPOP_q, EPOP_BI, EPOP_Q, EPOP_m},
+         "q\nBI\n/W 1/H 0/BPC 0\nID\nx\nEI\nQ\n1 2 m\n"},
         // A keyword as the value of an unknown key is skipped with it.
         {"BI /L q /W 1 ID x\nEI Q", {EPOP_BI, EPOP_Q}, "BI\n/W 1/H 0/BPC 0\nID\nx\nEI\nQ\n"},
         // Inside a compatibility section an unknown word inside an image's dictionary takes the
         // objects since the keyword before it.
-        {"BX BI /L q /A 1 foo /W 1 ID x\nEI EX", {EPOP_BX, EPOP_BI, EPOP_EX}, "BX\nBI\n/W 1/H 0/BPC 0\nID\nx\nEI\nEX\n"},
+        {"BX BI /L q /A 1 foo /W 1 ID x\nEI EX",
+         {EPOP_BX, EPOP_BI, EPOP_EX},
+         "BX\nBI\n/W 1/H 0/BPC 0\nID\nx\nEI\nEX\n"},
         // The first fault is the one raised, of an operator or of the lexer alike.
         {"q 5 m BI /W 1 ID x\nEI Q", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
         {"q 5 m BX foo EX Q", {}, "", "objects", 15, "Wrong object. Expected real or int object"},
@@ -336,6 +365,26 @@ TEST(ContentStream, EachOperatorTakesOnlyItsOwnOperands)
     EXPECT_EQ(outcome.types, (std::vector<EPOP>{EPOP_q, EPOP_cm, EPOP_BI, EPOP_m, EPOP_Q}));
 }
 
+// A thread reads each stream into the objects kept from the streams it read before: a stream
+// after one with a huge string and array reads its own operands, on that thread and on another.
+TEST(ContentStream, AStreamReadAfterAnotherTakesOnlyItsOwnOperands)
+{
+    std::string huge = "[(" + std::string(100000, 'x') + ")";
+    for (int i = 0; i < 20000; ++i)
+        huge += " 1";
+    huge += "] TJ (" + std::string(5000, 'y') + ") Tj 1 2 m";
+    const std::string small = "[(a) -2 <0042>] TJ (c) Tj 3 4 l";
+    const std::string expected = "[(a) -2 <0042>]TJ\n(c) Tj\n3 4 l\n";
+    EXPECT_EQ(Written(Parse(huge)).substr(0, 3), "[(x");
+    EXPECT_EQ(Written(Parse(small)), expected);
+    std::string onAnother;
+    std::thread([&] {
+        Parse(huge);
+        onAnother = Written(Parse(small));
+    }).join();
+    EXPECT_EQ(onAnother, expected);
+}
+
 // A one-page file whose page Contents is given, with the streams 10 and up.
 class ContentFile : public ::testing::Test
 {
@@ -345,7 +394,8 @@ protected:
         PdfBuilder builder;
         builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
         builder.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        builder.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents + " >>");
+        builder.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + contents +
+                                 " >>");
         builder.SetObject(4, "42");
         int number = 10;
         for (const auto& [entries, data] : streams)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
@@ -394,6 +396,40 @@ TEST(PhraseFactory, WrongOperatorsAndElementsRaise)
     EXPECT_EQ(error.code, 15);
     EXPECT_NE(error.text.find("Text string"), std::string::npos) << error.text;
     EXPECT_EQ(run->GetSymbolCount(), 0);
+}
+
+// Runs are made and dropped on any thread and their memory kept by the thread that drops them:
+// more runs than a thread keeps, made on one thread, dropped on another that then makes runs of
+// its own and ends holding some; a run dropped and made again on one thread reuses its memory
+// (where the build keeps it: not under the address sanitizer, which checks every free instead).
+TEST(PhraseMemory, RunsMadeOnOneThreadAndDroppedOnAnotherAreWholeAndFreedOnce)
+{
+    TextPage page("BT /F2 20 Tf (AB) Tj ET");
+    const CPhrase& shown = *page.Text().At(0);
+    std::vector<std::unique_ptr<CPhrase>> runs;
+    for (int i = 0; i < 3000; ++i)
+        runs.push_back(shown.CopyConstruct());
+    std::thread([&] {
+        runs.clear();
+        std::vector<std::unique_ptr<CPhrase>> own;
+        for (int i = 0; i < 2000; ++i)
+            own.push_back(shown.CopyConstruct());
+        for (const std::unique_ptr<CPhrase>& run : own) {
+            ASSERT_EQ(run->GetSymbolCount(), 2);
+            EXPECT_EQ(run->GetSymbol(1).code, shown.GetSymbol(1).code);
+            EXPECT_EQ(run->GetTextState().GetFont().GetFont(), shown.GetTextState().GetFont().GetFont());
+        }
+        own.resize(500);
+    }).join();
+
+    std::unique_ptr<CPhrase> run = shown.CloneEmpty();
+    const auto memory = reinterpret_cast<std::uintptr_t>(run.get());
+    run.reset();
+    std::unique_ptr<CPhrase> again = shown.CopyConstruct();
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again.get()), memory);
+#endif
+    EXPECT_EQ(again->GetSymbolCount(), 2);
 }
 
 TEST(PhraseCodes, CompositeCodesFollowTheCodespaceWidths)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -564,6 +566,40 @@ TEST(Tokens, RealConversion)
                                            {"-0.0001", -0.0001f},
                                            {"123456789.123456789", 123456789.123456789f}})
         EXPECT_FLOAT_EQ(CToken::Text_To_Real(c.text), c.value) << c.text;
+}
+
+// A real is read as the float nearest its text, also where the text lies exactly or almost
+// halfway between two floats (a tie goes to the even one) and where it has more digits than a
+// double holds exactly; strtof, which rounds correctly, is the reference.
+TEST(Tokens, RealsReadAsTheNearestFloat)
+{
+    for (const char* text :
+         {"16777217.", "16777219.0", "8388609.5", "4194305.25", "4194305.75", "0.333333333", "2.71828182845",
+          "33554431.", "1.00000005960464477", "16777216.99999999", "0.1000000014901161193847656",
+          "-0.30000001192092896", "1234.56789", "0.000000001", "999999999999999.", "1000000000000000.5",
+          "3.4028234e", "-7.25"}) {
+        const std::string_view view(text);
+        // The lexer hands over digits and a point only.
+        const std::string digits(view.substr(0, view.find('e')));
+        EXPECT_EQ(CToken::Text_To_Real(digits), std::strtof(digits.c_str(), nullptr)) << digits;
+    }
+    // Random texts of up to nine digits with the point anywhere.
+    uint64_t state = 12345;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = next() % 4 == 0 ? "-" : "";
+        const uint32_t count = 1 + next() % 9;
+        const uint32_t point = next() % (count + 1);
+        for (uint32_t d = 0; d < count; ++d) {
+            if (d == point)
+                text += '.';
+            text += static_cast<char>('0' + next() % 10);
+        }
+        EXPECT_EQ(CToken::Text_To_Real(text), std::strtof(text.c_str(), nullptr)) << text;
+    }
 }
 
 TEST(Tokens, HugeTokensStopAtTheLimit)
