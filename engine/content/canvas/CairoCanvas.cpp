@@ -240,17 +240,24 @@ bool ClipBoxesOf(cairo_t* context, cairo_surface_t* surface, std::vector<PixelBo
     return representable;
 }
 
-// op and source are what the drawing paints with; clipBoxes gives the context's clip as
-// whole-pixel boxes (see ClipBoxesOf), null when it is not such boxes, which are then left to cairo.
-template <class ClipBoxes>
-DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, cairo_operator_t op,
-                            cairo_pattern_t* source, ClipBoxes&& clipBoxes)
+// The premultiplied pixel of a solid source; none for other sources.
+std::optional<uint32_t> SolidPixelOf(cairo_pattern_t* source)
 {
-    DirectPixels direct;
-    if (op != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
-        return direct;
     double red = 0, green = 0, blue = 0, alpha = 0;
     if (cairo_pattern_get_rgba(source, &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    return PremultipliedPixel(red, green, blue, alpha);
+}
+
+// op and colour (premultiplied; none when the source is no plain colour) are what the drawing
+// paints with; clipBoxes gives the context's clip as whole-pixel boxes (see ClipBoxesOf), null
+// when it is not such boxes, which are then left to cairo.
+template <class ClipBoxes>
+DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, cairo_operator_t op,
+                            std::optional<uint32_t> colour, ClipBoxes&& clipBoxes)
+{
+    DirectPixels direct;
+    if (op != CAIRO_OPERATOR_OVER || !colour || !DrawsStraightOnto(context, surface))
         return direct;
     direct.clip = clipBoxes();
     if (!direct.clip)
@@ -258,7 +265,7 @@ DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, cairo_op
     cairo_surface_flush(surface);
     direct.data = cairo_image_surface_get_data(surface);
     direct.stride = cairo_image_surface_get_stride(surface);
-    direct.colour = PremultipliedPixel(red, green, blue, alpha);
+    direct.colour = *colour;
     direct.usable = direct.data != nullptr;
     return direct;
 }
@@ -1155,8 +1162,11 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
     if (!m_inGroup && OperatorOf(blendMode) == CAIRO_OPERATOR_OVER && !(m_clip && m_clip->GetMask()) &&
         m_clipBoxes.known && m_clipBoxes.clip == m_clip && m_clipBoxes.generation == m_generation) {
         cairo_t* context = m_context.get();
-        const DirectPixels direct = DirectPixelsOf(context, m_surface.get(), CAIRO_OPERATOR_OVER,
-                                                   brush.GetPattern(), [&] { return ClipBoxes(context); });
+        // The pixel cairo would paint for the brush's colour.
+        const uint32_t argb = brush.GetColor();
+        const uint32_t colour = PremultipliedPixel(RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb));
+        const DirectPixels direct = DirectPixelsOf(context, m_surface.get(), CAIRO_OPERATOR_OVER, colour,
+                                                   [&] { return ClipBoxes(context); });
         if (direct.usable) {
             const Painted painted = paint(context, direct, 0, true);
             if (!painted.box.IsEmpty())
@@ -1176,8 +1186,8 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
         brush.SetSource(context);
         cairo_identity_matrix(context);
         const DirectPixels direct =
-            DirectPixelsOf(context, m_surface.get(), cairo_get_operator(context), cairo_get_source(context),
-                           [&] { return ClipBoxes(context); });
+            DirectPixelsOf(context, m_surface.get(), cairo_get_operator(context),
+                           SolidPixelOf(cairo_get_source(context)), [&] { return ClipBoxes(context); });
         const Painted painted = paint(context, direct, first, false);
         if (painted.stopped)
             return;
