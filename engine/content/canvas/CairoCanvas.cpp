@@ -1022,19 +1022,47 @@ void CairoCanvas::EndKnockoutGroup()
 void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                              const Brush& brush)
 {
+    FillGlyphsUnder(glyphs, glyphMatrix, brush, nullptr);
+}
+
+void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                             const Brush& brush, const Matrix& matrix)
+{
+    FillGlyphsUnder(glyphs, glyphMatrix, brush, &matrix);
+}
+
+void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                                  const Brush& brush, const Matrix* matrix)
+{
     // A mask gives the coverage a fill would give only to one colour painted with antialiasing.
     if (brush.GetKind() != Brush::Kind::Solid || !m_antialias) {
-        Canvas::FillGlyphs(glyphs, glyphMatrix, brush);
+        if (matrix)
+            Canvas::FillGlyphs(glyphs, glyphMatrix, brush, *matrix);
+        else
+            Canvas::FillGlyphs(glyphs, glyphMatrix, brush);
         return;
     }
     if (!Ready())
         return;
+    // The space the offsets are in, to device pixels.
+    Matrix toUser;
+    if (matrix) {
+        Matrix::Multiply(*matrix, m_transform, toUser);
+        cairo_matrix_t product;
+        toUser.ToCairo(product);
+        // As the transform would be: noted, and nothing drawn.
+        if (!IsInvertible(product)) {
+            m_lastStatus = CAIRO_STATUS_INVALID_MATRIX;
+            return;
+        }
+    }
+    const Matrix& userToDevice = matrix ? toUser : m_transform;
     Matrix toDevice;
-    Matrix::Multiply(glyphMatrix, m_transform, toDevice);
+    Matrix::Multiply(glyphMatrix, userToDevice, toDevice);
     float a, b, c, d, e, f;
     toDevice.GetValues(a, b, c, d, e, f);
     float ua, ub, uc, ud, ue, uf;
-    m_transform.GetValues(ua, ub, uc, ud, ue, uf);
+    userToDevice.GetValues(ua, ub, uc, ud, ue, uf);
     GlyphMaskCache::RunLookup masks(GlyphMaskCache::Shared(), GlyphMaskCache::Round(a, b, c, d));
     constexpr int kSteps = GlyphMaskCache::kSubpixelSteps;
     const double width = SurfaceWidth(), height = SurfaceHeight();

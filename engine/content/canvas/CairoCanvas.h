@@ -69,6 +69,10 @@ public:
     // glyphs too large for a mask, and other brushes, are filled as outlines.
     void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                     const Brush& brush) override;
+    // Placed by the matrix times the transform, which neither cairo's state nor the canvas's
+    // takes up, unless the glyphs are filled as outlines.
+    void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix, const Brush& brush,
+                    const Matrix& matrix) override;
     void BeginKnockoutGroup(const Path& path, const Pen* pen) override;
     void KnockOut() override;
     void EndKnockoutGroup() override;
@@ -187,6 +191,9 @@ private:
     // either direction (and not above it in the other), averaged onto the device pixels they
     // cover; false (nothing drawn) for others, which cairo filters itself.
     bool DrawResampled(cairo_surface_t* pixels, const cairo_matrix_t& toDevice);
+    // FillGlyphs under the matrix (null: none).
+    void FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix, const Brush& brush,
+                         const Matrix* matrix);
     // Inverts the pixels covered by an A8 mask of the surface's size.
     void InvertCoverage(cairo_surface_t* mask);
     bool Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,
