@@ -1066,34 +1066,35 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
     GlyphMaskCache::RunLookup masks(GlyphMaskCache::Shared(), GlyphMaskCache::Round(a, b, c, d));
     constexpr int kSteps = GlyphMaskCache::kSubpixelSteps;
     const double width = SurfaceWidth(), height = SurfaceHeight();
-    // A glyph's origin in device pixels and the subpixel step nearest to it: the whole pixel
-    // (px, py) and the step (subX, subY) within it, and the hash of its mask's key; not placed
-    // when far outside the surface (or not a number), where nothing of the glyph can show.
-    struct Placement
+    // Where each glyph lands, worked out for the whole run before anything is painted (in room the
+    // canvas keeps): its origin in device pixels, the whole pixel (px, py) and the subpixel step
+    // (subX, subY) within it nearest to that, and the hash of its mask's key; not placed when far
+    // outside the surface (or not a number), where nothing of the glyph can show. The positions
+    // first, in a loop that calls nothing, then the hashes.
+    std::vector<GlyphSpot>& spots = m_glyphSpots;
+    spots.resize(glyphs.size());
     {
-        bool placed = false;
-        double originX = 0, originY = 0;
-        int64_t px = 0, py = 0;
-        int subX = 0, subY = 0;
-        size_t hash = 0;
-    };
-    const auto place = [&](const GlyphPlacement& glyph) {
-        Placement at;
-        at.originX = e + static_cast<double>(glyph.offset) * ua + static_cast<double>(glyph.offsetY) * uc;
-        at.originY = f + static_cast<double>(glyph.offset) * ub + static_cast<double>(glyph.offsetY) * ud;
-        const double x = std::floor(at.originX * kSteps + 0.5);
-        const double y = std::floor(at.originY * kSteps + 0.5);
-        if (!(std::fabs(x) < 1e8 && std::fabs(y) < 1e8))
-            return at;
-        const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
-        at.px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
-        at.py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
-        at.subX = static_cast<int>(qx - at.px * kSteps);
-        at.subY = static_cast<int>(qy - at.py * kSteps);
-        at.hash = masks.HashOf(OutlineOf(glyph), at.subX, at.subY);
-        at.placed = true;
-        return at;
-    };
+        const double originX = e, originY = f, alongX = ua, alongY = ub, acrossX = uc, acrossY = ud;
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            GlyphSpot& at = spots[i];
+            const double along = glyphs[i].offset, across = glyphs[i].offsetY;
+            at.originX = originX + along * alongX + across * acrossX;
+            at.originY = originY + along * alongY + across * acrossY;
+            const double x = std::floor(at.originX * kSteps + 0.5);
+            const double y = std::floor(at.originY * kSteps + 0.5);
+            at.placed = std::fabs(x) < 1e8 && std::fabs(y) < 1e8;
+            if (!at.placed)
+                continue;
+            const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
+            at.px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
+            at.py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
+            at.subX = static_cast<int>(qx - at.px * kSteps);
+            at.subY = static_cast<int>(qy - at.py * kSteps);
+        }
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            if (GlyphSpot& at = spots[i]; at.placed)
+                at.hash = masks.HashOf(OutlineOf(glyphs[i]), at.subX, at.subY);
+    }
     // What painting the glyphs from first on did: where it stopped (the glyph it left to cairo,
     // when only composited glyphs were to be painted; the end otherwise), the box its masks
     // covered, and whether a glyph was filled as an outline (which only the clip bounds).
@@ -1109,23 +1110,18 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
         painted.next = glyphs.size();
         // The masks of the glyphs ahead are looked for while this one is painted: the table
         // entry of the one after next, the bytes of the next (its entry asked for a glyph ago).
-        // Their places are worked out once, kept in a ring of three.
-        std::array<Placement, 3> ahead{};
-        const auto prefetchEntry = [&](size_t index) {
-            Placement& at = ahead[index % 3];
-            at = place(glyphs[index]);
-            if (at.placed)
-                masks.PrefetchEntry(at.hash);
-        };
         for (size_t index = first; index < std::min<size_t>(first + 2, glyphs.size()); ++index)
-            prefetchEntry(index);
+            if (spots[index].placed)
+                masks.PrefetchEntry(spots[index].hash);
         for (size_t i = first; i < glyphs.size(); ++i) {
             const GlyphPlacement& glyph = glyphs[i];
-            const Placement at = ahead[i % 3];
-            if (i + 2 < glyphs.size())
-                prefetchEntry(i + 2);
-            if (const Placement& next = ahead[(i + 1) % 3]; i + 1 < glyphs.size() && next.placed)
+            const GlyphSpot& at = spots[i];
+            if (i + 2 < glyphs.size() && spots[i + 2].placed)
+                masks.PrefetchEntry(spots[i + 2].hash);
+            if (i + 1 < glyphs.size() && spots[i + 1].placed) {
+                const GlyphSpot& next = spots[i + 1];
                 masks.PrefetchBytes(OutlineOf(glyphs[i + 1]), next.subX, next.subY, next.hash);
+            }
             if (!OutlineOf(glyph))
                 continue;
             if (IsStopped()) {

@@ -252,6 +252,16 @@ private:
     // Set by a paint Draw runs that wrote only within a box it knows (glyphs composited straight
     // into the pixels), which Draw notes instead of the whole clip.
     std::optional<PixelBox> m_paintedWithin;
+    // Where the glyphs of the run FillGlyphs paints land, kept between runs for its room.
+    struct GlyphSpot
+    {
+        bool placed = false;
+        double originX = 0, originY = 0;
+        int64_t px = 0, py = 0;
+        int subX = 0, subY = 0;
+        size_t hash = 0;
+    };
+    std::vector<GlyphSpot> m_glyphSpots;
 };
 
 } // namespace Zelk
