@@ -1186,11 +1186,11 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
     if (!m_inGroup && OperatorOf(blendMode) == CAIRO_OPERATOR_OVER && !(m_clip && m_clip->GetMask()) &&
         m_clipBoxes.known && m_clipBoxes.clip == m_clip && m_clipBoxes.generation == m_generation) {
         cairo_t* context = m_context.get();
-        // The pixel cairo would paint for the brush's colour.
-        const uint32_t argb = brush.GetColor();
-        const uint32_t colour = PremultipliedPixel(RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb));
-        const DirectPixels direct = DirectPixelsOf(context, m_surface.get(), CAIRO_OPERATOR_OVER, colour,
-                                                   [&] { return ClipBoxes(context); });
+        // The pixel cairo would paint for the brush's colour (most runs repeat the one before).
+        if (const uint32_t argb = brush.GetColor(); argb != m_glyphColour.argb)
+            m_glyphColour = {argb, PremultipliedPixel(RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb))};
+        const DirectPixels direct = DirectPixelsOf(context, m_surface.get(), CAIRO_OPERATOR_OVER,
+                                                   m_glyphColour.pixel, [&] { return ClipBoxes(context); });
         if (direct.usable) {
             const Painted painted = paint(context, direct, 0, true);
             if (!painted.box.IsEmpty())

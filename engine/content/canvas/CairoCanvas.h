@@ -262,6 +262,13 @@ private:
         size_t hash = 0;
     };
     std::vector<GlyphSpot> m_glyphSpots;
+    // The premultiplied pixel of the colour glyphs were last composited in.
+    struct GlyphColour
+    {
+        uint32_t argb = 0;
+        uint32_t pixel = 0; // of transparent black
+    };
+    GlyphColour m_glyphColour;
 };
 
 } // namespace Zelk

@@ -81,6 +81,8 @@ void TextObject::Draw(const DrawContext& context)
     CanvasStateGuard restore(&canvas);
     if (m_clipList)
         m_clipList->Apply(context);
+    // Text is drawn smoothed: turned on once here, each run finds it on.
+    canvas.SetAntialias(true);
     // A run leaves the canvas's state as it found it (what it changes it saves and puts back
     // itself): between runs only the opacities and the blend mode are set anew, from the
     // object's, which the restore at the end puts back.
