@@ -1188,7 +1188,8 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
         cairo_t* context = m_context.get();
         // The pixel cairo would paint for the brush's colour (most runs repeat the one before).
         if (const uint32_t argb = brush.GetColor(); argb != m_glyphColour.argb)
-            m_glyphColour = {argb, PremultipliedPixel(RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb))};
+            m_glyphColour = {argb,
+                             PremultipliedPixel(RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb))};
         const DirectPixels direct = DirectPixelsOf(context, m_surface.get(), CAIRO_OPERATOR_OVER,
                                                    m_glyphColour.pixel, [&] { return ClipBoxes(context); });
         if (direct.usable) {

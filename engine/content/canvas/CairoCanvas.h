@@ -192,8 +192,8 @@ private:
     // cover; false (nothing drawn) for others, which cairo filters itself.
     bool DrawResampled(cairo_surface_t* pixels, const cairo_matrix_t& toDevice);
     // FillGlyphs under the matrix (null: none).
-    void FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix, const Brush& brush,
-                         const Matrix* matrix);
+    void FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                         const Brush& brush, const Matrix* matrix);
     // Inverts the pixels covered by an A8 mask of the surface's size.
     void InvertCoverage(cairo_surface_t* mask);
     bool Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,

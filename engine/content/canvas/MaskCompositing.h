@@ -28,7 +28,8 @@ struct PixelBox
             return *this;
         if (IsEmpty())
             return other;
-        return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1), std::max(y1, other.y1)};
+        return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1),
+                std::max(y1, other.y1)};
     }
     bool operator==(const PixelBox& other) const = default;
 };
