@@ -1065,7 +1065,8 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
     userToDevice.GetValues(ua, ub, uc, ud, ue, uf);
     GlyphMaskCache::RunLookup masks(GlyphMaskCache::Shared(), GlyphMaskCache::Round(a, b, c, d));
     constexpr int kSteps = GlyphMaskCache::kSubpixelSteps;
-    const double width = SurfaceWidth(), height = SurfaceHeight();
+    const PixelBox surfaceBox{0, 0, SurfaceWidth(), SurfaceHeight()};
+    const double width = surfaceBox.x1, height = surfaceBox.y1;
     // Where each glyph lands, worked out for the whole run before anything is painted (in room the
     // canvas keeps): its origin in device pixels, the whole pixel (px, py) and the subpixel step
     // (subX, subY) within it nearest to that, and the hash of its mask's key; not placed when far
@@ -1171,11 +1172,13 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
         }
         return painted;
     };
+    // Tells cairo of the pixels written in the box; what of it lies within the surface.
     const auto markDirty = [&](const PixelBox& box) {
-        const PixelBox dirty = box.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()});
+        const PixelBox dirty = box.Intersect(surfaceBox);
         if (!dirty.IsEmpty())
             cairo_surface_mark_dirty_rectangle(m_surface.get(), dirty.x0, dirty.y0, dirty.x1 - dirty.x0,
                                                dirty.y1 - dirty.y0);
+        return dirty;
     };
 
     // Most runs are composited straight into the pixels, with the canvas's state as it is: the
@@ -1194,14 +1197,13 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
                                                    m_glyphColour.pixel, [&] { return ClipBoxes(context); });
         if (direct.usable) {
             const Painted painted = paint(context, direct, 0, true);
-            if (!painted.box.IsEmpty())
-                markDirty(painted.box);
+            const PixelBox dirty = markDirty(painted.box);
             if (painted.stopped) {
                 NoteDrawn();
                 return;
             }
             CheckStatus();
-            NoteDrawn(painted.box);
+            NoteDrawnWithin(dirty);
             first = painted.next;
             if (first == glyphs.size())
                 return;
@@ -1437,7 +1439,12 @@ const std::vector<PixelBox>* CairoCanvas::ClipBoxes(cairo_t* context)
 
 void CairoCanvas::NoteDrawn(const PixelBox& box)
 {
-    m_drawn = m_drawn.Union(box.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()}));
+    NoteDrawnWithin(box.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()}));
+}
+
+void CairoCanvas::NoteDrawnWithin(const PixelBox& box)
+{
+    m_drawn = m_drawn.Union(box);
     if (m_image && m_kind == Kind::Image)
         m_image->NotePixelsChanged();
 }

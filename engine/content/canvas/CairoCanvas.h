@@ -179,6 +179,8 @@ private:
     // on an image also tells the image.
     void NoteDrawn(const PixelBox& box);
     void NoteDrawn();
+    // As NoteDrawn, for a box within the surface already.
+    void NoteDrawnWithin(const PixelBox& box);
     // Sets the pixels of the box to argb (see FillSurfaceBox), then notes the canvas cleared.
     bool ClearBox(uint32_t argb, const PixelBox& box);
     // Draws the pixels onto (0, 0, w, h) of the current space at the opacity, their edges held.
