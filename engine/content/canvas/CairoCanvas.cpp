@@ -250,14 +250,15 @@ std::optional<uint32_t> SolidPixelOf(cairo_pattern_t* source)
 }
 
 // op and colour (premultiplied; none when the source is no plain colour) are what the drawing
-// paints with; clipBoxes gives the context's clip as whole-pixel boxes (see ClipBoxesOf), null
-// when it is not such boxes, which are then left to cairo.
-template <class ClipBoxes>
-DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, cairo_operator_t op,
-                            std::optional<uint32_t> colour, ClipBoxes&& clipBoxes)
+// paints with; straight says whether the context draws straight onto the surface (see
+// DrawsStraightOnto); clipBoxes gives the context's clip as whole-pixel boxes (see ClipBoxesOf),
+// null when it is not such boxes, which are then left to cairo.
+template <class Straight, class ClipBoxes>
+DirectPixels DirectPixelsOf(cairo_surface_t* surface, cairo_operator_t op, std::optional<uint32_t> colour,
+                            Straight&& straight, ClipBoxes&& clipBoxes)
 {
     DirectPixels direct;
-    if (op != CAIRO_OPERATOR_OVER || !colour || !DrawsStraightOnto(context, surface))
+    if (op != CAIRO_OPERATOR_OVER || !colour || !straight())
         return direct;
     direct.clip = clipBoxes();
     if (!direct.clip)
@@ -1193,8 +1194,15 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
         if (const uint32_t argb = brush.GetColor(); argb != m_glyphColour.argb)
             m_glyphColour = {argb,
                              PremultipliedPixel(RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb))};
-        const DirectPixels direct = DirectPixelsOf(context, m_surface.get(), CAIRO_OPERATOR_OVER,
-                                                   m_glyphColour.pixel, [&] { return ClipBoxes(context); });
+        // Whether the canvas's context draws straight onto its pixels stays so while the context
+        // does, outside a knockout group (no other drawing leaves a group pushed on it).
+        const auto straight = [&] {
+            if (m_straight.generation != m_generation)
+                m_straight = {m_generation, DrawsStraightOnto(context, m_surface.get())};
+            return m_straight.straight;
+        };
+        const DirectPixels direct = DirectPixelsOf(m_surface.get(), CAIRO_OPERATOR_OVER, m_glyphColour.pixel,
+                                                   straight, [&] { return ClipBoxes(context); });
         if (direct.usable) {
             const Painted painted = paint(context, direct, 0, true);
             const PixelBox dirty = markDirty(painted.box);
@@ -1212,9 +1220,9 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
     Draw(nullptr, [&](cairo_t* context) {
         brush.SetSource(context);
         cairo_identity_matrix(context);
-        const DirectPixels direct =
-            DirectPixelsOf(context, m_surface.get(), cairo_get_operator(context),
-                           SolidPixelOf(cairo_get_source(context)), [&] { return ClipBoxes(context); });
+        const DirectPixels direct = DirectPixelsOf(
+            m_surface.get(), cairo_get_operator(context), SolidPixelOf(cairo_get_source(context)),
+            [&] { return DrawsStraightOnto(context, m_surface.get()); }, [&] { return ClipBoxes(context); });
         const Painted painted = paint(context, direct, first, false);
         if (painted.stopped)
             return;

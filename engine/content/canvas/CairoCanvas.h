@@ -271,6 +271,13 @@ private:
         uint32_t pixel = 0; // of transparent black
     };
     GlyphColour m_glyphColour;
+    // Whether the context of the generation draws straight onto the surface, as glyph runs found.
+    struct StraightContext
+    {
+        uint64_t generation = 0; // none: contexts start at 1
+        bool straight = false;
+    };
+    StraightContext m_straight;
 };
 
 } // namespace Zelk
