@@ -23,12 +23,6 @@ void SetCornerColour(cairo_pattern_t* mesh, unsigned int corner, uint32_t argb)
 
 } // namespace
 
-Brush::Brush(uint32_t argb)
-    : m_kind(Kind::Solid), m_argb(argb),
-      m_pattern(cairo_pattern_create_rgba(RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb)))
-{
-}
-
 Brush::Brush(Key, Kind kind, CairoPattern pattern) : m_kind(kind), m_pattern(std::move(pattern)) {}
 
 std::shared_ptr<Brush> Brush::BrushFromImage(std::shared_ptr<const Image> image)
@@ -153,7 +147,10 @@ void Brush::AddPatch(std::span<const Point, 12> boundary, const Point* inner,
 
 void Brush::SetSource(cairo_t* context) const
 {
-    cairo_set_source(context, m_pattern.get());
+    if (m_kind == Kind::Solid)
+        cairo_set_source_rgba(context, RedOf(m_argb), GreenOf(m_argb), BlueOf(m_argb), AlphaOf(m_argb));
+    else
+        cairo_set_source(context, m_pattern.get());
 }
 
 } // namespace Zelk

@@ -1,10 +1,11 @@
 #pragma once
 
-// Brush: what fills paint with, over a cairo pattern: a solid ARGB colour, a texture (an image
+// Brush: what fills paint with: a solid ARGB colour, or, over a cairo pattern, a texture (an image
 // surface repeated in both directions), a linear or radial gradient of colour stops, or a mesh of
 // Coons and tensor-product patches. A brush owns a Matrix bound to itself that places the
 // texture, gradient or mesh in the user space it is drawn in; a texture brush shares its image,
-// which stays alive as long as the brush. Held by shared pointer.
+// which stays alive as long as the brush. Held by shared pointer, but for a solid brush, which
+// is a colour and nothing else (no cairo object), and is cheap to make where it is drawn.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -38,7 +39,7 @@ public:
     };
 
     // A solid fill of the colour (straight alpha).
-    explicit Brush(uint32_t argb);
+    explicit Brush(uint32_t argb) : m_kind(Kind::Solid), m_argb(argb) {}
     // A texture of the image, repeated in both directions; the image's pixel (0, 0) lies at the
     // origin of the brush's matrix. A null image or one without a bitmap gives a brush that
     // paints nothing.
@@ -82,7 +83,8 @@ public:
     const Matrix& GetMatrix() const { return m_matrix; }
     // The texture's image; null for other kinds.
     const std::shared_ptr<const Image>& GetTexture() const { return m_texture; }
-    // The cairo pattern, borrowed: the brush keeps it.
+    // The cairo pattern of a texture, gradient or mesh, borrowed: the brush keeps it. Null for a
+    // solid brush, which sets its colour itself.
     cairo_pattern_t* GetPattern() const { return m_pattern.get(); }
 
     // Makes the brush the context's source, placed in the context's current user space.

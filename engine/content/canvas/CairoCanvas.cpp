@@ -243,17 +243,25 @@ bool ClipBoxesOf(cairo_t* context, cairo_surface_t* surface, std::vector<PixelBo
     return representable;
 }
 
-// op and source are what the drawing paints with; clipBoxes gives the context's clip as
-// whole-pixel boxes (see ClipBoxesOf), null when it is not such boxes, which are then left to cairo.
-template <class ClipBoxes>
-DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, cairo_operator_t op,
-                            cairo_pattern_t* source, ClipBoxes&& clipBoxes)
+// The premultiplied pixel of a solid source; none for other sources.
+std::optional<uint32_t> SolidPixelOf(cairo_pattern_t* source)
 {
-    DirectPixels direct;
-    if (op != CAIRO_OPERATOR_OVER || !DrawsStraightOnto(context, surface))
-        return direct;
     double red = 0, green = 0, blue = 0, alpha = 0;
     if (cairo_pattern_get_rgba(source, &red, &green, &blue, &alpha) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    return PremultipliedPixel(red, green, blue, alpha);
+}
+
+// op and colour (premultiplied; none when the source is no plain colour) are what the drawing
+// paints with; straight says whether the context draws straight onto the surface (see
+// DrawsStraightOnto); clipBoxes gives the context's clip as whole-pixel boxes (see ClipBoxesOf),
+// null when it is not such boxes, which are then left to cairo.
+template <class Straight, class ClipBoxes>
+DirectPixels DirectPixelsOf(cairo_surface_t* surface, cairo_operator_t op, std::optional<uint32_t> colour,
+                            Straight&& straight, ClipBoxes&& clipBoxes)
+{
+    DirectPixels direct;
+    if (op != CAIRO_OPERATOR_OVER || !colour || !straight())
         return direct;
     direct.clip = clipBoxes();
     if (!direct.clip)
@@ -261,7 +269,7 @@ DirectPixels DirectPixelsOf(cairo_t* context, cairo_surface_t* surface, cairo_op
     cairo_surface_flush(surface);
     direct.data = cairo_image_surface_get_data(surface);
     direct.stride = cairo_image_surface_get_stride(surface);
-    direct.colour = PremultipliedPixel(red, green, blue, alpha);
+    direct.colour = *colour;
     direct.usable = direct.data != nullptr;
     return direct;
 }
@@ -1031,50 +1039,80 @@ void CairoCanvas::EndKnockoutGroup()
 void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                              const Brush& brush)
 {
+    FillGlyphsUnder(glyphs, glyphMatrix, brush, nullptr);
+}
+
+void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                             const Brush& brush, const Matrix& matrix)
+{
+    FillGlyphsUnder(glyphs, glyphMatrix, brush, &matrix);
+}
+
+void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                                  const Brush& brush, const Matrix* matrix)
+{
     // A mask gives the coverage a fill would give only to one colour painted with antialiasing.
     if (brush.GetKind() != Brush::Kind::Solid || !m_antialias) {
-        Canvas::FillGlyphs(glyphs, glyphMatrix, brush);
+        if (matrix)
+            Canvas::FillGlyphs(glyphs, glyphMatrix, brush, *matrix);
+        else
+            Canvas::FillGlyphs(glyphs, glyphMatrix, brush);
         return;
     }
     if (!Ready())
         return;
+    // The space the offsets are in, to device pixels.
+    Matrix toUser;
+    if (matrix) {
+        Matrix::Multiply(*matrix, m_transform, toUser);
+        cairo_matrix_t product;
+        toUser.ToCairo(product);
+        // As the transform would be: noted, and nothing drawn.
+        if (!IsInvertible(product)) {
+            m_lastStatus = CAIRO_STATUS_INVALID_MATRIX;
+            return;
+        }
+    }
+    const Matrix& userToDevice = matrix ? toUser : m_transform;
     Matrix toDevice;
-    Matrix::Multiply(glyphMatrix, m_transform, toDevice);
+    Matrix::Multiply(glyphMatrix, userToDevice, toDevice);
     float a, b, c, d, e, f;
     toDevice.GetValues(a, b, c, d, e, f);
     float ua, ub, uc, ud, ue, uf;
-    m_transform.GetValues(ua, ub, uc, ud, ue, uf);
+    userToDevice.GetValues(ua, ub, uc, ud, ue, uf);
     GlyphMaskCache::RunLookup masks(GlyphMaskCache::Shared(), GlyphMaskCache::Round(a, b, c, d));
     constexpr int kSteps = GlyphMaskCache::kSubpixelSteps;
-    const double width = SurfaceWidth(), height = SurfaceHeight();
-    // A glyph's origin in device pixels and the subpixel step nearest to it: the whole pixel
-    // (px, py) and the step (subX, subY) within it, and the hash of its mask's key; not placed
-    // when far outside the surface (or not a number), where nothing of the glyph can show.
-    struct Placement
+    const PixelBox surfaceBox{0, 0, SurfaceWidth(), SurfaceHeight()};
+    const double width = surfaceBox.x1, height = surfaceBox.y1;
+    // Where each glyph lands, worked out for the whole run before anything is painted (in room the
+    // canvas keeps): its origin in device pixels, the whole pixel (px, py) and the subpixel step
+    // (subX, subY) within it nearest to that, and the hash of its mask's key; not placed when far
+    // outside the surface (or not a number), where nothing of the glyph can show. The positions
+    // first, in a loop that calls nothing, then the hashes.
+    std::vector<GlyphSpot>& spots = m_glyphSpots;
+    spots.resize(glyphs.size());
     {
-        bool placed = false;
-        double originX = 0, originY = 0;
-        int64_t px = 0, py = 0;
-        int subX = 0, subY = 0;
-        size_t hash = 0;
-    };
-    const auto place = [&](const GlyphPlacement& glyph) {
-        Placement at;
-        at.originX = e + static_cast<double>(glyph.offset) * ua + static_cast<double>(glyph.offsetY) * uc;
-        at.originY = f + static_cast<double>(glyph.offset) * ub + static_cast<double>(glyph.offsetY) * ud;
-        const double x = std::floor(at.originX * kSteps + 0.5);
-        const double y = std::floor(at.originY * kSteps + 0.5);
-        if (!(std::fabs(x) < 1e8 && std::fabs(y) < 1e8))
-            return at;
-        const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
-        at.px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
-        at.py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
-        at.subX = static_cast<int>(qx - at.px * kSteps);
-        at.subY = static_cast<int>(qy - at.py * kSteps);
-        at.hash = masks.HashOf(OutlineOf(glyph), at.subX, at.subY);
-        at.placed = true;
-        return at;
-    };
+        const double originX = e, originY = f, alongX = ua, alongY = ub, acrossX = uc, acrossY = ud;
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            GlyphSpot& at = spots[i];
+            const double along = glyphs[i].offset, across = glyphs[i].offsetY;
+            at.originX = originX + along * alongX + across * acrossX;
+            at.originY = originY + along * alongY + across * acrossY;
+            const double x = std::floor(at.originX * kSteps + 0.5);
+            const double y = std::floor(at.originY * kSteps + 0.5);
+            at.placed = std::fabs(x) < 1e8 && std::fabs(y) < 1e8;
+            if (!at.placed)
+                continue;
+            const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
+            at.px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
+            at.py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
+            at.subX = static_cast<int>(qx - at.px * kSteps);
+            at.subY = static_cast<int>(qy - at.py * kSteps);
+        }
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            if (GlyphSpot& at = spots[i]; at.placed)
+                at.hash = masks.HashOf(OutlineOf(glyphs[i]), at.subX, at.subY);
+    }
     // What painting the glyphs from first on did: where it stopped (the glyph it left to cairo,
     // when only composited glyphs were to be painted; the end otherwise), the box its masks
     // covered, and whether a glyph was filled as an outline (which only the clip bounds).
@@ -1090,23 +1128,18 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
         painted.next = glyphs.size();
         // The masks of the glyphs ahead are looked for while this one is painted: the table
         // entry of the one after next, the bytes of the next (its entry asked for a glyph ago).
-        // Their places are worked out once, kept in a ring of three.
-        std::array<Placement, 3> ahead{};
-        const auto prefetchEntry = [&](size_t index) {
-            Placement& at = ahead[index % 3];
-            at = place(glyphs[index]);
-            if (at.placed)
-                masks.PrefetchEntry(at.hash);
-        };
         for (size_t index = first; index < std::min<size_t>(first + 2, glyphs.size()); ++index)
-            prefetchEntry(index);
+            if (spots[index].placed)
+                masks.PrefetchEntry(spots[index].hash);
         for (size_t i = first; i < glyphs.size(); ++i) {
             const GlyphPlacement& glyph = glyphs[i];
-            const Placement at = ahead[i % 3];
-            if (i + 2 < glyphs.size())
-                prefetchEntry(i + 2);
-            if (const Placement& next = ahead[(i + 1) % 3]; i + 1 < glyphs.size() && next.placed)
+            const GlyphSpot& at = spots[i];
+            if (i + 2 < glyphs.size() && spots[i + 2].placed)
+                masks.PrefetchEntry(spots[i + 2].hash);
+            if (i + 1 < glyphs.size() && spots[i + 1].placed) {
+                const GlyphSpot& next = spots[i + 1];
                 masks.PrefetchBytes(OutlineOf(glyphs[i + 1]), next.subX, next.subY, next.hash);
+            }
             if (!OutlineOf(glyph))
                 continue;
             if (IsStopped()) {
@@ -1156,11 +1189,13 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
         }
         return painted;
     };
+    // Tells cairo of the pixels written in the box; what of it lies within the surface.
     const auto markDirty = [&](const PixelBox& box) {
-        const PixelBox dirty = box.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()});
+        const PixelBox dirty = box.Intersect(surfaceBox);
         if (!dirty.IsEmpty())
             cairo_surface_mark_dirty_rectangle(m_surface.get(), dirty.x0, dirty.y0, dirty.x1 - dirty.x0,
                                                dirty.y1 - dirty.y0);
+        return dirty;
     };
 
     // Most runs are composited straight into the pixels, with the canvas's state as it is: the
@@ -1171,18 +1206,28 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
     if (!m_inGroup && OperatorOf(blendMode) == CAIRO_OPERATOR_OVER && !(m_clip && m_clip->GetMask()) &&
         m_clipBoxes.known && m_clipBoxes.clip == m_clip && m_clipBoxes.generation == m_generation) {
         cairo_t* context = m_context.get();
-        const DirectPixels direct = DirectPixelsOf(context, m_surface.get(), CAIRO_OPERATOR_OVER,
-                                                   brush.GetPattern(), [&] { return ClipBoxes(context); });
+        // The pixel cairo would paint for the brush's colour (most runs repeat the one before).
+        if (const uint32_t argb = brush.GetColor(); argb != m_glyphColour.argb)
+            m_glyphColour = {argb,
+                             PremultipliedPixel(RedOf(argb), GreenOf(argb), BlueOf(argb), AlphaOf(argb))};
+        // Whether the canvas's context draws straight onto its pixels stays so while the context
+        // does, outside a knockout group (no other drawing leaves a group pushed on it).
+        const auto straight = [&] {
+            if (m_straight.generation != m_generation)
+                m_straight = {m_generation, DrawsStraightOnto(context, m_surface.get())};
+            return m_straight.straight;
+        };
+        const DirectPixels direct = DirectPixelsOf(m_surface.get(), CAIRO_OPERATOR_OVER, m_glyphColour.pixel,
+                                                   straight, [&] { return ClipBoxes(context); });
         if (direct.usable) {
             const Painted painted = paint(context, direct, 0, true);
-            if (!painted.box.IsEmpty())
-                markDirty(painted.box);
+            const PixelBox dirty = markDirty(painted.box);
             if (painted.stopped) {
                 NoteDrawn();
                 return;
             }
             CheckStatus();
-            NoteDrawn(painted.box);
+            NoteDrawnWithin(dirty);
             first = painted.next;
             if (first == glyphs.size())
                 return;
@@ -1191,9 +1236,9 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
     Draw(nullptr, [&](cairo_t* context) {
         brush.SetSource(context);
         cairo_identity_matrix(context);
-        const DirectPixels direct =
-            DirectPixelsOf(context, m_surface.get(), cairo_get_operator(context), cairo_get_source(context),
-                           [&] { return ClipBoxes(context); });
+        const DirectPixels direct = DirectPixelsOf(
+            m_surface.get(), cairo_get_operator(context), SolidPixelOf(cairo_get_source(context)),
+            [&] { return DrawsStraightOnto(context, m_surface.get()); }, [&] { return ClipBoxes(context); });
         const Painted painted = paint(context, direct, first, false);
         if (painted.stopped)
             return;
@@ -1418,7 +1463,12 @@ const std::vector<PixelBox>* CairoCanvas::ClipBoxes(cairo_t* context)
 
 void CairoCanvas::NoteDrawn(const PixelBox& box)
 {
-    m_drawn = m_drawn.Union(box.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()}));
+    NoteDrawnWithin(box.Intersect({0, 0, SurfaceWidth(), SurfaceHeight()}));
+}
+
+void CairoCanvas::NoteDrawnWithin(const PixelBox& box)
+{
+    m_drawn = m_drawn.Union(box);
     if (m_image && m_kind == Kind::Image)
         m_image->NotePixelsChanged();
 }

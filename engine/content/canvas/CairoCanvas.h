@@ -69,6 +69,10 @@ public:
     // glyphs too large for a mask, and other brushes, are filled as outlines.
     void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                     const Brush& brush) override;
+    // Placed by the matrix times the transform, which neither cairo's state nor the canvas's
+    // takes up, unless the glyphs are filled as outlines.
+    void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix, const Brush& brush,
+                    const Matrix& matrix) override;
     void BeginKnockoutGroup(const Path& path, const Pen* pen) override;
     void KnockOut() override;
     void EndKnockoutGroup() override;
@@ -178,6 +182,8 @@ private:
     // on an image also tells the image.
     void NoteDrawn(const PixelBox& box);
     void NoteDrawn();
+    // As NoteDrawn, for a box within the surface already.
+    void NoteDrawnWithin(const PixelBox& box);
     // Sets the pixels of the box to argb (see FillSurfaceBox), then notes the canvas cleared.
     bool ClearBox(uint32_t argb, const PixelBox& box);
     // Draws the pixels onto (0, 0, w, h) of the current space at the opacity, their edges held.
@@ -190,6 +196,9 @@ private:
     // either direction (and not above it in the other), averaged onto the device pixels they
     // cover; false (nothing drawn) for others, which cairo filters itself.
     bool DrawResampled(cairo_surface_t* pixels, const cairo_matrix_t& toDevice);
+    // FillGlyphs under the matrix (null: none).
+    void FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                         const Brush& brush, const Matrix* matrix);
     // Inverts the pixels covered by an A8 mask of the surface's size.
     void InvertCoverage(cairo_surface_t* mask);
     bool Transfer(Canvas& destination, const Extent& destinationSize, const Extent& sourceSize,
@@ -248,6 +257,30 @@ private:
     // Set by a paint Draw runs that wrote only within a box it knows (glyphs composited straight
     // into the pixels), which Draw notes instead of the whole clip.
     std::optional<PixelBox> m_paintedWithin;
+    // Where the glyphs of the run FillGlyphs paints land, kept between runs for its room.
+    struct GlyphSpot
+    {
+        bool placed = false;
+        double originX = 0, originY = 0;
+        int64_t px = 0, py = 0;
+        int subX = 0, subY = 0;
+        size_t hash = 0;
+    };
+    std::vector<GlyphSpot> m_glyphSpots;
+    // The premultiplied pixel of the colour glyphs were last composited in.
+    struct GlyphColour
+    {
+        uint32_t argb = 0;
+        uint32_t pixel = 0; // of transparent black
+    };
+    GlyphColour m_glyphColour;
+    // Whether the context of the generation draws straight onto the surface, as glyph runs found.
+    struct StraightContext
+    {
+        uint64_t generation = 0; // none: contexts start at 1
+        bool straight = false;
+    };
+    StraightContext m_straight;
 };
 
 } // namespace Zelk

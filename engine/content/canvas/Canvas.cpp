@@ -56,6 +56,15 @@ void Canvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& gl
     FillPath(run, brush);
 }
 
+void Canvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix, const Brush& brush,
+                        const Matrix& matrix)
+{
+    SaveState();
+    const CanvasStateGuard restore(this);
+    Matrix::Multiply(matrix, m_transform, m_transform);
+    FillGlyphs(glyphs, glyphMatrix, brush);
+}
+
 void Canvas::SetSmoothClipPath(const Path& path, int32_t combineMode)
 {
     const bool antialias = IsAntialias();

@@ -141,6 +141,12 @@ public:
     // paint the brush through coverage masks it keeps of the glyphs.
     virtual void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                             const Brush& brush);
+    // The same under a matrix: as though the matrix were multiplied onto the transform for this
+    // one call (the glyph matrix, the offsets and the brush in the space it maps from), the
+    // transform itself left as it is. Here the state is saved, changed and put back; a canvas may
+    // place the glyphs by the product without touching its state.
+    virtual void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
+                            const Brush& brush, const Matrix& matrix);
     // What is painted between Begin and End is one knockout group, as PDF paints the fill and
     // stroke of one path or text run under opacity or a blend mode: the paints after KnockOut
     // replace, where they cover, what the earlier ones left, so a translucent stroke never

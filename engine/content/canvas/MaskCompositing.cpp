@@ -283,15 +283,6 @@ PixelBox PixelBox::Intersect(const PixelBox& other) const
     return {std::max(x0, other.x0), std::max(y0, other.y0), std::min(x1, other.x1), std::min(y1, other.y1)};
 }
 
-PixelBox PixelBox::Union(const PixelBox& other) const
-{
-    if (other.IsEmpty())
-        return *this;
-    if (IsEmpty())
-        return other;
-    return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1), std::max(y1, other.y1)};
-}
-
 uint32_t PremultipliedPixel(double red, double green, double blue, double alpha)
 {
     // Each value is kept to 0..1 first, as cairo keeps a source colour's.

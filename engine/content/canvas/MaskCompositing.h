@@ -5,6 +5,7 @@
 // glyph of body text takes to paint. The arithmetic is the one cairo's image backend (pixman)
 // uses for the OVER operator with a solid source and an A8 mask, so that the bytes written are
 // the bytes cairo would write.
+#include <algorithm>
 #include <cstdint>
 
 namespace Zelk {
@@ -19,8 +20,17 @@ struct PixelBox
 
     bool IsEmpty() const { return x1 <= x0 || y1 <= y0; }
     PixelBox Intersect(const PixelBox& other) const;
-    // The least box holding both (an empty one adds nothing).
-    PixelBox Union(const PixelBox& other) const;
+    // The least box holding both (an empty one adds nothing). Inline: glyph drawing grows a box
+    // by every glyph.
+    PixelBox Union(const PixelBox& other) const
+    {
+        if (other.IsEmpty())
+            return *this;
+        if (IsEmpty())
+            return other;
+        return {std::min(x0, other.x0), std::min(y0, other.y0), std::max(x1, other.x1),
+                std::max(y1, other.y1)};
+    }
     bool operator==(const PixelBox& other) const = default;
 };
 

@@ -52,6 +52,9 @@ public:
     // Takes the colour from a packed 0x00RRGGBB value; false, and no change, where the class
     // cannot (Lab, Separation, DeviceN, Pattern).
     virtual bool SetFromRGB(uint32_t rgb);
+    // Whether the colour paints through a pattern (ColorPattern), whose brush the pattern makes
+    // for the place it is drawn in; every other colour paints as a solid brush of ToARGB.
+    virtual bool IsPattern() const { return false; }
     // A brush that paints this colour with the alpha (a solid brush of ToARGB).
     virtual std::shared_ptr<Brush> CreateBrush(float alpha) const;
     // A pen of width 1 in this colour with the alpha.
@@ -293,6 +296,7 @@ public:
     // Same space, equal underlying colours (where this one has one), the same pattern object and
     // the same name.
     bool IsEqual(const std::shared_ptr<Color>& other) const override;
+    bool IsPattern() const override { return true; }
     // Opaque white, whatever the alpha.
     uint32_t ToARGB(float alpha) const override;
     // A pattern's brush needs the device's scale and the element's CTM, which path drawing asks

@@ -471,9 +471,9 @@ void CPattern_Shading::FillPath(const DrawContext& context, const Path& path, co
 std::shared_ptr<Brush> BrushForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,
                                      const Matrix& ctm)
 {
-    const auto* pattern = dynamic_cast<const ColorPattern*>(color.get());
-    if (!pattern)
+    if (!color || !color->IsPattern())
         return canvas.CreateBrushForColor(color);
+    const auto* pattern = static_cast<const ColorPattern*>(color.get());
     if (!pattern->GetPattern())
         return nullptr;
     const Extent resolution = canvas.GetDeviceResolution();
@@ -486,9 +486,9 @@ std::shared_ptr<Brush> BrushForColor(Canvas& canvas, const std::shared_ptr<Color
 bool FillWithShadingPattern(const DrawContext& context, const Path& path, const std::shared_ptr<Color>& color,
                             const Matrix& ctm)
 {
-    const auto* colour = dynamic_cast<const ColorPattern*>(color.get());
-    if (!colour)
+    if (!color || !color->IsPattern())
         return false;
+    const auto* colour = static_cast<const ColorPattern*>(color.get());
     auto* pattern = dynamic_cast<CPattern_Shading*>(colour->GetPattern().get());
     // A function-based shading samples its function over the whole device each time it is drawn:
     // its bitmap, kept with the pattern, serves every fill at the scale.
@@ -501,7 +501,7 @@ bool FillWithShadingPattern(const DrawContext& context, const Path& path, const 
 std::shared_ptr<Pen> PenForColor(Canvas& canvas, const std::shared_ptr<Color>& color, float opacity,
                                  const Matrix& ctm)
 {
-    if (!dynamic_cast<const ColorPattern*>(color.get()))
+    if (!color || !color->IsPattern())
         return canvas.CreatePenForColor(color);
     std::shared_ptr<Brush> brush = BrushForColor(canvas, color, opacity, ctm);
     return brush ? Pen::PenFromBrush(std::move(brush), 1.0f) : nullptr;

@@ -5,6 +5,7 @@
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
+#include "engine/content/colour/Color.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/fonts/resources/Font_Resource.h"
@@ -20,6 +21,28 @@ bool Stopped(const std::atomic<bool>* stop)
 {
     return stop && stop->load(std::memory_order_relaxed);
 }
+
+// Text is drawn smoothed: the canvas's antialiasing is on for a scope and put back as it was.
+class SmoothedScope
+{
+public:
+    explicit SmoothedScope(Canvas& canvas) : m_canvas(canvas), m_was(canvas.IsAntialias())
+    {
+        if (!m_was)
+            m_canvas.SetAntialias(true);
+    }
+    ~SmoothedScope()
+    {
+        if (!m_was)
+            m_canvas.SetAntialias(false);
+    }
+    SmoothedScope(const SmoothedScope&) = delete;
+    SmoothedScope& operator=(const SmoothedScope&) = delete;
+
+private:
+    Canvas& m_canvas;
+    bool m_was;
+};
 
 } // namespace
 
@@ -120,17 +143,29 @@ void CPhrase::DrawInternal(const DrawContext& context)
     if (m_symbols.IsEmpty() || mode == 3 || !font)
         return;
     Canvas& canvas = *context.canvas;
+    const GraphicsState& state = GetState();
+    const std::shared_ptr<Color>& fillColor = context.PaintColor(state.fillColor);
+    const bool type3 = font->GetFontKind() == FontKind::Type3;
+    if (m_textState.GetRenderingMode() == 0 && !type3 && fillColor && !fillColor->IsPattern()) {
+        // The common run, a plain colour filled glyph by glyph: placed under the CTM for the one
+        // call, the canvas's state is left as it is and needs no saving; the colour's brush (as
+        // CreateBrush would make it) lives here.
+        const Brush brush(fillColor->ToARGB(canvas.fillAlpha));
+        const SmoothedScope smoothed(canvas);
+        GlyphScratchLease scratch;
+        GlyphPlacements(*scratch);
+        canvas.FillGlyphs(scratch->glyphs, GetTextSpaceMatrix(), brush, state.ctm);
+        return;
+    }
     canvas.SaveState();
     CanvasStateGuard restore(&canvas);
     canvas.SetAntialias(true);
-    Matrix::Multiply(GetState().ctm, canvas.MatrixRef(), canvas.MatrixRef());
+    Matrix::Multiply(state.ctm, canvas.MatrixRef(), canvas.MatrixRef());
 
-    if (font->GetFontKind() == FontKind::Type3) {
+    if (type3) {
         DrawType3Glyphs(context);
         return;
     }
-    const GraphicsState& state = GetState();
-    const std::shared_ptr<Color>& fillColor = context.PaintColor(state.fillColor);
     if (m_textState.GetRenderingMode() == 0) {
         // A plain fill goes glyph by glyph, so that the canvas can paint masks it keeps of them.
         if (const std::shared_ptr<Brush> brush =

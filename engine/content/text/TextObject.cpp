@@ -81,16 +81,21 @@ void TextObject::Draw(const DrawContext& context)
     CanvasStateGuard restore(&canvas);
     if (m_clipList)
         m_clipList->Apply(context);
+    // Text is drawn smoothed: turned on once here, each run finds it on.
+    canvas.SetAntialias(true);
+    // A run leaves the canvas's state as it found it (what it changes it saves and puts back
+    // itself): between runs only the opacities and the blend mode are set anew, from the
+    // object's, which the restore at the end puts back.
+    const float strokeAlpha = canvas.strokeAlpha;
+    const float fillAlpha = canvas.fillAlpha;
     for (const auto& phrase : m_phrases) {
         if (context.IsStopped())
             return;
         // Each run composites as the path or image it stands beside would: at its state's
         // opacities, in its blend mode and through its soft mask.
         const GraphicsState& state = phrase->GetState();
-        canvas.SaveState();
-        CanvasStateGuard restoreRun(&canvas);
-        canvas.strokeAlpha *= state.strokeAlpha;
-        canvas.fillAlpha *= state.fillAlpha;
+        canvas.strokeAlpha = strokeAlpha * state.strokeAlpha;
+        canvas.fillAlpha = fillAlpha * state.fillAlpha;
         canvas.blendMode = state.blendMode;
         if (state.softMask && state.softMask->GetGroup())
             state.softMask->Draw(context, *phrase);

@@ -199,10 +199,13 @@ TEST(Brush, MeshPatchesColourTheirCorners)
         for (int x = 0; x < 32; x += 3)
             ASSERT_TRUE(NearPixel(tensor.Straight(x, y), coons.Straight(x, y), 2)) << x << ", " << y;
 
-    // Patches go only into a mesh.
+    // Patches go only into a mesh: a solid brush, which has no cairo pattern, paints its colour still.
     Brush solid(kRed);
     solid.AddCoonsPatch(boundary, colours);
-    EXPECT_EQ(cairo_pattern_status(solid.GetPattern()), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(solid.GetPattern(), nullptr);
+    CairoPixels plain(4, 4);
+    FillWith(plain, solid);
+    EXPECT_TRUE(NearPixel(plain.Straight(1, 1), kRed, 0));
 }
 
 } // namespace

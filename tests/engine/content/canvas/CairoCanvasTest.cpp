@@ -685,6 +685,75 @@ std::shared_ptr<const Path> NotchedGlyph()
     return path;
 }
 
+// Glyphs filled under a matrix are the glyphs filled with the matrix multiplied onto the
+// transform, pixel for pixel, whichever way the canvas paints them (masks straight into the pixels,
+// masks through cairo under a clip that is not boxes, outlines for a brush that is no colour or
+// without antialiasing), and the canvas's transform and cairo's are left as they were. A matrix
+// without an inverse draws nothing.
+TEST(CairoCanvas, GlyphsUnderAMatrixAreTheGlyphsUnderTheTransformTimesTheMatrix)
+{
+    const std::shared_ptr<const Path> glyph = NotchedGlyph();
+    const std::vector<GlyphPlacement> run{{&glyph, 0.0f}, {&glyph, 9.5f, 1.25f}, {&glyph, 19.25f}};
+    const Matrix glyphMatrix(11, 0, 0, -11, 2, 12);
+    const Matrix transform(1.25f, 0, 0, 1.25f, 3.5f, 2.25f);
+    // A clip across the run that is not a set of boxes.
+    Path slant(Path::kFillWinding);
+    slant.AddLine(-10, 60, 70, -20);
+    slant.AddLine(70, -20, 70, 60);
+    slant.CloseFigure();
+    const GradientStop stops[] = {{0.0f, 0xFF0040C0u}, {1.0f, 0xFFC04000u}};
+    const std::shared_ptr<Brush> gradient = Brush::LinearGradient({0, 0}, {30, 0}, stops, true, true);
+    const Brush black(0xFF000000u), translucent(0x80C02040u);
+    struct Case
+    {
+        const char* name;
+        Matrix matrix;
+        const Brush& brush;
+        bool antialias;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"solid", Matrix(1, 0, 0, 1, 10.3f, 20.6f), black, true, false},
+        {"translucent, turned", Matrix(0.8f, 0.6f, -0.6f, 0.8f, 30, 4), translucent, true, false},
+        {"under a slanting clip", Matrix(1.5f, 0, 0.2f, 1.5f, 4, 8), black, true, true},
+        {"without antialiasing", Matrix(1, 0, 0, 1, 10.3f, 20.6f), black, false, false},
+        {"a gradient", Matrix(1.2f, 0, 0, 0.9f, 6, 18), *gradient, true, false},
+        {"no inverse", Matrix(1, 2, 2, 4, 10, 10), black, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto draw = [&](const std::function<void(CairoCanvas&)>& fill) {
+            std::shared_ptr<Image> image = Image::Create(64, 48, PixelFormat::Argb32);
+            CairoCanvas canvas(image);
+            canvas.Clear(kWhite);
+            if (c.clipped)
+                canvas.SetClipPath(slant, kClipReplace);
+            canvas.MatrixRef() = transform;
+            canvas.SetAntialias(c.antialias);
+            fill(canvas);
+            return Bytes(canvas.GetSurface());
+        };
+        const std::vector<uint8_t> under = draw([&](CairoCanvas& canvas) {
+            canvas.FillGlyphs(run, glyphMatrix, c.brush, c.matrix);
+            EXPECT_EQ(canvas.GetMatrix(), transform);
+            // cairo's own transform too: a rectangle at the origin lands where the transform puts it.
+            canvas.FillRectangle(Box(40, 30, 2, 2), Brush(kRed), Matrix());
+            EXPECT_EQ(PixelAt(canvas.GetSurface(), 55, 41), kRed);
+        });
+        const std::vector<uint8_t> multiplied = draw([&](CairoCanvas& canvas) {
+            canvas.SaveState();
+            Matrix::Multiply(c.matrix, canvas.MatrixRef(), canvas.MatrixRef());
+            canvas.FillGlyphs(run, glyphMatrix, c.brush);
+            canvas.RestoreState();
+            canvas.FillRectangle(Box(40, 30, 2, 2), Brush(kRed), Matrix());
+        });
+        EXPECT_EQ(under, multiplied);
+        const std::vector<uint8_t> rectangleOnly = draw(
+            [&](CairoCanvas& canvas) { canvas.FillRectangle(Box(40, 30, 2, 2), Brush(kRed), Matrix()); });
+        EXPECT_EQ(under == rectangleOnly, std::string(c.name) == "no inverse");
+    }
+}
+
 // Whatever is drawn, the box the canvas gives holds every pixel that is no longer the colour it
 // was cleared to, and clearing that box alone on the next canvas over the same pixels leaves them
 // as a whole clear does. Strokes reach by their width, joins and caps; glyphs by their masks,

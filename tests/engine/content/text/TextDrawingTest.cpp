@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "engine/content/images/Image.h"
 #include "engine/content/resources/Type3GlyphElements.h"
 #include "engine/objects/geometry/Path.h"
+#include "engine/objects/geometry/Rectangle.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/content/canvas/PeerPictures.h"
 #include "tests/engine/content/elements/ElementPictures.h"
@@ -168,6 +170,44 @@ TEST(TextDrawing, ATextClipLetsThroughTheGlyphsOfAllItsRunsWithinTheClipBefore)
         "q 0 0 130 100 re W n BT 7 Tr /F2 50 Tf 5 40 Td (Fd) Tj 1 0 0 1 75 40 Tm (nx) Tj ET "
         "0 0.6 0 rg 0 0 200 100 re f Q 0 0 1 rg 170 10 20 20 re f",
         "text-clip");
+}
+
+TEST(TextDrawing, EachRunOfATextObjectPaintsAtItsOwnOpacityAndTheCanvasIsLeftAsItWas)
+{
+    // Three runs of one object, each a thick I in its third of the page: the first two at half
+    // opacity, the last opaque. Not one takes the opacity of the run before it.
+    TextPage page("1 0 0 rg BT /F2 60 Tf 20 20 Td (I) Tj 65 0 Td (I) Tj 65 0 Td (I) Tj ET", "text-opacity");
+    const std::vector<CPhrase*> runs = page.Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    runs[0]->GetState().fillAlpha = 0.5f;
+    runs[1]->GetState().fillAlpha = 0.5f;
+    const Picture picture = DrawPage(page.root);
+    std::array<int, 3> leastGreen{255, 255, 255};
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(picture.width) + x) * 3;
+            int& least = leastGreen[static_cast<size_t>(x * 3 / picture.width)];
+            least = std::min<int>(least, picture.bytes[at + 1]);
+        }
+    EXPECT_NEAR(leastGreen[0], 128, 1);
+    EXPECT_NEAR(leastGreen[1], 128, 1);
+    EXPECT_EQ(leastGreen[2], 0);
+
+    // Drawn on a canvas of its own state, the object leaves every part of it as it found it.
+    std::shared_ptr<Image> image = Image::Create(100, 50, PixelFormat::Argb32);
+    CairoCanvas canvas(image);
+    const Matrix transform(0.5f, 0.1f, 0.0f, -0.5f, 3.0f, 50.0f);
+    canvas.MatrixRef() = transform;
+    canvas.SetAntialias(false);
+    canvas.fillAlpha = 0.75f;
+    canvas.blendMode = 2;
+    DrawContext context{&canvas, Rectangle::ConstructFromValues(0, 0, 0, 0), nullptr};
+    page.root.Draw(context);
+    EXPECT_EQ(canvas.GetMatrix(), transform);
+    EXPECT_FALSE(canvas.IsAntialias());
+    EXPECT_EQ(canvas.fillAlpha, 0.75f);
+    EXPECT_EQ(canvas.blendMode, 2);
+    EXPECT_EQ(canvas.GetLastStatus(), CAIRO_STATUS_SUCCESS);
 }
 
 TEST(TextDrawing, AStopFlagSetBeforeDrawingLeavesTheCanvasUntouched)
