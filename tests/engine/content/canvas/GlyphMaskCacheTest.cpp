@@ -483,6 +483,90 @@ TEST(GlyphMaskCache, ManyThreadsGetTheMasksOneThreadMakes)
     }
 }
 
+// The masks of one shard as the eviction hand meets them: a cache small enough for one shard,
+// keys looked up by a thread of its own (whose table has none of them, so that the look-up
+// reaches the shard).
+std::shared_ptr<const GlyphMask> GetOnAnotherThread(GlyphMaskCache& cache,
+                                                    const std::shared_ptr<const Path>& outline,
+                                                    const GlyphMaskCache::Matrix2x2& matrix, int subX,
+                                                    int subY)
+{
+    std::shared_ptr<const GlyphMask> mask;
+    std::thread([&] { mask = cache.Get(outline, matrix, subX, subY); }).join();
+    return mask;
+}
+
+// Masks come and go in the order they came while none is used again: after hundreds of
+// evictions (and the shard's index grown several times) the newest masks are all still found,
+// each the one made first, and none is made twice.
+TEST(GlyphMaskCache, AShardKeepsItsNewestMasksAndFindsThemAfterManyEvictions)
+{
+    GlyphMaskCache cache(64 * 1024); // one shard
+    std::vector<std::shared_ptr<const Path>> outlines;
+    for (int i = 0; i < 4; ++i)
+        outlines.push_back(RingGlyph(1.0f + 0.25f * i));
+    struct Made
+    {
+        int outline;
+        GlyphMaskCache::Matrix2x2 matrix;
+        int subX, subY;
+        std::shared_ptr<const GlyphMask> mask;
+    };
+    std::vector<Made> made;
+    for (int size = 4; size < 12; ++size)
+        for (int outline = 0; outline < 4; ++outline)
+            for (int sub = 0; sub < 64; ++sub) {
+                const auto matrix = GlyphMaskCache::Round(size, 0, 0, -size);
+                made.push_back({outline, matrix, sub % 8, sub / 8,
+                                cache.Get(outlines[outline], matrix, sub % 8, sub / 8)});
+            }
+    const size_t kept = cache.GetCount();
+    ASSERT_GT(kept, 100u);
+    ASSERT_LT(kept, made.size() / 2);
+    EXPECT_LE(cache.GetByteCount(), 64u * 1024u);
+    std::thread([&] {
+        for (size_t i = made.size() - kept; i < made.size(); ++i) {
+            const Made& m = made[i];
+            EXPECT_EQ(cache.Get(outlines[m.outline], m.matrix, m.subX, m.subY), m.mask) << i;
+        }
+    }).join();
+    EXPECT_EQ(cache.GetCount(), kept);
+    // The one before them had gone: it is made anew.
+    const Made& gone = made[made.size() - kept - 1];
+    EXPECT_NE(GetOnAnotherThread(cache, outlines[gone.outline], gone.matrix, gone.subX, gone.subY),
+              gone.mask);
+}
+
+// The eviction hand passes over a mask used since it last came by and takes the next one instead.
+TEST(GlyphMaskCache, TheEvictionHandPassesOverMasksUsedSinceItLastCame)
+{
+    GlyphMaskCache cache(64 * 1024); // one shard
+    const std::shared_ptr<const Path> outline = RingGlyph();
+    std::vector<std::shared_ptr<const GlyphMask>> made;
+    const auto subOf = [](size_t i) {
+        return std::pair{static_cast<int>(i % 8), static_cast<int>(i / 8 % 8)};
+    };
+    const auto sizeOf = [](size_t i) { return 16.0f + static_cast<float>(i / 64); };
+    const auto make = [&](size_t i) {
+        const auto [subX, subY] = subOf(i);
+        made.push_back(cache.Get(outline, GlyphMaskCache::Round(sizeOf(i), 0, 0, -sizeOf(i)), subX, subY));
+    };
+    const auto findAgain = [&](size_t i) {
+        const auto [subX, subY] = subOf(i);
+        return GetOnAnotherThread(cache, outline, GlyphMaskCache::Round(sizeOf(i), 0, 0, -sizeOf(i)), subX,
+                                  subY);
+    };
+    make(0);
+    make(1);
+    EXPECT_EQ(findAgain(0), made[0]); // marks the first used
+    // Masks are added until the first eviction.
+    while (cache.GetCount() == made.size())
+        make(made.size());
+    EXPECT_EQ(findAgain(0), made[0]);
+    EXPECT_NE(findAgain(1), made[1]);
+    EXPECT_EQ(findAgain(made.size() - 1), made.back());
+}
+
 TEST(GlyphMaskCache, ThreadTablesServeOnlyTheirCacheAndForgetItsClear)
 {
     // Each thread keeps the masks it used last: one cache's masks are never another's, a Clear
