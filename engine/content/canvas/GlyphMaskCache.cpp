@@ -22,8 +22,12 @@ constexpr size_t kSharedBudget = kBudgetGlyphMaskBytes;
 // kept and does not push out all the others.
 constexpr size_t kMinShardBytes = 2 * static_cast<size_t>(GlyphMaskCache::kMaxMaskPixels);
 
-// What an entry costs beyond its bytes: its place in the shard's arrays, the mask record.
-constexpr size_t kEntryOverhead = 160;
+// What the allocator takes for a block of this many bytes: a header of 8 bytes, rounded up to 16
+// bytes, at least 32 (the C library's allocator on 64-bit systems).
+constexpr size_t AllocatedBytes(size_t size)
+{
+    return size == 0 ? 0 : std::max<size_t>(32, (size + 8 + 15) & ~size_t{15});
+}
 
 float RoundToSixteenBits(double value)
 {
@@ -131,8 +135,8 @@ uint32_t ProbeOf(uint64_t hash)
     return static_cast<uint32_t>(hash >> 32);
 }
 
-// A shard's first table: room for 48 entries (a few pages of one font's letters).
-constexpr uint32_t kFirstBucketCount = 64;
+// A shard's first table: room for 12 entries (64 shards of a cache share a page's letters).
+constexpr uint32_t kFirstBucketCount = 16;
 
 } // namespace
 
@@ -464,7 +468,7 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
     // Made outside the lock; two threads missing the same glyph at once both make it and the
     // second finds the first's entry below.
     std::shared_ptr<const GlyphMask> mask = Rasterise(*outline, key.matrix, key.subX, key.subY);
-    const size_t bytes = mask->bytes.size() + kEntryOverhead;
+    const size_t bytes = CountedBytes(*mask);
     if (bytes > m_shardBudget) {
         table.held = std::move(mask);
         return table.held;
@@ -518,6 +522,17 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
     }
     evicted.clear();
     return remember(cached ? std::move(cached) : std::move(mask));
+}
+
+size_t GlyphMaskCache::CountedBytes(const GlyphMask& mask)
+{
+    // A mask's record is made with its control block (two counts and a table pointer).
+    constexpr size_t kRecordBytes = AllocatedBytes(sizeof(GlyphMask) + 16);
+    // The entry's share of its shard's arrays: its entry and four thirds of a bucket, the entries
+    // being between half and wholly taken (three quarters on the mean) from one growth to the
+    // next.
+    constexpr size_t kTableShare = (sizeof(Entry) + sizeof(Bucket) * 4 / 3) * 4 / 3;
+    return AllocatedBytes(mask.bytes.capacity()) + kRecordBytes + kTableShare;
 }
 
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix,

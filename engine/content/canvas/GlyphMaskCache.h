@@ -128,6 +128,9 @@ private:
     // before a Clear.
     ThreadTable& TableOfThisThread();
     static std::unique_ptr<ThreadTable>& ThreadTableOfThisThread();
+    // What a mask kept in a shard takes from the heap, as its shard counts it: its bytes, its
+    // record, its share of the shard's arrays.
+    static size_t CountedBytes(const GlyphMask& mask);
     // The mask of a key not in the thread's table, from the shards or made now, left in the
     // table (or held by it until the next look-up when too large for a slot).
     const std::shared_ptr<const GlyphMask>& FindShared(const std::shared_ptr<const Path>& outline,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -480,6 +482,66 @@ TEST(GlyphMaskCache, ManyThreadsGetTheMasksOneThreadMakes)
         if (budgetCase.evicts) {
             EXPECT_GT(cache.GetCount(), 0u);
         }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZELK_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZELK_SANITIZED_HEAP 1
+#endif
+#endif
+#ifdef ZELK_SANITIZED_HEAP
+// The sanitizers' allocator counts what the heap holds (the C library's counts nothing then).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// What the heap holds now, in bytes.
+size_t HeapBytesInUse()
+{
+#ifdef ZELK_SANITIZED_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A cache's budget is what its masks take from the heap: their bytes, their records, and their
+// shards' index and entries, small masks (a page of text at screen size) and larger ones alike.
+TEST(GlyphMaskCache, CountsWhatItsMasksTakeFromTheHeap)
+{
+    std::vector<std::shared_ptr<const Path>> outlines;
+    for (int i = 0; i < 8; ++i)
+        outlines.push_back(RingGlyph(1.0f + 0.1f * i));
+    const auto fill = [&](GlyphMaskCache& cache, float smallest, float largest) {
+        for (float size = smallest; size < largest; size += 1.0f)
+            for (const auto& outline : outlines)
+                for (int sub = 0; sub < 16; ++sub)
+                    cache.Get(outline, GlyphMaskCache::Round(size, 0, 0, -size), sub % 8, sub / 8);
+    };
+    const struct
+    {
+        float smallest, largest;
+    } cases[] = {{5, 13}, {14, 30}};
+    for (const auto& range : cases) {
+        SCOPED_TRACE(range.smallest);
+        {
+            // Whatever making masks keeps for the next (the thread's table among it) is made first.
+            GlyphMaskCache first(size_t{64} << 20);
+            fill(first, range.smallest, range.largest);
+        }
+        GlyphMaskCache cache(size_t{64} << 20); // nothing evicted
+        // The thread's table lets the first cache's masks go when it starts serving this one.
+        const GlyphMaskCache::RunLookup serving(cache, GlyphMaskCache::Round(1, 0, 0, 1));
+        const size_t before = HeapBytesInUse();
+        fill(cache, range.smallest, range.largest);
+        const size_t taken = HeapBytesInUse() - before;
+        const size_t counted = cache.GetByteCount();
+        EXPECT_GT(cache.GetCount(), 1000u);
+        EXPECT_LE(static_cast<double>(taken), counted * 1.05) << taken << " taken, " << counted << " counted";
+        EXPECT_GE(static_cast<double>(taken), counted * 0.8) << taken << " taken, " << counted << " counted";
     }
 }
 
