@@ -181,8 +181,9 @@ private:
         uint32_t firstFree = kNone;
 
         Table() = default;
-        // An empty table of room for entries (a power of two, at least 4).
-        explicit Table(uint32_t room);
+        // An empty table of this many buckets (a power of two, at least 4) and room for three
+        // quarters as many entries.
+        explicit Table(uint32_t bucketCount);
         bool IsFull() const { return count == capacity; }
         uint32_t GetBucketCount() const;
         // The entry of the key, or null.
