@@ -22,8 +22,12 @@ constexpr size_t kSharedBudget = kBudgetGlyphMaskBytes;
 // kept and does not push out all the others.
 constexpr size_t kMinShardBytes = 2 * static_cast<size_t>(GlyphMaskCache::kMaxMaskPixels);
 
-// What an entry costs beyond its bytes: the entry, its list and map nodes, the mask record.
-constexpr size_t kEntryOverhead = 160;
+// What the allocator takes for a block of this many bytes: a header of 8 bytes, rounded up to 16
+// bytes, at least 32 (the C library's allocator on 64-bit systems).
+constexpr size_t AllocatedBytes(size_t size)
+{
+    return size == 0 ? 0 : std::max<size_t>(32, (size + 8 + 15) & ~size_t{15});
+}
 
 float RoundToSixteenBits(double value)
 {
@@ -110,11 +114,143 @@ struct GlyphMaskCache::ThreadTable
     std::array<Owners, kThreadSlots> owners;
     std::array<uint8_t, kThreadSets> lastUsed{}; // the way of each set used last
     std::shared_ptr<const GlyphMask> held;       // the last mask found too large for a slot
-    // Where a new shard entry's index node is made before the shard is locked: kept empty, with
-    // its buckets, so that making a node allocates the node alone (a map made for each node
-    // would allocate and size its buckets every time).
-    Index nodeMaker;
+    // What a shard's eviction hand takes while its lock is held, freed once it is left (kept
+    // empty, with room for a few, so that a look-up adding a mask allocates nothing for it).
+    struct Evicted
+    {
+        std::shared_ptr<const Path> outline;
+        std::shared_ptr<const GlyphMask> mask;
+    };
+    std::vector<Evicted> evicted;
+
+    ThreadTable() { evicted.reserve(8); }
 };
+
+namespace {
+
+// Where the search for a key's bucket starts: the hash's high half (the shards and the threads'
+// tables take low bits).
+uint32_t ProbeOf(uint64_t hash)
+{
+    return static_cast<uint32_t>(hash >> 32);
+}
+
+// A shard's first table: room for 12 entries (64 shards of a cache share a page's letters).
+constexpr uint32_t kFirstBucketCount = 16;
+
+} // namespace
+
+GlyphMaskCache::Table::Table(uint32_t bucketCount)
+    : buckets(std::make_unique<Bucket[]>(bucketCount)),
+      entries(std::make_unique<Entry[]>(bucketCount / 4 * 3)), bucketMask(bucketCount - 1),
+      capacity(bucketCount / 4 * 3), firstFree(0)
+{
+    for (uint32_t i = 0; i < capacity; ++i)
+        entries[i].next = i + 1 < capacity ? i + 1 : kNone;
+}
+
+uint32_t GlyphMaskCache::Table::GetBucketCount() const
+{
+    return buckets ? bucketMask + 1 : 0;
+}
+
+const GlyphMaskCache::Entry* GlyphMaskCache::Table::Find(const Key& key, uint64_t hash) const
+{
+    if (!buckets)
+        return nullptr;
+    // At most three quarters of the buckets are taken: the search meets an empty one.
+    for (uint32_t i = ProbeOf(hash) & bucketMask;; i = (i + 1) & bucketMask) {
+        const Bucket& bucket = buckets[i];
+        if (!bucket.outline)
+            return nullptr;
+        if (bucket.Holds(key))
+            return &entries[bucket.entry];
+    }
+}
+
+void GlyphMaskCache::Table::Place(uint32_t probe, const Bucket& bucket)
+{
+    uint32_t i = probe & bucketMask;
+    while (buckets[i].outline)
+        i = (i + 1) & bucketMask;
+    buckets[i] = bucket;
+}
+
+GlyphMaskCache::Entry& GlyphMaskCache::Table::Add(const Key& key, uint64_t hash)
+{
+    const uint32_t index = firstFree;
+    Entry& entry = entries[index];
+    firstFree = entry.next;
+    entry.probe = ProbeOf(hash);
+    Place(entry.probe, {key.outline, key.matrix, key.subX, key.subY, index});
+    if (hand == kNone) {
+        entry.prev = entry.next = hand = index;
+    } else {
+        const uint32_t back = entries[hand].prev;
+        entry.prev = back;
+        entry.next = hand;
+        entries[back].next = index;
+        entries[hand].prev = index;
+    }
+    ++count;
+    return entry;
+}
+
+void GlyphMaskCache::Table::EvictHand(std::shared_ptr<const Path>& outline,
+                                      std::shared_ptr<const GlyphMask>& mask)
+{
+    const uint32_t index = hand;
+    Entry& entry = entries[index];
+    uint32_t i = entry.probe & bucketMask;
+    while (!buckets[i].outline || buckets[i].entry != index)
+        i = (i + 1) & bucketMask;
+    // The buckets after the emptied one, up to the next empty bucket, move back into it when
+    // their search starts at or before it.
+    for (uint32_t j = (i + 1) & bucketMask; buckets[j].outline; j = (j + 1) & bucketMask) {
+        const uint32_t home = entries[buckets[j].entry].probe & bucketMask;
+        if (((j - home) & bucketMask) >= ((j - i) & bucketMask)) {
+            buckets[i] = buckets[j];
+            i = j;
+        }
+    }
+    buckets[i] = {};
+    if (--count == 0) {
+        hand = kNone;
+    } else {
+        entries[entry.prev].next = entry.next;
+        entries[entry.next].prev = entry.prev;
+        hand = entry.next;
+    }
+    outline = std::move(entry.outline);
+    mask = std::move(entry.mask);
+    entry.used.store(false, std::memory_order_relaxed);
+    entry.next = firstFree;
+    firstFree = index;
+}
+
+void GlyphMaskCache::Table::MoveInto(Table& larger)
+{
+    // Entries keep their places, so that the ring and the free chain stay as they are; the new
+    // places are free, before the old free ones.
+    for (uint32_t i = 0; i < capacity; ++i) {
+        Entry& from = entries[i];
+        Entry& to = larger.entries[i];
+        to.outline = std::move(from.outline);
+        to.mask = std::move(from.mask);
+        to.bytes = from.bytes;
+        to.probe = from.probe;
+        to.prev = from.prev;
+        to.next = from.next;
+        to.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    larger.entries[larger.capacity - 1].next = firstFree;
+    larger.firstFree = capacity;
+    for (uint32_t i = 0; i <= bucketMask && buckets; ++i)
+        if (buckets[i].outline)
+            larger.Place(entries[buckets[i].entry].probe, buckets[i]);
+    larger.count = count;
+    larger.hand = hand;
+}
 
 std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisThread()
 {
@@ -174,14 +310,12 @@ void GlyphMaskCache::DropShard(size_t shardIndex, uint64_t id)
 {
     Shard& shard = m_shards[shardIndex];
     // Freed after the shard's lock is left, as evicted entries are.
-    Index index;
-    EntryList entries;
+    Table table;
     BitmapLedger::Ticket ticket;
     const std::unique_lock lock(shard.mutex);
     if (shard.ticket.GetId() != id)
         return; // emptied already, and perhaps entered again since
-    index.swap(shard.index);
-    entries.swap(shard.entries);
+    std::swap(table, shard.table);
     shard.bytes = 0;
     ticket = std::move(shard.ticket);
 }
@@ -211,11 +345,6 @@ size_t GlyphMaskCache::HashOf(const Path* outline, uint64_t matrixHash, int subX
     return static_cast<size_t>(h ^ (h >> 33));
 }
 
-size_t GlyphMaskCache::KeyHash::operator()(const Key& key) const
-{
-    return HashOf(key.outline, MatrixHashOf(key.matrix), key.subX, key.subY);
-}
-
 GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
 {
     std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
@@ -242,7 +371,7 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
     if (!outline)
         return nullptr;
     const Key key = KeyOf(outline.get(), matrix, subX, subY);
-    const size_t hash = KeyHash()(key);
+    const size_t hash = HashOf(key.outline, MatrixHashOf(key.matrix), key.subX, key.subY);
     ThreadTable& table = TableOfThisThread();
     if (const std::ptrdiff_t slot = table.Use(key, hash); slot >= 0)
         return table.owners[static_cast<size_t>(slot)].mask;
@@ -318,15 +447,19 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
     };
     Shard& shard = m_shards[hash % m_shardCount];
     std::shared_ptr<const GlyphMask> cached;
+    bool full = false;
+    uint32_t bucketCount = 0; // of the shard's table, when it is full
     {
         const std::shared_lock lock(shard.mutex);
-        if (auto found = shard.index.find(key); found != shard.index.end()) {
-            const Entry& entry = *found->second;
+        if (const Entry* entry = shard.table.Find(key, hash)) {
             // Written only when it changes: a flag every thread writes at each look-up would
             // bounce its cache line between them.
-            if (!entry.used.load(std::memory_order_relaxed))
-                entry.used.store(true, std::memory_order_relaxed);
-            cached = entry.mask;
+            if (!entry->used.load(std::memory_order_relaxed))
+                entry->used.store(true, std::memory_order_relaxed);
+            cached = entry->mask;
+        } else if (shard.table.IsFull()) {
+            full = true;
+            bucketCount = shard.table.GetBucketCount();
         }
     }
     // The slot is replaced outside the lock: what it held may be freed with it.
@@ -335,50 +468,71 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
     // Made outside the lock; two threads missing the same glyph at once both make it and the
     // second finds the first's entry below.
     std::shared_ptr<const GlyphMask> mask = Rasterise(*outline, key.matrix, key.subX, key.subY);
-    const size_t bytes = mask->bytes.size() + kEntryOverhead;
+    const size_t bytes = CountedBytes(*mask);
     if (bytes > m_shardBudget) {
         table.held = std::move(mask);
         return table.held;
     }
-    // The entry and its index node are allocated before the lock is taken, and the entries
-    // evicted are freed after it is left: the allocator may itself wait for a lock (another
+    // A larger table is made before the lock is taken, and the entries evicted and the table
+    // left are freed after it is left: the allocator may itself wait for a lock (another
     // thread's arena, when freeing what that thread allocated), which is not to be waited for
     // while the shard is held.
-    EntryList fresh;
-    fresh.emplace_back(key, outline, mask, bytes);
-    table.nodeMaker.emplace(key, fresh.begin());
-    Index::node_type node = table.nodeMaker.extract(table.nodeMaker.begin());
+    Table larger;
     // The owners the ledger picks to make room are called once the shard's lock is left.
     BitmapLedger::Evictions evictions;
-    EntryList evicted;
-    std::vector<Index::node_type> evictedNodes;
-    evictedNodes.reserve(4);
-    {
+    std::vector<ThreadTable::Evicted>& evicted = table.evicted;
+    for (;;) {
+        if (full)
+            larger = Table(std::max(kFirstBucketCount, 2 * bucketCount));
         const std::unique_lock lock(shard.mutex);
-        if (auto found = shard.index.find(key); found != shard.index.end()) {
-            cached = found->second->mask;
-        } else {
-            shard.index.insert(std::move(node));
-            shard.entries.splice(shard.entries.end(), fresh);
-            shard.bytes += bytes;
-            // The hand sweeps from the front: a used entry is passed over once (to the back, its
-            // mark cleared), an unused one evicted. Nothing marks entries while the lock is held
-            // exclusively, so a whole round ends on an unused entry at the latest.
-            while (shard.bytes > m_shardBudget && !shard.entries.empty()) {
-                const auto oldest = shard.entries.begin();
-                if (oldest->used.load(std::memory_order_relaxed)) {
-                    oldest->used.store(false, std::memory_order_relaxed);
-                    shard.entries.splice(shard.entries.end(), shard.entries, oldest);
-                    continue;
-                }
-                shard.bytes -= oldest->bytes;
-                evictedNodes.push_back(shard.index.extract(oldest->key));
-                evicted.splice(evicted.end(), shard.entries, oldest);
-            }
-            CountShardLocked(hash % m_shardCount, evictions);
+        if (const Entry* entry = shard.table.Find(key, hash)) {
+            cached = entry->mask;
+            break;
         }
+        if (shard.table.IsFull()) {
+            if (larger.capacity <= shard.table.capacity) {
+                // Filled meanwhile by other threads: a larger table again, outside the lock.
+                full = true;
+                bucketCount = shard.table.GetBucketCount();
+                continue;
+            }
+            shard.table.MoveInto(larger);
+            std::swap(shard.table, larger);
+        }
+        Entry& entry = shard.table.Add(key, hash);
+        entry.outline = outline;
+        entry.mask = mask;
+        entry.bytes = static_cast<uint32_t>(bytes);
+        shard.bytes += bytes;
+        // The hand sweeps the ring: a used entry is passed over once (its mark cleared), an
+        // unused one evicted. Nothing marks entries while the lock is held exclusively, so a
+        // whole round ends on an unused entry at the latest.
+        while (shard.bytes > m_shardBudget && shard.table.count > 0) {
+            const Entry& front = shard.table.entries[shard.table.hand];
+            if (front.used.load(std::memory_order_relaxed)) {
+                shard.table.PassHand();
+                continue;
+            }
+            shard.bytes -= front.bytes;
+            ThreadTable::Evicted& gone = evicted.emplace_back();
+            shard.table.EvictHand(gone.outline, gone.mask);
+        }
+        CountShardLocked(hash % m_shardCount, evictions);
+        break;
     }
+    evicted.clear();
     return remember(cached ? std::move(cached) : std::move(mask));
+}
+
+size_t GlyphMaskCache::CountedBytes(const GlyphMask& mask)
+{
+    // A mask's record is made with its control block (two counts and a table pointer).
+    constexpr size_t kRecordBytes = AllocatedBytes(sizeof(GlyphMask) + 16);
+    // The entry's share of its shard's arrays: its entry and four thirds of a bucket, the entries
+    // being between half and wholly taken (three quarters on the mean) from one growth to the
+    // next.
+    constexpr size_t kTableShare = (sizeof(Entry) + sizeof(Bucket) * 4 / 3) * 4 / 3;
+    return AllocatedBytes(mask.bytes.capacity()) + kRecordBytes + kTableShare;
 }
 
 std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix,
@@ -454,7 +608,7 @@ size_t GlyphMaskCache::GetCount() const
     size_t total = 0;
     for (const Shard& shard : m_shards) {
         const std::shared_lock lock(shard.mutex);
-        total += shard.entries.size();
+        total += shard.table.count;
     }
     return total;
 }
@@ -467,13 +621,11 @@ void GlyphMaskCache::Clear()
         table->Empty();
     for (Shard& shard : m_shards) {
         // Freed after the shard's lock is left, as evicted entries are.
-        Index index;
-        EntryList entries;
+        Table table;
         BitmapLedger::Ticket ticket;
         {
             const std::unique_lock lock(shard.mutex);
-            index.swap(shard.index);
-            entries.swap(shard.entries);
+            std::swap(table, shard.table);
             shard.bytes = 0;
             ticket = std::move(shard.ticket);
         }

@@ -15,11 +15,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/content/canvas/BitmapLedger.h"
@@ -123,10 +121,6 @@ private:
     // glyphs share their matrix, so that it is mixed in once per run.
     static uint64_t MatrixHashOf(const Matrix2x2& matrix);
     static size_t HashOf(const Path* outline, uint64_t matrixHash, int subX, int subY);
-    struct KeyHash
-    {
-        size_t operator()(const Key& key) const;
-    };
     struct Entry;
     struct ThreadTable;
     static Key KeyOf(const Path* outline, const Matrix2x2& matrix, int subX, int subY);
@@ -134,28 +128,83 @@ private:
     // before a Clear.
     ThreadTable& TableOfThisThread();
     static std::unique_ptr<ThreadTable>& ThreadTableOfThisThread();
+    // What a mask kept in a shard takes from the heap, as its shard counts it: its bytes, its
+    // record, its share of the shard's arrays.
+    static size_t CountedBytes(const GlyphMask& mask);
     // The mask of a key not in the thread's table, from the shards or made now, left in the
     // table (or held by it until the next look-up when too large for a slot).
     const std::shared_ptr<const GlyphMask>& FindShared(const std::shared_ptr<const Path>& outline,
                                                        const Key& key, size_t hash, ThreadTable& table);
 
+    // A mask kept in a shard, at a fixed place in the shard's array of entries: entries in use
+    // form a ring in the order the eviction hand meets them, free ones a chain.
     struct Entry
     {
-        Entry(const Key& key, std::shared_ptr<const Path> outline, std::shared_ptr<const GlyphMask> mask,
-              size_t bytes)
-            : key(key), outline(std::move(outline)), mask(std::move(mask)), bytes(bytes)
-        {
-        }
-        Key key;
         std::shared_ptr<const Path> outline; // keeps the key's address from being reused
         std::shared_ptr<const GlyphMask> mask;
-        size_t bytes = 0;
+        uint32_t bytes = 0; // as counted in the shard's bytes
+        uint32_t probe = 0; // where the search for its key's bucket starts (from the hash's high half)
+        uint32_t prev = 0;  // the ring's neighbours (unused while free)
+        uint32_t next = 0;  // in the ring, or the next free entry
         // Set by look-ups, which hold the shard's lock shared; cleared by the eviction hand,
         // which holds it exclusively: a mask used since the hand last passed it stays a round more.
         mutable std::atomic<bool> used{false};
     };
-    using EntryList = std::list<Entry>;
-    using Index = std::unordered_map<Key, EntryList::iterator, KeyHash>;
+    // A place of a shard's open-addressing index: a key and its entry, two to a cache line, so
+    // that a look-up compares keys without leaving the index. Empty while outline is null.
+    struct Bucket
+    {
+        const Path* outline = nullptr;
+        Matrix2x2 matrix{};
+        uint8_t subX = 0;
+        uint8_t subY = 0;
+        uint32_t entry = 0;
+        bool Holds(const Key& key) const
+        {
+            return outline == key.outline && matrix == key.matrix && subX == key.subX && subY == key.subY;
+        }
+    };
+    // A shard's entries and their index, grown (doubled, made outside the lock) when its entries
+    // are all taken and never shrunk while the shard holds masks. The buckets are probed
+    // linearly, at most three quarters of them taken; an entry's bucket is found again from its
+    // probe, and a bucket emptied pulls back the ones after it that belong before it, so that
+    // no bucket is ever marked deleted.
+    struct Table
+    {
+        static constexpr uint32_t kNone = UINT32_MAX;
+        std::unique_ptr<Bucket[]> buckets;
+        std::unique_ptr<Entry[]> entries;
+        uint32_t bucketMask = 0; // the bucket count less one (the count is a power of two)
+        uint32_t capacity = 0;   // entries
+        uint32_t count = 0;      // entries in the ring
+        uint32_t hand = kNone;   // the ring's entry the eviction hand meets next
+        uint32_t firstFree = kNone;
+
+        Table() = default;
+        // An empty table of this many buckets (a power of two, at least 4) and room for three
+        // quarters as many entries.
+        explicit Table(uint32_t bucketCount);
+        bool IsFull() const { return count == capacity; }
+        uint32_t GetBucketCount() const;
+        // The entry of the key, or null.
+        const Entry* Find(const Key& key, uint64_t hash) const;
+        // Adds an entry for the key (none there yet, and the table not full) at the back of the
+        // ring, just before the hand.
+        Entry& Add(const Key& key, uint64_t hash);
+        // Takes the hand's entry out of the ring and the index; its owners are moved to the caller.
+        void EvictHand(std::shared_ptr<const Path>& outline, std::shared_ptr<const GlyphMask>& mask);
+        // Passes the hand over its entry, which stays a round more (its mark is cleared).
+        void PassHand()
+        {
+            entries[hand].used.store(false, std::memory_order_relaxed);
+            hand = entries[hand].next;
+        }
+        // Moves the entries, in their order, into a larger empty table (which allocates nothing).
+        void MoveInto(Table& larger);
+
+    private:
+        void Place(uint32_t probe, const Bucket& bucket);
+    };
     // Threads draw different pages with the same fonts: the keys are spread over shards, each
     // with its own lock and share of the budget. A look-up holds its shard's lock shared, so
     // that threads finding masks made already never wait on one another; only adding a mask
@@ -165,8 +214,7 @@ private:
     struct alignas(64) Shard
     {
         mutable std::shared_mutex mutex;
-        EntryList entries; // in the order the eviction hand meets them: the front next
-        Index index;
+        Table table;
         size_t bytes = 0;
         // The shard's entry in the ledger, while it holds masks.
         BitmapLedger::Ticket ticket;

@@ -42,11 +42,13 @@ inline constexpr size_t kBudgetFormBitmaps = 4;
 // The bitmaps one tiling pattern keeps, for as many scales and colours.
 inline constexpr size_t kBudgetPatternBitmaps = 4;
 
-// Bytes of glyph masks shared by every thread (GlyphMaskCache), a share of kBudgetKeptBitmapBytes
-// that text never passes however little else is kept: enough for the glyphs a book's
-// pages of text use at screen and print sizes, in all their subpixel places (half this makes text
-// drawing a quarter slower), and small beside a page's own pixels: pages are drawn one after
-// another, and masks of pages already drawn only add to the peak of the next.
+// Bytes of glyph masks shared by every thread (GlyphMaskCache), their records and index counted,
+// a share of kBudgetKeptBitmapBytes that text never passes however little else is kept: enough
+// for the glyphs a book's pages of text use at screen and print sizes, in all their subpixel
+// places (on a 236-page manual at 150 dpi, three quarters of this draws about 2.5 % slower and
+// half of it about 7 %, for 1.2 and 2.7 MiB less at the peak), and small beside a page's own
+// pixels: pages are drawn one after another, and masks of pages already drawn only add to the
+// peak of the next.
 inline constexpr size_t kBudgetGlyphMaskBytes = size_t{8} << 20;
 static_assert(kBudgetGlyphMaskBytes < kBudgetKeptBitmapBytes);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -481,6 +483,151 @@ TEST(GlyphMaskCache, ManyThreadsGetTheMasksOneThreadMakes)
             EXPECT_GT(cache.GetCount(), 0u);
         }
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZELK_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZELK_SANITIZED_HEAP 1
+#endif
+#endif
+#ifdef ZELK_SANITIZED_HEAP
+// The sanitizers' allocator counts what the heap holds (the C library's counts nothing then).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// What the heap holds now, in bytes.
+size_t HeapBytesInUse()
+{
+#ifdef ZELK_SANITIZED_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A cache's budget is what its masks take from the heap: their bytes, their records, and their
+// shards' index and entries, small masks (a page of text at screen size) and larger ones alike.
+TEST(GlyphMaskCache, CountsWhatItsMasksTakeFromTheHeap)
+{
+    std::vector<std::shared_ptr<const Path>> outlines;
+    for (int i = 0; i < 8; ++i)
+        outlines.push_back(RingGlyph(1.0f + 0.1f * i));
+    const auto fill = [&](GlyphMaskCache& cache, float smallest, float largest) {
+        for (float size = smallest; size < largest; size += 1.0f)
+            for (const auto& outline : outlines)
+                for (int sub = 0; sub < 16; ++sub)
+                    cache.Get(outline, GlyphMaskCache::Round(size, 0, 0, -size), sub % 8, sub / 8);
+    };
+    const struct
+    {
+        float smallest, largest;
+    } cases[] = {{5, 13}, {14, 30}};
+    for (const auto& range : cases) {
+        SCOPED_TRACE(range.smallest);
+        {
+            // Whatever making masks keeps for the next (the thread's table among it) is made first.
+            GlyphMaskCache first(size_t{64} << 20);
+            fill(first, range.smallest, range.largest);
+        }
+        GlyphMaskCache cache(size_t{64} << 20); // nothing evicted
+        // The thread's table lets the first cache's masks go when it starts serving this one.
+        const GlyphMaskCache::RunLookup serving(cache, GlyphMaskCache::Round(1, 0, 0, 1));
+        const size_t before = HeapBytesInUse();
+        fill(cache, range.smallest, range.largest);
+        const size_t taken = HeapBytesInUse() - before;
+        const size_t counted = cache.GetByteCount();
+        EXPECT_GT(cache.GetCount(), 1000u);
+        // (A sanitizer's allocator rounds blocks to size classes of its own, a few per cent more.)
+        EXPECT_LE(static_cast<double>(taken), counted * 1.1) << taken << " taken, " << counted << " counted";
+        EXPECT_GE(static_cast<double>(taken), counted * 0.8) << taken << " taken, " << counted << " counted";
+    }
+}
+
+// The masks of one shard as the eviction hand meets them: a cache small enough for one shard,
+// keys looked up by a thread of its own (whose table has none of them, so that the look-up
+// reaches the shard).
+std::shared_ptr<const GlyphMask> GetOnAnotherThread(GlyphMaskCache& cache,
+                                                    const std::shared_ptr<const Path>& outline,
+                                                    const GlyphMaskCache::Matrix2x2& matrix, int subX,
+                                                    int subY)
+{
+    std::shared_ptr<const GlyphMask> mask;
+    std::thread([&] { mask = cache.Get(outline, matrix, subX, subY); }).join();
+    return mask;
+}
+
+// Masks come and go in the order they came while none is used again: after hundreds of
+// evictions (and the shard's index grown several times) the newest masks are all still found,
+// each the one made first, and none is made twice.
+TEST(GlyphMaskCache, AShardKeepsItsNewestMasksAndFindsThemAfterManyEvictions)
+{
+    GlyphMaskCache cache(64 * 1024); // one shard
+    std::vector<std::shared_ptr<const Path>> outlines;
+    for (int i = 0; i < 4; ++i)
+        outlines.push_back(RingGlyph(1.0f + 0.25f * i));
+    struct Made
+    {
+        int outline;
+        GlyphMaskCache::Matrix2x2 matrix;
+        int subX, subY;
+        std::shared_ptr<const GlyphMask> mask;
+    };
+    std::vector<Made> made;
+    for (int size = 4; size < 12; ++size)
+        for (int outline = 0; outline < 4; ++outline)
+            for (int sub = 0; sub < 64; ++sub) {
+                const auto matrix = GlyphMaskCache::Round(size, 0, 0, -size);
+                made.push_back({outline, matrix, sub % 8, sub / 8,
+                                cache.Get(outlines[outline], matrix, sub % 8, sub / 8)});
+            }
+    const size_t kept = cache.GetCount();
+    ASSERT_GT(kept, 100u);
+    ASSERT_LT(kept, made.size() / 2);
+    EXPECT_LE(cache.GetByteCount(), 64u * 1024u);
+    std::thread([&] {
+        for (size_t i = made.size() - kept; i < made.size(); ++i) {
+            const Made& m = made[i];
+            EXPECT_EQ(cache.Get(outlines[m.outline], m.matrix, m.subX, m.subY), m.mask) << i;
+        }
+    }).join();
+    EXPECT_EQ(cache.GetCount(), kept);
+    // The one before them had gone: it is made anew.
+    const Made& gone = made[made.size() - kept - 1];
+    EXPECT_NE(GetOnAnotherThread(cache, outlines[gone.outline], gone.matrix, gone.subX, gone.subY),
+              gone.mask);
+}
+
+// The eviction hand passes over a mask used since it last came by and takes the next one instead.
+TEST(GlyphMaskCache, TheEvictionHandPassesOverMasksUsedSinceItLastCame)
+{
+    GlyphMaskCache cache(64 * 1024); // one shard
+    const std::shared_ptr<const Path> outline = RingGlyph();
+    std::vector<std::shared_ptr<const GlyphMask>> made;
+    const auto subOf = [](size_t i) {
+        return std::pair{static_cast<int>(i % 8), static_cast<int>(i / 8 % 8)};
+    };
+    const auto sizeOf = [](size_t i) { return 16.0f + static_cast<float>(i / 64); };
+    const auto make = [&](size_t i) {
+        const auto [subX, subY] = subOf(i);
+        made.push_back(cache.Get(outline, GlyphMaskCache::Round(sizeOf(i), 0, 0, -sizeOf(i)), subX, subY));
+    };
+    const auto findAgain = [&](size_t i) {
+        const auto [subX, subY] = subOf(i);
+        return GetOnAnotherThread(cache, outline, GlyphMaskCache::Round(sizeOf(i), 0, 0, -sizeOf(i)), subX,
+                                  subY);
+    };
+    make(0);
+    make(1);
+    EXPECT_EQ(findAgain(0), made[0]); // marks the first used
+    // Masks are added until the first eviction.
+    while (cache.GetCount() == made.size())
+        make(made.size());
+    EXPECT_EQ(findAgain(0), made[0]);
+    EXPECT_NE(findAgain(1), made[1]);
+    EXPECT_EQ(findAgain(made.size() - 1), made.back());
 }
 
 TEST(GlyphMaskCache, ThreadTablesServeOnlyTheirCacheAndForgetItsClear)
