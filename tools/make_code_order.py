@@ -173,7 +173,8 @@ def write(binary, map_path, out_dir, profiles, read_lists):
     unplaced = 0
     for fn, cost in costs.items():
         found = False
-        for address in addresses.get(fn, []):
+        # Code without a symbol (the C runtime's start files) is named by its address.
+        for address in [int(fn, 16)] if fn.startswith("0x") else addresses.get(fn, []):
             for start, size, name, file in sections_at(code, code_starts, address):
                 pattern = code_pattern(name, file)
                 heat[pattern] += cost
