@@ -85,14 +85,16 @@ std::vector<uint64_t> PlacingKey(const GraphicsState& state, const CText_Params*
         return space ? static_cast<uint32_t>(space->GetFamily()) : 0;
     };
     const FontResource* font = text ? text->GetFont().GetFont().get() : nullptr;
-    const bool plainText = !text || (!font && text->GetCharacterSpacing() == 0.0f && text->GetWordSpacing() == 0.0f &&
-                                     text->GetHorizontalScaling() == 100.0f && text->GetLeading() == 0.0f &&
-                                     text->GetRise() == 0.0f && text->GetRenderingMode() == 0);
+    const bool plainText =
+        !text || (!font && text->GetCharacterSpacing() == 0.0f && text->GetWordSpacing() == 0.0f &&
+                  text->GetHorizontalScaling() == 100.0f && text->GetLeading() == 0.0f &&
+                  text->GetRise() == 0.0f && text->GetRenderingMode() == 0);
     const uint64_t black = 0xFF000000u;
     const uint64_t gray = static_cast<uint32_t>(ColorSpace::kFamilyDeviceGray);
     if (plainText && colour(state.fillColor) == black && colour(state.strokeColor) == black &&
-        family(state.fillColorSpace) == gray && family(state.strokeColorSpace) == gray && state.lineWidth == 1.0f &&
-        state.lineCap == 0 && state.lineJoin == 0 && state.miterLimit == 10.0f && state.dashArray.empty())
+        family(state.fillColorSpace) == gray && family(state.strokeColorSpace) == gray &&
+        state.lineWidth == 1.0f && state.lineCap == 0 && state.lineJoin == 0 && state.miterLimit == 10.0f &&
+        state.dashArray.empty())
         return {};
     std::vector<uint64_t> key{colour(state.fillColor),
                               colour(state.strokeColor),
@@ -238,6 +240,7 @@ void XObjectForm::DropCache()
     {
         std::lock_guard lock(m_cacheMutex);
         placed.swap(m_placed);
+        m_renderedOnce.clear();
     }
     m_usesPlacingState.store(-1);
     m_blendsWithBackdrop.store(-1);
@@ -486,11 +489,31 @@ void XObjectForm::CacheGeometry(const Matrix& transform, float& x0, float& y0, f
 
 XObjectForm::Rendered XObjectForm::RenderCache(const DrawContext& context)
 {
-    return RenderContent(context, GetContent());
+    return RenderContent(context, GetContent(), true);
+}
+
+bool XObjectForm::KeepsRendered(const float (&key)[8], const PageElementSequence* content)
+{
+    std::lock_guard lock(m_cacheMutex);
+    const auto same = [&](const RenderedKey& seen) {
+        return seen.content == content && std::equal(std::begin(key), std::end(key), std::begin(seen.key));
+    };
+    if (const auto it = std::find_if(m_renderedOnce.begin(), m_renderedOnce.end(), same);
+        it != m_renderedOnce.end()) {
+        m_renderedOnce.erase(it);
+        return true;
+    }
+    if (m_renderedOnce.size() >= kCacheEntries)
+        m_renderedOnce.erase(m_renderedOnce.begin());
+    RenderedKey& seen = m_renderedOnce.emplace_back();
+    std::copy(std::begin(key), std::end(key), std::begin(seen.key));
+    seen.content = content;
+    return false;
 }
 
 XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
-                                                 const std::shared_ptr<PageElementSequence>& content)
+                                                 const std::shared_ptr<PageElementSequence>& content,
+                                                 bool keepFirst)
 {
     if (!context.canvas || context.IsStopped() || !content)
         return {};
@@ -557,6 +580,10 @@ XObjectForm::Rendered XObjectForm::RenderContent(const DrawContext& context,
     if (context.IsStopped())
         return {};
     m_renderCount.fetch_add(1);
+    // A form drawn once on a page (most are) would hold its bitmap until its page goes, adding
+    // to the peak of every page drawn meanwhile: only a form drawn again keeps it.
+    if (!keepFirst && !KeepsRendered(key, content.get()))
+        return rendered;
 
     auto entry = std::make_shared<CacheEntry>();
     std::copy(std::begin(key), std::end(key), std::begin(entry->key));
@@ -612,7 +639,8 @@ void XObjectForm::Draw(const DrawContext& context, const GraphicsState& state)
     DrawPlaced(context, state, nullptr);
 }
 
-void XObjectForm::DrawPlaced(const DrawContext& context, const GraphicsState& state, const CText_Params* textState)
+void XObjectForm::DrawPlaced(const DrawContext& context, const GraphicsState& state,
+                             const CText_Params* textState)
 {
     if (!context.canvas || context.IsStopped())
         return;
@@ -634,7 +662,7 @@ void XObjectForm::DrawPlaced(const DrawContext& context, const GraphicsState& st
         DrawContent(context, content);
         return;
     }
-    const Rendered rendered = RenderContent(context, content);
+    const Rendered rendered = RenderContent(context, content, false);
     if (context.IsStopped())
         return;
     if (!rendered.image) {

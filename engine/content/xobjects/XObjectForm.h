@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "engine/content/canvas/KeptBitmaps.h"
 #include "engine/content/xobjects/XObject.h"
@@ -66,9 +67,10 @@ public:
     ~XObjectForm() override;
 
     // Draws the content under the canvas transform through a cache bitmap for the transform's
-    // scale, or directly when the bitmap would be too big. A form without a group is rendered
-    // at the canvas's opacities and drawn at 1; a form with one is rendered opaque and drawn at
-    // the canvas's fill alpha. Nothing when stopped.
+    // scale, or directly when the bitmap would be too big. The bitmap is kept once the form is
+    // drawn again at that scale: a form drawn once (most of a printed page's) keeps nothing. A form without a
+    // group is rendered at the canvas's opacities and drawn at 1; a form with one is rendered opaque and
+    // drawn at the canvas's fill alpha. Nothing when stopped.
     void Draw(const DrawContext& context, const GraphicsState& state) override;
     // The same for a form placed by Do under the state and text state in force there (the text
     // state may be null): content drawn under a state other than the default starts from it
@@ -78,8 +80,9 @@ public:
     // The box's corners mapped through the matrix, bounded.
     Rectangle GetBBox() const override;
 
-    // The cache bitmap for the canvas's transform, rendered now when there is none: empty when
-    // the bitmap would be too big, the form has no content, or drawing stopped meanwhile.
+    // The cache bitmap for the canvas's transform, rendered now when there is none, and kept
+    // (a soft mask's group, whose mask goes with it): empty when the bitmap would be too big,
+    // the form has no content, or drawing stopped meanwhile.
     Rendered RenderCache(const DrawContext& context);
     // Draws the bitmap on the canvas one pixel per device pixel at its place for the canvas's
     // transform, with the canvas's fill alpha and blend mode.
@@ -130,13 +133,27 @@ private:
 
     struct PlacedContent;
 
+    // What a bitmap was rendered for: the key of a CacheEntry, and the content by address (only
+    // compared: a content freed and another made at its address costs one bitmap kept).
+    struct RenderedKey
+    {
+        float key[8] = {};
+        const PageElementSequence* content = nullptr;
+    };
+
     std::unique_ptr<PDFObject> WriteNew(Repository& repository);
     void DropCache();
     // The content loaded for the placing state; null where the state is the default one, the
     // form has no stream of the file to read again, or nothing could be loaded.
     std::shared_ptr<PageElementSequence> ContentPlacedUnder(const GraphicsState& state,
                                                             const CText_Params* textState);
-    Rendered RenderContent(const DrawContext& context, const std::shared_ptr<PageElementSequence>& content);
+    // keepFirst: the bitmap is kept when rendered first; otherwise only when the same key was
+    // rendered before (KeepsRendered).
+    Rendered RenderContent(const DrawContext& context, const std::shared_ptr<PageElementSequence>& content,
+                           bool keepFirst);
+    // Whether a bitmap just rendered for the key is kept: true when the key was rendered lately
+    // and not kept; otherwise it is remembered as rendered, and false.
+    bool KeepsRendered(const float (&key)[8], const PageElementSequence* content);
     void DrawContent(const DrawContext& context, const std::shared_ptr<PageElementSequence>& content);
 
     std::shared_ptr<PageRepository> m_resources;
@@ -153,6 +170,8 @@ private:
     // The contents loaded for placing states, most recently used first, under their own lock.
     mutable std::mutex m_cacheMutex;
     std::list<std::shared_ptr<PlacedContent>> m_placed;
+    // The keys of the last bitmaps rendered and not kept, the newest last, under m_cacheMutex.
+    std::vector<RenderedKey> m_renderedOnce;
     // Whether the content paints anything a placing state can change: -1 not yet known.
     std::atomic<int> m_usesPlacingState{-1};
     // Whether an element of the content blends (a form without a group is then drawn straight

@@ -1,7 +1,7 @@
 // Form XObjects loaded from small files and drawn through their cache bitmaps: the bitmap's size
-// for a scale, its reuse when panning, a rotation rendering anew, the direct drawing past the
-// cache's bound, the opacity with and without a group; and the ways a form is saved, read back
-// and checked by qpdf.
+// for a scale, its reuse when panning, a rotation rendering anew, a bitmap kept only for a form
+// drawn again, the direct drawing past the cache's bound, the opacity with and without a group;
+// and the ways a form is saved, read back and checked by qpdf.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +159,45 @@ TEST(XObjectForm, CacheFollowsTheScaleAndSurvivesPanning)
     EXPECT_EQ(form->GetRenderCount(), 3);
 }
 
+TEST(XObjectForm, AFormDrawnOnceKeepsNoBitmapAndOneDrawnAgainKeepsIt)
+{
+    ScratchFolder folder("xobject-form-keep");
+    ImageDocument document(
+        folder, FormPage("0 0 40 40", "", "1 0 0 rg 0 0 40 40 re f 0 0 1 rg 5 5 m 35 20 l 5 35 l f"));
+    const auto form = FormOf(document);
+    ASSERT_TRUE(form);
+    const Matrix small(1.5f, 0, 0, 1.5f, 3, 4);
+    const Matrix large(2.5f, 0, 0, 2.5f, 0, 0);
+    struct Step
+    {
+        const Matrix& transform;
+        int64_t renders; // after the draw
+    } steps[] = {
+        {small, 1}, // drawn once: rendered and not kept
+        {large, 2}, // another scale, also not kept
+        {small, 3}, // drawn again: rendered again, and kept from now on
+        {small, 3}, {small, 3}, {large, 4}, {large, 4},
+    };
+    Pixels first[2];
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Pixels drawn = DrawForm(*form, 110, 110, steps[i].transform);
+        EXPECT_EQ(form->GetRenderCount(), steps[i].renders);
+        // Rendered anew or taken from the cache, the pixels are the same.
+        Pixels& same = first[&steps[i].transform == &small ? 0 : 1];
+        if (same.argb.empty())
+            same = drawn;
+        else
+            EXPECT_EQ(drawn.argb, same.argb);
+    }
+    // A soft mask's group is kept when first rendered: its mask goes with the bitmap.
+    const Matrix turned(0, 2, -2, 0, 0, 0);
+    const XObjectForm::Rendered rendered = RenderAt(*form, turned);
+    EXPECT_EQ(form->GetRenderCount(), 5);
+    EXPECT_EQ(RenderAt(*form, turned).image, rendered.image);
+    EXPECT_EQ(form->GetRenderCount(), 5);
+}
+
 TEST(XObjectForm, AFormPastTheCacheBoundIsDrawnDirectlyWithTheSamePixels)
 {
     ScratchFolder folder("xobject-form-direct");
@@ -301,7 +340,8 @@ TEST(XObjectForm, TwoThreadsDrawOneFormAtTwoScales)
     two.join();
     EXPECT_EQ(first, 0xFFFF0000u);
     EXPECT_EQ(second, 0xFFFF0000u);
-    EXPECT_EQ(form->GetRenderCount(), 2);
+    // Each scale is rendered when first drawn and again when its bitmap is kept.
+    EXPECT_EQ(form->GetRenderCount(), 4);
 }
 
 // ---- Saving ----

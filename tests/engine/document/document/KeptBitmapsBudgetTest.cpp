@@ -1,7 +1,8 @@
 // A document whose pages draw many page-sized form bitmaps, tiling pattern cells and soft masks:
-// each kind is counted in the ledger of kept bitmaps, a page of more of them than the budget holds
-// keeps within it (counted through the ledger), draws the same pixels again through bitmaps made
-// anew, and draws them on two threads at once; closing the document gives its bytes back.
+// each kind is counted in the ledger of kept bitmaps (a form's once it is drawn again), a page of
+// more of them than the budget holds keeps within it (counted through the ledger), draws the same
+// pixels again through bitmaps made anew, and draws them on two threads at once; closing the
+// document gives its bytes back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,7 +103,8 @@ TEST(KeptBitmapsBudget, APageOfMoreFormsPatternsAndMasksThanTheBudgetKeepsWithin
         ASSERT_EQ(document.GetPageCount(), 4);
 
         // Each kind is counted: two page-sized bitmaps of forms, of pattern cells, of soft-mask
-        // groups (and their masks), none of which pushes another out yet.
+        // groups (and their masks), none of which pushes another out yet. A form keeps its
+        // bitmap once drawn again: the page of forms keeps nothing at first.
         const char* kinds[] = {"forms", "patterns", "soft masks"};
         std::string drawn[3];
         size_t before = start;
@@ -110,6 +112,10 @@ TEST(KeptBitmapsBudget, APageOfMoreFormsPatternsAndMasksThanTheBudgetKeepsWithin
             SCOPED_TRACE(kinds[page]);
             drawn[page] = DrawPageBytes(document, page, kDpi);
             EXPECT_FALSE(drawn[page].empty());
+            if (page == 0) {
+                EXPECT_LT(ledger.GetHeld(), before + kPageBitmapBytes);
+                EXPECT_TRUE(DrawPageBytes(document, page, kDpi) == drawn[page]);
+            }
             EXPECT_GE(ledger.GetHeld(), before + 2 * kPageBitmapBytes);
             before = ledger.GetHeld();
         }
