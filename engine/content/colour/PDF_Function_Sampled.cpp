@@ -64,27 +64,29 @@ void CPDF_Function_Sampled::Load(PDFObjectStream& stream, LoadContext& context)
         m_decode = m_range;
 
     // Bytes beyond the grid are never read: they are not kept.
-    m_samples = CopyDecodedData(stream, file, static_cast<size_t>((bits + 7) / 8));
+    m_samples = SharedSampleBytes::Share(CopyDecodedData(stream, file, static_cast<size_t>((bits + 7) / 8)));
+    m_sampleBytes = *m_samples;
 }
 
 uint32_t CPDF_Function_Sampled::Sample(uint64_t index) const
 {
     const auto width = static_cast<uint64_t>(m_bitsPerSample);
     const uint64_t first = index * width;
-    if ((first + width + 7) / 8 > m_samples.size())
+    const std::span<const uint8_t> samples = m_sampleBytes;
+    if ((first + width + 7) / 8 > samples.size())
         return 0;
     const uint64_t byte = first / 8;
     // The common widths by whole bytes.
     if (width == 8)
-        return m_samples[byte];
+        return samples[byte];
     if (width == 16)
-        return static_cast<uint32_t>(m_samples[byte]) << 8 | m_samples[byte + 1];
+        return static_cast<uint32_t>(samples[byte]) << 8 | samples[byte + 1];
     const auto shift = static_cast<uint32_t>(first % 8);
     // At most 32 bits starting inside a byte: five bytes hold them all.
     uint64_t window = 0;
-    const uint64_t end = std::min<uint64_t>(byte + 5, m_samples.size());
+    const uint64_t end = std::min<uint64_t>(byte + 5, samples.size());
     for (uint64_t at = byte; at < byte + 5; ++at)
-        window = (window << 8) | (at < end ? m_samples[at] : 0);
+        window = (window << 8) | (at < end ? samples[at] : 0);
     const uint64_t value = window >> (40 - shift - width);
     return static_cast<uint32_t>(value & ((uint64_t{1} << width) - 1));
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 // CPDF_Function_Sampled: the sampled function (type 0), a table of samples on an m-dimensional
-// grid read multilinearly. The function owns its copy of the sample bytes.
+// grid read multilinearly. The sample bytes are shared with every function holding equal ones
+// (SharedSampleBytes).
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/content/colour/PDF_Function.h"
+#include "engine/content/colour/SharedSampleBytes.h"
 
 namespace Zelk {
 
@@ -30,6 +33,8 @@ public:
 
     int32_t GetBitsPerSample() const { return m_bitsPerSample; }
     std::span<const int32_t> GetSize() const { return m_size; }
+    // The sample bytes held (the grid's, no more), perhaps shared with other functions.
+    std::span<const uint8_t> GetSampleBytes() const { return m_sampleBytes; }
 
 private:
     friend class CPDF_Function;
@@ -49,7 +54,9 @@ private:
     int32_t m_order = 1;
     std::vector<float> m_encode;
     std::vector<float> m_decode;
-    std::vector<uint8_t> m_samples;
+    // The table held, and a view of it read by Sample.
+    SharedSampleBytes::Bytes m_samples;
+    std::span<const uint8_t> m_sampleBytes;
 };
 
 } // namespace Zelk

@@ -4,12 +4,14 @@
 #include <clocale>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/content/colour/PDF_Function.h"
 #include "engine/content/colour/PDF_Function_PostScript.h"
+#include "engine/content/colour/PDF_Function_Sampled.h"
 #include "engine/content/colour/PDF_Function_Stitching.h"
 #include "engine/objects/base/ZelkList.h"
 #include "tests/engine/content/colour/FunctionFixtures.h"
@@ -510,6 +512,48 @@ TEST(PDF_Function, SubfunctionsNamedAgainAreShared)
         deep.function->Evaluate(at, outputs);
         ExpectOutputs(outputs, {s + 2 <= CPDF_Function::kMaxNesting ? 0.5f : 0.0f});
     }
+}
+
+// Sampled functions of different objects (here, of different files) whose sample bytes are equal
+// hold one table; a function with other bytes, or with a grid that reads fewer of them, holds its
+// own; each evaluates as it would alone, and a table outlives a function that shared it.
+TEST(PDF_Function, EqualSampleTablesAreHeldOnce)
+{
+    // A gradient of 200 steps over three outputs: 600 bytes, a table worth sharing.
+    std::string ramp;
+    for (int i = 0; i < 200; ++i)
+        ramp += Bytes({i, 255 - i, i / 2});
+    std::string other = ramp;
+    other[301] = static_cast<char>(7); // the second output at the 101st step
+    const std::string entries = "/Domain [0 1] /Range [0 1 0 1 0 1] /BitsPerSample 8 /Size ";
+    const auto load = [&](const std::string& size, const std::string& bytes) {
+        LoadedFunction loaded = LoadFunctionFile(Sampled(entries + size, bytes));
+        EXPECT_NE(loaded.function, nullptr);
+        return loaded;
+    };
+    const auto bytesOf = [](const LoadedFunction& loaded) {
+        return static_cast<const CPDF_Function_Sampled&>(*loaded.function).GetSampleBytes();
+    };
+    std::optional<LoadedFunction> first = load("[200]", ramp);
+    const LoadedFunction second = load("[200]", ramp);
+    const LoadedFunction changed = load("[200]", other);
+    const LoadedFunction shorter = load("[199]", ramp);
+    ASSERT_TRUE(first->function && second.function && changed.function && shorter.function);
+    EXPECT_EQ(bytesOf(*first).data(), bytesOf(second).data());
+    EXPECT_NE(bytesOf(changed).data(), bytesOf(second).data());
+    EXPECT_NE(bytesOf(shorter).data(), bytesOf(second).data());
+    EXPECT_EQ(bytesOf(shorter).size(), 597u);
+
+    const std::vector<float> at{100.0f / 199.0f};
+    std::vector<float> outputs;
+    second.function->Evaluate(at, outputs);
+    ExpectOutputs(outputs, {100.0f / 255.0f, 155.0f / 255.0f, 50.0f / 255.0f});
+    changed.function->Evaluate(at, outputs);
+    ExpectOutputs(outputs, {100.0f / 255.0f, 7.0f / 255.0f, 50.0f / 255.0f});
+    // The first function gone, the second still reads the table they shared.
+    first.reset();
+    second.function->Evaluate(at, outputs);
+    ExpectOutputs(outputs, {100.0f / 255.0f, 155.0f / 255.0f, 50.0f / 255.0f});
 }
 
 constexpr float kWide = 4000000000.0f;
