@@ -85,16 +85,14 @@ std::vector<uint64_t> PlacingKey(const GraphicsState& state, const CText_Params*
         return space ? static_cast<uint32_t>(space->GetFamily()) : 0;
     };
     const FontResource* font = text ? text->GetFont().GetFont().get() : nullptr;
-    const bool plainText =
-        !text || (!font && text->GetCharacterSpacing() == 0.0f && text->GetWordSpacing() == 0.0f &&
-                  text->GetHorizontalScaling() == 100.0f && text->GetLeading() == 0.0f &&
-                  text->GetRise() == 0.0f && text->GetRenderingMode() == 0);
+    const bool plainText = !text || (!font && text->GetCharacterSpacing() == 0.0f && text->GetWordSpacing() == 0.0f &&
+                                     text->GetHorizontalScaling() == 100.0f && text->GetLeading() == 0.0f &&
+                                     text->GetRise() == 0.0f && text->GetRenderingMode() == 0);
     const uint64_t black = 0xFF000000u;
     const uint64_t gray = static_cast<uint32_t>(ColorSpace::kFamilyDeviceGray);
     if (plainText && colour(state.fillColor) == black && colour(state.strokeColor) == black &&
-        family(state.fillColorSpace) == gray && family(state.strokeColorSpace) == gray &&
-        state.lineWidth == 1.0f && state.lineCap == 0 && state.lineJoin == 0 && state.miterLimit == 10.0f &&
-        state.dashArray.empty())
+        family(state.fillColorSpace) == gray && family(state.strokeColorSpace) == gray && state.lineWidth == 1.0f &&
+        state.lineCap == 0 && state.lineJoin == 0 && state.miterLimit == 10.0f && state.dashArray.empty())
         return {};
     std::vector<uint64_t> key{colour(state.fillColor),
                               colour(state.strokeColor),
@@ -639,8 +637,7 @@ void XObjectForm::Draw(const DrawContext& context, const GraphicsState& state)
     DrawPlaced(context, state, nullptr);
 }
 
-void XObjectForm::DrawPlaced(const DrawContext& context, const GraphicsState& state,
-                             const CText_Params* textState)
+void XObjectForm::DrawPlaced(const DrawContext& context, const GraphicsState& state, const CText_Params* textState)
 {
     if (!context.canvas || context.IsStopped())
         return;

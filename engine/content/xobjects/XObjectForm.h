@@ -68,9 +68,9 @@ public:
 
     // Draws the content under the canvas transform through a cache bitmap for the transform's
     // scale, or directly when the bitmap would be too big. The bitmap is kept once the form is
-    // drawn again at that scale: a form drawn once (most of a printed page's) keeps nothing. A form without a
-    // group is rendered at the canvas's opacities and drawn at 1; a form with one is rendered opaque and
-    // drawn at the canvas's fill alpha. Nothing when stopped.
+    // drawn again at that scale: a form drawn once (most of a printed page's) keeps nothing. A
+    // form without a group is rendered at the canvas's opacities and drawn at 1; a form with one
+    // is rendered opaque and drawn at the canvas's fill alpha. Nothing when stopped.
     void Draw(const DrawContext& context, const GraphicsState& state) override;
     // The same for a form placed by Do under the state and text state in force there (the text
     // state may be null): content drawn under a state other than the default starts from it
