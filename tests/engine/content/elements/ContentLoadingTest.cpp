@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
@@ -363,6 +364,35 @@ TEST_P(ContentLoading, TreeAndState)
     const std::string state = StateText(context, page.root);
     for (const std::string& piece : c.state)
         EXPECT_NE(state.find(piece + ";"), std::string::npos) << piece << " not in: " << state;
+}
+
+// A list given to the loader is emptied operator by operator as it loads, and the tree it leaves
+// is the one a list the caller keeps gives.
+TEST_P(ContentLoading, ATakenListLoadsTheSameTreeAndKeepsNoOperator)
+{
+    const LoadCase& c = GetParam();
+    LoadedContentPage page(*s_folder / "page.pdf");
+    auto load = [&](PageElementSequence& root, auto&& operators) {
+        int32_t index = 0;
+        try {
+            root.LoadContent(std::forward<decltype(operators)>(operators), *page.resources, page.open->file,
+                             index);
+        } catch (const CZelk_Exception&) {
+        }
+        return index;
+    };
+    const OperatorList kept = Parse(c.content);
+    PageElementSequence fromKept;
+    const int32_t keptEnd = load(fromKept, kept);
+    OperatorList taken = Parse(c.content);
+    PageElementSequence fromTaken;
+    EXPECT_EQ(load(fromTaken, std::move(taken)), keptEnd);
+    EXPECT_EQ(TreeText(fromTaken), TreeText(fromKept));
+    ASSERT_EQ(taken.Count(), kept.Count());
+    for (int32_t i = 0; i < taken.Count(); ++i) {
+        EXPECT_TRUE(kept.At(i)) << i;
+        EXPECT_FALSE(taken.At(i)) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContentLoading, ::testing::ValuesIn(kCases),
