@@ -68,13 +68,14 @@ private:
     bool m_evenOddClip = false;
     std::unique_ptr<CPE_Subpath> m_path;
     int32_t m_paintCode = EPOP_n;
+    // Whether the drawing path was built once already (guarded as m_cache is).
+    mutable bool m_usedOnce = false;
 
     // The drawing paths by fill mode and closing, kept from the path's second use on: a page drawn
     // once (exported, printed) holds its paths' steps and no second copy of them. A page may be
-    // drawn on two threads at once, so both are guarded by ElementCacheLock.
+    // drawn on two threads at once, so they and m_usedOnce are guarded by ElementCacheLock.
     using DrawingPaths = std::array<std::shared_ptr<const Path>, 4>;
     mutable std::unique_ptr<DrawingPaths> m_cache;
-    mutable bool m_usedOnce = false;
 };
 
 } // namespace Zelk
