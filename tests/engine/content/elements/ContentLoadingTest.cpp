@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -368,10 +369,9 @@ TEST_P(ContentLoading, TreeAndState)
 
 // A list given to the loader is emptied operator by operator as it loads, and the tree it leaves
 // is the one a list the caller keeps gives.
-TEST_P(ContentLoading, ATakenListLoadsTheSameTreeAndKeepsNoOperator)
+void ExpectATakenListLoadsAsAKeptOne(const std::filesystem::path& pdf, const char* content)
 {
-    const LoadCase& c = GetParam();
-    LoadedContentPage page(*s_folder / "page.pdf");
+    LoadedContentPage page(pdf);
     auto load = [&](PageElementSequence& root, auto&& operators) {
         int32_t index = 0;
         try {
@@ -381,10 +381,10 @@ TEST_P(ContentLoading, ATakenListLoadsTheSameTreeAndKeepsNoOperator)
         }
         return index;
     };
-    const OperatorList kept = Parse(c.content);
+    const OperatorList kept = Parse(content);
     PageElementSequence fromKept;
     const int32_t keptEnd = load(fromKept, kept);
-    OperatorList taken = Parse(c.content);
+    OperatorList taken = Parse(content);
     PageElementSequence fromTaken;
     EXPECT_EQ(load(fromTaken, std::move(taken)), keptEnd);
     EXPECT_EQ(TreeText(fromTaken), TreeText(fromKept));
@@ -392,6 +392,25 @@ TEST_P(ContentLoading, ATakenListLoadsTheSameTreeAndKeepsNoOperator)
     for (int32_t i = 0; i < taken.Count(); ++i) {
         EXPECT_TRUE(kept.At(i)) << i;
         EXPECT_FALSE(taken.At(i)) << i;
+    }
+}
+
+TEST_P(ContentLoading, ATakenListLoadsTheSameTreeAndKeepsNoOperator)
+{
+    ExpectATakenListLoadsAsAKeptOne(*s_folder / "page.pdf", GetParam().content);
+}
+
+TEST(ContentLoadingErrors, ATakenListDropsTheOperatorsThatFailToo)
+{
+    ScratchFolder folder("content-taken");
+    WriteFile(folder / "page.pdf", ContentPagePdf(ResourcePage()));
+    // A BT inside a text object and an ET outside one (each failing), also inside blocks whose EMC
+    // comes after them, and a colour space the resources lack.
+    for (const char* content : {"BT BT /F1 10 Tf (a) Tj ET ET 0 0 1 1 re f",
+                                "/A BMC /B BMC 0 0 1 1 re f ET EMC /F1 10 Tf (x) Tj EMC EMC 2 2 3 3 re f",
+                                "/Missing cs 0 0 1 1 re f /A BMC BT BT ET EMC"}) {
+        SCOPED_TRACE(content);
+        ExpectATakenListLoadsAsAKeptOne(folder / "page.pdf", content);
     }
 }
 
