@@ -99,6 +99,10 @@ struct ContentLoadContext
     // fontUsesCounted), so that a name is looked up under the document's lock once per load.
     std::map<CAString, std::shared_ptr<FontResource>> selectedFonts;
     std::optional<bool> fontUsesCounted;
+    // The list being loaded when the loader was given it to drop from: each operator goes as soon
+    // as it is loaded, so that a content's operators and its elements are never all held at once.
+    // Null when the operators stay the caller's.
+    OperatorList* spentOperators = nullptr;
 };
 
 // The path budgets loading holds paths to: kBudgetPathPoints and kBudgetPathSubpaths, unless a

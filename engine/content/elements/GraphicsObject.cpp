@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/ClipList.h"
@@ -85,6 +86,36 @@ Rectangle PaintedBounds(const GraphicsObject& element)
 
 } // namespace
 
+GraphicsObject::~GraphicsObject() = default;
+
+const std::shared_ptr<CClip_Object>& GraphicsObject::GetCropClip() const
+{
+    static const std::shared_ptr<CClip_Object> none;
+    return m_crop ? m_crop->clip : none;
+}
+
+void GraphicsObject::SetCropClip(std::shared_ptr<CClip_Object> clip)
+{
+    if (!clip && !m_crop)
+        return;
+    if (!m_crop)
+        m_crop = std::make_unique<Crop>();
+    m_crop->clip = std::move(clip);
+}
+
+const Matrix& GraphicsObject::GetCropMatrix() const
+{
+    static const Matrix identity;
+    return m_crop ? m_crop->matrix : identity;
+}
+
+Matrix& GraphicsObject::CropMatrixRef()
+{
+    if (!m_crop)
+        m_crop = std::make_unique<Crop>();
+    return m_crop->matrix;
+}
+
 void GraphicsObject::Draw(const DrawContext& context)
 {
     if (context.IsStopped() || !context.canvas)
@@ -95,8 +126,8 @@ void GraphicsObject::Draw(const DrawContext& context)
     canvas.SaveState();
     CanvasStateGuard restore(&canvas);
 
-    if (m_cropClip)
-        m_cropClip->Apply(context);
+    if (m_crop && m_crop->clip)
+        m_crop->clip->Apply(context);
     if (m_state.clipList)
         m_state.clipList->Apply(context);
     if (context.IsStopped())

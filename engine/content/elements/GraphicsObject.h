@@ -39,14 +39,16 @@ public:
 
     GraphicsState& GetState() { return m_state; }
     const GraphicsState& GetState() const { return m_state; }
-    const std::shared_ptr<CClip_Object>& GetCropClip() const { return m_cropClip; }
-    void SetCropClip(std::shared_ptr<CClip_Object> clip) { m_cropClip = std::move(clip); }
-    const Matrix& GetCropMatrix() const { return m_cropMatrix; }
-    Matrix& CropMatrixRef() { return m_cropMatrix; }
+    // The crop clip (null when none) and its matrix (the identity until set).
+    const std::shared_ptr<CClip_Object>& GetCropClip() const;
+    void SetCropClip(std::shared_ptr<CClip_Object> clip);
+    const Matrix& GetCropMatrix() const;
+    Matrix& CropMatrixRef();
 
 protected:
     // A copy of the state (shared members shared), no crop clip, the identity crop matrix.
     GraphicsObject(const GraphicsState& state, int32_t kind) : PageElement(kind), m_state(state) {}
+    ~GraphicsObject() override;
 
     // For the elements placed on the unit square (images, shadings): counts a hit test, and hits
     // when the point, mapped through the inverse of the CTM, lies in the closed unit square.
@@ -61,9 +63,15 @@ protected:
     Rectangle MapThroughCtm(const Rectangle& box) const;
 
 private:
+    // Only the editor crops: an element carries the room for a crop once it has one.
+    struct Crop
+    {
+        std::shared_ptr<CClip_Object> clip;
+        Matrix matrix;
+    };
+
     GraphicsState m_state;
-    std::shared_ptr<CClip_Object> m_cropClip;
-    Matrix m_cropMatrix;
+    std::unique_ptr<Crop> m_crop;
 };
 
 } // namespace Zelk

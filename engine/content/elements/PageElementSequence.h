@@ -99,6 +99,13 @@ public:
     void LoadContent(const OperatorList& operators, PageRepository& resources, CPDF_File& file,
                      int32_t& index, const GraphicsState* initialState = nullptr,
                      const CText_Params* initialText = nullptr, const Matrix* device = nullptr);
+    // The same, taking the operators: each one is dropped as soon as it is loaded (the list is
+    // left with null entries from the index on), so that the operators of a large content and the
+    // elements built from them are not held whole at the same time. For callers that read a
+    // content only to build its elements.
+    void LoadContent(OperatorList&& operators, PageRepository& resources, CPDF_File& file, int32_t& index,
+                     const GraphicsState* initialState = nullptr, const CText_Params* initialText = nullptr,
+                     const Matrix* device = nullptr);
     // Interprets the operators from the index on, appending elements to this sequence, until the
     // list ends or the EMC that closes this block; the index is shared with the nested blocks, so
     // after a block's load the caller goes on behind its EMC. An EMC that closes no block is
@@ -117,6 +124,10 @@ protected:
                        CPDF_File& file);
 
 private:
+    // LoadContent's work; spent is the list to drop loaded operators from, or null.
+    void LoadContentFrom(const OperatorList& operators, OperatorList* spent, PageRepository& resources,
+                         CPDF_File& file, int32_t& index, const GraphicsState* initialState,
+                         const CText_Params* initialText, const Matrix* device);
     // BT opens a text object and ET appends it (dropped without runs; a clipping one adds its
     // text clip to a copy of the clip list in force). BT inside BT ... ET, and ET outside, raise
     // CContent_Stream_Exception 50.

@@ -201,6 +201,24 @@ void AddPathClip(const VectorImage& path, GraphicsState& state)
     AddClip(std::make_shared<CVector_Clip_Object>(std::move(clipPath)), state);
 }
 
+// Drops the operator at the index from the list, when there is one, as it goes out of scope.
+class SpentOperator
+{
+public:
+    SpentOperator(OperatorList* list, int32_t index) : m_list(list), m_index(index) {}
+    ~SpentOperator()
+    {
+        if (m_list)
+            m_list->At(m_index).reset();
+    }
+    SpentOperator(const SpentOperator&) = delete;
+    SpentOperator& operator=(const SpentOperator&) = delete;
+
+private:
+    OperatorList* m_list;
+    int32_t m_index;
+};
+
 bool IsClippingMode(int32_t renderingMode)
 {
     return (renderingMode & 4) != 0;
@@ -326,9 +344,25 @@ void PageElementSequence::LoadContent(const OperatorList& operators, PageReposit
                                       CPDF_File& file, int32_t& index, const GraphicsState* initialState,
                                       const CText_Params* initialText, const Matrix* device)
 {
+    LoadContentFrom(operators, nullptr, resources, file, index, initialState, initialText, device);
+}
+
+void PageElementSequence::LoadContent(OperatorList&& operators, PageRepository& resources, CPDF_File& file,
+                                      int32_t& index, const GraphicsState* initialState,
+                                      const CText_Params* initialText, const Matrix* device)
+{
+    LoadContentFrom(operators, &operators, resources, file, index, initialState, initialText, device);
+}
+
+void PageElementSequence::LoadContentFrom(const OperatorList& operators, OperatorList* spent,
+                                          PageRepository& resources, CPDF_File& file, int32_t& index,
+                                          const GraphicsState* initialState, const CText_Params* initialText,
+                                          const Matrix* device)
+{
     glyphWidthX = 0.0f;
     glyphWidthY = 0.0f;
     ContentLoadContext context(*resources.GetRepository());
+    context.spentOperators = spent;
     if (device)
         context.device = *device;
     if (initialState)
@@ -372,8 +406,11 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
                                int32_t& index, ContentLoadContext& context)
 {
     while (index < operators.Count()) {
+        const int32_t at = index;
         const PDFOperator& op = *operators.At(index);
         ++index;
+        // Dropped once loaded (BMC and BDC after their block's whole load), or failed.
+        const SpentOperator spent(context.spentOperators, at);
         GraphicsState& state = *context.state;
         CText_Params& text = *context.textState;
         const EPOP type = op.GetType();

@@ -59,7 +59,7 @@ StreamContent LoadStreamContent(PDFObjectStream& stream, Repository& repository)
     }
     try {
         int32_t index = 0;
-        loaded.content->LoadContent(operators, *loaded.resources, *file, index);
+        loaded.content->LoadContent(std::move(operators), *loaded.resources, *file, index);
     } catch (const CZelk_Exception&) {
         LogContentError(stream, " loaded up to an error");
     } catch (...) {

@@ -1,10 +1,12 @@
 #include "engine/content/elements/Vector_Image.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/colour/Color.h"
 #include "engine/content/colour/ColorSpace.h"
+#include "engine/content/elements/ElementCacheLock.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
@@ -228,21 +230,33 @@ std::shared_ptr<Path> VectorImage::BuildPath() const
 std::shared_ptr<const Path> VectorImage::GetDrawingPath(int32_t fillMode, bool closeLast) const
 {
     const size_t slot = (fillMode == Path::kFillAlternate ? 0 : 1) + (closeLast ? 2 : 0);
-    std::lock_guard lock(m_cacheMutex);
-    if (!m_cache[slot]) {
-        std::shared_ptr<Path> path = BuildPath();
-        path->SetFillMode(fillMode == Path::kFillAlternate ? Path::kFillAlternate : Path::kFillWinding);
-        if (closeLast)
-            path->CloseFigure();
-        m_cache[slot] = std::move(path);
-    }
-    return m_cache[slot];
+    // Built under the lock (building takes no other), so that a change meanwhile is never
+    // overwritten by a path of the old steps.
+    std::lock_guard lock(ElementCacheLock(this));
+    if (m_cache && (*m_cache)[slot])
+        return (*m_cache)[slot];
+    std::shared_ptr<Path> path = BuildPath();
+    path->SetFillMode(fillMode == Path::kFillAlternate ? Path::kFillAlternate : Path::kFillWinding);
+    if (closeLast)
+        path->CloseFigure();
+    if (!m_cache && !std::exchange(m_usedOnce, true))
+        return path;
+    if (!m_cache)
+        m_cache = std::make_unique<DrawingPaths>();
+    (*m_cache)[slot] = path;
+    return path;
 }
 
 void VectorImage::Changed()
 {
-    std::lock_guard lock(m_cacheMutex);
-    m_cache = {};
+    // Steps are added while a path is being built (by the loader, or for a new clip, background or
+    // annotation), before anyone draws it: a path never drawn has nothing to drop, and building one
+    // takes none of the shared locks.
+    if (!m_cache)
+        return;
+    std::unique_ptr<DrawingPaths> dropped;
+    std::lock_guard lock(ElementCacheLock(this));
+    dropped = std::move(m_cache);
 }
 
 } // namespace Zelk

@@ -3,12 +3,11 @@
 // VectorImage: a painted path of a content stream (kind 7): its construction steps, the painting
 // operator that ended it, the clipping operator before that, and the graphics state at painting
 // time. It draws itself with the pen and brush of its state, writes itself back, and is the
-// geometry of path clips and crop clips. The drawing path is built once from the steps and
-// replayed on every draw until the steps change; callers that want a path of their own to
-// change get a copy (BuildPath).
+// geometry of path clips and crop clips. The drawing path is built from the steps and, once the
+// path is drawn again, kept for every later draw until the steps change; callers that want a path
+// of their own to change get a copy (BuildPath).
 #include <array>
 #include <memory>
-#include <mutex>
 
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/elements/Path_Element.h"
@@ -51,8 +50,9 @@ public:
     bool IsEqual(const VectorImage& other) const;
     // A new path of the steps (fill mode left at its default), for the caller to keep or change.
     std::shared_ptr<Path> BuildPath() const;
-    // The path of the steps kept for drawing, with the fill mode and, when closeLast is set, the
-    // last figure closed. Shared and never changed: callers must not transform it.
+    // The path of the steps for drawing, with the fill mode and, when closeLast is set, the last
+    // figure closed; built for the first use and kept from the second on, until the steps change.
+    // Shared and never changed: callers must not transform it.
     std::shared_ptr<const Path> GetDrawingPath(int32_t fillMode, bool closeLast) const;
 
     const CPE_Subpath* GetPath() const { return m_path.get(); }
@@ -68,10 +68,14 @@ private:
     bool m_evenOddClip = false;
     std::unique_ptr<CPE_Subpath> m_path;
     int32_t m_paintCode = EPOP_n;
+    // Whether the drawing path was built once already (guarded as m_cache is).
+    mutable bool m_usedOnce = false;
 
-    // The drawing paths by fill mode and closing; a page may be drawn on two threads at once.
-    mutable std::mutex m_cacheMutex;
-    mutable std::array<std::shared_ptr<const Path>, 4> m_cache;
+    // The drawing paths by fill mode and closing, kept from the path's second use on: a page drawn
+    // once (exported, printed) holds its paths' steps and no second copy of them. A page may be
+    // drawn on two threads at once, so they and m_usedOnce are guarded by ElementCacheLock.
+    using DrawingPaths = std::array<std::shared_ptr<const Path>, 4>;
+    mutable std::unique_ptr<DrawingPaths> m_cache;
 };
 
 } // namespace Zelk

@@ -28,7 +28,7 @@ Type3GlyphElements::Type3GlyphElements(const PDFObject& content, PageRepository&
         GraphicsState initial(*resources.GetRepository());
         m_unsetFill = initial.fillColor;
         m_unsetStroke = initial.strokeColor;
-        m_elements.LoadContent(operators, resources, file, index, &initial);
+        m_elements.LoadContent(std::move(operators), resources, file, index, &initial);
     } catch (const CZelk_Exception&) {
     }
 }

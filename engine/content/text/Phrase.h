@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -314,9 +313,15 @@ private:
     // measured on the page.
     std::optional<Matrix> m_userSpace;
 
-    mutable std::mutex m_pathMutex;
-    mutable std::shared_ptr<const Path> m_textPath;
-    mutable std::vector<uint64_t> m_textPathKey;
+    // The outline path and what it was built from, made when the path is first asked for: most
+    // runs are only filled glyph by glyph and never need it. Guarded by ElementCacheLock, held
+    // only to look at or replace the pointer.
+    struct TextPath
+    {
+        std::shared_ptr<const Path> path;
+        std::vector<uint64_t> key;
+    };
+    mutable std::unique_ptr<TextPath> m_textPath;
 };
 
 } // namespace Zelk

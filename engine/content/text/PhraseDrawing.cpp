@@ -1,11 +1,15 @@
 // The painting of a text run: its outline path (kept between draws), the fill and stroke of the
 // render modes, Type 3 glyph procedures, and the selection region.
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/colour/Color.h"
+#include "engine/content/elements/ElementCacheLock.h"
 #include "engine/content/graphicsstate/Pattern.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/fonts/resources/Font_Resource.h"
@@ -77,11 +81,15 @@ std::vector<uint64_t> CPhrase::PathKey() const
 
 std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) const
 {
-    // The run may be drawn by the render thread and printed or clipped by another at once.
-    std::lock_guard lock(m_pathMutex);
+    // The run may be drawn by the render thread and printed or clipped by another at once: the
+    // path is built outside the lock (the font takes locks of its own), and two threads building
+    // it at once build the same path.
     std::vector<uint64_t> key = PathKey();
-    if (m_textPath && key == m_textPathKey)
-        return m_textPath;
+    {
+        std::lock_guard lock(ElementCacheLock(this));
+        if (m_textPath && m_textPath->path && key == m_textPath->key)
+            return m_textPath->path;
+    }
 
     auto path = std::make_shared<Path>(Path::kFillWinding);
     FontResource* font = m_textState.GetFont().GetFont().get();
@@ -104,9 +112,13 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
         }
         along += symbol.advance;
     }
-    m_textPath = path;
-    m_textPathKey = std::move(key);
-    return m_textPath;
+    auto made = std::make_unique<TextPath>(TextPath{path, std::move(key)});
+    std::unique_ptr<TextPath> replaced;
+    {
+        std::lock_guard lock(ElementCacheLock(this));
+        replaced = std::exchange(m_textPath, std::move(made));
+    }
+    return path;
 }
 
 void CPhrase::GlyphPlacements(GlyphScratch& scratch) const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
@@ -286,7 +287,7 @@ std::shared_ptr<PageElementSequence> XObjectForm::ContentPlacedUnder(const Graph
     }
     try {
         int32_t index = 0;
-        content->LoadContent(operators, *resources, *file, index, &state, textState);
+        content->LoadContent(std::move(operators), *resources, *file, index, &state, textState);
     } catch (const CZelk_Exception&) {
         // As when the form was loaded: what loaded before the fault is drawn.
     }

@@ -108,7 +108,7 @@ void Page::LoadContent(AcroForm* form)
                 m_resources->Load(held.get());
             }
             if (PDFObject* contents = m_page->GetContents()) {
-                // Read only to build the elements: the operators go when the load ends.
+                // Read only to build the elements: each operator goes once it is loaded.
                 OperatorList operators;
                 // A damaged operator is left out and the operators around it are loaded all the
                 // same, so that the page shows what the damage spares; the page counts as
@@ -121,7 +121,7 @@ void Page::LoadContent(AcroForm* form)
                 }
                 int32_t index = 0;
                 try {
-                    m_elements.LoadContent(operators, *m_resources, *file, index, nullptr, nullptr,
+                    m_elements.LoadContent(std::move(operators), *m_resources, *file, index, nullptr, nullptr,
                                            t_loadDevice);
                 } catch (...) {
                     // What loaded stays, and the page's headers and footers are still found.

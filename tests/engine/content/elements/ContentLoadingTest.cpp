@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
@@ -363,6 +365,53 @@ TEST_P(ContentLoading, TreeAndState)
     const std::string state = StateText(context, page.root);
     for (const std::string& piece : c.state)
         EXPECT_NE(state.find(piece + ";"), std::string::npos) << piece << " not in: " << state;
+}
+
+// A list given to the loader is emptied operator by operator as it loads, and the tree it leaves
+// is the one a list the caller keeps gives.
+void ExpectATakenListLoadsAsAKeptOne(const std::filesystem::path& pdf, const char* content)
+{
+    LoadedContentPage page(pdf);
+    auto load = [&](PageElementSequence& root, auto&& operators) {
+        int32_t index = 0;
+        try {
+            root.LoadContent(std::forward<decltype(operators)>(operators), *page.resources, page.open->file,
+                             index);
+        } catch (const CZelk_Exception&) {
+        }
+        return index;
+    };
+    const OperatorList kept = Parse(content);
+    PageElementSequence fromKept;
+    const int32_t keptEnd = load(fromKept, kept);
+    OperatorList taken = Parse(content);
+    PageElementSequence fromTaken;
+    EXPECT_EQ(load(fromTaken, std::move(taken)), keptEnd);
+    EXPECT_EQ(TreeText(fromTaken), TreeText(fromKept));
+    ASSERT_EQ(taken.Count(), kept.Count());
+    for (int32_t i = 0; i < taken.Count(); ++i) {
+        EXPECT_TRUE(kept.At(i)) << i;
+        EXPECT_FALSE(taken.At(i)) << i;
+    }
+}
+
+TEST_P(ContentLoading, ATakenListLoadsTheSameTreeAndKeepsNoOperator)
+{
+    ExpectATakenListLoadsAsAKeptOne(*s_folder / "page.pdf", GetParam().content);
+}
+
+TEST(ContentLoadingErrors, ATakenListDropsTheOperatorsThatFailToo)
+{
+    ScratchFolder folder("content-taken");
+    WriteFile(folder / "page.pdf", ContentPagePdf(ResourcePage()));
+    // A BT inside a text object and an ET outside one (each failing), also inside blocks whose EMC
+    // comes after them, and a colour space the resources lack.
+    for (const char* content : {"BT BT /F1 10 Tf (a) Tj ET ET 0 0 1 1 re f",
+                                "/A BMC /B BMC 0 0 1 1 re f ET EMC /F1 10 Tf (x) Tj EMC EMC 2 2 3 3 re f",
+                                "/Missing cs 0 0 1 1 re f /A BMC BT BT ET EMC"}) {
+        SCOPED_TRACE(content);
+        ExpectATakenListLoadsAsAKeptOne(folder / "page.pdf", content);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContentLoading, ::testing::ValuesIn(kCases),

@@ -138,6 +138,28 @@ TEST(PathElements, TheRoomCountedForAPathHoldsEveryPointItAdds)
     }
 }
 
+TEST(PathElements, TheDrawingPathIsKeptFromTheSecondUseUntilTheStepsChange)
+{
+    StateDocument document;
+    const auto image = PathOf(document.DefaultState(), "0 0 m 10 0 l 10 10 l");
+    const std::shared_ptr<const Path> first = image->GetDrawingPath(Path::kFillWinding, false);
+    const std::shared_ptr<const Path> second = image->GetDrawingPath(Path::kFillWinding, false);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(image->GetDrawingPath(Path::kFillWinding, false), second);
+    EXPECT_EQ(first->GetElements().size(), 3u);
+    EXPECT_EQ(second->GetElements().size(), 3u);
+    // Another fill mode and closing have paths of their own, kept once the image has been used.
+    const std::shared_ptr<const Path> closed = image->GetDrawingPath(Path::kFillAlternate, true);
+    EXPECT_EQ(closed->GetFillMode(), Path::kFillAlternate);
+    EXPECT_EQ(image->GetDrawingPath(Path::kFillAlternate, true), closed);
+    EXPECT_EQ(image->GetDrawingPath(Path::kFillWinding, false), second);
+    // A new step drops what was kept.
+    image->AddSubpathElement(std::make_unique<CPE_Line>(0.0f, 10.0f));
+    const std::shared_ptr<const Path> grown = image->GetDrawingPath(Path::kFillWinding, false);
+    EXPECT_EQ(grown->GetElements().size(), 4u);
+    EXPECT_EQ(image->GetDrawingPath(Path::kFillWinding, false), grown);
+}
+
 TEST(PathElements, BoundsHoldTheControlPointsUnderTheCtm)
 {
     StateDocument document;

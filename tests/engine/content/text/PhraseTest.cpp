@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -430,6 +431,34 @@ TEST(PhraseMemory, RunsMadeOnOneThreadAndDroppedOnAnotherAreWholeAndFreedOnce)
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again.get()), memory);
 #endif
     EXPECT_EQ(again->GetSymbolCount(), 2);
+}
+
+TEST(PhraseMemory, ThreadsAskingForOutlinesAtOnceGetTheRunsOwnPathAndItIsKept)
+{
+    TextPage page("BT /F2 10 Tf (ABC) Tj (DE) Tj 20 0 Td (F) Tj ET");
+    const TextObject& text = page.Text();
+    std::vector<int32_t> figures;
+    for (int32_t i = 0; i < text.Count(); ++i)
+        figures.push_back(text.At(i)->GetTextPath()->GetFigureCount());
+    std::vector<std::thread> threads;
+    std::atomic<int32_t> wrong{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round)
+                for (int32_t i = 0; i < text.Count(); ++i)
+                    if (text.At(i)->GetTextPath()->GetFigureCount() != figures[static_cast<size_t>(i)])
+                        ++wrong;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // A copy builds its own, equal to the run's; each keeps the one it built.
+    const std::unique_ptr<CPhrase> copy = text.At(0)->CopyConstruct();
+    const std::shared_ptr<const Path> own = copy->GetTextPath();
+    EXPECT_NE(own, text.At(0)->GetTextPath());
+    EXPECT_EQ(own->GetFigureCount(), figures[0]);
+    EXPECT_EQ(copy->GetTextPath(), own);
+    EXPECT_EQ(text.At(1)->GetTextPath(), text.At(1)->GetTextPath());
 }
 
 TEST(PhraseCodes, CompositeCodesFollowTheCodespaceWidths)
