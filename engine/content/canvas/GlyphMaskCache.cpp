@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/content/canvas/OutlineRaster.h"
@@ -54,7 +57,7 @@ constexpr size_t kThreadMaskBytes = 2048;
 
 GlyphMaskRef RefOf(const GlyphMask& mask)
 {
-    return {mask.bytes.empty() ? nullptr : mask.bytes.data(),
+    return {mask.ByteCount() == 0 ? nullptr : mask.Data(),
             mask.width,
             mask.height,
             mask.stride,
@@ -65,31 +68,53 @@ GlyphMaskRef RefOf(const GlyphMask& mask)
 
 } // namespace
 
+GlyphMaskPtr GlyphMask::Make(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        width = height = 0;
+    // Within a mask's largest size, so that the sizes fit their fields.
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (count > static_cast<size_t>(GlyphMaskCache::kMaxMaskPixels) || width > UINT16_MAX ||
+        height > UINT16_MAX)
+        throw std::length_error("glyph mask too large");
+    void* block = ::operator new(sizeof(GlyphMask) + count);
+    auto* mask = new (block) GlyphMask;
+    mask->width = static_cast<uint16_t>(width);
+    mask->height = static_cast<uint16_t>(height);
+    mask->stride = static_cast<uint16_t>(width);
+    std::memset(mask->Data(), 0, count);
+    return GlyphMaskPtr(mask);
+}
+
+void GlyphMask::Free(GlyphMask* mask)
+{
+    mask->~GlyphMask();
+    ::operator delete(static_cast<void*>(mask));
+}
+
 struct GlyphMaskCache::ThreadTable
 {
-    // What a look-up reads: the key and the mask as drawn, one cache line. A slot is empty while
-    // its key's outline is null (no such key is ever looked up).
-    struct alignas(64) Slot
+    // What a look-up reads first: the high half of its key's hash, the length of its mask's bytes
+    // (for prefetching them) and the mask, which holds the key itself; the two slots of a set
+    // share a cache line. A slot is empty while its mask is null.
+    struct Slot
     {
-        Key key;
-        GlyphMaskRef mask;
+        uint32_t tag = 0;
+        uint32_t length = 0;
+        GlyphMaskPtr mask;
     };
-    static_assert(sizeof(Slot) == 64);
-    // What keeps a slot's outline and mask alive, touched only when the slot changes.
-    struct Owners
-    {
-        std::shared_ptr<const Path> outline; // keeps the key's address from being reused
-        std::shared_ptr<const GlyphMask> mask;
-    };
-    // The set of the key of this hash (the shards take the hash's low bits).
+    static_assert(sizeof(Slot) == 16);
+    static uint32_t TagOf(size_t hash) { return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32); }
+    // The set of the key of this hash (the shards take the hash's low bits, the tag its high half).
     static size_t SetOf(size_t hash) { return (hash / kShardCount) % kThreadSets; }
     // The slot holding the key, or -1.
     std::ptrdiff_t SlotOf(const Key& key, size_t hash) const
     {
         const size_t set = SetOf(hash);
+        const uint32_t tag = TagOf(hash);
         for (size_t way = 0; way < 2; ++way) {
             const Slot& slot = slots[2 * set + way];
-            if (slot.key.outline && slot.key == key)
+            if (slot.tag == tag && slot.mask && Holds(*slot.mask, key))
                 return static_cast<std::ptrdiff_t>(2 * set + way);
         }
         return -1;
@@ -104,24 +129,17 @@ struct GlyphMaskCache::ThreadTable
     }
     void Empty()
     {
-        slots.fill({});
-        for (Owners& owner : owners)
-            owner = {};
+        for (Slot& slot : slots)
+            slot = {};
         held.reset();
     }
     uint64_t generation = 0;
-    std::array<Slot, kThreadSlots> slots; // set i is slots 2i and 2i + 1
-    std::array<Owners, kThreadSlots> owners;
-    std::array<uint8_t, kThreadSets> lastUsed{}; // the way of each set used last
-    std::shared_ptr<const GlyphMask> held;       // the last mask found too large for a slot
+    alignas(64) std::array<Slot, kThreadSlots> slots; // set i is slots 2i and 2i + 1
+    std::array<uint8_t, kThreadSets> lastUsed{};      // the way of each set used last
+    GlyphMaskPtr held;                                // the last mask found too large for a slot
     // What a shard's eviction hand takes while its lock is held, freed once it is left (kept
     // empty, with room for a few, so that a look-up adding a mask allocates nothing for it).
-    struct Evicted
-    {
-        std::shared_ptr<const Path> outline;
-        std::shared_ptr<const GlyphMask> mask;
-    };
-    std::vector<Evicted> evicted;
+    std::vector<GlyphMaskPtr> evicted;
 
     ThreadTable() { evicted.reserve(8); }
 };
@@ -159,11 +177,12 @@ const GlyphMaskCache::Entry* GlyphMaskCache::Table::Find(const Key& key, uint64_
     if (!buckets)
         return nullptr;
     // At most three quarters of the buckets are taken: the search meets an empty one.
-    for (uint32_t i = ProbeOf(hash) & bucketMask;; i = (i + 1) & bucketMask) {
+    const uint32_t probe = ProbeOf(hash);
+    for (uint32_t i = probe & bucketMask;; i = (i + 1) & bucketMask) {
         const Bucket& bucket = buckets[i];
-        if (!bucket.outline)
+        if (!bucket.mask)
             return nullptr;
-        if (bucket.Holds(key))
+        if (bucket.probe == probe && Holds(*bucket.mask, key))
             return &entries[bucket.entry];
     }
 }
@@ -171,18 +190,19 @@ const GlyphMaskCache::Entry* GlyphMaskCache::Table::Find(const Key& key, uint64_
 void GlyphMaskCache::Table::Place(uint32_t probe, const Bucket& bucket)
 {
     uint32_t i = probe & bucketMask;
-    while (buckets[i].outline)
+    while (buckets[i].mask)
         i = (i + 1) & bucketMask;
     buckets[i] = bucket;
 }
 
-GlyphMaskCache::Entry& GlyphMaskCache::Table::Add(const Key& key, uint64_t hash)
+GlyphMaskCache::Entry& GlyphMaskCache::Table::Add(GlyphMaskPtr mask, uint64_t hash)
 {
     const uint32_t index = firstFree;
     Entry& entry = entries[index];
     firstFree = entry.next;
     entry.probe = ProbeOf(hash);
-    Place(entry.probe, {key.outline, key.matrix, key.subX, key.subY, index});
+    Place(entry.probe, {mask.get(), entry.probe, index});
+    entry.mask = std::move(mask);
     if (hand == kNone) {
         entry.prev = entry.next = hand = index;
     } else {
@@ -196,18 +216,17 @@ GlyphMaskCache::Entry& GlyphMaskCache::Table::Add(const Key& key, uint64_t hash)
     return entry;
 }
 
-void GlyphMaskCache::Table::EvictHand(std::shared_ptr<const Path>& outline,
-                                      std::shared_ptr<const GlyphMask>& mask)
+void GlyphMaskCache::Table::EvictHand(GlyphMaskPtr& mask)
 {
     const uint32_t index = hand;
     Entry& entry = entries[index];
     uint32_t i = entry.probe & bucketMask;
-    while (!buckets[i].outline || buckets[i].entry != index)
+    while (!buckets[i].mask || buckets[i].entry != index)
         i = (i + 1) & bucketMask;
     // The buckets after the emptied one, up to the next empty bucket, move back into it when
     // their search starts at or before it.
-    for (uint32_t j = (i + 1) & bucketMask; buckets[j].outline; j = (j + 1) & bucketMask) {
-        const uint32_t home = entries[buckets[j].entry].probe & bucketMask;
+    for (uint32_t j = (i + 1) & bucketMask; buckets[j].mask; j = (j + 1) & bucketMask) {
+        const uint32_t home = buckets[j].probe & bucketMask;
         if (((j - home) & bucketMask) >= ((j - i) & bucketMask)) {
             buckets[i] = buckets[j];
             i = j;
@@ -221,7 +240,6 @@ void GlyphMaskCache::Table::EvictHand(std::shared_ptr<const Path>& outline,
         entries[entry.next].prev = entry.prev;
         hand = entry.next;
     }
-    outline = std::move(entry.outline);
     mask = std::move(entry.mask);
     entry.used.store(false, std::memory_order_relaxed);
     entry.next = firstFree;
@@ -235,9 +253,7 @@ void GlyphMaskCache::Table::MoveInto(Table& larger)
     for (uint32_t i = 0; i < capacity; ++i) {
         Entry& from = entries[i];
         Entry& to = larger.entries[i];
-        to.outline = std::move(from.outline);
         to.mask = std::move(from.mask);
-        to.bytes = from.bytes;
         to.probe = from.probe;
         to.prev = from.prev;
         to.next = from.next;
@@ -246,8 +262,8 @@ void GlyphMaskCache::Table::MoveInto(Table& larger)
     larger.entries[larger.capacity - 1].next = firstFree;
     larger.firstFree = capacity;
     for (uint32_t i = 0; i <= bucketMask && buckets; ++i)
-        if (buckets[i].outline)
-            larger.Place(entries[buckets[i].entry].probe, buckets[i]);
+        if (buckets[i].mask)
+            larger.Place(buckets[i].probe, buckets[i]);
     larger.count = count;
     larger.hand = hand;
 }
@@ -365,8 +381,8 @@ GlyphMaskCache::Key GlyphMaskCache::KeyOf(const Path* outline, const Matrix2x2& 
     return {outline, matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
 }
 
-std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline,
-                                                     const Matrix2x2& matrix, int subX, int subY)
+GlyphMaskPtr GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix,
+                                 int subX, int subY)
 {
     if (!outline)
         return nullptr;
@@ -374,7 +390,7 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
     const size_t hash = HashOf(key.outline, MatrixHashOf(key.matrix), key.subX, key.subY);
     ThreadTable& table = TableOfThisThread();
     if (const std::ptrdiff_t slot = table.Use(key, hash); slot >= 0)
-        return table.owners[static_cast<size_t>(slot)].mask;
+        return table.slots[static_cast<size_t>(slot)].mask;
     return FindShared(outline, key, hash, table);
 }
 
@@ -392,25 +408,29 @@ GlyphMaskCache::RunLookup::RunLookup(GlyphMaskCache& cache, const Matrix2x2& mat
 
 void GlyphMaskCache::RunLookup::PrefetchEntry(size_t hash) const
 {
-    const size_t set = ThreadTable::SetOf(hash);
-    __builtin_prefetch(&m_table.slots[2 * set]);
-    __builtin_prefetch(&m_table.slots[2 * set + 1]);
+    __builtin_prefetch(&m_table.slots[2 * ThreadTable::SetOf(hash)]);
 }
 
 void GlyphMaskCache::RunLookup::PrefetchBytes(const Path* outline, int subX, int subY, size_t hash) const
 {
     if (!outline)
         return;
-    const std::ptrdiff_t slot = m_table.SlotOf(KeyOf(outline, m_matrix, subX, subY), hash);
-    if (slot < 0)
+    // The slot whose tag is the key's, most likely the key's own (the key itself is in the mask,
+    // which is what is to be loaded).
+    const size_t set = ThreadTable::SetOf(hash);
+    const uint32_t tag = ThreadTable::TagOf(hash);
+    for (size_t way = 0; way < 2; ++way) {
+        const ThreadTable::Slot& slot = m_table.slots[2 * set + way];
+        if (slot.tag != tag || !slot.mask)
+            continue;
+        // A table's masks are small (kThreadMaskBytes at most): every line of one, its record first.
+        const auto* block = reinterpret_cast<const char*>(slot.mask.get());
+        const size_t length = sizeof(GlyphMask) + slot.length;
+        for (size_t offset = 0; offset < length; offset += 64)
+            __builtin_prefetch(block + offset);
+        __builtin_prefetch(block + length - 1);
         return;
-    const GlyphMaskRef& mask = m_table.slots[static_cast<size_t>(slot)].mask;
-    if (!mask.bytes)
-        return;
-    // A table's masks are small (kThreadMaskBytes at most): every line of one.
-    const size_t length = static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height);
-    for (size_t offset = 0; offset < length; offset += 64)
-        __builtin_prefetch(mask.bytes + offset);
+    }
 }
 
 GlyphMaskRef GlyphMaskCache::RunLookup::Find(const std::shared_ptr<const Path>& outline, int subX, int subY,
@@ -420,33 +440,32 @@ GlyphMaskRef GlyphMaskCache::RunLookup::Find(const std::shared_ptr<const Path>& 
         return {};
     const Key key = KeyOf(outline.get(), m_matrix, subX, subY);
     if (const std::ptrdiff_t slot = m_table.Use(key, hash); slot >= 0)
-        return m_table.slots[static_cast<size_t>(slot)].mask;
+        return RefOf(*m_table.slots[static_cast<size_t>(slot)].mask);
     return RefOf(*m_cache.FindShared(outline, key, hash, m_table));
 }
 
-const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>& outline,
-                                                                   const Key& key, size_t hash,
-                                                                   ThreadTable& table)
+const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>& outline, const Key& key,
+                                               size_t hash, ThreadTable& table)
 {
     const size_t set = ThreadTable::SetOf(hash);
     // Kept in a slot of the set (the way not used last) or, when large, held until the next
     // look-up; what the slot held before is freed here, outside any lock.
-    const auto remember =
-        [&](std::shared_ptr<const GlyphMask> mask) -> const std::shared_ptr<const GlyphMask>& {
-        if (mask->bytes.size() > kThreadMaskBytes) {
+    const auto remember = [&](GlyphMaskPtr mask) -> const GlyphMaskPtr& {
+        const size_t length = mask->ByteCount();
+        if (length > kThreadMaskBytes) {
             table.held = std::move(mask);
             return table.held;
         }
         const size_t way = 1u - table.lastUsed[set];
-        table.slots[2 * set + way] = {key, RefOf(*mask)};
-        ThreadTable::Owners& owners = table.owners[2 * set + way];
-        owners.outline = outline;
-        owners.mask = std::move(mask);
+        ThreadTable::Slot& slot = table.slots[2 * set + way];
+        slot.tag = ThreadTable::TagOf(hash);
+        slot.length = static_cast<uint32_t>(length);
+        slot.mask = std::move(mask);
         table.lastUsed[set] = static_cast<uint8_t>(way);
-        return owners.mask;
+        return slot.mask;
     };
     Shard& shard = m_shards[hash % m_shardCount];
-    std::shared_ptr<const GlyphMask> cached;
+    GlyphMaskPtr cached;
     bool full = false;
     uint32_t bucketCount = 0; // of the shard's table, when it is full
     {
@@ -467,7 +486,15 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
         return remember(std::move(cached));
     // Made outside the lock; two threads missing the same glyph at once both make it and the
     // second finds the first's entry below.
-    std::shared_ptr<const GlyphMask> mask = Rasterise(*outline, key.matrix, key.subX, key.subY);
+    GlyphMaskPtr mask = Rasterise(*outline, key.matrix, key.subX, key.subY);
+    {
+        // Not shared yet: the key is written before any other thread can see the mask.
+        GlyphMask& made = *mask.Mutable();
+        made.m_outline = outline;
+        made.m_matrix = key.matrix;
+        made.m_subX = key.subX;
+        made.m_subY = key.subY;
+    }
     const size_t bytes = CountedBytes(*mask);
     if (bytes > m_shardBudget) {
         table.held = std::move(mask);
@@ -480,7 +507,7 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
     Table larger;
     // The owners the ledger picks to make room are called once the shard's lock is left.
     BitmapLedger::Evictions evictions;
-    std::vector<ThreadTable::Evicted>& evicted = table.evicted;
+    std::vector<GlyphMaskPtr>& evicted = table.evicted;
     for (;;) {
         if (full)
             larger = Table(std::max(kFirstBucketCount, 2 * bucketCount));
@@ -499,10 +526,7 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
             shard.table.MoveInto(larger);
             std::swap(shard.table, larger);
         }
-        Entry& entry = shard.table.Add(key, hash);
-        entry.outline = outline;
-        entry.mask = mask;
-        entry.bytes = static_cast<uint32_t>(bytes);
+        shard.table.Add(mask, hash);
         shard.bytes += bytes;
         // The hand sweeps the ring: a used entry is passed over once (its mark cleared), an
         // unused one evicted. Nothing marks entries while the lock is held exclusively, so a
@@ -513,9 +537,8 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
                 shard.table.PassHand();
                 continue;
             }
-            shard.bytes -= front.bytes;
-            ThreadTable::Evicted& gone = evicted.emplace_back();
-            shard.table.EvictHand(gone.outline, gone.mask);
+            shard.bytes -= CountedBytes(*front.mask);
+            shard.table.EvictHand(evicted.emplace_back());
         }
         CountShardLocked(hash % m_shardCount, evictions);
         break;
@@ -526,19 +549,20 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
 
 size_t GlyphMaskCache::CountedBytes(const GlyphMask& mask)
 {
-    // A mask's record is made with its control block (two counts and a table pointer).
-    constexpr size_t kRecordBytes = AllocatedBytes(sizeof(GlyphMask) + 16);
     // The entry's share of its shard's arrays: its entry and four thirds of a bucket, the entries
     // being between half and wholly taken (three quarters on the mean) from one growth to the
     // next.
     constexpr size_t kTableShare = (sizeof(Entry) + sizeof(Bucket) * 4 / 3) * 4 / 3;
-    return AllocatedBytes(mask.bytes.capacity()) + kRecordBytes + kTableShare;
+    return AllocatedBytes(mask.BlockBytes()) + kTableShare;
 }
 
-std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix,
-                                                           int subX, int subY)
+GlyphMaskPtr GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix, int subX, int subY)
 {
-    auto mask = std::make_shared<GlyphMask>();
+    const auto nothing = [](bool tooLarge) {
+        GlyphMaskPtr mask = GlyphMask::Make(0, 0);
+        mask.Mutable()->tooLarge = tooLarge;
+        return mask;
+    };
     const double a = matrix[0], b = matrix[1], c = matrix[2], d = matrix[3];
     const double offsetX = static_cast<double>(subX) / kSubpixelSteps;
     const double offsetY = static_cast<double>(subY) / kSubpixelSteps;
@@ -553,43 +577,35 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, 
         minY = y < minY ? y : minY, maxY = y > maxY ? y : maxY;
     }
     if (!(minX <= maxX && minY <= maxY))
-        return mask; // no points (or no finite ones): nothing to cover
+        return nothing(false); // no points (or no finite ones): nothing to cover
     const double limit = std::sqrt(static_cast<double>(kMaxMaskPixels));
-    if (maxX - minX > limit || maxY - minY > limit) {
-        mask->tooLarge = true;
-        return mask;
-    }
+    if (maxX - minX > limit || maxY - minY > limit)
+        return nothing(true);
     // Whole pixels around the box; antialiasing colours only pixels the outline touches.
     const int left = static_cast<int>(std::floor(minX));
     const int top = static_cast<int>(std::floor(minY));
     const int width = static_cast<int>(std::ceil(maxX)) - left + 1;
     const int height = static_cast<int>(std::ceil(maxY)) - top + 1;
-    if (static_cast<int64_t>(width) * height > kMaxMaskPixels) {
-        mask->tooLarge = true;
-        return mask;
-    }
+    if (static_cast<int64_t>(width) * height > kMaxMaskPixels)
+        return nothing(true);
     const double determinant = a * d - b * c;
     if (!std::isfinite(determinant) || determinant == 0.0)
-        return mask;
-    const int stride = (width + 3) & ~3; // cairo's A8 stride: rows of whole 32-bit words
-    mask->bytes.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+        return nothing(false);
+    // Rows as wide as the mask: the compositing reads no further, and a drawing left to cairo
+    // copies the mask into rows of whole 32-bit words first.
+    GlyphMaskPtr mask = GlyphMask::Make(width, height);
+    GlyphMask& made = *mask.Mutable();
     const std::array<double, 6> toMask{a, b, c, d, offsetX - left, offsetY - top};
-    switch (RasteriseOutline(outline, toMask, mask->bytes.data(), width, height, stride)) {
+    switch (RasteriseOutline(outline, toMask, made.Data(), width, height, width)) {
     case OutlineRaster::Done:
         break;
     case OutlineRaster::TooComplex:
-        mask->bytes.clear();
-        mask->tooLarge = true;
-        return mask;
+        return nothing(true);
     case OutlineRaster::Failed:
-        mask->bytes.clear();
-        return mask;
+        return nothing(false);
     }
-    mask->width = width;
-    mask->height = height;
-    mask->stride = stride;
-    mask->left = left;
-    mask->top = top;
+    made.left = left;
+    made.top = top;
     return mask;
 }
 

@@ -2,7 +2,7 @@
 
 // GlyphMaskCache: glyph outlines rasterised once as A8 coverage masks, so that text is painted by
 // compositing the fill colour through a mask instead of filling the outline at every draw. A mask
-// is made for one outline (a font's cached glyph path, which the entry keeps alive so that its
+// is made for one outline (a font's cached glyph path, which the mask keeps alive so that its
 // address stays its identity), one 2×2 device matrix and a subpixel offset. The cache is
 // shared by every thread and bounded in bytes; masks not used since the eviction hand last passed
 // them go first (a clock, which look-ups only mark, so that they share a shard's lock). Masks
@@ -18,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/content/canvas/BitmapLedger.h"
@@ -26,20 +28,108 @@ namespace Zelk {
 
 class Path;
 
-// The coverage of one glyph: width × height bytes in rows of stride bytes (cairo's A8 layout),
-// whose top-left pixel lies at (left, top) from the device pixel the glyph's origin falls in.
-// An empty mask covers nothing; tooLarge says the glyph is too big for a mask and is to be filled
-// as an outline.
-struct GlyphMask
+class GlyphMask;
+
+// Shares one glyph mask, as a shared_ptr would, by a count held in the mask itself: a mask is one
+// block of the heap, its record and its bytes together.
+class GlyphMaskPtr
 {
-    std::vector<uint8_t> bytes;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-    int left = 0;
-    int top = 0;
-    bool tooLarge = false;
+public:
+    GlyphMaskPtr() = default;
+    GlyphMaskPtr(std::nullptr_t) {}
+    GlyphMaskPtr(const GlyphMaskPtr& other);
+    GlyphMaskPtr(GlyphMaskPtr&& other) noexcept : m_mask(std::exchange(other.m_mask, nullptr)) {}
+    GlyphMaskPtr& operator=(const GlyphMaskPtr& other);
+    GlyphMaskPtr& operator=(GlyphMaskPtr&& other) noexcept;
+    ~GlyphMaskPtr() { reset(); }
+
+    const GlyphMask* get() const { return m_mask; }
+    const GlyphMask& operator*() const { return *m_mask; }
+    const GlyphMask* operator->() const { return m_mask; }
+    explicit operator bool() const { return m_mask != nullptr; }
+    bool operator==(const GlyphMaskPtr& other) const = default;
+    void reset();
+    void swap(GlyphMaskPtr& other) noexcept { std::swap(m_mask, other.m_mask); }
+
+private:
+    friend class GlyphMask;
+    friend class GlyphMaskCache;
+    // Takes over one count of the mask.
+    explicit GlyphMaskPtr(GlyphMask* mask) : m_mask(mask) {}
+    GlyphMask* Mutable() const { return m_mask; }
+    GlyphMask* m_mask = nullptr;
 };
+
+// The coverage of one glyph: width × height bytes in rows of stride bytes (which is the width:
+// no row is padded), whose top-left pixel lies at (left, top) from the device pixel the glyph's
+// origin falls in. An empty mask covers nothing; tooLarge says the glyph is too big for a mask
+// and is to be filled as an outline. A mask the cache made also holds the key it was made for
+// (its outline kept alive, so that the outline's address stays the key's), which the cache's
+// indexes compare instead of holding keys of their own.
+class GlyphMask
+{
+public:
+    GlyphMask(const GlyphMask&) = delete;
+    GlyphMask& operator=(const GlyphMask&) = delete;
+
+    // A mask of width × height coverage bytes, all zero (none when either is zero).
+    static GlyphMaskPtr Make(int width, int height);
+
+    // The coverage bytes, empty when the mask covers nothing.
+    std::span<const uint8_t> Bytes() const { return {Data(), ByteCount()}; }
+    size_t ByteCount() const { return static_cast<size_t>(stride) * height; }
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    uint8_t* Data() { return reinterpret_cast<uint8_t*>(this + 1); }
+    // What the mask takes from the heap as requested (its record and bytes in one block).
+    size_t BlockBytes() const { return sizeof(GlyphMask) + ByteCount(); }
+
+    int32_t left = 0;
+    int32_t top = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t stride = 0;
+    bool tooLarge = false;
+
+private:
+    friend class GlyphMaskPtr;
+    friend class GlyphMaskCache;
+    GlyphMask() = default;
+    ~GlyphMask() = default;
+    // Ends the mask and frees its block (its last count gone).
+    static void Free(GlyphMask* mask);
+
+    mutable std::atomic<uint32_t> m_count{1};
+    // The key of a mask the cache made (see GlyphMaskCache::Key).
+    uint8_t m_subX = 0;
+    uint8_t m_subY = 0;
+    std::array<float, 4> m_matrix{};
+    std::shared_ptr<const Path> m_outline;
+};
+
+inline GlyphMaskPtr::GlyphMaskPtr(const GlyphMaskPtr& other) : m_mask(other.m_mask)
+{
+    if (m_mask)
+        m_mask->m_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline GlyphMaskPtr& GlyphMaskPtr::operator=(const GlyphMaskPtr& other)
+{
+    GlyphMaskPtr(other).swap(*this);
+    return *this;
+}
+
+inline GlyphMaskPtr& GlyphMaskPtr::operator=(GlyphMaskPtr&& other) noexcept
+{
+    GlyphMaskPtr(std::move(other)).swap(*this);
+    return *this;
+}
+
+inline void GlyphMaskPtr::reset()
+{
+    if (GlyphMask* mask = std::exchange(m_mask, nullptr);
+        mask && mask->m_count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        GlyphMask::Free(mask);
+}
 
 // A mask as a look-up hands it to a drawing: its bytes (null when it covers nothing) stay valid
 // until the calling thread's next look-up or Clear, in this cache or another (a thread's table
@@ -85,8 +175,7 @@ public:
     // The mask of the outline under the matrix at the subpixel offset (subX, subY), each in
     // steps of 1 / kSubpixelSteps pixel from 0 to kSubpixelSteps − 1, made now (outside the lock) when it is
     // not cached.
-    std::shared_ptr<const GlyphMask> Get(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix,
-                                         int subX, int subY);
+    GlyphMaskPtr Get(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix, int subX, int subY);
 
     class RunLookup;
 
@@ -97,8 +186,7 @@ public:
 
     // Rasterises the outline (by its own fill rule, antialiased) with the device matrix
     // (a, b, c, d, subX / steps, subY / steps) into a mask just covering it.
-    static std::shared_ptr<const GlyphMask> Rasterise(const Path& outline, const Matrix2x2& matrix, int subX,
-                                                      int subY);
+    static GlyphMaskPtr Rasterise(const Path& outline, const Matrix2x2& matrix, int subX, int subY);
 
     // Bytes and masks held now in the shared shards (for tests and benchmarks).
     size_t GetByteCount() const;
@@ -133,16 +221,21 @@ private:
     static size_t CountedBytes(const GlyphMask& mask);
     // The mask of a key not in the thread's table, from the shards or made now, left in the
     // table (or held by it until the next look-up when too large for a slot).
-    const std::shared_ptr<const GlyphMask>& FindShared(const std::shared_ptr<const Path>& outline,
-                                                       const Key& key, size_t hash, ThreadTable& table);
+    const GlyphMaskPtr& FindShared(const std::shared_ptr<const Path>& outline, const Key& key, size_t hash,
+                                   ThreadTable& table);
+
+    // Whether the mask was made for the key.
+    static bool Holds(const GlyphMask& mask, const Key& key)
+    {
+        return mask.m_outline.get() == key.outline && mask.m_matrix == key.matrix &&
+               mask.m_subX == key.subX && mask.m_subY == key.subY;
+    }
 
     // A mask kept in a shard, at a fixed place in the shard's array of entries: entries in use
     // form a ring in the order the eviction hand meets them, free ones a chain.
     struct Entry
     {
-        std::shared_ptr<const Path> outline; // keeps the key's address from being reused
-        std::shared_ptr<const GlyphMask> mask;
-        uint32_t bytes = 0; // as counted in the shard's bytes
+        GlyphMaskPtr mask;  // which holds the key's outline, keeping its address from being reused
         uint32_t probe = 0; // where the search for its key's bucket starts (from the hash's high half)
         uint32_t prev = 0;  // the ring's neighbours (unused while free)
         uint32_t next = 0;  // in the ring, or the next free entry
@@ -150,19 +243,14 @@ private:
         // which holds it exclusively: a mask used since the hand last passed it stays a round more.
         mutable std::atomic<bool> used{false};
     };
-    // A place of a shard's open-addressing index: a key and its entry, two to a cache line, so
-    // that a look-up compares keys without leaving the index. Empty while outline is null.
+    // A place of a shard's open-addressing index: its entry's mask (whose key a look-up compares
+    // once the probes agree) and where its search starts, four to a cache line. Empty while mask
+    // is null.
     struct Bucket
     {
-        const Path* outline = nullptr;
-        Matrix2x2 matrix{};
-        uint8_t subX = 0;
-        uint8_t subY = 0;
+        const GlyphMask* mask = nullptr;
+        uint32_t probe = 0;
         uint32_t entry = 0;
-        bool Holds(const Key& key) const
-        {
-            return outline == key.outline && matrix == key.matrix && subX == key.subX && subY == key.subY;
-        }
     };
     // A shard's entries and their index, grown (doubled, made outside the lock) when its entries
     // are all taken and never shrunk while the shard holds masks. The buckets are probed
@@ -188,11 +276,11 @@ private:
         uint32_t GetBucketCount() const;
         // The entry of the key, or null.
         const Entry* Find(const Key& key, uint64_t hash) const;
-        // Adds an entry for the key (none there yet, and the table not full) at the back of the
-        // ring, just before the hand.
-        Entry& Add(const Key& key, uint64_t hash);
-        // Takes the hand's entry out of the ring and the index; its owners are moved to the caller.
-        void EvictHand(std::shared_ptr<const Path>& outline, std::shared_ptr<const GlyphMask>& mask);
+        // Adds an entry for the mask, made for a key of this hash (none there yet, and the table
+        // not full), at the back of the ring, just before the hand.
+        Entry& Add(GlyphMaskPtr mask, uint64_t hash);
+        // Takes the hand's entry out of the ring and the index; its mask is moved to the caller.
+        void EvictHand(GlyphMaskPtr& mask);
         // Passes the hand over its entry, which stays a round more (its mark is cleared).
         void PassHand()
         {
