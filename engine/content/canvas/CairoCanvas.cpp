@@ -1138,7 +1138,7 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
                 masks.PrefetchEntry(spots[i + 2].hash);
             if (i + 1 < glyphs.size() && spots[i + 1].placed) {
                 const GlyphSpot& next = spots[i + 1];
-                masks.PrefetchBytes(OutlineOf(glyphs[i + 1]), next.subX, next.subY, next.hash);
+                masks.PrefetchBytes(OutlineOf(glyphs[i + 1]), next.hash);
             }
             if (!OutlineOf(glyph))
                 continue;

@@ -411,7 +411,7 @@ void GlyphMaskCache::RunLookup::PrefetchEntry(size_t hash) const
     __builtin_prefetch(&m_table.slots[2 * ThreadTable::SetOf(hash)]);
 }
 
-void GlyphMaskCache::RunLookup::PrefetchBytes(const Path* outline, int subX, int subY, size_t hash) const
+void GlyphMaskCache::RunLookup::PrefetchBytes(const Path* outline, size_t hash) const
 {
     if (!outline)
         return;
@@ -581,13 +581,19 @@ GlyphMaskPtr GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& mat
     const double limit = std::sqrt(static_cast<double>(kMaxMaskPixels));
     if (maxX - minX > limit || maxY - minY > limit)
         return nothing(true);
-    // Whole pixels around the box; antialiasing colours only pixels the outline touches.
+    // The whole pixels the box touches: the rasteriser gives each pixel the area of it inside the
+    // outline, so that no pixel beyond the box is coloured (a pixel starting at the box's right
+    // or bottom edge has none of it).
     const int left = static_cast<int>(std::floor(minX));
     const int top = static_cast<int>(std::floor(minY));
-    const int width = static_cast<int>(std::ceil(maxX)) - left + 1;
-    const int height = static_cast<int>(std::ceil(maxY)) - top + 1;
-    if (static_cast<int64_t>(width) * height > kMaxMaskPixels)
+    const int width = static_cast<int>(std::ceil(maxX)) - left;
+    const int height = static_cast<int>(std::ceil(maxY)) - top;
+    // Measured with a column and a row more, as masks were once made, so that the same glyphs
+    // are masks and the same ones outlines.
+    if (static_cast<int64_t>(width + 1) * (height + 1) > kMaxMaskPixels)
         return nothing(true);
+    if (width == 0 || height == 0)
+        return nothing(false); // a box without area: no pixel has any of the outline
     const double determinant = a * d - b * c;
     if (!std::isfinite(determinant) || determinant == 0.0)
         return nothing(false);

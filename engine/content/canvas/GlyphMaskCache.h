@@ -352,7 +352,7 @@ public:
     // (PrefetchEntry), and once those have come, the mask's bytes when the table holds it
     // (PrefetchBytes). Neither changes anything.
     void PrefetchEntry(size_t hash) const;
-    void PrefetchBytes(const Path* outline, int subX, int subY, size_t hash) const;
+    void PrefetchBytes(const Path* outline, size_t hash) const;
     // As GlyphMaskCache::Find (null outlines find nothing); hash is HashOf the key.
     GlyphMaskRef Find(const std::shared_ptr<const Path>& outline, int subX, int subY, size_t hash);
 

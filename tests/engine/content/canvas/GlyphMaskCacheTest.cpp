@@ -781,8 +781,8 @@ TEST(GlyphMaskCache, FoundMasksAreTheSharedOnesAndOutliveTheirEntry)
     GlyphMaskCache::RunLookup run(cache, matrix);
     for (const Path* key : {outline.get(), static_cast<const Path*>(nullptr)}) {
         run.PrefetchEntry(run.HashOf(key, 3, 3));
-        run.PrefetchBytes(key, 3, 3, run.HashOf(key, 3, 3));
-        run.PrefetchBytes(key, 0, 1, run.HashOf(key, 0, 1));
+        run.PrefetchBytes(key, run.HashOf(key, 3, 3));
+        run.PrefetchBytes(key, run.HashOf(key, 0, 1));
     }
     EXPECT_EQ(run.Find(outline, 3, 3, run.HashOf(outline.get(), 3, 3)).bytes, lent.bytes);
     EXPECT_EQ(run.Find(nullptr, 3, 3, run.HashOf(nullptr, 3, 3)).bytes, nullptr);
@@ -886,6 +886,28 @@ TEST(GlyphMaskCache, MasksHoldTheCoverageCairosFillGives)
                 ASSERT_FALSE(mask->Bytes().empty());
                 ASSERT_EQ(mask->Bytes().size(), static_cast<size_t>(mask->stride) * mask->height);
                 ASSERT_GE(mask->stride, mask->width);
+                // The mask's box is all the rasteriser colours: drawn again with two pixels more
+                // on every side, the margins stay empty and the box holds the mask's bytes.
+                {
+                    constexpr int kMargin = 2;
+                    constexpr double kStep = 1.0 / GlyphMaskCache::kSubpixelSteps;
+                    const int wide = mask->width + 2 * kMargin, high = mask->height + 2 * kMargin;
+                    std::vector<uint8_t> around(static_cast<size_t>(wide) * high, 0);
+                    ASSERT_EQ(RasteriseOutline(*o.outline,
+                                               {matrix[0], matrix[1], matrix[2], matrix[3],
+                                                subX * kStep - mask->left + kMargin,
+                                                subY * kStep - mask->top + kMargin},
+                                               around.data(), wide, high, wide),
+                              OutlineRaster::Done);
+                    for (int y = 0; y < high; ++y)
+                        for (int x = 0; x < wide; ++x) {
+                            const int mx = x - kMargin, my = y - kMargin;
+                            const bool inside = mx >= 0 && my >= 0 && mx < mask->width && my < mask->height;
+                            ASSERT_EQ(around[static_cast<size_t>(y) * wide + x],
+                                      inside ? mask->Bytes()[static_cast<size_t>(my) * mask->stride + mx] : 0)
+                                << x << "," << y;
+                        }
+                }
                 const std::vector<uint8_t> expected = FilledByCairo(*o.outline, matrix, subX, subY, *mask);
                 int largest = 0;
                 double ours = 0, theirs = 0;
