@@ -68,6 +68,9 @@ GlyphMaskRef RefOf(const GlyphMask& mask)
 
 } // namespace
 
+// A mask's record: its bytes follow it in the same block.
+static_assert(sizeof(GlyphMask) == 56);
+
 GlyphMaskPtr GlyphMask::Make(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -200,8 +203,7 @@ GlyphMaskCache::Entry& GlyphMaskCache::Table::Add(GlyphMaskPtr mask, uint64_t ha
     const uint32_t index = firstFree;
     Entry& entry = entries[index];
     firstFree = entry.next;
-    entry.probe = ProbeOf(hash);
-    Place(entry.probe, {mask.get(), entry.probe, index});
+    Place(ProbeOf(hash), {mask.get(), ProbeOf(hash), index});
     entry.mask = std::move(mask);
     if (hand == kNone) {
         entry.prev = entry.next = hand = index;
@@ -220,8 +222,11 @@ void GlyphMaskCache::Table::EvictHand(GlyphMaskPtr& mask)
 {
     const uint32_t index = hand;
     Entry& entry = entries[index];
-    uint32_t i = entry.probe & bucketMask;
-    while (!buckets[i].mask || buckets[i].entry != index)
+    const GlyphMask& gone = *entry.mask;
+    uint32_t i =
+        ProbeOf(HashOf(gone.m_outline.get(), MatrixHashOf(gone.m_matrix), gone.m_subX, gone.m_subY)) &
+        bucketMask;
+    while (buckets[i].mask != &gone)
         i = (i + 1) & bucketMask;
     // The buckets after the emptied one, up to the next empty bucket, move back into it when
     // their search starts at or before it.
@@ -241,7 +246,6 @@ void GlyphMaskCache::Table::EvictHand(GlyphMaskPtr& mask)
         hand = entry.next;
     }
     mask = std::move(entry.mask);
-    entry.used.store(false, std::memory_order_relaxed);
     entry.next = firstFree;
     firstFree = index;
 }
@@ -254,10 +258,8 @@ void GlyphMaskCache::Table::MoveInto(Table& larger)
         Entry& from = entries[i];
         Entry& to = larger.entries[i];
         to.mask = std::move(from.mask);
-        to.probe = from.probe;
         to.prev = from.prev;
         to.next = from.next;
-        to.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
     larger.entries[larger.capacity - 1].next = firstFree;
     larger.firstFree = capacity;
@@ -473,8 +475,8 @@ const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>
         if (const Entry* entry = shard.table.Find(key, hash)) {
             // Written only when it changes: a flag every thread writes at each look-up would
             // bounce its cache line between them.
-            if (!entry->used.load(std::memory_order_relaxed))
-                entry->used.store(true, std::memory_order_relaxed);
+            if (!entry->mask->m_used.load(std::memory_order_relaxed))
+                entry->mask->m_used.store(true, std::memory_order_relaxed);
             cached = entry->mask;
         } else if (shard.table.IsFull()) {
             full = true;
@@ -533,7 +535,7 @@ const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>
         // whole round ends on an unused entry at the latest.
         while (shard.bytes > m_shardBudget && shard.table.count > 0) {
             const Entry& front = shard.table.entries[shard.table.hand];
-            if (front.used.load(std::memory_order_relaxed)) {
+            if (front.mask->m_used.load(std::memory_order_relaxed)) {
                 shard.table.PassHand();
                 continue;
             }

@@ -102,6 +102,10 @@ private:
     // The key of a mask the cache made (see GlyphMaskCache::Key).
     uint8_t m_subX = 0;
     uint8_t m_subY = 0;
+    // Set by a shard's look-ups, which hold its lock shared; cleared by its eviction hand, which
+    // holds it exclusively: a mask used since the hand last passed it stays a round more. (A mask
+    // is kept by one shard's entry at most.)
+    mutable std::atomic<bool> m_used{false};
     std::array<float, 4> m_matrix{};
     std::shared_ptr<const Path> m_outline;
 };
@@ -233,15 +237,13 @@ private:
 
     // A mask kept in a shard, at a fixed place in the shard's array of entries: entries in use
     // form a ring in the order the eviction hand meets them, free ones a chain.
+    // The mask holds the rest: the key (whose outline it keeps, so that the address is not
+    // reused), whence its bucket's search starts, and its mark of use.
     struct Entry
     {
-        GlyphMaskPtr mask;  // which holds the key's outline, keeping its address from being reused
-        uint32_t probe = 0; // where the search for its key's bucket starts (from the hash's high half)
-        uint32_t prev = 0;  // the ring's neighbours (unused while free)
-        uint32_t next = 0;  // in the ring, or the next free entry
-        // Set by look-ups, which hold the shard's lock shared; cleared by the eviction hand,
-        // which holds it exclusively: a mask used since the hand last passed it stays a round more.
-        mutable std::atomic<bool> used{false};
+        GlyphMaskPtr mask;
+        uint32_t prev = 0; // the ring's neighbours (unused while free)
+        uint32_t next = 0; // in the ring, or the next free entry
     };
     // A place of a shard's open-addressing index: its entry's mask (whose key a look-up compares
     // once the probes agree) and where its search starts, four to a cache line. Empty while mask
@@ -255,7 +257,7 @@ private:
     // A shard's entries and their index, grown (doubled, made outside the lock) when its entries
     // are all taken and never shrunk while the shard holds masks. The buckets are probed
     // linearly, at most three quarters of them taken; an entry's bucket is found again from its
-    // probe, and a bucket emptied pulls back the ones after it that belong before it, so that
+    // mask's key, and a bucket emptied pulls back the ones after it that belong before it, so that
     // no bucket is ever marked deleted.
     struct Table
     {
@@ -284,7 +286,7 @@ private:
         // Passes the hand over its entry, which stays a round more (its mark is cleared).
         void PassHand()
         {
-            entries[hand].used.store(false, std::memory_order_relaxed);
+            entries[hand].mask->m_used.store(false, std::memory_order_relaxed);
             hand = entries[hand].next;
         }
         // Moves the entries, in their order, into a larger empty table (which allocates nothing).
