@@ -156,18 +156,19 @@ uint32_t ProbeOf(uint64_t hash)
     return static_cast<uint32_t>(hash >> 32);
 }
 
-// A shard's first table: room for 12 entries (64 shards of a cache share a page's letters).
+// A shard's first table: room for 12 masks (64 shards of a cache share a page's letters).
 constexpr uint32_t kFirstBucketCount = 16;
+
+// The most a shard holds: fewer masks than its largest table has room for, each counted with at
+// least the heap's block of an empty mask.
+constexpr size_t kMaxShardBytes = size_t{256} << 20;
 
 } // namespace
 
 GlyphMaskCache::Table::Table(uint32_t bucketCount)
-    : buckets(std::make_unique<Bucket[]>(bucketCount)),
-      entries(std::make_unique<Entry[]>(bucketCount / 4 * 3)), bucketMask(bucketCount - 1),
-      capacity(bucketCount / 4 * 3), firstFree(0)
+    : buckets(std::make_unique<Bucket[]>(bucketCount)), bucketMask(bucketCount - 1),
+      capacity(bucketCount / 4 * 3)
 {
-    for (uint32_t i = 0; i < capacity; ++i)
-        entries[i].next = i + 1 < capacity ? i + 1 : kNone;
 }
 
 uint32_t GlyphMaskCache::Table::GetBucketCount() const
@@ -175,99 +176,120 @@ uint32_t GlyphMaskCache::Table::GetBucketCount() const
     return buckets ? bucketMask + 1 : 0;
 }
 
-const GlyphMaskCache::Entry* GlyphMaskCache::Table::Find(const Key& key, uint64_t hash) const
+uint32_t GlyphMaskCache::Table::HomeOf(const Bucket& bucket) const
+{
+    if (bucketMask <= 0xFFFF)
+        return bucket.Tag() & bucketMask;
+    const GlyphMask& mask = *bucket.mask;
+    return ProbeOf(HashOf(mask.m_outline.get(), MatrixHashOf(mask.m_matrix), mask.m_subX, mask.m_subY)) &
+           bucketMask;
+}
+
+const GlyphMaskPtr* GlyphMaskCache::Table::Find(const Key& key, uint64_t hash) const
 {
     if (!buckets)
         return nullptr;
     // At most three quarters of the buckets are taken: the search meets an empty one.
     const uint32_t probe = ProbeOf(hash);
+    const uint32_t tag = probe & 0xFFFF;
     for (uint32_t i = probe & bucketMask;; i = (i + 1) & bucketMask) {
         const Bucket& bucket = buckets[i];
         if (!bucket.mask)
             return nullptr;
-        if (bucket.probe == probe && Holds(*bucket.mask, key))
-            return &entries[bucket.entry];
+        if (bucket.Tag() == tag && Holds(*bucket.mask, key))
+            return &bucket.mask;
     }
 }
 
-void GlyphMaskCache::Table::Place(uint32_t probe, const Bucket& bucket)
+void GlyphMaskCache::Table::Place(GlyphMaskPtr mask, uint32_t probe)
 {
     uint32_t i = probe & bucketMask;
     while (buckets[i].mask)
         i = (i + 1) & bucketMask;
-    buckets[i] = bucket;
-}
-
-GlyphMaskCache::Entry& GlyphMaskCache::Table::Add(GlyphMaskPtr mask, uint64_t hash)
-{
-    const uint32_t index = firstFree;
-    Entry& entry = entries[index];
-    firstFree = entry.next;
-    Place(ProbeOf(hash), {mask.get(), ProbeOf(hash), index});
-    entry.mask = std::move(mask);
+    Bucket& bucket = buckets[i];
+    bucket.mask = std::move(mask);
+    bucket.links = uint64_t{probe & 0xFFFF} << 48;
     if (hand == kNone) {
-        entry.prev = entry.next = hand = index;
+        bucket.SetPrev(i);
+        bucket.SetNext(i);
+        hand = i;
     } else {
-        const uint32_t back = entries[hand].prev;
-        entry.prev = back;
-        entry.next = hand;
-        entries[back].next = index;
-        entries[hand].prev = index;
+        const uint32_t back = buckets[hand].Prev();
+        bucket.SetPrev(back);
+        bucket.SetNext(hand);
+        buckets[back].SetNext(i);
+        buckets[hand].SetPrev(i);
     }
     ++count;
-    return entry;
+}
+
+void GlyphMaskCache::Table::Add(GlyphMaskPtr mask, uint64_t hash)
+{
+    Place(std::move(mask), ProbeOf(hash));
+}
+
+void GlyphMaskCache::Table::MoveBucket(uint32_t from, uint32_t to)
+{
+    Bucket& moved = buckets[to];
+    moved.mask = std::move(buckets[from].mask);
+    moved.links = std::exchange(buckets[from].links, 0);
+    const uint32_t prev = moved.Prev(), next = moved.Next();
+    if (prev == from) {
+        // Alone in the ring.
+        moved.SetPrev(to);
+        moved.SetNext(to);
+    } else {
+        buckets[prev].SetNext(to);
+        buckets[next].SetPrev(to);
+    }
+    if (hand == from)
+        hand = to;
 }
 
 void GlyphMaskCache::Table::EvictHand(GlyphMaskPtr& mask)
 {
-    const uint32_t index = hand;
-    Entry& entry = entries[index];
-    const GlyphMask& gone = *entry.mask;
-    uint32_t i =
-        ProbeOf(HashOf(gone.m_outline.get(), MatrixHashOf(gone.m_matrix), gone.m_subX, gone.m_subY)) &
-        bucketMask;
-    while (buckets[i].mask != &gone)
-        i = (i + 1) & bucketMask;
-    // The buckets after the emptied one, up to the next empty bucket, move back into it when
-    // their search starts at or before it.
-    for (uint32_t j = (i + 1) & bucketMask; buckets[j].mask; j = (j + 1) & bucketMask) {
-        const uint32_t home = buckets[j].probe & bucketMask;
-        if (((j - home) & bucketMask) >= ((j - i) & bucketMask)) {
-            buckets[i] = buckets[j];
-            i = j;
-        }
-    }
-    buckets[i] = {};
+    uint32_t i = hand;
+    Bucket& gone = buckets[i];
     if (--count == 0) {
         hand = kNone;
     } else {
-        entries[entry.prev].next = entry.next;
-        entries[entry.next].prev = entry.prev;
-        hand = entry.next;
+        buckets[gone.Prev()].SetNext(gone.Next());
+        buckets[gone.Next()].SetPrev(gone.Prev());
+        hand = gone.Next();
     }
-    mask = std::move(entry.mask);
-    entry.next = firstFree;
-    firstFree = index;
+    mask = std::move(gone.mask);
+    gone.links = 0;
+    // The buckets after the emptied one, up to the next empty bucket, move back into it when
+    // their search starts at or before it.
+    for (uint32_t j = (i + 1) & bucketMask; buckets[j].mask; j = (j + 1) & bucketMask) {
+        const uint32_t home = HomeOf(buckets[j]);
+        if (((j - home) & bucketMask) >= ((j - i) & bucketMask)) {
+            MoveBucket(j, i);
+            i = j;
+        }
+    }
 }
 
 void GlyphMaskCache::Table::MoveInto(Table& larger)
 {
-    // Entries keep their places, so that the ring and the free chain stay as they are; the new
-    // places are free, before the old free ones.
-    for (uint32_t i = 0; i < capacity; ++i) {
-        Entry& from = entries[i];
-        Entry& to = larger.entries[i];
-        to.mask = std::move(from.mask);
-        to.prev = from.prev;
-        to.next = from.next;
+    // From the hand round the ring, each added at the back: the order stays.
+    uint32_t i = hand;
+    for (uint32_t left = count; left > 0; --left) {
+        Bucket& bucket = buckets[i];
+        const uint32_t next = bucket.Next();
+        // The larger table's search starts at more bits of the probe than the tag holds only
+        // when it has more than 65536 buckets.
+        const GlyphMask& mask = *bucket.mask;
+        const uint32_t probe = larger.bucketMask <= 0xFFFF
+                                   ? bucket.Tag()
+                                   : ProbeOf(HashOf(mask.m_outline.get(), MatrixHashOf(mask.m_matrix),
+                                                    mask.m_subX, mask.m_subY));
+        larger.Place(std::move(bucket.mask), probe);
+        bucket.links = 0;
+        i = next;
     }
-    larger.entries[larger.capacity - 1].next = firstFree;
-    larger.firstFree = capacity;
-    for (uint32_t i = 0; i <= bucketMask && buckets; ++i)
-        if (buckets[i].mask)
-            larger.Place(buckets[i].probe, buckets[i]);
-    larger.count = count;
-    larger.hand = hand;
+    count = 0;
+    hand = kNone;
 }
 
 std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisThread()
@@ -278,9 +300,10 @@ std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisT
 
 GlyphMaskCache::GlyphMaskCache(size_t byteBudget, BitmapLedger* ledger)
     : m_shardCount(std::clamp<size_t>(byteBudget / kMinShardBytes, 1, kShardCount)),
-      m_shardBudget(byteBudget / m_shardCount), m_generation(g_nextGeneration++), m_ledger(ledger),
-      m_link(std::make_shared<LedgerLink>())
+      m_shardBudget(std::min(byteBudget / m_shardCount, kMaxShardBytes)), m_generation(g_nextGeneration++),
+      m_ledger(ledger), m_link(std::make_shared<LedgerLink>())
 {
+    static_assert(kMaxShardBytes / AllocatedBytes(sizeof(GlyphMask)) < Table::kMaxBucketCount / 4 * 3);
     m_link->cache = this;
 }
 
@@ -472,12 +495,12 @@ const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>
     uint32_t bucketCount = 0; // of the shard's table, when it is full
     {
         const std::shared_lock lock(shard.mutex);
-        if (const Entry* entry = shard.table.Find(key, hash)) {
+        if (const GlyphMaskPtr* found = shard.table.Find(key, hash)) {
             // Written only when it changes: a flag every thread writes at each look-up would
             // bounce its cache line between them.
-            if (!entry->mask->m_used.load(std::memory_order_relaxed))
-                entry->mask->m_used.store(true, std::memory_order_relaxed);
-            cached = entry->mask;
+            if (!(*found)->m_used.load(std::memory_order_relaxed))
+                (*found)->m_used.store(true, std::memory_order_relaxed);
+            cached = *found;
         } else if (shard.table.IsFull()) {
             full = true;
             bucketCount = shard.table.GetBucketCount();
@@ -514,8 +537,8 @@ const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>
         if (full)
             larger = Table(std::max(kFirstBucketCount, 2 * bucketCount));
         const std::unique_lock lock(shard.mutex);
-        if (const Entry* entry = shard.table.Find(key, hash)) {
-            cached = entry->mask;
+        if (const GlyphMaskPtr* found = shard.table.Find(key, hash)) {
+            cached = *found;
             break;
         }
         if (shard.table.IsFull()) {
@@ -534,12 +557,12 @@ const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>
         // unused one evicted. Nothing marks entries while the lock is held exclusively, so a
         // whole round ends on an unused entry at the latest.
         while (shard.bytes > m_shardBudget && shard.table.count > 0) {
-            const Entry& front = shard.table.entries[shard.table.hand];
-            if (front.mask->m_used.load(std::memory_order_relaxed)) {
+            const GlyphMask& front = shard.table.HandMask();
+            if (front.m_used.load(std::memory_order_relaxed)) {
                 shard.table.PassHand();
                 continue;
             }
-            shard.bytes -= CountedBytes(*front.mask);
+            shard.bytes -= CountedBytes(front);
             shard.table.EvictHand(evicted.emplace_back());
         }
         CountShardLocked(hash % m_shardCount, evictions);
@@ -551,10 +574,9 @@ const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>
 
 size_t GlyphMaskCache::CountedBytes(const GlyphMask& mask)
 {
-    // The entry's share of its shard's arrays: its entry and four thirds of a bucket, the entries
-    // being between half and wholly taken (three quarters on the mean) from one growth to the
-    // next.
-    constexpr size_t kTableShare = (sizeof(Entry) + sizeof(Bucket) * 4 / 3) * 4 / 3;
+    // The mask's share of its shard's index: between three eighths and three quarters of the
+    // buckets are taken from one growth to the next, 9/16 on the mean.
+    constexpr size_t kTableShare = sizeof(Bucket) * 16 / 9;
     return AllocatedBytes(mask.BlockBytes()) + kTableShare;
 }
 

@@ -213,7 +213,6 @@ private:
     // glyphs share their matrix, so that it is mixed in once per run.
     static uint64_t MatrixHashOf(const Matrix2x2& matrix);
     static size_t HashOf(const Path* outline, uint64_t matrixHash, int subX, int subY);
-    struct Entry;
     struct ThreadTable;
     static Key KeyOf(const Path* outline, const Matrix2x2& matrix, int subX, int subY);
     // The calling thread's table, emptied first when it last served another cache or this one
@@ -235,65 +234,72 @@ private:
                mask.m_subX == key.subX && mask.m_subY == key.subY;
     }
 
-    // A mask kept in a shard, at a fixed place in the shard's array of entries: entries in use
-    // form a ring in the order the eviction hand meets them, free ones a chain.
-    // The mask holds the rest: the key (whose outline it keeps, so that the address is not
-    // reused), whence its bucket's search starts, and its mark of use.
-    struct Entry
-    {
-        GlyphMaskPtr mask;
-        uint32_t prev = 0; // the ring's neighbours (unused while free)
-        uint32_t next = 0; // in the ring, or the next free entry
-    };
-    // A place of a shard's open-addressing index: its entry's mask (whose key a look-up compares
-    // once the probes agree) and where its search starts, four to a cache line. Empty while mask
-    // is null.
+    // A place of a shard's open-addressing index, which is also its mask's entry: the mask (which
+    // holds the rest: the key, whose outline it keeps so that the address is not reused, and its
+    // mark of use) and, in 64 bits, the low 16 bits of where its search starts (the hash's high
+    // half) and its neighbours in the ring of places in use, in the order the eviction hand meets
+    // them. Empty while mask is null; four to a cache line.
     struct Bucket
     {
-        const GlyphMask* mask = nullptr;
-        uint32_t probe = 0;
-        uint32_t entry = 0;
+        static constexpr uint32_t kIndexMask = 0xFFFFFF;
+        GlyphMaskPtr mask;
+        uint64_t links = 0; // tag (bits 48 to 63), prev (24 to 47), next (0 to 23)
+
+        uint32_t Tag() const { return static_cast<uint32_t>(links >> 48); }
+        uint32_t Prev() const { return static_cast<uint32_t>(links >> 24) & kIndexMask; }
+        uint32_t Next() const { return static_cast<uint32_t>(links) & kIndexMask; }
+        void SetPrev(uint32_t index)
+        {
+            links = (links & ~(uint64_t{kIndexMask} << 24)) | uint64_t{index} << 24;
+        }
+        void SetNext(uint32_t index) { links = (links & ~uint64_t{kIndexMask}) | index; }
     };
-    // A shard's entries and their index, grown (doubled, made outside the lock) when its entries
-    // are all taken and never shrunk while the shard holds masks. The buckets are probed
-    // linearly, at most three quarters of them taken; an entry's bucket is found again from its
-    // mask's key, and a bucket emptied pulls back the ones after it that belong before it, so that
-    // no bucket is ever marked deleted.
+    // A shard's index, grown (doubled, made outside the lock) when three quarters of its places
+    // are taken and never shrunk while the shard holds masks. The places are probed linearly; a
+    // place emptied pulls back the ones after it that belong before it, so that no place is ever
+    // marked deleted (their neighbours in the ring follow them).
     struct Table
     {
-        static constexpr uint32_t kNone = UINT32_MAX;
+        static constexpr uint32_t kNone = Bucket::kIndexMask;
+        // Places are numbered in 24 bits, kNone kept apart.
+        static constexpr uint32_t kMaxBucketCount = uint32_t{1} << 23;
         std::unique_ptr<Bucket[]> buckets;
-        std::unique_ptr<Entry[]> entries;
         uint32_t bucketMask = 0; // the bucket count less one (the count is a power of two)
-        uint32_t capacity = 0;   // entries
-        uint32_t count = 0;      // entries in the ring
-        uint32_t hand = kNone;   // the ring's entry the eviction hand meets next
-        uint32_t firstFree = kNone;
+        uint32_t capacity = 0;   // masks held at most
+        uint32_t count = 0;      // masks in the ring
+        uint32_t hand = kNone;   // the ring's place the eviction hand meets next
 
         Table() = default;
-        // An empty table of this many buckets (a power of two, at least 4) and room for three
-        // quarters as many entries.
+        // An empty table of this many buckets (a power of two, from 4 to kMaxBucketCount), room
+        // for three quarters as many masks.
         explicit Table(uint32_t bucketCount);
         bool IsFull() const { return count == capacity; }
         uint32_t GetBucketCount() const;
-        // The entry of the key, or null.
-        const Entry* Find(const Key& key, uint64_t hash) const;
-        // Adds an entry for the mask, made for a key of this hash (none there yet, and the table
-        // not full), at the back of the ring, just before the hand.
-        Entry& Add(GlyphMaskPtr mask, uint64_t hash);
-        // Takes the hand's entry out of the ring and the index; its mask is moved to the caller.
+        // The mask of the key, or null.
+        const GlyphMaskPtr* Find(const Key& key, uint64_t hash) const;
+        // Adds the mask, made for a key of this hash (none there yet, and the table not full), at
+        // the back of the ring, just before the hand.
+        void Add(GlyphMaskPtr mask, uint64_t hash);
+        // The mask the eviction hand meets next (the table not empty).
+        const GlyphMask& HandMask() const { return *buckets[hand].mask; }
+        // Takes the hand's mask out of the ring and the index, to the caller.
         void EvictHand(GlyphMaskPtr& mask);
-        // Passes the hand over its entry, which stays a round more (its mark is cleared).
+        // Passes the hand over its mask, which stays a round more (its mark is cleared).
         void PassHand()
         {
-            entries[hand].mask->m_used.store(false, std::memory_order_relaxed);
-            hand = entries[hand].next;
+            buckets[hand].mask->m_used.store(false, std::memory_order_relaxed);
+            hand = buckets[hand].Next();
         }
-        // Moves the entries, in their order, into a larger empty table (which allocates nothing).
+        // Moves the masks, in their order, into a larger empty table (which allocates nothing).
         void MoveInto(Table& larger);
 
     private:
-        void Place(uint32_t probe, const Bucket& bucket);
+        // Where the search for the bucket's mask starts.
+        uint32_t HomeOf(const Bucket& bucket) const;
+        // Puts the mask at the back of the ring, its search starting at the probe.
+        void Place(GlyphMaskPtr mask, uint32_t probe);
+        // Moves a bucket to an empty place, its ring neighbours (and the hand) following it.
+        void MoveBucket(uint32_t from, uint32_t to);
     };
     // Threads draw different pages with the same fonts: the keys are spread over shards, each
     // with its own lock and share of the budget. A look-up holds its shard's lock shared, so
