@@ -45,9 +45,9 @@ float RoundToSixteenBits(double value)
 std::atomic<uint64_t> g_nextGeneration{1};
 
 // Slots of a thread's table, in sets of two, a newer key taking the slot of its set that was
-// not used last: on the pages of a manual a table of this size (1.5 MiB with what keeps its
-// masks alive) serves about nine glyphs in ten, against five in six at half the size (R-exts,
-// 236 pages, draws 7 % faster with it); of the rest most are new. (Pages of a long document use
+// not used last: on the pages of a manual a table of this size (256 KiB: a slot is a tag, a
+// length and the mask, which holds its key) serves about nine glyphs in ten, against five in six at half the
+// size (R-exts, 236 pages, draws 7 % faster with it); of the rest most are new. (Pages of a long document use
 // the same glyphs in all their subpixel places, more keys than slots: two ways keep the keys used
 // often from pushing one another out.)
 constexpr size_t kThreadSlots = 16384;
@@ -350,7 +350,7 @@ void GlyphMaskCache::CountShardLocked(size_t shardIndex, BitmapLedger::Evictions
 void GlyphMaskCache::DropShard(size_t shardIndex, uint64_t id)
 {
     Shard& shard = m_shards[shardIndex];
-    // Freed after the shard's lock is left, as evicted entries are.
+    // Freed after the shard's lock is left, as evicted masks are.
     Table table;
     BitmapLedger::Ticket ticket;
     const std::unique_lock lock(shard.mutex);
@@ -391,7 +391,7 @@ GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
     std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
     const uint64_t generation = m_generation.load(std::memory_order_acquire);
     if (!table) {
-        // Made empty: not emptied a second time (the table is 1.5 MiB, written through once).
+        // Made empty: not emptied a second time (the table is 264 KiB, written through once).
         table = std::make_unique<ThreadTable>();
         table->generation = generation;
     } else if (table->generation != generation) {
@@ -525,7 +525,7 @@ const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>
         table.held = std::move(mask);
         return table.held;
     }
-    // A larger table is made before the lock is taken, and the entries evicted and the table
+    // A larger table is made before the lock is taken, and the masks evicted and the table
     // left are freed after it is left: the allocator may itself wait for a lock (another
     // thread's arena, when freeing what that thread allocated), which is not to be waited for
     // while the shard is held.
@@ -553,9 +553,9 @@ const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>
         }
         shard.table.Add(mask, hash);
         shard.bytes += bytes;
-        // The hand sweeps the ring: a used entry is passed over once (its mark cleared), an
-        // unused one evicted. Nothing marks entries while the lock is held exclusively, so a
-        // whole round ends on an unused entry at the latest.
+        // The hand sweeps the ring: a used mask is passed over once (its mark cleared), an
+        // unused one evicted. Nothing marks masks while the lock is held exclusively, so a
+        // whole round ends on an unused mask at the latest.
         while (shard.bytes > m_shardBudget && shard.table.count > 0) {
             const GlyphMask& front = shard.table.HandMask();
             if (front.m_used.load(std::memory_order_relaxed)) {
@@ -666,7 +666,7 @@ void GlyphMaskCache::Clear()
         table && table->generation == old)
         table->Empty();
     for (Shard& shard : m_shards) {
-        // Freed after the shard's lock is left, as evicted entries are.
+        // Freed after the shard's lock is left, as evicted masks are.
         Table table;
         BitmapLedger::Ticket ticket;
         {
