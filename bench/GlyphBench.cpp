@@ -24,7 +24,7 @@ using namespace Zelk;
 namespace {
 
 constexpr int kPageWidth = 1240, kPageHeight = 1754; // A4 at 150 dpi
-constexpr double kPixelsPerUnit = 21.0 / 1000.0;      // outline units (1000 to the em) to pixels
+constexpr double kPixelsPerUnit = 21.0 / 1000.0;     // outline units (1000 to the em) to pixels
 
 // The outlines of the letters and digits of Nimbus Roman, 1000 units to the em.
 const std::vector<std::shared_ptr<const Path>>& Letters()
@@ -88,7 +88,8 @@ void BM_GlyphMask_CachedLookup(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < 3000; ++i) {
             const auto& letter = letters[static_cast<size_t>(i * 7) % letters.size()];
-            benchmark::DoNotOptimize(cache.Get(letter, matrix, (i * 3) % GlyphMaskCache::kSubpixelSteps, (i / 80) % 2));
+            benchmark::DoNotOptimize(
+                cache.Get(letter, matrix, (i * 3) % GlyphMaskCache::kSubpixelSteps, (i / 80) % 2));
         }
         glyphs += 3000;
     }
@@ -139,7 +140,7 @@ void Composite(benchmark::State& state, uint32_t colour)
         state.SkipWithError("Nimbus Roman is not installed");
         return;
     }
-    std::vector<std::shared_ptr<const GlyphMask>> masks;
+    std::vector<GlyphMaskPtr> masks;
     for (const auto& letter : letters)
         masks.push_back(GlyphMaskCache::Rasterise(*letter, BodyTextMatrix(), 0, 0));
     CairoSurface page(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPageWidth, kPageHeight));
@@ -154,7 +155,7 @@ void Composite(benchmark::State& state, uint32_t colour)
         for (int i = 0; i < 3000; ++i) {
             const GlyphMask& mask = *masks[static_cast<size_t>(i * 7) % masks.size()];
             const int x = 60 + (i % 75) * 15, y = 80 + (i / 75) * 40;
-            CompositeSolidThroughMask(colour, mask.bytes.data(), mask.stride, mask.width, mask.height,
+            CompositeSolidThroughMask(colour, mask.Data(), mask.stride, mask.width, mask.height,
                                       x + mask.left, y + mask.top, pixels, stride, clip);
         }
         glyphs += 3000;

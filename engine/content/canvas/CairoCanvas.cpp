@@ -1138,7 +1138,7 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
                 masks.PrefetchEntry(spots[i + 2].hash);
             if (i + 1 < glyphs.size() && spots[i + 1].placed) {
                 const GlyphSpot& next = spots[i + 1];
-                masks.PrefetchBytes(OutlineOf(glyphs[i + 1]), next.subX, next.subY, next.hash);
+                masks.PrefetchBytes(OutlineOf(glyphs[i + 1]), next.hash);
             }
             if (!OutlineOf(glyph))
                 continue;
@@ -1181,10 +1181,24 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
                                               maskLeft, maskTop, direct.data, direct.stride, clip);
                 continue;
             }
-            // A surface of this thread's own over the shared bytes, which cairo only reads: a
-            // cairo surface itself is not to be used by two threads at once.
-            CairoSurface coverage(cairo_image_surface_create_for_data(
-                const_cast<uint8_t*>(mask.bytes), CAIRO_FORMAT_A8, mask.width, mask.height, mask.stride));
+            // A surface of this thread's own over the shared bytes, which cairo only reads (a
+            // cairo surface itself is not to be used by two threads at once), or over a copy when
+            // the mask's rows are not whole 32-bit words.
+            const uint8_t* coverageBytes = mask.bytes;
+            int coverageStride = mask.stride;
+            if (coverageStride % 4 != 0) {
+                coverageStride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.width);
+                m_maskRows.assign(static_cast<size_t>(coverageStride) * static_cast<size_t>(mask.height), 0);
+                for (int row = 0; row < mask.height; ++row)
+                    std::memcpy(m_maskRows.data() +
+                                    static_cast<size_t>(row) * static_cast<size_t>(coverageStride),
+                                mask.bytes + static_cast<size_t>(row) * static_cast<size_t>(mask.stride),
+                                static_cast<size_t>(mask.width));
+                coverageBytes = m_maskRows.data();
+            }
+            CairoSurface coverage(cairo_image_surface_create_for_data(const_cast<uint8_t*>(coverageBytes),
+                                                                      CAIRO_FORMAT_A8, mask.width,
+                                                                      mask.height, coverageStride));
             cairo_mask_surface(context, coverage.get(), left, top);
         }
         return painted;

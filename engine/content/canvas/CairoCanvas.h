@@ -267,6 +267,9 @@ private:
         size_t hash = 0;
     };
     std::vector<GlyphSpot> m_glyphSpots;
+    // A glyph mask's rows copied into rows of whole 32-bit words, as a cairo surface has them
+    // (masks are kept unpadded), for glyphs left to cairo to paint.
+    std::vector<uint8_t> m_maskRows;
     // The premultiplied pixel of the colour glyphs were last composited in.
     struct GlyphColour
     {

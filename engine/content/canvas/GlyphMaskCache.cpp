@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "engine/content/canvas/OutlineRaster.h"
@@ -42,9 +45,9 @@ float RoundToSixteenBits(double value)
 std::atomic<uint64_t> g_nextGeneration{1};
 
 // Slots of a thread's table, in sets of two, a newer key taking the slot of its set that was
-// not used last: on the pages of a manual a table of this size (1.5 MiB with what keeps its
-// masks alive) serves about nine glyphs in ten, against five in six at half the size (R-exts,
-// 236 pages, draws 7 % faster with it); of the rest most are new. (Pages of a long document use
+// not used last: on the pages of a manual a table of this size (256 KiB: a slot is a tag, a
+// length and the mask, which holds its key) serves about nine glyphs in ten, against five in six at half the
+// size (R-exts, 236 pages, draws 7 % faster with it); of the rest most are new. (Pages of a long document use
 // the same glyphs in all their subpixel places, more keys than slots: two ways keep the keys used
 // often from pushing one another out.)
 constexpr size_t kThreadSlots = 16384;
@@ -54,7 +57,7 @@ constexpr size_t kThreadMaskBytes = 2048;
 
 GlyphMaskRef RefOf(const GlyphMask& mask)
 {
-    return {mask.bytes.empty() ? nullptr : mask.bytes.data(),
+    return {mask.ByteCount() == 0 ? nullptr : mask.Data(),
             mask.width,
             mask.height,
             mask.stride,
@@ -65,31 +68,56 @@ GlyphMaskRef RefOf(const GlyphMask& mask)
 
 } // namespace
 
+// A mask's record: its bytes follow it in the same block.
+static_assert(sizeof(GlyphMask) == 56);
+
+GlyphMaskPtr GlyphMask::Make(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        width = height = 0;
+    // Within a mask's largest size, so that the sizes fit their fields.
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (count > static_cast<size_t>(GlyphMaskCache::kMaxMaskPixels) || width > UINT16_MAX ||
+        height > UINT16_MAX)
+        throw std::length_error("glyph mask too large");
+    void* block = ::operator new(sizeof(GlyphMask) + count);
+    auto* mask = new (block) GlyphMask;
+    mask->width = static_cast<uint16_t>(width);
+    mask->height = static_cast<uint16_t>(height);
+    mask->stride = static_cast<uint16_t>(width);
+    std::memset(mask->Data(), 0, count);
+    return GlyphMaskPtr(mask);
+}
+
+void GlyphMask::Free(GlyphMask* mask)
+{
+    mask->~GlyphMask();
+    ::operator delete(static_cast<void*>(mask));
+}
+
 struct GlyphMaskCache::ThreadTable
 {
-    // What a look-up reads: the key and the mask as drawn, one cache line. A slot is empty while
-    // its key's outline is null (no such key is ever looked up).
-    struct alignas(64) Slot
+    // What a look-up reads first: the high half of its key's hash, the length of its mask's bytes
+    // (for prefetching them) and the mask, which holds the key itself; the two slots of a set
+    // share a cache line. A slot is empty while its mask is null.
+    struct Slot
     {
-        Key key;
-        GlyphMaskRef mask;
+        uint32_t tag = 0;
+        uint32_t length = 0;
+        GlyphMaskPtr mask;
     };
-    static_assert(sizeof(Slot) == 64);
-    // What keeps a slot's outline and mask alive, touched only when the slot changes.
-    struct Owners
-    {
-        std::shared_ptr<const Path> outline; // keeps the key's address from being reused
-        std::shared_ptr<const GlyphMask> mask;
-    };
-    // The set of the key of this hash (the shards take the hash's low bits).
+    static_assert(sizeof(Slot) == 16);
+    static uint32_t TagOf(size_t hash) { return static_cast<uint32_t>(static_cast<uint64_t>(hash) >> 32); }
+    // The set of the key of this hash (the shards take the hash's low bits, the tag its high half).
     static size_t SetOf(size_t hash) { return (hash / kShardCount) % kThreadSets; }
     // The slot holding the key, or -1.
     std::ptrdiff_t SlotOf(const Key& key, size_t hash) const
     {
         const size_t set = SetOf(hash);
+        const uint32_t tag = TagOf(hash);
         for (size_t way = 0; way < 2; ++way) {
             const Slot& slot = slots[2 * set + way];
-            if (slot.key.outline && slot.key == key)
+            if (slot.tag == tag && slot.mask && Holds(*slot.mask, key))
                 return static_cast<std::ptrdiff_t>(2 * set + way);
         }
         return -1;
@@ -104,24 +132,17 @@ struct GlyphMaskCache::ThreadTable
     }
     void Empty()
     {
-        slots.fill({});
-        for (Owners& owner : owners)
-            owner = {};
+        for (Slot& slot : slots)
+            slot = {};
         held.reset();
     }
     uint64_t generation = 0;
-    std::array<Slot, kThreadSlots> slots; // set i is slots 2i and 2i + 1
-    std::array<Owners, kThreadSlots> owners;
-    std::array<uint8_t, kThreadSets> lastUsed{}; // the way of each set used last
-    std::shared_ptr<const GlyphMask> held;       // the last mask found too large for a slot
+    alignas(64) std::array<Slot, kThreadSlots> slots; // set i is slots 2i and 2i + 1
+    std::array<uint8_t, kThreadSets> lastUsed{};      // the way of each set used last
+    GlyphMaskPtr held;                                // the last mask found too large for a slot
     // What a shard's eviction hand takes while its lock is held, freed once it is left (kept
     // empty, with room for a few, so that a look-up adding a mask allocates nothing for it).
-    struct Evicted
-    {
-        std::shared_ptr<const Path> outline;
-        std::shared_ptr<const GlyphMask> mask;
-    };
-    std::vector<Evicted> evicted;
+    std::vector<GlyphMaskPtr> evicted;
 
     ThreadTable() { evicted.reserve(8); }
 };
@@ -135,18 +156,19 @@ uint32_t ProbeOf(uint64_t hash)
     return static_cast<uint32_t>(hash >> 32);
 }
 
-// A shard's first table: room for 12 entries (64 shards of a cache share a page's letters).
+// A shard's first table: room for 12 masks (64 shards of a cache share a page's letters).
 constexpr uint32_t kFirstBucketCount = 16;
+
+// The most a shard holds: fewer masks than its largest table has room for, each counted with at
+// least the heap's block of an empty mask.
+constexpr size_t kMaxShardBytes = size_t{256} << 20;
 
 } // namespace
 
 GlyphMaskCache::Table::Table(uint32_t bucketCount)
-    : buckets(std::make_unique<Bucket[]>(bucketCount)),
-      entries(std::make_unique<Entry[]>(bucketCount / 4 * 3)), bucketMask(bucketCount - 1),
-      capacity(bucketCount / 4 * 3), firstFree(0)
+    : buckets(std::make_unique<Bucket[]>(bucketCount)), bucketMask(bucketCount - 1),
+      capacity(bucketCount / 4 * 3)
 {
-    for (uint32_t i = 0; i < capacity; ++i)
-        entries[i].next = i + 1 < capacity ? i + 1 : kNone;
 }
 
 uint32_t GlyphMaskCache::Table::GetBucketCount() const
@@ -154,102 +176,120 @@ uint32_t GlyphMaskCache::Table::GetBucketCount() const
     return buckets ? bucketMask + 1 : 0;
 }
 
-const GlyphMaskCache::Entry* GlyphMaskCache::Table::Find(const Key& key, uint64_t hash) const
+uint32_t GlyphMaskCache::Table::HomeOf(const Bucket& bucket) const
+{
+    if (bucketMask <= 0xFFFF)
+        return bucket.Tag() & bucketMask;
+    const GlyphMask& mask = *bucket.mask;
+    return ProbeOf(HashOf(mask.m_outline.get(), MatrixHashOf(mask.m_matrix), mask.m_subX, mask.m_subY)) &
+           bucketMask;
+}
+
+const GlyphMaskPtr* GlyphMaskCache::Table::Find(const Key& key, uint64_t hash) const
 {
     if (!buckets)
         return nullptr;
     // At most three quarters of the buckets are taken: the search meets an empty one.
-    for (uint32_t i = ProbeOf(hash) & bucketMask;; i = (i + 1) & bucketMask) {
+    const uint32_t probe = ProbeOf(hash);
+    const uint32_t tag = probe & 0xFFFF;
+    for (uint32_t i = probe & bucketMask;; i = (i + 1) & bucketMask) {
         const Bucket& bucket = buckets[i];
-        if (!bucket.outline)
+        if (!bucket.mask)
             return nullptr;
-        if (bucket.Holds(key))
-            return &entries[bucket.entry];
+        if (bucket.Tag() == tag && Holds(*bucket.mask, key))
+            return &bucket.mask;
     }
 }
 
-void GlyphMaskCache::Table::Place(uint32_t probe, const Bucket& bucket)
+void GlyphMaskCache::Table::Place(GlyphMaskPtr mask, uint32_t probe)
 {
     uint32_t i = probe & bucketMask;
-    while (buckets[i].outline)
+    while (buckets[i].mask)
         i = (i + 1) & bucketMask;
-    buckets[i] = bucket;
-}
-
-GlyphMaskCache::Entry& GlyphMaskCache::Table::Add(const Key& key, uint64_t hash)
-{
-    const uint32_t index = firstFree;
-    Entry& entry = entries[index];
-    firstFree = entry.next;
-    entry.probe = ProbeOf(hash);
-    Place(entry.probe, {key.outline, key.matrix, key.subX, key.subY, index});
+    Bucket& bucket = buckets[i];
+    bucket.mask = std::move(mask);
+    bucket.links = uint64_t{probe & 0xFFFF} << 48;
     if (hand == kNone) {
-        entry.prev = entry.next = hand = index;
+        bucket.SetPrev(i);
+        bucket.SetNext(i);
+        hand = i;
     } else {
-        const uint32_t back = entries[hand].prev;
-        entry.prev = back;
-        entry.next = hand;
-        entries[back].next = index;
-        entries[hand].prev = index;
+        const uint32_t back = buckets[hand].Prev();
+        bucket.SetPrev(back);
+        bucket.SetNext(hand);
+        buckets[back].SetNext(i);
+        buckets[hand].SetPrev(i);
     }
     ++count;
-    return entry;
 }
 
-void GlyphMaskCache::Table::EvictHand(std::shared_ptr<const Path>& outline,
-                                      std::shared_ptr<const GlyphMask>& mask)
+void GlyphMaskCache::Table::Add(GlyphMaskPtr mask, uint64_t hash)
 {
-    const uint32_t index = hand;
-    Entry& entry = entries[index];
-    uint32_t i = entry.probe & bucketMask;
-    while (!buckets[i].outline || buckets[i].entry != index)
-        i = (i + 1) & bucketMask;
-    // The buckets after the emptied one, up to the next empty bucket, move back into it when
-    // their search starts at or before it.
-    for (uint32_t j = (i + 1) & bucketMask; buckets[j].outline; j = (j + 1) & bucketMask) {
-        const uint32_t home = entries[buckets[j].entry].probe & bucketMask;
-        if (((j - home) & bucketMask) >= ((j - i) & bucketMask)) {
-            buckets[i] = buckets[j];
-            i = j;
-        }
+    Place(std::move(mask), ProbeOf(hash));
+}
+
+void GlyphMaskCache::Table::MoveBucket(uint32_t from, uint32_t to)
+{
+    Bucket& moved = buckets[to];
+    moved.mask = std::move(buckets[from].mask);
+    moved.links = std::exchange(buckets[from].links, 0);
+    const uint32_t prev = moved.Prev(), next = moved.Next();
+    if (prev == from) {
+        // Alone in the ring.
+        moved.SetPrev(to);
+        moved.SetNext(to);
+    } else {
+        buckets[prev].SetNext(to);
+        buckets[next].SetPrev(to);
     }
-    buckets[i] = {};
+    if (hand == from)
+        hand = to;
+}
+
+void GlyphMaskCache::Table::EvictHand(GlyphMaskPtr& mask)
+{
+    uint32_t i = hand;
+    Bucket& gone = buckets[i];
     if (--count == 0) {
         hand = kNone;
     } else {
-        entries[entry.prev].next = entry.next;
-        entries[entry.next].prev = entry.prev;
-        hand = entry.next;
+        buckets[gone.Prev()].SetNext(gone.Next());
+        buckets[gone.Next()].SetPrev(gone.Prev());
+        hand = gone.Next();
     }
-    outline = std::move(entry.outline);
-    mask = std::move(entry.mask);
-    entry.used.store(false, std::memory_order_relaxed);
-    entry.next = firstFree;
-    firstFree = index;
+    mask = std::move(gone.mask);
+    gone.links = 0;
+    // The buckets after the emptied one, up to the next empty bucket, move back into it when
+    // their search starts at or before it.
+    for (uint32_t j = (i + 1) & bucketMask; buckets[j].mask; j = (j + 1) & bucketMask) {
+        const uint32_t home = HomeOf(buckets[j]);
+        if (((j - home) & bucketMask) >= ((j - i) & bucketMask)) {
+            MoveBucket(j, i);
+            i = j;
+        }
+    }
 }
 
 void GlyphMaskCache::Table::MoveInto(Table& larger)
 {
-    // Entries keep their places, so that the ring and the free chain stay as they are; the new
-    // places are free, before the old free ones.
-    for (uint32_t i = 0; i < capacity; ++i) {
-        Entry& from = entries[i];
-        Entry& to = larger.entries[i];
-        to.outline = std::move(from.outline);
-        to.mask = std::move(from.mask);
-        to.bytes = from.bytes;
-        to.probe = from.probe;
-        to.prev = from.prev;
-        to.next = from.next;
-        to.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    // From the hand round the ring, each added at the back: the order stays.
+    uint32_t i = hand;
+    for (uint32_t left = count; left > 0; --left) {
+        Bucket& bucket = buckets[i];
+        const uint32_t next = bucket.Next();
+        // The larger table's search starts at more bits of the probe than the tag holds only
+        // when it has more than 65536 buckets.
+        const GlyphMask& mask = *bucket.mask;
+        const uint32_t probe = larger.bucketMask <= 0xFFFF
+                                   ? bucket.Tag()
+                                   : ProbeOf(HashOf(mask.m_outline.get(), MatrixHashOf(mask.m_matrix),
+                                                    mask.m_subX, mask.m_subY));
+        larger.Place(std::move(bucket.mask), probe);
+        bucket.links = 0;
+        i = next;
     }
-    larger.entries[larger.capacity - 1].next = firstFree;
-    larger.firstFree = capacity;
-    for (uint32_t i = 0; i <= bucketMask && buckets; ++i)
-        if (buckets[i].outline)
-            larger.Place(entries[buckets[i].entry].probe, buckets[i]);
-    larger.count = count;
-    larger.hand = hand;
+    count = 0;
+    hand = kNone;
 }
 
 std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisThread()
@@ -260,9 +300,10 @@ std::unique_ptr<GlyphMaskCache::ThreadTable>& GlyphMaskCache::ThreadTableOfThisT
 
 GlyphMaskCache::GlyphMaskCache(size_t byteBudget, BitmapLedger* ledger)
     : m_shardCount(std::clamp<size_t>(byteBudget / kMinShardBytes, 1, kShardCount)),
-      m_shardBudget(byteBudget / m_shardCount), m_generation(g_nextGeneration++), m_ledger(ledger),
-      m_link(std::make_shared<LedgerLink>())
+      m_shardBudget(std::min(byteBudget / m_shardCount, kMaxShardBytes)), m_generation(g_nextGeneration++),
+      m_ledger(ledger), m_link(std::make_shared<LedgerLink>())
 {
+    static_assert(kMaxShardBytes / AllocatedBytes(sizeof(GlyphMask)) < Table::kMaxBucketCount / 4 * 3);
     m_link->cache = this;
 }
 
@@ -309,7 +350,7 @@ void GlyphMaskCache::CountShardLocked(size_t shardIndex, BitmapLedger::Evictions
 void GlyphMaskCache::DropShard(size_t shardIndex, uint64_t id)
 {
     Shard& shard = m_shards[shardIndex];
-    // Freed after the shard's lock is left, as evicted entries are.
+    // Freed after the shard's lock is left, as evicted masks are.
     Table table;
     BitmapLedger::Ticket ticket;
     const std::unique_lock lock(shard.mutex);
@@ -350,7 +391,7 @@ GlyphMaskCache::ThreadTable& GlyphMaskCache::TableOfThisThread()
     std::unique_ptr<ThreadTable>& table = ThreadTableOfThisThread();
     const uint64_t generation = m_generation.load(std::memory_order_acquire);
     if (!table) {
-        // Made empty: not emptied a second time (the table is 1.5 MiB, written through once).
+        // Made empty: not emptied a second time (the table is 264 KiB, written through once).
         table = std::make_unique<ThreadTable>();
         table->generation = generation;
     } else if (table->generation != generation) {
@@ -365,8 +406,8 @@ GlyphMaskCache::Key GlyphMaskCache::KeyOf(const Path* outline, const Matrix2x2& 
     return {outline, matrix, static_cast<uint8_t>(subX), static_cast<uint8_t>(subY)};
 }
 
-std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline,
-                                                     const Matrix2x2& matrix, int subX, int subY)
+GlyphMaskPtr GlyphMaskCache::Get(const std::shared_ptr<const Path>& outline, const Matrix2x2& matrix,
+                                 int subX, int subY)
 {
     if (!outline)
         return nullptr;
@@ -374,7 +415,7 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Get(const std::shared_ptr<const
     const size_t hash = HashOf(key.outline, MatrixHashOf(key.matrix), key.subX, key.subY);
     ThreadTable& table = TableOfThisThread();
     if (const std::ptrdiff_t slot = table.Use(key, hash); slot >= 0)
-        return table.owners[static_cast<size_t>(slot)].mask;
+        return table.slots[static_cast<size_t>(slot)].mask;
     return FindShared(outline, key, hash, table);
 }
 
@@ -392,25 +433,29 @@ GlyphMaskCache::RunLookup::RunLookup(GlyphMaskCache& cache, const Matrix2x2& mat
 
 void GlyphMaskCache::RunLookup::PrefetchEntry(size_t hash) const
 {
-    const size_t set = ThreadTable::SetOf(hash);
-    __builtin_prefetch(&m_table.slots[2 * set]);
-    __builtin_prefetch(&m_table.slots[2 * set + 1]);
+    __builtin_prefetch(&m_table.slots[2 * ThreadTable::SetOf(hash)]);
 }
 
-void GlyphMaskCache::RunLookup::PrefetchBytes(const Path* outline, int subX, int subY, size_t hash) const
+void GlyphMaskCache::RunLookup::PrefetchBytes(const Path* outline, size_t hash) const
 {
     if (!outline)
         return;
-    const std::ptrdiff_t slot = m_table.SlotOf(KeyOf(outline, m_matrix, subX, subY), hash);
-    if (slot < 0)
+    // The slot whose tag is the key's, most likely the key's own (the key itself is in the mask,
+    // which is what is to be loaded).
+    const size_t set = ThreadTable::SetOf(hash);
+    const uint32_t tag = ThreadTable::TagOf(hash);
+    for (size_t way = 0; way < 2; ++way) {
+        const ThreadTable::Slot& slot = m_table.slots[2 * set + way];
+        if (slot.tag != tag || !slot.mask)
+            continue;
+        // A table's masks are small (kThreadMaskBytes at most): every line of one, its record first.
+        const auto* block = reinterpret_cast<const char*>(slot.mask.get());
+        const size_t length = sizeof(GlyphMask) + slot.length;
+        for (size_t offset = 0; offset < length; offset += 64)
+            __builtin_prefetch(block + offset);
+        __builtin_prefetch(block + length - 1);
         return;
-    const GlyphMaskRef& mask = m_table.slots[static_cast<size_t>(slot)].mask;
-    if (!mask.bytes)
-        return;
-    // A table's masks are small (kThreadMaskBytes at most): every line of one.
-    const size_t length = static_cast<size_t>(mask.stride) * static_cast<size_t>(mask.height);
-    for (size_t offset = 0; offset < length; offset += 64)
-        __builtin_prefetch(mask.bytes + offset);
+    }
 }
 
 GlyphMaskRef GlyphMaskCache::RunLookup::Find(const std::shared_ptr<const Path>& outline, int subX, int subY,
@@ -420,43 +465,42 @@ GlyphMaskRef GlyphMaskCache::RunLookup::Find(const std::shared_ptr<const Path>& 
         return {};
     const Key key = KeyOf(outline.get(), m_matrix, subX, subY);
     if (const std::ptrdiff_t slot = m_table.Use(key, hash); slot >= 0)
-        return m_table.slots[static_cast<size_t>(slot)].mask;
+        return RefOf(*m_table.slots[static_cast<size_t>(slot)].mask);
     return RefOf(*m_cache.FindShared(outline, key, hash, m_table));
 }
 
-const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>& outline,
-                                                                   const Key& key, size_t hash,
-                                                                   ThreadTable& table)
+const GlyphMaskPtr& GlyphMaskCache::FindShared(const std::shared_ptr<const Path>& outline, const Key& key,
+                                               size_t hash, ThreadTable& table)
 {
     const size_t set = ThreadTable::SetOf(hash);
     // Kept in a slot of the set (the way not used last) or, when large, held until the next
     // look-up; what the slot held before is freed here, outside any lock.
-    const auto remember =
-        [&](std::shared_ptr<const GlyphMask> mask) -> const std::shared_ptr<const GlyphMask>& {
-        if (mask->bytes.size() > kThreadMaskBytes) {
+    const auto remember = [&](GlyphMaskPtr mask) -> const GlyphMaskPtr& {
+        const size_t length = mask->ByteCount();
+        if (length > kThreadMaskBytes) {
             table.held = std::move(mask);
             return table.held;
         }
         const size_t way = 1u - table.lastUsed[set];
-        table.slots[2 * set + way] = {key, RefOf(*mask)};
-        ThreadTable::Owners& owners = table.owners[2 * set + way];
-        owners.outline = outline;
-        owners.mask = std::move(mask);
+        ThreadTable::Slot& slot = table.slots[2 * set + way];
+        slot.tag = ThreadTable::TagOf(hash);
+        slot.length = static_cast<uint32_t>(length);
+        slot.mask = std::move(mask);
         table.lastUsed[set] = static_cast<uint8_t>(way);
-        return owners.mask;
+        return slot.mask;
     };
     Shard& shard = m_shards[hash % m_shardCount];
-    std::shared_ptr<const GlyphMask> cached;
+    GlyphMaskPtr cached;
     bool full = false;
     uint32_t bucketCount = 0; // of the shard's table, when it is full
     {
         const std::shared_lock lock(shard.mutex);
-        if (const Entry* entry = shard.table.Find(key, hash)) {
+        if (const GlyphMaskPtr* found = shard.table.Find(key, hash)) {
             // Written only when it changes: a flag every thread writes at each look-up would
             // bounce its cache line between them.
-            if (!entry->used.load(std::memory_order_relaxed))
-                entry->used.store(true, std::memory_order_relaxed);
-            cached = entry->mask;
+            if (!(*found)->m_used.load(std::memory_order_relaxed))
+                (*found)->m_used.store(true, std::memory_order_relaxed);
+            cached = *found;
         } else if (shard.table.IsFull()) {
             full = true;
             bucketCount = shard.table.GetBucketCount();
@@ -467,26 +511,34 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
         return remember(std::move(cached));
     // Made outside the lock; two threads missing the same glyph at once both make it and the
     // second finds the first's entry below.
-    std::shared_ptr<const GlyphMask> mask = Rasterise(*outline, key.matrix, key.subX, key.subY);
+    GlyphMaskPtr mask = Rasterise(*outline, key.matrix, key.subX, key.subY);
+    {
+        // Not shared yet: the key is written before any other thread can see the mask.
+        GlyphMask& made = *mask.Mutable();
+        made.m_outline = outline;
+        made.m_matrix = key.matrix;
+        made.m_subX = key.subX;
+        made.m_subY = key.subY;
+    }
     const size_t bytes = CountedBytes(*mask);
     if (bytes > m_shardBudget) {
         table.held = std::move(mask);
         return table.held;
     }
-    // A larger table is made before the lock is taken, and the entries evicted and the table
+    // A larger table is made before the lock is taken, and the masks evicted and the table
     // left are freed after it is left: the allocator may itself wait for a lock (another
     // thread's arena, when freeing what that thread allocated), which is not to be waited for
     // while the shard is held.
     Table larger;
     // The owners the ledger picks to make room are called once the shard's lock is left.
     BitmapLedger::Evictions evictions;
-    std::vector<ThreadTable::Evicted>& evicted = table.evicted;
+    std::vector<GlyphMaskPtr>& evicted = table.evicted;
     for (;;) {
         if (full)
             larger = Table(std::max(kFirstBucketCount, 2 * bucketCount));
         const std::unique_lock lock(shard.mutex);
-        if (const Entry* entry = shard.table.Find(key, hash)) {
-            cached = entry->mask;
+        if (const GlyphMaskPtr* found = shard.table.Find(key, hash)) {
+            cached = *found;
             break;
         }
         if (shard.table.IsFull()) {
@@ -499,23 +551,19 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
             shard.table.MoveInto(larger);
             std::swap(shard.table, larger);
         }
-        Entry& entry = shard.table.Add(key, hash);
-        entry.outline = outline;
-        entry.mask = mask;
-        entry.bytes = static_cast<uint32_t>(bytes);
+        shard.table.Add(mask, hash);
         shard.bytes += bytes;
-        // The hand sweeps the ring: a used entry is passed over once (its mark cleared), an
-        // unused one evicted. Nothing marks entries while the lock is held exclusively, so a
-        // whole round ends on an unused entry at the latest.
+        // The hand sweeps the ring: a used mask is passed over once (its mark cleared), an
+        // unused one evicted. Nothing marks masks while the lock is held exclusively, so a
+        // whole round ends on an unused mask at the latest.
         while (shard.bytes > m_shardBudget && shard.table.count > 0) {
-            const Entry& front = shard.table.entries[shard.table.hand];
-            if (front.used.load(std::memory_order_relaxed)) {
+            const GlyphMask& front = shard.table.HandMask();
+            if (front.m_used.load(std::memory_order_relaxed)) {
                 shard.table.PassHand();
                 continue;
             }
-            shard.bytes -= front.bytes;
-            ThreadTable::Evicted& gone = evicted.emplace_back();
-            shard.table.EvictHand(gone.outline, gone.mask);
+            shard.bytes -= CountedBytes(front);
+            shard.table.EvictHand(evicted.emplace_back());
         }
         CountShardLocked(hash % m_shardCount, evictions);
         break;
@@ -526,19 +574,19 @@ const std::shared_ptr<const GlyphMask>& GlyphMaskCache::FindShared(const std::sh
 
 size_t GlyphMaskCache::CountedBytes(const GlyphMask& mask)
 {
-    // A mask's record is made with its control block (two counts and a table pointer).
-    constexpr size_t kRecordBytes = AllocatedBytes(sizeof(GlyphMask) + 16);
-    // The entry's share of its shard's arrays: its entry and four thirds of a bucket, the entries
-    // being between half and wholly taken (three quarters on the mean) from one growth to the
-    // next.
-    constexpr size_t kTableShare = (sizeof(Entry) + sizeof(Bucket) * 4 / 3) * 4 / 3;
-    return AllocatedBytes(mask.bytes.capacity()) + kRecordBytes + kTableShare;
+    // The mask's share of its shard's index: between three eighths and three quarters of the
+    // buckets are taken from one growth to the next, 9/16 on the mean.
+    constexpr size_t kTableShare = sizeof(Bucket) * 16 / 9;
+    return AllocatedBytes(mask.BlockBytes()) + kTableShare;
 }
 
-std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix,
-                                                           int subX, int subY)
+GlyphMaskPtr GlyphMaskCache::Rasterise(const Path& outline, const Matrix2x2& matrix, int subX, int subY)
 {
-    auto mask = std::make_shared<GlyphMask>();
+    const auto nothing = [](bool tooLarge) {
+        GlyphMaskPtr mask = GlyphMask::Make(0, 0);
+        mask.Mutable()->tooLarge = tooLarge;
+        return mask;
+    };
     const double a = matrix[0], b = matrix[1], c = matrix[2], d = matrix[3];
     const double offsetX = static_cast<double>(subX) / kSubpixelSteps;
     const double offsetY = static_cast<double>(subY) / kSubpixelSteps;
@@ -553,43 +601,41 @@ std::shared_ptr<const GlyphMask> GlyphMaskCache::Rasterise(const Path& outline, 
         minY = y < minY ? y : minY, maxY = y > maxY ? y : maxY;
     }
     if (!(minX <= maxX && minY <= maxY))
-        return mask; // no points (or no finite ones): nothing to cover
+        return nothing(false); // no points (or no finite ones): nothing to cover
     const double limit = std::sqrt(static_cast<double>(kMaxMaskPixels));
-    if (maxX - minX > limit || maxY - minY > limit) {
-        mask->tooLarge = true;
-        return mask;
-    }
-    // Whole pixels around the box; antialiasing colours only pixels the outline touches.
+    if (maxX - minX > limit || maxY - minY > limit)
+        return nothing(true);
+    // The whole pixels the box touches: the rasteriser gives each pixel the area of it inside the
+    // outline, so that no pixel beyond the box is coloured (a pixel starting at the box's right
+    // or bottom edge has none of it).
     const int left = static_cast<int>(std::floor(minX));
     const int top = static_cast<int>(std::floor(minY));
-    const int width = static_cast<int>(std::ceil(maxX)) - left + 1;
-    const int height = static_cast<int>(std::ceil(maxY)) - top + 1;
-    if (static_cast<int64_t>(width) * height > kMaxMaskPixels) {
-        mask->tooLarge = true;
-        return mask;
-    }
+    const int width = static_cast<int>(std::ceil(maxX)) - left;
+    const int height = static_cast<int>(std::ceil(maxY)) - top;
+    // Measured with a column and a row more, as masks were once made, so that the same glyphs
+    // are masks and the same ones outlines.
+    if (static_cast<int64_t>(width + 1) * (height + 1) > kMaxMaskPixels)
+        return nothing(true);
+    if (width == 0 || height == 0)
+        return nothing(false); // a box without area: no pixel has any of the outline
     const double determinant = a * d - b * c;
     if (!std::isfinite(determinant) || determinant == 0.0)
-        return mask;
-    const int stride = (width + 3) & ~3; // cairo's A8 stride: rows of whole 32-bit words
-    mask->bytes.assign(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+        return nothing(false);
+    // Rows as wide as the mask: the compositing reads no further, and a drawing left to cairo
+    // copies the mask into rows of whole 32-bit words first.
+    GlyphMaskPtr mask = GlyphMask::Make(width, height);
+    GlyphMask& made = *mask.Mutable();
     const std::array<double, 6> toMask{a, b, c, d, offsetX - left, offsetY - top};
-    switch (RasteriseOutline(outline, toMask, mask->bytes.data(), width, height, stride)) {
+    switch (RasteriseOutline(outline, toMask, made.Data(), width, height, width)) {
     case OutlineRaster::Done:
         break;
     case OutlineRaster::TooComplex:
-        mask->bytes.clear();
-        mask->tooLarge = true;
-        return mask;
+        return nothing(true);
     case OutlineRaster::Failed:
-        mask->bytes.clear();
-        return mask;
+        return nothing(false);
     }
-    mask->width = width;
-    mask->height = height;
-    mask->stride = stride;
-    mask->left = left;
-    mask->top = top;
+    made.left = left;
+    made.top = top;
     return mask;
 }
 
@@ -620,7 +666,7 @@ void GlyphMaskCache::Clear()
         table && table->generation == old)
         table->Empty();
     for (Shard& shard : m_shards) {
-        // Freed after the shard's lock is left, as evicted entries are.
+        // Freed after the shard's lock is left, as evicted masks are.
         Table table;
         BitmapLedger::Ticket ticket;
         {

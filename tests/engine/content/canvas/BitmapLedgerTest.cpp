@@ -172,7 +172,7 @@ TEST(BitmapLedger, GlyphShardsCountInItAndAreEmptiedWhenPicked)
     GlyphMaskCache glyphs(size_t{1} << 20, &ledger);
     Owner forms(4, ledger);
     const std::shared_ptr<const Path> outline = Square(1.0f);
-    std::vector<std::shared_ptr<const GlyphMask>> held;
+    std::vector<GlyphMaskPtr> held;
     for (int size = 20; size < 60; ++size)
         held.push_back(glyphs.Get(outline, GlyphMaskCache::Round(size, 0, 0, size), 0, 0));
     ASSERT_GT(glyphs.GetByteCount(), 0u);
@@ -189,9 +189,10 @@ TEST(BitmapLedger, GlyphShardsCountInItAndAreEmptiedWhenPicked)
     // for the thread's own table, so that a shard keeps it): its shard is now the most recent,
     // and the shards left over from before go to make room beside the form.
     for (const auto& mask : held)
-        EXPECT_EQ(mask->bytes.size(), static_cast<size_t>(mask->stride) * static_cast<size_t>(mask->height));
+        EXPECT_EQ(mask->Bytes().size(),
+                  static_cast<size_t>(mask->stride) * static_cast<size_t>(mask->height));
     const auto large = glyphs.Get(outline, GlyphMaskCache::Round(100, 0, 0, 100), 0, 0);
-    EXPECT_GE(glyphs.GetByteCount(), large->bytes.size());
+    EXPECT_GE(glyphs.GetByteCount(), large->Bytes().size());
     EXPECT_TRUE(FindIn(forms, "form"));
     EXPECT_LE(ledger.GetHeld(), ledger.GetBudget());
     EXPECT_EQ(ledger.GetHeld(), glyphs.GetByteCount() + (FindIn(forms, "form") ? formBytes : 0));

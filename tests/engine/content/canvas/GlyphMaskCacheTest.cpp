@@ -251,6 +251,47 @@ TEST(GlyphMasks, FollowTheClip)
     }
 }
 
+// Masks keep rows as wide as they are: a glyph painted by cairo (here under a clip whose edges
+// lie inside pixels, far from the glyphs) is painted from the same coverage, in rows of whole
+// words, and gives the bytes the pixels written directly (under a clip of whole pixels) get.
+TEST(GlyphMasks, MasksOfEveryWidthPaintTheSameThroughCairoAsOnThePixels)
+{
+    const std::shared_ptr<const Path> ring = RingGlyph();
+    std::array<bool, 4> widths{}; // the masks' widths modulo 4 met
+    for (float size = 9.0f; size < 17.0f; size += 1.0f) {
+        SCOPED_TRACE(size);
+        const auto mask = GlyphMaskCache::Rasterise(*ring, GlyphMaskCache::Round(size, 0, 0, -size), 0, 0);
+        ASSERT_FALSE(mask->Bytes().empty());
+        EXPECT_EQ(mask->stride, mask->width);
+        EXPECT_EQ(mask->Bytes().size(), static_cast<size_t>(mask->width) * mask->height);
+        widths[mask->width % 4] = true;
+        for (const uint32_t colour : {0xFF000000u, 0x80205090u}) {
+            FakeDevice direct(80, 40), viaCairo(80, 40);
+            CairoCanvas onPixels(direct, 80, 40), byCairo(viaCairo, 80, 40);
+            const float inset[] = {0.0f, 0.5f};
+            int which = 0;
+            const std::vector<GlyphPlacement> glyphs{{&ring, 0.0f}, {&ring, 1.5f}, {&ring, 3.25f}};
+            for (CairoCanvas* canvas : {&onPixels, &byCairo}) {
+                canvas->Clear(kWhite);
+                Path clip(Path::kFillWinding);
+                clip.AddRectangle(inset[which], inset[which], 80 - inset[which], 40 - inset[which]);
+                canvas->SetClipPath(clip, kClipReplace);
+                canvas->FillGlyphs(glyphs, Matrix(size, 0, 0, -size, 5.3f, 25.6f), Brush(colour));
+                ++which;
+            }
+            int inked = 0;
+            for (int y = 1; y < 39; ++y)
+                for (int x = 1; x < 79; ++x) {
+                    ASSERT_EQ(PixelAt(direct.GetSurface(), x, y), PixelAt(viaCairo.GetSurface(), x, y))
+                        << x << "," << y;
+                    inked += PixelAt(direct.GetSurface(), x, y) != kWhite;
+                }
+            EXPECT_GT(inked, 0);
+        }
+    }
+    EXPECT_EQ(widths, (std::array<bool, 4>{true, true, true, true}));
+}
+
 // One canvas whose clip changes between runs of glyphs (replaced, narrowed, saved and restored)
 // paints each run as a canvas made for it with that clip alone does.
 TEST(GlyphMasks, FollowTheClipAsItChanges)
@@ -320,7 +361,7 @@ TEST(GlyphMaskCache, KeepsOneMaskPerKeyWithinItsBudget)
     cache.Get(transient, matrix, 0, 0);
     transient.reset();
     EXPECT_FALSE(watch.expired());
-    const std::shared_ptr<const GlyphMask> kept = first;
+    const GlyphMaskPtr kept = first;
 
     // Many sizes: the oldest go, the bytes stay within the budget, and a mask handed out stays
     // whole after its entry has gone.
@@ -328,7 +369,7 @@ TEST(GlyphMaskCache, KeepsOneMaskPerKeyWithinItsBudget)
         cache.Get(outline, GlyphMaskCache::Round(size, 0, 0, -size), 0, 0);
     EXPECT_LE(cache.GetByteCount(), 64u * 1024u);
     EXPECT_LT(cache.GetCount(), 82u);
-    EXPECT_EQ(kept->bytes.size(), static_cast<size_t>(kept->stride) * kept->height);
+    EXPECT_EQ(kept->Bytes().size(), static_cast<size_t>(kept->stride) * kept->height);
     cache.Clear();
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(cache.GetCount(), 0u);
@@ -346,7 +387,7 @@ TEST(GlyphMaskCache, SharedCacheKeepsToAFewMegabytes)
     size_t made = 0;
     for (int size = 100; size < 360; ++size)
         for (int subX = 0; subX < 4; ++subX)
-            made += cache.Get(outline, GlyphMaskCache::Round(size, 0, 0, -size), subX, 0)->bytes.size();
+            made += cache.Get(outline, GlyphMaskCache::Round(size, 0, 0, -size), subX, 0)->Bytes().size();
     EXPECT_GT(made, size_t{20} << 20); // far more than the cache keeps
     EXPECT_GT(cache.GetCount(), 0u);
     EXPECT_LE(cache.GetByteCount(), size_t{8} << 20);
@@ -362,11 +403,11 @@ TEST(GlyphMaskCache, MaskCoversTheOutlineAtItsSubpixelOffset)
     const auto matrix = GlyphMaskCache::Round(4, 0, 0, 4);
     for (int sub = 0; sub < GlyphMaskCache::kSubpixelSteps; ++sub) {
         const auto mask = GlyphMaskCache::Rasterise(*square, matrix, sub, 0);
-        ASSERT_FALSE(mask->bytes.empty());
+        ASSERT_FALSE(mask->Bytes().empty());
         double covered = 0, lastColumn = 0;
         for (int y = 0; y < mask->height; ++y) {
             for (int x = 0; x < mask->width; ++x) {
-                const double c = mask->bytes[static_cast<size_t>(y) * mask->stride + x] / 255.0;
+                const double c = mask->Bytes()[static_cast<size_t>(y) * mask->stride + x] / 255.0;
                 covered += c;
                 if (mask->left + x == 4)
                     lastColumn += c;
@@ -376,8 +417,8 @@ TEST(GlyphMaskCache, MaskCoversTheOutlineAtItsSubpixelOffset)
         EXPECT_NEAR(lastColumn, 4.0 * sub / GlyphMaskCache::kSubpixelSteps, 0.1) << sub;
     }
     // No points, or a flat matrix: nothing to cover.
-    EXPECT_TRUE(GlyphMaskCache::Rasterise(Path(Path::kFillWinding), matrix, 0, 0)->bytes.empty());
-    EXPECT_TRUE(GlyphMaskCache::Rasterise(*square, {4, 0, 8, 0}, 0, 0)->bytes.empty());
+    EXPECT_TRUE(GlyphMaskCache::Rasterise(Path(Path::kFillWinding), matrix, 0, 0)->Bytes().empty());
+    EXPECT_TRUE(GlyphMaskCache::Rasterise(*square, {4, 0, 8, 0}, 0, 0)->Bytes().empty());
 }
 
 TEST(GlyphMaskCache, ThreadsShareOneCache)
@@ -397,7 +438,7 @@ TEST(GlyphMaskCache, ThreadsShareOneCache)
                 const auto matrix = GlyphMaskCache::Round(size, 0, 0, -size);
                 const auto mask = cache.Get(outlines[i], matrix, round % 4, t % 4);
                 const auto expected = GlyphMaskCache::Rasterise(*outlines[i], matrix, round % 4, t % 4);
-                if (mask->bytes != expected->bytes || mask->left != expected->left ||
+                if (!std::ranges::equal(mask->Bytes(), expected->Bytes()) || mask->left != expected->left ||
                     mask->top != expected->top)
                     ++mismatches;
             }
@@ -442,7 +483,7 @@ TEST(GlyphMaskCache, ManyThreadsGetTheMasksOneThreadMakes)
     } cases[] = {{size_t{64} << 20, false}, {size_t{96} << 10, true}};
     for (const auto& budgetCase : cases) {
         GlyphMaskCache cache(budgetCase.budget);
-        std::vector<std::vector<std::shared_ptr<const GlyphMask>>> got(kThreads);
+        std::vector<std::vector<GlyphMaskPtr>> got(kThreads);
         std::atomic<int> ready{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
@@ -467,10 +508,11 @@ TEST(GlyphMaskCache, ManyThreadsGetTheMasksOneThreadMakes)
                 const auto expected =
                     GlyphMaskCache::Rasterise(*outlines[ask.outline], matrix, ask.subX, ask.subY);
                 const GlyphMask& mask = *got[t][round];
-                ASSERT_FALSE(expected->bytes.empty());
-                EXPECT_TRUE(mask.bytes == expected->bytes && mask.left == expected->left &&
-                            mask.top == expected->top && mask.width == expected->width &&
-                            mask.height == expected->height && mask.stride == expected->stride)
+                ASSERT_FALSE(expected->Bytes().empty());
+                EXPECT_TRUE(std::ranges::equal(mask.Bytes(), expected->Bytes()) &&
+                            mask.left == expected->left && mask.top == expected->top &&
+                            mask.width == expected->width && mask.height == expected->height &&
+                            mask.stride == expected->stride)
                     << "thread " << t << " round " << round;
                 // Without evictions a key has one mask, however many threads made it at once.
                 if (!budgetCase.evicts && round % 2 == 0) {
@@ -549,12 +591,10 @@ TEST(GlyphMaskCache, CountsWhatItsMasksTakeFromTheHeap)
 // The masks of one shard as the eviction hand meets them: a cache small enough for one shard,
 // keys looked up by a thread of its own (whose table has none of them, so that the look-up
 // reaches the shard).
-std::shared_ptr<const GlyphMask> GetOnAnotherThread(GlyphMaskCache& cache,
-                                                    const std::shared_ptr<const Path>& outline,
-                                                    const GlyphMaskCache::Matrix2x2& matrix, int subX,
-                                                    int subY)
+GlyphMaskPtr GetOnAnotherThread(GlyphMaskCache& cache, const std::shared_ptr<const Path>& outline,
+                                const GlyphMaskCache::Matrix2x2& matrix, int subX, int subY)
 {
-    std::shared_ptr<const GlyphMask> mask;
+    GlyphMaskPtr mask;
     std::thread([&] { mask = cache.Get(outline, matrix, subX, subY); }).join();
     return mask;
 }
@@ -573,7 +613,7 @@ TEST(GlyphMaskCache, AShardKeepsItsNewestMasksAndFindsThemAfterManyEvictions)
         int outline;
         GlyphMaskCache::Matrix2x2 matrix;
         int subX, subY;
-        std::shared_ptr<const GlyphMask> mask;
+        GlyphMaskPtr mask;
     };
     std::vector<Made> made;
     for (int size = 4; size < 12; ++size)
@@ -605,7 +645,7 @@ TEST(GlyphMaskCache, TheEvictionHandPassesOverMasksUsedSinceItLastCame)
 {
     GlyphMaskCache cache(64 * 1024); // one shard
     const std::shared_ptr<const Path> outline = RingGlyph();
-    std::vector<std::shared_ptr<const GlyphMask>> made;
+    std::vector<GlyphMaskPtr> made;
     const auto subOf = [](size_t i) {
         return std::pair{static_cast<int>(i % 8), static_cast<int>(i / 8 % 8)};
     };
@@ -664,7 +704,8 @@ TEST(GlyphMaskCache, ThreadTablesServeOnlyTheirCacheAndForgetItsClear)
                 const int sub = round % 3;
                 const auto got = second.Get(outlines[i], matrix, sub, t % 2);
                 const auto expected = GlyphMaskCache::Rasterise(*outlines[i], matrix, sub, t % 2);
-                if (got->bytes != expected->bytes || got->left != expected->left || got->top != expected->top)
+                if (!std::ranges::equal(got->Bytes(), expected->Bytes()) || got->left != expected->left ||
+                    got->top != expected->top)
                     ++mismatches;
                 // One thread empties the cache now and then while the others read their tables.
                 if (t == 0 && round % 20 == 19) {
@@ -681,7 +722,7 @@ TEST(GlyphMaskCache, ThreadTablesServeOnlyTheirCacheAndForgetItsClear)
     // After a Clear no table hands out a mask made before it.
     const auto before = second.Get(outlines[0], matrix, 0, 0);
     second.Clear();
-    std::shared_ptr<const GlyphMask> seen;
+    GlyphMaskPtr seen;
     std::thread([&] { seen = second.Get(outlines[0], matrix, 0, 0); }).join();
     EXPECT_NE(seen, before);
     EXPECT_NE(second.Get(outlines[0], matrix, 0, 0), before);
@@ -712,16 +753,16 @@ TEST(GlyphMaskCache, FoundMasksAreTheSharedOnesAndOutliveTheirEntry)
         for (int twice = 0; twice < 2; ++twice) { // made, then found
             const GlyphMaskRef found = cache.Find(outline, matrix, c.subX, c.subY);
             EXPECT_EQ(found.tooLarge, expected->tooLarge) << c.size;
-            ASSERT_EQ(found.bytes == nullptr, expected->bytes.empty()) << c.size;
+            ASSERT_EQ(found.bytes == nullptr, expected->Bytes().empty()) << c.size;
             EXPECT_EQ(found.width, expected->width);
             EXPECT_EQ(found.height, expected->height);
             EXPECT_EQ(found.stride, expected->stride);
             EXPECT_EQ(found.left, expected->left);
             EXPECT_EQ(found.top, expected->top);
             if (found.bytes) {
-                EXPECT_TRUE(std::equal(expected->bytes.begin(), expected->bytes.end(), found.bytes))
+                EXPECT_TRUE(std::equal(expected->Bytes().begin(), expected->Bytes().end(), found.bytes))
                     << c.size;
-                EXPECT_EQ(cache.Get(outline, matrix, c.subX, c.subY)->bytes.data(), found.bytes) << c.size;
+                EXPECT_EQ(cache.Get(outline, matrix, c.subX, c.subY)->Bytes().data(), found.bytes) << c.size;
             }
         }
     }
@@ -735,26 +776,27 @@ TEST(GlyphMaskCache, FoundMasksAreTheSharedOnesAndOutliveTheirEntry)
             cache.Get(RingGlyph(1.5f), GlyphMaskCache::Round(size, 0, 0, -size), 0, 0);
     }).join();
     ASSERT_NE(lent.bytes, nullptr);
-    EXPECT_TRUE(std::equal(expected->bytes.begin(), expected->bytes.end(), lent.bytes));
+    EXPECT_TRUE(std::equal(expected->Bytes().begin(), expected->Bytes().end(), lent.bytes));
     // Prefetching any key, known or not, changes nothing.
     GlyphMaskCache::RunLookup run(cache, matrix);
     for (const Path* key : {outline.get(), static_cast<const Path*>(nullptr)}) {
         run.PrefetchEntry(run.HashOf(key, 3, 3));
-        run.PrefetchBytes(key, 3, 3, run.HashOf(key, 3, 3));
-        run.PrefetchBytes(key, 0, 1, run.HashOf(key, 0, 1));
+        run.PrefetchBytes(key, run.HashOf(key, 3, 3));
+        run.PrefetchBytes(key, run.HashOf(key, 0, 1));
     }
     EXPECT_EQ(run.Find(outline, 3, 3, run.HashOf(outline.get(), 3, 3)).bytes, lent.bytes);
     EXPECT_EQ(run.Find(nullptr, 3, 3, run.HashOf(nullptr, 3, 3)).bytes, nullptr);
 }
 
 // The outline filled by cairo (antialiased, by its own fill rule) into an A8 surface of the
-// mask's size and place: the coverage a mask is to match.
+// mask's size and place: the coverage a mask is to match, in the mask's rows.
 std::vector<uint8_t> FilledByCairo(const Path& outline, const GlyphMaskCache::Matrix2x2& m, int subX,
                                    int subY, const GlyphMask& mask)
 {
-    std::vector<uint8_t> bytes(static_cast<size_t>(mask.stride) * mask.height, 0);
-    CairoSurface surface(cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_A8, mask.width,
-                                                             mask.height, mask.stride));
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.width);
+    std::vector<uint8_t> bytes(static_cast<size_t>(stride) * mask.height, 0);
+    CairoSurface surface(
+        cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_A8, mask.width, mask.height, stride));
     CairoContext context(cairo_create(surface.get()));
     cairo_matrix_t matrix;
     constexpr double kStep = 1.0 / GlyphMaskCache::kSubpixelSteps;
@@ -764,7 +806,11 @@ std::vector<uint8_t> FilledByCairo(const Path& outline, const GlyphMaskCache::Ma
     cairo_fill(context.get());
     context.reset();
     cairo_surface_finish(surface.get());
-    return bytes;
+    std::vector<uint8_t> rows(static_cast<size_t>(mask.stride) * mask.height);
+    for (int y = 0; y < mask.height; ++y)
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(y) * stride, mask.width,
+                    rows.begin() + static_cast<std::ptrdiff_t>(y) * mask.stride);
+    return rows;
 }
 
 // Letters of an installed Type 1 font, 1000 units to the em; none when it is not installed.
@@ -837,17 +883,39 @@ TEST(GlyphMaskCache, MasksHoldTheCoverageCairosFillGives)
                 SCOPED_TRACE(testing::Message() << o.name << ", " << m.name << ", " << subX << "/" << subY);
                 const auto mask = GlyphMaskCache::Rasterise(*o.outline, matrix, subX, subY);
                 ASSERT_FALSE(mask->tooLarge);
-                ASSERT_FALSE(mask->bytes.empty());
-                ASSERT_EQ(mask->bytes.size(), static_cast<size_t>(mask->stride) * mask->height);
+                ASSERT_FALSE(mask->Bytes().empty());
+                ASSERT_EQ(mask->Bytes().size(), static_cast<size_t>(mask->stride) * mask->height);
                 ASSERT_GE(mask->stride, mask->width);
+                // The mask's box is all the rasteriser colours: drawn again with two pixels more
+                // on every side, the margins stay empty and the box holds the mask's bytes.
+                {
+                    constexpr int kMargin = 2;
+                    constexpr double kStep = 1.0 / GlyphMaskCache::kSubpixelSteps;
+                    const int wide = mask->width + 2 * kMargin, high = mask->height + 2 * kMargin;
+                    std::vector<uint8_t> around(static_cast<size_t>(wide) * high, 0);
+                    ASSERT_EQ(RasteriseOutline(*o.outline,
+                                               {matrix[0], matrix[1], matrix[2], matrix[3],
+                                                subX * kStep - mask->left + kMargin,
+                                                subY * kStep - mask->top + kMargin},
+                                               around.data(), wide, high, wide),
+                              OutlineRaster::Done);
+                    for (int y = 0; y < high; ++y)
+                        for (int x = 0; x < wide; ++x) {
+                            const int mx = x - kMargin, my = y - kMargin;
+                            const bool inside = mx >= 0 && my >= 0 && mx < mask->width && my < mask->height;
+                            ASSERT_EQ(around[static_cast<size_t>(y) * wide + x],
+                                      inside ? mask->Bytes()[static_cast<size_t>(my) * mask->stride + mx] : 0)
+                                << x << "," << y;
+                        }
+                }
                 const std::vector<uint8_t> expected = FilledByCairo(*o.outline, matrix, subX, subY, *mask);
                 int largest = 0;
                 double ours = 0, theirs = 0;
                 for (int y = 0; y < mask->height; ++y) {
                     for (int x = 0; x < mask->width; ++x) {
                         const size_t at = static_cast<size_t>(y) * mask->stride + x;
-                        largest = std::max(largest, std::abs(mask->bytes[at] - expected[at]));
-                        ours += mask->bytes[at];
+                        largest = std::max(largest, std::abs(mask->Bytes()[at] - expected[at]));
+                        ours += mask->Bytes()[at];
                         theirs += expected[at];
                     }
                 }
@@ -874,21 +942,21 @@ TEST(GlyphMaskCache, RasterisesOnlyWhatFitsAMask)
     EXPECT_TRUE(GlyphMaskCache::Rasterise(*RingGlyph(), {600, 0, 0, -600}, 0, 0)->tooLarge);
     const auto space = GlyphMaskCache::Rasterise(Path(Path::kFillWinding), {12, 0, 0, -12}, 3, 3);
     EXPECT_FALSE(space->tooLarge);
-    EXPECT_TRUE(space->bytes.empty());
-    EXPECT_TRUE(GlyphMaskCache::Rasterise(*RingGlyph(), {12, 0, 24, 0}, 0, 0)->bytes.empty());
+    EXPECT_TRUE(space->Bytes().empty());
+    EXPECT_TRUE(GlyphMaskCache::Rasterise(*RingGlyph(), {12, 0, 24, 0}, 0, 0)->Bytes().empty());
     Path crowded(Path::kFillWinding);
     for (int i = 0; i < 20000; ++i)
         crowded.AddRectangle(0.001f * (i % 100), 0.001f * (i / 100), 0.001f * (i % 100) + 0.0005f,
                              0.001f * (i / 100) + 0.0005f);
     const auto many = GlyphMaskCache::Rasterise(crowded, {40, 0, 0, 40}, 0, 0);
     EXPECT_TRUE(many->tooLarge);
-    EXPECT_TRUE(many->bytes.empty());
+    EXPECT_TRUE(many->Bytes().empty());
     // Just within the limit of a mask's pixels it is still a mask, covered whole inside.
     Path square(Path::kFillWinding);
     square.AddRectangle(0, 0, 1, 1);
     const auto big = GlyphMaskCache::Rasterise(square, {250, 0, 0, 250}, 4, 4);
     ASSERT_FALSE(big->tooLarge);
-    EXPECT_EQ(big->bytes[static_cast<size_t>(big->stride) * 125 + 125], 255);
+    EXPECT_EQ(big->Bytes()[static_cast<size_t>(big->stride) * 125 + 125], 255);
 }
 
 TEST(GlyphMaskCache, OutlineRasterCutsAtTheBufferAndKeepsItsPadding)
