@@ -53,44 +53,25 @@ TEST(ExportDrawing, DrawingEveryPageKeepsTheLoadedPagesBounded)
     ASSERT_TRUE(document.Open(LongFile()));
     const int32_t count = document.GetPageCount();
     ASSERT_GT(count, 40);
+    const IndirectObjectCache& cache = *document.GetFile().GetObjectCache();
     std::vector<std::string> first;
     for (int32_t i = 0; i < count; ++i) {
         first.push_back(DrawPageBytes(document, i, kDpi, true));
         EXPECT_FALSE(first.back().empty());
         EXPECT_EQ(document.GetLoadedPageCount(), 0) << "after page " << i + 1;
-    }
-    // Given up and read again, a page draws as it did the first time, and as Draw draws it.
-    for (int32_t i : {0, count / 2, count - 1}) {
-        EXPECT_TRUE(DrawPageBytes(document, i, kDpi, true) == first[static_cast<size_t>(i)]) << i + 1;
-        EXPECT_TRUE(DrawPageBytes(document, i, kDpi) == first[static_cast<size_t>(i)]) << i + 1;
-    }
-}
-
-TEST(ExportDrawing, PagesDrawnKeepNoCopyOfTheirDictionariesOrResources)
-{
-    if (CorpusFiles().empty())
-        GTEST_SKIP() << "no corpus";
-    CountingDocument document;
-    ASSERT_TRUE(document.Open(LongFile()));
-    const int32_t count = document.GetPageCount();
-    const IndirectObjectCache& cache = *document.GetFile().GetObjectCache();
-    std::vector<std::string> first;
-    for (int32_t i = 0; i < count; ++i) {
-        first.push_back(DrawPageBytes(document, i, kDpi, true));
-        Page* page = document.GetPageList().MadePageAt(i);
+        // Nor does a page given up keep what it read once: the page tree copied what it needs
+        // of the page's dictionary, and the page reads its Resources again when it loads.
+        const Page* page = document.GetPageList().MadePageAt(i);
         ASSERT_NE(page, nullptr);
-        // The page tree copied what it needs of the page's dictionary; the page reads its
-        // Resources again when it loads.
-        const uint32_t number = page->GetPageDictionary()->GetOwnReference().GetObjectNumber();
-        EXPECT_EQ(cache.Find(number), nullptr) << "page " << i + 1;
-        EXPECT_FALSE(page->GetResourceDictionary().HasReadCopy()) << "page " << i + 1;
+        EXPECT_EQ(cache.Find(page->GetPageDictionary()->GetOwnReference().GetObjectNumber()), nullptr) << i + 1;
+        EXPECT_FALSE(page->GetResources()->HasReadCopy()) << i + 1;
     }
-    // Read again, each draws as before (for export, and as Draw draws it), and a page kept
-    // loaded holds its Resources again.
+    // Given up and read again, a page draws as it did the first time, and as Draw draws it; a
+    // page kept loaded holds its Resources again.
     for (int32_t i : {0, count / 2, count - 1}) {
         EXPECT_TRUE(DrawPageBytes(document, i, kDpi, true) == first[static_cast<size_t>(i)]) << i + 1;
         EXPECT_TRUE(DrawPageBytes(document, i, kDpi) == first[static_cast<size_t>(i)]) << i + 1;
-        EXPECT_TRUE(document.GetPage(i)->GetResourceDictionary().HasReadCopy()) << i + 1;
+        EXPECT_TRUE(document.GetPage(i)->GetResources()->HasReadCopy()) << i + 1;
     }
 }
 
