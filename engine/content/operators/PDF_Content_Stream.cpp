@@ -537,11 +537,14 @@ std::string TakeDecodedData(CPDF_File& file, const PDFObjectStream& stream)
     return TakeDecodedCopy(file, *copy);
 }
 
-// A page's Contents value, a reference resolved (held by held).
+// A page's Contents value, a reference resolved (held by held). Read once to be made into
+// operators, the stream stays out of the file's object cache unless it is there already (an
+// edited one is): the streams of the pages drawn are not held for as long as the file is open.
 PDFObject* ResolvedContent(PDFObject& content, CPDF_File& file, std::shared_ptr<PDFObject>& held)
 {
     if (const auto* reference = ObjectCast<PDFObjectReference>(&content)) {
-        held = file.LoadObjByRef(*reference);
+        bool cached = false;
+        held = file.LoadObjUncached(*reference, cached);
         return held.get();
     }
     return &content;

@@ -92,6 +92,19 @@ void PageRepository::Clear()
     m_directFonts.clear();
 }
 
+void PageRepository::DropReadCopy()
+{
+    Locker lock(m_repository->GetLock());
+    m_resources.reset();
+    m_directFonts.clear();
+}
+
+bool PageRepository::HasReadCopy() const
+{
+    Locker lock(m_repository->GetLock());
+    return m_resources != nullptr;
+}
+
 PageRepository::NameTable* PageRepository::TableOf(int32_t kind)
 {
     return IsKind(kind) ? &m_names[static_cast<size_t>(kind)] : nullptr;

@@ -78,6 +78,10 @@ public:
     // Empties the seven tables; use counts, the /Resources copy, the parent and the built-in
     // spaces stay, so a name is read again on its next request.
     void Clear();
+    // Drops the /Resources copy (names then pass to the parent until Load reads one again): for an
+    // owner that reads its /Resources again whenever it loads.
+    void DropReadCopy();
+    bool HasReadCopy() const;
 
     // The resource of the name and kind, asked in this order: the built-in colour spaces by name;
     // the table, counting one use of what it holds (an entry without a resource answers empty);

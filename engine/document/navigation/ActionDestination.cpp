@@ -19,8 +19,10 @@ std::unique_ptr<CPDF_Destination> DestinationOf(const PDFObject* value, CPDF_Fil
 std::unique_ptr<CPDF_Destination> ResolveActionDestination(const PDFObject* value,
                                                            const ActionCatalog& catalog)
 {
+    // The destination copies what it reads: the arrays of a document's many links stay out of
+    // the file's object cache.
     CPDF_File& file = *catalog.file;
-    const ResolvedObject held(value, file);
+    const ResolvedObject held = ResolvedObject::ReadOnce(value, file);
     if (ObjectCast<PDFObjectArray>(held.object))
         return DestinationOf(held.object, file);
     if (const auto* name = ObjectCast<PDFObjectName>(held.object)) {
@@ -34,7 +36,7 @@ std::unique_ptr<CPDF_Destination> ResolveActionDestination(const PDFObject* valu
     const std::shared_ptr<PDFObject> entry = catalog.dests->Find(key->GetString());
     if (!entry)
         return nullptr;
-    const ResolvedObject target(entry.get(), file);
+    const ResolvedObject target = ResolvedObject::ReadOnce(entry.get(), file);
     if (ObjectCast<PDFObjectArray>(target.object))
         return DestinationOf(target.object, file);
     if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(target.object))

@@ -224,6 +224,7 @@ void Page::Unload()
         // The names LoadResources entered without the content give their uses back too.
         m_resources->ReleaseHeld();
         m_resources->Clear();
+        DropReadResources();
         return;
     }
     while (!m_elements.IsEmpty())
@@ -233,8 +234,17 @@ void Page::Unload()
     // the document is open.
     m_resources->ReleaseHeld();
     m_resources->Clear();
+    DropReadResources();
     m_loaded = false;
     m_incomplete = false;
+}
+
+void Page::DropReadResources()
+{
+    // A page of the tree reads its Resources again when it loads (or LoadResources does): an
+    // unloaded page of a long document then keeps no copy of them.
+    if (m_page)
+        m_resources->DropReadCopy();
 }
 
 void Page::DrawHighlights(Canvas& canvas, int32_t offsetX, int32_t offsetY)
@@ -364,9 +374,14 @@ void Page::LoadResources()
 
 void Page::SaveResources()
 {
+    Locker lock(m_pageLock);
     // An incomplete page keeps the resources its content as read names.
     if (!m_page || m_incomplete)
         return;
+    // A page unloaded since it was last read (by a drawing for export meanwhile) keeps no copy
+    // of its Resources: they are read again, so that none is lost.
+    if (!m_loaded && !m_resources->HasReadCopy())
+        LoadResources();
     // Names the content never asked for, and kinds that are not modelled, stay as read: an
     // optimised save writes the resources through their writers, it does not thin them out.
     std::unique_ptr<PDFObjectDictionary> resources = m_resources->SaveOverRead();

@@ -131,6 +131,8 @@ protected:
     // Reads the page's /Annots into its annotation store once; a fault costs the page nothing
     // but the annotations it could not read.
     void LoadAnnotationStore(CPDF_File& file, AcroForm* form);
+    // Unload's last step: the copy of the Resources a page of the tree reads again on loading.
+    void DropReadResources();
 
     // Changed under the page lock; read without it for a glance (a count, a decision that the
     // page lock then checks again).

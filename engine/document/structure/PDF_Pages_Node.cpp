@@ -59,9 +59,16 @@ std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Page_Tree_Element::Load(CPDF_File& 
                                                                      CPDF_Pages_Node* parent,
                                                                      PageTreeLoadGuard& guard)
 {
-    // The object stays alive while the element reads it, whatever the cache does meanwhile.
-    const std::shared_ptr<PDFObject> object = file.LoadObjByRef(reference);
-    const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+    bool held = false;
+    const std::shared_ptr<PDFObject> object = file.LoadObjUncached(reference, held);
+    return Build(file, reference, *object, parent, guard);
+}
+
+std::unique_ptr<CPDF_Page_Tree_Element>
+CPDF_Page_Tree_Element::Build(CPDF_File& file, const PDFObjectReference& reference, const PDFObject& object,
+                              CPDF_Pages_Node* parent, PageTreeLoadGuard& guard)
+{
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(&object);
     if (!dictionary)
         ThrowPlain<CPages_Tree_Element_Exception>(48, "Wrong pages tree node format");
     const PDFObject* type = dictionary->Get("Type");
@@ -219,14 +226,15 @@ CPDF_Page_Tree_Element* CPDF_Pages_Node::Load_Pages(CPDF_File& file, const PDFOb
     const auto* reference = ObjectCast<PDFObjectReference>(&kid);
     if (!reference)
         ThrowPlain<CPages_Tree_Element_Exception>(46, "Kid is not a reference");
-    const std::shared_ptr<PDFObject> object = file.LoadObjByRef(*reference);
+    bool held = false;
+    const std::shared_ptr<PDFObject> object = file.LoadObjUncached(*reference, held);
     if (object->GetType() == EPOT_Null)
         return nullptr;
     if (object->GetType() != EPOT_Dictionary)
         ThrowDecoratedIn<CPages_Tree_Element_Exception>("PDF_Pages_Node", kErrorMalformedPageTreeElement,
                                                         "Wrong page node format");
     std::unique_ptr<CPDF_Page_Tree_Element> child =
-        CPDF_Page_Tree_Element::Load(file, *reference, this, guard);
+        CPDF_Page_Tree_Element::Build(file, *reference, *object, this, guard);
     CPDF_Page_Tree_Element* added = child.get();
     m_children.Add(std::move(child));
     return added;
@@ -403,7 +411,8 @@ std::unique_ptr<CPDF_Page_Tree_Element> CPDF_Pages_Node::RemoveAt(int32_t positi
     if (position < 0 || position >= m_children.Count())
         return nullptr;
     std::unique_ptr<CPDF_Page_Tree_Element> child = m_children.RemoveAt(position);
-    AddKnownPages(-(child->GetKind() == kPage ? 1 : static_cast<const CPDF_Pages_Node&>(*child).m_knownPages));
+    AddKnownPages(
+        -(child->GetKind() == kPage ? 1 : static_cast<const CPDF_Pages_Node&>(*child).m_knownPages));
     child->SetParent(nullptr);
     if (m_children.IsEmpty() && GetParent()) {
         // The parent hands this emptied node back; it dies when the call returns, after which

@@ -77,6 +77,12 @@ public:
                                                         CPDF_Pages_Node* parent);
     static std::unique_ptr<CPDF_Page_Tree_Element> Load(CPDF_File& file, const PDFObjectReference& reference,
                                                         CPDF_Pages_Node* parent, PageTreeLoadGuard& guard);
+    // As Load, for the object of the reference read already. The elements copy what they need of
+    // their dictionaries, so the tree reads them without putting them into the file's object
+    // cache: a long document's page dictionaries are not held twice for as long as it is open.
+    static std::unique_ptr<CPDF_Page_Tree_Element> Build(CPDF_File& file, const PDFObjectReference& reference,
+                                                         const PDFObject& object, CPDF_Pages_Node* parent,
+                                                         PageTreeLoadGuard& guard);
 
     Kind GetKind() const { return m_kind; }
     const PDFObjectReference& GetOwnReference() const { return m_ownReference; }

@@ -22,6 +22,20 @@ struct ResolvedObject
         }
     }
     ResolvedObject() = default;
+    // As the constructor, but an object the file's cache does not hold yet is read for this
+    // record alone: for a value read once and copied, which the cache need not keep.
+    static ResolvedObject ReadOnce(const PDFObject* value, CPDF_File& file)
+    {
+        ResolvedObject resolved;
+        if (const auto* reference = ObjectCast<PDFObjectReference>(value)) {
+            bool cached = false;
+            resolved.held = file.LoadObjUncached(*reference, cached);
+            resolved.object = resolved.held.get();
+        } else {
+            resolved.object = value;
+        }
+        return resolved;
+    }
 
     template <class T> const T* As() const { return ObjectCast<T>(object); }
     // The bytes of a literal or hex string; false, leaving bytes alone, for anything else.

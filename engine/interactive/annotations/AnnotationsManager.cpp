@@ -148,7 +148,11 @@ std::shared_ptr<Annotation> AnnotationsManager::LoadEntry(const PDFObject& entry
     const PDFObjectDictionary* dictionary = ObjectCast<PDFObjectDictionary>(&entry);
     const auto* reference = ObjectCast<PDFObjectReference>(&entry);
     if (reference) {
-        held = file.LoadObjByRef(*reference);
+        // Each annotation keeps a copy of what it read, and a popup or a field's widget is read
+        // again by reference: the dictionary stays out of the file's object cache unless it is
+        // there already, so that the annotations of pages given up do not stay in memory.
+        bool cached = false;
+        held = file.LoadObjUncached(*reference, cached);
         dictionary = ObjectCast<PDFObjectDictionary>(held.get());
     }
     if (!dictionary)
@@ -269,7 +273,9 @@ void AnnotationsManager::LoadAnnotations(const PDFObject* annotsReference, const
             std::shared_ptr<PDFObject> held;
             const PDFObjectDictionary* dictionary = ObjectCast<PDFObjectDictionary>(slot.entry);
             if (reference) {
-                held = file.LoadObjByRef(*reference);
+                // Copied by the annotation, as in LoadEntry.
+                bool cached = false;
+                held = file.LoadObjUncached(*reference, cached);
                 dictionary = ObjectCast<PDFObjectDictionary>(held.get());
             }
             if (!dictionary || !dictionary->Get("AP"))

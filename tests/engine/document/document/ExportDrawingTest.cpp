@@ -21,6 +21,7 @@
 #include "engine/content/shading/Shading.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Page.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
@@ -52,16 +53,25 @@ TEST(ExportDrawing, DrawingEveryPageKeepsTheLoadedPagesBounded)
     ASSERT_TRUE(document.Open(LongFile()));
     const int32_t count = document.GetPageCount();
     ASSERT_GT(count, 40);
+    const IndirectObjectCache& cache = *document.GetFile().GetObjectCache();
     std::vector<std::string> first;
     for (int32_t i = 0; i < count; ++i) {
         first.push_back(DrawPageBytes(document, i, kDpi, true));
         EXPECT_FALSE(first.back().empty());
         EXPECT_EQ(document.GetLoadedPageCount(), 0) << "after page " << i + 1;
+        // Nor does a page given up keep what it read once: the page tree copied what it needs
+        // of the page's dictionary, and the page reads its Resources again when it loads.
+        const Page* page = document.GetPageList().MadePageAt(i);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(cache.Find(page->GetPageDictionary()->GetOwnReference().GetObjectNumber()), nullptr) << i + 1;
+        EXPECT_FALSE(page->GetResources()->HasReadCopy()) << i + 1;
     }
-    // Given up and read again, a page draws as it did the first time, and as Draw draws it.
+    // Given up and read again, a page draws as it did the first time, and as Draw draws it; a
+    // page kept loaded holds its Resources again.
     for (int32_t i : {0, count / 2, count - 1}) {
         EXPECT_TRUE(DrawPageBytes(document, i, kDpi, true) == first[static_cast<size_t>(i)]) << i + 1;
         EXPECT_TRUE(DrawPageBytes(document, i, kDpi) == first[static_cast<size_t>(i)]) << i + 1;
+        EXPECT_TRUE(document.GetPage(i)->GetResources()->HasReadCopy()) << i + 1;
     }
 }
 
@@ -435,6 +445,25 @@ std::filesystem::path AnnotatedPdf(const std::filesystem::path& folder)
     const auto path = folder / "annotated.pdf";
     WriteFile(path, pdf.Build("/Root 1 0 R"));
     return path;
+}
+
+// What an export drawing reads once of a page (its dictionary, its content stream, its
+// annotations' dictionaries, the page a link leads to) is copied where it is used, not kept in
+// the file's object cache; the page draws the same when read again.
+TEST(ExportDrawing, WhatAPageReadsOnceStaysOutOfTheObjectCache)
+{
+    const ScratchFolder folder("readonce");
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(AnnotatedPdf(folder.Path())));
+    const IndirectObjectCache& cache = *document.GetFile().GetObjectCache();
+    const std::string first = DrawPageBytes(document, 0, 72.0f, true);
+    ASSERT_FALSE(first.empty());
+    for (uint32_t number : {10u, 11u, 12u, 13u, 20u})
+        EXPECT_EQ(cache.Find(number), nullptr) << number;
+    EXPECT_TRUE(DrawPageBytes(document, 0, 72.0f) == first);
+    const auto& links = document.GetPageList().PageAt(0)->GetAnnotationsManager().GetLinkAnnotations();
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links.front()->GetRect().x2, 50.0f);
 }
 
 // The annotations an export drawing had to read go with its page unless they were changed or

@@ -128,6 +128,36 @@ TEST_F(PageContentTest, APageWhoseElementsCannotBeWrittenKeepsItsContentsAndReso
     EXPECT_NE(written->Get("Resources"), nullptr);
 }
 
+TEST_F(PageContentTest, AnUnloadedPageReadsItsResourcesAgainToDrawAndToWriteThem)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R "
+                     "/Resources << /XObject << /Fm0 5 0 R >> /ProcSet [/PDF] >> >>");
+    pdf.SetStream(4, "", "/Fm0 Do");
+    pdf.SetStream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "1 0 0 rg 10 10 20 20 re f");
+    WriteFile(folder.Path() / "form.pdf", pdf.Build("/Root 1 0 R"));
+    OpenedPages file(folder.Path() / "form.pdf");
+    auto page = file.MakePage(0);
+    for (int round = 0; round < 2; ++round) {
+        page->LoadOrBind(nullptr);
+        EXPECT_EQ(DrawAt72Dpi(*page)->Pixel(20, 80), kRed) << "round " << round;
+        page->UnbindElementResources();
+        page->Unload();
+    }
+    // Written while unloaded (an optimised save meeting a page a drawing gave up meanwhile): the
+    // names as read, none lost.
+    page->SaveResources();
+    const CPDF_Dictionary* resources = file.Dictionary(0)->GetResources();
+    ASSERT_NE(resources, nullptr);
+    const std::string written = Written(*resources->Save());
+    EXPECT_NE(written.find("/Fm0 5 0 R"), std::string::npos) << written;
+    EXPECT_NE(written.find("/ProcSet"), std::string::npos) << written;
+    page->LoadOrBind(nullptr);
+    EXPECT_EQ(DrawAt72Dpi(*page)->Pixel(20, 80), kRed);
+}
+
 TEST_F(PageContentTest, UnbalancedSavesAreClosedWhenTheContentIsRewritten)
 {
     OpenedPages file(OnePagePdf(folder.Path(), "[0 0 120 90]", "q q 1 0 0 rg 0 0 10 10 re f"));
