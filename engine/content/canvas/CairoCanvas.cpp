@@ -1160,7 +1160,8 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
                 continue;
             const double originX = at.originX, originY = at.originY;
             const int64_t px = at.px, py = at.py;
-            const GlyphMaskRef mask = masks.Find(*glyph.outline, at.subX, at.subY, at.hash);
+            const GlyphMaskRef mask = places.filled ? GlyphMaskRef{.tooLarge = true}
+                                                    : masks.Find(*glyph.outline, at.subX, at.subY, at.hash);
             if (mask.tooLarge) {
                 if (compositedOnly) {
                     painted.next = i;

@@ -15,6 +15,7 @@ struct GlyphPlaces
 {
     int x = 1;
     int y = 1;
+    bool filled = false; // no masks: each glyph is filled as an outline at its exact origin
     bool operator==(const GlyphPlaces&) const = default;
 };
 
@@ -26,8 +27,9 @@ struct GlyphPlaces
 // horizontal run that keeps to an axis: whole pixels, as its glyphs share one baseline (the line
 // moves by at most half a pixel as a whole, its glyphs' spacing kept). A run turned by other than
 // a quarter turn, or a vertical one (whose glyphs each sit across the column by their own width),
-// takes the along places on both axes. A glyph of a run thus has at most 16 masks at one size and
-// most text 4, and a page's glyphs stand where a peer's drawing puts them.
+// takes the along places on both axes. Glyphs over 256 pixels to the em are filled as outlines:
+// few, and each a large mask. A glyph of a run thus has at most 16 masks at one size and most
+// text 4, and a page's glyphs stand where a peer's drawing puts them.
 GlyphPlaces GlyphPlacesFor(double glyphSize, double alongX, double alongY, bool vertical);
 
 // A device coordinate at the nearest of the places per pixel: the whole pixel it falls in and the

@@ -28,9 +28,14 @@ TEST(GlyphPlaces, PlacesFollowTheGlyphsSizeAndTheWayTheRunGoes)
         {"body text", 10, 1, 0, false, {4, 1}},
         {"just under 24", 23.99, 1, 0, false, {4, 1}},
         {"24", 24, 1, 0, false, {2, 1}},
+        {"24 in float noise", 23.999998, 1, 0, false, {2, 1}},
         {"just under 48", 47.99, 1, 0, false, {2, 1}},
         {"48", 48, 1, 0, false, {1, 1}},
         {"a heading", 200, 1, 0, false, {1, 1}},
+        {"256", 256, 1, 0, false, {1, 1}},
+        {"256 in float noise", 256.00002, 1, 0, false, {1, 1}},
+        {"a title page's numeral", 296, 1, 0, false, {1, 1, true}},
+        {"a large numeral turned", 300, 0, 1, false, {1, 1, true}},
         {"mirrored", 10, -3, 0, false, {4, 1}},
         {"a quarter turn", 10, 0, -2, false, {1, 4}},
         {"a quarter turn, large", 30, 0, 1, false, {1, 2}},
@@ -227,6 +232,28 @@ TEST(GlyphPlaces, ARunIsPaintedWithEachGlyphAtItsNearestPlace)
         EXPECT_GT(LargestDifference(anywhere.GetSurface(), onePlaceOn.GetSurface()), 16);
     }
     GlyphMaskCache::Shared().Clear();
+}
+
+// Glyphs over 256 pixels to the em are filled as outlines at their exact origins: no mask is made,
+// and a glyph paints what its outline filled paints.
+TEST(GlyphPlaces, GlyphsOverTwoHundredAndFiftySixPixelsAreFilledAsOutlines)
+{
+    const std::shared_ptr<const Path> bar = NotchedBar();
+    const std::vector<GlyphPlacement> run{{&bar, 0}};
+    const Matrix glyphMatrix(300, 0, 0, -300, 0, 0);
+    const Brush brush(0xFF102030u);
+    FakeDevice viaRun(300, 260), viaOutlines(300, 260);
+    CairoCanvas runCanvas(viaRun, 300, 260), outlineCanvas(viaOutlines, 300, 260);
+    for (CairoCanvas* canvas : {&runCanvas, &outlineCanvas}) {
+        canvas->Clear(0xFFFFFFFFu);
+        canvas->MatrixRef() = Matrix(1, 0, 0, 1, -20.3f, 240.61f);
+    }
+    GlyphMaskCache::Shared().Clear();
+    runCanvas.FillGlyphs(run, glyphMatrix, brush);
+    EXPECT_EQ(GlyphMaskCache::Shared().GetCount(), 0u);
+    outlineCanvas.Canvas::FillGlyphs(run, glyphMatrix, brush);
+    EXPECT_EQ(LargestDifference(viaRun.GetSurface(), viaOutlines.GetSurface()), 0);
+    EXPECT_NE(PixelAt(viaRun.GetSurface(), 150, 150), 0xFFFFFFFFu); // the glyph is there
 }
 
 } // namespace
