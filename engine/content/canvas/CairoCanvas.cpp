@@ -11,6 +11,7 @@
 #include "engine/content/canvas/BlendModes.h"
 #include "engine/content/canvas/EllipseCurves.h"
 #include "engine/content/canvas/GlyphMaskCache.h"
+#include "engine/content/canvas/GlyphPlaces.h"
 #include "engine/content/canvas/MaskCompositing.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/canvas/StoredPixels.h"
@@ -1081,14 +1082,24 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
     float ua, ub, uc, ud, ue, uf;
     userToDevice.GetValues(ua, ub, uc, ud, ue, uf);
     GlyphMaskCache::RunLookup masks(GlyphMaskCache::Shared(), GlyphMaskCache::Round(a, b, c, d));
-    constexpr int kSteps = GlyphMaskCache::kSubpixelSteps;
+    // How finely the run's glyphs are placed: by their size and the way the run goes on the device
+    // (a vertical run's glyphs stand apart in the run's y, down a column).
+    bool vertical = false;
+    for (const GlyphPlacement& glyph : glyphs)
+        if (glyph.offsetY != glyphs.front().offsetY) {
+            vertical = true;
+            break;
+        }
+    const GlyphPlaces places =
+        GlyphPlacesFor(std::sqrt(std::fabs(static_cast<double>(a) * d - static_cast<double>(b) * c)),
+                       vertical ? uc : ua, vertical ? ud : ub, vertical);
     const PixelBox surfaceBox{0, 0, SurfaceWidth(), SurfaceHeight()};
     const double width = surfaceBox.x1, height = surfaceBox.y1;
     // Where each glyph lands, worked out for the whole run before anything is painted (in room the
-    // canvas keeps): its origin in device pixels, the whole pixel (px, py) and the subpixel step
-    // (subX, subY) within it nearest to that, and the hash of its mask's key; not placed when far
-    // outside the surface (or not a number), where nothing of the glyph can show. The positions
-    // first, in a loop that calls nothing, then the hashes.
+    // canvas keeps): its origin in device pixels, the whole pixel (px, py) and the place (subX,
+    // subY) within it nearest to that, and the hash of its mask's key; not placed when far outside
+    // the surface (or not a number), where nothing of the glyph can show. The positions first, in
+    // a loop that calls nothing, then the hashes.
     std::vector<GlyphSpot>& spots = m_glyphSpots;
     spots.resize(glyphs.size());
     {
@@ -1098,16 +1109,15 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
             const double along = glyphs[i].offset, across = glyphs[i].offsetY;
             at.originX = originX + along * alongX + across * acrossX;
             at.originY = originY + along * alongY + across * acrossY;
-            const double x = std::floor(at.originX * kSteps + 0.5);
-            const double y = std::floor(at.originY * kSteps + 0.5);
-            at.placed = std::fabs(x) < 1e8 && std::fabs(y) < 1e8;
+            at.placed = std::fabs(at.originX) < 1e7 && std::fabs(at.originY) < 1e7;
             if (!at.placed)
                 continue;
-            const auto qx = static_cast<int64_t>(x), qy = static_cast<int64_t>(y);
-            at.px = qx >= 0 ? qx / kSteps : -((-qx + kSteps - 1) / kSteps);
-            at.py = qy >= 0 ? qy / kSteps : -((-qy + kSteps - 1) / kSteps);
-            at.subX = static_cast<int>(qx - at.px * kSteps);
-            at.subY = static_cast<int>(qy - at.py * kSteps);
+            const GlyphPlace x = PlaceGlyphOrigin(at.originX, places.x);
+            const GlyphPlace y = PlaceGlyphOrigin(at.originY, places.y);
+            at.px = x.pixel;
+            at.py = y.pixel;
+            at.subX = x.step;
+            at.subY = y.step;
         }
         for (size_t i = 0; i < glyphs.size(); ++i)
             if (GlyphSpot& at = spots[i]; at.placed)
@@ -1150,7 +1160,8 @@ void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const 
                 continue;
             const double originX = at.originX, originY = at.originY;
             const int64_t px = at.px, py = at.py;
-            const GlyphMaskRef mask = masks.Find(*glyph.outline, at.subX, at.subY, at.hash);
+            const GlyphMaskRef mask = places.filled ? GlyphMaskRef{.tooLarge = true}
+                                                    : masks.Find(*glyph.outline, at.subX, at.subY, at.hash);
             if (mask.tooLarge) {
                 if (compositedOnly) {
                     painted.next = i;

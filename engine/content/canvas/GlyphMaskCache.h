@@ -152,8 +152,8 @@ struct GlyphMaskRef
 class GlyphMaskCache
 {
 public:
-    // Subpixel positions per pixel, horizontally and vertically (against a peer's pictures of text
-    // pages, eight keep the fidelity of filling outlines where four lose some).
+    // The unit of a mask's subpixel offset, in steps per pixel horizontally and vertically (the
+    // canvas places a run's glyphs at some of them, by size: see GlyphPlaces.h).
     static constexpr int kSubpixelSteps = 8;
     // Glyphs whose box covers more device pixels than this are filled as outlines.
     static constexpr int kMaxMaskPixels = 256 * 256;

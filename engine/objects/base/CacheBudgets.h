@@ -44,12 +44,13 @@ inline constexpr size_t kBudgetPatternBitmaps = 4;
 
 // Bytes of glyph masks shared by every thread (GlyphMaskCache), their records and index counted,
 // a share of kBudgetKeptBitmapBytes that text never passes however little else is kept: enough
-// for the glyphs a book's pages of text use at screen and print sizes, in all their subpixel
-// places (on a 236-page manual at 150 dpi, three quarters of this draws about 2.5 % slower and
-// half of it about 7 %, for 1.2 and 2.7 MiB less at the peak), and small beside a page's own
-// pixels: pages are drawn one after another, and masks of pages already drawn only add to the
-// peak of the next.
-inline constexpr size_t kBudgetGlyphMaskBytes = size_t{8} << 20;
+// for the glyphs a page of text uses at screen and print sizes. With a run's glyphs placed at
+// four places along a line at most, a 236-page manual at 150 dpi makes 2,800 masks (1.3 MB) in
+// all; with this budget 20 of its pages at 600 dpi make 4 masks more than with 8 MiB (with half
+// of it, 90 more), and a book of 117 pages with maps draws 0.3 % more instructions at 150 dpi
+// (0.4 % with half). Small beside a page's own pixels: pages are drawn one after another, and
+// masks of pages already drawn only add to the peak of the next.
+inline constexpr size_t kBudgetGlyphMaskBytes = size_t{1} << 20;
 static_assert(kBudgetGlyphMaskBytes < kBudgetKeptBitmapBytes);
 
 } // namespace Zelk

@@ -111,27 +111,23 @@ TEST(GlyphMasks, PaintWhatTheOutlineFillPaints)
     // outline, the fill by cairo's, which samples it and flattens curves within a tenth of a
     // pixel: edge pixels differ by some levels, most where the ring's stroke crosses its hole.
     const RunCase cases[] = {
-        // Origins on quarter pixels, which are subpixel steps: a mask is the fill's coverage, moved.
+        // Origins on the places the run's glyphs are put at (quarter pixels along small text,
+        // halves from 24 pixels, whole pixels across a line): a mask is the fill's coverage,
+        // moved. Elsewhere a glyph goes to its nearest place (GlyphPlaces tests).
         {"quarter pixels",
-         Matrix(24, 0, 0, -24, 0, 0),
-         Matrix(1, 0, 0, 1, 10.25f, 50.5f),
+         Matrix(20, 0, 0, -20, 0, 0),
+         Matrix(1, 0, 0, 1, 10.25f, 50.0f),
          {0.0f, 20.75f, 41.5f, 62.25f},
          64},
         {"scaled canvas",
          Matrix(12, 0, 0, -12, 0, 0),
          Matrix(2, 0, 0, 2, 4.0f, 30.0f),
-         {0.0f, 10.0f, 20.125f},
+         {0.0f, 10.0f, 20.25f},
          64},
-        // Anywhere else the origin moves by up to an eighth of a pixel: edges change a little more.
-        {"any position",
-         Matrix(24, 0, 0, -24, 0, 0),
-         Matrix(1, 0, 0, 1, 10.3f, 50.61f),
-         {0.0f, 20.37f, 41.9f, 63.01f},
-         80},
         {"rotated and sheared",
          Matrix(15, 9, -6, -17, 0, 0),
          Matrix(0.8f, 0.3f, -0.2f, 1.1f, 40.0f, 40.0f),
-         {0.0f, 18.3f, 37.7f},
+         {0.0f, 20.0f, 37.5f},
          96},
         {"mirrored",
          Matrix(-20, 0, 0, 20, 0, 0),
