@@ -141,6 +141,7 @@ const PDFObjectDictionary& FontResource::FontDictionary(const PDFObject& object)
 
 void FontResource::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    m_codeMemo.reset();
     const PDFObjectDictionary& font = FontDictionary(object);
     FileOf file(context);
 
@@ -230,6 +231,37 @@ void FontResource::DoUnload()
 {
     m_descriptor.reset();
     m_toUnicode.reset();
+    m_codeMemo.reset();
+}
+
+CodeMetrics FontResource::GetCodeMetrics(uint8_t code)
+{
+    const ResourceStateLock lock = LockLoaded();
+    if (m_codeMemo && m_codeMemo->known[code])
+        return m_codeMemo->metrics[code];
+    CodeMetrics metrics;
+    metrics.glyphId = GetGlyphId(code);
+    metrics.unicode = code != 0 ? GetUnicode(code) : 0;
+    metrics.width = GetCharWidth(code);
+    // What an unloaded font answers (it could not be loaded again) is not what it will answer
+    // once it loads.
+    if (!IsLoaded())
+        return metrics;
+    if (!m_codeMemo)
+        m_codeMemo = std::make_unique<CodeMemo>();
+    m_codeMemo->metrics[code] = metrics;
+    m_codeMemo->known.set(code);
+    return metrics;
+}
+
+void FontResource::GetKeptCodeMetrics(std::array<CodeMetrics, 256>& metrics, std::bitset<256>& known) const
+{
+    const ResourceStateLock lock = LockLoaded();
+    known.reset();
+    if (!m_codeMemo)
+        return;
+    metrics = m_codeMemo->metrics;
+    known = m_codeMemo->known;
 }
 
 uint32_t FontResource::GetUnicode(uint32_t code)
