@@ -57,6 +57,7 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
             canvas.ClearWithin(kWhite, *drawnLast);
         else
             canvas.Clear(kWhite);
+        drawnLast.reset(); // the canvas keeps its own rows while it draws
         // As a printout goes: the page is given up once drawn, so that memory stays bounded over a
         // long document.
         drawn = document.DrawAtResolution(index, &canvas, dpi, true, &incomplete, annotations);
