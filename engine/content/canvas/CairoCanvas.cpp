@@ -1376,7 +1376,9 @@ bool CairoCanvas::ClearBox(uint32_t argb, const PixelBox& box, const DrawnRows* 
     NoteDrawn(box);
     m_clearedTo = argb;
     m_drawn = {};
-    m_drawnRows.assign(static_cast<size_t>(std::max(SurfaceHeight(), 0)), RowSpan{});
+    // Empty spans that take a box's columns by a plain min and max.
+    m_drawnRows.assign(static_cast<size_t>(std::max(SurfaceHeight(), 0)),
+                       RowSpan{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()});
     return true;
 }
 
@@ -1512,12 +1514,8 @@ void CairoCanvas::NoteDrawnWithin(const PixelBox& box)
         const int last = std::min(box.y1, static_cast<int>(m_drawnRows.size()));
         for (int y = std::max(box.y0, 0); y < last; ++y) {
             RowSpan& span = m_drawnRows[static_cast<size_t>(y)];
-            if (span.x1 <= span.x0) {
-                span = {box.x0, box.x1};
-            } else {
-                span.x0 = std::min(span.x0, box.x0);
-                span.x1 = std::max(span.x1, box.x1);
-            }
+            span.x0 = std::min(span.x0, box.x0);
+            span.x1 = std::max(span.x1, box.x1);
         }
     }
     if (m_image && m_kind == Kind::Image)
