@@ -183,6 +183,8 @@ protected:
     mutable std::shared_mutex m_glyphLock;
 
 private:
+    // Drops what GetCodeMetrics kept.
+    void ForgetCodeMetrics();
     // A key's loaded entry as published (no lock taken), null when none is published yet.
     const GlyphEntry* PublishedGlyph(uint32_t key) const;
     // Makes the key's outline under the state lock unless a loaded entry exists, enters and
@@ -203,14 +205,11 @@ private:
     std::array<std::atomic<GlyphSlots*>, kPublishedGlyphKeys / 256> m_publishedGlyphs{};
     std::vector<std::unique_ptr<GlyphSlots>> m_glyphSlotPages;
 
-    // What GetCodeMetrics worked out since the font was loaded; made on first use, read and
-    // written under the state lock, dropped by Load and Unload.
-    struct CodeMemo
-    {
-        std::array<CodeMetrics, 256> metrics{};
-        std::bitset<256> known;
-    };
-    std::unique_ptr<CodeMemo> m_codeMemo;
+    // What GetCodeMetrics worked out since the font was loaded, in the order the codes were met
+    // (a page shows a few dozen of the 256), with each code's place among them plus one (0 for a
+    // code not met); read and written under the state lock, dropped by Load and Unload.
+    std::vector<CodeMetrics> m_keptMetrics;
+    std::array<uint8_t, 256> m_keptPlace{};
 };
 
 class CFont_Resource_Simple : public FontResource
