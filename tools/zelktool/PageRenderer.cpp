@@ -37,7 +37,7 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
         return Result::Failed;
     }
     // Taken now: a page that fails or throws leaves the next one to clear the whole image.
-    std::optional<PixelBox> drawnLast = std::exchange(m_drawnLast, std::nullopt);
+    std::optional<DrawnRows> drawnLast = std::exchange(m_drawnLast, std::nullopt);
     if (!m_image || m_image->GetWidth() != width || m_image->GetHeight() != height) {
         m_image.reset();
         drawnLast.reset();
@@ -57,10 +57,11 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
             canvas.ClearWithin(kWhite, *drawnLast);
         else
             canvas.Clear(kWhite);
+        drawnLast.reset(); // the canvas keeps its own rows while it draws
         // As a printout goes: the page is given up once drawn, so that memory stays bounded over a
         // long document.
         drawn = document.DrawAtResolution(index, &canvas, dpi, true, &incomplete, annotations);
-        m_drawnLast = canvas.GetDrawnSinceClear(kWhite);
+        m_drawnLast = canvas.GetDrawnRowsSinceClear(kWhite);
     }
     if (!drawn || incomplete) {
         error = "page " + number + " could not be drawn completely";

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/content/canvas/MaskCompositing.h"
+#include "engine/content/canvas/CairoCanvas.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 
 namespace Zelk {
@@ -40,9 +40,9 @@ public:
 
 private:
     std::shared_ptr<Zelk::Image> m_image;
-    // The box the last page drew in, outside which the image is white; none when that is not
-    // known (a new image, a page whose drawing failed or cleared otherwise).
-    std::optional<Zelk::PixelBox> m_drawnLast;
+    // Where the last page drew, row by row, outside which the image is white; none when that is
+    // not known (a new image, a page whose drawing failed or cleared otherwise).
+    std::optional<Zelk::DrawnRows> m_drawnLast;
 };
 
 // Runs the work on as many threads as there are jobs, but never more than there are pages to draw

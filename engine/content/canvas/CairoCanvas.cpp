@@ -154,7 +154,9 @@ bool DrawsStraightOnto(cairo_t* context, cairo_surface_t* surface)
 // themselves); false, with nothing done, where the context does not draw straight onto the
 // surface. The rows go from the bottom up, so that those drawn first, at the top, are still in
 // the cache when the drawing starts.
-bool FillSurfaceBox(cairo_t* context, cairo_surface_t* surface, uint32_t argb, PixelBox box)
+// With rows, only each row's span within the box is set.
+bool FillSurfaceBox(cairo_t* context, cairo_surface_t* surface, uint32_t argb, PixelBox box,
+                    const DrawnRows* rows = nullptr)
 {
     const uint32_t alpha = argb >> 24;
     if ((alpha != 0xFF && alpha != 0) || !DrawsStraightOnto(context, surface) ||
@@ -169,18 +171,24 @@ bool FillSurfaceBox(cairo_t* context, cairo_surface_t* surface, uint32_t argb, P
         {0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)});
     if (box.IsEmpty())
         return true;
-    const int width = box.x1 - box.x0;
     const int stride = cairo_image_surface_get_stride(surface);
     const bool bytewise = pixel == 0u || pixel == 0xFFFFFFFFu;
     for (int y = box.y1 - 1; y >= box.y0; --y) {
-        uint8_t* row =
-            data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(box.x0) * 4;
+        int x0 = box.x0, x1 = box.x1;
+        if (rows) {
+            const RowSpan& span = (*rows)[static_cast<size_t>(y)];
+            x0 = std::max(x0, span.x0);
+            x1 = std::min(x1, span.x1);
+            if (x1 <= x0)
+                continue;
+        }
+        uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x0) * 4;
         if (bytewise)
-            std::memset(row, static_cast<int>(pixel & 0xFF), static_cast<size_t>(width) * 4);
+            std::memset(row, static_cast<int>(pixel & 0xFF), static_cast<size_t>(x1 - x0) * 4);
         else
-            std::fill_n(reinterpret_cast<uint32_t*>(row), width, pixel);
+            std::fill_n(reinterpret_cast<uint32_t*>(row), x1 - x0, pixel);
     }
-    cairo_surface_mark_dirty_rectangle(surface, box.x0, box.y0, width, box.y1 - box.y0);
+    cairo_surface_mark_dirty_rectangle(surface, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
     return true;
 }
 
@@ -434,6 +442,7 @@ void CairoCanvas::BindMemory(float width, float height)
     m_context.reset();
     m_surface.reset();
     m_clearedTo.reset();
+    m_drawnRows.clear();
     int w = RoundToInt(width), h = RoundToInt(height);
     if (w < 1 || h < 1)
         w = h = 1; // an empty canvas keeps one pixel
@@ -571,6 +580,7 @@ void CairoCanvas::Reset(float width, float height, Canvas* reference)
     }
     // Bound anew: a fresh state, as a new surface has.
     m_clearedTo.reset();
+    m_drawnRows.clear();
     m_clip.reset();
     m_saved.clear();
     m_antialias = true;
@@ -1381,11 +1391,19 @@ void CairoCanvas::FillClip(const std::shared_ptr<Color>& color)
 
 bool CairoCanvas::ClearBox(uint32_t argb, const PixelBox& box)
 {
-    if (!FillSurfaceBox(m_context.get(), m_surface.get(), argb, box))
+    return ClearBox(argb, box, nullptr);
+}
+
+bool CairoCanvas::ClearBox(uint32_t argb, const PixelBox& box, const DrawnRows* rows)
+{
+    if (!FillSurfaceBox(m_context.get(), m_surface.get(), argb, box, rows))
         return false;
     NoteDrawn(box);
     m_clearedTo = argb;
     m_drawn = {};
+    // Empty spans that take a box's columns by a plain min and max.
+    m_drawnRows.assign(static_cast<size_t>(std::max(SurfaceHeight(), 0)),
+                       RowSpan{std::numeric_limits<int>::max(), std::numeric_limits<int>::min()});
     return true;
 }
 
@@ -1395,6 +1413,29 @@ void CairoCanvas::ClearWithin(uint32_t argb, const PixelBox& box)
         return;
     if (!ClearBox(argb, box))
         Clear(argb);
+}
+
+void CairoCanvas::ClearWithin(uint32_t argb, const DrawnRows& rows)
+{
+    if (!m_context || IsStopped())
+        return;
+    if (rows.size() != static_cast<size_t>(std::max(SurfaceHeight(), 0))) {
+        Clear(argb);
+        return;
+    }
+    // The box that holds every span, for the surface's dirty region.
+    PixelBox box;
+    for (size_t y = 0; y < rows.size(); ++y)
+        box = box.Union({rows[y].x0, static_cast<int>(y), rows[y].x1, static_cast<int>(y) + 1});
+    if (!ClearBox(argb, box, &rows))
+        Clear(argb);
+}
+
+std::optional<DrawnRows> CairoCanvas::GetDrawnRowsSinceClear(uint32_t argb) const
+{
+    if (m_clearedTo != argb || m_drawnRows.size() != static_cast<size_t>(std::max(SurfaceHeight(), 0)))
+        return std::nullopt;
+    return m_drawnRows;
 }
 
 std::optional<PixelBox> CairoCanvas::GetDrawnSinceClear(uint32_t argb) const
@@ -1494,6 +1535,14 @@ void CairoCanvas::NoteDrawn(const PixelBox& box)
 void CairoCanvas::NoteDrawnWithin(const PixelBox& box)
 {
     m_drawn = m_drawn.Union(box);
+    if (!m_drawnRows.empty() && !box.IsEmpty()) {
+        const int last = std::min(box.y1, static_cast<int>(m_drawnRows.size()));
+        for (int y = std::max(box.y0, 0); y < last; ++y) {
+            RowSpan& span = m_drawnRows[static_cast<size_t>(y)];
+            span.x0 = std::min(span.x0, box.x0);
+            span.x1 = std::max(span.x1, box.x1);
+        }
+    }
     if (m_image && m_kind == Kind::Image)
         m_image->NotePixelsChanged();
 }

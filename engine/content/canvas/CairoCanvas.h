@@ -21,6 +21,15 @@
 
 namespace Zelk {
 
+// Row by row from the top of a surface, the columns [x0, x1) of each row that may have changed
+// (none where x1 <= x0).
+struct RowSpan
+{
+    int x0 = 0;
+    int x1 = 0;
+};
+using DrawnRows = std::vector<RowSpan>;
+
 class CairoCanvas final : public Canvas
 {
 public:
@@ -114,6 +123,14 @@ public:
     // As Clear, for pixels the caller knows to be argb outside the box already (as the box an
     // earlier canvas on the same pixels gave by GetDrawnSinceClear): only the box is written.
     void ClearWithin(uint32_t argb, const PixelBox& box);
+    // As GetDrawnSinceClear, row by row (one span for each row of the surface): what was drawn
+    // since the canvas cleared its pixels to argb, where lines of text leave the rows between
+    // them and beside short lines alone.
+    std::optional<DrawnRows> GetDrawnRowsSinceClear(uint32_t argb) const;
+    // As ClearWithin, for the rows an earlier canvas on the same pixels gave by
+    // GetDrawnRowsSinceClear: only their spans are written (everything, as Clear, when the rows
+    // are not the surface's).
+    void ClearWithin(uint32_t argb, const DrawnRows& rows);
 
     // Memory canvases are made by CreateCompatible.
     class Key
@@ -186,6 +203,8 @@ private:
     void NoteDrawnWithin(const PixelBox& box);
     // Sets the pixels of the box to argb (see FillSurfaceBox), then notes the canvas cleared.
     bool ClearBox(uint32_t argb, const PixelBox& box);
+    // The same for the spans of the rows (within the box that holds them all).
+    bool ClearBox(uint32_t argb, const PixelBox& box, const DrawnRows* rows);
     // Draws the pixels onto (0, 0, w, h) of the current space at the opacity, their edges held.
     void DrawPixels(cairo_surface_t* pixels, float alpha);
     // Draws pixels reduced from a picture of width × height samples onto (0, 0, width, height),
@@ -243,6 +262,9 @@ private:
     // GetDrawnSinceClear).
     std::optional<uint32_t> m_clearedTo;
     PixelBox m_drawn;
+    // The same row by row, kept only from the canvas's first clear of its pixels by writing them
+    // (a page drawn after a page); one span for each row of the surface then.
+    DrawnRows m_drawnRows;
     // What ClipBoxes found for the clip record and context it was asked for last (the record
     // held, so that its address is not taken by another meanwhile).
     struct KeptClipBoxes

@@ -52,8 +52,7 @@ AttributedPixelsCache::~AttributedPixelsCache()
 
 uint64_t AttributedPixelsCache::GetVersion() const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_version;
+    return m_version.load();
 }
 
 CairoSurface AttributedPixelsCache::Find(const ImageAttributes& attributes, ImageReduction reduction)
@@ -77,7 +76,8 @@ void AttributedPixelsCache::Store(const ImageAttributes& attributes, uint64_t ve
                          static_cast<size_t>(cairo_image_surface_get_height(pixels.get()));
     Key key = Key::Of(attributes, reduction);
     std::lock_guard<std::mutex> hold(m_lock);
-    if (version != m_version)
+    m_mayHold.store(true);
+    if (version != m_version.load())
         return; // prepared from pixels that have changed since
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].key == key) {
@@ -105,10 +105,13 @@ void AttributedPixelsCache::Store(const ImageAttributes& attributes, uint64_t ve
 
 void AttributedPixelsCache::Invalidate()
 {
+    m_version.fetch_add(1);
+    if (!m_mayHold.load())
+        return;
     std::lock_guard<std::mutex> hold(m_lock);
-    ++m_version;
     while (!m_entries.empty())
         DropLocked(m_entries.size() - 1);
+    m_mayHold.store(false);
 }
 
 void AttributedPixelsCache::DropLocked(size_t index)

@@ -8,6 +8,7 @@
 // budget of bytes shared by every image of the process. Its own lock guards it: threads drawing
 // one image share it safely.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -44,7 +45,8 @@ public:
     // version; nothing is kept when the pixels have changed since, or when the budget is spent.
     void Store(const ImageAttributes& attributes, uint64_t version, CairoSurface pixels,
                ImageReduction reduction = {});
-    // The image's pixels have changed: every prepared picture is dropped.
+    // The image's pixels have changed: every prepared picture is dropped. Without a lock while
+    // none is kept (a canvas drawing on the image says so for every run of text).
     void Invalidate();
 
     size_t GetCount() const;
@@ -76,7 +78,12 @@ private:
     void DropLocked(size_t index);
 
     mutable std::mutex m_lock;
-    uint64_t m_version = 0;
+    // Raised by Invalidate before it looks at m_mayHold, and read by Store after it sets that:
+    // of a Store and an Invalidate at once, either the Store sees the new version and keeps
+    // nothing, or the Invalidate sees m_mayHold and drops what the Store kept.
+    std::atomic<uint64_t> m_version{0};
+    // Whether m_entries may hold pictures: set by Store, cleared (under the lock) by Invalidate.
+    std::atomic<bool> m_mayHold{false};
     uint64_t m_uses = 0;
     std::vector<Entry> m_entries;
 };

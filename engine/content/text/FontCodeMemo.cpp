@@ -17,6 +17,8 @@ FontCodeMemo::Table* FontCodeMemo::TableOf(const std::shared_ptr<FontResource>& 
         return nullptr;
     auto table = std::make_unique<Table>();
     table->font = font;
+    // What earlier loads asked of the font already (once, under its lock).
+    font->GetKeptCodeMetrics(table->metrics, table->known);
     m_tables.push_back(std::move(table));
     return m_last = m_tables.back().get();
 }
@@ -38,10 +40,7 @@ const FontCodeMemo::Metrics* FontCodeMemo::Know(const std::shared_ptr<FontResour
         const auto code = static_cast<uint8_t>(byte);
         if (table->known[code])
             continue;
-        CodeMetrics& metrics = table->metrics[code];
-        metrics.glyphId = font->GetGlyphId(code);
-        metrics.unicode = code != 0 ? font->GetUnicode(code) : 0;
-        metrics.width = font->GetCharWidth(code);
+        table->metrics[code] = font->GetCodeMetrics(code);
         table->known.set(code);
     }
     return &table->metrics;

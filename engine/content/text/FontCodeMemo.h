@@ -4,7 +4,9 @@
 // (glyph, Unicode value, width), so that a string asks its font, under the font's state lock,
 // only for codes not met before in the load. Several threads load pages in the same fonts at
 // once: asking each font once per new code instead of once per string keeps them off each
-// other's state locks. Owned by the load (one thread); it keeps the fonts it knows alive.
+// other's state locks. A font met for the first time in the load gives what it kept of earlier
+// loads (FontResource::GetKeptCodeMetrics), so that a code is worked out once per document.
+// Owned by the load (one thread); it keeps the fonts it knows alive.
 #include <array>
 #include <bitset>
 #include <cstdint>

@@ -6,18 +6,11 @@
 // vertically, where its glyph sits on the column). The run that holds it owns it.
 #include <cstdint>
 
+#include "engine/fonts/resources/CodeMetrics.h"
+
 namespace Zelk {
 
 class CText_Params;
-
-// What a one-byte font tells of one code: its glyph, its Unicode value (0 for code 0) and its
-// width w0 in text space units at size 1.
-struct CodeMetrics
-{
-    uint32_t glyphId = 0;
-    uint32_t unicode = 0;
-    float width = 0.0f;
-};
 
 class CSymbol
 {

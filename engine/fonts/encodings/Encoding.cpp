@@ -3,6 +3,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <array>
+#include <bit>
+#include <functional>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/fonts/encodings/Encoding_Vectors.h"
@@ -44,6 +51,93 @@ uint32_t GlyphOfChar(FT_Face face, uint32_t charCode)
 {
     return FT_Get_Char_Index(face, charCode);
 }
+
+// The glyph of each name of one face, for an encoding that looks many names up: FreeType finds a
+// name by comparing it with the name of every glyph in turn, so past a few look-ups one pass over
+// the face's names into a hash table costs less. The first glyph of a name is the one found, as
+// FreeType's own search finds it; a name too long for the table is searched for as before.
+class GlyphNameIndex
+{
+public:
+    explicit GlyphNameIndex(FT_Face face) : m_face(face) {}
+
+    uint32_t operator()(const CAString& name)
+    {
+        const std::string_view wanted(name.GetData()); // as FreeType reads it: up to a NUL
+        if (m_way == Way::OneByOne && ++m_lookups > kLookupsOneByOne)
+            m_way = Build() ? Way::Table : Way::Search;
+        if (m_way != Way::Table || wanted.size() >= kLongestName)
+            return GlyphOfName(m_face, name);
+        for (size_t slot = SlotOf(wanted);; slot = (slot + 1) & m_mask) {
+            const uint32_t glyph = m_slots[slot];
+            if (glyph == kNone)
+                return 0;
+            if (NameOf(glyph) == wanted)
+                return glyph;
+        }
+    }
+
+private:
+    enum class Way
+    {
+        OneByOne, // FreeType's search, while there have been few look-ups
+        Table,    // the table, built
+        Search,   // FreeType's search, for a face whose names the table does not take
+    };
+    // Look-ups made one by one before the table is built: a few cost less than the pass.
+    static constexpr int kLookupsOneByOne = 8;
+    // Names this long or longer may have been cut to fit: the table leaves them out.
+    static constexpr size_t kLongestName = 255;
+    static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+    size_t SlotOf(std::string_view name) const { return std::hash<std::string_view>{}(name)&m_mask; }
+    std::string_view NameOf(uint32_t glyph) const
+    {
+        return std::string_view(m_names).substr(m_spans[glyph].first, m_spans[glyph].second);
+    }
+
+    // The table of the face's names, an open-addressed array of glyphs at least twice their
+    // count; false for a face without names, or with more glyphs than the table is for.
+    bool Build()
+    {
+        if (!FT_HAS_GLYPH_NAMES(m_face) || m_face->num_glyphs <= 0 || m_face->num_glyphs > 0xFFFF)
+            return false;
+        const auto count = static_cast<uint32_t>(m_face->num_glyphs);
+        // Each glyph's name as an offset and a length in m_names; a glyph without a name is never
+        // found, nor is one whose name may have been cut.
+        m_spans.assign(count, {0, kLongestName});
+        std::array<char, kLongestName + 1> buffer{};
+        for (uint32_t glyph = 0; glyph < count; ++glyph) {
+            if (FT_Get_Glyph_Name(m_face, glyph, buffer.data(), static_cast<FT_UInt>(buffer.size())) != 0)
+                continue;
+            buffer.back() = '\0';
+            const std::string_view glyphName(buffer.data());
+            m_spans[glyph] = {static_cast<uint32_t>(m_names.size()), static_cast<uint32_t>(glyphName.size())};
+            m_names.append(glyphName);
+        }
+        m_slots.assign(std::bit_ceil(size_t{2} * count), kNone);
+        m_mask = m_slots.size() - 1;
+        for (uint32_t glyph = 0; glyph < count; ++glyph) {
+            if (m_spans[glyph].second >= kLongestName)
+                continue;
+            const std::string_view glyphName = NameOf(glyph);
+            size_t slot = SlotOf(glyphName);
+            while (m_slots[slot] != kNone && NameOf(m_slots[slot]) != glyphName)
+                slot = (slot + 1) & m_mask;
+            if (m_slots[slot] == kNone) // the first glyph of a name stays
+                m_slots[slot] = glyph;
+        }
+        return true;
+    }
+
+    FT_Face m_face;
+    Way m_way = Way::OneByOne;
+    int m_lookups = 0;
+    std::string m_names;
+    std::vector<std::pair<uint32_t, uint32_t>> m_spans; // by glyph: offset and length in m_names
+    std::vector<uint32_t> m_slots;                      // glyphs by their name's hash, kNone free
+    size_t m_mask = 0;
+};
 
 } // namespace
 
@@ -294,12 +388,13 @@ void CEncoding::BuildGlyphIndexCache(FT_Face face, bool symbolic)
     }
 
     auto cache = std::make_unique<CGlyph_Table>();
+    GlyphNameIndex glyphOfName(face);
     if (symbolic) {
         if (adobeMap >= 0) {
             FT_Set_Charmap(face, face->charmaps[adobeMap]);
             for (int32_t code = 0; code < 256; ++code) {
                 const CAString& name = m_names[code];
-                (*cache)[code] = name.IsEmpty() ? GlyphOfChar(face, code) : GlyphOfName(face, name);
+                (*cache)[code] = name.IsEmpty() ? GlyphOfChar(face, code) : glyphOfName(name);
             }
         } else if (symbolMap >= 0) {
             FT_Set_Charmap(face, face->charmaps[symbolMap]);
@@ -307,7 +402,7 @@ void CEncoding::BuildGlyphIndexCache(FT_Face face, bool symbolic)
             size_t remembered = 0;
             for (int32_t code = 0; code < 256; ++code) {
                 const CAString& name = m_names[code];
-                uint32_t glyph = name.IsEmpty() ? 0 : GlyphOfName(face, name);
+                uint32_t glyph = name.IsEmpty() ? 0 : glyphOfName(name);
                 if (glyph == 0) {
                     glyph = GlyphOfChar(face, kPrefixes[remembered] | static_cast<uint32_t>(code));
                     for (size_t i = remembered + 1; glyph == 0 && i < kPrefixes.size(); ++i) {
@@ -337,7 +432,7 @@ void CEncoding::BuildGlyphIndexCache(FT_Face face, bool symbolic)
             else if (GlyphNameToUnicode(name.View(), values) && values.size() == 1)
                 (*cache)[code] = GlyphOfChar(face, static_cast<uint32_t>(values.front()));
             else
-                (*cache)[code] = GlyphOfName(face, name);
+                (*cache)[code] = glyphOfName(name);
         }
     } else if (macMap >= 0) {
         FT_Set_Charmap(face, face->charmaps[macMap]);
@@ -349,7 +444,7 @@ void CEncoding::BuildGlyphIndexCache(FT_Face face, bool symbolic)
             else if (FindMacGlyphCode(name.View(), macCode))
                 (*cache)[code] = GlyphOfChar(face, macCode);
             else
-                (*cache)[code] = GlyphOfName(face, name);
+                (*cache)[code] = glyphOfName(name);
         }
     } else {
         return;

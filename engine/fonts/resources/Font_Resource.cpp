@@ -141,6 +141,7 @@ const PDFObjectDictionary& FontResource::FontDictionary(const PDFObject& object)
 
 void FontResource::DoLoad(PDFObject& object, ResourceContext& context)
 {
+    ForgetCodeMetrics();
     const PDFObjectDictionary& font = FontDictionary(object);
     FileOf file(context);
 
@@ -230,6 +231,42 @@ void FontResource::DoUnload()
 {
     m_descriptor.reset();
     m_toUnicode.reset();
+    ForgetCodeMetrics();
+}
+
+void FontResource::ForgetCodeMetrics()
+{
+    m_keptMetrics = {};
+    m_keptPlace.fill(0);
+}
+
+CodeMetrics FontResource::GetCodeMetrics(uint8_t code)
+{
+    const ResourceStateLock lock = LockLoaded();
+    if (const uint8_t place = m_keptPlace[code]; place != 0)
+        return m_keptMetrics[place - 1u];
+    CodeMetrics metrics;
+    metrics.glyphId = GetGlyphId(code);
+    metrics.unicode = code != 0 ? GetUnicode(code) : 0;
+    metrics.width = GetCharWidth(code);
+    // What an unloaded font answers (it could not be loaded again) is not what it will answer
+    // once it loads. 255 places hold every code but the last one met.
+    if (!IsLoaded() || m_keptMetrics.size() >= 255)
+        return metrics;
+    m_keptMetrics.push_back(metrics);
+    m_keptPlace[code] = static_cast<uint8_t>(m_keptMetrics.size());
+    return metrics;
+}
+
+void FontResource::GetKeptCodeMetrics(std::array<CodeMetrics, 256>& metrics, std::bitset<256>& known) const
+{
+    const ResourceStateLock lock = LockLoaded();
+    known.reset();
+    for (size_t code = 0; code < m_keptPlace.size(); ++code)
+        if (const uint8_t place = m_keptPlace[code]; place != 0) {
+            metrics[code] = m_keptMetrics[place - 1u];
+            known.set(code);
+        }
 }
 
 uint32_t FontResource::GetUnicode(uint32_t code)

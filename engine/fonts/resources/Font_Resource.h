@@ -16,6 +16,7 @@
 // widths and an encoding, both owned.
 #include <array>
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/fonts/resources/CodeMetrics.h"
 #include "engine/fonts/resources/FontKind.h"
 #include "engine/objects/base/AString.h"
 #include "engine/objects/resources/Resource.h"
@@ -121,6 +123,15 @@ public:
     // its horizontal origin and 0.88 em above it.
     virtual VerticalMetrics GetVerticalMetrics(uint32_t code);
 
+    // A one-byte code's glyph id, Unicode value (0 for code 0) and width as GetGlyphId, GetUnicode
+    // and GetCharWidth give them. Worked out once and kept with the font until it is unloaded or
+    // loaded again, so that the pages of a document ask each code once; a font that could not be
+    // loaded keeps nothing. Holds the state lock.
+    CodeMetrics GetCodeMetrics(uint8_t code);
+    // The metrics of every code kept so far into metrics, each marked in known (cleared first).
+    // Holds the state lock.
+    void GetKeptCodeMetrics(std::array<CodeMetrics, 256>& metrics, std::bitset<256>& known) const;
+
     // Holds the font loaded (loaded again when it was unloaded) while a caller reads its encoding
     // or ToUnicode map over several steps.
     ResourceStateLock LockForReading() const { return LockLoaded(); }
@@ -172,6 +183,8 @@ protected:
     mutable std::shared_mutex m_glyphLock;
 
 private:
+    // Drops what GetCodeMetrics kept.
+    void ForgetCodeMetrics();
     // A key's loaded entry as published (no lock taken), null when none is published yet.
     const GlyphEntry* PublishedGlyph(uint32_t key) const;
     // Makes the key's outline under the state lock unless a loaded entry exists, enters and
@@ -191,6 +204,12 @@ private:
     };
     std::array<std::atomic<GlyphSlots*>, kPublishedGlyphKeys / 256> m_publishedGlyphs{};
     std::vector<std::unique_ptr<GlyphSlots>> m_glyphSlotPages;
+
+    // What GetCodeMetrics worked out since the font was loaded, in the order the codes were met
+    // (a page shows a few dozen of the 256), with each code's place among them plus one (0 for a
+    // code not met); read and written under the state lock, dropped by Load and Unload.
+    std::vector<CodeMetrics> m_keptMetrics;
+    std::array<uint8_t, 256> m_keptPlace{};
 };
 
 class CFont_Resource_Simple : public FontResource

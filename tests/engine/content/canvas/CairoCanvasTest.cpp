@@ -863,11 +863,15 @@ TEST(CairoCanvas, TheBoxDrawnSinceClearingHoldsEveryPixelThatChanged)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Drawn twice, to be cleared once by the box and once row by row.
         std::shared_ptr<Image> image = Image::Create(64, 64, PixelFormat::Argb32);
+        std::shared_ptr<Image> again = Image::Create(64, 64, PixelFormat::Argb32);
         std::optional<PixelBox> drawn;
-        {
-            CairoCanvas canvas(image);
+        std::optional<DrawnRows> rows;
+        for (const std::shared_ptr<Image>& pixels : {image, again}) {
+            CairoCanvas canvas(pixels);
             EXPECT_FALSE(canvas.GetDrawnSinceClear(kWhite).has_value()) << "not cleared yet";
+            EXPECT_FALSE(canvas.GetDrawnRowsSinceClear(kWhite).has_value()) << "not cleared yet";
             canvas.Clear(kWhite);
             if (c.clip)
                 c.clip(canvas);
@@ -875,17 +879,23 @@ TEST(CairoCanvas, TheBoxDrawnSinceClearingHoldsEveryPixelThatChanged)
             canvas.MatrixChanged();
             c.draw(canvas);
             EXPECT_FALSE(canvas.GetDrawnSinceClear(kRed).has_value()) << "cleared to white, not red";
+            EXPECT_FALSE(canvas.GetDrawnRowsSinceClear(kRed).has_value()) << "cleared to white, not red";
             drawn = canvas.GetDrawnSinceClear(kWhite);
             ASSERT_TRUE(drawn.has_value());
-            int changed = 0, outside = 0;
+            rows = canvas.GetDrawnRowsSinceClear(kWhite);
+            ASSERT_TRUE(rows.has_value());
+            ASSERT_EQ(rows->size(), 64u);
+            int changed = 0, outside = 0, outsideRows = 0;
             for (int y = 0; y < 64; ++y)
                 for (int x = 0; x < 64; ++x) {
                     if (PixelAt(canvas.GetSurface(), x, y) == kWhite)
                         continue;
                     ++changed;
                     outside += x < drawn->x0 || x >= drawn->x1 || y < drawn->y0 || y >= drawn->y1;
+                    outsideRows += x < (*rows)[y].x0 || x >= (*rows)[y].x1;
                 }
             EXPECT_EQ(outside, 0) << "of " << changed << " pixels changed";
+            EXPECT_EQ(outsideRows, 0) << "of " << changed << " pixels changed";
             EXPECT_EQ(drawn->IsEmpty(), changed == 0);
             EXPECT_EQ(c.narrowed,
                       drawn->IsEmpty() || (drawn->x1 - drawn->x0) * (drawn->y1 - drawn->y0) < 64 * 64);
@@ -895,6 +905,74 @@ TEST(CairoCanvas, TheBoxDrawnSinceClearingHoldsEveryPixelThatChanged)
         EXPECT_EQ(CountPixels(next.GetSurface(), kWhite), 64 * 64);
         ASSERT_TRUE(next.GetDrawnSinceClear(kWhite).has_value());
         EXPECT_TRUE(next.GetDrawnSinceClear(kWhite)->IsEmpty());
+        CairoCanvas nextByRows(again);
+        nextByRows.ClearWithin(kWhite, *rows);
+        EXPECT_EQ(CountPixels(nextByRows.GetSurface(), kWhite), 64 * 64);
+        const std::optional<DrawnRows> none = nextByRows.GetDrawnRowsSinceClear(kWhite);
+        ASSERT_TRUE(none.has_value());
+        for (const RowSpan& span : *none)
+            EXPECT_LE(span.x1, span.x0);
+    }
+}
+
+// Row by row, what two shapes drew leaves the rows between them and the columns beside each
+// alone (the spans reach at most the pixel that a shape's box rounds out to), and clearing by the
+// rows writes only their spans; rows of another surface's size clear everything.
+TEST(CairoCanvas, TheRowsDrawnSinceClearingSpanOnlyWhatEachRowDrew)
+{
+    std::shared_ptr<Image> image = Image::Create(64, 64, PixelFormat::Argb32);
+    std::optional<DrawnRows> rows;
+    {
+        CairoCanvas canvas(image);
+        canvas.Clear(kWhite);
+        for (const std::array<float, 4>& box : {std::array<float, 4>{4, 4, 12, 10}, {40, 50, 60, 56}}) {
+            Path shape(Path::kFillWinding);
+            shape.AddRectangle(box[0], box[1], box[2], box[3]);
+            canvas.FillPath(shape, Brush(0xFF000000u));
+        }
+        rows = canvas.GetDrawnRowsSinceClear(kWhite);
+        ASSERT_TRUE(rows.has_value());
+        ASSERT_EQ(rows->size(), 64u);
+        int emptyRows = 0;
+        for (int y = 0; y < 64; ++y) {
+            SCOPED_TRACE(y);
+            int left = 64, right = 0;
+            for (int x = 0; x < 64; ++x)
+                if (PixelAt(canvas.GetSurface(), x, y) != kWhite) {
+                    left = std::min(left, x);
+                    right = x + 1;
+                }
+            const RowSpan& span = (*rows)[y];
+            if (span.x1 <= span.x0) {
+                EXPECT_EQ(right, 0) << "drawn outside the rows";
+                ++emptyRows;
+                continue;
+            }
+            EXPECT_LE(span.x0, left);
+            EXPECT_GE(span.x1, right);
+            if (right > 0) {
+                EXPECT_GE(span.x0, left - 2);
+                EXPECT_LE(span.x1, right + 2);
+            }
+        }
+        EXPECT_GE(emptyRows, 64 - 2 * (6 + 4)); // each shape 6 rows high, and 2 more on each side
+    }
+
+    // Marks outside the spans: clearing by the rows leaves them, the shapes go.
+    int markRow = 0;
+    while ((*rows)[markRow].x1 > (*rows)[markRow].x0)
+        ++markRow;
+    SetPixelAt(CairoCanvas(image).GetSurface(), 30, markRow, kRed);
+    {
+        CairoCanvas next(image);
+        next.ClearWithin(kWhite, *rows);
+        EXPECT_EQ(CountPixels(next.GetSurface(), kRed), 1);
+        EXPECT_EQ(CountPixels(next.GetSurface(), kWhite), 64 * 64 - 1);
+    }
+    {
+        CairoCanvas next(image);
+        next.ClearWithin(kWhite, DrawnRows(32));
+        EXPECT_EQ(CountPixels(next.GetSurface(), kWhite), 64 * 64);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "engine/fonts/encodings/Encoding.h"
 #include "engine/fonts/encodings/Glyph_List.h"
@@ -407,6 +408,52 @@ TEST(EncodingGlyphCache, Type1FontsUseTheirOwnEncodingCharmap)
     EXPECT_NE(face.Named("Euro"), 0u);
     EXPECT_EQ(encoding->GetGlyphIndex(face.Get(), 66), face.Named("B"));
     EXPECT_EQ(encoding->GetGlyphIndex(face.Get(), 39), face.Named("quoteright"));
+}
+
+// An encoding that names many glyphs finds each where FreeType's own search by name finds it,
+// also past the first few names, for a name the face lacks and for one longer than any the face
+// can hold.
+TEST(EncodingGlyphCache, ManyNamesFindTheGlyphsOfFreeTypesSearch)
+{
+    struct Case
+    {
+        std::string path;
+        bool withMissingNames; // the charmap gives a missing name's code no other glyph
+    };
+    const Case cases[] = {
+        {UrwFont("/type1/urw-base35/NimbusSans-Regular.t1"), true}, // the program's own encoding
+        {Fixture("symbol-3-0.ttf"), false},                         // names first, then the code
+    };
+    const std::string longName(300, 'a');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Face face(c.path);
+        ASSERT_TRUE(face.Get());
+        // The face's own names from the last glyph back, each at the next code from 1.
+        std::vector<std::string> names;
+        for (FT_Long glyph = face.Get()->num_glyphs - 1; glyph > 0 && names.size() < 200; --glyph) {
+            char name[64] = {};
+            ASSERT_EQ(FT_Get_Glyph_Name(face.Get(), static_cast<FT_UInt>(glyph), name, sizeof name), 0);
+            names.emplace_back(name);
+        }
+        if (c.withMissingNames) {
+            names.insert(names.begin() + 3, "nosuch");
+            names.push_back(longName);
+        }
+        Items items = {int64_t{1}};
+        for (const std::string& name : names)
+            items.emplace_back(name.c_str());
+        auto encoding = WithDifferences(EncodingKind::BuiltIn, items);
+        encoding->BuildGlyphIndexCache(face.Get(), true);
+        ASSERT_TRUE(encoding->HasGlyphIndexCache());
+        for (size_t i = 0; i < names.size(); ++i) {
+            const auto code = static_cast<int32_t>(i + 1);
+            EXPECT_EQ(encoding->GetGlyphIndex(face.Get(), code), face.Named(names[i].c_str())) << names[i];
+        }
+        if (c.withMissingNames) {
+            EXPECT_EQ(encoding->GetGlyphIndex(face.Get(), 4), 0u);
+        }
+    }
 }
 
 TEST(EncodingGlyphCache, WithoutACacheTheCurrentCharmapThenTheName)

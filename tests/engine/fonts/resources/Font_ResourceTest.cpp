@@ -3,6 +3,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <array>
+#include <bitset>
 #include <string>
 #include <utility>
 #include <vector>
@@ -529,6 +531,62 @@ TEST(SimpleFonts, EncodingsAndUnicode)
     EXPECT_EQ(document.FontAs<CFont_Resource_Simple>(18)->GetToUnicode(), nullptr);
     // Codes beyond one byte have no glyph.
     EXPECT_EQ(document.FontAs<CFont_Resource_Simple>(10)->GetGlyphId(0x141), 0u);
+}
+
+// What a font tells of its codes is kept while it stays loaded: the same answers as the single
+// queries, none once it is unloaded, and those of the object as it is when it loads again.
+TEST(SimpleFonts, CodeMetricsAreKeptUntilTheFontIsUnloaded)
+{
+    PdfBuilder pdf;
+    AddFontPage(pdf, "10 0 R");
+    pdf.SetObject(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 66 "
+                      "/Widths [500 600] /Encoding /MacRomanEncoding >>");
+    FontDocument document(pdf);
+    auto font = document.FontAs<CFont_Resource_Simple>(10);
+    ASSERT_NE(font, nullptr);
+
+    const auto expectSingleAnswers = [&](uint8_t code, const CodeMetrics& metrics) {
+        SCOPED_TRACE(static_cast<int>(code));
+        EXPECT_EQ(metrics.glyphId, font->GetGlyphId(code));
+        EXPECT_EQ(metrics.unicode, code != 0 ? font->GetUnicode(code) : 0u);
+        EXPECT_FLOAT_EQ(metrics.width, font->GetCharWidth(code));
+    };
+    const uint8_t asked[] = {0, 'A', 'B', 'C', 0x80};
+    for (const uint8_t code : asked)
+        expectSingleAnswers(code, font->GetCodeMetrics(code));
+    EXPECT_EQ(font->GetCodeMetrics(0x80).unicode, 0xC4u); // Adieresis in Mac OS Roman
+    EXPECT_FLOAT_EQ(font->GetCodeMetrics('A').width, 0.5f);
+
+    std::array<CodeMetrics, 256> kept{};
+    std::bitset<256> known;
+    font->GetKeptCodeMetrics(kept, known);
+    std::bitset<256> expectedKnown;
+    for (const uint8_t code : asked) {
+        expectedKnown.set(code);
+        expectSingleAnswers(code, kept[code]);
+    }
+    EXPECT_EQ(known, expectedKnown);
+
+    // The document's font object changes; the loaded font answers as loaded until it is unloaded.
+    std::unique_ptr<PDFObject> changed = document.File().LoadObjByRef(10, 0)->Clone();
+    auto* dictionary = ObjectCast<PDFObjectDictionary>(changed.get());
+    ASSERT_NE(dictionary, nullptr);
+    auto widths = std::make_unique<PDFObjectArray>();
+    widths->Add(std::make_unique<PDFObjectInt>(700));
+    widths->Add(std::make_unique<PDFObjectInt>(800));
+    dictionary->Set(CAString("Widths"), std::move(widths));
+    dictionary->Set(CAString("Encoding"), std::make_unique<PDFObjectName>("WinAnsiEncoding"));
+    document.File().Replace_Object(10, std::shared_ptr<PDFObject>(std::move(changed)));
+    EXPECT_FLOAT_EQ(font->GetCodeMetrics('A').width, 0.5f);
+
+    font->Unload();
+    font->GetKeptCodeMetrics(kept, known);
+    EXPECT_TRUE(known.none());
+    // Asked again, the font loads from the changed object.
+    EXPECT_FLOAT_EQ(font->GetCodeMetrics('A').width, 0.7f);
+    EXPECT_EQ(font->GetCodeMetrics(0x80).unicode, 0x20ACu); // Euro in WinAnsi
+    for (const uint8_t code : asked)
+        expectSingleAnswers(code, font->GetCodeMetrics(code));
 }
 
 // ---- Saving ----
