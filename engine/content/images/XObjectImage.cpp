@@ -623,9 +623,6 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
     const bool nested = ResourceStateLock::IsHeldByThisThread();
     // An image given up by every page while an element still holds it is read again first.
     const ResourceStateLock lock = LockLoaded();
-    // A picture loaded for a page drawn once is decoded now; drawn by anything else it is kept.
-    if (m_waiting.load() || (m_letGoOnceDrawn.load() && !DecodeWhenDrawnScope::IsActive()))
-        DecodeWaiting(DrawnSizeThrough(context.canvas->MatrixRef()), !DecodeWhenDrawnScope::IsActive());
     // A picture held reduced to the size a page drew it at is read again for a larger drawing.
     if (!nested && m_drawnReduction > 1) {
         const DrawnSize drawn = DrawnSizeThrough(context.canvas->MatrixRef());
@@ -634,6 +631,10 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
             LoadAgainNow();
         }
     }
+    // A picture loaded for a page drawn once is decoded now (also after that reading again, which
+    // leaves it waiting); drawn by anything else it is kept.
+    if (m_waiting.load() || (m_letGoOnceDrawn.load() && !DecodeWhenDrawnScope::IsActive()))
+        DecodeWaiting(DrawnSizeThrough(context.canvas->MatrixRef()), !DecodeWhenDrawnScope::IsActive());
     if (!m_samples || !m_samples->GetImage())
         return;
     PictureDrawing drawing;

@@ -44,12 +44,12 @@ PdfBuilder MaskedPicturePage()
     return pdf;
 }
 
-Pixels Draw(ImageDocument& document, const std::shared_ptr<XObjectImage>& image)
+// The picture drawn over a page of side × side pixels.
+Pixels Draw(ImageDocument& document, const std::shared_ptr<XObjectImage>& image, int side = kSide)
 {
-    RasterImage element(
-        CAString("Im0"), image,
-        document.State(Matrix(static_cast<float>(kSide), 0, 0, static_cast<float>(kSide), 0, 0)));
-    return DrawPage(kSide, kSide, [&](const DrawContext& context) { element.Draw(context); });
+    const auto size = static_cast<float>(side);
+    RasterImage element(CAString("Im0"), image, document.State(Matrix(size, 0, 0, size, 0, 0)));
+    return DrawPage(side, side, [&](const DrawContext& context) { element.Draw(context); });
 }
 
 // What each step does to a picture loaded for a page drawn once: whether it is drawn inside
@@ -118,6 +118,50 @@ TEST(DecodeWhenDrawn, APictureIsDecodedForEachDrawingUntilItIsWantedAgain)
             EXPECT_EQ(XObjectImage::GetDecodeCount() - before, step.decodes);
         }
     }
+}
+
+// A 1-bit picture over the budget of held pixels (lowered for the test), read for a small
+// drawing, drawn small twice (and so kept) and then large: it is read again for the large
+// drawing and draws as a picture read at once for it does.
+TEST(DecodeWhenDrawn, AKeptPictureDrawnLargerIsReadAgainAndDrawn)
+{
+    constexpr int kBits = 64;
+    std::string bits(kBits * kBits / 8, '\0');
+    for (int y = 0; y < kBits; ++y)
+        for (int x = 0; x < kBits; ++x)
+            if ((x / 8 + y / 8) % 2 == 0)
+                bits[static_cast<size_t>(y) * (kBits / 8) + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+    PdfBuilder pdf = ImagePage(kSide, kSide);
+    pdf.SetStream(5,
+                  "/Type /XObject /Subtype /Image /Width 64 /Height 64 /BitsPerComponent 1 "
+                  "/ColorSpace /DeviceGray /Filter /FlateDecode",
+                  FlateEncode(std::span(reinterpret_cast<const uint8_t*>(bits.data()), bits.size()), 6));
+    struct Lowered
+    {
+        Lowered() { SetImagePixelBudget(256); }
+        ~Lowered() { SetImagePixelBudget(0); }
+    } lowered;
+    ScratchFolder folder("decode-when-drawn-larger");
+    constexpr int kSmall = 4;
+    constexpr int kLarge = 32;
+    ImageDocument eager(folder, pdf, "eager.pdf");
+    const Pixels expected = Draw(eager, eager.Image(), kLarge);
+
+    ImageDocument document(folder, pdf, "waiting.pdf");
+    const DecodeWhenDrawnScope exported;
+    std::shared_ptr<XObjectImage> image;
+    {
+        const DrawnSizeScope small(DrawnSize{kSmall, kSmall});
+        image = document.Image();
+    }
+    ASSERT_TRUE(image && image->IsWaitingToBeDrawn());
+    Draw(document, image, kSmall);
+    EXPECT_TRUE(image->IsWaitingToBeDrawn());
+    Draw(document, image, kSmall);
+    EXPECT_FALSE(image->IsWaitingToBeDrawn());
+    const Pixels large = Draw(document, image, kLarge);
+    EXPECT_EQ(large.argb, expected.argb);
+    EXPECT_FALSE(image->IsWaitingToBeDrawn());
 }
 
 } // namespace
