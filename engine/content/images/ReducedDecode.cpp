@@ -25,6 +25,7 @@ std::atomic<size_t> g_imagePixels{kBudgetImagePixels};
 // smaller shrink samples some and skips others).
 constexpr float kSamplesPerDrawnPixel = 2.0f;
 thread_local DrawnSize t_drawnSize;
+thread_local bool t_decodeWhenDrawn = false;
 
 // The 1 bits of each byte value.
 constexpr std::array<uint8_t, 256> kOnes = [] {
@@ -96,6 +97,18 @@ DrawnSizeScope::~DrawnSizeScope()
 DrawnSize TakeDrawnSize()
 {
     return std::exchange(t_drawnSize, DrawnSize{});
+}
+
+DecodeWhenDrawnScope::DecodeWhenDrawnScope() : m_previous(std::exchange(t_decodeWhenDrawn, true)) {}
+
+DecodeWhenDrawnScope::~DecodeWhenDrawnScope()
+{
+    t_decodeWhenDrawn = m_previous;
+}
+
+bool DecodeWhenDrawnScope::IsActive()
+{
+    return t_decodeWhenDrawn;
 }
 
 ReducingRowReader::ReducingRowReader(std::unique_ptr<SampleRowReader> source, int32_t width, int32_t height,

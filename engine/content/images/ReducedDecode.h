@@ -64,6 +64,26 @@ private:
 // The size the scope in force names, which is then cleared; unknown outside a scope.
 DrawnSize TakeDrawnSize();
 
+// While it lives, the pictures this thread reads from the file for a page drawn once (an export)
+// wait to be decoded until they are drawn, and let their pixels go once drawn, so that a page of
+// many pictures holds one at a time rather than all of them from its loading to its end. A
+// picture drawn a second time keeps its pixels from then on, and so does one that anything but
+// such a drawing asks for.
+class DecodeWhenDrawnScope
+{
+public:
+    DecodeWhenDrawnScope();
+    ~DecodeWhenDrawnScope();
+    DecodeWhenDrawnScope(const DecodeWhenDrawnScope&) = delete;
+    DecodeWhenDrawnScope& operator=(const DecodeWhenDrawnScope&) = delete;
+
+    // Whether a scope lives on this thread.
+    static bool IsActive();
+
+private:
+    bool m_previous;
+};
+
 // The rows of the source (width × height samples of components bytes each) reduced by the factor
 // in each direction: ceil(width / factor) × ceil(height / factor) samples, each the average of its
 // block component by component, or (without averaging, for palette indices that do not mix) the

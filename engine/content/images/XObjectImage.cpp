@@ -206,6 +206,7 @@ void XObjectImage::DoLoad(PDFObject& object, ResourceContext& context)
 {
     Repository& repository = Repository::Of(context);
     const bool asMask = std::exchange(t_loadingAsMask, false);
+    m_letGoOnceDrawn = false;
     // Taken before the masks load: the size is this picture's.
     const DrawnSize drawn = TakeDrawnSize();
     auto* stream = ObjectCast<PDFObjectStream>(&object);
@@ -280,6 +281,16 @@ void XObjectImage::DoLoad(PDFObject& object, ResourceContext& context)
             m_bitsPerComponent = 1;
     }
 
+    if (DecodeWhenDrawnScope::IsActive() && MayWaitToBeDrawn(*stream, asMask)) {
+        if (colorKey)
+            LoadColorKey(*colorKey);
+        m_waitingWidth = drawn.width;
+        m_waitingHeight = drawn.height;
+        m_letGoOnceDrawn = true;
+        m_waiting = true;
+        return;
+    }
+
     std::unique_ptr<ImageSamples> alpha = DecodePicture(*stream, repository);
     if (alpha && !m_softMask)
         TakeSoftMaskFromData(std::move(alpha), repository);
@@ -287,9 +298,13 @@ void XObjectImage::DoLoad(PDFObject& object, ResourceContext& context)
         m_colorSpace = ImpliedColorSpace(repository);
     if (colorKey && m_colorSpace)
         LoadColorKey(*colorKey);
+    FinishPicture(asMask);
+}
+
+void XObjectImage::FinishPicture(bool asMask)
+{
     if (!m_samples)
         return;
-
     // Levels reduced from 1-bit samples keep one byte a pixel, as a mask's do: the bits they
     // replace took an eighth.
     const bool levels = ReducesBilevel() && m_samples->GetComponents() == 1;
@@ -616,6 +631,10 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
             LoadAgainNow();
         }
     }
+    // A picture loaded for a page drawn once is decoded now (also after that reading again, which
+    // leaves it waiting); drawn by anything else it is kept.
+    if (m_waiting.load() || (m_letGoOnceDrawn.load() && !DecodeWhenDrawnScope::IsActive()))
+        DecodeWaiting(DrawnSizeThrough(context.canvas->MatrixRef()), !DecodeWhenDrawnScope::IsActive());
     if (!m_samples || !m_samples->GetImage())
         return;
     PictureDrawing drawing;
@@ -631,6 +650,82 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
         drawing.colorKeyHigh = m_colorKeyHigh->ToARGB(1.0f);
     }
     DrawPicture(*context.canvas, *m_samples->GetImage(), drawing);
+    if (m_letGoOnceDrawn.load()) {
+        m_samples.reset();
+        m_waiting = true;
+    }
+}
+
+ImageSamples* XObjectImage::GetSamples() const
+{
+    KeepDecoded();
+    return m_samples.get();
+}
+
+void XObjectImage::KeepDecoded() const
+{
+    if (!m_waiting.load() && !m_letGoOnceDrawn.load())
+        return;
+    const ResourceStateLock lock = LockLoaded();
+    const_cast<XObjectImage*>(this)->DecodeWaiting(DrawnSize{}, true);
+}
+
+void XObjectImage::DecodeWaiting(DrawnSize drawn, bool keep)
+{
+    if (!m_waiting.load()) {
+        if (keep)
+            m_letGoOnceDrawn = false;
+        return;
+    }
+    const auto width = static_cast<uint64_t>(std::max(m_width, 0));
+    const auto height = static_cast<uint64_t>(std::max(m_height, 0));
+    DrawnSize size{m_waitingWidth, m_waitingHeight};
+    if (drawn.IsKnown() && DrawnReductionFor(width, height, drawn) < DrawnReductionFor(width, height, size))
+        size = drawn;
+    // A picture drawn again keeps its pixels: decoding it for every drawing costs more than
+    // holding it.
+    const bool letGo = !keep && !m_decodedWhenDrawn;
+    m_decodedWhenDrawn = true;
+    m_waiting = false;
+    m_letGoOnceDrawn = letGo;
+    // Read again from the file as the loading read it; its masks stay as they were loaded. A
+    // stream that cannot be read leaves the picture undrawn, as data that cannot be decoded does.
+    CPDF_File* file = m_maskRepository ? m_maskRepository->GetFile() : nullptr;
+    const PDFObjectReference* reference = GetReference();
+    if (!file || !reference)
+        return;
+    try {
+        const std::shared_ptr<PDFObject> object = file->LoadObjByRef(*reference);
+        auto* stream = ObjectCast<PDFObjectStream>(object.get());
+        if (!stream)
+            return;
+        m_drawnReduction = DrawnReductionFor(width, height, size);
+        // Pictures that wait carry no alpha of their own in their data.
+        DecodePicture(*stream, *m_maskRepository);
+        FinishPicture(false);
+    } catch (const CZelk_Exception&) {
+        m_samples.reset();
+    }
+}
+
+bool XObjectImage::MayWaitToBeDrawn(const PDFObjectStream& stream, bool asMask) const
+{
+    // An object of the file: the repository that reads it gives it its reference, which the
+    // decoding reads it again from.
+    if (asMask || m_isMask || m_imageMask || !m_colorSpace || m_sMaskInData != 0 ||
+        stream.GetObjectNumber() == 0)
+        return false;
+    const auto isJpx = [](const PDFObject* filter) {
+        const auto* name = ObjectCast<PDFObjectName>(filter);
+        return name && (name->GetName().EqualsText("JPXDecode"));
+    };
+    if (stream.GetFilter())
+        return !isJpx(stream.GetFilter());
+    if (const PDFObjectArray* filters = stream.GetFilterArray())
+        for (int32_t i = 0; i < filters->Count(); ++i)
+            if (isJpx(filters->At(i)))
+                return false;
+    return true;
 }
 
 Rectangle XObjectImage::GetBBox() const
@@ -642,6 +737,7 @@ void XObjectImage::DoUnload()
 {
     m_decode.clear();
     m_samples.reset();
+    m_waiting = false;
     m_drawnReduction = 1;
     ReleaseMasks();
 }
@@ -813,6 +909,7 @@ std::unique_ptr<PDFObject> XObjectImage::FinishImageStream(std::unique_ptr<PDFOb
 
 std::unique_ptr<PDFObject> XObjectImage::SaveNew(Repository& repository)
 {
+    KeepDecoded();
     CPDF_File* file = repository.GetFile();
     const std::shared_ptr<Image> bitmap = m_samples ? m_samples->GetImage() : nullptr;
     if (!file || !bitmap || !bitmap->HasBitmap())

@@ -6,6 +6,7 @@
 // its own reference when unchanged or writes the picture as a new image stream. The samples are
 // owned; colour space, masks and colour-key colours are shared. Built empty by the XObject
 // factory and loaded from the stream, or filled in memory by whoever makes a new picture.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,7 +53,11 @@ public:
     // The filter of a stream that holds encoded (decrypted) data under a single Filter name.
     void SetFilterKindFromStream(const PDFObjectStream& stream);
 
-    ImageSamples* GetSamples() const { return m_samples.get(); }
+    // The picture, decoded first when it waits for its drawing (see DecodeWhenDrawnScope), and
+    // kept from then on.
+    ImageSamples* GetSamples() const;
+    // Whether the picture waits, undecoded, to be drawn.
+    bool IsWaitingToBeDrawn() const { return m_waiting.load(); }
     // The samples become the picture (a new or edited one); width and height follow its bitmap.
     void SetSamples(std::unique_ptr<ImageSamples> samples);
     int32_t GetWidth() const { return m_width; }
@@ -185,6 +190,20 @@ private:
     // A mask of the file (MaskImage counted a use of it for this image), and the uses given back.
     void CountMaskUse(const std::shared_ptr<XObjectImage>& mask);
     void ReleaseMasks();
+    // The decoded samples become the picture's bitmap, its masks applied.
+    void FinishPicture(bool asMask);
+    // Whether the picture being loaded may wait for its drawing: one of the file's, wanted for
+    // itself (not as a mask), of a colour space named by its dictionary and not of JPEG 2000
+    // data, whose decoding may bring its own space and alpha.
+    bool MayWaitToBeDrawn(const PDFObjectStream& stream, bool asMask) const;
+    // A picture that waits is decoded now from its stream (its masks stay as loaded), held for the
+    // drawn size it loaded for or, when that holds it smaller, the given one (unknown: the loaded
+    // one); with keep, or when it was decoded so before, it is kept from then on. Under the state
+    // lock.
+    void DecodeWaiting(DrawnSize drawn, bool keep);
+    // Decodes a waiting picture for whoever asks for its samples, and keeps it (nothing for one
+    // that does not wait and is not let go once drawn).
+    void KeepDecoded() const;
 
     std::unique_ptr<ImageSamples> m_samples;
     int32_t m_width = 0;
@@ -209,6 +228,15 @@ private:
     // The masks this image counted a use of, in the repository it was loaded through.
     std::vector<std::shared_ptr<XObjectImage>> m_countedMasks;
     Repository* m_maskRepository = nullptr;
+    // The picture was loaded for a page drawn once and is decoded only when drawn (see
+    // DecodeWhenDrawnScope); the drawn size it was loaded for.
+    std::atomic<bool> m_waiting{false};
+    float m_waitingWidth = 0.0f;
+    float m_waitingHeight = 0.0f;
+    // Its pixels go once such a drawing has drawn them; cleared for good when it is drawn a
+    // second time or asked for otherwise.
+    std::atomic<bool> m_letGoOnceDrawn{false};
+    bool m_decodedWhenDrawn = false;
 };
 
 // The Mask array of a colour key range as RGB levels, which is how drawing compares the pixels

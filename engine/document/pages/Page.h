@@ -9,6 +9,7 @@
 // the document's. A page whose content could not be read to its end keeps
 // what was built before the fault and is marked incomplete: editors refuse or warn, and saving
 // keeps its original content. ColontitlePage holds the elements of one header/footer block.
+#include "engine/content/images/ReducedDecode.h"
 #include "engine/document/pages/Page_Rendering.h"
 #include <atomic>
 #include <cstdint>
@@ -32,7 +33,8 @@ class Page : public PageRendering
 public:
     // While it lives, the content of pages read on this thread is read to be drawn once through
     // the transform from page space to a device (an export): the pictures it places are then
-    // held no larger than they are drawn. A drawing through another transform reads them again.
+    // held no larger than they are drawn, and decoded only while they are drawn. A drawing through
+    // another transform reads them again.
     class DeviceScope
     {
     public:
@@ -44,6 +46,7 @@ public:
     private:
         const Matrix* m_previous;
         Matrix m_device;
+        DecodeWhenDrawnScope m_decodeWhenDrawn;
     };
 
     Page(CPDF_Page* page, PredefinedAppStreamsMan* appStreams, ColontitleHooks* colontitles,

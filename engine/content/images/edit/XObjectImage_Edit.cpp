@@ -49,6 +49,8 @@ void XObjectImage::FillEditValues(ImageEditValues& record) const
 void XObjectImage::EditMask(const std::shared_ptr<XObjectImage>& mask, MaskEdit& edit,
                             const std::function<std::shared_ptr<Image>(Image&)>& makeBitmap)
 {
+    if (mask)
+        mask->KeepDecoded();
     if (!mask || !mask->m_samples || !mask->m_samples->GetImage() ||
         !mask->m_samples->GetImage()->HasBitmap())
         return;
@@ -69,6 +71,7 @@ void XObjectImage::EditMask(const std::shared_ptr<XObjectImage>& mask, MaskEdit&
 
 void XObjectImage::Crop(const Rectangle& area, CropParams& record)
 {
+    KeepDecoded();
     if (!m_samples || AnyHeldReduced(*this))
         return;
     CropInto(*m_samples, area, record);
@@ -91,6 +94,7 @@ void XObjectImage::Crop(const Rectangle& area, CropParams& record)
 
 void XObjectImage::Resample(uint32_t resolutionX, uint32_t resolutionY, ResolutionParams& record)
 {
+    KeepDecoded();
     if (!m_samples || AnyHeldReduced(*this))
         return;
     ResampleInto(*m_samples, resolutionX, resolutionY, record, InterpolationMode::HighQualityBicubic);

@@ -64,6 +64,7 @@ bool XObjectImage::NeedsOptimizing() const
 
 void XObjectImage::DownsampleForSave()
 {
+    KeepDecoded();
     const ImageOptimizeGroup group = GroupOf(GetColorKind());
     if (group.downsampling == 0 || group.targetResolution >= group.thresholdResolution || !m_samples)
         return;
@@ -78,6 +79,7 @@ void XObjectImage::DownsampleForSave()
 
 std::unique_ptr<PDFObjectStream> XObjectImage::EncodeOptimized()
 {
+    KeepDecoded();
     if (!m_samples)
         return nullptr;
     const ImageColorKind kind = GetColorKind();
@@ -131,6 +133,7 @@ std::unique_ptr<PDFObjectStream> XObjectImage::EncodeOptimized()
 
 std::unique_ptr<PDFObject> XObjectImage::SaveOptimized(Repository& repository)
 {
+    KeepDecoded();
     // Whatever cannot be written optimised is written as a new or changed image is, or stays
     // what the file holds: a resource the content names never goes missing.
     auto fallBack = [&]() -> std::unique_ptr<PDFObject> {
