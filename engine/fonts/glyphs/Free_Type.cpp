@@ -77,6 +77,32 @@ int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vecto
     return 0;
 }
 
+// The most points each step of an outline adds to its path: a figure's start, a line's end, a
+// curve's two controls and end.
+int CountFigure(const FT_Vector*, void* user)
+{
+    *static_cast<size_t*>(user) += 1;
+    return 0;
+}
+
+int CountLine(const FT_Vector*, void* user)
+{
+    *static_cast<size_t*>(user) += 1;
+    return 0;
+}
+
+int CountConic(const FT_Vector*, const FT_Vector*, void* user)
+{
+    *static_cast<size_t*>(user) += 3;
+    return 0;
+}
+
+int CountCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void* user)
+{
+    *static_cast<size_t*>(user) += 3;
+    return 0;
+}
+
 // Each of "-", "_" and "," becomes a blank.
 void SeparatorsToBlanks(CAString& name)
 {
@@ -200,7 +226,19 @@ std::shared_ptr<Path> OutlineToPath(const FT_Outline& outline)
 {
     if (outline.n_points <= 0 || outline.n_contours <= 0 || !outline.points || !outline.contours)
         return nullptr;
+    auto* glyphOutline = const_cast<FT_Outline*>(&outline);
+    // A font's outlines stay cached for the life of its pages: the path is sized from a first
+    // walk that only counts, so that it holds no room grown past its points.
+    FT_Outline_Funcs counting{};
+    counting.move_to = CountFigure;
+    counting.line_to = CountLine;
+    counting.conic_to = CountConic;
+    counting.cubic_to = CountCubic;
+    size_t points = 0;
+    if (FT_Outline_Decompose(glyphOutline, &counting, &points) != 0)
+        return nullptr;
     auto path = std::make_shared<Path>(Path::kFillWinding);
+    path->Reserve(points);
     path->StartFigure();
     OutlineContext context{{0.0f, 0.0f}, path.get()};
     FT_Outline_Funcs functions{};
@@ -210,7 +248,7 @@ std::shared_ptr<Path> OutlineToPath(const FT_Outline& outline)
     functions.cubic_to = CubicTo;
     functions.shift = 0;
     functions.delta = 0;
-    if (FT_Outline_Decompose(const_cast<FT_Outline*>(&outline), &functions, &context) != 0)
+    if (FT_Outline_Decompose(glyphOutline, &functions, &context) != 0)
         return nullptr;
     path->CloseFigure();
     return path;
