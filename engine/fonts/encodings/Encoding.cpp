@@ -28,16 +28,17 @@ bool IsByteCode(int32_t code)
     return code >= 0 && code < 256;
 }
 
-// GetGlyphNameForUnicode of the codes 0-255, worked out once: GetCode consults it for every
-// code without a name, and each lookup is a scan of the whole glyph list. One pass over the
-// list gives all of them (the first row of each value, as that lookup takes).
-const std::array<CAString, 256>& GlyphListNamesOfBytes()
+// GetGlyphNameForUnicode of the codes 0-255 (as offsets in GlyphNameText), worked out once:
+// GetCode consults it for every code without a name, and each lookup is a scan of the whole glyph
+// list. One pass over the list gives all of them (the first row of each value, as that lookup
+// takes).
+const std::array<uint16_t, 256>& GlyphListNamesOfBytes()
 {
-    static const std::array<CAString, 256> names = [] {
-        std::array<CAString, 256> result;
+    static const std::array<uint16_t, 256> names = [] {
+        std::array<uint16_t, 256> result{};
         for (const GlyphListEntry& row : GlyphList)
-            if (row.unicode < result.size() && result[row.unicode].IsEmpty())
-                result[row.unicode] = CAString(row.name);
+            if (row.unicode < result.size() && result[row.unicode] == 0)
+                result[row.unicode] = row.nameOffset;
         return result;
     }();
     return names;
@@ -153,7 +154,7 @@ EncodingKind EncodingKindForName(std::string_view name)
     return EncodingKind::Standard;
 }
 
-const std::array<std::string_view, 256>* BaseVectorOfKind(EncodingKind kind)
+const EncodingVector* BaseVectorOfKind(EncodingKind kind)
 {
     switch (kind) {
     case EncodingKind::Standard:
@@ -281,9 +282,7 @@ std::unique_ptr<CEncoding> CEncoding::CEncodingOfSymbolFont(std::string_view fon
     if (!dingbats && fontName != "Symbol")
         return nullptr;
     std::unique_ptr<CEncoding> encoding = CEncodingOfKind(EncodingKind::BuiltIn);
-    const std::array<std::string_view, 256>& names =
-        dingbats ? ZapfDingbatsEncodingTable : SymbolEncodingTable;
-    // The vectors' names are string literals, so each is followed by a zero.
+    const EncodingVector& names = dingbats ? ZapfDingbatsEncodingTable : SymbolEncodingTable;
     for (int32_t code = 0; code < 256; ++code)
         encoding->m_names.Set(code, names[static_cast<size_t>(code)].data());
     encoding->m_dingbatNames = dingbats;
@@ -309,8 +308,8 @@ std::unique_ptr<CEncoding_Table> CEncoding::ReadDifferences(const PDFObjectArray
 void CEncoding::MergeDifferences()
 {
     // The names are lent by the differences table, which the encoding owns and never changes, and
-    // the base vector, whose names are string literals.
-    const std::array<std::string_view, 256>* base = BaseVectorOfKind(m_kind);
+    // the base vector.
+    const EncodingVector* base = BaseVectorOfKind(m_kind);
     for (int32_t code = 0; code < 256; ++code) {
         if (m_differences && !std::as_const(*m_differences)[code].IsEmpty())
             m_names.SetDifference(*m_differences, code);
@@ -323,7 +322,7 @@ void CEncoding::MergeDifferences()
 std::string_view CEncoding::NameOfByte(int32_t code) const
 {
     const std::string_view name = m_names[code];
-    return name.empty() ? GlyphListNamesOfBytes()[static_cast<size_t>(code)].View() : name;
+    return name.empty() ? GlyphNameAt(GlyphListNamesOfBytes()[static_cast<size_t>(code)]) : name;
 }
 
 CAString CEncoding::GetGlyphName(int32_t code) const

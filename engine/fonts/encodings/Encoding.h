@@ -36,8 +36,10 @@ enum class EncodingKind : int32_t
 // "MacExpertEncoding" give their kinds, every other name Standard.
 EncodingKind EncodingKindForName(std::string_view name);
 
+struct EncodingVector;
+
 // The base vector of a kind; null for BuiltIn and any value outside the five kinds.
-const std::array<std::string_view, 256>* BaseVectorOfKind(EncodingKind kind);
+const EncodingVector* BaseVectorOfKind(EncodingKind kind);
 
 // 256 glyph names by code; an empty name means the code has none.
 class CEncoding_Table
