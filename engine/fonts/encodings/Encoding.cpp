@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -170,24 +171,46 @@ const EncodingVector* BaseVectorOfKind(EncodingKind kind)
     }
 }
 
-CAString& CEncoding_Table::operator[](int32_t code)
+std::string_view CEncoding_Table::operator[](int32_t code) const
 {
-    if (!IsByteCode(code))
-        ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Encoding table");
-    return m_names[static_cast<size_t>(code)];
+    const char* name = GetData(code);
+    if (m_starts[static_cast<size_t>(code)] == 0)
+        return {};
+    uint32_t length = 0;
+    std::memcpy(&length, name - sizeof length, sizeof length);
+    return {name, length};
 }
 
-const CAString& CEncoding_Table::operator[](int32_t code) const
+const char* CEncoding_Table::GetData(int32_t code) const
 {
     if (!IsByteCode(code))
         ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Encoding table");
-    return m_names[static_cast<size_t>(code)];
+    const uint32_t start = m_starts[static_cast<size_t>(code)];
+    return start == 0 ? "" : m_block.data() + start;
+}
+
+void CEncoding_Table::Set(int32_t code, std::string_view name)
+{
+    if (!IsByteCode(code))
+        ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Encoding table");
+    uint32_t& start = m_starts[static_cast<size_t>(code)];
+    if (name.empty()) {
+        start = 0;
+        return;
+    }
+    // The names come from an array held in memory, and a name given again does not add more than
+    // the array's own copy, so the block stays far below 4 GB.
+    const auto length = static_cast<uint32_t>(name.size());
+    m_block.append(reinterpret_cast<const char*>(&length), sizeof length);
+    start = static_cast<uint32_t>(m_block.size());
+    m_block.append(name);
+    m_block.push_back('\0');
 }
 
 std::string_view CEncoding_Names::operator[](int32_t code) const
 {
     const char* name = GetData(code);
-    return m_holdsZero[static_cast<size_t>(code)] ? (*m_differences)[code].View() : std::string_view(name);
+    return m_holdsZero[static_cast<size_t>(code)] ? (*m_differences)[code] : std::string_view(name);
 }
 
 const char* CEncoding_Names::GetData(int32_t code) const
@@ -211,9 +234,9 @@ void CEncoding_Names::Set(int32_t code, const char* name)
 
 void CEncoding_Names::SetDifference(const CEncoding_Table& differences, int32_t code)
 {
-    const CAString& name = differences[code];
-    Set(code, name.GetData());
-    if (name.View().find('\0') != std::string_view::npos) {
+    const std::string_view name = differences[code];
+    Set(code, differences.GetData(code));
+    if (name.find('\0') != std::string_view::npos) {
         m_differences = &differences;
         m_holdsZero.set(static_cast<size_t>(code));
     }
@@ -298,7 +321,7 @@ std::unique_ptr<CEncoding_Table> CEncoding::ReadDifferences(const PDFObjectArray
         if (const auto* number = ObjectCast<PDFObjectInt>(element.get())) {
             code = static_cast<int32_t>(static_cast<uint8_t>(number->GetInteger()));
         } else if (const auto* name = ObjectCast<PDFObjectName>(element.get())) {
-            (*table)[code] = name->GetName();
+            table->Set(code, name->GetName().View());
             code = (code + 1) % 256;
         }
     }
@@ -311,7 +334,7 @@ void CEncoding::MergeDifferences()
     // the base vector.
     const EncodingVector* base = BaseVectorOfKind(m_kind);
     for (int32_t code = 0; code < 256; ++code) {
-        if (m_differences && !std::as_const(*m_differences)[code].IsEmpty())
+        if (m_differences && !(*m_differences)[code].empty())
             m_names.SetDifference(*m_differences, code);
         else
             m_names.Set(code, base ? (*base)[static_cast<size_t>(code)].data() : nullptr);
@@ -520,11 +543,11 @@ std::unique_ptr<PDFObjectDictionary> CEncoding::Save() const
     if (m_differences) {
         auto array = std::make_unique<PDFObjectArray>();
         for (int32_t code = 0; code < 256; ++code) {
-            const CAString& name = (*m_differences)[code];
-            if (name.IsEmpty())
+            const std::string_view name = (*m_differences)[code];
+            if (name.empty())
                 continue;
             array->Add(std::make_unique<PDFObjectInt>(code));
-            array->Add(std::make_unique<PDFObjectName>(name));
+            array->Add(std::make_unique<PDFObjectName>(CAString(name)));
         }
         dictionary->Set(CAString("Differences"), std::move(array));
     } else if (m_kind == EncodingKind::MacRoman || m_kind == EncodingKind::WinAnsi ||

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "engine/fonts/resources/Object_Access.h"
@@ -41,18 +42,28 @@ struct EncodingVector;
 // The base vector of a kind; null for BuiltIn and any value outside the five kinds.
 const EncodingVector* BaseVectorOfKind(EncodingKind kind);
 
-// 256 glyph names by code; an empty name means the code has none.
+// 256 glyph names by code, as a /Differences array gives them; an empty name means the code has
+// none. The names lie one after another in one block, each code holding where its own starts: a
+// kilobyte and the names' bytes instead of 256 strings (8 KB).
 class CEncoding_Table
 {
 public:
-    // The name at a code; a code outside 0-255 raises CFont_Exception 72 "Encoding table".
-    CAString& operator[](int32_t code);
-    const CAString& operator[](int32_t code) const;
+    // The name at a code, zero bytes included; a code outside 0-255 raises CFont_Exception 72
+    // "Encoding table". Valid until the table is next given a name.
+    std::string_view operator[](int32_t code) const;
+    // The name at a code as C reads it (up to its first zero byte); checked and valid as above.
+    const char* GetData(int32_t code) const;
     // A copy of the name at a code, checked as above.
-    CAString GetName(int32_t code) const { return (*this)[code]; }
+    CAString GetName(int32_t code) const { return CAString((*this)[code]); }
+    // Gives the code the name ("" for none), checked as above. An earlier name of the code keeps
+    // its room in the block.
+    void Set(int32_t code, std::string_view name);
 
 private:
-    std::array<CAString, 256> m_names;
+    // Each name: its length (4 bytes), its bytes and a zero.
+    std::string m_block;
+    // By code: where its name's bytes start in the block; 0 for none.
+    std::array<uint32_t, 256> m_starts{};
 };
 
 // The 256 effective glyph names of an encoding, each lent by the data that holds it: the

@@ -92,7 +92,7 @@ TEST(Encoding, DifferencesWrapAndOverlayTheBase)
     };
     for (const Case& c : cases) {
         auto differences = CEncoding::ReadDifferences(*DifferencesArray(c.items));
-        EXPECT_EQ((*differences)[c.code], CAString(c.name)) << c.name;
+        EXPECT_EQ((*differences)[c.code], c.name) << c.name;
     }
 
     auto builtIn = WithDifferences(EncodingKind::BuiltIn, {int64_t{32}, "space", "exclam"});
@@ -190,6 +190,9 @@ TEST(Encoding, TablesRefuseCodesOutsideAByte)
         ZelkTest::RaisedError name = CatchEngineError([&] { names[code]; });
         EXPECT_EQ(name.code, 72);
         EXPECT_TRUE(name.HasLine("Message: Encoding table")) << name.text;
+        ZelkTest::RaisedError named = CatchEngineError([&] { names.Set(code, "x"); });
+        EXPECT_EQ(named.code, 72);
+        EXPECT_TRUE(named.HasLine("Message: Encoding table")) << named.text;
         ZelkTest::RaisedError lent =
             CatchEngineError([&] { CEncoding::CEncodingDefault()->GetNames()[code]; });
         EXPECT_EQ(lent.code, 72);
