@@ -34,7 +34,7 @@ const CEncoding* EncodingOf(const FontResource& font)
 // give, say, "Egrave" for U+00E9 in MacRoman, and so a different character than the one asked.
 CAString GlyphNameForUnicode(const CEncoding& encoding, uint32_t unicode)
 {
-    if (unicode <= 255 && !encoding.GetNames()[static_cast<int32_t>(unicode)].IsEmpty() &&
+    if (unicode <= 255 && !encoding.GetNames().IsEmpty(static_cast<int32_t>(unicode)) &&
         static_cast<uint32_t>(encoding.GetUnicode(static_cast<int32_t>(unicode))) != unicode)
         return GetGlyphNameForUnicode(static_cast<int32_t>(unicode));
     return encoding.GetGlyphName(static_cast<int32_t>(unicode));

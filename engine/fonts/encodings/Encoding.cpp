@@ -3,8 +3,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -27,24 +29,25 @@ bool IsByteCode(int32_t code)
     return code >= 0 && code < 256;
 }
 
-// GetGlyphNameForUnicode of the codes 0-255, worked out once: GetCode consults it for every
-// code without a name, and each lookup is a scan of the whole glyph list. One pass over the
-// list gives all of them (the first row of each value, as that lookup takes).
-const std::array<CAString, 256>& GlyphListNamesOfBytes()
+// GetGlyphNameForUnicode of the codes 0-255 (as offsets in GlyphNameText), worked out once:
+// GetCode consults it for every code without a name, and each lookup is a scan of the whole glyph
+// list. One pass over the list gives all of them (the first row of each value, as that lookup
+// takes).
+const std::array<uint16_t, 256>& GlyphListNamesOfBytes()
 {
-    static const std::array<CAString, 256> names = [] {
-        std::array<CAString, 256> result;
+    static const std::array<uint16_t, 256> names = [] {
+        std::array<uint16_t, 256> result{};
         for (const GlyphListEntry& row : GlyphList)
-            if (row.unicode < result.size() && result[row.unicode].IsEmpty())
-                result[row.unicode] = CAString(row.name);
+            if (row.unicode < result.size() && result[row.unicode] == 0)
+                result[row.unicode] = row.nameOffset;
         return result;
     }();
     return names;
 }
 
-uint32_t GlyphOfName(FT_Face face, const CAString& name)
+uint32_t GlyphOfName(FT_Face face, const char* name)
 {
-    return FT_Get_Name_Index(face, name.GetData());
+    return FT_Get_Name_Index(face, name);
 }
 
 uint32_t GlyphOfChar(FT_Face face, uint32_t charCode)
@@ -61,9 +64,9 @@ class GlyphNameIndex
 public:
     explicit GlyphNameIndex(FT_Face face) : m_face(face) {}
 
-    uint32_t operator()(const CAString& name)
+    uint32_t operator()(const char* name)
     {
-        const std::string_view wanted(name.GetData()); // as FreeType reads it: up to a NUL
+        const std::string_view wanted(name); // as FreeType reads it: up to a NUL
         if (m_way == Way::OneByOne && ++m_lookups > kLookupsOneByOne)
             m_way = Build() ? Way::Table : Way::Search;
         if (m_way != Way::Table || wanted.size() >= kLongestName)
@@ -152,7 +155,7 @@ EncodingKind EncodingKindForName(std::string_view name)
     return EncodingKind::Standard;
 }
 
-const std::array<std::string_view, 256>* BaseVectorOfKind(EncodingKind kind)
+const EncodingVector* BaseVectorOfKind(EncodingKind kind)
 {
     switch (kind) {
     case EncodingKind::Standard:
@@ -168,18 +171,75 @@ const std::array<std::string_view, 256>* BaseVectorOfKind(EncodingKind kind)
     }
 }
 
-CAString& CEncoding_Table::operator[](int32_t code)
+std::string_view CEncoding_Table::operator[](int32_t code) const
 {
-    if (!IsByteCode(code))
-        ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Encoding table");
-    return m_names[static_cast<size_t>(code)];
+    const char* name = GetData(code);
+    if (m_starts[static_cast<size_t>(code)] == 0)
+        return {};
+    uint32_t length = 0;
+    std::memcpy(&length, name - sizeof length, sizeof length);
+    return {name, length};
 }
 
-const CAString& CEncoding_Table::operator[](int32_t code) const
+const char* CEncoding_Table::GetData(int32_t code) const
 {
     if (!IsByteCode(code))
         ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Encoding table");
-    return m_names[static_cast<size_t>(code)];
+    const uint32_t start = m_starts[static_cast<size_t>(code)];
+    return start == 0 ? "" : m_block.data() + start;
+}
+
+void CEncoding_Table::Set(int32_t code, std::string_view name)
+{
+    if (!IsByteCode(code))
+        ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Encoding table");
+    uint32_t& start = m_starts[static_cast<size_t>(code)];
+    if (name.empty()) {
+        start = 0;
+        return;
+    }
+    // The names come from an array held in memory, and a name given again does not add more than
+    // the array's own copy, so the block stays far below 4 GB.
+    const auto length = static_cast<uint32_t>(name.size());
+    m_block.append(reinterpret_cast<const char*>(&length), sizeof length);
+    start = static_cast<uint32_t>(m_block.size());
+    m_block.append(name);
+    m_block.push_back('\0');
+}
+
+std::string_view CEncoding_Names::operator[](int32_t code) const
+{
+    const char* name = GetData(code);
+    return m_holdsZero[static_cast<size_t>(code)] ? (*m_differences)[code] : std::string_view(name);
+}
+
+const char* CEncoding_Names::GetData(int32_t code) const
+{
+    if (!IsByteCode(code))
+        ThrowDecorated<CFont_Exception>(kErrorEncodingCode, "Encoding table");
+    const char* name = m_names[static_cast<size_t>(code)];
+    return name ? name : "";
+}
+
+bool CEncoding_Names::IsEmpty(int32_t code) const
+{
+    return *GetData(code) == '\0' && !m_holdsZero[static_cast<size_t>(code)];
+}
+
+void CEncoding_Names::Set(int32_t code, const char* name)
+{
+    m_names[static_cast<size_t>(code)] = name && *name != '\0' ? name : nullptr;
+    m_holdsZero.reset(static_cast<size_t>(code));
+}
+
+void CEncoding_Names::SetDifference(const CEncoding_Table& differences, int32_t code)
+{
+    const std::string_view name = differences[code];
+    Set(code, differences.GetData(code));
+    if (name.find('\0') != std::string_view::npos) {
+        m_differences = &differences;
+        m_holdsZero.set(static_cast<size_t>(code));
+    }
 }
 
 uint32_t& CGlyph_Table::operator[](int32_t code)
@@ -245,10 +305,9 @@ std::unique_ptr<CEncoding> CEncoding::CEncodingOfSymbolFont(std::string_view fon
     if (!dingbats && fontName != "Symbol")
         return nullptr;
     std::unique_ptr<CEncoding> encoding = CEncodingOfKind(EncodingKind::BuiltIn);
-    const std::array<std::string_view, 256>& names =
-        dingbats ? ZapfDingbatsEncodingTable : SymbolEncodingTable;
+    const EncodingVector& names = dingbats ? ZapfDingbatsEncodingTable : SymbolEncodingTable;
     for (int32_t code = 0; code < 256; ++code)
-        encoding->m_names[code] = CAString(names[static_cast<size_t>(code)]);
+        encoding->m_names.Set(code, names[static_cast<size_t>(code)].data());
     encoding->m_dingbatNames = dingbats;
     encoding->ForgetUnicodes();
     return encoding;
@@ -262,7 +321,7 @@ std::unique_ptr<CEncoding_Table> CEncoding::ReadDifferences(const PDFObjectArray
         if (const auto* number = ObjectCast<PDFObjectInt>(element.get())) {
             code = static_cast<int32_t>(static_cast<uint8_t>(number->GetInteger()));
         } else if (const auto* name = ObjectCast<PDFObjectName>(element.get())) {
-            (*table)[code] = name->GetName();
+            table->Set(code, name->GetName().View());
             code = (code + 1) % 256;
         }
     }
@@ -271,36 +330,38 @@ std::unique_ptr<CEncoding_Table> CEncoding::ReadDifferences(const PDFObjectArray
 
 void CEncoding::MergeDifferences()
 {
-    const std::array<std::string_view, 256>* base = BaseVectorOfKind(m_kind);
+    // The names are lent by the differences table, which the encoding owns and never changes, and
+    // the base vector.
+    const EncodingVector* base = BaseVectorOfKind(m_kind);
     for (int32_t code = 0; code < 256; ++code) {
-        CAString name;
-        if (m_differences)
-            name = (*m_differences)[code];
-        if (name.IsEmpty() && base)
-            name = CAString((*base)[static_cast<size_t>(code)]);
-        m_names[code] = std::move(name);
+        if (m_differences && !(*m_differences)[code].empty())
+            m_names.SetDifference(*m_differences, code);
+        else
+            m_names.Set(code, base ? (*base)[static_cast<size_t>(code)].data() : nullptr);
     }
     ForgetUnicodes();
 }
 
+std::string_view CEncoding::NameOfByte(int32_t code) const
+{
+    const std::string_view name = m_names[code];
+    return name.empty() ? GlyphNameAt(GlyphListNamesOfBytes()[static_cast<size_t>(code)]) : name;
+}
+
 CAString CEncoding::GetGlyphName(int32_t code) const
 {
-    if (IsByteCode(code)) {
-        if (!m_names[code].IsEmpty())
-            return m_names[code];
-    } else if (m_dingbatNames) {
+    if (IsByteCode(code))
+        return CAString(NameOfByte(code));
+    if (m_dingbatNames)
         if (CAString name = GetDingbatsGlyphNameForUnicode(code); !name.IsEmpty())
             return name;
-    }
-    if (IsByteCode(code))
-        return GlyphListNamesOfBytes()[static_cast<size_t>(code)];
     return GetGlyphNameForUnicode(code);
 }
 
 int32_t CEncoding::GetCode(std::string_view glyphName) const
 {
     for (int32_t code = 0; code < 256; ++code)
-        if (GetGlyphName(code).View() == glyphName)
+        if (NameOfByte(code) == glyphName)
             return code;
     return 0;
 }
@@ -345,19 +406,45 @@ bool CEncoding::TakeProgramNames(FT_Face face)
     const FT_CharMap previous = face->charmap;
     if (FT_Set_Charmap(face, program) != 0)
         return false;
+    // The names FreeType gives live in the face: they are copied, each followed by a zero, into
+    // one block that the encoding keeps, along with those of any earlier call.
+    std::string taken;
+    std::array<size_t, 256> takenAt;
+    takenAt.fill(std::string::npos);
     std::array<char, 128> name{};
     for (int32_t code = 0; code < 256; ++code) {
-        if (!m_names[code].IsEmpty())
+        if (!m_names.IsEmpty(code))
             continue;
         const uint32_t glyph = GlyphOfChar(face, static_cast<uint32_t>(code));
         if (glyph == 0 || FT_Get_Glyph_Name(face, glyph, name.data(), static_cast<FT_UInt>(name.size())) != 0)
             continue;
         name.back() = '\0';
-        if (name[0] != '\0' && std::string_view(name.data()) != ".notdef")
-            m_names[code] = CAString(name.data());
+        const std::string_view glyphName(name.data());
+        if (glyphName.empty() || glyphName == ".notdef")
+            continue;
+        takenAt[static_cast<size_t>(code)] = taken.size();
+        taken.append(glyphName);
+        taken.push_back('\0');
     }
     if (previous)
         FT_Set_Charmap(face, previous);
+    if (!taken.empty()) {
+        const char* const earlier = m_programNames.get();
+        const size_t kept = m_programNamesSize;
+        auto block = std::make_unique<char[]>(kept + taken.size());
+        std::copy_n(earlier, kept, block.get());
+        std::copy(taken.begin(), taken.end(), block.get() + kept);
+        for (int32_t code = 0; code < 256; ++code) {
+            const char* current = m_names.GetData(code);
+            const size_t at = takenAt[static_cast<size_t>(code)];
+            if (at != std::string::npos)
+                m_names.Set(code, block.get() + kept + at);
+            else if (std::less_equal<>()(earlier, current) && std::less<>()(current, earlier + kept))
+                m_names.Set(code, block.get() + (current - earlier));
+        }
+        m_programNames = std::move(block);
+        m_programNamesSize = kept + taken.size();
+    }
     ForgetUnicodes();
     return true;
 }
@@ -393,16 +480,15 @@ void CEncoding::BuildGlyphIndexCache(FT_Face face, bool symbolic)
         if (adobeMap >= 0) {
             FT_Set_Charmap(face, face->charmaps[adobeMap]);
             for (int32_t code = 0; code < 256; ++code) {
-                const CAString& name = m_names[code];
-                (*cache)[code] = name.IsEmpty() ? GlyphOfChar(face, code) : glyphOfName(name);
+                (*cache)[code] =
+                    m_names.IsEmpty(code) ? GlyphOfChar(face, code) : glyphOfName(m_names.GetData(code));
             }
         } else if (symbolMap >= 0) {
             FT_Set_Charmap(face, face->charmaps[symbolMap]);
             static constexpr std::array<uint32_t, 4> kPrefixes = {0x0000, 0xF000, 0xF100, 0xF200};
             size_t remembered = 0;
             for (int32_t code = 0; code < 256; ++code) {
-                const CAString& name = m_names[code];
-                uint32_t glyph = name.IsEmpty() ? 0 : glyphOfName(name);
+                uint32_t glyph = m_names.IsEmpty(code) ? 0 : glyphOfName(m_names.GetData(code));
                 if (glyph == 0) {
                     glyph = GlyphOfChar(face, kPrefixes[remembered] | static_cast<uint32_t>(code));
                     for (size_t i = remembered + 1; glyph == 0 && i < kPrefixes.size(); ++i) {
@@ -426,25 +512,23 @@ void CEncoding::BuildGlyphIndexCache(FT_Face face, bool symbolic)
         FT_Set_Charmap(face, face->charmaps[unicodeMap]);
         std::vector<int32_t> values;
         for (int32_t code = 0; code < 256; ++code) {
-            const CAString& name = m_names[code];
-            if (name.IsEmpty())
+            if (m_names.IsEmpty(code))
                 (*cache)[code] = GlyphOfChar(face, code);
-            else if (GlyphNameToUnicode(name.View(), values) && values.size() == 1)
+            else if (GlyphNameToUnicode(m_names[code], values) && values.size() == 1)
                 (*cache)[code] = GlyphOfChar(face, static_cast<uint32_t>(values.front()));
             else
-                (*cache)[code] = glyphOfName(name);
+                (*cache)[code] = glyphOfName(m_names.GetData(code));
         }
     } else if (macMap >= 0) {
         FT_Set_Charmap(face, face->charmaps[macMap]);
         for (int32_t code = 0; code < 256; ++code) {
-            const CAString& name = m_names[code];
             uint8_t macCode = 0;
-            if (name.IsEmpty())
+            if (m_names.IsEmpty(code))
                 (*cache)[code] = GlyphOfChar(face, code);
-            else if (FindMacGlyphCode(name.View(), macCode))
+            else if (FindMacGlyphCode(m_names[code], macCode))
                 (*cache)[code] = GlyphOfChar(face, macCode);
             else
-                (*cache)[code] = glyphOfName(name);
+                (*cache)[code] = glyphOfName(m_names.GetData(code));
         }
     } else {
         return;
@@ -459,11 +543,11 @@ std::unique_ptr<PDFObjectDictionary> CEncoding::Save() const
     if (m_differences) {
         auto array = std::make_unique<PDFObjectArray>();
         for (int32_t code = 0; code < 256; ++code) {
-            const CAString& name = (*m_differences)[code];
-            if (name.IsEmpty())
+            const std::string_view name = (*m_differences)[code];
+            if (name.empty())
                 continue;
             array->Add(std::make_unique<PDFObjectInt>(code));
-            array->Add(std::make_unique<PDFObjectName>(name));
+            array->Add(std::make_unique<PDFObjectName>(CAString(name)));
         }
         dictionary->Set(CAString("Differences"), std::move(array));
     } else if (m_kind == EncodingKind::MacRoman || m_kind == EncodingKind::WinAnsi ||
@@ -486,7 +570,7 @@ uint32_t CEncoding::GetGlyphIndex(FT_Face face, int32_t code)
         return 0;
     uint32_t glyph = GlyphOfChar(face, static_cast<uint32_t>(code));
     if (glyph == 0)
-        glyph = GlyphOfName(face, GetGlyphName(code));
+        glyph = GlyphOfName(face, GetGlyphName(code).GetData());
     return glyph;
 }
 

@@ -16,8 +16,8 @@ namespace {
 template <class Table> const typename Table::value_type* FindRow(const Table& table, std::string_view name)
 {
     auto it = std::lower_bound(table.begin(), table.end(), name,
-                               [](const auto& row, std::string_view key) { return row.name < key; });
-    return it != table.end() && it->name == name ? &*it : nullptr;
+                               [](const auto& row, std::string_view key) { return row.Name() < key; });
+    return it != table.end() && it->Name() == name ? &*it : nullptr;
 }
 
 // Hexadecimal text read as C's strtol does in base 16 (leading blanks, a sign and "0x" accepted,
@@ -82,7 +82,7 @@ CAString GetGlyphNameForUnicode(int32_t value)
     const auto unit = static_cast<uint16_t>(value);
     for (const GlyphListEntry& row : GlyphList)
         if (row.unicode == unit)
-            return CAString(row.name);
+            return CAString(row.Name());
     return CAString();
 }
 
@@ -92,7 +92,7 @@ ZelkList<CAString> FindGlyphNamesForUnicode(int32_t value)
     ZelkList<CAString> names;
     for (const GlyphListEntry& row : GlyphList)
         if (row.unicode == unit)
-            names.Add(CAString(row.name));
+            names.Add(CAString(row.Name()));
     return names;
 }
 
@@ -106,7 +106,7 @@ CAString GetDingbatsGlyphNameForUnicode(int32_t value)
 {
     for (const GlyphListEntry& row : DingbatsGlyphList)
         if (value > 0 && row.unicode == value)
-            return CAString(row.name);
+            return CAString(row.Name());
     return CAString();
 }
 

@@ -128,7 +128,7 @@ TEST(PhraseCharacters, CodeForUnicodeInEachKindOfFont)
             dynamic_cast<const CFont_Resource_Simple*>(run.GetTextState().GetFont().GetFont().get());
         ASSERT_NE(simple, nullptr);
         for (int32_t code = 0x21; code < 256; ++code) {
-            if (simple->GetEncoding()->GetNames()[code].IsEmpty())
+            if (simple->GetEncoding()->GetNames().IsEmpty(code))
                 continue;
             const uint32_t unicode = static_cast<uint32_t>(simple->GetEncoding()->GetUnicode(code));
             EXPECT_EQ(run.CodeForUnicode(unicode), static_cast<uint32_t>(code))

@@ -61,16 +61,16 @@ TEST(Encoding, KindsAndTheirNames)
     EXPECT_EQ(EncodingKindForName("Foo"), EncodingKind::Standard);
 
     auto standard = CEncoding::CEncodingByName("Foo");
-    EXPECT_EQ(standard->GetNames()[39], CAString("quoteright"));
+    EXPECT_EQ(standard->GetNames()[39], "quoteright");
     auto winAnsi = CEncoding::CEncodingDefault();
     EXPECT_EQ(winAnsi->GetKind(), EncodingKind::WinAnsi);
-    EXPECT_EQ(winAnsi->GetNames()[128], CAString("Euro"));
+    EXPECT_EQ(winAnsi->GetNames()[128], "Euro");
     EXPECT_EQ(winAnsi->GetDifferences(), nullptr);
     auto builtIn = CEncoding::CEncodingOfKind(EncodingKind::BuiltIn);
     for (int code = 0; code < 256; ++code)
-        EXPECT_TRUE(builtIn->GetNames()[code].IsEmpty());
+        EXPECT_TRUE(builtIn->GetNames()[code].empty());
     auto unknownKind = CEncoding::CEncodingOfKind(static_cast<EncodingKind>(9));
-    EXPECT_TRUE(unknownKind->GetNames()[65].IsEmpty());
+    EXPECT_TRUE(unknownKind->GetNames()[65].empty());
 }
 
 TEST(Encoding, DifferencesWrapAndOverlayTheBase)
@@ -92,17 +92,17 @@ TEST(Encoding, DifferencesWrapAndOverlayTheBase)
     };
     for (const Case& c : cases) {
         auto differences = CEncoding::ReadDifferences(*DifferencesArray(c.items));
-        EXPECT_EQ((*differences)[c.code], CAString(c.name)) << c.name;
+        EXPECT_EQ((*differences)[c.code], c.name) << c.name;
     }
 
     auto builtIn = WithDifferences(EncodingKind::BuiltIn, {int64_t{32}, "space", "exclam"});
     EXPECT_EQ(builtIn->GetKind(), EncodingKind::BuiltIn);
     for (int code = 0; code < 256; ++code)
-        EXPECT_EQ(builtIn->GetNames()[code].IsEmpty(), code != 32 && code != 33) << code;
+        EXPECT_EQ(builtIn->GetNames()[code].empty(), code != 32 && code != 33) << code;
 
     auto standard = WithDifferences(EncodingKind::Standard, {int64_t{39}, "quotesingle"});
-    EXPECT_EQ(standard->GetNames()[39], CAString("quotesingle"));
-    EXPECT_EQ(standard->GetNames()[65], CAString("A"));
+    EXPECT_EQ(standard->GetNames()[39], "quotesingle");
+    EXPECT_EQ(standard->GetNames()[65], "A");
     EXPECT_TRUE(standard->GetDifferences()->GetName(65).IsEmpty());
 }
 
@@ -171,12 +171,12 @@ TEST(Encoding, SymbolAndDingbatsEncodingsNameTheirCodes)
     }
     // Round trip: every named code of ZapfDingbats through its value and back.
     for (int32_t code = 0x21; code < 256; ++code) {
-        const CAString name = dingbats->GetNames()[code];
-        if (name.IsEmpty())
+        const std::string_view name = dingbats->GetNames()[code];
+        if (name.empty())
             continue;
         const int32_t unicode = dingbats->GetUnicode(code);
-        EXPECT_NE(unicode, code) << name.Str();
-        EXPECT_EQ(dingbats->GetCode(dingbats->GetGlyphName(unicode).View()), code) << name.Str();
+        EXPECT_NE(unicode, code) << name;
+        EXPECT_EQ(dingbats->GetCode(dingbats->GetGlyphName(unicode).View()), code) << name;
     }
     // Elsewhere "a1" is just a name.
     EXPECT_EQ(CEncoding::CEncodingOfKind(EncodingKind::BuiltIn)->GetGlyphName(0x2701).Str(), "");
@@ -190,6 +190,13 @@ TEST(Encoding, TablesRefuseCodesOutsideAByte)
         ZelkTest::RaisedError name = CatchEngineError([&] { names[code]; });
         EXPECT_EQ(name.code, 72);
         EXPECT_TRUE(name.HasLine("Message: Encoding table")) << name.text;
+        ZelkTest::RaisedError named = CatchEngineError([&] { names.Set(code, "x"); });
+        EXPECT_EQ(named.code, 72);
+        EXPECT_TRUE(named.HasLine("Message: Encoding table")) << named.text;
+        ZelkTest::RaisedError lent =
+            CatchEngineError([&] { CEncoding::CEncodingDefault()->GetNames()[code]; });
+        EXPECT_EQ(lent.code, 72);
+        EXPECT_TRUE(lent.HasLine("Message: Encoding table")) << lent.text;
         ZelkTest::RaisedError glyph = CatchEngineError([&] { glyphs[code]; });
         EXPECT_EQ(glyph.code, 72);
         EXPECT_TRUE(glyph.HasLine("Message: Glyph table")) << glyph.text;
@@ -227,12 +234,12 @@ TEST(Encoding, ReadFromADictionary)
 {
     auto onlyDifferences = FromDictionary(nullptr, DifferencesArray({int64_t{32}, "space", "exclam"}));
     EXPECT_EQ(onlyDifferences->GetKind(), EncodingKind::BuiltIn);
-    EXPECT_EQ(onlyDifferences->GetNames()[33], CAString("exclam"));
-    EXPECT_TRUE(onlyDifferences->GetNames()[65].IsEmpty());
+    EXPECT_EQ(onlyDifferences->GetNames()[33], "exclam");
+    EXPECT_TRUE(onlyDifferences->GetNames()[65].empty());
     EXPECT_EQ(Written(onlyDifferences->Save().get()), "<</Differences[32 /space 33 /exclam]/Type/Encoding>>");
 
     auto standard14 = FromDictionary(nullptr, nullptr, EncodingKind::Standard);
-    EXPECT_EQ(standard14->GetNames()[39], CAString("quoteright"));
+    EXPECT_EQ(standard14->GetNames()[39], "quoteright");
     EXPECT_EQ(standard14->GetDifferences(), nullptr);
 
     auto foo = FromDictionary(std::make_unique<PDFObjectName>("Foo"), nullptr);
@@ -240,13 +247,13 @@ TEST(Encoding, ReadFromADictionary)
     auto mac = FromDictionary(std::make_unique<PDFObjectName>("MacRomanEncoding"),
                               std::make_unique<PDFObjectReference>(7, 0));
     EXPECT_EQ(mac->GetKind(), EncodingKind::MacRoman);
-    EXPECT_EQ(mac->GetNames()[65], CAString("alpha"));
-    EXPECT_EQ(mac->GetNames()[128], CAString("Adieresis"));
+    EXPECT_EQ(mac->GetNames()[65], "alpha");
+    EXPECT_EQ(mac->GetNames()[128], "Adieresis");
 
     auto missing = FromDictionary(std::make_unique<PDFObjectName>("WinAnsiEncoding"),
                                   std::make_unique<PDFObjectReference>(9, 0));
     EXPECT_EQ(missing->GetDifferences(), nullptr);
-    EXPECT_EQ(missing->GetNames()[128], CAString("Euro"));
+    EXPECT_EQ(missing->GetNames()[128], "Euro");
 
     struct Failure
     {
@@ -467,6 +474,60 @@ TEST(EncodingGlyphCache, WithoutACacheTheCurrentCharmapThenTheName)
     EXPECT_EQ(encoding->GetGlyphIndex(face.Get(), 1), face.Named("Aring"));
     EXPECT_NE(face.Named("Aring"), 0u);
     EXPECT_EQ(encoding->GetGlyphIndex(nullptr, 65), 0u);
+}
+
+// An encoding's names are lent by its base vector, its differences and the names it took from
+// font programs, which it copies: each stays right once the face it came from is gone, also after
+// a second program's names joined the first's. A /Differences name holding zero bytes ("/B#00x",
+// "/#00") stays whole.
+TEST(Encoding, NamesComeFromTheVectorTheDifferencesAndEachProgramTaken)
+{
+    std::unique_ptr<PDFObjectArray> differences = DifferencesArray({int64_t{65}, "foo"});
+    differences->Add(std::make_unique<PDFObjectName>(CAString("B\0x", 3)));
+    differences->Add(std::make_unique<PDFObjectName>(CAString("\0", 1)));
+    auto standard =
+        std::make_unique<CEncoding>(EncodingKind::Standard, CEncoding::ReadDifferences(*differences));
+    auto taken = WithDifferences(EncodingKind::BuiltIn, {int64_t{65}, "foo", int64_t{97}, "gXYZ"});
+    for (const char* program : {"/type1/urw-base35/StandardSymbolsPS.t1", "/type1/urw-base35/D050000L.t1"}) {
+        Face face(UrwFont(program));
+        ASSERT_TRUE(face.Get());
+        EXPECT_TRUE(taken->TakeProgramNames(face.Get())) << program;
+    }
+    struct Case
+    {
+        const CEncoding& encoding;
+        int32_t code;
+        std::string_view name;
+        int32_t unicode;
+    };
+    const Case cases[] = {
+        {*standard, 39, "quoteright", 0x2019}, // the vector
+        {*standard, 65, "foo", 65},            // the differences over it
+        {*standard, 66, std::string_view("B\0x", 3), 66},
+        {*standard, 67, std::string_view("\0", 1), 67},
+        {*standard, 1, "", 1},
+        {*taken, 65, "foo", 65}, // the differences before either program
+        {*taken, 97, "gXYZ", 97},
+        {*taken, 98, "beta", 0x03B2}, // the first program
+        {*taken, 34, "universal", 0x2200},
+        {*taken, 128, "apple", 0xF8FF},
+        {*taken, 129, "a90", 129}, // the second, where the first had none
+        {*taken, 141, "a96", 141},
+        {*taken, 1, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.encoding.GetNames()[c.code], c.name);
+        EXPECT_EQ(c.encoding.GetNames().GetData(c.code), c.name.substr(0, c.name.find('\0')));
+        EXPECT_EQ(c.encoding.GetNames().IsEmpty(c.code), c.name.empty());
+        EXPECT_EQ(c.encoding.GetUnicode(c.code), c.unicode);
+        if (!c.name.empty()) {
+            EXPECT_EQ(c.encoding.GetGlyphName(c.code).View(), c.name);
+            EXPECT_EQ(c.encoding.GetCode(c.name), c.code);
+        }
+    }
+    // The program's names are not the font's to write.
+    EXPECT_EQ(Written(taken->Save().get()), "<</Differences[65 /foo 97 /gXYZ]/Type/Encoding>>");
 }
 
 } // namespace

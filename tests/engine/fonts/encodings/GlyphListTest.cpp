@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "engine/fonts/encodings/Encoding_Vectors.h"
 #include "engine/fonts/encodings/Glyph_List.h"
@@ -9,9 +12,12 @@
 namespace Zelk {
 namespace {
 
-int NamedCodes(const std::array<std::string_view, 256>& vector)
+int NamedCodes(const EncodingVector& vector)
 {
-    return static_cast<int>(std::count_if(vector.begin(), vector.end(), [](auto n) { return !n.empty(); }));
+    int named = 0;
+    for (size_t code = 0; code < 256; ++code)
+        named += !vector[code].empty();
+    return named;
 }
 
 TEST(EncodingVectors, CountsAndCodesOfEveryVector)
@@ -24,7 +30,7 @@ TEST(EncodingVectors, CountsAndCodesOfEveryVector)
 
     struct Case
     {
-        const std::array<std::string_view, 256>& vector;
+        const EncodingVector& vector;
         int code;
         std::string_view name;
     };
@@ -79,27 +85,83 @@ TEST(EncodingVectors, CountsAndCodesOfEveryVector)
 
 TEST(GlyphListTable, SortedDisjointAndComplete)
 {
-    auto byName = [](const auto& a, const auto& b) { return a.name < b.name; };
+    auto byName = [](const auto& a, const auto& b) { return a.Name() < b.Name(); };
     EXPECT_TRUE(std::is_sorted(GlyphList.begin(), GlyphList.end(), byName));
     EXPECT_TRUE(std::is_sorted(GlyphListMulti.begin(), GlyphListMulti.end(), byName));
     std::set<std::string_view> names;
     for (const auto& row : GlyphList)
-        names.insert(row.name);
+        names.insert(row.Name());
     for (const auto& row : GlyphListMulti) {
-        names.insert(row.name);
-        EXPECT_NE(row.unicode[1], 0) << row.name; // at least two values
+        names.insert(row.Name());
+        EXPECT_NE(row.unicode[1], 0) << row.Name(); // at least two values
     }
     EXPECT_EQ(names.size(), 4281u);
-    EXPECT_EQ(GlyphList.front().name, "A");
-    EXPECT_EQ(GlyphList.back().name, "zukatakana");
+    EXPECT_EQ(GlyphList.front().Name(), "A");
+    EXPECT_EQ(GlyphList.back().Name(), "zukatakana");
     // Every vector name has a glyph-list value, so text extraction never loses a named code.
     for (const auto* vector : {&StandardEncodingTable, &WinAnsiEncodingTable, &MacOSRomanTable}) {
-        for (std::string_view name : *vector) {
+        for (size_t code = 0; code < 256; ++code) {
+            const std::string_view name = (*vector)[code];
             if (!name.empty()) {
                 EXPECT_TRUE(names.count(name)) << name;
             }
         }
     }
+}
+
+// The tables name glyphs by offsets in one block of text: each offset any of them holds starts an
+// entry (a length byte, the name, a zero), each name is there once, and the block holds nothing
+// else.
+TEST(GlyphNameText, EveryOffsetStartsAnEntryAndEachNameIsThereOnce)
+{
+    std::map<uint32_t, std::string_view> entries; // by offset
+    std::set<std::string_view> names;
+    uint32_t offset = 0;
+    while (offset + 2 <= GlyphNameTextSize) {
+        const auto length = static_cast<unsigned char>(GlyphNameText[offset]);
+        ASSERT_LE(offset + length + 2, GlyphNameTextSize) << offset;
+        const std::string_view name(GlyphNameText + offset + 1, length);
+        EXPECT_EQ(GlyphNameText[offset + length + 1], '\0') << name;
+        EXPECT_EQ(name.find('\0'), std::string_view::npos) << offset;
+        EXPECT_TRUE(names.insert(name).second) << name << " is there twice";
+        entries.emplace(offset, name);
+        offset += length + 2;
+    }
+    EXPECT_EQ(offset, GlyphNameTextSize);
+    EXPECT_EQ(entries.at(0), "");   // the empty name, and no other
+    EXPECT_EQ(names.size(), 4483u); // "", the glyph list's 4,281 names and ZapfDingbats' 201
+
+    std::set<uint32_t> used;
+    auto expectEntry = [&](uint16_t at, const std::string& table) {
+        EXPECT_TRUE(entries.count(at)) << table << " holds " << at;
+        used.insert(at);
+    };
+    for (const auto& row : GlyphList)
+        expectEntry(row.nameOffset, "GlyphList");
+    for (const auto& row : GlyphListMulti)
+        expectEntry(row.nameOffset, "GlyphListMulti");
+    for (const auto& row : DingbatsGlyphList)
+        expectEntry(row.nameOffset, "DingbatsGlyphList");
+    const std::pair<const EncodingVector*, const char*> vectors[] = {
+        {&StandardEncodingTable, "Standard"},         {&WinAnsiEncodingTable, "WinAnsi"},
+        {&MacRomanEncodingTable, "MacRoman"},         {&MacOSRomanTable, "MacOSRoman"},
+        {&MacExpertEncodingTable, "MacExpert"},       {&SymbolEncodingTable, "Symbol"},
+        {&ZapfDingbatsEncodingTable, "ZapfDingbats"},
+    };
+    for (const auto& [vector, table] : vectors) {
+        for (size_t code = 0; code < 256; ++code) {
+            expectEntry(vector->nameOffsets[code], table);
+            // Names are handed to C interfaces as they are.
+            const std::string_view name = (*vector)[code];
+            EXPECT_EQ(name.data()[name.size()], '\0');
+        }
+    }
+    EXPECT_EQ(used.size(), entries.size()); // no entry unused
+    EXPECT_TRUE(std::is_sorted(DingbatsGlyphList.begin(), DingbatsGlyphList.end(),
+                               [](const auto& a, const auto& b) { return a.Name() < b.Name(); }));
+    EXPECT_EQ(DingbatsGlyphList.front().Name(), "a1");
+    EXPECT_EQ(SymbolEncodingTable[0x61], "alpha");
+    EXPECT_EQ(ZapfDingbatsEncodingTable[0x21], "a1");
 }
 
 TEST(GlyphNameToUnicode, NamingRules)
