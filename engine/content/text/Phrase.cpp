@@ -1,7 +1,8 @@
 #include "engine/content/text/Phrase.h"
 
 #include <array>
-
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -181,32 +182,95 @@ void CSymbol::Measure(const CText_Params& textState)
 
 // ---- CPhrase: construction ----
 
+namespace {
+
+bool SameBits(float a, float b)
+{
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+bool SameTextState(const CText_Params& a, const CText_Params& b)
+{
+    return SameBits(a.GetCharacterSpacing(), b.GetCharacterSpacing()) &&
+           SameBits(a.GetWordSpacing(), b.GetWordSpacing()) &&
+           SameBits(a.GetHorizontalScaling(), b.GetHorizontalScaling()) &&
+           SameBits(a.GetLeading(), b.GetLeading()) &&
+           SameBits(a.GetFont().GetSize(), b.GetFont().GetSize()) &&
+           a.GetFont().GetFont() == b.GetFont().GetFont() && a.GetFont().GetName() == b.GetFont().GetName() &&
+           a.GetRenderingMode() == b.GetRenderingMode() && SameBits(a.GetRise(), b.GetRise()) &&
+           a.GetFlag() == b.GetFlag();
+}
+
+bool SameMatrix(const Matrix& a, const Matrix& b)
+{
+    float av[6];
+    float bv[6];
+    a.GetValues(av[0], av[1], av[2], av[3], av[4], av[5]);
+    b.GetValues(bv[0], bv[1], bv[2], bv[3], bv[4], bv[5]);
+    return std::memcmp(av, bv, sizeof(av)) == 0;
+}
+
+// The setting of a run shown in the text state under the CTM: the sharing's when there is one.
+std::shared_ptr<const PhraseSetting> SettingFor(const CText_Params& textState, const Matrix& ctm,
+                                                PhraseSharing* sharing)
+{
+    if (sharing)
+        return sharing->Share(textState, ctm);
+    return std::make_shared<PhraseSetting>(PhraseSetting{textState, ctm});
+}
+
+} // namespace
+
+std::shared_ptr<const PhraseSetting> PhraseSharing::Share(const CText_Params& textState, const Matrix& ctm)
+{
+    if (!setting || !setting->userSpace || !SameMatrix(*setting->userSpace, ctm) ||
+        !SameTextState(setting->textState, textState))
+        setting = std::make_shared<PhraseSetting>(PhraseSetting{textState, ctm});
+    return setting;
+}
+
 CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op,
-                 Matrix& textMatrix, const CText_Params& textState, FontCodeMemo* memo)
-    : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject)
+                 Matrix& textMatrix, const CText_Params& textState, FontCodeMemo* memo,
+                 PhraseSharing* sharing)
+    : GraphicsObject(state, kElementPhrase), m_setting(SettingFor(textState, state.ctm, sharing)),
+      m_textObject(textObject)
 {
     GetState().ctm = textMatrix * state.ctm;
-    m_userSpace = state.ctm;
     const PDFObjectString& string = ShownString(op);
     try {
-        Load_String(&string, *this, m_textState, textMatrix, memo);
+        Load_String(&string, *this, GetTextState(), textMatrix, memo);
     } catch (const COperand_Exception&) {
         // The symbols read so far make the run.
     }
 }
 
 CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const CText_Params& textState)
-    : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject)
+    : CPhrase(state, textObject, std::make_shared<PhraseSetting>(PhraseSetting{textState, std::nullopt}))
+{
+}
+
+CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject,
+                 std::shared_ptr<const PhraseSetting> setting)
+    : GraphicsObject(state, kElementPhrase), m_setting(std::move(setting)), m_textObject(textObject)
 {
 }
 
 CPhrase::CPhrase(const CPhrase& other, bool withSymbols)
-    : GraphicsObject(other.GetState(), kElementPhrase), m_textState(other.m_textState),
-      m_textObject(other.m_textObject), m_userSpace(other.m_userSpace)
+    : GraphicsObject(other.GetState(), kElementPhrase), m_setting(other.m_setting),
+      m_textObject(other.m_textObject)
 {
     if (!withSymbols)
         return;
     m_symbols = other.m_symbols;
+}
+
+PhraseSetting& CPhrase::OwnSetting()
+{
+    if (m_setting.use_count() != 1)
+        m_setting = std::make_shared<PhraseSetting>(*m_setting);
+    // Held by this run alone, and every setting is made as a changeable object: changing it
+    // changes no other run.
+    return const_cast<PhraseSetting&>(*m_setting);
 }
 
 CPhrase::~CPhrase() = default;
@@ -281,9 +345,9 @@ std::unique_ptr<CPhrase> CPhrase::ConstructAtTextMatrix(TextObject* textObject, 
                                                         const CText_Params& textState,
                                                         const GraphicsState& state)
 {
-    auto run = std::make_unique<CPhrase>(state, textObject, textState);
+    std::unique_ptr<CPhrase> run(
+        new CPhrase(state, textObject, std::make_shared<PhraseSetting>(PhraseSetting{textState, state.ctm})));
     run->GetState().ctm = textMatrix * state.ctm;
-    run->m_userSpace = state.ctm;
     return run;
 }
 
@@ -317,7 +381,8 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
 
 void CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& textMatrix,
                          const CText_Params& textState, const GraphicsState& state,
-                         std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo)
+                         std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo,
+                         PhraseSharing* sharing)
 {
     runs.clear();
     if (op.GetType() != EPOP_TJ)
@@ -325,13 +390,18 @@ void CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& 
     const auto& tj = static_cast<const CPOP_TJ&>(op);
     // At most a run for each element: the vector grows once.
     runs.reserve(static_cast<size_t>(tj.Count()));
+    // Made with the first run.
+    std::shared_ptr<const PhraseSetting> setting;
     for (const CPOP_TJ::Element& element : tj.GetElements()) {
         if (element.IsNumber()) {
             textMatrix.Translate(GetDisplacement(textState, nullptr, element.Adjustment()), true);
         } else if (element.IsString()) {
             if (element.length == 0)
                 continue;
-            std::unique_ptr<CPhrase> run = ConstructAtTextMatrix(textObject, textMatrix, textState, state);
+            if (!setting)
+                setting = SettingFor(textState, state.ctm, sharing);
+            std::unique_ptr<CPhrase> run(new CPhrase(state, textObject, setting));
+            run->GetState().ctm = textMatrix * state.ctm;
             ReadSymbols(tj.BytesOf(element), *run, textState, textMatrix, memo);
             runs.push_back(std::move(run));
         } else {
@@ -401,7 +471,7 @@ std::optional<CSymbol> CPhrase::ReadCode(std::string_view bytes, size_t& index, 
 void CPhrase::UpdateSymbolMetrics()
 {
     for (auto& symbol : m_symbols)
-        symbol.Measure(m_textState);
+        symbol.Measure(GetTextState());
 }
 
 CUString CPhrase::GetText() const
@@ -415,7 +485,7 @@ CUString CPhrase::GetText() const
 
 bool CPhrase::IsVertical() const
 {
-    const FontResource* font = m_textState.GetFont().GetFont().get();
+    const FontResource* font = GetTextState().GetFont().GetFont().get();
     return font && font->WritesVertically();
 }
 
@@ -440,15 +510,14 @@ void CPhrase::WriteUnder(OperatorList& operators, PageRepository& resources, Gra
 {
     GetState().WriteState(operators, resources, stack, file);
     // The clip of a clipping mode is written by the text clip where the elements it clips are
-    // written (inside their level); the run itself paints only.
-    if (m_textState.GetRenderingMode() >= 4) {
-        CText_Params painting = m_textState;
-        painting.SetRenderingMode(m_textState.GetRenderingMode() & 3);
-        CText_Params::WriteOperators(resources, painting, operators, stack);
-        m_textState.GetFont() = painting.GetFont();
-    } else {
-        CText_Params::WriteOperators(resources, m_textState, operators, stack);
-    }
+    // written (inside their level); the run itself paints only. Writing may give the font a new
+    // name in the resource dictionary, which the run then keeps.
+    CText_Params written = GetTextState();
+    if (written.GetRenderingMode() >= 4)
+        written.SetRenderingMode(written.GetRenderingMode() & 3);
+    CText_Params::WriteOperators(resources, written, operators, stack);
+    if (!written.GetFont().IsSameFont(GetTextState().GetFont()))
+        TextStateRef().GetFont() = written.GetFont();
     Matrix textMatrix = GetState().ctm;
     if (!base.IsExactIdentity()) {
         Matrix inverse(base);
@@ -463,7 +532,7 @@ void CPhrase::WriteUnder(OperatorList& operators, PageRepository& resources, Gra
 
 std::unique_ptr<CPOP_Tj> CPhrase::MakeShowOperator() const
 {
-    const FontResource* font = m_textState.GetFont().GetFont().get();
+    const FontResource* font = GetTextState().GetFont().GetFont().get();
     std::string bytes;
     if (!IsComposite(font)) {
         bytes.reserve(static_cast<size_t>(m_symbols.Count()));

@@ -2,8 +2,9 @@
 
 // CPhrase: a text run, the page element for the glyphs of one Tj, ' or " operator or one string
 // of a TJ array. It carries the graphics state at the showing operator with the run matrix
-// M = Tm × CTM as its CTM, a copy of the text state (font shared), and its characters (CSymbol),
-// which it owns. The text object that holds it (TextObject, not owned) draws it; the run measures
+// M = Tm × CTM as its CTM, the text state it was shown in and the CTM it was shown under (a
+// PhraseSetting, which the runs a page load shows in the same setting share), and its characters
+// (CSymbol), which it owns. The text object that holds it (TextObject, not owned) draws it; the run measures
 // itself in page space, hit-tests, gives its selection and writes itself back as Tj at its Tm.
 // A run in a font that writes vertically reads down a column from its origin: its symbols advance
 // along −y of the run's space and each glyph hangs from its place by the font's position vector.
@@ -41,6 +42,28 @@ class Quadrangle;
 class Region;
 class TextObject;
 
+// The text state a run is shown in and the CTM it was shown under. A page's runs shown in the same
+// text state under the same CTM share one (those of a text object mostly do); a shared setting
+// never changes: a run that changes its text state takes its own copy first, so that the change
+// stays the run's.
+struct PhraseSetting
+{
+    CText_Params textState;
+    // None for the editor's new runs, whose line width is measured on the page.
+    std::optional<Matrix> userSpace;
+};
+
+// What the runs of one content load share: the setting handed to the last run made, given to the
+// next one when it is shown in the same (compared exactly). The load's own, on its thread.
+struct PhraseSharing
+{
+    std::shared_ptr<const PhraseSetting> setting;
+
+    // The setting of a run shown in the text state under the CTM: the last one when it is the
+    // same, else a new one, which becomes the last.
+    std::shared_ptr<const PhraseSetting> Share(const CText_Params& textState, const Matrix& ctm);
+};
+
 class CPhrase : public GraphicsObject
 {
 public:
@@ -52,9 +75,10 @@ public:
     // raises COperation_Exception 58 "Load CPhrase"; an operand that is no string
     // CObjects_Exception 15 "Text string". An operand error while the string is read keeps the
     // symbols read so far. A memo (the content load's) answers for the codes of one-byte fonts
-    // it knows.
+    // it knows; a sharing (the content load's) gives the run the setting of the run before it
+    // when that is the same.
     CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op, Matrix& textMatrix,
-            const CText_Params& textState, FontCodeMemo* memo = nullptr);
+            const CText_Params& textState, FontCodeMemo* memo = nullptr, PhraseSharing* sharing = nullptr);
     // An empty run whose matrix is the state's CTM unchanged (for the editor's new runs).
     CPhrase(const GraphicsState& state, TextObject* textObject, const CText_Params& textState);
     ~CPhrase() override;
@@ -73,7 +97,7 @@ public:
     // ends past the whole array. An element that is neither a number nor a string raises
     // COperand_Exception 53 "Load_TJ" and no runs are returned; any other operator
     // COperation_Exception 58 "Load CPhrase". The caller appends the runs to its text object.
-    // A memo answers as for the constructor.
+    // A memo and a sharing answer as for the constructor; the runs of one array share their setting.
     static std::vector<std::unique_ptr<CPhrase>> GetPhrases(const PDFOperator& op, TextObject* textObject,
                                                             Matrix& textMatrix, const CText_Params& textState,
                                                             const GraphicsState& state,
@@ -82,7 +106,8 @@ public:
     // an error runs holds the runs made before it, which the caller drops.
     static void GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& textMatrix,
                            const CText_Params& textState, const GraphicsState& state,
-                           std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo = nullptr);
+                           std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo = nullptr,
+                           PhraseSharing* sharing = nullptr);
 
     // Pages make and drop runs by the ten thousand: a thread keeps the memory of runs it dropped
     // for the next runs it makes (up to a bound; not under the address sanitizer, which must see
@@ -112,10 +137,13 @@ public:
     // The CTM in force where the run was shown (the identity for a run the editor made): the
     // space in which its line width and the rest of its graphics state hold. Written content
     // sets it with cm around the text object, so that a stroked run keeps its width.
-    Matrix GetUserMatrix() const { return m_userSpace.value_or(Matrix()); }
-    const CText_Params& GetTextState() const { return m_textState; }
-    // The text state to change (font, size, spacing); UpdateSymbolMetrics afterwards.
-    CText_Params& TextStateRef() { return m_textState; }
+    Matrix GetUserMatrix() const { return m_setting->userSpace.value_or(Matrix()); }
+    const CText_Params& GetTextState() const { return m_setting->textState; }
+    // The text state to change (font, size, spacing); UpdateSymbolMetrics afterwards. A run
+    // that shares its setting takes its own copy first: the change is this run's alone.
+    CText_Params& TextStateRef() { return OwnSetting().textState; }
+    // The setting, shared with the runs shown in the same.
+    const std::shared_ptr<const PhraseSetting>& GetSetting() const { return m_setting; }
 
     int32_t GetSymbolCount() const { return m_symbols.Count(); }
     // Raises ZelkListException for an index outside the list.
@@ -259,8 +287,12 @@ public:
     void DropTextObjectClips();
 
 private:
-    // The text state copied, the state's CTM unchanged, no symbols.
+    // The setting shared, the state's CTM unchanged, no symbols.
     CPhrase(const CPhrase& other, bool withSymbols);
+    // An empty run in the setting, its matrix the state's CTM unchanged.
+    CPhrase(const GraphicsState& state, TextObject* textObject, std::shared_ptr<const PhraseSetting> setting);
+    // The run's own setting, copied from the shared one first unless no other run holds it.
+    PhraseSetting& OwnSetting();
     // The box (0, bottom·Tfs)–(0, top·Tfs) values of the font; top 0 and bottom the size without one.
     void GetVerticalExtent(float& bottom, float& top) const;
     // A vertical run's extent across its column in run space: the union of its glyphs'
@@ -306,12 +338,10 @@ private:
     void GlyphPlacements(GlyphScratch& scratch) const;
 
     Symbols m_symbols;
-    CText_Params m_textState;
+    // The text state and the CTM the run was shown under (its matrix less the text matrix), in
+    // which a stroked glyph's line width is measured, as a path's is. Never null.
+    std::shared_ptr<const PhraseSetting> m_setting;
     TextObject* m_textObject = nullptr;
-    // The CTM the run was shown under (its matrix less the text matrix): a stroked glyph's line
-    // width is measured there, as a path's is. None for the editor's new runs, whose width is
-    // measured on the page.
-    std::optional<Matrix> m_userSpace;
 
     // The outline path and what it was built from, made when the path is first asked for: most
     // runs are only filled glyph by glyph and never need it. Guarded by ElementCacheLock, held

@@ -67,10 +67,10 @@ std::vector<uint64_t> CPhrase::PathKey() const
 {
     std::vector<uint64_t> key;
     key.reserve(static_cast<size_t>(m_symbols.Count()) + 3);
-    key.push_back(reinterpret_cast<uintptr_t>(m_textState.GetFont().GetFont().get()));
-    key.push_back(uint64_t{std::bit_cast<uint32_t>(m_textState.GetFont().GetSize())} << 32 |
-                  std::bit_cast<uint32_t>(m_textState.GetHorizontalScaling()));
-    key.push_back(std::bit_cast<uint32_t>(m_textState.GetRise()));
+    key.push_back(reinterpret_cast<uintptr_t>(GetTextState().GetFont().GetFont().get()));
+    key.push_back(uint64_t{std::bit_cast<uint32_t>(GetTextState().GetFont().GetSize())} << 32 |
+                  std::bit_cast<uint32_t>(GetTextState().GetHorizontalScaling()));
+    key.push_back(std::bit_cast<uint32_t>(GetTextState().GetRise()));
     for (const auto& symbol : m_symbols) {
         key.push_back(uint64_t{symbol.glyphId} << 32 | std::bit_cast<uint32_t>(symbol.advance));
         key.push_back(uint64_t{std::bit_cast<uint32_t>(symbol.glyphX)} << 32 |
@@ -92,7 +92,7 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
     }
 
     auto path = std::make_shared<Path>(Path::kFillWinding);
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     const Matrix textSpace = GetTextSpaceMatrix();
     const bool vertical = IsVertical();
     float along = 0.0f;
@@ -123,7 +123,7 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
 
 void CPhrase::GlyphPlacements(GlyphScratch& scratch) const
 {
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     if (!font)
         return;
     scratch.glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
@@ -150,15 +150,15 @@ void CPhrase::DrawInternal(const DrawContext& context)
 {
     if (!context.canvas || context.IsStopped())
         return;
-    const int32_t mode = m_textState.GetRenderingMode() & 3;
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    const int32_t mode = GetTextState().GetRenderingMode() & 3;
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     if (m_symbols.IsEmpty() || mode == 3 || !font)
         return;
     Canvas& canvas = *context.canvas;
     const GraphicsState& state = GetState();
     const std::shared_ptr<Color>& fillColor = context.PaintColor(state.fillColor);
     const bool type3 = font->GetFontKind() == FontKind::Type3;
-    if (m_textState.GetRenderingMode() == 0 && !type3 && fillColor && !fillColor->IsPattern()) {
+    if (GetTextState().GetRenderingMode() == 0 && !type3 && fillColor && !fillColor->IsPattern()) {
         // The common run, a plain colour filled glyph by glyph: placed under the CTM for the one
         // call, the canvas's state is left as it is and needs no saving; the colour's brush (as
         // CreateBrush would make it) lives here.
@@ -178,7 +178,7 @@ void CPhrase::DrawInternal(const DrawContext& context)
         DrawType3Glyphs(context);
         return;
     }
-    if (m_textState.GetRenderingMode() == 0) {
+    if (GetTextState().GetRenderingMode() == 0) {
         // A plain fill goes glyph by glyph, so that the canvas can paint masks it keeps of them.
         if (const std::shared_ptr<Brush> brush =
                 BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm)) {
@@ -200,7 +200,8 @@ void CPhrase::DrawInternal(const DrawContext& context)
             // run was shown under, not by the text matrix or the font size.
             Matrix inverse(state.ctm);
             inverse.Invert();
-            pen->GetMatrix() = m_userSpace ? *m_userSpace * inverse : inverse;
+            const std::optional<Matrix>& userSpace = m_setting->userSpace;
+            pen->GetMatrix() = userSpace ? *userSpace * inverse : inverse;
         }
     }
     // Fill then stroke is one knockout group under opacity or a blend mode, as for a path.
@@ -220,7 +221,7 @@ void CPhrase::DrawInternal(const DrawContext& context)
 void CPhrase::DrawType3Glyphs(const DrawContext& context) const
 {
     Canvas& canvas = *context.canvas;
-    auto* font = dynamic_cast<CFont_Resource_Type3*>(m_textState.GetFont().GetFont().get());
+    auto* font = dynamic_cast<CFont_Resource_Type3*>(GetTextState().GetFont().GetFont().get());
     if (!font)
         return;
     // A glyph that is a shape only is painted in the text's fill colour (or the colour of a glyph
@@ -262,7 +263,7 @@ std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
         }
         return region;
     }
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     float bottom, top;
     GetVerticalExtent(bottom, top);
     Matrix place(GetState().ctm);

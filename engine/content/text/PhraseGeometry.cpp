@@ -11,10 +11,10 @@ namespace Zelk {
 void CPhrase::GetVerticalExtent(float& bottom, float& top) const
 {
     bottom = top = 0.0f;
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     if (!font)
         return;
-    const float size = m_textState.GetFont().GetSize();
+    const float size = GetTextState().GetFont().GetSize();
     top = font->GetBBoxTop() * size;
     bottom = font->GetBBoxBottom() * size;
 }
@@ -61,9 +61,9 @@ Rectangle CPhrase::GetSymbolBox(const CSymbol& symbol, float along, bool vertica
 
 Matrix CPhrase::GetTextSpaceMatrix() const
 {
-    const float size = m_textState.GetFont().GetSize();
-    return Matrix(m_textState.GetHorizontalScaling() / 100.0f * size, 0.0f, 0.0f, size, 0.0f,
-                  m_textState.GetRise());
+    const float size = GetTextState().GetFont().GetSize();
+    return Matrix(GetTextState().GetHorizontalScaling() / 100.0f * size, 0.0f, 0.0f, size, 0.0f,
+                  GetTextState().GetRise());
 }
 
 Matrix CPhrase::GetNormalizedMatrix() const

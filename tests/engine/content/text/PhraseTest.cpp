@@ -605,6 +605,49 @@ TEST(PhraseEditing, SymbolsDeletedAndMeasuredAgain)
     EXPECT_EQ(run.CloneEmpty()->GetSymbolCount(), 0);
 }
 
+// A page's runs shown one after another in the same text state under the same CTM share their
+// setting; any difference in either gives the next run a setting of its own. A run that changes
+// its text state, or a copy of it that does, changes no other run.
+TEST(PhraseSharing, RunsInTheSameTextStateUnderTheSameCtmShareItAndChangesStayTheRuns)
+{
+    TextPage page("BT /F2 10 Tf [(A) -50 (B)] TJ (C) Tj 1 Tc (D) Tj 0 Tc (E) Tj /F1 10 Tf (F) Tj ET "
+                  "BT /F1 10 Tf (G) Tj ET q 2 0 0 2 0 0 cm BT /F1 10 Tf (H) Tj ET Q");
+    const std::vector<CPhrase*> runs = page.Runs();
+    ASSERT_EQ(runs.size(), 8u);
+    // Whether each run shares the setting of the run before it.
+    const bool sharesWithPrevious[] = {false, true, true, false, false, false, true, false};
+    for (size_t i = 1; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i]->GetSetting() == runs[i - 1]->GetSetting(), sharesWithPrevious[i])
+            << runs[i]->GetText().ToUtf8();
+    EXPECT_FLOAT_EQ(runs[3]->GetTextState().GetCharacterSpacing(), 1.0f);
+    float a, b, c, d, e, f;
+    runs[7]->GetUserMatrix().GetValues(a, b, c, d, e, f);
+    EXPECT_EQ(a, 2.0f);
+
+    CPhrase& changed = *runs[1];
+    const std::shared_ptr<const PhraseSetting> shared = changed.GetSetting();
+    changed.TextStateRef().SetWordSpacing(3.0f);
+    changed.TextStateRef().GetFont().SetSize(20.0f);
+    changed.UpdateSymbolMetrics();
+    EXPECT_EQ(changed.GetTextState().GetWordSpacing(), 3.0f);
+    EXPECT_EQ(changed.GetTextState().GetFont().GetSize(), 20.0f);
+    EXPECT_EQ(changed.GetSymbol(0).fontSize, 20.0f);
+    for (const CPhrase* other : {runs[0], runs[2]}) {
+        EXPECT_EQ(other->GetSetting(), shared);
+        EXPECT_EQ(other->GetTextState().GetWordSpacing(), 0.0f);
+        EXPECT_EQ(other->GetTextState().GetFont().GetSize(), 10.0f);
+        EXPECT_EQ(other->GetSymbol(0).fontSize, 10.0f);
+    }
+
+    // A copy shares the run's setting until either changes its own.
+    const std::unique_ptr<CPhrase> copy = runs[0]->CopyConstruct();
+    EXPECT_EQ(copy->GetSetting(), shared);
+    copy->SetFont(runs[5]->GetTextState().GetFont());
+    EXPECT_EQ(copy->GetTextState().GetFont().GetFont(), runs[5]->GetTextState().GetFont().GetFont());
+    EXPECT_NE(runs[0]->GetTextState().GetFont().GetFont(), runs[5]->GetTextState().GetFont().GetFont());
+    EXPECT_EQ(runs[0]->GetSetting(), shared);
+}
+
 TEST(PhraseSelection, TheRegionHoldsTheSelectedSymbolsOnly)
 {
     TextPage page("BT /F2 10 Tf (AB) Tj ET");
