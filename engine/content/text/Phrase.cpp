@@ -1,11 +1,13 @@
 #include "engine/content/text/Phrase.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "engine/content/elements/ElementCacheLock.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/content/text/FontCodeMemo.h"
@@ -210,6 +212,40 @@ bool SameMatrix(const Matrix& a, const Matrix& b)
     return std::memcmp(av, bv, sizeof(av)) == 0;
 }
 
+// Whether a run shown in the one state paints as in the other: every parameter but the CTM
+// compared exactly (the run's own matrix is its CTM).
+bool SamePainting(const GraphicsState& a, const GraphicsState& b)
+{
+    // A parameter added to the state is to be compared here too.
+    static_assert(sizeof(GraphicsState) == 208, "compare every parameter of the state");
+    return a.clipList == b.clipList && a.fillColorSpace == b.fillColorSpace &&
+           a.strokeColorSpace == b.strokeColorSpace && a.fillColor == b.fillColor &&
+           a.strokeColor == b.strokeColor && SameBits(a.lineWidth, b.lineWidth) &&
+           SameBits(a.miterLimit, b.miterLimit) && a.lineCap == b.lineCap && a.lineJoin == b.lineJoin &&
+           a.dashArray.size() == b.dashArray.size() &&
+           std::equal(a.dashArray.begin(), a.dashArray.end(), b.dashArray.begin(), SameBits) &&
+           SameBits(a.dashPhase, b.dashPhase) && a.renderingIntent == b.renderingIntent &&
+           a.strokeAdjustment == b.strokeAdjustment && a.blendMode == b.blendMode &&
+           a.softMask == b.softMask && SameBits(a.strokeAlpha, b.strokeAlpha) &&
+           SameBits(a.fillAlpha, b.fillAlpha) && a.alphaIsShape == b.alphaIsShape &&
+           a.overprintStroke == b.overprintStroke && a.overprintFill == b.overprintFill &&
+           a.overprintMode == b.overprintMode && SameBits(a.flatness, b.flatness) &&
+           SameBits(a.smoothness, b.smoothness);
+}
+
+// The state shared by runs: the shown one, its CTM the identity (each run has its own matrix).
+std::shared_ptr<const GraphicsState> SharedState(const GraphicsState& shown)
+{
+    auto state = std::make_shared<GraphicsState>(shown);
+    state->ctm = Matrix();
+    return state;
+}
+
+std::shared_ptr<const GraphicsState> StateFor(const GraphicsState& shown, PhraseSharing* sharing)
+{
+    return sharing ? sharing->Share(shown) : SharedState(shown);
+}
+
 // The setting of a run shown in the text state under the CTM: the sharing's when there is one.
 std::shared_ptr<const PhraseSetting> SettingFor(const CText_Params& textState, const Matrix& ctm,
                                                 PhraseSharing* sharing)
@@ -229,13 +265,19 @@ std::shared_ptr<const PhraseSetting> PhraseSharing::Share(const CText_Params& te
     return setting;
 }
 
+std::shared_ptr<const GraphicsState> PhraseSharing::Share(const GraphicsState& shown)
+{
+    if (!state || !SamePainting(*state, shown))
+        state = SharedState(shown);
+    return state;
+}
+
 CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op,
                  Matrix& textMatrix, const CText_Params& textState, FontCodeMemo* memo,
                  PhraseSharing* sharing)
-    : GraphicsObject(state, kElementPhrase), m_setting(SettingFor(textState, state.ctm, sharing)),
-      m_textObject(textObject)
+    : CPhrase(StateFor(state, sharing), textMatrix * state.ctm, textObject,
+              SettingFor(textState, state.ctm, sharing))
 {
-    GetState().ctm = textMatrix * state.ctm;
     const PDFObjectString& string = ShownString(op);
     try {
         Load_String(&string, *this, GetTextState(), textMatrix, memo);
@@ -245,23 +287,49 @@ CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOp
 }
 
 CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const CText_Params& textState)
-    : CPhrase(state, textObject, std::make_shared<PhraseSetting>(PhraseSetting{textState, std::nullopt}))
+    : CPhrase(SharedState(state), state.ctm, textObject,
+              std::make_shared<PhraseSetting>(PhraseSetting{textState, std::nullopt}))
 {
 }
 
-CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject,
+CPhrase::CPhrase(std::shared_ptr<const GraphicsState> state, const Matrix& matrix, TextObject* textObject,
                  std::shared_ptr<const PhraseSetting> setting)
-    : GraphicsObject(state, kElementPhrase), m_setting(std::move(setting)), m_textObject(textObject)
+    : GraphicsObject(kElementPhrase), m_setting(std::move(setting)), m_shared(std::move(state)),
+      m_matrix(matrix), m_textObject(textObject)
 {
 }
 
 CPhrase::CPhrase(const CPhrase& other, bool withSymbols)
-    : GraphicsObject(other.GetState(), kElementPhrase), m_setting(other.m_setting),
-      m_textObject(other.m_textObject)
+    : CPhrase(other.m_shared ? other.m_shared : SharedState(other.GetPaintState()), other.GetCtm(),
+              other.m_textObject, other.m_setting)
 {
     if (!withSymbols)
         return;
     m_symbols = other.m_symbols;
+}
+
+GraphicsState& CPhrase::WholeState()
+{
+    if (m_shared) {
+        if (!m_whole) {
+            m_whole = std::make_unique<GraphicsState>(*m_shared);
+            m_whole->ctm = m_matrix;
+        }
+        m_shared.reset();
+    }
+    return *m_whole;
+}
+
+const GraphicsState& CPhrase::WholeState() const
+{
+    if (!m_shared)
+        return *m_whole;
+    const std::lock_guard lock(ElementCacheLock(this));
+    if (!m_whole) {
+        m_whole = std::make_unique<GraphicsState>(*m_shared);
+        m_whole->ctm = m_matrix;
+    }
+    return *m_whole;
 }
 
 PhraseSetting& CPhrase::OwnSetting()
@@ -345,10 +413,9 @@ std::unique_ptr<CPhrase> CPhrase::ConstructAtTextMatrix(TextObject* textObject, 
                                                         const CText_Params& textState,
                                                         const GraphicsState& state)
 {
-    std::unique_ptr<CPhrase> run(
-        new CPhrase(state, textObject, std::make_shared<PhraseSetting>(PhraseSetting{textState, state.ctm})));
-    run->GetState().ctm = textMatrix * state.ctm;
-    return run;
+    return std::unique_ptr<CPhrase>(
+        new CPhrase(SharedState(state), textMatrix * state.ctm, textObject,
+                    std::make_shared<PhraseSetting>(PhraseSetting{textState, state.ctm})));
 }
 
 std::unique_ptr<CPhrase> CPhrase::CopyConstruct() const
@@ -390,7 +457,8 @@ void CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& 
     const auto& tj = static_cast<const CPOP_TJ&>(op);
     // At most a run for each element: the vector grows once.
     runs.reserve(static_cast<size_t>(tj.Count()));
-    // Made with the first run.
+    // Both made with the first run.
+    std::shared_ptr<const GraphicsState> shared;
     std::shared_ptr<const PhraseSetting> setting;
     for (const CPOP_TJ::Element& element : tj.GetElements()) {
         if (element.IsNumber()) {
@@ -398,10 +466,11 @@ void CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& 
         } else if (element.IsString()) {
             if (element.length == 0)
                 continue;
-            if (!setting)
+            if (!setting) {
+                shared = StateFor(state, sharing);
                 setting = SettingFor(textState, state.ctm, sharing);
-            std::unique_ptr<CPhrase> run(new CPhrase(state, textObject, setting));
-            run->GetState().ctm = textMatrix * state.ctm;
+            }
+            std::unique_ptr<CPhrase> run(new CPhrase(shared, textMatrix * state.ctm, textObject, setting));
             ReadSymbols(tj.BytesOf(element), *run, textState, textMatrix, memo);
             runs.push_back(std::move(run));
         } else {
@@ -508,7 +577,7 @@ void CPhrase::WriteContent(OperatorList& operators, PageRepository& resources, G
 void CPhrase::WriteUnder(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                          CPDF_File& file, const Matrix& base)
 {
-    GetState().WriteState(operators, resources, stack, file);
+    GetPaintState().WriteState(operators, resources, stack, file);
     // The clip of a clipping mode is written by the text clip where the elements it clips are
     // written (inside their level); the run itself paints only. Writing may give the font a new
     // name in the resource dictionary, which the run then keeps.
@@ -518,11 +587,11 @@ void CPhrase::WriteUnder(OperatorList& operators, PageRepository& resources, Gra
     CText_Params::WriteOperators(resources, written, operators, stack);
     if (!written.GetFont().IsSameFont(GetTextState().GetFont()))
         TextStateRef().GetFont() = written.GetFont();
-    Matrix textMatrix = GetState().ctm;
+    Matrix textMatrix = GetCtm();
     if (!base.IsExactIdentity()) {
         Matrix inverse(base);
         inverse.Invert();
-        textMatrix = GetState().ctm * inverse;
+        textMatrix = GetCtm() * inverse;
     }
     float a, b, c, d, e, f;
     textMatrix.GetValues(a, b, c, d, e, f);

@@ -1,13 +1,17 @@
 #pragma once
 
 // CPhrase: a text run, the page element for the glyphs of one Tj, ' or " operator or one string
-// of a TJ array. It carries the graphics state at the showing operator with the run matrix
-// M = Tm × CTM as its CTM, the text state it was shown in and the CTM it was shown under (a
-// PhraseSetting, which the runs a page load shows in the same setting share), and its characters
-// (CSymbol), which it owns. The text object that holds it (TextObject, not owned) draws it; the run measures
-// itself in page space, hit-tests, gives its selection and writes itself back as Tj at its Tm.
-// A run in a font that writes vertically reads down a column from its origin: its symbols advance
-// along −y of the run's space and each glyph hangs from its place by the font's position vector.
+// of a TJ array. It carries the graphics state at the showing operator and its own run matrix
+// M = Tm × CTM (its CTM), the text state it was shown in and the CTM it was shown under (a
+// PhraseSetting), and its characters (CSymbol), which it owns. The runs a page load shows in the
+// same graphics state share it, and so do those shown in the same setting; drawing, measuring and
+// writing read the shared state and M. Asked for its whole state (GetState), a run makes it (the
+// shared state with M as its CTM) and holds it from then on: through the mutable one the editor
+// changes the run's own state, never the shared one. The text object that holds it (TextObject,
+// not owned) draws it; the run measures itself in page space, hit-tests, gives its selection and
+// writes itself back as Tj at its Tm. A run in a font that writes vertically reads down a column
+// from its origin: its symbols advance along −y of the run's space and each glyph hangs from its
+// place by the font's position vector.
 //
 // The editor changes runs in place (characters, font, colour, position, size, rotation, splits);
 // those operations are in PhraseEditing.cpp; the ones that keep an editor's word part in step
@@ -58,10 +62,14 @@ struct PhraseSetting
 struct PhraseSharing
 {
     std::shared_ptr<const PhraseSetting> setting;
+    std::shared_ptr<const GraphicsState> state;
 
     // The setting of a run shown in the text state under the CTM: the last one when it is the
     // same, else a new one, which becomes the last.
     std::shared_ptr<const PhraseSetting> Share(const CText_Params& textState, const Matrix& ctm);
+    // The same for the graphics state at the showing operator, its CTM aside (each run has its
+    // own matrix): the shared state's CTM is the identity.
+    std::shared_ptr<const GraphicsState> Share(const GraphicsState& shown);
 };
 
 class CPhrase : public GraphicsObject
@@ -87,7 +95,7 @@ public:
     static std::unique_ptr<CPhrase> ConstructAtTextMatrix(TextObject* textObject, const Matrix& textMatrix,
                                                           const CText_Params& textState,
                                                           const GraphicsState& state);
-    // A copy: state, text state (font shared), text object and every symbol.
+    // A copy: state, text state (both shared), text object and every symbol.
     std::unique_ptr<CPhrase> CopyConstruct() const;
     // A run with this one's state, text state and text object, without symbols.
     std::unique_ptr<CPhrase> CloneEmpty() const;
@@ -131,6 +139,12 @@ public:
     // else code 0 of one byte. Bytes past the end of the string read as 0. Null without a font.
     static std::optional<CSymbol> ReadCode(std::string_view bytes, size_t& index,
                                            const CText_Params& textState);
+
+    const GraphicsState& GetPaintState() const override { return m_shared ? *m_shared : *m_whole; }
+    const Matrix& GetCtm() const override { return m_shared ? m_matrix : m_whole->ctm; }
+    // The graphics state shared with the runs shown in the same; null once the run holds its
+    // whole state.
+    const std::shared_ptr<const GraphicsState>& GetSharedState() const { return m_shared; }
 
     TextObject* GetTextObject() const { return m_textObject; }
     void SetTextObject(TextObject* textObject) { m_textObject = textObject; }
@@ -286,11 +300,20 @@ public:
     // The clips of the run's text object no longer cut its runs.
     void DropTextObjectClips();
 
+protected:
+    // The whole state, made from the shared one and M when first asked for. The mutable one is
+    // the run's own from then on; the const one, asked while the run still shares its state, is
+    // a copy kept for later askers (made under the element cache lock: readers on several
+    // threads may ask at once), which drawing never reads.
+    GraphicsState& WholeState() override;
+    const GraphicsState& WholeState() const override;
+
 private:
-    // The setting shared, the state's CTM unchanged, no symbols.
+    // The setting and the state shared, the matrix the other's, no symbols.
     CPhrase(const CPhrase& other, bool withSymbols);
-    // An empty run in the setting, its matrix the state's CTM unchanged.
-    CPhrase(const GraphicsState& state, TextObject* textObject, std::shared_ptr<const PhraseSetting> setting);
+    // An empty run in the state and the setting at the matrix.
+    CPhrase(std::shared_ptr<const GraphicsState> state, const Matrix& matrix, TextObject* textObject,
+            std::shared_ptr<const PhraseSetting> setting);
     // The run's own setting, copied from the shared one first unless no other run holds it.
     PhraseSetting& OwnSetting();
     // The box (0, bottom·Tfs)–(0, top·Tfs) values of the font; top 0 and bottom the size without one.
@@ -341,6 +364,12 @@ private:
     // The text state and the CTM the run was shown under (its matrix less the text matrix), in
     // which a stroked glyph's line width is measured, as a path's is. Never null.
     std::shared_ptr<const PhraseSetting> m_setting;
+    // The graphics state at the showing operator, shared, and the run matrix M; or, once the run
+    // holds its whole state (m_shared null), that state with M as its CTM in m_whole, which
+    // while the state is shared holds the copy made for a const asker, if any.
+    std::shared_ptr<const GraphicsState> m_shared;
+    Matrix m_matrix;
+    mutable std::unique_ptr<GraphicsState> m_whole;
     TextObject* m_textObject = nullptr;
 
     // The outline path and what it was built from, made when the path is first asked for: most

@@ -155,7 +155,9 @@ void CPhrase::DrawInternal(const DrawContext& context)
     if (m_symbols.IsEmpty() || mode == 3 || !font)
         return;
     Canvas& canvas = *context.canvas;
-    const GraphicsState& state = GetState();
+    // The state shared with the other runs shown in the same, and the run's own matrix.
+    const GraphicsState& state = GetPaintState();
+    const Matrix& ctm = GetCtm();
     const std::shared_ptr<Color>& fillColor = context.PaintColor(state.fillColor);
     const bool type3 = font->GetFontKind() == FontKind::Type3;
     if (GetTextState().GetRenderingMode() == 0 && !type3 && fillColor && !fillColor->IsPattern()) {
@@ -166,13 +168,13 @@ void CPhrase::DrawInternal(const DrawContext& context)
         const SmoothedScope smoothed(canvas);
         GlyphScratchLease scratch;
         GlyphPlacements(*scratch);
-        canvas.FillGlyphs(scratch->glyphs, GetTextSpaceMatrix(), brush, state.ctm);
+        canvas.FillGlyphs(scratch->glyphs, GetTextSpaceMatrix(), brush, ctm);
         return;
     }
     canvas.SaveState();
     CanvasStateGuard restore(&canvas);
     canvas.SetAntialias(true);
-    Matrix::Multiply(state.ctm, canvas.MatrixRef(), canvas.MatrixRef());
+    Matrix::Multiply(ctm, canvas.MatrixRef(), canvas.MatrixRef());
 
     if (type3) {
         DrawType3Glyphs(context);
@@ -180,8 +182,7 @@ void CPhrase::DrawInternal(const DrawContext& context)
     }
     if (GetTextState().GetRenderingMode() == 0) {
         // A plain fill goes glyph by glyph, so that the canvas can paint masks it keeps of them.
-        if (const std::shared_ptr<Brush> brush =
-                BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm)) {
+        if (const std::shared_ptr<Brush> brush = BrushForColor(canvas, fillColor, canvas.fillAlpha, ctm)) {
             GlyphScratchLease scratch;
             GlyphPlacements(*scratch);
             canvas.FillGlyphs(scratch->glyphs, GetTextSpaceMatrix(), *brush);
@@ -193,12 +194,12 @@ void CPhrase::DrawInternal(const DrawContext& context)
         return;
     std::shared_ptr<Pen> pen;
     if (mode == 1 || mode == 2) {
-        pen = PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm);
+        pen = PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, ctm);
         if (pen) {
             state.ConfigurePen(*pen);
             // The line width is measured in user space, as a path's is: scaled by the CTM the
             // run was shown under, not by the text matrix or the font size.
-            Matrix inverse(state.ctm);
+            Matrix inverse(ctm);
             inverse.Invert();
             const std::optional<Matrix>& userSpace = m_setting->userSpace;
             pen->GetMatrix() = userSpace ? *userSpace * inverse : inverse;
@@ -207,8 +208,7 @@ void CPhrase::DrawInternal(const DrawContext& context)
     // Fill then stroke is one knockout group under opacity or a blend mode, as for a path.
     KnockoutGroup group(canvas, mode == 2 && canvas.NeedsKnockoutGroup(), *path, pen.get());
     if (mode == 0 || mode == 2) {
-        if (const std::shared_ptr<Brush> brush =
-                BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm))
+        if (const std::shared_ptr<Brush> brush = BrushForColor(canvas, fillColor, canvas.fillAlpha, ctm))
             canvas.FillPath(*path, *brush);
     }
     if (mode == 1 || mode == 2) {
@@ -227,11 +227,11 @@ void CPhrase::DrawType3Glyphs(const DrawContext& context) const
     // A glyph that is a shape only is painted in the text's fill colour (or the colour of a glyph
     // this text is drawn inside); the others keep the colours they set.
     DrawContext uncoloured = context;
-    uncoloured.glyphColor = context.PaintColor(GetState().fillColor);
+    uncoloured.glyphColor = context.PaintColor(GetPaintState().fillColor);
     // The others start from the text's colours.
     DrawContext coloured = context;
-    coloured.textFill = context.PaintColor(GetState().fillColor);
-    coloured.textStroke = context.PaintColor(GetState().strokeColor);
+    coloured.textFill = context.PaintColor(GetPaintState().fillColor);
+    coloured.textStroke = context.PaintColor(GetPaintState().strokeColor);
     canvas.SetHighQualityInterpolation(true);
     const Matrix textSpace = GetTextSpaceMatrix();
     Matrix base = canvas.GetMatrix();
@@ -256,7 +256,7 @@ std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
         for (const auto& symbol : m_symbols) {
             if (symbol.selected) {
                 Quadrangle box(GetSymbolBox(symbol, along, true));
-                GetState().ctm.TransformQuad(box);
+                GetCtm().TransformQuad(box);
                 region->Union(Region(box));
             }
             along += symbol.advance;
@@ -266,7 +266,7 @@ std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
     FontResource* font = GetTextState().GetFont().GetFont().get();
     float bottom, top;
     GetVerticalExtent(bottom, top);
-    Matrix place(GetState().ctm);
+    Matrix place(GetCtm());
     for (const auto& symbol : m_symbols) {
         if (symbol.selected) {
             const float t = font ? top : 0.0f;

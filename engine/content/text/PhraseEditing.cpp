@@ -157,14 +157,14 @@ Extent CPhrase::GetSpaceSize() const
     float bottom, top;
     GetVerticalExtent(bottom, top);
     Extent space{0.0f, top - bottom};
-    FontResource* font = GetTextState().GetFont().GetFont().get();
+    const CText_Params& text = GetTextState();
+    FontResource* font = text.GetFont().GetFont().get();
     if (const uint32_t code = CodeForUnicode(32); font && code != 0) {
         const float w0 = font->GetCharWidth(code);
-        const float wordSpacing = GetTextState().GetWordSpacing();
+        const float wordSpacing = text.GetWordSpacing();
         space.width = w0 != 0.0f || wordSpacing != 0.0f
-                          ? (w0 * GetTextState().GetFont().GetSize() + GetTextState().GetCharacterSpacing() +
-                             wordSpacing) *
-                                GetTextState().GetHorizontalScaling() / 100.0f
+                          ? (w0 * text.GetFont().GetSize() + text.GetCharacterSpacing() + wordSpacing) *
+                                text.GetHorizontalScaling() / 100.0f
                           : w0;
     }
     GetNormalizedMatrix().TransformExtent(space);
@@ -185,8 +185,8 @@ void CPhrase::GetSystemFontInfo(int32_t& number, CAString& path) const
 
 void CPhrase::MoveTo(const Point& point)
 {
-    const MatrixDecomposition parts = GetState().ctm.Decompose();
-    Matrix moved(GetState().ctm);
+    const MatrixDecomposition parts = GetCtm().Decompose();
+    Matrix moved(GetCtm());
     if (parts.mirrored)
         moved.Mirror(false, true, false);
     moved.Rotate(-parts.rotation, false);
@@ -209,12 +209,12 @@ void CPhrase::SetFontSizeInPage(float size)
 
 float CPhrase::GetRotation() const
 {
-    return GetState().ctm.Decompose().rotation;
+    return GetCtm().Decompose().rotation;
 }
 
 bool CPhrase::IsMirrored() const
 {
-    return GetState().ctm.Decompose().mirrored;
+    return GetCtm().Decompose().mirrored;
 }
 
 void CPhrase::RotateTo(float degrees)

@@ -68,7 +68,7 @@ Matrix CPhrase::GetTextSpaceMatrix() const
 
 Matrix CPhrase::GetNormalizedMatrix() const
 {
-    Matrix normalized(GetState().ctm);
+    Matrix normalized(GetCtm());
     const MatrixDecomposition parts = normalized.Decompose();
     if (parts.mirrored)
         normalized.Mirror(false, true, false);
@@ -193,13 +193,13 @@ Rectangle CPhrase::GetBoundingRect() const
 float CPhrase::GetScaledFontSize() const
 {
     Quadrangle square = Quadrangle::FromWidthHeight(1.0f, 1.0f);
-    (GetTextSpaceMatrix() * GetState().ctm).TransformQuad(square);
+    (GetTextSpaceMatrix() * GetCtm()).TransformQuad(square);
     return std::fabs(square.GetBoundingRect().Height());
 }
 
 Point CPhrase::MapPoint(const Point& point) const
 {
-    const MatrixDecomposition parts = GetState().ctm.Decompose();
+    const MatrixDecomposition parts = GetCtm().Decompose();
     Point p = point;
     if (parts.mirrored)
         p.y = -p.y;
@@ -227,7 +227,7 @@ bool CPhrase::PrecedesInReadingOrder(const CPhrase& other) const
 bool CPhrase::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
 {
     const int32_t count = PageElementHitCounter::Next();
-    Matrix inverse(GetState().ctm);
+    Matrix inverse(GetCtm());
     inverse.Invert();
     Point local = point;
     inverse.TransformPoint(local);
