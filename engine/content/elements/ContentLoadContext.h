@@ -93,6 +93,8 @@ struct ContentLoadContext
     bool markedContentFlattened = false;
     // What the load's one-byte fonts told of the codes shown so far.
     FontCodeMemo fontCodes;
+    // The setting the load's last run was given, for the next run shown in the same.
+    PhraseSharing phraseSharing;
     // The runs of the TJ being loaded, the vector reused from one TJ to the next.
     std::vector<std::unique_ptr<CPhrase>> tjRuns;
     // The fonts Tf selected so far by name, kept when selecting a font counts no use (asked once:

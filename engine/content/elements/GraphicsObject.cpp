@@ -88,6 +88,8 @@ Rectangle PaintedBounds(const GraphicsObject& element)
 
 GraphicsObject::~GraphicsObject() = default;
 
+OwnStateObject::~OwnStateObject() = default;
+
 const std::shared_ptr<CClip_Object>& GraphicsObject::GetCropClip() const
 {
     static const std::shared_ptr<CClip_Object> none;
@@ -126,33 +128,35 @@ void GraphicsObject::Draw(const DrawContext& context)
     canvas.SaveState();
     CanvasStateGuard restore(&canvas);
 
+    const GraphicsState& state = GetPaintState();
     if (m_crop && m_crop->clip)
         m_crop->clip->Apply(context);
-    if (m_state.clipList)
-        m_state.clipList->Apply(context);
+    if (state.clipList)
+        state.clipList->Apply(context);
     if (context.IsStopped())
         return;
 
     // Multiplied, so that the opacity of an enclosing form combines with the element's own.
-    canvas.strokeAlpha *= m_state.strokeAlpha;
-    canvas.fillAlpha *= m_state.fillAlpha;
-    canvas.blendMode = m_state.blendMode;
+    canvas.strokeAlpha *= state.strokeAlpha;
+    canvas.fillAlpha *= state.fillAlpha;
+    canvas.blendMode = state.blendMode;
 
-    if (m_state.softMask && m_state.softMask->GetGroup()) {
-        m_state.softMask->Draw(context, *this);
+    if (state.softMask && state.softMask->GetGroup()) {
+        state.softMask->Draw(context, *this);
         return;
     }
-    Matrix::Multiply(m_state.ctm, canvas.MatrixRef(), canvas.MatrixRef());
+    const Matrix& ctm = GetCtm();
+    Matrix::Multiply(ctm, canvas.MatrixRef(), canvas.MatrixRef());
     DrawContext inner = context;
     if (!context.DrawsEverything())
-        inner.cull = CullInElementSpace(context.cull, m_state.ctm);
+        inner.cull = CullInElementSpace(context.cull, ctm);
     DrawInternal(inner);
 }
 
 void GraphicsObject::WriteContent(OperatorList& operators, PageRepository& resources,
                                   GraphicsStateStack& stack, CPDF_File& file)
 {
-    m_state.WriteState(operators, resources, stack, file);
+    GetPaintState().WriteState(operators, resources, stack, file);
 }
 
 bool GraphicsObject::IntersectsCullRect(const Rectangle& rectangle) const
@@ -167,7 +171,7 @@ bool GraphicsObject::IntersectsCullRect(const Rectangle& rectangle) const
 bool GraphicsObject::HitTestUnitSquare(const Point& point, PageElement*& hit, int32_t& stamp)
 {
     const int32_t count = PageElementHitCounter::Next();
-    Matrix inverse(m_state.ctm);
+    Matrix inverse(GetCtm());
     inverse.Invert();
     Point local = point;
     inverse.TransformPoint(local);
@@ -183,10 +187,12 @@ void GraphicsObject::WriteUnderCtm(OperatorList& operators, PageRepository& reso
                                    std::unique_ptr<PDFOperator> own)
 {
     GraphicsObject::WriteContent(operators, resources, stack, file);
-    const bool bracket = !m_state.ctm.IsExactIdentity() || m_state.HasPlacedSoftMask();
+    const GraphicsState& state = GetPaintState();
+    const Matrix& ctm = GetCtm();
+    const bool bracket = !ctm.IsExactIdentity() || state.HasPlacedSoftMask();
     if (bracket) {
         operators.Add(std::make_unique<CPOP_q>());
-        m_state.WritePlacement(operators, resources, m_state.ctm);
+        state.WritePlacement(operators, resources, ctm);
     }
     if (own)
         operators.Add(std::move(own));
@@ -198,13 +204,13 @@ void GraphicsObject::InvertUnitSquare(const DrawContext& context) const
 {
     if (context.canvas)
         context.canvas->InvertQuadrangle(Quadrangle(Rectangle::ConstructFromValues(0.0f, 0.0f, 1.0f, 1.0f)),
-                                         m_state.ctm);
+                                         GetCtm());
 }
 
 Rectangle GraphicsObject::MapThroughCtm(const Rectangle& box) const
 {
     Quadrangle quad(box);
-    m_state.ctm.TransformQuad(quad);
+    GetCtm().TransformQuad(quad);
     return Rectangle::BoundsOfQuads(std::span<const Quadrangle>(&quad, 1));
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // GraphicsObject: the base of every page element painted under a graphics state (text runs,
-// paths, images, shadings). It owns a full copy of the state in force when it was painted (its
-// clip list, colours and soft mask shared with the states it was copied from), and may carry a
-// crop clip set by the editor. Draw sets up the clips, opacities, blend mode and CTM of the
-// element on the canvas and calls DrawInternal for the element's own painting.
+// paths, images, shadings). It has the state in force when it was painted (its clip list,
+// colours and soft mask shared with the states it was copied from), and may carry a crop clip set
+// by the editor. Draw sets up the clips, opacities, blend mode and CTM of the element on the
+// canvas and calls DrawInternal for the element's own painting. Paths, images and shadings own a
+// full copy of the state (OwnStateObject); a text run shares the state with the runs shown in the
+// same and keeps its own matrix apart (CPhrase).
 #include <memory>
 
 #include "engine/content/elements/PageElement.h"
@@ -37,8 +39,14 @@ public:
     // Whether the bounds and the rectangle, each normalised, overlap.
     bool IntersectsCullRect(const Rectangle& rectangle) const;
 
-    GraphicsState& GetState() { return m_state; }
-    const GraphicsState& GetState() const { return m_state; }
+    // The element's whole state, its CTM the element's own. A run that shares its state makes
+    // its whole state when first asked (see CPhrase).
+    GraphicsState& GetState() { return WholeState(); }
+    const GraphicsState& GetState() const { return WholeState(); }
+    // What drawing and writing read, made of nothing: the state's parameters other than the CTM
+    // (whose own CTM is not the element's for a run that shares it), and the element's CTM.
+    virtual const GraphicsState& GetPaintState() const = 0;
+    virtual const Matrix& GetCtm() const = 0;
     // The crop clip (null when none) and its matrix (the identity until set).
     const std::shared_ptr<CClip_Object>& GetCropClip() const;
     void SetCropClip(std::shared_ptr<CClip_Object> clip);
@@ -46,9 +54,12 @@ public:
     Matrix& CropMatrixRef();
 
 protected:
-    // A copy of the state (shared members shared), no crop clip, the identity crop matrix.
-    GraphicsObject(const GraphicsState& state, int32_t kind) : PageElement(kind), m_state(state) {}
+    // No crop clip, the identity crop matrix.
+    explicit GraphicsObject(int32_t kind) : PageElement(kind) {}
     ~GraphicsObject() override;
+
+    virtual GraphicsState& WholeState() = 0;
+    virtual const GraphicsState& WholeState() const = 0;
 
     // For the elements placed on the unit square (images, shadings): counts a hit test, and hits
     // when the point, mapped through the inverse of the CTM, lies in the closed unit square.
@@ -70,8 +81,28 @@ private:
         Matrix matrix;
     };
 
-    GraphicsState m_state;
     std::unique_ptr<Crop> m_crop;
+};
+
+// A graphics object that owns a full copy of its state: a path, an image, a shading.
+class OwnStateObject : public GraphicsObject
+{
+public:
+    GraphicsState& GetState() { return m_state; }
+    const GraphicsState& GetState() const { return m_state; }
+    const GraphicsState& GetPaintState() const final { return m_state; }
+    const Matrix& GetCtm() const final { return m_state.ctm; }
+
+protected:
+    // A copy of the state (shared members shared).
+    OwnStateObject(const GraphicsState& state, int32_t kind) : GraphicsObject(kind), m_state(state) {}
+    ~OwnStateObject() override;
+
+    GraphicsState& WholeState() final { return m_state; }
+    const GraphicsState& WholeState() const final { return m_state; }
+
+private:
+    GraphicsState m_state;
 };
 
 } // namespace Zelk

@@ -690,7 +690,7 @@ void PageElementSequence::LoadTextShowingOperator(const PDFOperator& op, PageRep
         std::vector<std::unique_ptr<CPhrase>>& runs = context.tjRuns;
         try {
             CPhrase::GetPhrases(op, &text, context.textMatrix, textState, *context.state, runs,
-                                &context.fontCodes);
+                                &context.fontCodes, &context.phraseSharing);
         } catch (...) {
             runs.clear();
             throw;
@@ -701,7 +701,7 @@ void PageElementSequence::LoadTextShowingOperator(const PDFOperator& op, PageRep
         return;
     }
     text.Add(std::make_unique<CPhrase>(*context.state, &text, op, context.textMatrix, textState,
-                                       &context.fontCodes));
+                                       &context.fontCodes, &context.phraseSharing));
 }
 
 void PageElementSequence::LoadImageOperator(const PDFOperator& op, PageRepository& resources, CPDF_File& file,

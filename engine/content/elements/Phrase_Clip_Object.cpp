@@ -77,7 +77,7 @@ void CPhrase_Clip_Object::Apply(const DrawContext& context)
         if (context.IsStopped())
             return;
         const std::shared_ptr<Path> placed = outline->Clone();
-        placed->GetMatrix() = phrase->GetState().ctm;
+        placed->GetMatrix() = phrase->GetCtm();
         glyphs.AddPath(SignedArea(*placed) < 0.0 ? *Reversed(*placed) : *placed);
     }
     context.canvas->SetSmoothClipPath(glyphs, kClipIntersect);
@@ -105,7 +105,7 @@ void CPhrase_Clip_Object::WriteContent(OperatorList& operators, PageRepository& 
         clipping.SetRenderingMode(kClipOnly);
         CText_Params::WriteOperators(resources, clipping, operators, texts);
         float a, b, c, d, e, f;
-        phrase->GetState().ctm.GetValues(a, b, c, d, e, f);
+        phrase->GetCtm().GetValues(a, b, c, d, e, f);
         operators.Add(std::make_unique<CPOP_Tm>(a, b, c, d, e, f));
         operators.Add(phrase->MakeShowOperator());
     }

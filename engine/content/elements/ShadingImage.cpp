@@ -12,7 +12,7 @@
 namespace Zelk {
 
 ShadingImage::ShadingImage(const GraphicsState& state, const CAString& name, std::shared_ptr<Shading> shading)
-    : GraphicsObject(state, kElementShadingImage), m_name(name), m_shading(std::move(shading))
+    : OwnStateObject(state, kElementShadingImage), m_name(name), m_shading(std::move(shading))
 {
 }
 

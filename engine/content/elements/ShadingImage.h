@@ -13,7 +13,7 @@ namespace Zelk {
 
 class Shading;
 
-class ShadingImage : public GraphicsObject
+class ShadingImage : public OwnStateObject
 {
 public:
     // A copy of the state, the name copied, the shading shared.

@@ -51,7 +51,7 @@ std::unique_ptr<PDFOperator> PaintOperator(int32_t code)
 
 } // namespace
 
-VectorImage::VectorImage(const GraphicsState& state) : GraphicsObject(state, kElementVectorImage) {}
+VectorImage::VectorImage(const GraphicsState& state) : OwnStateObject(state, kElementVectorImage) {}
 
 VectorImage::~VectorImage() = default;
 

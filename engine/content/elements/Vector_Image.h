@@ -16,7 +16,7 @@ namespace Zelk {
 
 class Path;
 
-class VectorImage : public GraphicsObject
+class VectorImage : public OwnStateObject
 {
 public:
     // A copy of the state; no steps, painted with n, no clipping operator.

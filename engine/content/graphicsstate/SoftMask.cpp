@@ -175,7 +175,7 @@ void SoftMask::Draw(const DrawContext& context, GraphicsObject& element) const
         if (element.PlacesItself())
             inner.MatrixRef() = base;
         else
-            Matrix::Multiply(element.GetState().ctm, base, inner.MatrixRef());
+            Matrix::Multiply(element.GetCtm(), base, inner.MatrixRef());
         inner.MatrixRef().Translate(-left, -top, false);
         inner.strokeAlpha = canvas.strokeAlpha;
         inner.fillAlpha = canvas.fillAlpha;
@@ -255,7 +255,7 @@ void SoftMask::DrawBeyond(const DrawContext& context, GraphicsObject& element, c
     canvas.fillAlpha *= share;
     canvas.strokeAlpha *= share;
     if (!element.PlacesItself())
-        Matrix::Multiply(element.GetState().ctm, base, canvas.MatrixRef());
+        Matrix::Multiply(element.GetCtm(), base, canvas.MatrixRef());
     // Drawn whole: the cull rectangle is not in the element's space here.
     DrawContext whole = context;
     whole.cull = Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);

@@ -69,7 +69,7 @@ std::unique_ptr<CPOP_BI> CopyOf(const CPOP_BI& image)
 
 InlineImage::InlineImage(const GraphicsState& state, const CPOP_BI& image, PageRepository& resources,
                          CPDF_File& file)
-    : GraphicsObject(state, kElementInlineImage)
+    : OwnStateObject(state, kElementInlineImage)
 {
     Load(image, resources, file);
 }

@@ -22,7 +22,7 @@ class PDFObjectArray;
 class PDFObjectDictionary;
 class PDFObjectName;
 
-class InlineImage : public GraphicsObject
+class InlineImage : public OwnStateObject
 {
 public:
     // A copy of the state, then Load of the operator.

@@ -1,10 +1,13 @@
 #include "engine/content/text/Phrase.h"
 
+#include <algorithm>
 #include <array>
-
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 
+#include "engine/content/elements/ElementCacheLock.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
 #include "engine/content/operators/Text_Operators.h"
 #include "engine/content/text/FontCodeMemo.h"
@@ -181,32 +184,161 @@ void CSymbol::Measure(const CText_Params& textState)
 
 // ---- CPhrase: construction ----
 
-CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op,
-                 Matrix& textMatrix, const CText_Params& textState, FontCodeMemo* memo)
-    : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject)
+namespace {
+
+bool SameBits(float a, float b)
 {
-    GetState().ctm = textMatrix * state.ctm;
-    m_userSpace = state.ctm;
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+bool SameTextState(const CText_Params& a, const CText_Params& b)
+{
+    return SameBits(a.GetCharacterSpacing(), b.GetCharacterSpacing()) &&
+           SameBits(a.GetWordSpacing(), b.GetWordSpacing()) &&
+           SameBits(a.GetHorizontalScaling(), b.GetHorizontalScaling()) &&
+           SameBits(a.GetLeading(), b.GetLeading()) &&
+           SameBits(a.GetFont().GetSize(), b.GetFont().GetSize()) &&
+           a.GetFont().GetFont() == b.GetFont().GetFont() && a.GetFont().GetName() == b.GetFont().GetName() &&
+           a.GetRenderingMode() == b.GetRenderingMode() && SameBits(a.GetRise(), b.GetRise()) &&
+           a.GetFlag() == b.GetFlag();
+}
+
+bool SameMatrix(const Matrix& a, const Matrix& b)
+{
+    float av[6];
+    float bv[6];
+    a.GetValues(av[0], av[1], av[2], av[3], av[4], av[5]);
+    b.GetValues(bv[0], bv[1], bv[2], bv[3], bv[4], bv[5]);
+    return std::memcmp(av, bv, sizeof(av)) == 0;
+}
+
+// Whether a run shown in the one state paints as in the other: every parameter but the CTM
+// compared exactly (the run's own matrix is its CTM).
+bool SamePainting(const GraphicsState& a, const GraphicsState& b)
+{
+    // A parameter added to the state is to be compared here too.
+    static_assert(sizeof(GraphicsState) == 208, "compare every parameter of the state");
+    return a.clipList == b.clipList && a.fillColorSpace == b.fillColorSpace &&
+           a.strokeColorSpace == b.strokeColorSpace && a.fillColor == b.fillColor &&
+           a.strokeColor == b.strokeColor && SameBits(a.lineWidth, b.lineWidth) &&
+           SameBits(a.miterLimit, b.miterLimit) && a.lineCap == b.lineCap && a.lineJoin == b.lineJoin &&
+           a.dashArray.size() == b.dashArray.size() &&
+           std::equal(a.dashArray.begin(), a.dashArray.end(), b.dashArray.begin(), SameBits) &&
+           SameBits(a.dashPhase, b.dashPhase) && a.renderingIntent == b.renderingIntent &&
+           a.strokeAdjustment == b.strokeAdjustment && a.blendMode == b.blendMode &&
+           a.softMask == b.softMask && SameBits(a.strokeAlpha, b.strokeAlpha) &&
+           SameBits(a.fillAlpha, b.fillAlpha) && a.alphaIsShape == b.alphaIsShape &&
+           a.overprintStroke == b.overprintStroke && a.overprintFill == b.overprintFill &&
+           a.overprintMode == b.overprintMode && SameBits(a.flatness, b.flatness) &&
+           SameBits(a.smoothness, b.smoothness);
+}
+
+// The state shared by runs: the shown one, its CTM the identity (each run has its own matrix).
+std::shared_ptr<const GraphicsState> SharedState(const GraphicsState& shown)
+{
+    auto state = std::make_shared<GraphicsState>(shown);
+    state->ctm = Matrix();
+    return state;
+}
+
+std::shared_ptr<const GraphicsState> StateFor(const GraphicsState& shown, PhraseSharing* sharing)
+{
+    return sharing ? sharing->Share(shown) : SharedState(shown);
+}
+
+// The setting of a run shown in the text state under the CTM: the sharing's when there is one.
+std::shared_ptr<const PhraseSetting> SettingFor(const CText_Params& textState, const Matrix& ctm,
+                                                PhraseSharing* sharing)
+{
+    if (sharing)
+        return sharing->Share(textState, ctm);
+    return std::make_shared<PhraseSetting>(PhraseSetting{textState, ctm});
+}
+
+} // namespace
+
+std::shared_ptr<const PhraseSetting> PhraseSharing::Share(const CText_Params& textState, const Matrix& ctm)
+{
+    if (!setting || !setting->userSpace || !SameMatrix(*setting->userSpace, ctm) ||
+        !SameTextState(setting->textState, textState))
+        setting = std::make_shared<PhraseSetting>(PhraseSetting{textState, ctm});
+    return setting;
+}
+
+std::shared_ptr<const GraphicsState> PhraseSharing::Share(const GraphicsState& shown)
+{
+    if (!state || !SamePainting(*state, shown))
+        state = SharedState(shown);
+    return state;
+}
+
+CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op,
+                 Matrix& textMatrix, const CText_Params& textState, FontCodeMemo* memo,
+                 PhraseSharing* sharing)
+    : CPhrase(StateFor(state, sharing), textMatrix * state.ctm, textObject,
+              SettingFor(textState, state.ctm, sharing))
+{
     const PDFObjectString& string = ShownString(op);
     try {
-        Load_String(&string, *this, m_textState, textMatrix, memo);
+        Load_String(&string, *this, GetTextState(), textMatrix, memo);
     } catch (const COperand_Exception&) {
         // The symbols read so far make the run.
     }
 }
 
 CPhrase::CPhrase(const GraphicsState& state, TextObject* textObject, const CText_Params& textState)
-    : GraphicsObject(state, kElementPhrase), m_textState(textState), m_textObject(textObject)
+    : CPhrase(SharedState(state), state.ctm, textObject,
+              std::make_shared<PhraseSetting>(PhraseSetting{textState, std::nullopt}))
+{
+}
+
+CPhrase::CPhrase(std::shared_ptr<const GraphicsState> state, const Matrix& matrix, TextObject* textObject,
+                 std::shared_ptr<const PhraseSetting> setting)
+    : GraphicsObject(kElementPhrase), m_setting(std::move(setting)), m_shared(std::move(state)),
+      m_matrix(matrix), m_textObject(textObject)
 {
 }
 
 CPhrase::CPhrase(const CPhrase& other, bool withSymbols)
-    : GraphicsObject(other.GetState(), kElementPhrase), m_textState(other.m_textState),
-      m_textObject(other.m_textObject), m_userSpace(other.m_userSpace)
+    : CPhrase(other.m_shared ? other.m_shared : SharedState(other.GetPaintState()), other.GetCtm(),
+              other.m_textObject, other.m_setting)
 {
     if (!withSymbols)
         return;
     m_symbols = other.m_symbols;
+}
+
+GraphicsState& CPhrase::WholeState()
+{
+    if (m_shared) {
+        if (!m_whole) {
+            m_whole = std::make_unique<GraphicsState>(*m_shared);
+            m_whole->ctm = m_matrix;
+        }
+        m_shared.reset();
+    }
+    return *m_whole;
+}
+
+const GraphicsState& CPhrase::WholeState() const
+{
+    if (!m_shared)
+        return *m_whole;
+    const std::lock_guard lock(ElementCacheLock(this));
+    if (!m_whole) {
+        m_whole = std::make_unique<GraphicsState>(*m_shared);
+        m_whole->ctm = m_matrix;
+    }
+    return *m_whole;
+}
+
+PhraseSetting& CPhrase::OwnSetting()
+{
+    if (m_setting.use_count() != 1)
+        m_setting = std::make_shared<PhraseSetting>(*m_setting);
+    // Held by this run alone, and every setting is made as a changeable object: changing it
+    // changes no other run.
+    return const_cast<PhraseSetting&>(*m_setting);
 }
 
 CPhrase::~CPhrase() = default;
@@ -281,10 +413,9 @@ std::unique_ptr<CPhrase> CPhrase::ConstructAtTextMatrix(TextObject* textObject, 
                                                         const CText_Params& textState,
                                                         const GraphicsState& state)
 {
-    auto run = std::make_unique<CPhrase>(state, textObject, textState);
-    run->GetState().ctm = textMatrix * state.ctm;
-    run->m_userSpace = state.ctm;
-    return run;
+    return std::unique_ptr<CPhrase>(
+        new CPhrase(SharedState(state), textMatrix * state.ctm, textObject,
+                    std::make_shared<PhraseSetting>(PhraseSetting{textState, state.ctm})));
 }
 
 std::unique_ptr<CPhrase> CPhrase::CopyConstruct() const
@@ -317,7 +448,8 @@ std::vector<std::unique_ptr<CPhrase>> CPhrase::GetPhrases(const PDFOperator& op,
 
 void CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& textMatrix,
                          const CText_Params& textState, const GraphicsState& state,
-                         std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo)
+                         std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo,
+                         PhraseSharing* sharing)
 {
     runs.clear();
     if (op.GetType() != EPOP_TJ)
@@ -325,13 +457,20 @@ void CPhrase::GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& 
     const auto& tj = static_cast<const CPOP_TJ&>(op);
     // At most a run for each element: the vector grows once.
     runs.reserve(static_cast<size_t>(tj.Count()));
+    // Both made with the first run.
+    std::shared_ptr<const GraphicsState> shared;
+    std::shared_ptr<const PhraseSetting> setting;
     for (const CPOP_TJ::Element& element : tj.GetElements()) {
         if (element.IsNumber()) {
             textMatrix.Translate(GetDisplacement(textState, nullptr, element.Adjustment()), true);
         } else if (element.IsString()) {
             if (element.length == 0)
                 continue;
-            std::unique_ptr<CPhrase> run = ConstructAtTextMatrix(textObject, textMatrix, textState, state);
+            if (!setting) {
+                shared = StateFor(state, sharing);
+                setting = SettingFor(textState, state.ctm, sharing);
+            }
+            std::unique_ptr<CPhrase> run(new CPhrase(shared, textMatrix * state.ctm, textObject, setting));
             ReadSymbols(tj.BytesOf(element), *run, textState, textMatrix, memo);
             runs.push_back(std::move(run));
         } else {
@@ -401,7 +540,7 @@ std::optional<CSymbol> CPhrase::ReadCode(std::string_view bytes, size_t& index, 
 void CPhrase::UpdateSymbolMetrics()
 {
     for (auto& symbol : m_symbols)
-        symbol.Measure(m_textState);
+        symbol.Measure(GetTextState());
 }
 
 CUString CPhrase::GetText() const
@@ -415,7 +554,7 @@ CUString CPhrase::GetText() const
 
 bool CPhrase::IsVertical() const
 {
-    const FontResource* font = m_textState.GetFont().GetFont().get();
+    const FontResource* font = GetTextState().GetFont().GetFont().get();
     return font && font->WritesVertically();
 }
 
@@ -438,22 +577,21 @@ void CPhrase::WriteContent(OperatorList& operators, PageRepository& resources, G
 void CPhrase::WriteUnder(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                          CPDF_File& file, const Matrix& base)
 {
-    GetState().WriteState(operators, resources, stack, file);
+    GetPaintState().WriteState(operators, resources, stack, file);
     // The clip of a clipping mode is written by the text clip where the elements it clips are
-    // written (inside their level); the run itself paints only.
-    if (m_textState.GetRenderingMode() >= 4) {
-        CText_Params painting = m_textState;
-        painting.SetRenderingMode(m_textState.GetRenderingMode() & 3);
-        CText_Params::WriteOperators(resources, painting, operators, stack);
-        m_textState.GetFont() = painting.GetFont();
-    } else {
-        CText_Params::WriteOperators(resources, m_textState, operators, stack);
-    }
-    Matrix textMatrix = GetState().ctm;
+    // written (inside their level); the run itself paints only. Writing may give the font a new
+    // name in the resource dictionary, which the run then keeps.
+    CText_Params written = GetTextState();
+    if (written.GetRenderingMode() >= 4)
+        written.SetRenderingMode(written.GetRenderingMode() & 3);
+    CText_Params::WriteOperators(resources, written, operators, stack);
+    if (!written.GetFont().IsSameFont(GetTextState().GetFont()))
+        TextStateRef().GetFont() = written.GetFont();
+    Matrix textMatrix = GetCtm();
     if (!base.IsExactIdentity()) {
         Matrix inverse(base);
         inverse.Invert();
-        textMatrix = GetState().ctm * inverse;
+        textMatrix = GetCtm() * inverse;
     }
     float a, b, c, d, e, f;
     textMatrix.GetValues(a, b, c, d, e, f);
@@ -463,7 +601,7 @@ void CPhrase::WriteUnder(OperatorList& operators, PageRepository& resources, Gra
 
 std::unique_ptr<CPOP_Tj> CPhrase::MakeShowOperator() const
 {
-    const FontResource* font = m_textState.GetFont().GetFont().get();
+    const FontResource* font = GetTextState().GetFont().GetFont().get();
     std::string bytes;
     if (!IsComposite(font)) {
         bytes.reserve(static_cast<size_t>(m_symbols.Count()));

@@ -1,12 +1,17 @@
 #pragma once
 
 // CPhrase: a text run, the page element for the glyphs of one Tj, ' or " operator or one string
-// of a TJ array. It carries the graphics state at the showing operator with the run matrix
-// M = Tm × CTM as its CTM, a copy of the text state (font shared), and its characters (CSymbol),
-// which it owns. The text object that holds it (TextObject, not owned) draws it; the run measures
-// itself in page space, hit-tests, gives its selection and writes itself back as Tj at its Tm.
-// A run in a font that writes vertically reads down a column from its origin: its symbols advance
-// along −y of the run's space and each glyph hangs from its place by the font's position vector.
+// of a TJ array. It carries the graphics state at the showing operator and its own run matrix
+// M = Tm × CTM (its CTM), the text state it was shown in and the CTM it was shown under (a
+// PhraseSetting), and its characters (CSymbol), which it owns. The runs a page load shows in the
+// same graphics state share it, and so do those shown in the same setting; drawing, measuring and
+// writing read the shared state and M. Asked for its whole state (GetState), a run makes it (the
+// shared state with M as its CTM) and holds it from then on: through the mutable one the editor
+// changes the run's own state, never the shared one. The text object that holds it (TextObject,
+// not owned) draws it; the run measures itself in page space, hit-tests, gives its selection and
+// writes itself back as Tj at its Tm. A run in a font that writes vertically reads down a column
+// from its origin: its symbols advance along −y of the run's space and each glyph hangs from its
+// place by the font's position vector.
 //
 // The editor changes runs in place (characters, font, colour, position, size, rotation, splits);
 // those operations are in PhraseEditing.cpp; the ones that keep an editor's word part in step
@@ -41,6 +46,32 @@ class Quadrangle;
 class Region;
 class TextObject;
 
+// The text state a run is shown in and the CTM it was shown under. A page's runs shown in the same
+// text state under the same CTM share one (those of a text object mostly do); a shared setting
+// never changes: a run that changes its text state takes its own copy first, so that the change
+// stays the run's.
+struct PhraseSetting
+{
+    CText_Params textState;
+    // None for the editor's new runs, whose line width is measured on the page.
+    std::optional<Matrix> userSpace;
+};
+
+// What the runs of one content load share: the setting handed to the last run made, given to the
+// next one when it is shown in the same (compared exactly). The load's own, on its thread.
+struct PhraseSharing
+{
+    std::shared_ptr<const PhraseSetting> setting;
+    std::shared_ptr<const GraphicsState> state;
+
+    // The setting of a run shown in the text state under the CTM: the last one when it is the
+    // same, else a new one, which becomes the last.
+    std::shared_ptr<const PhraseSetting> Share(const CText_Params& textState, const Matrix& ctm);
+    // The same for the graphics state at the showing operator, its CTM aside (each run has its
+    // own matrix): the shared state's CTM is the identity.
+    std::shared_ptr<const GraphicsState> Share(const GraphicsState& shown);
+};
+
 class CPhrase : public GraphicsObject
 {
 public:
@@ -52,9 +83,10 @@ public:
     // raises COperation_Exception 58 "Load CPhrase"; an operand that is no string
     // CObjects_Exception 15 "Text string". An operand error while the string is read keeps the
     // symbols read so far. A memo (the content load's) answers for the codes of one-byte fonts
-    // it knows.
+    // it knows; a sharing (the content load's) gives the run the setting of the run before it
+    // when that is the same.
     CPhrase(const GraphicsState& state, TextObject* textObject, const PDFOperator& op, Matrix& textMatrix,
-            const CText_Params& textState, FontCodeMemo* memo = nullptr);
+            const CText_Params& textState, FontCodeMemo* memo = nullptr, PhraseSharing* sharing = nullptr);
     // An empty run whose matrix is the state's CTM unchanged (for the editor's new runs).
     CPhrase(const GraphicsState& state, TextObject* textObject, const CText_Params& textState);
     ~CPhrase() override;
@@ -63,7 +95,7 @@ public:
     static std::unique_ptr<CPhrase> ConstructAtTextMatrix(TextObject* textObject, const Matrix& textMatrix,
                                                           const CText_Params& textState,
                                                           const GraphicsState& state);
-    // A copy: state, text state (font shared), text object and every symbol.
+    // A copy: state, text state (both shared), text object and every symbol.
     std::unique_ptr<CPhrase> CopyConstruct() const;
     // A run with this one's state, text state and text object, without symbols.
     std::unique_ptr<CPhrase> CloneEmpty() const;
@@ -73,7 +105,7 @@ public:
     // ends past the whole array. An element that is neither a number nor a string raises
     // COperand_Exception 53 "Load_TJ" and no runs are returned; any other operator
     // COperation_Exception 58 "Load CPhrase". The caller appends the runs to its text object.
-    // A memo answers as for the constructor.
+    // A memo and a sharing answer as for the constructor; the runs of one array share their setting.
     static std::vector<std::unique_ptr<CPhrase>> GetPhrases(const PDFOperator& op, TextObject* textObject,
                                                             Matrix& textMatrix, const CText_Params& textState,
                                                             const GraphicsState& state,
@@ -82,7 +114,8 @@ public:
     // an error runs holds the runs made before it, which the caller drops.
     static void GetPhrases(const PDFOperator& op, TextObject* textObject, Matrix& textMatrix,
                            const CText_Params& textState, const GraphicsState& state,
-                           std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo = nullptr);
+                           std::vector<std::unique_ptr<CPhrase>>& runs, FontCodeMemo* memo = nullptr,
+                           PhraseSharing* sharing = nullptr);
 
     // Pages make and drop runs by the ten thousand: a thread keeps the memory of runs it dropped
     // for the next runs it makes (up to a bound; not under the address sanitizer, which must see
@@ -107,15 +140,24 @@ public:
     static std::optional<CSymbol> ReadCode(std::string_view bytes, size_t& index,
                                            const CText_Params& textState);
 
+    const GraphicsState& GetPaintState() const override { return m_shared ? *m_shared : *m_whole; }
+    const Matrix& GetCtm() const override { return m_shared ? m_matrix : m_whole->ctm; }
+    // The graphics state shared with the runs shown in the same; null once the run holds its
+    // whole state.
+    const std::shared_ptr<const GraphicsState>& GetSharedState() const { return m_shared; }
+
     TextObject* GetTextObject() const { return m_textObject; }
     void SetTextObject(TextObject* textObject) { m_textObject = textObject; }
     // The CTM in force where the run was shown (the identity for a run the editor made): the
     // space in which its line width and the rest of its graphics state hold. Written content
     // sets it with cm around the text object, so that a stroked run keeps its width.
-    Matrix GetUserMatrix() const { return m_userSpace.value_or(Matrix()); }
-    const CText_Params& GetTextState() const { return m_textState; }
-    // The text state to change (font, size, spacing); UpdateSymbolMetrics afterwards.
-    CText_Params& TextStateRef() { return m_textState; }
+    Matrix GetUserMatrix() const { return m_setting->userSpace.value_or(Matrix()); }
+    const CText_Params& GetTextState() const { return m_setting->textState; }
+    // The text state to change (font, size, spacing); UpdateSymbolMetrics afterwards. A run
+    // that shares its setting takes its own copy first: the change is this run's alone.
+    CText_Params& TextStateRef() { return OwnSetting().textState; }
+    // The setting, shared with the runs shown in the same.
+    const std::shared_ptr<const PhraseSetting>& GetSetting() const { return m_setting; }
 
     int32_t GetSymbolCount() const { return m_symbols.Count(); }
     // Raises ZelkListException for an index outside the list.
@@ -258,9 +300,22 @@ public:
     // The clips of the run's text object no longer cut its runs.
     void DropTextObjectClips();
 
+protected:
+    // The whole state, made from the shared one and M when first asked for. The mutable one is
+    // the run's own from then on; the const one, asked while the run still shares its state, is
+    // a copy kept for later askers (made under the element cache lock: readers on several
+    // threads may ask at once), which drawing never reads.
+    GraphicsState& WholeState() override;
+    const GraphicsState& WholeState() const override;
+
 private:
-    // The text state copied, the state's CTM unchanged, no symbols.
+    // The setting and the state shared, the matrix the other's, no symbols.
     CPhrase(const CPhrase& other, bool withSymbols);
+    // An empty run in the state and the setting at the matrix.
+    CPhrase(std::shared_ptr<const GraphicsState> state, const Matrix& matrix, TextObject* textObject,
+            std::shared_ptr<const PhraseSetting> setting);
+    // The run's own setting, copied from the shared one first unless no other run holds it.
+    PhraseSetting& OwnSetting();
     // The box (0, bottom·Tfs)–(0, top·Tfs) values of the font; top 0 and bottom the size without one.
     void GetVerticalExtent(float& bottom, float& top) const;
     // A vertical run's extent across its column in run space: the union of its glyphs'
@@ -306,12 +361,16 @@ private:
     void GlyphPlacements(GlyphScratch& scratch) const;
 
     Symbols m_symbols;
-    CText_Params m_textState;
+    // The text state and the CTM the run was shown under (its matrix less the text matrix), in
+    // which a stroked glyph's line width is measured, as a path's is. Never null.
+    std::shared_ptr<const PhraseSetting> m_setting;
+    // The graphics state at the showing operator, shared, and the run matrix M; or, once the run
+    // holds its whole state (m_shared null), that state with M as its CTM in m_whole, which
+    // while the state is shared holds the copy made for a const asker, if any.
+    std::shared_ptr<const GraphicsState> m_shared;
+    Matrix m_matrix;
+    mutable std::unique_ptr<GraphicsState> m_whole;
     TextObject* m_textObject = nullptr;
-    // The CTM the run was shown under (its matrix less the text matrix): a stroked glyph's line
-    // width is measured there, as a path's is. None for the editor's new runs, whose width is
-    // measured on the page.
-    std::optional<Matrix> m_userSpace;
 
     // The outline path and what it was built from, made when the path is first asked for: most
     // runs are only filled glyph by glyph and never need it. Guarded by ElementCacheLock, held

@@ -67,10 +67,10 @@ std::vector<uint64_t> CPhrase::PathKey() const
 {
     std::vector<uint64_t> key;
     key.reserve(static_cast<size_t>(m_symbols.Count()) + 3);
-    key.push_back(reinterpret_cast<uintptr_t>(m_textState.GetFont().GetFont().get()));
-    key.push_back(uint64_t{std::bit_cast<uint32_t>(m_textState.GetFont().GetSize())} << 32 |
-                  std::bit_cast<uint32_t>(m_textState.GetHorizontalScaling()));
-    key.push_back(std::bit_cast<uint32_t>(m_textState.GetRise()));
+    key.push_back(reinterpret_cast<uintptr_t>(GetTextState().GetFont().GetFont().get()));
+    key.push_back(uint64_t{std::bit_cast<uint32_t>(GetTextState().GetFont().GetSize())} << 32 |
+                  std::bit_cast<uint32_t>(GetTextState().GetHorizontalScaling()));
+    key.push_back(std::bit_cast<uint32_t>(GetTextState().GetRise()));
     for (const auto& symbol : m_symbols) {
         key.push_back(uint64_t{symbol.glyphId} << 32 | std::bit_cast<uint32_t>(symbol.advance));
         key.push_back(uint64_t{std::bit_cast<uint32_t>(symbol.glyphX)} << 32 |
@@ -92,7 +92,7 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
     }
 
     auto path = std::make_shared<Path>(Path::kFillWinding);
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     const Matrix textSpace = GetTextSpaceMatrix();
     const bool vertical = IsVertical();
     float along = 0.0f;
@@ -123,7 +123,7 @@ std::shared_ptr<const Path> CPhrase::GetTextPath(const std::atomic<bool>* stop) 
 
 void CPhrase::GlyphPlacements(GlyphScratch& scratch) const
 {
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     if (!font)
         return;
     scratch.glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
@@ -150,15 +150,17 @@ void CPhrase::DrawInternal(const DrawContext& context)
 {
     if (!context.canvas || context.IsStopped())
         return;
-    const int32_t mode = m_textState.GetRenderingMode() & 3;
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    const int32_t mode = GetTextState().GetRenderingMode() & 3;
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     if (m_symbols.IsEmpty() || mode == 3 || !font)
         return;
     Canvas& canvas = *context.canvas;
-    const GraphicsState& state = GetState();
+    // The state shared with the other runs shown in the same, and the run's own matrix.
+    const GraphicsState& state = GetPaintState();
+    const Matrix& ctm = GetCtm();
     const std::shared_ptr<Color>& fillColor = context.PaintColor(state.fillColor);
     const bool type3 = font->GetFontKind() == FontKind::Type3;
-    if (m_textState.GetRenderingMode() == 0 && !type3 && fillColor && !fillColor->IsPattern()) {
+    if (GetTextState().GetRenderingMode() == 0 && !type3 && fillColor && !fillColor->IsPattern()) {
         // The common run, a plain colour filled glyph by glyph: placed under the CTM for the one
         // call, the canvas's state is left as it is and needs no saving; the colour's brush (as
         // CreateBrush would make it) lives here.
@@ -166,22 +168,21 @@ void CPhrase::DrawInternal(const DrawContext& context)
         const SmoothedScope smoothed(canvas);
         GlyphScratchLease scratch;
         GlyphPlacements(*scratch);
-        canvas.FillGlyphs(scratch->glyphs, GetTextSpaceMatrix(), brush, state.ctm);
+        canvas.FillGlyphs(scratch->glyphs, GetTextSpaceMatrix(), brush, ctm);
         return;
     }
     canvas.SaveState();
     CanvasStateGuard restore(&canvas);
     canvas.SetAntialias(true);
-    Matrix::Multiply(state.ctm, canvas.MatrixRef(), canvas.MatrixRef());
+    Matrix::Multiply(ctm, canvas.MatrixRef(), canvas.MatrixRef());
 
     if (type3) {
         DrawType3Glyphs(context);
         return;
     }
-    if (m_textState.GetRenderingMode() == 0) {
+    if (GetTextState().GetRenderingMode() == 0) {
         // A plain fill goes glyph by glyph, so that the canvas can paint masks it keeps of them.
-        if (const std::shared_ptr<Brush> brush =
-                BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm)) {
+        if (const std::shared_ptr<Brush> brush = BrushForColor(canvas, fillColor, canvas.fillAlpha, ctm)) {
             GlyphScratchLease scratch;
             GlyphPlacements(*scratch);
             canvas.FillGlyphs(scratch->glyphs, GetTextSpaceMatrix(), *brush);
@@ -193,21 +194,21 @@ void CPhrase::DrawInternal(const DrawContext& context)
         return;
     std::shared_ptr<Pen> pen;
     if (mode == 1 || mode == 2) {
-        pen = PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, state.ctm);
+        pen = PenForColor(canvas, context.PaintColor(state.strokeColor), canvas.strokeAlpha, ctm);
         if (pen) {
             state.ConfigurePen(*pen);
             // The line width is measured in user space, as a path's is: scaled by the CTM the
             // run was shown under, not by the text matrix or the font size.
-            Matrix inverse(state.ctm);
+            Matrix inverse(ctm);
             inverse.Invert();
-            pen->GetMatrix() = m_userSpace ? *m_userSpace * inverse : inverse;
+            const std::optional<Matrix>& userSpace = m_setting->userSpace;
+            pen->GetMatrix() = userSpace ? *userSpace * inverse : inverse;
         }
     }
     // Fill then stroke is one knockout group under opacity or a blend mode, as for a path.
     KnockoutGroup group(canvas, mode == 2 && canvas.NeedsKnockoutGroup(), *path, pen.get());
     if (mode == 0 || mode == 2) {
-        if (const std::shared_ptr<Brush> brush =
-                BrushForColor(canvas, fillColor, canvas.fillAlpha, state.ctm))
+        if (const std::shared_ptr<Brush> brush = BrushForColor(canvas, fillColor, canvas.fillAlpha, ctm))
             canvas.FillPath(*path, *brush);
     }
     if (mode == 1 || mode == 2) {
@@ -220,17 +221,17 @@ void CPhrase::DrawInternal(const DrawContext& context)
 void CPhrase::DrawType3Glyphs(const DrawContext& context) const
 {
     Canvas& canvas = *context.canvas;
-    auto* font = dynamic_cast<CFont_Resource_Type3*>(m_textState.GetFont().GetFont().get());
+    auto* font = dynamic_cast<CFont_Resource_Type3*>(GetTextState().GetFont().GetFont().get());
     if (!font)
         return;
     // A glyph that is a shape only is painted in the text's fill colour (or the colour of a glyph
     // this text is drawn inside); the others keep the colours they set.
     DrawContext uncoloured = context;
-    uncoloured.glyphColor = context.PaintColor(GetState().fillColor);
+    uncoloured.glyphColor = context.PaintColor(GetPaintState().fillColor);
     // The others start from the text's colours.
     DrawContext coloured = context;
-    coloured.textFill = context.PaintColor(GetState().fillColor);
-    coloured.textStroke = context.PaintColor(GetState().strokeColor);
+    coloured.textFill = context.PaintColor(GetPaintState().fillColor);
+    coloured.textStroke = context.PaintColor(GetPaintState().strokeColor);
     canvas.SetHighQualityInterpolation(true);
     const Matrix textSpace = GetTextSpaceMatrix();
     Matrix base = canvas.GetMatrix();
@@ -255,17 +256,17 @@ std::shared_ptr<Region> CPhrase::GetSelectionRegion() const
         for (const auto& symbol : m_symbols) {
             if (symbol.selected) {
                 Quadrangle box(GetSymbolBox(symbol, along, true));
-                GetState().ctm.TransformQuad(box);
+                GetCtm().TransformQuad(box);
                 region->Union(Region(box));
             }
             along += symbol.advance;
         }
         return region;
     }
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     float bottom, top;
     GetVerticalExtent(bottom, top);
-    Matrix place(GetState().ctm);
+    Matrix place(GetCtm());
     for (const auto& symbol : m_symbols) {
         if (symbol.selected) {
             const float t = font ? top : 0.0f;

@@ -61,7 +61,7 @@ uint32_t CodeOfAnyGlyphName(const CEncoding* encoding, uint32_t unicode, uint32_
 
 uint32_t CPhrase::CodeForUnicode(uint32_t unicode) const
 {
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     if (!font)
         return unicode;
     const ResourceStateLock loaded = font->LockForReading();
@@ -81,14 +81,14 @@ uint32_t CPhrase::CodeForUnicode(uint32_t unicode) const
 bool CPhrase::CanShowChar(uint32_t unicode) const
 {
     const uint32_t code = CodeForUnicode(unicode);
-    if (auto* composite = dynamic_cast<CFont_Resource_Type0*>(m_textState.GetFont().GetFont().get()))
+    if (auto* composite = dynamic_cast<CFont_Resource_Type0*>(GetTextState().GetFont().GetFont().get()))
         return composite->ShowsUnicode(code, unicode);
-    return CSymbol(code, m_textState).glyphId != 0;
+    return CSymbol(code, GetTextState()).glyphId != 0;
 }
 
 void CPhrase::InsertSymbol(uint32_t unicode, int32_t index)
 {
-    InsertSymbolAt(index, CSymbol(CodeForUnicode(unicode), m_textState));
+    InsertSymbolAt(index, CSymbol(CodeForUnicode(unicode), GetTextState()));
 }
 
 bool CPhrase::ReencodeSymbol(CSymbol& symbol, FontResource& oldFont, FontResource& newFont)
@@ -135,12 +135,12 @@ bool CPhrase::ReencodeSymbol(CSymbol& symbol, FontResource& oldFont, FontResourc
 
 void CPhrase::SetFont(const CZelk_Font& font)
 {
-    FontResource* oldFont = m_textState.GetFont().GetFont().get();
+    FontResource* oldFont = GetTextState().GetFont().GetFont().get();
     FontResource* newFont = font.GetFont().get();
     if (oldFont && newFont)
         for (auto& symbol : m_symbols)
             ReencodeSymbol(symbol, *oldFont, *newFont);
-    CZelk_Font& current = m_textState.GetFont();
+    CZelk_Font& current = TextStateRef().GetFont();
     current.SetFont(font.GetFont());
     current.SetName(font.GetName());
     UpdateSymbolMetrics();
@@ -157,15 +157,15 @@ Extent CPhrase::GetSpaceSize() const
     float bottom, top;
     GetVerticalExtent(bottom, top);
     Extent space{0.0f, top - bottom};
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    const CText_Params& text = GetTextState();
+    FontResource* font = text.GetFont().GetFont().get();
     if (const uint32_t code = CodeForUnicode(32); font && code != 0) {
         const float w0 = font->GetCharWidth(code);
-        const float wordSpacing = m_textState.GetWordSpacing();
-        space.width =
-            w0 != 0.0f || wordSpacing != 0.0f
-                ? (w0 * m_textState.GetFont().GetSize() + m_textState.GetCharacterSpacing() + wordSpacing) *
-                      m_textState.GetHorizontalScaling() / 100.0f
-                : w0;
+        const float wordSpacing = text.GetWordSpacing();
+        space.width = w0 != 0.0f || wordSpacing != 0.0f
+                          ? (w0 * text.GetFont().GetSize() + text.GetCharacterSpacing() + wordSpacing) *
+                                text.GetHorizontalScaling() / 100.0f
+                          : w0;
     }
     GetNormalizedMatrix().TransformExtent(space);
     return {std::fabs(space.width), std::fabs(space.height)};
@@ -175,7 +175,7 @@ void CPhrase::GetSystemFontInfo(int32_t& number, CAString& path) const
 {
     number = 0;
     path = CAString();
-    const CZelk_Font& font = m_textState.GetFont();
+    const CZelk_Font& font = GetTextState().GetFont();
     if (font.GetName().IsEmpty() || !font.GetFont() || !font.GetFont()->GetDescriptorFlag())
         return;
     font.GetFont()->GetSystemFontFile(number, path);
@@ -185,8 +185,8 @@ void CPhrase::GetSystemFontInfo(int32_t& number, CAString& path) const
 
 void CPhrase::MoveTo(const Point& point)
 {
-    const MatrixDecomposition parts = GetState().ctm.Decompose();
-    Matrix moved(GetState().ctm);
+    const MatrixDecomposition parts = GetCtm().Decompose();
+    Matrix moved(GetCtm());
     if (parts.mirrored)
         moved.Mirror(false, true, false);
     moved.Rotate(-parts.rotation, false);
@@ -209,12 +209,12 @@ void CPhrase::SetFontSizeInPage(float size)
 
 float CPhrase::GetRotation() const
 {
-    return GetState().ctm.Decompose().rotation;
+    return GetCtm().Decompose().rotation;
 }
 
 bool CPhrase::IsMirrored() const
 {
-    return GetState().ctm.Decompose().mirrored;
+    return GetCtm().Decompose().mirrored;
 }
 
 void CPhrase::RotateTo(float degrees)

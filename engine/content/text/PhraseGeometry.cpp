@@ -11,10 +11,10 @@ namespace Zelk {
 void CPhrase::GetVerticalExtent(float& bottom, float& top) const
 {
     bottom = top = 0.0f;
-    FontResource* font = m_textState.GetFont().GetFont().get();
+    FontResource* font = GetTextState().GetFont().GetFont().get();
     if (!font)
         return;
-    const float size = m_textState.GetFont().GetSize();
+    const float size = GetTextState().GetFont().GetSize();
     top = font->GetBBoxTop() * size;
     bottom = font->GetBBoxBottom() * size;
 }
@@ -61,14 +61,14 @@ Rectangle CPhrase::GetSymbolBox(const CSymbol& symbol, float along, bool vertica
 
 Matrix CPhrase::GetTextSpaceMatrix() const
 {
-    const float size = m_textState.GetFont().GetSize();
-    return Matrix(m_textState.GetHorizontalScaling() / 100.0f * size, 0.0f, 0.0f, size, 0.0f,
-                  m_textState.GetRise());
+    const float size = GetTextState().GetFont().GetSize();
+    return Matrix(GetTextState().GetHorizontalScaling() / 100.0f * size, 0.0f, 0.0f, size, 0.0f,
+                  GetTextState().GetRise());
 }
 
 Matrix CPhrase::GetNormalizedMatrix() const
 {
-    Matrix normalized(GetState().ctm);
+    Matrix normalized(GetCtm());
     const MatrixDecomposition parts = normalized.Decompose();
     if (parts.mirrored)
         normalized.Mirror(false, true, false);
@@ -193,13 +193,13 @@ Rectangle CPhrase::GetBoundingRect() const
 float CPhrase::GetScaledFontSize() const
 {
     Quadrangle square = Quadrangle::FromWidthHeight(1.0f, 1.0f);
-    (GetTextSpaceMatrix() * GetState().ctm).TransformQuad(square);
+    (GetTextSpaceMatrix() * GetCtm()).TransformQuad(square);
     return std::fabs(square.GetBoundingRect().Height());
 }
 
 Point CPhrase::MapPoint(const Point& point) const
 {
-    const MatrixDecomposition parts = GetState().ctm.Decompose();
+    const MatrixDecomposition parts = GetCtm().Decompose();
     Point p = point;
     if (parts.mirrored)
         p.y = -p.y;
@@ -227,7 +227,7 @@ bool CPhrase::PrecedesInReadingOrder(const CPhrase& other) const
 bool CPhrase::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
 {
     const int32_t count = PageElementHitCounter::Next();
-    Matrix inverse(GetState().ctm);
+    Matrix inverse(GetCtm());
     inverse.Invert();
     Point local = point;
     inverse.TransformPoint(local);

@@ -36,7 +36,7 @@ TextAttributes TextAttributes::FromRun(const CPhrase& run)
         attributes.style = font->GetId();
     }
     attributes.size = run.GetScaledFontSize();
-    if (const std::shared_ptr<Color>& fill = run.GetState().fillColor)
+    if (const std::shared_ptr<Color>& fill = run.GetPaintState().fillColor)
         attributes.color = fill->ToARGB(1.0f);
     return attributes;
 }

@@ -93,7 +93,7 @@ void TextObject::Draw(const DrawContext& context)
             return;
         // Each run composites as the path or image it stands beside would: at its state's
         // opacities, in its blend mode and through its soft mask.
-        const GraphicsState& state = phrase->GetState();
+        const GraphicsState& state = phrase->GetPaintState();
         canvas.strokeAlpha = strokeAlpha * state.strokeAlpha;
         canvas.fillAlpha = fillAlpha * state.fillAlpha;
         canvas.blendMode = state.blendMode;
@@ -118,8 +118,8 @@ bool SameValues(const Matrix& first, const Matrix& second)
 // soft mask.
 bool ShareLevel(const CPhrase& first, const CPhrase& second)
 {
-    const GraphicsState& a = first.GetState();
-    const GraphicsState& b = second.GetState();
+    const GraphicsState& a = first.GetPaintState();
+    const GraphicsState& b = second.GetPaintState();
     if (!SameValues(first.GetUserMatrix(), second.GetUserMatrix()) || a.clipList != b.clipList ||
         a.HasPlacedSoftMask() != b.HasPlacedSoftMask())
         return false;
@@ -141,15 +141,15 @@ void TextObject::WriteContent(OperatorList& operators, PageRepository& resources
         int32_t end = first + 1;
         while (end < count && ShareLevel(lead, *m_phrases[end]))
             ++end;
-        lead.GetState().WriteState(operators, resources, stack, file);
+        lead.GetPaintState().WriteState(operators, resources, stack, file);
         const Matrix& base = lead.GetUserMatrix();
-        const bool bracket = !base.IsExactIdentity() || lead.GetState().HasPlacedSoftMask();
+        const bool bracket = !base.IsExactIdentity() || lead.GetPaintState().HasPlacedSoftMask();
         if (bracket) {
             operators.Add(std::make_unique<CPOP_q>());
             // The level the Q comes back to: the state in force now.
             const SavedGraphicsState* top = stack.Top();
             stack.Push(top ? top->state.get() : nullptr, top ? top->textState.get() : nullptr);
-            lead.GetState().WritePlacement(operators, resources, base);
+            lead.GetPaintState().WritePlacement(operators, resources, base);
         }
         operators.Add(std::make_unique<CPOP_BT>());
         for (int32_t i = first; i < end; ++i)

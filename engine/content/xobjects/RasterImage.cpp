@@ -11,7 +11,7 @@
 namespace Zelk {
 
 RasterImage::RasterImage(const CAString& name, std::shared_ptr<XObject> xobject, const GraphicsState& state)
-    : GraphicsObject(state, kElementRasterImage), m_name(name), m_xobject(std::move(xobject))
+    : OwnStateObject(state, kElementRasterImage), m_name(name), m_xobject(std::move(xobject))
 {
 }
 

@@ -15,7 +15,7 @@ namespace Zelk {
 class CText_Params;
 class XObject;
 
-class RasterImage : public GraphicsObject
+class RasterImage : public OwnStateObject
 {
 public:
     // The name copied, the XObject shared (may be empty), a copy of the state; not selected.

@@ -126,10 +126,10 @@ bool BlendsWithBackdrop(const PageElementSequence& content)
         if (blends)
             return;
         if (const auto* object = dynamic_cast<const GraphicsObject*>(&element)) {
-            blends = object->GetState().blendMode != 0;
+            blends = object->GetPaintState().blendMode != 0;
         } else if (const auto* text = dynamic_cast<const TextObject*>(&element)) {
             for (const auto& phrase : text->GetPhrases())
-                blends = blends || phrase->GetState().blendMode != 0;
+                blends = blends || phrase->GetPaintState().blendMode != 0;
         }
     });
     return blends;

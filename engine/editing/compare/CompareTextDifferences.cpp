@@ -70,7 +70,7 @@ Attributes AttributesOf(const SymbolRef& symbol)
     if (const auto& font = phrase.GetTextState().GetFont().GetFont())
         attributes.font = font->GetDisplayName().Str();
     attributes.size = RoundToInt(phrase.GetScaledFontSize());
-    const GraphicsState& state = phrase.GetState();
+    const GraphicsState& state = phrase.GetPaintState();
     if (state.fillColor)
         attributes.color = state.fillColor->ToARGB(state.fillAlpha);
     return attributes;

@@ -119,7 +119,7 @@ std::u16string FontName(const CPhrase& run)
 
 uint32_t RunColour(const CPhrase& run)
 {
-    const GraphicsState& state = run.GetState();
+    const GraphicsState& state = run.GetPaintState();
     return state.fillColor ? state.fillColor->ToARGB(state.fillAlpha) : 0xFF000000u;
 }
 

@@ -36,7 +36,7 @@ bool SameCharacter(const Character& a, const Character& b)
 {
     return a.code == b.code && a.rect == b.rect && a.angle == b.angle && a.mirrored == b.mirrored &&
            RunFontsEqual(*a.run, *b.run) &&
-           ClipListsEqual(a.run->GetState().clipList.get(), b.run->GetState().clipList.get());
+           ClipListsEqual(a.run->GetPaintState().clipList.get(), b.run->GetPaintState().clipList.get());
 }
 
 Character CharacterAt(const TextIterator& at)

@@ -21,7 +21,7 @@ namespace {
 // paints in the initial black.
 uint32_t FillRgb(const CPhrase& run)
 {
-    const GraphicsState& state = run.GetState();
+    const GraphicsState& state = run.GetPaintState();
     const uint32_t argb = state.fillColor ? state.fillColor->ToARGB(state.fillAlpha) : 0u;
     return argb & 0x00FFFFFFu;
 }
@@ -72,8 +72,8 @@ bool RunsEqual(const CPhrase& first, const CPhrase& second)
     if (first.GetText() != second.GetText() || first.GetBoundingRect() != second.GetBoundingRect() ||
         !RunFontsEqual(first, second))
         return false;
-    const MatrixDecomposition a = first.GetState().ctm.Decompose();
-    const MatrixDecomposition b = second.GetState().ctm.Decompose();
+    const MatrixDecomposition a = first.GetCtm().Decompose();
+    const MatrixDecomposition b = second.GetCtm().Decompose();
     return a.mirrored == b.mirrored && a.rotation == b.rotation;
 }
 

@@ -48,11 +48,11 @@ bool ClipsInFormSpace(const PageElement& element)
         if (Clips(text.GetClipList()))
             return true;
         for (const std::unique_ptr<CPhrase>& run : text.GetPhrases())
-            if (Clips(run->GetState().clipList))
+            if (Clips(run->GetPaintState().clipList))
                 return true;
         return false;
     }
-    return Clips(static_cast<const GraphicsObject&>(element).GetState().clipList);
+    return Clips(static_cast<const GraphicsObject&>(element).GetPaintState().clipList);
 }
 
 // An inline image has no copy of its own: it is written out and read back.

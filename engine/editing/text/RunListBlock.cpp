@@ -29,7 +29,7 @@ TextBlock MakeTextBlockFromRuns(std::vector<CPhrase*> runs)
         box.x2 = std::max(box.x2, own.x2);
         box.y2 = std::max(box.y2, own.y2);
     }
-    const MatrixDecomposition orientation = runs.front()->GetState().ctm.Decompose();
+    const MatrixDecomposition orientation = runs.front()->GetCtm().Decompose();
 
     ParagraphAttributes attributes;
     attributes.left = box.x1;

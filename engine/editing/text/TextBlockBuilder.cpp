@@ -40,7 +40,7 @@ int32_t WholeDegrees(float angle)
 bool HasUsableMatrix(const CPhrase& run)
 {
     float a, b, c, d, e, f;
-    run.GetState().ctm.GetValues(a, b, c, d, e, f);
+    run.GetCtm().GetValues(a, b, c, d, e, f);
     for (const float value : {a, b, c, d, e, f})
         if (!std::isfinite(value))
             return false;
@@ -69,7 +69,7 @@ void CollectRuns(PageElementSequence& sequence, RunGroups& groups)
             ++r;
             if (!HasUsableMatrix(run))
                 continue;
-            const MatrixDecomposition parts = run.GetState().ctm.Decompose();
+            const MatrixDecomposition parts = run.GetCtm().Decompose();
             RunGroup& group = groups[{parts.mirrored, WholeDegrees(parts.rotation)}];
             if (run.IsVertical()) {
                 group.columns.push_back(&run);

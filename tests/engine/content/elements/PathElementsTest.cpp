@@ -411,10 +411,10 @@ TEST(MarkedContent, WrittenBackWithTagsPropertiesAndEmc)
 namespace {
 
 // An element that records what its own painting is handed.
-class RecordingObject : public GraphicsObject
+class RecordingObject : public OwnStateObject
 {
 public:
-    explicit RecordingObject(const GraphicsState& state) : GraphicsObject(state, kElementShadingImage) {}
+    explicit RecordingObject(const GraphicsState& state) : OwnStateObject(state, kElementShadingImage) {}
     void DrawInternal(const DrawContext& context) override
     {
         drawn = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/content/canvas/CairoHandles.h"
@@ -603,6 +604,81 @@ TEST(PhraseEditing, SymbolsDeletedAndMeasuredAgain)
     EXPECT_EQ(Codes(*copy), Codes(run));
     EXPECT_EQ(copy->GetTextState().GetFont().GetFont(), run.GetTextState().GetFont().GetFont());
     EXPECT_EQ(run.CloneEmpty()->GetSymbolCount(), 0);
+}
+
+// A page's runs shown one after another in the same text state under the same CTM share their
+// setting, and those shown in the same graphics state (the CTM aside: each run has its own
+// matrix) share it; any difference gives the next run one of its own. A run that changes its
+// text state, colour or place, or a copy of it that does, changes no other run.
+TEST(PhraseSharing, RunsShownInTheSameStatesShareThemAndChangesStayTheRuns)
+{
+    TextPage page("BT /F2 10 Tf [(A) -50 (B)] TJ (C) Tj 1 Tc (D) Tj 0 Tc (E) Tj /F1 10 Tf (F) Tj ET "
+                  "BT /F1 10 Tf (G) Tj ET q 2 0 0 2 0 0 cm BT /F1 10 Tf (H) Tj ET Q "
+                  "1 0 0 rg BT /F1 10 Tf (I) Tj ET");
+    const std::vector<CPhrase*> runs = page.Runs();
+    ASSERT_EQ(runs.size(), 9u);
+    // Whether each run shares the setting, and the graphics state, of the run before it.
+    const bool settingAsBefore[] = {false, true, true, false, false, false, true, false, false};
+    const bool stateAsBefore[] = {false, true, true, true, true, true, true, true, false};
+    for (size_t i = 1; i < runs.size(); ++i) {
+        SCOPED_TRACE(runs[i]->GetText().ToUtf8());
+        EXPECT_EQ(runs[i]->GetSetting() == runs[i - 1]->GetSetting(), settingAsBefore[i]);
+        ASSERT_TRUE(runs[i]->GetSharedState());
+        EXPECT_EQ(runs[i]->GetSharedState() == runs[i - 1]->GetSharedState(), stateAsBefore[i]);
+    }
+    EXPECT_FLOAT_EQ(runs[3]->GetTextState().GetCharacterSpacing(), 1.0f);
+    float a, b, c, d, e, f;
+    runs[7]->GetUserMatrix().GetValues(a, b, c, d, e, f);
+    EXPECT_EQ(a, 2.0f);
+    runs[7]->GetCtm().GetValues(a, b, c, d, e, f);
+    EXPECT_EQ(a, 2.0f);
+    runs[6]->GetCtm().GetValues(a, b, c, d, e, f);
+    EXPECT_EQ(a, 1.0f);
+    // The whole state, made on demand: the shared one with the run's own matrix.
+    const GraphicsState& whole = std::as_const(*runs[7]).GetState();
+    EXPECT_EQ(whole.ctm, runs[7]->GetCtm());
+    EXPECT_EQ(whole.fillColor, runs[6]->GetPaintState().fillColor);
+    EXPECT_NE(runs[8]->GetPaintState().fillColor, runs[7]->GetPaintState().fillColor);
+
+    CPhrase& changed = *runs[1];
+    const std::shared_ptr<const PhraseSetting> setting = changed.GetSetting();
+    const std::shared_ptr<const GraphicsState> state = changed.GetSharedState();
+    const Matrix place = runs[2]->GetCtm();
+    changed.TextStateRef().SetWordSpacing(3.0f);
+    changed.TextStateRef().GetFont().SetSize(20.0f);
+    changed.UpdateSymbolMetrics();
+    changed.SetFillColor(runs[8]->GetPaintState().fillColor);
+    changed.MoveTo({50.0f, 50.0f});
+    EXPECT_EQ(changed.GetTextState().GetWordSpacing(), 3.0f);
+    EXPECT_EQ(changed.GetTextState().GetFont().GetSize(), 20.0f);
+    EXPECT_EQ(changed.GetSymbol(0).fontSize, 20.0f);
+    EXPECT_EQ(changed.GetPaintState().fillColor, runs[8]->GetPaintState().fillColor);
+    EXPECT_NEAR(changed.GetOrigin().x, 50.0f, 1e-4);
+    for (const CPhrase* other : {runs[0], runs[2]}) {
+        EXPECT_EQ(other->GetSetting(), setting);
+        EXPECT_EQ(other->GetSharedState(), state);
+        EXPECT_EQ(other->GetTextState().GetWordSpacing(), 0.0f);
+        EXPECT_EQ(other->GetTextState().GetFont().GetSize(), 10.0f);
+        EXPECT_EQ(other->GetSymbol(0).fontSize, 10.0f);
+        EXPECT_EQ(other->GetState().fillColor, runs[0]->GetPaintState().fillColor);
+    }
+    EXPECT_NE(runs[0]->GetPaintState().fillColor, changed.GetPaintState().fillColor);
+    EXPECT_EQ(runs[2]->GetCtm(), place);
+    // A whole state handed out before a change is the run's own state after it.
+    const GraphicsState& before = std::as_const(*runs[2]).GetState();
+    runs[2]->SetFillColor(runs[8]->GetPaintState().fillColor);
+    EXPECT_EQ(before.fillColor, runs[8]->GetPaintState().fillColor);
+    EXPECT_EQ(runs[0]->GetSharedState(), state);
+
+    // A copy shares the run's setting and state until either changes its own.
+    const std::unique_ptr<CPhrase> copy = runs[0]->CopyConstruct();
+    EXPECT_EQ(copy->GetSetting(), setting);
+    EXPECT_EQ(copy->GetSharedState(), state);
+    EXPECT_EQ(copy->GetCtm(), runs[0]->GetCtm());
+    copy->SetFont(runs[5]->GetTextState().GetFont());
+    EXPECT_EQ(copy->GetTextState().GetFont().GetFont(), runs[5]->GetTextState().GetFont().GetFont());
+    EXPECT_NE(runs[0]->GetTextState().GetFont().GetFont(), runs[5]->GetTextState().GetFont().GetFont());
+    EXPECT_EQ(runs[0]->GetSetting(), setting);
 }
 
 TEST(PhraseSelection, TheRegionHoldsTheSelectedSymbolsOnly)

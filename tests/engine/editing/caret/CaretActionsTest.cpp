@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/editing/undo/UndoHistory.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/geometry/Matrix.h"
+#include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
 #include "tests/support/MutoolTrace.h"
 #include "tests/support/RunProcess.h"
@@ -275,6 +277,65 @@ TEST_F(CaretActionsTest, FontActionSizesAndFonts)
         EXPECT_FLOAT_EQ(run->GetWidth(), width);
         EXPECT_EQ(run->GetText(), CUString(u"two"));
     }
+}
+
+// How a run looks: its text state and user space, its fill colour and its matrix.
+std::string Appearance(const CPhrase& run)
+{
+    const CText_Params& text = run.GetTextState();
+    std::string out = run.GetText().ToUtf8() + " " + text.GetFont().GetName().Str() + "@" +
+                      std::to_string(reinterpret_cast<std::uintptr_t>(text.GetFont().GetFont().get()));
+    const auto add = [&](float value) { out += " " + std::to_string(value); };
+    for (const float value : {text.GetFont().GetSize(), text.GetCharacterSpacing(), text.GetWordSpacing(),
+                              text.GetHorizontalScaling(), text.GetLeading(), text.GetRise()})
+        add(value);
+    out += " mode " + std::to_string(text.GetRenderingMode());
+    for (const Matrix& matrix : {run.GetUserMatrix(), run.GetState().ctm}) {
+        float a, b, c, d, e, f;
+        matrix.GetValues(a, b, c, d, e, f);
+        for (const float value : {a, b, c, d, e, f})
+            add(value);
+    }
+    out += " fill";
+    if (const std::shared_ptr<Color>& fill = run.GetState().fillColor)
+        for (const float component : fill->GetComponents())
+            add(component);
+    return out;
+}
+
+// The runs a page shows in one text state under one CTM share them: a font, size and colour
+// given to one run are that run's alone, the others untouched, and undone the run is as it was.
+TEST_F(CaretActionsTest, FontActionOnARunLeavesTheRunsSharingItsTextStateAlone)
+{
+    const TextIterator target = At(Ix(0, 0, 0, 1, 0, 0)); // "two"
+    CPhrase* run = target.GetPhrase();
+    const std::vector<CPhrase*> runs = RunsOf(*list->GetPage(0));
+    std::vector<std::string> before;
+    int32_t sharing = 0;
+    for (const CPhrase* other : runs) {
+        before.push_back(Appearance(*other));
+        sharing += other != run && other->GetSetting() == run->GetSetting();
+    }
+    // "one", "two" and "three" were shown in the same text state.
+    ASSERT_GE(sharing, 2);
+
+    ChangeFontAction action(target, TextAttributes::FromFont(CAString("Helvetica"), 0, 20.0f, 0xFF102030u));
+    action.Do(&document);
+    ASSERT_EQ(RunsOf(*list->GetPage(0)), runs);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(before[i]);
+        if (runs[i] == run) {
+            EXPECT_NE(Appearance(*run), before[i]);
+            EXPECT_EQ(run->GetTextState().GetFont().GetFont()->GetDisplayName(), CAString("Helvetica"));
+        } else {
+            EXPECT_EQ(Appearance(*runs[i]), before[i]);
+            EXPECT_NE(runs[i]->GetSetting(), run->GetSetting());
+        }
+    }
+
+    action.Undo(&document);
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(Appearance(*runs[i]), before[i]);
 }
 
 // A flat run has no size to scale from: the action leaves its matrix alone, never dividing by 0.
