@@ -19,24 +19,42 @@ std::unique_ptr<CPDF_Destination> DestinationOf(const PDFObject* value, CPDF_Fil
 std::unique_ptr<CPDF_Destination> ResolveActionDestination(const PDFObject* value,
                                                            const ActionCatalog& catalog)
 {
+    ActionDestinationLookup found = LookUpActionDestination(value, catalog);
+    if (found.treeValue)
+        return DestinationOfTreeValue(found.treeValue.get(), *catalog.file);
+    return std::move(found.destination);
+}
+
+ActionDestinationLookup LookUpActionDestination(const PDFObject* value, const ActionCatalog& catalog)
+{
     // The destination copies what it reads: the arrays of a document's many links stay out of
     // the file's object cache.
     CPDF_File& file = *catalog.file;
+    ActionDestinationLookup found;
     const ResolvedObject held = ResolvedObject::ReadOnce(value, file);
-    if (ObjectCast<PDFObjectArray>(held.object))
-        return DestinationOf(held.object, file);
+    if (ObjectCast<PDFObjectArray>(held.object)) {
+        found.destination = DestinationOf(held.object, file);
+        return found;
+    }
     if (const auto* name = ObjectCast<PDFObjectName>(held.object)) {
-        if (!catalog.namedDestinations)
-            return nullptr;
-        return catalog.namedDestinations->Find(name->GetName());
+        if (catalog.namedDestinations)
+            found.destination = catalog.namedDestinations->Find(name->GetName());
+        return found;
     }
     const auto* key = dynamic_cast<const PDFObjectString*>(held.object);
     if (!key || !catalog.dests)
-        return nullptr;
-    const std::shared_ptr<PDFObject> entry = catalog.dests->Find(key->GetString());
-    if (!entry)
-        return nullptr;
-    const ResolvedObject target = ResolvedObject::ReadOnce(entry.get(), file);
+        return found;
+    std::shared_ptr<PDFObject> entry = catalog.dests->Find(key->GetString());
+    if (ObjectCast<PDFObjectReference>(entry.get()))
+        found.treeValue = std::move(entry);
+    else if (entry)
+        found.destination = DestinationOfTreeValue(entry.get(), file);
+    return found;
+}
+
+std::unique_ptr<CPDF_Destination> DestinationOfTreeValue(const PDFObject* value, CPDF_File& file)
+{
+    const ResolvedObject target = ResolvedObject::ReadOnce(value, file);
     if (ObjectCast<PDFObjectArray>(target.object))
         return DestinationOf(target.object, file);
     if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(target.object))

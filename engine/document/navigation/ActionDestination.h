@@ -19,4 +19,22 @@ class CPDF_Destination;
 std::unique_ptr<CPDF_Destination> ResolveActionDestination(const PDFObject* value,
                                                            const ActionCatalog& catalog);
 
+// What the value names, read as far as it can be without reading an object the Dests name tree
+// only refers to: a document's links name thousands of keys, whose destinations lie all over the
+// file and are rarely followed. Either the destination as ResolveActionDestination makes it, or,
+// for a key of the tree whose value is a reference, that value (treeValue) with no destination;
+// DestinationOfTreeValue then makes the destination, when asked for, as ResolveActionDestination
+// would have. Both null when nothing is found. Raises what ResolveActionDestination raises.
+struct ActionDestinationLookup
+{
+    std::unique_ptr<CPDF_Destination> destination;
+    std::shared_ptr<PDFObject> treeValue;
+};
+ActionDestinationLookup LookUpActionDestination(const PDFObject* value, const ActionCatalog& catalog);
+
+// A new destination for a value of the Dests name tree (loaded when a reference): the value
+// when an array, its D entry when a dictionary; null otherwise. Raises as
+// ResolveActionDestination.
+std::unique_ptr<CPDF_Destination> DestinationOfTreeValue(const PDFObject* value, CPDF_File& file);
+
 } // namespace Zelk

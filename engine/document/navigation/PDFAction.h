@@ -54,7 +54,9 @@ public:
     PDFAction(const PDFAction&) = delete;
     PDFAction& operator=(const PDFAction&) = delete;
 
-    int32_t GetKind() const { return m_kind; }
+    // The kind read; a go-to action whose destination turns out missing when first asked for
+    // says plain, as it would have had it been read at once.
+    virtual int32_t GetKind() const { return m_kind; }
     // The dictionary the action was read from; empty for an action made in the editor.
     const CPDF_Dictionary& GetSource() const { return m_source; }
     const ActionCatalog& GetCatalog() const { return m_catalog; }

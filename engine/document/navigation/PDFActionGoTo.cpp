@@ -27,7 +27,13 @@ PDFActionGoTo::PDFActionGoTo(const CPDF_Dictionary& source, const ActionCatalog&
     const PDFObject* d = dictionary ? dictionary->Get("D") : nullptr;
     if (!d)
         ThrowDecorated<PDFActionException>(kErrorMalformedAction, "Required Action.D (GoTo Action)");
-    m_destination = ResolveActionDestination(d, catalog);
+    ActionDestinationLookup found = LookUpActionDestination(d, catalog);
+    if (found.treeValue) {
+        m_pendingValue = std::move(found.treeValue);
+        m_pending.store(true, std::memory_order_release);
+        return;
+    }
+    m_destination = std::move(found.destination);
     if (!m_destination)
         ThrowDecorated<PDFActionException>(kErrorDestinationNotFound, "Cant find destination");
 }
@@ -39,8 +45,43 @@ PDFActionGoTo::PDFActionGoTo(std::unique_ptr<CPDF_Destination> destination, cons
 
 PDFActionGoTo::~PDFActionGoTo() = default;
 
+const CPDF_Destination* PDFActionGoTo::GetDestination() const
+{
+    if (!m_pending.load(std::memory_order_acquire))
+        return m_destination.get();
+    const std::lock_guard lock(m_pendingLock);
+    if (m_pending.load(std::memory_order_relaxed)) {
+        // A read that raises leaves the value to be read again at the next call.
+        m_destination = DestinationOfTreeValue(m_pendingValue.get(), File());
+        m_missing = !m_destination;
+        m_pendingValue.reset();
+        m_pending.store(false, std::memory_order_release);
+    }
+    return m_destination.get();
+}
+
+bool PDFActionGoTo::HasReadDestination() const
+{
+    try {
+        GetDestination();
+    } catch (...) {
+        // Read at once, the destination would have stopped the action's loading: the action does
+        // nothing and is written back as read.
+        return false;
+    }
+    // Set before the pending flag was cleared, which GetDestination has seen.
+    return !m_missing;
+}
+
+int32_t PDFActionGoTo::GetKind() const
+{
+    return HasReadDestination() ? PDFAction::GetKind() : kActionPlain;
+}
+
 std::unique_ptr<PDFObjectDictionary> PDFActionGoTo::Save(const PDFObjectReference* next) const
 {
+    if (!HasReadDestination())
+        return SaveKept(next);
     std::unique_ptr<PDFObjectDictionary> dictionary = SaveBase(next);
     dictionary->Set("S", std::make_unique<PDFObjectName>("GoTo"));
     if (m_destination)

@@ -3,8 +3,10 @@
 // The go-to actions: to a destination of this document (GoTo), of another PDF file (GoToR), or
 // of a document embedded in this one or embedding it (GoToE). They own their destinations and
 // share their file specifications.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "engine/document/navigation/PDFAction.h"
@@ -19,18 +21,39 @@ class PDFActionGoTo : public PDFAction
 public:
     // Reads D. Raises PDFActionException 39 "Required Action.D (GoTo Action)" without D and 88
     // "Cant find destination" when D names no destination (the action is then read as a plain
-    // one).
+    // one). A key of the Dests name tree whose value is an object of its own is looked up, but
+    // that object is read only when the destination is first asked for (GetDestination, GetKind,
+    // Save): a page's links are loaded with the page, and following one is rare.
     PDFActionGoTo(const CPDF_Dictionary& source, const ActionCatalog& catalog);
     // A new action to the destination, which it takes over.
     PDFActionGoTo(std::unique_ptr<CPDF_Destination> destination, const ActionCatalog& catalog);
     ~PDFActionGoTo() override;
 
-    const CPDF_Destination* GetDestination() const { return m_destination.get(); }
-    // S GoTo and D as an explicit destination array.
+    // The destination, read from the file the first time when the constructor left it there; any
+    // thread may be the first. Null when that object is no destination (a value of another kind,
+    // a dictionary without D). Raises what reading the destination raises, at every call until
+    // a read succeeds.
+    const CPDF_Destination* GetDestination() const;
+    // Go-to, or plain when the destination read when first asked for is missing or cannot be
+    // read.
+    int32_t GetKind() const override;
+    // S GoTo and D as an explicit destination array; written back as read, as a plain action,
+    // when the destination read when first asked for is missing or cannot be read.
     std::unique_ptr<PDFObjectDictionary> Save(const PDFObjectReference* next) const override;
 
 private:
-    std::unique_ptr<CPDF_Destination> m_destination;
+    // Whether the destination is there, reading it first when still in the file; false, without
+    // raising, when it is missing or cannot be read.
+    bool HasReadDestination() const;
+
+    mutable std::unique_ptr<CPDF_Destination> m_destination;
+    // The Dests name tree value the destination is still to be read from, and whether it is;
+    // once read (successfully), the value is let go and the destination stays as it is.
+    mutable std::mutex m_pendingLock;
+    mutable std::atomic<bool> m_pending{false};
+    mutable std::shared_ptr<PDFObject> m_pendingValue;
+    // A destination read when first asked for that turned out missing.
+    mutable bool m_missing = false;
 };
 
 class PDFActionGoToR : public PDFAction

@@ -12,8 +12,12 @@ namespace Zelk {
 
 // Object streams of one file whose decoded bytes are kept (ObjectStreamCache), and those bytes
 // together: reading a member never decodes its stream again while the stream is among the few
-// used last. The stream used last is kept whatever its size.
-inline constexpr size_t kBudgetObjectStreams = 16;
+// used last. The stream used last is kept whatever its size. Drawing a page reads from a few
+// streams at a time: a 236-page manual at 150 dpi decodes 45 streams with 4 kept and 28 with
+// 16, for 0.2 % more instructions and 0.3 MB less peak heap (7.16 -> 6.85 MB); the first 200
+// pages of a 2,415-page reference decode 120 instead of 95 (0.4 % more instructions, peak heap
+// 11.41 -> 11.12 MB). A save lifts the count (KeepAnyNumber).
+inline constexpr size_t kBudgetObjectStreams = 4;
 inline constexpr size_t kBudgetObjectStreamBytes = size_t{64} << 20;
 
 // Sets of image attributes (colour keys, remap table, colour matrix) whose prepared pixels one

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/document/navigation/PDFActionForm.h"
@@ -11,6 +12,8 @@
 #include "engine/document/navigation/PDFFileSpecification.h"
 #include "engine/document/structure/PDF_Destination.h"
 #include "tests/engine/document/navigation/ActionFiles.h"
+#include "tests/support/OpenedFiles.h"
+#include "tests/support/PdfFixture.h"
 #include "tests/support/RaisedError.h"
 
 using namespace Zelk;
@@ -41,6 +44,34 @@ std::string ObjectText(CPDF_File& file, const PDFObject* reference)
 {
     const auto* ref = ObjectCast<PDFObjectReference>(reference);
     return ref ? ZelkTest::Written(*file.LoadObjByRef(*ref)) : "(no reference)";
+}
+
+// A one-page file whose Dests name tree refers to objects 10-13 of the object stream 20, the
+// only compressed objects: reading any of them decodes the stream, which the file counts.
+std::string FileOfTreeValuesInAnObjectStream()
+{
+    ZelkTest::PdfFixture pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R /Names << /Dests << /Names [(BrokenArray) 13 0 R "
+                  "(Chapter2) 10 0 R (NotADestination) 12 0 R (Wrapped) 11 0 R] >> >> >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    pdf.ObjectStream(20, {{10, "[3 0 R /FitH 50]"}, {11, "<< /D [3 0 R /Fit] >>"}, {12, "42"}, {13, "[3 0 R]"}});
+    using ZelkTest::PdfFixture;
+    std::string rows = PdfFixture::Row({1, 4, 2}, {0, 0, 65535}) + pdf.InUseRows({1, 2, 3});
+    for (uint64_t index = 0; index < 4; ++index)
+        rows += PdfFixture::Row({1, 4, 2}, {2, 20, index});
+    rows += pdf.InUseRows({20});
+    pdf.StartXref(pdf.XrefStream(30, rows, "/W[1 4 2]/Size 31/Index[0 4 10 4 20 1]/Root 1 0 R"));
+    return pdf.Write();
+}
+
+// A go-to action to the key, made as a link's A is.
+std::shared_ptr<PDFAction> GoToKey(const PDFActionTree& tree, const std::string& key)
+{
+    PDFObjectDictionary dictionary;
+    dictionary.Set("S", std::make_unique<PDFObjectName>("GoTo"));
+    dictionary.Set("D", std::make_unique<PDFObjectLiteral>(CAString(key)));
+    return tree.CreateAction(CPDF_Dictionary(&dictionary, 0, ""));
 }
 
 } // namespace
@@ -400,4 +431,78 @@ TEST(PDFActionTree, GoToResolutionAgreesWithQpdf)
     ASSERT_EQ(peer.exitCode, 0) << peer.errorOutput;
     EXPECT_EQ(ours, peer.output);
     EXPECT_NE(ours.find("open\t3 0 R\tFit"), std::string::npos);
+}
+
+// A go-to action to a key of the Dests name tree finds the key when loaded, and reads the object
+// the tree refers to only when the destination is first asked for; what it then gives is what
+// reading at once gave: a missing destination makes the action a plain one written back as read.
+TEST(PDFActionTree, AGoToActionReadsANamedDestinationWhenFirstAskedFor)
+{
+    struct Case
+    {
+        std::string key;
+        int32_t kind;
+        std::string destination; // page, fit and top; or what asking raises
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"Chapter2", kActionGoTo, "3 2 50", "<</D[3 0 R /FitH 50]/S/GoTo/Type/Action>>"},
+        {"Wrapped", kActionGoTo, "3 1 0", "<</D[3 0 R /Fit]/S/GoTo/Type/Action>>"},
+        {"NotADestination", kActionPlain, "none", "<</D(NotADestination)/S/GoTo/Type/Action>>"},
+        {"BrokenArray", kActionPlain, "raises 38", "<</D(BrokenArray)/S/GoTo/Type/Action>>"},
+    };
+    const std::string path = FileOfTreeValuesInAnObjectStream();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto open = ZelkTest::Open(path);
+        CPDF_File& file = open->file;
+        ActionDocument document(file);
+        PDFActionTree tree(document.catalogRecord);
+        const std::shared_ptr<PDFAction> action = GoToKey(tree, c.key);
+        const auto* goTo = dynamic_cast<const PDFActionGoTo*>(action.get());
+        ASSERT_NE(goTo, nullptr);
+        EXPECT_EQ(file.Get_Object_Stream_Decodes(), 0);
+
+        std::string destination = "none";
+        const ZelkTest::RaisedError raised = ZelkTest::CatchEngineError([&] {
+            if (const CPDF_Destination* read = goTo->GetDestination())
+                destination = std::to_string(read->GetPageReference()->GetObjectNumber()) + " " +
+                              std::to_string(read->GetFit()) + " " + std::to_string(static_cast<int>(read->GetTop()));
+        });
+        if (raised.code >= 0)
+            destination = "raises " + std::to_string(raised.code);
+        EXPECT_EQ(destination, c.destination);
+        EXPECT_EQ(file.Get_Object_Stream_Decodes(), 1);
+        EXPECT_EQ(action->GetKind(), c.kind);
+        EXPECT_EQ(ZelkTest::WrittenAction(*action), c.written);
+    }
+
+    // A key the tree does not hold makes a plain action at once, as before, reading nothing more.
+    auto open = ZelkTest::Open(path);
+    ActionDocument document(open->file);
+    PDFActionTree tree(document.catalogRecord);
+    EXPECT_EQ(GoToKey(tree, "Nowhere")->GetKind(), kActionPlain);
+    EXPECT_EQ(open->file.Get_Object_Stream_Decodes(), 0);
+}
+
+// Threads that ask for the destination together all get the one destination, read once.
+TEST(PDFActionTree, ANamedDestinationAskedForByManyThreadsIsReadOnce)
+{
+    auto open = ZelkTest::Open(FileOfTreeValuesInAnObjectStream());
+    ActionDocument document(open->file);
+    PDFActionTree tree(document.catalogRecord);
+    const auto goTo = std::dynamic_pointer_cast<PDFActionGoTo>(GoToKey(tree, "Chapter2"));
+    ASSERT_TRUE(goTo);
+    constexpr int kThreads = 8;
+    std::vector<const CPDF_Destination*> read(kThreads, nullptr);
+    {
+        std::vector<std::jthread> threads;
+        for (int index = 0; index < kThreads; ++index)
+            threads.emplace_back([&, index] { read[index] = goTo->GetDestination(); });
+    }
+    ASSERT_NE(read[0], nullptr);
+    for (const CPDF_Destination* destination : read)
+        EXPECT_EQ(destination, read[0]);
+    EXPECT_EQ(read[0]->GetFit(), CPDF_Destination::kFitH);
+    EXPECT_EQ(open->file.Get_Object_Stream_Decodes(), 1);
 }
