@@ -425,7 +425,7 @@ TEST(PhraseMemory, RunsMadeOnOneThreadAndDroppedOnAnotherAreWholeAndFreedOnce)
     }).join();
 
     std::unique_ptr<CPhrase> run = shown.CloneEmpty();
-    const auto memory = reinterpret_cast<std::uintptr_t>(run.get());
+    [[maybe_unused]] const auto memory = reinterpret_cast<std::uintptr_t>(run.get());
     run.reset();
     std::unique_ptr<CPhrase> again = shown.CopyConstruct();
 #if !defined(__SANITIZE_ADDRESS__)
