@@ -113,6 +113,30 @@ Rectangle SettledOuterRectangle(const X11Display& display, Window window)
     return last;
 }
 
+// Closes the window through the manager and follows its outer rectangle until the window leaves
+// the screen: the last one read is where the window was when the program stored its placement.
+// (After a restore, the toolkit may still resize the window once it learns the manager's frame;
+// on a busy machine that comes late, so no fixed wait can tell that the rectangle is final.)
+Rectangle CloseAndFollow(const X11Display& display, Window window)
+{
+    // The window goes away between two questions about it: the server's "no such window" answer
+    // is expected then, not a reason to end the test.
+    const auto previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    Rectangle last = OuterRectangle(display, window);
+    display.Close(window);
+    WaitUntil([&] {
+        if (!display.IsOnScreen(window))
+            return true;
+        const Rectangle now = OuterRectangle(display, window);
+        if (now.width > 0)
+            last = now;
+        return false;
+    });
+    XSync(display.Get(), False);
+    XSetErrorHandler(previous);
+    return last;
+}
+
 // What closing the window stored.
 Rectangle StoredRectangle()
 {
@@ -174,9 +198,8 @@ TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximised
     display.SetMaximised(window, false);
     ASSERT_TRUE(WaitUntil([&] { return !display.IsMaximised(window); }));
     ASSERT_FALSE(run.WaitReady(before).empty());
-    const Rectangle restored = SettledOuterRectangle(display, window);
-    EXPECT_LT(restored.width, maximised.width);
-    display.Close(window);
+    EXPECT_LT(SettledOuterRectangle(display, window).width, maximised.width);
+    const Rectangle restored = CloseAndFollow(display, window);
     ASSERT_TRUE(run.WaitEnded());
     EXPECT_EQ(GetProfileInt(kSettingsSection, u"FullScreen", -1), 0);
     EXPECT_EQ(StoredRectangle(), restored);
