@@ -681,6 +681,33 @@ TEST(PhraseSharing, RunsShownInTheSameStatesShareThemAndChangesStayTheRuns)
     EXPECT_EQ(runs[0]->GetSetting(), setting);
 }
 
+// Drawing threads ask a shared run for its whole state at the same moment: it is made once, and
+// every thread gets that one, with the run's own matrix.
+TEST(PhraseSharing, ThreadsAskingOneRunForItsWholeStateGetOneState)
+{
+    TextPage page("q 2 0 0 2 0 0 cm 1 0 0 rg BT /F1 10 Tf (H) Tj ET Q");
+    const CPhrase& run = *page.Runs().at(0);
+    ASSERT_TRUE(run.GetSharedState());
+    constexpr size_t kThreads = 4;
+    std::vector<const GraphicsState*> seen(kThreads, nullptr);
+    std::atomic<size_t> waiting{kThreads};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            waiting.fetch_sub(1);
+            while (waiting.load() != 0) {
+            }
+            seen[i] = &run.GetState();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const GraphicsState* state : seen)
+        EXPECT_EQ(state, seen[0]);
+    EXPECT_EQ(seen[0]->ctm, run.GetCtm());
+    EXPECT_EQ(seen[0]->fillColor, run.GetPaintState().fillColor);
+}
+
 TEST(PhraseSelection, TheRegionHoldsTheSelectedSymbolsOnly)
 {
     TextPage page("BT /F2 10 Tf (AB) Tj ET");
