@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <latch>
 #include <string>
 #include <thread>
 #include <utility>
@@ -690,13 +691,11 @@ TEST(PhraseSharing, ThreadsAskingOneRunForItsWholeStateGetOneState)
     ASSERT_TRUE(run.GetSharedState());
     constexpr size_t kThreads = 4;
     std::vector<const GraphicsState*> seen(kThreads, nullptr);
-    std::atomic<size_t> waiting{kThreads};
+    std::latch start(kThreads);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
-            waiting.fetch_sub(1);
-            while (waiting.load() != 0) {
-            }
+            start.arrive_and_wait();
             seen[i] = &run.GetState();
         });
     }
