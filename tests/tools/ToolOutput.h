@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestPaths.h"
 
 namespace ZelkTest {
 

@@ -23,6 +23,7 @@
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

@@ -15,6 +15,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/tools/ToolOutput.h"
+#include "tests/support/TestPaths.h"
 
 using ZelkTest::ProcessResult;
 using ZelkTest::RunProcess;

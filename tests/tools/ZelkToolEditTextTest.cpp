@@ -20,6 +20,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/tools/PageWords.h"
 #include "tests/tools/ToolOutput.h"
+#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 namespace fs = std::filesystem;

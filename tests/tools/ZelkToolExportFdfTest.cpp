@@ -18,6 +18,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/tools/FormValues.h"
 #include "tests/tools/ToolOutput.h"
+#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 

@@ -15,6 +15,7 @@
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 namespace fs = std::filesystem;

@@ -16,6 +16,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/tools/PngPictures.h"
+#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 

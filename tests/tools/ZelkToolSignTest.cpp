@@ -9,6 +9,7 @@
 #include "tests/engine/interactive/signatures/SigningFixtures.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/PageCompare.h"
+#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 

@@ -13,6 +13,7 @@
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using ZelkTest::PdfFixture;
 using ZelkTest::ProcessResult;

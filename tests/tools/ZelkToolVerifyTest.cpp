@@ -17,6 +17,7 @@
 #include "tests/support/Environment.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 namespace fs = std::filesystem;

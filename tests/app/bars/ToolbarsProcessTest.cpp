@@ -21,6 +21,7 @@
 #include "tests/support/Polling.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 extern char** environ;
 

@@ -24,6 +24,7 @@
 #include "tests/app/commands/SpyControl.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using ZelkTest::Journal;

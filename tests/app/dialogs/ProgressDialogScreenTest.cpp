@@ -15,6 +15,7 @@
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk::App;
 using Zelk::ManualResetEvent;

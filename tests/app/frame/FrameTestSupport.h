@@ -16,6 +16,7 @@
 #include "app/view/DocumentViewWindow.h"
 #include "engine/objects/base/UString.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/TestPaths.h"
 
 namespace ZelkTest {
 

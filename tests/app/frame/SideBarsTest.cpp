@@ -19,6 +19,7 @@
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk::Gui;
 using namespace ZelkTest;

@@ -12,6 +12,7 @@
 #include "app/shell/core/WindowMessages.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk::App;
 using ZelkTest::PeerProcess;

@@ -27,6 +27,7 @@
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace fs = std::filesystem;
 using namespace Zelk::Gui;

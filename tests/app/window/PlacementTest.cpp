@@ -13,6 +13,7 @@
 #include "tests/app/window/ProgramRun.h"
 #include "tests/support/Polling.h"
 #include "tests/support/X11Windows.h"
+#include "tests/support/TestPaths.h"
 
 namespace fs = std::filesystem;
 using namespace ZelkTest;

@@ -21,6 +21,7 @@
 #include "tests/app/window/ProgramRun.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace fs = std::filesystem;
 using namespace ZelkTest;

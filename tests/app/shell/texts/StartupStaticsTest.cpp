@@ -4,6 +4,7 @@
 #include "app/shell/core/texts/Languages.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk::App;
 

@@ -9,6 +9,7 @@
 #include "app/shell/core/texts/StringTables.h"
 #include "app/shell/core/texts/TextTableFile.h"
 #include "app/shell/core/texts/TextTableRules.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk::App;
 

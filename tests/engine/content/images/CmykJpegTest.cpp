@@ -7,6 +7,7 @@
 #include "engine/objects/filters/ImageSamples.h"
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

@@ -13,6 +13,7 @@
 #include "engine/objects/filters/ImageSamples.h"
 #include "tests/engine/content/images/CodecFixtures.h"
 #include "tests/engine/content/images/ImageSaveSupport.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

@@ -15,6 +15,7 @@
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

@@ -15,6 +15,7 @@
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using ZelkTest::ActionDocument;

@@ -19,6 +19,7 @@
 #include "tests/support/Corpus.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

@@ -18,6 +18,7 @@
 #include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

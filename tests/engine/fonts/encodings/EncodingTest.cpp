@@ -14,6 +14,7 @@
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/TestPaths.h"
 
 namespace Zelk {
 namespace {

@@ -20,6 +20,7 @@
 #include "tests/support/Environment.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace Zelk {
 namespace {

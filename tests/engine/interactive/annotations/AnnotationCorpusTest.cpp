@@ -17,6 +17,7 @@
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/TestPaths.h"
 
 // Every annotation of the corpus files that have annotations loads through the base class; what
 // Save writes loads again as the same fields, and names the same appearance streams under the

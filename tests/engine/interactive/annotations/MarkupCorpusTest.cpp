@@ -17,6 +17,7 @@
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/engine/interactive/annotations/PathAppearanceFixtures.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/TestPaths.h"
 
 // Real files with highlights, underlines, ink and stamps: every such annotation the pages' stores
 // load is given a new colour and the document saved. qpdf finds the file sound; every one keeps

@@ -18,6 +18,7 @@
 #include "tests/support/FileChecks.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/TestPaths.h"
 
 // Every note and link of the corpus files with notes, links or popups loads, and is written anew
 // (as the page's store will once it comes): qpdf finds the saved file sound, every link keeps its

@@ -16,6 +16,7 @@
 #include "engine/interactive/annotations/Annotation.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestPaths.h"
 
 namespace ZelkTest {
 

@@ -7,6 +7,7 @@
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/TestPaths.h"
 
 // Popups read with their open state and written with Subtype, Open and Parent: a new one as a
 // new object that qpdf finds in the saved file, a loaded one again only once it changed.

@@ -13,6 +13,7 @@
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/support/ContentPictures.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/TestPaths.h"
 
 // Sticky notes: the built-in icons where the file gives no appearance for the note's state, a new
 // note with its popup, colour and icons as qpdf reads the saved file and mutool draws it, a note

@@ -12,6 +12,7 @@
 #include "tests/support/Corpus.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using ZelkTest::CountingDocument;

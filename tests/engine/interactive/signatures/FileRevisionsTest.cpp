@@ -9,6 +9,7 @@
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/file/PDF_File.h"
 #include "tests/engine/interactive/signatures/SignedFixtures.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

@@ -14,6 +14,7 @@
 #include "tests/engine/interactive/signatures/SigningFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

@@ -19,6 +19,7 @@
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/interactive/signatures/SigningFixtures.h"
 #include "tests/support/FileChecks.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

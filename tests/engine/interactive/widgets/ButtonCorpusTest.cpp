@@ -13,6 +13,7 @@
 #include "tests/engine/interactive/widgets/ButtonFixtures.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

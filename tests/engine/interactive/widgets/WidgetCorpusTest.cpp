@@ -12,6 +12,7 @@
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/TestPaths.h"
 
 // Every widget of the corpus forms loads and is written anew over its object (as the page's store
 // will once it comes): qpdf finds the saved file sound and every widget keeps the keys and values

@@ -14,6 +14,7 @@
 #include "tests/support/FileChecks.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace ZelkTest;

@@ -8,6 +8,7 @@
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "tests/support/PdfPeek.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 

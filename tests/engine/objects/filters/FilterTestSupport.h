@@ -10,6 +10,7 @@
 
 #include "engine/objects/filters/ASCII_Codecs.h"
 #include "engine/objects/base/Bytes.h"
+#include "tests/support/TestPaths.h"
 
 namespace FilterTest {
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "tests/support/TestPaths.h"
 
 namespace ZelkTest {
 
