@@ -23,7 +23,7 @@ import re
 import sys
 import tempfile
 
-from corpus_common import kSkipped, run, sanitizer_report
+from corpus_common import add_shard_argument, in_shard, kSkipped, run, sanitizer_report
 
 
 def is_refusal(out, err):
@@ -267,6 +267,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=120)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--verbose", action="store_true")
+    add_shard_argument(parser)
     args = parser.parse_args()
 
     manifest = os.path.join(args.corpus, "MANIFEST.tsv")
@@ -274,7 +275,7 @@ def main():
         print(f"corpus: no MANIFEST.tsv in {args.corpus}: skipped")
         return kSkipped
     with open(manifest, encoding="utf-8", newline="") as f:
-        rows = list(csv.DictReader(f, delimiter="\t"))
+        rows = [row for row in csv.DictReader(f, delimiter="\t") if in_shard(row["file"], args.shard)]
 
     counts = {"opened": 0, "refused": 0, "resaved": 0, "failed": 0}
     failures = []
@@ -301,7 +302,7 @@ def main():
                 if args.verbose or kind == "failed":
                     print(f"{kind}: {message}")
 
-    print(f"corpus: {len(rows)} files: opened {counts['opened']}, refused {counts['refused']}, "
+    print(f"corpus (shard {args.shard}): {len(rows)} files: opened {counts['opened']}, refused {counts['refused']}, "
           f"resaved {counts['resaved']}, failed {counts['failed']}")
     if now_passing:
         print(f"known to differ when rewritten, but pass now ({len(now_passing)}):")

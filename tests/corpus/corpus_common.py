@@ -1,6 +1,7 @@
 """What the corpus checks share: running a program with a time bound, and telling a sanitizer
 report in its standard error."""
 import subprocess
+import zlib
 
 # The test runner reports this exit status as a skipped test.
 kSkipped = 77
@@ -36,3 +37,18 @@ def password(row):
         if value not in ("", "(unknown)"):
             return value
     return None
+
+
+# A sweep split into shards that the test runner runs side by side: a file belongs to one shard by
+# a hash of its name, so that the shards stay even whatever order or sample the sweep takes, and
+# every file is checked by exactly one of them.
+def add_shard_argument(parser):
+    parser.add_argument("--shard", default="0/1",
+                        help="K/N: only the files of shard K of N (every file when 0/1)")
+
+
+def in_shard(name, shard):
+    k, n = (int(part) for part in shard.split("/"))
+    if n < 1 or not 0 <= k < n:
+        raise ValueError(f"bad shard {shard!r}")
+    return zlib.crc32(name.encode("utf-8")) % n == k

@@ -24,7 +24,7 @@ import tempfile
 import time
 import unicodedata
 
-from corpus_common import kSkipped, password, run, sanitizer_report
+from corpus_common import add_shard_argument, in_shard, kSkipped, password, run, sanitizer_report
 
 kBar = 0.02
 # A file whose running head starts on page 3 only: its first page's line is not repeated.
@@ -199,6 +199,7 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--timeout", type=float, default=240, help="the bound on one file, in seconds")
     parser.add_argument("--jobs", type=int, default=2)
+    add_shard_argument(parser)
     args = parser.parse_args()
 
     # The environment's folder goes before the build's.
@@ -208,23 +209,27 @@ def main():
         print(f"header: no PDF files in {args.corpus}: skipped")
         return kSkipped
     rows = [row for row in rows if row["pages"].isdigit() and int(row["pages"]) > 1 and
-            row["user_password"] != "(unknown)"]
+            row["user_password"] != "(unknown)" and in_shard(row["file"], args.shard)]
 
     with tempfile.TemporaryDirectory(prefix="zelk-header-") as work:
-        # Our own file first, read from the work folder: every page has the head, so mode 1.
-        own = os.path.join(work, "own")
-        os.makedirs(own)
-        headed_fixture(os.path.join(own, "headed.pdf"))
-        fixture = check_file({"file": "headed.pdf", "pages": "4", "user_password": "", "owner_password": ""},
-                             argparse.Namespace(**{**vars(args), "corpus": own}), work)
-        if fixture.mode != 1:
-            fixture.failures.append(f"headed.pdf: mode {fixture.mode} instead of 1")
+        # Our own file first (in the shard its name falls in), read from the work folder: every
+        # page has the head, so mode 1.
+        fixture_failures = []
+        if in_shard("headed.pdf", args.shard):
+            own = os.path.join(work, "own")
+            os.makedirs(own)
+            headed_fixture(os.path.join(own, "headed.pdf"))
+            fixture = check_file({"file": "headed.pdf", "pages": "4", "user_password": "", "owner_password": ""},
+                                 argparse.Namespace(**{**vars(args), "corpus": own}), work)
+            fixture_failures = fixture.failures
+            if fixture.mode != 1:
+                fixture_failures.append(f"headed.pdf: mode {fixture.mode} instead of 1")
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             outcomes = list(pool.map(lambda row: check_file(row, args, work), rows))
 
-    failures = fixture.failures + [f for o in outcomes for f in o.failures]
+    failures = fixture_failures + [f for o in outcomes for f in o.failures]
     blocks = [o for o in outcomes if o.mode is not None]
-    print(f"header: {len(outcomes)} multi-page files, {sum(1 for o in outcomes if o.refused)} without a line "
+    print(f"header (shard {args.shard}): {len(outcomes)} multi-page files, {sum(1 for o in outcomes if o.refused)} without a line "
           f"on page 1; {len(blocks)} gave a block ({sum(1 for o in blocks if o.text_checked)} checked by "
           f"pdftotext); {len(failures)} failures")
     for o in blocks:

@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from corpus_common import kSkipped, password, run, sanitizer_report
+from corpus_common import add_shard_argument, in_shard, kSkipped, password, run, sanitizer_report
 
 # The peer's own bound, so that a peer that loops (mutool does on a Type 3 font that uses itself)
 # costs the run little; its pages are then left out.
@@ -195,6 +195,7 @@ def main():
     parser.add_argument("--keep", help="keep the pictures in this folder")
     parser.add_argument("--verbose", action="store_true")
     parser.add_argument("--tag", help="only the files with a tag that starts with this text (annot- for instance)")
+    add_shard_argument(parser)
     args = parser.parse_args()
 
     manifest = os.path.join(args.corpus, "MANIFEST.tsv")
@@ -215,7 +216,8 @@ def main():
             if args.tag:
                 rows = [row for row in rows if any(t.startswith(args.tag) for t in row["tags"].split(","))]
             futures = [pool.submit(check_file, row, everything, args, work, known)
-                       for i, row in enumerate(rows) if everything or i % 2 == 0]
+                       for i, row in enumerate(rows)
+                       if (everything or i % 2 == 0) and in_shard(row["file"], args.shard)]
             for fut in futures:
                 outcomes.append(fut.result())
         compare(outcomes, args, known)
@@ -238,7 +240,7 @@ def main():
     for failure in failures:
         print(f"failed: {failure}")
     worst_text = "; ".join(f"{n} p{p} ({fig['differing'] * 100:.1f} %, {fig['psnr']:.1f} dB)" for n, p, fig in worst)
-    print(f"render: {len(outcomes)} files, {opened} drawn, {len(pages)} pages, {within} within the bar "
+    print(f"render (shard {args.shard}): {len(outcomes)} files, {opened} drawn, {len(pages)} pages, {within} within the bar "
           f"(at most {kBar * 100:.0f} % of pixels over 16 levels apart), median PSNR {median:.2f} dB, "
           f"{len(failures)} failures, {time.monotonic() - started:.0f} s{'' if everything else ' (sampled)'}; "
           f"worst: {worst_text}")

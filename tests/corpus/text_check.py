@@ -25,7 +25,7 @@ import tempfile
 import time
 import unicodedata
 
-from corpus_common import kSkipped, password, run, sanitizer_report
+from corpus_common import add_shard_argument, in_shard, kSkipped, password, run, sanitizer_report
 
 kWordShare = 0.95
 kBar = 0.02
@@ -178,6 +178,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=240, help="the bound on one file, in seconds")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--verbose", action="store_true")
+    add_shard_argument(parser)
     args = parser.parse_args()
 
     manifest = os.path.join(args.corpus, "MANIFEST.tsv")
@@ -192,7 +193,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zelk-text-") as work:
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             futures = [pool.submit(check_file, row, everything or i % 4 == 0, args, work, known)
-                       for i, row in enumerate(rows)]
+                       for i, row in enumerate(rows) if in_shard(row["file"], args.shard)]
             outcomes = [fut.result() for fut in futures]
 
     failures = [f for o in outcomes for f in o.failures]
@@ -203,7 +204,7 @@ def main():
     pages = sum(o.pages for o in outcomes)
     drawn = [o.drawn for o in outcomes if o.drawn is not None]
     within = sum(1 for d in drawn if d <= kBar)
-    print(f"text: {pages} pages with text in {len(outcomes)} files; {within} of {len(drawn)} pages drawn "
+    print(f"text (shard {args.shard}): {pages} pages with text in {len(outcomes)} files; {within} of {len(drawn)} pages drawn "
           f"after building within {100 * kBar:.0f} %; {len(failures)} failures")
     for o in outcomes:
         for entry in o.passing_known:

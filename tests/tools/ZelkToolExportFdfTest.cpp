@@ -190,42 +190,53 @@ TEST(ZelkToolExportFdf, RealFdfFilesFillTheirFormsAsOthersFilledThem)
     EXPECT_EQ(ours, theirs);
 }
 
-// Every form of the corpus: its values exported and filled back into it leave qpdf reading the
-// same values.
-TEST(ZelkToolExportFdf, EveryCorpusFormTakesItsOwnExportBack)
+// Every form of the corpus that opens with a known password: its values exported and filled back
+// into it leave qpdf reading the same values. One test each, so that they run side by side.
+namespace {
+
+std::vector<CorpusFile> CorpusForms()
 {
-    ScratchFolder folder("zelktool-fdf-corpus");
-    int forms = 0;
-    for (const CorpusFile& entry : CorpusFiles()) {
-        if (!entry.HasTag("acroform") || !CorpusFile::Password(entry.userPassword))
-            continue;
-        SCOPED_TRACE(entry.file);
-        const std::string password = CorpusFile::Password(entry.userPassword).value();
-        const auto fdf = folder / "export.fdf";
-        const auto out = folder / "filled.pdf";
-        std::vector<std::string> exportArgs = {"export-fdf", CorpusPath(entry), fdf.string()};
-        std::vector<std::string> fillArgs = {"fill", CorpusPath(entry), out.string(), "--fdf", fdf.string()};
-        for (const std::string& arg : PasswordArgs(entry)) {
-            exportArgs.push_back(arg);
-            fillArgs.push_back(arg);
-        }
-        const ProcessResult exported = RunTool(exportArgs);
-        if (exported.exitCode != 0) {
-            // A file the engine refuses is refused by fill too: nothing to compare.
-            EXPECT_EQ(exported.exitCode, 1) << exported.errorOutput;
-            continue;
-        }
-        const ProcessResult filled = RunTool(fillArgs);
-        ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
-        // FDF carries no difference between an empty value and none: an empty V may come back as
-        // no V.
-        EXPECT_EQ(EmptyAsNone(QpdfValues(out, password)),
-                  EmptyAsNone(QpdfValues(CorpusPath(entry), password)));
-        ++forms;
-    }
-    if (forms == 0)
-        GTEST_SKIP() << "no corpus";
+    std::vector<CorpusFile> forms;
+    for (const CorpusFile& entry : CorpusFiles())
+        if (entry.HasTag("acroform") && CorpusFile::Password(entry.userPassword))
+            forms.push_back(entry);
+    return forms;
 }
+
+class CorpusFormExport : public testing::TestWithParam<CorpusFile>
+{};
+
+} // namespace
+
+TEST_P(CorpusFormExport, TakesItsOwnExportBack)
+{
+    const CorpusFile& entry = GetParam();
+    ScratchFolder folder("zelktool-fdf-corpus");
+    const std::string password = CorpusFile::Password(entry.userPassword).value();
+    const auto fdf = folder / "export.fdf";
+    const auto out = folder / "filled.pdf";
+    std::vector<std::string> exportArgs = {"export-fdf", CorpusPath(entry), fdf.string()};
+    std::vector<std::string> fillArgs = {"fill", CorpusPath(entry), out.string(), "--fdf", fdf.string()};
+    for (const std::string& arg : PasswordArgs(entry)) {
+        exportArgs.push_back(arg);
+        fillArgs.push_back(arg);
+    }
+    const ProcessResult exported = RunTool(exportArgs);
+    if (exported.exitCode != 0) {
+        // A file the engine refuses is refused by fill too: nothing to compare.
+        EXPECT_EQ(exported.exitCode, 1) << exported.errorOutput;
+        return;
+    }
+    const ProcessResult filled = RunTool(fillArgs);
+    ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+    // FDF carries no difference between an empty value and none: an empty V may come back as
+    // no V.
+    EXPECT_EQ(EmptyAsNone(QpdfValues(out, password)), EmptyAsNone(QpdfValues(CorpusPath(entry), password)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFormExport, testing::ValuesIn(CorpusForms()),
+                         [](const testing::TestParamInfo<CorpusFile>& info) { return info.param.testName; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusFormExport);
 
 TEST(ZelkToolExportFdf, RefusalsLeaveOutAsItWas)
 {

@@ -118,20 +118,17 @@ std::unique_ptr<PDFObject> Resource::CloneReference() const
 
 ResourceStateLock Resource::LockLoaded() const
 {
-    // A few tries: another thread may unload the resource again between its loading and the
-    // query taking the lock.
-    for (int attempt = 0; attempt < 3 && !ResourceStateLock::IsHeldByThisThread(); ++attempt) {
-        ResourceStateLock lock(m_stateMutex);
-        if (m_loaded || !m_reference || !m_loadedFrom)
-            return lock;
-        const PDFObjectReference reference(m_reference->GetObjectNumber(), m_reference->GetGeneration());
-        ResourceContext* context = m_loadedFrom;
-        {
-            const ResourceStateLock released(std::move(lock));
-        }
-        const_cast<Resource*>(this)->Reload(*context, reference);
-    }
-    return ResourceStateLock(m_stateMutex);
+    // A query inside a query never loads: the thread holds a state lock already, and loading
+    // takes the document's lock, which must not be taken while another resource's state is held.
+    const bool nested = ResourceStateLock::IsHeldByThisThread();
+    ResourceStateLock lock(m_stateMutex);
+    if (nested || m_loaded || !m_reference || !m_loadedFrom)
+        return lock;
+    // Loaded again under the lock the query goes on holding, so that no unloading comes between
+    // the loading and the query (Load takes the same recursive lock).
+    const PDFObjectReference reference(m_reference->GetObjectNumber(), m_reference->GetGeneration());
+    const_cast<Resource*>(this)->Reload(*m_loadedFrom, reference);
+    return lock;
 }
 
 void Resource::Reload(ResourceContext& context, const PDFObjectReference& reference)
