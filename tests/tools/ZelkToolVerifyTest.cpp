@@ -565,3 +565,72 @@ TEST_F(VerifyTool, ATextThatLooksLikeTheObjectsEndBeforeContentsChangesNothing)
     ASSERT_EQ(theirs.count("Approval"), 1u);
     EXPECT_TRUE(theirs.at("Approval").valid);
 }
+
+TEST_F(VerifyTool, ABareRsaSignatureMustRecoverExactlyTheDigestInfoExpected)
+{
+    // An RSA signer whose certificate is signed with SHA-256.
+    const fs::path key = m_folder / "rsa.key";
+    const fs::path certificate = m_folder / "rsa.pem";
+    const fs::path der = m_folder / "rsa.der";
+    RunOpenssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-sha256", "-keyout", key.string(), "-out",
+                certificate.string(), "-subj", "/O=Zelk Test/CN=Rsa Signer", "-days", "365"});
+    RunOpenssl({"x509", "-in", certificate.string(), "-outform", "DER", "-out", der.string()});
+
+    // The DigestInfo prefixes of PKCS#1 (the algorithm with NULL parameters, then the digest).
+    const auto bytes = [](std::initializer_list<int> values) {
+        std::string text;
+        for (int value : values)
+            text.push_back(static_cast<char>(value));
+        return text;
+    };
+    const std::string sha1 =
+        bytes({0x30, 0x21, 0x30, 0x09, 0x06, 0x05, 0x2b, 0x0e, 0x03, 0x02, 0x1a, 0x05, 0x00, 0x04, 0x14});
+    const std::string md5 = bytes({0x30, 0x20, 0x30, 0x0c, 0x06, 0x08, 0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d,
+                                   0x02, 0x05, 0x05, 0x00, 0x04, 0x10});
+    const std::string sha256 = bytes({0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03,
+                                      0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20});
+    const std::string sha384 = bytes({0x30, 0x41, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01, 0x65, 0x03,
+                                      0x04, 0x02, 0x02, 0x05, 0x00, 0x04, 0x30});
+    struct Case
+    {
+        const char* what;
+        std::string prefix;
+        const char* digest;
+        std::string trailing;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"SHA-1", sha1, "-sha1", "", true},
+        {"the certificate's SHA-256", sha256, "-sha256", "", true},
+        {"bytes after the DigestInfo", sha1, "-sha1", bytes({0x00, 0x01}), false},
+        {"MD5", md5, "-md5", "", false},
+        {"a digest neither named nor the certificate's", sha384, "-sha384", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SignedPdf pdf;
+        pdf.bytes = UnsignedFixture("adbe.x509.rsa_sha1", "/Cert " + HexString(ReadFile(der)) + " ");
+        WriteFile(m_folder / "ranges.bin", FillByteRange(pdf));
+        const std::string digest =
+            RunOpenssl({"dgst", c.digest, "-binary", (m_folder / "ranges.bin").string()});
+        WriteFile(m_folder / "info.bin", c.prefix + digest + c.trailing);
+        // Padded as PKCS#1 asks, over exactly the bytes given (pkeyutl takes only a bare digest).
+        RunOpenssl({"rsautl", "-sign", "-inkey", key.string(), "-in", (m_folder / "info.bin").string(),
+                    "-out", (m_folder / "rsa.sig").string()});
+        const std::string signature = ReadFile(m_folder / "rsa.sig");
+        // The signature as a DER OCTET STRING (256 bytes: a two-byte length).
+        FillContents(pdf, bytes({0x04, 0x82, 0x01, 0x00}) + signature);
+        const fs::path path = m_folder / "rsa.pdf";
+        WriteFile(path, pdf.bytes);
+
+        const ProcessResult result = Verify(path.string());
+        const auto fields = Signatures(result.output);
+        ASSERT_EQ(fields.count("Approval"), 1u) << result.output;
+        const std::string& status = fields.at("Approval")[0];
+        EXPECT_EQ(result.exitCode, c.valid ? 0 : 3) << status;
+        if (c.valid)
+            EXPECT_EQ(status.rfind("3 valid; not trusted", 0), 0u) << status;
+        else
+            EXPECT_EQ(status, "4 invalid (signature does not verify)");
+    }
+}
