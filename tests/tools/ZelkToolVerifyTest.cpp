@@ -544,6 +544,20 @@ TEST_F(VerifyTool, SignaturesTheFormNoLongerReachesOrWhoseRangesWereZeroedAreRep
         EXPECT_EQ(fields.at("Approval")[3], c.revision);
         EXPECT_EQ(fields.at("Approval")[4], "not the whole file");
     }
+
+    // A save of the file whose form was dropped still appends: the signature stays as it was.
+    const fs::path in = m_folder / "dropped.pdf";
+    const fs::path out = m_folder / "noted.pdf";
+    WriteFile(in, dropped);
+    const ProcessResult noted =
+        Tool({"annotate", in.string(), out.string(), "--note", "1", "50,50", "Checked"});
+    ASSERT_EQ(noted.exitCode, 0) << noted.errorOutput;
+    const std::string output = ReadFile(out);
+    ASSERT_GT(output.size(), dropped.size());
+    EXPECT_TRUE(output.compare(0, dropped.size(), dropped) == 0);
+    const auto after = Signatures(Verify(out.string()).output);
+    ASSERT_EQ(after.count("Approval"), 1u);
+    EXPECT_EQ(after.at("Approval")[0], "0 valid; changed after signing; trusted");
 }
 
 TEST_F(VerifyTool, ATextThatLooksLikeTheObjectsEndBeforeContentsChangesNothing)
