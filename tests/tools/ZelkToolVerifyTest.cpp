@@ -648,3 +648,23 @@ TEST_F(VerifyTool, ABareRsaSignatureMustRecoverExactlyTheDigestInfoExpected)
             EXPECT_EQ(status, "4 invalid (signature does not verify)");
     }
 }
+
+TEST_F(VerifyTool, AppendOnlyInSigFlagsMakesEverySaveAnUpdate)
+{
+    // No signature yet, only the placeholder and SigFlags 3: the file asks to be appended to.
+    const std::string input = UnsignedFixture("adbe.pkcs7.detached");
+    const fs::path in = m_folder / "append-only.pdf";
+    const fs::path out = m_folder / "noted.pdf";
+    WriteFile(in, input);
+    const ProcessResult noted =
+        Tool({"annotate", in.string(), out.string(), "--note", "1", "50,50", "Checked"});
+    ASSERT_EQ(noted.exitCode, 0) << noted.errorOutput;
+    const std::string output = ReadFile(out);
+    ASSERT_GT(output.size(), input.size());
+    EXPECT_TRUE(output.compare(0, input.size(), input) == 0);
+    EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}, 60).exitCode, 0);
+    // Nothing signed is reported.
+    const ProcessResult verified = Verify(out.string());
+    EXPECT_EQ(verified.exitCode, 0);
+    EXPECT_EQ(verified.output, "");
+}
