@@ -404,6 +404,19 @@ ProcessResult Tool(const std::vector<std::string>& arguments)
     return RunProcess(command, 120);
 }
 
+// Adds a note to page 1 of in, saved to out, and checks that the save appended to in's bytes.
+void ExpectNoteAppended(const fs::path& in, const fs::path& out)
+{
+    const std::string input = ReadFile(in);
+    const ProcessResult noted =
+        Tool({"annotate", in.string(), out.string(), "--note", "1", "50,50", "Checked"});
+    ASSERT_EQ(noted.exitCode, 0) << noted.errorOutput;
+    const std::string output = ReadFile(out);
+    ASSERT_GT(output.size(), input.size());
+    EXPECT_TRUE(output.compare(0, input.size(), input) == 0);
+    EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}, 60).exitCode, 0);
+}
+
 } // namespace
 
 TEST_F(VerifyTool, EverySignatureIsReportedAndEverySaveOfASignedFileAppends)
@@ -549,12 +562,7 @@ TEST_F(VerifyTool, SignaturesTheFormNoLongerReachesOrWhoseRangesWereZeroedAreRep
     const fs::path in = m_folder / "dropped.pdf";
     const fs::path out = m_folder / "noted.pdf";
     WriteFile(in, dropped);
-    const ProcessResult noted =
-        Tool({"annotate", in.string(), out.string(), "--note", "1", "50,50", "Checked"});
-    ASSERT_EQ(noted.exitCode, 0) << noted.errorOutput;
-    const std::string output = ReadFile(out);
-    ASSERT_GT(output.size(), dropped.size());
-    EXPECT_TRUE(output.compare(0, dropped.size(), dropped) == 0);
+    ExpectNoteAppended(in, out);
     const auto after = Signatures(Verify(out.string()).output);
     ASSERT_EQ(after.count("Approval"), 1u);
     EXPECT_EQ(after.at("Approval")[0], "0 valid; changed after signing; trusted");
@@ -652,17 +660,10 @@ TEST_F(VerifyTool, ABareRsaSignatureMustRecoverExactlyTheDigestInfoExpected)
 TEST_F(VerifyTool, AppendOnlyInSigFlagsMakesEverySaveAnUpdate)
 {
     // No signature yet, only the placeholder and SigFlags 3: the file asks to be appended to.
-    const std::string input = UnsignedFixture("adbe.pkcs7.detached");
     const fs::path in = m_folder / "append-only.pdf";
     const fs::path out = m_folder / "noted.pdf";
-    WriteFile(in, input);
-    const ProcessResult noted =
-        Tool({"annotate", in.string(), out.string(), "--note", "1", "50,50", "Checked"});
-    ASSERT_EQ(noted.exitCode, 0) << noted.errorOutput;
-    const std::string output = ReadFile(out);
-    ASSERT_GT(output.size(), input.size());
-    EXPECT_TRUE(output.compare(0, input.size(), input) == 0);
-    EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}, 60).exitCode, 0);
+    WriteFile(in, UnsignedFixture("adbe.pkcs7.detached"));
+    ExpectNoteAppended(in, out);
     // Nothing signed is reported.
     const ProcessResult verified = Verify(out.string());
     EXPECT_EQ(verified.exitCode, 0);
