@@ -14,8 +14,8 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
-#include "tests/tools/ToolOutput.h"
 #include "tests/support/TestPaths.h"
+#include "tests/tools/ToolOutput.h"
 
 using ZelkTest::ProcessResult;
 using ZelkTest::RunProcess;
@@ -337,3 +337,39 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusAnnotations, testing::ValuesIn(AnnotatedF
                              return info.param.testName;
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusAnnotations);
+
+TEST(ZelkToolAnnots, AListTwoPagesShareIsSplitWhenOnePageChanges)
+{
+    ZelkTest::ScratchFolder folder("shared-annots");
+    ZelkTest::PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots 5 0 R >>");
+    pdf.SetObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots 5 0 R >>");
+    pdf.SetObject(5, "[6 0 R]");
+    pdf.SetObject(6, "<< /Type /Annot /Subtype /Square /Rect [10 10 60 60] /F 4 /C [1 0 0] >>");
+    const std::string in = (folder / "shared.pdf").string();
+    const std::string out = (folder / "noted.pdf").string();
+    ZelkTest::WriteFile(in, pdf.Build("/Root 1 0 R"));
+
+    const ProcessResult added = Tool({"annotate", in, out, "--note", "1", "100,100", "Only here"});
+    ASSERT_EQ(added.exitCode, 0) << added.errorOutput;
+    EXPECT_EQ(RunProcess({"qpdf", "--check", out}, 60).exitCode, 0);
+    // qpdf's reading: the note on page 1 beside the square; page 2 lists the square alone, from
+    // the array it named before.
+    std::map<std::string, std::vector<std::string>> pages;
+    for (const std::string& line : Lines(RunProcess({"python3", kQpdfAnnots, out}, 60).output)) {
+        const std::vector<std::string> columns = Columns(line);
+        ASSERT_EQ(columns.size(), 5u) << line;
+        pages[columns[0]].push_back(columns[1] + " " + columns[4]);
+    }
+    const std::vector<std::string>& first = pages["1"];
+    EXPECT_EQ(first.size(), 3u); // the square, the note and its popup
+    EXPECT_EQ(std::count(first.begin(), first.end(), "Square 6 0 R"), 1);
+    EXPECT_EQ(std::count_if(first.begin(), first.end(),
+                            [](const std::string& entry) { return entry.rfind("Text ", 0) == 0; }),
+              1);
+    EXPECT_EQ(pages["2"], std::vector<std::string>{"Square 6 0 R"});
+    const ProcessResult second = RunProcess({"qpdf", "--show-object=4", out}, 60);
+    EXPECT_NE(second.output.find("/Annots 5 0 R"), std::string::npos) << second.output;
+}

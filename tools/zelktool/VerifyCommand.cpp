@@ -5,8 +5,7 @@
 #include <optional>
 
 #include "engine/document/document/Zelk_Document.h"
-#include "engine/interactive/forms/AcroForm.h"
-#include "engine/interactive/signatures/SignatureFormField.h"
+#include "engine/interactive/signatures/FileSignatures.h"
 #include "engine/interactive/signatures/SignatureValidator.h"
 
 using namespace Zelk;
@@ -45,27 +44,23 @@ std::string UtcText(std::optional<std::time_t> time)
 
 int PrintSignatures(Document& document, const std::function<std::string(std::string_view)>& column)
 {
-    AcroForm* form = document.GetAcroForm();
-    if (!form)
-        return 0;
+    // Every signature the file holds, found from its objects: the form's fields may have been
+    // dropped by a later update, and a signature the form cannot load is still reported.
     bool anyInvalid = false;
-    auto print = [&](auto& self, FormField& field) -> void {
-        auto* signature = dynamic_cast<SignatureFormField*>(&field);
-        if (SignatureValidator* validator = signature ? signature->GetSignatureValidator() : nullptr) {
-            X509Ptr signer = validator->GetSignerCertificate();
-            const std::string subject = signer ? CertificateSubject(signer.get()) : std::string();
-            const auto [signedRevision, revisions] = validator->GetRevision();
-            anyInvalid = anyInvalid || validator->GetStatus() == SignatureValidator::kInvalid;
-            std::cout << column(field.GetDisplayName().ToUtf8()) << "\t" << column(StatusText(*validator))
-                      << "\t" << (subject.empty() ? "-" : column(subject)) << "\t"
-                      << UtcText(validator->GetSigningTime()) << "\trevision " << signedRevision << " of "
-                      << revisions << "\t"
-                      << (validator->CoversWholeFile() ? "whole file" : "not the whole file") << "\n";
-        }
-        for (const std::shared_ptr<FormField>& kid : field.GetKids())
-            self(self, *kid);
-    };
-    for (const std::shared_ptr<FormField>& root : form->GetRootFields())
-        print(print, *root);
+    for (const FileSignature& found : FindFileSignatures(document.GetFile(), true)) {
+        SignatureValidator validator(found.data, document.GetFile(), &found.holder);
+        const int32_t status = validator.Validate();
+        X509Ptr signer = validator.GetSignerCertificate();
+        const std::string subject = signer ? CertificateSubject(signer.get()) : std::string();
+        const auto [signedRevision, revisions] = validator.GetRevision();
+        anyInvalid = anyInvalid || status == SignatureValidator::kInvalid;
+        const std::string name = found.name.ToUtf8();
+        // "whole file" is a claim about what a valid signature covers; a broken one covers nothing.
+        const bool wholeFile = status != SignatureValidator::kInvalid && validator.CoversWholeFile();
+        std::cout << (name.empty() ? "-" : column(name)) << "\t" << column(StatusText(validator)) << "\t"
+                  << (subject.empty() ? "-" : column(subject)) << "\t" << UtcText(validator.GetSigningTime())
+                  << "\trevision " << signedRevision << " of " << revisions << "\t"
+                  << (wholeFile ? "whole file" : "not the whole file") << "\n";
+    }
     return anyInvalid ? kExitInvalidSignature : 0;
 }

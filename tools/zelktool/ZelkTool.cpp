@@ -52,7 +52,7 @@
 // annots prints one line per /Annots entry that is a dictionary, pages in order (only page N with
 // --page), entries in /Annots order: PAGE TAB SUBTYPE TAB X1 Y1 X2 Y2 TAB FLAGS TAB FIELD TAB
 // CONTENTS (see PrintAnnots); a page that does not exist exits 1.
-// verify prints one line per signed field (see PrintSignatures) and exits 3 when a signature is
+// verify prints one line per signature of the file (see PrintSignatures) and exits 3 when one is
 // invalid.
 // page-edit makes one edit of page N as the view makes it, recorded on the document's undo
 // history (and undone again with --undo), and saves the document to OUT: --rotate sets the page's

@@ -95,6 +95,7 @@ bool Document::Load(const CUString& path, const DocumentInfoDefaults& defaults)
     LoadNamedScripts();
     LoadAcroForm();
     m_pages.SetForm(m_acroForm.get());
+    m_fileMustAppend = AcroForm::FileMustAppend(m_file, false);
     return true;
 }
 
@@ -576,9 +577,12 @@ int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& default
         }
         if (sameFile)
             progress.SetStage(SaveProgress::kStageFile);
-        // Signed fields keep their signatures only when the bytes they cover stay as they are:
-        // such a document is saved as an update appended to its file.
-        const bool update = m_acroForm && m_acroForm->HasSignedFields();
+        // Signatures stay valid only when the bytes they cover stay as they are: a file that
+        // held one when it was read (whatever the form made of it), or a field signed since, is
+        // saved as an update appended to it. Signatures the current form no longer reaches are
+        // looked for last, as that reads every object of a file of several revisions.
+        const bool update = m_fileMustAppend || (m_acroForm && m_acroForm->HasSignedFields()) ||
+                            AcroForm::FileMustAppend(m_file, true);
         if (!(update ? m_file.SaveIncremental(output.GetFile()) : m_file.Save(output.GetFile()))) {
             m_file.Release_Signature_Placeholders();
             return kSaveWriteFailed;
@@ -616,6 +620,7 @@ int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& default
     }
     if (!reopenedOk)
         return kSaveReopenFailed;
+    m_fileMustAppend = AcroForm::FileMustAppend(m_file, false);
     if (m_acroForm)
         m_acroForm->ValidateSignatures();
     return kSaved;

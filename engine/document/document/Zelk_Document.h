@@ -329,6 +329,8 @@ private:
     CPDF_File m_file;
     std::unique_ptr<ColontitleHooks> m_colontitles;
     std::unique_ptr<AcroForm> m_acroForm;
+    // Whether the file as last read or written must only be appended to (it holds signatures).
+    bool m_fileMustAppend = false;
     std::map<CAString, std::shared_ptr<PDFActionTree>> m_namedScripts;
     // The named scripts that could not be read, as the tree held them; saves write them back.
     std::map<CAString, std::shared_ptr<PDFObject>> m_keptScripts;

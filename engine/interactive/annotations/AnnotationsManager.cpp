@@ -311,6 +311,7 @@ bool AnnotationsManager::Release()
     m_links.clear();
     m_kept.clear();
     m_annotsReference.reset();
+    m_ownArray = false;
     m_loaded = false;
     return true;
 }
@@ -343,7 +344,9 @@ std::unique_ptr<PDFObject> AnnotationsManager::SaveAnnotations(CPDF_File& file)
             widget->SaveSubtype(rebuilt.get(), nullptr);
     for (const auto& kept : m_kept)
         rebuilt->AddClone(*kept);
-    if (m_annotsReference) {
+    // An array read from the file may be another page's /Annots as well: a changed list goes
+    // into a new array of this page's own, and only an array the store made is replaced.
+    if (m_annotsReference && m_ownArray) {
         file.Replace_Object(m_annotsReference->GetObjectNumber(), rebuilt);
         return CloneAs(*m_annotsReference);
     }
@@ -353,6 +356,7 @@ std::unique_ptr<PDFObject> AnnotationsManager::SaveAnnotations(CPDF_File& file)
     if (!added)
         return nullptr;
     m_annotsReference = CloneAs(*added);
+    m_ownArray = true;
     return CloneAs(*added);
 }
 

@@ -66,8 +66,9 @@ public:
     // A store not modified over an indirect array rewrites only the annotations that changed and
     // gives the same reference; otherwise the array is rebuilt (markup annotations with their
     // popups and replies, links, widgets, then the kept entries; deleted ones are left out) and
-    // replaces the old array's object, or becomes a new object when the store is modified. Errors
-    // of the file pass on.
+    // becomes a new object when the store is modified: an array read from the file may be another
+    // page's too, so only an array the store made before is replaced in place. Errors of the file
+    // pass on.
     std::unique_ptr<PDFObject> SaveAnnotations(CPDF_File& file);
 
     bool IsLoaded() const { return m_loaded; }
@@ -125,6 +126,8 @@ private:
     Document* m_document = nullptr;
     Page* m_page = nullptr;
     std::unique_ptr<PDFObjectReference> m_annotsReference;
+    // The array of m_annotsReference is one this store made (no other page names it).
+    bool m_ownArray = false;
     bool m_modified = false;
     // Changed under the page's lock; an export drawing reads it without that lock beforehand.
     std::atomic<bool> m_loaded{false};

@@ -13,6 +13,7 @@
 #include "engine/interactive/forms/ChoiceFormField.h"
 #include "engine/interactive/forms/FormFieldKinds.h"
 #include "engine/interactive/forms/TextFormField.h"
+#include "engine/interactive/signatures/FileSignatures.h"
 #include "engine/interactive/signatures/SignatureFormField.h"
 #include "engine/objects/file/PDF_File.h"
 
@@ -335,6 +336,11 @@ bool AcroForm::HasSignedFields() const
             pending.push_back(kid.get());
     }
     return false;
+}
+
+bool AcroForm::FileMustAppend(CPDF_File& file, bool searchTable)
+{
+    return searchTable ? RevisionsHoldSignatures(file) : Zelk::FileMustAppend(file);
 }
 
 void AcroForm::ValidateSignatures()

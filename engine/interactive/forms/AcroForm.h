@@ -92,6 +92,11 @@ public:
     // True when a field of the tree holds a finished signature: saves then append an update,
     // so that the bytes it signed stay as they are.
     bool HasSignedFields() const;
+    // True when the file must only be appended to, whatever the form loaded from it: AppendOnly
+    // in SigFlags, or a signature field's value of any kind; asked of the file as read, before
+    // the form changes it. With searchTable, instead: whether any object of a file of several
+    // revisions is a signature (one the current form may no longer reach).
+    static bool FileMustAppend(CPDF_File& file, bool searchTable);
 
     // Validates every signature of the field tree again, against the file as it is now (after a
     // save or a signing).

@@ -1,9 +1,11 @@
 #include "engine/interactive/signatures/SignatureData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace Zelk {
 
@@ -18,6 +20,13 @@ SignatureData SignatureData::Placeholder()
 bool SignatureData::IsPlaceholder() const
 {
     return m_byteRange.size() >= 2 && m_byteRange[0] == 0 && m_byteRange[1] == 0;
+}
+
+bool SignatureData::HoldsSignature() const
+{
+    const std::string_view bytes = m_contents.View();
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return c != 0; }) ||
+           (m_byteRange.size() >= 2 && !IsPlaceholder());
 }
 
 CAString PdfDateNow()

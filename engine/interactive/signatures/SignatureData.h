@@ -29,6 +29,10 @@ public:
     // The DER bytes of the signature (the hex string's bytes).
     const CAString& GetContents() const { return m_contents; }
     void SetContents(const CAString& contents) { m_contents = contents; }
+    // True when Contents was read from a literal string (the bytes are the same; only where
+    // they lie in the file is written otherwise).
+    bool IsContentsLiteral() const { return m_contentsLiteral; }
+    void SetContentsLiteral(bool literal) { m_contentsLiteral = literal; }
     // Offsets and lengths of the signed ranges, as read (64-bit: files beyond 2 GB are signed too).
     const std::vector<int64_t>& GetByteRange() const { return m_byteRange; }
     void SetByteRange(std::vector<int64_t> byteRange) { m_byteRange = std::move(byteRange); }
@@ -46,6 +50,9 @@ public:
     // True when ByteRange has at least two numbers and the first two are 0: a signature not made
     // yet (or never finished by the program that wrote it).
     bool IsPlaceholder() const;
+    // True when the data is more than a placeholder: Contents holds more than zeros, or the
+    // ByteRange names ranges (a signature whose bytes were lost is still one, and broken).
+    bool HoldsSignature() const;
 
 private:
     CAString m_contents;
@@ -54,6 +61,7 @@ private:
     CUString m_reason;
     CUString m_location;
     CAString m_m;
+    bool m_contentsLiteral = false;
 };
 
 // The local time as a PDF date with its offset from UTC: "D:YYYYMMDDHHmmSS+hh'mm'" ("Z" at UTC

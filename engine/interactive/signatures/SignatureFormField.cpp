@@ -7,20 +7,12 @@
 #include "engine/document/structure/PdfTextString.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/interactive/forms/AcroForm.h"
+#include "engine/interactive/signatures/FileSignatures.h"
 #include "engine/objects/file/PDF_File.h"
 
 namespace Zelk {
 
 namespace {
-
-// The text of a literal or hex string entry; nothing for another kind.
-std::optional<CUString> TextEntry(const PDFObjectDictionary& dictionary, const char* key, CPDF_File& file)
-{
-    const ResolvedObject value(dictionary.Get(key), file);
-    if (!dynamic_cast<const PDFObjectString*>(value.object))
-        return std::nullopt;
-    return CUString::Create_Text_String(*value.object);
-}
 
 std::unique_ptr<PDFObject> TextString(const CUString& text)
 {
@@ -50,39 +42,18 @@ bool SignatureFormField::Load(const PDFObjectReference& reference, FieldLoader& 
     CPDF_File& file = *loader.catalog.file;
     const std::shared_ptr<PDFObject> object = file.LoadObjByRef(reference);
     const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
-    const auto* value = dictionary ? ObjectCast<PDFObjectReference>(dictionary->Get("V")) : nullptr;
-    if (!value)
+    if (!dictionary)
         return false;
-    const std::shared_ptr<PDFObject> signatureObject = file.LoadObjByRef(*value);
-    const auto* signature = ObjectCast<PDFObjectDictionary>(signatureObject.get());
-    if (!signature)
-        return false;
-    // A signature is binary data; a literal Contents is no signature this program wrote or reads.
-    const auto* contents = ObjectCast<PDFObjectHexString>(signature->Get("Contents"));
-    if (!contents)
-        return false;
-
+    std::shared_ptr<PDFObject> keep;
+    const PDFObjectDictionary* signature = SignatureDictionaryOf(*dictionary, file, keep);
     SignatureData data;
-    data.SetContents(contents->GetBytes());
-    std::vector<int64_t> byteRange;
-    if (const auto* range = ResolvedObject(signature->Get("ByteRange"), file).As<PDFObjectArray>())
-        for (const std::unique_ptr<PDFObject>& element : *range)
-            if (const auto* number = ObjectCast<PDFObjectInt>(element.get()))
-                byteRange.push_back(number->GetInteger());
-    data.SetByteRange(std::move(byteRange));
-    if (auto name = TextEntry(*signature, "Name", file))
-        data.SetName(*name);
-    if (auto reason = TextEntry(*signature, "Reason", file))
-        data.SetReason(*reason);
-    if (auto location = TextEntry(*signature, "Location", file))
-        data.SetLocation(*location);
-    CAString time;
-    if (ResolvedObject(signature->Get("M"), file).GetStringBytes(time)) {
-        const std::string_view bytes = time.View();
-        data.SetM(CAString(bytes.substr(0, bytes.find('\0'))));
-    }
+    if (!signature || !ReadSignatureData(*signature, file, data))
+        return false;
     m_data = std::move(data);
-    m_signatureObject = PDFObjectReference(value->GetObjectNumber(), value->GetGeneration());
+    if (const auto* value = ObjectCast<PDFObjectReference>(dictionary->Get("V")))
+        m_signatureObject = PDFObjectReference(value->GetObjectNumber(), value->GetGeneration());
+    else
+        m_directSignature = true;
     MakeValidator(file);
     return true;
 }
@@ -143,7 +114,9 @@ void SignatureFormField::MakeValidator(CPDF_File& file)
     m_validator.reset();
     if (!IsSigned())
         return;
-    m_validator = std::make_unique<SignatureValidator>(m_data, file, GetSignatureObject());
+    // A signature dictionary written directly in the field lies in the field's own object.
+    const PDFObjectReference* holder = m_directSignature ? GetObject() : GetSignatureObject();
+    m_validator = std::make_unique<SignatureValidator>(m_data, file, holder);
     m_validator->Validate();
 }
 

@@ -26,11 +26,11 @@ public:
     // Kept for the form's makers of new fields of every kind (partial name, flags).
     SignatureFormField(AcroForm* form, FormField* parent, const CAString& partialName, uint32_t flags);
 
-    // The field's entries (FormField::Load), then its signature: V must be a reference to a
-    // dictionary whose Contents is a hex string; ByteRange (integers, 64-bit), Name, Reason,
-    // Location (text strings) and M (bytes up to a zero) are read when present. False, with the
-    // field entries loaded and no signature, when V is missing or of the wrong kind; errors of
-    // the file pass on.
+    // The field's entries (FormField::Load), then its signature: V a dictionary (by reference
+    // or direct) whose Contents is a string (hex or literal); ByteRange (integers, 64-bit),
+    // Name, Reason, Location (text strings) and M (bytes up to a zero) are read when present.
+    // False, with the field entries loaded and no signature, when V is missing or of the wrong
+    // kind; errors of the file pass on.
     bool Load(const PDFObjectReference& reference, FieldLoader& loader) override;
     // FT Sig; then V: a new signature dictionary with placeholders when the field is marked for
     // signing, else the reference of the signature dictionary read or written before (never a
@@ -48,9 +48,13 @@ public:
     // The validator of the field's signature (lent); null while the field holds none.
     SignatureValidator* GetSignatureValidator() const { return m_validator.get(); }
 
-    // True when the field holds a finished signature: one read from the file whose ByteRange is
-    // not a placeholder's, or one made by a signing save.
-    bool IsSigned() const { return m_signatureObject.has_value() && !m_data.IsPlaceholder(); }
+    // True when the field holds a finished signature: one read from the file whose Contents
+    // holds more than a placeholder's zeros (whatever its ByteRange says: one zeroed after
+    // signing is a broken signature), or one made by a signing save.
+    bool IsSigned() const
+    {
+        return (m_signatureObject.has_value() || m_directSignature) && m_data.HoldsSignature();
+    }
     // The signature dictionary's object (V): read, or written by the last save; null when none.
     const PDFObjectReference* GetSignatureObject() const
     {
@@ -80,6 +84,8 @@ private:
     std::optional<PDFObjectReference> m_objectBeforeSigning;
     std::optional<PDFObjectReference> m_abandonedObject;
     bool m_markedForSigning = false;
+    // The signature dictionary read is V itself, written in the field's dictionary.
+    bool m_directSignature = false;
 };
 
 } // namespace Zelk

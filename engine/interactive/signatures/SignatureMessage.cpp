@@ -3,8 +3,10 @@
 #include <openssl/asn1.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/rsa.h>
 #include <openssl/sha.h>
+#include <openssl/x509.h>
 
 #include <climits>
 #include <cstring>
@@ -41,6 +43,37 @@ std::string Digest(const EVP_MD* algorithm, std::string_view bytes)
     if (!algorithm || EVP_Digest(bytes.data(), bytes.size(), value, &length, algorithm, nullptr) != 1)
         return {};
     return std::string(reinterpret_cast<const char*>(value), length);
+}
+
+struct X509SigFree
+{
+    void operator()(X509_SIG* sig) const { X509_SIG_free(sig); }
+};
+using X509SigPtr = std::unique_ptr<X509_SIG, X509SigFree>;
+
+// The DER of a DigestInfo of the algorithm (NULL parameters, as PKCS#1 writes it) and the
+// digest; empty when it cannot be made.
+std::string DigestInfo(int algorithm, const std::string& digest)
+{
+    if (digest.empty())
+        return {};
+    X509SigPtr info(X509_SIG_new());
+    X509_ALGOR* name = nullptr;
+    ASN1_OCTET_STRING* value = nullptr;
+    if (!info)
+        return {};
+    X509_SIG_getm(info.get(), &name, &value);
+    if (X509_ALGOR_set0(name, OBJ_nid2obj(algorithm), V_ASN1_NULL, nullptr) != 1 ||
+        ASN1_OCTET_STRING_set(value, reinterpret_cast<const unsigned char*>(digest.data()),
+                              static_cast<int>(digest.size())) != 1)
+        return {};
+    unsigned char* der = nullptr;
+    const int length = i2d_X509_SIG(info.get(), &der);
+    if (length <= 0)
+        return {};
+    std::string bytes(reinterpret_cast<const char*>(der), static_cast<size_t>(length));
+    OPENSSL_free(der);
+    return bytes;
 }
 
 } // namespace
@@ -198,22 +231,25 @@ bool SignatureMessage::VerifyRsa(std::string_view signedBytes) const
                                 reinterpret_cast<const unsigned char*>(m_rsaSignature.data()),
                                 m_rsaSignature.size()) != 1)
         return false;
-    // The recovered block is a DigestInfo: the digest's algorithm (SHA-1 by the name, though
-    // writers use others) and its value.
+    recovered.resize(length);
+    // The recovered block must be exactly the DigestInfo expected, byte for byte: SHA-1 as the
+    // kind says, or the digest the signer's certificate is signed with (writers use it). Bytes
+    // after it, another algorithm or a weak one (MD5) fail.
     const auto* info = reinterpret_cast<const unsigned char*>(recovered.data());
-    X509_SIG* digestInfo = d2i_X509_SIG(nullptr, &info, static_cast<long>(length));
+    X509SigPtr digestInfo(d2i_X509_SIG(nullptr, &info, static_cast<long>(recovered.size())));
     if (!digestInfo)
         return false;
     const X509_ALGOR* algorithm = nullptr;
-    const ASN1_OCTET_STRING* value = nullptr;
-    X509_SIG_get0(digestInfo, &algorithm, &value);
+    X509_SIG_get0(digestInfo.get(), &algorithm, nullptr);
     const ASN1_OBJECT* oid = nullptr;
     X509_ALGOR_get0(&oid, nullptr, nullptr, algorithm);
-    const std::string digest = Digest(EVP_get_digestbyobj(oid), signedBytes);
-    const bool match = !digest.empty() && ASN1_STRING_length(value) == static_cast<int>(digest.size()) &&
-                       std::memcmp(ASN1_STRING_get0_data(value), digest.data(), digest.size()) == 0;
-    X509_SIG_free(digestInfo);
-    return match;
+    const int named = OBJ_obj2nid(oid);
+    int certificateDigest = NID_undef;
+    OBJ_find_sigid_algs(X509_get_signature_nid(m_signer.get()), &certificateDigest, nullptr);
+    if (named == NID_undef || named == NID_md5 || (named != NID_sha1 && named != certificateDigest))
+        return false;
+    const std::string expected = DigestInfo(named, Digest(EVP_get_digestbynid(named), signedBytes));
+    return !expected.empty() && expected == recovered;
 }
 
 } // namespace Zelk

@@ -120,7 +120,7 @@ bool SignatureValidator::CheckRanges()
                                                               m_signatureObject->second)
                           : std::nullopt;
     m_rangeCheck = SignedRanges::Examine(m_data.GetByteRange(), m_data.GetContents(), m_file,
-                                         object ? &*object : nullptr, m_ranges);
+                                         object ? &*object : nullptr, m_ranges, m_data.IsContentsLiteral());
     return m_rangeCheck == SignedRanges::Check::Accepted;
 }
 
@@ -143,7 +143,13 @@ bool SignatureValidator::DecodeMessage()
     std::vector<CAString> certificates;
     if (number != 0) {
         const std::shared_ptr<PDFObject> object = m_file.LoadObjByRef(number, generation);
-        if (const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get())) {
+        const auto* dictionary = ObjectCast<PDFObjectDictionary>(object.get());
+        // A field whose V is a direct dictionary holds the signature itself.
+        if (const auto* value = dictionary && !dictionary->Get("Contents")
+                                    ? ObjectCast<PDFObjectDictionary>(dictionary->Get("V"))
+                                    : nullptr)
+            dictionary = value;
+        if (dictionary) {
             std::shared_ptr<PDFObject> holder;
             if (const auto* name =
                     ObjectCast<PDFObjectName>(Follow(m_file, dictionary->Get("SubFilter"), holder)))

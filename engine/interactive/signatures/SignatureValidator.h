@@ -45,8 +45,9 @@ public:
     static constexpr const char* kDoesNotVerify = "signature does not verify";
     static constexpr const char* kUnreadable = "signed bytes cannot be read";
 
-    // Copies the data; signatureObject is the signature dictionary's object when the caller
-    // knows it (else it is found by where the ByteRange gap lies). Status is invalid until
+    // Copies the data; signatureObject is the object that holds the signature dictionary when
+    // the caller knows it (its own, or the field's whose V is a direct dictionary; else it is
+    // found by where the ByteRange gap lies). Status is invalid until
     // Validate runs, which every maker does at once.
     SignatureValidator(const SignatureData& data, CPDF_File& file,
                        const PDFObjectReference* signatureObject = nullptr);

@@ -4,75 +4,31 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/file/PDF_Xref_Table.h"
 #include "engine/objects/filters/ASCII_Codecs.h"
+#include "engine/objects/io/Input_Buffer.h"
 #include "engine/objects/syntax/PDF_Objects.h"
+#include "engine/objects/syntax/Tokens.h"
 
 namespace Zelk {
 
 namespace {
 
-constexpr std::string_view kEndObj = "endobj";
-
-bool IsBlank(char c)
+// The number of the object that holds the signature dictionary: the one given, or the object
+// the table places last at or before the gap. 0 when there is none in the open (an object inside
+// an object stream cannot hold the bytes of a gap).
+uint32_t SignatureObjectNumber(CPDF_File& file, const PDFObjectReference* object, int64_t gapStart)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
-// Where the needle first occurs in [from, to) of the file: its offset, -1 when it does not, -2
-// when the file cannot be read.
-int64_t FindInFile(CPDF_File& file, int64_t from, int64_t to, std::string_view needle)
-{
-    const int64_t overlap = static_cast<int64_t>(needle.size()) - 1;
-    std::string block;
-    for (int64_t at = from; at < to;) {
-        const int64_t count = std::min(SignedRanges::kBlockSize + overlap, to - at);
-        block.resize(static_cast<size_t>(count));
-        int64_t got = 0;
-        if (!file.GetDiskFile().ReadAt(block.data(), count, at, got) || got != count)
-            return -2;
-        const size_t found = block.find(needle);
-        if (found != std::string::npos)
-            return at + static_cast<int64_t>(found);
-        if (count <= overlap)
-            break;
-        at += count - overlap;
-    }
-    return -1;
-}
-
-// Reads a decimal number after blanks at text[at]; false when there is none.
-bool ReadNumber(std::string_view text, size_t& at, uint64_t& value)
-{
-    while (at < text.size() && IsBlank(text[at]))
-        ++at;
-    const size_t begin = at;
-    value = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - begin < 18)
-        value = value * 10 + static_cast<uint64_t>(text[at++] - '0');
-    return at > begin;
-}
-
-// The absolute offset of the object that holds the signature dictionary: the one given, or the
-// object the table places last at or before the gap. -1 when there is none in the open (an
-// object inside an object stream cannot hold the bytes of a gap).
-int64_t SignatureObjectOffset(CPDF_File& file, const PDFObjectReference* object, int64_t gapStart,
-                              uint32_t& number)
-{
+    if (object)
+        return object->GetObjectNumber();
     const CPDF_Xref_Table* table = file.GetXrefTable();
     if (!table)
-        return -1;
+        return 0;
     const int64_t header = file.GetHeaderOffset();
-    if (object) {
-        XrefEntry entry;
-        number = object->GetObjectNumber();
-        if (!table->FindEntry(number, entry) || entry.type != 1 ||
-            entry.offset > static_cast<uint64_t>(INT64_MAX - header))
-            return -1;
-        return static_cast<int64_t>(entry.offset) + header;
-    }
     int64_t best = -1;
+    uint32_t number = 0;
     for (const auto& [entryNumber, entry] : table->GetEntries()) {
         if (entry.type != 1 || entry.offset > static_cast<uint64_t>(INT64_MAX - header))
             continue;
@@ -82,33 +38,29 @@ int64_t SignatureObjectOffset(CPDF_File& file, const PDFObjectReference* object,
             number = entryNumber;
         }
     }
-    return best;
+    return number;
 }
 
-// True when the gap [gapStart, gapEnd) lies inside the object that starts at offset: "N G obj"
-// there, no "endobj" before the gap and one after it.
-bool GapInsideObject(CPDF_File& file, int64_t offset, uint32_t number, int64_t gapStart, int64_t gapEnd)
+// True when the gap [gapStart, gapEnd) lies inside the value of the object, as parsed from its
+// "N G obj": the bytes of a text entry that only look like the object's end change nothing.
+bool GapInsideObject(CPDF_File& file, uint32_t number, int64_t gapStart, int64_t gapEnd)
 {
-    if (offset < 0 || offset >= gapStart)
+    int64_t begin = 0;
+    int64_t end = 0;
+    return number != 0 && file.Find_Object_Extent(number, begin, end) && begin < gapStart && gapEnd <= end;
+}
+
+// True when the gap is exactly one literal string whose bytes are the contents.
+bool GapHoldsLiteral(CPDF_File& file, int64_t gapStart, int64_t gapEnd, const CAString& contents)
+{
+    try {
+        CFile_Input_Buffer in(gapStart, file.GetDiskFile(), 4096);
+        TokenValue token;
+        return CToken::Read_Token(in, token) && token.kind == TokenKind::Literal_String &&
+               in.Tell() == gapEnd && token.bytes == contents;
+    } catch (const CZelk_Exception&) {
         return false;
-    char head[64];
-    int64_t got = 0;
-    const int64_t want = std::min<int64_t>(sizeof head, gapStart - offset);
-    if (!file.GetDiskFile().ReadAt(head, want, offset, got) || got != want)
-        return false;
-    const std::string_view text(head, static_cast<size_t>(got));
-    size_t at = 0;
-    uint64_t readNumber = 0;
-    uint64_t generation = 0;
-    if (!ReadNumber(text, at, readNumber) || readNumber != number || !ReadNumber(text, at, generation))
-        return false;
-    while (at < text.size() && IsBlank(text[at]))
-        ++at;
-    if (text.substr(at, 3) != "obj")
-        return false;
-    if (FindInFile(file, offset, gapStart, kEndObj) != -1)
-        return false;
-    return FindInFile(file, gapEnd, file.GetDiskFile().GetSize(), kEndObj) >= 0;
+    }
 }
 
 // True when the gap's bytes are "<", hexadecimal digits, ">" and the digits decode to contents.
@@ -172,7 +124,7 @@ bool ReadFileRange(CPDF_File& file, int64_t offset, int64_t length,
 
 SignedRanges::Check SignedRanges::Examine(std::span<const int64_t> byteRange, const CAString& contents,
                                           CPDF_File& file, const PDFObjectReference* signatureObject,
-                                          SignedRanges& ranges)
+                                          SignedRanges& ranges, bool literal)
 {
     const std::string_view bytes = contents.View();
     if (bytes.empty() || std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; }))
@@ -188,11 +140,10 @@ SignedRanges::Check SignedRanges::Examine(std::span<const int64_t> byteRange, co
     // within the file's size.
     if (b0 != 0 || b1 <= 0 || b2 <= b1 || b3 < 0 || b2 > size || b3 > size - b2)
         return Check::Mismatch;
-    if (!GapHoldsContents(file, b1, b2, contents))
+    if (literal ? !GapHoldsLiteral(file, b1, b2, contents) : !GapHoldsContents(file, b1, b2, contents))
         return Check::Mismatch;
-    uint32_t number = 0;
-    const int64_t objectOffset = SignatureObjectOffset(file, signatureObject, b1, number);
-    if (!GapInsideObject(file, objectOffset, number, b1, b2))
+    const uint32_t number = SignatureObjectNumber(file, signatureObject, b1);
+    if (!GapInsideObject(file, number, b1, b2))
         return Check::Mismatch;
     ranges.m_firstLength = b1;
     ranges.m_secondOffset = b2;

@@ -2,8 +2,8 @@
 
 // SignedRanges: the two byte ranges of the open file that a signature covers, accepted only
 // after their numbers and the gap between them were checked against the file: four integers, the
-// first range from the file's start, the gap exactly the hexadecimal Contents of the signature's
-// own dictionary object, the second range inside the file. Nothing of the file is read into
+// first range from the file's start, the gap exactly the Contents string of the signature, inside
+// the object that holds its dictionary, the second range inside the file. Nothing of the file is read into
 // memory and nothing is sized by the numbers before they passed. A value type; the file is lent
 // to each call.
 #include <cstdint>
@@ -38,11 +38,13 @@ public:
 
     // Checks the ByteRange numbers against the file: exactly four, b0 = 0, b1 > 0, b2 > b1,
     // b3 >= 0, b2 + b3 within the file; the gap [b1, b2) is "<", hexadecimal digits and ">"
-    // decoding to contents; the gap lies inside the signature dictionary's object (from its
-    // "obj" to its "endobj"). The object is the one given, or else the object the file's
+    // decoding to contents (for literal contents: one literal string of those bytes); the gap
+    // lies inside the value of the object that holds the signature dictionary, as parsed from
+    // its "N G obj". The object is the one given, or else the object the file's
     // cross-reference table places last at or before b1. On Accepted, ranges holds the numbers.
     static Check Examine(std::span<const int64_t> byteRange, const CAString& contents, CPDF_File& file,
-                         const PDFObjectReference* signatureObject, SignedRanges& ranges);
+                         const PDFObjectReference* signatureObject, SignedRanges& ranges,
+                         bool literal = false);
 
     int64_t GetFirstLength() const { return m_firstLength; }
     int64_t GetSecondOffset() const { return m_secondOffset; }

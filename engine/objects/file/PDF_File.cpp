@@ -437,6 +437,30 @@ bool CPDF_File::HasFailedToLoad(uint32_t number) const
     return m_failedLoads.count(number) != 0;
 }
 
+bool CPDF_File::Find_Object_Extent(uint32_t number, int64_t& begin, int64_t& end)
+{
+    XrefEntry entry;
+    uint64_t offset = 0;
+    if (!m_xrefTable || !m_xrefTable->FindEntry(number, entry) || entry.type != 1 ||
+        entry.offset > static_cast<uint64_t>(INT64_MAX) ||
+        !AbsoluteOffset(static_cast<int64_t>(entry.offset), offset))
+        return false;
+    try {
+        CFile_Input_Buffer in(static_cast<int64_t>(offset), m_file, kObjectBlockSize);
+        int64_t found = 0;
+        if (!CToken::Load_Token_Int(in, found) || found != static_cast<int64_t>(number))
+            return false;
+        uint32_t generation = 0;
+        if (!Load_Indirect_Object(in, number, generation))
+            return false;
+        begin = static_cast<int64_t>(offset);
+        end = in.Tell();
+        return true;
+    } catch (const CZelk_Exception&) {
+        return false;
+    }
+}
+
 CPDF_File::LoadedObject CPDF_File::LoadEntry(uint32_t number, const XrefEntry& entry)
 {
     if (entry.type == 2) {

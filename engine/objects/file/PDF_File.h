@@ -109,6 +109,11 @@ public:
     // reading a whole file does not hold all of it in memory. The object is then the caller's
     // alone; held tells whether it came from the cache, where others share it.
     std::shared_ptr<PDFObject> LoadObjUncached(const PDFObjectReference& reference, bool& held);
+    // Where the object the table places in the open under the number lies in the file: the
+    // absolute offset of its "N G obj" and the offset just past its value (before "endobj"),
+    // found by parsing it there. False when the number has no such entry or no object of that
+    // number can be read at its offset.
+    bool Find_Object_Extent(uint32_t number, int64_t& begin, int64_t& end);
     // True when the file lists the number in use but its object could not be read (damaged,
     // or in an object stream that cannot be decoded); such a load is not tried again.
     bool HasFailedToLoad(uint32_t number) const;

@@ -35,9 +35,12 @@ struct NotePage
     // The references the page's /Annots lists after a save, by object number; new ones as "new".
     std::string SavedArray()
     {
-        store->SaveAnnotations(file.document.GetFile());
+        const std::unique_ptr<PDFObject> saved = store->SaveAnnotations(file.document.GetFile());
+        PDFObjectArray* array = file.Saved(saved);
+        if (!array)
+            return "no array";
         std::string text;
-        for (const auto& element : *file.Annots()) {
+        for (const auto& element : *array) {
             const auto* reference = ObjectCast<PDFObjectReference>(element.get());
             const uint32_t number = reference ? reference->GetObjectNumber() : 0;
             text += (text.empty() ? "" : " ") + (number <= 7 ? std::to_string(number) : std::string("new"));
@@ -62,8 +65,9 @@ std::string Flags(const AnnotationsManager& store)
 std::string RectText(const Annotation& annotation)
 {
     const Rectangle& r = annotation.GetRect();
-    return ZelkTest::ShortNumber(r.x1) + " " + ZelkTest::ShortNumber(r.y1) + " " + ZelkTest::ShortNumber(r.x2) + " " +
-           ZelkTest::ShortNumber(r.y2) + (annotation.IsModified() ? " modified" : "");
+    return ZelkTest::ShortNumber(r.x1) + " " + ZelkTest::ShortNumber(r.y1) + " " +
+           ZelkTest::ShortNumber(r.x2) + " " + ZelkTest::ShortNumber(r.y2) +
+           (annotation.IsModified() ? " modified" : "");
 }
 
 void ExpectCentre(const ActionLocation& location, int32_t page, float x, float y)

@@ -109,6 +109,15 @@ struct AnnotatedFile
         m_annots = document.GetFile().LoadObjByRef(4, 0);
         return Zelk::ObjectCast<Zelk::PDFObjectArray>(m_annots.get());
     }
+    // The array a store's save names for the page (null when it names none).
+    Zelk::PDFObjectArray* Saved(const std::unique_ptr<Zelk::PDFObject>& annots)
+    {
+        const auto* reference = Zelk::ObjectCast<Zelk::PDFObjectReference>(annots.get());
+        if (!reference)
+            return nullptr;
+        m_annots = document.GetFile().LoadObjByRef(*reference);
+        return Zelk::ObjectCast<Zelk::PDFObjectArray>(m_annots.get());
+    }
 
     ScratchFolder folder;
     std::filesystem::path path;
@@ -160,11 +169,12 @@ inline std::string Describe(const Zelk::Annotation& annotation)
     using namespace Zelk;
     std::string text;
     const Rectangle& r = annotation.GetRect();
-    text += "rect " + ShortNumber(r.x1) + " " + ShortNumber(r.y1) + " " + ShortNumber(r.x2) + " " + ShortNumber(r.y2);
+    text += "rect " + ShortNumber(r.x1) + " " + ShortNumber(r.y1) + " " + ShortNumber(r.x2) + " " +
+            ShortNumber(r.y2);
     float a, b, c, d, e, f;
     annotation.GetMatrix().GetValues(a, b, c, d, e, f);
-    text += " | matrix " + ShortNumber(a) + " " + ShortNumber(b) + " " + ShortNumber(c) + " " + ShortNumber(d) + " " + ShortNumber(e) +
-            " " + ShortNumber(f);
+    text += " | matrix " + ShortNumber(a) + " " + ShortNumber(b) + " " + ShortNumber(c) + " " +
+            ShortNumber(d) + " " + ShortNumber(e) + " " + ShortNumber(f);
     if (!annotation.GetContents().IsEmpty())
         text += " | contents " + annotation.GetContents().ToUtf8();
     if (!annotation.GetName().IsEmpty())

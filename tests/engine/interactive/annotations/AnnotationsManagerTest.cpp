@@ -192,11 +192,15 @@ TEST(AnnotationsManager, LoadsKeepsAndRebuildsEveryEntry)
         EXPECT_EQ(DescribeStore(store, known), c.loaded);
 
         store.SetModified(true);
+        const std::string read = Written(*file.Annots());
         const std::unique_ptr<PDFObject> saved = store.SaveAnnotations(file.document.GetFile());
         const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
         ASSERT_NE(reference, nullptr);
-        EXPECT_EQ(reference->GetObjectNumber(), 4u);
-        const PDFObjectArray* rebuilt = file.Annots();
+        // A changed list is an array of the page's own; the one read (which another page may
+        // name) stays as it was.
+        EXPECT_NE(reference->GetObjectNumber(), 4u);
+        EXPECT_EQ(Written(*file.Annots()), read);
+        const PDFObjectArray* rebuilt = file.Saved(saved);
         ASSERT_NE(rebuilt, nullptr);
         EXPECT_EQ(DescribeArray(*rebuilt, known), c.rebuilt);
     }
@@ -293,12 +297,16 @@ TEST(AnnotationsManager, DeletedAnnotationsLeaveTheArray)
     EXPECT_TRUE(store.IsModified());
     EXPECT_EQ(store.GetMarkupAnnotations().size(), 1u);
     EXPECT_TRUE(store.GetMarkupAnnotations()[0]->IsDeleted());
-    store.SaveAnnotations(file.document.GetFile());
-    EXPECT_EQ(DescribeArray(*file.Annots(), {5, 6, 7, 8}), "7 8");
+    const std::unique_ptr<PDFObject> first = store.SaveAnnotations(file.document.GetFile());
+    ASSERT_NE(file.Saved(first), nullptr);
+    EXPECT_EQ(DescribeArray(*file.Saved(first), {5, 6, 7, 8}), "7 8");
 
+    // The array the store made is replaced in place.
     store.DeleteLinkAnnotation(store.GetLinkAnnotations()[0].get());
-    store.SaveAnnotations(file.document.GetFile());
-    EXPECT_EQ(DescribeArray(*file.Annots(), {5, 6, 7, 8}), "8");
+    const std::unique_ptr<PDFObject> second = store.SaveAnnotations(file.document.GetFile());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->IsEqual(first.get()));
+    EXPECT_EQ(DescribeArray(*file.Saved(second), {5, 6, 7, 8}), "8");
 }
 
 // An annotation that cannot be read costs the page nothing of its content.
@@ -346,13 +354,16 @@ TEST(AnnotationsManager, WidgetsComeFromTheirFields)
     EXPECT_EQ(Written(*store.GetKeptObjects()[0]), "8 0 R");
 
     store.SetModified(true);
-    store.SaveAnnotations(document.GetFile());
-    const auto array = std::dynamic_pointer_cast<PDFObjectArray>(document.GetFile().LoadObjByRef(4, 0));
+    const std::unique_ptr<PDFObject> saved = store.SaveAnnotations(document.GetFile());
+    const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
+    ASSERT_NE(reference, nullptr);
+    const auto array = std::dynamic_pointer_cast<PDFObjectArray>(document.GetFile().LoadObjByRef(*reference));
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(DescribeArray(*array, {5, 6, 7, 8}), "7 5 6 8");
     EXPECT_TRUE(store.RemoveWidgetAnnotation(widgets[1]));
     EXPECT_FALSE(store.RemoveWidgetAnnotation(nullptr));
     store.SaveAnnotations(document.GetFile());
-    const auto after = std::dynamic_pointer_cast<PDFObjectArray>(document.GetFile().LoadObjByRef(4, 0));
+    const auto after = std::dynamic_pointer_cast<PDFObjectArray>(document.GetFile().LoadObjByRef(*reference));
+    ASSERT_NE(after, nullptr);
     EXPECT_EQ(DescribeArray(*after, {5, 6, 7, 8}), "7 5 8");
 }

@@ -73,9 +73,15 @@ TEST(SignatureField, LoadsTheSignatureDictionary)
          false,
          {0, 0, 0, 0}},
         {"no V", "", full, false, false, {}},
-        {"V given directly", full, full, false, false, {}},
+        // Read as peers read them: the dictionary written in the field, a literal Contents.
+        {"V given directly", full, full, true, true, {0, 10, 4108, 20}},
         {"V names no dictionary", "40 0 R", "[1 2]", false, false, {}},
-        {"a literal Contents", "40 0 R", "<< /Contents (abc) /ByteRange [0 1 2 3] >>", false, false, {}},
+        {"a literal Contents",
+         "40 0 R",
+         "<< /Contents (abc) /ByteRange [0 1 2 3] >>",
+         true,
+         true,
+         {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +97,8 @@ TEST(SignatureField, LoadsTheSignatureDictionary)
         EXPECT_EQ(signature->GetFlags(), 2u);
         EXPECT_EQ(signature->GetKind(), FormField::kSignature);
         EXPECT_EQ(signature->IsSigned(), c.isSigned);
-        EXPECT_EQ(signature->GetSignatureObject() != nullptr, c.loaded);
+        // Only a V by reference names a signature object of its own.
+        EXPECT_EQ(signature->GetSignatureObject() != nullptr, c.loaded && c.value == "40 0 R");
         const SignatureData data = signature->GetSignatureData();
         EXPECT_EQ(data.GetByteRange(), c.byteRange);
         if (std::string(c.name) == "full") {
@@ -104,6 +111,13 @@ TEST(SignatureField, LoadsTheSignatureDictionary)
         }
         if (!c.loaded) {
             EXPECT_TRUE(data.GetContents().IsEmpty());
+        }
+        EXPECT_EQ(data.IsContentsLiteral(), std::string(c.name) == "a literal Contents");
+        if (std::string(c.name) == "a literal Contents") {
+            EXPECT_EQ(data.GetContents(), CAString("abc"));
+        }
+        if (std::string(c.name) == "V given directly") {
+            EXPECT_EQ(data.GetName(), CUString(u"Alice"));
         }
     }
 }
