@@ -5,6 +5,7 @@
 #include <wx/tooltip.h>
 
 #include <mutex>
+#include <set>
 
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
@@ -15,6 +16,7 @@
 #include "app/panes/SearchDialog.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/FrameShortcuts.h"
 #include "app/shell/NativeWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/InstanceHandOff.h"
@@ -107,6 +109,12 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     wxToolTip::SetDelay(kTooltipDelay);
 
     CreateCommandBars();
+    SetAcceleratorTable(MakeFrameAccelerators());
+    std::set<uint32_t> bound;
+    for (const FrameShortcut& shortcut : GetFrameShortcuts()) {
+        if (bound.insert(shortcut.commandId).second)
+            Bind(wxEVT_MENU, &MainFrameWindow::OnShortcut, this, static_cast<int>(shortcut.commandId));
+    }
     if (hideMode) {
         SetMenuBar(nullptr);
         GetClientWindow()->SetTabCtrlHeight(0);
@@ -257,6 +265,9 @@ void MainFrameWindow::OnChildDestroyed()
     ClearAttachmentsPane();
     m_panes.UpdateHierarchyPane(nullptr);
     UpdateTitle();
+    // The focus left with the document's window, and the bars' fields are disabled now: the frame
+    // takes it, so that its shortcuts (Ctrl+O) still reach it.
+    SetFocus();
 }
 
 void MainFrameWindow::OnChildMoved(bool layOut)
@@ -429,6 +440,16 @@ void MainFrameWindow::OnClose(wxCloseEvent& event)
     }
     m_messages->Shutdown();
     event.Skip();
+}
+
+void MainFrameWindow::OnShortcut(wxCommandEvent& event)
+{
+    const auto commandId = static_cast<uint32_t>(event.GetId());
+    if (commandId == kExitCommand) {
+        Close();
+        return;
+    }
+    App::ActionStore::Instance().Execute(commandId);
 }
 
 void MainFrameWindow::OnSize(wxSizeEvent& event)

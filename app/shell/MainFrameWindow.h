@@ -5,8 +5,9 @@
 // (bookmarks on the left, attachments at the bottom, find on the right; hidden until wanted) and
 // the form panes, keeps the bars in step with the active document, answers the window messages
 // of the rest of the program (through its dispatcher from other threads), opens dropped files,
-// follows language switches and stores its placement when it closes. The application owns it as
-// its top window; the bars' panels, the form panes and the AUI manager belong to the frame.
+// follows language switches, runs the commands of its keyboard shortcuts and stores its placement
+// when it closes. The application owns it as its top window; the bars' panels, the form panes and
+// the AUI manager belong to the frame.
 // The toolkit's settings come first: the tabbed frame's header is empty without them.
 #include <wx/defs.h>
 
@@ -116,6 +117,8 @@ private:
     void CreateCommandBars();
     App::MessageResult HandleMessage(uint32_t message, const App::MessageValue& value);
     void OnClose(wxCloseEvent& event);
+    // A key of the frame's shortcuts: its command runs, or the frame closes for Exit.
+    void OnShortcut(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
 

@@ -156,7 +156,7 @@ TEST(Toolbars, ClicksReachEnabledCommandsAndTheCommandKeepsThePressedLook)
     ToolbarFrame frame;
     Gui::CommandToolBar& view = frame.View();
     ASSERT_EQ(view.GetBar().GetCount(), 16u);
-    ASSERT_EQ(frame.Tools().GetBar().GetCount(), 5u);
+    ASSERT_EQ(frame.Tools().GetBar().GetCount(), 6u);
     EXPECT_EQ(view.GetBar().GetIconSize(), 32);
     EXPECT_FALSE(view.GetBar().HasContextMenu());
 

@@ -11,6 +11,7 @@
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/WindowMessages.h"
 #include "tests/app/window/ProgramRun.h"
+#include "tests/app/window/WindowManager.h"
 #include "tests/support/Polling.h"
 #include "tests/support/X11Windows.h"
 #include "tests/support/TestPaths.h"
@@ -23,43 +24,6 @@ using Zelk::App::kSettingsSection;
 namespace {
 
 const fs::path kFourPages = fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf";
-
-// openbox on the test's display for the life of the object.
-class WindowManager
-{
-public:
-    explicit WindowManager(const X11Display& display)
-    {
-        std::string program = "openbox";
-        std::string option = "--sm-disable";
-        char* argv[] = {program.data(), option.data(), nullptr};
-        if (::posix_spawnp(&m_pid, "openbox", nullptr, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        m_ready = m_pid > 0 && WaitUntil([&] { return display.HasWindowManager(); }, std::chrono::seconds(30));
-    }
-    ~WindowManager()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool IsReady() const { return m_ready; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ready = false;
-};
-
-// The program's viewable top-level window; 0 when it has none (yet).
-Window ViewableWindow(const X11Display& display, pid_t pid)
-{
-    for (Window window : display.FindProcessWindows(pid)) {
-        if (display.IsOnScreen(window))
-            return window;
-    }
-    return 0;
-}
 
 // The outer size: the window's own plus the manager's frame around it.
 bool OuterSize(const X11Display& display, Window window, int& width, int& height)
