@@ -82,6 +82,8 @@ public:
     void OnChildDestroyed();
     // The language-change handler: fonts, captions, title, the navigation commands, the view.
     void OnLanguageChanged();
+    // The window's title: the product, and the active document's name when there is one.
+    void UpdateTitle();
     // Stores the show state and the outer rectangle for the next start.
     void SaveWindowPlacement();
     // Opens each file (UTF-8 paths, whole) in order through the open manager.
@@ -111,7 +113,6 @@ private:
     void AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info);
     void SetBarCaption(uint32_t id);
     void UpdateFonts();
-    void UpdateTitle();
     // The command bars: the classic toolbars in hide mode, and until the ribbon comes in the
     // normal mode too. The command-bound controls fill it in.
     void CreateCommandBars();
