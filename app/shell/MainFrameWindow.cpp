@@ -340,11 +340,19 @@ int32_t MainFrameWindow::OnOpenStoredFile()
     std::u16string path;
     if (!App::ReadStoredFile(path))
         return -1;
+    // The other start is answered at once and ends; the open, with its password prompt or its
+    // message, runs afterwards from the event loop.
+    CallAfter([this, file = CUString(path).ToUtf8()] { OpenHandedFile(file); });
+    return 0;
+}
+
+void MainFrameWindow::OpenHandedFile(const std::string& path)
+{
     Application* application = GetGuiApplication();
-    const bool opened = application && application->GetOpenManager().Open(CUString(path).ToUtf8());
+    if (!application || !application->GetOpenManager().Open(path))
+        return;
     Show(true);
     Raise();
-    return opened ? 0 : -1;
 }
 
 App::MessageResult MainFrameWindow::OnOpenFile(std::u16string_view path)

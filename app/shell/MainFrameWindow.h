@@ -89,7 +89,9 @@ public:
     // Opens each file (UTF-8 paths, whole) in order through the open manager.
     void OnDropFiles(const std::vector<std::string>& paths);
 
-    // The window messages (results as the messages give them).
+    // The window messages (results as the messages give them). The open-stored-file message is
+    // answered once the file is queued (0; -1 when no file is stored): the open follows from the
+    // event loop, and shows and raises the window only when it succeeds.
     int32_t OnOpenStoredFile();
     App::MessageResult OnOpenFile(std::u16string_view path);
     App::MessageResult OnCloseAllDocuments();
@@ -116,6 +118,7 @@ private:
     // The command bars: the classic toolbars in hide mode, and until the ribbon comes in the
     // normal mode too. The command-bound controls fill it in.
     void CreateCommandBars();
+    void OpenHandedFile(const std::string& path);
     App::MessageResult HandleMessage(uint32_t message, const App::MessageValue& value);
     void OnClose(wxCloseEvent& event);
     // A key of the frame's shortcuts: its command runs, or the frame closes for Exit.
