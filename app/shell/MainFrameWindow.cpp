@@ -91,6 +91,7 @@ MainFrameWindow::MainFrameWindow(wxDocManager* manager)
     Bind(wxEVT_CLOSE_WINDOW, &MainFrameWindow::OnClose, this);
     Bind(wxEVT_SIZE, &MainFrameWindow::OnSize, this);
     Bind(wxEVT_MOVE, &MainFrameWindow::OnMove, this);
+    Bind(wxEVT_SHOW, &MainFrameWindow::OnShow, this);
 }
 
 MainFrameWindow::~MainFrameWindow()
@@ -458,6 +459,26 @@ void MainFrameWindow::OnShortcut(wxCommandEvent& event)
         return;
     }
     App::ActionStore::Instance().Execute(commandId);
+}
+
+void MainFrameWindow::ShowAt(const wxRect& outer)
+{
+    SetSize(outer);
+    m_shownAt = outer.GetPosition();
+    Show(true);
+}
+
+void MainFrameWindow::OnShow(wxShowEvent& event)
+{
+    event.Skip();
+    // The toolkit maps a new window where the window manager's placement puts it (the top left)
+    // and keeps the position asked before for itself: asked again once the window is on the
+    // screen, the manager moves it there.
+    if (!event.IsShown() || m_shownAt == wxDefaultPosition)
+        return;
+    const wxPoint position = m_shownAt;
+    m_shownAt = wxDefaultPosition;
+    MoveTopLevelWindow(*this, position.x, position.y);
 }
 
 void MainFrameWindow::OnSize(wxSizeEvent& event)

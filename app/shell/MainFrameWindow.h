@@ -84,6 +84,8 @@ public:
     void OnLanguageChanged();
     // The window's title: the product, and the active document's name when there is one.
     void UpdateTitle();
+    // Shows the frame with that outer rectangle (screen coordinates), the position included.
+    void ShowAt(const wxRect& outer);
     // Stores the show state and the outer rectangle for the next start.
     void SaveWindowPlacement();
     // Opens each file (UTF-8 paths, whole) in order through the open manager.
@@ -125,6 +127,7 @@ private:
     void OnShortcut(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
+    void OnShow(wxShowEvent& event);
 
     wxAuiManager m_aui;
     PanesManager m_panes{m_aui, *this};
@@ -133,6 +136,8 @@ private:
     BookmarkDialog* m_bookmarks = nullptr;
     std::shared_ptr<App::FrameMessageDispatcher> m_messages;
     bool m_hideMode = false;
+    // The position ShowAt asked for, until the window is on the screen.
+    wxPoint m_shownAt = wxDefaultPosition;
     int m_languageChanges = 0;
 };
 

@@ -1,7 +1,9 @@
 // Where the window goes, across two runs of the program on a virtual screen with a small window
 // manager (openbox), driven as a user drives it through the manager: a resize below the smallest
 // size stops there, a window closed maximised comes back maximised, and start-up forgets that
-// once it has used it. Also a start in hide mode, which never puts the window on the screen.
+// once it has used it, and a window moved and resized comes back where it was closed (onto the
+// screen when its place is off it). Also a start in hide mode, which never puts the window on the
+// screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -168,6 +170,52 @@ TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximised
     ASSERT_TRUE(run.WaitEnded());
     EXPECT_EQ(GetProfileInt(kSettingsSection, u"FullScreen", -1), 0);
     EXPECT_EQ(StoredRectangle(), restored);
+}
+
+// Moved and resized through the manager, then closed: the next start shows the window where it
+// was, position and size; a position no screen holds any more comes back onto the screen.
+TEST(Placement, TheWindowComesBackWhereItWasClosed)
+{
+    X11Display display;
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.IsReady()) << "openbox did not start";
+
+    ProgramRun run;
+    run.Place(60, 40, 900, 700);
+    ASSERT_TRUE(run.Start({"-newInstance", kFourPages.string()}));
+    ASSERT_FALSE(run.WaitReady().empty());
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
+    EXPECT_EQ(SettledOuterRectangle(display, window), (Rectangle{60, 40, 900, 700}));
+
+    ASSERT_EQ(RunProcess({"xdotool", "windowmove", std::to_string(window), "300", "200"}, 30).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([&] { return OuterRectangle(display, window).left == 300; }))
+        << OuterRectangle(display, window);
+    display.Resize(window, 1000, 750);
+    ASSERT_TRUE(WaitUntil([&] { return OuterRectangle(display, window).width > 900; }));
+    const Rectangle closed = CloseAndFollow(display, window);
+    ASSERT_TRUE(run.WaitEnded());
+    EXPECT_EQ(closed.left, 300);
+    EXPECT_EQ(closed.top, 200);
+    EXPECT_EQ(StoredRectangle(), closed);
+
+    fs::remove(run.ReadyPath());
+    ASSERT_TRUE(run.Start({"-newInstance", kFourPages.string()}));
+    ASSERT_FALSE(run.WaitReady().empty());
+    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
+    EXPECT_EQ(SettledOuterRectangle(display, window), closed);
+    display.Close(window);
+    ASSERT_TRUE(run.WaitEnded());
+
+    // Stored on a screen to the right that is gone now: as far right as this screen allows.
+    run.Place(display.ScreenWidth() + 500, 200, 900, 700);
+    fs::remove(run.ReadyPath());
+    ASSERT_TRUE(run.Start({"-newInstance", kFourPages.string()}));
+    ASSERT_FALSE(run.WaitReady().empty());
+    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
+    EXPECT_EQ(SettledOuterRectangle(display, window),
+              (Rectangle{display.ScreenWidth() - 900, 200, 900, 700}));
 }
 
 TEST(HideMode, TheWindowIsNeverOnTheScreen)
