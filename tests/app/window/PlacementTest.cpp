@@ -111,6 +111,17 @@ Rectangle StoredRectangle()
                      GetProfileInt(kSettingsSection, u"Width", -1), GetProfileInt(kSettingsSection, u"Height", -1)};
 }
 
+// Starts the program on the four-page file and waits for its window on the screen; 0 when it does
+// not come.
+Window StartShown(ProgramRun& run, const X11Display& display)
+{
+    fs::remove(run.ReadyPath());
+    Window window = 0;
+    if (run.Start({"-newInstance", kFourPages.string()}) && !run.WaitReady().empty())
+        WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; });
+    return window;
+}
+
 } // namespace
 
 TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximisedOnce)
@@ -122,10 +133,8 @@ TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximised
 
     ProgramRun run;
     run.Place(60, 40, 900, 700);
-    ASSERT_TRUE(run.Start({"-newInstance", kFourPages.string()}));
-    ASSERT_FALSE(run.WaitReady().empty());
-    Window window = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
+    Window window = StartShown(run, display);
+    ASSERT_NE(window, 0u);
     EXPECT_FALSE(display.IsMaximised(window));
     int width = 0;
     int height = 0;
@@ -183,10 +192,8 @@ TEST(Placement, TheWindowComesBackWhereItWasClosed)
 
     ProgramRun run;
     run.Place(60, 40, 900, 700);
-    ASSERT_TRUE(run.Start({"-newInstance", kFourPages.string()}));
-    ASSERT_FALSE(run.WaitReady().empty());
-    Window window = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
+    Window window = StartShown(run, display);
+    ASSERT_NE(window, 0u);
     EXPECT_EQ(SettledOuterRectangle(display, window), (Rectangle{60, 40, 900, 700}));
 
     ASSERT_EQ(RunProcess({"xdotool", "windowmove", std::to_string(window), "300", "200"}, 30).exitCode, 0);
@@ -200,20 +207,16 @@ TEST(Placement, TheWindowComesBackWhereItWasClosed)
     EXPECT_EQ(closed.top, 200);
     EXPECT_EQ(StoredRectangle(), closed);
 
-    fs::remove(run.ReadyPath());
-    ASSERT_TRUE(run.Start({"-newInstance", kFourPages.string()}));
-    ASSERT_FALSE(run.WaitReady().empty());
-    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
+    window = StartShown(run, display);
+    ASSERT_NE(window, 0u);
     EXPECT_EQ(SettledOuterRectangle(display, window), closed);
     display.Close(window);
     ASSERT_TRUE(run.WaitEnded());
 
     // Stored on a screen to the right that is gone now: as far right as this screen allows.
     run.Place(display.ScreenWidth() + 500, 200, 900, 700);
-    fs::remove(run.ReadyPath());
-    ASSERT_TRUE(run.Start({"-newInstance", kFourPages.string()}));
-    ASSERT_FALSE(run.WaitReady().empty());
-    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
+    window = StartShown(run, display);
+    ASSERT_NE(window, 0u);
     EXPECT_EQ(SettledOuterRectangle(display, window),
               (Rectangle{display.ScreenWidth() - 900, 200, 900, 700}));
 }
