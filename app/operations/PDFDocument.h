@@ -82,6 +82,9 @@ private:
         {
         }
         void Print(App::DocumentView&) override {}
+        // Neither mailing nor printing is built yet: their commands stay disabled.
+        bool CanSendMail() const override { return false; }
+        bool CanPrint() const override { return false; }
         bool ExportImages(std::string_view, std::string_view, int32_t) override { return false; }
         void ExportToWord(std::string_view) override {}
         Zelk::ZelkColontitleMng* GetColontitleMng() const override { return nullptr; }

@@ -130,7 +130,7 @@ TEST(ToolbarsProgram, ViewAndToolsBarsShowTheCommandsOfAnOpenDocument)
     // rotation (nine tools, nine runs); no tile is greyed while a document is open.
     EXPECT_EQ(TileRuns(image, viewBand, true, enabled), 9);
     EXPECT_EQ(TileRuns(image, viewBand, true, greyed), 0);
-    // Bookmarks and E-mail enabled; Attachments greyed between them.
-    EXPECT_EQ(TileRuns(image, toolsBand, false, enabled), 2);
-    EXPECT_EQ(TileRuns(image, toolsBand, false, greyed), 1);
+    // Bookmarks enabled; Attachments and E-mail (which cannot send yet) greyed below it.
+    EXPECT_EQ(TileRuns(image, toolsBand, false, enabled), 1);
+    EXPECT_EQ(TileRuns(image, toolsBand, false, greyed), 2);
 }

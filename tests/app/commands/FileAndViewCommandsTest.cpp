@@ -165,6 +165,18 @@ TEST_F(CommandsTest, RefreshFollowsFrameViewDocumentModeAndPrompts)
              return list;
          }()},
         {"Word installed", [](CommandsTest& t) { t.host.frame.wordInstalled = true; }, with(both, {2370})},
+        // A document that can be neither mailed nor printed: those commands do not look alive.
+        {"no mailing, no printing",
+         [](CommandsTest& t) {
+             t.document.mails = false;
+             t.document.prints = false;
+         },
+         [&] {
+             auto list = both;
+             std::erase(list, 57612u);
+             std::erase(list, 57607u);
+             return list;
+         }()},
     };
     for (const Condition& condition : conditions) {
         SCOPED_TRACE(condition.name);
@@ -173,6 +185,8 @@ TEST_F(CommandsTest, RefreshFollowsFrameViewDocumentModeAndPrompts)
         document.modified = false;
         view.mode = kModeSelect;
         host.frame.wordInstalled = false;
+        document.mails = true;
+        document.prints = true;
         condition.set(*this);
         for (uint32_t id : ids) {
             const bool expected =

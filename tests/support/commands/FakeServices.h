@@ -246,6 +246,8 @@ public:
     void SendMail(std::u16string_view to, std::u16string_view cc, std::u16string_view bcc,
                   std::u16string_view subject, std::u16string_view text) override;
     void Print(DocumentView& view) override;
+    bool CanSendMail() const override { return mails; }
+    bool CanPrint() const override { return prints; }
     bool ExportImages(std::string_view path, std::string_view title, int32_t format) override;
     void ExportToWord(std::string_view path) override;
     Zelk::ZelkColontitleMng* GetColontitleMng() const override { return colontitles; }
@@ -260,6 +262,8 @@ public:
     DocumentView* firstView = nullptr;
     bool saves = true;
     bool exports = true;
+    bool mails = true;
+    bool prints = true;
     bool retains = true;
     Zelk::ZelkColontitleMng* colontitles = nullptr;
     std::unique_ptr<Zelk::PendingSecuritySettings> passwordSettings;
