@@ -66,6 +66,8 @@ public:
     void SetZoomMode(int32_t mode, bool layOut) override;
     int32_t GetLayoutMode() const override { return m_layoutMode; }
     void SetLayoutMode(int32_t mode) override;
+    // The pages are drawn one below the other until the other layouts come.
+    bool CanShowLayout(int32_t mode) const override { return mode == App::kLayoutContinuous; }
     int32_t GetRotation() const override { return m_rotation; }
     void SetRotation(int32_t degrees) override;
     void Update() override;

@@ -177,6 +177,14 @@ TEST_F(CommandsTest, RefreshFollowsFrameViewDocumentModeAndPrompts)
              std::erase(list, 57607u);
              return list;
          }()},
+        // A view that draws its pages continuous only: the other layouts do not look alive.
+        {"continuous only", [](CommandsTest& t) { t.view.continuousOnly = true; },
+         [&] {
+             auto list = both;
+             for (uint32_t layout : {2316u, 2318u, 2319u})
+                 std::erase(list, layout);
+             return list;
+         }()},
     };
     for (const Condition& condition : conditions) {
         SCOPED_TRACE(condition.name);
@@ -187,6 +195,7 @@ TEST_F(CommandsTest, RefreshFollowsFrameViewDocumentModeAndPrompts)
         host.frame.wordInstalled = false;
         document.mails = true;
         document.prints = true;
+        view.continuousOnly = false;
         condition.set(*this);
         for (uint32_t id : ids) {
             const bool expected =

@@ -115,6 +115,7 @@ public:
     void SetZoomMode(int32_t mode, bool layOut) override;
     int32_t GetLayoutMode() const override { return layoutMode; }
     void SetLayoutMode(int32_t mode) override;
+    bool CanShowLayout(int32_t mode) const override { return !continuousOnly || mode == kLayoutContinuous; }
     int32_t GetRotation() const override { return rotation; }
     void SetRotation(int32_t degrees) override;
     void Update() override { Record("Update"); }
@@ -196,6 +197,7 @@ public:
     float zoom = 100.0f;
     int32_t zoomMode = kZoomFree;
     int32_t layoutMode = kLayoutSingle;
+    bool continuousOnly = false;
     int32_t rotation = 0;
     int32_t mode = kModeSelect;
     int32_t cursorId = 0;
