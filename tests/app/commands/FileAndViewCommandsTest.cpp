@@ -177,6 +177,13 @@ TEST_F(CommandsTest, RefreshFollowsFrameViewDocumentModeAndPrompts)
              std::erase(list, 57607u);
              return list;
          }()},
+        // A view that cannot search: its quick find does not look alive.
+        {"no search", [](CommandsTest& t) { t.view.searches = false; },
+         [&] {
+             auto list = both;
+             std::erase(list, 1917u);
+             return list;
+         }()},
         // A view that draws its pages continuous only: the other layouts do not look alive.
         {"continuous only", [](CommandsTest& t) { t.view.continuousOnly = true; },
          [&] {
@@ -196,6 +203,7 @@ TEST_F(CommandsTest, RefreshFollowsFrameViewDocumentModeAndPrompts)
         document.mails = true;
         document.prints = true;
         view.continuousOnly = false;
+        view.searches = true;
         condition.set(*this);
         for (uint32_t id : ids) {
             const bool expected =

@@ -181,6 +181,7 @@ public:
     GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return widgets; }
     BookmarkManager& GetBookmarkManager() override { return bookmarks; }
     bool QuickFind(std::u16string_view text) override;
+    bool CanQuickFind() const override { return searches; }
     void InsertPages(const std::shared_ptr<Zelk::Document>& source, int32_t position, int32_t count,
                      std::span<const PageRange> sourceRanges) override;
     void DeletePages(std::span<const PageRange> ranges) override;
@@ -198,6 +199,7 @@ public:
     int32_t zoomMode = kZoomFree;
     int32_t layoutMode = kLayoutSingle;
     bool continuousOnly = false;
+    bool searches = true;
     int32_t rotation = 0;
     int32_t mode = kModeSelect;
     int32_t cursorId = 0;

@@ -255,7 +255,9 @@ void QuickFindAction::Execute(const ActionParams& params)
 
 void QuickFindAction::Refresh(const ActionParams& params)
 {
-    RefreshWhileViewActive(*this, params);
+    const DocumentView* view = GetActiveView();
+    SetEnabled(view != nullptr && view->CanQuickFind());
+    Action::Refresh(params);
 }
 
 GoToPrevPageAction::GoToPrevPageAction()
