@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/shell/Application.h"
+#include "app/shell/MainFrameWindow.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/core/texts/TextFormat.h"
 #include "app/shell/dialogs/ProgressDialog.h"
@@ -21,6 +23,8 @@
 #include "app/view/DocumentViewWindow.h"
 #include "engine/document/document/SaveThread.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/objects/base/ErrorCodes.h"
+#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/file/SaveProgress.h"
@@ -35,6 +39,8 @@ namespace {
 std::atomic<int32_t> g_createdCount{0};
 
 constexpr uint32_t kOpenFailedText = 500;
+constexpr uint32_t kUnsupportedEncryptionText = 510;
+constexpr uint32_t kFileNotFoundText = 65542;
 constexpr uint32_t kPasswordTitleText = 3200;
 constexpr uint32_t kPasswordPromptText = 3204;
 constexpr uint32_t kSavingTitleText = 459;
@@ -58,6 +64,19 @@ public:
 private:
     PDFDocument& m_owner;
 };
+
+// The message of an open that failed: a file that is not there says so, as does an encryption
+// the engine cannot read; anything else is the general open failure.
+uint32_t OpenFailureText(std::string_view path, const std::exception& error)
+{
+    std::error_code ignored;
+    if (!path.empty() && !std::filesystem::exists(std::filesystem::path(std::string(path)), ignored))
+        return kFileNotFoundText;
+    const auto* file = dynamic_cast<const CFile_Exception*>(&error);
+    if (file && file->GetCode() == kErrorUnsupportedEncryption)
+        return kUnsupportedEncryptionText;
+    return kOpenFailedText;
+}
 
 // Moves the progress bar with the running save, and ends the dialog once the save has ended.
 class SaveFollower final : public App::TimerEventHandler
@@ -120,21 +139,25 @@ bool PDFDocument::OpenFile(std::string_view path, const DocumentInfoDefaults& de
 {
     auto engine = std::make_unique<WindowDocument>(*this);
     bool loaded = false;
-    bool failed = false;
+    m_openFailure = 0;
     try {
         loaded = engine->Load(CUString::FromUtf8(path), defaults);
     } catch (const std::exception& error) {
         WriteExecutionLog(CAString("Opening failed: ") + CAString(error.what()));
-        failed = true;
+        m_openFailure = OpenFailureText(path, error);
     }
-    if (failed)
-        wxMessageBox(ToWx(App::LoadLocalizedString(kOpenFailedText)), "Zelk PDF", wxOK | wxICON_ERROR);
     if (!loaded)
         return false;
     m_engine = std::move(engine);
     if (DocumentViewWindow* view = GetFirstDocumentView())
         view->OnDocumentLoaded();
     return true;
+}
+
+void ShowOpenFailure(uint32_t textId)
+{
+    if (textId != 0)
+        wxMessageBox(ToWx(App::LoadLocalizedString(textId)), "Zelk PDF", wxOK | wxICON_ERROR);
 }
 
 bool PDFDocument::RequestPassword(Zelk::Document& engine)
@@ -245,13 +268,16 @@ bool PDFDocument::SaveAs()
     SetFilename(wxString::FromUTF8(path), true);
     SetTitle(wxFileName(GetFilename()).GetFullName());
     SetDocumentSaved(true);
-    // The document's tab shows the new name.
+    // The document's tab and the window's title show the new name.
     if (wxView* view = GetFirstView()) {
         if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame()))
             frame->SetTitle(GetTitle());
     }
-    if (Application* application = GetGuiApplication())
+    if (Application* application = GetGuiApplication()) {
         application->AddToRecentFileList(path);
+        if (MainFrameWindow* frame = application->GetMainFrame())
+            frame->UpdateTitle();
+    }
     return true;
 }
 

@@ -32,9 +32,13 @@ public:
     static int32_t GetCreatedCount();
     bool IsLoaded() const { return m_engine != nullptr; }
     Zelk::Document* GetEngineDocument() const { return m_engine.get(); }
-    // Opens the file (UTF-8) in a new engine document. An engine failure shows UI text 500 in a
-    // box titled with the product name; a declined password ends quietly. Whether it was loaded.
+    // Opens the file (UTF-8) in a new engine document. Whether it was loaded; on an engine failure
+    // GetOpenFailure names the message to show (a declined password ends quietly, with 0).
     bool OpenFile(std::string_view path, const DocumentInfoDefaults& defaults);
+    // The UI text telling why the last open failed: 65542 for a file that is not there, 510 for
+    // an encryption the engine cannot read, 500 for any other failure; 0 after a quiet end or a
+    // success. The caller shows it (ShowOpenFailure) once the document's window is gone.
+    uint32_t GetOpenFailure() const { return m_openFailure; }
     // The engine's open-password callback: asks for the password until it opens the file as the
     // user or as the owner, or the user cancels (false).
     bool RequestPassword(Zelk::Document& engine);
@@ -58,6 +62,7 @@ public:
     bool SaveAs();
 
 private:
+    uint32_t m_openFailure = 0;
     class CommandFace final : public App::PDFDocument
     {
     public:
@@ -77,6 +82,9 @@ private:
         {
         }
         void Print(App::DocumentView&) override {}
+        // Neither mailing nor printing is built yet: their commands stay disabled.
+        bool CanSendMail() const override { return false; }
+        bool CanPrint() const override { return false; }
         bool ExportImages(std::string_view, std::string_view, int32_t) override { return false; }
         void ExportToWord(std::string_view) override {}
         Zelk::ZelkColontitleMng* GetColontitleMng() const override { return nullptr; }
@@ -100,5 +108,8 @@ private:
 
 // The defaults the engine writes into a document's information: the user's name and the product.
 DocumentInfoDefaults MakeDocumentInfoDefaults();
+
+// Shows an open failure's UI text in an error box titled with the product name; 0 shows nothing.
+void ShowOpenFailure(uint32_t textId);
 
 } // namespace Zelk::Gui

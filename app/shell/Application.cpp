@@ -1,6 +1,9 @@
 #include "app/shell/Application.h"
 
+#include <wx/display.h>
 #include <wx/msgdlg.h>
+
+#include <vector>
 
 #include "app/commands/core/ActionStore.h"
 #include "app/operations/PDFDocument.h"
@@ -144,14 +147,18 @@ bool Application::ProcessShellCommand(const App::CommandLineInfoEx& info)
 
 void Application::RestoreWindowPlacement()
 {
-    const App::WindowPlacement placement = App::ReadWindowPlacement();
+    std::vector<App::ScreenArea> screens;
+    for (unsigned int index = 0; index < wxDisplay::GetCount(); ++index) {
+        const wxRect area = wxDisplay(index).GetClientArea();
+        screens.push_back({area.x, area.y, area.width, area.height});
+    }
+    const App::WindowPlacement placement = App::FitPlacementOnScreen(App::ReadWindowPlacement(), screens);
     if (placement.maximised) {
         m_mainFrame->Maximize(true);
         m_mainFrame->Show(true);
         return;
     }
-    m_mainFrame->SetSize(placement.left, placement.top, placement.width, placement.height);
-    m_mainFrame->Show(true);
+    m_mainFrame->ShowAt(wxRect(placement.left, placement.top, placement.width, placement.height));
 }
 
 void Application::AddToRecentFileList(std::string_view path)

@@ -5,6 +5,7 @@
 #include <wx/tooltip.h>
 
 #include <mutex>
+#include <set>
 
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
@@ -15,6 +16,7 @@
 #include "app/panes/SearchDialog.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/FrameShortcuts.h"
 #include "app/shell/NativeWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/InstanceHandOff.h"
@@ -89,6 +91,7 @@ MainFrameWindow::MainFrameWindow(wxDocManager* manager)
     Bind(wxEVT_CLOSE_WINDOW, &MainFrameWindow::OnClose, this);
     Bind(wxEVT_SIZE, &MainFrameWindow::OnSize, this);
     Bind(wxEVT_MOVE, &MainFrameWindow::OnMove, this);
+    Bind(wxEVT_SHOW, &MainFrameWindow::OnShow, this);
 }
 
 MainFrameWindow::~MainFrameWindow()
@@ -107,6 +110,12 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     wxToolTip::SetDelay(kTooltipDelay);
 
     CreateCommandBars();
+    SetAcceleratorTable(MakeFrameAccelerators());
+    std::set<uint32_t> bound;
+    for (const FrameShortcut& shortcut : GetFrameShortcuts()) {
+        if (bound.insert(shortcut.commandId).second)
+            Bind(wxEVT_MENU, &MainFrameWindow::OnShortcut, this, static_cast<int>(shortcut.commandId));
+    }
     if (hideMode) {
         SetMenuBar(nullptr);
         GetClientWindow()->SetTabCtrlHeight(0);
@@ -257,6 +266,9 @@ void MainFrameWindow::OnChildDestroyed()
     ClearAttachmentsPane();
     m_panes.UpdateHierarchyPane(nullptr);
     UpdateTitle();
+    // The focus left with the document's window, and the bars' fields are disabled now: the frame
+    // takes it, so that its shortcuts (Ctrl+O) still reach it.
+    SetFocus();
 }
 
 void MainFrameWindow::OnChildMoved(bool layOut)
@@ -329,11 +341,19 @@ int32_t MainFrameWindow::OnOpenStoredFile()
     std::u16string path;
     if (!App::ReadStoredFile(path))
         return -1;
+    // The other start is answered at once and ends; the open, with its password prompt or its
+    // message, runs afterwards from the event loop.
+    CallAfter([this, file = CUString(path).ToUtf8()] { OpenHandedFile(file); });
+    return 0;
+}
+
+void MainFrameWindow::OpenHandedFile(const std::string& path)
+{
     Application* application = GetGuiApplication();
-    const bool opened = application && application->GetOpenManager().Open(CUString(path).ToUtf8());
+    if (!application || !application->GetOpenManager().Open(path))
+        return;
     Show(true);
     Raise();
-    return opened ? 0 : -1;
 }
 
 App::MessageResult MainFrameWindow::OnOpenFile(std::u16string_view path)
@@ -429,6 +449,36 @@ void MainFrameWindow::OnClose(wxCloseEvent& event)
     }
     m_messages->Shutdown();
     event.Skip();
+}
+
+void MainFrameWindow::OnShortcut(wxCommandEvent& event)
+{
+    const auto commandId = static_cast<uint32_t>(event.GetId());
+    if (commandId == kExitCommand) {
+        Close();
+        return;
+    }
+    App::ActionStore::Instance().Execute(commandId);
+}
+
+void MainFrameWindow::ShowAt(const wxRect& outer)
+{
+    SetSize(outer);
+    m_shownAt = outer.GetPosition();
+    Show(true);
+}
+
+void MainFrameWindow::OnShow(wxShowEvent& event)
+{
+    event.Skip();
+    // The toolkit maps a new window where the window manager's placement puts it (the top left)
+    // and keeps the position asked before for itself: asked again once the window is on the
+    // screen, the manager moves it there.
+    if (!event.IsShown() || m_shownAt == wxDefaultPosition)
+        return;
+    const wxPoint position = m_shownAt;
+    m_shownAt = wxDefaultPosition;
+    MoveTopLevelWindow(*this, position.x, position.y);
 }
 
 void MainFrameWindow::OnSize(wxSizeEvent& event)

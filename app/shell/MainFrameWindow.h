@@ -5,8 +5,9 @@
 // (bookmarks on the left, attachments at the bottom, find on the right; hidden until wanted) and
 // the form panes, keeps the bars in step with the active document, answers the window messages
 // of the rest of the program (through its dispatcher from other threads), opens dropped files,
-// follows language switches and stores its placement when it closes. The application owns it as
-// its top window; the bars' panels, the form panes and the AUI manager belong to the frame.
+// follows language switches, runs the commands of its keyboard shortcuts and stores its placement
+// when it closes. The application owns it as its top window; the bars' panels, the form panes and
+// the AUI manager belong to the frame.
 // The toolkit's settings come first: the tabbed frame's header is empty without them.
 #include <wx/defs.h>
 
@@ -81,12 +82,18 @@ public:
     void OnChildDestroyed();
     // The language-change handler: fonts, captions, title, the navigation commands, the view.
     void OnLanguageChanged();
+    // The window's title: the product, and the active document's name when there is one.
+    void UpdateTitle();
+    // Shows the frame with that outer rectangle (screen coordinates), the position included.
+    void ShowAt(const wxRect& outer);
     // Stores the show state and the outer rectangle for the next start.
     void SaveWindowPlacement();
     // Opens each file (UTF-8 paths, whole) in order through the open manager.
     void OnDropFiles(const std::vector<std::string>& paths);
 
-    // The window messages (results as the messages give them).
+    // The window messages (results as the messages give them). The open-stored-file message is
+    // answered once the file is queued (0; -1 when no file is stored): the open follows from the
+    // event loop, and shows and raises the window only when it succeeds.
     int32_t OnOpenStoredFile();
     App::MessageResult OnOpenFile(std::u16string_view path);
     App::MessageResult OnCloseAllDocuments();
@@ -110,14 +117,17 @@ private:
     void AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info);
     void SetBarCaption(uint32_t id);
     void UpdateFonts();
-    void UpdateTitle();
     // The command bars: the classic toolbars in hide mode, and until the ribbon comes in the
     // normal mode too. The command-bound controls fill it in.
     void CreateCommandBars();
+    void OpenHandedFile(const std::string& path);
     App::MessageResult HandleMessage(uint32_t message, const App::MessageValue& value);
     void OnClose(wxCloseEvent& event);
+    // A key of the frame's shortcuts: its command runs, or the frame closes for Exit.
+    void OnShortcut(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
+    void OnShow(wxShowEvent& event);
 
     wxAuiManager m_aui;
     PanesManager m_panes{m_aui, *this};
@@ -126,6 +136,8 @@ private:
     BookmarkDialog* m_bookmarks = nullptr;
     std::shared_ptr<App::FrameMessageDispatcher> m_messages;
     bool m_hideMode = false;
+    // The position ShowAt asked for, until the window is on the screen.
+    wxPoint m_shownAt = wxDefaultPosition;
     int m_languageChanges = 0;
 };
 

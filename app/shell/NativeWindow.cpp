@@ -52,4 +52,11 @@ wxRect GetOuterScreenRect(wxWindow& window)
     return wxRect(outer.x, outer.y, outer.width, outer.height);
 }
 
+void MoveTopLevelWindow(wxWindow& window, int x, int y)
+{
+    static const auto move = Lookup<void (*)(void*, int, int)>("gtk_window_move");
+    if (move && window.GetHandle())
+        move(window.GetHandle(), x, y);
+}
+
 } // namespace Zelk::Gui

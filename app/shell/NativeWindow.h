@@ -17,5 +17,9 @@ uint32_t GetNativeWindowId(wxWindow* window);
 // The outer rectangle (frame included) in screen coordinates; the toolkit's rectangle when the
 // native one cannot be had.
 wxRect GetOuterScreenRect(wxWindow& window);
+// Asks the window manager to move a top-level window's outer top-left corner to (x, y), as a
+// move that the toolkit does not see as one (its own figures already say the window is there).
+// Nothing without GTK.
+void MoveTopLevelWindow(wxWindow& window, int x, int y);
 
 } // namespace Zelk::Gui

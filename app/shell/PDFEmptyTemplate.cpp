@@ -75,7 +75,10 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
         if (!document)
             return nullptr;
         if (!document->OnOpenDocument(name)) {
+            // The half-made window goes first: nothing of the document stands behind the message.
+            const uint32_t failure = document->GetOpenFailure();
             document->DeleteAllViews();
+            ShowOpenFailure(failure);
             return nullptr;
         }
         document->SetTitle(wxFileName(name).GetFullName());
@@ -94,7 +97,9 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
                                                   static_cast<int64_t>(m_untitledCount))));
     // Without the template file the open of an empty path fails with the open failure's message.
     if (!document->OpenFile(templatePath, MakeDocumentInfoDefaults())) {
+        const uint32_t failure = document->GetOpenFailure();
         document->DeleteAllViews();
+        ShowOpenFailure(failure);
         return nullptr;
     }
     ShowDocumentWindow(*document, visible);

@@ -75,6 +75,8 @@ public:
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }
 
     bool QuickFind(std::u16string_view) override { return false; }
+    // No search yet: the quick find field stays disabled rather than find nothing silently.
+    bool CanQuickFind() const override { return false; }
 
     void InsertPages(const std::shared_ptr<Zelk::Document>&, int32_t, int32_t,
                      std::span<const App::PageRange>) override

@@ -119,6 +119,10 @@ DocumentViewWindow::DocumentViewWindow(wxWindow* parent, PDFDocument& document)
     Bind(wxEVT_SIZE, &DocumentViewWindow::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &DocumentViewWindow::OnMouseWheel, this);
     Bind(wxEVT_KEY_DOWN, &DocumentViewWindow::OnKeyDown, this);
+    Bind(wxEVT_LEFT_DOWN, &DocumentViewWindow::OnLeftDown, this);
+    Bind(wxEVT_MOTION, &DocumentViewWindow::OnMotion, this);
+    Bind(wxEVT_LEFT_UP, &DocumentViewWindow::OnLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragFrom.reset(); });
     for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                       wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                       wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -345,7 +349,12 @@ void DocumentViewWindow::Invalidate()
 
 void DocumentViewWindow::ScrollBy(int32_t dy)
 {
-    m_layout.ScrollTo(m_layout.GetScrollX(), m_layout.GetScrollY() + dy);
+    ScrollBy(0, dy);
+}
+
+void DocumentViewWindow::ScrollBy(int32_t dx, int32_t dy)
+{
+    m_layout.ScrollTo(m_layout.GetScrollX() + dx, m_layout.GetScrollY() + dy);
     NoteCurrentPage();
     UpdateScrollBars();
     Refresh(false);
@@ -425,6 +434,35 @@ void DocumentViewWindow::OnKeyDown(wxKeyEvent& event)
     default:
         event.Skip();
     }
+}
+
+void DocumentViewWindow::OnLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    if (m_mode != App::kModeHand)
+        return;
+    m_dragFrom = event.GetPosition();
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void DocumentViewWindow::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_dragFrom || !event.LeftIsDown())
+        return;
+    const wxPoint moved = event.GetPosition() - *m_dragFrom;
+    m_dragFrom = event.GetPosition();
+    // The pages follow the pointer: dragged down, the view shows what lies above.
+    ScrollBy(-moved.x, -moved.y);
+}
+
+void DocumentViewWindow::OnLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+    m_dragFrom.reset();
+    if (HasCapture())
+        ReleaseMouse();
 }
 
 void DocumentViewWindow::OnPaint(wxPaintEvent&)

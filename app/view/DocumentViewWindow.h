@@ -9,6 +9,7 @@
 #include <wx/window.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ public:
     void SetZoomMode(int32_t mode, bool layOut) override;
     int32_t GetLayoutMode() const override { return m_layoutMode; }
     void SetLayoutMode(int32_t mode) override;
+    // The pages are drawn one below the other until the other layouts come.
+    bool CanShowLayout(int32_t mode) const override { return mode == App::kLayoutContinuous; }
     int32_t GetRotation() const override { return m_rotation; }
     void SetRotation(int32_t degrees) override;
     void Update() override;
@@ -76,6 +79,8 @@ public:
     const StateContinuous& GetLayout() const { return m_layout; }
     // Scrolls by the amount of pixels down (negative: up).
     void ScrollBy(int32_t dy);
+    // Scrolls across and down by the pixels given (the hand tool's drag moves the pages both ways).
+    void ScrollBy(int32_t dx, int32_t dy);
     // Whether the last paint showed every visible page from a current image.
     bool IsPaintCurrent() const { return m_paintCurrent; }
     // The picture the last paint put on the window (device pixels), borrowed.
@@ -117,6 +122,10 @@ private:
     void OnScroll(wxScrollWinEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    // In hand mode a drag with the left button moves the pages with the pointer.
+    void OnLeftDown(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
     // Unloads the unmodified pages that an earlier paint showed and this one does not.
     void ReleaseHiddenPages(const std::set<int32_t>& shown);
     void WriteReadyFile(const std::vector<PagePlacement>& placements);
@@ -133,6 +142,8 @@ private:
     int32_t m_rotation = 0;
     int32_t m_currentPage = 1;
     int32_t m_mode = App::kModeSelect;
+    // Where the hand tool's drag last was, while the left button is down in hand mode.
+    std::optional<wxPoint> m_dragFrom;
     std::set<int32_t> m_shownPages;
     // Pages that left the view and are still to be unloaded.
     std::set<int32_t> m_hiddenPages;

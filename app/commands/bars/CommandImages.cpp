@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/shell/core/texts/Languages.h"
+#include "engine/objects/base/UString.h"
 
 namespace Zelk::Gui {
 
@@ -22,28 +23,40 @@ const std::array<std::pair<uint32_t, const char*>, 20> kThemePictures = {{
     {57636, wxART_FIND},         {2324, wxART_PLUS},       {2325, wxART_MINUS},      {57665, wxART_QUIT},
 }};
 
-// The first letter of the caption, mnemonic marks skipped.
-char16_t CaptionLetter(uint32_t commandId)
+// The first letters of the caption's first two words, mnemonic marks skipped.
+std::u16string CaptionLetters(uint32_t commandId)
 {
+    std::u16string letters;
+    bool wordStart = true;
     for (const char16_t unit : App::LoadLocalizedCaption(commandId)) {
-        if (unit != u'&' && unit != u' ')
-            return unit;
+        if (unit == u'&')
+            continue;
+        if (unit == u' ') {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart)
+            letters.push_back(unit);
+        wordStart = false;
+        if (letters.size() == 2)
+            break;
     }
-    return u'?';
+    return letters.empty() ? u"?" : letters;
 }
 
 } // namespace
 
-wxBitmap MakeLetterTile(char16_t letter, int size)
+wxBitmap MakeLetterTile(std::u16string_view letters, int size)
 {
     wxBitmap tile(size, size, 24);
     wxMemoryDC dc(tile);
     dc.SetBackground(wxBrush(wxColour(0x2E, 0x6F, 0xC8)));
     dc.Clear();
-    wxFont font(wxFontInfo(size * 9 / 20).Family(wxFONTFAMILY_SWISS).Bold());
+    // Two letters in a smaller face than one, so that both fit the tile.
+    wxFont font(wxFontInfo(size * (letters.size() > 1 ? 7 : 9) / 20).Family(wxFONTFAMILY_SWISS).Bold());
     dc.SetFont(font);
     dc.SetTextForeground(*wxWHITE);
-    const wxString text(wxUniChar(static_cast<unsigned>(letter)));
+    const wxString text = wxString::FromUTF8(CUString(std::u16string(letters)).ToUtf8());
     const wxSize extent = dc.GetTextExtent(text);
     dc.DrawText(text, (size - extent.x) / 2, (size - extent.y) / 2);
     dc.SelectObject(wxNullBitmap);
@@ -60,7 +73,7 @@ wxBitmap GetCommandImage(uint32_t commandId, int size)
             return themed;
         break;
     }
-    return MakeLetterTile(CaptionLetter(commandId), size);
+    return MakeLetterTile(CaptionLetters(commandId), size);
 }
 
 } // namespace Zelk::Gui

@@ -7,6 +7,7 @@
 #include "app/commands/bars/LineWidthCombo.h"
 #include "app/commands/bars/PopupBars.h"
 #include "app/commands/core/controls/ActionFields.h"
+#include "app/shell/core/texts/Languages.h"
 #include "engine/objects/base/UString.h"
 
 namespace Zelk::Gui {
@@ -24,6 +25,25 @@ std::u16string FromWx(const wxString& text)
 }
 
 constexpr int kDefaultFieldWidth = 150;
+
+// What a tool says of itself: its caption, then its command's description, whose paragraphs the
+// texts part with two carriage returns.
+wxString ToolTipOf(const App::BarControl& control)
+{
+    std::u16string description = control.GetDescription();
+    if (description.empty() && control.GetId() > 0)
+        description = App::LoadLocalizedDescription(static_cast<uint32_t>(control.GetId()));
+    for (char16_t& unit : description) {
+        if (unit == u'\r')
+            unit = u'\n';
+    }
+    std::u16string tip = control.GetCaption();
+    if (tip.empty() && control.GetId() > 0)
+        tip = App::LoadLocalizedCaption(static_cast<uint32_t>(control.GetId()));
+    if (!description.empty() && description != tip)
+        tip += (tip.empty() ? u"" : u"\n") + description;
+    return ToWx(tip);
+}
 
 } // namespace
 
@@ -162,6 +182,7 @@ void CommandToolBar::ShowState(const Tool& tool)
     const App::BarControl& control = *tool.control;
     if (tool.window) {
         tool.window->Enable(control.IsEnabled());
+        tool.window->SetToolTip(ToolTipOf(control));
         if (auto* field = dynamic_cast<wxTextCtrl*>(tool.window)) {
             if (FromWx(field->GetValue()) != control.GetText())
                 field->ChangeValue(ToWx(control.GetText()));
@@ -175,7 +196,7 @@ void CommandToolBar::ShowState(const Tool& tool)
     EnableTool(tool.toolId, control.IsEnabled());
     if (control.GetKind() != App::ControlKind::Popup && control.GetKind() != App::ControlKind::SplitPopup)
         ToggleTool(tool.toolId, control.IsChecked());
-    SetToolShortHelp(tool.toolId, ToWx(control.GetCaption()));
+    SetToolShortHelp(tool.toolId, ToolTipOf(control));
     SetToolLongHelp(tool.toolId, ToWx(control.GetDescription()));
 }
 

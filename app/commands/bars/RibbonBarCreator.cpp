@@ -105,8 +105,9 @@ void RibbonBarCreator::CreateToolbars(wxFrame& frame)
                                                      {2359, true},
                                                      {2360},
                                                      {1917, true, true, false, kFindFieldWidth}});
+    // Open heads the Tools bar until the ribbon's application menu offers it.
     std::unique_ptr<App::CommandBar> tools =
-        MakeBar(*m_commandBars, u"Tools", {{57604}, {57607}, {2407}, {2400}, {57612}});
+        MakeBar(*m_commandBars, u"Tools", {{57601}, {57604}, {57607}, {2407}, {2400}, {57612}});
 
     m_viewBar = new CommandToolBar(&frame, std::move(view), wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL);
     m_toolsBar = new CommandToolBar(&frame, std::move(tools), wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_VERTICAL);

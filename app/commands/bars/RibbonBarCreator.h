@@ -1,7 +1,7 @@
 #pragma once
 
 // RibbonBarCreator: builds the main frame's command bars. Until the ribbon comes it builds the two
-// classic toolbars, "View" along the top and "Tools" down the left, as panes of the frame's AUI
+// classic toolbars, "View" along the top and "Tools" (Open first) down the left, as panes of the frame's AUI
 // manager, and holds the frame's command-bar manager with its menu tracker and colour dialog. The
 // toolbars belong to the frame; the command-bar manager lives until the frame goes.
 #include <wx/frame.h>

@@ -1,5 +1,7 @@
 #include "app/shell/core/Startup.h"
 
+#include <algorithm>
+
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/RegistryFunctions.h"
@@ -24,6 +26,35 @@ WindowPlacement PlacementFromSettings(int32_t left, int32_t top, int32_t width, 
     if (fullScreen == 1 || width == 0 || height == 0)
         return WindowPlacement{};
     return WindowPlacement{false, left, top, width, height};
+}
+
+WindowPlacement FitPlacementOnScreen(const WindowPlacement& placement, std::span<const ScreenArea> screens)
+{
+    if (placement.maximised || screens.empty())
+        return placement;
+    // In 64 bits: stored values are whatever the settings hold.
+    const auto overlap = [&placement](const ScreenArea& screen) {
+        const int64_t across = std::min<int64_t>(int64_t{placement.left} + placement.width,
+                                                 int64_t{screen.left} + screen.width) -
+                               std::max(placement.left, screen.left);
+        const int64_t down = std::min<int64_t>(int64_t{placement.top} + placement.height,
+                                               int64_t{screen.top} + screen.height) -
+                             std::max(placement.top, screen.top);
+        return across > 0 && down > 0 ? across * down : int64_t{0};
+    };
+    const ScreenArea* best = &screens.front();
+    for (const ScreenArea& screen : screens) {
+        if (overlap(screen) == int64_t{placement.width} * placement.height)
+            return placement;
+        if (overlap(screen) > overlap(*best))
+            best = &screen;
+    }
+    WindowPlacement fitted = placement;
+    fitted.width = std::min(placement.width, best->width);
+    fitted.height = std::min(placement.height, best->height);
+    fitted.left = std::clamp(placement.left, best->left, best->left + best->width - fitted.width);
+    fitted.top = std::clamp(placement.top, best->top, best->top + best->height - fitted.height);
+    return fitted;
 }
 
 WindowPlacement ReadWindowPlacement()

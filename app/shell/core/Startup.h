@@ -4,6 +4,7 @@
 // where the main window goes, whether the getting-started presentation runs, and which text an
 // engine warning shows. The GUI carries them out.
 #include <cstdint>
+#include <span>
 
 #include "app/shell/core/CommandLineInfoEx.h"
 #include "app/shell/core/InstanceLock.h"
@@ -36,6 +37,20 @@ struct WindowPlacement
 // maximised.
 WindowPlacement PlacementFromSettings(int32_t left, int32_t top, int32_t width, int32_t height,
                                       int32_t fullScreen);
+// A screen's usable area (without the desktop's panels), in screen coordinates.
+struct ScreenArea
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The placement as the screens now allow it: a maximised one, one that lies wholly on a screen, or
+// one with no screen known is kept. Otherwise the rectangle goes onto the screen it overlaps most
+// (the first screen when it overlaps none, as when the screen that held it is gone), made no larger
+// than that screen and moved no further than needed to lie wholly on it.
+WindowPlacement FitPlacementOnScreen(const WindowPlacement& placement, std::span<const ScreenArea> screens);
 // Reads the placement from the section "Settings" (each value 0 when absent) and writes
 // "FullScreen" 0, so that the next start is maximised only when the frame stores 1 again.
 WindowPlacement ReadWindowPlacement();

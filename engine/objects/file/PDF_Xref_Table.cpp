@@ -231,43 +231,57 @@ uint32_t CPDF_Xref_Table::GetHighestNumber() const
 void CPDF_Xref_Table::Save(OutputBuffer& out) const
 {
     out.Write("xref\r\n");
-    for (auto it = m_entries.begin(); it != m_entries.end();) {
-        // A subsection: the run of consecutive numbers that begins here.
-        const uint32_t first = (*it).first;
+    // Object 0 is the head of the free list and never an object: every table written starts
+    // with it (free, generation 65535), as readers expect of a first subsection. Whatever the
+    // table holds for number 0 is not written in its place.
+    auto it = m_entries.begin();
+    if (it != m_entries.end() && (*it).first == 0)
+        ++it;
+    bool head = true;
+    while (head || it != m_entries.end()) {
+        // A subsection: the run of consecutive numbers that begins here (at 0 for the first).
+        const uint32_t first = head ? 0 : (*it).first;
         uint64_t runEnd = uint64_t{first} + 1;
         while (runEnd <= kMaxObjectNumber && m_entries.Find(static_cast<uint32_t>(runEnd)))
             ++runEnd;
         out.WriteAString(CAString::ConstructFromUInt64(first) + " " +
                          CAString::ConstructFromUInt64(runEnd - first) + "\r\n");
-        for (; it != m_entries.end() && (*it).first < runEnd; ++it) {
-            const XrefEntry entry = (*it).second;
-            // All 64 bits of the offset: a file past 4 GiB keeps its true offsets. An offset
-            // of more than ten digits has no 20-byte entry; a table that cut it would send
-            // readers elsewhere, so such a file cannot be written.
-            if (entry.offset > kMaxEntryOffset)
-                ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
-                                                  "File too large for a cross-reference table");
-            if (entry.generation > kMaxEntryGeneration)
-                ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
-                                                  "Generation number too large for a cross-reference table");
-            // "oooooooooo ggggg n\r\n": twenty bytes, the numbers with leading zeros, written
-            // digit by digit (a table has an entry for every object of the file).
-            char line[20];
-            uint64_t offset = entry.offset;
-            for (int i = 9; i >= 0; --i, offset /= 10)
-                line[i] = static_cast<char>('0' + offset % 10);
-            line[10] = ' ';
-            uint32_t generation = entry.generation;
-            for (int i = 15; i >= 11; --i, generation /= 10)
-                line[i] = static_cast<char>('0' + generation % 10);
-            line[16] = ' ';
-            line[17] = entry.type == 0 ? 'f' : 'n';
-            line[18] = '\r';
-            line[19] = '\n';
-            out.Write(line, sizeof line);
+        if (head) {
+            out.Write("0000000000 65535 f\r\n");
+            head = false;
         }
+        for (; it != m_entries.end() && (*it).first < runEnd; ++it)
+            WriteEntry(out, (*it).second);
     }
     Save_Trailer(out);
+}
+
+void CPDF_Xref_Table::WriteEntry(OutputBuffer& out, const XrefEntry& entry)
+{
+    // All 64 bits of the offset: a file past 4 GiB keeps its true offsets. An offset of more
+    // than ten digits has no 20-byte entry; a table that cut it would send readers elsewhere,
+    // so such a file cannot be written.
+    if (entry.offset > kMaxEntryOffset)
+        ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
+                                          "File too large for a cross-reference table");
+    if (entry.generation > kMaxEntryGeneration)
+        ThrowDecorated<CBuffer_Exception>(kErrorBufferCannotReachFile,
+                                          "Generation number too large for a cross-reference table");
+    // "oooooooooo ggggg n\r\n": twenty bytes, the numbers with leading zeros, written digit by
+    // digit (a table has an entry for every object of the file).
+    char line[20];
+    uint64_t offset = entry.offset;
+    for (int i = 9; i >= 0; --i, offset /= 10)
+        line[i] = static_cast<char>('0' + offset % 10);
+    line[10] = ' ';
+    uint32_t generation = entry.generation;
+    for (int i = 15; i >= 11; --i, generation /= 10)
+        line[i] = static_cast<char>('0' + generation % 10);
+    line[16] = ' ';
+    line[17] = entry.type == 0 ? 'f' : 'n';
+    line[18] = '\r';
+    line[19] = '\n';
+    out.Write(line, sizeof line);
 }
 
 void CPDF_Xref_Table::Save_Trailer(OutputBuffer& out) const

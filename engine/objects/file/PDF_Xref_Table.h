@@ -160,8 +160,10 @@ public:
     uint32_t GetHighestNumber() const;
 
     // Writes "xref" CR LF, subsections of consecutive numbers with 20-byte entries, and the
-    // trailer (Save_Trailer). Raises CBuffer_Exception 5 for an offset beyond kMaxEntryOffset
-    // or a generation beyond kMaxEntryGeneration.
+    // trailer (Save_Trailer). The first subsection starts at object 0, the free head of the list
+    // (offset 0, generation 65535), whatever the table holds for number 0. Raises
+    // CBuffer_Exception 5 for an offset beyond kMaxEntryOffset or a generation beyond
+    // kMaxEntryGeneration.
     void Save(OutputBuffer& out) const;
     // Writes "trailer" LF and the dictionary of Size, Root, Prev (when not 0), Encrypt, Info, ID.
     void Save_Trailer(OutputBuffer& out) const;
@@ -193,6 +195,9 @@ public:
     const std::vector<int32_t>& GetIndex() const { return m_index; }
 
 private:
+    // One 20-byte entry of a classic table; raises as Save says.
+    static void WriteEntry(OutputBuffer& out, const XrefEntry& entry);
+
     static std::unique_ptr<PDFObject> CloneOrNull(const PDFObject* value)
     {
         return value ? value->Clone() : nullptr;

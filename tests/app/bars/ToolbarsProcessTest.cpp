@@ -98,7 +98,7 @@ TEST(ToolbarsProgram, ViewAndToolsBarsShowTheCommandsOfAnOpenDocument)
         },
         std::chrono::seconds(60));
     // The ready file comes with the page's paint; the toolbars follow the commands' refresh, so the
-    // screen is read until the nine enabled letter tiles show (or a generous limit passes).
+    // screen is read until the six enabled letter tiles show (or a generous limit passes).
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler); // the toolkit owns its handlers
     const fs::path shot = folder / "program-toolbars.png";
@@ -114,7 +114,7 @@ TEST(ToolbarsProgram, ViewAndToolsBarsShowTheCommandsOfAnOpenDocument)
                 ZelkTest::RunProcess({ZELK_SCREENSHOT_PATH, shot.string(), "0", "0", "1000", "400"}, 60);
             error = taken.errorOutput;
             return taken.exitCode == 0 && image.LoadFile(shot.string(), wxBITMAP_TYPE_PNG) &&
-                   TileRuns(image, viewBand, true, enabled) == 9;
+                   TileRuns(image, viewBand, true, enabled) == 6;
         },
         std::chrono::seconds(shown ? 20 : 0));
     ::kill(pid, SIGTERM);
@@ -126,11 +126,11 @@ TEST(ToolbarsProgram, ViewAndToolsBarsShowTheCommandsOfAnOpenDocument)
 
     // Without a window manager the frame sits at the screen's corner: "View" along the top, its
     // 32-pixel icons in a bar under 44 pixels high, "Tools" down the left below it.
-    // Enabled, with tiles: Hand, Fit Page, Fit Width, the four layouts and Left and Right
-    // rotation (nine tools, nine runs); no tile is greyed while a document is open.
-    EXPECT_EQ(TileRuns(image, viewBand, true, enabled), 9);
-    EXPECT_EQ(TileRuns(image, viewBand, true, greyed), 0);
-    // Bookmarks and E-mail enabled; Attachments greyed between them.
-    EXPECT_EQ(TileRuns(image, toolsBand, false, enabled), 2);
-    EXPECT_EQ(TileRuns(image, toolsBand, false, greyed), 1);
+    // Enabled, with tiles: Hand, Fit Page, Fit Width, Continuous and Left and Right rotation (six
+    // tools, six runs); greyed: the three layouts the view cannot draw yet.
+    EXPECT_EQ(TileRuns(image, viewBand, true, enabled), 6);
+    EXPECT_EQ(TileRuns(image, viewBand, true, greyed), 3);
+    // Bookmarks enabled; Attachments and E-mail (which cannot send yet) greyed below it.
+    EXPECT_EQ(TileRuns(image, toolsBand, false, enabled), 1);
+    EXPECT_EQ(TileRuns(image, toolsBand, false, greyed), 2);
 }

@@ -20,6 +20,8 @@
 #include "app/commands/bars/CommandToolBar.h"
 #include "app/commands/bars/LineWidthCombo.h"
 #include "app/commands/bars/RibbonBarCreator.h"
+#include "app/shell/core/texts/Languages.h"
+#include "engine/objects/base/UString.h"
 #include "tests/app/commands/SpyAction.h"
 #include "tests/app/commands/SpyControl.h"
 #include "tests/support/RunProcess.h"
@@ -147,6 +149,52 @@ const wxColour kTile(0x2E, 0x6F, 0xC8);
 
 } // namespace
 
+// Every tool says what it does when the pointer rests on it (its command's caption, then its
+// description), and no two commands of the bars share a picture.
+TEST(Toolbars, EveryToolSaysWhatItDoesAndHasAPictureOfItsOwn)
+{
+    ToolbarFrame frame;
+    const auto text = [](const std::u16string& units) {
+        return wxString::FromUTF8(CUString(units).ToUtf8());
+    };
+    std::vector<std::pair<int32_t, wxImage>> pictures;
+    for (Gui::CommandToolBar* bar : {&frame.View(), &frame.Tools()}) {
+        for (size_t index = 0; index < bar->GetBar().GetCount(); ++index) {
+            const App::BarControl& control = bar->GetBar().GetAt(index);
+            const auto id = static_cast<uint32_t>(control.GetId());
+            SCOPED_TRACE(id);
+            const wxString caption = text(App::LoadLocalizedCaption(id));
+            const wxString description = text(App::LoadLocalizedDescription(id)).BeforeFirst('\r');
+            wxString tip;
+            if (wxWindow* field = bar->GetWindowOf(control)) {
+                // The find field's command has no texts of its own yet.
+                if (caption.empty())
+                    continue;
+                tip = field->GetToolTipText();
+            } else {
+                const int tool = bar->GetToolIdOf(control);
+                tip = bar->GetToolShortHelp(tool);
+                pictures.emplace_back(control.GetId(), bar->GetToolBitmap(tool).ConvertToImage());
+            }
+            ASSERT_FALSE(caption.empty());
+            ASSERT_FALSE(description.empty());
+            EXPECT_TRUE(tip.StartsWith(caption + "\n")) << tip.utf8_string();
+            EXPECT_NE(tip.Find(description), wxNOT_FOUND) << tip.utf8_string();
+        }
+    }
+    EXPECT_EQ(pictures.size(), 20u);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        for (size_t j = i + 1; j < pictures.size(); ++j) {
+            const wxImage& a = pictures[i].second;
+            const wxImage& b = pictures[j].second;
+            const bool same =
+                a.GetSize() == b.GetSize() &&
+                std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+            EXPECT_FALSE(same) << pictures[i].first << " and " << pictures[j].first << " share a picture";
+        }
+    }
+}
+
 TEST(Toolbars, ClicksReachEnabledCommandsAndTheCommandKeepsThePressedLook)
 {
     Journal journal;
@@ -156,7 +204,7 @@ TEST(Toolbars, ClicksReachEnabledCommandsAndTheCommandKeepsThePressedLook)
     ToolbarFrame frame;
     Gui::CommandToolBar& view = frame.View();
     ASSERT_EQ(view.GetBar().GetCount(), 16u);
-    ASSERT_EQ(frame.Tools().GetBar().GetCount(), 5u);
+    ASSERT_EQ(frame.Tools().GetBar().GetCount(), 6u);
     EXPECT_EQ(view.GetBar().GetIconSize(), 32);
     EXPECT_FALSE(view.GetBar().HasContextMenu());
 

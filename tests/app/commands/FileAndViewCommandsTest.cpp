@@ -165,6 +165,33 @@ TEST_F(CommandsTest, RefreshFollowsFrameViewDocumentModeAndPrompts)
              return list;
          }()},
         {"Word installed", [](CommandsTest& t) { t.host.frame.wordInstalled = true; }, with(both, {2370})},
+        // A document that can be neither mailed nor printed: those commands do not look alive.
+        {"no mailing, no printing",
+         [](CommandsTest& t) {
+             t.document.mails = false;
+             t.document.prints = false;
+         },
+         [&] {
+             auto list = both;
+             std::erase(list, 57612u);
+             std::erase(list, 57607u);
+             return list;
+         }()},
+        // A view that cannot search: its quick find does not look alive.
+        {"no search", [](CommandsTest& t) { t.view.searches = false; },
+         [&] {
+             auto list = both;
+             std::erase(list, 1917u);
+             return list;
+         }()},
+        // A view that draws its pages continuous only: the other layouts do not look alive.
+        {"continuous only", [](CommandsTest& t) { t.view.continuousOnly = true; },
+         [&] {
+             auto list = both;
+             for (uint32_t layout : {2316u, 2318u, 2319u})
+                 std::erase(list, layout);
+             return list;
+         }()},
     };
     for (const Condition& condition : conditions) {
         SCOPED_TRACE(condition.name);
@@ -173,6 +200,10 @@ TEST_F(CommandsTest, RefreshFollowsFrameViewDocumentModeAndPrompts)
         document.modified = false;
         view.mode = kModeSelect;
         host.frame.wordInstalled = false;
+        document.mails = true;
+        document.prints = true;
+        view.continuousOnly = false;
+        view.searches = true;
         condition.set(*this);
         for (uint32_t id : ids) {
             const bool expected =

@@ -328,6 +328,8 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_TRUE(QpdfAccepts(folder / "copy.pdf"));
     EXPECT_EQ(PeerPageCount(folder / "copy.pdf"), "4");
     EXPECT_EQ(document->GetFilename().utf8_string(), services.answer);
+    // The window's title names the file the document is now.
+    EXPECT_EQ(Frame().GetTitle().utf8_string(), "Zelk PDF - copy.pdf");
 
     // A target without write permission is refused with 503 and keeps its bytes.
     const fs::path locked = folder / "locked.pdf";

@@ -37,6 +37,41 @@ TEST(Startup, WindowPlacementRule)
     }
 }
 
+// Two screens side by side, the second taller and lower; a window stays where it was while it lies
+// wholly on one, and otherwise comes onto the one it overlaps most (the first when none).
+TEST(Startup, APlacementOffTheScreensComesBackOntoOne)
+{
+    const ScreenArea screens[] = {{0, 0, 1600, 1000}, {1600, 100, 1200, 1400}};
+    struct Case
+    {
+        WindowPlacement stored;
+        WindowPlacement fitted;
+    } cases[] = {
+        {{false, 300, 200, 900, 700}, {false, 300, 200, 900, 700}},
+        {{false, 1700, 900, 900, 500}, {false, 1700, 900, 900, 500}},
+        // Gone with a screen that no longer exists: onto the first, where it fits.
+        {{false, 4000, 200, 900, 700}, {false, 700, 200, 900, 700}},
+        {{false, -2000, -900, 900, 700}, {false, 0, 0, 900, 700}},
+        // Across the two screens: onto the one holding more of it.
+        {{false, 1400, 300, 900, 700}, {false, 1600, 300, 900, 700}},
+        // Larger than the screen it overlaps most: that screen's size.
+        {{false, 100, 50, 2000, 1200}, {false, 0, 0, 1600, 1000}},
+        // Maximised stays maximised, whatever its rectangle.
+        {{true, 9000, 9000, 10, 10}, {true, 9000, 9000, 10, 10}},
+    };
+    for (const Case& c : cases) {
+        const WindowPlacement fitted = FitPlacementOnScreen(c.stored, screens);
+        SCOPED_TRACE(std::to_string(c.stored.left) + "," + std::to_string(c.stored.top));
+        EXPECT_EQ(fitted.maximised, c.fitted.maximised);
+        EXPECT_EQ(fitted.left, c.fitted.left);
+        EXPECT_EQ(fitted.top, c.fitted.top);
+        EXPECT_EQ(fitted.width, c.fitted.width);
+        EXPECT_EQ(fitted.height, c.fitted.height);
+    }
+    // Without a screen known nothing changes.
+    EXPECT_EQ(FitPlacementOnScreen({false, 4000, 200, 900, 700}, {}).left, 4000);
+}
+
 TEST(Startup, PlacementIsReadFromTheSettingsAndFullScreenReset)
 {
     ZelkTest::ShellFolders folders;

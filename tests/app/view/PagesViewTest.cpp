@@ -206,6 +206,43 @@ TEST(PagesView, TheWheelScrollsThroughThePagesToTheLast)
     EXPECT_EQ(view.FindCurrentPage(), 2);
 }
 
+// In hand mode a drag with the left button moves the pages with the pointer, both ways; in the
+// select mode the same drag leaves them where they are.
+TEST(PagesView, TheHandToolDragsThePages)
+{
+    OpenDocument document(kFourPages);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentViewWindow& view = document.View();
+    view.SetZoom(400.0f);
+    view.GoToPage(2);
+    const auto drag = [&view](wxPoint from, wxPoint to) {
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.SetPosition(from);
+        down.SetLeftDown(true);
+        view.GetEventHandler()->ProcessEvent(down);
+        wxMouseEvent move(wxEVT_MOTION);
+        move.SetPosition(to);
+        move.SetLeftDown(true);
+        view.GetEventHandler()->ProcessEvent(move);
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetPosition(to);
+        view.GetEventHandler()->ProcessEvent(up);
+    };
+    const int32_t x = view.GetLayout().GetScrollX();
+    const int32_t y = view.GetLayout().GetScrollY();
+    drag({300, 300}, {250, 200});
+    EXPECT_EQ(view.GetLayout().GetScrollX(), x);
+    EXPECT_EQ(view.GetLayout().GetScrollY(), y);
+
+    view.SetMode(Zelk::App::kModeHand);
+    drag({300, 300}, {250, 200});
+    EXPECT_EQ(view.GetLayout().GetScrollX(), x + 50);
+    EXPECT_EQ(view.GetLayout().GetScrollY(), y + 100);
+    drag({300, 200}, {300, 240});
+    EXPECT_EQ(view.GetLayout().GetScrollY(), y + 60);
+    EXPECT_EQ(view.FindCurrentPage(), 2);
+}
+
 TEST(PagesView, ClosingWhileAPageRendersLeavesNoLateRepaint)
 {
     for (int round = 0; round < 3; ++round) {

@@ -1,7 +1,9 @@
 // Where the window goes, across two runs of the program on a virtual screen with a small window
 // manager (openbox), driven as a user drives it through the manager: a resize below the smallest
 // size stops there, a window closed maximised comes back maximised, and start-up forgets that
-// once it has used it. Also a start in hide mode, which never puts the window on the screen.
+// once it has used it, and a window moved and resized comes back where it was closed (onto the
+// screen when its place is off it). Also a start in hide mode, which never puts the window on the
+// screen.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/WindowMessages.h"
 #include "tests/app/window/ProgramRun.h"
+#include "tests/app/window/WindowManager.h"
 #include "tests/support/Polling.h"
 #include "tests/support/X11Windows.h"
 #include "tests/support/TestPaths.h"
@@ -23,43 +26,6 @@ using Zelk::App::kSettingsSection;
 namespace {
 
 const fs::path kFourPages = fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf";
-
-// openbox on the test's display for the life of the object.
-class WindowManager
-{
-public:
-    explicit WindowManager(const X11Display& display)
-    {
-        std::string program = "openbox";
-        std::string option = "--sm-disable";
-        char* argv[] = {program.data(), option.data(), nullptr};
-        if (::posix_spawnp(&m_pid, "openbox", nullptr, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        m_ready = m_pid > 0 && WaitUntil([&] { return display.HasWindowManager(); }, std::chrono::seconds(30));
-    }
-    ~WindowManager()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    bool IsReady() const { return m_ready; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_ready = false;
-};
-
-// The program's viewable top-level window; 0 when it has none (yet).
-Window ViewableWindow(const X11Display& display, pid_t pid)
-{
-    for (Window window : display.FindProcessWindows(pid)) {
-        if (display.IsOnScreen(window))
-            return window;
-    }
-    return 0;
-}
 
 // The outer size: the window's own plus the manager's frame around it.
 bool OuterSize(const X11Display& display, Window window, int& width, int& height)
@@ -145,6 +111,17 @@ Rectangle StoredRectangle()
                      GetProfileInt(kSettingsSection, u"Width", -1), GetProfileInt(kSettingsSection, u"Height", -1)};
 }
 
+// Starts the program on the four-page file and waits for its window on the screen; 0 when it does
+// not come.
+Window StartShown(ProgramRun& run, const X11Display& display)
+{
+    fs::remove(run.ReadyPath());
+    Window window = 0;
+    if (run.Start({"-newInstance", kFourPages.string()}) && !run.WaitReady().empty())
+        WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; });
+    return window;
+}
+
 } // namespace
 
 TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximisedOnce)
@@ -156,10 +133,8 @@ TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximised
 
     ProgramRun run;
     run.Place(60, 40, 900, 700);
-    ASSERT_TRUE(run.Start({"-newInstance", kFourPages.string()}));
-    ASSERT_FALSE(run.WaitReady().empty());
-    Window window = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
+    Window window = StartShown(run, display);
+    ASSERT_NE(window, 0u);
     EXPECT_FALSE(display.IsMaximised(window));
     int width = 0;
     int height = 0;
@@ -204,6 +179,46 @@ TEST(Placement, ResizeStopsAtTheSmallestSizeAndAMaximisedCloseComesBackMaximised
     ASSERT_TRUE(run.WaitEnded());
     EXPECT_EQ(GetProfileInt(kSettingsSection, u"FullScreen", -1), 0);
     EXPECT_EQ(StoredRectangle(), restored);
+}
+
+// Moved and resized through the manager, then closed: the next start shows the window where it
+// was, position and size; a position no screen holds any more comes back onto the screen.
+TEST(Placement, TheWindowComesBackWhereItWasClosed)
+{
+    X11Display display;
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.IsReady()) << "openbox did not start";
+
+    ProgramRun run;
+    run.Place(60, 40, 900, 700);
+    Window window = StartShown(run, display);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(SettledOuterRectangle(display, window), (Rectangle{60, 40, 900, 700}));
+
+    ASSERT_EQ(RunProcess({"xdotool", "windowmove", std::to_string(window), "300", "200"}, 30).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([&] { return OuterRectangle(display, window).left == 300; }))
+        << OuterRectangle(display, window);
+    display.Resize(window, 1000, 750);
+    ASSERT_TRUE(WaitUntil([&] { return OuterRectangle(display, window).width > 900; }));
+    const Rectangle closed = CloseAndFollow(display, window);
+    ASSERT_TRUE(run.WaitEnded());
+    EXPECT_EQ(closed.left, 300);
+    EXPECT_EQ(closed.top, 200);
+    EXPECT_EQ(StoredRectangle(), closed);
+
+    window = StartShown(run, display);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(SettledOuterRectangle(display, window), closed);
+    display.Close(window);
+    ASSERT_TRUE(run.WaitEnded());
+
+    // Stored on a screen to the right that is gone now: as far right as this screen allows.
+    run.Place(display.ScreenWidth() + 500, 200, 900, 700);
+    window = StartShown(run, display);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(SettledOuterRectangle(display, window),
+              (Rectangle{display.ScreenWidth() - 900, 200, 900, 700}));
 }
 
 TEST(HideMode, TheWindowIsNeverOnTheScreen)

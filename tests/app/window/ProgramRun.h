@@ -103,6 +103,23 @@ public:
         return ParseReadyFile(text);
     }
 
+    // The ready file's pages once the test accepts them (or as they are after a minute): the window
+    // manager may still move and resize the window, and each layout rewrites the file.
+    template <typename Test> std::vector<PageLine> WaitPages(Test test)
+    {
+        std::vector<PageLine> pages;
+        WaitUntil(
+            [&] {
+                std::error_code error;
+                if (!std::filesystem::exists(ReadyPath(), error))
+                    return false;
+                pages = ParseReadyFile(ReadFile(ReadyPath()));
+                return !pages.empty() && test(pages);
+            },
+            std::chrono::seconds(60));
+        return pages;
+    }
+
     const std::string& LastReadyText() const { return m_lastReady; }
     bool IsRunning() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
     pid_t Pid() const { return m_pid; }

@@ -1,7 +1,7 @@
 // The program as its users start it, on a virtual screen: its window shows the first page as
-// zelktool draws it, a second start hands its file to the running window, a new instance leaves
-// the running one alone, and "-cc" re-saves a file without any display. Each run has its own
-// settings, runtime folder and window placement.
+// zelktool draws it, a second start hands its file to the running window and ends at once, a new
+// instance leaves the running one alone, and "-cc" re-saves a file without any display. Each run
+// has its own settings, runtime folder and window placement.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,6 +19,7 @@
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/RegistryFunctions.h"
 #include "tests/app/window/ProgramRun.h"
+#include "tests/app/window/WindowManager.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -106,26 +107,70 @@ INSTANTIATE_TEST_SUITE_P(CorpusFiles, WindowMilestone,
                          ::testing::Values("pikepdf_pikepdf/fourpages.pdf",
                                            "py-pdf_sample-files/pdflatex-outline.pdf"));
 
+// The second start ends as soon as the running window has queued its file, whatever the file: the
+// running window then tells that a missing file is missing, asks for an encrypted file's password
+// (closed here: nothing opens), and opens a good file in a new tab.
 TEST(SecondStart, HandsItsFileToTheRunningWindowAndEnds)
 {
+    X11Display display;
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.IsReady()) << "openbox did not start";
     ProgramRun run;
     run.Place(0, 0, 1500, 1380);
     ASSERT_TRUE(run.Start({(kCorpus / "pikepdf_pikepdf/fourpages.pdf").string()}));
     const std::vector<PageLine> letter = run.WaitReady();
     ASSERT_FALSE(letter.empty());
-    const std::string before = run.LastReadyText();
+    // The letter-size page, wherever the window manager's moves put it.
+    const auto showsLetter = [&] {
+        const std::vector<PageLine> pages = ParseReadyFile(ReadFile(run.ReadyPath()));
+        return !pages.empty() && pages.front().width == letter.front().width &&
+               pages.front().height == letter.front().height;
+    };
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
 
     // Without a file the second start ends and changes nothing.
     const ProcessResult empty = RunProcess({ZELK_PROGRAM_PATH}, 30);
     EXPECT_EQ(empty.exitCode, 0) << empty.errorOutput;
-    EXPECT_EQ(ReadFile(run.ReadyPath()), before);
+    EXPECT_TRUE(showsLetter());
 
-    // With a file: the running window opens it in a new tab (an A4 page now fills the view).
+    // A missing file and an encrypted one: the second start is answered before the message or the
+    // prompt shows (the limit is well below the time the message waited for its reader), and the
+    // running window shows it afterwards.
+    const struct
+    {
+        const char* name;
+        fs::path file;
+        const char* title;
+    } shown[] = {
+        {"missing", kCorpus / "no-such-file.pdf", "Zelk PDF"},
+        {"encrypted", kCorpus / "MatthiasValvekens_pyHanko/minimal-rc4.pdf", "Document Password"},
+    };
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult second = RunProcess({ZELK_PROGRAM_PATH, c.file.string()}, 15);
+        EXPECT_FALSE(second.timedOut);
+        EXPECT_EQ(second.exitCode, 0) << second.errorOutput;
+        std::vector<Window> dialogs;
+        ASSERT_TRUE(WaitUntil([&] {
+            return !(dialogs = OtherViewableWindows(display, run.Pid(), window)).empty();
+        })) << "nothing shown";
+        EXPECT_EQ(WindowTitle(dialogs.front()), c.title);
+        display.Close(dialogs.front());
+        EXPECT_TRUE(WaitUntil([&] { return OtherViewableWindows(display, run.Pid(), window).empty(); }));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return WindowTitle(window) == "Zelk PDF - fourpages.pdf"; }))
+        << WindowTitle(window);
+    EXPECT_TRUE(showsLetter());
+
+    // With a good file: the running window opens it in a new tab (an A4 page now fills the view).
     const ProcessResult second =
         RunProcess({ZELK_PROGRAM_PATH, (kCorpus / "py-pdf_sample-files/pdflatex-outline.pdf").string()}, 30);
     EXPECT_EQ(second.exitCode, 0) << second.errorOutput;
     EXPECT_FALSE(second.timedOut);
-    const std::vector<PageLine> a4 = run.WaitReady(before);
+    const std::vector<PageLine> a4 = run.WaitPages(
+        [&](const std::vector<PageLine>& pages) { return pages.front().width != letter.front().width; });
     ASSERT_FALSE(a4.empty());
     EXPECT_EQ(a4.front().width, 794);
     EXPECT_EQ(a4.front().height, 1123);

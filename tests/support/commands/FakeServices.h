@@ -115,6 +115,7 @@ public:
     void SetZoomMode(int32_t mode, bool layOut) override;
     int32_t GetLayoutMode() const override { return layoutMode; }
     void SetLayoutMode(int32_t mode) override;
+    bool CanShowLayout(int32_t mode) const override { return !continuousOnly || mode == kLayoutContinuous; }
     int32_t GetRotation() const override { return rotation; }
     void SetRotation(int32_t degrees) override;
     void Update() override { Record("Update"); }
@@ -180,6 +181,7 @@ public:
     GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return widgets; }
     BookmarkManager& GetBookmarkManager() override { return bookmarks; }
     bool QuickFind(std::u16string_view text) override;
+    bool CanQuickFind() const override { return searches; }
     void InsertPages(const std::shared_ptr<Zelk::Document>& source, int32_t position, int32_t count,
                      std::span<const PageRange> sourceRanges) override;
     void DeletePages(std::span<const PageRange> ranges) override;
@@ -196,6 +198,8 @@ public:
     float zoom = 100.0f;
     int32_t zoomMode = kZoomFree;
     int32_t layoutMode = kLayoutSingle;
+    bool continuousOnly = false;
+    bool searches = true;
     int32_t rotation = 0;
     int32_t mode = kModeSelect;
     int32_t cursorId = 0;
@@ -246,6 +250,8 @@ public:
     void SendMail(std::u16string_view to, std::u16string_view cc, std::u16string_view bcc,
                   std::u16string_view subject, std::u16string_view text) override;
     void Print(DocumentView& view) override;
+    bool CanSendMail() const override { return mails; }
+    bool CanPrint() const override { return prints; }
     bool ExportImages(std::string_view path, std::string_view title, int32_t format) override;
     void ExportToWord(std::string_view path) override;
     Zelk::ZelkColontitleMng* GetColontitleMng() const override { return colontitles; }
@@ -260,6 +266,8 @@ public:
     DocumentView* firstView = nullptr;
     bool saves = true;
     bool exports = true;
+    bool mails = true;
+    bool prints = true;
     bool retains = true;
     Zelk::ZelkColontitleMng* colontitles = nullptr;
     std::unique_ptr<Zelk::PendingSecuritySettings> passwordSettings;

@@ -147,7 +147,10 @@ void SendFileAction::Execute(const ActionParams& params)
 
 void SendFileAction::Refresh(const ActionParams& params)
 {
-    RefreshWhileViewActive(*this, params);
+    // A command that would do nothing does not look alive.
+    const PDFDocument* document = LoadedDocument(GetActiveView());
+    SetEnabled(HasActiveView() && !(document && !document->CanSendMail()));
+    Action::Refresh(params);
 }
 
 void PrintFileAction::Execute(const ActionParams& params)
@@ -165,7 +168,9 @@ void PrintFileAction::Execute(const ActionParams& params)
 void PrintFileAction::Refresh(const ActionParams& params)
 {
     DocumentView* view = GetActiveView();
-    SetEnabled(view && view->GetPermissionGate().ShouldPrompt(PermissionOperation::Print));
+    const PDFDocument* document = LoadedDocument(view);
+    SetEnabled(view && view->GetPermissionGate().ShouldPrompt(PermissionOperation::Print) &&
+               !(document && !document->CanPrint()));
     Action::Refresh(params);
 }
 

@@ -58,7 +58,7 @@ class SendFileAction : public Action
 public:
     SendFileAction();
     void Execute(const ActionParams& params) override;
-    // Enabled while a document view is active.
+    // Enabled while a document view is active whose document can be mailed.
     void Refresh(const ActionParams& params) override;
 };
 
@@ -66,7 +66,8 @@ class PrintFileAction : public Action
 {
 public:
     void Execute(const ActionParams& params) override;
-    // Enabled while the print refusal of the active view is still shown.
+    // Enabled while the print refusal of the active view is still shown and its document can be
+    // printed.
     void Refresh(const ActionParams& params) override;
 };
 

@@ -97,9 +97,14 @@ void RefreshZoomMode(Action& action, const ActionParams& params, int32_t mode)
     RefreshViewMode(action, params, &PagesView::GetZoomMode, mode);
 }
 
+// As a view mode; a layout the view cannot draw does not look alive.
 void RefreshLayout(Action& action, const ActionParams& params, int32_t mode)
 {
-    RefreshViewMode(action, params, &PagesView::GetLayoutMode, mode);
+    const DocumentView* view = GetActiveView();
+    action.SetEnabled(view != nullptr && view->CanShowLayout(mode));
+    if (view)
+        action.SetChecked(view->GetLayoutMode() == mode);
+    action.Action::Refresh(params);
 }
 
 void Rotate(Action& action, const ActionParams& params, int32_t degrees)
@@ -250,7 +255,9 @@ void QuickFindAction::Execute(const ActionParams& params)
 
 void QuickFindAction::Refresh(const ActionParams& params)
 {
-    RefreshWhileViewActive(*this, params);
+    const DocumentView* view = GetActiveView();
+    SetEnabled(view != nullptr && view->CanQuickFind());
+    Action::Refresh(params);
 }
 
 GoToPrevPageAction::GoToPrevPageAction()

@@ -53,7 +53,7 @@ public:
     QuickFindAction();
     // Searches the received text, or the text of the find field bound to the command.
     void Execute(const ActionParams& params) override;
-    // Enabled while a document view is active.
+    // Enabled while a document view that can search is active.
     void Refresh(const ActionParams& params) override;
 };
 

@@ -166,6 +166,8 @@ public:
 
     // Searches forward from the caret; whether a hit was found (without one the view says so).
     virtual bool QuickFind(std::u16string_view text) = 0;
+    // Whether the view can search at all: the quick find command is disabled without.
+    virtual bool CanQuickFind() const { return true; }
 
     // Pages, each change one undoable action.
     virtual void InsertPages(const std::shared_ptr<Zelk::Document>& source, int32_t position, int32_t count,

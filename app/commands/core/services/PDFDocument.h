@@ -54,6 +54,9 @@ public:
     virtual void SendMail(std::u16string_view to, std::u16string_view cc, std::u16string_view bcc,
                           std::u16string_view subject, std::u16string_view text) = 0;
     virtual void Print(DocumentView& view) = 0;
+    // Whether mailing (printing) is built for the document: its command stays disabled without.
+    virtual bool CanSendMail() const { return true; }
+    virtual bool CanPrint() const { return true; }
     // path and title: UTF-8. Whether the images were written.
     virtual bool ExportImages(std::string_view path, std::string_view title, int32_t format) = 0;
     virtual void ExportToWord(std::string_view path) = 0;

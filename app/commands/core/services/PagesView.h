@@ -65,6 +65,8 @@ public:
     virtual void SetZoomMode(int32_t mode, bool layOut) = 0;
     virtual int32_t GetLayoutMode() const = 0;
     virtual void SetLayoutMode(int32_t mode) = 0;
+    // Whether the view can draw its pages in the layout: the command of one it cannot is disabled.
+    virtual bool CanShowLayout(int32_t) const { return true; }
     // View rotation in degrees: 0, 90, 180 or 270.
     virtual int32_t GetRotation() const = 0;
     virtual void SetRotation(int32_t degrees) = 0;

@@ -131,15 +131,16 @@ TEST_F(PDF_File_Writer, WritesTheReachableObjectsInAFixedLayout)
     auto open = Open(SmallFile().Write());
     Output output(m_folder / "out.pdf");
     ASSERT_TRUE(open->file.Save(output.file));
-    // Object 5 is gone; the table has one subsection 1 4 and no entry for object 0; Size is one
-    // above the highest number written; nothing follows "%%EOF".
+    // Object 5 is gone; the table is one subsection 0 5 that starts with the free head, object 0;
+    // Size is one above the highest number written; nothing follows "%%EOF".
     EXPECT_EQ(output.Bytes(), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"
                               "1 0 obj\r\n<</Pages 2 0 R/Type/Catalog>>\r\nendobj\r\n"
                               "2 0 obj\r\n<</Count 1/Kids[3 0 R]/Type/Pages>>\r\nendobj\r\n"
                               "3 0 obj\r\n<</MediaBox[0 0 612 792]/Parent 2 0 R/Type/Page>>\r\nendobj\r\n"
                               "4 0 obj\r\n<</Producer(Zelk test)/Title(Small)>>\r\nendobj\r\n"
                               "xref\r\n"
-                              "1 4\r\n"
+                              "0 5\r\n"
+                              "0000000000 65535 f\r\n"
                               "0000000015 00000 n\r\n"
                               "0000000063 00000 n\r\n"
                               "0000000117 00000 n\r\n"

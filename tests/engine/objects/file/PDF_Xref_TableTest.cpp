@@ -212,7 +212,8 @@ TEST(Xref_Table, WritesAClassicTableAndTrailer)
     CMemory_Output_Buffer out;
     table.Save(out);
     EXPECT_EQ(out.GetData(), "xref\r\n"
-                             "1 3\r\n"
+                             "0 4\r\n"
+                             "0000000000 65535 f\r\n"
                              "0000000100 00000 n\r\n"
                              "0000000200 00000 n\r\n"
                              "0000000300 00000 n\r\n"
@@ -238,7 +239,7 @@ TEST(Xref_Table, WritesAClassicTableAndTrailer)
     full.SetID(&id);
     CMemory_Output_Buffer fullOut;
     full.Save(fullOut);
-    EXPECT_EQ(fullOut.GetData(), "xref\r\n5 1\r\n5000000000 00000 n\r\n"
+    EXPECT_EQ(fullOut.GetData(), "xref\r\n0 1\r\n0000000000 65535 f\r\n5 1\r\n5000000000 00000 n\r\n"
                                  "trailer\n<</Encrypt 3 0 R/ID[<ab>]/Info 4 0 R/Prev 1234/Size 6>>");
 }
 
@@ -260,6 +261,8 @@ TEST(Xref_Table, WritesRunsOfNumbersFarApart)
     CMemory_Output_Buffer out;
     table.Save(out);
     EXPECT_EQ(out.GetData(), "xref\r\n"
+                             "0 1\r\n"
+                             "0000000000 65535 f\r\n"
                              "1022 4\r\n"
                              "0000001022 00000 n\r\n"
                              "0000000099 00000 n\r\n"

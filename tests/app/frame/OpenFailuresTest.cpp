@@ -1,0 +1,72 @@
+// An open that fails says why, and nothing of the document stands behind its message: the tab
+// that was being made is gone before the message shows, and the window's title is the product's.
+#include <gtest/gtest.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+
+#include <fstream>
+
+#include "tests/app/frame/FrameTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Notes each message box's text and the tabs open while it shows, and answers it with OK unseen.
+class MessagesSeen final : public wxModalDialogHook
+{
+public:
+    MessagesSeen() { Register(); }
+    ~MessagesSeen() override { Unregister(); }
+
+    std::vector<std::string> texts;
+    std::vector<size_t> tabsBehind;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        texts.push_back(box ? box->GetMessage().utf8_string() : "<" + dialog->GetTitle().utf8_string() + ">");
+        tabsBehind.push_back(Frame().GetClientWindow()->GetPageCount());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+class OpenFailures : public FrameTest
+{
+};
+
+} // namespace
+
+TEST_F(OpenFailures, TheMessageSaysWhyWithNoTabBehindIt)
+{
+    ScratchFolder folder("open-failures");
+    const fs::path notPdf = folder / "letter.pdf";
+    std::ofstream(notPdf) << "Dear reader,\n";
+    const struct
+    {
+        fs::path file;
+        const char* text;
+    } cases[] = {
+        {kCorpus / "no-such-file.pdf", "File not found. Possibly it was moved or deleted."},
+        {kCorpus / "qpdf_qpdf/nontrivial-crypt-filter.pdf",
+         "This document is encrypted with a method that is not supported."},
+        {notPdf,
+         "There was an error opening this document. This file may be already open or in use by another "
+         "application."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        MessagesSeen seen;
+        EXPECT_EQ(OpenFile(c.file), nullptr);
+        EXPECT_EQ(seen.texts, std::vector<std::string>{c.text});
+        EXPECT_EQ(seen.tabsBehind, std::vector<size_t>{0});
+        EXPECT_EQ(Frame().GetClientWindow()->GetPageCount(), 0u);
+        EXPECT_EQ(TheApp().GetFirstDocument(), nullptr);
+        EXPECT_EQ(Frame().GetTitle().utf8_string(), "Zelk PDF");
+    }
+}

@@ -1,0 +1,54 @@
+// The program's keyboard shortcuts, typed into its window as a user types them, under a small
+// window manager: Ctrl+plus doubles the page, Ctrl+W closes the document, Ctrl+O then still asks
+// for a file (the file dialog comes up with no document open), and Ctrl+Q ends the program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/app/window/ProgramRun.h"
+#include "tests/app/window/WindowManager.h"
+#include "tests/support/TestPaths.h"
+
+namespace fs = std::filesystem;
+using namespace ZelkTest;
+
+TEST(Shortcuts, ZoomCloseOpenAndExitFromTheKeyboard)
+{
+    X11Display display;
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.IsReady()) << "openbox did not start";
+
+    ProgramRun run;
+    run.Place(0, 0, 1500, 1300);
+    ASSERT_TRUE(
+        run.Start({"-newInstance", (fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf").string()}));
+    const std::vector<PageLine> pages = run.WaitReady();
+    ASSERT_FALSE(pages.empty());
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (window = ViewableWindow(display, run.Pid())) != 0; }));
+    EXPECT_EQ(WindowTitle(window), "Zelk PDF - fourpages.pdf");
+
+    ASSERT_TRUE(TypeKeys(window, "ctrl+plus"));
+    const std::vector<PageLine> zoomed = run.WaitPages(
+        [&](const std::vector<PageLine>& now) { return now.front().width != pages.front().width; });
+    ASSERT_FALSE(zoomed.empty());
+    EXPECT_EQ(zoomed.front().page, 1);
+    EXPECT_EQ(zoomed.front().width, 2 * pages.front().width);
+    EXPECT_EQ(zoomed.front().height, 2 * pages.front().height);
+
+    ASSERT_TRUE(TypeKeys(window, "ctrl+w"));
+    EXPECT_TRUE(WaitUntil([&] { return WindowTitle(window) == "Zelk PDF"; })) << WindowTitle(window);
+
+    // Nothing is open now, and Open still is: its dialog comes up, and Escape takes it away.
+    ASSERT_TRUE(TypeKeys(window, "ctrl+o"));
+    std::vector<Window> dialogs;
+    ASSERT_TRUE(WaitUntil([&] {
+        return !(dialogs = OtherViewableWindows(display, run.Pid(), window)).empty();
+    })) << "no file dialog";
+    ASSERT_TRUE(TypeKeys(dialogs.front(), "Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return OtherViewableWindows(display, run.Pid(), window).empty(); }));
+
+    ASSERT_TRUE(TypeKeys(window, "ctrl+q"));
+    EXPECT_TRUE(run.WaitEnded()) << "the program did not end";
+}
