@@ -251,11 +251,13 @@ public:
 
     // ---- Editing ----
 
-    // The code that shows the Unicode value in the run's font: through the font's ToUnicode map
-    // for a composite font or a font that has one; else by glyph name in the font's encoding: the
-    // name of the code equal to the value when that name reads as the value, else the glyph list's
-    // names of the value in turn, the first the encoding has a code for (0 when it has none). The
-    // value itself when the glyph list names no glyph for it, and also for a run without a font.
+    // The code that shows the Unicode value in the run's font, found through everything reading
+    // uses, in turn: the codes the font's ToUnicode map gives the value; for a simple font, the
+    // encoding's glyph names (the name of the code equal to the value when that name reads as the
+    // value, else the glyph list's names of the value), then the glyph the font program's own
+    // charset or cmap has for the value. The first of these codes that draws a glyph taking room
+    // wins; when none does, the first code found (0 for a name the encoding lacks), or the value
+    // itself when nothing names it and for a run without a font.
     uint32_t CodeForUnicode(uint32_t unicode) const;
     // Whether the font has a glyph (an id other than 0) for the code of the value.
     bool CanShowChar(uint32_t unicode) const;

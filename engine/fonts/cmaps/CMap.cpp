@@ -464,16 +464,26 @@ bool CCMap::GetFirstValue(uint32_t code, uint32_t& value) const
 
 uint32_t CCMap::FindCodeForValue(uint32_t value) const
 {
+    const std::vector<uint32_t> codes = FindCodesForValue(value, 1);
+    return codes.empty() ? value : codes.front();
+}
+
+std::vector<uint32_t> CCMap::FindCodesForValue(uint32_t value, size_t limit) const
+{
+    std::vector<uint32_t> codes;
     for (const auto& [low, run] : m_runs) {
+        if (codes.size() >= limit)
+            break;
         const Mapping& mapping = run.value;
         if (mapping.values.size() != 1)
             continue;
-        // Code origin + k holds values[0] + k; k runs over [low - origin, high - origin].
+        // Code origin + k holds values[0] + k; k runs over [low - origin, high - origin]. The runs
+        // lie in code order.
         const uint32_t k = value - mapping.values.front();
         if (k >= low - mapping.origin && k <= run.high - mapping.origin)
-            return mapping.origin + k;
+            codes.push_back(mapping.origin + k);
     }
-    return value;
+    return codes;
 }
 
 bool CCMap::IsInOneByteCodespace(uint8_t byte) const

@@ -100,6 +100,8 @@ public:
     // The smallest code whose entry is exactly that one value, or the value itself when there is
     // none (as the identity gives it).
     uint32_t FindCodeForValue(uint32_t value) const;
+    // Every code whose entry is exactly that one value, smallest first, at most limit of them.
+    std::vector<uint32_t> FindCodesForValue(uint32_t value, size_t limit) const;
     // All values of a code's entry; false (values empty) for a code without an entry of its own.
     bool GetValues(uint32_t code, std::vector<uint32_t>& values) const;
     // The first of GetValues' values (the one a run of single values counts on), without
