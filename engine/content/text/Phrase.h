@@ -177,8 +177,12 @@ public:
     // Measures every symbol again with the run's text state.
     void UpdateSymbolMetrics();
 
-    // One UTF-16 unit per symbol, the low 16 bits of its Unicode value.
+    // Every symbol's text (AppendSymbolText), in order.
     CUString GetText() const;
+    // Appends a symbol's text: all the units the font's ToUnicode map gives its code when there
+    // are several (the letters of a ligature, a surrogate pair), else the low 16 bits of its
+    // Unicode value, a Latin ligature of the presentation forms (U+FB00 to U+FB06) as its letters.
+    void AppendSymbolText(const CSymbol& symbol, std::u16string& text) const;
     // The sum of the advances, in run space: the length of the run along its line or column.
     float GetWidth() const;
     // Whether the run reads down a column: its font writes vertically.

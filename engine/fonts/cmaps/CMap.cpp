@@ -462,6 +462,18 @@ bool CCMap::GetFirstValue(uint32_t code, uint32_t& value) const
     return true;
 }
 
+bool CCMap::AppendMultipleValues(uint32_t code, std::u16string& text) const
+{
+    const auto* run = m_runs.Find(code);
+    if (!run || run->second.value.values.size() < 2)
+        return false;
+    const std::vector<uint32_t>& values = run->second.value.values;
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+        text.push_back(static_cast<char16_t>(values[i]));
+    text.push_back(static_cast<char16_t>(values.back() + (code - run->second.value.origin)));
+    return true;
+}
+
 uint32_t CCMap::FindCodeForValue(uint32_t value) const
 {
     const std::vector<uint32_t> codes = FindCodesForValue(value, 1);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -107,6 +108,9 @@ public:
     // The first of GetValues' values (the one a run of single values counts on), without
     // making the list; false, value unchanged, when the code maps to nothing.
     bool GetFirstValue(uint32_t code, uint32_t& value) const;
+    // When the code's entry holds more than one value (a ligature's letters, a surrogate pair),
+    // appends them all as UTF-16 units and returns true; otherwise appends nothing.
+    bool AppendMultipleValues(uint32_t code, std::u16string& text) const;
 
     // Whether a one-, two- or four-byte code lies in a codespace range of that many bytes. The
     // identity takes every code as two bytes, beside the ranges of the CMap's own.

@@ -293,6 +293,12 @@ std::vector<uint32_t> FontResource::GetCodesForUnicode(uint32_t unicode)
     return m_toUnicode ? m_toUnicode->FindCodesForValue(unicode, kMostCodes) : std::vector<uint32_t>{};
 }
 
+bool FontResource::AppendMultipleUnits(uint32_t code, std::u16string& text)
+{
+    const ResourceStateLock lock = LockLoaded();
+    return m_toUnicode && m_toUnicode->AppendMultipleValues(code, text);
+}
+
 int32_t FontResource::GetCodeAttribute(uint32_t /*code*/)
 {
     return 0;

@@ -23,6 +23,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -90,6 +91,10 @@ public:
     // Every code that ToUnicode maps to exactly the value, smallest first (a few at most: a
     // subset may keep codes of glyphs it dropped); none without ToUnicode.
     std::vector<uint32_t> GetCodesForUnicode(uint32_t unicode);
+    // Appends the code's text when ToUnicode maps it to more than one UTF-16 unit (a ligature's
+    // letters, a character beyond the basic plane) and returns true; else appends nothing and
+    // returns false, GetUnicode's one value being the whole text.
+    bool AppendMultipleUnits(uint32_t code, std::u16string& text);
     // 0 for every font.
     virtual int32_t GetCodeAttribute(uint32_t code);
     // The outline of the glyph id in text space units at font size 1, made once per key and kept
