@@ -312,6 +312,8 @@ TEST(ZelkToolEditText, RefusalsLeaveNoOutput)
     const Case cases[] = {
         // The title's Type 1 subset has no Q, and no installed font stands in for it.
         {{"--find", "Trace", "--replace", "TraQe"}, 1, "error: no font can show U+0051"},
+        // A character beyond the basic plane is named whole, not by the half of it refused.
+        {{"--find", "Trace", "--replace", "Tr\xF0\x9F\x98\x80"}, 1, "error: no font can show U+1F600"},
         {{"--find", "no such words", "--replace", "x"}, 1, "error: \"no such words\" not found on page 1"},
         {{"--find", "Trace", "--replace", "x", "--page", "99"}, 1, "error: page 99 does not exist"},
         {{"--find", "", "--replace", "x"}, 2, "--find takes a text that is not empty"},

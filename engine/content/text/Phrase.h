@@ -273,7 +273,8 @@ public:
     // font resource and its name are the new font's (the size stays), and the run is measured again.
     void SetFont(const CZelk_Font& font);
     // Rewrites the symbol's code for the new font so that it shows the same character; false,
-    // with the code unchanged, only when both fonts are composite.
+    // with the code unchanged, only when both fonts are composite and the new one is not made
+    // from an installed program (whose codes are Unicode values).
     static bool ReencodeSymbol(CSymbol& symbol, FontResource& oldFont, FontResource& newFont);
     // The fill colour and its colour space.
     void SetFillColor(const std::shared_ptr<Color>& color);

@@ -113,8 +113,18 @@ bool CPhrase::ReencodeSymbol(CSymbol& symbol, FontResource& oldFont, FontResourc
 {
     const bool fromComposite = IsComposite(oldFont);
     const bool toComposite = IsComposite(newFont);
-    if (fromComposite && toComposite)
-        return false;
+    if (fromComposite && toComposite) {
+        // A font made from an installed program takes Unicode values as its codes; between two
+        // other composite fonts the codes stay.
+        const auto* target = dynamic_cast<const CFont_Resource_Type0*>(&newFont);
+        const CFont_Resource_CIDFont* descendant = target ? target->GetDescendant() : nullptr;
+        if (!descendant || !descendant->HasGlyphsFromFace())
+            return false;
+        const uint32_t unicode = symbol.unicode != 0 ? symbol.unicode : oldFont.GetUnicode(symbol.code);
+        const ResourceStateLock loaded = newFont.LockForReading();
+        symbol.code = newFont.GetCodeForUnicode(unicode);
+        return true;
+    }
 
     if (fromComposite) {
         const uint32_t unicode = oldFont.GetUnicode(symbol.code);
