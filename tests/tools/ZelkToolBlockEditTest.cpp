@@ -191,7 +191,8 @@ std::pair<double, double> WordsCentre(const fs::path& pdf)
 {
     const ProcessResult listed =
         RunProcess({"pdftotext", "-f", "1", "-l", "1", "-bbox", pdf.string(), "-"}, 60);
-    static const std::regex word(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">)re");
+    static const std::regex word(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">)re");
     double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
     for (auto it = std::sregex_iterator(listed.output.begin(), listed.output.end(), word);
          it != std::sregex_iterator(); ++it) {

@@ -19,9 +19,9 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 #include "tests/tools/PageWords.h"
 #include "tests/tools/ToolOutput.h"
-#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 namespace fs = std::filesystem;
@@ -234,9 +234,10 @@ std::string CustomEncodedType1Page(const std::string& program)
                      "/Resources << /Font << /F1 5 0 R >> >> >>");
     pdf.SetStream(4, "", "BT /F1 24 Tf 40 40 Td <11121314> Tj ET");
     // Widths of NimbusRoman's rdropped (none), r, e, s, t and a.
-    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusRoman-Regular /FirstChar 16 "
-                     "/LastChar 21 /Widths [0 333 444 389 278 444] /Encoding << /Type /Encoding "
-                     "/Differences [16 /rdropped /r /e /s /t /a] >> /FontDescriptor 6 0 R /ToUnicode 7 0 R >>");
+    pdf.SetObject(5,
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusRoman-Regular /FirstChar 16 "
+                  "/LastChar 21 /Widths [0 333 444 389 278 444] /Encoding << /Type /Encoding "
+                  "/Differences [16 /rdropped /r /e /s /t /a] >> /FontDescriptor 6 0 R /ToUnicode 7 0 R >>");
     pdf.SetObject(6, "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusRoman-Regular /Flags 4 "
                      "/FontBBox [-168 -281 1000 924] /ItalicAngle 0 /Ascent 683 /Descent -217 /CapHeight 662 "
                      "/StemV 85 /FontFile 8 0 R >>");

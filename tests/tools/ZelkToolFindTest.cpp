@@ -164,13 +164,14 @@ TEST(ZelkToolFind, LigaturesKeepAllTheirLetters)
         // The RTF copy of the page; a word's pieces between kerns are groups of their own, joined here.
         const std::string rtf = std::regex_replace(RunTool({"text", path, "--rtf", "--page", c.page}).output,
                                                    std::regex(R"(\}\{(\\[a-z]+-?[0-9]*)+ ?)"), "");
-        EXPECT_EQ(Occurrences(rtf, c.word),
-                  Occurrences(RunProcess({"pdftotext", "-f", c.page, "-l", c.page, path, "-"}).output, c.word));
+        EXPECT_EQ(
+            Occurrences(rtf, c.word),
+            Occurrences(RunProcess({"pdftotext", "-f", c.page, "-l", c.page, path, "-"}).output, c.word));
         EXPECT_EQ(Lines(RunTool({"find", path, c.word, "--match-case"}).output).size(), expected);
     }
     const std::string outline = CorpusFolder() + "/py-pdf_sample-files/pdflatex-outline.pdf";
-    const ProcessResult edited = RunTool({"edit-text", outline, (folder / "edited.pdf").string(), "--page", "2",
-                                          "--find", "difference", "--replace", "distance"});
+    const ProcessResult edited = RunTool({"edit-text", outline, (folder / "edited.pdf").string(), "--page",
+                                          "2", "--find", "difference", "--replace", "distance"});
     EXPECT_EQ(edited.exitCode, 0) << edited.errorOutput;
 }
 

@@ -128,14 +128,15 @@ TEST(ZelkToolRewrite, DirectDictionariesOfAPageStayDirect)
     const auto in = folder.Path() / "in.pdf";
     const auto out = folder.Path() / "out.pdf";
     WriteFile(in, pdf.Build("/Root 1 0 R"));
-    const ProcessResult resaved = RunProcess({kTool, "resave", in.string(), out.string(), "--through-document"});
+    const ProcessResult resaved =
+        RunProcess({kTool, "resave", in.string(), out.string(), "--through-document"});
     ASSERT_EQ(resaved.exitCode, 0) << resaved.errorOutput;
 
     const ProcessResult text = RunProcess({"pdftotext", out.string(), "-"});
     EXPECT_EQ(text.errorOutput, "");
     EXPECT_NE(text.output.find("Actions"), std::string::npos);
-    const ProcessResult expanded =
-        RunProcess({"qpdf", "--qdf", "--object-streams=disable", out.string(), (folder / "qdf.pdf").string()});
+    const ProcessResult expanded = RunProcess(
+        {"qpdf", "--qdf", "--object-streams=disable", out.string(), (folder / "qdf.pdf").string()});
     ASSERT_EQ(expanded.exitCode, 0) << expanded.errorOutput;
     const std::string qdf = ReadFile(folder / "qdf.pdf");
     EXPECT_NE(qdf.find("/AA <<"), std::string::npos);

@@ -158,7 +158,8 @@ TEST(ZelkToolTextBlock, RestyledWordsGrowWithTheirSizeAndKeepTheText)
 
     // An installed font is embedded; the words read as before.
     const fs::path dejavu = folder / "dejavu.pdf";
-    const ProcessResult installed = Tool("restyle", doc, dejavu, {"--find", "better", "--font", "DejaVu Sans"});
+    const ProcessResult installed =
+        Tool("restyle", doc, dejavu, {"--find", "better", "--font", "DejaVu Sans"});
     ASSERT_EQ(installed.exitCode, 0) << installed.errorOutput;
     const ProcessResult listed = RunProcess({"pdffonts", "-f", "1", "-l", "1", dejavu.string()});
     bool embedded = false;

@@ -27,14 +27,14 @@
 #include <vector>
 
 #include "engine/content/resources/PageRepository.h"
-#include "engine/fonts/resources/Font_Resource.h"
-#include "engine/fonts/resources/Standard_Fonts.h"
 #include "engine/content/text/TextAttributes.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/fonts/resources/Standard_Fonts.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/startup/PDFZelk.h"

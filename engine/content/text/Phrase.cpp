@@ -560,7 +560,8 @@ void CPhrase::AppendSymbolText(const CSymbol& symbol, std::u16string& text) cons
         return;
     // The Latin ligatures of the presentation forms (a glyph named "fi" without a ToUnicode map)
     // read as their letters, as other readers give them and as a person searches for them.
-    static constexpr std::u16string_view kLigatureLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
+    static constexpr std::u16string_view kLigatureLetters[] = {u"ff",  u"fi", u"fl", u"ffi",
+                                                               u"ffl", u"st", u"st"};
     const char16_t unit = static_cast<char16_t>(symbol.unicode & 0xFFFFu);
     if (unit >= 0xFB00 && unit <= 0xFB06)
         text += kLigatureLetters[unit - 0xFB00];
