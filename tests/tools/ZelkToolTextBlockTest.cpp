@@ -156,7 +156,7 @@ TEST(ZelkToolTextBlock, RestyledWordsGrowWithTheirSizeAndKeepTheText)
     EXPECT_EQ(FirstPageWords(helvetica), FirstPageWords(Rewritten(doc, folder / "base.pdf")));
     EXPECT_EQ(QpdfCheckFailure(helvetica), "");
 
-    // An installed font is embedded; the words read as before.
+    // An installed font is embedded with a ToUnicode map; the words read as before.
     const fs::path dejavu = folder / "dejavu.pdf";
     const ProcessResult installed =
         Tool("restyle", doc, dejavu, {"--find", "better", "--font", "DejaVu Sans"});
@@ -164,7 +164,8 @@ TEST(ZelkToolTextBlock, RestyledWordsGrowWithTheirSizeAndKeepTheText)
     const ProcessResult listed = RunProcess({"pdffonts", "-f", "1", "-l", "1", dejavu.string()});
     bool embedded = false;
     for (const std::string& line : Lines(listed.output))
-        embedded |= line.rfind("DejaVuSans", 0) == 0 && line.find(" yes ") != std::string::npos;
+        embedded |=
+            line.rfind("DejaVuSans", 0) == 0 && std::regex_search(line, std::regex(" yes +(yes|no) +yes "));
     EXPECT_TRUE(embedded) << listed.output;
     EXPECT_EQ(FirstPageWords(dejavu), FirstPageWords(Rewritten(doc, folder / "base.pdf")));
     EXPECT_EQ(QpdfCheckFailure(dejavu), "");
