@@ -8,6 +8,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "tests/support/Corpus.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/PageCompare.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/tools/PageWords.h"
@@ -181,6 +183,57 @@ TEST(ZelkToolBlockEdit, EditsChangeTheDrawingWhereTheBlockIs)
         ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
         EXPECT_GT(ComparePages(Draw(out, folder), input).differingShare, 0.001);
         EXPECT_EQ(QpdfCheckFailure(out), "");
+    }
+}
+
+// The centre of the box round every word pdftotext places on page 1 (points, from the top left).
+std::pair<double, double> WordsCentre(const fs::path& pdf)
+{
+    const ProcessResult listed =
+        RunProcess({"pdftotext", "-f", "1", "-l", "1", "-bbox", pdf.string(), "-"}, 60);
+    static const std::regex word(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">)re");
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (auto it = std::sregex_iterator(listed.output.begin(), listed.output.end(), word);
+         it != std::sregex_iterator(); ++it) {
+        left = std::min(left, std::stod((*it)[1]));
+        top = std::min(top, std::stod((*it)[2]));
+        right = std::max(right, std::stod((*it)[3]));
+        bottom = std::max(bottom, std::stod((*it)[4]));
+    }
+    return {(left + right) / 2.0, (top + bottom) / 2.0};
+}
+
+// A block turns about its own centre: a page of one paragraph, turned by a right angle and by
+// less, keeps the centre of its words where it was.
+TEST(ZelkToolBlockEdit, ABlockTurnsAboutItsCentre)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.SetStream(4, "", "BT /F1 12 Tf 14 TL 220 260 Td (Turned about) Tj T* (its own centre) Tj ET");
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    ScratchFolder folder("block-edit-turn");
+    const fs::path in = folder / "in.pdf";
+    WriteFile(in, pdf.Build("/Root 1 0 R"));
+    const std::pair<double, double> before = WordsCentre(in);
+    // The block's box holds its lines' descent and leading, its ink not: a half-turn moves the
+    // ink's centre by twice their difference, a few points, where a turn about the page's origin
+    // would move it off the page.
+    for (const std::string degrees : {"90", "30", "180"}) {
+        SCOPED_TRACE(degrees);
+        const fs::path out = folder / "turned.pdf";
+        const ProcessResult result = BlockEdit(in, out, 0, {"--rotate", degrees});
+        ASSERT_EQ(result.exitCode, 0) << result.errorOutput;
+        const std::pair<double, double> after = WordsCentre(out);
+        EXPECT_NEAR(after.first, before.first, 7.0);
+        EXPECT_NEAR(after.second, before.second, 7.0);
+        // pdftotext reads a slanted line in pieces; upright and sideways it reads the words.
+        if (degrees != "30") {
+            EXPECT_EQ(FirstPageWords(out), FirstPageWords(in));
+        }
     }
 }
 

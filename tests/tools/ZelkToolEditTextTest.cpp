@@ -16,11 +16,12 @@
 #include "tests/support/Corpus.h"
 #include "tests/support/FileChecks.h"
 #include "tests/support/PageCompare.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 #include "tests/tools/PageWords.h"
 #include "tests/tools/ToolOutput.h"
-#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 namespace fs = std::filesystem;
@@ -175,10 +176,11 @@ TEST(ZelkToolEditText, AWordReplacedByAnotherOfItsLineChangesOnlyThatLine)
     }
 }
 
-// The font names pdffonts lists for page 1.
-std::set<std::string> FontNames(const fs::path& pdf)
+// The font names pdffonts lists for a page.
+std::set<std::string> PageFontNames(const fs::path& pdf, int page)
 {
-    const ProcessResult listed = RunProcess({"pdffonts", "-f", "1", "-l", "1", pdf.string()}, 60);
+    const std::string number = std::to_string(page);
+    const ProcessResult listed = RunProcess({"pdffonts", "-f", number, "-l", number, pdf.string()}, 60);
     EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
     std::set<std::string> names;
     const std::vector<std::string> lines = Lines(listed.output);
@@ -207,8 +209,8 @@ TEST(ZelkToolEditText, EveryHitAndTheDocumentsFonts)
     EXPECT_EQ(after.find("Model"), std::string::npos);
     // Non-embedded Times-Roman keeps the text in its own font: no font is added (a save leaves
     // out the fonts no content uses).
-    const std::set<std::string> fontsBefore = FontNames(in);
-    const std::set<std::string> fontsAfter = FontNames(out);
+    const std::set<std::string> fontsBefore = PageFontNames(in, 1);
+    const std::set<std::string> fontsAfter = PageFontNames(out, 1);
     EXPECT_TRUE(std::includes(fontsBefore.begin(), fontsBefore.end(), fontsAfter.begin(), fontsAfter.end()));
     EXPECT_EQ(QpdfCheckFailure(out), "");
 
@@ -218,6 +220,81 @@ TEST(ZelkToolEditText, EveryHitAndTheDocumentsFonts)
     ASSERT_EQ(removed.exitCode, 0) << removed.errorOutput;
     EXPECT_NE(FirstPageText(deleted).find("now. many models"), std::string::npos);
     EXPECT_EQ(QpdfCheckFailure(deleted), "");
+}
+
+// One page of a Type 1 font with a custom encoding, as a subsetting producer writes it: its
+// ToUnicode map gives "r" first to a code whose glyph the program lacks, and leaves out the "a"
+// that the encoding still names. The page shows "rest".
+std::string CustomEncodedType1Page(const std::string& program)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.SetStream(4, "", "BT /F1 24 Tf 40 40 Td <11121314> Tj ET");
+    // Widths of NimbusRoman's rdropped (none), r, e, s, t and a.
+    pdf.SetObject(5,
+                  "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+NimbusRoman-Regular /FirstChar 16 "
+                  "/LastChar 21 /Widths [0 333 444 389 278 444] /Encoding << /Type /Encoding "
+                  "/Differences [16 /rdropped /r /e /s /t /a] >> /FontDescriptor 6 0 R /ToUnicode 7 0 R >>");
+    pdf.SetObject(6, "<< /Type /FontDescriptor /FontName /ABCDEF+NimbusRoman-Regular /Flags 4 "
+                     "/FontBBox [-168 -281 1000 924] /ItalicAngle 0 /Ascent 683 /Descent -217 /CapHeight 662 "
+                     "/StemV 85 /FontFile 8 0 R >>");
+    pdf.SetStream(7, "",
+                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Custom def "
+                  "1 begincodespacerange <00> <FF> endcodespacerange 5 beginbfchar <10> <0072> <11> <0072> "
+                  "<12> <0065> <13> <0073> <14> <0074> endbfchar endcmap CMapName currentdict /CMap "
+                  "defineresource pop end end");
+    pdf.SetStream(8, "/Length1 " + std::to_string(program.size()) + " /Length2 0 /Length3 0", program);
+    return pdf.Build("/Root 1 0 R");
+}
+
+// A word replaced by its own letters reversed is typed in the page's own font, whatever maps its
+// letters to codes: the ToUnicode map (a code without a glyph passed over), the encoding's names,
+// a font the space before the word does not share. No font joins the page; pdftotext reads it.
+TEST(ZelkToolEditText, AWordsOwnLettersAreTypedInItsOwnFont)
+{
+    struct Case
+    {
+        std::string file; // a corpus file, or a fixture's name in the scratch folder
+        int page;
+        std::string find;
+        std::string replace;
+    };
+    ScratchFolder folder("edit-text-own-font");
+    const fs::path program = "/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1";
+    if (!fs::exists(program))
+        GTEST_SKIP() << "fonts-urw-base35 not installed";
+    WriteFile(folder / "custom-type1.pdf", CustomEncodedType1Page(ReadFile(program)));
+    const Case cases[] = {
+        {"custom-type1.pdf", 1, "rest", "tsar"},
+        // Type 1C with a custom encoding, after a formula's letter in another font.
+        {"py-pdf_sample-files/GeoTopo-komprimiert.pdf", 8, "erzeugt", "tguezre"},
+        // Type 1C subsets with ToUnicode; Type 1 subsets of a TeX paper without it.
+        {"mozilla_pdf.js/TAMReview.pdf", 1, "acceptance", "ecnatpecca"},
+        {"mozilla_pdf.js/tracemonkey_with_annotations.pdf", 2, "recording", "gnidrocer"},
+        // A TrueType subset with WinAnsi and ToUnicode.
+        {"mozilla_pdf.js/bug1771477.pdf", 1, "annyeonghaseyo", "oyesahgnoeynna"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + ": " + c.find + " -> " + c.replace);
+        const fs::path in = fs::exists(folder / c.file) ? folder / c.file : Corpus(c.file);
+        if (!fs::exists(in))
+            continue;
+        const fs::path out = folder / "typed.pdf";
+        fs::remove(out);
+        const ProcessResult edited =
+            EditText(in, out, {"--find", c.find, "--replace", c.replace, "--page", std::to_string(c.page)});
+        ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
+        const std::string page = std::to_string(c.page);
+        const ProcessResult text = RunProcess({"pdftotext", "-f", page, "-l", page, out.string(), "-"}, 60);
+        EXPECT_NE(WordCounts(text.output).count(c.replace), 0u) << text.output;
+        const std::set<std::string> before = PageFontNames(in, c.page);
+        const std::set<std::string> after = PageFontNames(out, c.page);
+        EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+    }
 }
 
 TEST(ZelkToolEditText, RefusalsLeaveNoOutput)
@@ -236,6 +313,8 @@ TEST(ZelkToolEditText, RefusalsLeaveNoOutput)
     const Case cases[] = {
         // The title's Type 1 subset has no Q, and no installed font stands in for it.
         {{"--find", "Trace", "--replace", "TraQe"}, 1, "error: no font can show U+0051"},
+        // A character beyond the basic plane is named whole, not by the half of it refused.
+        {{"--find", "Trace", "--replace", "Tr\xF0\x9F\x98\x80"}, 1, "error: no font can show U+1F600"},
         {{"--find", "no such words", "--replace", "x"}, 1, "error: \"no such words\" not found on page 1"},
         {{"--find", "Trace", "--replace", "x", "--page", "99"}, 1, "error: page 99 does not exist"},
         {{"--find", "", "--replace", "x"}, 2, "--find takes a text that is not empty"},

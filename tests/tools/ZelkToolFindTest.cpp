@@ -95,6 +95,86 @@ TEST(ZelkToolFind, EachHitLiesInsideTheWordPdftotextPlaces)
     }
 }
 
+// How often a text occurs in another, overlapping occurrences not counted.
+size_t Occurrences(const std::string& text, const std::string& wanted)
+{
+    size_t count = 0;
+    for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + wanted.size()))
+        ++count;
+    return count;
+}
+
+// Helvetica whose ToUnicode map gives "a" the two letters "ff" and "b" a character beyond the
+// basic plane (a surrogate pair); the page shows "xaby".
+std::string MultipleUnitsFile()
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.SetStream(4, "", "BT /F1 20 Tf 20 40 Td (xaby) Tj ET");
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding "
+                     "/ToUnicode 6 0 R >>");
+    pdf.SetStream(6, "",
+                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Units def "
+                  "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <61> <00660066> "
+                  "<62> <D83DDE00> <78> <0078> <79> <0079> endbfchar endcmap CMapName currentdict /CMap "
+                  "defineresource pop end end");
+    return pdf.Build("/Root 1 0 R");
+}
+
+// A glyph whose ToUnicode map (or, without one, its ligature name) gives several characters
+// carries them all: the text, its RTF copy, the selection and the search read "first" where
+// pdftotext does, and edit-text finds the word.
+TEST(ZelkToolFind, LigaturesKeepAllTheirLetters)
+{
+    ScratchFolder folder("find-ligatures");
+    const std::string fixture = (folder / "units.pdf").string();
+    WriteFile(fixture, MultipleUnitsFile());
+    const ProcessResult text = RunTool({"text", fixture});
+    ASSERT_EQ(text.exitCode, 0) << text.errorOutput;
+    EXPECT_NE(text.output.find("xff\xF0\x9F\x98\x80y"), std::string::npos) << text.output;
+    for (const std::string wanted : {"ff", "\xF0\x9F\x98\x80", "xffy"}) {
+        const ProcessResult found = RunTool({"find", fixture, wanted});
+        EXPECT_EQ(Lines(found.output).size(), wanted == "xffy" ? 0u : 1u) << wanted;
+    }
+    const ProcessResult selected = RunTool({"select", fixture, "--page", "1", "--at", "30", "45", "--word"});
+    EXPECT_NE(selected.output.find("text: xff\xF0\x9F\x98\x80y"), std::string::npos) << selected.output;
+
+    struct Case
+    {
+        std::string file;
+        std::string word; // drawn with a ligature glyph
+        std::string page; // one where the word stands, for the RTF copy
+    };
+    // Type 1 subsets with a ToUnicode map, and without one (the glyph names "fi", "fl").
+    const Case cases[] = {
+        {"py-pdf_sample-files/pdflatex-outline.pdf", "difference", "2"},
+        {"mozilla_pdf.js/issue7014.pdf", "specific", "1"},
+        {"mozilla_pdf.js/issue7014.pdf", "identifies", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + ": " + c.word);
+        const std::string path = CorpusFolder() + "/" + c.file;
+        const ProcessResult peer = RunProcess({"pdftotext", path, "-"});
+        const size_t expected = Occurrences(peer.output, c.word);
+        ASSERT_GT(expected, 0u);
+        EXPECT_EQ(Occurrences(RunTool({"text", path}).output, c.word), expected);
+        // The RTF copy of the page; a word's pieces between kerns are groups of their own, joined here.
+        const std::string rtf = std::regex_replace(RunTool({"text", path, "--rtf", "--page", c.page}).output,
+                                                   std::regex(R"(\}\{(\\[a-z]+-?[0-9]*)+ ?)"), "");
+        EXPECT_EQ(
+            Occurrences(rtf, c.word),
+            Occurrences(RunProcess({"pdftotext", "-f", c.page, "-l", c.page, path, "-"}).output, c.word));
+        EXPECT_EQ(Lines(RunTool({"find", path, c.word, "--match-case"}).output).size(), expected);
+    }
+    const std::string outline = CorpusFolder() + "/py-pdf_sample-files/pdflatex-outline.pdf";
+    const ProcessResult edited = RunTool({"edit-text", outline, (folder / "edited.pdf").string(), "--page",
+                                          "2", "--find", "difference", "--replace", "distance"});
+    EXPECT_EQ(edited.exitCode, 0) << edited.errorOutput;
+}
+
 TEST(ZelkToolFind, ExitStatusAndArguments)
 {
     const std::string path = CorpusFolder() + "/mozilla_pdf.js/TAMReview.pdf";

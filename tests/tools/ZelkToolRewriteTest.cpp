@@ -112,6 +112,40 @@ struct RewriteCase
     std::string catalogEntries = {};
 };
 
+// A page's entries that were direct dictionaries are written back direct: readers take a page's
+// additional actions only so. One held by reference stays a reference.
+TEST(ZelkToolRewrite, DirectDictionariesOfAPageStayDirect)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R ") +
+                         "/Resources << " + kFont + " >> /AA << /O << /S /Named /N /NextPage >> >> " +
+                         "/Group << /S /Transparency /CS /DeviceRGB >> /Trans 5 0 R >>");
+    pdf.SetStream(4, "", "BT /F1 24 Tf 10 50 Td (Actions) Tj ET");
+    pdf.SetObject(5, "<< /Type /Trans /S /Dissolve >>");
+    ScratchFolder folder("rewrite-direct");
+    const auto in = folder.Path() / "in.pdf";
+    const auto out = folder.Path() / "out.pdf";
+    WriteFile(in, pdf.Build("/Root 1 0 R"));
+    const ProcessResult resaved =
+        RunProcess({kTool, "resave", in.string(), out.string(), "--through-document"});
+    ASSERT_EQ(resaved.exitCode, 0) << resaved.errorOutput;
+
+    const ProcessResult text = RunProcess({"pdftotext", out.string(), "-"});
+    EXPECT_EQ(text.errorOutput, "");
+    EXPECT_NE(text.output.find("Actions"), std::string::npos);
+    const ProcessResult expanded = RunProcess(
+        {"qpdf", "--qdf", "--object-streams=disable", out.string(), (folder / "qdf.pdf").string()});
+    ASSERT_EQ(expanded.exitCode, 0) << expanded.errorOutput;
+    const std::string qdf = ReadFile(folder / "qdf.pdf");
+    EXPECT_NE(qdf.find("/AA <<"), std::string::npos);
+    EXPECT_NE(qdf.find("/Group <<"), std::string::npos);
+    EXPECT_NE(qdf.find("/Trans "), std::string::npos);
+    EXPECT_EQ(qdf.find("/Trans <<"), std::string::npos);
+    EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}).exitCode, 0);
+}
+
 } // namespace
 
 // Each page, written anew, draws as the original: at most 0.2 % of the pixels more than 16

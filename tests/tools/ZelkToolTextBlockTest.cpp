@@ -155,6 +155,20 @@ TEST(ZelkToolTextBlock, RestyledWordsGrowWithTheirSizeAndKeepTheText)
     EXPECT_EQ(FontNames(helvetica).count("Helvetica"), 1u);
     EXPECT_EQ(FirstPageWords(helvetica), FirstPageWords(Rewritten(doc, folder / "base.pdf")));
     EXPECT_EQ(QpdfCheckFailure(helvetica), "");
+
+    // An installed font is embedded with a ToUnicode map; the words read as before.
+    const fs::path dejavu = folder / "dejavu.pdf";
+    const ProcessResult installed =
+        Tool("restyle", doc, dejavu, {"--find", "better", "--font", "DejaVu Sans"});
+    ASSERT_EQ(installed.exitCode, 0) << installed.errorOutput;
+    const ProcessResult listed = RunProcess({"pdffonts", "-f", "1", "-l", "1", dejavu.string()});
+    bool embedded = false;
+    for (const std::string& line : Lines(listed.output))
+        embedded |=
+            line.rfind("DejaVuSans", 0) == 0 && std::regex_search(line, std::regex(" yes +(yes|no) +yes "));
+    EXPECT_TRUE(embedded) << listed.output;
+    EXPECT_EQ(FirstPageWords(dejavu), FirstPageWords(Rewritten(doc, folder / "base.pdf")));
+    EXPECT_EQ(QpdfCheckFailure(dejavu), "");
 }
 
 TEST(ZelkToolTextBlock, AddedTextReadsAndDrawsUprightOnTurnedAndPlainPages)
@@ -234,6 +248,11 @@ TEST(ZelkToolTextBlock, RefusalsLeaveNoOutput)
          1,
          "error: \"no such words\" not found on page 1"},
         {"restyle", {"--find", "better", "--size", "20", "--page", "9"}, 1, "error: page 9 does not exist"},
+        // A name neither the document nor the system has is no font to write.
+        {"restyle",
+         {"--find", "better", "--font", "Nonesuch Grotesk"},
+         1,
+         "error: no font named \"Nonesuch Grotesk\" in the document or on the system"},
         {"add-text", {"--at", "1", "2", "x", "--page", "9"}, 1, "error: page 9 does not exist"},
         {"restyle", {"--find", "better"}, 2, "restyle needs at least one of --size, --color and --font"},
         {"restyle", {"--find", "better", "--color", "red"}, 2, "--color takes six hexadecimal digits RRGGBB"},

@@ -96,11 +96,16 @@ bool Parse(int argc, char** argv, EditTextArguments& args)
     return true;
 }
 
-std::string CodePoint(char16_t character)
+// The character at the index as U+XXXX: a surrogate pair named whole (U+1F600, not its halves).
+std::string CodePoint(std::u16string_view text, size_t index)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(character));
-    return text;
+    uint32_t value = text[index];
+    if (value >= 0xD800 && value <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 &&
+        text[index + 1] <= 0xDFFF)
+        value = 0x10000 + ((value - 0xD800) << 10) + (text[index + 1] - 0xDC00);
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(value));
+    return name;
 }
 
 } // namespace
@@ -135,11 +140,14 @@ int RunEditText(int argc, char** argv)
             caret.DeleteForward();
             continue;
         }
-        for (const char16_t character : replacement.View()) {
+        const std::u16string_view typed = replacement.View();
+        for (size_t index = 0; index < typed.size(); ++index) {
             try {
-                caret.OnChar(character);
+                caret.OnChar(typed[index]);
             } catch (const AbsentProperSystemFontException&) {
-                std::cerr << "error: no font can show " << CodePoint(character) << "\n";
+                // A low surrogate refused names the pair it ends.
+                const bool low = index > 0 && typed[index] >= 0xDC00 && typed[index] <= 0xDFFF;
+                std::cerr << "error: no font can show " << CodePoint(typed, low ? index - 1 : index) << "\n";
                 return kExitRefused;
             }
         }

@@ -16,8 +16,12 @@ PageText ReadPageText(PageList& pages, int32_t pageIndex)
         return read;
     for (; !at.IsAtEnd() && at.GetPageIndex() == pageIndex; at.NextSymbol()) {
         const bool trailing = at.GetPartIndex() >= at.GetWord().GetPartCount();
-        read.positions.push_back(at);
-        read.text += trailing ? u' ' : at.GetSymbol().GetChar();
+        if (trailing)
+            read.text += u' ';
+        else
+            at.GetSymbol().AppendText(read.text);
+        // Each unit knows its symbol: a ligature's letters all stand for the one glyph.
+        read.positions.resize(read.text.size(), at);
     }
     return read;
 }

@@ -168,8 +168,10 @@ std::string SelectedText(const CCaret& caret)
             text += u'\n';
             continue;
         }
-        const char16_t c = at.GetSymbol().GetChar();
-        text += c < 0x20 || c == 0x7F ? u'\uFFFD' : c;
+        std::u16string symbolText;
+        at.GetSymbol().AppendText(symbolText);
+        for (const char16_t c : symbolText)
+            text += c < 0x20 || c == 0x7F ? u'\uFFFD' : c;
     }
     return CUString(text).ToUtf8();
 }

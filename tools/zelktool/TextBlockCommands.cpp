@@ -10,10 +10,12 @@
 //
 // Finds TEXT on page N as edit-text does (the first hit, or with --all every hit that does not
 // overlap an earlier one), selects each hit and gives it the options' font, size and colour (what
-// no option names stays as it is). Saves to OUT and prints "restyled K".
+// no option names stays as it is). Saves to OUT and prints "restyled K". NAME is one of the
+// document's fonts or an installed one, embedded as a subset; any other name is refused.
 //
 // Exit status of both: 0 saved; 1 "error: ..." (the file or password refused, no such page, TEXT
-// not found, a character no font can show, the save failed: OUT is then not written); 2 wrong
+// not found, no font of that name, a character no font can show, the save failed: OUT is then not
+// written); 2 wrong
 // arguments, or restyle without any of --size, --color and --font.
 #include "tools/zelktool/TextBlockCommands.h"
 
@@ -21,15 +23,21 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/content/resources/PageRepository.h"
 #include "engine/content/text/TextAttributes.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/text/TextBlockVector.h"
+#include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/fonts/resources/Font_Resource.h"
+#include "engine/fonts/resources/Standard_Fonts.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
+#include "engine/objects/startup/PDFZelk.h"
 #include "tools/zelktool/CommandDocument.h"
 #include "tools/zelktool/PageTextHits.h"
 #include "tools/zelktool/ToolCommandSupport.h"
@@ -150,6 +158,37 @@ TextAttributes AttributesOf(const TextCommandArguments& args)
     return attributes;
 }
 
+// The font a restyle's NAME names: one of the page's fonts (by its name, a subset's tag given or
+// not), a standard font every reader has, else an installed font fontconfig finds for it, which
+// the save embeds. False when none fits: a name that matches nothing is no font to write.
+bool FindNamedFont(Page& page, const std::string& name, TextAttributes& attributes)
+{
+    // Compared as the fonts are shown: "ABCDEF+Cambria-Bold" as "Cambria Bold (ABCDEF)".
+    const std::string wanted = MakeFontDisplayName(CAString(name.c_str())).Str();
+    for (const auto& [key, resource] : page.GetResourceDictionary().GetNames(ERK_Font)) {
+        const auto* font = dynamic_cast<const FontResource*>(resource.get());
+        if (!font)
+            continue;
+        const CAString display = font->GetDisplayName();
+        std::string_view shown = display.View();
+        if (const size_t tag = shown.rfind(" ("); tag != std::string_view::npos && shown.back() == ')')
+            shown = shown.substr(0, tag);
+        if (shown == wanted || display.Str() == wanted) {
+            attributes.fontName = display;
+            return true;
+        }
+    }
+    if (IsStandardFontName(CAString(name.c_str())))
+        return true;
+    int32_t number = 0;
+    const CAString path = PDFZelk::GetFontFile(CAString(name.c_str()), number);
+    if (path.IsEmpty())
+        return false;
+    attributes.style = number;
+    attributes.secondName = path;
+    return true;
+}
+
 // Runs the edit with the document of the command line; the exit status.
 int RunTextCommand(TextCommand command, int argc, char** argv)
 {
@@ -163,7 +202,12 @@ int RunTextCommand(TextCommand command, int argc, char** argv)
     PageList& pages = document.GetPageList();
     DocumentEditing editing(document);
     CCaret& caret = editing.GetCaret();
-    const TextAttributes attributes = AttributesOf(args);
+    TextAttributes attributes = AttributesOf(args);
+    if (command == TextCommand::Restyle && !args.font.empty() &&
+        !FindNamedFont(*pages.PageAt(pageIndex), args.font, attributes)) {
+        std::cerr << "error: no font named \"" << args.font << "\" in the document or on the system\n";
+        return kToolExitRefused;
+    }
     std::string printed;
     try {
         if (command == TextCommand::AddText) {

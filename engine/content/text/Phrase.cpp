@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/content/elements/ElementCacheLock.h"
 #include "engine/content/graphicsstate/GraphicsStateStack.h"
@@ -548,8 +549,24 @@ CUString CPhrase::GetText() const
     std::u16string text;
     text.reserve(static_cast<size_t>(m_symbols.Count()));
     for (const auto& symbol : m_symbols)
-        text.push_back(static_cast<char16_t>(symbol.unicode & 0xFFFFu));
+        AppendSymbolText(symbol, text);
     return CUString(text);
+}
+
+void CPhrase::AppendSymbolText(const CSymbol& symbol, std::u16string& text) const
+{
+    FontResource* font = GetTextState().GetFont().GetFont().get();
+    if (font && font->AppendMultipleUnits(symbol.code, text))
+        return;
+    // The Latin ligatures of the presentation forms (a glyph named "fi" without a ToUnicode map)
+    // read as their letters, as other readers give them and as a person searches for them.
+    static constexpr std::u16string_view kLigatureLetters[] = {u"ff",  u"fi", u"fl", u"ffi",
+                                                               u"ffl", u"st", u"st"};
+    const char16_t unit = static_cast<char16_t>(symbol.unicode & 0xFFFFu);
+    if (unit >= 0xFB00 && unit <= 0xFB06)
+        text += kLigatureLetters[unit - 0xFB00];
+    else
+        text.push_back(unit);
 }
 
 bool CPhrase::IsVertical() const

@@ -177,8 +177,12 @@ public:
     // Measures every symbol again with the run's text state.
     void UpdateSymbolMetrics();
 
-    // One UTF-16 unit per symbol, the low 16 bits of its Unicode value.
+    // Every symbol's text (AppendSymbolText), in order.
     CUString GetText() const;
+    // Appends a symbol's text: all the units the font's ToUnicode map gives its code when there
+    // are several (the letters of a ligature, a surrogate pair), else the low 16 bits of its
+    // Unicode value, a Latin ligature of the presentation forms (U+FB00 to U+FB06) as its letters.
+    void AppendSymbolText(const CSymbol& symbol, std::u16string& text) const;
     // The sum of the advances, in run space: the length of the run along its line or column.
     float GetWidth() const;
     // Whether the run reads down a column: its font writes vertically.
@@ -251,11 +255,13 @@ public:
 
     // ---- Editing ----
 
-    // The code that shows the Unicode value in the run's font: through the font's ToUnicode map
-    // for a composite font or a font that has one; else by glyph name in the font's encoding: the
-    // name of the code equal to the value when that name reads as the value, else the glyph list's
-    // names of the value in turn, the first the encoding has a code for (0 when it has none). The
-    // value itself when the glyph list names no glyph for it, and also for a run without a font.
+    // The code that shows the Unicode value in the run's font, found through everything reading
+    // uses, in turn: the codes the font's ToUnicode map gives the value; for a simple font, the
+    // encoding's glyph names (the name of the code equal to the value when that name reads as the
+    // value, else the glyph list's names of the value), then the glyph the font program's own
+    // charset or cmap has for the value. The first of these codes that draws a glyph taking room
+    // wins; when none does, the first code found (0 for a name the encoding lacks), or the value
+    // itself when nothing names it and for a run without a font.
     uint32_t CodeForUnicode(uint32_t unicode) const;
     // Whether the font has a glyph (an id other than 0) for the code of the value.
     bool CanShowChar(uint32_t unicode) const;
@@ -267,7 +273,8 @@ public:
     // font resource and its name are the new font's (the size stays), and the run is measured again.
     void SetFont(const CZelk_Font& font);
     // Rewrites the symbol's code for the new font so that it shows the same character; false,
-    // with the code unchanged, only when both fonts are composite.
+    // with the code unchanged, only when both fonts are composite and the new one is not made
+    // from an installed program (whose codes are Unicode values).
     static bool ReencodeSymbol(CSymbol& symbol, FontResource& oldFont, FontResource& newFont);
     // The fill colour and its colour space.
     void SetFillColor(const std::shared_ptr<Color>& color);

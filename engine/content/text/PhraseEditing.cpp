@@ -2,6 +2,7 @@
 // colour, its place, size, rotation and mirroring on the page, and splitting it in two.
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "engine/content/colour/Color.h"
 #include "engine/content/text/Phrase.h"
@@ -65,17 +66,34 @@ uint32_t CPhrase::CodeForUnicode(uint32_t unicode) const
     if (!font)
         return unicode;
     const ResourceStateLock loaded = font->LockForReading();
-    if (IsComposite(*font) || font->GetToUnicode())
+    // The candidates in the order reading trusts them; duplicates are tried once.
+    std::vector<uint32_t> candidates = font->GetCodesForUnicode(unicode);
+    uint32_t fallback = candidates.empty() ? unicode : candidates.front();
+    auto* simple = dynamic_cast<CFont_Resource_Simple*>(font);
+    if (simple && !IsComposite(*font)) {
+        if (const CEncoding* encoding = simple->GetEncoding()) {
+            const CAString name = GlyphNameForUnicode(*encoding, unicode);
+            uint32_t byName = name.IsEmpty() ? 0 : static_cast<uint32_t>(encoding->GetCode(name.View()));
+            // The value's other glyph-list names: Symbol names U+2200 "universal", not "forall".
+            if (byName == 0)
+                byName = CodeOfAnyGlyphName(encoding, unicode, unicode);
+            if (candidates.empty())
+                fallback = byName;
+            candidates.push_back(byName);
+            candidates.push_back(simple->GetProgramCodeForUnicode(unicode));
+        }
+    } else if (candidates.empty()) {
         return font->GetCodeForUnicode(unicode);
-    const CEncoding* encoding = EncodingOf(*font);
-    if (!encoding)
-        return unicode;
-    const CAString name = GlyphNameForUnicode(*encoding, unicode);
-    const int32_t code = name.IsEmpty() ? 0 : encoding->GetCode(name.View());
-    if (code != 0)
-        return static_cast<uint32_t>(code);
-    // The value's other glyph-list names: Symbol names U+2200 "universal", not "forall".
-    return CodeOfAnyGlyphName(encoding, unicode, unicode);
+    }
+    auto* composite = dynamic_cast<CFont_Resource_Type0*>(font);
+    for (const uint32_t code : candidates) {
+        if (code == 0 && unicode != 0)
+            continue;
+        if (composite ? composite->ShowsUnicode(code, unicode)
+                      : CSymbol(code, GetTextState()).glyphId != 0 && font->GetCharWidth(code) != 0.0f)
+            return code;
+    }
+    return fallback;
 }
 
 bool CPhrase::CanShowChar(uint32_t unicode) const
@@ -95,8 +113,18 @@ bool CPhrase::ReencodeSymbol(CSymbol& symbol, FontResource& oldFont, FontResourc
 {
     const bool fromComposite = IsComposite(oldFont);
     const bool toComposite = IsComposite(newFont);
-    if (fromComposite && toComposite)
-        return false;
+    if (fromComposite && toComposite) {
+        // A font made from an installed program takes Unicode values as its codes; between two
+        // other composite fonts the codes stay.
+        const auto* target = dynamic_cast<const CFont_Resource_Type0*>(&newFont);
+        const CFont_Resource_CIDFont* descendant = target ? target->GetDescendant() : nullptr;
+        if (!descendant || !descendant->HasGlyphsFromFace())
+            return false;
+        const uint32_t unicode = symbol.unicode != 0 ? symbol.unicode : oldFont.GetUnicode(symbol.code);
+        const ResourceStateLock loaded = newFont.LockForReading();
+        symbol.code = newFont.GetCodeForUnicode(unicode);
+        return true;
+    }
 
     if (fromComposite) {
         const uint32_t unicode = oldFont.GetUnicode(symbol.code);

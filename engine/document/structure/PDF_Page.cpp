@@ -224,7 +224,7 @@ std::shared_ptr<PDFObjectDictionary> CPDF_Page::CreateDictionary(const PDFObject
             page->Set(CAString(key), *box->ToPDFArray());
     if (contents)
         page->Set(CAString("Contents"), *contents);
-    WriteIndirectEntries(*page, kDictionaryKeys, m_dictionaries, file);
+    WriteDictionaryEntries(*page, kDictionaryKeys, m_dictionaries);
     if (auto* array = dynamic_cast<CPDF_Array*>(m_viewports.get()))
         SetIndirect(*page, "VP", *array, file);
     else if (auto* dictionary = dynamic_cast<CPDF_Dictionary*>(m_viewports.get()))

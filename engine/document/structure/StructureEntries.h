@@ -83,4 +83,16 @@ void WriteIndirectEntries(PDFObjectDictionary& out, const char* const (&keys)[N]
                 out.Set(CAString(keys[i]), *reference);
 }
 
+// Writes each dictionary present under its key as it was read: a dictionary held directly stays
+// direct (readers take some entries, a page's AA among them, only as direct dictionaries), a
+// reference stays a reference.
+template <size_t N>
+void WriteDictionaryEntries(PDFObjectDictionary& out, const char* const (&keys)[N],
+                            const std::unique_ptr<CPDF_Dictionary> (&fields)[N])
+{
+    for (size_t i = 0; i < N; ++i)
+        if (fields[i] && (fields[i]->GetReference() || fields[i]->HoldsDictionary()))
+            out.Set(CAString(keys[i]), *fields[i]->Save());
+}
+
 } // namespace Zelk

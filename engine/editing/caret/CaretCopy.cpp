@@ -100,7 +100,7 @@ void CCaret::CopyTextFlowing(CUString& text, CUString& rtf, const std::vector<Te
                 previous = nullptr;
                 continue;
             }
-            plain += at.GetSymbol().GetChar();
+            at.GetSymbol().AppendText(plain);
             if (run != previous)
                 items.emplace_back(run, false);
             previous = run;

@@ -22,9 +22,24 @@ bool UnitsEqual(char16_t a, char16_t b, bool caseSensitive)
     return caseSensitive ? a == b : LowerCaseUnit(a) == LowerCaseUnit(b);
 }
 
-bool SymbolEquals(const TextIterator& at, char16_t unit, bool caseSensitive)
+// Whether the text from the position on starts with the wanted units, each symbol giving its
+// whole text (a ligature its letters); end becomes the position after the last symbol used. A
+// ligature whose letters run past the wanted text's end is taken whole.
+bool MatchesAt(const TextIterator& at, std::u16string_view wanted, bool caseSensitive, TextIterator& end)
 {
-    return HasSymbolAt(at) && UnitsEqual(at.GetSymbol().GetChar(), unit, caseSensitive);
+    end = at;
+    std::u16string units;
+    for (size_t matched = 0; matched < wanted.size();) {
+        if (end.IsAtEnd() || !HasSymbolAt(end))
+            return false;
+        units.clear();
+        end.GetSymbol().AppendText(units);
+        for (size_t i = 0; i < units.size() && matched < wanted.size(); ++i, ++matched)
+            if (!UnitsEqual(units[i], wanted[matched], caseSensitive))
+                return false;
+        end.NextSymbol();
+    }
+    return true;
 }
 
 // The symbols from one position to the other as RTF text.
@@ -33,7 +48,7 @@ void AppendSymbols(std::u16string& out, const TextIterator& from, const TextIter
     std::u16string text;
     for (TextIterator at = from; at < to && !at.IsAtEnd(); at.NextSymbol())
         if (HasSymbolAt(at))
-            text += at.GetSymbol().GetChar();
+            at.GetSymbol().AppendText(text);
     AppendRtfText(out, text);
 }
 
@@ -129,15 +144,7 @@ uint32_t CCaret::Run()
                     progress->PageReached(reported);
                 }
                 TextIterator end = at;
-                bool matched = true;
-                for (char16_t unit : m_searchText) {
-                    if (end.IsAtEnd() || !SymbolEquals(end, unit, m_caseSensitive)) {
-                        matched = false;
-                        break;
-                    }
-                    end.NextSymbol();
-                }
-                if (!matched)
+                if (!MatchesAt(at, m_searchText, m_caseSensitive, end))
                     continue;
                 auto result = std::make_shared<SearchResult>(at, end);
                 result->context = SearchContext(list, at, end);
@@ -204,7 +211,11 @@ bool CCaret::FindNext(const CUString& text)
     }
     MarkSelection(false);
     m_anchor = found.GetIndices();
-    m_caret = found.Advanced(static_cast<uint32_t>(text.GetLength())).GetIndices();
+    // A ligature holds several of the text's letters: the hit's end is found by its symbols.
+    TextIterator end = found;
+    if (!MatchesAt(found, text.View(), false, end))
+        end = found.Advanced(static_cast<uint32_t>(text.GetLength()));
+    m_caret = end.GetIndices();
     TextIterator next = found;
     next.NextSymbol();
     m_findCursor = next.GetIndices();
@@ -219,19 +230,10 @@ TextIterator CCaret::FindTextInRange(const CUString& text, const TextIterator& f
     if (units.empty())
         return to;
     for (TextIterator at = from; at < to && !at.IsAtEnd(); at.NextSymbol()) {
-        if (!SymbolEquals(at, units.front(), false))
-            continue;
-        TextIterator probe = at;
-        for (size_t count = 0;; ++count) {
-            // The limit is tested first: an occurrence that ends just before it does not count.
-            if (probe == to)
-                break;
-            if (count == units.size())
-                return at;
-            if (probe.IsAtEnd() || !SymbolEquals(probe, units[count], false))
-                break;
-            probe.NextSymbol();
-        }
+        // An occurrence that ends right at the limit does not count.
+        TextIterator end = at;
+        if (MatchesAt(at, units, false, end) && end < to)
+            return at;
     }
     return to;
 }

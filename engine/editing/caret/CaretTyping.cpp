@@ -304,18 +304,21 @@ std::unique_ptr<MultipleAction> CCaret::InsertSymbol(char16_t character)
     const Word& word = caret.GetWord();
     const int32_t parts = word.GetPartCount();
     TextIndices target = at;
-    if (at.word == 0 && at.part == 0 && at.symbol == 0) {
-        if (parts == 0) {
-            // A word that is only its space: a first part in front of the space's run, like it.
-            const WordTrailer& trailer = word.GetTrailer();
-            CPhrase& space = *trailer.GetPhrase();
-            TextObject& textObject = *space.GetTextObject();
-            const int32_t index = std::clamp(trailer.GetPhraseIndex(), 0, textObject.Count());
-            Perform(*composite,
-                    std::make_unique<WordPartAction>(caret, textObject, index, space.GetTextState(),
-                                                     space.GetState(), trailer.GetOffset()),
-                    document);
-        }
+    if (at.part == 0 && at.symbol == 0 && parts == 0) {
+        // A word that is only its space (a paragraph's first, or one whose letters were just
+        // deleted, as when typing replaces a selected word): a first part in front of the space's
+        // run, like it. The space before may be another font's, a formula's say, that lacks the
+        // word's letters.
+        const WordTrailer& trailer = word.GetTrailer();
+        CPhrase& space = *trailer.GetPhrase();
+        TextObject& textObject = *space.GetTextObject();
+        const int32_t index = std::clamp(trailer.GetPhraseIndex(), 0, textObject.Count());
+        Perform(*composite,
+                std::make_unique<WordPartAction>(caret, textObject, index, space.GetTextState(),
+                                                 space.GetState(), trailer.GetOffset()),
+                document);
+    } else if (at.word == 0 && at.part == 0 && at.symbol == 0) {
+        // The first word's start: typed into its first part.
     } else if (at.part == 0 && at.symbol == 0) {
         // The start of a later word: a new first part in the format of the space before it.
         TextIndices previous = at;

@@ -54,7 +54,7 @@ std::u16string SelectedCharacters(const CPhrase& run, const CPhrase* firstRun, c
     }
     for (int32_t index = from; index < count; ++index) {
         const CSymbol& symbol = run.GetSymbol(index);
-        text += static_cast<char16_t>(symbol.unicode & 0xFFFFu);
+        run.AppendSymbolText(symbol, text);
         if (&symbol == endSymbol)
             break;
     }

@@ -16,6 +16,11 @@ char16_t SymbolRef::GetChar() const
     return static_cast<char16_t>(Symbol().unicode & 0xFFFFu);
 }
 
+void SymbolRef::AppendText(std::u16string& text) const
+{
+    m_phrase->AppendSymbolText(Symbol(), text);
+}
+
 char16_t LowerCaseUnit(char16_t unit)
 {
     // A lower-case letter of the basic plane has its upper-case form there too.

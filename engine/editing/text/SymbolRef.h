@@ -6,6 +6,7 @@
 // access on each use, so a reference that no longer fits raises ZelkListException.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/objects/base/ZelkList.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -27,6 +28,9 @@ public:
     // The symbol's UTF-16 unit: the low 16 bits of its Unicode value.
     char16_t GetChar() const;
     bool EqualsChar(char16_t c) const { return GetChar() == c; }
+    // Appends the symbol's whole text: a ligature's letters, both halves of a surrogate pair
+    // (CPhrase::AppendSymbolText).
+    void AppendText(std::u16string& text) const;
     // Both units lowered by LowerCaseUnit.
     bool EqualsIgnoringCase(char16_t c) const;
     bool IsSelected() const;

@@ -43,9 +43,20 @@ void TextBlock::Layout()
 
 void TextBlock::SetAngle(float angle)
 {
+    // The block turns about its own centre, as a person turns a thing on a desk: each run turns
+    // about the page's origin, then all move back by what that moved the centre.
+    const Point centre = LocalToPage({m_left + m_width / 2.0f, m_top - m_height / 2.0f});
+    Matrix rotation;
+    rotation.Rotate(angle - m_angle, false);
+    Point turnedCentre = centre;
+    rotation.TransformPoint(turnedCentre);
+    const Point shift{centre.x - turnedCentre.x, centre.y - turnedCentre.y};
+    Point corner = LocalToPage({m_left, m_top});
+    rotation.TransformPoint(corner);
     const auto turn = [&](CPhrase* run) {
         Matrix& matrix = run->GetState().ctm;
         matrix.Rotate(angle - matrix.Decompose().rotation, false);
+        matrix.Translate(shift.x, shift.y, false);
     };
     for (Paragraph& paragraph : m_paragraphs)
         for (Word& word : paragraph.GetWords()) {
@@ -54,6 +65,9 @@ void TextBlock::SetAngle(float angle)
             turn(word.GetTrailer().GetPhrase());
         }
     m_angle = angle;
+    const Point topLeft = PageToLocal({corner.x + shift.x, corner.y + shift.y});
+    m_left = topLeft.x;
+    m_top = topLeft.y;
 }
 
 std::vector<CPhrase*> TextBlock::GetRuns() const

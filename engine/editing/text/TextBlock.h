@@ -55,8 +55,9 @@ public:
     // out every paragraph at the width one below the other from the top (their lefts the
     // block's), and makes the height the sum of their heights and spaces before.
     void Layout();
-    // Turns every run of the block (the words' synthetic spaces too) about the page origin so that
-    // its rotation becomes the angle, which becomes the block's.
+    // Turns every run of the block (the words' synthetic spaces too) about the block's centre so
+    // that its rotation becomes the angle, which becomes the block's; the centre stays where it
+    // is on the page and the block's corner follows the turn.
     void SetAngle(float angle);
     // The runs of every part and the page's trailing spaces, in order; synthetic spaces are not
     // among them.

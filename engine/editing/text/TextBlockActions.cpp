@@ -144,6 +144,7 @@ void ChangeTextBlockRotate::Do(Document* document)
     Page& page = TextTargetPage(m_block);
     TextBlock& block = m_block.GetBlock();
     m_oldAngle = block.GetAngle();
+    m_oldOrigin = block.GetOrigin();
     m_oldMatrices.clear();
     ForEachTurnedRun(block, [&](CPhrase& run) { m_oldMatrices.push_back(run.GetState().ctm); });
     block.SetAngle(m_newAngle);
@@ -156,6 +157,7 @@ void ChangeTextBlockRotate::Undo(Document* document)
     Page& page = TextTargetPage(m_block);
     TextBlock& block = m_block.GetBlock();
     block.SetAngle(m_oldAngle);
+    block.SetOrigin(m_oldOrigin);
     size_t count = 0;
     ForEachTurnedRun(block, [&](CPhrase&) { ++count; });
     // The same runs as at Do (the history replays in order): their own matrices back.

@@ -109,6 +109,9 @@ private:
     TextIterator m_block;
     float m_newAngle;
     float m_oldAngle = 0.0f;
+    // The block's corner before the last Do: turning about the centre moves it, and turning back
+    // would give it back only to a rounding.
+    Point m_oldOrigin;
     // The matrices of the block's runs (of every part, then the trailing space, word by word)
     // before the last Do.
     std::vector<Matrix> m_oldMatrices;

@@ -12,7 +12,7 @@ CUString Word::GetText() const
     std::u16string text;
     for (const WordPart& part : m_parts)
         for (const SymbolRef& symbol : part.GetSymbolRefs())
-            text.push_back(symbol.GetChar());
+            symbol.AppendText(text);
     text.push_back(u' ');
     return CUString(text);
 }

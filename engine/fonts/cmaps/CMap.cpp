@@ -462,18 +462,40 @@ bool CCMap::GetFirstValue(uint32_t code, uint32_t& value) const
     return true;
 }
 
+bool CCMap::AppendMultipleValues(uint32_t code, std::u16string& text) const
+{
+    const auto* run = m_runs.Find(code);
+    if (!run || run->second.value.values.size() < 2)
+        return false;
+    const std::vector<uint32_t>& values = run->second.value.values;
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+        text.push_back(static_cast<char16_t>(values[i]));
+    text.push_back(static_cast<char16_t>(values.back() + (code - run->second.value.origin)));
+    return true;
+}
+
 uint32_t CCMap::FindCodeForValue(uint32_t value) const
 {
+    const std::vector<uint32_t> codes = FindCodesForValue(value, 1);
+    return codes.empty() ? value : codes.front();
+}
+
+std::vector<uint32_t> CCMap::FindCodesForValue(uint32_t value, size_t limit) const
+{
+    std::vector<uint32_t> codes;
     for (const auto& [low, run] : m_runs) {
+        if (codes.size() >= limit)
+            break;
         const Mapping& mapping = run.value;
         if (mapping.values.size() != 1)
             continue;
-        // Code origin + k holds values[0] + k; k runs over [low - origin, high - origin].
+        // Code origin + k holds values[0] + k; k runs over [low - origin, high - origin]. The runs
+        // lie in code order.
         const uint32_t k = value - mapping.values.front();
         if (k >= low - mapping.origin && k <= run.high - mapping.origin)
-            return mapping.origin + k;
+            codes.push_back(mapping.origin + k);
     }
-    return value;
+    return codes;
 }
 
 bool CCMap::IsInOneByteCodespace(uint8_t byte) const

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -100,11 +101,16 @@ public:
     // The smallest code whose entry is exactly that one value, or the value itself when there is
     // none (as the identity gives it).
     uint32_t FindCodeForValue(uint32_t value) const;
+    // Every code whose entry is exactly that one value, smallest first, at most limit of them.
+    std::vector<uint32_t> FindCodesForValue(uint32_t value, size_t limit) const;
     // All values of a code's entry; false (values empty) for a code without an entry of its own.
     bool GetValues(uint32_t code, std::vector<uint32_t>& values) const;
     // The first of GetValues' values (the one a run of single values counts on), without
     // making the list; false, value unchanged, when the code maps to nothing.
     bool GetFirstValue(uint32_t code, uint32_t& value) const;
+    // When the code's entry holds more than one value (a ligature's letters, a surrogate pair),
+    // appends them all as UTF-16 units and returns true; otherwise appends nothing.
+    bool AppendMultipleValues(uint32_t code, std::u16string& text) const;
 
     // Whether a one-, two- or four-byte code lies in a codespace range of that many bytes. The
     // identity takes every code as two bytes, beside the ranges of the CMap's own.

@@ -10,6 +10,7 @@
 
 #include "engine/fonts/cmaps/CMap.h"
 #include "engine/fonts/encodings/Encoding.h"
+#include "engine/fonts/encodings/Glyph_List.h"
 #include "engine/fonts/glyphs/Free_Type.h"
 #include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/fonts/resources/Standard_Fonts.h"
@@ -283,6 +284,19 @@ uint32_t FontResource::GetCodeForUnicode(uint32_t unicode)
 {
     const ResourceStateLock lock = LockLoaded();
     return m_toUnicode ? m_toUnicode->FindCodeForValue(unicode) : unicode;
+}
+
+std::vector<uint32_t> FontResource::GetCodesForUnicode(uint32_t unicode)
+{
+    constexpr size_t kMostCodes = 16;
+    const ResourceStateLock lock = LockLoaded();
+    return m_toUnicode ? m_toUnicode->FindCodesForValue(unicode, kMostCodes) : std::vector<uint32_t>{};
+}
+
+bool FontResource::AppendMultipleUnits(uint32_t code, std::u16string& text)
+{
+    const ResourceStateLock lock = LockLoaded();
+    return m_toUnicode && m_toUnicode->AppendMultipleValues(code, text);
 }
 
 int32_t FontResource::GetCodeAttribute(uint32_t /*code*/)
@@ -569,6 +583,28 @@ uint32_t CFont_Resource_Simple::GetUnicode(uint32_t code)
     if (GetFace() && m_encoding && code <= 255)
         return static_cast<uint32_t>(m_encoding->GetUnicode(static_cast<int32_t>(code)));
     return code;
+}
+
+uint32_t CFont_Resource_Simple::GetProgramCodeForUnicode(uint32_t unicode)
+{
+    const ResourceStateLock lock = LockLoaded();
+    FT_Face face = GetFace();
+    if (!face || !m_encoding || unicode > 0x10FFFF)
+        return 0;
+    FT_UInt glyph = 0;
+    if (FT_HAS_GLYPH_NAMES(face)) {
+        const ZelkList<CAString> names = FindGlyphNamesForUnicode(static_cast<int32_t>(unicode));
+        for (int32_t i = 0; i < names.Count() && glyph == 0; ++i)
+            glyph = FT_Get_Name_Index(face, names[i].GetData());
+    }
+    if (glyph == 0 && face->charmap && face->charmap->encoding == FT_ENCODING_UNICODE)
+        glyph = FT_Get_Char_Index(face, unicode);
+    if (glyph == 0)
+        return 0;
+    for (int32_t code = 1; code <= 255; ++code)
+        if (m_encoding->GetGlyphIndex(face, code) == glyph)
+            return static_cast<uint32_t>(code);
+    return 0;
 }
 
 void CFont_Resource_Simple::FillWidthsFromFace()

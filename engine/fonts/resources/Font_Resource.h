@@ -23,6 +23,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -87,6 +88,13 @@ public:
     virtual uint32_t GetUnicode(uint32_t code);
     // The first code that ToUnicode maps to the value; without ToUnicode the value itself.
     virtual uint32_t GetCodeForUnicode(uint32_t unicode);
+    // Every code that ToUnicode maps to exactly the value, smallest first (a few at most: a
+    // subset may keep codes of glyphs it dropped); none without ToUnicode.
+    std::vector<uint32_t> GetCodesForUnicode(uint32_t unicode);
+    // Appends the code's text when ToUnicode maps it to more than one UTF-16 unit (a ligature's
+    // letters, a character beyond the basic plane) and returns true; else appends nothing and
+    // returns false, GetUnicode's one value being the whole text.
+    bool AppendMultipleUnits(uint32_t code, std::u16string& text);
     // 0 for every font.
     virtual int32_t GetCodeAttribute(uint32_t code);
     // The outline of the glyph id in text space units at font size 1, made once per key and kept
@@ -231,6 +239,10 @@ public:
     // ToUnicode first; else, with a face and an encoding, the Unicode value of the code's glyph
     // name; else the code.
     uint32_t GetUnicode(uint32_t code) override;
+    // A code of the encoding that draws the glyph the font program itself has for the value:
+    // the glyph its charset names with one of the glyph list's names of the value, else the one
+    // its Unicode cmap gives. 0 when the program has no such glyph or no code draws it.
+    uint32_t GetProgramCodeForUnicode(uint32_t unicode);
 
     const CAString& GetName() const { return m_name; }
     int32_t GetFirstChar() const { return m_firstChar; }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -57,6 +60,39 @@ std::unique_ptr<PDFObject> AddToFile(std::shared_ptr<PDFObject> object, Resource
     if (!file)
         return object->Clone();
     return file->Add_Object(std::move(object))->Clone();
+}
+
+// The ToUnicode map of a font made from an installed program, whose two-byte codes are the
+// Unicode values they show: each code maps to itself, the surrogate halves left out. Ranges stop
+// at each first byte, as a ToUnicode map's ranges must.
+std::shared_ptr<PDFObjectStream> MakeIdentityToUnicode()
+{
+    std::string text = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<unsigned> firstBytes;
+    for (unsigned high = 0; high <= 0xFF; ++high)
+        if (high < 0xD8 || high > 0xDF)
+            firstBytes.push_back(high);
+    // At most 100 entries to a block.
+    for (size_t from = 0; from < firstBytes.size(); from += 100) {
+        const size_t count = std::min<size_t>(100, firstBytes.size() - from);
+        text += std::to_string(count) + " beginbfrange\n";
+        for (size_t i = from; i < from + count; ++i) {
+            char line[32];
+            std::snprintf(line, sizeof line, "<%02X00> <%02XFF> <%02X00>\n", firstBytes[i], firstBytes[i],
+                          firstBytes[i]);
+            text += line;
+        }
+        text += "endbfrange\n";
+    }
+    text += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    auto stream = std::make_shared<PDFObjectStream>();
+    stream->SetData(text);
+    stream->SetDataState(StreamDataState::Decoded);
+    stream->SetReleasable(false);
+    return stream;
 }
 
 } // namespace
@@ -433,6 +469,8 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context
         }
     }
     font->Set(CAString("Encoding"), PDFObjectName("Identity-H"));
+    if (m_descendant && m_descendant->HasGlyphsFromFace())
+        font->Set(CAString("ToUnicode"), AddToFile(MakeIdentityToUnicode(), context));
     return AddToFile(std::move(font), context);
 }
 

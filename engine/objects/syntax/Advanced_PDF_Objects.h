@@ -62,6 +62,8 @@ public:
     // What a parent stores for this dictionary: a copy of the dictionary when held directly,
     // else a copy of the reference. An empty wrapper raises CObjects_Exception 22.
     std::shared_ptr<PDFObject> Save() const;
+    // Whether the wrapper holds a dictionary directly.
+    bool HoldsDictionary() const { return m_dictionary != nullptr; }
 
 private:
     std::unique_ptr<PDFObjectDictionary> m_dictionary;

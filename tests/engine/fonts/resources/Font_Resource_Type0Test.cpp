@@ -363,7 +363,8 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     ASSERT_NE(type0, nullptr);
     EXPECT_EQ(Written(type0->Get("Subtype")), "/Type0");
     EXPECT_EQ(Written(type0->Get("Encoding")), "/Identity-H");
-    EXPECT_EQ(type0->Get("ToUnicode"), nullptr);
+    // Its codes are the Unicode values they show, and its ToUnicode map says so to every reader.
+    EXPECT_EQ(type0->Get("ToUnicode")->GetType(), EPOT_Reference);
     const auto* descendants = ObjectCast<PDFObjectArray>(type0->Get("DescendantFonts"));
     ASSERT_NE(descendants, nullptr);
     ASSERT_EQ(descendants->Count(), 1);
@@ -399,6 +400,9 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     EXPECT_EQ(listed[0].type, "CID TrueType");
     EXPECT_EQ(listed[0].encoding, "Identity-H");
     EXPECT_TRUE(listed[0].embedded);
+    EXPECT_TRUE(listed[0].unicode);
+    const ProcessResult text = RunProcess({"pdftotext", saved.string(), "-"});
+    EXPECT_NE(text.output.find("Hi\xE2\x82\xAC"), std::string::npos) << text.output;
     // mutool draws each code with the glyph and advance the font gave.
     const std::vector<TracedGlyph> traced = TraceGlyphs(saved.string(), 1);
     ASSERT_EQ(traced.size(), 3u);
