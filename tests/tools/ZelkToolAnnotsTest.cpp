@@ -32,13 +32,18 @@ ProcessResult Tool(std::vector<std::string> args)
 using ZelkTest::Columns;
 using ZelkTest::Lines;
 
-// One annotation as both sides list it: page, subtype, Rect (empty when unreadable), F.
+// One annotation as both sides list it: page, subtype, Rect (empty when unreadable), F; as qpdf
+// lists it with --keys also its reference, the kind of its AP ("N", "no N" or "-") and whether it
+// has CA.
 struct Listed
 {
     std::string page;
     std::string subtype;
     std::vector<double> rect;
     std::string flags;
+    std::string reference;
+    std::string appearance;
+    bool opacity = false;
 };
 
 std::vector<Listed> Parse(const std::string& output)
@@ -48,7 +53,12 @@ std::vector<Listed> Parse(const std::string& output)
         const std::vector<std::string> columns = Columns(line);
         if (columns.size() < 4)
             continue;
-        Listed entry{columns[0], columns[1], {}, columns[3]};
+        Listed entry{columns[0], columns[1], {}, columns[3], {}, {}, false};
+        if (columns.size() >= 7) {
+            entry.reference = columns[4];
+            entry.appearance = columns[5];
+            entry.opacity = columns[6] == "CA";
+        }
         if (columns[2] != "-") {
             std::istringstream numbers(columns[2]);
             for (double value; numbers >> value;)
@@ -78,11 +88,13 @@ std::string Describe(const Listed& entry)
     return text + " ] F " + entry.flags;
 }
 
-std::string QpdfAnnots(const std::string& path, const std::string& password)
+std::string QpdfAnnots(const std::string& path, const std::string& password, bool keys = false)
 {
     std::vector<std::string> command{"python3", kQpdfAnnots, path};
     if (!password.empty())
         command.push_back(password);
+    if (keys)
+        command.push_back("--keys");
     const ProcessResult result = RunProcess(command, 300);
     return result.exitCode == 0 ? result.output : "failed: " + result.errorOutput;
 }
@@ -301,9 +313,22 @@ TEST_P(CorpusAnnotations, ListedAsQpdfReadsThemAndRewrittenWhole)
             300);
         EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
     }
-    const std::string rewrittenText = QpdfAnnots(out, password);
+    const std::string rewrittenText = QpdfAnnots(out, password, true);
     ASSERT_EQ(rewrittenText.rfind("failed", 0), std::string::npos) << rewrittenText;
-    EXPECT_EQ(ByPage(Parse(rewrittenText)), ByPage(peer));
+    const std::vector<Listed> rewritten = Parse(rewrittenText);
+    EXPECT_EQ(ByPage(rewritten), ByPage(peer));
+    // Nothing is invented: no appearance dictionary without a normal appearance, and no opacity
+    // on an annotation that the file had without one.
+    std::map<std::string, bool> hadOpacity;
+    for (const Listed& annotation : Parse(QpdfAnnots(path, password, true)))
+        hadOpacity[annotation.reference] = annotation.opacity;
+    for (const Listed& annotation : rewritten) {
+        EXPECT_NE(annotation.appearance, "no N") << Describe(annotation) << " " << annotation.reference;
+        if (annotation.opacity && hadOpacity.count(annotation.reference)) {
+            EXPECT_TRUE(hadOpacity[annotation.reference])
+                << Describe(annotation) << " " << annotation.reference;
+        }
+    }
 
     // Every page with annotations draws as before (at most 40 of them, spread over the file). A
     // file whose text markup comes without an appearance is left out: peers draw such markup in

@@ -181,7 +181,10 @@ std::unique_ptr<PDFObjectDictionary> Annotation::Save()
         saved->Set(CAString("C"), m_color->ToPDFArray());
     if (!m_appearanceState.IsEmpty())
         saved->Set(CAString("AS"), std::make_unique<PDFObjectName>(m_appearanceState));
-    saved->Set(CAString("AP"), m_appearances.Save(m_document));
+    // An appearance dictionary without N is no appearance: readers reject it, so none is written.
+    std::unique_ptr<PDFObjectDictionary> appearances = m_appearances.Save(m_document);
+    if (appearances->Get("N"))
+        saved->Set(CAString("AP"), std::move(appearances));
 
     auto border = std::make_unique<PDFObjectArray>();
     border->Add(std::make_unique<PDFObjectInt>(int64_t{0}));

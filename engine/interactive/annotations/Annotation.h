@@ -81,8 +81,8 @@ public:
     // A new dictionary, owned by the caller: the loaded dictionary's keys (none for a new
     // annotation) with the common keys written over them: Rect; Contents and NM as text strings
     // when not empty; M when there is a date; F when not 0; C when there is a colour; AS when not
-    // empty; AP always; Border as [0 0 width] or [0 0 width [dashes]], in whole numbers
-    // truncated toward zero. A common key that has nothing to write is removed.
+    // empty; AP when it has an N entry; Border as [0 0 width] or [0 0 width [dashes]], in whole
+    // numbers truncated toward zero. A common key that has nothing to write is removed.
     std::unique_ptr<PDFObjectDictionary> Save();
     // Writes the annotation's dictionary into the file when it has no reference yet (as a new
     // object) or is modified (over its object); appends its reference to the array when one is
