@@ -109,6 +109,9 @@ const std::vector<Case> kCases = {
     {"only a down appearance", "/Rect [1 2 3 4] /AP << /D 5 0 R >>", kAt + " | border 1",
      "<</Border[0 0 1]" + kSavedAt + ">>"},
     {"an empty AP", "/Rect [1 2 3 4] /AP << >>", kAt + " | border 1", "<</Border[0 0 1]" + kSavedAt + ">>"},
+    // One whose N holds nothing drawable is kept as read.
+    {"an N of no streams", "/Rect [1 2 3 4] /AP << /N << /Yes << >> >> >>", kAt + " | border 1",
+     "<</AP<</N<</Yes<<>>>>>>/Border[0 0 1]" + kSavedAt + ">>"},
     // Borders: widths and dashes written as whole numbers.
     {"border 1.5", "/Rect [1 2 3 4] /Border [0 0 1.5]", kAt + " | border 1.5",
      "<</Border[0 0 1]" + kSavedAt + ">>"},
