@@ -61,6 +61,29 @@ std::vector<PageFigures> BesidePeers(const std::filesystem::path& pdf, const std
     return {ComparePages(picture, Png(mutool)), ComparePages(picture, Png(folder / "poppler.png"))};
 }
 
+// The first page drawn by zelktool within the bar of mutool's and pdftoppm's drawings.
+void ExpectDrawnAsPeersDraw(const std::filesystem::path& pdf, const std::filesystem::path& folder)
+{
+    const std::vector<PageFigures> drawn = BesidePeers(pdf, "1", "", folder);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (size_t peer = 0; peer < 2; ++peer) {
+        SCOPED_TRACE(peer == 0 ? "mutool" : "pdftoppm");
+        EXPECT_TRUE(drawn[peer].sizesAgree);
+        EXPECT_FALSE(drawn[peer].oursBlank);
+        EXPECT_LE(drawn[peer].differingShare, kBar) << "PSNR " << drawn[peer].psnr;
+    }
+}
+
+// The lines of mutool's text output that hold text (no blank lines, no page breaks).
+std::vector<std::string> TextLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(output))
+        if (line.find_first_not_of(" \f\r") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
 struct FillCase
 {
     const char* file;
@@ -181,6 +204,73 @@ TEST(ZelkToolFill, FillsRealFormsAsPeersReadAndDrawThem)
             EXPECT_LE(after[peer].differingShare, before[peer].differingShare + kBar)
                 << "PSNR " << after[peer].psnr << ", before " << before[peer].psnr;
         }
+    }
+}
+
+// A form whose text fields ask for WinAnsi Helvetica, as most forms do, filled with values of
+// other scripts: every character is drawn (mutool reads the value back exactly), in a font the
+// program embeds cut down to the characters used, with ToUnicode; later fills find it in DR; and
+// the page draws as mutool and pdftoppm draw the saved file.
+TEST(ZelkToolFill, EveryCharacterOfAValueIsDrawn)
+{
+    ScratchFolder folder("zelktool-fill-scripts");
+    PdfBuilder form;
+    form.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
+                      "/DR << /Font << /Helv 5 0 R >> >> >> >>");
+    form.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    form.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 120] /Annots [4 0 R] >>");
+    form.SetObject(4, "<< /Type /Annot /Subtype /Widget /Rect [10 40 290 70] /P 3 0 R /F 4 /FT /Tx "
+                      "/T (name) /DA (/Helv 14 Tf 0 g) >>");
+    form.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const auto blank = folder / "form.pdf";
+    std::ofstream(blank, std::ios::binary) << form.Build("/Root 1 0 R");
+
+    struct Case
+    {
+        const char* script;
+        std::string value;
+        bool ownFont;      // drawn in a font the program embeds, not the Helvetica asked for
+        std::string extra; // a character of the script the value does not hold
+    };
+    const Case cases[] = {
+        {"Latin-1", "Zo\u00eb \u00dcn\u00efc\u00f8d\u00e9", false, ""},
+        {"Polish", "Zo\u00eb \u0141ukasz \u017c\u00f3\u0142w", true, "\u0119"},
+        {"Greek", "\u03a9\u03bc\u03ad\u03b3\u03b1", true, "\u03c8"},
+        {"Cyrillic", "\u0416\u0438\u0437\u043d\u044c", true, "\u0451"},
+        {"Chinese", "\u4e2d\u6587\u5b57", true, "\u56fd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto out = folder / "filled.pdf";
+        const ProcessResult filled = RunTool({"fill", blank.string(), out.string(), "name=" + c.value});
+        ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+        const ProcessResult check = RunProcess({"qpdf", "--check", out.string()}, 120);
+        EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+        const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", out.string()}, 120);
+        EXPECT_EQ(TextLines(text.output), std::vector<std::string>{c.value});
+
+        // pdffonts: name, type, encoding, embedded, subset, ToUnicode, object.
+        const ProcessResult fonts = RunProcess({"pdffonts", out.string()}, 60);
+        bool embedded = false;
+        for (const std::string& line : Lines(fonts.output))
+            embedded = embedded || (line.find("CID TrueType") != std::string::npos &&
+                                    line.find("Identity-H       yes") != std::string::npos &&
+                                    line.find(" yes ", line.find("Identity-H") + 20) != std::string::npos);
+        EXPECT_EQ(embedded, c.ownFont) << fonts.output;
+        // Cut down: the smallest installed font able to show these is far larger.
+        EXPECT_LT(std::filesystem::file_size(out), 120u * 1024u);
+
+        ExpectDrawnAsPeersDraw(out, folder.Path());
+
+        // Filled again with more of the script, the font is found in DR, or another made: the
+        // characters the first fill left out of the program are drawn all the same.
+        if (!c.ownFont)
+            continue;
+        const auto again = folder / "again.pdf";
+        const std::string more = c.extra + " " + c.value;
+        ASSERT_EQ(RunTool({"fill", out.string(), again.string(), "name=" + more}).exitCode, 0);
+        EXPECT_EQ(TextLines(RunProcess({"mutool", "draw", "-q", "-F", "txt", again.string()}, 120).output),
+                  std::vector<std::string>{more});
     }
 }
 
@@ -431,12 +521,5 @@ TEST(ZelkToolFill, TurnedFieldsShowTheirTextTurned)
         EXPECT_EQ(found->dir, field.dir);
     }
 
-    const std::vector<PageFigures> drawn = BesidePeers(out, "1", "", folder.Path());
-    ASSERT_EQ(drawn.size(), 2u);
-    for (size_t peer = 0; peer < 2; ++peer) {
-        SCOPED_TRACE(peer == 0 ? "mutool" : "pdftoppm");
-        EXPECT_TRUE(drawn[peer].sizesAgree);
-        EXPECT_FALSE(drawn[peer].oursBlank);
-        EXPECT_LE(drawn[peer].differingShare, kBar) << "PSNR " << drawn[peer].psnr;
-    }
+    ExpectDrawnAsPeersDraw(out, folder.Path());
 }

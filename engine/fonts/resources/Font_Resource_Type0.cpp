@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <map>
+#include <string>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -47,6 +50,34 @@ std::unique_ptr<PDFObjectDictionary> AsDictionary(std::unique_ptr<PDFObject> obj
     if (!object || object->GetType() != EPOT_Dictionary)
         return std::make_unique<PDFObjectDictionary>();
     return std::unique_ptr<PDFObjectDictionary>(static_cast<PDFObjectDictionary*>(object.release()));
+}
+
+// A ToUnicode CMap mapping each CID of the map to itself as a character (BMP CIDs only: those
+// are all a two-byte code can name).
+std::string IdentityToUnicode(const std::map<uint32_t, uint32_t>& cids)
+{
+    // A bfchar block holds at most 100 entries.
+    constexpr size_t kBlock = 100;
+    std::vector<uint32_t> codes;
+    for (const auto& [cid, glyphId] : cids)
+        if (cid <= 0xFFFF && (cid < 0xD800 || cid > 0xDFFF))
+            codes.push_back(cid);
+    std::string text = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    char entry[32];
+    for (size_t at = 0; at < codes.size(); at += kBlock) {
+        const size_t count = std::min(kBlock, codes.size() - at);
+        text += std::to_string(count) + " beginbfchar\n";
+        for (size_t i = at; i < at + count; ++i) {
+            std::snprintf(entry, sizeof entry, "<%04X> <%04X>\n", codes[i], codes[i]);
+            text += entry;
+        }
+        text += "endbfchar\n";
+    }
+    text += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return text;
 }
 
 // Adds the object to the document's file and gives a reference to it; the object itself when
@@ -229,6 +260,16 @@ void CFont_Resource_CIDFont::ReadGlyphMap(PDFObject* value, ResourceContext& con
     if (!stream || !file || !file->Read_Decoded_Data(*stream, data))
         return;
     m_glyphIds.Read(AsBytes(data));
+}
+
+std::optional<std::set<uint32_t>> CFont_Resource_CIDFont::GetEmbeddedGlyphs() const
+{
+    if (!m_glyphsFromFace)
+        return std::nullopt;
+    std::set<uint32_t> glyphs;
+    for (const auto& [cid, glyphId] : m_glyphIds.GetEntries())
+        glyphs.insert(glyphId);
+    return glyphs;
 }
 
 std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(ResourceContext& context)
@@ -433,6 +474,18 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context
         }
     }
     font->Set(CAString("Encoding"), PDFObjectName("Identity-H"));
+    // A made font's CIDs are the characters themselves: ToUnicode says so, so that the text
+    // drawn in it can be read back.
+    if (m_descendant && m_descendant->HasGlyphsFromFace()) {
+        const std::map<uint32_t, uint32_t> glyphs = m_descendant->GetGlyphIds().GetEntries();
+        if (!glyphs.empty()) {
+            auto stream = std::make_shared<PDFObjectStream>();
+            stream->SetData(IdentityToUnicode(glyphs));
+            stream->SetDataState(StreamDataState::Decoded);
+            stream->SetReleasable(false);
+            font->Set(CAString("ToUnicode"), AddToFile(std::move(stream), context));
+        }
+    }
     return AddToFile(std::move(font), context);
 }
 

@@ -110,6 +110,10 @@ void TextWidgetAnnotation::BuildAppearance()
     GraphicsState state(*repository);
     CText_Params textState;
     ReadTextAppearance(*this, appearanceString, state, textState, appearance, *repository);
+    // Every character of the value is drawn, in another font where the appearance string's
+    // cannot show one; a password shows only asterisks.
+    if (!IsPassword())
+        UseFontShowingText(field->GetValue(), state, textState, appearance, *repository, defaults);
 
     const Extent box = AppearanceSize();
     const float width = box.width;
@@ -152,6 +156,10 @@ void TextWidgetAnnotation::SetText(const CUString& text)
     if (text == GetText())
         return;
     VariableText::SetText(text);
+    // A text that the appearance's font cannot show whole is laid out anew, in a font that can.
+    if (!IsPassword() && GetTextObject() && GetTextObject()->Count() > 0 &&
+        !ShowsEveryCharacter(text, *GetTextObject()->At(0)))
+        BuildAppearance();
     ReleaseAppearanceContent(*this);
     SetModified(true);
 }

@@ -363,7 +363,16 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     ASSERT_NE(type0, nullptr);
     EXPECT_EQ(Written(type0->Get("Subtype")), "/Type0");
     EXPECT_EQ(Written(type0->Get("Encoding")), "/Identity-H");
-    EXPECT_EQ(type0->Get("ToUnicode"), nullptr);
+    // The CIDs are the characters, and ToUnicode says so.
+    const auto* toUnicode = ObjectCast<PDFObjectReference>(type0->Get("ToUnicode"));
+    ASSERT_NE(toUnicode, nullptr);
+    auto toUnicodeStream = std::dynamic_pointer_cast<PDFObjectStream>(document.file.LoadObjByRef(*toUnicode));
+    ASSERT_NE(toUnicodeStream, nullptr);
+    const std::string cmap(reinterpret_cast<const char*>(toUnicodeStream->GetData()),
+                           static_cast<size_t>(toUnicodeStream->GetDataLength()));
+    EXPECT_NE(cmap.find("3 beginbfchar\n<0048> <0048>\n<0069> <0069>\n<20AC> <20AC>\nendbfchar"),
+              std::string::npos)
+        << cmap;
     const auto* descendants = ObjectCast<PDFObjectArray>(type0->Get("DescendantFonts"));
     ASSERT_NE(descendants, nullptr);
     ASSERT_EQ(descendants->Count(), 1);
@@ -399,6 +408,9 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     EXPECT_EQ(listed[0].type, "CID TrueType");
     EXPECT_EQ(listed[0].encoding, "Identity-H");
     EXPECT_TRUE(listed[0].embedded);
+    EXPECT_TRUE(listed[0].unicode);
+    // The program holds the three glyphs asked (and glyph 0): a small part of the file.
+    EXPECT_LT(std::filesystem::file_size(saved), std::filesystem::file_size(kDejaVu) / 20);
     // mutool draws each code with the glyph and advance the font gave.
     const std::vector<TracedGlyph> traced = TraceGlyphs(saved.string(), 1);
     ASSERT_EQ(traced.size(), 3u);
@@ -424,6 +436,7 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     for (uint32_t code : codes) {
         EXPECT_FLOAT_EQ(again->GetCharWidth(code), font->GetCharWidth(code)) << code;
         EXPECT_EQ(again->GetGlyphId(code), faceGlyph[code]) << code;
+        EXPECT_EQ(again->GetUnicode(code), code) << code;
     }
     EXPECT_TRUE(again->GetDescriptorFlag());
 }
