@@ -14,6 +14,7 @@
 #include "engine/content/xobjects/XObject.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/structure/PdfTextString.h"
+#include "engine/interactive/annotations/GeneratedAppearance.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDFDate.h"
 #include "engine/objects/syntax/PDF_Objects.h"
@@ -160,6 +161,19 @@ const char* Annotation::HighlightModeName(int32_t mode, int32_t last)
     if (mode < 0 || mode > last || mode >= static_cast<int32_t>(std::size(kHighlightNames)))
         return nullptr;
     return kHighlightNames[mode];
+}
+
+bool Annotation::UseGeneratedAppearance()
+{
+    if (m_appearance)
+        return true;
+    if (!m_loaded)
+        return false;
+    std::shared_ptr<RasterImage> element = GeneratedAppearance(*m_loaded, m_document);
+    if (!element)
+        return false;
+    m_appearance = std::move(element);
+    return true;
 }
 
 std::unique_ptr<PDFObject> Annotation::ReadAppearanceWithNormal() const

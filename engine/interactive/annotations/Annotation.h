@@ -85,6 +85,10 @@ public:
     // [0 0 width] or [0 0 width [dashes]], in whole numbers truncated toward zero. A common key
     // that has nothing to write is removed.
     std::unique_ptr<PDFObjectDictionary> Save();
+    // A loaded annotation without an appearance to draw gets the one other readers draw for it,
+    // made from its own entries (GeneratedAppearance), as its current appearance: drawn, never
+    // written (its appearance dictionary stays as read). Whether it has one now.
+    bool UseGeneratedAppearance();
     // Writes the annotation's dictionary into the file when it has no reference yet (as a new
     // object) or is modified (over its object); appends its reference to the array when one is
     // given. The second argument is what the subclass relates the annotation to (the parent of a
