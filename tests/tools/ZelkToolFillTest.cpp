@@ -523,3 +523,67 @@ TEST(ZelkToolFill, TurnedFieldsShowTheirTextTurned)
 
     ExpectDrawnAsPeersDraw(out, folder.Path());
 }
+
+// A field whose appearance string asks for an automatic size sets its text so that it lies inside
+// the field: a multiline text at the largest size, up to the usual one, at which its wrapped lines
+// fit the box, and a single line fitted to the height and the width. mutool reads the whole text
+// back from lines that lie inside the field's rectangle.
+TEST(ZelkToolFill, AutoSizedTextLiesInsideTheField)
+{
+    ScratchFolder folder("zelktool-fill-auto-size");
+    std::string words;
+    for (int i = 0; words.size() < 600; ++i)
+        words += std::string(words.empty() ? "" : " ") + (i % 3 == 0   ? "lorem"
+                                                          : i % 3 == 1 ? "ipsum"
+                                                                       : "dolor");
+    words.resize(600);
+    words.back() = 'x'; // no trailing space for the lines to lose
+    struct Case
+    {
+        const char* name;
+        std::string flags; // the Ff entry
+        std::string value;
+        size_t minLines;
+    };
+    const Case cases[] = {
+        {"multiline, 600 characters", "/Ff 4096", words, 5},
+        {"multiline, a few words", "/Ff 4096", "lorem ipsum dolor", 1},
+        {"single line, too long for the width", "", words.substr(0, 89), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder form;
+        form.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
+                          "/DR << /Font << /Helv 5 0 R >> >> >> >>");
+        form.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        form.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>");
+        form.SetObject(
+            4, "<< /Type /Annot /Subtype /Widget /Rect [10 140 290 240] /P 3 0 R /F 4 /FT /Tx /T (notes) " +
+                   c.flags + " /DA (/Helv 0 Tf 0 g) >>");
+        form.SetObject(5,
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        const auto blank = folder / "form.pdf";
+        std::ofstream(blank, std::ios::binary) << form.Build("/Root 1 0 R");
+        const auto out = folder / "filled.pdf";
+        const ProcessResult filled = RunTool({"fill", blank.string(), out.string(), "notes=" + c.value});
+        ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+
+        // The field in mutool's space (y down from the top at 300); a line's box may end with the
+        // advance of the space it broke at.
+        const float left = 10, top = 300 - 240, right = 290, bottom = 300 - 140, space = 4;
+        std::string text;
+        const std::vector<StextLine> lines = MutoolLines(out);
+        for (const StextLine& line : lines) {
+            EXPECT_GE(line.box[0], left) << line.text;
+            EXPECT_GE(line.box[1], top - 1) << line.text;
+            EXPECT_LE(line.box[2], right + space) << line.text;
+            EXPECT_LE(line.box[3], bottom + 1) << line.text;
+            std::string part = line.text;
+            while (!part.empty() && part.back() == ' ')
+                part.pop_back();
+            text += (text.empty() ? "" : " ") + part;
+        }
+        EXPECT_GE(lines.size(), c.minLines);
+        EXPECT_EQ(text, c.value);
+    }
+}
