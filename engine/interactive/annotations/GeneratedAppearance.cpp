@@ -21,8 +21,10 @@ namespace Zelk {
 
 namespace {
 
-// Coordinates taken from a file are capped: a million points bound no drawing.
-constexpr size_t kMaxNumbers = 1 << 20;
+// What a file's entries can make is bounded: at most this many coordinates are read, and the
+// content stops growing past this many bytes (a squiggle of a huge quadrilateral, many quads).
+constexpr size_t kMaxNumbers = 1 << 16;
+constexpr size_t kMaxContent = 4 << 20;
 // The bezier handle of a quarter ellipse, as a share of its radius.
 constexpr float kKappa = 0.5523f;
 
@@ -138,6 +140,8 @@ std::string MarkupContent(const std::string& kind, const std::vector<float>& poi
         return {};
     std::string content;
     for (const std::array<float, 8>& q : Quads(points)) {
+        if (content.size() > kMaxContent)
+            break;
         const float topX1 = q[0], topY1 = q[1], topX2 = q[2], topY2 = q[3];
         const float bottomX1 = q[4], bottomY1 = q[5], bottomX2 = q[6], bottomY2 = q[7];
         const float height = std::hypot(topX1 - bottomX1, topY1 - bottomY1);
@@ -175,7 +179,7 @@ std::string MarkupContent(const std::string& kind, const std::vector<float>& poi
         const float ux = (x2 - x1) / length, uy = (y2 - y1) / length;
         const float amplitude = height / 10.0f;
         content += Point(x1, y1, "m");
-        for (int i = 1; i <= steps; ++i) {
+        for (int i = 1; i <= steps && content.size() <= kMaxContent; ++i) {
             const float along = static_cast<float>(i) * step;
             const float up = (i % 2 == 1) ? amplitude : -amplitude;
             content += Point(x1 + ux * along - uy * up, y1 + uy * along + ux * up, "l");
