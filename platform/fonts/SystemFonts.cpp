@@ -198,9 +198,10 @@ int32_t SplitStyle(std::string_view& name)
     return 0;
 }
 
-// fontconfig's ranking of the installed fonts for the language and characters; the first outline
-// font that has every character.
-std::optional<SystemFontFile> MatchLanguage(const std::string& language, std::u32string_view characters)
+// fontconfig's ranking of the installed fonts for the language (none when empty) and characters;
+// the first outline font that has every character, with glyph outlines of TrueType when asked.
+std::optional<SystemFontFile> MatchLanguage(const std::string& language, std::u32string_view characters,
+                                            bool trueTypeOnly = false)
 {
     if (!FcInit())
         return std::nullopt;
@@ -210,7 +211,8 @@ std::optional<SystemFontFile> MatchLanguage(const std::string& language, std::u3
     if (pattern && wanted) {
         for (char32_t c : characters)
             FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
-        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+        if (!language.empty())
+            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
         FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
         FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -226,6 +228,10 @@ std::optional<SystemFontFile> MatchLanguage(const std::string& language, std::u3
                 FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
                 FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
                 !FcCharSetIsSubset(wanted, has))
+                continue;
+            FcChar8* format = nullptr;
+            if (trueTypeOnly && (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+                                 std::string_view(reinterpret_cast<const char*>(format)) != "TrueType"))
                 continue;
             int index = 0;
             FcPatternGetInteger(font, FC_INDEX, 0, &index);
@@ -262,6 +268,22 @@ std::optional<SystemFontFile> FindSystemFontForLanguage(std::string_view languag
     auto [slot, added] = answers.try_emplace(key);
     if (added)
         slot->second = MatchLanguage(key.first, characters);
+    return slot->second;
+}
+
+std::optional<SystemFontFile> FindSystemFontForCharacters(std::u32string_view characters)
+{
+    static std::mutex mutex;
+    static std::map<std::u32string, std::optional<SystemFontFile>> answers;
+    // Each distinct set of characters is one question: typing asks many, so the answers are
+    // forgotten now and then rather than kept without bound.
+    constexpr size_t kMaxAnswers = 256;
+    std::lock_guard lock(mutex);
+    if (answers.size() >= kMaxAnswers)
+        answers.clear();
+    auto [slot, added] = answers.try_emplace(std::u32string(characters));
+    if (added)
+        slot->second = MatchLanguage(std::string(), characters, true);
     return slot->second;
 }
 

@@ -36,6 +36,12 @@ std::optional<SystemFontFile> FindSystemFont(std::string_view pdfFontName);
 std::optional<SystemFontFile> FindSystemFontForLanguage(std::string_view language,
                                                         std::u32string_view characters);
 
+// The installed TrueType font that fontconfig ranks best among those with a glyph for every one
+// of the characters given: the font a text that the font asked for cannot show is drawn in.
+// Nothing when no installed TrueType font has them all. Answers are kept for the life of the
+// process.
+std::optional<SystemFontFile> FindSystemFontForCharacters(std::u32string_view characters);
+
 // Whether the path names a font file of the catalogue: an absolute path, spelled as the
 // catalogue lists the file (or as the file's canonical path), to a regular file. Paths outside
 // the catalogue are refused without being looked at on disk.

@@ -32,13 +32,18 @@ ProcessResult Tool(std::vector<std::string> args)
 using ZelkTest::Columns;
 using ZelkTest::Lines;
 
-// One annotation as both sides list it: page, subtype, Rect (empty when unreadable), F.
+// One annotation as both sides list it: page, subtype, Rect (empty when unreadable), F; as qpdf
+// lists it with --keys also its reference, the kind of its AP ("N", "no N" or "-") and whether it
+// has CA.
 struct Listed
 {
     std::string page;
     std::string subtype;
     std::vector<double> rect;
     std::string flags;
+    std::string reference;
+    std::string appearance;
+    bool opacity = false;
 };
 
 std::vector<Listed> Parse(const std::string& output)
@@ -48,7 +53,12 @@ std::vector<Listed> Parse(const std::string& output)
         const std::vector<std::string> columns = Columns(line);
         if (columns.size() < 4)
             continue;
-        Listed entry{columns[0], columns[1], {}, columns[3]};
+        Listed entry{columns[0], columns[1], {}, columns[3], {}, {}, false};
+        if (columns.size() >= 7) {
+            entry.reference = columns[4];
+            entry.appearance = columns[5];
+            entry.opacity = columns[6] == "CA";
+        }
         if (columns[2] != "-") {
             std::istringstream numbers(columns[2]);
             for (double value; numbers >> value;)
@@ -78,11 +88,13 @@ std::string Describe(const Listed& entry)
     return text + " ] F " + entry.flags;
 }
 
-std::string QpdfAnnots(const std::string& path, const std::string& password)
+std::string QpdfAnnots(const std::string& path, const std::string& password, bool keys = false)
 {
     std::vector<std::string> command{"python3", kQpdfAnnots, path};
     if (!password.empty())
         command.push_back(password);
+    if (keys)
+        command.push_back("--keys");
     const ProcessResult result = RunProcess(command, 300);
     return result.exitCode == 0 ? result.output : "failed: " + result.errorOutput;
 }
@@ -260,6 +272,94 @@ TEST(ZelkToolAnnots, RenderDrawsWhatTheRuleShows)
     EXPECT_LE(ZelkTest::ComparePages(ours, theirs).differingShare, 0.01);
 }
 
+// Annotations the file gives no appearance are drawn as peers draw them, from their own entries:
+// the page of one of each kind lies within the bar of mutool's and pdftoppm's drawings, and
+// drawing changes nothing in the file (a save without edits writes no appearance).
+TEST(ZelkToolAnnots, AnnotationsWithoutAppearancesDrawAsPeersDrawThem)
+{
+    ZelkTest::ScratchFolder folder("annots-generated");
+    const char* const annotations[] = {
+        "/Subtype /Square /Rect [20 200 120 280] /C [1 0 0] /IC [1 1 0] /BS << /W 3 >>",
+        "/Subtype /Circle /Rect [150 200 280 280] /C [0 0 1] /Border [0 0 2] /CA 0.5 /IC [0 1 0]",
+        "/Subtype /Line /Rect [20 150 140 190] /L [25 155 135 185] /C [0 0.5 0] /BS << /W 2 >>",
+        "/Subtype /Polygon /Rect [150 120 280 190] /Vertices [155 125 275 125 215 185] /C [0.5 0 0.5] "
+        "/BS << /W 2 >>",
+        "/Subtype /PolyLine /Rect [20 90 140 140] /Vertices [25 95 60 135 95 95 135 135] /C [0 0 0]",
+        "/Subtype /Highlight /Rect [150 80 280 100] /QuadPoints [150 100 280 100 150 80 280 80] /C [1 1 0]",
+        "/Subtype /Underline /Rect [20 40 140 60] /QuadPoints [20 60 140 60 20 40 140 40] /C [0 0 1]",
+        "/Subtype /StrikeOut /Rect [150 40 280 60] /QuadPoints [150 60 280 60 150 40 280 40] /C [1 0 0]",
+        "/Subtype /Squiggly /Rect [20 5 140 25] /QuadPoints [20 25 140 25 20 5 140 5] /C [0 0.6 0]",
+    };
+    ZelkTest::PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string annots;
+    for (size_t i = 0; i < std::size(annotations); ++i) {
+        pdf.SetObject(static_cast<int>(10 + i), "<< /Type /Annot " + std::string(annotations[i]) + " >>");
+        annots += std::to_string(10 + i) + " 0 R ";
+    }
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + annots + "] >>");
+    const std::string path = (folder / "generated.pdf").string();
+    ZelkTest::WriteFile(path, pdf.Build("/Root 1 0 R"));
+
+    const std::string ours = (folder / "ours.png").string();
+    ASSERT_EQ(Tool({"render", path, "-o", ours}).exitCode, 0);
+    ZelkTest::RgbPicture drawn, mutool, poppler;
+    std::string error;
+    ASSERT_TRUE(ZelkTest::ReadPng(ours, drawn, error)) << error;
+    ASSERT_TRUE(MutoolDraw(path, 1, "", (folder / "mutool.png").string(), mutool, error)) << error;
+    ASSERT_EQ(
+        RunProcess({"pdftoppm", "-r", "36", "-singlefile", "-png", path, (folder / "poppler").string()}, 60)
+            .exitCode,
+        0);
+    ASSERT_TRUE(ZelkTest::ReadPng((folder / "poppler.png").string(), poppler, error)) << error;
+    // Ours at the peers' 36 dpi: drawn again at that resolution.
+    ASSERT_EQ(Tool({"render", path, "--dpi", "36", "-o", ours}).exitCode, 0);
+    ASSERT_TRUE(ZelkTest::ReadPng(ours, drawn, error)) << error;
+    // The peers draw these marks each in a way of their own (the highlight's round ends, the
+    // squiggle's wave): ours lies within the bar of what sets them apart from each other.
+    const double apart = ZelkTest::ComparePages(mutool, poppler).differingShare;
+    for (const auto& [peer, picture] : {std::pair{"mutool", &mutool}, std::pair{"pdftoppm", &poppler}}) {
+        SCOPED_TRACE(peer);
+        const ZelkTest::PageFigures figures = ZelkTest::ComparePages(drawn, *picture);
+        EXPECT_TRUE(figures.sizesAgree);
+        EXPECT_FALSE(figures.oursBlank);
+        EXPECT_LE(figures.differingShare, apart + 0.02) << "the peers apart: " << apart;
+    }
+    // Without the generated appearances the page is blank: they are what is drawn.
+    ASSERT_EQ(Tool({"render", path, "--dpi", "36", "--no-annotations", "-o", ours}).exitCode, 0);
+    ZelkTest::RgbPicture bare;
+    ASSERT_TRUE(ZelkTest::ReadPng(ours, bare, error)) << error;
+    EXPECT_GT(ZelkTest::ComparePages(bare, mutool).differingShare, apart + 0.02);
+
+    const std::string out = (folder / "saved.pdf").string();
+    ASSERT_EQ(Tool({"resave", path, out, "--through-document", "--rewrite-annotations"}).exitCode, 0);
+    // A corpus page of text markup without appearances: drawn as mutool draws it, not blank.
+    for (const ZelkTest::CorpusFile& entry : AnnotatedFiles()) {
+        if (entry.file != "mozilla_pdf.js/bug1538111.pdf")
+            continue;
+        const std::string corpusPng = (folder / "corpus.png").string();
+        ZelkTest::RgbPicture corpusOurs, corpusPeer;
+        ASSERT_EQ(Tool({"render", ZelkTest::CorpusPath(entry), "--dpi", "36", "-o", corpusPng}).exitCode, 0);
+        ASSERT_TRUE(ZelkTest::ReadPng(corpusPng, corpusOurs, error)) << error;
+        ASSERT_TRUE(MutoolDraw(ZelkTest::CorpusPath(entry), 1, "", (folder / "corpus-mutool.png").string(),
+                               corpusPeer, error))
+            << error;
+        const ZelkTest::PageFigures figures = ZelkTest::ComparePages(corpusOurs, corpusPeer);
+        EXPECT_FALSE(figures.oursBlank);
+        EXPECT_LE(figures.differingShare, 0.02);
+    }
+
+    size_t written = 0;
+    for (const Listed& annotation : Parse(QpdfAnnots(out, "", true))) {
+        if (annotation.subtype == "Popup")
+            continue; // the text markups' new popups
+        EXPECT_EQ(annotation.appearance, "-") << Describe(annotation);
+        ++written;
+    }
+    EXPECT_EQ(written, std::size(annotations));
+}
+
 class CorpusAnnotations : public testing::TestWithParam<ZelkTest::CorpusFile>
 {
 };
@@ -301,9 +401,22 @@ TEST_P(CorpusAnnotations, ListedAsQpdfReadsThemAndRewrittenWhole)
             300);
         EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
     }
-    const std::string rewrittenText = QpdfAnnots(out, password);
+    const std::string rewrittenText = QpdfAnnots(out, password, true);
     ASSERT_EQ(rewrittenText.rfind("failed", 0), std::string::npos) << rewrittenText;
-    EXPECT_EQ(ByPage(Parse(rewrittenText)), ByPage(peer));
+    const std::vector<Listed> rewritten = Parse(rewrittenText);
+    EXPECT_EQ(ByPage(rewritten), ByPage(peer));
+    // Nothing is invented: no appearance dictionary without a normal appearance, and no opacity
+    // on an annotation that the file had without one.
+    std::map<std::string, bool> hadOpacity;
+    for (const Listed& annotation : Parse(QpdfAnnots(path, password, true)))
+        hadOpacity[annotation.reference] = annotation.opacity;
+    for (const Listed& annotation : rewritten) {
+        EXPECT_NE(annotation.appearance, "no N") << Describe(annotation) << " " << annotation.reference;
+        if (annotation.opacity && hadOpacity.count(annotation.reference)) {
+            EXPECT_TRUE(hadOpacity[annotation.reference])
+                << Describe(annotation) << " " << annotation.reference;
+        }
+    }
 
     // Every page with annotations draws as before (at most 40 of them, spread over the file). A
     // file whose text markup comes without an appearance is left out: peers draw such markup in

@@ -4,6 +4,7 @@
 // show; and every form of the corpus survives an export filled back into it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,11 +15,12 @@
 
 #include "engine/document/forms/FdfDocument.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 #include "tests/tools/FormValues.h"
 #include "tests/tools/ToolOutput.h"
-#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 
@@ -237,6 +239,79 @@ TEST_P(CorpusFormExport, TakesItsOwnExportBack)
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFormExport, testing::ValuesIn(CorpusForms()),
                          [](const testing::TestParamInfo<CorpusFile>& info) { return info.param.testName; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusFormExport);
+
+// A list box with several values selected: both exports carry every value (the FDF an array,
+// the body one pair per value), and each filled back into the form leaves qpdf reading the same
+// array.
+TEST(ZelkToolExportFdf, EverySelectedValueOfAListBoxSurvivesBothExports)
+{
+    ScratchFolder folder("zelktool-export-multiple");
+    ZelkTest::PdfBuilder fixture;
+    fixture.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>");
+    fixture.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    fixture.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>");
+    fixture.SetObject(4, "<< /Type /Annot /Subtype /Widget /Rect [10 10 110 90] /P 3 0 R /FT /Ch /T (city) "
+                         "/Ff 2097152 /Opt [(Oslo) (Lima) (Pune) (Kyiv)] /V [(Lima) (Kyiv)] /I [1 3] >>");
+    const auto fixturePath = folder / "fixture.pdf";
+    std::ofstream(fixturePath, std::ios::binary) << fixture.Build("/Root 1 0 R");
+
+    struct Case
+    {
+        std::string form;
+        std::string field;
+        std::vector<std::string> select; // values filled in first; none: the form's own
+        std::string expected;            // the array as qpdf reads it
+    };
+    std::vector<Case> cases = {{fixturePath.string(), "city", {}, "['u:Lima', 'u:Kyiv']"}};
+    if (const std::optional<CorpusFile> entry = FindCorpusFile("mozilla_pdf.js/issue15096.pdf"))
+        cases.push_back({CorpusPath(*entry), "List Box8", {"item2", "item4"}, "['u:item2', 'u:item4']"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        std::string selected = c.form;
+        if (!c.select.empty()) {
+            selected = (folder / "selected.pdf").string();
+            std::vector<std::string> fill = {"fill", c.form, selected};
+            for (const std::string& value : c.select)
+                fill.push_back(c.field + "=" + value);
+            const ProcessResult filled = RunTool(fill);
+            ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+            EXPECT_EQ(filled.output, c.field + "\n");
+        }
+        ASSERT_EQ(QpdfValues(selected)[c.field], c.expected);
+
+        const auto fdf = folder / "export.fdf";
+        ASSERT_EQ(RunTool({"export-fdf", selected, fdf.string()}).exitCode, 0);
+        const std::unique_ptr<Zelk::FdfDocument> document = Zelk::FdfDocument::Open(WidePath(fdf));
+        ASSERT_TRUE(document);
+        bool array = false;
+        for (const Zelk::FdfField& field : document->GetFields())
+            array = array || (field.name.ToUtf8() == c.field && field.kind == Zelk::FdfField::Kind::Array &&
+                              field.values.size() == 2);
+        EXPECT_TRUE(array);
+        const auto fromFdf = folder / "from-fdf.pdf";
+        ASSERT_EQ(RunTool({"fill", c.form, fromFdf.string(), "--fdf", fdf.string()}).exitCode, 0);
+        EXPECT_EQ(QpdfValues(fromFdf)[c.field], c.expected);
+
+        // The body's pairs of the list, filled back as a submission's receiver would take them.
+        const auto body = folder / "body.txt";
+        ASSERT_EQ(RunTool({"export-fdf", selected, body.string(), "--urlencoded"}).exitCode, 0);
+        std::vector<std::string> fill = {"fill", c.form, (folder / "from-body.pdf").string()};
+        int pairs = 0;
+        const std::string text = ReadFile(body);
+        for (size_t at = 0; at <= text.size();) {
+            const size_t end = std::min(text.find('&', at), text.size());
+            const std::string pair = Unescape(text.substr(at, end - at));
+            if (pair.rfind(c.field + "=", 0) == 0) {
+                fill.push_back(pair);
+                ++pairs;
+            }
+            at = end + 1;
+        }
+        EXPECT_EQ(pairs, 2) << text;
+        ASSERT_EQ(RunTool(fill).exitCode, 0);
+        EXPECT_EQ(QpdfValues(folder / "from-body.pdf")[c.field], c.expected);
+    }
+}
 
 TEST(ZelkToolExportFdf, RefusalsLeaveOutAsItWas)
 {

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/base/UString.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 #include "tests/tools/FormValues.h"
 #include "tests/tools/ToolOutput.h"
-#include "tests/support/TestPaths.h"
 
 using namespace ZelkTest;
 
@@ -59,6 +60,57 @@ std::vector<PageFigures> BesidePeers(const std::filesystem::path& pdf, const std
         return {};
     const RgbPicture picture = Png(ours);
     return {ComparePages(picture, Png(mutool)), ComparePages(picture, Png(folder / "poppler.png"))};
+}
+
+// The first page drawn by zelktool within the bar of mutool's and pdftoppm's drawings.
+void ExpectDrawnAsPeersDraw(const std::filesystem::path& pdf, const std::filesystem::path& folder)
+{
+    const std::vector<PageFigures> drawn = BesidePeers(pdf, "1", "", folder);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (size_t peer = 0; peer < 2; ++peer) {
+        SCOPED_TRACE(peer == 0 ? "mutool" : "pdftoppm");
+        EXPECT_TRUE(drawn[peer].sizesAgree);
+        EXPECT_FALSE(drawn[peer].oursBlank);
+        EXPECT_LE(drawn[peer].differingShare, kBar) << "PSNR " << drawn[peer].psnr;
+    }
+}
+
+// A one-page form of the height given, 300 wide, whose one field (the widget's entries given) and
+// form ask for WinAnsi Helvetica, as most forms do.
+void WriteHelveticaForm(const std::filesystem::path& path, const std::string& field, int height)
+{
+    PdfBuilder form;
+    form.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
+                      "/DR << /Font << /Helv 5 0 R >> >> >> >>");
+    form.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    form.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 " + std::to_string(height) +
+                          "] /Annots [4 0 R] >>");
+    form.SetObject(4, "<< /Type /Annot /Subtype /Widget /P 3 0 R /F 4 " + field + " >>");
+    form.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    std::ofstream(path, std::ios::binary) << form.Build("/Root 1 0 R");
+}
+
+// The UTF-8 text as a PDF hex string in UTF-16BE with its byte order mark.
+std::string PdfUtf16(const std::string& utf8)
+{
+    std::string hex = "<FEFF";
+    char unit[8];
+    const Zelk::CUString text = Zelk::CUString::FromUtf8(utf8);
+    for (const char16_t c : text.View()) {
+        std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(c));
+        hex += unit;
+    }
+    return hex + ">";
+}
+
+// The lines of mutool's text output that hold text (no blank lines, no page breaks).
+std::vector<std::string> TextLines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(output))
+        if (line.find_first_not_of(" \f\r") != std::string::npos)
+            lines.push_back(line);
+    return lines;
 }
 
 struct FillCase
@@ -181,6 +233,81 @@ TEST(ZelkToolFill, FillsRealFormsAsPeersReadAndDrawThem)
             EXPECT_LE(after[peer].differingShare, before[peer].differingShare + kBar)
                 << "PSNR " << after[peer].psnr << ", before " << before[peer].psnr;
         }
+    }
+}
+
+// A form whose text fields ask for WinAnsi Helvetica, as most forms do, filled with values of
+// other scripts: every character is drawn (mutool reads the value back exactly), in a font the
+// program embeds cut down to the characters used, with ToUnicode; later fills find it in DR; and
+// the page draws as mutool and pdftoppm draw the saved file.
+TEST(ZelkToolFill, EveryCharacterOfAValueIsDrawn)
+{
+    ScratchFolder folder("zelktool-fill-scripts");
+    const auto blank = folder / "form.pdf";
+    WriteHelveticaForm(blank, "/Rect [10 40 290 70] /FT /Tx /T (name) /DA (/Helv 14 Tf 0 g)", 120);
+
+    struct Case
+    {
+        const char* script;
+        std::string value;
+        bool ownFont;      // drawn in a font the program embeds, not the Helvetica asked for
+        std::string extra; // a character of the script the value does not hold; empty: not filled again
+        bool drawn;        // the page compared with the peers' drawings
+    };
+    const Case cases[] = {
+        {"Latin-1", "Zo\u00eb \u00dcn\u00efc\u00f8d\u00e9", false, "", false},
+        {"Polish", "Zo\u00eb \u0141ukasz \u017c\u00f3\u0142w", true, "", true},
+        {"Greek", "\u03a9\u03bc\u03ad\u03b3\u03b1", true, "\u03c8", false},
+        {"Cyrillic", "\u0416\u0438\u0437\u043d\u044c", true, "", false},
+        {"Chinese", "\u4e2d\u6587\u5b57", true, "\u56fd", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const auto out = folder / "filled.pdf";
+        const ProcessResult filled = RunTool({"fill", blank.string(), out.string(), "name=" + c.value});
+        ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+        const ProcessResult check = RunProcess({"qpdf", "--check", out.string()}, 120);
+        EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+        const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", out.string()}, 120);
+        EXPECT_EQ(TextLines(text.output), std::vector<std::string>{c.value});
+
+        // pdffonts: name, type, encoding, embedded, subset, ToUnicode, object.
+        const ProcessResult fonts = RunProcess({"pdffonts", out.string()}, 60);
+        bool embedded = false;
+        for (const std::string& line : Lines(fonts.output))
+            embedded = embedded || (line.find("CID TrueType") != std::string::npos &&
+                                    line.find("Identity-H       yes") != std::string::npos &&
+                                    line.find(" yes ", line.find("Identity-H") + 20) != std::string::npos);
+        EXPECT_EQ(embedded, c.ownFont) << fonts.output;
+        // Cut down: the smallest installed font able to show these is far larger.
+        EXPECT_LT(std::filesystem::file_size(out), 120u * 1024u);
+
+        if (c.drawn)
+            ExpectDrawnAsPeersDraw(out, folder.Path());
+        if (!c.ownFont)
+            continue;
+
+        // A combo box of the script's options shows the one chosen.
+        const auto comboForm = folder / "combo.pdf";
+        WriteHelveticaForm(
+            comboForm,
+            "/Rect [10 40 290 70] /FT /Ch /Ff 131072 /T (pick) /DA (/Helv 14 Tf 0 g) /Opt [(none) " +
+                PdfUtf16(c.value) + "]",
+            120);
+        const auto chosen = folder / "chosen.pdf";
+        ASSERT_EQ(RunTool({"fill", comboForm.string(), chosen.string(), "pick=" + c.value}).exitCode, 0);
+        EXPECT_EQ(TextLines(RunProcess({"mutool", "draw", "-q", "-F", "txt", chosen.string()}, 120).output),
+                  std::vector<std::string>{c.value});
+
+        // Filled again with more of the script, the font is found in DR, or another made: the
+        // characters the first fill left out of the program are drawn all the same.
+        if (c.extra.empty())
+            continue;
+        const auto again = folder / "again.pdf";
+        const std::string more = c.extra + " " + c.value;
+        ASSERT_EQ(RunTool({"fill", out.string(), again.string(), "name=" + more}).exitCode, 0);
+        EXPECT_EQ(TextLines(RunProcess({"mutool", "draw", "-q", "-F", "txt", again.string()}, 120).output),
+                  std::vector<std::string>{more});
     }
 }
 
@@ -431,12 +558,60 @@ TEST(ZelkToolFill, TurnedFieldsShowTheirTextTurned)
         EXPECT_EQ(found->dir, field.dir);
     }
 
-    const std::vector<PageFigures> drawn = BesidePeers(out, "1", "", folder.Path());
-    ASSERT_EQ(drawn.size(), 2u);
-    for (size_t peer = 0; peer < 2; ++peer) {
-        SCOPED_TRACE(peer == 0 ? "mutool" : "pdftoppm");
-        EXPECT_TRUE(drawn[peer].sizesAgree);
-        EXPECT_FALSE(drawn[peer].oursBlank);
-        EXPECT_LE(drawn[peer].differingShare, kBar) << "PSNR " << drawn[peer].psnr;
+    ExpectDrawnAsPeersDraw(out, folder.Path());
+}
+
+// A field whose appearance string asks for an automatic size sets its text so that it lies inside
+// the field: a multiline text at the largest size, up to the usual one, at which its wrapped lines
+// fit the box, and a single line fitted to the height and the width. mutool reads the whole text
+// back from lines that lie inside the field's rectangle.
+TEST(ZelkToolFill, AutoSizedTextLiesInsideTheField)
+{
+    ScratchFolder folder("zelktool-fill-auto-size");
+    std::string words;
+    for (int i = 0; words.size() < 600; ++i)
+        words += std::string(words.empty() ? "" : " ") + (i % 3 == 0   ? "lorem"
+                                                          : i % 3 == 1 ? "ipsum"
+                                                                       : "dolor");
+    words.resize(600);
+    words.back() = 'x'; // no trailing space for the lines to lose
+    struct Case
+    {
+        const char* name;
+        std::string flags; // the Ff entry
+        std::string value;
+        size_t minLines;
+    };
+    const Case cases[] = {
+        {"multiline, 600 characters", "/Ff 4096", words, 5},
+        {"multiline, a few words", "/Ff 4096", "lorem ipsum dolor", 1},
+        {"single line, too long for the width", "", words.substr(0, 89), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto blank = folder / "form.pdf";
+        WriteHelveticaForm(
+            blank, "/Rect [10 140 290 240] /FT /Tx /T (notes) " + c.flags + " /DA (/Helv 0 Tf 0 g)", 300);
+        const auto out = folder / "filled.pdf";
+        const ProcessResult filled = RunTool({"fill", blank.string(), out.string(), "notes=" + c.value});
+        ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+
+        // The field in mutool's space (y down from the top at 300); a line's box may end with the
+        // advance of the space it broke at.
+        const float left = 10, top = 300 - 240, right = 290, bottom = 300 - 140, space = 4;
+        std::string text;
+        const std::vector<StextLine> lines = MutoolLines(out);
+        for (const StextLine& line : lines) {
+            EXPECT_GE(line.box[0], left) << line.text;
+            EXPECT_GE(line.box[1], top - 1) << line.text;
+            EXPECT_LE(line.box[2], right + space) << line.text;
+            EXPECT_LE(line.box[3], bottom + 1) << line.text;
+            std::string part = line.text;
+            while (!part.empty() && part.back() == ' ')
+                part.pop_back();
+            text += (text.empty() ? "" : " ") + part;
+        }
+        EXPECT_GE(lines.size(), c.minLines);
+        EXPECT_EQ(text, c.value);
     }
 }

@@ -6,8 +6,10 @@
 // "=": NAME a field's full name as shown (the partial names read as text strings, joined by "."),
 // VALUE UTF-8. Each value is set as typed into the field (every widget shows it, its appearance
 // rebuilt; a list box or combo box takes an option's export value or display text, and any other
-// value with a warning), and the document is saved to OUT. Prints the full name of each field
-// set, one per line, once OUT is written; values are never printed.
+// value with a warning; a list box that takes several selections takes every VALUE its NAME is
+// given with, as the pairs of a form submission carry them), and the document is saved to OUT.
+// Prints the full name of each field set, one per line, once OUT is written; values are never
+// printed.
 // Exit status: 0 filled; 1 "error: ..." on standard error, OUT as it was (IN refused, no field of
 // a name, a field of a kind that cannot be filled yet, FILE no FDF file, the save failed); 2 wrong
 // arguments (no pair and no --fdf, a pair without "=").
@@ -87,44 +89,49 @@ bool Parse(int argc, char** argv, FillArguments& args)
 
 // Sets the value of one kind of field, as typed, so that every widget shows it; the refusal, when
 // the field cannot take the value, leaves the field as it was.
-using Filler = std::optional<std::string> (*)(FormField& field, const CUString& value);
+// Every kind but a list box taking several selections gets one value.
+using Filler = std::optional<std::string> (*)(FormField& field, const std::vector<CUString>& values);
 
-std::optional<std::string> FillText(FormField& field, const CUString& value)
+std::optional<std::string> FillText(FormField& field, const std::vector<CUString>& values)
 {
-    field.SetValueFrom(value, nullptr);
+    field.SetValueFrom(values.front(), nullptr);
     return std::nullopt;
 }
 
 // A list box or combo box takes an option's export value, or its display text (which sets that
 // option's export value); any other value is set as given, with a warning: an editable combo box
-// shows it, the others show nothing selected.
-std::optional<std::string> FillChoice(FormField& field, const CUString& value)
+// shows it, the others show nothing selected. Several values select several options.
+std::optional<std::string> FillChoice(FormField& field, const std::vector<CUString>& values)
 {
     auto* choice = dynamic_cast<ChoiceFormField*>(&field);
     if (!choice)
         return "field \"" + field.GetDisplayName().ToUtf8() + "\" cannot be filled (choice)";
-    std::optional<CUString> exportValue;
-    for (int32_t i = 0; i < choice->GetOptionCount() && !exportValue; ++i)
-        if (choice->GetOption(i).first == value)
-            exportValue = value;
-    for (int32_t i = 0; i < choice->GetOptionCount() && !exportValue; ++i)
-        if (choice->GetOption(i).second == value)
-            exportValue = choice->GetOption(i).first;
-    if (!exportValue)
-        std::cerr << "warning: \"" << value.ToUtf8() << "\" is none of the options of \""
-                  << field.GetDisplayName().ToUtf8() << "\"\n";
-    choice->SetValueFrom(exportValue.value_or(value), nullptr);
+    std::vector<CUString> exportValues;
+    for (const CUString& value : values) {
+        std::optional<CUString> exportValue;
+        for (int32_t i = 0; i < choice->GetOptionCount() && !exportValue; ++i)
+            if (choice->GetOption(i).first == value)
+                exportValue = value;
+        for (int32_t i = 0; i < choice->GetOptionCount() && !exportValue; ++i)
+            if (choice->GetOption(i).second == value)
+                exportValue = choice->GetOption(i).first;
+        if (!exportValue)
+            std::cerr << "warning: \"" << value.ToUtf8() << "\" is none of the options of \""
+                      << field.GetDisplayName().ToUtf8() << "\"\n";
+        exportValues.push_back(exportValue.value_or(value));
+    }
+    choice->SetValuesFrom(exportValues, nullptr);
     return std::nullopt;
 }
 
 // A check box or radio group takes one of its widgets' on-state names, or "Off"; a push button
 // holds no value.
-std::optional<std::string> FillButton(FormField& field, const CUString& value)
+std::optional<std::string> FillButton(FormField& field, const std::vector<CUString>& values)
 {
     auto* button = dynamic_cast<ButtonFormField*>(&field);
     if (!button)
         return "field \"" + field.GetDisplayName().ToUtf8() + "\" cannot be filled (button)";
-    return button->SetValueByStateName(value);
+    return button->SetValueByStateName(values.front());
 }
 
 // The filler of the field's kind; null, with the kind's name, for a kind that cannot be filled.
@@ -147,9 +154,9 @@ Filler FillerOf(const FormField& field, std::string& kindName)
 }
 
 // Sets the field of the name; false after the error on standard error.
-bool Fill(AcroForm* form, const CUString& name, const CUString& value, std::vector<std::string>& filled)
+bool Fill(const std::shared_ptr<FormField>& field, const CUString& name, const std::vector<CUString>& values,
+          std::vector<std::string>& filled)
 {
-    const std::shared_ptr<FormField> field = form ? form->FindShownField(name) : nullptr;
     if (!field) {
         std::cerr << "error: no field named \"" << name.ToUtf8() << "\"\n";
         return false;
@@ -160,7 +167,7 @@ bool Fill(AcroForm* form, const CUString& name, const CUString& value, std::vect
         std::cerr << "error: field \"" << name.ToUtf8() << "\" cannot be filled (" << kindName << ")\n";
         return false;
     }
-    if (const std::optional<std::string> refusal = fill(*field, value)) {
+    if (const std::optional<std::string> refusal = fill(*field, values)) {
         std::cerr << "error: " << *refusal << "\n";
         return false;
     }
@@ -209,9 +216,25 @@ int RunFill(int argc, char** argv)
         for (const CUString& name : report.imported)
             filled.push_back(name.ToUtf8());
     }
-    for (const auto& [name, value] : args.values)
-        if (!Fill(form, CUString::FromUtf8(name), CUString::FromUtf8(value), filled))
+    for (size_t i = 0; i < args.values.size(); ++i) {
+        const CUString name = CUString::FromUtf8(args.values[i].first);
+        const std::shared_ptr<FormField> field = form ? form->FindShownField(name) : nullptr;
+        std::vector<CUString> values{CUString::FromUtf8(args.values[i].second)};
+        const auto* choice = dynamic_cast<const ChoiceFormField*>(field.get());
+        if (choice && choice->IsMultiSelect()) {
+            // Set once, where the name comes first, with every value it is given.
+            bool earlier = false;
+            for (size_t j = 0; j < i; ++j)
+                earlier = earlier || args.values[j].first == args.values[i].first;
+            if (earlier)
+                continue;
+            for (size_t j = i + 1; j < args.values.size(); ++j)
+                if (args.values[j].first == args.values[i].first)
+                    values.push_back(CUString::FromUtf8(args.values[j].second));
+        }
+        if (!Fill(field, name, values, filled))
             return kExitRefused;
+    }
 
     if (!SaveDocument(document, args.out))
         return kExitRefused;

@@ -1,6 +1,7 @@
 #include "engine/content/resources/PageRepository.h"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/content/colour/ColorSpace.h"
@@ -103,6 +104,25 @@ bool PageRepository::HasReadCopy() const
 {
     Locker lock(m_repository->GetLock());
     return m_resources != nullptr;
+}
+
+std::vector<CAString> PageRepository::GetNamesOfKind(int32_t kind)
+{
+    std::set<CAString> names;
+    if (!IsKind(kind))
+        return {};
+    Locker lock(m_repository->GetLock());
+    for (const auto& [name, resource] : m_names[static_cast<size_t>(kind)])
+        names.insert(name);
+    if (m_resources) {
+        std::shared_ptr<PDFObject> held;
+        const auto* entries = ObjectCast<PDFObjectDictionary>(
+            Resolve(m_resources->Get(kKindNames[static_cast<size_t>(kind)].key), *m_repository, held));
+        if (entries)
+            for (const auto& [name, value] : *entries)
+                names.insert(name);
+    }
+    return {names.begin(), names.end()};
 }
 
 PageRepository::NameTable* PageRepository::TableOf(int32_t kind)

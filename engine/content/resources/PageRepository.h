@@ -82,6 +82,9 @@ public:
     // owner that reads its /Resources again whenever it loads.
     void DropReadCopy();
     bool HasReadCopy() const;
+    // The names of the kind's dictionary in the /Resources copy and in the kind's table (not the
+    // parent's), each once, in name order.
+    std::vector<CAString> GetNamesOfKind(int32_t kind);
 
     // The resource of the name and kind, asked in this order: the built-in colour spaces by name;
     // the table, counting one use of what it holds (an entry without a resource answers empty);

@@ -151,6 +151,18 @@ bool CIDGlyphMap::Find(uint32_t cid, uint32_t& glyphId) const
     return true;
 }
 
+std::map<uint32_t, uint32_t> CIDGlyphMap::GetEntries() const
+{
+    std::map<uint32_t, uint32_t> entries;
+    for (size_t cid = 0; cid < m_table.size(); ++cid)
+        if (m_table[cid] != 0)
+            entries[static_cast<uint32_t>(cid)] = m_table[cid];
+    for (const auto& [cid, glyphId] : m_found)
+        if (glyphId != 0)
+            entries[cid] = glyphId;
+    return entries;
+}
+
 std::vector<uint8_t> CIDGlyphMap::MakeStreamData() const
 {
     size_t count = m_table.size();

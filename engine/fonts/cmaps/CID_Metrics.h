@@ -86,6 +86,8 @@ public:
     // Stream data for the map: 2 (h + 1) bytes for the highest CID h held (up to 65535), each
     // CID's glyph id as a big-endian 16-bit number, 0 where none is held. Empty when empty.
     std::vector<uint8_t> MakeStreamData() const;
+    // Every CID held with a glyph id other than 0, and that id, by CID.
+    std::map<uint32_t, uint32_t> GetEntries() const;
 
 private:
     std::vector<uint16_t> m_table;        // from the stream, by CID

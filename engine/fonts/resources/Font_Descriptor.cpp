@@ -8,10 +8,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <source_location>
 #include <string_view>
 #include <system_error>
 
+#include "engine/fonts/glyphs/TrueType_Subset.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
@@ -117,6 +119,21 @@ bool IsReadableFile(const CAString& path, uint64_t& size)
         return false;
     size = std::filesystem::file_size(file, error);
     return !error && std::ifstream(file, std::ios::binary).good();
+}
+
+// The TrueType program at the path cut down to the glyphs; nothing when it cannot be read or cut.
+std::optional<std::string> SubsetProgram(const CAString& path, const std::set<uint32_t>& glyphs)
+{
+    // Font files are a few megabytes at most; a larger one is embedded as it is, unread here.
+    constexpr uint64_t kMaxProgramSize = 64 * 1024 * 1024;
+    uint64_t size = 0;
+    if (!IsReadableFile(path, size) || size > kMaxProgramSize)
+        return std::nullopt;
+    std::ifstream in(std::filesystem::path(path.Str()), std::ios::binary);
+    std::string program(static_cast<size_t>(size), '\0');
+    if (!in.read(program.data(), static_cast<std::streamsize>(size)))
+        return std::nullopt;
+    return SubsetTrueType(program, glyphs);
 }
 
 } // namespace
@@ -298,7 +315,8 @@ float CFont_Descriptor::GetBBoxWidth() const
     return std::abs(m_fontBBox.x2 - m_fontBBox.x1) / 1000.0f;
 }
 
-std::unique_ptr<PDFObject> CFont_Descriptor::Save(CPDF_File& file, FontKind kind)
+std::unique_ptr<PDFObject> CFont_Descriptor::Save(CPDF_File& file, FontKind kind,
+                                                  const std::set<uint32_t>* glyphs)
 {
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     dictionary->Set("Type", std::make_unique<PDFObjectName>("FontDescriptor"));
@@ -331,8 +349,21 @@ std::unique_ptr<PDFObject> CFont_Descriptor::Save(CPDF_File& file, FontKind kind
         entry = "FontFile2";
     uint64_t size = 0;
     if (entry && !m_programInDocument && !m_fontFile.IsEmpty() && IsReadableFile(m_fontFile, size)) {
-        auto stream = std::make_shared<PDFObjectStream>(CUString::FromUtf8(m_fontFile.Str()));
-        if (kind == FontKind::TrueType || kind == FontKind::CIDFontType2)
+        const bool trueType = kind == FontKind::TrueType || kind == FontKind::CIDFontType2;
+        std::optional<std::string> subset;
+        if (glyphs && trueType)
+            subset = SubsetProgram(m_fontFile, *glyphs);
+        std::shared_ptr<PDFObjectStream> stream;
+        if (subset) {
+            size = subset->size();
+            stream = std::make_shared<PDFObjectStream>();
+            stream->SetData(std::move(*subset));
+            stream->SetDataState(StreamDataState::Decoded);
+            stream->SetReleasable(false);
+        } else {
+            stream = std::make_shared<PDFObjectStream>(CUString::FromUtf8(m_fontFile.Str()));
+        }
+        if (trueType)
             stream->Set("Length1", std::make_unique<PDFObjectInt>(static_cast<int64_t>(size)));
         std::shared_ptr<PDFObjectReference> reference = file.Add_Object(std::move(stream));
         m_programInDocument = true;

@@ -9,6 +9,7 @@
 // an embedded program and its char set, and borrows the document's CFree_Type.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -69,8 +70,11 @@ public:
     // Adds a new FontDescriptor dictionary to the file and returns a reference to it (the
     // caller's). A descriptor made from a font file embeds that file once, Flate-compressed,
     // under FontFile (Type 1 kinds) or FontFile2 (TrueType kinds); a file that cannot be read
-    // is not embedded. Type 3 fonts get no FontBBox and no metrics.
-    std::unique_ptr<PDFObject> Save(CPDF_File& file, FontKind kind);
+    // is not embedded. Type 3 fonts get no FontBBox and no metrics. With glyphs given, a
+    // TrueType program is embedded holding only those glyphs (glyph ids unchanged), when it can
+    // be cut down; whole otherwise.
+    std::unique_ptr<PDFObject> Save(CPDF_File& file, FontKind kind,
+                                    const std::set<uint32_t>* glyphs = nullptr);
 
     // FontBBox := the face's bounding box in thousandths of an em; nothing without a face.
     void UpdateBBoxFromFace();

@@ -189,7 +189,9 @@ std::unique_ptr<PDFObject> FontResource::DoSave(ResourceContext& context)
     if (!m_baseFont.IsEmpty() && m_fontKind != FontKind::Type3)
         font->Set("BaseFont", std::make_unique<PDFObjectName>(m_baseFont));
     if (m_fontKind != FontKind::Type0 && m_descriptor && context.GetFile()) {
-        if (std::unique_ptr<PDFObject> descriptor = m_descriptor->Save(*context.GetFile(), m_fontKind))
+        const std::optional<std::set<uint32_t>> glyphs = GetEmbeddedGlyphs();
+        if (std::unique_ptr<PDFObject> descriptor =
+                m_descriptor->Save(*context.GetFile(), m_fontKind, glyphs ? &*glyphs : nullptr))
             font->Set("FontDescriptor", std::move(descriptor));
     }
     return font;

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <span>
 #include <string>
@@ -165,6 +166,9 @@ protected:
     void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A new font dictionary (Type, Subtype of the kind, BaseFont, FontDescriptor).
     std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
+    // The glyph ids a program made from a system font file is cut down to when embedded; none
+    // (the default) embeds the whole program.
+    virtual std::optional<std::set<uint32_t>> GetEmbeddedGlyphs() const { return std::nullopt; }
     // Drops the descriptor and the ToUnicode map; the glyph cache stays.
     void DoUnload() override;
 

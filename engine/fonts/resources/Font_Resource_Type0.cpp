@@ -267,6 +267,16 @@ void CFont_Resource_CIDFont::ReadGlyphMap(PDFObject* value, ResourceContext& con
     m_glyphIds.Read(AsBytes(data));
 }
 
+std::optional<std::set<uint32_t>> CFont_Resource_CIDFont::GetEmbeddedGlyphs() const
+{
+    if (!m_glyphsFromFace)
+        return std::nullopt;
+    std::set<uint32_t> glyphs;
+    for (const auto& [cid, glyphId] : m_glyphIds.GetEntries())
+        glyphs.insert(glyphId);
+    return glyphs;
+}
+
 std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(ResourceContext& context)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())

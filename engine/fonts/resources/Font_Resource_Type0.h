@@ -71,6 +71,8 @@ protected:
     // file: CIDSystemInfo Adobe-Identity-0, W of the widths known, and a CIDToGIDMap stream of
     // the glyph ids known (Identity while none was asked for); DW is left at its default.
     std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
+    // A made font embeds the glyphs its text asked for.
+    std::optional<std::set<uint32_t>> GetEmbeddedGlyphs() const override;
     // Drops what the base read and CIDSystemInfo; widths and glyph ids stay.
     void DoUnload() override;
 

@@ -14,6 +14,7 @@
 #include "engine/content/xobjects/XObject.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/structure/PdfTextString.h"
+#include "engine/interactive/annotations/GeneratedAppearance.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDFDate.h"
 #include "engine/objects/syntax/PDF_Objects.h"
@@ -162,6 +163,34 @@ const char* Annotation::HighlightModeName(int32_t mode, int32_t last)
     return kHighlightNames[mode];
 }
 
+bool Annotation::UseGeneratedAppearance()
+{
+    if (m_appearance)
+        return true;
+    if (!m_loaded)
+        return false;
+    std::shared_ptr<RasterImage> element = GeneratedAppearance(*m_loaded, m_document);
+    if (!element)
+        return false;
+    m_appearance = std::move(element);
+    return true;
+}
+
+std::unique_ptr<PDFObject> Annotation::ReadAppearanceWithNormal() const
+{
+    const PDFObject* read = m_loaded ? m_loaded->Get("AP") : nullptr;
+    if (!read)
+        return nullptr;
+    std::shared_ptr<PDFObject> held;
+    const PDFObject* value = read;
+    if (const auto* reference = ObjectCast<PDFObjectReference>(read)) {
+        held = m_document.GetFile().LoadObjByRef(*reference);
+        value = held.get();
+    }
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(value);
+    return dictionary && dictionary->Get("N") ? read->Clone() : nullptr;
+}
+
 std::unique_ptr<PDFObjectDictionary> Annotation::Save()
 {
     auto saved = m_loaded ? CloneAs(*m_loaded) : std::make_unique<PDFObjectDictionary>();
@@ -181,7 +210,14 @@ std::unique_ptr<PDFObjectDictionary> Annotation::Save()
         saved->Set(CAString("C"), m_color->ToPDFArray());
     if (!m_appearanceState.IsEmpty())
         saved->Set(CAString("AS"), std::make_unique<PDFObjectName>(m_appearanceState));
-    saved->Set(CAString("AP"), m_appearances.Save(m_document));
+    // An appearance dictionary without N is no appearance: readers reject it, so none is written.
+    // One read with an N that holds nothing this program draws (states that are no streams) is
+    // written back as it was read.
+    std::unique_ptr<PDFObjectDictionary> appearances = m_appearances.Save(m_document);
+    if (appearances->Get("N"))
+        saved->Set(CAString("AP"), std::move(appearances));
+    else if (std::unique_ptr<PDFObject> read = ReadAppearanceWithNormal())
+        saved->Set(CAString("AP"), std::move(read));
 
     auto border = std::make_unique<PDFObjectArray>();
     border->Add(std::make_unique<PDFObjectInt>(int64_t{0}));

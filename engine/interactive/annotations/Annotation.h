@@ -81,9 +81,14 @@ public:
     // A new dictionary, owned by the caller: the loaded dictionary's keys (none for a new
     // annotation) with the common keys written over them: Rect; Contents and NM as text strings
     // when not empty; M when there is a date; F when not 0; C when there is a colour; AS when not
-    // empty; AP always; Border as [0 0 width] or [0 0 width [dashes]], in whole numbers
-    // truncated toward zero. A common key that has nothing to write is removed.
+    // empty; AP when it has an N entry (else the AP read, when that has one); Border as
+    // [0 0 width] or [0 0 width [dashes]], in whole numbers truncated toward zero. A common key
+    // that has nothing to write is removed.
     std::unique_ptr<PDFObjectDictionary> Save();
+    // A loaded annotation without an appearance to draw gets the one other readers draw for it,
+    // made from its own entries (GeneratedAppearance), as its current appearance: drawn, never
+    // written (its appearance dictionary stays as read). Whether it has one now.
+    bool UseGeneratedAppearance();
     // Writes the annotation's dictionary into the file when it has no reference yet (as a new
     // object) or is modified (over its object); appends its reference to the array when one is
     // given. The second argument is what the subclass relates the annotation to (the parent of a
@@ -165,6 +170,8 @@ protected:
     static const char* HighlightModeName(int32_t mode, int32_t last);
 
 private:
+    // The AP entry as read (a clone) when it is, or refers to, a dictionary with N; else null.
+    std::unique_ptr<PDFObject> ReadAppearanceWithNormal() const;
     void UpdateMatrix();
 
     std::unique_ptr<PDFObjectReference> m_reference;

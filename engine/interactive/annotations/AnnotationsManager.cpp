@@ -278,10 +278,12 @@ void AnnotationsManager::LoadAnnotations(const PDFObject* annotsReference, const
                 held = file.LoadObjUncached(*reference, cached);
                 dictionary = ObjectCast<PDFObjectDictionary>(held.get());
             }
-            if (!dictionary || !dictionary->Get("AP"))
+            if (!dictionary)
                 continue;
+            // Without an appearance of its own, the one other readers draw for it.
             auto kept = std::make_shared<KeptAppearance>(document);
-            if (kept->Load(*dictionary, reference) && kept->GetAppearanceStream())
+            if (kept->Load(*dictionary, reference) &&
+                (kept->GetAppearanceStream() || kept->UseGeneratedAppearance()))
                 m_drawn.push_back(std::move(kept));
         } catch (...) {
             // Not drawn; still written back as read.

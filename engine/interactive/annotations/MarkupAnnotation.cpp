@@ -82,8 +82,9 @@ bool MarkupAnnotation::Load(const PDFObjectDictionary& dictionary, const PDFObje
     ReadText(dictionary.Get("Subj"), m_subject);
     ReadText(dictionary.Get("T"), m_title);
     ReadText(dictionary.Get("RC"), m_richContents);
-    if (const auto* opacity = dynamic_cast<const PDFObjectNumber*>(dictionary.Get("CA")))
-        m_opacity = opacity->GetReal();
+    const auto* opacity = dynamic_cast<const PDFObjectNumber*>(dictionary.Get("CA"));
+    m_writeOpacity = opacity != nullptr;
+    m_opacity = opacity ? static_cast<float>(opacity->GetReal()) : 1.0f;
     return true;
 }
 
@@ -100,7 +101,8 @@ std::unique_ptr<PDFObjectDictionary> MarkupAnnotation::SaveMarkup(const PDFObjec
     WriteText(*saved, "RC", m_richContents);
     if (m_inReplyTo)
         saved->Set(CAString("IRT"), inReplyTo ? *inReplyTo : static_cast<const PDFObject&>(*m_inReplyTo));
-    saved->Set(CAString("CA"), std::make_unique<PDFObjectReal>(m_opacity));
+    if (m_writeOpacity)
+        saved->Set(CAString("CA"), std::make_unique<PDFObjectReal>(m_opacity));
     WriteText(*saved, "Subj", m_subject);
     return saved;
 }

@@ -20,7 +20,7 @@ class PopupAnnotation;
 class MarkupAnnotation : public Annotation
 {
 public:
-    // CA of an annotation made here, or loaded without CA.
+    // CA of an annotation made here; one loaded without CA is drawn opaque, as readers draw it.
     static constexpr float kDefaultOpacity = 0.75f;
     // Replies nested deeper than this are not attached: a file may chain replies without end,
     // and every walk over them recurses.
@@ -36,7 +36,9 @@ public:
     // ignored. Unmodified afterwards.
     bool Load(const PDFObjectDictionary& dictionary, const PDFObject* reference) override;
     // The common keys, then CreationDate, T and RC when not empty, IRT when one is held (the
-    // given reference, or the held one when none is given), CA always and Subj when not empty.
+    // given reference, or the held one when none is given), CA when the annotation was made here
+    // or loaded with one (a loaded annotation gains no opacity it did not have), and Subj when not
+    // empty.
     // Popup is left to the subclass, which writes the popup first. A new dictionary owned by the
     // caller. Raises CAnnotations_Exception 59 "Missing markup annotation Popup" without a popup,
     // before anything is written.
@@ -91,6 +93,8 @@ private:
     CUString m_title;
     CUString m_richContents;
     float m_opacity = kDefaultOpacity;
+    // False for an annotation loaded without CA: nothing to write back.
+    bool m_writeOpacity = true;
     std::shared_ptr<PopupAnnotation> m_popup;
     std::vector<std::shared_ptr<MarkupAnnotation>> m_replies;
 };

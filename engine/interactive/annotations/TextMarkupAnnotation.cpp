@@ -80,6 +80,9 @@ bool TextMarkupAnnotation::Load(const PDFObjectDictionary& dictionary, const PDF
         for (int32_t kind = kHighlight; kind <= kStrikeOut; ++kind)
             if (name->GetName().EqualsText(kKindNames[kind - 1]))
                 m_kind = kind;
+    // Markup the file gives no appearance is drawn as other readers draw it.
+    if (!GetAppearanceStream())
+        UseGeneratedAppearance();
     return true;
 }
 

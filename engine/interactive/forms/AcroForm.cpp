@@ -388,25 +388,30 @@ FdfImportReport AcroForm::ImportFdf(const FdfDocument& data)
     // A value goes into the field as typed, so that every widget shows it (a value stored alone
     // would leave the widgets showing, and a save writing, the old text). Fields without a value
     // of their own are left alone.
-    auto import = [](auto& self, FormField& field, const CUString& value) -> bool {
+    // A list box that takes several selections takes an array whole; any other field its first
+    // value.
+    auto import = [](auto& self, FormField& field, const FdfField& entry) -> bool {
         if (field.GetKind() == FormField::kSignature ||
             (field.GetKind() == FormField::kButton && (field.GetFlags() & FieldFlags::kPushButton)))
             return false;
         if (field.GetKind() == FormField::kPlain) {
             bool any = false;
             for (const std::shared_ptr<FormField>& kid : field.GetKids())
-                any = self(self, *kid, value) || any;
+                any = self(self, *kid, entry) || any;
             return any;
         }
-        field.SetValueFrom(value, nullptr);
+        auto* choice = dynamic_cast<ChoiceFormField*>(&field);
+        if (choice && choice->IsMultiSelect())
+            choice->SetValuesFrom(entry.values, nullptr);
+        else
+            field.SetValueFrom(entry.values.empty() ? CUString() : entry.values.front(), nullptr);
         field.SetModified(true);
         return true;
     };
     FdfImportReport report;
     for (const FdfField& entry : data.GetFields()) {
-        const CUString value = entry.values.empty() ? CUString() : entry.values.front();
         const std::shared_ptr<FormField> field = FindShownField(entry.name);
-        if (field && import(import, *field, value))
+        if (field && import(import, *field, entry))
             report.imported.push_back(entry.name);
         else
             report.skipped.push_back(entry.name);
@@ -436,18 +441,40 @@ void AcroForm::ExportFieldUrlEncoded(std::string& text, const FormField& field, 
 {
     // Names are escaped like values: a name holding "&", "=" or "%" would otherwise break the
     // text into other pairs.
+    // A multiple selection is one pair per selected value, as an HTML form submits it.
     for (const FormField* exported : ExportedFields(field)) {
-        text += EscapeUrlText(FormDataText::Encode(exported->GetDisplayName(), codePage)).View();
-        text += '=';
-        text += EscapeUrlText(FormDataText::Encode(exported->GetValue(), codePage)).View();
-        text += '&';
+        const std::string name(
+            EscapeUrlText(FormDataText::Encode(exported->GetDisplayName(), codePage)).View());
+        for (const CUString& value : ExportedValues(*exported)) {
+            text += name;
+            text += '=';
+            text += EscapeUrlText(FormDataText::Encode(value, codePage)).View();
+            text += '&';
+        }
     }
 }
 
 void AcroForm::ExportFieldFdf(FdfDocument& document, const FormField& field)
 {
-    for (const FormField* exported : ExportedFields(field))
-        document.SetValue(exported->GetDisplayName(), exported->GetValue());
+    for (const FormField* exported : ExportedFields(field)) {
+        std::vector<CUString> values = ExportedValues(*exported);
+        if (values.size() == 1) {
+            document.SetValue(exported->GetDisplayName(), values.front());
+            continue;
+        }
+        FdfField entry;
+        entry.name = exported->GetDisplayName();
+        entry.kind = FdfField::Kind::Array;
+        entry.values = std::move(values);
+        document.SetValue(entry);
+    }
+}
+
+std::vector<CUString> AcroForm::ExportedValues(const FormField& field)
+{
+    if (const auto* choice = dynamic_cast<const ChoiceFormField*>(&field))
+        return choice->GetValues();
+    return {field.GetValue()};
 }
 
 CAString AcroForm::ExportUrlEncoded(const ActionFieldSelection& fields, bool include) const

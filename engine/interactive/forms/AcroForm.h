@@ -106,23 +106,27 @@ public:
     // equals include; how many roots were reset.
     int32_t ResetFields(const ActionFieldSelection& fields, bool include) override;
     // Sets each field the document names, in its order, found by full name as shown (partial
-    // names read as text strings): the value (an array's first element) is set as typed, so that
-    // every widget shows it, and the field is marked modified. A name no field has, a signature
-    // field and a push button are skipped; a field with kid fields passes the value to each.
+    // names read as text strings): the value is set as typed, so that every widget shows it, and
+    // the field is marked modified. A list box taking several selections takes an array whole,
+    // any other field its first element. A name no field has, a signature field and a push button
+    // are skipped; a field with kid fields passes the value to each.
     FdfImportReport ImportFdf(const FdfDocument& data) override;
     // For every exported field of the roots taking part (fields without kid fields, no signature,
     // neither it nor a field above it excluded from export by flag 8), depth first in kid order:
-    // the escaped full name as shown, "=", the escaped value and "&". Names and values are the
-    // bytes FormDataText gives (UTF-8 unless a code page is set).
+    // the escaped full name as shown, "=", the escaped value and "&", a list box with several
+    // selected once per value. Names and values are the bytes FormDataText gives (UTF-8 unless a
+    // code page is set).
     CAString ExportUrlEncoded(const ActionFieldSelection& fields, bool include) const override;
-    // The same fields in the same order, each a text value (a check box its state name) under its
-    // full name as shown.
+    // The same fields in the same order, each a text value (a check box its state name, a list box
+    // with several selected an array of them) under its full name as shown.
     std::unique_ptr<FdfDocument> ExportFdf(const ActionFieldSelection& fields, bool include) const override;
     // The steps of the two exports for one field's subtree: its exported fields' pairs appended
     // to the text (names and values in the code page, empty for UTF-8), or their values set in
     // the document.
     static void ExportFieldUrlEncoded(std::string& text, const FormField& field, const std::string& codePage);
     static void ExportFieldFdf(FdfDocument& document, const FormField& field);
+    // The values a field exports: every selected value of a list box, else the one value.
+    static std::vector<CUString> ExportedValues(const FormField& field);
 
 private:
     // A root field of a Fields entry, loaded; null for an entry that is no reference to a

@@ -21,18 +21,29 @@ bool ReadText(const PDFObject* element, CPDF_File& file, CUString& text)
     return true;
 }
 
-// A value read: the text, or an array's first string (a list box with several selected).
+// A value read: the text, or an array's first string (a list box with several selected); the
+// strings of an array go to the list when one is given.
 void TakeValue(ReadValue& read, const PDFObjectDictionary& dictionary, const char* key, CPDF_File& file,
-               CUString& text, std::unique_ptr<PDFObject>& kept)
+               CUString& text, std::unique_ptr<PDFObject>& kept, std::vector<CUString>* values = nullptr)
 {
     if (read.isText) {
         text = read.text;
     } else if (read.kept) {
         const ResolvedObject value(dictionary.Get(key), file);
-        if (const auto* array = value.As<PDFObjectArray>())
-            for (const std::unique_ptr<PDFObject>& element : *array)
-                if (ReadText(element.get(), file, text))
+        if (const auto* array = value.As<PDFObjectArray>()) {
+            bool first = true;
+            for (const std::unique_ptr<PDFObject>& element : *array) {
+                CUString elementText;
+                if (!ReadText(element.get(), file, elementText))
+                    continue;
+                if (first)
+                    text = elementText;
+                first = false;
+                if (!values)
                     break;
+                values->push_back(elementText);
+            }
+        }
     }
     kept = std::move(read.kept);
 }
@@ -52,14 +63,43 @@ ChoiceFormField::~ChoiceFormField() = default;
 void ChoiceFormField::SetValue(const CUString& value)
 {
     m_selected.clear();
+    m_values.clear();
     m_value = value;
     m_keptValue.reset();
     MarkModified();
 }
 
+std::vector<CUString> ChoiceFormField::GetValues() const
+{
+    return m_values.empty() ? std::vector<CUString>{m_value} : m_values;
+}
+
+void ChoiceFormField::SetValuesFrom(const std::vector<CUString>& values, WidgetAnnotation* source)
+{
+    if (values.size() < 2) {
+        SetValueFrom(values.empty() ? CUString() : values.front(), source);
+        return;
+    }
+    SetValue(values.front());
+    m_values = values;
+    auto array = std::make_unique<PDFObjectArray>();
+    for (const CUString& value : values)
+        array->Add(Utf16TextString(value));
+    m_keptValue = std::move(array);
+    for (int32_t i = 0; i < GetOptionCount(); ++i)
+        if (std::find(values.begin(), values.end(), m_options[static_cast<size_t>(i)].first) != values.end())
+            m_selected.push_back(i);
+    UpdateOtherWidgets(source);
+}
+
 void ChoiceFormField::SetValueFrom(const CUString& value, WidgetAnnotation* source)
 {
     SetValue(value);
+    UpdateOtherWidgets(source);
+}
+
+void ChoiceFormField::UpdateOtherWidgets(WidgetAnnotation* source)
+{
     // Every other widget shows the option the value selects (an editable combo box the value
     // itself when no option holds it).
     const int32_t selected = GetSelectedIndex();
@@ -175,7 +215,7 @@ bool ChoiceFormField::Load(const PDFObjectReference& reference, FieldLoader& loa
     ReadValue value = ReadValueEntry(*dictionary, "V", file);
     if (value.present) {
         m_value = CUString();
-        TakeValue(value, *dictionary, "V", file, m_value, m_keptValue);
+        TakeValue(value, *dictionary, "V", file, m_value, m_keptValue, &m_values);
     }
 
     const ResolvedObject options(dictionary->Get("Opt"), file);

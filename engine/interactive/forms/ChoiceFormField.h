@@ -33,6 +33,14 @@ public:
     // The value; the selected indices are emptied.
     void SetValue(const CUString& value) override;
     CUString GetValue() const override { return m_value; }
+    // Every selected value: those of a V array as loaded or set, else the one value (empty or
+    // not). A multiple selection leaves through exports and comes back through imports whole.
+    std::vector<CUString> GetValues() const;
+    // One value or none: SetValueFrom. Several (a list box with several selected): V becomes their
+    // array, the value the first of them, the selected indices the options whose export values
+    // they are, ascending; the other widgets are brought up to date as SetValueFrom does.
+    void SetValuesFrom(const std::vector<CUString>& values, WidgetAnnotation* source);
+    bool IsMultiSelect() const { return (GetFlags() & FieldFlags::kMultiSelect) != 0; }
     // The field's entries, then DV (which V takes too), V, Opt, TI, DA, Q, DS, RV and I. A V or
     // DV that is no string (a list box's array of selections) is kept as it was and written back
     // until the value is set; an array's first string is the value. Opt elements: the null
@@ -75,7 +83,12 @@ public:
     bool IsCombo() const { return (GetFlags() & FieldFlags::kCombo) != 0; }
 
 private:
+    // The other widgets show the option the value selects.
+    void UpdateOtherWidgets(WidgetAnnotation* source);
+
     CUString m_value;
+    // The strings of a V array (several selected); empty when V is one value.
+    std::vector<CUString> m_values;
     CUString m_defaultValue;
     FieldAppearanceEntries m_appearance;
     std::vector<WideStringPair> m_options;

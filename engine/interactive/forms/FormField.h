@@ -39,6 +39,7 @@ constexpr uint32_t kRadio = 0x8000;
 constexpr uint32_t kPushButton = 0x10000;
 constexpr uint32_t kCombo = 0x20000;
 constexpr uint32_t kEdit = 0x40000;
+constexpr uint32_t kMultiSelect = 0x200000;
 constexpr uint32_t kCommitOnSelChange = 0x4000000;
 } // namespace FieldFlags
 

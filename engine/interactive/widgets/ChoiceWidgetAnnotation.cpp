@@ -243,6 +243,19 @@ void ChoiceWidgetAnnotation::BuildAppearance()
     const float border = TextFrameWidth(*this);
     const float margin = border + 1.0f;
     const bool list = BuildsList();
+    // A combo box's text shows the selected option's text; with none, an editable combo box the
+    // value typed in (which no option holds), the others nothing.
+    CUString shown;
+    if (m_selected >= 0 && m_selected < field->GetOptionCount())
+        shown = field->GetOption(m_selected).second;
+    else if (IsEditable())
+        shown = field->GetValue();
+    // What the widget shows is drawn whole (a list every option), in another font where the
+    // appearance string's cannot show one of its characters.
+    CUString shownTexts = list ? CUString() : shown;
+    for (int32_t i = 0; list && i < field->GetOptionCount(); ++i)
+        shownTexts = shownTexts + CUString(u" ") + field->GetOption(i).second;
+    UseFontShowingText(shownTexts, state, textState, appearance, *repository, defaults);
 
     if (list && m_dropDown) {
         // The list reaches down from the combo box's top as far as its options need, 50 at most;
@@ -299,16 +312,8 @@ void ChoiceWidgetAnnotation::BuildAppearance()
     }
     form->GetContent()->Add(std::move(marked));
 
-    if (!list) {
-        // The selected option's text; with none, an editable combo box shows the value typed in
-        // (which no option holds), the others nothing.
-        CUString shown;
-        if (m_selected >= 0 && m_selected < field->GetOptionCount())
-            shown = field->GetOption(m_selected).second;
-        else if (IsEditable())
-            shown = field->GetValue();
+    if (!list)
         VariableText::SetText(shown);
-    }
     form->ReleaseContent();
 }
 

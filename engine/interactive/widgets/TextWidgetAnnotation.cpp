@@ -38,6 +38,9 @@ constexpr float kClipInset = 0.5f;
 constexpr float kSingleLineShare = 0.7f;
 // The auto size of a multiline widget is this share of its height, a line apart.
 constexpr float kMultilineShare = 0.0625f;
+// A multiline text of auto size too long for its box is set smaller in these steps, down to this.
+constexpr float kFitStep = 0.25f;
+constexpr float kMinFittedSize = 2.0f;
 } // namespace
 
 TextWidgetAnnotation::TextWidgetAnnotation(Document& document, CPDF_Root& catalog)
@@ -110,13 +113,18 @@ void TextWidgetAnnotation::BuildAppearance()
     GraphicsState state(*repository);
     CText_Params textState;
     ReadTextAppearance(*this, appearanceString, state, textState, appearance, *repository);
+    // Every character of the value is drawn, in another font where the appearance string's
+    // cannot show one; a password shows only asterisks.
+    if (!IsPassword())
+        UseFontShowingText(field->GetValue(), state, textState, appearance, *repository, defaults);
 
     const Extent box = AppearanceSize();
     const float width = box.width;
     const float height = box.height;
     const bool multiline = IsMultiline();
     float size = textState.GetFont().GetSize();
-    if (size == 0.0f) {
+    const bool autoSize = size == 0.0f;
+    if (autoSize) {
         size = AutoFontSize(height, multiline);
         textState.GetFont().SetSize(size);
     }
@@ -143,6 +151,20 @@ void TextWidgetAnnotation::BuildAppearance()
 
     SetMaxLength(static_cast<uint32_t>(std::max(field->GetMaxLen(), 0)));
     VariableText::SetText(field->GetValue());
+    // An automatic size of a multiline field is the largest, up to the usual one, at which the
+    // wrapped text fits the box: a long text is set smaller rather than run past the box.
+    m_fitsMultiline = autoSize && multiline;
+    if (m_fitsMultiline) {
+        while (size > kMinFittedSize && GetLineCount() > GetVisibleLineCount()) {
+            size = std::max(size - kFitStep, kMinFittedSize);
+            textState.GetFont().SetSize(size);
+            state.ctm = Matrix(1.0f, 0.0f, 0.0f, 1.0f, 0.0f, height - size * kLineSpacing);
+            while (!lines->IsEmpty())
+                lines->DeletePhraseAt(lines->Count() - 1);
+            lines->Add(std::make_unique<CPhrase>(state, lines, textState));
+            SetLayoutDirty();
+        }
+    }
     form->ReleaseContent();
 }
 
@@ -152,6 +174,11 @@ void TextWidgetAnnotation::SetText(const CUString& text)
     if (text == GetText())
         return;
     VariableText::SetText(text);
+    // A text that the appearance's font cannot show whole is laid out anew, in a font that can;
+    // one of automatic size on several lines is fitted to the box anew.
+    if (m_fitsMultiline || (!IsPassword() && GetTextObject() && GetTextObject()->Count() > 0 &&
+                            !ShowsEveryCharacter(text, *GetTextObject()->At(0))))
+        BuildAppearance();
     ReleaseAppearanceContent(*this);
     SetModified(true);
 }

@@ -72,6 +72,10 @@ private:
     void SetTextFieldFlag(uint32_t flag, bool on);
     // The appearance laid out from the field, if the file's own is still the one shown.
     void EnsureBuilt();
+
+    // The appearance was built with an automatic size for several lines: a new text is fitted
+    // again.
+    bool m_fitsMultiline = false;
 };
 
 } // namespace Zelk

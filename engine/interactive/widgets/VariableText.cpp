@@ -14,6 +14,37 @@ namespace Zelk {
 
 namespace {
 
+bool IsHighSurrogate(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The characters of the text: a pair of surrogates counts once.
+uint64_t CharacterCount(std::u16string_view text)
+{
+    uint64_t count = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(IsLowSurrogate(text[i]) && i > 0 && IsHighSurrogate(text[i - 1])))
+            ++count;
+    return count;
+}
+
+// The code units that the first characters of the text take, a pair of surrogates whole.
+size_t UnitsOfCharacters(std::u16string_view text, uint64_t characters)
+{
+    size_t units = 0;
+    for (uint64_t taken = 0; taken < characters && units < text.size(); ++taken)
+        units += IsHighSurrogate(text[units]) && units + 1 < text.size() && IsLowSurrogate(text[units + 1])
+                     ? 2
+                     : 1;
+    return units;
+}
+
 // Line counts come from a division by a font size a file chooses (0, or 1e-30): they are taken
 // into 32 bits saturated, a NaN as 0.
 int32_t SaturatedInt(double value)
@@ -119,9 +150,12 @@ void VariableText::SetMaxLength(uint32_t maxLength)
 {
     if (maxLength == m_maxLength)
         return;
-    if (maxLength != 0 && (m_maxLength == 0 || maxLength < m_maxLength) &&
-        static_cast<uint32_t>(m_text.GetLength()) > maxLength)
-        m_text.Resize(static_cast<int32_t>(maxLength));
+    if (maxLength != 0 && (m_maxLength == 0 || maxLength < m_maxLength)) {
+        const std::u16string_view text = m_text.View();
+        const size_t units = UnitsOfCharacters(text, maxLength);
+        if (units < text.size())
+            m_text.Resize(static_cast<int32_t>(units));
+    }
     m_maxLength = maxLength;
     m_layoutDirty = true;
 }
@@ -161,12 +195,14 @@ uint32_t VariableText::InsertAt(uint32_t position, const CUString& text, uint32_
     if (inserted)
         *inserted = 0;
     const uint32_t length = static_cast<uint32_t>(m_text.GetLength());
+    // The limit counts characters: a pair of surrogates is one, and is never cut in two.
+    const uint64_t characters = CharacterCount(m_text.View());
     const uint64_t room = m_maxLength == 0 ? std::numeric_limits<uint64_t>::max()
-                                           : (m_maxLength > length ? m_maxLength - length : 0);
+                                           : (m_maxLength > characters ? m_maxLength - characters : 0);
     if (room == 0)
         return position;
     const std::u16string_view whole = text.View().substr(0, text.View().find(u'\0'));
-    const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(room, whole.size()));
+    const uint32_t count = static_cast<uint32_t>(UnitsOfCharacters(whole, room));
     if (position >= length)
         position = length;
     std::u16string updated(m_text.View());

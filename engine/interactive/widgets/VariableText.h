@@ -83,6 +83,7 @@ public:
     virtual void DeleteText(bool backward);
 
     // A new limit cuts the text when it is tighter than the one before; 0 and kNoLimit mean none.
+    // The limit counts characters, a pair of surrogates as one, and never cuts a pair in two.
     void SetMaxLength(uint32_t maxLength);
     uint32_t GetMaxLength() const { return m_maxLength; }
     const CUString& GetText() const { return m_text; }

@@ -11,6 +11,7 @@
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/content/resources/PageRepository.h"
 #include "engine/content/resources/Repository.h"
+#include "engine/content/text/Phrase.h"
 #include "engine/content/text/Text_Params.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObjectForm.h"
@@ -20,6 +21,7 @@
 #include "engine/interactive/widgets/VariableText.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
+#include "platform/fonts/SystemFonts.h"
 
 namespace Zelk {
 
@@ -57,7 +59,110 @@ void UseFallbackFont(GraphicsState& state, CText_Params& textState, Repository& 
     textState.SetFont(CZelk_Font::ConstructFromResource(CAString(kFallbackFontName), font));
 }
 
+// The characters of the text a font has to show: each once, beyond the space, within the BMP.
+std::u32string CharactersToShow(const CUString& text)
+{
+    std::u32string characters;
+    for (const char16_t unit : text.View())
+        if (unit > 0x20 && (unit < 0xD800 || unit > 0xDFFF) &&
+            characters.find(static_cast<char32_t>(unit)) == std::u32string::npos)
+            characters.push_back(static_cast<char32_t>(unit));
+    std::sort(characters.begin(), characters.end());
+    return characters;
+}
+
+// Whether the run's font shows every one of the characters.
+bool RunShowsAll(const CPhrase& run, const std::u32string& characters)
+{
+    const std::shared_ptr<FontResource>& font = run.GetTextState().GetFont().GetFont();
+    if (!font)
+        return false;
+    const bool composite = font->GetFontKind() == FontKind::Type0;
+    return std::all_of(characters.begin(), characters.end(), [&](char32_t c) {
+        // A simple font's code is one byte, and the character it shows is the one asked for: a
+        // code found by another route (the value itself, cut to a byte) shows another.
+        const uint32_t code = run.CodeForUnicode(static_cast<uint32_t>(c));
+        if (!composite && (code > 0xFF || font->GetUnicode(code) != static_cast<uint32_t>(c)))
+            return false;
+        return run.CanShowChar(static_cast<uint32_t>(c));
+    });
+}
+
+// Whether the font shows every one of the characters.
+bool ShowsAll(const std::shared_ptr<FontResource>& font, const CAString& name,
+              const std::u32string& characters, const GraphicsState& state, const CText_Params& textState)
+{
+    if (!font)
+        return false;
+    CText_Params probeState = textState;
+    const float size = textState.GetFont().GetSize();
+    probeState.SetFont(CZelk_Font::ConstructFromResource(name, font));
+    probeState.GetFont().SetSize(size);
+    try {
+        return RunShowsAll(CPhrase(state, nullptr, probeState), characters);
+    } catch (const CZelk_Exception&) {
+        // A font that cannot be read shows nothing.
+        return false;
+    }
+}
+
 } // namespace
+
+bool ShowsEveryCharacter(const CUString& text, const CPhrase& run)
+{
+    const std::u32string characters = CharactersToShow(text);
+    try {
+        return characters.empty() || RunShowsAll(run, characters);
+    } catch (const CZelk_Exception&) {
+        return false;
+    }
+}
+
+bool UseFontShowingText(const CUString& text, const GraphicsState& state, CText_Params& textState,
+                        const TextAppearanceForm& appearance, Repository& repository,
+                        const std::shared_ptr<PageRepository>& defaults)
+{
+    const std::u32string characters = CharactersToShow(text);
+    CZelk_Font& current = textState.GetFont();
+    if (characters.empty() || !appearance.resources ||
+        ShowsAll(current.GetFont(), current.GetName(), characters, state, textState))
+        return false;
+
+    CAString name;
+    std::shared_ptr<FontResource> font;
+    if (defaults) {
+        for (const CAString& candidate : defaults->GetNamesOfKind(ERK_Font)) {
+            std::shared_ptr<FontResource> resource;
+            try {
+                resource =
+                    std::dynamic_pointer_cast<FontResource>(defaults->GetResource(candidate, ERK_Font));
+            } catch (const CZelk_Exception&) {
+                continue;
+            }
+            if (ShowsAll(resource, candidate, characters, state, textState)) {
+                name = candidate;
+                font = std::move(resource);
+                break;
+            }
+        }
+    }
+    if (!font) {
+        const std::optional<Platform::SystemFontFile> file =
+            Platform::FindSystemFontForCharacters(characters);
+        if (!file || file->faceIndex != 0)
+            return false;
+        PDFObjectName request{CAString(file->path)};
+        font = std::dynamic_pointer_cast<FontResource>(repository.GetResource(&request, ERK_Font, 0));
+        if (!ShowsAll(font, CAString(), characters, state, textState))
+            return false;
+        name = defaults ? defaults->GetName(font) : appearance.resources->GetName(font);
+    }
+    appearance.resources->PutResource(name, font);
+    const float size = current.GetSize();
+    current = CZelk_Font::ConstructFromResource(name, std::move(font));
+    current.SetSize(size);
+    return true;
+}
 
 TextAppearanceForm TextAppearanceOf(std::shared_ptr<RasterImage> element, Repository& repository,
                                     const std::shared_ptr<PageRepository>& defaults)

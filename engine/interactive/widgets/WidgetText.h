@@ -15,6 +15,7 @@
 namespace Zelk {
 
 class Canvas;
+class CPhrase;
 class ClipList;
 class CText_Params;
 class GraphicsState;
@@ -53,6 +54,19 @@ TextAppearanceForm NewTextAppearanceForm(WidgetAnnotation& widget, Repository& r
 void ReadTextAppearance(WidgetAnnotation& widget, const CAString& da, GraphicsState& state,
                         CText_Params& textState, const TextAppearanceForm& appearance,
                         Repository& repository);
+
+// Makes the text state's font one that shows every character of the text: the font it has when
+// that shows them all; else the first font of DR (in name order) that does; else the installed
+// TrueType font that fontconfig finds for them, made a composite font (Identity-H over the
+// Unicode values, its program embedded as a subset, with ToUnicode) and entered in DR, so that
+// later appearances find it there. The font goes into the form's resources under its DR name;
+// the size stays. Characters beyond the BMP, which two-byte codes cannot carry, are left out of
+// the question. When no font shows them all, the font stays. Whether the font changed.
+// Whether the run's font shows every character of the text that UseFontShowingText asks about.
+bool ShowsEveryCharacter(const CUString& text, const CPhrase& run);
+bool UseFontShowingText(const CUString& text, const GraphicsState& state, CText_Params& textState,
+                        const TextAppearanceForm& appearance, Repository& repository,
+                        const std::shared_ptr<PageRepository>& defaults);
 
 // The width of the frame the text stays inside: BS W, else the Border width, else 1.
 float TextFrameWidth(const WidgetAnnotation& widget);

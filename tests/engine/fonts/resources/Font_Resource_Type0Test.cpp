@@ -364,7 +364,9 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     EXPECT_EQ(Written(type0->Get("Subtype")), "/Type0");
     EXPECT_EQ(Written(type0->Get("Encoding")), "/Identity-H");
     // Its codes are the Unicode values they show, and its ToUnicode map says so to every reader.
-    EXPECT_EQ(type0->Get("ToUnicode")->GetType(), EPOT_Reference);
+    const auto* toUnicode = ObjectCast<PDFObjectReference>(type0->Get("ToUnicode"));
+    ASSERT_NE(toUnicode, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<PDFObjectStream>(document.file.LoadObjByRef(*toUnicode)), nullptr);
     const auto* descendants = ObjectCast<PDFObjectArray>(type0->Get("DescendantFonts"));
     ASSERT_NE(descendants, nullptr);
     ASSERT_EQ(descendants->Count(), 1);
@@ -403,6 +405,8 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     EXPECT_TRUE(listed[0].unicode);
     const ProcessResult text = RunProcess({"pdftotext", saved.string(), "-"});
     EXPECT_NE(text.output.find("Hi\xE2\x82\xAC"), std::string::npos) << text.output;
+    // The program holds the three glyphs asked (and glyph 0): a small part of the file.
+    EXPECT_LT(std::filesystem::file_size(saved), std::filesystem::file_size(kDejaVu) / 20);
     // mutool draws each code with the glyph and advance the font gave.
     const std::vector<TracedGlyph> traced = TraceGlyphs(saved.string(), 1);
     ASSERT_EQ(traced.size(), 3u);
@@ -428,6 +432,7 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     for (uint32_t code : codes) {
         EXPECT_FLOAT_EQ(again->GetCharWidth(code), font->GetCharWidth(code)) << code;
         EXPECT_EQ(again->GetGlyphId(code), faceGlyph[code]) << code;
+        EXPECT_EQ(again->GetUnicode(code), code) << code;
     }
     EXPECT_TRUE(again->GetDescriptorFlag());
 }

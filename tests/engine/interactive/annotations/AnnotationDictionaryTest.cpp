@@ -58,10 +58,10 @@ const std::vector<Case> kCases = {
     // Rectangles.
     {"unordered rect", "/Rect [10 20 5 2]",
      "rect 5 2 10 20 | matrix 5 0 0 18 5 2 | date D:20240102030405+01'00' | F 0 | border 1",
-     "<</AP<<>>/Border[0 0 1]/M(D:20240102030405+01'00')/Rect[5 2 10 20]/Subtype/Stamp/Type/Annot>>"},
+     "<</Border[0 0 1]/M(D:20240102030405+01'00')/Rect[5 2 10 20]/Subtype/Stamp/Type/Annot>>"},
     {"real rect", "/Rect [0.5 1 2.5 3.25]",
      "rect 0.5 1 2.5 3.25 | matrix 2 0 0 2.25 0.5 1 | date D:20240102030405+01'00' | F 0 | border 1",
-     "<</AP<<>>/Border[0 0 1]/M(D:20240102030405+01'00')/Rect[0.5 1 2.5 3.25]/Subtype/Stamp/Type/Annot>>"},
+     "<</Border[0 0 1]/M(D:20240102030405+01'00')/Rect[0.5 1 2.5 3.25]/Subtype/Stamp/Type/Annot>>"},
     {"rect by reference", "/Rect 7 0 R", "not loaded", ""},
     {"no rect", "/Contents (x)", "not loaded", ""},
     {"three numbers", "/Rect [1 2 3]", "error 56: EEC_Wrong_Rectangle_Format Array.Count() != 4", ""},
@@ -70,29 +70,28 @@ const std::vector<Case> kCases = {
     {"contents", "/Rect [1 2 3 4] /Contents (Memo)",
      "rect 1 2 3 4 | matrix 2 0 0 2 1 2 | contents Memo"
      " | date D:20240102030405+01'00' | F 0 | border 1",
-     Bytes("<</AP<<>>/Border[0 0 1]/Contents(\xFE\xFF\0M\0e\0m\0o") +
+     Bytes("<</Border[0 0 1]/Contents(\xFE\xFF\0M\0e\0m\0o") +
          ")/M(D:20240102030405+01'00')/Rect[1 2 3 4]/Subtype/Stamp/Type/Annot>>"},
     {"Latin name", "/Rect [1 2 3 4] /NM (Caf\\351-1)",
      "rect 1 2 3 4 | matrix 2 0 0 2 1 2 | name Café-1 | date D:20240102030405+01'00' | F 0 | border 1",
-     "<</AP<<>>/Border[0 0 1]/M(D:20240102030405+01'00')/NM(Caf\xE9-1)/Rect[1 2 3 "
+     "<</Border[0 0 1]/M(D:20240102030405+01'00')/NM(Caf\xE9-1)/Rect[1 2 3 "
      "4]/Subtype/Stamp/Type/Annot>>"},
     // A name no single-byte code page holds is kept whole and written as UTF-16.
     {"non-Latin name", "/Rect [1 2 3 4] /NM <FEFF041A043B044E04470020937597F3>",
      "rect 1 2 3 4 | matrix 2 0 0 2 1 2 | name Ключ 鍵音 | date D:20240102030405+01'00' | F 0 | border 1",
-     Bytes("<</AP<<>>/Border[0 0 1]/M(D:20240102030405+01'00')/NM(\xFE\xFF\x04\x1A\x04;\x04N\x04G\x00 "
+     Bytes("<</Border[0 0 1]/M(D:20240102030405+01'00')/NM(\xFE\xFF\x04\x1A\x04;\x04N\x04G\x00 "
            "\x93u\x97\xF3)/Rect[1 2 3 4]/Subtype/Stamp/Type/Annot>>")},
     {"texts by reference are not read", "/Rect [1 2 3 4] /Contents 8 0 R /NM 8 0 R /F 9 0 R /AS 10 0 R",
-     kAt + " | border 1", "<</AP<<>>/Border[0 0 1]" + kSavedAt + ">>"},
+     kAt + " | border 1", "<</Border[0 0 1]" + kSavedAt + ">>"},
     // Dates.
     {"a date that is a number", "/Rect [1 2 3 4] /M 20240102",
      "rect 1 2 3 4 | matrix 2 0 0 2 1 2 | F 0 | border 1",
-     "<</AP<<>>/Border[0 0 1]/Rect[1 2 3 4]/Subtype/Stamp/Type/Annot>>"},
+     "<</Border[0 0 1]/Rect[1 2 3 4]/Subtype/Stamp/Type/Annot>>"},
     // Flags.
     {"flags", "/Rect [1 2 3 4] /F 6",
      "rect 1 2 3 4 | matrix 2 0 0 2 1 2 | date D:20240102030405+01'00' | F 6 | border 1",
-     "<</AP<<>>/Border[0 0 1]/F 6" + kSavedAt + ">>"},
-    {"flags as a real", "/Rect [1 2 3 4] /F 4.0", kAt + " | border 1",
-     "<</AP<<>>/Border[0 0 1]" + kSavedAt + ">>"},
+     "<</Border[0 0 1]/F 6" + kSavedAt + ">>"},
+    {"flags as a real", "/Rect [1 2 3 4] /F 4.0", kAt + " | border 1", "<</Border[0 0 1]" + kSavedAt + ">>"},
     // Appearances.
     {"a stream under N", "/Rect [1 2 3 4] /AP << /N 5 0 R >>", kAt + " | appearance 5 | border 1",
      "<</AP<</N 5 0 R>>/Border[0 0 1]" + kSavedAt + ">>"},
@@ -106,31 +105,38 @@ const std::vector<Case> kCases = {
     // Entries that are no references to streams are passed over.
     {"entries of other kinds", "/Rect [1 2 3 4] /AP << /N << /On 5 0 R /Num 7 /Arr 7 0 R /Dir [1] >> /R 3 >>",
      kAt + " | border 1", "<</AP<</N<</On 5 0 R>>>>/Border[0 0 1]" + kSavedAt + ">>"},
+    // An AP without a normal appearance is none: it is not written back.
+    {"only a down appearance", "/Rect [1 2 3 4] /AP << /D 5 0 R >>", kAt + " | border 1",
+     "<</Border[0 0 1]" + kSavedAt + ">>"},
+    {"an empty AP", "/Rect [1 2 3 4] /AP << >>", kAt + " | border 1", "<</Border[0 0 1]" + kSavedAt + ">>"},
+    // One whose N holds nothing drawable is kept as read.
+    {"an N of no streams", "/Rect [1 2 3 4] /AP << /N << /Yes << >> >> >>", kAt + " | border 1",
+     "<</AP<</N<</Yes<<>>>>>>/Border[0 0 1]" + kSavedAt + ">>"},
     // Borders: widths and dashes written as whole numbers.
     {"border 1.5", "/Rect [1 2 3 4] /Border [0 0 1.5]", kAt + " | border 1.5",
-     "<</AP<<>>/Border[0 0 1]" + kSavedAt + ">>"},
+     "<</Border[0 0 1]" + kSavedAt + ">>"},
     {"border 0.5", "/Rect [1 2 3 4] /Border [0 0 0.5]", kAt + " | border 0.5",
-     "<</AP<<>>/Border[0 0 0]" + kSavedAt + ">>"},
+     "<</Border[0 0 0]" + kSavedAt + ">>"},
     {"dashed border", "/Rect [1 2 3 4] /Border [0 0 2 [3 2]]", kAt + " | border 2 [3 2]",
-     "<</AP<<>>/Border[0 0 2 [3 2]]" + kSavedAt + ">>"},
+     "<</Border[0 0 2 [3 2]]" + kSavedAt + ">>"},
     {"two elements", "/Rect [1 2 3 4] /Border [1 1]", kAt + " | border 1",
-     "<</AP<<>>/Border[0 0 1]" + kSavedAt + ">>"},
+     "<</Border[0 0 1]" + kSavedAt + ">>"},
     {"border elements that are no numbers", "/Rect [1 2 3 4] /Border [0 0 /W [3 (x) 1.75]]",
-     kAt + " | border 1 [3 1.75]", "<</AP<<>>/Border[0 0 1 [3 1]]" + kSavedAt + ">>"},
+     kAt + " | border 1 [3 1.75]", "<</Border[0 0 1 [3 1]]" + kSavedAt + ">>"},
     {"border by reference", "/Rect [1 2 3 4] /Border 13 0 R", kAt + " | border 3",
-     "<</AP<<>>/Border[0 0 3]" + kSavedAt + ">>"},
+     "<</Border[0 0 3]" + kSavedAt + ">>"},
     // Colours.
     {"RGB colour", "/Rect [1 2 3 4] /C [1 0 0.5]", kAt + " | border 1 | C 1 0 0.5",
-     "<</AP<<>>/Border[0 0 1]/C[1 0 0.5]" + kSavedAt + ">>"},
+     "<</Border[0 0 1]/C[1 0 0.5]" + kSavedAt + ">>"},
     {"grey colour", "/Rect [1 2 3 4] /C [0.25]", kAt + " | border 1 | C 0.25",
-     "<</AP<<>>/Border[0 0 1]/C[0.25]" + kSavedAt + ">>"},
-    {"no colour", "/Rect [1 2 3 4] /C []", kAt + " | border 1", "<</AP<<>>/Border[0 0 1]" + kSavedAt + ">>"},
+     "<</Border[0 0 1]/C[0.25]" + kSavedAt + ">>"},
+    {"no colour", "/Rect [1 2 3 4] /C []", kAt + " | border 1", "<</Border[0 0 1]" + kSavedAt + ">>"},
     {"two components", "/Rect [1 2 3 4] /C [0.2 0.4]", kAt + " | border 1",
-     "<</AP<<>>/Border[0 0 1]" + kSavedAt + ">>"},
+     "<</Border[0 0 1]" + kSavedAt + ">>"},
     // The keys the model does not carry come back as they were.
     {"keys kept", "/Rect [1 2 3 4] /P 3 0 R /StructParent 4 /OC 11 0 R /IC [1 1 0] /T (Reviewer)",
      kAt + " | border 1",
-     "<</AP<<>>/Border[0 0 1]/IC[1 1 0]" + std::string("/M(D:20240102030405+01'00')") +
+     "<</Border[0 0 1]/IC[1 1 0]" + std::string("/M(D:20240102030405+01'00')") +
          "/OC 11 0 R/P 3 0 R/Rect[1 2 3 4]/StructParent 4/Subtype/Stamp/T(Reviewer)/Type/Annot>>"},
 };
 
@@ -224,7 +230,7 @@ TEST(AnnotationDictionary, ANewAnnotationWritesWhatItWasGiven)
     AnnotatedFile file({});
     ASSERT_TRUE(file.opened);
     PlainAnnotation annotation(file.document);
-    EXPECT_EQ(Written(*annotation.Save()), "<</AP<<>>/Border[0 0 1]/Rect[0 0 0 0]>>");
+    EXPECT_EQ(Written(*annotation.Save()), "<</Border[0 0 1]/Rect[0 0 0 0]>>");
     EXPECT_FALSE(annotation.IsModified());
 
     // Kept as given, x1 10 y1 20 x2 5 y2 2: the matrix starts at the first corner.
@@ -239,6 +245,6 @@ TEST(AnnotationDictionary, ANewAnnotationWritesWhatItWasGiven)
     annotation.GetBorder()->width = 2.75f;
     annotation.SetAppearanceState(CAString("Off"));
     EXPECT_EQ(Written(*annotation.Save()),
-              std::string("<</AP<<>>/AS/Off/Border[0 0 2]/C[0 0.5019608 1]/Contents(\xFE\xFF\x04\x16)"
+              std::string("<</AS/Off/Border[0 0 2]/C[0 0.5019608 1]/Contents(\xFE\xFF\x04\x16)"
                           "/M(D:20250607080910-03'00')/NM(n\xE9)/Rect[10 20 5 2]>>"));
 }

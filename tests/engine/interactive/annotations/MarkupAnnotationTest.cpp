@@ -11,7 +11,8 @@
 #include "tests/support/RaisedError.h"
 
 // The markup keys as loaded from a dictionary and as written back by SaveMarkup: the popup is
-// always there (loaded, or new on Rect), CA defaults to 0.75, IRT is only a reference, texts keep
+// always there (loaded, or new on Rect), CA is written back only when it was read (a loaded
+// annotation without it is opaque), IRT is only a reference, texts keep
 // every character. Replies hang under the annotation their IRT names.
 
 using namespace Zelk;
@@ -69,9 +70,10 @@ std::string Loaded(const MarkupAnnotation& markup)
 std::string Saved(const PDFObjectDictionary& saved)
 {
     std::string text;
-    // CA is always a real, also where it was read from an integer.
+    // CA is a real, also where it was read from an integer, and absent where it was not read.
     const auto* ca = ObjectCast<PDFObjectReal>(saved.Get("CA"));
-    text += "CA " + (ca ? ShortNumber(ca->GetReal()) : std::string("no real"));
+    text += !saved.Get("CA") ? std::string("no CA")
+                             : "CA " + (ca ? ShortNumber(ca->GetReal()) : std::string("no real"));
     if (const PDFObject* irt = saved.Get("IRT"))
         text += " | IRT " + Written(*irt->Clone());
     if (saved.Get("T"))
@@ -96,29 +98,27 @@ TEST(MarkupAnnotation, KeysLoadAndSaveAsTheTableSays)
         std::string loaded;
         std::string saved;
     } cases[] = {
-        {"no CA", "", "popup new [100 200 120 220] | CA 0.75", "CA 0.75 | dated"},
+        {"no CA", "", "popup new [100 200 120 220] | CA 1", "no CA | dated"},
         {"CA 1", "/CA 1", "popup new [100 200 120 220] | CA 1", "CA 1 | dated"},
         {"CA 0.5", "/CA 0.5", "popup new [100 200 120 220] | CA 0.5", "CA 0.5 | dated"},
-        {"CA of another kind", "/CA (1)", "popup new [100 200 120 220] | CA 0.75", "CA 0.75 | dated"},
-        {"IRT by reference", "/IRT 31 0 R", "popup new [100 200 120 220] | CA 0.75 | IRT 31",
-         "CA 0.75 | IRT 31 0 R | dated"},
-        {"IRT as a dictionary", "/IRT << /Subtype /Text >>", "popup new [100 200 120 220] | CA 0.75",
-         "CA 0.75 | dated"},
-        {"Popup by reference", "/Popup 30 0 R", "popup 30 [140 30 320 150] | CA 0.75", "CA 0.75 | dated"},
-        {"Popup direct", "/Popup << /Subtype /Popup /Rect [1 2 3 4] >>", "popup new [1 2 3 4] | CA 0.75",
-         "CA 0.75 | dated"},
-        {"Popup without Rect", "/Popup << /Subtype /Popup >>", "popup new [100 200 120 220] | CA 0.75",
-         "CA 0.75 | dated"},
+        {"CA of another kind", "/CA (1)", "popup new [100 200 120 220] | CA 1", "no CA | dated"},
+        {"IRT by reference", "/IRT 31 0 R", "popup new [100 200 120 220] | CA 1 | IRT 31",
+         "no CA | IRT 31 0 R | dated"},
+        {"IRT as a dictionary", "/IRT << /Subtype /Text >>", "popup new [100 200 120 220] | CA 1",
+         "no CA | dated"},
+        {"Popup by reference", "/Popup 30 0 R", "popup 30 [140 30 320 150] | CA 1", "no CA | dated"},
+        {"Popup direct", "/Popup << /Subtype /Popup /Rect [1 2 3 4] >>", "popup new [1 2 3 4] | CA 1",
+         "no CA | dated"},
+        {"Popup without Rect", "/Popup << /Subtype /Popup >>", "popup new [100 200 120 220] | CA 1",
+         "no CA | dated"},
         {"Popup with a malformed Rect", "/Popup << /Subtype /Popup /Rect [1 2 3] >>",
-         "popup new [100 200 120 220] | CA 0.75", "CA 0.75 | dated"},
-        {"Popup of another kind", "/Popup [30 0 R]", "popup new [100 200 120 220] | CA 0.75",
-         "CA 0.75 | dated"},
-        {"Popup to no dictionary", "/Popup 32 0 R", "popup new [100 200 120 220] | CA 0.75",
-         "CA 0.75 | dated"},
+         "popup new [100 200 120 220] | CA 1", "no CA | dated"},
+        {"Popup of another kind", "/Popup [30 0 R]", "popup new [100 200 120 220] | CA 1", "no CA | dated"},
+        {"Popup to no dictionary", "/Popup 32 0 R", "popup new [100 200 120 220] | CA 1", "no CA | dated"},
         {"non-Latin T and Subj",
          "/T <FEFF041A043E0442> /Subj <FEFF65E5672C8A9E> /CreationDate (D:20240102030405Z)",
-         "popup new [100 200 120 220] | CA 0.75 | T \u041a\u043e\u0442 | Subj \u65e5\u672c\u8a9e",
-         "CA 0.75 | T \u041a\u043e\u0442 | Subj \u65e5\u672c\u8a9e | dated"},
+         "popup new [100 200 120 220] | CA 1 | T \u041a\u043e\u0442 | Subj \u65e5\u672c\u8a9e",
+         "no CA | T \u041a\u043e\u0442 | Subj \u65e5\u672c\u8a9e | dated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -110,6 +110,6 @@ TEST(PopupAnnotation, ALoadedPopupIsWrittenAgainOnlyOnceChanged)
     const auto rewritten = file.Dictionary(21);
     ASSERT_NE(rewritten, loaded);
     EXPECT_EQ(Written(*rewritten),
-              "<</AP<<>>/Border[0 0 1]/M(D:20240102030405+00'00')/Open false/P 3 0 R"
+              "<</Border[0 0 1]/M(D:20240102030405+00'00')/Open false/P 3 0 R"
               "/Parent 20 0 R/Rect[40 60 140 120]/StructParent 7/Subtype/Popup/Type/Annot>>");
 }

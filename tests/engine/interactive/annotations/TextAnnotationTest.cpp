@@ -179,7 +179,8 @@ TEST(TextAnnotation, ANoteIsRewrittenOnlyWhenChangedButItsPopupAlwaysListsItself
     EXPECT_EQ(SubjectOf(*rewritten), "Sticky Note");
     EXPECT_EQ(Written(*rewritten->Get("Popup")->Clone()), "30 0 R");
     EXPECT_EQ(Written(*rewritten->Get("StructParent")->Clone()), "7");
-    EXPECT_EQ(Written(*rewritten->Get("CA")->Clone()), Written(*std::make_unique<PDFObjectReal>(0.75f)));
+    // Loaded without CA, it gains none: the file's note stays opaque.
+    EXPECT_EQ(rewritten->Get("CA"), nullptr);
 
     // A note loaded without Popup gets one on its Rect; the popup is new, the note is not
     // rewritten.
@@ -198,7 +199,7 @@ TEST(TextAnnotation, ANoteIsRewrittenOnlyWhenChangedButItsPopupAlwaysListsItself
     EXPECT_EQ(QpdfCheckFailure(saved), "");
     // The note without an appearance of its own keeps the icons it was given.
     const std::string notes = QpdfNotes(saved);
-    EXPECT_NE(notes.find("obj 20 | Text | Rect 10 10 30 30 | CA 0.75 | Subj Sticky Note | Contents now | "
+    EXPECT_NE(notes.find("obj 20 | Text | Rect 10 10 30 30 | Subj Sticky Note | Contents now | "
                          "popup Rect 40 10 90 60 C ? Parent ok | AP N:3[0 0 24 24] D:3[0 0 24 24]"),
               std::string::npos)
         << notes;

@@ -105,6 +105,14 @@ TEST(FormDataExchange, UrlEncodedTextEscapesNamesAndValuesByteByByte)
          false,
          "",
          "four=kept&box=Yes&plain=&"},
+        {"a list box with two selected, one pair each",
+         {{20, "<< /Fields [21 0 R 22 0 R] >>"},
+          {21, "<< /T (list) /FT /Ch /Ff 2097152 /Opt [(a) (b c) (d)] /V [(b c) (d)] >>"},
+          {22, "<< /T (one) /FT /Ch /Ff 2097152 /Opt [(a) (d)] /V [(d)] >>"}},
+         {},
+         false,
+         "",
+         "list=b%20c&list=d&one=d&"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

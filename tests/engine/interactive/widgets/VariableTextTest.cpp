@@ -234,6 +234,45 @@ TEST(VariableText, TypingUnderAMaximumLengthWithUndo)
     }
 }
 
+// The limit counts characters: a character beyond the BMP (two UTF-16 units) counts once and is
+// never cut in two, whether the text is set, typed or cut by a tighter limit.
+TEST(VariableText, TheLimitCountsCharactersAndKeepsSurrogatePairsWhole)
+{
+    const std::u16string smile = u"\U0001F600";
+    struct Case
+    {
+        const char* name;
+        uint32_t limit;
+        std::u16string set;   // the text set under the limit
+        std::u16string typed; // then typed at the end
+        uint32_t tighter;     // then a tighter limit; 0 for none
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"a pair at the boundary stays", 3, u"ab" + smile + u"c", u"", 0, u"ab" + smile},
+        {"a pair past the boundary goes whole", 2, u"ab" + smile, u"", 0, u"ab"},
+        {"pairs count once each", 4, smile + smile + smile, u"xyz", 0, smile + smile + smile + u"x"},
+        {"typing a pair into room for one", 3, u"ab", smile + u"c", 0, u"ab" + smile},
+        {"typing a pair into no room", 2, u"ab", smile, 0, u"ab"},
+        {"a tighter limit keeps the pair before it", 10, u"a" + smile + u"bc", u"", 2, u"a" + smile},
+        {"a tighter limit on the pair's second half", 10, u"ab" + smile + u"c", u"", 3, u"ab" + smile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CourierRun run;
+        VariableText field;
+        field.Init(run.text, CUString(), Box(100.0f, 20.0f), false, 0);
+        field.SetMaxLength(c.limit);
+        field.SetText(CUString(c.set));
+        field.MoveCaretToEnd(false);
+        if (!c.typed.empty())
+            field.InsertText(CUString(c.typed));
+        if (c.tighter != 0)
+            field.SetMaxLength(c.tighter);
+        EXPECT_EQ(std::u16string(field.GetText().View()), c.expected);
+    }
+}
+
 // Typing over a selection deletes it first: two undo steps.
 TEST(VariableText, TypingOverASelectionIsTwoUndoSteps)
 {
