@@ -577,8 +577,14 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
                            state);
             break;
         case EPOP_sh: {
+            // A shading that cannot load draws nothing, as a name the resources lack; the element
+            // keeps the operator and its name. The error is logged where it is raised.
             const CAString& name = As<CPOP_sh>(op).GetName();
-            auto shading = std::dynamic_pointer_cast<Shading>(resources.GetResource(name, ERK_Shading));
+            std::shared_ptr<Shading> shading;
+            try {
+                shading = std::dynamic_pointer_cast<Shading>(resources.GetResource(name, ERK_Shading));
+            } catch (const CZelk_Exception&) {
+            }
             Add(std::make_unique<ShadingImage>(state, name, std::move(shading)));
             break;
         }

@@ -25,8 +25,12 @@ bool RasterImage::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
 void RasterImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                                CPDF_File& file)
 {
+    // An XObject the engine declined is written back under the name read, bound to its entry as
+    // read, so that readers that can draw it still do.
     if (m_xobject)
         m_name = resources.GetName(m_xobject);
+    else
+        resources.KeepAsRead(m_name, ERK_XObject);
     WriteUnderCtm(operators, resources, stack, file, std::make_unique<CPOP_Do>(m_name));
 }
 
