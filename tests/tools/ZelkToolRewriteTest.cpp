@@ -275,7 +275,7 @@ std::string Stream(const std::string& entries, const std::string& data)
 
 // Pages written anew keep what they read: a picture, form or shading the loader declined keeps
 // its operator and its entry (every XObject and shading named is in the page's resources, and
-// mutool finds each).
+// mutool finds each); a colour its space cannot convert keeps that space and its operands.
 TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
 {
     std::string gradient;
@@ -295,6 +295,13 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
          {"q 10 10 80 80 re W n /Sh1 sh Q 0 0 1 rg 0 0 10 10 re f",
           std::string("/Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
                       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>")}},
+        // Colour spaces that cannot convert the operands keep the space and the operands.
+        {"fill in a separation space of a short tint transform",
+         {"/CS0 cs 0.5 scn 10 10 80 80 re f", std::string("/ColorSpace << /CS0 ") + kShortTint + " >>"}},
+        {"stroke in a DeviceN space of a short tint transform",
+         {"/CS0 CS 0.2 0.7 SCN 8 w 20 20 60 60 re S",
+          "/ColorSpace << /CS0 [/DeviceN [/A /B] /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] "
+          "/N 1 >>] >>"}},
     };
     ScratchFolder folder("rewrite-as-read");
     int row = 0;

@@ -132,8 +132,18 @@ void SetColor(const PDFOperator& op, bool stroke, PageRepository& resources, Gra
     auto* pattern = space->GetFamily() == ColorSpace::kFamilyPattern
                         ? dynamic_cast<ColorSpacePattern*>(space.get())
                         : nullptr;
-    std::shared_ptr<Color> color =
-        pattern ? pattern->MakeColor(op, resources.weak_from_this().lock()) : space->MakeColor(op);
+    std::shared_ptr<Color> color;
+    if (pattern) {
+        color = pattern->MakeColor(op, resources.weak_from_this().lock());
+    } else {
+        // Operands the space cannot convert (a tint transform of too few outputs) stay as read,
+        // so that the content written anew sets the colour the content read set.
+        try {
+            color = space->MakeColor(op);
+        } catch (const ZelkList<float>::ZelkListException&) {
+            color = space->MakeColorAsRead(op);
+        }
+    }
     (stroke ? state.strokeColor : state.fillColor) = std::move(color);
 }
 
