@@ -35,7 +35,9 @@ void CText_Params::AppendChanges(const CText_Params* previous, PageRepository& r
 {
     const CText_Params defaults;
     const CText_Params& base = previous ? *previous : defaults;
-    if (!previous || !m_font.IsSameFont(previous->m_font))
+    // A state that never had a font (the one at a form's Do before any Tf) selects none.
+    const bool fontless = m_font.GetName().IsEmpty() && !m_font.GetFont();
+    if (!fontless && (!previous || !m_font.IsSameFont(previous->m_font)))
         m_font.WriteOperator(operators, resources);
     if (m_characterSpacing != base.m_characterSpacing)
         operators.Add(std::make_unique<CPOP_Tc>(m_characterSpacing));

@@ -88,7 +88,8 @@ public:
     // Appends to the operator list the text-state operators that bring the stream written so far
     // to newState, and records newState as the state in force. The state in force is the text
     // state of the stack's top entry, which is taken off; without one (an empty stack, or an entry
-    // without a text state) every value that is not the default is written, Tf always. With one,
+    // without a text state) every value that is not the default is written, Tf always (but for a
+    // state that never had a font, such as one at a form's Do before any Tf). With one,
     // only what differs, compared exactly: Tf (size, name bytes or font resource), Tc, Tw, Tz,
     // TL, Tr, Ts, in that order. Then the taken entry's graphics state returns to the stack with
     // a copy of newState, whose font name is now the one the resource dictionary uses.
