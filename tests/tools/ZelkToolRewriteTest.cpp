@@ -273,9 +273,9 @@ std::string Stream(const std::string& entries, const std::string& data)
 
 } // namespace
 
-// Pages written anew keep what they read: a picture, form or shading the loader declined keeps
-// its operator and its entry (every XObject and shading named is in the page's resources, and
-// mutool finds each); a colour its space cannot convert keeps that space and its operands; text
+// Pages written anew keep what they read: a picture, form, shading or font the loader declined
+// keeps its operator and its entry (every XObject and shading named is in the page's resources,
+// and mutool finds each); a colour its space cannot convert keeps that space and its operands; text
 // parameters at the edges, and the state a form inherits at its Do, come back as they were.
 TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
 {
@@ -297,6 +297,12 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
          {"q 10 10 80 80 re W n /Sh1 sh Q 0 0 1 rg 0 0 10 10 re f",
           std::string("/Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
                       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>")}},
+        // A font that cannot load shows in the default font at its size, and keeps its name and
+        // entry for readers that can show it.
+        {"font of a missing descendant",
+         {"BT /F9 30 Tf 10 40 Td (Hello) Tj ET",
+          "/Font << /F9 << /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H "
+          "/DescendantFonts [5] >> >>"}},
         // Colour spaces that cannot convert the operands keep the space and the operands.
         {"fill in a separation space of a short tint transform",
          {"/CS0 cs 0.5 scn 10 10 80 80 re f", std::string("/ColorSpace << /CS0 ") + kShortTint + " >>"}},

@@ -59,7 +59,8 @@ void MoveTextLine(ContentLoadContext& context, float tx, float ty)
 }
 
 // Tf: the font record of the operator with the font of that name; a Type 3 font's glyph
-// procedures are loaded now, through this content's resources when the font has none.
+// procedures are loaded now, through this content's resources when the font has none. A font
+// that cannot load is taken as missing: the record keeps its name and size.
 void SelectFont(const PDFOperator& op, PageRepository& resources, CPDF_File& file,
                 ContentLoadContext& context)
 {
@@ -68,7 +69,11 @@ void SelectFont(const PDFOperator& op, PageRepository& resources, CPDF_File& fil
     if (const auto known = context.selectedFonts.find(font.GetName()); known != context.selectedFonts.end()) {
         resource = known->second;
     } else {
-        resource = std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
+        try {
+            resource =
+                std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
+        } catch (const CZelk_Exception&) {
+        }
         if (!context.fontUsesCounted)
             context.fontUsesCounted = resources.CountsUses(ERK_Font);
         if (!*context.fontUsesCounted)
@@ -685,9 +690,12 @@ void PageElementSequence::LoadTextShowingOperator(const PDFOperator& op, PageRep
 {
     CText_Params& textState = *context.textState;
     if (!textState.GetFont().GetFont()) {
-        // A font the resources lack shows in the default font at the size its Tf gave.
+        // A font the resources lack (or cannot load) shows in the default font at the size its
+        // Tf gave, standing for the font named.
         CZelk_Font font = LoadDefaultFont(resources);
         font.SetSize(textState.GetFont().GetSize());
+        if (!textState.GetFont().GetName().IsEmpty())
+            font.StandFor(textState.GetFont().GetName());
         textState.SetFont(font);
     }
     // Text shown outside BT ... ET, as real files do, is shown as if a BT stood before it (so

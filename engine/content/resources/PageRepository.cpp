@@ -282,16 +282,19 @@ CAString PageRepository::GetName(const std::shared_ptr<Resource>& resource)
     return name;
 }
 
-void PageRepository::KeepAsRead(const CAString& name, int32_t kind)
+bool PageRepository::KeepAsRead(const CAString& name, int32_t kind)
 {
     if (!IsKind(kind) || kind == ERK_Properties || name.IsEmpty())
-        return;
+        return false;
     Locker lock(m_repository->GetLock());
     const NameTable& table = m_names[static_cast<size_t>(kind)];
     const auto entered = table.find(name);
     std::shared_ptr<PDFObject> held;
-    if ((entered == table.end() || !entered->second) && ReadEntry(name, kind, held))
+    if ((entered == table.end() || !entered->second) && ReadEntry(name, kind, held)) {
         m_keptAsRead[static_cast<size_t>(kind)].insert(name);
+        return true;
+    }
+    return false;
 }
 
 const PDFObject* PageRepository::ReadEntry(const CAString& name, int32_t kind,

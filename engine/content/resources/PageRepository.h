@@ -106,8 +106,8 @@ public:
     // the kind's dictionary: for an operator whose resource could not be built (a picture or form
     // the engine declined, a shading it cannot read), written back under its name, so that its
     // entry is written as read and no new name takes it. Nothing when the copy lacks the entry,
-    // or when the tables hold a resource under the name.
-    void KeepAsRead(const CAString& name, int32_t kind);
+    // or when the tables hold a resource under the name; returns whether the name is kept.
+    bool KeepAsRead(const CAString& name, int32_t kind);
     // The property list of the name in the Properties of this dictionary (or of its parent): the
     // entry as read, kept in the Properties table under that name so that every block naming it
     // shares one list; empty when no dictionary has the name. Call it without holding the

@@ -20,6 +20,10 @@ CZelk_Font::CZelk_Font(const PDFOperator& operation)
 
 void CZelk_Font::WriteOperator(OperatorList& operators, PageRepository& resources)
 {
+    if (!m_standsFor.IsEmpty() && resources.KeepAsRead(m_standsFor, ERK_Font)) {
+        operators.Add(std::make_unique<CPOP_Tf>(m_standsFor, m_size));
+        return;
+    }
     // A font the content named but the resources could not give keeps the name it was read
     // under, so the written stream still refers to what the source referred to.
     if (m_font) {
