@@ -263,12 +263,13 @@ std::string PageDictionary(const std::filesystem::path& pdf)
 }
 
 // A separation space whose tint transform gives one output where DeviceRGB takes three.
-const char* const kShortTint = "[/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] "
-                               "/N 1 >>]";
+const char* const kShortTint =
+    "[/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]";
 
 std::string Stream(const std::string& entries, const std::string& data)
 {
-    return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    const std::string length = std::to_string(data.size());
+    return "<< " + entries + " /Length " + length + " >>\nstream\n" + data + "\nendstream";
 }
 
 } // namespace
@@ -308,22 +309,24 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
          {"/CS0 cs 0.5 scn 10 10 80 80 re f", std::string("/ColorSpace << /CS0 ") + kShortTint + " >>"}},
         {"stroke in a DeviceN space of a short tint transform",
          {"/CS0 CS 0.2 0.7 SCN 8 w 20 20 60 60 re S",
-          "/ColorSpace << /CS0 [/DeviceN [/A /B] /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] "
-          "/N 1 >>] >>"}},
+          "/ColorSpace << /CS0 [/DeviceN [/A /B] /DeviceCMYK "
+          "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>] >>"}},
         // Text parameters at the edges of what readers draw: a size of 0, a size and a horizontal
         // scale below 0, a far rise, and render modes that stroke, fill and clip in one object
         // (the clipping run last: mutool clips what follows it in the object by it at once).
         {"extreme text parameters",
-         {"BT /F1 0 Tf 10 50 Td (Hidden) Tj ET BT /F1 -30 Tf 50 50 Td (Neg) Tj ET BT /F1 20 Tf -100 Tz 90 50 Td "
-          "(Mirror) Tj ET BT /F1 20 Tf 1000000000 Ts 10 10 Td (Up) Tj ET q BT /F1 40 Tf 100 Tz 0 Ts 1 0 0 rg "
-          "0 0 1 RG 1 Tr 5 20 Td (W) Tj 2 Tr (M) Tj 7 Tr (I) Tj ET 0 1 0 rg 0 0 100 100 re f Q",
+         {"BT /F1 0 Tf 10 50 Td (Hidden) Tj ET BT /F1 -30 Tf 50 50 Td (Neg) Tj ET "
+          "BT /F1 20 Tf -100 Tz 90 50 Td (Mirror) Tj ET BT /F1 20 Tf 1000000000 Ts 10 10 Td (Up) Tj ET "
+          "q BT /F1 40 Tf 100 Tz 0 Ts 1 0 0 rg 0 0 1 RG 1 Tr 5 20 Td (W) Tj 2 Tr (M) Tj 7 Tr (I) Tj ET "
+          "0 1 0 rg 0 0 100 100 re f Q",
           font}},
         // One form of no colour, line width or font of its own, drawn in four states: it draws
         // in each as the state at its Do gives.
         {"form drawn in four states",
-         {"BT /F1 14 Tf 2 Tc 150 Tz 1 Tr ET 0 0 1 RG q 1 0 0 rg /X Do Q q 0 0 50 50 re W n 0 1 0 rg 5 w 1 0 0 "
-          "1 50 0 cm /X Do Q BT 0 Tr /F1 9 Tf 0 Tc ET q 1 0 0 1 0 50 cm /X Do Q 3 w 1 0 1 RG 1 0 0 1 50 50 cm "
-          "/X Do",
+         {"BT /F1 14 Tf 2 Tc 150 Tz 1 Tr ET 0 0 1 RG q 1 0 0 rg /X Do Q "
+          "q 0 0 50 50 re W n 0 1 0 rg 5 w 1 0 0 1 50 0 cm /X Do Q "
+          "BT 0 Tr /F1 9 Tf 0 Tc ET q 1 0 0 1 0 50 cm /X Do Q "
+          "3 w 1 0 1 RG 1 0 0 1 50 50 cm /X Do",
           "/XObject << /X 5 0 R >> " + font},
          {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << " + font + " >>",
                      "5 5 20 20 re f 30 30 15 15 re S BT 5 35 Td (Fx) Tj ET")}}},
@@ -338,11 +341,13 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
         std::vector<std::string> names = NamesBefore(content, "Do");
         const std::vector<std::string> shadings = NamesBefore(content, "sh");
         names.insert(names.end(), shadings.begin(), shadings.end());
-        EXPECT_EQ(names.size(), NamesBefore(c.page.content, "Do").size() + NamesBefore(c.page.content, "sh").size())
+        EXPECT_EQ(names.size(),
+                  NamesBefore(c.page.content, "Do").size() + NamesBefore(c.page.content, "sh").size())
             << content;
         for (const std::string& name : names)
             EXPECT_NE(page.find("/" + name + " "), std::string::npos) << name << " in " << page;
-        const ProcessResult drawn = RunProcess({"mutool", "draw", "-q", "-o", "/dev/null", out.string(), "1"});
+        const ProcessResult drawn =
+            RunProcess({"mutool", "draw", "-q", "-o", "/dev/null", out.string(), "1"});
         EXPECT_EQ(drawn.errorOutput.find("cannot find"), std::string::npos) << drawn.errorOutput;
     }
 }

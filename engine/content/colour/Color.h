@@ -142,7 +142,10 @@ public:
     std::vector<float> GetComponents() const override { return m_components; }
     bool SetFromRGB(uint32_t) override { return false; }
     // sc or SC of the operands: they are no gray.
-    void WriteDeviceOperators(OperatorList& list, bool stroke) const override { WriteOperators(list, stroke); }
+    void WriteDeviceOperators(OperatorList& list, bool stroke) const override
+    {
+        WriteOperators(list, stroke);
+    }
 
 private:
     std::vector<float> m_components;

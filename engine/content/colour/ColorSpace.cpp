@@ -89,8 +89,8 @@ std::shared_ptr<ColorSpace> ColorSpace::LoadSubSpace(PDFObject* object, Reposito
 std::shared_ptr<Color> ColorSpace::MakeColorAsRead(const PDFOperator& op)
 {
     const std::span<const float> operands = ColorOperands(op);
-    std::vector<float> components(operands.begin(),
-                                  operands.begin() + std::min<ptrdiff_t>(std::ssize(operands), kMaxComponents));
+    std::vector<float> components(
+        operands.begin(), operands.begin() + std::min<ptrdiff_t>(std::ssize(operands), kMaxComponents));
     return std::make_shared<ColorAsRead>(Self(), std::move(components));
 }
 
