@@ -112,6 +112,37 @@ struct RewriteCase
     std::string catalogEntries = {};
 };
 
+// The page of the case written anew draws as the original: at most 0.2 % of the pixels more
+// than 16 levels apart, never one colour all over where the original is not; qpdf finds nothing
+// wrong, and pdftoppm finds every name it looks up. Returns the written file.
+std::filesystem::path ExpectRewrittenAsDrawn(const RewriteCase& c, const ScratchFolder& folder, int row)
+{
+    const auto in = folder.Path() / ("in" + std::to_string(row) + ".pdf");
+    const auto out = folder.Path() / ("out" + std::to_string(row) + ".pdf");
+    WriteFile(in, OnePageFile(c.page, c.objects, c.catalogEntries));
+    const std::string rewritten = Rewrite(in, out);
+    EXPECT_EQ(rewritten, "");
+    if (!rewritten.empty())
+        return out;
+    // Written anew, not kept: the content differs from the original's bytes.
+    EXPECT_NE(PageContent(out), PageContent(in));
+    RgbPicture before, after;
+    std::string error;
+    EXPECT_TRUE(Draw(in, before, error)) << error;
+    EXPECT_TRUE(Draw(out, after, error)) << error;
+    const PageFigures figures = ComparePages(before, after);
+    EXPECT_TRUE(figures.sizesAgree);
+    EXPECT_LE(figures.differingShare, 0.002);
+    if (!figures.peerBlank) {
+        EXPECT_FALSE(figures.oursBlank);
+    }
+    EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}).exitCode, 0);
+    const ProcessResult poppler =
+        RunProcess({"pdftoppm", "-r", "10", "-png", out.string(), (folder.Path() / "poppler").string()});
+    EXPECT_EQ(poppler.errorOutput.find("unknown"), std::string::npos) << poppler.errorOutput;
+    return out;
+}
+
 // A page's entries that were direct dictionaries are written back direct: readers take a page's
 // additional actions only so. One held by reference stays a reference.
 TEST(ZelkToolRewrite, DirectDictionariesOfAPageStayDirect)
@@ -204,27 +235,7 @@ TEST(ZelkToolRewrite, RewrittenPagesDrawAsTheOriginals)
     int row = 0;
     for (const RewriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto in = folder.Path() / ("in" + std::to_string(row) + ".pdf");
-        const auto out = folder.Path() / ("out" + std::to_string(row) + ".pdf");
-        ++row;
-        WriteFile(in, OnePageFile(c.page, c.objects, c.catalogEntries));
-        ASSERT_EQ(Rewrite(in, out), "");
-        // Written anew, not kept: the content differs from the original's bytes.
-        EXPECT_NE(PageContent(out), PageContent(in));
-        RgbPicture before, after;
-        std::string error;
-        ASSERT_TRUE(Draw(in, before, error)) << error;
-        ASSERT_TRUE(Draw(out, after, error)) << error;
-        const PageFigures figures = ComparePages(before, after);
-        EXPECT_TRUE(figures.sizesAgree);
-        EXPECT_LE(figures.differingShare, 0.002);
-        if (!figures.peerBlank) {
-            EXPECT_FALSE(figures.oursBlank);
-        }
-        EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}).exitCode, 0);
-        const ProcessResult poppler =
-            RunProcess({"pdftoppm", "-r", "10", "-png", out.string(), (folder.Path() / "poppler").string()});
-        EXPECT_EQ(poppler.errorOutput.find("unknown"), std::string::npos) << poppler.errorOutput;
+        ExpectRewrittenAsDrawn(c, folder, row++);
     }
 }
 
@@ -260,4 +271,117 @@ TEST(ZelkToolRewrite, APageThatDidNotLoadWholeKeepsItsContents)
     EXPECT_NE(fonts.output.find("Helvetica-Bold"), std::string::npos) << fonts.output;
     // qpdf warns of the damaged content as it warns of the original's; nothing worse.
     EXPECT_NE(RunProcess({"qpdf", "--check", out.string()}).exitCode, 2);
+}
+
+namespace {
+
+// The names the page's content gives to the operator (Do, sh), in content order.
+std::vector<std::string> NamesBefore(const std::string& content, const std::string& op)
+{
+    std::vector<std::string> names;
+    std::istringstream tokens(content);
+    std::string previous;
+    for (std::string token; tokens >> token; previous = token)
+        if (token == op && previous.size() > 1 && previous[0] == '/')
+            names.push_back(previous.substr(1));
+    return names;
+}
+
+// The page dictionary of page 1 as qpdf shows it.
+std::string PageDictionary(const std::filesystem::path& pdf)
+{
+    std::istringstream lines(RunProcess({"qpdf", "--show-pages", pdf.string()}).output);
+    std::string word, number;
+    lines >> word >> word >> number;
+    return RunProcess({"qpdf", "--show-object=" + number, pdf.string()}).output;
+}
+
+// A separation space whose tint transform gives one output where DeviceRGB takes three.
+const char* const kShortTint =
+    "[/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>]";
+
+std::string Stream(const std::string& entries, const std::string& data)
+{
+    const std::string length = std::to_string(data.size());
+    return "<< " + entries + " /Length " + length + " >>\nstream\n" + data + "\nendstream";
+}
+
+} // namespace
+
+// Pages written anew keep what they read: a picture, form, shading or font the loader declined
+// keeps its operator and its entry (every XObject and shading named is in the page's resources,
+// and mutool finds each); a colour its space cannot convert keeps that space and its operands; text
+// parameters at the edges, and the state a form inherits at its Do, come back as they were.
+TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
+{
+    const std::string font = kFont;
+    std::string gradient;
+    for (int i = 0; i < 256; ++i)
+        gradient.push_back(static_cast<char>(i));
+    const RewriteCase cases[] = {
+        {"image in a separation space of a short tint transform",
+         {"q 80 0 0 80 10 10 cm /Im1 Do Q 0 0 1 rg 0 0 10 10 re f", "/XObject << /Im1 5 0 R >>"},
+         {{5, Stream(std::string("/Type /XObject /Subtype /Image /Width 16 /Height 16 /BitsPerComponent 8 "
+                                 "/ColorSpace ") +
+                         kShortTint,
+                     gradient)}}},
+        {"form of a short bounding box",
+         {"/X Do 0 0 1 rg 0 0 10 10 re f", "/XObject << /X 5 0 R >>"},
+         {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 100]", "1 0 0 rg 20 20 50 50 re f")}}},
+        {"shading of a short function",
+         {"q 10 10 80 80 re W n /Sh1 sh Q 0 0 1 rg 0 0 10 10 re f",
+          std::string("/Shading << /Sh1 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] "
+                      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >>")}},
+        // A font that cannot load shows in the default font at its size, and keeps its name and
+        // entry for readers that can show it.
+        {"font of a missing descendant",
+         {"BT /F9 30 Tf 10 40 Td (Hello) Tj ET",
+          "/Font << /F9 << /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H "
+          "/DescendantFonts [5] >> >>"}},
+        // Colour spaces that cannot convert the operands keep the space and the operands.
+        {"fill in a separation space of a short tint transform",
+         {"/CS0 cs 0.5 scn 10 10 80 80 re f", std::string("/ColorSpace << /CS0 ") + kShortTint + " >>"}},
+        {"stroke in a DeviceN space of a short tint transform",
+         {"/CS0 CS 0.2 0.7 SCN 8 w 20 20 60 60 re S",
+          "/ColorSpace << /CS0 [/DeviceN [/A /B] /DeviceCMYK "
+          "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>] >>"}},
+        // Text parameters at the edges of what readers draw: a size of 0, a size and a horizontal
+        // scale below 0, a far rise, and render modes that stroke, fill and clip in one object
+        // (the clipping run last: mutool clips what follows it in the object by it at once).
+        {"extreme text parameters",
+         {"BT /F1 0 Tf 10 50 Td (Hidden) Tj ET BT /F1 -30 Tf 50 50 Td (Neg) Tj ET "
+          "BT /F1 20 Tf -100 Tz 90 50 Td (Mirror) Tj ET BT /F1 20 Tf 1000000000 Ts 10 10 Td (Up) Tj ET "
+          "q BT /F1 40 Tf 100 Tz 0 Ts 1 0 0 rg 0 0 1 RG 1 Tr 5 20 Td (W) Tj 2 Tr (M) Tj 7 Tr (I) Tj ET "
+          "0 1 0 rg 0 0 100 100 re f Q",
+          font}},
+        // One form of no colour, line width or font of its own, drawn in four states: it draws
+        // in each as the state at its Do gives.
+        {"form drawn in four states",
+         {"BT /F1 14 Tf 2 Tc 150 Tz 1 Tr ET 0 0 1 RG q 1 0 0 rg /X Do Q "
+          "q 0 0 50 50 re W n 0 1 0 rg 5 w 1 0 0 1 50 0 cm /X Do Q "
+          "BT 0 Tr /F1 9 Tf 0 Tc ET q 1 0 0 1 0 50 cm /X Do Q "
+          "3 w 1 0 1 RG 1 0 0 1 50 50 cm /X Do",
+          "/XObject << /X 5 0 R >> " + font},
+         {{5, Stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << " + font + " >>",
+                     "5 5 20 20 re f 30 30 15 15 re S BT 5 35 Td (Fx) Tj ET")}}},
+    };
+    ScratchFolder folder("rewrite-as-read");
+    int row = 0;
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path out = ExpectRewrittenAsDrawn(c, folder, row++);
+        const std::string content = PageContent(out);
+        const std::string page = PageDictionary(out);
+        std::vector<std::string> names = NamesBefore(content, "Do");
+        const std::vector<std::string> shadings = NamesBefore(content, "sh");
+        names.insert(names.end(), shadings.begin(), shadings.end());
+        EXPECT_EQ(names.size(),
+                  NamesBefore(c.page.content, "Do").size() + NamesBefore(c.page.content, "sh").size())
+            << content;
+        for (const std::string& name : names)
+            EXPECT_NE(page.find("/" + name + " "), std::string::npos) << name << " in " << page;
+        const ProcessResult drawn =
+            RunProcess({"mutool", "draw", "-q", "-o", "/dev/null", out.string(), "1"});
+        EXPECT_EQ(drawn.errorOutput.find("cannot find"), std::string::npos) << drawn.errorOutput;
+    }
 }

@@ -128,6 +128,29 @@ public:
     void WriteDeviceOperators(OperatorList& list, bool stroke) const override;
 };
 
+// The operands of a colour operator in a space that cannot make a colour of them (its base,
+// alternate or tint transform missing, or a tint transform giving too few outputs): shown as
+// DeviceGray 0, written back as the operands read. It takes no RGB value.
+class ColorAsRead : public ColorDeviceGray
+{
+public:
+    ColorAsRead(std::shared_ptr<ColorSpace> space, std::vector<float> components)
+        : ColorDeviceGray(std::move(space), 0.0f), m_components(std::move(components))
+    {
+    }
+
+    std::vector<float> GetComponents() const override { return m_components; }
+    bool SetFromRGB(uint32_t) override { return false; }
+    // sc or SC of the operands: they are no gray.
+    void WriteDeviceOperators(OperatorList& list, bool stroke) const override
+    {
+        WriteOperators(list, stroke);
+    }
+
+private:
+    std::vector<float> m_components;
+};
+
 class ColorDeviceRGB : public ColorRGBBase
 {
 public:

@@ -1,5 +1,6 @@
 #include "engine/content/colour/ColorSpace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,9 +86,12 @@ std::shared_ptr<ColorSpace> ColorSpace::LoadSubSpace(PDFObject* object, Reposito
     return std::dynamic_pointer_cast<ColorSpace>(repository.GetResource(object, ERK_ColorSpace, 0));
 }
 
-std::shared_ptr<Color> ColorSpace::MissingColor()
+std::shared_ptr<Color> ColorSpace::MakeColorAsRead(const PDFOperator& op)
 {
-    return std::make_shared<ColorDeviceGray>(Self(), 0.0f);
+    const std::span<const float> operands = ColorOperands(op);
+    std::vector<float> components(
+        operands.begin(), operands.begin() + std::min<ptrdiff_t>(std::ssize(operands), kMaxComponents));
+    return std::make_shared<ColorAsRead>(Self(), std::move(components));
 }
 
 std::shared_ptr<Color> ColorSpace::MakeColorFromComponents(std::span<const float> components)

@@ -86,6 +86,10 @@ public:
     virtual std::shared_ptr<Color> MakeColor(const PDFOperator& op) = 0;
     // MakeColor of a fill operator holding the components.
     std::shared_ptr<Color> MakeColorFromComponents(std::span<const float> components);
+    // The colour of a space that cannot make one of the operator's operands (a base, alternate or
+    // tint transform that is missing, or gives too few outputs): the operands as read (at most
+    // kMaxComponents), shown as DeviceGray 0, bound to this space.
+    std::shared_ptr<Color> MakeColorAsRead(const PDFOperator& op);
 
     // A converter of rows of components in this space (after an image's Decode mapping) to ARGB
     // with the given alpha, giving for each pixel exactly what MakeColor followed by
@@ -106,9 +110,6 @@ protected:
     // The space an element of a colour-space array names (a name, an array or a reference),
     // through the repository; null when it names none, or when the nesting is too deep.
     static std::shared_ptr<ColorSpace> LoadSubSpace(PDFObject* object, Repository& repository);
-    // The colour of a space whose base, alternate or tint transform is missing: DeviceGray 0,
-    // bound to this space.
-    std::shared_ptr<Color> MissingColor();
 
     // A direct colour-space array as read, written back by DoSave when the space has no reference
     // (the saved form keeps what was read); null for a space loaded through a reference.

@@ -120,7 +120,7 @@ std::shared_ptr<Color> ColorSpaceICCBased::MakeColor(const PDFOperator& op)
 {
     const std::shared_ptr<ColorSpace> alternate = GetAlternate();
     if (!alternate)
-        return MissingColor();
+        return MakeColorAsRead(op);
     std::shared_ptr<Color> color = alternate->MakeColor(op);
     color->SetColorSpace(Self());
     return color;
@@ -321,7 +321,7 @@ std::shared_ptr<Color> ColorSpaceIndexed::MakeColor(const PDFOperator& op)
 {
     const ColorSpaceParts parts = GetParts();
     if (!parts.space)
-        return MissingColor();
+        return MakeColorAsRead(op);
     const int32_t index = IndexOf(OperandAt(ColorOperands(op), 0), parts.hival);
     const int32_t n = std::clamp(parts.space->GetComponentCount(), 0, kMaxComponents);
     std::array<float, kMaxComponents> components{};
@@ -509,7 +509,7 @@ std::shared_ptr<Color> ColorSpaceTinted::MakeColor(const PDFOperator& op)
 {
     const ColorSpaceParts parts = GetParts();
     if (!parts.space || !parts.function)
-        return MissingColor();
+        return MakeColorAsRead(op);
     const std::span<const float> operands = ColorOperands(op);
     std::vector<float> inputs(static_cast<size_t>(GetComponentCount()));
     for (size_t i = 0; i < inputs.size(); ++i)

@@ -12,6 +12,7 @@
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Path_Operators.h"
 #include "engine/content/shading/Shading.h"
+#include "engine/content/text/Text_Params.h"
 #include "engine/objects/geometry/Quadrangle.h"
 
 namespace Zelk {
@@ -184,9 +185,11 @@ bool GraphicsObject::HitTestUnitSquare(const Point& point, PageElement*& hit, in
 
 void GraphicsObject::WriteUnderCtm(OperatorList& operators, PageRepository& resources,
                                    GraphicsStateStack& stack, CPDF_File& file,
-                                   std::unique_ptr<PDFOperator> own)
+                                   std::unique_ptr<PDFOperator> own, CText_Params* textState)
 {
     GraphicsObject::WriteContent(operators, resources, stack, file);
+    if (textState)
+        CText_Params::WriteOperators(resources, *textState, operators, stack);
     const GraphicsState& state = GetPaintState();
     const Matrix& ctm = GetCtm();
     const bool bracket = !ctm.IsExactIdentity() || state.HasPlacedSoftMask();

@@ -16,6 +16,7 @@
 namespace Zelk {
 
 class CClip_Object;
+class CText_Params;
 
 class GraphicsObject : public PageElement
 {
@@ -64,10 +65,11 @@ protected:
     // For the elements placed on the unit square (images, shadings): counts a hit test, and hits
     // when the point, mapped through the inverse of the CTM, lies in the closed unit square.
     bool HitTestUnitSquare(const Point& point, PageElement*& hit, int32_t& stamp);
-    // The state's operators, then the element's own operator (none when null) bracketed by q, cm
-    // of the CTM and Q when the CTM is not the identity (within 0.01).
+    // The state's operators, then (when given) what brings the text state in force to the given
+    // one, for a form that shows text in the state at its Do, then the element's own operator
+    // (none when null) bracketed by q, cm of the CTM and Q when the CTM is not the identity.
     void WriteUnderCtm(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
-                       CPDF_File& file, std::unique_ptr<PDFOperator> own);
+                       CPDF_File& file, std::unique_ptr<PDFOperator> own, CText_Params* textState = nullptr);
     // Inverts the device pixels of the unit square under the CTM: the highlight of a selection.
     void InvertUnitSquare(const DrawContext& context) const;
     // The box of the rectangle's corners mapped through the CTM.

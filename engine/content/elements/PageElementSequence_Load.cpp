@@ -59,7 +59,8 @@ void MoveTextLine(ContentLoadContext& context, float tx, float ty)
 }
 
 // Tf: the font record of the operator with the font of that name; a Type 3 font's glyph
-// procedures are loaded now, through this content's resources when the font has none.
+// procedures are loaded now, through this content's resources when the font has none. A font
+// that cannot load is taken as missing: the record keeps its name and size.
 void SelectFont(const PDFOperator& op, PageRepository& resources, CPDF_File& file,
                 ContentLoadContext& context)
 {
@@ -68,7 +69,11 @@ void SelectFont(const PDFOperator& op, PageRepository& resources, CPDF_File& fil
     if (const auto known = context.selectedFonts.find(font.GetName()); known != context.selectedFonts.end()) {
         resource = known->second;
     } else {
-        resource = std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
+        try {
+            resource =
+                std::dynamic_pointer_cast<FontResource>(resources.GetResource(font.GetName(), ERK_Font));
+        } catch (const CZelk_Exception&) {
+        }
         if (!context.fontUsesCounted)
             context.fontUsesCounted = resources.CountsUses(ERK_Font);
         if (!*context.fontUsesCounted)
@@ -132,8 +137,18 @@ void SetColor(const PDFOperator& op, bool stroke, PageRepository& resources, Gra
     auto* pattern = space->GetFamily() == ColorSpace::kFamilyPattern
                         ? dynamic_cast<ColorSpacePattern*>(space.get())
                         : nullptr;
-    std::shared_ptr<Color> color =
-        pattern ? pattern->MakeColor(op, resources.weak_from_this().lock()) : space->MakeColor(op);
+    std::shared_ptr<Color> color;
+    if (pattern) {
+        color = pattern->MakeColor(op, resources.weak_from_this().lock());
+    } else {
+        // Operands the space cannot convert (a tint transform of too few outputs) stay as read,
+        // so that the content written anew sets the colour the content read set.
+        try {
+            color = space->MakeColor(op);
+        } catch (const ZelkList<float>::ZelkListException&) {
+            color = space->MakeColorAsRead(op);
+        }
+    }
     (stroke ? state.strokeColor : state.fillColor) = std::move(color);
 }
 
@@ -577,8 +592,14 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
                            state);
             break;
         case EPOP_sh: {
+            // A shading that cannot load draws nothing, as a name the resources lack; the element
+            // keeps the operator and its name. The error is logged where it is raised.
             const CAString& name = As<CPOP_sh>(op).GetName();
-            auto shading = std::dynamic_pointer_cast<Shading>(resources.GetResource(name, ERK_Shading));
+            std::shared_ptr<Shading> shading;
+            try {
+                shading = std::dynamic_pointer_cast<Shading>(resources.GetResource(name, ERK_Shading));
+            } catch (const CZelk_Exception&) {
+            }
             Add(std::make_unique<ShadingImage>(state, name, std::move(shading)));
             break;
         }
@@ -669,9 +690,12 @@ void PageElementSequence::LoadTextShowingOperator(const PDFOperator& op, PageRep
 {
     CText_Params& textState = *context.textState;
     if (!textState.GetFont().GetFont()) {
-        // A font the resources lack shows in the default font at the size its Tf gave.
+        // A font the resources lack (or cannot load) shows in the default font at the size its
+        // Tf gave, standing for the font named.
         CZelk_Font font = LoadDefaultFont(resources);
         font.SetSize(textState.GetFont().GetSize());
+        if (!textState.GetFont().GetName().IsEmpty())
+            font.StandFor(textState.GetFont().GetName());
         textState.SetFont(font);
     }
     // Text shown outside BT ... ET, as real files do, is shown as if a BT stood before it (so

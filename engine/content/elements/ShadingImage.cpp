@@ -24,9 +24,12 @@ bool ShadingImage::HitTest(const Point& point, PageElement*& hit, int32_t& stamp
 void ShadingImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                                 CPDF_File& file)
 {
-    // Without a shading the name read is written back, so that the operator is not lost.
+    // Without a shading the name read is written back with its entry as read, so that neither
+    // the operator nor what it names is lost.
     if (m_shading)
         m_name = resources.GetName(m_shading);
+    else
+        resources.KeepAsRead(m_name, ERK_Shading);
     WriteUnderCtm(operators, resources, stack, file, std::make_unique<CPOP_sh>(m_name));
 }
 

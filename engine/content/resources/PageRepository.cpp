@@ -90,6 +90,8 @@ void PageRepository::Clear()
     Locker lock(m_repository->GetLock());
     for (NameTable& table : m_names)
         table.clear();
+    for (std::set<CAString>& kept : m_keptAsRead)
+        kept.clear();
     m_directFonts.clear();
 }
 
@@ -289,14 +291,40 @@ CAString PageRepository::GetName(const std::shared_ptr<Resource>& resource)
     if (!name.IsEmpty() || !IsKind(kind) || !kKindNames[kind].prefix)
         return name;
     NameTable& table = m_names[static_cast<size_t>(kind)];
-    // The table holds a finite number of names, so counting up ends.
+    const std::set<CAString>& kept = m_keptAsRead[static_cast<size_t>(kind)];
+    // The table and the kept names are finite, so counting up ends.
     for (uint64_t number = table.size();; ++number) {
         name = CAString(kKindNames[kind].prefix) + CAString::ConstructFromUInt64(number);
-        if (table.count(name) == 0)
+        if (table.count(name) == 0 && kept.count(name) == 0)
             break;
     }
     table[name] = resource;
     return name;
+}
+
+bool PageRepository::KeepAsRead(const CAString& name, int32_t kind)
+{
+    if (!IsKind(kind) || kind == ERK_Properties || name.IsEmpty())
+        return false;
+    Locker lock(m_repository->GetLock());
+    const NameTable& table = m_names[static_cast<size_t>(kind)];
+    const auto entered = table.find(name);
+    std::shared_ptr<PDFObject> held;
+    if ((entered == table.end() || !entered->second) && ReadEntry(name, kind, held)) {
+        m_keptAsRead[static_cast<size_t>(kind)].insert(name);
+        return true;
+    }
+    return false;
+}
+
+const PDFObject* PageRepository::ReadEntry(const CAString& name, int32_t kind,
+                                           std::shared_ptr<PDFObject>& held) const
+{
+    if (!m_resources)
+        return nullptr;
+    const auto* names =
+        ObjectCast<PDFObjectDictionary>(Resolve(m_resources->Get(kKindNames[kind].key), *m_repository, held));
+    return names ? names->Get(name) : nullptr;
 }
 
 std::shared_ptr<Resource> PageRepository::GetPropertyList(const CAString& name)
@@ -540,7 +568,8 @@ std::unique_ptr<PDFObjectDictionary> PageRepository::Save()
     auto saved = std::make_unique<PDFObjectDictionary>();
     for (int32_t kind = 0; kind < kKindCount; ++kind) {
         const NameTable& table = m_names[static_cast<size_t>(kind)];
-        if (table.empty())
+        const std::set<CAString>& kept = m_keptAsRead[static_cast<size_t>(kind)];
+        if (table.empty() && kept.empty())
             continue;
         auto named = std::make_unique<PDFObjectDictionary>();
         for (const auto& [name, resource] : table) {
@@ -554,6 +583,13 @@ std::unique_ptr<PDFObjectDictionary> PageRepository::Save()
             if (std::unique_ptr<PDFObject> object = resource->Save(*m_repository))
                 named->Set(name, std::move(object));
         }
+        // A name the tables gave a resource meanwhile is written as that resource.
+        for (const CAString& name : kept) {
+            std::shared_ptr<PDFObject> held;
+            const PDFObject* read = named->Get(name) ? nullptr : ReadEntry(name, kind, held);
+            if (read)
+                named->Set(name, read->Clone());
+        }
         saved->Set(CAString(kKindNames[kind].key), std::move(named));
     }
     if (saved->Count() == 0)
@@ -564,12 +600,10 @@ std::unique_ptr<PDFObjectDictionary> PageRepository::Save()
 std::unique_ptr<PDFObject> PageRepository::DirectFontAsRead(const CAString& name, const Resource& font) const
 {
     const auto entered = m_directFonts.find(name);
-    if (entered == m_directFonts.end() || entered->second.lock().get() != &font || !m_resources)
+    if (entered == m_directFonts.end() || entered->second.lock().get() != &font)
         return nullptr;
     std::shared_ptr<PDFObject> held;
-    const auto* fonts =
-        ObjectCast<PDFObjectDictionary>(Resolve(m_resources->Get("Font"), *m_repository, held));
-    const PDFObject* read = fonts ? fonts->Get(name) : nullptr;
+    const PDFObject* read = ReadEntry(name, ERK_Font, held);
     return read && read->GetType() == EPOT_Dictionary ? read->Clone() : nullptr;
 }
 

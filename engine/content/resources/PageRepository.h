@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/content/text/Text_Params.h"
@@ -75,8 +76,8 @@ public:
     // dictionary names are read from; the tables do not change. Anything but a dictionary leaves
     // no dictionary to read from, so names then pass to the parent.
     void Load(PDFObject* object);
-    // Empties the seven tables; use counts, the /Resources copy, the parent and the built-in
-    // spaces stay, so a name is read again on its next request.
+    // Empties the seven tables and the names kept as read; use counts, the /Resources copy, the
+    // parent and the built-in spaces stay, so a name is read again on its next request.
     void Clear();
     // Drops the /Resources copy (names then pass to the parent until Load reads one again): for an
     // owner that reads its /Resources again whenever it loads.
@@ -104,6 +105,12 @@ public:
     // prefix and the table's size, counted up past names already taken (Gs2 after Gs0 and Gs1).
     // Properties get no new name; nor does an empty pointer.
     CAString GetName(const std::shared_ptr<Resource>& resource);
+    // The name, as the content read it, stays bound to the entry the /Resources copy gives it in
+    // the kind's dictionary: for an operator whose resource could not be built (a picture or form
+    // the engine declined, a shading it cannot read), written back under its name, so that its
+    // entry is written as read and no new name takes it. Nothing when the copy lacks the entry,
+    // or when the tables hold a resource under the name; returns whether the name is kept.
+    bool KeepAsRead(const CAString& name, int32_t kind);
     // The property list of the name in the Properties of this dictionary (or of its parent): the
     // entry as read, kept in the Properties table under that name so that every block naming it
     // shares one list; empty when no dictionary has the name. Call it without holding the
@@ -152,7 +159,8 @@ public:
 
     // A new /Resources dictionary of the names in the tables, owned by the caller: for each kind
     // with a non-empty table, the kind's dictionary of what each resource saves as (a kind's
-    // dictionary stays even when no resource writes anything); null when no kind has a table. A
+    // dictionary stays even when no resource writes anything), and the entries of the names kept
+    // as read; null when no kind has a table or a kept name. A
     // font read from a direct dictionary of the /Resources copy is that dictionary as read.
     std::unique_ptr<PDFObjectDictionary> Save();
     // The /Resources copy with the names of the tables written over it: every key and name of
@@ -173,6 +181,9 @@ private:
     // (an empty pointer, to be entered all the same); no value when the copy lacks the name.
     // Runs without the lock.
     std::optional<std::shared_ptr<Resource>> LoadNamed(const CAString& name, int32_t kind);
+    // The entry of the name in the kind's dictionary of the /Resources copy (lent, alive while
+    // held is); null when there is none. Under the lock.
+    const PDFObject* ReadEntry(const CAString& name, int32_t kind, std::shared_ptr<PDFObject>& held) const;
     // A copy of the direct font dictionary of the /Resources copy under the name, when the font
     // was entered from it and the name still holds it; else null. Under the lock.
     std::unique_ptr<PDFObject> DirectFontAsRead(const CAString& name, const Resource& font) const;
@@ -189,6 +200,8 @@ private:
     Uses m_uses;
     std::shared_ptr<PageRepository> m_parent;
     std::array<NameTable, kKindCount> m_names;
+    // The names KeepAsRead bound to their entries as read, per kind.
+    std::array<std::set<CAString>, kKindCount> m_keptAsRead;
     // The resources of which a Held dictionary holds a use, one entry per use.
     std::vector<std::shared_ptr<Resource>> m_held;
     // The resources of which a page's dictionary holds a use, one use each.

@@ -20,6 +20,10 @@ CZelk_Font::CZelk_Font(const PDFOperator& operation)
 
 void CZelk_Font::WriteOperator(OperatorList& operators, PageRepository& resources)
 {
+    if (!m_standsFor.IsEmpty() && resources.KeepAsRead(m_standsFor, ERK_Font)) {
+        operators.Add(std::make_unique<CPOP_Tf>(m_standsFor, m_size));
+        return;
+    }
     // A font the content named but the resources could not give keeps the name it was read
     // under, so the written stream still refers to what the source referred to.
     if (m_font) {
@@ -35,7 +39,9 @@ void CText_Params::AppendChanges(const CText_Params* previous, PageRepository& r
 {
     const CText_Params defaults;
     const CText_Params& base = previous ? *previous : defaults;
-    if (!previous || !m_font.IsSameFont(previous->m_font))
+    // A state that never had a font (the one at a form's Do before any Tf) selects none.
+    const bool fontless = m_font.GetName().IsEmpty() && !m_font.GetFont();
+    if (!fontless && (!previous || !m_font.IsSameFont(previous->m_font)))
         m_font.WriteOperator(operators, resources);
     if (m_characterSpacing != base.m_characterSpacing)
         operators.Add(std::make_unique<CPOP_Tc>(m_characterSpacing));

@@ -39,24 +39,36 @@ public:
     const std::shared_ptr<FontResource>& GetFont() const { return m_font; }
     void SetName(const CAString& name) { m_name = name; }
     void SetSize(float size) { m_size = size; }
-    void SetFont(std::shared_ptr<FontResource> font) { m_font = std::move(font); }
+    // A new font is the font itself, no stand-in.
+    void SetFont(std::shared_ptr<FontResource> font)
+    {
+        m_font = std::move(font);
+        m_standsFor = CAString();
+    }
+    // The record's font draws in place of the font of the name, which could not be used: the
+    // record is written back under that name, its entry kept as read, where the resources as
+    // read have one.
+    void StandFor(const CAString& name) { m_standsFor = name; }
 
     // Appends a Tf with the font's name in the resource dictionary being written (a font not yet
     // in it is entered under a new name, which this record then keeps) and the size. A record
     // without a font resource keeps its name: its Tf names the font as the content did. Errors of
-    // the resource dictionary pass to the caller.
+    // the resource dictionary pass to the caller. A stand-in writes the name it stands for, when
+    // the resources as read have that name.
     void WriteOperator(OperatorList& operators, PageRepository& resources);
 
     // Same name bytes, same size and the very same font resource.
     bool IsSameFont(const CZelk_Font& other) const
     {
-        return m_size == other.m_size && m_name == other.m_name && m_font == other.m_font;
+        return m_size == other.m_size && m_name == other.m_name && m_font == other.m_font &&
+               m_standsFor == other.m_standsFor;
     }
 
 private:
     CAString m_name;
     float m_size = 0.0f;
     std::shared_ptr<FontResource> m_font;
+    CAString m_standsFor;
 };
 
 class CText_Params
@@ -88,7 +100,8 @@ public:
     // Appends to the operator list the text-state operators that bring the stream written so far
     // to newState, and records newState as the state in force. The state in force is the text
     // state of the stack's top entry, which is taken off; without one (an empty stack, or an entry
-    // without a text state) every value that is not the default is written, Tf always. With one,
+    // without a text state) every value that is not the default is written, Tf always (but for a
+    // state that never had a font, such as one at a form's Do before any Tf). With one,
     // only what differs, compared exactly: Tf (size, name bytes or font resource), Tc, Tw, Tz,
     // TL, Tr, Ts, in that order. Then the taken entry's graphics state returns to the stack with
     // a copy of newState, whose font name is now the one the resource dictionary uses.

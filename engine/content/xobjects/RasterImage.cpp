@@ -1,9 +1,12 @@
 #include "engine/content/xobjects/RasterImage.h"
 
+#include <optional>
+
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/operators/GraphicsState_Operators.h"
 #include "engine/content/operators/Other_Operators.h"
 #include "engine/content/resources/PageRepository.h"
+#include "engine/content/text/Text_Params.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/content/xobjects/XObjectForm.h"
 #include "engine/objects/geometry/Quadrangle.h"
@@ -25,9 +28,19 @@ bool RasterImage::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
 void RasterImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                                CPDF_File& file)
 {
+    // An XObject the engine declined is written back under the name read, bound to its entry as
+    // read, so that readers that can draw it still do.
     if (m_xobject)
         m_name = resources.GetName(m_xobject);
-    WriteUnderCtm(operators, resources, stack, file, std::make_unique<CPOP_Do>(m_name));
+    else
+        resources.KeepAsRead(m_name, ERK_XObject);
+    // A form draws its text in the text state at its Do where it sets none of its own: that state
+    // is written before the Do, as the state of its colours and lines is.
+    std::optional<CText_Params> textState;
+    if (m_textState)
+        textState.emplace(*m_textState);
+    WriteUnderCtm(operators, resources, stack, file, std::make_unique<CPOP_Do>(m_name),
+                  textState ? &*textState : nullptr);
 }
 
 void RasterImage::DrawHighlight(const DrawContext& context)

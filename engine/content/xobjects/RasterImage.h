@@ -30,7 +30,7 @@ public:
     bool HitTest(const Point& point, PageElement*& hit, int32_t& stamp) override;
     // The state's operators, then q and cm of the CTM (unless it is the identity), Do of the
     // XObject's name in the resources (which becomes the element's name; without an XObject the
-    // name it has), and Q.
+    // name it has, its entry kept as read), and Q.
     void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                       CPDF_File& file) override;
     // While selected: the placed unit square inverted.

@@ -277,7 +277,7 @@ TEST(ColorSpace, IndexedColoursSelectPaletteEntries)
 }
 
 // Separation and DeviceN go through the tint transform into the alternate space; too few
-// outputs raise; a missing alternate gives DeviceGray 0 bound to the space.
+// outputs raise; a missing alternate gives DeviceGray 0 bound to the space, holding the operands.
 TEST(ColorSpace, TintTransformsFeedTheAlternate)
 {
     ColourFile file(SpacesFile());
@@ -303,6 +303,13 @@ TEST(ColorSpace, TintTransformsFeedTheAlternate)
     ASSERT_NE(std::dynamic_pointer_cast<ColorDeviceGray>(black), nullptr);
     EXPECT_EQ(black->GetColorSpace(), orphan);
     EXPECT_EQ(black->ToARGB(1.0f), 0xFF000000u);
+    // Shown black, it keeps the operands it was given, to be written back as read; so does a
+    // colour the loader makes where the tint transform gives too few outputs.
+    EXPECT_EQ(black->GetComponents(), (std::vector<float>{1.0f}));
+    const std::shared_ptr<Color> kept = file.Direct(25)->MakeColorAsRead(Fill({0.5f, 0.25f}));
+    EXPECT_EQ(kept->GetComponents(), (std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(kept->ToARGB(1.0f), 0xFF000000u);
+    EXPECT_FALSE(kept->IsEqual(file.Direct(25)->MakeColorAsRead(Fill({0.5f, 0.5f}))));
 }
 
 // An ICCBased colour is its alternate's class, bound to the ICCBased space; a Lab alternate's
