@@ -86,15 +86,16 @@ TEST(ZelkFont, TakesNameAndSizeOfTfOnly)
     EXPECT_TRUE(error.HasLine("Message: CZelk_Font constructing")) << error.text;
 }
 
-TEST(TextStateWriting, DefaultStateOnFreshStackGivesOneTf)
+// A state that never had a font selects none: no Tf, nothing written, but the stack takes it.
+TEST(TextStateWriting, DefaultStateOnFreshStackSelectsNoFont)
 {
     Page page;
     GraphicsStateStack stack;
     CText_Params state;
     OperatorList operators;
     CText_Params::WriteOperators(page.resources, state, operators, stack);
-    EXPECT_EQ(Types(operators), std::vector<EPOP>{EPOP_Tf});
-    EXPECT_EQ(Written(operators), ""); // no font name: the Tf writes nothing
+    EXPECT_EQ(Types(operators), std::vector<EPOP>{});
+    EXPECT_EQ(Written(operators), "");
     EXPECT_EQ(stack.GetCount(), 1u);
     ASSERT_NE(TopText(stack), nullptr);
 }
