@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/engine/content/text/TextFixtures.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/editing/text/BlockBuildingFixtures.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -131,6 +133,78 @@ TEST(TextBlockBuilding, SpacesStandAloneInRunsRightAfterTheirSourceAndWordsMeasu
     EXPECT_NEAR(runs[0]->GetOrigin().x, 20.0f, 1e-4);
     EXPECT_NEAR(runs[3]->GetOrigin().x, 50.0f, 1e-4);
     EXPECT_NEAR(runs[5]->GetOrigin().x, 65.4f, 1e-4);
+}
+
+// The words of a text, split at white space.
+std::vector<std::string> WordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\f') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// A word of three or four of the font's letters, different from its neighbours.
+std::string LetterWord(int i)
+{
+    std::string word;
+    for (int k = 0; k < 3 + i % 2; ++k)
+        word += static_cast<char>('a' + (i + k * 3) % 8);
+    return word;
+}
+
+TEST(TextBlockBuilding, LongRunsManyStringsAndManyObjectsGiveTheWordsAndLinesPdftotextReads)
+{
+    std::string longRun = "BT /F1 0.5 Tf 1 0 0 1 10 700 Tm (";
+    std::string array = "BT /F1 0.5 Tf 1 0 0 1 10 700 Tm [";
+    for (int i = 0; i < 400; ++i) {
+        longRun += (i ? " " : "") + LetterWord(i);
+        array += "(" + LetterWord(i) + " ) -10 ";
+    }
+    longRun += ") Tj ET\n";
+    array += "] TJ ET\n";
+    std::string grid;
+    for (int i = 0; i < 240; ++i)
+        grid += Shown(20.0f + 20.0f * static_cast<float>(i % 20), 700.0f - 12.0f * static_cast<float>(i / 20),
+                      LetterWord(i));
+    struct Case
+    {
+        const char* name;
+        std::string content;
+    };
+    for (const Case& c : {Case{"one string of 400 words", longRun}, Case{"a TJ array of 400 strings", array},
+                          Case{"240 text objects in 12 rows", grid}}) {
+        SCOPED_TRACE(c.name);
+        BuiltPage built(c.content);
+        ASSERT_TRUE(built.opened);
+        const TextBlockVector& blocks = built.Build();
+        std::string ours;
+        size_t lines = 0;
+        for (const TextBlock& block : blocks) {
+            ours += block.GetText().ToUtf8() + " ";
+            for (int32_t p = 0; p < block.GetParagraphCount(); ++p)
+                lines += block.GetParagraph(p).GetLineStarts().size();
+        }
+        const ProcessResult peer =
+            RunProcess({"pdftotext", (built.folder.Path() / "page.pdf").string(), "-"}, 60);
+        ASSERT_EQ(peer.exitCode, 0) << peer.errorOutput;
+        EXPECT_EQ(WordsOf(ours), WordsOf(peer.output));
+        size_t peerLines = 0;
+        for (size_t from = 0; from < peer.output.size();) {
+            const size_t end = std::min(peer.output.find('\n', from), peer.output.size());
+            peerLines += WordsOf(peer.output.substr(from, end - from)).empty() ? 0 : 1;
+            from = end + 1;
+        }
+        EXPECT_EQ(lines, peerLines);
+    }
 }
 
 TEST(TextBlockBuilding, OrientationGroupsReadUprightFirstThenByAngleAndKeepMirroredApart)
