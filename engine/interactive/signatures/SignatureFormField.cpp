@@ -83,7 +83,7 @@ bool SignatureFormField::Load(const PDFObjectReference& reference, FieldLoader& 
     }
     m_data = std::move(data);
     m_signatureObject = PDFObjectReference(value->GetObjectNumber(), value->GetGeneration());
-    MakeValidator(file);
+    MakeValidator(file, true);
     return true;
 }
 
@@ -136,15 +136,18 @@ void SignatureFormField::SetSignatureData(const SignatureData& data)
     MakeValidator(File());
 }
 
-void SignatureFormField::MakeValidator(CPDF_File& file)
+void SignatureFormField::MakeValidator(CPDF_File& file, bool shared)
 {
     // A new validator for new data: one keeps the data it was made with, and a field given
     // another signature must not be judged by the one it held before.
     m_validator.reset();
     if (!IsSigned())
         return;
-    m_validator = std::make_unique<SignatureValidator>(m_data, file, GetSignatureObject());
-    m_validator->Validate();
+    if (shared && GetForm()) {
+        m_validator = GetForm()->SharedValidator(*GetSignatureObject(), m_data, file);
+        return;
+    }
+    m_validator = std::make_shared<SignatureValidator>(m_data, file, GetSignatureObject());
 }
 
 void SignatureFormField::MarkForSigning(bool marked)
