@@ -225,7 +225,7 @@ TEST(ZelkTool, ExitCodes)
         {{"object", kSample, "1", "0", "7"}, 2, ""},
         {{"object", kSample, "4", "--data", "cooked"}, 2, ""},
         {{"info", kSample, "--password", "secret"}, 0, ""},
-        {{"info", "/nonexistent/file.pdf"}, 1, "error: File is blocked for reading (code 7)"},
+        {{"info", "/nonexistent/file.pdf"}, 1, "error: no such file (code 7)"},
         {{"info", shortFile}, 1, "error: PDF header id missing (code 8)"},
         {{"object", ZELK_SOURCE_DIR, "1"}, 1, "error: File is blocked for reading (code 7)"},
         {{"resave", kSample}, 2, ""},
@@ -239,7 +239,7 @@ TEST(ZelkTool, ExitCodes)
          "error: cannot write /sys/zelk-out.pdf: the folder of /sys/zelk-out.pdf is not writable (result 6)"},
         {{"resave", "/nonexistent/file.pdf", "/nonexistent/out.pdf"},
          1,
-         "error: File is blocked for reading (code 7)"},
+         "error: no such file (code 7)"},
         {{"resave", kSample, "/nonexistent/out.pdf"},
          1,
          "error: cannot replace /nonexistent/out.pdf: no file can be made beside it: "

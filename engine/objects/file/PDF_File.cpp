@@ -1,6 +1,9 @@
 #include "engine/objects/file/PDF_File.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -195,8 +198,15 @@ bool CPDF_File::AbsoluteOffset(int64_t relative, uint64_t& absolute) const
 void CPDF_File::Load(const CUString& path)
 {
     OptionalLocker lock(m_lock);
-    if (!m_file.Open(path, true))
+    if (!m_file.Open(path, true)) {
+        // A path that names nothing is told apart from a file that is there but cannot be read.
+        struct stat info
+        {
+        };
+        if (::stat(path.ToUtf8().c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            ThrowDecorated<CFile_Exception>(kErrorFileBlocked, "no such file");
         ThrowDecorated<CFile_Exception>(kErrorFileBlocked, "File is blocked for reading");
+    }
     m_fileSize = m_file.GetSize();
     Load_PDF_File_Header();
 
