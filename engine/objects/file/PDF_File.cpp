@@ -12,6 +12,7 @@
 
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/ErrorCodes.h"
+#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/FindOrBuild.h"
 #include "engine/objects/base/NestingGuard.h"
@@ -69,6 +70,33 @@ bool ReadTokenSkippingComments(CInput_Buffer& in, TokenValue& token)
         if (token.kind != TokenKind::Comment)
             return true;
     }
+}
+
+// A dictionary's value that no reader can represent: a word that is no keyword ("nan", "inf")
+// or a number run into a word ("1e308", "-nan"). The value's bytes are read over; the rest of the
+// dictionary reads on. False, with the token read, for any other value.
+bool ReadUnrepresentableValue(CInput_Buffer& in, TokenValue& token, bool& read)
+{
+    try {
+        read = ReadTokenSkippingComments(in, token);
+    } catch (const CToken_Exception& error) {
+        if (error.GetCode() != kErrorKeywordNotInTable)
+            throw;
+        read = true;
+        return true;
+    }
+    if (!read || (token.kind != TokenKind::Int && token.kind != TokenKind::Real))
+        return false;
+    const auto letter = [](uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    // "R" after a number starts a reference's keyword, never a word of its own.
+    if (in.IsEmpty() || !letter(in.PeekChar()) || in.PeekChar() == 'R')
+        return false;
+    const auto regular = [](uint8_t c) {
+        return c > ' ' && c < 0x7F && !std::strchr("()<>[]{}/%", c);
+    };
+    while (!in.IsEmpty() && regular(in.PeekChar()))
+        in.GetChar();
+    return true;
 }
 
 // Comments stand where white space may; the integer reader does not skip them, so they are
@@ -686,7 +714,16 @@ std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& i
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Dictionary Name no found");
         const CAString key = std::move(token.bytes);
 
-        if (!ReadTokenSkippingComments(in, token))
+        bool read = false;
+        if (ReadUnrepresentableValue(in, token, read)) {
+            // Such a value costs its entry alone, as other readers drop or keep it as a word:
+            // the object, and every save of the file, goes on without it.
+            WriteExecutionLog(CAString("Object ") + CAString::ConstructFromInt64(number) +
+                              " " + CAString::ConstructFromInt64(generation) + ": the value of /" +
+                              key + " is no number or object this reader can hold; the entry is dropped");
+            continue;
+        }
+        if (!read)
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Cannot load token");
         if (token.kind == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
             // Two integers in a row must be a reference.
