@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -96,6 +97,12 @@ struct ParagraphBuilder
     float maxRight = 0.0f;
     bool leftAligned = false;
     bool rightAligned = false;
+    // Over the pairs of following lines after the first (each line and the one under it): the
+    // least right edge a wrap would have made on the upper line, and the greatest left edge.
+    // A pair wraps when the first is within the paragraph's right edge or the second within its
+    // left band, which only grow and shrink: the pairs are not walked again for each new line.
+    float pairsLeastRight = std::numeric_limits<float>::infinity();
+    float pairsGreatestLeft = -std::numeric_limits<float>::infinity();
 
     const TextLine& Last() const { return more.empty() ? first : more.back(); }
 };
@@ -155,22 +162,28 @@ TextLine FindLineBelow(const TextLine& upper, WaitingRuns& runs)
     return best ? BuildTextLine(runs, *best) : TextLine();
 }
 
+// The width of a line's first word: what a wrap would have moved from it to the line above.
+float FirstWordWidth(const TextLine& line)
+{
+    const Rectangle bounds = line.words.front().GetBounds();
+    return std::fabs(bounds.x2 - bounds.x1);
+}
+
 // Kind 0 (left) or 1 (right): whether no line break of the paragraph with the new line could have
 // been a wrap of a word that fitted on the line above.
 bool PassesWrapTest(const ParagraphBuilder& paragraph, const TextLine& line, int32_t kind)
 {
     const auto fits = [&](const TextLine& upper, bool upperIsFirst, const TextLine& lower) {
         const float bandLeft = upperIsFirst ? paragraph.firstLeft : paragraph.otherLeft;
-        const Rectangle bounds = lower.words.front().GetBounds();
-        const float width = std::fabs(bounds.x2 - bounds.x1);
+        const float width = FirstWordWidth(lower);
         return kind == 0 ? upper.textRight + width <= paragraph.maxRight : upper.left - width >= bandLeft;
     };
     const TextLine& second = paragraph.more.empty() ? line : paragraph.more.front();
     if (fits(paragraph.first, true, second))
         return false;
-    for (size_t k = 0; k + 1 < paragraph.more.size(); ++k)
-        if (fits(paragraph.more[k], false, paragraph.more[k + 1]))
-            return false;
+    if (kind == 0 ? paragraph.pairsLeastRight <= paragraph.maxRight
+                  : paragraph.pairsGreatestLeft >= paragraph.otherLeft)
+        return false;
     return paragraph.more.empty() || !fits(paragraph.more.back(), false, line);
 }
 
@@ -257,6 +270,12 @@ bool MergeLine(ParagraphBuilder& paragraph, TextLine& line)
     paragraph.height = spacing.height;
     a.alignment = kind;
     a.firstLineIndent = indent;
+    if (!paragraph.more.empty()) {
+        const TextLine& upper = paragraph.more.back();
+        const float width = FirstWordWidth(line);
+        paragraph.pairsLeastRight = std::min(paragraph.pairsLeastRight, upper.textRight + width);
+        paragraph.pairsGreatestLeft = std::max(paragraph.pairsGreatestLeft, upper.left - width);
+    }
     paragraph.more.push_back(std::move(line));
     return true;
 }
