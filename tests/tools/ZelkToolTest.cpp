@@ -713,8 +713,9 @@ TEST(ZelkTool, ResaveWritesTheEncryptionAskedFor)
     EXPECT_NE(refused.errorOutput.find("Password rejected"), std::string::npos);
 }
 
-// An annotation entry holding a number no reader can represent costs that entry alone: every
-// save writes the file, qpdf finds it sound with its page, and the annotation keeps the rest.
+// An annotation entry holding a number no reader can represent costs that entry alone (an array
+// element reads as null): every save writes the file, qpdf finds it sound with its page, and the
+// annotation keeps the rest.
 TEST(ZelkTool, AnUnrepresentableNumberInAnAnnotationCostsItsEntryAlone)
 {
     struct Case
@@ -728,6 +729,10 @@ TEST(ZelkTool, AnUnrepresentableNumberInAnAnnotationCostsItsEntryAlone)
         {"/CA inf", ""},
         {"/CA 1e308", ""},
         {"/Border [0 0 1234567890123456789012345678901234567890]", "/Border [ 0 0 9223372036854775807 ]"},
+        // In an array the element alone reads as null, a reference after it still a reference.
+        {"/Border [0 0 nan]", "/Border [ 0 0 null ]"},
+        {"/Border [0 1e39 2]", "/Border [ 0 null 2 ]"},
+        {"/X [1 0 -inf 3 0 R]", "/X [ 1 0 null 3 0 R ]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
