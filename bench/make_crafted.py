@@ -368,6 +368,10 @@ WORK = {
     "text-objects-50k": (lambda: text_objects(50_000), "text"),
     "tj-strings-10k": (lambda: tj_strings(10_000), "text"),
     "tj-strings-100k": (lambda: tj_strings(100_000), "text"),
+    # The same array in a font whose dictionary is damaged, as the text fuzzer made it: every
+    # run without width or space, each word a line of its own.
+    "tj-no-font-2k": (lambda: tj_strings(2_000).replace(b"/Subtype /Type1", b"/Subtype (Type1"), "text"),
+    "tj-no-font-10k": (lambda: tj_strings(10_000).replace(b"/Subtype /Type1", b"/Subtype (Type1"), "text"),
     "field-value-10k": (lambda: text_field(10_000), "fill"),
     "field-value-100k": (lambda: text_field(100_000), "fill"),
     "field-value-1m": (lambda: text_field(1_000_000), "fill"),

@@ -380,6 +380,7 @@ void BuildGroup(RunGroup& group, const GroupKey& key, float share, const std::fu
         if (progress)
             progress(share * static_cast<float>(before - runs.WaitingCount()) / total);
     }
+    runs.Split().Insert();
     for (CPhrase* run : group.columns) {
         add(MakeColumnBlock(*run, angle, key.first));
         if (progress)

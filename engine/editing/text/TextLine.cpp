@@ -6,7 +6,6 @@
 #include <unordered_map>
 
 #include "engine/content/text/Phrase.h"
-#include "engine/content/text/TextObject.h"
 
 namespace Zelk {
 
@@ -52,7 +51,9 @@ struct Nearest
 // Visits the waiting runs in reading order until the first one clearly below the baseline (by a
 // fifth of its height), as no later one can lie on the line. In a row none of whose runs is that
 // low, only the runs whose origins lie in the window the row gives are visited (window sets the
-// bounds [from, to) and says whether the row has them).
+// bounds from (left out when strict) and to (left out), and says whether the row has them). The
+// bounds are exact where they can be: a pile of runs at one point, with no width and no space,
+// lies outside the window of a line that ends there.
 template <class Window, class Visit>
 void ScanAlongLine(const WaitingRuns& runs, float baseline, const Window& window, const Visit& visit)
 {
@@ -60,8 +61,10 @@ void ScanAlongLine(const WaitingRuns& runs, float baseline, const Window& window
         const WaitingRuns::Row& row = runs.RowOf(i);
         float from = 0.0f;
         float to = 0.0f;
-        if (row.lowestBand - Slack(row.lowestBand, 0.0f) >= baseline && window(row, from, to)) {
-            for (size_t j = runs.NextWaiting(runs.FirstFrom(i, from)); j < row.end && runs.At(j).origin.x < to;
+        bool strict = false;
+        if (row.lowestBand - Slack(row.lowestBand, 0.0f) >= baseline && window(row, from, strict, to)) {
+            for (size_t j = runs.NextWaiting(runs.FirstFrom(i, from, strict));
+                 j < row.end && runs.At(j).origin.x < to;
                  j = runs.NextWaiting(j + 1))
                 visit(j);
             i = row.end - 1;
@@ -80,8 +83,12 @@ void ScanAlongLine(const WaitingRuns& runs, float baseline, const Window& window
 std::optional<size_t> FindRightNeighbour(const WaitingRuns& runs, const TextLine& line)
 {
     Nearest nearest;
-    const auto window = [&](const WaitingRuns::Row& row, float& from, float& to) {
-        from = std::max(line.left, line.right - row.maxSpace);
+    const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
+        // Its origin lies at the line's left edge or right of it, and right of the line's right
+        // edge less its space (no more than the row's widest).
+        const float pastSpace = line.right - row.maxSpace;
+        strict = pastSpace >= line.left;
+        from = strict ? pastSpace : line.left;
         to = line.right + row.maxReach + Slack(line.right, row.maxReach);
         return row.ordered;
     };
@@ -100,13 +107,14 @@ std::optional<size_t> FindRightNeighbour(const WaitingRuns& runs, const TextLine
 std::optional<size_t> FindLeftNeighbour(const WaitingRuns& runs, const TextLine& line)
 {
     Nearest nearest;
-    const auto window = [&](const WaitingRuns::Row& row, float& from, float& to) {
-        // A right edge in reach has its origin at most a space right of the line's left edge, and
-        // at most the widest run left of the reach.
+    const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
+        // A right edge in reach lies left of the line's left edge plus its space (no more than
+        // the row's widest), and so does its origin, the run having no negative width; the
+        // origin lies at most the widest run left of the reach.
         from = line.left - row.maxReach - row.maxWidth;
         from -= Slack(from, row.maxWidth);
+        strict = false;
         to = line.left + row.maxSpace;
-        to += Slack(to, 0.0f);
         return row.ordered && row.minWidth >= 0.0f;
     };
     ScanAlongLine(runs, line.baseline, window, [&](size_t i) {
@@ -212,11 +220,12 @@ WaitingRun WaitingRuns::Take(size_t slot)
     return m_runs[slot];
 }
 
-size_t WaitingRuns::FirstFrom(size_t slot, float x) const
+size_t WaitingRuns::FirstFrom(size_t slot, float x, bool strict) const
 {
     const auto end = m_runs.begin() + static_cast<std::ptrdiff_t>(RowOf(slot).end);
-    const auto found = std::partition_point(m_runs.begin() + static_cast<std::ptrdiff_t>(slot), end,
-                                            [&](const WaitingRun& run) { return run.origin.x < x; });
+    const auto found = std::partition_point(
+        m_runs.begin() + static_cast<std::ptrdiff_t>(slot), end,
+        [&](const WaitingRun& run) { return strict ? run.origin.x <= x : run.origin.x < x; });
     return static_cast<size_t>(found - m_runs.begin());
 }
 
@@ -255,7 +264,7 @@ TextLine BuildTextLine(WaitingRuns& runs, size_t seed)
         line.top = std::max(line.top, run.box.y2);
     }
 
-    SplitRunsAtSpaces(lineRuns);
+    SplitRunsAtSpaces(lineRuns, runs.Split());
     line.words = BuildLineWords(lineRuns, line.baseline);
     line.textRight = line.left;
     for (size_t w = 0; w < line.words.size(); ++w) {
@@ -267,49 +276,59 @@ TextLine BuildTextLine(WaitingRuns& runs, size_t seed)
     return line;
 }
 
-void SplitRunsAtSpaces(std::vector<CPhrase*>& runs)
+SplitRuns::~SplitRuns()
 {
-    // Each run is cut at all its spaces at once, and each text object takes its new runs in one
-    // pass: cutting a long run space by space, or inserting into a text object of many runs one
-    // run at a time, would cost the square of their length.
-    std::vector<CPhrase*> split;
-    split.reserve(runs.size());
-    std::unordered_map<TextObject*, std::vector<TextObject::Insertion>> insertions;
-    const auto insert = [&] {
-        for (auto& [textObject, batches] : insertions)
-            textObject->InsertAfterEach(std::move(batches));
-    };
-    std::vector<int32_t> cuts;
     try {
-        for (CPhrase* run : runs) {
-            split.push_back(run);
-            // A space stands alone: cut before it (unless it starts the run or follows a space)
-            // and after it (unless it ends the run).
-            cuts.clear();
-            const int32_t count = run->GetSymbolCount();
-            for (int32_t i = 0; i < count && count > 1; ++i) {
-                if (!run->GetSymbol(i).IsSpace())
-                    continue;
-                if (i > 0 && (cuts.empty() || cuts.back() != i))
-                    cuts.push_back(i);
-                if (i + 1 < count)
-                    cuts.push_back(i + 1);
-            }
-            if (cuts.empty())
-                continue;
-            std::vector<std::unique_ptr<CPhrase>> pieces = run->SplitOff(cuts);
-            for (const std::unique_ptr<CPhrase>& piece : pieces)
-                split.push_back(piece.get());
-            insertions[run->GetTextObject()].push_back({run, std::move(pieces)});
-        }
+        Insert();
     } catch (...) {
-        // A run that cannot be cut (outside any text object) stops the line; the runs cut
-        // before it still go into their text objects.
-        insert();
-        throw;
+        // Only an allocation can fail here; the runs not inserted are lost with the page's edit.
     }
-    insert();
-    runs = std::move(split);
+}
+
+void SplitRuns::Add(TextObject::Insertion insertion)
+{
+    TextObject* textObject = insertion.after->GetTextObject();
+    m_waiting[textObject].push_back(std::move(insertion));
+}
+
+void SplitRuns::Insert()
+{
+    for (auto& [textObject, batches] : m_waiting)
+        textObject->InsertAfterEach(std::move(batches));
+    m_waiting.clear();
+}
+
+void SplitRunsAtSpaces(std::vector<CPhrase*>& runs, SplitRuns& split)
+{
+    // Each run is cut at all its spaces at once (cutting a long run space by space would cost
+    // the square of its length), and its pieces wait for their text object's one pass.
+    std::vector<CPhrase*> cut;
+    cut.reserve(runs.size());
+    std::vector<int32_t> cuts;
+    for (CPhrase* run : runs) {
+        cut.push_back(run);
+        // A space stands alone: cut before it (unless it starts the run or follows a space) and
+        // after it (unless it ends the run).
+        cuts.clear();
+        const int32_t count = run->GetSymbolCount();
+        for (int32_t i = 0; i < count && count > 1; ++i) {
+            if (!run->GetSymbol(i).IsSpace())
+                continue;
+            if (i > 0 && (cuts.empty() || cuts.back() != i))
+                cuts.push_back(i);
+            if (i + 1 < count)
+                cuts.push_back(i + 1);
+        }
+        if (cuts.empty())
+            continue;
+        // A run outside any text object cannot be cut: the error passes out, and the runs cut
+        // before it still go into their text objects.
+        std::vector<std::unique_ptr<CPhrase>> pieces = run->SplitOff(cuts);
+        for (const std::unique_ptr<CPhrase>& piece : pieces)
+            cut.push_back(piece.get());
+        split.Add({run, std::move(pieces)});
+    }
+    runs = std::move(cut);
 }
 
 std::vector<Word> BuildLineWords(const std::vector<CPhrase*>& runs, float baseline)

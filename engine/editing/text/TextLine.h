@@ -6,8 +6,10 @@
 // the page's (their text objects own them and the new runs of a split); the words own their
 // synthetic spaces. All geometry is in each run's upright frame.
 #include <cstddef>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/content/text/TextObject.h"
 #include "engine/editing/text/Word.h"
 #include "engine/objects/geometry/Point.h"
 #include "engine/objects/geometry/Rectangle.h"
@@ -38,6 +40,25 @@ struct WaitingRun
 };
 
 WaitingRun MeasureWaitingRun(CPhrase& run);
+
+// The runs cut from the runs of lines, waiting to go into their text objects' lists: each text
+// object takes all of its own in one pass over its list when Insert runs (or the holder goes),
+// however many lines were cut from it. A page whose every word is a line of its own would
+// otherwise pass over a text object of many runs once a line.
+class SplitRuns
+{
+public:
+    SplitRuns() = default;
+    SplitRuns(const SplitRuns&) = delete;
+    SplitRuns& operator=(const SplitRuns&) = delete;
+    // Inserts what is still waiting.
+    ~SplitRuns();
+    void Add(TextObject::Insertion insertion);
+    void Insert();
+
+private:
+    std::unordered_map<TextObject*, std::vector<TextObject::Insertion>> m_waiting;
+};
 
 // The runs of one orientation waiting to be put into lines, in reading order, each in a slot that
 // keeps its place. Taking a run empties its slot instead of closing the gap (a page of many runs
@@ -76,8 +97,8 @@ public:
     WaitingRun Take(size_t slot);
     const Row& RowOf(size_t slot) const { return m_rows[m_rowOf[slot]]; }
     // In an ordered row: the first slot from the one given to the row's end whose origin lies at
-    // x or right of it.
-    size_t FirstFrom(size_t slot, float x) const;
+    // x or right of it (right of it only, when strict).
+    size_t FirstFrom(size_t slot, float x, bool strict = false) const;
 
 private:
     std::vector<WaitingRun> m_runs;
@@ -86,6 +107,12 @@ private:
     std::vector<size_t> m_rowOf;
     std::vector<Row> m_rows;
     size_t m_waiting = 0;
+    // Declared last: its runs go into their text objects before anything else here goes.
+    SplitRuns m_split;
+
+public:
+    // The runs the lines built from these runs cut off.
+    SplitRuns& Split() { return m_split; }
 };
 // The space width of a run, or its widest symbol when that is 0.
 float SpaceWidthOf(const CPhrase& run);
@@ -110,9 +137,10 @@ struct TextLine
 // list (in reading order), split at spaces and made words.
 TextLine BuildTextLine(WaitingRuns& runs, size_t seed);
 
-// Splits the runs so that every space stands alone in a run: the new runs go into the run's text
-// object right after it, and into the list right after it. The page content changes.
-void SplitRunsAtSpaces(std::vector<CPhrase*>& runs);
+// Splits the runs so that every space stands alone in a run: the new runs go into the list right
+// after their run, and into the run's text object right after it once the split runs insert
+// them. The page content changes.
+void SplitRunsAtSpaces(std::vector<CPhrase*>& runs, SplitRuns& split);
 
 // The words of a line's split runs: a word ends at a space run (its trailer) or at a gap wider
 // than a quarter of a space (with a synthetic space after its last run); a space run that starts

@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "tests/engine/content/text/TextFixtures.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/editing/text/BlockBuildingFixtures.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -205,6 +207,46 @@ TEST(TextBlockBuilding, LongRunsManyStringsAndManyObjectsGiveTheWordsAndLinesPdf
         }
         EXPECT_EQ(lines, peerLines);
     }
+}
+
+// A TJ array of words in a font that does not load (its dictionary is damaged), as a fuzzer made
+// it: the runs have no width and no space, each word is a line of its own, and every word is
+// built into the blocks while the runs cut from the words stay in their text object.
+TEST(TextBlockBuilding, AnArrayOfWordsInAFontThatDoesNotLoadBuildsEveryWordOnce)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+                     ">> /Contents 4 0 R >>");
+    std::string content = "BT /F1 8 Tf 20 700 Td [";
+    for (int i = 0; i < 300; ++i)
+        content += "(w" + std::to_string(i % 100) + " ) -10 ";
+    content += "] TJ ET\n";
+    pdf.SetStream(4, "", content);
+    pdf.SetObject(5, "<< /Type /Font /Subtype (Type1 /BaseFont /Helvetica >>");
+    ScratchFolder folder("text-building-no-font");
+    const std::filesystem::path path = folder.Path() / "page.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(path));
+    Page* page = document.GetPageList().GetPage(0);
+    ASSERT_NE(page, nullptr);
+    BuildTextBlocks(*page);
+    std::vector<std::string> words;
+    for (const TextBlock& block : GetTextBlocks(*page))
+        for (const std::string& word : WordsOf(block.GetText().ToUtf8()))
+            words.push_back(word);
+    ASSERT_EQ(words.size(), 300u);
+    std::multiset<std::string> expected;
+    for (int i = 0; i < 300; ++i)
+        expected.insert("w" + std::to_string(i % 100));
+    EXPECT_EQ(std::multiset<std::string>(words.begin(), words.end()), expected);
+    // Each word's run and the space cut from it are the text object's.
+    size_t listed = 0;
+    for (CPhrase* run : RunsOf(*page))
+        listed += run->GetTextObject() != nullptr ? 1 : 0;
+    EXPECT_EQ(listed, 600u);
 }
 
 TEST(TextBlockBuilding, OrientationGroupsReadUprightFirstThenByAngleAndKeepMirroredApart)
