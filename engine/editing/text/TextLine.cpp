@@ -62,7 +62,11 @@ void ScanAlongLine(const WaitingRuns& runs, float baseline, const Window& window
         float from = 0.0f;
         float to = 0.0f;
         bool strict = false;
-        if (row.lowestBand - Slack(row.lowestBand, 0.0f) >= baseline && window(row, from, strict, to)) {
+        // No run of the row stops the scan: tested on one run when they all stand alike, else
+        // with a margin for the order of the sums.
+        const bool passes = row.level ? !(row.y < baseline - 0.2f * row.height)
+                                      : row.lowestBand - Slack(row.lowestBand, 0.0f) >= baseline;
+        if (passes && window(row, from, strict, to)) {
             for (size_t j = runs.NextWaiting(runs.FirstFrom(i, from, strict));
                  j < row.end && runs.At(j).origin.x < to;
                  j = runs.NextWaiting(j + 1))
@@ -179,6 +183,8 @@ WaitingRuns::WaitingRuns(std::vector<WaitingRun> runs) : m_runs(std::move(runs))
         const WaitingRun& first = m_runs[begin];
         row.minWidth = row.maxWidth = first.width;
         row.lowestBand = first.origin.y + 0.2f * first.height;
+        row.y = first.origin.y;
+        row.height = first.height;
         row.lowestTop = first.origin.y + first.ascent;
         size_t end = begin;
         for (; end < count && m_runs[end].topLeft.y == first.topLeft.y; ++end) {
@@ -191,6 +197,7 @@ WaitingRuns::WaitingRuns(std::vector<WaitingRun> runs) : m_runs(std::move(runs))
             row.maxWidth = std::max(row.maxWidth, run.width);
             row.lowestBand = std::min(row.lowestBand, run.origin.y + 0.2f * run.height);
             row.lowestTop = std::min(row.lowestTop, run.origin.y + run.ascent);
+            row.level = row.level && run.origin.y == row.y && run.height == row.height;
             m_rowOf[end] = m_rows.size();
         }
         row.end = end;

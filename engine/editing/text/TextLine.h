@@ -82,6 +82,11 @@ public:
         // The least origin height plus a fifth of the run's height, and the least top.
         float lowestBand = 0.0f;
         float lowestTop = 0.0f;
+        // Whether every run of the row stands at one height and is as high as the others (then
+        // the first one's test holds for all), with that height and the run's.
+        bool level = true;
+        float y = 0.0f;
+        float height = 0.0f;
     };
 
     // Sorts the runs into reading order.
