@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes small crafted files (each under 100 KB) whose drawing a careless renderer pays for in
-minutes, gigabytes or a crash, into the folder given. scripts/bench-crafted draws each beside
-mutool draw and prints the ratios of time and peak memory. Usage: make_crafted.py FOLDER [NAME...]
-(no names: every file)."""
+minutes, gigabytes or a crash, and series of files whose text, form filling, signatures or
+replies cost a careless reader the same (WORK), into the folder given. scripts/bench-crafted
+times each beside a peer and prints the ratios of time and peak memory.
+Usage: make_crafted.py FOLDER [NAME...] (no names: every file); make_crafted.py --dpi NAME,
+--kind NAME (draw, text, fill or signatures) or --list KIND (the names of that kind, or all)."""
 
 import io
 import os
@@ -10,6 +12,21 @@ import struct
 import subprocess
 import sys
 import zlib
+
+
+def write_objects(objects):
+    """A file of the objects as given, numbered from 1 (the first the catalog)."""
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    table = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f\r\n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n\r\n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, table)
+    return bytes(out)
 
 
 def write_pdf(objects, page_resources, contents, media=(612, 792), twice=False):
@@ -28,18 +45,7 @@ def write_pdf(objects, page_resources, contents, media=(612, 792), twice=False):
         % (media[0], media[1], page_resources),
         b"<< /Filter %s /Length %d >>\nstream\n" % (filters, len(data)) + data + b"\nendstream",
     ]
-    everything = base + list(objects)
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    for number, body in enumerate(everything, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    table = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f\r\n" % (len(everything) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n\r\n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(everything) + 1, table)
-    return bytes(out)
+    return write_objects(base + list(objects))
 
 
 def stream(entries, data):
@@ -238,6 +244,94 @@ def jbig2_region():
     return write_pdf([image], b"<< /XObject << /Im0 5 0 R >> >>", b"q 500 0 0 700 50 50 cm /Im0 Do Q\n")
 
 
+def long_string(words):
+    # One Tj string of words separated by spaces, running far past the page's edge.
+    text = b" ".join(b"w%d" % (i % 1000) for i in range(words))
+    return write_pdf([FONT], b"<< /Font << /F1 5 0 R >> >>", b"BT /F1 10 Tf 20 700 Td (" + text + b") Tj ET\n")
+
+
+def text_objects(count):
+    # Text objects of one word each on a grid of 20 columns and 90 rows, laid again and again.
+    body = b"".join(b"BT /F1 8 Tf %d %d Td (w%d) Tj ET\n" % (20 + (i % 20) * 28, 20 + (i // 20) % 90 * 8, i % 100)
+                    for i in range(count))
+    return write_pdf([FONT], b"<< /Font << /F1 5 0 R >> >>", body)
+
+
+def tj_strings(count):
+    # One TJ array of words, each ending in a space, with a kerning number between them.
+    body = b"BT /F1 8 Tf 20 700 Td [" + b"".join(b"(w%d ) -10 " % (i % 100) for i in range(count)) + b"] TJ ET\n"
+    return write_pdf([FONT], b"<< /Font << /F1 5 0 R >> >>", body)
+
+
+def text_field(characters):
+    # A one-line text field holding a value of words (NeedAppearances, so that a peer lays it out
+    # too), and the same value as FDF data, which `zelktool fill --fdf` imports.
+    value = b" ".join(b"word%d" % (i % 10) for i in range(characters // 6 + 1))[:characters]
+    pdf = write_objects([
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /NeedAppearances true "
+        b"/DA (/Helv 10 Tf 0 g) /DR << /Font << /Helv 5 0 R >> >> >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (value) /Rect [50 700 550 720] /P 3 0 R "
+        b"/DA (/Helv 10 Tf 0 g) /V (" + value + b") >>",
+        b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    ])
+    fdf = (b"%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [<< /T (value) /V (" + value + b") >>] >> >>\nendobj\n"
+           b"trailer\n<< /Root 1 0 R >>\n%%EOF\n")
+    return {".pdf": pdf, ".fdf": fdf}
+
+
+def signed_fields(count):
+    # Fields that all hold one signature dictionary as their value, signed for real (a detached
+    # CMS signature by a certificate made here) over the whole file.
+    import tempfile
+    placeholder = 8192
+    fields = b" ".join(b"%d 0 R" % (6 + i) for i in range(count))
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields + b"] /SigFlags 3 >> >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [" + fields + b"] >>",
+        b"<< /Length 8 >>\nstream\n0 0 0 rg\nendstream",
+        b"<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /adbe.pkcs7.detached /M (D:20260101000000Z) "
+        b"/ByteRange [0 0000000000 0000000000 0000000000] /Contents <" + b"0" * placeholder + b"> >>",
+    ]
+    objects += [b"<< /Type /Annot /Subtype /Widget /FT /Sig /T (s%d) /V 5 0 R /Rect [0 0 0 0] /P 3 0 R /F 132 >>" % i
+                for i in range(count)]
+    data = bytearray(write_objects(objects))
+    start = data.index(b"/Contents <") + len(b"/Contents ")
+    end = start + placeholder + 2
+    ranges = b"[0 %010d %010d %010d]" % (start, end, len(data) - end)
+    at = data.index(b"/ByteRange [")
+    data[at + len(b"/ByteRange "):at + len(b"/ByteRange ") + len(ranges)] = ranges
+    with tempfile.TemporaryDirectory() as folder:
+        key, cert, signed = (os.path.join(folder, n) for n in ("key.pem", "cert.pem", "signed"))
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                        "-days", "3650", "-subj", "/CN=Crafted signer"], check=True, capture_output=True)
+        with open(signed, "wb") as f:
+            f.write(data[:start] + data[end:])
+        signature = subprocess.run(["openssl", "cms", "-sign", "-binary", "-outform", "DER", "-in", signed,
+                                    "-signer", cert, "-inkey", key], check=True, capture_output=True).stdout
+    contents = signature.hex().encode().ljust(placeholder, b"0")
+    data[start + 1:end - 1] = contents
+    return bytes(data)
+
+
+def reply_chain(count):
+    # Text annotations each answering the one before it (IRT).
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [%s] >>"
+        % b" ".join(b"%d 0 R" % (4 + i) for i in range(count)),
+    ]
+    for i in range(count):
+        answers = b" /IRT %d 0 R" % (3 + i) if i > 0 else b""
+        x, y = 20 + (i % 25) * 22, 20 + (i // 25) % 35 * 21
+        objects.append(b"<< /Type /Annot /Subtype /Text /Rect [%d %d %d %d] /Contents (reply %d)%s >>"
+                       % (x, y, x + 18, y + 18, i, answers))
+    return write_objects(objects)
+
+
 # name: (maker, dpi the attack drew it at)
 CRAFTED = {
     "nested-q": (nested_q, 72),
@@ -260,21 +354,59 @@ CRAFTED = {
     "jbig2-region": (jbig2_region, 72),
 }
 
+# Files whose cost is in other work than drawing, by the work they are timed at: "text"
+# (`zelktool text` against pdftotext), "fill" (`zelktool fill --fdf` against qpdf
+# --generate-appearances), "signatures" (`zelktool verify` against pdfsig, and `zelktool annots`
+# against qpdf --check) and "draw" (`zelktool render` against mutool draw, at 72 dpi). Each
+# series grows by a factor, so that the benchmark shows how the cost grows with the input. A
+# maker gives the file's bytes, or its files by suffix.
+WORK = {
+    "text-string-1k": (lambda: long_string(1_000), "text"),
+    "text-string-10k": (lambda: long_string(10_000), "text"),
+    "text-string-100k": (lambda: long_string(100_000), "text"),
+    "text-objects-10k": (lambda: text_objects(10_000), "text"),
+    "text-objects-50k": (lambda: text_objects(50_000), "text"),
+    "tj-strings-10k": (lambda: tj_strings(10_000), "text"),
+    "tj-strings-100k": (lambda: tj_strings(100_000), "text"),
+    # The same array in a font whose dictionary is damaged, as the text fuzzer made it: every
+    # run without width or space, each word a line of its own.
+    "tj-no-font-2k": (lambda: tj_strings(2_000).replace(b"/Subtype /Type1", b"/Subtype (Type1"), "text"),
+    "tj-no-font-10k": (lambda: tj_strings(10_000).replace(b"/Subtype /Type1", b"/Subtype (Type1"), "text"),
+    "field-value-10k": (lambda: text_field(10_000), "fill"),
+    "field-value-100k": (lambda: text_field(100_000), "fill"),
+    "field-value-1m": (lambda: text_field(1_000_000), "fill"),
+    "signed-fields-300": (lambda: signed_fields(300), "signatures"),
+    "signed-fields-3000": (lambda: signed_fields(3_000), "signatures"),
+    "reply-chain-2k": (lambda: reply_chain(2_000), "draw"),
+    "reply-chain-20k": (lambda: reply_chain(20_000), "draw"),
+}
+# Work files may be larger: their values and fields are the attack, not a packed stream.
+WORK_LIMIT = 4_000_000
+
 
 def main(folder, names):
     os.makedirs(folder, exist_ok=True)
-    for name in names or CRAFTED:
-        data = CRAFTED[name][0]()
-        if len(data) >= 100_000:
-            raise SystemExit("%s is %d bytes, over the 100 KB a crafted file may take" % (name, len(data)))
-        with open(os.path.join(folder, name + ".pdf"), "wb") as f:
-            f.write(data)
+    for name in names or list(CRAFTED) + list(WORK):
+        made = CRAFTED[name][0]() if name in CRAFTED else WORK[name][0]()
+        files = made if isinstance(made, dict) else {".pdf": made}
+        limit = 100_000 if name in CRAFTED else WORK_LIMIT
+        for suffix, data in files.items():
+            if len(data) >= limit:
+                raise SystemExit("%s%s is %d bytes, over the %d it may take" % (name, suffix, len(data), limit))
+            with open(os.path.join(folder, name + suffix), "wb") as f:
+                f.write(data)
 
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
     if sys.argv[1] == "--dpi":
-        print(CRAFTED[sys.argv[2]][1])
+        print(CRAFTED[sys.argv[2]][1] if sys.argv[2] in CRAFTED else 72)
+    elif sys.argv[1] == "--kind":
+        print("draw" if sys.argv[2] in CRAFTED else WORK[sys.argv[2]][1])
+    elif sys.argv[1] == "--list":
+        print(" ".join(n for n in list(CRAFTED) + list(WORK)
+                       if sys.argv[2] == "all" or (n in CRAFTED and sys.argv[2] == "draw") or
+                       (n in WORK and WORK[n][1] == sys.argv[2])))
     else:
         main(sys.argv[1], sys.argv[2:])

@@ -3,8 +3,6 @@
 // dpi or lower to fit. A watchdog sets the drawing's stop flag after a budget, so a slow page
 // ends early; a loop that never looks at the flag still shows as a libFuzzer timeout. Engine
 // errors are the expected outcome of bad input and are ignored.
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,9 +21,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/filters/DecodeLimit.h"
-#include "engine/objects/io/Disk_File.h"
-#include "engine/objects/startup/PDFZelk.h"
+#include "fuzz/FuzzFile.h"
 
 using namespace Zelk;
 
@@ -98,25 +94,5 @@ void DrawFirstPage(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/zelk-fuzz-render-" + std::to_string(::getpid()) + ".pdf";
-    static bool started = false;
-    if (!started) {
-        SetMaxDecodedSize(size_t{4} << 20);
-        PDFZelk::Initialize({}, {}, {}, {}, CUString(u"Zelk PDF"));
-        started = true;
-    }
-    {
-        CDisk_File in;
-        if (!in.Create(CUString::FromUtf8(path)) || !in.Write(data, static_cast<int64_t>(size)) ||
-            !in.Close())
-            return 0;
-    }
-    try {
-        DrawFirstPage(path);
-    } catch (const CZelk_Exception&) {
-    } catch (...) {
-        // Nothing the drawing raises may end the run, whatever its type.
-    }
-    ::unlink(path.c_str());
-    return 0;
+    return ZelkFuzz::RunOnFile("render", data, size, DrawFirstPage);
 }

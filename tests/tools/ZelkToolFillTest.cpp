@@ -615,3 +615,51 @@ TEST(ZelkToolFill, AutoSizedTextLiesInsideTheField)
         EXPECT_EQ(text, c.value);
     }
 }
+
+// A field's maximum length cuts a value before it is laid out or written, whether the value comes
+// as a pair or from an FDF file; a field without one takes a long value whole on its one line.
+TEST(ZelkToolFill, AMaximumLengthCutsTheValueBeforeItIsLaidOutAndWritten)
+{
+    ScratchFolder folder("zelktool-fill-maxlen");
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) "
+                     "/DR << /Font << /Helv 6 0 R >> >> >> >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R] >>");
+    pdf.SetObject(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (code) /MaxLen 5 /Rect [10 150 200 170] "
+                     "/P 3 0 R /DA (/Helv 10 Tf 0 g) >>");
+    pdf.SetObject(5, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (notes) /Rect [10 100 200 120] /P 3 0 R "
+                     "/DA (/Helv 10 Tf 0 g) >>");
+    pdf.SetObject(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const auto form = folder / "form.pdf";
+    std::ofstream(form, std::ios::binary) << pdf.Build("/Root 1 0 R");
+
+    std::string longValue;
+    for (int i = 0; i < 2000; ++i)
+        longValue += "word" + std::to_string(i % 10) + " ";
+    const auto fdf = folder / "values.fdf";
+    std::ofstream(fdf) << "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [ << /T (code) /V (ABCDEFGHIJ) >> "
+                          "<< /T (notes) /V (" + longValue + ") >> ] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> values;
+    };
+    for (const Case& c : {Case{"pairs", {"code=ABCDEFGHIJ", "notes=" + longValue}},
+                          Case{"an FDF file", {"--fdf", fdf.string()}}}) {
+        SCOPED_TRACE(c.name);
+        const auto out = folder / "filled.pdf";
+        std::vector<std::string> arguments{"fill", form.string(), out.string()};
+        arguments.insert(arguments.end(), c.values.begin(), c.values.end());
+        const ProcessResult filled = RunTool(arguments);
+        ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+        const std::map<std::string, std::string> values = QpdfValues(out);
+        EXPECT_EQ(values.at("code"), "ABCDE");
+        EXPECT_EQ(values.at("notes"), longValue);
+        EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}).exitCode, 0);
+        // The appearance shows the cut value: mutool reads it as the page's text.
+        const ProcessResult text = RunProcess({"mutool", "draw", "-F", "txt", out.string(), "1"});
+        EXPECT_NE(text.output.find("ABCDE"), std::string::npos) << text.output.substr(0, 200);
+        EXPECT_EQ(text.output.find("ABCDEF"), std::string::npos);
+    }
+}

@@ -10,6 +10,7 @@
 
 #include "tests/support/Corpus.h"
 #include "tests/support/Environment.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/PdfFixture.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -225,7 +226,7 @@ TEST(ZelkTool, ExitCodes)
         {{"object", kSample, "1", "0", "7"}, 2, ""},
         {{"object", kSample, "4", "--data", "cooked"}, 2, ""},
         {{"info", kSample, "--password", "secret"}, 0, ""},
-        {{"info", "/nonexistent/file.pdf"}, 1, "error: File is blocked for reading (code 7)"},
+        {{"info", "/nonexistent/file.pdf"}, 1, "error: no such file (code 7)"},
         {{"info", shortFile}, 1, "error: PDF header id missing (code 8)"},
         {{"object", ZELK_SOURCE_DIR, "1"}, 1, "error: File is blocked for reading (code 7)"},
         {{"resave", kSample}, 2, ""},
@@ -239,7 +240,7 @@ TEST(ZelkTool, ExitCodes)
          "error: cannot write /sys/zelk-out.pdf: the folder of /sys/zelk-out.pdf is not writable (result 6)"},
         {{"resave", "/nonexistent/file.pdf", "/nonexistent/out.pdf"},
          1,
-         "error: File is blocked for reading (code 7)"},
+         "error: no such file (code 7)"},
         {{"resave", kSample, "/nonexistent/out.pdf"},
          1,
          "error: cannot replace /nonexistent/out.pdf: no file can be made beside it: "
@@ -710,4 +711,54 @@ TEST(ZelkTool, ResaveWritesTheEncryptionAskedFor)
                     "a"});
     EXPECT_TRUE(IsRefusal(refused));
     EXPECT_NE(refused.errorOutput.find("Password rejected"), std::string::npos);
+}
+
+// An annotation entry holding a number no reader can represent costs that entry alone (an array
+// element reads as null): every save writes the file, qpdf finds it sound with its page, and the
+// annotation keeps the rest.
+TEST(ZelkTool, AnUnrepresentableNumberInAnAnnotationCostsItsEntryAlone)
+{
+    struct Case
+    {
+        const char* entry;
+        const char* kept; // what qpdf shows of the entry afterwards; empty: dropped
+    };
+    const Case cases[] = {
+        {"/CA nan", ""},
+        {"/CA -nan", ""},
+        {"/CA inf", ""},
+        {"/CA 1e308", ""},
+        {"/Border [0 0 1234567890123456789012345678901234567890]", "/Border [ 0 0 9223372036854775807 ]"},
+        // In an array the element alone reads as null, a reference after it still a reference.
+        {"/Border [0 0 nan]", "/Border [ 0 0 null ]"},
+        {"/Border [0 1e39 2]", "/Border [ 0 null 2 ]"},
+        {"/X [1 0 -inf 3 0 R]", "/X [ 1 0 null 3 0 R ]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ZelkTest::PdfBuilder pdf;
+        pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>");
+        pdf.SetObject(4, std::string("<< /Type /Annot /Subtype /Square /Rect [10 10 100 100] ") + c.entry +
+                             " /C [1 0 0] >>");
+        const std::string in = PdfFixture::WriteFile(pdf.Build("/Root 1 0 R"), "unrepresentable.pdf");
+        for (const std::vector<std::string>& options :
+             {std::vector<std::string>{}, std::vector<std::string>{"--through-document", "--rewrite-annotations"}}) {
+            const std::string out = in + ".out.pdf";
+            std::vector<std::string> arguments{"resave", in, out};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            const ProcessResult saved = Tool(arguments);
+            ASSERT_EQ(saved.exitCode, 0) << saved.errorOutput;
+            EXPECT_EQ(RunProcess({"qpdf", "--check", out}).exitCode, 0);
+            EXPECT_EQ(RunProcess({"qpdf", "--show-npages", out}).output, "1\n");
+            const std::string annotation = RunProcess({"qpdf", "--show-object=4", out}).output;
+            EXPECT_NE(annotation.find("/C [ 1 0 0 ]"), std::string::npos) << annotation;
+            EXPECT_NE(annotation.find("/Subtype /Square"), std::string::npos) << annotation;
+            if (*c.kept)
+                EXPECT_NE(annotation.find(c.kept), std::string::npos) << annotation;
+            else
+                EXPECT_EQ(annotation.find("/CA"), std::string::npos) << annotation;
+        }
+    }
 }

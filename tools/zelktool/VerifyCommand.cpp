@@ -13,7 +13,7 @@ using namespace Zelk;
 namespace {
 
 // The status as its code and words, with the reason where one belongs.
-std::string StatusText(const SignatureValidator& validator)
+std::string StatusText(SignatureValidator& validator)
 {
     const std::string reason = " (" + validator.GetStatusReason() + ")";
     switch (validator.GetStatus()) {

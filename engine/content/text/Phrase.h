@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/content/canvas/Canvas.h"
@@ -212,6 +213,9 @@ public:
     float GetMaxSymbolWidth() const;
     // The box of the symbol in the upright frame; ZelkListException unless index < count.
     Rectangle GetSymbolRect(int32_t index) const;
+    // The same for a caller that knows where along the run the symbol starts (the sum of the
+    // advances before it): no walk over the symbols before it.
+    Rectangle GetSymbolRectAt(int32_t index, float along) const;
     // The upright box of the run at its origin: (o.x, o.y + A − H, o.x + W, o.y + A).
     Rectangle GetBoundingRect() const override;
     // The font size on the page: the height of the unit square under the text space matrix and M.
@@ -304,6 +308,13 @@ public:
     // text object owns. A k outside 0..count, or a run outside any text object, raises
     // ZelkListException with nothing changed.
     CPhrase* SplitAt(int32_t k);
+    // Cuts the run at each of the cut indices (ascending, each in 0..count) in one pass, linear
+    // in the run's length: this run keeps the symbols before the first cut, and the runs returned
+    // hold the rest, one per cut, placed one after another on the page as SplitAt places its
+    // tail, in this run's text object but not yet in its list (the caller inserts them, after
+    // this run and in order). A cut out of order or range, or a run outside any text object,
+    // raises ZelkListException with nothing changed.
+    std::vector<std::unique_ptr<CPhrase>> SplitOff(std::span<const int32_t> cuts);
     // The clips of the run's text object no longer cut its runs.
     void DropTextObjectClips();
 

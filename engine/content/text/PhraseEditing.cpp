@@ -258,23 +258,52 @@ void CPhrase::SetMirrored(bool mirrored)
 
 CPhrase* CPhrase::SplitAt(int32_t k)
 {
+    const int32_t cut[] = {k};
+    std::vector<std::unique_ptr<CPhrase>> tail = SplitOff(cut);
+    CPhrase* placed = tail.front().get();
+    m_textObject->InsertAfter(this, std::move(tail.front()));
+    return placed;
+}
+
+std::vector<std::unique_ptr<CPhrase>> CPhrase::SplitOff(std::span<const int32_t> cuts)
+{
     // Checked before anything changes, so that a bad index leaves no empty run behind.
-    if (k < 0 || k > m_symbols.Count() || !m_textObject)
+    int32_t previous = 0;
+    for (const int32_t cut : cuts) {
+        if (cut < previous || cut > m_symbols.Count())
+            throw Symbols::ZelkListException{};
+        previous = cut;
+    }
+    if (!m_textObject)
         throw Symbols::ZelkListException{};
-    std::unique_ptr<CPhrase> owned = CloneEmpty();
-    CPhrase* tail = owned.get();
-    m_textObject->InsertAfter(this, std::move(owned));
-    m_symbols.MoveTailTo(k, tail->m_symbols);
+    std::vector<std::unique_ptr<CPhrase>> pieces;
+    pieces.reserve(cuts.size());
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        const int32_t end = i + 1 < cuts.size() ? cuts[i + 1] : m_symbols.Count();
+        std::unique_ptr<CPhrase> piece = CloneEmpty();
+        piece->m_symbols.AppendRange(m_symbols, cuts[i], end);
+        piece->UpdateSymbolMetrics();
+        pieces.push_back(std::move(piece));
+    }
+    if (!cuts.empty())
+        m_symbols.KeepFirst(cuts.front());
     UpdateSymbolMetrics();
-    tail->UpdateSymbolMetrics();
     if (IsVertical()) {
-        // The tail goes on down the column from where this run now ends.
-        tail->GetState().ctm.Translate(0.0f, -GetWidth(), true);
-        return tail;
+        // Each piece goes on down the column from where the one before it ends.
+        float along = GetWidth();
+        for (const std::unique_ptr<CPhrase>& piece : pieces) {
+            piece->GetState().ctm.Translate(0.0f, -along, true);
+            along += piece->GetWidth();
+        }
+        return pieces;
     }
     const Point origin = GetOrigin();
-    tail->MoveTo({origin.x + GetSize().width, origin.y});
-    return tail;
+    float x = origin.x + GetSize().width;
+    for (const std::unique_ptr<CPhrase>& piece : pieces) {
+        piece->MoveTo({x, origin.y});
+        x += piece->GetSize().width;
+    }
+    return pieces;
 }
 
 void CPhrase::DropTextObjectClips()

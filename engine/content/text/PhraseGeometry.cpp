@@ -162,11 +162,16 @@ float CPhrase::GetMaxSymbolWidth() const
 
 Rectangle CPhrase::GetSymbolRect(int32_t index) const
 {
-    const CSymbol& symbol = m_symbols.At(index);
+    m_symbols.At(index);
     float start = 0.0f;
     for (int32_t i = 0; i < index; ++i)
         start += m_symbols[i].advance;
-    Rectangle rectangle = GetSymbolBox(symbol, start, IsVertical());
+    return GetSymbolRectAt(index, start);
+}
+
+Rectangle CPhrase::GetSymbolRectAt(int32_t index, float along) const
+{
+    Rectangle rectangle = GetSymbolBox(m_symbols.At(index), along, IsVertical());
     GetNormalizedMatrix().TransformRect(rectangle);
     return rectangle;
 }

@@ -112,6 +112,30 @@ public:
         other.m_count += m_count - index;
         m_count = index;
     }
+    // Appends the symbols [from, to) of the other list to this one; ZelkListException unless
+    // 0 <= from <= to <= the other's count.
+    void AppendRange(const SymbolList& other, int32_t from, int32_t to)
+    {
+        if (from < 0 || from > to || to > other.m_count || &other == this)
+            RaiseZelkListException();
+        Reserve(m_count + to - from);
+        std::memcpy(Data() + m_count, other.Data() + from, sizeof(CSymbol) * static_cast<size_t>(to - from));
+        m_count += to - from;
+    }
+    // Keeps the first count symbols (ZelkListException unless 0 <= count <= Count) and gives back
+    // the room the rest took: a run cut into many keeps no block sized for the whole.
+    void KeepFirst(int32_t count)
+    {
+        if (count < 0 || count > m_count)
+            RaiseZelkListException();
+        if (m_heap && count < m_capacity / 2) {
+            SymbolList kept;
+            kept.Assign(Data(), count);
+            *this = std::move(kept);
+            return;
+        }
+        m_count = count;
+    }
     // Room for count symbols in all, so that adding up to that many does not grow the list.
     void Reserve(int32_t count)
     {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_map>
 
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/canvas/Region.h"
@@ -48,6 +49,47 @@ void TextObject::InsertAfter(const CPhrase* existing, std::unique_ptr<CPhrase> p
 {
     // An anchor that is not here gives -1: the new run goes to the front.
     InsertAt(std::move(phrase), IndexOfPhrase(existing) + 1);
+}
+
+void TextObject::InsertAfterEach(std::vector<Insertion> insertions)
+{
+    std::unordered_map<const CPhrase*, size_t> byAnchor;
+    size_t added = 0;
+    for (size_t i = 0; i < insertions.size(); ++i) {
+        added += insertions[i].runs.size();
+        for (const std::unique_ptr<CPhrase>& run : insertions[i].runs)
+            run->SetTextObject(this);
+        // A second batch for the same run follows the first.
+        const auto [at, fresh] = byAnchor.emplace(insertions[i].after, i);
+        if (!fresh) {
+            std::vector<std::unique_ptr<CPhrase>>& first = insertions[at->second].runs;
+            std::move(insertions[i].runs.begin(), insertions[i].runs.end(), std::back_inserter(first));
+            insertions[i].runs.clear();
+        }
+    }
+    std::vector<std::unique_ptr<CPhrase>>& old = m_phrases.Items();
+    std::vector<std::unique_ptr<CPhrase>> merged;
+    merged.reserve(old.size() + added);
+    const auto take = [&](Insertion& insertion) {
+        for (std::unique_ptr<CPhrase>& run : insertion.runs)
+            merged.push_back(std::move(run));
+        insertion.runs.clear();
+    };
+    // Batches whose run is not here go first.
+    std::vector<bool> anchored(insertions.size(), false);
+    for (const std::unique_ptr<CPhrase>& phrase : old)
+        if (const auto found = byAnchor.find(phrase.get()); found != byAnchor.end())
+            anchored[found->second] = true;
+    for (size_t i = 0; i < insertions.size(); ++i)
+        if (!anchored[i])
+            take(insertions[i]);
+    for (std::unique_ptr<CPhrase>& phrase : old) {
+        const CPhrase* anchor = phrase.get();
+        merged.push_back(std::move(phrase));
+        if (const auto found = byAnchor.find(anchor); found != byAnchor.end())
+            take(insertions[found->second]);
+    }
+    old = std::move(merged);
 }
 
 void TextObject::InsertAt(std::unique_ptr<CPhrase> phrase, int32_t index)

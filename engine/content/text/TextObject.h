@@ -7,6 +7,7 @@
 // clip (CPhrase_Clip_Object) refers to it without owning it.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/content/elements/PageElement.h"
 #include "engine/content/text/Phrase.h"
@@ -41,6 +42,16 @@ public:
     void DeletePhraseAt(int32_t index);
     // Inserts the new run directly after the existing one; first when the existing one is absent.
     void InsertAfter(const CPhrase* existing, std::unique_ptr<CPhrase> phrase);
+    // Runs to go in right after an existing one, in order.
+    struct Insertion
+    {
+        const CPhrase* after = nullptr;
+        std::vector<std::unique_ptr<CPhrase>> runs;
+    };
+    // Makes every insertion in one pass over the list, each batch right after its run (first,
+    // in the order given, when the run is absent): linear in the list where inserting run by
+    // run would cost its length each time.
+    void InsertAfterEach(std::vector<Insertion> insertions);
     // Inserts before the run at the index (0 to count; the count appends).
     void InsertAt(std::unique_ptr<CPhrase> phrase, int32_t index);
     // Every run's state and the text object itself lose their clip list.

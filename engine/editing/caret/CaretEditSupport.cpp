@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/text/Phrase.h"
@@ -39,14 +40,26 @@ bool LocksBefore(const std::shared_ptr<FontResource>& one, const std::shared_ptr
     return std::less<const FontResource*>{}(one.get(), other.get());
 }
 
-void AddFontOf(const CPhrase* run, Fonts& fonts)
+// The fonts met, each once: a page of many runs in few fonts is not sorted run by run.
+struct FontSet
+{
+    Fonts fonts;
+    std::unordered_set<const FontResource*> seen;
+
+    void Add(const std::shared_ptr<FontResource>& font)
+    {
+        if (font && seen.insert(font.get()).second)
+            fonts.push_back(font);
+    }
+};
+
+void AddFontOf(const CPhrase* run, FontSet& fonts)
 {
     if (run)
-        if (const std::shared_ptr<FontResource>& font = run->GetTextState().GetFont().GetFont())
-            fonts.push_back(font);
+        fonts.Add(run->GetTextState().GetFont().GetFont());
 }
 
-void CollectFonts(PageElementSequence& sequence, Fonts& fonts)
+void CollectFonts(PageElementSequence& sequence, FontSet& fonts)
 {
     for (int32_t i = 0; i < sequence.Count(); ++i) {
         PageElement& element = *sequence.At(i);
@@ -63,7 +76,7 @@ void CollectFonts(PageElementSequence& sequence, Fonts& fonts)
 }
 
 // The blocks also hold runs no text object lists: the spaces a page lacks after its words.
-void CollectFonts(const TextBlockVector& blocks, Fonts& fonts)
+void CollectFonts(const TextBlockVector& blocks, FontSet& fonts)
 {
     for (int32_t b = 0; b < blocks.Count(); ++b) {
         const TextBlock& block = blocks.At(b);
@@ -84,21 +97,20 @@ void CollectFonts(const TextBlockVector& blocks, Fonts& fonts)
 // another thread's edit may change the runs.
 Fonts FontsOfPages(const PageList* pages, int32_t first, int32_t last, const Fonts& bringsIn)
 {
-    Fonts fonts;
+    FontSet collected;
     for (const std::shared_ptr<FontResource>& font : bringsIn)
-        if (font)
-            fonts.push_back(font);
+        collected.Add(font);
     for (int32_t index = std::max(first, 0); pages && index <= std::min(last, pages->Count() - 1); ++index) {
         Page* page = pages->MadePageAt(index);
         if (!page || !page->IsLoaded())
             continue;
-        CollectFonts(page->GetElements(), fonts);
+        CollectFonts(page->GetElements(), collected);
         if (page->AreTextBlocksBuilt())
             if (const auto* blocks = dynamic_cast<const TextBlockVector*>(page->GetTextSlot()))
-                CollectFonts(*blocks, fonts);
+                CollectFonts(*blocks, collected);
     }
+    Fonts fonts = std::move(collected.fonts);
     std::sort(fonts.begin(), fonts.end(), LocksBefore);
-    fonts.erase(std::unique(fonts.begin(), fonts.end()), fonts.end());
     return fonts;
 }
 

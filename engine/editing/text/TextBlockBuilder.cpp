@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -96,6 +97,12 @@ struct ParagraphBuilder
     float maxRight = 0.0f;
     bool leftAligned = false;
     bool rightAligned = false;
+    // Over the pairs of following lines after the first (each line and the one under it): the
+    // least right edge a wrap would have made on the upper line, and the greatest left edge.
+    // A pair wraps when the first is within the paragraph's right edge or the second within its
+    // left band, which only grow and shrink: the pairs are not walked again for each new line.
+    float pairsLeastRight = std::numeric_limits<float>::infinity();
+    float pairsGreatestLeft = -std::numeric_limits<float>::infinity();
 
     const TextLine& Last() const { return more.empty() ? first : more.back(); }
 };
@@ -116,16 +123,20 @@ ParagraphBuilder StartParagraph(TextLine line)
 // The line whose top lies just under the upper line's bottom (within a fifth of the upper line's
 // height) and that overlaps it across, built from the nearest such run; a line without words
 // when there is none.
-TextLine FindLineBelow(const TextLine& upper, std::vector<WaitingRun>& runs)
+// The line whose top lies just under the upper line's bottom (within a fifth of the upper line's
+// height) and that overlaps it across, built from the nearest such run; a line without words
+// when there is none. The scan stops at the first run whose top lies clearly lower; a row none
+// of whose runs stops it is searched only where it can overlap the line, and not at all when
+// no top in it lies under the upper line's.
+TextLine FindLineBelow(const TextLine& upper, WaitingRuns& runs)
 {
     const float height = upper.Height();
+    const float lowest = upper.bottom - 0.2f * height;
     std::optional<size_t> best;
     float bestDistance = 0.0f;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const WaitingRun& run = runs[i];
+    const auto consider = [&](size_t i) {
+        const WaitingRun& run = runs.At(i);
         const float top = run.origin.y + run.ascent;
-        if (top < upper.bottom - 0.2f * height)
-            break;
         if (top <= upper.bottom + 0.2f * height && upper.top > top && upper.left < run.origin.x + run.width &&
             upper.right > run.origin.x) {
             const float distance = std::fabs(upper.bottom - top);
@@ -134,8 +145,28 @@ TextLine FindLineBelow(const TextLine& upper, std::vector<WaitingRun>& runs)
                 bestDistance = distance;
             }
         }
+    };
+    for (size_t i = runs.NextWaiting(0); i < runs.SlotCount(); i = runs.NextWaiting(i + 1)) {
+        const WaitingRuns::Row& row = runs.RowOf(i);
+        if (row.lowestTop >= lowest && (row.lowestTop >= upper.top || row.ordered)) {
+            if (row.lowestTop < upper.top)
+                for (size_t j = i; j < row.end && runs.At(j).origin.x < upper.right; j = runs.NextWaiting(j + 1))
+                    consider(j);
+            i = row.end - 1;
+            continue;
+        }
+        if (runs.At(i).origin.y + runs.At(i).ascent < lowest)
+            break;
+        consider(i);
     }
     return best ? BuildTextLine(runs, *best) : TextLine();
+}
+
+// The width of a line's first word: what a wrap would have moved from it to the line above.
+float FirstWordWidth(const TextLine& line)
+{
+    const Rectangle bounds = line.words.front().GetBounds();
+    return std::fabs(bounds.x2 - bounds.x1);
 }
 
 // Kind 0 (left) or 1 (right): whether no line break of the paragraph with the new line could have
@@ -144,16 +175,15 @@ bool PassesWrapTest(const ParagraphBuilder& paragraph, const TextLine& line, int
 {
     const auto fits = [&](const TextLine& upper, bool upperIsFirst, const TextLine& lower) {
         const float bandLeft = upperIsFirst ? paragraph.firstLeft : paragraph.otherLeft;
-        const Rectangle bounds = lower.words.front().GetBounds();
-        const float width = std::fabs(bounds.x2 - bounds.x1);
+        const float width = FirstWordWidth(lower);
         return kind == 0 ? upper.textRight + width <= paragraph.maxRight : upper.left - width >= bandLeft;
     };
     const TextLine& second = paragraph.more.empty() ? line : paragraph.more.front();
     if (fits(paragraph.first, true, second))
         return false;
-    for (size_t k = 0; k + 1 < paragraph.more.size(); ++k)
-        if (fits(paragraph.more[k], false, paragraph.more[k + 1]))
-            return false;
+    if (kind == 0 ? paragraph.pairsLeastRight <= paragraph.maxRight
+                  : paragraph.pairsGreatestLeft >= paragraph.otherLeft)
+        return false;
     return paragraph.more.empty() || !fits(paragraph.more.back(), false, line);
 }
 
@@ -240,22 +270,28 @@ bool MergeLine(ParagraphBuilder& paragraph, TextLine& line)
     paragraph.height = spacing.height;
     a.alignment = kind;
     a.firstLineIndent = indent;
+    if (!paragraph.more.empty()) {
+        const TextLine& upper = paragraph.more.back();
+        const float width = FirstWordWidth(line);
+        paragraph.pairsLeastRight = std::min(paragraph.pairsLeastRight, upper.textRight + width);
+        paragraph.pairsGreatestLeft = std::max(paragraph.pairsGreatestLeft, upper.left - width);
+    }
     paragraph.more.push_back(std::move(line));
     return true;
 }
 
 // Grows the paragraph by the lines below it; the line that ends it when it ends at one that
 // does not fit (a line without words when the block ends).
-TextLine GrowParagraph(ParagraphBuilder& paragraph, std::vector<WaitingRun>& runs)
+TextLine GrowParagraph(ParagraphBuilder& paragraph, WaitingRuns& runs)
 {
-    if (runs.empty())
+    if (runs.IsEmpty())
         return {};
     TextLine line = FindLineBelow(paragraph.first, runs);
     if (line.words.empty())
         return {};
     paragraph.leftAligned = paragraph.rightAligned = true;
     while (MergeLine(paragraph, line)) {
-        if (runs.empty())
+        if (runs.IsEmpty())
             return {};
         line = FindLineBelow(paragraph.more.back(), runs);
         if (line.words.empty())
@@ -319,14 +355,8 @@ TextBlock MakeColumnBlock(CPhrase& run, float angle, bool mirrored)
     return block;
 }
 
-// Reading order: the higher top-left corner first, then the one further left.
-bool ReadsBefore(const WaitingRun& a, const WaitingRun& b)
-{
-    return a.topLeft.y > b.topLeft.y || (a.topLeft.y == b.topLeft.y && a.topLeft.x < b.topLeft.x);
-}
-
 // The block of a first line and the lines below it: the runs it takes leave the list.
-TextBlock BuildTextBlock(TextLine first, std::vector<WaitingRun>& runs, float angle, bool mirrored)
+TextBlock BuildTextBlock(TextLine first, WaitingRuns& runs, float angle, bool mirrored)
 {
     std::vector<ParagraphBuilder> paragraphs;
     TextLine line = std::move(first);
@@ -342,15 +372,15 @@ void BuildGroup(RunGroup& group, const GroupKey& key, float share, const std::fu
 {
     const float angle = static_cast<float>(key.second);
     const float total = static_cast<float>(group.rows.size() + group.columns.size());
-    std::vector<WaitingRun>& runs = group.rows;
-    std::sort(runs.begin(), runs.end(), ReadsBefore);
-    while (!runs.empty()) {
-        const size_t before = runs.size();
-        TextLine first = BuildTextLine(runs, 0);
+    WaitingRuns runs(std::move(group.rows));
+    while (!runs.IsEmpty()) {
+        const size_t before = runs.WaitingCount();
+        TextLine first = BuildTextLine(runs, runs.NextWaiting(0));
         add(BuildTextBlock(std::move(first), runs, angle, key.first));
         if (progress)
-            progress(share * static_cast<float>(before - runs.size()) / total);
+            progress(share * static_cast<float>(before - runs.WaitingCount()) / total);
     }
+    runs.Split().Insert();
     for (CPhrase* run : group.columns) {
         add(MakeColumnBlock(*run, angle, key.first));
         if (progress)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "engine/content/text/Phrase.h"
 
@@ -20,53 +21,115 @@ float Distance(float dx, float dy)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// The runs on the line's baseline (within a fifth of their height) whose left edge lies just
-// beyond the line's right edge: less than a space past it, or two spaces when the run does not
-// end in a space itself. The nearest wins, the earlier on a tie; the scan stops at the first run
-// clearly below the line, as no later one in reading order can qualify.
-std::optional<size_t> FindRightNeighbour(const std::vector<WaitingRun>& runs, const TextLine& line)
+// Reading order: the higher top-left corner first, then the one further left.
+bool ReadsBefore(const WaitingRun& a, const WaitingRun& b)
 {
-    std::optional<size_t> best;
-    float bestDistance = 0.0f;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const WaitingRun& run = runs[i];
-        const float x = run.origin.x, y = run.origin.y;
-        if (y < line.baseline - 0.2f * run.height)
-            break;
-        const float extra = run.endsInSpace ? 0.0f : run.space;
-        if (y <= line.baseline + 0.2f * run.height && x >= line.left && x < line.right + run.space + extra &&
-            x > line.right - run.space) {
-            const float distance = Distance(line.baseline - y, line.right - x);
-            if (!best || distance < bestDistance) {
-                best = i;
-                bestDistance = distance;
-            }
+    return a.topLeft.y > b.topLeft.y || (a.topLeft.y == b.topLeft.y && a.topLeft.x < b.topLeft.x);
+}
+
+// A margin for bounds summed in another order than the tests that they stand for.
+float Slack(float a, float b)
+{
+    return 1e-4f * (std::fabs(a) + std::fabs(b)) + 1e-6f;
+}
+
+// The nearest of the candidates offered, the first offered on a tie.
+struct Nearest
+{
+    std::optional<size_t> slot;
+    float distance = 0.0f;
+
+    void Offer(size_t candidate, float candidateDistance)
+    {
+        if (!slot || candidateDistance < distance) {
+            slot = candidate;
+            distance = candidateDistance;
         }
     }
-    return best;
+};
+
+// Visits the waiting runs in reading order until the first one clearly below the baseline (by a
+// fifth of its height), as no later one can lie on the line. In a row none of whose runs is that
+// low, only the runs whose origins lie in the window the row gives are visited (window sets the
+// bounds from (left out when strict) and to (left out), and says whether the row has them). The
+// bounds are exact where they can be: a pile of runs at one point, with no width and no space,
+// lies outside the window of a line that ends there.
+template <class Window, class Visit>
+void ScanAlongLine(const WaitingRuns& runs, float baseline, const Window& window, const Visit& visit)
+{
+    for (size_t i = runs.NextWaiting(0); i < runs.SlotCount(); i = runs.NextWaiting(i + 1)) {
+        const WaitingRuns::Row& row = runs.RowOf(i);
+        float from = 0.0f;
+        float to = 0.0f;
+        bool strict = false;
+        // No run of the row stops the scan: tested on one run when they all stand alike, else
+        // with a margin for the order of the sums.
+        const bool passes = row.level ? !(row.y < baseline - 0.2f * row.height)
+                                      : row.lowestBand - Slack(row.lowestBand, 0.0f) >= baseline;
+        if (passes && window(row, from, strict, to)) {
+            for (size_t j = runs.NextWaiting(runs.FirstFrom(i, from, strict));
+                 j < row.end && runs.At(j).origin.x < to;
+                 j = runs.NextWaiting(j + 1))
+                visit(j);
+            i = row.end - 1;
+            continue;
+        }
+        const WaitingRun& run = runs.At(i);
+        if (run.origin.y < baseline - 0.2f * run.height)
+            break;
+        visit(i);
+    }
+}
+
+// The runs on the line's baseline (within a fifth of their height) whose left edge lies just
+// beyond the line's right edge: less than a space past it, or two spaces when the run does not
+// end in a space itself. The nearest wins, the earlier in reading order on a tie.
+std::optional<size_t> FindRightNeighbour(const WaitingRuns& runs, const TextLine& line)
+{
+    Nearest nearest;
+    const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
+        // Its origin lies at the line's left edge or right of it, and right of the line's right
+        // edge less its space (no more than the row's widest).
+        const float pastSpace = line.right - row.maxSpace;
+        strict = pastSpace >= line.left;
+        from = strict ? pastSpace : line.left;
+        to = line.right + row.maxReach + Slack(line.right, row.maxReach);
+        return row.ordered;
+    };
+    ScanAlongLine(runs, line.baseline, window, [&](size_t i) {
+        const WaitingRun& run = runs.At(i);
+        const float x = run.origin.x, y = run.origin.y;
+        const float extra = run.endsInSpace ? 0.0f : run.space;
+        if (y <= line.baseline + 0.2f * run.height && x >= line.left && x < line.right + run.space + extra &&
+            x > line.right - run.space)
+            nearest.Offer(i, Distance(line.baseline - y, line.right - x));
+    });
+    return nearest.slot;
 }
 
 // The mirror image: runs whose right edge lies just before the line's left edge.
-std::optional<size_t> FindLeftNeighbour(const std::vector<WaitingRun>& runs, const TextLine& line)
+std::optional<size_t> FindLeftNeighbour(const WaitingRuns& runs, const TextLine& line)
 {
-    std::optional<size_t> best;
-    float bestDistance = 0.0f;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const WaitingRun& run = runs[i];
+    Nearest nearest;
+    const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
+        // A right edge in reach lies left of the line's left edge plus its space (no more than
+        // the row's widest), and so does its origin, the run having no negative width; the
+        // origin lies at most the widest run left of the reach.
+        from = line.left - row.maxReach - row.maxWidth;
+        from -= Slack(from, row.maxWidth);
+        strict = false;
+        to = line.left + row.maxSpace;
+        return row.ordered && row.minWidth >= 0.0f;
+    };
+    ScanAlongLine(runs, line.baseline, window, [&](size_t i) {
+        const WaitingRun& run = runs.At(i);
         const float xr = run.origin.x + run.width, y = run.origin.y;
-        if (y < line.baseline - 0.2f * run.height)
-            break;
         const float extra = run.endsInSpace ? 0.0f : run.space;
-        if (y <= line.baseline + 0.2f * run.height && xr <= line.right &&
-            xr > line.left - run.space - extra && xr < line.left + run.space) {
-            const float distance = Distance(line.baseline - y, line.left - xr);
-            if (!best || distance < bestDistance) {
-                best = i;
-                bestDistance = distance;
-            }
-        }
-    }
-    return best;
+        if (y <= line.baseline + 0.2f * run.height && xr <= line.right && xr > line.left - run.space - extra &&
+            xr < line.left + run.space)
+            nearest.Offer(i, Distance(line.baseline - y, line.left - xr));
+    });
+    return nearest.slot;
 }
 
 bool IsSpaceRun(const CPhrase& run)
@@ -106,15 +169,81 @@ WaitingRun MeasureWaitingRun(CPhrase& run)
     return waiting;
 }
 
+WaitingRuns::WaitingRuns(std::vector<WaitingRun> runs) : m_runs(std::move(runs))
+{
+    std::sort(m_runs.begin(), m_runs.end(), ReadsBefore);
+    const size_t count = m_runs.size();
+    m_next.resize(count + 1);
+    for (size_t i = 0; i <= count; ++i)
+        m_next[i] = i;
+    m_rowOf.resize(count);
+    m_waiting = count;
+    for (size_t begin = 0; begin < count;) {
+        Row row;
+        const WaitingRun& first = m_runs[begin];
+        row.minWidth = row.maxWidth = first.width;
+        row.lowestBand = first.origin.y + 0.2f * first.height;
+        row.y = first.origin.y;
+        row.height = first.height;
+        row.lowestTop = first.origin.y + first.ascent;
+        size_t end = begin;
+        for (; end < count && m_runs[end].topLeft.y == first.topLeft.y; ++end) {
+            const WaitingRun& run = m_runs[end];
+            if (end > begin && run.origin.x < m_runs[end - 1].origin.x)
+                row.ordered = false;
+            row.maxSpace = std::max(row.maxSpace, run.space);
+            row.maxReach = std::max(row.maxReach, run.endsInSpace ? run.space : 2.0f * run.space);
+            row.minWidth = std::min(row.minWidth, run.width);
+            row.maxWidth = std::max(row.maxWidth, run.width);
+            row.lowestBand = std::min(row.lowestBand, run.origin.y + 0.2f * run.height);
+            row.lowestTop = std::min(row.lowestTop, run.origin.y + run.ascent);
+            row.level = row.level && run.origin.y == row.y && run.height == row.height;
+            m_rowOf[end] = m_rows.size();
+        }
+        row.end = end;
+        m_rows.push_back(row);
+        begin = end;
+    }
+}
+
+size_t WaitingRuns::NextWaiting(size_t slot) const
+{
+    size_t found = slot;
+    while (m_next[found] != found)
+        found = m_next[found];
+    // Every slot passed on the way points straight at the one found from now on.
+    while (m_next[slot] != found) {
+        const size_t next = m_next[slot];
+        m_next[slot] = found;
+        slot = next;
+    }
+    return found;
+}
+
+WaitingRun WaitingRuns::Take(size_t slot)
+{
+    m_next[slot] = slot + 1;
+    --m_waiting;
+    return m_runs[slot];
+}
+
+size_t WaitingRuns::FirstFrom(size_t slot, float x, bool strict) const
+{
+    const auto end = m_runs.begin() + static_cast<std::ptrdiff_t>(RowOf(slot).end);
+    const auto found = std::partition_point(
+        m_runs.begin() + static_cast<std::ptrdiff_t>(slot), end,
+        [&](const WaitingRun& run) { return strict ? run.origin.x <= x : run.origin.x < x; });
+    return static_cast<size_t>(found - m_runs.begin());
+}
+
 float TextLine::Height() const
 {
     return std::fabs(top - bottom);
 }
 
-TextLine BuildTextLine(std::vector<WaitingRun>& runs, size_t seed)
+TextLine BuildTextLine(WaitingRuns& runs, size_t seed)
 {
-    const WaitingRun first = runs[seed];
-    runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(seed));
+    const WaitingRun first = runs.Take(seed);
     TextLine line;
     line.left = first.box.x1;
     line.bottom = first.box.y1;
@@ -122,26 +251,27 @@ TextLine BuildTextLine(std::vector<WaitingRun>& runs, size_t seed)
     line.top = first.box.y2;
     line.baseline = first.origin.y;
     std::vector<CPhrase*> lineRuns{first.run};
+    // Those found to the left, nearest first.
+    std::vector<CPhrase*> leftRuns;
 
     while (const std::optional<size_t> found = FindLeftNeighbour(runs, line)) {
-        const WaitingRun run = runs[*found];
-        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(*found));
-        lineRuns.insert(lineRuns.begin(), run.run);
+        const WaitingRun run = runs.Take(*found);
+        leftRuns.push_back(run.run);
         line.left = run.box.x1;
         line.bottom = std::min(line.bottom, run.box.y1);
         line.top = std::max(line.top, run.box.y2);
         line.baseline = run.origin.y;
     }
+    lineRuns.insert(lineRuns.begin(), leftRuns.rbegin(), leftRuns.rend());
     while (const std::optional<size_t> found = FindRightNeighbour(runs, line)) {
-        const WaitingRun run = runs[*found];
-        runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(*found));
+        const WaitingRun run = runs.Take(*found);
         lineRuns.push_back(run.run);
         line.right = run.box.x2;
         line.bottom = std::min(line.bottom, run.box.y1);
         line.top = std::max(line.top, run.box.y2);
     }
 
-    SplitRunsAtSpaces(lineRuns);
+    SplitRunsAtSpaces(lineRuns, runs.Split());
     line.words = BuildLineWords(lineRuns, line.baseline);
     line.textRight = line.left;
     for (size_t w = 0; w < line.words.size(); ++w) {
@@ -153,32 +283,59 @@ TextLine BuildTextLine(std::vector<WaitingRun>& runs, size_t seed)
     return line;
 }
 
-void SplitRunsAtSpaces(std::vector<CPhrase*>& runs)
+SplitRuns::~SplitRuns()
 {
-    for (size_t i = 0; i < runs.size(); ++i) {
-        CPhrase* run = runs[i];
-        const int32_t count = run->GetSymbolCount();
-        if (count <= 1)
-            continue;
-        const auto after = runs.begin() + static_cast<std::ptrdiff_t>(i) + 1;
-        if (run->GetSymbol(0).IsSpace()) {
-            // The space stays; the rest is visited next.
-            runs.insert(after, run->SplitAt(1));
-            continue;
-        }
-        int32_t space = 1;
-        while (space < count && !run->GetSymbol(space).IsSpace())
-            ++space;
-        if (space == count)
-            continue;
-        CPhrase* tail = run->SplitAt(space);
-        if (tail->GetSymbolCount() > 1) {
-            CPhrase* rest = tail->SplitAt(1);
-            runs.insert(after, {tail, rest});
-        } else {
-            runs.insert(after, tail);
-        }
+    try {
+        Insert();
+    } catch (...) {
+        // Only an allocation can fail here; the runs not inserted are lost with the page's edit.
     }
+}
+
+void SplitRuns::Add(TextObject::Insertion insertion)
+{
+    TextObject* textObject = insertion.after->GetTextObject();
+    m_waiting[textObject].push_back(std::move(insertion));
+}
+
+void SplitRuns::Insert()
+{
+    for (auto& [textObject, batches] : m_waiting)
+        textObject->InsertAfterEach(std::move(batches));
+    m_waiting.clear();
+}
+
+void SplitRunsAtSpaces(std::vector<CPhrase*>& runs, SplitRuns& split)
+{
+    // Each run is cut at all its spaces at once (cutting a long run space by space would cost
+    // the square of its length), and its pieces wait for their text object's one pass.
+    std::vector<CPhrase*> cut;
+    cut.reserve(runs.size());
+    std::vector<int32_t> cuts;
+    for (CPhrase* run : runs) {
+        cut.push_back(run);
+        // A space stands alone: cut before it (unless it starts the run or follows a space) and
+        // after it (unless it ends the run).
+        cuts.clear();
+        const int32_t count = run->GetSymbolCount();
+        for (int32_t i = 0; i < count && count > 1; ++i) {
+            if (!run->GetSymbol(i).IsSpace())
+                continue;
+            if (i > 0 && (cuts.empty() || cuts.back() != i))
+                cuts.push_back(i);
+            if (i + 1 < count)
+                cuts.push_back(i + 1);
+        }
+        if (cuts.empty())
+            continue;
+        // A run outside any text object cannot be cut: the error passes out, and the runs cut
+        // before it still go into their text objects.
+        std::vector<std::unique_ptr<CPhrase>> pieces = run->SplitOff(cuts);
+        for (const std::unique_ptr<CPhrase>& piece : pieces)
+            cut.push_back(piece.get());
+        split.Add({run, std::move(pieces)});
+    }
+    runs = std::move(cut);
 }
 
 std::vector<Word> BuildLineWords(const std::vector<CPhrase*>& runs, float baseline)

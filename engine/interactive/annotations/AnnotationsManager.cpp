@@ -1,6 +1,7 @@
 #include "engine/interactive/annotations/AnnotationsManager.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -40,9 +41,12 @@ public:
     }
 };
 
-bool SameReference(const PDFObjectReference& a, const PDFObjectReference& b)
+// An object's number and generation, to find annotations by reference.
+using ReferenceKey = std::pair<uint32_t, uint32_t>;
+
+ReferenceKey KeyOf(const PDFObjectReference& reference)
 {
-    return a.GetObjectNumber() == b.GetObjectNumber() && a.GetGeneration() == b.GetGeneration();
+    return {reference.GetObjectNumber(), reference.GetGeneration()};
 }
 
 bool IsSubtype(const CAString& subtype, const char* name)
@@ -238,32 +242,37 @@ void AnnotationsManager::LoadAnnotations(const PDFObject* annotsReference, const
         slots.push_back(std::move(slot));
     }
 
-    // Replies hang under the annotation they answer when it came before them; any other stays at
-    // the top level, so that it is still drawn and written.
+    // Replies hang under the annotation they answer when it came before them (and lies less than
+    // the deepest reply level down); any other stays at the top level, so that it is still drawn
+    // and written. The annotations placed are found by reference, so that a long chain of
+    // replies links in time linear in its length.
+    std::map<ReferenceKey, std::pair<MarkupAnnotation*, int32_t>> placed;
     for (const auto& markup : working) {
-        bool attached = false;
-        if (markup->GetInReplyTo())
-            for (const auto& parent : m_markups)
-                if (parent->AttachReply(markup)) {
-                    attached = true;
-                    break;
-                }
-        if (!attached)
+        int32_t depth = 0;
+        if (const std::shared_ptr<PDFObjectReference> answered = markup->GetInReplyTo())
+            if (const auto parent = placed.find(KeyOf(*answered)); parent != placed.end())
+                if (parent->second.second < MarkupAnnotation::kMaxReplyDepth &&
+                    parent->second.first->AttachReply(markup))
+                    depth = parent->second.second + 1;
+        if (depth == 0)
             m_markups.push_back(markup);
+        if (const PDFObjectReference* own = markup->GetReference())
+            placed.emplace(KeyOf(*own), std::make_pair(markup.get(), depth));
     }
 
-    std::vector<const PDFObjectReference*> taken;
+    std::vector<const PDFObjectReference*> popups;
     for (const auto& markup : m_markups)
-        CollectPopups(*markup, taken, 0);
+        CollectPopups(*markup, popups, 0);
+    std::set<ReferenceKey> taken;
+    for (const PDFObjectReference* popup : popups)
+        taken.insert(KeyOf(*popup));
     for (const Slot& slot : slots) {
         if (slot.annotation) {
             m_drawn.push_back(slot.annotation);
             continue;
         }
         const auto* reference = ObjectCast<PDFObjectReference>(slot.entry);
-        if (slot.isPopup && reference &&
-            std::any_of(taken.begin(), taken.end(),
-                        [&](const PDFObjectReference* popup) { return SameReference(*popup, *reference); }))
+        if (slot.isPopup && reference && taken.count(KeyOf(*reference)))
             continue;
         Keep(*slot.entry);
         if (slot.isPopup)
@@ -303,9 +312,11 @@ bool AnnotationsManager::Release()
     for (const auto& link : m_links)
         if (!unshared(*link, 2, link.use_count()))
             return false;
+    std::set<const Annotation*> links;
+    for (const auto& link : m_links)
+        links.insert(link.get());
     for (const auto& drawn : m_drawn) {
-        const bool isLink = std::any_of(m_links.begin(), m_links.end(),
-                                        [&](const auto& link) { return link.get() == drawn.get(); });
+        const bool isLink = links.count(drawn.get()) != 0;
         if (!unshared(*drawn, isLink ? 2 : 1, drawn.use_count()))
             return false;
     }

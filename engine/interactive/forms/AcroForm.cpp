@@ -53,6 +53,7 @@ AcroForm::~AcroForm() = default;
 void AcroForm::Load(const ActionCatalog& catalog, const CPDF_Dictionary& entry, Repository& repository)
 {
     m_catalog = catalog;
+    m_validators.clear();
     CPDF_File& file = GetFile();
     m_defaultResources = std::make_shared<PageRepository>(&repository);
     std::shared_ptr<PDFObject> held;
@@ -349,15 +350,27 @@ void AcroForm::ValidateSignatures()
     std::vector<FormField*> pending;
     for (const std::shared_ptr<FormField>& root : m_roots)
         pending.push_back(root.get());
+    std::set<SignatureValidator*> validated;
     while (!pending.empty()) {
         FormField* field = pending.back();
         pending.pop_back();
         if (auto* signature = dynamic_cast<SignatureFormField*>(field))
             if (SignatureValidator* validator = signature->GetSignatureValidator())
-                validator->Validate();
+                if (validated.insert(validator).second)
+                    validator->Validate();
         for (const std::shared_ptr<FormField>& kid : field->GetKids())
             pending.push_back(kid.get());
     }
+}
+
+std::shared_ptr<SignatureValidator> AcroForm::SharedValidator(const PDFObjectReference& signature,
+                                                               const SignatureData& data, CPDF_File& file)
+{
+    std::shared_ptr<SignatureValidator>& validator =
+        m_validators[{signature.GetObjectNumber(), signature.GetGeneration()}];
+    if (!validator)
+        validator = std::make_shared<SignatureValidator>(data, file, &signature);
+    return validator;
 }
 
 bool AcroForm::IsListed(const FormField& root, const ActionFieldSelection& fields) const

@@ -6,6 +6,7 @@
 // fields, and serves the form actions (reset, import, export). The document owns the form; the
 // catalog's file and the resource cache are borrowed.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ namespace Zelk {
 
 class PageRepository;
 class Repository;
+class SignatureData;
+class SignatureValidator;
 
 class AcroForm : public ActionFormServices
 {
@@ -99,8 +102,12 @@ public:
     static bool FileMustAppend(CPDF_File& file, bool searchTable);
 
     // Validates every signature of the field tree again, against the file as it is now (after a
-    // save or a signing).
+    // save or a signing): each validator once, however many fields share it.
     void ValidateSignatures();
+    // The validator of the signature dictionary, shared by every field read with it as its
+    // value: made over the data the first time, the same one after.
+    std::shared_ptr<SignatureValidator> SharedValidator(const PDFObjectReference& signature,
+                                                        const SignatureData& data, CPDF_File& file);
 
     // Resets each root field whose being listed (by its full name, or by its object's number)
     // equals include; how many roots were reset.
@@ -149,6 +156,8 @@ private:
     bool m_needAppearances = false;
     int32_t m_signatureFlags = 0;
     std::vector<std::shared_ptr<FormField>> m_calculationOrder;
+    // The validators of the signature dictionaries read, by object number and generation.
+    std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<SignatureValidator>> m_validators;
     std::shared_ptr<PageRepository> m_defaultResources;
     // DR as read (a copy of a direct dictionary, or the reference), written back with the names
     // added: the default resources name only what was asked of them.

@@ -16,7 +16,11 @@ TextFormField::~TextFormField() = default;
 
 void TextFormField::SetValue(const CUString& value)
 {
-    m_value = value;
+    // A maximum length cuts the value before anything lays it out or writes it.
+    if (m_maxLen > 0 && value.GetLength() > m_maxLen)
+        m_value = CUString(value.View().substr(0, static_cast<size_t>(m_maxLen)));
+    else
+        m_value = value;
     m_keptValue.reset();
     MarkModified();
 }
@@ -28,7 +32,7 @@ void TextFormField::SetValueFrom(const CUString& value, WidgetAnnotation* source
         if (widget.get() == source)
             continue;
         if (auto* text = dynamic_cast<TextWidgetAnnotation*>(widget.get())) {
-            text->SetText(value);
+            text->SetText(m_value);
             text->SetFormatPending(true);
         }
     }

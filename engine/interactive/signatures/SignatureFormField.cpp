@@ -54,7 +54,7 @@ bool SignatureFormField::Load(const PDFObjectReference& reference, FieldLoader& 
         m_signatureObject = PDFObjectReference(value->GetObjectNumber(), value->GetGeneration());
     else
         m_directSignature = true;
-    MakeValidator(file);
+    MakeValidator(file, true);
     return true;
 }
 
@@ -107,17 +107,21 @@ void SignatureFormField::SetSignatureData(const SignatureData& data)
     MakeValidator(File());
 }
 
-void SignatureFormField::MakeValidator(CPDF_File& file)
+void SignatureFormField::MakeValidator(CPDF_File& file, bool shared)
 {
     // A new validator for new data: one keeps the data it was made with, and a field given
     // another signature must not be judged by the one it held before.
     m_validator.reset();
     if (!IsSigned())
         return;
-    // A signature dictionary written directly in the field lies in the field's own object.
+    // A signature dictionary written directly in the field lies in the field's own object. Fields
+    // of one signature dictionary share one validator, made when the form is read.
     const PDFObjectReference* holder = m_directSignature ? GetObject() : GetSignatureObject();
-    m_validator = std::make_unique<SignatureValidator>(m_data, file, holder);
-    m_validator->Validate();
+    if (shared && GetForm() && holder) {
+        m_validator = GetForm()->SharedValidator(*holder, m_data, file);
+        return;
+    }
+    m_validator = std::make_shared<SignatureValidator>(m_data, file, holder);
 }
 
 void SignatureFormField::MarkForSigning(bool marked)

@@ -45,7 +45,8 @@ public:
     // Stores the data (after a signing: the signature and the byte range the signer made) and
     // validates it with a new validator.
     void SetSignatureData(const SignatureData& data);
-    // The validator of the field's signature (lent); null while the field holds none.
+    // The validator of the field's signature (lent); null while the field holds none. Fields
+    // read with the same signature dictionary share one, which validates when first asked.
     SignatureValidator* GetSignatureValidator() const { return m_validator.get(); }
 
     // True when the field holds a finished signature: one read from the file whose Contents
@@ -73,12 +74,13 @@ public:
     void CancelSigning(const SignatureData& before);
 
 private:
-    // A validator over the data when the field holds a signature, validated at once; none
-    // otherwise.
-    void MakeValidator(CPDF_File& file);
+    // A validator over the data when the field holds a signature, none otherwise: the form's
+    // for its signature dictionary when shared (the data as read from the file), else a new one.
+    // None validates until asked.
+    void MakeValidator(CPDF_File& file, bool shared = false);
 
     SignatureData m_data;
-    std::unique_ptr<SignatureValidator> m_validator;
+    std::shared_ptr<SignatureValidator> m_validator;
     std::optional<PDFObjectReference> m_signatureObject;
     // The signature object before the field was marked, and the one a failed signing left.
     std::optional<PDFObjectReference> m_objectBeforeSigning;

@@ -239,10 +239,26 @@ bool SignatureValidator::IsCertificateTrusted()
     return verdict.trusted;
 }
 
+int32_t SignatureValidator::GetStatus()
+{
+    if (m_validations == 0)
+        Validate();
+    return m_status;
+}
+
+const std::string& SignatureValidator::GetStatusReason()
+{
+    if (m_validations == 0)
+        Validate();
+    return m_statusReason;
+}
+
 int32_t SignatureValidator::Validate()
 {
+    ++m_validations;
     m_status = kInvalid;
     m_decoded = false;
+    m_revision.reset();
     if (VerifySignature()) {
         const bool changed = HasDataAfterSignedRange();
         const bool trusted = IsCertificateTrusted();
@@ -275,15 +291,17 @@ bool SignatureValidator::ShowCertificate(void* parentWindow)
 
 std::pair<int32_t, int32_t> SignatureValidator::GetRevision()
 {
+    if (m_revision)
+        return *m_revision;
     const std::vector<int64_t> ends = FindRevisionEnds(m_file);
     const auto count = static_cast<int32_t>(ends.size());
     if (!CheckRanges())
-        return {0, count};
+        return *(m_revision = std::make_pair(0, count));
     int32_t signedRevision = 0;
     for (int64_t end : ends)
         if (end <= m_ranges.GetEnd())
             ++signedRevision;
-    return {signedRevision, count};
+    return *(m_revision = std::make_pair(signedRevision, count));
 }
 
 bool SignatureValidator::SaveSignedRevision(const CUString& path)

@@ -47,8 +47,8 @@ public:
 
     // Copies the data; signatureObject is the object that holds the signature dictionary when
     // the caller knows it (its own, or the field's whose V is a direct dictionary; else it is
-    // found by where the ByteRange gap lies). Status is invalid until
-    // Validate runs, which every maker does at once.
+    // found by where the ByteRange gap lies). Nothing is checked until the status is first asked
+    // for (or Validate runs): opening a document costs no validation.
     SignatureValidator(const SignatureData& data, CPDF_File& file,
                        const PDFObjectReference* signatureObject = nullptr);
     virtual ~SignatureValidator();
@@ -57,10 +57,13 @@ public:
 
     // Checks the signature against the file as it is now; stores and returns the status.
     int32_t Validate();
-    int32_t GetStatus() const { return m_status; }
-    // Why the last Validate gave its status: the reason of an invalid one, or why the signer is
-    // not trusted; empty for a trusted signature.
-    const std::string& GetStatusReason() const { return m_statusReason; }
+    // The status of the last validation, validating first when none has run.
+    int32_t GetStatus();
+    // Why the last validation gave its status (validating first when none has run): the reason
+    // of an invalid one, or why the signer is not trusted; empty for a trusted signature.
+    const std::string& GetStatusReason();
+    // How many times the signature was validated.
+    int32_t GetValidationCount() const { return m_validations; }
     // The Reason of the data (lent).
     const CUString& GetReason() const;
     // The signature dictionary's SubFilter as last read; empty when it has none.
@@ -117,6 +120,9 @@ private:
     CAString m_subFilter;
     SignatureMessage m_message;
     bool m_decoded = false;
+    int32_t m_validations = 0;
+    // The revisions found, kept until the next validation: the file is read through for them.
+    std::optional<std::pair<int32_t, int32_t>> m_revision;
 };
 
 // A PDF date ("D:YYYYMMDDHHmmSSOHH'mm'", all but the year optional) as UTC seconds; nothing

@@ -64,9 +64,11 @@ int32_t RoundToInt(float value)
     return SaturatedInt(std::round(static_cast<double>(value)));
 }
 
+// A symbol's width on the page does not depend on where along the line it stands: measured at
+// the line's start, so that laying out a long line stays linear in its length.
 float SymbolWidth(const CPhrase& line, int32_t index)
 {
-    const Rectangle box = line.GetSymbolRect(index);
+    const Rectangle box = line.GetSymbolRectAt(index, 0.0f);
     return std::fabs(box.x2 - box.x1);
 }
 
@@ -336,6 +338,9 @@ void VariableText::Layout()
     float width = 0.0f;
     int32_t lastSpace = -1;
     int32_t index = 0;
+    // A single line wider than the box is squeezed to fit once it is complete: the squeeze that
+    // fits the whole line is the same whether it is made once or after every character.
+    bool squeeze = false;
 
     for (int32_t i = 0; i < m_text.GetLength(); ++i) {
         const char16_t c = m_text[i];
@@ -359,11 +364,7 @@ void VariableText::Layout()
 
         if (boxWidth < width) {
             if (!m_multiline) {
-                float a, b, cc, d, e, f;
-                current->GetState().ctm.GetValues(a, b, cc, d, e, f);
-                current->GetState().ctm.SetValues(boxWidth * a / width, b, cc, boxWidth * d / width, e, f);
-                const Rectangle bounds = current->GetBoundingRect();
-                width = std::fabs(bounds.x2 - bounds.x1);
+                squeeze = true;
                 continue;
             }
             std::unique_ptr<CPhrase> next = current->CopyConstruct();
@@ -386,6 +387,14 @@ void VariableText::Layout()
             lastSpace = -1;
             index = current->GetSymbolCount();
         }
+    }
+
+    if (squeeze) {
+        float a, b, c, d, e, f;
+        current->GetState().ctm.GetValues(a, b, c, d, e, f);
+        current->GetState().ctm.SetValues(boxWidth * a / width, b, c, boxWidth * d / width, e, f);
+        const Rectangle bounds = current->GetBoundingRect();
+        width = std::fabs(bounds.x2 - bounds.x1);
     }
 
     const int32_t count = lines.Count();

@@ -22,7 +22,8 @@ inline constexpr int32_t kErrorIndexOutsideList = 2;
 inline constexpr int32_t kErrorBufferCannotReachFile = 5;
 // 6: an engine folder cannot be found or made; "No data directory found", "No temporary directory found".
 inline constexpr int32_t kErrorNoEngineFolder = 6;
-// 7: a PDF file cannot be opened for reading; "File is blocked for reading".
+// 7: a PDF file cannot be opened for reading; "File is blocked for reading", or "no such file" when the
+// path names nothing.
 inline constexpr int32_t kErrorFileBlocked = 7;
 // 8: the PDF header cannot be read; "Error while ReadFile WinAPI function", "PDF header id missing".
 inline constexpr int32_t kErrorHeaderUnreadable = 8;

@@ -1,6 +1,9 @@
 #include "engine/objects/file/PDF_File.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -9,6 +12,7 @@
 
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/ErrorCodes.h"
+#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/FindOrBuild.h"
 #include "engine/objects/base/NestingGuard.h"
@@ -66,6 +70,43 @@ bool ReadTokenSkippingComments(CInput_Buffer& in, TokenValue& token)
         if (token.kind != TokenKind::Comment)
             return true;
     }
+}
+
+// Whether the error is the lexer's refusal of a word that is no keyword.
+bool IsUnknownWord(const CToken_Exception& error)
+{
+    return error.GetCode() == kErrorKeywordNotInTable;
+}
+
+// After a number token: when a word runs on from it ("1e308", "-nan"), reads the word over and
+// says so. "R" after a number starts a reference's keyword, never a word of its own.
+bool SkipWordAfterNumber(CInput_Buffer& in, const TokenValue& token)
+{
+    if (token.kind != TokenKind::Int && token.kind != TokenKind::Real)
+        return false;
+    const auto letter = [](uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (in.IsEmpty() || !letter(in.PeekChar()) || in.PeekChar() == 'R')
+        return false;
+    const auto regular = [](uint8_t c) { return c > ' ' && c < 0x7F && !std::strchr("()<>[]{}/%", c); };
+    while (!in.IsEmpty() && regular(in.PeekChar()))
+        in.GetChar();
+    return true;
+}
+
+// A dictionary's value that no reader can represent: a word that is no keyword ("nan", "inf")
+// or a number run into a word ("1e308", "-nan"). The value's bytes are read over; the rest of the
+// dictionary reads on. False, with the token read, for any other value.
+bool ReadUnrepresentableValue(CInput_Buffer& in, TokenValue& token, bool& read)
+{
+    try {
+        read = ReadTokenSkippingComments(in, token);
+    } catch (const CToken_Exception& error) {
+        if (!IsUnknownWord(error))
+            throw;
+        read = true;
+        return true;
+    }
+    return read && SkipWordAfterNumber(in, token);
 }
 
 // Comments stand where white space may; the integer reader does not skip them, so they are
@@ -195,8 +236,15 @@ bool CPDF_File::AbsoluteOffset(int64_t relative, uint64_t& absolute) const
 void CPDF_File::Load(const CUString& path)
 {
     OptionalLocker lock(m_lock);
-    if (!m_file.Open(path, true))
+    if (!m_file.Open(path, true)) {
+        // A path that names nothing is told apart from a file that is there but cannot be read.
+        struct stat info
+        {
+        };
+        if (::stat(path.ToUtf8().c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            ThrowDecorated<CFile_Exception>(kErrorFileBlocked, "no such file");
         ThrowDecorated<CFile_Exception>(kErrorFileBlocked, "File is blocked for reading");
+    }
     m_fileSize = m_file.GetSize();
     Load_PDF_File_Header();
 
@@ -651,23 +699,63 @@ std::unique_ptr<PDFObjectArray> CPDF_File::Load_Array(CInput_Buffer& in, uint32_
     TokenValue* current = &first;
     TokenValue* next = &second;
     bool haveAhead = false;
+    // In an object (not a content stream's operand), an element no reader can represent (a word
+    // that is no keyword, a number run into a word) is read as null, and the array reads on.
+    const bool tolerant = spares == nullptr;
+    const auto unrepresentable = [&] {
+        WriteExecutionLog(CAString("Object ") + CAString::ConstructFromInt64(number) + " " +
+                          CAString::ConstructFromInt64(generation) +
+                          ": an array element is no number or object this reader can hold; read as null");
+        array->Add(std::make_unique<PDFObjectNull>());
+    };
     while (haveAhead || !in.IsEmpty()) {
         if (haveAhead) {
             std::swap(current, next);
             haveAhead = false;
-        } else if (!CToken::Read_Token(in, *current)) {
-            ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load Token");
+        } else {
+            bool read = false;
+            try {
+                read = CToken::Read_Token(in, *current);
+            } catch (const CToken_Exception& error) {
+                if (!tolerant || !IsUnknownWord(error))
+                    throw;
+                unrepresentable();
+                continue;
+            }
+            if (!read)
+                ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Load Token");
+            if (tolerant && SkipWordAfterNumber(in, *current)) {
+                unrepresentable();
+                continue;
+            }
         }
         TokenValue& token = *current;
         TokenValue& ahead = *next;
         if (token.kind == TokenKind::Array_End)
             return array;
-        if (token.kind == TokenKind::Int && NextIsInt(in, ahead, haveAhead)) {
+        bool nextIsInt = false;
+        try {
+            nextIsInt = token.kind == TokenKind::Int && NextIsInt(in, ahead, haveAhead);
+        } catch (const CToken_Exception& error) {
+            // The word after the integer is read as an element of its own.
+            if (!tolerant || !IsUnknownWord(error))
+                throw;
+        }
+        if (nextIsInt) {
             // "n g R" is a reference; otherwise the first integer is a plain number. The second
             // integer is read into ahead, which holds nothing now.
             in.PushMark();
-            CToken::Read_Token(in, ahead);
-            if (CToken::Check_Next_Token(in, TokenKind::R)) {
+            bool reference = false;
+            try {
+                CToken::Read_Token(in, ahead);
+                reference = CToken::Check_Next_Token(in, TokenKind::R);
+            } catch (const CToken_Exception& error) {
+                if (!tolerant || !IsUnknownWord(error)) {
+                    in.PopMark();
+                    throw;
+                }
+            }
+            if (reference) {
                 in.DropMark();
                 CToken::Skip_Token(in, TokenKind::R);
                 array->Add(std::make_unique<PDFObjectReference>(ObjectNumberFrom(token.value),
@@ -700,7 +788,16 @@ std::unique_ptr<PDFObjectDictionary> CPDF_File::Load_Dictionary(CInput_Buffer& i
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Dictionary Name no found");
         const CAString key = std::move(token.bytes);
 
-        if (!ReadTokenSkippingComments(in, token))
+        bool read = false;
+        if (ReadUnrepresentableValue(in, token, read)) {
+            // Such a value costs its entry alone, as other readers drop or keep it as a word:
+            // the object, and every save of the file, goes on without it.
+            WriteExecutionLog(CAString("Object ") + CAString::ConstructFromInt64(number) +
+                              " " + CAString::ConstructFromInt64(generation) + ": the value of /" +
+                              key + " is no number or object this reader can hold; the entry is dropped");
+            continue;
+        }
+        if (!read)
             ThrowDecorated<CToken_Exception>(kErrorTokenMissing, "Cannot load token");
         if (token.kind == TokenKind::Int && CToken::Check_Next_Token(in, TokenKind::Int)) {
             // Two integers in a row must be a reference.

@@ -450,6 +450,47 @@ TEST(PhrasePlacing, SplitAtOutsideTheRunChangesNothing)
     EXPECT_EQ(loose->GetSymbolCount(), 3);
 }
 
+TEST(PhrasePlacing, SplitOffCutsAtManyPlacesInOnePassAndTheTextObjectTakesThemAfterTheirRun)
+{
+    TextPage page("BT /F2 10 Tf 0 1 -1 0 100 20 Tm (ABCDEFG) Tj (Z) Tj ET");
+    TextObject& text = page.Text();
+    CPhrase& run = *text.At(0);
+    const Point origin = run.GetOrigin();
+    const float whole = run.GetWidth();
+    const int32_t cuts[] = {1, 3, 3, 6};
+    std::vector<std::unique_ptr<CPhrase>> pieces = run.SplitOff(cuts);
+    ASSERT_EQ(pieces.size(), 4u);
+    // Not in the list until inserted; each piece stands where the one before it ends.
+    EXPECT_EQ(text.Count(), 2);
+    EXPECT_EQ(run.GetText().ToUtf8(), "A");
+    float x = origin.x + run.GetWidth();
+    std::vector<std::string> texts;
+    for (const std::unique_ptr<CPhrase>& piece : pieces) {
+        texts.push_back(piece->GetText().ToUtf8());
+        EXPECT_EQ(piece->GetTextObject(), &text);
+        EXPECT_NEAR(piece->GetOrigin().x, x, 1e-3);
+        EXPECT_NEAR(piece->GetOrigin().y, origin.y, 1e-4);
+        x += piece->GetWidth();
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"BC", "", "DEF", "G"}));
+    EXPECT_NEAR(x - origin.x, whole, 1e-3);
+
+    std::vector<TextObject::Insertion> insertions;
+    insertions.push_back({&run, std::move(pieces)});
+    text.InsertAfterEach(std::move(insertions));
+    std::vector<std::string> order;
+    for (int32_t i = 0; i < text.Count(); ++i)
+        order.push_back(text.At(i)->GetText().ToUtf8());
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "BC", "", "DEF", "G", "Z"}));
+
+    // Cuts out of order or past the end change nothing.
+    CPhrase& last = *text.At(3);
+    for (const std::vector<int32_t>& bad : {std::vector<int32_t>{2, 1}, std::vector<int32_t>{1, 4}}) {
+        EXPECT_THROW(last.SplitOff(bad), ListError);
+        EXPECT_EQ(last.GetText().ToUtf8(), "DEF");
+    }
+}
+
 TEST(PhrasePlacing, DropTextObjectClips)
 {
     TextPage page("q 0 0 50 50 re W n BT /F2 10 Tf (A) Tj (B) Tj ET Q");

@@ -10,6 +10,8 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "tests/engine/content/text/TextFixtures.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/editing/text/BlockBuildingFixtures.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -131,6 +135,118 @@ TEST(TextBlockBuilding, SpacesStandAloneInRunsRightAfterTheirSourceAndWordsMeasu
     EXPECT_NEAR(runs[0]->GetOrigin().x, 20.0f, 1e-4);
     EXPECT_NEAR(runs[3]->GetOrigin().x, 50.0f, 1e-4);
     EXPECT_NEAR(runs[5]->GetOrigin().x, 65.4f, 1e-4);
+}
+
+// The words of a text, split at white space.
+std::vector<std::string> WordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (c == ' ' || c == '\r' || c == '\n' || c == '\f') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// A word of three or four of the font's letters, different from its neighbours.
+std::string LetterWord(int i)
+{
+    std::string word;
+    for (int k = 0; k < 3 + i % 2; ++k)
+        word += static_cast<char>('a' + (i + k * 3) % 8);
+    return word;
+}
+
+TEST(TextBlockBuilding, LongRunsManyStringsAndManyObjectsGiveTheWordsAndLinesPdftotextReads)
+{
+    std::string longRun = "BT /F1 0.5 Tf 1 0 0 1 10 700 Tm (";
+    std::string array = "BT /F1 0.5 Tf 1 0 0 1 10 700 Tm [";
+    for (int i = 0; i < 400; ++i) {
+        longRun += (i ? " " : "") + LetterWord(i);
+        array += "(" + LetterWord(i) + " ) -10 ";
+    }
+    longRun += ") Tj ET\n";
+    array += "] TJ ET\n";
+    std::string grid;
+    for (int i = 0; i < 240; ++i)
+        grid += Shown(20.0f + 20.0f * static_cast<float>(i % 20), 700.0f - 12.0f * static_cast<float>(i / 20),
+                      LetterWord(i));
+    struct Case
+    {
+        const char* name;
+        std::string content;
+    };
+    for (const Case& c : {Case{"one string of 400 words", longRun}, Case{"a TJ array of 400 strings", array},
+                          Case{"240 text objects in 12 rows", grid}}) {
+        SCOPED_TRACE(c.name);
+        BuiltPage built(c.content);
+        ASSERT_TRUE(built.opened);
+        const TextBlockVector& blocks = built.Build();
+        std::string ours;
+        size_t lines = 0;
+        for (const TextBlock& block : blocks) {
+            ours += block.GetText().ToUtf8() + " ";
+            for (int32_t p = 0; p < block.GetParagraphCount(); ++p)
+                lines += block.GetParagraph(p).GetLineStarts().size();
+        }
+        const ProcessResult peer =
+            RunProcess({"pdftotext", (built.folder.Path() / "page.pdf").string(), "-"}, 60);
+        ASSERT_EQ(peer.exitCode, 0) << peer.errorOutput;
+        EXPECT_EQ(WordsOf(ours), WordsOf(peer.output));
+        size_t peerLines = 0;
+        for (size_t from = 0; from < peer.output.size();) {
+            const size_t end = std::min(peer.output.find('\n', from), peer.output.size());
+            peerLines += WordsOf(peer.output.substr(from, end - from)).empty() ? 0 : 1;
+            from = end + 1;
+        }
+        EXPECT_EQ(lines, peerLines);
+    }
+}
+
+// A TJ array of words in a font that does not load (its dictionary is damaged), as a fuzzer made
+// it: the runs have no width and no space, each word is a line of its own, and every word is
+// built into the blocks while the runs cut from the words stay in their text object.
+TEST(TextBlockBuilding, AnArrayOfWordsInAFontThatDoesNotLoadBuildsEveryWordOnce)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+                     ">> /Contents 4 0 R >>");
+    std::string content = "BT /F1 8 Tf 20 700 Td [";
+    for (int i = 0; i < 300; ++i)
+        content += "(w" + std::to_string(i % 100) + " ) -10 ";
+    content += "] TJ ET\n";
+    pdf.SetStream(4, "", content);
+    pdf.SetObject(5, "<< /Type /Font /Subtype (Type1 /BaseFont /Helvetica >>");
+    ScratchFolder folder("text-building-no-font");
+    const std::filesystem::path path = folder.Path() / "page.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(path));
+    Page* page = document.GetPageList().GetPage(0);
+    ASSERT_NE(page, nullptr);
+    BuildTextBlocks(*page);
+    std::vector<std::string> words;
+    for (const TextBlock& block : GetTextBlocks(*page))
+        for (const std::string& word : WordsOf(block.GetText().ToUtf8()))
+            words.push_back(word);
+    ASSERT_EQ(words.size(), 300u);
+    std::multiset<std::string> expected;
+    for (int i = 0; i < 300; ++i)
+        expected.insert("w" + std::to_string(i % 100));
+    EXPECT_EQ(std::multiset<std::string>(words.begin(), words.end()), expected);
+    // Each word's run and the space cut from it are the text object's.
+    size_t listed = 0;
+    for (CPhrase* run : RunsOf(*page))
+        listed += run->GetTextObject() != nullptr ? 1 : 0;
+    EXPECT_EQ(listed, 600u);
 }
 
 TEST(TextBlockBuilding, OrientationGroupsReadUprightFirstThenByAngleAndKeepMirroredApart)

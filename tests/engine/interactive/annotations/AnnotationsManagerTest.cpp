@@ -2,7 +2,10 @@
 // read), what a rebuilt /Annots holds, and how a save treats an array it leaves alone.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
@@ -204,6 +207,48 @@ TEST(AnnotationsManager, LoadsKeepsAndRebuildsEveryEntry)
         ASSERT_NE(rebuilt, nullptr);
         EXPECT_EQ(DescribeArray(*rebuilt, known), c.rebuilt);
     }
+}
+
+// A long chain of replies links each reply under the note it answers, in the order of the page's
+// list; a reply as deep as replies go starts a new chain at the top, which its own replies follow.
+TEST(AnnotationsManager, AChainOfRepliesLinksEachUnderTheOneItAnswersInOrder)
+{
+    constexpr int kChain = 150;
+    constexpr int kFirst = 5;
+    std::map<int, std::string> objects;
+    std::string annots = "[";
+    for (int i = 0; i < kChain; ++i) {
+        objects[kFirst + i] = Note(i ? "/IRT " + std::to_string(kFirst + i - 1) + " 0 R" : "");
+        annots += std::to_string(kFirst + i) + " 0 R ";
+    }
+    // A second reply to the first note, after the chain.
+    objects[kFirst + kChain] = Note("/IRT " + std::to_string(kFirst) + " 0 R");
+    annots += std::to_string(kFirst + kChain) + " 0 R]";
+    AnnotatedFile file(objects, annots);
+    ASSERT_TRUE(file.opened);
+    Page* page = file.document.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    const auto& top = page->GetAnnotationsManager().GetMarkupAnnotations();
+
+    const int depth = MarkupAnnotation::kMaxReplyDepth;
+    std::vector<uint32_t> roots;
+    for (const auto& markup : top)
+        roots.push_back(markup->GetReference()->GetObjectNumber());
+    EXPECT_EQ(roots, (std::vector<uint32_t>{kFirst, kFirst + depth + 1, kFirst + 2 * (depth + 1)}));
+    for (const auto& root : top) {
+        const MarkupAnnotation* at = root.get();
+        uint32_t number = at->GetReference()->GetObjectNumber();
+        while (!at->GetReplies().empty()) {
+            const MarkupAnnotation& next = *at->GetReplies().front();
+            EXPECT_EQ(next.GetReference()->GetObjectNumber(), number + 1);
+            EXPECT_EQ(next.GetInReplyTo()->GetObjectNumber(), number);
+            at = &next;
+            number = at->GetReference()->GetObjectNumber();
+        }
+    }
+    ASSERT_EQ(top.front()->GetReplies().size(), 2u);
+    EXPECT_EQ(top.front()->GetReplies().back()->GetReference()->GetObjectNumber(),
+              static_cast<uint32_t>(kFirst + kChain));
 }
 
 // A store that is not modified leaves an indirect /Annots alone: the same reference comes back,

@@ -143,3 +143,37 @@ TEST(FieldValidation, AFieldIsValidatedWhenLoadedWhenGivenDataAndWhenTheFormAsks
     field->SetSignatureData(SignatureData::Placeholder());
     EXPECT_EQ(field->GetSignatureValidator(), nullptr);
 }
+
+TEST(FieldValidation, OpeningValidatesNothingAndFieldsOfOneSignatureShareOneValidation)
+{
+    ScratchFolder folder("field-validation-shared");
+    ScopedEnvironment data("XDG_DATA_HOME", (folder / "data").string());
+    ScopedEnvironment config("XDG_CONFIG_HOME", (folder / "config").string());
+    TestPki pki(folder / "pki");
+    const SignedPdf pdf = SignFixture(folder.Path(), pki.rootSigner, {}, "adbe.pkcs7.detached", 5);
+    WriteFile(folder / "signed.pdf", pdf.bytes);
+
+    CountingDocument document;
+    ASSERT_TRUE(document.Open(folder / "signed.pdf"));
+    AcroForm* form = document.GetAcroForm();
+    ASSERT_NE(form, nullptr);
+    std::vector<SignatureFormField*> fields;
+    for (const std::shared_ptr<FormField>& root : form->GetRootFields())
+        CollectSignatures(*root, fields);
+    ASSERT_EQ(fields.size(), 5u);
+    SignatureValidator* shared = fields.front()->GetSignatureValidator();
+    ASSERT_NE(shared, nullptr);
+    for (SignatureFormField* field : fields)
+        EXPECT_EQ(field->GetSignatureValidator(), shared) << field->GetDisplayName().ToUtf8();
+    EXPECT_EQ(shared->GetValidationCount(), 0);
+
+    // Asked through every field, as the verify command and the signature icons ask: one validation.
+    for (SignatureFormField* field : fields) {
+        EXPECT_EQ(field->GetSignatureValidator()->GetStatus(), SignatureValidator::kUntrusted);
+        EXPECT_EQ(field->GetSignatureValidator()->GetRevision(), std::make_pair(1, 1));
+    }
+    EXPECT_EQ(shared->GetValidationCount(), 1);
+    // The form validating again does so once more, not once a field.
+    form->ValidateSignatures();
+    EXPECT_EQ(shared->GetValidationCount(), 2);
+}

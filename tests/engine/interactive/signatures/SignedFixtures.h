@@ -123,13 +123,21 @@ struct SignedPdf
 inline constexpr size_t kFixtureContentsBytes = 4096;
 
 // The unsigned file with its placeholders: ByteRange as "[0 " and three numbers of ten digits,
-// Contents as zeros. subFilter and extra go into the signature dictionary.
-inline std::string UnsignedFixture(const std::string& subFilter, const std::string& extra = "")
+// Contents as zeros. subFilter and extra go into the signature dictionary. More fields than one
+// (Approval2, Approval3 ..., objects 10 on) hold the same signature dictionary as their value.
+inline std::string UnsignedFixture(const std::string& subFilter, const std::string& extra = "", int fields = 1)
 {
     PdfBuilder pdf;
-    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /SigFlags 3 >> >>");
+    std::string references = "4 0 R";
+    for (int i = 2; i <= fields; ++i) {
+        pdf.SetObject(8 + i, "<< /FT /Sig /T (Approval" + std::to_string(i) +
+                                 ") /V 5 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] /P 3 0 R /F 132 >>");
+        references += " " + std::to_string(8 + i) + " 0 R";
+    }
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + references +
+                         "] /SigFlags 3 >> >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [4 0 R] >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [" + references + "] >>");
     pdf.SetObject(4, "<< /FT /Sig /T (Approval) /V 5 0 R /Type /Annot /Subtype /Widget /Rect [0 0 0 0] "
                      "/P 3 0 R /F 132 >>");
     pdf.SetObject(5, "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /" + subFilter + " " + extra +
@@ -199,10 +207,10 @@ inline std::string CmsSign(const std::filesystem::path& folder, const TestIdenti
 // A PDF signed by the identity with a detached CMS signature over its ranges.
 inline SignedPdf SignFixture(const std::filesystem::path& folder, const TestIdentity& signer,
                              const std::vector<std::filesystem::path>& extraCertificates = {},
-                             const std::string& subFilter = "adbe.pkcs7.detached")
+                             const std::string& subFilter = "adbe.pkcs7.detached", int fields = 1)
 {
     SignedPdf pdf;
-    pdf.bytes = UnsignedFixture(subFilter);
+    pdf.bytes = UnsignedFixture(subFilter, "", fields);
     const std::string ranges = FillByteRange(pdf);
     FillContents(pdf, CmsSign(folder, signer, ranges, true, extraCertificates));
     return pdf;

@@ -25,6 +25,7 @@
 #include "tests/support/RaisedError.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using ZelkTest::PdfFixture;
@@ -161,7 +162,8 @@ TEST(PDF_File, HeaderRules)
     noHeader[1] = 'X';
     EXPECT_EQ(ErrorOf([&] { Open(PdfFixture::WriteFile(noHeader)); }), "8 PDF header id missing");
 
-    EXPECT_EQ(ErrorOf([&] { Open("/nonexistent/folder/file.pdf"); }), "7 File is blocked for reading");
+    EXPECT_EQ(ErrorOf([&] { Open("/nonexistent/folder/file.pdf"); }), "7 no such file");
+    EXPECT_EQ(ErrorOf([&] { Open(std::string(ZELK_TEST_SOURCE_DIR)); }), "7 File is blocked for reading");
 
     // Junk before the header: every offset of the file counts from the header.
     auto open = Open(BasicFile(std::string(100, 'J')));
