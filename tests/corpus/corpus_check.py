@@ -23,7 +23,7 @@ import re
 import sys
 import tempfile
 
-from corpus_common import add_shard_argument, in_shard, kSkipped, run, sanitizer_report
+from corpus_common import add_shard_argument, in_shard, shard_label, kSkipped, run, sanitizer_report
 
 
 def is_refusal(out, err):
@@ -302,7 +302,7 @@ def main():
                 if args.verbose or kind == "failed":
                     print(f"{kind}: {message}")
 
-    print(f"corpus (shard {args.shard}): {len(rows)} files: opened {counts['opened']}, refused {counts['refused']}, "
+    print(f"corpus{shard_label(args.shard)}: {len(rows)} files: opened {counts['opened']}, refused {counts['refused']}, "
           f"resaved {counts['resaved']}, failed {counts['failed']}")
     if now_passing:
         print(f"known to differ when rewritten, but pass now ({len(now_passing)}):")

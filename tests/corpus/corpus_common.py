@@ -52,3 +52,8 @@ def in_shard(name, shard):
     if n < 1 or not 0 <= k < n:
         raise ValueError(f"bad shard {shard!r}")
     return zlib.crc32(name.encode("utf-8")) % n == k
+
+
+# How a sweep's summary names its shard: nothing when it checks every file.
+def shard_label(shard):
+    return "" if shard == "0/1" else f" (shard {shard})"

@@ -24,7 +24,7 @@ import tempfile
 import time
 import unicodedata
 
-from corpus_common import add_shard_argument, in_shard, kSkipped, password, run, sanitizer_report
+from corpus_common import add_shard_argument, in_shard, shard_label, kSkipped, password, run, sanitizer_report
 
 kBar = 0.02
 # A file whose running head starts on page 3 only: its first page's line is not repeated.
@@ -229,7 +229,7 @@ def main():
 
     failures = fixture_failures + [f for o in outcomes for f in o.failures]
     blocks = [o for o in outcomes if o.mode is not None]
-    print(f"header (shard {args.shard}): {len(outcomes)} multi-page files, {sum(1 for o in outcomes if o.refused)} without a line "
+    print(f"header{shard_label(args.shard)}: {len(outcomes)} multi-page files, {sum(1 for o in outcomes if o.refused)} without a line "
           f"on page 1; {len(blocks)} gave a block ({sum(1 for o in blocks if o.text_checked)} checked by "
           f"pdftotext); {len(failures)} failures")
     for o in blocks:

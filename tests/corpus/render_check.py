@@ -26,7 +26,7 @@ import sys
 import tempfile
 import time
 
-from corpus_common import add_shard_argument, in_shard, kSkipped, password, run, sanitizer_report
+from corpus_common import add_shard_argument, in_shard, shard_label, kSkipped, password, run, sanitizer_report
 
 # The peer's own bound, so that a peer that loops (mutool does on a Type 3 font that uses itself)
 # costs the run little; its pages are then left out.
@@ -240,7 +240,7 @@ def main():
     for failure in failures:
         print(f"failed: {failure}")
     worst_text = "; ".join(f"{n} p{p} ({fig['differing'] * 100:.1f} %, {fig['psnr']:.1f} dB)" for n, p, fig in worst)
-    print(f"render (shard {args.shard}): {len(outcomes)} files, {opened} drawn, {len(pages)} pages, {within} within the bar "
+    print(f"render{shard_label(args.shard)}: {len(outcomes)} files, {opened} drawn, {len(pages)} pages, {within} within the bar "
           f"(at most {kBar * 100:.0f} % of pixels over 16 levels apart), median PSNR {median:.2f} dB, "
           f"{len(failures)} failures, {time.monotonic() - started:.0f} s{'' if everything else ' (sampled)'}; "
           f"worst: {worst_text}")

@@ -25,7 +25,7 @@ import tempfile
 import time
 import unicodedata
 
-from corpus_common import add_shard_argument, in_shard, kSkipped, password, run, sanitizer_report
+from corpus_common import add_shard_argument, in_shard, shard_label, kSkipped, password, run, sanitizer_report
 
 kWordShare = 0.95
 kBar = 0.02
@@ -204,7 +204,7 @@ def main():
     pages = sum(o.pages for o in outcomes)
     drawn = [o.drawn for o in outcomes if o.drawn is not None]
     within = sum(1 for d in drawn if d <= kBar)
-    print(f"text (shard {args.shard}): {pages} pages with text in {len(outcomes)} files; {within} of {len(drawn)} pages drawn "
+    print(f"text{shard_label(args.shard)}: {pages} pages with text in {len(outcomes)} files; {within} of {len(drawn)} pages drawn "
           f"after building within {100 * kBar:.0f} %; {len(failures)} failures")
     for o in outcomes:
         for entry in o.passing_known:

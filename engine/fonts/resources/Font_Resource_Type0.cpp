@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,34 @@ std::unique_ptr<PDFObjectDictionary> AsDictionary(std::unique_ptr<PDFObject> obj
     return std::unique_ptr<PDFObjectDictionary>(static_cast<PDFObjectDictionary*>(object.release()));
 }
 
+// A ToUnicode CMap mapping each CID of the map to itself as a character (BMP CIDs only: those
+// are all a two-byte code can name).
+std::string IdentityToUnicode(const std::map<uint32_t, uint32_t>& cids)
+{
+    // A bfchar block holds at most 100 entries.
+    constexpr size_t kBlock = 100;
+    std::vector<uint32_t> codes;
+    for (const auto& [cid, glyphId] : cids)
+        if (cid <= 0xFFFF && (cid < 0xD800 || cid > 0xDFFF))
+            codes.push_back(cid);
+    std::string text = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    char entry[32];
+    for (size_t at = 0; at < codes.size(); at += kBlock) {
+        const size_t count = std::min(kBlock, codes.size() - at);
+        text += std::to_string(count) + " beginbfchar\n";
+        for (size_t i = at; i < at + count; ++i) {
+            std::snprintf(entry, sizeof entry, "<%04X> <%04X>\n", codes[i], codes[i]);
+            text += entry;
+        }
+        text += "endbfchar\n";
+    }
+    text += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return text;
+}
+
 // Adds the object to the document's file and gives a reference to it; the object itself when
 // there is no file to hold it.
 std::unique_ptr<PDFObject> AddToFile(std::shared_ptr<PDFObject> object, ResourceContext& context)
@@ -60,39 +89,6 @@ std::unique_ptr<PDFObject> AddToFile(std::shared_ptr<PDFObject> object, Resource
     if (!file)
         return object->Clone();
     return file->Add_Object(std::move(object))->Clone();
-}
-
-// The ToUnicode map of a font made from an installed program, whose two-byte codes are the
-// Unicode values they show: each code maps to itself, the surrogate halves left out. Ranges stop
-// at each first byte, as a ToUnicode map's ranges must.
-std::shared_ptr<PDFObjectStream> MakeIdentityToUnicode()
-{
-    std::string text = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<unsigned> firstBytes;
-    for (unsigned high = 0; high <= 0xFF; ++high)
-        if (high < 0xD8 || high > 0xDF)
-            firstBytes.push_back(high);
-    // At most 100 entries to a block.
-    for (size_t from = 0; from < firstBytes.size(); from += 100) {
-        const size_t count = std::min<size_t>(100, firstBytes.size() - from);
-        text += std::to_string(count) + " beginbfrange\n";
-        for (size_t i = from; i < from + count; ++i) {
-            char line[32];
-            std::snprintf(line, sizeof line, "<%02X00> <%02XFF> <%02X00>\n", firstBytes[i], firstBytes[i],
-                          firstBytes[i]);
-            text += line;
-        }
-        text += "endbfrange\n";
-    }
-    text += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    auto stream = std::make_shared<PDFObjectStream>();
-    stream->SetData(text);
-    stream->SetDataState(StreamDataState::Decoded);
-    stream->SetReleasable(false);
-    return stream;
 }
 
 } // namespace
@@ -479,8 +475,18 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context
         }
     }
     font->Set(CAString("Encoding"), PDFObjectName("Identity-H"));
-    if (m_descendant && m_descendant->HasGlyphsFromFace())
-        font->Set(CAString("ToUnicode"), AddToFile(MakeIdentityToUnicode(), context));
+    // A made font's CIDs are the characters themselves: ToUnicode says so for the glyphs it
+    // holds, so that the text drawn in it can be read back.
+    if (m_descendant && m_descendant->HasGlyphsFromFace()) {
+        const std::map<uint32_t, uint32_t> glyphs = m_descendant->GetGlyphIds().GetEntries();
+        if (!glyphs.empty()) {
+            auto stream = std::make_shared<PDFObjectStream>();
+            stream->SetData(IdentityToUnicode(glyphs));
+            stream->SetDataState(StreamDataState::Decoded);
+            stream->SetReleasable(false);
+            font->Set(CAString("ToUnicode"), AddToFile(std::move(stream), context));
+        }
+    }
     return AddToFile(std::move(font), context);
 }
 

@@ -366,7 +366,13 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     // Its codes are the Unicode values they show, and its ToUnicode map says so to every reader.
     const auto* toUnicode = ObjectCast<PDFObjectReference>(type0->Get("ToUnicode"));
     ASSERT_NE(toUnicode, nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<PDFObjectStream>(document.file.LoadObjByRef(*toUnicode)), nullptr);
+    auto toUnicodeStream = std::dynamic_pointer_cast<PDFObjectStream>(document.file.LoadObjByRef(*toUnicode));
+    ASSERT_NE(toUnicodeStream, nullptr);
+    const std::string cmap(reinterpret_cast<const char*>(toUnicodeStream->GetData()),
+                           static_cast<size_t>(toUnicodeStream->GetDataLength()));
+    EXPECT_NE(cmap.find("3 beginbfchar\n<0048> <0048>\n<0069> <0069>\n<20AC> <20AC>\nendbfchar"),
+              std::string::npos)
+        << cmap;
     const auto* descendants = ObjectCast<PDFObjectArray>(type0->Get("DescendantFonts"));
     ASSERT_NE(descendants, nullptr);
     ASSERT_EQ(descendants->Count(), 1);
