@@ -5,13 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 #include "app/commands/core/services/FileCommandServices.h"
-#include "app/operations/PDFDocument.h"
 #include "app/shell/PDFEmptyTemplate.h"
-#include "engine/document/document/Zelk_Document.h"
-#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk::Gui {
@@ -72,32 +68,6 @@ bool OpenManager::Open(std::string_view path, std::u16string_view filter)
     if (!IsPdfFile(chosen) || !m_template)
         return false;
     return m_template->OpenDocumentFile(chosen, true) != nullptr;
-}
-
-bool ResaveConvertedPdf(std::string_view path)
-{
-    const std::string shown(path);
-    try {
-        Document document;
-        if (!document.Load(CUString::FromUtf8(path),
-                           DocumentInfoDefaults{CUString(), CUString(u"Zelk PDF"), {}})) {
-            WriteExecutionLog(CAString("Re-save refused (encrypted): ") + CAString(shown));
-            std::cerr << "zelkpdf: cannot re-save " << shown << ": the file is encrypted\n";
-            return false;
-        }
-        const int32_t result = document.Save(CUString::FromUtf8(path),
-                                             DocumentInfoDefaults{CUString(), CUString(u"Zelk PDF"), {}});
-        if ((result & ~Document::kSaveReopenFailed) != Document::kSaved) {
-            WriteExecutionLog(CAString("Re-save failed: ") + CAString(shown));
-            std::cerr << "zelkpdf: cannot re-save " << shown << " (result " << result << ")\n";
-            return false;
-        }
-        return true;
-    } catch (const std::exception& error) {
-        WriteExecutionLog(CAString("Re-save failed: ") + CAString(error.what()));
-        std::cerr << "zelkpdf: cannot re-save " << shown << ": " << error.what() << "\n";
-        return false;
-    }
 }
 
 } // namespace Zelk::Gui

@@ -2,8 +2,7 @@
 
 // The application's file opener: a PDF file opens through the first document template; no path
 // asks for one with the open dialog (its first showing starts in the user's documents folder).
-// Other kinds of files wait for their conversions and are not opened. ResaveConvertedPdf re-saves
-// a PDF in place without any window (the "cc" start). Paths are UTF-8.
+// Other kinds of files wait for their conversions and are not opened. Paths are UTF-8.
 #include <string>
 
 #include "app/commands/core/services/OpenManager.h"
@@ -27,9 +26,5 @@ private:
 
 // Whether the path's extension is "pdf" in any case.
 bool HasPdfExtension(std::string_view path);
-
-// Opens the file in an engine document and saves it back in place. A failure is logged and told
-// on standard error in one line; the file is then left as it was. Whether it was saved.
-bool ResaveConvertedPdf(std::string_view path);
 
 } // namespace Zelk::Gui

@@ -4,16 +4,16 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
-#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <filesystem>
-
+#include "app/commands/core/ActionStore.h"
 #include "app/commands/core/services/FileCommandServices.h"
+#include "app/operations/PasswordEntryPrompt.h"
+#include "app/operations/core/FileCommandRoute.h"
+#include "app/operations/core/ScriptHost.h"
 #include "app/shell/Application.h"
 #include "app/shell/MainFrameWindow.h"
 #include "app/shell/core/texts/Languages.h"
@@ -36,46 +36,21 @@ wxIMPLEMENT_DYNAMIC_CLASS(PDFDocument, wxDocument);
 
 namespace {
 
-std::atomic<int32_t> g_createdCount{0};
-
 constexpr uint32_t kOpenFailedText = 500;
 constexpr uint32_t kUnsupportedEncryptionText = 510;
 constexpr uint32_t kFileNotFoundText = 65542;
-constexpr uint32_t kPasswordTitleText = 3200;
-constexpr uint32_t kPasswordPromptText = 3204;
 constexpr uint32_t kSavingTitleText = 459;
 constexpr uint32_t kCannotWriteText = 503;
 constexpr uint32_t kSaveFailedText = 504;
+// The range of the framework's File command ids.
+constexpr int kFirstFileCommand = 57600;
+constexpr int kLastFileCommand = 57615;
 // How often the progress bar looks at the save's progress.
 constexpr uint32_t kProgressPeriod = 50;
 
 wxString ToWx(std::u16string_view text)
 {
     return wxString::FromUTF8(CUString(std::u16string(text).c_str()).ToUtf8());
-}
-
-// The engine document of a window: its open password comes from the user.
-class WindowDocument final : public Zelk::Document
-{
-public:
-    explicit WindowDocument(PDFDocument& owner) : m_owner(owner) {}
-    bool RequestPassword() override { return m_owner.RequestPassword(*this); }
-
-private:
-    PDFDocument& m_owner;
-};
-
-// The message of an open that failed: a file that is not there says so, as does an encryption
-// the engine cannot read; anything else is the general open failure.
-uint32_t OpenFailureText(std::string_view path, const std::exception& error)
-{
-    std::error_code ignored;
-    if (!path.empty() && !std::filesystem::exists(std::filesystem::path(std::string(path)), ignored))
-        return kFileNotFoundText;
-    const auto* file = dynamic_cast<const CFile_Exception*>(&error);
-    if (file && file->GetCode() == kErrorUnsupportedEncryption)
-        return kUnsupportedEncryptionText;
-    return kOpenFailedText;
 }
 
 // Moves the progress bar with the running save, and ends the dialog once the save has ended.
@@ -115,65 +90,60 @@ bool IsReadOnlyFile(const std::string& path)
 
 } // namespace
 
+PDFDocument::WindowCore::WindowCore(Gui::PDFDocument& document)
+    : App::DocumentCore(&PasswordEntryPrompt::Shared(), App::LoggingScriptHost::Shared()),
+      m_document(document)
+{
+}
+
+App::DocumentView* PDFDocument::WindowCore::GetFirstView() const
+{
+    return m_document.GetFirstDocumentView();
+}
+
 PDFDocument::PDFDocument()
 {
-    ++g_createdCount;
+    // The framework's File commands: the ones the core does not route pass on.
+    Bind(wxEVT_MENU, &PDFDocument::OnFileCommand, this, kFirstFileCommand, kLastFileCommand);
 }
 
 PDFDocument::~PDFDocument() = default;
 
-int32_t PDFDocument::GetCreatedCount()
+void PDFDocument::OnFileCommand(wxCommandEvent& event)
 {
-    return g_createdCount.load();
-}
-
-DocumentInfoDefaults MakeDocumentInfoDefaults()
-{
-    DocumentInfoDefaults defaults;
-    defaults.author = CUString::FromUtf8(wxGetUserId().utf8_string());
-    defaults.application = CUString(u"Zelk PDF");
-    return defaults;
+    if (!App::RouteFileCommand(App::ActionStore::Instance(), static_cast<uint32_t>(event.GetId())))
+        event.Skip();
 }
 
 bool PDFDocument::OpenFile(std::string_view path, const DocumentInfoDefaults& defaults)
 {
-    auto engine = std::make_unique<WindowDocument>(*this);
-    bool loaded = false;
-    m_openFailure = 0;
-    try {
-        loaded = engine->Load(CUString::FromUtf8(path), defaults);
-    } catch (const std::exception& error) {
-        WriteExecutionLog(CAString("Opening failed: ") + CAString(error.what()));
-        m_openFailure = OpenFailureText(path, error);
-    }
-    if (!loaded)
+    if (!m_core.OpenFile(path, defaults))
         return false;
-    m_engine = std::move(engine);
     if (DocumentViewWindow* view = GetFirstDocumentView())
         view->OnDocumentLoaded();
     return true;
 }
 
-void ShowOpenFailure(uint32_t textId)
+void ShowOpenFailure(App::OpenFailure failure)
 {
-    if (textId != 0)
-        wxMessageBox(ToWx(App::LoadLocalizedString(textId)), "Zelk PDF", wxOK | wxICON_ERROR);
-}
-
-bool PDFDocument::RequestPassword(Zelk::Document& engine)
-{
-    // Asked again after a wrong password, until one opens the file or the user cancels.
-    for (;;) {
-        wxPasswordEntryDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr,
-                                     ToWx(App::LoadLocalizedString(kPasswordPromptText)),
-                                     ToWx(App::LoadLocalizedString(kPasswordTitleText)));
-        if (dialog.ShowModal() != wxID_OK)
-            return false;
-        const CAString password(dialog.GetValue().utf8_string());
-        if (engine.GetSecurity().CheckUserPassword(password) ||
-            engine.GetSecurity().CheckOwnerPassword(password))
-            return true;
+    wxString text;
+    switch (failure) {
+    case App::OpenFailure::None:
+        return;
+    case App::OpenFailure::FileNotFound:
+        text = ToWx(App::LoadLocalizedString(kFileNotFoundText));
+        break;
+    case App::OpenFailure::CannotRead:
+        text = _("Sorry, could not open this file.");
+        break;
+    case App::OpenFailure::UnsupportedEncryption:
+        text = ToWx(App::LoadLocalizedString(kUnsupportedEncryptionText));
+        break;
+    case App::OpenFailure::Failed:
+        text = ToWx(App::LoadLocalizedString(kOpenFailedText));
+        break;
     }
+    wxMessageBox(text, "Zelk PDF", wxOK | wxICON_ERROR, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
 }
 
 DocumentViewWindow* PDFDocument::GetFirstDocumentView() const
@@ -190,7 +160,7 @@ DocumentViewWindow* PDFDocument::GetFirstDocumentView() const
 
 bool PDFDocument::OnOpenDocument(const wxString& filename)
 {
-    if (!OpenFile(filename.utf8_string(), MakeDocumentInfoDefaults()))
+    if (!OpenFile(filename.utf8_string(), App::MakeDocumentInfoDefaults()))
         return false;
     SetFilename(filename, true);
     SetDocumentSaved(true);
@@ -200,7 +170,7 @@ bool PDFDocument::OnOpenDocument(const wxString& filename)
 
 bool PDFDocument::SaveTo(const std::string& path)
 {
-    if (!m_engine)
+    if (!IsLoaded())
         return false;
     App::FileCommandServices* services = App::GetFileCommandServices();
     const auto tell = [services](uint32_t textId) {
@@ -209,7 +179,8 @@ bool PDFDocument::SaveTo(const std::string& path)
     };
     Zelk::SaveThread thread;
     Zelk::ManualResetEvent ready;
-    if (!thread.Start(m_engine.get(), CUString::FromUtf8(path), &ready, MakeDocumentInfoDefaults())) {
+    if (!thread.Start(GetEngineDocument(), CUString::FromUtf8(path), &ready,
+                      App::MakeDocumentInfoDefaults())) {
         tell(kSaveFailedText);
         return false;
     }
@@ -244,6 +215,13 @@ bool PDFDocument::SaveTo(const std::string& path)
     }
 }
 
+bool PDFDocument::Save()
+{
+    if (DocumentViewWindow* view = GetFirstDocumentView())
+        view->ClearSelection();
+    return SaveInPlace();
+}
+
 bool PDFDocument::SaveInPlace()
 {
     const std::string path = GetFilename().utf8_string();
@@ -256,18 +234,24 @@ bool PDFDocument::SaveInPlace()
 bool PDFDocument::SaveAs()
 {
     App::FileCommandServices* services = App::GetFileCommandServices();
-    if (!services || !m_engine)
+    if (!services || !IsLoaded())
         return false;
     // The file's own name is proposed whole, so that the dialog asks before it is replaced; a
     // new document proposes its title.
     const std::string current = GetFilename().utf8_string();
     const std::string proposed = current.empty() ? GetTitle().utf8_string() : current;
     const std::string path = services->AskSavePath({u"PDF Files (*.pdf)", u"*.pdf", proposed, "pdf"});
-    if (path.empty() || !SaveTo(path))
+    return !path.empty() && SaveAs(path);
+}
+
+bool PDFDocument::SaveAs(const std::string& path)
+{
+    if (!SaveTo(path))
         return false;
     SetFilename(wxString::FromUTF8(path), true);
     SetTitle(wxFileName(GetFilename()).GetFullName());
     SetDocumentSaved(true);
+    Modify(false);
     // The document's tab and the window's title show the new name.
     if (wxView* view = GetFirstView()) {
         if (auto* frame = dynamic_cast<wxAuiMDIChildFrame*>(view->GetFrame()))
@@ -301,8 +285,8 @@ void PDFDocument::CommandFace::Close()
 
 Zelk::PendingSecuritySettings& PDFDocument::CommandFace::GetPasswordSettings()
 {
-    if (m_document.m_engine)
-        return m_document.m_engine->GetPendingSecurity();
+    if (Zelk::Document* engine = m_document.GetEngineDocument())
+        return engine->GetPendingSecurity();
     if (!m_document.m_pendingSecurity)
         m_document.m_pendingSecurity = std::make_unique<Zelk::PendingSecuritySettings>();
     return *m_document.m_pendingSecurity;

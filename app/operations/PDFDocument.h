@@ -1,8 +1,10 @@
 #pragma once
 
-// PDFDocument: the framework document of one open PDF file, over the engine document it owns.
-// It opens the file (asking for the open password of an encrypted file), counts the documents
-// made in the process, and answers the commands through its command-side face (the framework's
+// PDFDocument: the framework document of one open PDF file. It is the thin adapter between the
+// toolkit's document/view framework and the window-free DocumentCore it holds (the engine
+// document, the open with its password prompt, the scripting start): it keeps the framework's
+// modified flag, routes the File commands to the command registry, runs the saves under their
+// progress dialog and answers the commands through its command-side face (the framework's
 // names and the commands' names of a few operations differ in their results, so the commands see
 // a small object of the document's rather than the document itself).
 #include <wx/docview.h>
@@ -12,6 +14,7 @@
 #include <string_view>
 
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/operations/core/DocumentCore.h"
 #include "engine/document/structure/PDF_File_Info.h"
 
 namespace Zelk {
@@ -29,19 +32,15 @@ public:
     ~PDFDocument() override;
 
     // The number of documents made in the process so far.
-    static int32_t GetCreatedCount();
-    bool IsLoaded() const { return m_engine != nullptr; }
-    Zelk::Document* GetEngineDocument() const { return m_engine.get(); }
-    // Opens the file (UTF-8) in a new engine document. Whether it was loaded; on an engine failure
-    // GetOpenFailure names the message to show (a declined password ends quietly, with 0).
+    static int32_t GetCreatedCount() { return App::DocumentCore::GetCreatedCount(); }
+    bool IsLoaded() const { return m_core.IsLoaded(); }
+    Zelk::Document* GetEngineDocument() const { return m_core.GetEngineDocument(); }
+    App::DocumentCore& Core() { return m_core; }
+    // Opens the file (UTF-8) through the core, the open password asked in the main window's
+    // password box. Whether it was loaded; GetOpenFailure then tells why not. The caller shows
+    // the failure (ShowOpenFailure) once the document's window is gone.
     bool OpenFile(std::string_view path, const DocumentInfoDefaults& defaults);
-    // The UI text telling why the last open failed: 65542 for a file that is not there, 510 for
-    // an encryption the engine cannot read, 500 for any other failure; 0 after a quiet end or a
-    // success. The caller shows it (ShowOpenFailure) once the document's window is gone.
-    uint32_t GetOpenFailure() const { return m_openFailure; }
-    // The engine's open-password callback: asks for the password until it opens the file as the
-    // user or as the owner, or the user cancels (false).
-    bool RequestPassword(Zelk::Document& engine);
+    App::OpenFailure GetOpenFailure() const { return m_core.GetOpenFailure(); }
     // The view window of the document's first view; null without one.
     DocumentViewWindow* GetFirstDocumentView() const;
     App::PDFDocument& Commands() { return m_commands; }
@@ -54,15 +53,32 @@ public:
     // a save the user stopped shows nothing. The document then reads the saved file and counts
     // as unmodified. Whether it was saved.
     bool SaveTo(const std::string& path);
+    // The save command: clears the selection of the first view, then saves in place.
+    bool Save();
     // Saves under the document's own path, or asks for one when it has none or its file is
     // read-only.
     bool SaveInPlace();
-    // Asks for a PDF path in the save dialog of the file services and saves there; the document
-    // takes the new name. Whether it was saved.
+    // Asks for a PDF path in the save dialog of the file services and saves there (SaveAs with
+    // the path). Whether it was saved.
     bool SaveAs();
+    // Saves to the path (UTF-8); once saved, the document takes the path as its own (its tab, the
+    // window's title and the recent files show it) and counts as unmodified. Whether it was saved.
+    bool SaveAs(const std::string& path);
 
 private:
-    uint32_t m_openFailure = 0;
+    // The core whose first view is the framework's.
+    class WindowCore final : public App::DocumentCore
+    {
+    public:
+        explicit WindowCore(Gui::PDFDocument& document);
+        App::DocumentView* GetFirstView() const override;
+
+    private:
+        Gui::PDFDocument& m_document;
+    };
+
+    // A File command of the framework, run by its command in the registry.
+    void OnFileCommand(wxCommandEvent& event);
     class CommandFace final : public App::PDFDocument
     {
     public:
@@ -73,7 +89,7 @@ private:
         std::string GetPathName() const override { return m_document.GetFilename().utf8_string(); }
         void SetModifiedFlag(bool modified) override { m_document.Modify(modified); }
         App::DocumentView* GetFirstView() const override;
-        bool DoFileSave() override { return m_document.SaveInPlace(); }
+        bool DoFileSave() override { return m_document.Save(); }
         void OnCloseDocument() override;
         void Close() override;
         void OnFileSaveAs() override { m_document.SaveAs(); }
@@ -99,17 +115,16 @@ private:
         Gui::PDFDocument& m_document;
     };
 
-    std::unique_ptr<Zelk::Document> m_engine;
+    WindowCore m_core{*this};
     CommandFace m_commands{*this};
     // The password settings while no engine document holds them.
     std::unique_ptr<Zelk::PendingSecuritySettings> m_pendingSecurity;
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(PDFDocument);
 };
 
-// The defaults the engine writes into a document's information: the user's name and the product.
-DocumentInfoDefaults MakeDocumentInfoDefaults();
-
-// Shows an open failure's UI text in an error box titled with the product name; 0 shows nothing.
-void ShowOpenFailure(uint32_t textId);
+// Tells an open failure in an error box titled with the product name, on the main window: 65542
+// for a missing file, the framework's own message for a file it cannot read, 510 for an
+// encryption the engine cannot read, 500 for any other failure; nothing for None.
+void ShowOpenFailure(App::OpenFailure failure);
 
 } // namespace Zelk::Gui

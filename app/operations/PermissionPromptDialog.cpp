@@ -1,24 +1,26 @@
 #include "app/operations/PermissionPromptDialog.h"
 
 #include <wx/app.h>
-#include <wx/button.h>
-#include <wx/checkbox.h>
-#include <wx/dialog.h>
-#include <wx/sizer.h>
-#include <wx/stattext.h>
+#include <wx/thread.h>
 
+#include <future>
+
+#include "app/operations/PermissionDialog.h"
 #include "app/shell/core/texts/Languages.h"
-#include "engine/objects/base/UString.h"
+#include "app/shell/dialogs/WxText.h"
 
 namespace Zelk::Gui {
 
 namespace {
 
-constexpr uint32_t kDontShowAgainText = 244;
-
-wxString Text(uint32_t id)
+// Runs the dialog on the calling (UI) thread.
+bool ShowOnThisThread(const App::PermissionRefusal& refusal)
 {
-    return wxString::FromUTF8(CUString(App::LoadLocalizedString(id)).ToUtf8());
+    PermissionDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr,
+                            App::ToWxString(App::LoadLocalizedString(refusal.textId)),
+                            static_cast<uint16_t>(refusal.pictureId));
+    dialog.ShowModal();
+    return dialog.GetShowAgain();
 }
 
 } // namespace
@@ -31,16 +33,19 @@ PermissionPromptDialog& PermissionPromptDialog::Shared()
 
 bool PermissionPromptDialog::ShowRefusal(int32_t, const App::PermissionRefusal& refusal)
 {
-    wxDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, "Zelk PDF");
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(&dialog, wxID_ANY, Text(refusal.textId)), 0, wxALL, 12);
-    auto* off = new wxCheckBox(&dialog, wxID_ANY, Text(kDontShowAgainText));
-    sizer->Add(off, 0, wxLEFT | wxRIGHT, 12);
-    sizer->Add(dialog.CreateButtonSizer(wxOK), 0, wxALL | wxALIGN_RIGHT, 12);
-    dialog.SetSizerAndFit(sizer);
-    dialog.CentreOnParent();
-    dialog.ShowModal();
-    return !off->GetValue();
+    if (wxIsMainThread() || !wxTheApp)
+        return ShowOnThisThread(refusal);
+    // A worker's refusal: the UI thread shows it, the worker waits for the answer.
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> shown = answer->get_future();
+    wxTheApp->CallAfter([answer, refusal] {
+        try {
+            answer->set_value(ShowOnThisThread(refusal));
+        } catch (...) {
+            answer->set_exception(std::current_exception());
+        }
+    });
+    return shown.get();
 }
 
 } // namespace Zelk::Gui

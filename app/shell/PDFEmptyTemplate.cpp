@@ -2,12 +2,9 @@
 
 #include <wx/filename.h>
 
-#include <filesystem>
-
 #include "app/operations/PDFDocument.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
-#include "app/shell/core/ModulePath.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/core/texts/TextFormat.h"
 #include "engine/objects/base/UString.h"
@@ -46,12 +43,7 @@ PDFEmptyTemplate::PDFEmptyTemplate(wxDocManager* manager)
 
 std::string PDFEmptyTemplate::GetTemplateFilePath()
 {
-    const std::string folder = App::GetDataFolder();
-    if (folder.empty())
-        return {};
-    const std::string path = (std::filesystem::path(folder) / "Templates" / "Empty.template").string();
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error) ? path : std::string();
+    return App::GetEmptyTemplatePath();
 }
 
 PDFDocument* PDFEmptyTemplate::MakeDocument(const wxString& path)
@@ -76,7 +68,7 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
             return nullptr;
         if (!document->OnOpenDocument(name)) {
             // The half-made window goes first: nothing of the document stands behind the message.
-            const uint32_t failure = document->GetOpenFailure();
+            const App::OpenFailure failure = document->GetOpenFailure();
             document->DeleteAllViews();
             ShowOpenFailure(failure);
             return nullptr;
@@ -96,8 +88,8 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
     document->SetTitle(ToWx(App::FormatInsertText(App::LoadLocalizedString(kNewDocumentTitleText),
                                                   static_cast<int64_t>(m_untitledCount))));
     // Without the template file the open of an empty path fails with the open failure's message.
-    if (!document->OpenFile(templatePath, MakeDocumentInfoDefaults())) {
-        const uint32_t failure = document->GetOpenFailure();
+    if (!document->OpenFile(templatePath, App::MakeDocumentInfoDefaults())) {
+        const App::OpenFailure failure = document->GetOpenFailure();
         document->DeleteAllViews();
         ShowOpenFailure(failure);
         return nullptr;

@@ -4,10 +4,12 @@
 // dictionary and trailer ID as the engine's objects, and the written form of any object.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/objects/io/Output_Buffer.h"
 #include "engine/objects/syntax/PDF_Objects.h"
 #include "tests/support/PdfPeek.h"
+#include "tests/support/RunProcess.h"
 
 namespace ZelkTest {
 
@@ -72,6 +74,21 @@ inline std::string WrittenForm(Zelk::PDFObject& object)
     Zelk::CMemory_Output_Buffer out(4096);
     object.Save(out);
     return out.GetData();
+}
+
+// Writes an encrypted copy of the file with qpdf: the user and owner passwords (UTF-8; qpdf gives
+// revisions below 5 their PDFDocEncoding form), the key length ("128", "256") and any further
+// options ("--use-aes=y", "--force-R5"). RC4 files need qpdf's consent to weak crypto. qpdf's
+// error output, empty when it succeeded.
+inline std::string EncryptWithQpdf(const std::string& source, const std::string& target,
+                                   const std::string& user, const std::string& owner, const std::string& bits,
+                                   const std::vector<std::string>& options = {})
+{
+    std::vector<std::string> arguments{"qpdf", "--allow-weak-crypto", "--encrypt", user, owner, bits};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"--", source, target});
+    const ProcessResult result = RunProcess(arguments, 60);
+    return result.exitCode == 0 ? std::string() : "qpdf: " + result.errorOutput + result.output;
 }
 
 } // namespace ZelkTest

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/operations/OpenManager.h"
+#include "app/operations/core/DocumentCore.h"
 #include "app/shell/Application.h"
 #include "app/shell/core/Startup.h"
 #include "engine/objects/startup/PDFZelk.h"
@@ -20,7 +21,7 @@ int ResaveAndEnd(const Zelk::App::CommandLineInfoEx& info)
     if (info.FileName().empty() || !Zelk::Gui::HasPdfExtension(info.FileName()))
         return 0;
     Zelk::PDFZelk::Initialize({}, {}, {}, {}, Zelk::CUString(u"Zelk PDF"));
-    Zelk::Gui::ResaveConvertedPdf(info.FileName());
+    Zelk::App::ResaveConvertedPdf(info.FileName());
     Zelk::PDFZelk::Shutdown();
     return 0;
 }

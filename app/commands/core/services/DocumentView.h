@@ -177,6 +177,10 @@ public:
     virtual bool RotatePages(std::span<const PageRange> ranges, int32_t angle) = 0;
     virtual void SetPageBackground(std::span<const PageRange> ranges,
                                    const PageBackgroundChoice& background) = 0;
+
+    // Runs the chain's actions in order in the context of the view; scripts among them run in the
+    // document's script context. A view that cannot run actions yet does nothing.
+    virtual void ExecuteAction(const Zelk::PDFActionTree&) {}
 };
 
 } // namespace Zelk::App

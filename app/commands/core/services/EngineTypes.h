@@ -9,6 +9,7 @@ class Document;
 class GraphicsObject;
 class Image;
 class Page;
+class PDFActionTree;
 class PageElement;
 class WidgetAnnotation;
 class ZelkColontitleMng;

@@ -1,0 +1,17 @@
+#pragma once
+
+// PasswordEntryPrompt: the open-password box of the windows, the toolkit's password entry dialog
+// titled "Document Password" on the main window. Stateless; one object serves every document.
+#include "app/operations/core/PasswordPrompt.h"
+
+namespace Zelk::Gui {
+
+class PasswordEntryPrompt final : public App::PasswordPrompt
+{
+public:
+    static PasswordEntryPrompt& Shared();
+
+    std::optional<std::string> AskPassword(std::u16string_view prompt) override;
+};
+
+} // namespace Zelk::Gui

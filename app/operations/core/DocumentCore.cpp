@@ -1,0 +1,252 @@
+#include "app/operations/core/DocumentCore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include "app/commands/core/services/DocumentView.h"
+#include "app/operations/core/AnsiCodePage.h"
+#include "app/operations/core/PasswordBytes.h"
+#include "app/operations/core/PasswordPrompt.h"
+#include "app/operations/core/ScriptHost.h"
+#include "app/shell/core/ModulePath.h"
+#include "app/shell/core/texts/Languages.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/navigation/PDFActionTree.h"
+#include "engine/interactive/forms/AcroForm.h"
+#include "engine/interactive/forms/FormField.h"
+#include "engine/objects/base/ErrorCodes.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/Execution_Log.h"
+#include "engine/objects/security/DocumentSecurity.h"
+
+namespace Zelk::App {
+
+namespace {
+
+std::atomic<int32_t> g_createdCount{0};
+
+constexpr uint32_t kPasswordPromptText = 3204;
+constexpr uint16_t kStartupScriptResource = 3392;
+
+void Log(const std::string& text)
+{
+    WriteExecutionLog(CAString(text));
+}
+
+// Tries one password as the user's, then as the owner's; a text the preparation of revision 5
+// refuses opens nothing, as a wrong one.
+bool CheckPassword(DocumentSecurity& security, const CAString& password)
+{
+    try {
+        return security.CheckUserPassword(password) || security.CheckOwnerPassword(password);
+    } catch (const CFile_Exception& error) {
+        if (error.GetCode() != kErrorPasswordRejected)
+            throw;
+        return false;
+    }
+}
+
+OpenFailure FailureOf(const std::exception& error)
+{
+    const auto* file = dynamic_cast<const CFile_Exception*>(&error);
+    if (file && file->GetCode() == kErrorUnsupportedEncryption)
+        return OpenFailure::UnsupportedEncryption;
+    return OpenFailure::Failed;
+}
+
+} // namespace
+
+// The engine document of a DocumentCore: its open password comes from the core.
+class DocumentCore::EngineDocument final : public Zelk::Document
+{
+public:
+    explicit EngineDocument(DocumentCore& owner) : m_owner(owner) {}
+    bool RequestPassword() override { return m_owner.RequestPassword(); }
+
+private:
+    DocumentCore& m_owner;
+};
+
+DocumentCore::DocumentCore(PasswordPrompt* prompt, ScriptHost& scripts, const ResourceModule* resources)
+    : m_prompt(prompt), m_scripts(scripts), m_resources(resources)
+{
+    ++g_createdCount;
+}
+
+DocumentCore::~DocumentCore()
+{
+    if (m_hasContext)
+        m_scripts.DisposeContext(*this);
+}
+
+Zelk::Document* DocumentCore::GetEngineDocument() const
+{
+    return m_loaded ? m_engine.get() : nullptr;
+}
+
+int32_t DocumentCore::GetCreatedCount()
+{
+    return g_createdCount.load();
+}
+
+bool DocumentCore::OpenFile(std::string_view path, const DocumentInfoDefaults& defaults)
+{
+    m_loaded = false;
+    m_failure = OpenFailure::None;
+    const std::string file(path);
+    // A file that cannot be read costs no engine work.
+    const int descriptor = file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        const bool missing = file.empty() || errno == ENOENT || errno == ENOTDIR;
+        m_failure = missing ? OpenFailure::FileNotFound : OpenFailure::CannotRead;
+        Log("Opening failed: cannot read " + file);
+        return false;
+    }
+    ::close(descriptor);
+
+    m_engine = std::make_unique<EngineDocument>(*this);
+    try {
+        m_loaded = m_engine->Load(CUString::FromUtf8(path), defaults);
+        InitJavaScript();
+    } catch (const std::exception& error) {
+        Log(std::string("Opening failed: ") + error.what());
+        m_loaded = false;
+        m_failure = FailureOf(error);
+    }
+    if (!m_loaded)
+        m_engine.reset();
+    return m_loaded;
+}
+
+bool DocumentCore::RequestPassword()
+{
+    DocumentSecurity& security = m_engine->GetSecurity();
+    if (CheckPassword(security, CAString()))
+        return true;
+    if (!m_prompt)
+        return false;
+    const std::u16string prompt = LoadLocalizedCaption(kPasswordPromptText);
+    std::string typed;
+    for (;;) {
+        const std::optional<std::string> answer = m_prompt->AskPassword(prompt);
+        if (!answer)
+            return false;
+        // OK without typing tries the text typed before.
+        if (!answer->empty())
+            typed = *answer;
+        if (CheckPassword(security, CAString(PasswordBytesForRevision(typed, security.GetRevision()))))
+            return true;
+    }
+}
+
+void DocumentCore::InitJavaScript()
+{
+    DocumentView* view = GetFirstView();
+    m_scripts.CreateContext(*this, view);
+    m_hasContext = true;
+    if (const auto script =
+            FindResource(m_resources, ResourceName::FromId(kStartupScriptResource), "JavaScript")) {
+        // A text ended by a zero byte, in the ANSI code page.
+        std::string_view text(reinterpret_cast<const char*>(script->data()), script->size());
+        text = text.substr(0, text.find('\0'));
+        m_scripts.RunScript(*this, CUString::FromUtf8(AnsiToUtf8(text)).View());
+    }
+    if (!view || !m_engine)
+        return;
+    for (const auto& [name, actions] : m_engine->GetNamedScripts()) {
+        if (!actions)
+            continue;
+        // At open only scripts run: a named script's other actions (a launch, a submission)
+        // would act on the user's system or send data before the user did anything.
+        PDFActionTree scripts(actions->GetCatalog());
+        for (const std::shared_ptr<PDFAction>& action : actions->GetActions()) {
+            if (action && action->GetKind() == kActionJavaScript)
+                PDFActionTree::AppendChild(action, scripts.Root());
+            else
+                Log("Named script " + std::string(name.GetData()) + ": an action of kind " +
+                    std::to_string(action ? action->GetKind() : -1) + " is not run at open");
+        }
+        if (scripts.GetFirstAction())
+            view->ExecuteAction(scripts);
+    }
+}
+
+void DocumentCore::RunCalculations()
+{
+    Zelk::Document* engine = GetEngineDocument();
+    if (!engine)
+        return;
+    const std::vector<std::shared_ptr<FormField>> order = engine->GetAcroForm()->GetCalculationOrder();
+    DocumentView* view = GetFirstView();
+    for (const std::shared_ptr<FormField>& field : order) {
+        const std::shared_ptr<PDFActionTree>& calculate =
+            field ? field->GetAdditionalActions().calculate : nullptr;
+        if (!calculate || !calculate->GetFirstAction())
+            continue;
+        m_scripts.BeginEvent(*this, u"Field", u"Calculate", *field);
+        if (view)
+            view->ExecuteAction(*calculate);
+        const ScriptEventResult result = m_scripts.EndEvent(*this);
+        if (result.rc)
+            field->SetValueFrom(result.value, nullptr);
+    }
+}
+
+CUString GetLoginName()
+{
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_name)
+        return CUString();
+    return CUString::FromUtf8(found->pw_name);
+}
+
+DocumentInfoDefaults MakeDocumentInfoDefaults()
+{
+    return DocumentInfoDefaults{GetLoginName(), CUString(u"Zelk PDF"), CUString()};
+}
+
+bool ResaveConvertedPdf(std::string_view path)
+{
+    const std::string shown(path);
+    const auto fail = [&shown](const std::string& why) {
+        Log("Re-save failed: " + shown + ": " + why);
+        std::cerr << "zelkpdf: cannot re-save " << shown << ": " << why << "\n";
+        return false;
+    };
+    try {
+        // Without a prompt an encrypted file is tried with the empty password only.
+        DocumentCore core(nullptr, LoggingScriptHost::Shared());
+        core.m_engine = std::make_unique<DocumentCore::EngineDocument>(core);
+        if (!core.m_engine->Load(CUString::FromUtf8(path), MakeDocumentInfoDefaults()))
+            return fail("the file is encrypted");
+        const int32_t result = core.m_engine->Save(CUString::FromUtf8(path), DocumentInfoDefaults{});
+        if ((result & ~Zelk::Document::kSaveReopenFailed) != Zelk::Document::kSaved)
+            return fail("the save ended with result " + std::to_string(result));
+        return true;
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+}
+
+std::string GetEmptyTemplatePath()
+{
+    const std::string folder = GetDataFolder();
+    if (folder.empty())
+        return {};
+    const std::string path = (std::filesystem::path(folder) / "Templates" / "Empty.template").string();
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) ? path : std::string();
+}
+
+} // namespace Zelk::App

@@ -1,0 +1,19 @@
+#pragma once
+
+// The bytes a typed open password becomes for the revision of the file's security handler: the
+// UTF-8 text for revision 5 (the engine prepares it), the Windows-1252 bytes for revisions 2 to 4
+// (the code page those writers took on this program's home systems), or the UTF-8 bytes when a
+// character has no Windows-1252 form. At most kMaxPasswordBytes, cut on a character boundary.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Zelk::App {
+
+inline constexpr size_t kMaxPasswordBytes = 128;
+
+// utf8: the text as typed. Invalid UTF-8 passes as bytes (cut at the limit).
+std::string PasswordBytesForRevision(std::string_view utf8, int32_t revision);
+
+} // namespace Zelk::App
