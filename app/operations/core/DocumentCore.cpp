@@ -54,6 +54,15 @@ bool CheckPassword(DocumentSecurity& security, const CAString& password)
     }
 }
 
+// An error's reason in one line: the engine's texts hold the message among lines of context.
+std::string OneLine(std::string_view text)
+{
+    constexpr std::string_view kMessage = "Message: ";
+    if (const size_t message = text.find(kMessage); message != std::string_view::npos)
+        text.remove_prefix(message + kMessage.size());
+    return std::string(text.substr(0, text.find('\n')));
+}
+
 OpenFailure FailureOf(const std::exception& error)
 {
     const auto* file = dynamic_cast<const CFile_Exception*>(&error);
@@ -235,7 +244,7 @@ bool ResaveConvertedPdf(std::string_view path)
             return fail("the save ended with result " + std::to_string(result));
         return true;
     } catch (const std::exception& error) {
-        return fail(error.what());
+        return fail(OneLine(error.what()));
     }
 }
 

@@ -149,3 +149,54 @@ TEST(PermissionGate, RefusalMessagesShareTheirTexts)
     EXPECT_EQ(RefusalOf(18).textId, 3570u);
     EXPECT_EQ(RefusalOf(24).textId, 0u);
 }
+
+// The gate over permission values as files carry them: which operations each allows and refuses,
+// which refusal text each refused one shows, and how long a switched-off message stays off.
+TEST(PermissionGate, FilesPermissionValues)
+{
+    const struct
+    {
+        int32_t permissions;
+        std::vector<int32_t> allowed;
+        std::vector<int32_t> refused;
+    } cases[] = {
+        // Printing "None" and nothing else.
+        {-3904, {24, 100}, {0, 1, 2, 6}},
+        // Assembling without modifying: insert, rotate and delete pages, not move them.
+        {kPermitAssemble, {2, 3, 4}, {5, 8}},
+        // Copying for accessibility without copying: copy and snapshot, not export.
+        {kPermitAccessibility, {6, 21}, {17, 18, 7}},
+    };
+    for (const auto& c : cases) {
+        ZelkTest::FakePermissionPrompt prompt;
+        PermissionGate gate(&prompt);
+        gate.Init(c.permissions, false);
+        for (int32_t type : c.allowed)
+            EXPECT_TRUE(gate.IsAllowed(type, true)) << c.permissions << " type " << type;
+        EXPECT_TRUE(prompt.shown.empty()) << c.permissions;
+        for (int32_t type : c.refused)
+            EXPECT_FALSE(gate.IsAllowed(type, true)) << c.permissions << " type " << type;
+        EXPECT_EQ(prompt.shown, c.refused) << c.permissions;
+    }
+
+    // Links, stamps, annotation styles and image resolutions all tell "contents modification".
+    ZelkTest::FakePermissionPrompt prompt;
+    PermissionGate gate(&prompt);
+    gate.Init(-3904, false);
+    for (int32_t type : {19, 20, 22, 23})
+        gate.Prompt(type);
+    ASSERT_EQ(prompt.refusals.size(), 4u);
+    for (const PermissionRefusal& refusal : prompt.refusals)
+        EXPECT_EQ(refusal.textId, 3560u);
+
+    // A ticked box silences its type, and only its type, until the gate is initialised again.
+    prompt.showAgain = false;
+    EXPECT_FALSE(gate.IsAllowed(PermissionOperation::Print, true));
+    prompt.showAgain = true;
+    EXPECT_FALSE(gate.IsAllowed(PermissionOperation::Print, true));
+    EXPECT_FALSE(gate.IsAllowed(PermissionOperation::Copy, true));
+    EXPECT_EQ(prompt.shown, (std::vector<int32_t>{19, 20, 22, 23, 1, 6}));
+    EXPECT_FALSE(gate.ShouldPrompt(PermissionOperation::Print));
+    gate.Init(-3904, false);
+    EXPECT_TRUE(gate.ShouldPrompt(PermissionOperation::Print));
+}

@@ -9,12 +9,16 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Engine headers come before the X11 ones, whose macros (None) clash with the engine's names.
+#include "tests/support/EncryptFixtures.h"
 
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/RegistryFunctions.h"
@@ -216,6 +220,52 @@ TEST(Resave, SavesAPdfInPlaceWithoutADisplay)
     EXPECT_EQ(other.exitCode, 0) << other.errorOutput;
     EXPECT_EQ(ReadFile(text), "not a PDF\n");
     EXPECT_EQ(none.exitCode, 0) << none.errorOutput;
+}
+
+// "-cc" over files it cannot re-save: a file whose user password is not empty, one of an
+// encryption the engine cannot read and a truncated copy stay byte for byte, with one line on standard error; an encrypted file with an empty user
+// password is saved anew, still encrypted, and stays whole. The exit code is 0 in every case.
+TEST(Resave, EncryptedAndDamagedFilesStayAsTheyWere)
+{
+    ScratchFolder folder("window-cc-refused");
+    const fs::path source = kCorpus / "pikepdf_pikepdf/fourpages.pdf";
+    const fs::path locked = folder / "locked.pdf";
+    ASSERT_EQ(EncryptWithQpdf(source, locked, "secret", "owner", "128", {"--use-aes=y"}), "");
+    const fs::path unsupported = folder / "unsupported.pdf";
+    ASSERT_EQ(EncryptWithQpdf(source, unsupported, "", "owner", "256"), "");
+    const fs::path open = folder / "open.pdf";
+    ASSERT_EQ(EncryptWithQpdf(source, open, "", "owner", "128", {"--use-aes=y"}), "");
+    const fs::path truncated = folder / "truncated.pdf";
+    const std::string whole = ReadFile(source);
+    WriteFile(truncated, whole.substr(0, whole.size() / 2));
+
+    const struct
+    {
+        fs::path file;
+        bool saved;
+    } cases[] = {{locked, false}, {unsupported, false}, {truncated, false}, {open, true}};
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        const std::string before = ReadFile(c.file);
+        const ProcessResult run = RunProcess({ZELK_PROGRAM_PATH, "-cc", c.file.string()}, 120);
+        EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
+        if (!c.saved) {
+            EXPECT_EQ(ReadFile(c.file), before);
+            EXPECT_EQ(std::count(run.errorOutput.begin(), run.errorOutput.end(), '\n'), 1) << run.errorOutput;
+            EXPECT_NE(run.errorOutput.find(c.file.string()), std::string::npos) << run.errorOutput;
+            continue;
+        }
+        EXPECT_NE(ReadFile(c.file), before);
+        const ProcessResult check = RunProcess({"qpdf", "--check", c.file.string()}, 60);
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        EXPECT_NE(check.output.find("R = 4"), std::string::npos) << check.output;
+        const ProcessResult pages = RunProcess({"qpdf", "--show-npages", c.file.string()}, 60);
+        EXPECT_EQ(pages.output, "4\n");
+    }
+    if (!display.empty())
+        ::setenv("DISPLAY", display.c_str(), 1);
 }
 
 } // namespace
