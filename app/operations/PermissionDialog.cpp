@@ -40,7 +40,6 @@ PermissionDialog::PermissionDialog(wxWindow* parent, const wxString& message, ui
     auto* button = new wxButton(this, kOkId, "OK", ok.GetPosition(), ok.GetSize());
     button->SetDefault();
 
-    m_checkBox->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& event) { m_showAgain = !event.IsChecked(); });
     button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_OK); });
     Bind(wxEVT_CHAR_HOOK, &PermissionDialog::OnCharHook, this);
     Bind(wxEVT_PAINT, &PermissionDialog::OnPaint, this);

@@ -26,15 +26,15 @@ public:
     // message: the refusal text; picture: the operation's PNG resource; parent: the main window.
     PermissionDialog(wxWindow* parent, const wxString& message, uint16_t picture);
 
-    // Whether the message is to be shown again: false once the user ticked the check box.
-    bool GetShowAgain() const { return m_showAgain; }
+    // Whether the message is to be shown again: the opposite of the check box's state (read when
+    // the dialog has ended, whoever set the box).
+    bool GetShowAgain() const { return !m_checkBox->GetValue(); }
     wxCheckBox* GetCheckBox() const { return m_checkBox; }
 
 private:
     void OnPaint(wxPaintEvent& event);
     void OnCharHook(wxKeyEvent& event);
 
-    bool m_showAgain = true;
     wxCheckBox* m_checkBox = nullptr;
     wxStaticText* m_message = nullptr;
     App::SmartBitmap m_background;

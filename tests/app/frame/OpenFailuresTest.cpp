@@ -47,6 +47,12 @@ TEST_F(OpenFailures, TheMessageSaysWhyWithNoTabBehindIt)
     ScratchFolder folder("open-failures");
     const fs::path notPdf = folder / "letter.pdf";
     std::ofstream(notPdf) << "Dear reader,\n";
+    const fs::path damaged = folder / "damaged.pdf";
+    {
+        std::ifstream in(kFourPages, std::ios::binary);
+        const std::string whole(std::istreambuf_iterator<char>(in), {});
+        std::ofstream(damaged, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    }
     const struct
     {
         fs::path file;
@@ -56,6 +62,9 @@ TEST_F(OpenFailures, TheMessageSaysWhyWithNoTabBehindIt)
         {kCorpus / "qpdf_qpdf/nontrivial-crypt-filter.pdf",
          "This document is encrypted with a method that is not supported."},
         {notPdf,
+         "There was an error opening this document. This file may be already open or in use by another "
+         "application."},
+        {damaged,
          "There was an error opening this document. This file may be already open or in use by another "
          "application."},
     };

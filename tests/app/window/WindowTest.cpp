@@ -223,8 +223,9 @@ TEST(Resave, SavesAPdfInPlaceWithoutADisplay)
 }
 
 // "-cc" over files it cannot re-save: a file whose user password is not empty, one of an
-// encryption the engine cannot read and a truncated copy stay byte for byte, with one line on standard error; an encrypted file with an empty user
-// password is saved anew, still encrypted, and stays whole. The exit code is 0 in every case.
+// encryption the engine cannot read and a truncated copy stay byte for byte, with one line on standard error;
+// an encrypted file with an empty user password is saved anew, still encrypted, and stays whole. The exit
+// code is 0 in every case.
 TEST(Resave, EncryptedAndDamagedFilesStayAsTheyWere)
 {
     ScratchFolder folder("window-cc-refused");

@@ -1,0 +1,192 @@
+// The document's boxes on the main window: the open password asked again with an empty box after a
+// wrong one, and the refusal of a forbidden operation, which Enter leaves open and Escape ends,
+// its ticked box switching the operation's message off.
+#include <gtest/gtest.h>
+#include <wx/modalhook.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+#include <wx/uiaction.h>
+
+#include <deque>
+
+#include "app/commands/core/services/PermissionGate.h"
+#include "app/operations/PermissionDialog.h"
+#include "app/operations/PermissionPromptDialog.h"
+#include "tests/app/frame/FrameTestSupport.h"
+#include "tests/support/EncryptFixtures.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every static text of the window and its children.
+void CollectTexts(wxWindow& window, std::vector<std::string>& texts)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            texts.push_back(text->GetLabel().utf8_string());
+        CollectTexts(*child, texts);
+    }
+}
+
+// Answers each password box with the next text (nothing: Cancel), noting what the box showed.
+class PasswordBoxes final : public wxModalDialogHook
+{
+public:
+    explicit PasswordBoxes(std::vector<std::optional<std::string>> answers)
+        : m_answers(answers.begin(), answers.end())
+    {
+        Register();
+    }
+    ~PasswordBoxes() override { Unregister(); }
+
+    struct Seen
+    {
+        std::string title;
+        std::string value; // the box's text when it showed
+        bool prompted = false;
+        bool onMainWindow = false;
+    };
+    std::vector<Seen> seen;
+    std::vector<std::string> others;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxPasswordEntryDialog*>(dialog);
+        if (!box) {
+            others.push_back(dialog->GetTitle().utf8_string());
+            return wxID_OK;
+        }
+        std::vector<std::string> texts;
+        CollectTexts(*box, texts);
+        seen.push_back(
+            {box->GetTitle().utf8_string(), box->GetValue().utf8_string(),
+             std::find(texts.begin(), texts.end(),
+                       "Document is protected. Please enter a Document Open Password") != texts.end(),
+             box->GetParent() == &Frame()});
+        if (m_answers.empty() || !m_answers.front())
+            return wxID_CANCEL;
+        box->SetValue(wxString::FromUTF8(*m_answers.front()));
+        m_answers.pop_front();
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::deque<std::optional<std::string>> m_answers;
+};
+
+class DocumentPrompts : public FrameTest
+{
+};
+
+PermissionDialog* ShownPermissionDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        if (auto* dialog = dynamic_cast<PermissionDialog*>(window); dialog && dialog->IsShownOnScreen())
+            return dialog;
+    }
+    return nullptr;
+}
+
+wxColour PixelAt(const wxImage& image, wxPoint at)
+{
+    return wxColour(image.GetRed(at.x, at.y), image.GetGreen(at.x, at.y), image.GetBlue(at.x, at.y));
+}
+
+} // namespace
+
+TEST_F(DocumentPrompts, AWrongPasswordBringsTheBoxBackEmpty)
+{
+    ScratchFolder folder("frame-password");
+    const fs::path file = folder / "secret.pdf";
+    ASSERT_EQ(EncryptWithQpdf(kFourPages, file, "secret", "owner", "128", {"--use-aes=y"}), "");
+    {
+        PasswordBoxes boxes({"wrong", "secret"});
+        ASSERT_NE(OpenFile(file), nullptr);
+        ASSERT_EQ(boxes.seen.size(), 2u);
+        for (const auto& box : boxes.seen) {
+            EXPECT_EQ(box.title, "Document Password");
+            EXPECT_EQ(box.value, "");
+            EXPECT_TRUE(box.prompted);
+            EXPECT_TRUE(box.onMainWindow);
+        }
+        EXPECT_TRUE(boxes.others.empty());
+        EXPECT_EQ(Frame().GetClientWindow()->GetPageCount(), 1u);
+    }
+    CloseAllDocuments();
+    // Cancel: no tab, no message.
+    PasswordBoxes boxes({std::nullopt});
+    EXPECT_EQ(OpenFile(file), nullptr);
+    EXPECT_EQ(boxes.seen.size(), 1u);
+    EXPECT_TRUE(boxes.others.empty());
+    EXPECT_EQ(Frame().GetClientWindow()->GetPageCount(), 0u);
+    EXPECT_EQ(TheApp().GetFirstDocument(), nullptr);
+}
+
+TEST_F(DocumentPrompts, ARefusalStaysUntilOkOrEscapeAndItsBoxSwitchesTheMessageOff)
+{
+    ScratchFolder folder("frame-refusal");
+    Zelk::App::PermissionGate gate(&PermissionPromptDialog::Shared());
+    gate.Init(-3904, false);
+    std::string title;
+    bool onMainWindow = false;
+    bool openAfterEnter = false;
+    bool endedByEscape = false;
+    std::string shot;
+    wxImage image;
+    wxTheApp->CallAfter([&] {
+        PermissionDialog* dialog = nullptr;
+        PumpUntil([&] { return (dialog = ShownPermissionDialog()) != nullptr; }, std::chrono::seconds(10));
+        if (!dialog)
+            return;
+        Pump(std::chrono::milliseconds(300));
+        title = dialog->GetTitle().utf8_string();
+        onMainWindow = dialog->GetParent() == &Frame();
+        const wxPoint origin = dialog->ClientToScreen(wxPoint(0, 0));
+        const wxSize size = dialog->GetClientSize();
+        const fs::path file = folder / "refusal.png";
+        const ProcessResult taken =
+            RunProcess({ZELK_SCREENSHOT_PATH, file.string(), std::to_string(origin.x),
+                        std::to_string(origin.y), std::to_string(size.x), std::to_string(size.y)},
+                       60);
+        if (taken.exitCode == 0 && image.LoadFile(file.string(), wxBITMAP_TYPE_PNG))
+            shot = file.string();
+        if (const char* keep = std::getenv("ZELK_SCREENSHOT_FOLDER"))
+            fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
+
+        // Tick the box as the user does, then press Enter: the dialog stays.
+        wxUIActionSimulator simulator;
+        const wxRect box = dialog->GetCheckBox()->GetScreenRect();
+        simulator.MouseMove(box.GetLeft() + 8, box.GetTop() + box.GetHeight() / 2);
+        Pump(std::chrono::milliseconds(50));
+        simulator.MouseClick();
+        Pump(std::chrono::milliseconds(100));
+        dialog->GetCheckBox()->SetFocus();
+        Pump(std::chrono::milliseconds(50));
+        simulator.Char(WXK_RETURN);
+        Pump(std::chrono::milliseconds(300));
+        openAfterEnter = dialog->IsModal() && dialog->IsShownOnScreen();
+        simulator.Char(WXK_ESCAPE);
+        endedByEscape = PumpUntil([&] { return !dialog->IsModal(); }, std::chrono::seconds(5));
+        // Keys that never arrived must not leave the test waiting for ever.
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_OK);
+    });
+    EXPECT_FALSE(gate.IsAllowed(Zelk::App::PermissionOperation::Print, true));
+    EXPECT_EQ(title, "Secure Permissions");
+    EXPECT_TRUE(onMainWindow);
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_TRUE(endedByEscape);
+    EXPECT_FALSE(gate.ShouldPrompt(Zelk::App::PermissionOperation::Print));
+    EXPECT_TRUE(gate.ShouldPrompt(Zelk::App::PermissionOperation::Copy));
+    ASSERT_FALSE(shot.empty());
+    // The lock of the sheet at (23, 8) and the red ring of the operation's badge at (52, 28).
+    EXPECT_EQ(PixelAt(image, wxPoint(23 + 11, 8 + 24)), wxColour(214, 164, 40));
+    EXPECT_EQ(PixelAt(image, wxPoint(52 + 16, 28 + 2)), wxColour(200, 30, 36));
+}
