@@ -7,11 +7,14 @@
 #include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
+#include <atomic>
 #include <deque>
+#include <thread>
 
 #include "app/commands/core/services/PermissionGate.h"
 #include "app/operations/PermissionDialog.h"
 #include "app/operations/PermissionPromptDialog.h"
+#include "tests/app/commands/SpyAction.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/support/EncryptFixtures.h"
 #include "tests/support/RunProcess.h"
@@ -189,4 +192,60 @@ TEST_F(DocumentPrompts, ARefusalStaysUntilOkOrEscapeAndItsBoxSwitchesTheMessageO
     // The lock of the sheet at (23, 8) and the red ring of the operation's badge at (52, 28).
     EXPECT_EQ(PixelAt(image, wxPoint(23 + 11, 8 + 24)), wxColour(214, 164, 40));
     EXPECT_EQ(PixelAt(image, wxPoint(52 + 16, 28 + 2)), wxColour(200, 30, 36));
+}
+
+// A refusal met on a worker thread (the print check) is shown on the UI thread; the worker waits
+// for the answer.
+TEST_F(DocumentPrompts, ARefusalFromAWorkerShowsOnTheUiThread)
+{
+    class TickingHook final : public wxModalDialogHook
+    {
+    public:
+        TickingHook() { Register(); }
+        ~TickingHook() override { Unregister(); }
+        std::atomic<int> shown{0};
+        std::atomic<bool> onUiThread{false};
+
+    protected:
+        int Enter(wxDialog* dialog) override
+        {
+            ++shown;
+            onUiThread = wxIsMainThread();
+            if (auto* refusal = dynamic_cast<PermissionDialog*>(dialog))
+                refusal->GetCheckBox()->SetValue(true);
+            return wxID_OK;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    std::atomic<int> answer{-1};
+    std::thread worker([&answer] {
+        const auto refusal =
+            Zelk::App::RefusalOf(static_cast<int32_t>(Zelk::App::PermissionOperation::PrintHighQuality));
+        answer = PermissionPromptDialog::Shared().ShowRefusal(0, refusal) ? 1 : 0;
+    });
+    EXPECT_TRUE(PumpUntil([&answer] { return answer != -1; }, std::chrono::seconds(10)));
+    worker.join();
+    EXPECT_EQ(hook.shown, 1);
+    EXPECT_TRUE(hook.onUiThread);
+    EXPECT_EQ(answer, 0); // the ticked box: not to be shown again
+}
+
+// The document's File commands run their commands of the registry: print direct and print preview
+// the print command.
+TEST_F(DocumentPrompts, TheDocumentsFileCommandsRunTheirCommands)
+{
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    std::vector<std::string> journal;
+    SwappedCommands spies(journal, {57602, 57603, 57604, 57607, 57612});
+    for (const int id : {57602, 57603, 57604, 57607, 57608, 57609, 57612}) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        EXPECT_TRUE(document->ProcessEvent(command)) << id;
+    }
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"57602:Execute", "57603:Execute", "57604:Execute", "57607:Execute",
+                                        "57607:Execute", "57607:Execute", "57612:Execute"}));
+    // Not a File command of the document: passed on.
+    wxCommandEvent other(wxEVT_MENU, 57601);
+    EXPECT_FALSE(document->ProcessEvent(other));
 }
