@@ -249,3 +249,36 @@ TEST_F(DocumentPrompts, TheDocumentsFileCommandsRunTheirCommands)
     wxCommandEvent other(wxEVT_MENU, 57601);
     EXPECT_FALSE(document->ProcessEvent(other));
 }
+
+// The view's gate takes P as qpdf reports it for a file opened with the user's password, and
+// allows everything after an open with the owner's.
+TEST_F(DocumentPrompts, TheGateTakesTheFilesPermissions)
+{
+    ScratchFolder folder("frame-gate");
+    const fs::path file = folder / "no-print.pdf";
+    ASSERT_EQ(EncryptWithQpdf(kFourPages, file, "user", "owner", "128", {"--use-aes=y", "--print=none"}), "");
+    const ProcessResult shown =
+        RunProcess({"qpdf", "--show-encryption", "--password=user", file.string()}, 60);
+    const size_t at = shown.output.find("P = ");
+    ASSERT_NE(at, std::string::npos) << shown.output;
+    const int32_t permissions = std::stoi(shown.output.substr(at + 4));
+
+    const struct
+    {
+        const char* password;
+        bool fullAccess;
+    } cases[] = {{"user", false}, {"owner", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        PasswordBoxes boxes({c.password});
+        PDFDocument* document = OpenFile(file);
+        ASSERT_NE(document, nullptr);
+        ASSERT_NE(document->GetFirstDocumentView(), nullptr);
+        Zelk::App::PermissionGate& gate = document->GetFirstDocumentView()->GetPermissionGate();
+        EXPECT_EQ(gate.GetPermissions(), permissions);
+        EXPECT_EQ(gate.HasFullAccess(), c.fullAccess);
+        EXPECT_EQ(gate.IsAllowed(Zelk::App::PermissionOperation::Print, false), c.fullAccess);
+        EXPECT_TRUE(gate.IsAllowed(Zelk::App::PermissionOperation::Copy, false));
+        CloseAllDocuments();
+    }
+}
