@@ -23,12 +23,8 @@
 #include "app/view/DocumentViewWindow.h"
 #include "engine/document/document/SaveThread.h"
 #include "engine/document/document/Zelk_Document.h"
-#include "engine/objects/base/ErrorCodes.h"
-#include "engine/objects/base/Exceptions.h"
-#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/file/SaveProgress.h"
-#include "engine/objects/security/DocumentSecurity.h"
 
 namespace Zelk::Gui {
 
