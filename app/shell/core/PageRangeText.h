@@ -10,16 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/commands/core/services/PageRange.h"
+
 namespace Zelk::App {
-
-// 0-based page indices, both included, first not above last.
-struct PageRange
-{
-    int32_t first = 0;
-    int32_t last = 0;
-
-    bool operator==(const PageRange&) const = default;
-};
 
 inline constexpr char16_t kBackspaceChar = 8;
 
