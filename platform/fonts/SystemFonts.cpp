@@ -315,7 +315,8 @@ std::vector<RegisteredFontFile> ListRegisteredFonts()
     if (!FcInit())
         return fonts;
     FcPattern* pattern = FcPatternCreate();
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FONTFORMAT, FC_OUTLINE, nullptr);
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FONTFORMAT, FC_OUTLINE, nullptr);
     FcFontSet* listed = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
     for (int i = 0; listed && i < listed->nfont; ++i) {
         FcPattern* font = listed->fonts[i];

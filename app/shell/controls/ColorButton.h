@@ -17,8 +17,8 @@ class CColor_Button : public DrawnButton
 public:
     // colour: the owner's variable (Windows order, red in bits 0-7), which the button starts from
     // and writes; it must outlive the button.
-    CColor_Button(wxWindow* parent, wxWindowID id, uint32_t* colour, const wxPoint& position = wxDefaultPosition,
-                  const wxSize& size = wxDefaultSize);
+    CColor_Button(wxWindow* parent, wxWindowID id, uint32_t* colour,
+                  const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
 
     wxColour GetColour() const { return m_colour; }
     // Chooses the colour as the user would: the change event is sent.

@@ -12,7 +12,8 @@
 namespace Zelk::App {
 
 // Judges the text, selection start and end given the typed character.
-using PageFieldFilter = bool (*)(char16_t ch, std::u16string_view text, long selectionStart, long selectionEnd);
+using PageFieldFilter = bool (*)(char16_t ch, std::u16string_view text, long selectionStart,
+                                 long selectionEnd);
 // Tidies the text; true when it changed.
 using PageFieldTidy = bool (*)(std::u16string& text);
 

@@ -8,8 +8,8 @@
 
 namespace Zelk::App {
 
-UnborderButton::UnborderButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& position,
-                               const wxSize& size)
+UnborderButton::UnborderButton(wxWindow* parent, wxWindowID id, const wxString& label,
+                               const wxPoint& position, const wxSize& size)
     : DrawnButton(parent, id, label, position, size)
 {
 }

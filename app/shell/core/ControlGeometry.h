@@ -31,7 +31,8 @@ inline std::array<ControlPoint, 5> FrameOutline(const ControlRect& client)
 {
     const int right = client.x + client.width - 1;
     const int bottom = client.y + client.height - 1;
-    return {{{client.x, client.y}, {right, client.y}, {right, bottom}, {client.x, bottom}, {client.x, client.y}}};
+    return {
+        {{client.x, client.y}, {right, client.y}, {right, bottom}, {client.x, bottom}, {client.x, client.y}}};
 }
 
 // A button's picture sits at its top-left corner, one pixel further right and down while pushed.
@@ -45,7 +46,8 @@ inline ControlPoint PictureOrigin(bool pushed)
 inline ControlRect ColourSwatch(const ControlRect& client)
 {
     constexpr int kInset = 4;
-    ControlRect swatch{client.x + kInset, client.y + kInset, client.width - 2 * kInset, client.height - 2 * kInset};
+    ControlRect swatch{client.x + kInset, client.y + kInset, client.width - 2 * kInset,
+                       client.height - 2 * kInset};
     if (swatch.width < 0)
         swatch.width = 0;
     if (swatch.height < 0)

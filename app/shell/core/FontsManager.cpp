@@ -63,7 +63,8 @@ std::optional<StyleSlot> FirstFilled(const FontRecord& record, std::initializer_
 // its italic never to bold; the GUI's goes from the style down through the lighter ones.
 std::initializer_list<StyleSlot> Chain(int32_t style, bool engine)
 {
-    static constexpr std::initializer_list<StyleSlot> kEngineBoldItalic{kBoldItalic, kBold, kItalic, kRegular};
+    static constexpr std::initializer_list<StyleSlot> kEngineBoldItalic{kBoldItalic, kBold, kItalic,
+                                                                        kRegular};
     static constexpr std::initializer_list<StyleSlot> kEngineBold{kBold, kItalic, kRegular};
     static constexpr std::initializer_list<StyleSlot> kEngineItalic{kItalic, kRegular};
     static constexpr std::initializer_list<StyleSlot> kGuiBoldItalic{kBoldItalic, kItalic, kBold, kRegular};
@@ -102,9 +103,12 @@ int32_t GetFontStyleFromName(std::u16string& name)
         int32_t style;
     };
     constexpr Suffix kSuffixes[] = {
-        {u",BoldItalic", kFontStyleBoldItalic}, {u" Bold Italic", kFontStyleBoldItalic},
-        {u",Italic", kFontStyleItalic},         {u" Italic", kFontStyleItalic},
-        {u",Bold", kFontStyleBold},             {u" Bold", kFontStyleBold},
+        {u",BoldItalic", kFontStyleBoldItalic},
+        {u" Bold Italic", kFontStyleBoldItalic},
+        {u",Italic", kFontStyleItalic},
+        {u" Italic", kFontStyleItalic},
+        {u",Bold", kFontStyleBold},
+        {u" Bold", kFontStyleBold},
     };
     for (const Suffix& suffix : kSuffixes)
         if (RemoveSuffix(name, suffix.text))

@@ -64,7 +64,8 @@ public:
     // the lighter styles' (bold italic, italic, bold, regular), else any of bold, italic, bold
     // italic. number is set to 0, then to the face's number plus the chosen file's offset (0 to
     // 3 in the order regular, bold, italic, bold italic). Null for an unknown face.
-    const FontFileRef* GetFontFile(int32_t& number, const std::u16string& faceName, const int32_t& style) const;
+    const FontFileRef* GetFontFile(int32_t& number, const std::u16string& faceName,
+                                   const int32_t& style) const;
     // The face names in order (by UTF-16 code units): the first, then one more per call; the
     // empty string after the last, on every call until the first is asked for again.
     std::u16string GetFirstFontName();

@@ -196,7 +196,8 @@ void PDFZelk::DeleteTempFiles()
     Platform::RemoveStaleProcessFolders(std::filesystem::path(folder).parent_path().string());
 }
 
-void PDFZelk::SetFontCallbacks(FontPathCallback fontPath, FontFileCallback fontFile, FontFaceCallback fontFace)
+void PDFZelk::SetFontCallbacks(FontPathCallback fontPath, FontFileCallback fontFile,
+                               FontFaceCallback fontFace)
 {
     std::lock_guard lock(State().mutex);
     State().fontPath = std::move(fontPath);

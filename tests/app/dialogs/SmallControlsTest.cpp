@@ -87,7 +87,7 @@ protected:
         dialog->Show();
         dialog->Raise();
         ASSERT_TRUE(PumpUntil([this] { return dialog->IsShownOnScreen(); }));
-        Pump(15);
+        Pump(5);
     }
     void TearDown() override
     {
@@ -169,7 +169,8 @@ TEST_F(SmallControls, TypedKeysPassThePageFieldsFilters)
         const char* text;
     };
     // The page selection, typed into an empty field each time.
-    const Case kRangeCases[] = {{"0", ""}, {",-", ""}, {"10", "10"}, {"1,", "1,"}, {"1-3,5", "1-3,5"}, {"2a;b4", "24"}};
+    const Case kRangeCases[] = {{"0", ""},    {",-", ""},         {"10", "10"},
+                                {"1,", "1,"}, {"1-3,5", "1-3,5"}, {"2a;b4", "24"}};
     for (const Case& c : kRangeCases) {
         dialog->range->ChangeValue("");
         EXPECT_EQ(TypeInto(*dialog->range, c.keys), c.text) << c.keys;
@@ -243,7 +244,8 @@ TEST_F(SmallControls, TheButtonFramesItselfOrShowsItsPicture)
     wxImage face = DrawnFace(button);
     for (const wxPoint corner : {wxPoint(0, 0), wxPoint(size.x - 1, 0), wxPoint(size.x - 1, size.y - 1),
                                  wxPoint(0, size.y - 1), wxPoint(size.x / 2, 0), wxPoint(0, size.y / 2)})
-        EXPECT_EQ(At(face, corner.x, corner.y).GetAsString(), theme.GetAsString()) << corner.x << "," << corner.y;
+        EXPECT_EQ(At(face, corner.x, corner.y).GetAsString(), theme.GetAsString())
+            << corner.x << "," << corner.y;
     button.SetFrameColour(kRed);
     face = DrawnFace(button);
     EXPECT_EQ(At(face, size.x / 2, size.y - 1), *wxRED);

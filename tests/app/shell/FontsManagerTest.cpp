@@ -222,11 +222,16 @@ TEST(FontStyleFromName, SplitsTheFirstSuffixOnly)
         std::u16string rest;
     };
     const Case kCases[] = {
-        {u"Arial,BoldItalic", 8, u"Arial"}, {u"Arial Bold Italic", 8, u"Arial"},
-        {u"Arial,Italic", 4, u"Arial"},     {u"Arial Italic", 4, u"Arial"},
-        {u"Arial Bold", 2, u"Arial"},       {u"Arial Italic Bold", 2, u"Arial Italic"},
-        {u"Arial-Bold", 1, u"Arial-Bold"},  {u",Bold", 1, u",Bold"},
-        {u" Bold", 1, u" Bold"},            {u"arial bold", 1, u"arial bold"},
+        {u"Arial,BoldItalic", 8, u"Arial"},
+        {u"Arial Bold Italic", 8, u"Arial"},
+        {u"Arial,Italic", 4, u"Arial"},
+        {u"Arial Italic", 4, u"Arial"},
+        {u"Arial Bold", 2, u"Arial"},
+        {u"Arial Italic Bold", 2, u"Arial Italic"},
+        {u"Arial-Bold", 1, u"Arial-Bold"},
+        {u",Bold", 1, u",Bold"},
+        {u" Bold", 1, u" Bold"},
+        {u"arial bold", 1, u"arial bold"},
         {u"", 1, u""},
     };
     for (const Case& c : kCases) {

@@ -33,9 +33,10 @@ enum class Field
 void Type(Edit& edit, std::u16string_view keys, Field field)
 {
     for (char16_t key : keys) {
-        const bool accepted = field == Field::PageSelection
-                                  ? RangeEditAcceptsChar(key, edit.text, edit.selectionStart)
-                                  : InplaceEditAcceptsChar(key, edit.text, edit.selectionStart, edit.selectionEnd);
+        const bool accepted =
+            field == Field::PageSelection
+                ? RangeEditAcceptsChar(key, edit.text, edit.selectionStart)
+                : InplaceEditAcceptsChar(key, edit.text, edit.selectionStart, edit.selectionEnd);
         if (accepted) {
             long from = edit.selectionStart;
             if (key == kBackspaceChar && from == edit.selectionEnd && from > 0)
@@ -45,7 +46,8 @@ void Type(Edit& edit, std::u16string_view keys, Field field)
                 edit.text.insert(edit.text.begin() + from++, key);
             edit.selectionStart = edit.selectionEnd = from;
         }
-        const bool tidied = field == Field::PageSelection ? TidyRangeText(edit.text) : TidyInplaceText(edit.text);
+        const bool tidied =
+            field == Field::PageSelection ? TidyRangeText(edit.text) : TidyInplaceText(edit.text);
         if (tidied) // the text is set anew, the caret at its end
             edit.selectionStart = edit.selectionEnd = static_cast<long>(edit.text.size());
     }
