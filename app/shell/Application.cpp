@@ -9,6 +9,7 @@
 #include "app/operations/PDFDocument.h"
 #include "app/shell/MainFrameWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
+#include "app/shell/core/FontsManager.h"
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/ProductVersion.h"
 #include "app/shell/core/Profile.h"
@@ -65,10 +66,13 @@ Application::~Application()
 void Application::InitSettings()
 {
     App::LoadLanguageSetting();
-    // The font catalogue comes later: until then the engine finds fonts through its own lookups.
+    // The font catalogue is built here, before the engine starts, so that the engine's threads
+    // only ever read it.
+    App::EngineFontCallbacks fonts = App::MakeEngineFontCallbacks(App::FontsManager::Instance());
     PDFZelk::Initialize(
-        {}, {}, [] { return CUString(App::ReadExeProductVersion()); }, &ShowEngineWarning,
-        CUString(u"Zelk PDF"));
+        std::move(fonts.fontPath), std::move(fonts.fontFile),
+        [] { return CUString(App::ReadExeProductVersion()); }, &ShowEngineWarning, CUString(u"Zelk PDF"),
+        std::move(fonts.fontFace));
     m_engineStarted = true;
 }
 

@@ -309,6 +309,46 @@ std::optional<SystemFontFile> FindSystemFont(std::string_view pdfFontName)
     return std::nullopt;
 }
 
+std::vector<RegisteredFontFile> ListRegisteredFonts()
+{
+    std::vector<RegisteredFontFile> fonts;
+    if (!FcInit())
+        return fonts;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects =
+        FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FULLNAME, FC_FONTFORMAT, FC_OUTLINE, nullptr);
+    FcFontSet* listed = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;
+    for (int i = 0; listed && i < listed->nfont; ++i) {
+        FcPattern* font = listed->fonts[i];
+        FcBool outline = FcFalse;
+        FcChar8* file = nullptr;
+        FcChar8* fullName = nullptr;
+        FcChar8* format = nullptr;
+        if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(font, FC_FULLNAME, 0, &fullName) != FcResultMatch ||
+            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+            continue;
+        std::string mark = reinterpret_cast<const char*>(format);
+        if (mark == "CFF")
+            mark = "OpenType";
+        int index = 0;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        fonts.push_back({std::string(reinterpret_cast<const char*>(fullName)) + " (" + mark + ")",
+                         reinterpret_cast<const char*>(file), index});
+    }
+    if (listed)
+        FcFontSetDestroy(listed);
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    std::sort(fonts.begin(), fonts.end(), [](const RegisteredFontFile& a, const RegisteredFontFile& b) {
+        return std::tie(a.name, a.path, a.faceIndex) < std::tie(b.name, b.path, b.faceIndex);
+    });
+    return fonts;
+}
+
 bool IsCatalogueFontFile(std::string_view path)
 {
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zelk::Platform {
 
@@ -21,6 +22,20 @@ struct SystemFontFile
     // is): its place in a collection, 0 for a file of one face.
     int32_t faceIndex = 0;
 };
+
+// One installed outline font as the system's font list registers it.
+struct RegisteredFontFile
+{
+    // Its full name and the mark of its format: "DejaVu Sans Bold (TrueType)"; " (OpenType)" for
+    // a CFF font, " (Type 1)" for a Type 1 font.
+    std::string name;
+    std::string path;
+    int32_t faceIndex = 0; // as fontconfig numbers it (FC_INDEX)
+};
+
+// Every installed outline font that has a full name, sorted by name, path and face: the same
+// list on every run of the same system.
+std::vector<RegisteredFontFile> ListRegisteredFonts();
 
 // Looks up a PDF font name: a family followed by its style (",BoldItalic" or " Bold Italic",
 // ",Italic" or " Italic", ",Bold" or " Bold", else regular). Family names compare without case

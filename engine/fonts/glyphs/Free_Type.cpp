@@ -205,7 +205,7 @@ FreeTypeFace OpenSystemFontFace(const CFree_Type* holder, const CAString& fontNa
     const CAString path = PDFZelk::GetFontPath(fontName);
     if (path.IsEmpty())
         return {};
-    return holder->NewFace(path, PDFZelk::GetFontFaceIndex(fontName, path));
+    return holder->NewFace(path, PDFZelk::GetFontFace(fontName, path));
 }
 
 CAString GetSystemFontFilePath(const CAString& fontName, int32_t& number)
@@ -349,18 +349,27 @@ CAString MakeFontName(const CAString& family, const CAString& style)
     return name;
 }
 
-CAString GetFontFileName(const CAString& path)
+CAString GetFontFileName(const CAString& path, int32_t faceIndex)
 {
-    CFree_Type library;
-    FreeTypeFace face = library.NewFace(path);
-    if (!face)
-        return CAString();
-    return MakeFontName(CAString(face->family_name), CAString(face->style_name));
+    try {
+        CFree_Type library;
+        FreeTypeFace face = library.NewFace(path, faceIndex);
+        if (!face)
+            return CAString();
+        return MakeFontName(CAString(face->family_name), CAString(face->style_name));
+    } catch (const CFont_Exception&) {
+        return CAString(); // no FreeType: no name, as for a file it cannot open
+    }
+}
+
+CAString GetFontFileSearchName(const CAString& path, int32_t faceIndex)
+{
+    return MakeFontLookupName(GetFontFileName(path, faceIndex));
 }
 
 CAString GetFontFileDisplayName(const CAString& path)
 {
-    return MakeFontLookupName(GetFontFileName(path));
+    return GetFontFileSearchName(path);
 }
 
 } // namespace Zelk

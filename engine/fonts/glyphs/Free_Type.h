@@ -127,9 +127,13 @@ CAString MakeFontDisplayName(const CAString& name);
 // unless that is "Regular" or empty. "Times New Roman" / "Bold Italic" gives
 // "TimesNewRoman,BoldItalic".
 CAString MakeFontName(const CAString& family, const CAString& style);
-// MakeFontName of the first face of the font file; empty when the file does not open as a font.
-CAString GetFontFileName(const CAString& path);
+// MakeFontName of a face of the font file (the first unless a collection's index is given);
+// empty when that face does not open.
+CAString GetFontFileName(const CAString& path, int32_t faceIndex = 0);
 // MakeFontLookupName of GetFontFileName: how the font catalogue names an installed font file.
+// DejaVuSans-Bold.ttf gives "Deja Vu Sans Bold"; empty when FreeType cannot open the face.
+CAString GetFontFileSearchName(const CAString& path, int32_t faceIndex = 0);
+// The first face's search name, as shown where a font file is named.
 CAString GetFontFileDisplayName(const CAString& path);
 
 } // namespace Zelk

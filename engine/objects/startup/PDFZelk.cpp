@@ -31,6 +31,7 @@ struct EngineState
     std::mutex mutex;
     FontPathCallback fontPath = PDFZelk::FindSystemFontPath;
     FontFileCallback fontFile = PDFZelk::FindSystemFontFile;
+    FontFaceCallback fontFace;
     CUString productName;
     std::vector<std::function<void()>> shutdownSteps;
 };
@@ -55,7 +56,7 @@ bool MakeFolder(const std::string& path)
 } // namespace
 
 bool PDFZelk::Initialize(FontPathCallback fontPath, FontFileCallback fontFile, VersionCallback version,
-                         WarningCallback warning, const CUString& productName)
+                         WarningCallback warning, const CUString& productName, FontFaceCallback fontFace)
 {
     DeleteTempFiles();
     try {
@@ -68,6 +69,7 @@ bool PDFZelk::Initialize(FontPathCallback fontPath, FontFileCallback fontFile, V
         std::lock_guard lock(state.mutex);
         state.fontPath = fontPath ? std::move(fontPath) : FontPathCallback(FindSystemFontPath);
         state.fontFile = fontFile ? std::move(fontFile) : FontFileCallback(FindSystemFontFile);
+        state.fontFace = std::move(fontFace);
         state.productName = productName;
     }
     SetVersionCallback(std::move(version));
@@ -194,11 +196,23 @@ void PDFZelk::DeleteTempFiles()
     Platform::RemoveStaleProcessFolders(std::filesystem::path(folder).parent_path().string());
 }
 
-void PDFZelk::SetFontCallbacks(FontPathCallback fontPath, FontFileCallback fontFile)
+void PDFZelk::SetFontCallbacks(FontPathCallback fontPath, FontFileCallback fontFile,
+                               FontFaceCallback fontFace)
 {
     std::lock_guard lock(State().mutex);
     State().fontPath = std::move(fontPath);
     State().fontFile = std::move(fontFile);
+    State().fontFace = std::move(fontFace);
+}
+
+int32_t PDFZelk::GetFontFace(const CAString& fontName, const CAString& path)
+{
+    FontFaceCallback callback;
+    {
+        std::lock_guard lock(State().mutex);
+        callback = State().fontFace;
+    }
+    return callback ? callback(fontName, path) : GetFontFaceIndex(fontName, path);
 }
 
 CAString PDFZelk::GetFontPath(const CAString& fontName)

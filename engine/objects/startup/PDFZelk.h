@@ -22,6 +22,9 @@ using FontPathCallback = std::function<CAString(const CAString& fontName)>;
 // The same lookup; also stores in faceNumber the number of the chosen (face, style) file, and
 // leaves it alone when the face is unknown.
 using FontFileCallback = std::function<CAString(const CAString& fontName, int32_t& faceNumber)>;
+// The face inside the font file at the path that the font-path callback gave for the font name:
+// its index in a collection (.ttc), 0 for a file of one face.
+using FontFaceCallback = std::function<int32_t(const CAString& fontName, const CAString& path)>;
 // Shows the application's text with this message id as a warning.
 using WarningCallback = EngineWarningHandler;
 
@@ -32,9 +35,12 @@ public:
     // opens the execution log in the data folder, keeps the callbacks (an empty font or warning
     // callback keeps the built-in one) and the product name, and starts the HTTP library. The
     // classes the resource factories build are registered by the content layer when the first
-    // document's resources are made. Returns true; nothing here fails.
+    // document's resources are made. An application with its own font catalogue also gives the
+    // face of a collection its paths name (empty: the built-in GetFontFaceIndex answers). Returns
+    // true; nothing here fails.
     static bool Initialize(FontPathCallback fontPath, FontFileCallback fontFile, VersionCallback version,
-                           WarningCallback warning, const CUString& productName);
+                           WarningCallback warning, const CUString& productName,
+                           FontFaceCallback fontFace = {});
     // Forgets the version callback, runs the shutdown steps (the HTTP library's stop among them),
     // deletes this process's temporary files (and its temporary folder when nothing else is left
     // in it) and closes the log.
@@ -70,12 +76,17 @@ public:
     static void DeleteTempFiles();
 
     // Replaces the two font callbacks; an empty one leaves the engine without that callback
-    // (its lookups then find nothing) until the next call or start-up.
-    static void SetFontCallbacks(FontPathCallback fontPath, FontFileCallback fontFile);
+    // (its lookups then find nothing) until the next call or start-up. An empty face callback
+    // leaves the faces to the built-in GetFontFaceIndex.
+    static void SetFontCallbacks(FontPathCallback fontPath, FontFileCallback fontFile,
+                                 FontFaceCallback fontFace = {});
 
     // The engine's side of the callbacks.
     static CAString GetFontPath(const CAString& fontName);
     static CAString GetFontFile(const CAString& fontName, int32_t& faceNumber);
+    // The face callback's index for the font name and the path the font-path callback gave;
+    // without a face callback, GetFontFaceIndex.
+    static int32_t GetFontFace(const CAString& fontName, const CAString& path);
     // The face inside the font file at the path that the system font catalogue lists for the
     // font name: its index in a collection (.ttc). 0 for a file of one face, and when the
     // catalogue lists the name under another file (an application's callback chose it) or not

@@ -24,36 +24,18 @@
 #include "engine/objects/base/UString.h"
 #include "tests/app/commands/SpyAction.h"
 #include "tests/app/commands/SpyControl.h"
+#include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using ZelkTest::Journal;
+using ZelkTest::Pump;
+using ZelkTest::PumpUntil;
 using ZelkTest::SwappedCommands;
 
 namespace {
-
-// Lets the toolkit work until the condition holds or a generous limit passes.
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-void Pump(int rounds)
-{
-    for (int round = 0; round < rounds; ++round) {
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 // A frame with an AUI manager and the two toolbars, as the main frame makes them.
 class ToolbarFrame

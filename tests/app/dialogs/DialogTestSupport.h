@@ -2,9 +2,12 @@
 
 // What the dialog tests share: a worker thread running a test's body, a way to run code once a
 // modal dialog's loop has started, and reading pixels of what was drawn.
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <utility>
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/image.h>
 
@@ -22,6 +25,29 @@ public:
 private:
     std::function<uint32_t(Worker&)> m_body;
 };
+
+// Lets the toolkit work until the condition holds or a generous limit passes.
+inline bool PumpUntil(const std::function<bool()>& condition,
+                      std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Lets the toolkit work for a while (20 ms a round).
+inline void Pump(int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 // One pixel of a picture.
 inline wxColour At(const wxImage& image, int x, int y)

@@ -107,9 +107,12 @@ TEST_P(WindowMilestone, ThePageOnScreenIsZelktoolsPageAt96Dpi)
     EXPECT_NE(handle, 0u);
 }
 
+// The third names three TrueType fonts it does not carry (Arial, Arial Italic, Times New Roman):
+// the program finds fonts through its catalogue of installed fonts, zelktool through the engine's.
 INSTANTIATE_TEST_SUITE_P(CorpusFiles, WindowMilestone,
                          ::testing::Values("pikepdf_pikepdf/fourpages.pdf",
-                                           "py-pdf_sample-files/pdflatex-outline.pdf"));
+                                           "py-pdf_sample-files/pdflatex-outline.pdf",
+                                           "mozilla_pdf.js/issue13447.pdf"));
 
 // The second start ends as soon as the running window has queued its file, whatever the file: the
 // running window then tells that a missing file is missing, asks for an encrypted file's password

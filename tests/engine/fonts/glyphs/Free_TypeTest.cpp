@@ -493,6 +493,33 @@ TEST_F(SystemFontFaces, NamesReachOnlyTheCallbacks)
     EXPECT_STREQ(nimbus->style_name, "Bold");
 }
 
+// An application's catalogue names a collection's face by its path and its face callback: the
+// face opened is the one the callback gives for that name, and the face's search name is that
+// face's. Without a face callback, a path the engine's own catalogue does not list opens its first.
+TEST_F(SystemFontFaces, TheFaceCallbackChoosesTheCollectionsFace)
+{
+    const std::string collection =
+        std::string(ZELK_TEST_SOURCE_DIR) + "/engine/fonts/fixtures/collection/two-faces.ttc";
+    EXPECT_EQ(GetFontFileSearchName(CAString(collection), 1).Str(), "Zelk Collection Two");
+    EXPECT_EQ(GetFontFileSearchName(CAString(collection)).Str(), "Zelk Collection One");
+    std::vector<std::string> asked;
+    const auto toCollection = [&](const CAString&) { return CAString(collection); };
+    PDFZelk::SetFontCallbacks(toCollection, {}, [&](const CAString& name, const CAString& path) {
+        asked.push_back(name.Str() + " in " + path.Str());
+        return name.EqualsText("Zelk Collection Two") ? 1 : 0;
+    });
+    CFree_Type library;
+    FreeTypeFace second = OpenSystemFontFace(&library, MakeFontLookupName("ZelkCollectionTwo"));
+    ASSERT_TRUE(second);
+    EXPECT_STREQ(second->family_name, "Zelk Collection Two");
+    EXPECT_EQ(asked, std::vector<std::string>{"Zelk Collection Two in " + collection});
+
+    PDFZelk::SetFontCallbacks(toCollection, {});
+    FreeTypeFace first = OpenSystemFontFace(&library, "Zelk Collection Two");
+    ASSERT_TRUE(first);
+    EXPECT_STREQ(first->family_name, "Zelk Collection One");
+}
+
 // A face inside a TrueType collection: the catalogue lists it with its index in the file, and
 // the face opened for its family is that face, not the collection's first. The catalogue is
 // read once per process, so the test runs again in a process of its own whose font

@@ -1,0 +1,30 @@
+#include "app/shell/controls/PageFieldKeys.h"
+
+#include "app/shell/dialogs/WxText.h"
+
+namespace Zelk::App {
+
+void FilterTypedChar(wxTextCtrl& field, wxKeyEvent& event, PageFieldFilter filter)
+{
+    if (event.GetUnicodeKey() == WXK_NONE || event.ControlDown() || event.AltDown()) {
+        event.Skip();
+        return;
+    }
+    long from = 0;
+    long to = 0;
+    field.GetSelection(&from, &to);
+    if (filter(static_cast<char16_t>(event.GetUnicodeKey()), ToU16String(field.GetValue()), from, to))
+        event.Skip();
+}
+
+void TidyAfterKey(wxTextCtrl& field, wxKeyEvent& event, PageFieldTidy tidy)
+{
+    event.Skip();
+    std::u16string text = ToU16String(field.GetValue());
+    if (tidy(text)) {
+        field.ChangeValue(ToWxString(text));
+        field.SetInsertionPointEnd();
+    }
+}
+
+} // namespace Zelk::App

@@ -1,0 +1,161 @@
+// The page fields' rules as the user meets them: keys typed one by one into a model of the edit
+// (each key's filter, then the tidy-up when it is released), texts checked, and texts parsed into
+// the page ranges the dialogs work on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/shell/core/PageRangeText.h"
+#include "engine/objects/base/UString.h"
+
+using namespace Zelk;
+using namespace Zelk::App;
+
+namespace {
+
+// An edit: its text and selection; the caret is the selection's end.
+struct Edit
+{
+    std::u16string text;
+    long selectionStart = 0;
+    long selectionEnd = 0;
+};
+
+enum class Field
+{
+    PageSelection,
+    ListCell
+};
+
+// Types the keys as a person does: each key filtered, then put in place of the selection (a
+// backspace removes the selection or the character before the caret), then the key released.
+void Type(Edit& edit, std::u16string_view keys, Field field)
+{
+    for (char16_t key : keys) {
+        const bool accepted =
+            field == Field::PageSelection
+                ? RangeEditAcceptsChar(key, edit.text, edit.selectionStart)
+                : InplaceEditAcceptsChar(key, edit.text, edit.selectionStart, edit.selectionEnd);
+        if (accepted) {
+            long from = edit.selectionStart;
+            if (key == kBackspaceChar && from == edit.selectionEnd && from > 0)
+                --from;
+            edit.text.erase(from, edit.selectionEnd - from);
+            if (key != kBackspaceChar)
+                edit.text.insert(edit.text.begin() + from++, key);
+            edit.selectionStart = edit.selectionEnd = from;
+        }
+        const bool tidied =
+            field == Field::PageSelection ? TidyRangeText(edit.text) : TidyInplaceText(edit.text);
+        if (tidied) // the text is set anew, the caret at its end
+            edit.selectionStart = edit.selectionEnd = static_cast<long>(edit.text.size());
+    }
+}
+
+TEST(PageFields, KeysTypedGiveTheseTexts)
+{
+    struct Case
+    {
+        Field field;
+        std::u16string before; // all of it selected when selectAll
+        bool selectAll;
+        std::u16string keys;
+        std::u16string after;
+    };
+    const Case kCases[] = {
+        {Field::PageSelection, u"", false, u"0", u""},
+        {Field::PageSelection, u"", false, u",-", u""},
+        {Field::PageSelection, u"", false, u"10", u"10"},
+        {Field::PageSelection, u"", false, u"1,", u"1,"},
+        {Field::PageSelection, u"", false, u"1-3,5", u"1-3,5"},
+        {Field::PageSelection, u"", false, u"a1 b;2.", u"12"},
+        {Field::PageSelection, u"", false, u"12\b\b0", u""},
+        {Field::PageSelection, u"7", true, u"0", u"7"}, // the caret at 0 refuses the 0 at once
+        {Field::ListCell, u"", false, u"3--05", u"3-5"},
+        {Field::ListCell, u"", false, u"3,4", u"34"},
+        {Field::ListCell, u"", false, u"-0", u""},
+        {Field::ListCell, u"12", true, u"0", u""}, // the 0 replaces the text, then goes on release
+        {Field::ListCell, u"12", true, u"4", u"4"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(CUString(c.before).ToUtf8() + " + " + CUString(c.keys).ToUtf8());
+        Edit edit{c.before, 0, c.selectAll ? static_cast<long>(c.before.size()) : 0};
+        if (!c.selectAll)
+            edit.selectionStart = edit.selectionEnd = static_cast<long>(c.before.size());
+        Type(edit, c.keys, c.field);
+        EXPECT_EQ(CUString(edit.text).ToUtf8(), CUString(c.after).ToUtf8());
+    }
+}
+
+TEST(PageFields, TidyUpRemovesOneLeadingCharacterPerRelease)
+{
+    std::u16string text = u"00";
+    EXPECT_TRUE(TidyRangeText(text));
+    EXPECT_EQ(text, u"0");
+    EXPECT_TRUE(TidyRangeText(text));
+    EXPECT_EQ(text, u"");
+    EXPECT_FALSE(TidyRangeText(text));
+    text = u",";
+    EXPECT_TRUE(TidyRangeText(text));
+    EXPECT_EQ(text, u"");
+    text = u",5"; // only a lone comma goes
+    EXPECT_FALSE(TidyRangeText(text));
+    text = u",";
+    EXPECT_FALSE(TidyInplaceText(text));
+}
+
+TEST(PageFields, CheckFindsMisplacedSeparators)
+{
+    for (const char16_t* refused : {u",1", u"-1", u"1--2", u"1,,2", u"1,-2", u","})
+        EXPECT_FALSE(CheckRangeText(refused)) << CUString(refused).ToUtf8();
+    for (const char16_t* accepted : {u"1-,2", u"1,", u"1-", u"", u"1-3,5", u"3-5-7"})
+        EXPECT_TRUE(CheckRangeText(accepted)) << CUString(accepted).ToUtf8();
+}
+
+TEST(PageFields, TextsParseIntoSortedMergedRanges)
+{
+    struct Case
+    {
+        std::u16string text;
+        int32_t pageCount;
+        bool result;
+        std::vector<PageRange> ranges;
+    };
+    constexpr int32_t kMax = 2147483647;
+    const Case kCases[] = {
+        {u"1-3,5", 10, true, {{0, 2}, {4, 4}}},
+        {u"5,3", 10, true, {{2, 2}, {4, 4}}},
+        {u"3,3", 10, true, {{2, 2}}},
+        {u"1-5,3", 10, true, {{0, 4}}},
+        {u"1-3,3-5", 10, true, {{0, 4}}},
+        {u"1-3,4-6", 10, true, {{0, 2}, {3, 5}}},
+        {u"3-1", 10, true, {{0, 2}}},
+        {u"4-", 10, true, {{3, 9}}},
+        {u"-", 10, true, {{0, 9}}},
+        {u"0", 10, true, {{0, 0}}},
+        {u",,", 10, true, {}},
+        {u"", 10, false, {}},
+        {u"7,2-3,1", 10, true, {{0, 0}, {1, 2}, {6, 6}}},
+        {u"10-", 5, true, {{4, 9}}},
+        {u"3-5-7", 10, true, {{2, 4}}},
+        {u"-4", 10, true, {{0, 3}}},
+        {u" 2x,+6", 10, true, {{1, 1}, {5, 5}}},
+        {u"5-6,1-2,3-4,2-5", 10, true, {{0, 5}}}, // the merged range takes in what it passed
+        {u"99999999999", 10, true, {{kMax - 1, kMax - 1}}},
+        {u"2-99999999999", 10, true, {{1, kMax - 1}}},
+        {u"3--99999999999", 10, true, {{0, 2}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(CUString(c.text).ToUtf8());
+        std::vector<PageRange> ranges = {{7, 7}};
+        EXPECT_EQ(ParseRanges(c.text, c.pageCount, ranges), c.result);
+        ASSERT_EQ(ranges.size(), c.ranges.size());
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            EXPECT_EQ(ranges[i].first, c.ranges[i].first) << i;
+            EXPECT_EQ(ranges[i].last, c.ranges[i].last) << i;
+        }
+    }
+}
+
+} // namespace
