@@ -50,7 +50,9 @@ AssociationDialog::AssociationDialog(wxWindow* parent)
     }
 
     const wxRect box = DialogRect(40, 45, 200, 10);
-    m_checkBox = new wxCheckBox(this, kCheckBoxId, Text(kCheckBoxText), box.GetPosition(), box.GetSize());
+    // As high as the toolkit draws its box, which is more than the layout's 10 units.
+    m_checkBox =
+        new wxCheckBox(this, kCheckBoxId, Text(kCheckBoxText), box.GetPosition(), wxSize(box.width, -1));
     uint32_t show = 1;
     if (!ReadRegistryDword(HKEY_CURRENT_USER, kSettingsKey, kShowAssociationDialogValue, show))
         show = 1;

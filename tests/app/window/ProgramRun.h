@@ -66,6 +66,12 @@ public:
     }
     ~ProgramRun() { Stop(); }
 
+    // Settings as at the very first start: nothing stored (call before Place).
+    void FreshProfile()
+    {
+        Zelk::App::DeleteRegistryKey(Zelk::App::RegistryRoot::CurrentUser, Zelk::App::kSettingsKey);
+    }
+
     // The window's outer rectangle at the next start.
     void Place(int left, int top, int width, int height)
     {
