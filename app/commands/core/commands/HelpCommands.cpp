@@ -1,5 +1,6 @@
 #include "app/commands/core/commands/HelpCommands.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
