@@ -124,6 +124,10 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
             return false;
         }
     }
+    // The file keeps the permissions it had.
+    const std::filesystem::file_status before = std::filesystem::status(path, error);
+    if (!error && std::filesystem::exists(before))
+        std::filesystem::permissions(temporary, before.permissions(), error);
     std::filesystem::rename(temporary, path, error);
     if (error) {
         std::filesystem::remove(temporary, error);

@@ -155,8 +155,12 @@ TEST(PdfAssociation, YesMakesTheProgramTheChoiceAndASecondYesGivesItBack)
         DesktopProfile profile("association-toggle");
         if (c.otherViewer)
             profile.AddViewer("evince.desktop");
-        if (c.before)
+        // A list of the user's own keeps its permissions.
+        const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+        if (c.before) {
             ZelkTest::WriteFile(profile.MimeApps(), ListWithKey(c.before));
+            std::filesystem::permissions(profile.MimeApps(), ownerOnly);
+        }
         const std::string program = profile.AddProgram().string();
         const PdfAssociation association(UserDesktopFolders(), program);
         for (size_t index = 0; index < c.steps.size(); ++index) {
@@ -167,6 +171,7 @@ TEST(PdfAssociation, YesMakesTheProgramTheChoiceAndASecondYesGivesItBack)
             EXPECT_EQ(FindDefaultApplication(list, kPdfMimeType), step.value);
             if (c.before) {
                 EXPECT_EQ(list, ListWithKey(step.value));
+                EXPECT_EQ(std::filesystem::status(profile.MimeApps()).permissions(), ownerOnly);
             }
             EXPECT_EQ(association.IsAssociated(), step.value == kProgramDesktopEntry);
             EXPECT_EQ(PreviousAssociation(), step.previous);

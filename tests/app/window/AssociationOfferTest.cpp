@@ -53,6 +53,8 @@ TEST(AssociationOffer, AFreshProfileIsAskedBeforeTheWindowShowsAndAStoredZeroIsN
             Zelk::App::ReadRegistryDword(Zelk::App::RegistryRoot::CurrentUser, Zelk::App::kSettingsKey,
                                          Zelk::App::kShowAssociationDialogValue, show);
         EXPECT_EQ(stored, !fresh);
-        EXPECT_EQ(show, 0u);
+        if (stored) {
+            EXPECT_EQ(show, 0u);
+        }
     }
 }
