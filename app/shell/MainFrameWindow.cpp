@@ -20,8 +20,11 @@
 #include "app/shell/NativeWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/InstanceHandOff.h"
+#include "app/shell/core/PdfAssociation.h"
 #include "app/shell/core/Startup.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/shell/dialogs/AboutDialog.h"
+#include "app/shell/dialogs/AssociationDialog.h"
 #include "app/view/DocumentViewWindow.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/base/UString.h"
@@ -123,6 +126,9 @@ bool MainFrameWindow::OnCreate(bool hideMode)
 
     SetDropTarget(new FrameDropTarget(*this));
     SetMinSize(wxSize(kMinimumWidth, kMinimumHeight));
+    // The offer to become the PDF viewer; the embedded viewers' instance has no one to ask.
+    if (!hideMode && App::ShouldOfferAssociation())
+        App::AssociationDialog::Run();
 
     m_attachments = new AttachmentFilesDialog(this);
     AddBar(m_attachments, kAttachmentsBar, wxAuiPaneInfo().Bottom().BestSize(400, 140));
@@ -164,6 +170,12 @@ wxWindow* MainFrameWindow::BarWindow(uint32_t id) const
     default:
         return nullptr;
     }
+}
+
+void MainFrameWindow::ShowAboutBox()
+{
+    App::CAboutDlg about(this);
+    about.ShowModal();
 }
 
 App::SearchDialog& MainFrameWindow::GetSearchDialog()

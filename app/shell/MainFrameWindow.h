@@ -62,6 +62,7 @@ public:
     void TogglePane(uint32_t id) override;
     void UpdateDocumentFonts() override {}
     bool EnsureOwnerAccess() override { return false; }
+    void ShowAboutBox() override;
 
     // Sets the visibility of bar 4603, 60407 or 60408 (hiding the find panel stops its search,
     // showing it gives it the focus); other ids do nothing.

@@ -4,6 +4,7 @@
 
 #include "app/shell/core/ProgressBarState.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/shell/dialogs/DialogUnits.h"
 #include "app/shell/dialogs/WxText.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/base/Thread.h"
@@ -11,23 +12,6 @@
 namespace Zelk::App {
 
 namespace {
-
-// The layout is given in dialog units of an 8-point dialog font whose average character is 6 by 13
-// pixels: a horizontal unit is a quarter, a vertical one an eighth of that.
-int HorizontalUnits(int units)
-{
-    return MultiplyDivide(units, 6, 4);
-}
-
-int VerticalUnits(int units)
-{
-    return MultiplyDivide(units, 13, 8);
-}
-
-wxRect DialogRect(int x, int y, int width, int height)
-{
-    return wxRect(HorizontalUnits(x), VerticalUnits(y), HorizontalUnits(width), VerticalUnits(height));
-}
 
 long DialogStyle(bool closable)
 {
@@ -91,12 +75,7 @@ ProgressDialog::ProgressDialog(Thread* worker, ManualResetEvent* ready, bool clo
     m_link->m_dialog = this;
     m_link->SetClosable(closable);
 
-    // The layout's font: 8 points, in the system's face until the fonts are updated.
-    wxNativeFontInfo font;
-    if (GetFont().IsOk() && GetFont().GetNativeFontInfo())
-        font = *GetFont().GetNativeFontInfo();
-    font.SetFractionalPointSize(8);
-    SetFont(wxFont(font));
+    UseLayoutFont(*this);
 
     const wxRect bar = DialogRect(7, 7, 203, 13);
     m_progressBar = new CTextProgressCtrl(this, kProgressBarId, bar.GetPosition(), bar.GetSize());

@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "app/commands/bars/CommandImages.h"
+#include "app/shell/core/PdfAssociation.h"
+#include "app/shell/core/Profile.h"
+#include "app/shell/core/RegistryFunctions.h"
 #include "tests/support/Polling.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -80,6 +83,9 @@ TEST(ToolbarsProgram, ViewAndToolsBarsShowTheCommandsOfAnOpenDocument)
     ::chmod((folder / "runtime").c_str(), 0700);
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    // The window does not stop at the offer to become the PDF viewer.
+    Zelk::App::WriteRegistryDword(Zelk::App::HKEY_CURRENT_USER, Zelk::App::kSettingsKey,
+                                  Zelk::App::kShowAssociationDialogValue, 0);
     const fs::path ready = folder / "ready";
     ::setenv("ZELK_UI_READY_FILE", ready.c_str(), 1);
 

@@ -432,10 +432,11 @@ TEST_F(CommandTableTest, RefreshAllEndsWithTheTwoMenuButtonsAgain)
 {
     store.RefreshAll();
     std::vector<uint32_t> expected;
-    // Zoom In and Zoom Out tell their controls nothing; Go to Page tells its fields the page text
-    // after the parameters.
+    // Zoom In and Zoom Out, and the help, getting-started, support, about and offer commands tell
+    // their controls nothing; Go to Page tells its fields the page text after the parameters.
+    const std::vector<uint32_t> silent = {2324, 2325, 2361, 2362, 2409, 2390, 2578};
     for (const Registration& registration : kRegistrations) {
-        if (registration.commandId != 2324 && registration.commandId != 2325)
+        if (std::find(silent.begin(), silent.end(), registration.commandId) == silent.end())
             expected.push_back(registration.commandId);
     }
     expected.push_back(2314);

@@ -10,6 +10,9 @@
 
 #include "app/shell/Application.h"
 #include "app/shell/core/CommandLineInfoEx.h"
+#include "app/shell/core/PdfAssociation.h"
+#include "app/shell/core/Profile.h"
+#include "app/shell/core/RegistryFunctions.h"
 #include "tests/support/ScratchFolder.h"
 
 int main(int argc, char** argv)
@@ -21,6 +24,9 @@ int main(int argc, char** argv)
     std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
+    // The frame does not stop at the offer to become the PDF viewer.
+    Zelk::App::WriteRegistryDword(Zelk::App::HKEY_CURRENT_USER, Zelk::App::kSettingsKey,
+                                  Zelk::App::kShowAssociationDialogValue, 0);
 
     Zelk::App::CommandLineInfoEx info;
     const char* arguments[] = {"zelkpdf", "-empty", "-newInstance"};

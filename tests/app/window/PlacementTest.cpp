@@ -221,11 +221,13 @@ TEST(Placement, TheWindowComesBackWhereItWasClosed)
               (Rectangle{display.ScreenWidth() - 900, 200, 900, 700}));
 }
 
+// Nor is the offer to become the PDF viewer, even at the first start.
 TEST(HideMode, TheWindowIsNeverOnTheScreen)
 {
     X11Display display;
     ASSERT_TRUE(display.IsOpen()) << "no X display";
     ProgramRun run;
+    run.FreshProfile();
     run.Place(60, 40, 900, 700);
     ASSERT_TRUE(run.Start({"-hideMode", kFourPages.string()})) << "the program did not start";
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/core/PdfAssociation.h"
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/RegistryFunctions.h"
 #include "tests/support/Polling.h"
@@ -59,8 +60,17 @@ public:
         ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (m_folder / "runtime").c_str(), 1);
         ::setenv("ZELK_UI_READY_FILE", ReadyPath().c_str(), 1);
+        // The window does not stop at the offer to become the PDF viewer.
+        Zelk::App::WriteRegistryDword(Zelk::App::RegistryRoot::CurrentUser, Zelk::App::kSettingsKey,
+                                      Zelk::App::kShowAssociationDialogValue, 0);
     }
     ~ProgramRun() { Stop(); }
+
+    // Settings as at the very first start: nothing stored (call before Place).
+    void FreshProfile()
+    {
+        Zelk::App::DeleteRegistryKey(Zelk::App::RegistryRoot::CurrentUser, Zelk::App::kSettingsKey);
+    }
 
     // The window's outer rectangle at the next start.
     void Place(int left, int top, int width, int height)

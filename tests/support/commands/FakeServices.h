@@ -378,6 +378,7 @@ public:
     void TogglePane(uint32_t id) override;
     void UpdateDocumentFonts() override { Record("UpdateDocumentFonts"); }
     bool EnsureOwnerAccess() override;
+    void ShowAboutBox() override { Record("ShowAboutBox"); }
 
     DocumentView* activeView = nullptr;
     FakePanesManager panes;

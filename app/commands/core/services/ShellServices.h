@@ -33,6 +33,8 @@ public:
     // Whether the active document's security may be changed now (asking for the owner password when
     // needed).
     virtual bool EnsureOwnerAccess() = 0;
+    // The about box, modal over the frame.
+    virtual void ShowAboutBox() = 0;
 };
 
 class Application
