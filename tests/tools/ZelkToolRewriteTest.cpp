@@ -385,3 +385,61 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
         EXPECT_EQ(drawn.errorOutput.find("cannot find"), std::string::npos) << drawn.errorOutput;
     }
 }
+
+namespace {
+
+// The rows pdffonts lists (a font kept in place shows "[none]" for its object).
+std::vector<std::string> FontRows(const std::filesystem::path& pdf)
+{
+    std::istringstream lines(RunProcess({"pdffonts", pdf.string()}).output);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    return rows;
+}
+
+} // namespace
+
+// A font dictionary written in place in the page's resources (no object of its own) is written
+// back as read, as one held by reference is: its encoding CMap (here a vertical one of two-byte
+// codes), its ToUnicode map and its glyph procedures stay, so that readers draw and read the
+// same text.
+TEST(ZelkToolRewrite, FontsWrittenInPlaceComeBackAsRead)
+{
+    const std::string descriptor = "/FontDescriptor << /Type /FontDescriptor /FontName /KozMinPr6N-Regular "
+                                   "/Flags 4 /FontBBox [-437 -340 1147 1317] /ItalicAngle 0 /Ascent 1317 "
+                                   "/Descent -349 /CapHeight 742 /StemV 80 >>";
+    const std::string toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                  "1 begincodespacerange <00> <FF> endcodespacerange "
+                                  "2 beginbfchar <41> <005A> <42> <0059> endbfchar endcmap";
+    const RewriteCase cases[] = {
+        {"composite font of a vertical predefined encoding",
+         {"BT /F2 20 Tf 40 180 Td <6162632082a082a282a4> Tj ET",
+          "/Font << /F2 << /Type /Font /Subtype /Type0 /BaseFont /KozMinPr6N-Regular /Encoding /90ms-RKSJ-V "
+          "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPr6N-Regular "
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >> " +
+              descriptor + " >>] >> >>",
+          "0 0 100 200"}},
+        {"simple font with a ToUnicode map",
+         {"BT /F3 30 Tf 10 40 Td (AB) Tj ET",
+          "/Font << /F3 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >> >>"},
+         {{5, Stream("", toUnicode)}}},
+        {"glyph-procedure font",
+         {"BT /F4 20 Tf 10 40 Td (AAA) Tj ET",
+          "/Font << /F4 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+          "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /square 5 0 R >> "
+          "/Encoding << /Type /Encoding /Differences [65 /square] >> /FirstChar 65 /LastChar 65 "
+          "/Widths [1200] >> >>"},
+         {{5, Stream("", "1200 0 0 0 1000 1000 d1 0 0 1000 1000 re f")}}},
+    };
+    ScratchFolder folder("rewrite-fonts-in-place");
+    int row = 0;
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path out = ExpectRewrittenAsDrawn(c, folder, row);
+        const std::filesystem::path in = folder.Path() / ("in" + std::to_string(row++) + ".pdf");
+        EXPECT_EQ(FontRows(out), FontRows(in));
+        EXPECT_EQ(RunProcess({"pdftotext", out.string(), "-"}).output,
+                  RunProcess({"pdftotext", in.string(), "-"}).output);
+    }
+}

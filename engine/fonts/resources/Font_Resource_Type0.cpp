@@ -277,6 +277,8 @@ std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(ResourceContext& conte
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
+    if (std::unique_ptr<PDFObject> asRead = CloneInPlaceAsRead())
+        return asRead;
     std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(context));
 
     auto systemInfo = std::make_unique<PDFObjectDictionary>();
@@ -465,6 +467,8 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
+    if (std::unique_ptr<PDFObject> asRead = CloneInPlaceAsRead())
+        return asRead;
     std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(context));
     if (m_descendant) {
         std::unique_ptr<PDFObject> descendant = m_descendant->Save(context);
