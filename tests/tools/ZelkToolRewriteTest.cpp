@@ -443,3 +443,49 @@ TEST(ZelkToolRewrite, FontsWrittenInPlaceComeBackAsRead)
                   RunProcess({"pdftotext", in.string(), "-"}).output);
     }
 }
+
+namespace {
+
+// The right edge of the last word pdftotext finds on page 1, in points.
+double LastWordRightEdge(const std::filesystem::path& pdf)
+{
+    const std::string boxes = RunProcess({"pdftotext", "-bbox", pdf.string(), "-"}).output;
+    const size_t word = boxes.rfind("<word ");
+    const size_t edge = word == std::string::npos ? word : boxes.find("xMax=\"", word);
+    return edge == std::string::npos ? -1.0 : std::stod(boxes.substr(edge + 6));
+}
+
+} // namespace
+
+// Text of a composite font whose widths have fractions is placed by those fractions when written
+// anew: a run that follows others on the line starts where poppler puts it, not a whole thousandth
+// of an em short for every glyph before it. (mutool rounds such widths to whole thousandths, so it
+// is no judge here.)
+TEST(ZelkToolRewrite, RunsOfFractionalWidthsStayWhereTheyWere)
+{
+    const std::string toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                  "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                  "1 beginbfrange <0001> <0002> <0069> endbfrange endcmap";
+    std::string glyphs;
+    for (int i = 0; i < 40; ++i)
+        glyphs += "0001";
+    const Page page{"BT /F1 10 Tf 10 50 Td [<" + glyphs + "> 0.586 <" + glyphs + "> 74.577 <00020002>] TJ ET",
+                    "/Font << /F1 << /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H "
+                    "/ToUnicode 5 0 R /DescendantFonts [6 0 R] >> >>",
+                    "0 0 300 100"};
+    const std::string descendant =
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /FontName /Arial "
+        "/Flags 32 /FontBBox [-665 -325 2000 1006] /ItalicAngle 0 /Ascent 905 /Descent -212 "
+        "/CapHeight 716 /StemV 80 >> /DW 1000 /W [1 [277.83203] 2 [556.15234]] >>";
+    ScratchFolder folder("rewrite-fractional-widths");
+    const auto in = folder.Path() / "in.pdf";
+    const auto out = folder.Path() / "out.pdf";
+    WriteFile(in, OnePageFile(page, {{5, Stream("", toUnicode)}, {6, descendant}}));
+    ASSERT_EQ(Rewrite(in, out), "");
+    EXPECT_NE(PageContent(out), PageContent(in));
+    EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}).exitCode, 0);
+    const double before = LastWordRightEdge(in);
+    ASSERT_GT(before, 200.0);
+    EXPECT_NEAR(LastWordRightEdge(out), before, 0.001);
+}
