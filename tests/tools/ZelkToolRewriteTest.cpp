@@ -385,3 +385,107 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
         EXPECT_EQ(drawn.errorOutput.find("cannot find"), std::string::npos) << drawn.errorOutput;
     }
 }
+
+namespace {
+
+// The rows pdffonts lists (a font kept in place shows "[none]" for its object).
+std::vector<std::string> FontRows(const std::filesystem::path& pdf)
+{
+    std::istringstream lines(RunProcess({"pdffonts", pdf.string()}).output);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    return rows;
+}
+
+} // namespace
+
+// A font dictionary written in place in the page's resources (no object of its own) is written
+// back as read, as one held by reference is: its encoding CMap (here a vertical one of two-byte
+// codes), its ToUnicode map and its glyph procedures stay, so that readers draw and read the
+// same text.
+TEST(ZelkToolRewrite, FontsWrittenInPlaceComeBackAsRead)
+{
+    const std::string descriptor = "/FontDescriptor << /Type /FontDescriptor /FontName /KozMinPr6N-Regular "
+                                   "/Flags 4 /FontBBox [-437 -340 1147 1317] /ItalicAngle 0 /Ascent 1317 "
+                                   "/Descent -349 /CapHeight 742 /StemV 80 >>";
+    const std::string toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                  "1 begincodespacerange <00> <FF> endcodespacerange "
+                                  "2 beginbfchar <41> <005A> <42> <0059> endbfchar endcmap";
+    const RewriteCase cases[] = {
+        {"composite font of a vertical predefined encoding",
+         {"BT /F2 20 Tf 40 180 Td <6162632082a082a282a4> Tj ET",
+          "/Font << /F2 << /Type /Font /Subtype /Type0 /BaseFont /KozMinPr6N-Regular /Encoding /90ms-RKSJ-V "
+          "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPr6N-Regular "
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >> " +
+              descriptor + " >>] >> >>",
+          "0 0 100 200"}},
+        {"simple font with a ToUnicode map",
+         {"BT /F3 30 Tf 10 40 Td (AB) Tj ET",
+          "/Font << /F3 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 5 0 R >> >>"},
+         {{5, Stream("", toUnicode)}}},
+        {"glyph-procedure font",
+         {"BT /F4 20 Tf 10 40 Td (AAA) Tj ET",
+          "/Font << /F4 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+          "/FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /square 5 0 R >> "
+          "/Encoding << /Type /Encoding /Differences [65 /square] >> /FirstChar 65 /LastChar 65 "
+          "/Widths [1200] >> >>"},
+         {{5, Stream("", "1200 0 0 0 1000 1000 d1 0 0 1000 1000 re f")}}},
+    };
+    ScratchFolder folder("rewrite-fonts-in-place");
+    int row = 0;
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path out = ExpectRewrittenAsDrawn(c, folder, row);
+        const std::filesystem::path in = folder.Path() / ("in" + std::to_string(row++) + ".pdf");
+        EXPECT_EQ(FontRows(out), FontRows(in));
+        EXPECT_EQ(RunProcess({"pdftotext", out.string(), "-"}).output,
+                  RunProcess({"pdftotext", in.string(), "-"}).output);
+    }
+}
+
+namespace {
+
+// The right edge of the last word pdftotext finds on page 1, in points.
+double LastWordRightEdge(const std::filesystem::path& pdf)
+{
+    const std::string boxes = RunProcess({"pdftotext", "-bbox", pdf.string(), "-"}).output;
+    const size_t word = boxes.rfind("<word ");
+    const size_t edge = word == std::string::npos ? word : boxes.find("xMax=\"", word);
+    return edge == std::string::npos ? -1.0 : std::stod(boxes.substr(edge + 6));
+}
+
+} // namespace
+
+// Text of a composite font whose widths have fractions is placed by those fractions when written
+// anew: a run that follows others on the line starts where poppler puts it, not a whole thousandth
+// of an em short for every glyph before it. (mutool rounds such widths to whole thousandths, so it
+// is no judge here.)
+TEST(ZelkToolRewrite, RunsOfFractionalWidthsStayWhereTheyWere)
+{
+    const std::string toUnicode = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                                  "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                  "1 beginbfrange <0001> <0002> <0069> endbfrange endcmap";
+    std::string glyphs;
+    for (int i = 0; i < 40; ++i)
+        glyphs += "0001";
+    const Page page{"BT /F1 10 Tf 10 50 Td [<" + glyphs + "> 0.586 <" + glyphs + "> 74.577 <00020002>] TJ ET",
+                    "/Font << /F1 << /Type /Font /Subtype /Type0 /BaseFont /Arial /Encoding /Identity-H "
+                    "/ToUnicode 5 0 R /DescendantFonts [6 0 R] >> >>",
+                    "0 0 300 100"};
+    const std::string descendant =
+        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial /CIDSystemInfo << /Registry (Adobe) "
+        "/Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /FontName /Arial "
+        "/Flags 32 /FontBBox [-665 -325 2000 1006] /ItalicAngle 0 /Ascent 905 /Descent -212 "
+        "/CapHeight 716 /StemV 80 >> /DW 1000 /W [1 [277.83203] 2 [556.15234]] >>";
+    ScratchFolder folder("rewrite-fractional-widths");
+    const auto in = folder.Path() / "in.pdf";
+    const auto out = folder.Path() / "out.pdf";
+    WriteFile(in, OnePageFile(page, {{5, Stream("", toUnicode)}, {6, descendant}}));
+    ASSERT_EQ(Rewrite(in, out), "");
+    EXPECT_NE(PageContent(out), PageContent(in));
+    EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}).exitCode, 0);
+    const double before = LastWordRightEdge(in);
+    ASSERT_GT(before, 200.0);
+    EXPECT_NEAR(LastWordRightEdge(out), before, 0.001);
+}

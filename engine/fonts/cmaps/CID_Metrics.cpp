@@ -20,12 +20,6 @@ const PDFObjectNumber* NumberOf(const PDFObject* object)
     return static_cast<const PDFObjectNumber*>(object);
 }
 
-int32_t WidthOf(const PDFObjectNumber& number)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(number.GetInteger(), std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 // Walks the groups of a W or W2 array whose CIDs take N numbers each, handing each CID range
 // found to take with its numbers. A group starts with a CID in 0..2^32-1 (any other element is
 // skipped): "c [n...]" gives CID c + j the j-th N numbers (a set that is unfinished or holds
@@ -77,32 +71,40 @@ void CIDWidths::Read(const PDFObjectArray& w)
 {
     ReadCidGroups<1>(
         w, [this](uint32_t first, uint32_t last, const std::array<const PDFObjectNumber*, 1>& width) {
-            Set(first, last, WidthOf(*width[0]));
+            const auto value = static_cast<float>(width[0]->GetReal());
+            if (std::isfinite(value))
+                Set(first, last, value);
         });
 }
 
-void CIDWidths::Set(uint32_t first, uint32_t last, int32_t width)
+void CIDWidths::Set(uint32_t first, uint32_t last, float width)
 {
     m_runs.Assign(first, last, width);
 }
 
-bool CIDWidths::Find(uint32_t cid, int32_t& width) const
+bool CIDWidths::Find(uint32_t cid, float& width) const
 {
     return m_runs.FindValue(cid, width);
 }
 
 std::unique_ptr<PDFObjectArray> CIDWidths::Save() const
 {
+    // A whole width is written as an integer, as it was read.
+    auto number = [](float width) -> std::unique_ptr<PDFObject> {
+        if (std::trunc(width) == width && std::abs(width) <= static_cast<float>(1 << 30))
+            return std::make_unique<PDFObjectInt>(static_cast<int32_t>(width));
+        return std::make_unique<PDFObjectReal>(width);
+    };
     auto w = std::make_unique<PDFObjectArray>();
     for (const auto& [first, run] : m_runs) {
         w->Add(std::make_unique<PDFObjectInt>(first));
         if (run.high == first) {
             auto single = std::make_unique<PDFObjectArray>();
-            single->Add(std::make_unique<PDFObjectInt>(run.value));
+            single->Add(number(run.value));
             w->Add(std::move(single));
         } else {
             w->Add(std::make_unique<PDFObjectInt>(run.high));
-            w->Add(std::make_unique<PDFObjectInt>(run.value));
+            w->Add(number(run.value));
         }
     }
     return w;

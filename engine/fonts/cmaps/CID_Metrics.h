@@ -20,17 +20,16 @@ class CIDWidths
 {
 public:
     // Reads the groups of a W array: "c [w0 w1 ...]" gives CID c + j the width wj, "c c_last w"
-    // gives every CID of c..c_last the width w (nothing when c_last is below c). Widths are the
-    // numbers' integer values (reals cut toward zero, clamped to 32 bits). A group that does not
-    // start with a CID in 0..2^32-1 is skipped element by element; a CID followed by neither form
-    // is a group of its own. A later width replaces an earlier one. A range of any length costs
-    // one entry.
+    // gives every CID of c..c_last the width w (nothing when c_last is below c). Widths keep their
+    // fractions, as readers place glyphs by them (a width that is not finite is left out). A group that does
+    // not start with a CID in 0..2^32-1 is skipped element by element; a CID followed by neither form is a
+    // group of its own. A later width replaces an earlier one. A range of any length costs one entry.
     void Read(const PDFObjectArray& w);
     // CIDs first..last (first <= last) take the width from now on.
-    void Set(uint32_t first, uint32_t last, int32_t width);
-    void Set(uint32_t cid, int32_t width) { Set(cid, cid, width); }
+    void Set(uint32_t first, uint32_t last, float width);
+    void Set(uint32_t cid, float width) { Set(cid, cid, width); }
     // The CID's width in thousandths of an em; false when no entry holds it.
-    bool Find(uint32_t cid, int32_t& width) const;
+    bool Find(uint32_t cid, float& width) const;
     bool IsEmpty() const { return m_runs.IsEmpty(); }
     // Number of stored ranges.
     size_t GetRangeCount() const { return m_runs.Count(); }
@@ -39,7 +38,7 @@ public:
     std::unique_ptr<PDFObjectArray> Save() const;
 
 private:
-    CodeRuns<int32_t> m_runs;
+    CodeRuns<float> m_runs;
 };
 
 // One CID's metrics for vertical writing, in thousandths of an em: the vertical displacement w1

@@ -144,6 +144,8 @@ void FontResource::DoLoad(PDFObject& object, ResourceContext& context)
 {
     ForgetCodeMetrics();
     const PDFObjectDictionary& font = FontDictionary(object);
+    if (!GetReference())
+        m_inPlaceAsRead = font.Clone();
     FileOf file(context);
 
     if (const PDFObject* value = font.Get("BaseFont")) {
@@ -228,6 +230,11 @@ void FontResource::StripEmbeddedFontMetadata(ResourceContext& context) const
             return;
         }
     }
+}
+
+std::unique_ptr<PDFObject> FontResource::CloneInPlaceAsRead() const
+{
+    return m_inPlaceAsRead ? m_inPlaceAsRead->Clone() : nullptr;
 }
 
 void FontResource::DoUnload()
@@ -530,6 +537,8 @@ std::unique_ptr<PDFObject> CFont_Resource_Simple::SaveReadOrNew(ResourceContext&
         StripEmbeddedFontMetadata(context);
         return CloneReference();
     }
+    if (std::unique_ptr<PDFObject> asRead = CloneInPlaceAsRead())
+        return asRead;
     std::unique_ptr<PDFObject> font = CFont_Resource_Simple::DoSave(context);
     if (!context.GetFile())
         return font;

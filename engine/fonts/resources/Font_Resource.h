@@ -171,6 +171,10 @@ protected:
     virtual std::optional<std::set<uint32_t>> GetEmbeddedGlyphs() const { return std::nullopt; }
     // Drops the descriptor and the ToUnicode map; the glyph cache stays.
     void DoUnload() override;
+    // A copy of the dictionary as read, for a font read from a dictionary written in place (no
+    // object of its own): such a font is written back as it was read, as a font of its own
+    // object is written back by its reference; null for any other font.
+    std::unique_ptr<PDFObject> CloneInPlaceAsRead() const;
 
     // Drops the Metadata entry of the embedded program of a font read from the document, while an
     // optimized save that removes font metadata runs; any step that finds nothing ends quietly.
@@ -187,6 +191,8 @@ protected:
     CFree_Type* m_freeType;
     FontKind m_fontKind;
     CAString m_baseFont;
+    // The dictionary as read, for a font read in place (see CloneInPlaceAsRead).
+    std::unique_ptr<PDFObject> m_inPlaceAsRead;
     // The outlines stay when the font is unloaded, and no entry is ever removed, so that a glyph
     // made once is only looked up: through the published slots without a lock, or (large keys)
     // holding m_glyphLock shared, never the state lock; the state lock is taken (before

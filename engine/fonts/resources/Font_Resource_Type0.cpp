@@ -110,9 +110,9 @@ CFont_Resource_CIDFont::CFont_Resource_CIDFont(CFree_Type* freeType, int32_t id,
 float CFont_Resource_CIDFont::GetCharWidth(uint32_t cid)
 {
     const ResourceStateLock lock = LockLoaded();
-    int32_t width = m_defaultWidth;
+    float width = m_defaultWidth;
     m_widths.Find(cid, width);
-    return static_cast<float>(width) / 1000.0f;
+    return width / 1000.0f;
 }
 
 VerticalMetrics CFont_Resource_CIDFont::GetVerticalMetrics(uint32_t cid)
@@ -120,9 +120,9 @@ VerticalMetrics CFont_Resource_CIDFont::GetVerticalMetrics(uint32_t cid)
     const ResourceStateLock lock = LockLoaded();
     CIDVerticalMetric metric;
     if (!m_verticalWidths.Find(cid, metric)) {
-        int32_t width = m_defaultWidth;
+        float width = m_defaultWidth;
         m_widths.Find(cid, width);
-        metric = {m_defaultDisplacement, static_cast<float>(width) / 2.0f, m_defaultOriginY};
+        metric = {m_defaultDisplacement, width / 2.0f, m_defaultOriginY};
     }
     return {metric.w1 / 1000.0f, metric.vx / 1000.0f, metric.vy / 1000.0f};
 }
@@ -149,9 +149,9 @@ uint32_t CFont_Resource_CIDFont::GetGlyphId(uint32_t cid)
         m_glyphIds.Set(cid, found);
         glyphId = found;
     }
-    int32_t width = 0;
+    float width = 0;
     if (!m_widths.Find(cid, width))
-        m_widths.Set(cid, static_cast<int32_t>(GetGlyphAdvance(face, glyphId)));
+        m_widths.Set(cid, static_cast<float>(static_cast<int32_t>(GetGlyphAdvance(face, glyphId))));
     return glyphId;
 }
 
@@ -219,8 +219,7 @@ void CFont_Resource_CIDFont::DoLoad(PDFObject& object, ResourceContext& context)
         const auto* value = ObjectCast<PDFObjectInt>(dw);
         if (!value)
             ThrowPlain<CZelk_Exception>(66, "DW");
-        m_defaultWidth = static_cast<int32_t>(std::clamp<int64_t>(
-            value->GetInteger(), std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+        m_defaultWidth = static_cast<float>(value->GetInteger());
     }
 
     std::shared_ptr<PDFObject> keep;
@@ -277,6 +276,8 @@ std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(ResourceContext& conte
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
+    if (std::unique_ptr<PDFObject> asRead = CloneInPlaceAsRead())
+        return asRead;
     std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(context));
 
     auto systemInfo = std::make_unique<PDFObjectDictionary>();
@@ -465,6 +466,8 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
+    if (std::unique_ptr<PDFObject> asRead = CloneInPlaceAsRead())
+        return asRead;
     std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(context));
     if (m_descendant) {
         std::unique_ptr<PDFObject> descendant = m_descendant->Save(context);

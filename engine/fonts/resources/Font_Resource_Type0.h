@@ -54,7 +54,7 @@ public:
     const CAString& GetCIDBaseFont() const { return m_cidBaseFont; }
     // The CIDSystemInfo read; null when none.
     const CPDF_Dictionary* GetSystemInfo() const { return m_systemInfo.get(); }
-    int32_t GetDefaultWidth() const { return m_defaultWidth; }
+    float GetDefaultWidth() const { return m_defaultWidth; }
     const CIDWidths& GetWidths() const { return m_widths; }
     const CIDGlyphMap& GetGlyphIds() const { return m_glyphIds; }
     const CIDVerticalWidths& GetVerticalWidths() const { return m_verticalWidths; }
@@ -85,7 +85,7 @@ private:
 
     CAString m_cidBaseFont{"0"};
     std::unique_ptr<CPDF_Dictionary> m_systemInfo;
-    int32_t m_defaultWidth;
+    float m_defaultWidth;
     CIDWidths m_widths;
     float m_defaultOriginY = kStandardDefaultOriginY;
     float m_defaultDisplacement = kStandardDefaultDisplacement;

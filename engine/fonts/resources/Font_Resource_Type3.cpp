@@ -287,7 +287,7 @@ void CFont_Resource_Type3::SetGlyphMatrix(const Matrix& matrix)
 std::unique_ptr<PDFObject> CFont_Resource_Type3::DoSave(ResourceContext& context)
 {
     if (!GetReference())
-        return nullptr;
+        return CloneInPlaceAsRead();
     StripEmbeddedFontMetadata(context);
     return CloneReference();
 }

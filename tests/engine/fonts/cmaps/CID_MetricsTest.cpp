@@ -76,12 +76,12 @@ CIDWidths ReadW(const std::string& text)
     return widths;
 }
 
-// CID -> expected width; a missing width is written as INT32_MIN.
-constexpr int32_t kNone = INT32_MIN;
+// CID -> expected width; a missing width is written as kNone.
+constexpr float kNone = -1e30f;
 
-int32_t WidthOf(const CIDWidths& widths, uint32_t cid)
+float WidthOf(const CIDWidths& widths, uint32_t cid)
 {
-    int32_t width = 0;
+    float width = 0;
     return widths.Find(cid, width) ? width : kNone;
 }
 
@@ -97,14 +97,15 @@ TEST(CIDWidths, ReadsBothGroupFormsAndTheirEdges)
     struct Case
     {
         const char* w;
-        std::map<uint32_t, int32_t> expected;
+        std::map<uint32_t, float> expected;
     };
     const Case cases[] = {
         {"[1 [500 600] 5 7 300]", {{0, kNone}, {1, 500}, {2, 600}, {3, kNone}, {5, 300}, {7, 300}, {8, kNone}}},
         // A range whose last CID is below its first sets nothing.
         {"[10 9 400]", {{9, kNone}, {10, kNone}}},
-        // Reals are cut toward zero, for widths and range ends alike.
-        {"[1 [500.9 -3.7] 10 11.9 250.5]", {{1, 500}, {2, -3}, {11, 250}, {12, kNone}}},
+        // Widths keep their fractions, as readers place glyphs by them; range ends are cut toward
+        // zero.
+        {"[1 [500.9 -3.7] 10 11.9 250.5]", {{1, 500.9f}, {2, -3.7f}, {11, 250.5f}, {12, kNone}}},
         // A later width replaces an earlier one, also inside a range.
         {"[0 100 500 50 [700] 99 200 800]", {{49, 500}, {50, 700}, {51, 500}, {98, 500}, {99, 800}, {200, 800}}},
         // What does not start a group is skipped, a CID followed by neither form stands alone,
@@ -149,6 +150,8 @@ TEST(CIDWidths, SavesSinglesAsArraysAndRangesAsRanges)
     EXPECT_EQ(Written(*ranges.Save()), "[1 [300] 2 [400] 3 [300]]");
     CIDWidths one = ReadW("[10 20 -1]");
     EXPECT_EQ(Written(*one.Save()), "[10 20 -1]");
+    CIDWidths fractions = ReadW("[3 [277.83203] 5 9 556.5]");
+    EXPECT_EQ(Written(*fractions.Save()), "[3 [277.83203] 5 9 556.5]");
     EXPECT_EQ(Written(*CIDWidths().Save()), "[]");
 }
 

@@ -39,19 +39,18 @@ int64_t IntegerOf(const PDFObject* object)
     return integer ? integer->GetInteger() : -1;
 }
 
-// The font of the object number built from a copy of its dictionary, so that it is not the
-// document's own, then saved: the dictionary it adds to the file.
-std::shared_ptr<PDFObjectDictionary> SaveAsNewFont(FontDocument& document, uint32_t number)
+// The font of the object number read from a copy of its dictionary, as a font written in place in
+// a page's resources is, then saved: the dictionary it writes in place.
+std::unique_ptr<PDFObjectDictionary> SaveReadInPlace(FontDocument& document, uint32_t number)
 {
     std::unique_ptr<PDFObject> copy = document.File().LoadObjByRef(number, 0)->Clone();
     std::shared_ptr<Resource> font = document.Resources().GetResource(copy.get(), ERK_Font, 0);
     if (!font || font->GetReference())
         return nullptr;
     std::unique_ptr<PDFObject> saved = font->Save(document.Resources());
-    const auto* reference = ObjectCast<PDFObjectReference>(saved.get());
-    if (!reference)
+    if (!ObjectCast<PDFObjectDictionary>(saved.get()))
         return nullptr;
-    return std::dynamic_pointer_cast<PDFObjectDictionary>(document.File().LoadObjByRef(*reference));
+    return std::unique_ptr<PDFObjectDictionary>(static_cast<PDFObjectDictionary*>(saved.release()));
 }
 
 // ---- Standard font names ----
@@ -318,23 +317,25 @@ TEST(SimpleFonts, AShortWidthsArrayIsNeverReadOrWrittenPastItsEnd)
     EXPECT_FLOAT_EQ(huge->GetCharWidth(3), 0.0f); // no descriptor: no missing width
     EXPECT_FLOAT_EQ(huge->GetCharWidth(100000), 0.0f);
 
-    // Written as a new font, the range holds only one-byte codes and every entry has a value.
+    // A font read in place is written back as read: the range and the widths as they were, nothing
+    // made up past the array's end.
     const std::vector<std::tuple<uint32_t, int, int, std::vector<float>>> saves = {
-        {10u, 65, 70, {500, 510, 250, 250, 250, 250}},
-        {11u, 0, 255, {1, 2, 3, 0, 0}},
+        {10u, 65, 70, {500, 510}},
+        {11u, 0, 2147483647, {1, 2, 3}},
     };
     for (const auto& [number, first, last, entries] : saves) {
         SCOPED_TRACE(number);
-        std::shared_ptr<PDFObjectDictionary> saved = SaveAsNewFont(document, number);
+        std::unique_ptr<PDFObjectDictionary> saved = SaveReadInPlace(document, number);
         ASSERT_NE(saved, nullptr);
         EXPECT_EQ(IntegerOf(saved->Get("FirstChar")), first);
         EXPECT_EQ(IntegerOf(saved->Get("LastChar")), last);
         const auto* widths = ObjectCast<PDFObjectArray>(saved->Get("Widths"));
         ASSERT_NE(widths, nullptr);
-        ASSERT_EQ(widths->Count(), last - first + 1);
+        ASSERT_EQ(widths->Count(), static_cast<int32_t>(entries.size()));
         for (size_t i = 0; i < entries.size(); ++i)
-            EXPECT_FLOAT_EQ(ObjectCast<PDFObjectReal>(widths->At(static_cast<int32_t>(i)))->GetReal(),
-                            entries[i]);
+            EXPECT_FLOAT_EQ(
+                dynamic_cast<const PDFObjectNumber*>(widths->At(static_cast<int32_t>(i)))->GetReal(),
+                entries[i]);
     }
 }
 

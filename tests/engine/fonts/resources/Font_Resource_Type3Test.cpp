@@ -245,7 +245,7 @@ TEST(Type3Fonts, OwnResourcesComeFromTheRegisteredMaker)
     EXPECT_EQ(contexts.size(), 1u);
 }
 
-TEST(Type3Fonts, ANewType3FontIsNotWritten)
+TEST(Type3Fonts, AType3FontIsWrittenBackAsRead)
 {
     PdfBuilder pdf;
     AddFontPage(pdf, "10 0 R");
@@ -259,10 +259,15 @@ TEST(Type3Fonts, ANewType3FontIsNotWritten)
     ASSERT_NE(reference, nullptr);
     EXPECT_EQ(reference->GetObjectNumber(), 10u);
 
+    // One read in place (no object of its own) is written back in place as read.
     std::unique_ptr<PDFObject> copy = document.File().LoadObjByRef(10, 0)->Clone();
-    std::shared_ptr<Resource> made = document.Resources().GetResource(copy.get(), ERK_Font, 0);
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->Save(document.Resources()), nullptr);
+    std::shared_ptr<Resource> inPlace = document.Resources().GetResource(copy.get(), ERK_Font, 0);
+    ASSERT_NE(inPlace, nullptr);
+    std::unique_ptr<PDFObject> written = inPlace->Save(document.Resources());
+    const auto* dictionary = ObjectCast<PDFObjectDictionary>(written.get());
+    ASSERT_NE(dictionary, nullptr);
+    EXPECT_NE(ObjectCast<PDFObjectDictionary>(dictionary->Get("CharProcs")), nullptr);
+    EXPECT_NE(ObjectCast<PDFObjectArray>(dictionary->Get("FontMatrix")), nullptr);
 }
 
 // Files whose Type 3 glyphs show text in Type 3 fonts: the second font's glyphs select the
