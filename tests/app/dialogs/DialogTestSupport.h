@@ -12,6 +12,7 @@
 #include <wx/image.h>
 
 #include "engine/objects/base/Thread.h"
+#include "tests/support/EventPump.h"
 
 namespace ZelkTest {
 
@@ -25,20 +26,6 @@ public:
 private:
     std::function<uint32_t(Worker&)> m_body;
 };
-
-// Lets the toolkit work until the condition holds or a generous limit passes.
-inline bool PumpUntil(const std::function<bool()>& condition,
-                      std::chrono::seconds limit = std::chrono::seconds(20))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // Lets the toolkit work for a while (20 ms a round).
 inline void Pump(int rounds)
