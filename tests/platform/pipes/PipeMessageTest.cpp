@@ -34,14 +34,19 @@ TEST(PipeMessage, ParsesWhatArrivedAndRefusesWhatDidNot)
         {"5 bytes", {1, 14, 0, 0, 0}, false, 0, {}},
         {"length -1", {1, 14, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, false, 0, {}},
         {"length 10, 4 bytes follow", {1, 11, 0, 0, 0, 10, 0, 0, 0, 1, 2, 3, 4}, false, 0, {}},
-        {"two messages, the first counts", {0, 17, 0, 0, 0, 1, 0, 0, 0, 7, 1, 14, 0, 0, 0, 0, 0, 0, 0}, true, 17, {7}},
+        {"two messages, the first counts",
+         {0, 17, 0, 0, 0, 1, 0, 0, 0, 7, 1, 14, 0, 0, 0, 0, 0, 0, 0},
+         true,
+         17,
+         {7}},
         {"command as signed", {0, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}, true, -2, {}},
     };
     for (const ParseCase& c : cases) {
         PipeMessage message = PipeMessage::Received(c.bytes);
         EXPECT_EQ(message.Parse(), c.parsed) << c.name;
         EXPECT_EQ(message.Command(), c.command) << c.name;
-        EXPECT_EQ(std::vector<uint8_t>(message.Payload().begin(), message.Payload().end()), c.payload) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(message.Payload().begin(), message.Payload().end()), c.payload)
+            << c.name;
         EXPECT_EQ(message.Length(), static_cast<int32_t>(c.payload.size())) << c.name;
         EXPECT_EQ(message.Raw().size(), c.bytes.size()) << c.name;
     }
