@@ -411,6 +411,14 @@ App::MessageResult MainFrameWindow::OnAttachViewWindow(uint32_t windowId)
     return 0;
 }
 
+App::MessageResult MainFrameWindow::OnShowMaximized()
+{
+    Maximize(true);
+    Show(true);
+    Raise();
+    return 0;
+}
+
 App::MessageResult MainFrameWindow::HandleMessage(uint32_t message, const App::MessageValue& value)
 {
     const uint32_t* number = std::get_if<uint32_t>(&value);
@@ -431,6 +439,8 @@ App::MessageResult MainFrameWindow::HandleMessage(uint32_t message, const App::M
         return OnExitRequest();
     case App::kAttachViewWindowMessage:
         return number ? OnAttachViewWindow(*number) : 0;
+    case App::kShowMaximizedMessage:
+        return OnShowMaximized();
     default:
         return 0;
     }

@@ -101,6 +101,8 @@ public:
     App::MessageResult OnFindDocumentFrame(uint32_t createdCount);
     App::MessageResult OnExitRequest();
     App::MessageResult OnAttachViewWindow(uint32_t windowId);
+    // Shows the window maximised and raises it; 0.
+    App::MessageResult OnShowMaximized();
     // The dispatcher other threads reach the messages through; it outlives the frame when kept.
     const std::shared_ptr<App::FrameMessageDispatcher>& GetMessages() const { return m_messages; }
 

@@ -15,15 +15,16 @@ constexpr std::string_view kWindowsPrefix = "\\\\.\\pipe\\";
 bool IsNameCharacter(char character)
 {
     const auto byte = static_cast<unsigned char>(character);
-    return std::isalnum(byte) || character == '.' || character == '_' || character == '{' || character == '}' ||
-           character == '-';
+    return std::isalnum(byte) || character == '.' || character == '_' || character == '{' ||
+           character == '}' || character == '-';
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char left, char right) {
-               return std::tolower(static_cast<unsigned char>(left)) == std::tolower(static_cast<unsigned char>(right));
+               return std::tolower(static_cast<unsigned char>(left)) ==
+                      std::tolower(static_cast<unsigned char>(right));
            });
 }
 
