@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "app/commands/core/security/DocumentPasswords.h"
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/shell/Application.h"
 #include "app/shell/MainFrameWindow.h"
@@ -169,10 +170,18 @@ bool PDFDocument::RequestPassword(Zelk::Document& engine)
                                      ToWx(App::LoadLocalizedString(kPasswordTitleText)));
         if (dialog.ShowModal() != wxID_OK)
             return false;
-        const CAString password(dialog.GetValue().utf8_string());
-        if (engine.GetSecurity().CheckUserPassword(password) ||
-            engine.GetSecurity().CheckOwnerPassword(password))
-            return true;
+        // The bytes the revision's handler takes (those the program itself writes), then the text
+        // as typed, which other writers may have used.
+        const std::u16string text = CUString::FromUtf8(dialog.GetValue().utf8_string()).Str();
+        std::vector<CAString> candidates;
+        if (std::optional<CAString> bytes = App::PasswordToBytes(text, engine.GetSecurity().GetRevision()))
+            candidates.push_back(*bytes);
+        candidates.emplace_back(dialog.GetValue().utf8_string());
+        for (const CAString& password : candidates) {
+            if (engine.GetSecurity().CheckUserPassword(password) ||
+                engine.GetSecurity().CheckOwnerPassword(password))
+                return true;
+        }
     }
 }
 
@@ -207,6 +216,16 @@ bool PDFDocument::SaveTo(const std::string& path)
         if (services)
             services->ShowMessage(textId);
     };
+    // New passwords and permissions go to the engine first: one it refuses is said, and nothing is
+    // written.
+    try {
+        DocumentViewWindow* view = GetFirstDocumentView();
+        App::ApplySecuritySettings(m_commands, view ? &view->GetPermissionGate() : nullptr);
+    } catch (const CZelk_Exception& refusal) {
+        wxMessageBox(wxString::FromUTF8(refusal.GetText().Str()), "Zelk PDF", wxOK | wxICON_ERROR,
+                     wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return false;
+    }
     Zelk::SaveThread thread;
     Zelk::ManualResetEvent ready;
     if (!thread.Start(m_engine.get(), CUString::FromUtf8(path), &ready, MakeDocumentInfoDefaults())) {

@@ -7,7 +7,10 @@
 #include <mutex>
 #include <set>
 
+#include <wx/textdlg.h>
+
 #include "app/commands/bars/RibbonBarCreator.h"
+#include "app/commands/core/security/DocumentPasswords.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/operations/OpenManager.h"
 #include "app/operations/PDFDocument.h"
@@ -32,6 +35,8 @@ namespace {
 
 // The navigation commands' group: their captions change with the language.
 constexpr uint32_t kNavigationGroup = 2226;
+// The password prompts' title.
+constexpr uint32_t kPasswordTitleText = 3200;
 
 wxString Text(uint32_t id)
 {
@@ -318,6 +323,32 @@ void MainFrameWindow::UpdateFonts()
     // The bars' captions are drawn in the same face.
     if (const wxFont* font = m_bookmarks->GetNormalFont())
         m_aui.GetArtProvider()->SetFont(wxAUI_DOCKART_CAPTION_FONT, *font);
+}
+
+bool MainFrameWindow::EnsureOwnerAccess()
+{
+    return App::EnsureOwnerAccess(GetActiveDocumentView(), [this](std::u16string_view prompt) {
+        wxPasswordEntryDialog dialog(this, wxString::FromUTF8(CUString(std::u16string(prompt)).ToUtf8()),
+                                     Text(kPasswordTitleText));
+        return dialog.ShowModal() == wxID_OK
+                   ? std::optional<std::u16string>(CUString::FromUtf8(dialog.GetValue().utf8_string()).Str())
+                   : std::nullopt;
+    });
+}
+
+void MainFrameWindow::ApplySecuritySettings()
+{
+    App::ApplySecuritySettings(GetActiveDocumentView());
+}
+
+Zelk::SecuritySettings* MainFrameWindow::GetActiveSaveEncryption() const
+{
+    return App::GetActiveSaveEncryption(GetActiveDocumentView());
+}
+
+Zelk::CAString MainFrameWindow::GetActiveDocumentFileId() const
+{
+    return App::GetActiveDocumentFileId(GetActiveDocumentView());
 }
 
 void MainFrameWindow::SaveWindowPlacement()
