@@ -203,6 +203,15 @@ TEST_F(EncryptedFiles, OwnerAccessIsGrantedOrAskedFor)
         }
     }
 
+    // The commands' password dialog asks the same question.
+    OpenedDocument asked(File("r5.pdf"), "user");
+    FakeCommandDialogs dialogs;
+    dialogs.password = u"owner";
+    EXPECT_TRUE(EnsureOwnerAccess(&asked.view, dialogs));
+    EXPECT_EQ(dialogs.calls,
+              std::vector<std::string>{
+                  "AskPassword(Document is protected. Please enter a Document Owner Password)"});
+
     // Without a view, or with a document that is not loaded: false, nothing asked.
     ScriptedPrompt none;
     EXPECT_FALSE(EnsureOwnerAccess(nullptr, none.Prompt()));

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/commands/core/services/CommandDialogs.h"
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/commands/core/services/PermissionGate.h"
@@ -112,6 +113,12 @@ bool EnsureOwnerAccess(DocumentView* view, const PasswordPrompt& ask)
         if (password && IsOwnerPassword(security, *password))
             return true;
     }
+}
+
+bool EnsureOwnerAccess(DocumentView* view, CommandDialogs& dialogs)
+{
+    return EnsureOwnerAccess(view,
+                             [&dialogs](std::u16string_view prompt) { return dialogs.AskPassword(prompt); });
 }
 
 void ApplySecuritySettings(PDFDocument& document, PermissionGate* gate)

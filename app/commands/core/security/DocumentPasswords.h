@@ -18,6 +18,7 @@ class SecuritySettings;
 
 namespace Zelk::App {
 
+class CommandDialogs;
 class DocumentView;
 class PDFDocument;
 class PermissionGate;
@@ -43,6 +44,8 @@ using PasswordPrompt = std::function<std::optional<std::u16string>(std::u16strin
 // until the owner password is entered (true) or the user cancels (false). An accepted owner
 // password is remembered by the document's security record.
 bool EnsureOwnerAccess(DocumentView* view, const PasswordPrompt& ask);
+// The same, asking through the commands' password dialog.
+bool EnsureOwnerAccess(DocumentView* view, CommandDialogs& dialogs);
 
 // When the document's pending security settings are marked changed, hands them to the engine for
 // the next save (two empty passwords: no encryption; key length 5 bytes for revision 2, 32 for
