@@ -3,7 +3,11 @@
 // told, never answers).
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +26,7 @@
 
 using namespace Zelk::App;
 using namespace ZelkTest;
+namespace fs = std::filesystem;
 using Zelk::Pipes::PipeMessage;
 using Zelk::Pipes::TextPayload;
 
@@ -282,4 +287,50 @@ TEST_F(ServerPipeTest, NamesThatAreNotPlainCreateNothingAndEndTheInstance)
         EXPECT_TRUE(WaitUntil([&] { return hidden.Count(kExitRequestMessage) == 1; })) << name;
     }
     EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "something was made in the runtime folder";
+}
+
+// Another user's process that reaches the socket (here: the folder opened to it on purpose) is
+// closed unread, and the server goes on waiting for its own user. Needs root, to be another user.
+TEST_F(ServerPipeTest, AnotherUsersClientIsClosedUnread)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    ServerPipe server("shared", window.messages, kWindowId);
+    ASSERT_TRUE(server.Start());
+    // The test's folders let others through, as a mistaken setup might.
+    for (fs::path folder = InstanceRuntimeFolder(); folder != folders.Path().parent_path();
+         folder = folder.parent_path())
+        ASSERT_EQ(::chmod(folder.c_str(), 0711), 0) << folder;
+    ASSERT_EQ(::chmod(server.SocketPath().c_str(), 0666), 0);
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, server.SocketPath().c_str(), server.SocketPath().size() + 1);
+    const Bytes request = Request(14);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As nobody: 0 when the server closed the connection without a word, 1 when it answered,
+        // 2 when the socket could not be reached at all.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(2);
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        uint8_t reply[64];
+        const ssize_t got = ::recv(fd, reply, sizeof reply, 0);
+        ::_exit(got > 0 ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: not reached, 3: could not become nobody";
+
+    // The user's own client is still served.
+    PipeClient client;
+    ASSERT_TRUE(client.Connect(server.SocketPath()));
+    ASSERT_TRUE(client.Send(Request(14)));
+    EXPECT_EQ(client.Receive(), Reply(14, kWindowId));
+    EXPECT_EQ(window.Count(kExitRequestMessage), 0);
 }

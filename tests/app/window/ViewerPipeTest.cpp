@@ -112,3 +112,16 @@ TEST(ViewerPipe, AHiddenInstanceServesItsViewerAndEndsWithIt)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(fs::exists(Zelk::Pipes::PipeSocketPath(Zelk::App::InstanceRuntimeFolder(), "t1")));
 }
+
+TEST(ViewerPipe, AnInstanceGivenANameThatIsNotPlainEndsAndMakesNoPipe)
+{
+    ProgramRun run;
+    run.Place(40, 40, 900, 700);
+    ASSERT_TRUE(run.Start({"-hideMode", "-empty", "-newInstance", "-startServerPipe", "../t1"}));
+    int status = -1;
+    ASSERT_TRUE(run.WaitEnded(std::chrono::seconds(60), &status)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(run.Folder()))
+        EXPECT_EQ(entry.path().filename().string().find("t1"), std::string::npos) << entry.path();
+}
