@@ -39,6 +39,37 @@ bool WaitReadable(int fd, int wakeFd)
     }
 }
 
+// A record socket listening at the path (mode 0600), replacing a socket an ended server left
+// there; -1 when it cannot be made, with nothing left behind. inode: the socket's, for its removal.
+int ListenAt(const std::string& path, unsigned long& inode)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    struct stat info
+    {
+    };
+    // The folder is the user's own: a socket there is one of the user's ended servers.
+    if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
+        ::unlink(path.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &info) != 0 || ::listen(fd, 4) != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return -1;
+    }
+    inode = info.st_ino;
+    return fd;
+}
+
 } // namespace
 
 ServerPipe::ServerPipe(std::string pipeName, std::shared_ptr<FrameMessageDispatcher> frame,
@@ -58,43 +89,19 @@ bool ServerPipe::Start()
         return false;
     const std::optional<std::string> name = Pipes::PlainPipeName(m_pipeName);
     const std::string path = name ? Pipes::PipeSocketPath(InstanceRuntimeFolder(), *name) : std::string();
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    int fd = -1;
-    if (!path.empty()) {
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        // A socket left by an ended server of the same name; the folder is the user's own.
-        struct stat info
-        {
-        };
-        if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
-            ::unlink(path.c_str());
-        fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    }
-    if (fd >= 0) {
-        struct stat info
-        {
-        };
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-            ::chmod(path.c_str(), 0600) == 0 && ::lstat(path.c_str(), &info) == 0 && ::listen(fd, 4) == 0 &&
-            (m_wakeFd = ::eventfd(0, EFD_CLOEXEC)) >= 0) {
-            m_listenFd = fd;
-            m_path = path;
-            m_socketInode = info.st_ino;
-        } else {
+    const int fd = path.empty() ? -1 : ListenAt(path, m_socketInode);
+    m_wakeFd = fd >= 0 ? ::eventfd(0, EFD_CLOEXEC) : -1;
+    if (m_wakeFd < 0) {
+        if (fd >= 0) {
             ::close(fd);
-            struct stat made
-            {
-            };
-            if (::lstat(path.c_str(), &made) == 0 && S_ISSOCK(made.st_mode))
-                ::unlink(path.c_str());
+            ::unlink(path.c_str());
         }
-    }
-    if (m_listenFd < 0) {
         // Without its pipe the hidden instance could never be reached: it ends.
         m_frame->Post(kExitRequestMessage);
         return false;
     }
+    m_listenFd = fd;
+    m_path = path;
     m_running = true;
     m_thread = std::thread([this] { Run(); });
     return true;
