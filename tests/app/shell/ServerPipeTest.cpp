@@ -287,6 +287,15 @@ TEST_F(ServerPipeTest, NamesThatAreNotPlainCreateNothingAndEndTheInstance)
         EXPECT_TRUE(WaitUntil([&] { return hidden.Count(kExitRequestMessage) == 1; })) << name;
     }
     EXPECT_TRUE(std::filesystem::is_empty(runtime)) << "something was made in the runtime folder";
+
+    // A socket that cannot be made (a file of another kind holds its name) ends the instance too,
+    // and the file stays.
+    const fs::path taken = fs::path(InstanceRuntimeFolder()) / "pipe-taken";
+    WriteFile(taken, "kept");
+    ServerPipe server("taken", window.messages, kWindowId);
+    EXPECT_FALSE(server.Start());
+    EXPECT_TRUE(WaitUntil([&] { return window.Count(kExitRequestMessage) == 1; }));
+    EXPECT_EQ(ReadFile(taken), "kept");
 }
 
 // Another user's process that reaches the socket (here: the folder opened to it on purpose) is
