@@ -10,8 +10,8 @@
 #include <wx/textdlg.h>
 
 #include "app/commands/bars/RibbonBarCreator.h"
-#include "app/commands/core/security/DocumentPasswords.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/security/DocumentPasswords.h"
 #include "app/operations/OpenManager.h"
 #include "app/operations/PDFDocument.h"
 #include "app/panes/AttachmentFilesDialog.h"
