@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/security/DocumentPasswords.h"
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/operations/PasswordEntryPrompt.h"
 #include "app/operations/core/FileCommandRoute.h"
@@ -173,6 +174,16 @@ bool PDFDocument::SaveTo(const std::string& path)
         if (services)
             services->ShowMessage(textId);
     };
+    // New passwords and permissions go to the engine first: one it refuses is said, and nothing is
+    // written.
+    try {
+        DocumentViewWindow* view = GetFirstDocumentView();
+        App::ApplySecuritySettings(m_commands, view ? &view->GetPermissionGate() : nullptr);
+    } catch (const CZelk_Exception& refusal) {
+        wxMessageBox(wxString::FromUTF8(refusal.GetText().Str()), "Zelk PDF", wxOK | wxICON_ERROR,
+                     wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+        return false;
+    }
     Zelk::SaveThread thread;
     Zelk::ManualResetEvent ready;
     if (!thread.Start(GetEngineDocument(), CUString::FromUtf8(path), &ready,

@@ -8,6 +8,7 @@
 #include "app/commands/core/ActionStore.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/MainFrameWindow.h"
+#include "app/shell/NativeWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/FontsManager.h"
 #include "app/shell/core/InstanceHandOff.h"
@@ -96,6 +97,8 @@ bool Application::InitInstance()
     if (!m_mainFrame->OnCreate(m_hideMode))
         return false;
     m_frameMessages = m_mainFrame->GetMessages();
+    if (m_info.StartServerPipe())
+        StartPipeServer(m_info.PipeName());
 
     if (!m_info.NewInstance()) {
         App::RegisterRunningInstance(App::CurrentWindowHandle());
@@ -130,6 +133,9 @@ int Application::ExitInstance()
     if (m_windowServer)
         m_windowServer->Stop();
     m_windowServer.reset();
+    if (m_serverPipe)
+        m_serverPipe->Stop();
+    m_serverPipe.reset();
     App::SetCommandHost(nullptr);
     if (App::GetFileCommandServices() == &m_fileDialogs)
         App::SetFileCommandServices(nullptr);
@@ -147,6 +153,14 @@ bool Application::ProcessShellCommand(const App::CommandLineInfoEx& info)
     if (!m_empty)
         OnFileNew();
     return true;
+}
+
+void Application::StartPipeServer(const std::string& pipeName)
+{
+    // The client takes the window by its id even while it is hidden: the id exists from now on.
+    m_serverPipe =
+        std::make_unique<App::ServerPipe>(pipeName, m_frameMessages, GetNativeWindowId(m_mainFrame));
+    m_serverPipe->Start();
 }
 
 void Application::RestoreWindowPlacement()

@@ -18,6 +18,7 @@
 #include "app/shell/core/CommandLineInfoEx.h"
 #include "app/shell/core/FrameMessages.h"
 #include "app/shell/core/RecentFileList.h"
+#include "app/shell/core/ServerPipe.h"
 #include "app/shell/core/WindowMessages.h"
 
 namespace Zelk::Gui {
@@ -42,6 +43,9 @@ public:
     void InitSettings();
     bool ProcessShellCommand(const App::CommandLineInfoEx& info);
     void RestoreWindowPlacement();
+    // Serves the viewer pipe of that name (see ServerPipe); a name that is not plain, or a pipe
+    // that cannot be made, ends the program.
+    void StartPipeServer(const std::string& pipeName);
 
     // App::Application
     App::OpenManager& GetOpenManager() override { return *m_openManager; }
@@ -80,6 +84,7 @@ private:
     FileDialogs m_fileDialogs;
     App::RecentFileList m_recentFiles;
     std::unique_ptr<App::WindowMessageServer> m_windowServer;
+    std::unique_ptr<App::ServerPipe> m_serverPipe;
     bool m_engineStarted = false;
 };
 

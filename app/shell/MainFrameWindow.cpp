@@ -7,8 +7,11 @@
 #include <mutex>
 #include <set>
 
+#include <wx/textdlg.h>
+
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/security/DocumentPasswords.h"
 #include "app/operations/OpenManager.h"
 #include "app/operations/PDFDocument.h"
 #include "app/panes/AttachmentFilesDialog.h"
@@ -35,6 +38,8 @@ namespace {
 
 // The navigation commands' group: their captions change with the language.
 constexpr uint32_t kNavigationGroup = 2226;
+// The password prompts' title.
+constexpr uint32_t kPasswordTitleText = 3200;
 
 wxString Text(uint32_t id)
 {
@@ -332,6 +337,32 @@ void MainFrameWindow::UpdateFonts()
         m_aui.GetArtProvider()->SetFont(wxAUI_DOCKART_CAPTION_FONT, *font);
 }
 
+bool MainFrameWindow::EnsureOwnerAccess()
+{
+    return App::EnsureOwnerAccess(GetActiveDocumentView(), [this](std::u16string_view prompt) {
+        wxPasswordEntryDialog dialog(this, wxString::FromUTF8(CUString(std::u16string(prompt)).ToUtf8()),
+                                     Text(kPasswordTitleText));
+        return dialog.ShowModal() == wxID_OK
+                   ? std::optional<std::u16string>(CUString::FromUtf8(dialog.GetValue().utf8_string()).Str())
+                   : std::nullopt;
+    });
+}
+
+void MainFrameWindow::ApplySecuritySettings()
+{
+    App::ApplySecuritySettings(GetActiveDocumentView());
+}
+
+Zelk::SecuritySettings* MainFrameWindow::GetActiveSaveEncryption() const
+{
+    return App::GetActiveSaveEncryption(GetActiveDocumentView());
+}
+
+Zelk::CAString MainFrameWindow::GetActiveDocumentFileId() const
+{
+    return App::GetActiveDocumentFileId(GetActiveDocumentView());
+}
+
 void MainFrameWindow::SaveWindowPlacement()
 {
     const int32_t show = IsIconized() ? App::kShowMinimized : IsMaximized() ? App::kShowMaximized : App::kShowNormal;
@@ -423,6 +454,14 @@ App::MessageResult MainFrameWindow::OnAttachViewWindow(uint32_t windowId)
     return 0;
 }
 
+App::MessageResult MainFrameWindow::OnShowMaximized()
+{
+    Maximize(true);
+    Show(true);
+    Raise();
+    return 0;
+}
+
 App::MessageResult MainFrameWindow::HandleMessage(uint32_t message, const App::MessageValue& value)
 {
     const uint32_t* number = std::get_if<uint32_t>(&value);
@@ -443,6 +482,8 @@ App::MessageResult MainFrameWindow::HandleMessage(uint32_t message, const App::M
         return OnExitRequest();
     case App::kAttachViewWindowMessage:
         return number ? OnAttachViewWindow(*number) : 0;
+    case App::kShowMaximizedMessage:
+        return OnShowMaximized();
     default:
         return 0;
     }

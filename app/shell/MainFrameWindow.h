@@ -22,6 +22,11 @@
 #include "app/commands/core/services/ShellServices.h"
 #include "app/panes/PanesManager.h"
 #include "app/shell/core/FrameMessages.h"
+#include "engine/objects/base/AString.h"
+
+namespace Zelk {
+class SecuritySettings;
+}
 
 namespace Zelk::Gui {
 
@@ -61,8 +66,16 @@ public:
     void SetAnnotationColor(uint32_t) override {}
     void TogglePane(uint32_t id) override;
     void UpdateDocumentFonts() override {}
-    bool EnsureOwnerAccess() override { return false; }
     void ShowAboutBox() override;
+    // Asks for the owner password in a masked prompt (see DocumentPasswords.h).
+    bool EnsureOwnerAccess() override;
+
+    // The active document's security hand-off (see DocumentPasswords.h): the pending settings to
+    // the engine for the next save (the engine's refusal is raised as its CFile_Exception), the
+    // encryption that save writes, and the file's identifier.
+    void ApplySecuritySettings();
+    Zelk::SecuritySettings* GetActiveSaveEncryption() const;
+    Zelk::CAString GetActiveDocumentFileId() const;
 
     // Sets the visibility of bar 4603, 60407 or 60408 (hiding the find panel stops its search,
     // showing it gives it the focus); other ids do nothing.
@@ -102,6 +115,8 @@ public:
     App::MessageResult OnFindDocumentFrame(uint32_t createdCount);
     App::MessageResult OnExitRequest();
     App::MessageResult OnAttachViewWindow(uint32_t windowId);
+    // Shows the window maximised and raises it; 0.
+    App::MessageResult OnShowMaximized();
     // The dispatcher other threads reach the messages through; it outlives the frame when kept.
     const std::shared_ptr<App::FrameMessageDispatcher>& GetMessages() const { return m_messages; }
 

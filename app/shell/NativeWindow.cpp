@@ -30,18 +30,29 @@ uint32_t GetNativeWindowId(wxWindow* window)
 {
     if (!window || wxGetDisplayInfo().type != wxDisplayX11)
         return 0;
-    GdkWindow* drawing = window->GTKGetDrawingWindow();
-    if (!drawing)
+    GdkWindow* native = nullptr;
+    if (window->IsTopLevel()) {
+        static const auto realize = Lookup<void (*)(void*)>("gtk_widget_realize");
+        static const auto gdkWindow = Lookup<GdkWindow* (*)(void*)>("gtk_widget_get_window");
+        if (!realize || !gdkWindow || !window->GetHandle())
+            return 0;
+        realize(window->GetHandle());
+        native = gdkWindow(window->GetHandle());
+    } else {
+        native = window->GTKGetDrawingWindow();
+    }
+    if (!native)
         return 0;
     // The X11 window of a GDK window, made native when it was not.
     static const auto xid = Lookup<unsigned long (*)(GdkWindow*)>("gdk_x11_window_get_xid");
-    return xid ? static_cast<uint32_t>(xid(drawing)) : 0;
+    return xid ? static_cast<uint32_t>(xid(native)) : 0;
 }
 
 wxRect GetOuterScreenRect(wxWindow& window)
 {
     static const auto gdkWindow = Lookup<GdkWindow* (*)(void*)>("gtk_widget_get_window");
-    static const auto frameExtents = Lookup<void (*)(GdkWindow*, NativeRectangle*)>("gdk_window_get_frame_extents");
+    static const auto frameExtents =
+        Lookup<void (*)(GdkWindow*, NativeRectangle*)>("gdk_window_get_frame_extents");
     GdkWindow* native = gdkWindow && window.GetHandle() ? gdkWindow(window.GetHandle()) : nullptr;
     if (!native || !frameExtents)
         return window.GetRect();

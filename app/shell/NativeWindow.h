@@ -13,6 +13,9 @@ class wxWindow;
 
 namespace Zelk::Gui {
 
+// A top-level window's id is that of its own native window (the one the window manager and other
+// programs know), made when the window has not been shown yet; another window's is that of its
+// drawing area.
 uint32_t GetNativeWindowId(wxWindow* window);
 // The outer rectangle (frame included) in screen coordinates; the toolkit's rectangle when the
 // native one cannot be had.

@@ -1,9 +1,9 @@
 #pragma once
 
-// The main window's user messages (WM_USER+1 to WM_USER+7) as calls inside the process, and the
-// dispatcher through which other threads reach the window: Send waits for the message's result,
-// Post does not; on the UI thread Send calls the handler directly. The messages carry values (a
-// path, a number, a window id), never addresses. When the window shuts down, every Send still
+// The main window's user messages (WM_USER+1 to WM_USER+7, and one of its own) as calls inside the
+// process, and the dispatcher through which other threads reach the window: Send waits for the
+// message's result, Post does not; on the UI thread Send calls the handler directly. The messages
+// carry values (a path, a number, a window id), never addresses. When the window shuts down, every Send still
 // waiting fails at once and later ones fail without waiting, so nothing waits forever at exit.
 // The window owns the dispatcher through a shared pointer; threads that keep a copy may outlive
 // the window safely.
@@ -27,6 +27,9 @@ inline constexpr uint32_t kGetViewWindowMessage = kWmUser + 4;
 inline constexpr uint32_t kFindDocumentFrameMessage = kWmUser + 5;
 inline constexpr uint32_t kExitRequestMessage = kWmUser + 6;
 inline constexpr uint32_t kAttachViewWindowMessage = kWmUser + 7;
+// Shows the window maximised and raises it (the viewer pipe's request); a call inside the process
+// only, numbered apart from the window messages that other processes know.
+inline constexpr uint32_t kShowMaximizedMessage = kWmUser + 0x100;
 
 // A message's result, as wide as a window message's.
 using MessageResult = int64_t;

@@ -22,14 +22,6 @@ namespace {
 constexpr int kRequestTimeoutMs = 5000;
 constexpr int kAnswerTimeoutMs = 30000;
 
-bool IsOwnUser(int fd)
-{
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-           size == sizeof credentials && credentials.uid == ::geteuid();
-}
-
 bool MakeAddress(const std::string& path, sockaddr_un& address)
 {
     address = {};
@@ -94,6 +86,14 @@ uint32_t GetWord(const uint8_t* at)
 }
 
 } // namespace
+
+bool IsOwnUser(int fd)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+           size == sizeof credentials && credentials.uid == ::geteuid();
+}
 
 uint32_t CurrentWindowHandle()
 {

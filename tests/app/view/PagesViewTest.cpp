@@ -25,6 +25,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
+#include "tests/support/PasswordAnswer.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -297,29 +298,6 @@ TEST(EmptyTemplate, AMissingTemplateFileGivesOneMessageAndNoWindow)
     Pump(std::chrono::milliseconds(50));
     EXPECT_EQ(App().GetFirstDocument(), nullptr);
 }
-
-// Answers the open password prompt with a text (or cancels it).
-class PasswordAnswer : public wxExpectModalBase<wxPasswordEntryDialog, PasswordAnswer>
-{
-public:
-    explicit PasswordAnswer(wxString password, bool cancel = false)
-        : m_password(std::move(password)), m_cancel(cancel)
-    {
-    }
-
-protected:
-    int OnInvoked(wxPasswordEntryDialog* dialog) const override
-    {
-        if (m_cancel)
-            return wxID_CANCEL;
-        dialog->SetValue(m_password);
-        return wxID_OK;
-    }
-
-private:
-    wxString m_password;
-    bool m_cancel;
-};
 
 TEST(OpenPassword, AWrongPasswordIsAskedAgainAndTheRightOneOpens)
 {

@@ -134,14 +134,16 @@ public:
     bool IsRunning() const { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
     pid_t Pid() const { return m_pid; }
     // Waits for the process to end by itself; false when it still runs after the limit (a guard
-    // against a hang).
-    bool WaitEnded(std::chrono::seconds limit = std::chrono::seconds(60))
+    // against a hang). The wait status goes to status when given.
+    bool WaitEnded(std::chrono::seconds limit = std::chrono::seconds(60), int* status = nullptr)
     {
-        int status = 0;
-        const bool ended = WaitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, limit);
-        if (ended)
+        int ended = 0;
+        const bool done = WaitUntil([&] { return ::waitpid(m_pid, &ended, WNOHANG) == m_pid; }, limit);
+        if (done)
             m_pid = -1;
-        return ended;
+        if (done && status)
+            *status = ended;
+        return done;
     }
 
     void Stop()

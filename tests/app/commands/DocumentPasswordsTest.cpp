@@ -1,0 +1,338 @@
+// The active document's passwords against real files: files encrypted by qpdf opened through the
+// engine and checked for owner access with a prompt that answers from a script, and new passwords
+// handed to the engine and saved, then read back by qpdf and pdfinfo.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands/core/security/DocumentPasswords.h"
+#include "app/commands/core/services/PermissionGate.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/security/SecuritySettings.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
+#include "tests/support/commands/FakeServices.h"
+
+using namespace Zelk::App;
+using namespace ZelkTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kFourPages = fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf";
+
+std::string Hex(const Zelk::CAString& bytes)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string text;
+    for (const char byte : bytes.Str()) {
+        if (!text.empty())
+            text += ' ';
+        text += digits[static_cast<uint8_t>(byte) >> 4];
+        text += digits[static_cast<uint8_t>(byte) & 15];
+    }
+    return text;
+}
+
+// An engine document opened with the password (or none), under a view of the command side.
+class OpenedDocument
+{
+public:
+    OpenedDocument(const fs::path& path, std::string password) : m_engine(std::move(password))
+    {
+        m_loaded = m_engine.Load(WidePath(path), Zelk::DocumentInfoDefaults{});
+        document.engineDocument = &m_engine;
+        document.firstView = &view;
+        view.document = &document;
+    }
+    bool IsLoaded() const { return m_loaded; }
+    Zelk::Document& Engine() { return m_engine; }
+
+    FakePDFDocument document;
+    FakeDocumentView view;
+
+private:
+    class PasswordDocument final : public Zelk::Document
+    {
+    public:
+        explicit PasswordDocument(std::string password) : m_password(std::move(password)) {}
+        bool RequestPassword() override
+        {
+            const Zelk::CAString password(m_password);
+            return GetSecurity().CheckUserPassword(password) || GetSecurity().CheckOwnerPassword(password);
+        }
+
+    private:
+        std::string m_password;
+    };
+    PasswordDocument m_engine;
+    bool m_loaded = false;
+};
+
+// A prompt that gives the scripted answers in turn and counts what it was asked.
+struct ScriptedPrompt
+{
+    std::vector<std::optional<std::u16string>> answers;
+    std::vector<std::u16string> asked;
+    PasswordPrompt Prompt()
+    {
+        return [this](std::u16string_view prompt) -> std::optional<std::u16string> {
+            asked.emplace_back(prompt);
+            if (asked.size() > answers.size())
+                return std::nullopt;
+            return answers[asked.size() - 1];
+        };
+    }
+};
+
+class EncryptedFiles : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<ScratchFolder>("passwords");
+        const std::string in = kFourPages.string();
+        const auto encrypt = [&](const char* name, std::vector<std::string> options) {
+            std::vector<std::string> command{"qpdf", "--allow-weak-crypto", "--encrypt"};
+            command.insert(command.end(), options.begin(), options.end());
+            command.insert(command.end(), {"--", in, (*s_folder / name).string()});
+            const ProcessResult made = RunProcess(command, 60);
+            ASSERT_EQ(made.exitCode, 0) << made.output;
+        };
+        encrypt("r3.pdf", {"user", "owner", "128", "--use-aes=n"});
+        encrypt("r5.pdf", {"user", "owner", "256", "--force-R5"});
+        encrypt("r3-empty-owner.pdf", {"user", "", "128", "--use-aes=n"});
+        encrypt("r5-empty-owner.pdf", {"user", "", "256", "--force-R5", "--allow-insecure"});
+    }
+    static void TearDownTestSuite() { s_folder.reset(); }
+    static fs::path File(const char* name) { return *s_folder / name; }
+
+    static std::unique_ptr<ScratchFolder> s_folder;
+};
+
+std::unique_ptr<ScratchFolder> EncryptedFiles::s_folder;
+
+} // namespace
+
+TEST(PasswordToBytes, EachRevisionGetsItsOwnBytes)
+{
+    const std::u16string manyE(200, u'é');
+    const struct
+    {
+        std::u16string text;
+        int32_t revision;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {u"abc", 2, "61 62 63"},
+        {u"é", 3, "E9"},
+        {u"€‰", 4, "80 89"},
+        {u"ABC", 5, "41 42 43"},
+        {u"é", 5, "C3 A9"},
+        {u"\U0001F600", 5, "F0 9F 98 80"},
+        {u"ab\0cd", 2, "61 62"},
+        {u"Ω", 3, std::nullopt},
+        {u"\u0081", 2, std::nullopt},
+        {u"a\xD800", 5, std::nullopt},
+        {u"", 5, ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Zelk::CAString> bytes = PasswordToBytes(c.text, c.revision);
+        EXPECT_EQ(bytes ? std::optional<std::string>(Hex(*bytes)) : std::nullopt, c.bytes)
+            << "revision " << c.revision << ", " << c.text.size() << " units";
+    }
+
+    // Long passwords end at 127 bytes, before a character that would not fit whole.
+    const struct
+    {
+        std::u16string text;
+        int32_t revision;
+        size_t size;
+    } cuts[] = {
+        {manyE, 5, 126}, {u"a" + manyE, 5, 127}, {manyE, 3, 127}, {std::u16string(200, u'€'), 5, 126}};
+    for (const auto& c : cuts) {
+        const std::optional<Zelk::CAString> bytes = PasswordToBytes(c.text, c.revision);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes->Str().size(), c.size) << c.revision;
+        // The cut is on a character boundary: the bytes are whole UTF-8 (or single bytes).
+        EXPECT_EQ(PasswordToBytes(Zelk::CUString::FromUtf8(bytes->Str()).Str(), 5).has_value(), true);
+    }
+    EXPECT_EQ(PasswordToBytes(manyE, 5)->Str().substr(0, 2), "\xC3\xA9");
+    EXPECT_EQ(PasswordToBytes(manyE, 5)->Str().substr(124), "\xC3\xA9");
+}
+
+TEST_F(EncryptedFiles, OwnerAccessIsGrantedOrAskedFor)
+{
+    const std::u16string prompt = u"Document is protected. Please enter a Document Owner Password";
+    const struct
+    {
+        const char* name;
+        fs::path file;
+        const char* openedWith;
+        std::vector<std::optional<std::u16string>> answers;
+        bool granted;
+        size_t prompts;
+    } cases[] = {
+        {"not encrypted", kFourPages, "", {}, true, 0},
+        {"opened as owner, R3", File("r3.pdf"), "owner", {}, true, 0},
+        {"opened as owner, R5", File("r5.pdf"), "owner", {}, true, 0},
+        {"empty owner password, R3", File("r3-empty-owner.pdf"), "user", {}, true, 0},
+        {"empty owner password, R5", File("r5-empty-owner.pdf"), "user", {}, true, 0},
+        {"wrong twice, then right, R3", File("r3.pdf"), "user", {u"nope", u"user", u"owner"}, true, 3},
+        {"wrong twice, then right, R5", File("r5.pdf"), "user", {u"ownerr", u"user", u"owner"}, true, 3},
+        {"cancelled, R3", File("r3.pdf"), "user", {std::nullopt}, false, 1},
+        {"wrong, then cancelled, R5", File("r5.pdf"), "user", {u"x", std::nullopt}, false, 2},
+    };
+    for (const auto& c : cases) {
+        OpenedDocument opened(c.file, c.openedWith);
+        ASSERT_TRUE(opened.IsLoaded()) << c.name;
+        ScriptedPrompt script{c.answers, {}};
+        EXPECT_EQ(EnsureOwnerAccess(&opened.view, script.Prompt()), c.granted) << c.name;
+        EXPECT_EQ(script.asked.size(), c.prompts) << c.name;
+        for (const std::u16string& asked : script.asked)
+            EXPECT_EQ(asked, prompt) << c.name;
+        // A granted access is remembered: no second question.
+        if (c.granted) {
+            ScriptedPrompt again;
+            EXPECT_TRUE(EnsureOwnerAccess(&opened.view, again.Prompt())) << c.name;
+            EXPECT_TRUE(again.asked.empty()) << c.name;
+        }
+    }
+
+    // The commands' password dialog asks the same question.
+    OpenedDocument asked(File("r5.pdf"), "user");
+    FakeCommandDialogs dialogs;
+    dialogs.password = u"owner";
+    EXPECT_TRUE(EnsureOwnerAccess(&asked.view, dialogs));
+    EXPECT_EQ(dialogs.calls,
+              std::vector<std::string>{
+                  "AskPassword(Document is protected. Please enter a Document Owner Password)"});
+
+    // Without a view, or with a document that is not loaded: false, nothing asked.
+    ScriptedPrompt none;
+    EXPECT_FALSE(EnsureOwnerAccess(nullptr, none.Prompt()));
+    OpenedDocument unloaded(File("r3.pdf"), "user");
+    unloaded.document.loaded = false;
+    EXPECT_FALSE(EnsureOwnerAccess(&unloaded.view, none.Prompt()));
+    EXPECT_TRUE(none.asked.empty());
+}
+
+TEST_F(EncryptedFiles, NewPasswordsReachTheSavedFile)
+{
+    ScratchFolder out("saved");
+    const int32_t permissions = -3904 | 0x4 | 0x10; // print and copy only
+    const struct
+    {
+        int32_t revision;
+        const char* user;
+        const char* owner;
+        size_t keyBytes;
+        const char* method;
+    } cases[] = {
+        {2, "user", "owner", 5, nullptr},
+        {3, "user", "owner", 16, nullptr},
+        {4, "user", "owner", 16, "AESv2"},
+        {5, "user", "owner", 32, "AESv3"},
+    };
+    for (const auto& c : cases) {
+        const std::string label = "revision " + std::to_string(c.revision);
+        OpenedDocument opened(File("r3.pdf"), "owner");
+        ASSERT_TRUE(opened.IsLoaded());
+        Zelk::PendingSecuritySettings& settings = opened.document.GetPasswordSettings();
+        settings = {Zelk::CUString::FromUtf8(c.user), Zelk::CUString::FromUtf8(c.owner), c.revision,
+                    permissions, true};
+        ApplySecuritySettings(&opened.view);
+        EXPECT_EQ(opened.view.gate.GetPermissions(), permissions) << label;
+        EXPECT_FALSE(opened.view.gate.HasFullAccess()) << label;
+        const fs::path saved = out / ("r" + std::to_string(c.revision) + ".pdf");
+        ASSERT_EQ(opened.Engine().Save(WidePath(saved), Zelk::DocumentInfoDefaults{}), Zelk::Document::kSaved)
+            << label;
+
+        const ProcessResult shown = RunProcess(
+            {"qpdf", "--show-encryption", "--show-encryption-key", "--password=owner", saved.string()}, 60);
+        EXPECT_NE(shown.output.find("R = " + std::to_string(c.revision) + "\n"), std::string::npos)
+            << label << shown.output;
+        EXPECT_NE(shown.output.find("P = " + std::to_string(permissions) + "\n"), std::string::npos)
+            << label << shown.output;
+        EXPECT_NE(shown.output.find("Supplied password is owner password"), std::string::npos) << label;
+        if (c.method) {
+            EXPECT_NE(shown.output.find("stream encryption method: " + std::string(c.method)),
+                      std::string::npos)
+                << label << shown.output;
+        }
+        const size_t key = shown.output.find("Encryption key = ");
+        ASSERT_NE(key, std::string::npos) << label;
+        const size_t keyEnd = shown.output.find('\n', key);
+        EXPECT_EQ(keyEnd - key - 17, 2 * c.keyBytes) << label << shown.output;
+        EXPECT_EQ(RunProcess({"pdfinfo", "-upw", c.user, saved.string()}, 60).exitCode, 0) << label;
+        EXPECT_NE(RunProcess({"pdfinfo", "-upw", "wrong", saved.string()}, 60).exitCode, 0) << label;
+        const ProcessResult checked = RunProcess({"qpdf", "--check", "--password=user", saved.string()}, 60);
+        EXPECT_EQ(checked.exitCode, 0) << label << checked.output;
+    }
+
+    // Two empty passwords: the next save is not encrypted. Upper-case letters of revision 5 stay
+    // as typed: other readers open the file with exactly them.
+    const struct
+    {
+        const char* name;
+        int32_t revision;
+        const char* user;
+        const char* owner;
+    } plain[] = {{"no-passwords.pdf", 3, "", ""}, {"upper-case.pdf", 5, "ABC", "DEF"}};
+    for (const auto& c : plain) {
+        OpenedDocument opened(File("r5.pdf"), "owner");
+        ASSERT_TRUE(opened.IsLoaded());
+        opened.document.GetPasswordSettings() = {Zelk::CUString::FromUtf8(c.user),
+                                                 Zelk::CUString::FromUtf8(c.owner), c.revision, -4, true};
+        ApplySecuritySettings(&opened.view);
+        ASSERT_EQ(opened.Engine().Save(WidePath(out / c.name), Zelk::DocumentInfoDefaults{}),
+                  Zelk::Document::kSaved);
+    }
+    EXPECT_NE(RunProcess({"qpdf", "--show-encryption", (out / "no-passwords.pdf").string()}, 60)
+                  .output.find("File is not encrypted"),
+              std::string::npos);
+    EXPECT_EQ(RunProcess({"pdfinfo", "-upw", "ABC", (out / "upper-case.pdf").string()}, 60).exitCode, 0);
+    EXPECT_NE(RunProcess({"pdfinfo", "-upw", "abc", (out / "upper-case.pdf").string()}, 60).exitCode, 0);
+}
+
+TEST_F(EncryptedFiles, ARefusedPasswordChangesNothing)
+{
+    const struct
+    {
+        const char* name;
+        int32_t revision;
+        std::u16string user;
+    } cases[] = {
+        {"not in the code page", 3, u"Ω"},
+        {"refused by the preparation", 5, u"bell\u0007"},
+    };
+    for (const auto& c : cases) {
+        OpenedDocument opened(File("r3.pdf"), "owner");
+        ASSERT_TRUE(opened.IsLoaded());
+        const Zelk::SecurityState before = opened.Engine().GetFileEncryption().GetState();
+        const Zelk::CAString keyBefore = opened.Engine().GetFileEncryption().GetKey();
+        opened.view.gate.Init(-4, true);
+        opened.document.GetPasswordSettings() = {Zelk::CUString(c.user), Zelk::CUString(u"owner"), c.revision,
+                                                 -3904, true};
+        EXPECT_THROW(ApplySecuritySettings(&opened.view), Zelk::CFile_Exception) << c.name;
+        EXPECT_EQ(opened.Engine().GetFileEncryption().GetState(), before) << c.name;
+        EXPECT_EQ(opened.Engine().GetFileEncryption().GetKey(), keyBefore) << c.name;
+        EXPECT_TRUE(opened.view.gate.HasFullAccess()) << c.name;
+    }
+
+    // Settings not marked changed are not applied.
+    OpenedDocument opened(File("r3.pdf"), "owner");
+    opened.document.GetPasswordSettings() = {Zelk::CUString(u"a"), Zelk::CUString(u"b"), 2, -4, false};
+    const Zelk::SecurityState before = opened.Engine().GetFileEncryption().GetState();
+    ApplySecuritySettings(&opened.view);
+    EXPECT_EQ(opened.Engine().GetFileEncryption().GetState(), before);
+    EXPECT_EQ(GetActiveSaveEncryption(&opened.view), &opened.Engine().GetFileEncryption());
+    EXPECT_EQ(GetActiveDocumentFileId(&opened.view), opened.Engine().GetFileID());
+    EXPECT_FALSE(GetActiveDocumentFileId(&opened.view).IsEmpty());
+    EXPECT_EQ(GetActiveSaveEncryption(nullptr), nullptr);
+    EXPECT_TRUE(GetActiveDocumentFileId(nullptr).IsEmpty());
+}
