@@ -27,9 +27,9 @@ std::string PasswordBytesForRevision(std::string_view utf8, int32_t revision)
     if (revision < 5) {
         // Windows-1252 has one byte per character: any cut is on a boundary.
         if (std::optional<std::string> ansi = Utf8ToAnsi(utf8))
-            return ansi->substr(0, kMaxPasswordBytes);
+            return ansi->substr(0, kMaxOpenPasswordBytes);
     }
-    return CutUtf8(utf8, kMaxPasswordBytes);
+    return CutUtf8(utf8, kMaxOpenPasswordBytes);
 }
 
 } // namespace Zelk::App

@@ -3,7 +3,7 @@
 // The bytes a typed open password becomes for the revision of the file's security handler: the
 // UTF-8 text for revision 5 (the engine prepares it), the Windows-1252 bytes for revisions 2 to 4
 // (the code page those writers took on this program's home systems), or the UTF-8 bytes when a
-// character has no Windows-1252 form. At most kMaxPasswordBytes, cut on a character boundary.
+// character has no Windows-1252 form. At most kMaxOpenPasswordBytes, cut on a character boundary.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace Zelk::App {
 
-inline constexpr size_t kMaxPasswordBytes = 128;
+inline constexpr size_t kMaxOpenPasswordBytes = 127;
 
 // utf8: the text as typed. Invalid UTF-8 passes as bytes (cut at the limit).
 std::string PasswordBytesForRevision(std::string_view utf8, int32_t revision);

@@ -169,7 +169,7 @@ TEST(PasswordBytes, FollowTheRevisionOfTheHandler)
 {
     const std::string longLatin(200, 'a');
     // 127 ASCII bytes then "é" (two bytes in UTF-8): the cut may not split it.
-    const std::string splitAtTheEnd = std::string(127, 'b') + "\xC3\xA9";
+    const std::string splitAtTheEnd = std::string(126, 'b') + "\xC3\xA9";
     const struct
     {
         std::string typed;
@@ -182,10 +182,10 @@ TEST(PasswordBytes, FollowTheRevisionOfTheHandler)
         // The euro sign has a Windows-1252 form; a Greek omega has none and goes as UTF-8.
         {"\xE2\x82\xAC", 4, "\x80"},
         {"\xCE\xA9x", 4, "\xCE\xA9x"},
-        {longLatin, 4, std::string(128, 'a')},
-        {longLatin, 5, std::string(128, 'a')},
-        {splitAtTheEnd, 5, std::string(127, 'b')},
-        {splitAtTheEnd, 4, std::string(127, 'b') + "\xE9"},
+        {longLatin, 4, std::string(127, 'a')},
+        {longLatin, 5, std::string(127, 'a')},
+        {splitAtTheEnd, 5, std::string(126, 'b')},
+        {splitAtTheEnd, 4, std::string(126, 'b') + "\xE9"},
         {"", 4, ""},
     };
     for (const auto& c : cases) {
