@@ -110,6 +110,8 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     wxToolTip::SetDelay(kTooltipDelay);
 
     CreateCommandBars();
+    if (!hideMode)
+        m_statusBar.Create(*this, true, RibbonBarCreator::Instance().GetCommandBars());
     SetAcceleratorTable(MakeFrameAccelerators());
     std::set<uint32_t> bound;
     for (const FrameShortcut& shortcut : GetFrameShortcuts()) {
@@ -302,6 +304,7 @@ void MainFrameWindow::OnLanguageChanged()
     if (App::DocumentView* view = GetActiveDocumentView())
         view->Invalidate();
     m_panes.UpdateCaptions();
+    m_statusBar.RefreshTexts();
 }
 
 void MainFrameWindow::SetBarCaption(uint32_t id)
@@ -322,7 +325,9 @@ void MainFrameWindow::UpdateFonts()
 
 void MainFrameWindow::SaveWindowPlacement()
 {
-    const int32_t show = IsIconized() ? App::kShowMinimized : IsMaximized() ? App::kShowMaximized : App::kShowNormal;
+    const int32_t show = IsIconized()    ? App::kShowMinimized
+                         : IsMaximized() ? App::kShowMaximized
+                                         : App::kShowNormal;
     const wxRect outer = GetOuterScreenRect(*this);
     App::WriteWindowPlacement(show, outer.x, outer.y, outer.width, outer.height);
 }
@@ -484,12 +489,14 @@ void MainFrameWindow::OnShow(wxShowEvent& event)
 void MainFrameWindow::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    m_statusBar.OnFrameSize(GetClientSize().x);
     OnChildMoved(true);
 }
 
 void MainFrameWindow::OnMove(wxMoveEvent& event)
 {
     event.Skip();
+    m_statusBar.OnFrameMove();
     OnChildMoved(true);
 }
 

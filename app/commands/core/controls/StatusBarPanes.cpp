@@ -18,13 +18,22 @@ constexpr int32_t kCentringMargin = 40;
 
 StatusBarPanes::StatusBarPanes()
 {
-    const std::pair<uint32_t, int32_t> panes[] = {
-        {kFindLabelPane, 0},           {kFindEditPane, kFieldWidth},       {kFindButtonPane, kButtonWidth},
-        {kCentringPane, 5},            {kFirstPagePane, kButtonWidth},     {kPreviousPagePane, kButtonWidth},
-        {kPageEditPane, kFieldWidth},  {kNextPagePane, kButtonWidth},      {kLastPagePane, kButtonWidth},
-        {kStretchPane, 5},             {kPageViewPane, kButtonWidth},      {kPageLayoutPane, kButtonWidth},
-        {kZoomMenuPane, 40},           {kZoomOutPane, kButtonWidth},       {kZoomSliderPane, 180},
-        {kZoomInPane, kButtonWidth}};
+    const std::pair<uint32_t, int32_t> panes[] = {{kFindLabelPane, 0},
+                                                  {kFindEditPane, kFieldWidth},
+                                                  {kFindButtonPane, kButtonWidth},
+                                                  {kCentringPane, 5},
+                                                  {kFirstPagePane, kButtonWidth},
+                                                  {kPreviousPagePane, kButtonWidth},
+                                                  {kPageEditPane, kFieldWidth},
+                                                  {kNextPagePane, kButtonWidth},
+                                                  {kLastPagePane, kButtonWidth},
+                                                  {kStretchPane, 5},
+                                                  {kPageViewPane, kButtonWidth},
+                                                  {kPageLayoutPane, kButtonWidth},
+                                                  {kZoomMenuPane, 40},
+                                                  {kZoomOutPane, kButtonWidth},
+                                                  {kZoomSliderPane, 180},
+                                                  {kZoomInPane, kButtonWidth}};
     for (const auto& [id, width] : panes) {
         StatusBarPane& pane = m_panes.emplace_back();
         pane.id = id;
@@ -35,7 +44,8 @@ StatusBarPanes::StatusBarPanes()
 
 std::optional<size_t> StatusBarPanes::IndexOf(uint32_t id) const
 {
-    const auto found = std::find_if(m_panes.begin(), m_panes.end(), [&](const auto& pane) { return pane.id == id; });
+    const auto found =
+        std::find_if(m_panes.begin(), m_panes.end(), [&](const auto& pane) { return pane.id == id; });
     if (found == m_panes.end())
         return std::nullopt;
     return static_cast<size_t>(found - m_panes.begin());
@@ -92,8 +102,9 @@ void StatusBarPanes::RefreshTexts()
 
 int32_t StatusBarPanes::CentringWidth(int32_t frameWidth, int32_t frameBorder) const
 {
-    const int32_t navigation = GetWidth(kFirstPagePane) + GetWidth(kPreviousPagePane) + GetWidth(kPageEditPane) +
-        GetWidth(kNextPagePane) + GetWidth(kLastPagePane) + 2 * frameBorder;
+    const int32_t navigation = GetWidth(kFirstPagePane) + GetWidth(kPreviousPagePane) +
+                               GetWidth(kPageEditPane) + GetWidth(kNextPagePane) + GetWidth(kLastPagePane) +
+                               2 * frameBorder;
     const int32_t find =
         GetWidth(kFindLabelPane) + GetWidth(kFindEditPane) + GetWidth(kFindButtonPane) + 2 * frameBorder;
     return std::max(0, (frameWidth - 2 * frameBorder) / 2 - navigation / 2 - find - kCentringMargin);

@@ -61,6 +61,10 @@ public:
     // The page field's pane takes the width of the text before the text shows.
     virtual void FitPaneToText(const std::u16string&) {}
 
+protected:
+    // The control the window shows; null once the control went.
+    WindowControl* GetControl() const { return m_control; }
+
 private:
     friend class WindowControl;
     WindowControl* m_control = nullptr;
