@@ -111,7 +111,7 @@ bool MainFrameWindow::OnCreate(bool hideMode)
 
     CreateCommandBars();
     if (!hideMode)
-        m_statusBar.Create(*this, true, RibbonBarCreator::Instance().GetCommandBars());
+        m_statusBar.Create(*this, true);
     SetAcceleratorTable(MakeFrameAccelerators());
     std::set<uint32_t> bound;
     for (const FrameShortcut& shortcut : GetFrameShortcuts()) {

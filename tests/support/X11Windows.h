@@ -99,6 +99,17 @@ public:
         XFlush(m_display);
     }
 
+    // Whether the window says it is a tooltip (GTK's tooltips do).
+    bool IsTooltip(Window window) const
+    {
+        const Atom tooltip = Intern("_NET_WM_WINDOW_TYPE_TOOLTIP");
+        for (long atom : Cardinals(window, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+            if (static_cast<Atom>(atom) == tooltip)
+                return true;
+        }
+        return false;
+    }
+
     // Asks the window manager to close the window, as its close button does.
     void Close(Window window) const { SendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2L}); }
 

@@ -9,7 +9,9 @@
 
 #include "app/commands/bars/ActionWindows.h"
 #include "app/commands/bars/CommandImages.h"
+#include "app/commands/bars/PopupBars.h"
 #include "app/commands/core/controls/ActionButtons.h"
+#include "app/commands/core/controls/CommandBar.h"
 #include "app/commands/core/controls/WindowControls.h"
 #include "app/shell/core/UiReadyFile.h"
 #include "app/shell/core/texts/Languages.h"
@@ -170,7 +172,7 @@ void StatusBarCreator::AddButton(uint32_t paneId, uint32_t commandId, App::Actio
 void StatusBarCreator::AddViewMenu(uint32_t paneId, uint32_t commandId,
                                    std::initializer_list<uint32_t> entries)
 {
-    auto& menu = AddControl<App::XTActionMenuButton>(commandId, m_commandBars, commandId);
+    auto& menu = AddControl<App::XTActionMenuButton>(commandId, m_commandBars.get(), commandId);
     for (const uint32_t id : entries) {
         auto entry = std::make_unique<App::XTPActionButton>(id);
         entry->SetId(static_cast<int32_t>(id));
@@ -184,7 +186,7 @@ void StatusBarCreator::AddViewMenu(uint32_t paneId, uint32_t commandId,
 void StatusBarCreator::AddZoomMenu()
 {
     // The zoom menu shows the zoom as its text, over no picture.
-    auto& menu = AddControl<App::XTActionMenuButton>(kZoomCommand, m_commandBars, 0);
+    auto& menu = AddControl<App::XTActionMenuButton>(kZoomCommand, m_commandBars.get(), 0);
     for (const int value : kZoomValues) {
         auto entry = std::make_unique<App::XTPActionValueButton<int>>(kZoomCommand);
         entry->SetValue(value);
@@ -195,12 +197,14 @@ void StatusBarCreator::AddZoomMenu()
     m_bar->SetPaneWindow(App::kZoomMenuPane, new ActionButtonWindow(m_bar, menu, m_background, 0));
 }
 
-void StatusBarCreator::Create(wxFrame& frame, bool visible, App::CommandBars* commandBars)
+void StatusBarCreator::Create(wxFrame& frame, bool visible)
 {
     if (m_bar)
         return;
     m_frame = &frame;
-    m_commandBars = commandBars;
+    m_tracker = std::make_unique<WxPopupTracker>();
+    m_commandBars = std::make_unique<App::CommandBars>();
+    m_commandBars->SetTracker(m_tracker.get());
     m_background = GetCommandImage(kStatusBarBackgroundImage, kBackgroundSize);
     m_bar = new StatusBar(frame);
     m_bar->Show(visible);

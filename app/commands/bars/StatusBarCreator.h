@@ -6,7 +6,7 @@
 // size change and shows the tooltips of the panes without a window of their own.
 // StatusBarCreator, a member of the frame, builds the bar, owns the bound controls, follows the
 // language and re-centres the navigation when the frame's width changes. The frame owns the bar's
-// window; the command bars (the frame's) make the menus' popup bars.
+// window; the creator owns the command bars that make and show the menus' popup bars.
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 
@@ -21,6 +21,7 @@ namespace Zelk::App {
 class ActionControl;
 class BarControl;
 class CommandBars;
+class PopupTracker;
 } // namespace Zelk::App
 
 namespace Zelk::Gui {
@@ -69,9 +70,8 @@ public:
     // The controls leave their commands and windows; the frame keeps the bar's window.
     ~StatusBarCreator();
 
-    // Builds the bar at the bottom of the frame with its controls; the frame's command bars
-    // (borrowed, may be null: the menus then execute their commands) make the menus.
-    void Create(wxFrame& frame, bool visible, App::CommandBars* commandBars);
+    // Builds the bar at the bottom of the frame with its controls, once.
+    void Create(wxFrame& frame, bool visible);
     // The panes' tooltips and label, the menu entries' captions, the centring and the fonts in
     // the current language. Nothing without a bar.
     void RefreshTexts();
@@ -94,7 +94,9 @@ private:
 
     wxFrame* m_frame = nullptr;
     StatusBar* m_bar = nullptr;
-    App::CommandBars* m_commandBars = nullptr;
+    // The menus' popup bars are made and tracked here, so that they live as long as the controls.
+    std::unique_ptr<App::CommandBars> m_commandBars;
+    std::unique_ptr<App::PopupTracker> m_tracker;
     std::vector<std::unique_ptr<App::ActionControl>> m_controls;
     std::vector<App::BarControl*> m_viewEntries;
     wxFont m_font;

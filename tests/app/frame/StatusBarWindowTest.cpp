@@ -105,9 +105,10 @@ TEST_F(StatusBarWindow, TheButtonsTheFieldTheMenusAndTheSliderDriveTheDocument)
     DocumentViewWindow& view = ActiveView();
     ASSERT_TRUE(WaitPainted(view));
     EXPECT_TRUE(FieldShows(" (1 of 4)"));
+    EXPECT_EQ(Frame().GetStatusBar(), &Bar());
     EXPECT_GE(Bar().GetSize().y, StatusBar::kMinimumHeight);
 
-    // Next: page 2 at the top of the view, in the middle of its width.
+    // Next: page 2 at the top of the view.
     ClickPane(App::kNextPagePane);
     EXPECT_TRUE(FieldShows(" (2 of 4)"));
     EXPECT_EQ(view.FindCurrentPage(), 2);
@@ -117,7 +118,11 @@ TEST_F(StatusBarWindow, TheButtonsTheFieldTheMenusAndTheSliderDriveTheDocument)
     const PagePlacement& second = placements.front();
     EXPECT_EQ(second.pageIndex, 1);
     EXPECT_LT(second.pageRect.top, 20);
-    EXPECT_NEAR(second.pageRect.left + second.pageRect.right, view.GetClientSize().x, 2);
+    // A page narrower than the view sits in its middle; a wider one starts at its left.
+    if (second.pageRect.right - second.pageRect.left < view.GetClientSize().x)
+        EXPECT_NEAR(second.pageRect.left + second.pageRect.right, view.GetClientSize().x, 2);
+    else
+        EXPECT_LT(second.pageRect.left, 20);
 
     // A click into the field empties it; typing 4 and Enter goes there, gives the view the focus
     // and greys Next out.
