@@ -46,6 +46,13 @@ StatusBar::StatusBar(wxFrame& frame) : wxStatusBar(&frame, wxID_ANY, wxFULL_REPA
     SetMinHeight(kMinimumHeight);
     Bind(wxEVT_SIZE, &StatusBar::OnSize, this);
     Bind(wxEVT_MOTION, &StatusBar::OnMotion, this);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        event.Skip();
+        if (m_painted)
+            return;
+        m_painted = true;
+        CallAfter([this] { PublishPanes(); });
+    });
 }
 
 void StatusBar::SetPaneWindow(uint32_t id, wxWindow* window)
@@ -113,7 +120,8 @@ void StatusBar::LayoutPanes()
 
 void StatusBar::PublishPanes() const
 {
-    if (!IsShownOnScreen())
+    // Screen places are known once the bar has been drawn.
+    if (!m_painted || !IsShownOnScreen())
         return;
     std::ostringstream lines;
     for (const App::StatusBarPane& pane : m_panes.GetPanes()) {

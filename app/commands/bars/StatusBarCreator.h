@@ -59,6 +59,7 @@ private:
     std::map<uint32_t, wxWindow*> m_windows;
     wxString m_tooltipFace;
     bool m_laying = false;
+    bool m_painted = false;
 };
 
 class StatusBarCreator
