@@ -84,7 +84,7 @@ DocumentViewWindow& ActiveView()
 std::thread TypeIntoMenu(std::vector<std::string> keys)
 {
     return std::thread([keys = std::move(keys)] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         std::vector<std::string> command{"xdotool", "key", "--delay", "60"};
         command.insert(command.end(), keys.begin(), keys.end());
         RunProcess(command, 30);
