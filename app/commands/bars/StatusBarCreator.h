@@ -83,6 +83,8 @@ public:
 
     // The bar; null before Create and in hide mode.
     StatusBar* GetStatusBar() const { return m_bar; }
+    // The entries of the page-view and layout menus, in order.
+    const std::vector<App::BarControl*>& GetViewEntries() const { return m_viewEntries; }
     // The font the bound controls were given last.
     const wxFont& GetControlFont() const { return m_font; }
 

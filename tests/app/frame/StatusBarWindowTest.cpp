@@ -13,6 +13,7 @@
 #include "app/commands/bars/ActionWindows.h"
 #include "app/commands/bars/StatusBarCreator.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/controls/CommandBar.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/WxText.h"
 #include "tests/app/frame/FrameTestSupport.h"
@@ -232,6 +233,10 @@ TEST_F(StatusBarWindow, TheLanguageSetsTheFaceAndTheTooltips)
         EXPECT_EQ(tooltip(App::kFindButtonPane), App::ToWxString(App::LoadLocalizedCaption(57636)));
         EXPECT_EQ(tooltip(App::kZoomSliderPane), App::ToWxString(App::LoadLocalizedString(1909)));
         EXPECT_EQ(Bar().GetStatusText(0), App::ToWxString(App::LoadLocalizedCaption(1905)));
+        const std::vector<App::BarControl*>& entries = Frame().GetStatusBarCreator().GetViewEntries();
+        ASSERT_EQ(entries.size(), 7u);
+        for (const App::BarControl* entry : entries)
+            EXPECT_EQ(entry->GetCaption(), App::LoadLocalizedCaption(static_cast<uint32_t>(entry->GetId())));
     }
     EXPECT_EQ(Bar().GetPaneWindow(App::kNextPagePane)->GetToolTipText(), "Next");
     EXPECT_EQ(Bar().GetFont().GetFaceName(), "Tahoma");
