@@ -99,12 +99,13 @@ public:
         XFlush(m_display);
     }
 
-    // Whether the window says it is a tooltip (GTK's tooltips do).
-    bool IsTooltip(Window window) const
+    // Whether the window names the type among its types ("_NET_WM_WINDOW_TYPE_TOOLTIP": GTK names
+    // its tooltips, popup menus and so on).
+    bool HasWindowType(Window window, const char* type) const
     {
-        const Atom tooltip = Intern("_NET_WM_WINDOW_TYPE_TOOLTIP");
+        const Atom wanted = Intern(type);
         for (long atom : Cardinals(window, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
-            if (static_cast<Atom>(atom) == tooltip)
+            if (static_cast<Atom>(atom) == wanted)
                 return true;
         }
         return false;

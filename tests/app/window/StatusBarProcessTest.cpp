@@ -1,6 +1,7 @@
 // The status bar of the program started as a process: the ready file lists its panes where they
 // are on the screen, a click there is a click on the pane's control (Next turns the page), a
-// pane without a control shows no tooltip while one with a control does.
+// pane without a control shows no tooltip while one with a control does, and the page field
+// opens no context menu where the zoom menu opens its menu.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,18 +57,34 @@ std::pair<int, int> Centre(const PaneLine& pane)
     return {pane.x + pane.width / 2, pane.y + pane.height / 2};
 }
 
-// Whether a tooltip of the process shows within the time (a tooltip comes after a delay).
-bool TooltipShows(const X11Display& display, pid_t pid, std::chrono::milliseconds within)
+// Whether a window of the process of that type shows within the time (a tooltip comes after a
+// delay).
+bool WindowShows(const X11Display& display, pid_t pid, const char* type, std::chrono::milliseconds within)
 {
     return WaitUntil(
         [&] {
             for (Window window : display.FindProcessWindows(pid)) {
-                if (display.IsOnScreen(window) && display.IsTooltip(window))
+                if (display.IsOnScreen(window) && display.HasWindowType(window, type))
                     return true;
             }
             return false;
         },
         within);
+}
+
+bool TooltipShows(const X11Display& display, pid_t pid, std::chrono::milliseconds within)
+{
+    return WindowShows(display, pid, "_NET_WM_WINDOW_TYPE_TOOLTIP", within);
+}
+
+bool MenuShows(const X11Display& display, pid_t pid, std::chrono::milliseconds within)
+{
+    return WindowShows(display, pid, "_NET_WM_WINDOW_TYPE_POPUP_MENU", within);
+}
+
+bool Click(int button)
+{
+    return RunProcess({"xdotool", "click", std::to_string(button)}, 30).exitCode == 0;
 }
 
 } // namespace
@@ -118,7 +135,7 @@ TEST(StatusBarProcess, TheReadyFilesPanesTakeClicksAndOnlyControlsShowTooltips)
     // Next, clicked where the ready file says: page 2 comes to the top of the view.
     const auto [nextX, nextY] = Centre(byId[1903]);
     ASSERT_TRUE(PointerAt(nextX, nextY));
-    ASSERT_EQ(RunProcess({"xdotool", "click", "1"}, 30).exitCode, 0);
+    ASSERT_TRUE(Click(1));
     const std::vector<PageLine> turned =
         run.WaitPages([](const std::vector<PageLine>& pages) { return pages.front().page == 2; });
     EXPECT_EQ(turned.front().page, 2) << ReadFile(run.ReadyPath());
@@ -131,4 +148,16 @@ TEST(StatusBarProcess, TheReadyFilesPanesTakeClicksAndOnlyControlsShowTooltips)
     ASSERT_TRUE(PointerAt(findX - 5, findY));
     ASSERT_TRUE(PointerAt(findX, findY));
     EXPECT_TRUE(TooltipShows(display, run.Pid(), std::chrono::milliseconds(5000)));
+
+    // The zoom menu opens as a menu; the page field opens none on a right click.
+    const auto [zoomX, zoomY] = Centre(byId[1911]);
+    ASSERT_TRUE(PointerAt(zoomX, zoomY));
+    ASSERT_TRUE(Click(1));
+    EXPECT_TRUE(MenuShows(display, run.Pid(), std::chrono::milliseconds(5000)));
+    ASSERT_EQ(RunProcess({"xdotool", "key", "Escape"}, 30).exitCode, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !MenuShows(display, run.Pid(), std::chrono::milliseconds(0)); }));
+    const auto [pageX, pageY] = Centre(byId[1902]);
+    ASSERT_TRUE(PointerAt(pageX, pageY));
+    ASSERT_TRUE(Click(3));
+    EXPECT_FALSE(MenuShows(display, run.Pid(), std::chrono::milliseconds(1500)));
 }
