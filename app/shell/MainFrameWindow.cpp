@@ -118,6 +118,8 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     wxToolTip::SetDelay(kTooltipDelay);
 
     CreateCommandBars();
+    if (!hideMode)
+        m_statusBar.Create(*this, true);
     SetAcceleratorTable(MakeFrameAccelerators());
     std::set<uint32_t> bound;
     for (const FrameShortcut& shortcut : GetFrameShortcuts()) {
@@ -319,6 +321,7 @@ void MainFrameWindow::OnLanguageChanged()
     if (App::DocumentView* view = GetActiveDocumentView())
         view->Invalidate();
     m_panes.UpdateCaptions();
+    m_statusBar.RefreshTexts();
 }
 
 void MainFrameWindow::SetBarCaption(uint32_t id)
@@ -365,7 +368,9 @@ Zelk::CAString MainFrameWindow::GetActiveDocumentFileId() const
 
 void MainFrameWindow::SaveWindowPlacement()
 {
-    const int32_t show = IsIconized() ? App::kShowMinimized : IsMaximized() ? App::kShowMaximized : App::kShowNormal;
+    const int32_t show = IsIconized()    ? App::kShowMinimized
+                         : IsMaximized() ? App::kShowMaximized
+                                         : App::kShowNormal;
     const wxRect outer = GetOuterScreenRect(*this);
     App::WriteWindowPlacement(show, outer.x, outer.y, outer.width, outer.height);
 }
@@ -537,12 +542,14 @@ void MainFrameWindow::OnShow(wxShowEvent& event)
 void MainFrameWindow::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    m_statusBar.OnFrameSize(GetClientSize().x);
     OnChildMoved(true);
 }
 
 void MainFrameWindow::OnMove(wxMoveEvent& event)
 {
     event.Skip();
+    m_statusBar.OnFrameMove();
     OnChildMoved(true);
 }
 

@@ -5,10 +5,10 @@
 // (bookmarks on the left, attachments at the bottom, find on the right; hidden until wanted) and
 // the form panes, keeps the bars in step with the active document, answers the window messages
 // of the rest of the program (through its dispatcher from other threads), opens dropped files,
-// follows language switches, runs the commands of its keyboard shortcuts and stores its placement
-// when it closes. The application owns it as its top window; the bars' panels, the form panes and
-// the AUI manager belong to the frame.
-// The toolkit's settings come first: the tabbed frame's header is empty without them.
+// follows language switches, carries the status bar (but in hide mode), runs the commands of its
+// keyboard shortcuts and stores its placement when it closes. The application owns it as its top window; the
+// bars' panels, the form panes and the AUI manager belong to the frame. The toolkit's settings come first:
+// the tabbed frame's header is empty without them.
 #include <wx/defs.h>
 
 #include <wx/aui/framemanager.h>
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/bars/StatusBarCreator.h"
 #include "app/commands/core/services/ShellServices.h"
 #include "app/panes/PanesManager.h"
 #include "app/shell/core/FrameMessages.h"
@@ -125,6 +126,8 @@ public:
     BookmarkDialog& GetBookmarkDialog() const { return *m_bookmarks; }
     AttachmentFilesDialog& GetAttachmentFilesDialog() const { return *m_attachments; }
     SearchDialog& GetSearchPanel() const { return *m_search; }
+    // The status bar's builder; it holds no bar in hide mode.
+    StatusBarCreator& GetStatusBarCreator() { return m_statusBar; }
     // How many times the language-change handler ran.
     int GetLanguageChangeCount() const { return m_languageChanges; }
 
@@ -155,6 +158,7 @@ private:
     // The position ShowAt asked for, until the window is on the screen.
     wxPoint m_shownAt = wxDefaultPosition;
     int m_languageChanges = 0;
+    StatusBarCreator m_statusBar;
 };
 
 } // namespace Zelk::Gui

@@ -9,14 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/commands/ViewCommands.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PermissionPromptDialog.h"
+#include "app/shell/core/UiReadyFile.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -557,8 +556,7 @@ void DocumentViewWindow::ReleaseHiddenPages(const std::set<int32_t>& shown)
 
 void DocumentViewWindow::WriteReadyFile(const std::vector<PagePlacement>& placements)
 {
-    const char* path = std::getenv(kUiReadyFileVariable);
-    if (!path || !*path)
+    if (!std::getenv(App::kUiReadyFileVariable))
         return;
     std::ostringstream text;
     for (const PagePlacement& placement : placements) {
@@ -567,19 +565,7 @@ void DocumentViewWindow::WriteReadyFile(const std::vector<PagePlacement>& placem
              << placement.pageRect.right - placement.pageRect.left << " "
              << placement.pageRect.bottom - placement.pageRect.top << "\n";
     }
-    if (text.str() == m_lastReadyText)
-        return;
-    m_lastReadyText = text.str();
-    // Written beside and renamed, so that a reader never sees half of it.
-    const std::string temporary = std::string(path) + ".partial";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << m_lastReadyText;
-        if (!out)
-            return;
-    }
-    std::error_code ignored;
-    std::filesystem::rename(temporary, path, ignored);
+    App::PublishUiReadySection(App::UiReadySection::Pages, text.str());
 }
 
 } // namespace Zelk::Gui

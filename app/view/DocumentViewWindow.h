@@ -24,10 +24,6 @@ namespace Zelk::Gui {
 
 class PDFDocument;
 
-// Names the file in which a paint whose visible pages all came from current images lists their
-// rectangles in screen pixels, one line "page N X Y W H" each (tests and scripts wait for it).
-inline constexpr const char* kUiReadyFileVariable = "ZELK_UI_READY_FILE";
-
 class DocumentViewWindow final : public wxWindow, public DocumentViewDefaults, private App::PageManager
 {
 public:
@@ -148,7 +144,6 @@ private:
     // Pages that left the view and are still to be unloaded.
     std::set<int32_t> m_hiddenPages;
     bool m_paintCurrent = false;
-    std::string m_lastReadyText;
     DocumentBookmarks m_bookmarks{*this};
     uint32_t m_attachedWindowId = 0;
 };

@@ -99,6 +99,18 @@ public:
         XFlush(m_display);
     }
 
+    // Whether the window names the type among its types ("_NET_WM_WINDOW_TYPE_TOOLTIP": GTK names
+    // its tooltips, popup menus and so on).
+    bool HasWindowType(Window window, const char* type) const
+    {
+        const Atom wanted = Intern(type);
+        for (long atom : Cardinals(window, "_NET_WM_WINDOW_TYPE", XA_ATOM)) {
+            if (static_cast<Atom>(atom) == wanted)
+                return true;
+        }
+        return false;
+    }
+
     // Asks the window manager to close the window, as its close button does.
     void Close(Window window) const { SendToRoot(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2L}); }
 

@@ -2,6 +2,7 @@
 
 #include <wx/artprov.h>
 #include <wx/dcmemory.h>
+#include <wx/settings.h>
 
 #include <array>
 #include <string>
@@ -15,12 +16,13 @@ namespace Zelk::Gui {
 namespace {
 
 // Commands whose meaning a theme picture shows plainly.
-const std::array<std::pair<uint32_t, const char*>, 20> kThemePictures = {{
+const std::array<std::pair<uint32_t, const char*>, 21> kThemePictures = {{
     {57600, wxART_NEW},          {57601, wxART_FILE_OPEN}, {57602, wxART_CLOSE},     {57603, wxART_FILE_SAVE},
     {57604, wxART_FILE_SAVE_AS}, {57607, wxART_PRINT},     {57634, wxART_COPY},      {2307, wxART_COPY},
     {57635, wxART_CUT},          {57637, wxART_PASTE},     {57643, wxART_UNDO},      {57644, wxART_REDO},
     {2313, wxART_GO_BACK},       {2312, wxART_GO_FORWARD}, {1920, wxART_GOTO_FIRST}, {1921, wxART_GOTO_LAST},
-    {57636, wxART_FIND},         {2324, wxART_PLUS},       {2325, wxART_MINUS},      {57665, wxART_QUIT},
+    {57636, wxART_FIND},         {1917, wxART_FIND},       {2324, wxART_PLUS},       {2325, wxART_MINUS},
+    {57665, wxART_QUIT},
 }};
 
 // The first letters of the caption's first two words, mnemonic marks skipped.
@@ -44,6 +46,16 @@ std::u16string CaptionLetters(uint32_t commandId)
     return letters.empty() ? u"?" : letters;
 }
 
+wxBitmap MakeBackgroundTile(int size)
+{
+    wxBitmap tile(size, size, 24);
+    wxMemoryDC dc(tile);
+    const wxColour face = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    dc.GradientFillLinear(wxRect(0, 0, size, size), face, face.ChangeLightness(106), wxNORTH);
+    dc.SelectObject(wxNullBitmap);
+    return tile;
+}
+
 } // namespace
 
 wxBitmap MakeLetterTile(std::u16string_view letters, int size)
@@ -65,6 +77,8 @@ wxBitmap MakeLetterTile(std::u16string_view letters, int size)
 
 wxBitmap GetCommandImage(uint32_t commandId, int size)
 {
+    if (commandId == kStatusBarBackgroundImage)
+        return MakeBackgroundTile(size);
     for (const auto& [id, artId] : kThemePictures) {
         if (id != commandId)
             continue;

@@ -12,6 +12,10 @@
 
 namespace Zelk::Gui {
 
+// The status bar's button background: a neutral tile in the desktop's button colour, lighter
+// towards its top, so that it meets the bar's own colour at its foot.
+inline constexpr uint32_t kStatusBarBackgroundImage = 1922;
+
 wxBitmap GetCommandImage(uint32_t commandId, int size);
 
 // The tile drawn for a command without picture: a coloured square with the letters in white.

@@ -31,6 +31,7 @@
 #include "engine/objects/base/ManualResetEvent.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
+#include "tests/app/frame/ScreenCompare.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -82,62 +83,6 @@ void ClickTool(uint32_t commandId)
     Pump(std::chrono::milliseconds(50));
     simulator.MouseClick();
     Pump(std::chrono::milliseconds(100));
-}
-
-// Paints the view until every shown page has its current picture.
-bool WaitPainted(DocumentViewWindow& view)
-{
-    const bool painted = PumpUntil(
-        [&] {
-            view.Refresh(false);
-            view.wxWindow::Update();
-            return view.IsPaintCurrent();
-        },
-        std::chrono::seconds(10));
-    Pump(std::chrono::milliseconds(300));
-    return painted;
-}
-
-// Writes the part of the screen into the file; kept in ZELK_SCREENSHOT_FOLDER when that is set.
-bool TakeScreenshot(const fs::path& file, const wxRect& rect)
-{
-    const ProcessResult shot =
-        RunProcess({ZELK_SCREENSHOT_PATH, file.string(), std::to_string(rect.x), std::to_string(rect.y),
-                    std::to_string(rect.width), std::to_string(rect.height)},
-                   60);
-    if (const char* keep = std::getenv("ZELK_SCREENSHOT_FOLDER"))
-        fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
-    return shot.exitCode == 0;
-}
-
-// What the screen shows of the file's first page is zelktool's drawing of it at the resolution.
-void ExpectScreenShowsPageOne(DocumentViewWindow& view, const fs::path& file, int dpi, const char* shotName)
-{
-    ASSERT_TRUE(WaitPainted(view));
-    const PagePlacement first = view.GetPlacements().front();
-    ASSERT_EQ(first.pageIndex, 0);
-    const Zelk::WindowRect& shown = first.visibleRect;
-    const wxRect onScreen(view.ClientToScreen(wxPoint(shown.left, shown.top)),
-                          wxSize(shown.right - shown.left, shown.bottom - shown.top));
-    ScratchFolder folder("view-commands-screen");
-    ASSERT_TRUE(TakeScreenshot(folder / shotName, onScreen));
-    const fs::path peerFile = folder / "peer.png";
-    const ProcessResult drawn = RunProcess({ZELK_TOOL_PATH, "render", file.string(), "--page", "1", "--dpi",
-                                            std::to_string(dpi), "-o", peerFile.string()},
-                                           120);
-    ASSERT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
-    RgbPicture ours;
-    RgbPicture peer;
-    std::string error;
-    ASSERT_TRUE(ReadPng((folder / shotName).string(), ours, error)) << error;
-    ASSERT_TRUE(ReadPng(peerFile.string(), peer, error)) << error;
-    const PageFigures figures =
-        ComparePages(ours, CropPicture(peer, shown.left - first.pageRect.left, shown.top - first.pageRect.top,
-                                       ours.width, ours.height));
-    EXPECT_TRUE(figures.sizesAgree);
-    EXPECT_FALSE(figures.oursBlank);
-    EXPECT_LT(figures.differingShare, 0.005);
-    EXPECT_GT(figures.psnr, 30.0);
 }
 
 // A turn of the mouse wheel over the view with Ctrl held, up (positive) or down.

@@ -286,6 +286,12 @@ TEST_F(SideBars, AHideModeFrameHasTheThreeBarsHiddenNoTabsAndNoFormPanes)
     EXPECT_EQ(hidden->GetClientWindow()->GetTabCtrlHeight(), 0);
     EXPECT_EQ(hidden->GetMenuBar(), nullptr);
     EXPECT_FALSE(hidden->IsShown());
+    // No status bar, and nothing for the language or a resize to reach.
+    EXPECT_EQ(hidden->GetStatusBarCreator().GetStatusBar(), nullptr);
+    EXPECT_EQ(hidden->GetStatusBar(), nullptr);
+    hidden->GetStatusBarCreator().RefreshTexts();
+    hidden->GetStatusBarCreator().OnFrameSize(800);
+    EXPECT_EQ(hidden->GetStatusBar(), nullptr);
     hidden->Destroy();
     Pump(std::chrono::milliseconds(20));
     EXPECT_EQ(TheApp().GetMainFrame(), &Frame());

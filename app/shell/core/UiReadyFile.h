@@ -1,0 +1,24 @@
+#pragma once
+
+// The ready file that tests and checks read: when ZELK_UI_READY_FILE names a file, the program
+// lists there what a reader may click or compare, one line each: "page N X Y W H" for the pages the
+// view shows with current images, then "pane ID X Y W H" for the status bar's visible panes, all
+// in screen pixels. The file is written once the view has listed its pages (a reader waits for
+// them), again whenever a list changes, and always whole (written beside and renamed). UI thread.
+#include <string>
+
+namespace Zelk::App {
+
+inline constexpr const char* kUiReadyFileVariable = "ZELK_UI_READY_FILE";
+
+enum class UiReadySection
+{
+    Pages,
+    Panes
+};
+
+// Replaces the section's lines (each ending with a line feed) and writes the file when its text
+// changed and the pages section is not empty. Nothing without the variable.
+void PublishUiReadySection(UiReadySection section, std::string lines);
+
+} // namespace Zelk::App
