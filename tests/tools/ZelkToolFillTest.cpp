@@ -271,13 +271,12 @@ TEST(ZelkToolFill, EveryCharacterOfAValueIsDrawn)
         const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", out.string()}, 120);
         EXPECT_EQ(TextLines(text.output), std::vector<std::string>{c.value});
 
-        // pdffonts: name, type, encoding, embedded, subset, ToUnicode, object.
+        // pdffonts: name, type, encoding, embedded, subset (the name's tag), ToUnicode, object.
         const ProcessResult fonts = RunProcess({"pdffonts", out.string()}, 60);
         bool embedded = false;
         for (const std::string& line : Lines(fonts.output))
             embedded = embedded || (line.find("CID TrueType") != std::string::npos &&
-                                    line.find("Identity-H       yes") != std::string::npos &&
-                                    line.find(" yes ", line.find("Identity-H") + 20) != std::string::npos);
+                                    line.find("Identity-H       yes yes yes ") != std::string::npos);
         EXPECT_EQ(embedded, c.ownFont) << fonts.output;
         // Cut down: the smallest installed font able to show these is far larger.
         EXPECT_LT(std::filesystem::file_size(out), 120u * 1024u);
@@ -622,8 +621,9 @@ TEST(ZelkToolFill, AMaximumLengthCutsTheValueBeforeItIsLaidOutAndWritten)
 {
     ScratchFolder folder("zelktool-fill-maxlen");
     PdfBuilder pdf;
-    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) "
-                     "/DR << /Font << /Helv 6 0 R >> >> >> >>");
+    pdf.SetObject(1,
+                  "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) "
+                  "/DR << /Font << /Helv 6 0 R >> >> >> >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R] >>");
     pdf.SetObject(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (code) /MaxLen 5 /Rect [10 150 200 170] "
@@ -639,7 +639,8 @@ TEST(ZelkToolFill, AMaximumLengthCutsTheValueBeforeItIsLaidOutAndWritten)
         longValue += "word" + std::to_string(i % 10) + " ";
     const auto fdf = folder / "values.fdf";
     std::ofstream(fdf) << "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [ << /T (code) /V (ABCDEFGHIJ) >> "
-                          "<< /T (notes) /V (" + longValue + ") >> ] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+                          "<< /T (notes) /V (" +
+                              longValue + ") >> ] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     struct Case
     {
         const char* name;

@@ -473,6 +473,10 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context
             descendants->Add(std::move(descendant));
             font->Set(CAString("DescendantFonts"), std::move(descendants));
         }
+        // The name carries the tag of the subset its descendant embedded.
+        const std::shared_ptr<CFont_Descriptor>& descriptor = m_descendant->GetDescriptor();
+        if (descriptor && !descriptor->GetSubsetTag().IsEmpty() && !GetBaseFont().IsEmpty())
+            font->Set(CAString("BaseFont"), PDFObjectName(descriptor->GetSubsetTag() + GetBaseFont()));
     }
     font->Set(CAString("Encoding"), PDFObjectName("Identity-H"));
     // A made font's CIDs are the characters themselves: ToUnicode says so for the glyphs it

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -404,7 +405,18 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
     const std::vector<ListedFont> listed = PdfFonts(saved.string());
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].name, font->GetBaseFont().Str());
+    // Named as a subset: six capitals and "+" before the font's name, in the font, its
+    // descendant and its descriptor alike.
+    const std::string name = listed[0].name;
+    EXPECT_TRUE(listed[0].subset) << name;
+    ASSERT_EQ(name.size(), 7 + font->GetBaseFont().Str().size()) << name;
+    EXPECT_TRUE(std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        << name;
+    EXPECT_EQ(name.substr(6), "+" + font->GetBaseFont().Str());
+    EXPECT_EQ(Written(cidFont->Get("BaseFont")), "/" + name);
+    const PDFObjectDictionary* descriptor = DictionaryAt(document, cidFont->Get("FontDescriptor"));
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_EQ(Written(descriptor->Get("FontName")).substr(0, 8), "/" + name.substr(0, 7));
     EXPECT_EQ(listed[0].type, "CID TrueType");
     EXPECT_EQ(listed[0].encoding, "Identity-H");
     EXPECT_TRUE(listed[0].embedded);
