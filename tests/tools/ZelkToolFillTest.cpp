@@ -3,6 +3,7 @@
 // pdftoppm draw them. Refusals leave OUT as it was.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -612,6 +613,69 @@ TEST(ZelkToolFill, AutoSizedTextLiesInsideTheField)
         }
         EXPECT_GE(lines.size(), c.minLines);
         EXPECT_EQ(text, c.value);
+    }
+}
+
+// A comb field sets one character in each of its MaxLen cells, centred in the cell whatever Q
+// says: mutool reads each character of the saved file inside its own cell of the widget, in
+// order, a value longer than the cells cut to them.
+TEST(ZelkToolFill, CombFieldsSetOneCharacterInEachCell)
+{
+    ScratchFolder folder("zelktool-fill-comb");
+    const struct
+    {
+        const char* name;
+        std::string entries;
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"every cell, narrow and wide letters", "/MaxLen 9", "1W3i5M7a9", "1W3i5M7a9"},
+        {"the first cells, centred field", "/MaxLen 9 /Q 1", "Wi1", "Wi1"},
+        {"longer than the cells", "/MaxLen 6 /Q 2", "ABCDEFGH", "ABCDEF"},
+        {"a font of automatic size", "/MaxLen 4", "MiWi", "MiWi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto blank = folder / "form.pdf";
+        const std::string size = std::string(c.name).find("automatic") != std::string::npos ? "0" : "14";
+        WriteHelveticaForm(blank,
+                           "/Rect [10 40 280 70] /FT /Tx /T (code) /Ff 16777216 " + c.entries +
+                               " /DA (/Helv " + size + " Tf 0 g) /MK << /BC [0 0 0] >>",
+                           120);
+        const auto out = folder / "filled.pdf";
+        const ProcessResult filled = RunTool({"fill", blank.string(), out.string(), "code=" + c.value});
+        ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+        EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}, 120).exitCode, 0);
+
+        // Each character's box from mutool, in its space (y down from the top at 120).
+        const ProcessResult stext =
+            RunProcess({"mutool", "draw", "-q", "-F", "stext", "-o", "-", out.string(), "1"}, 120);
+        ASSERT_EQ(stext.exitCode, 0) << stext.errorOutput;
+        std::string shown;
+        std::vector<std::array<float, 4>> boxes;
+        for (size_t at = stext.output.find("<char "); at != std::string::npos;
+             at = stext.output.find("<char ", at + 1)) {
+            const std::string tag = stext.output.substr(at, stext.output.find("/>", at) - at);
+            std::array<float, 8> quad{};
+            std::sscanf(Attribute(tag, "quad").c_str(), "%f %f %f %f %f %f %f %f", &quad[0], &quad[1],
+                        &quad[2], &quad[3], &quad[4], &quad[5], &quad[6], &quad[7]);
+            const std::string character = Attribute(tag, "c");
+            if (character == " ")
+                continue;
+            shown += character;
+            boxes.push_back({quad[0], quad[1], quad[6], quad[7]});
+        }
+        EXPECT_EQ(shown, c.shown);
+        const int cells = std::stoi(c.entries.substr(c.entries.find("/MaxLen ") + 8));
+        const float left = 10, right = 280, cell = (right - left) / static_cast<float>(cells);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const float centre = (boxes[i][0] + boxes[i][2]) / 2;
+            // Centred in its cell, within the frame's inset, and inside the widget's height.
+            EXPECT_NEAR(centre, left + cell * (static_cast<float>(i) + 0.5f), 2.0f);
+            EXPECT_GE(boxes[i][1], 120 - 70 - 1);
+            EXPECT_LE(boxes[i][3], 120 - 40 + 1);
+        }
     }
 }
 

@@ -150,6 +150,7 @@ void TextWidgetAnnotation::BuildAppearance()
     form->GetContent()->Add(std::move(marked));
 
     SetMaxLength(static_cast<uint32_t>(std::max(field->GetMaxLen(), 0)));
+    SetComb((field->GetFlags() & FieldFlags::kComb) != 0);
     VariableText::SetText(field->GetValue());
     // An automatic size of a multiline field is the largest, up to the usual one, at which the
     // wrapped text fits the box: a long text is set smaller rather than run past the box.
