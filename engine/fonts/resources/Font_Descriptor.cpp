@@ -362,8 +362,11 @@ std::unique_ptr<PDFObject> CFont_Descriptor::Save(CPDF_File& file, FontKind kind
     else if (kind == FontKind::TrueType || kind == FontKind::CIDFontType2)
         entry = "FontFile2";
     uint64_t size = 0;
-    if (entry && !m_programInDocument && !m_fontFile.IsEmpty() && IsReadableFile(m_fontFile, size)) {
-        const bool trueType = kind == FontKind::TrueType || kind == FontKind::CIDFontType2;
+    const bool trueType = kind == FontKind::TrueType || kind == FontKind::CIDFontType2;
+    // A subset is embedded at every save that writes the descriptor: the glyphs asked may have
+    // grown since the last.
+    const bool embed = !m_programInDocument || (glyphs && trueType);
+    if (entry && embed && !m_fontFile.IsEmpty() && IsReadableFile(m_fontFile, size)) {
         std::optional<std::string> subset;
         if (glyphs && trueType)
             subset = SubsetProgram(m_fontFile, *glyphs);

@@ -72,7 +72,8 @@ public:
     // under FontFile (Type 1 kinds) or FontFile2 (TrueType kinds); a file that cannot be read
     // is not embedded. Type 3 fonts get no FontBBox and no metrics. With glyphs given, a
     // TrueType program is embedded holding only those glyphs (glyph ids unchanged), when it can
-    // be cut down; whole otherwise. A program cut down is named with a subset tag: six capitals
+    // be cut down; whole otherwise, and once (a subset is embedded again at each save, for the
+    // glyphs given then). A program cut down is named with a subset tag: six capitals
     // taken from the glyphs and the name, and "+" before FontName (GetSubsetTag gives it).
     std::unique_ptr<PDFObject> Save(CPDF_File& file, FontKind kind,
                                     const std::set<uint32_t>* glyphs = nullptr);
