@@ -77,12 +77,14 @@ void ExpectDrawnAsPeersDraw(const std::filesystem::path& pdf, const std::filesys
 }
 
 // A one-page form of the height given, 300 wide, whose one field (the widget's entries given) and
-// form ask for WinAnsi Helvetica, as most forms do.
-void WriteHelveticaForm(const std::filesystem::path& path, const std::string& field, int height)
+// form ask for WinAnsi Helvetica, as most forms do; the form's further entries given.
+void WriteHelveticaForm(const std::filesystem::path& path, const std::string& field, int height,
+                        const std::string& formEntries = "")
 {
     PdfBuilder form;
     form.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
-                      "/DR << /Font << /Helv 5 0 R >> >> >> >>");
+                      "/DR << /Font << /Helv 5 0 R >> >> " +
+                          formEntries + " >> >>");
     form.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     form.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 " + std::to_string(height) +
                           "] /Annots [4 0 R] >>");
@@ -618,7 +620,8 @@ TEST(ZelkToolFill, AutoSizedTextLiesInsideTheField)
 
 // A comb field sets one character in each of its MaxLen cells, centred in the cell whatever Q
 // says: mutool reads each character of the saved file inside its own cell of the widget, in
-// order, a value longer than the cells cut to them.
+// order, a value longer than the cells cut to them; and the page draws as mutool draws the
+// value in a comb it lays out itself (the form asking for new appearances), cell lines and all.
 TEST(ZelkToolFill, CombFieldsSetOneCharacterInEachCell)
 {
     ScratchFolder folder("zelktool-fill-comb");
@@ -638,10 +641,9 @@ TEST(ZelkToolFill, CombFieldsSetOneCharacterInEachCell)
         SCOPED_TRACE(c.name);
         const auto blank = folder / "form.pdf";
         const std::string size = std::string(c.name).find("automatic") != std::string::npos ? "0" : "14";
-        WriteHelveticaForm(blank,
-                           "/Rect [10 40 280 70] /FT /Tx /T (code) /Ff 16777216 " + c.entries +
-                               " /DA (/Helv " + size + " Tf 0 g) /MK << /BC [0 0 0] >>",
-                           120);
+        const std::string field = "/Rect [10 40 280 70] /FT /Tx /T (code) /Ff 16777216 " + c.entries +
+                                  " /DA (/Helv " + size + " Tf 0 g) /MK << /BC [0 0 0] >>";
+        WriteHelveticaForm(blank, field, 120);
         const auto out = folder / "filled.pdf";
         const ProcessResult filled = RunTool({"fill", blank.string(), out.string(), "code=" + c.value});
         ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
@@ -651,11 +653,16 @@ TEST(ZelkToolFill, CombFieldsSetOneCharacterInEachCell)
         const ProcessResult stext =
             RunProcess({"mutool", "draw", "-q", "-F", "stext", "-o", "-", out.string(), "1"}, 120);
         ASSERT_EQ(stext.exitCode, 0) << stext.errorOutput;
+        // Each character's left and right, its baseline and its font's size.
         std::string shown;
         std::vector<std::array<float, 4>> boxes;
         for (size_t at = stext.output.find("<char "); at != std::string::npos;
              at = stext.output.find("<char ", at + 1)) {
             const std::string tag = stext.output.substr(at, stext.output.find("/>", at) - at);
+            const size_t font = stext.output.rfind("<font ", at);
+            ASSERT_NE(font, std::string::npos);
+            const float size =
+                std::stof(Attribute(stext.output.substr(font, stext.output.find('>', font) - font), "size"));
             std::array<float, 8> quad{};
             std::sscanf(Attribute(tag, "quad").c_str(), "%f %f %f %f %f %f %f %f", &quad[0], &quad[1],
                         &quad[2], &quad[3], &quad[4], &quad[5], &quad[6], &quad[7]);
@@ -663,19 +670,37 @@ TEST(ZelkToolFill, CombFieldsSetOneCharacterInEachCell)
             if (character == " ")
                 continue;
             shown += character;
-            boxes.push_back({quad[0], quad[1], quad[6], quad[7]});
+            boxes.push_back({quad[0], quad[6], std::stof(Attribute(tag, "y")), size});
         }
         EXPECT_EQ(shown, c.shown);
         const int cells = std::stoi(c.entries.substr(c.entries.find("/MaxLen ") + 8));
         const float left = 10, right = 280, cell = (right - left) / static_cast<float>(cells);
         for (size_t i = 0; i < boxes.size(); ++i) {
             SCOPED_TRACE(i);
-            const float centre = (boxes[i][0] + boxes[i][2]) / 2;
-            // Centred in its cell, within the frame's inset, and inside the widget's height.
-            EXPECT_NEAR(centre, left + cell * (static_cast<float>(i) + 0.5f), 2.0f);
-            EXPECT_GE(boxes[i][1], 120 - 70 - 1);
-            EXPECT_LE(boxes[i][3], 120 - 40 + 1);
+            const float centre = (boxes[i][0] + boxes[i][1]) / 2;
+            // Centred in its cell; Helvetica's capitals and descenders inside the widget's height.
+            EXPECT_NEAR(centre, left + cell * (static_cast<float>(i) + 0.5f), 0.5f);
+            const float baseline = boxes[i][2], size = boxes[i][3];
+            EXPECT_GE(baseline - 0.72f * size, 120 - 70);
+            EXPECT_LE(baseline + 0.21f * size, 120 - 40);
         }
+
+        // mutool sets an automatic size as high as the field, where this program sets it as a
+        // single line's: beside mutool only at a size given.
+        if (size == "0")
+            continue;
+        const auto peerForm = folder / "peer-form.pdf";
+        WriteHelveticaForm(peerForm, field + " /V (" + c.shown + ")", 120, "/NeedAppearances true");
+        const auto ours = folder / "ours.png";
+        const auto peer = folder / "peer.png";
+        ASSERT_EQ(RunTool({"render", out.string(), "-o", ours.string()}).exitCode, 0);
+        ASSERT_EQ(
+            RunProcess({"mutool", "draw", "-q", "-r", "72", "-o", peer.string(), peerForm.string(), "1"}, 120)
+                .exitCode,
+            0);
+        const PageFigures figures = ComparePages(Png(ours), Png(peer));
+        EXPECT_FALSE(figures.oursBlank);
+        EXPECT_LE(figures.differingShare, kBar) << "PSNR " << figures.psnr;
     }
 }
 

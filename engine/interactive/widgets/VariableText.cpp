@@ -14,6 +14,9 @@ namespace Zelk {
 
 namespace {
 
+// A comb's baseline lies this many font sizes below the middle of its box.
+constexpr float kCombBaselineShare = 0.3f;
+
 bool IsHighSurrogate(char16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -345,13 +348,12 @@ void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
         const float left = m_textBox.x1 + cell * static_cast<float>(placed) + (cell - width) / 2.0f;
         MoveLine(*run, left - LineX(*run), 0.0f);
         if (placed == 0) {
-            // Centred on the box's height as a single line is, before the others copy its place.
-            const Rectangle bounds = first.GetBoundingRect();
+            // The baseline 0.3 sizes below the box's middle, where readers set a comb's line,
+            // before the other runs copy the first one's place.
             float a, b, c, d, e, f;
             first.GetState().ctm.GetValues(a, b, c, d, e, f);
-            MoveLine(first, 0.0f,
-                     m_textBox.y1 + (TextBoxHeight() - std::fabs(bounds.y2 - bounds.y1)) / 2.0f - f -
-                         first.GetDescent());
+            const float size = first.GetTextState().GetFont().GetSize();
+            MoveLine(first, 0.0f, (m_textBox.y1 + m_textBox.y2) / 2.0f - kCombBaselineShare * size - f);
         }
     }
     m_scrollable = false;

@@ -98,8 +98,9 @@ public:
     void SetPasswordMode(bool password);
     bool IsMultiline() const { return m_multiline; }
     // A comb spreads a single line's characters one to a cell, the box cut into as many cells as
-    // the limit allows characters, each character centred in its own; it takes effect with a
-    // limit, on a single line that is no password.
+    // the limit allows characters, each character centred in its own and the baseline 0.3 font
+    // sizes below the box's middle, as readers set combs; it takes effect with a limit, on a
+    // single line that is no password.
     void SetComb(bool comb);
     bool IsComb() const { return CombCells() != 0; }
     int32_t GetAlignment() const { return m_alignment; }
@@ -175,7 +176,7 @@ private:
     // The comb's cells, 0 when the text is laid out as no comb.
     uint32_t CombCells() const;
     // Lays out a comb: the first run keeps the first character, each further one goes into a run
-    // of its own, every run centred in its cell on the line.
+    // of its own, every run centred in its cell, the baseline 0.3 sizes below the box's middle.
     void LayoutComb(CPhrase& first, uint32_t cells);
     // HitTest of a laid out comb: the character before which the point lies, by the cells'
     // middles.

@@ -170,9 +170,9 @@ TEST(VariableText, SingleLineShrinksAndCentres)
 }
 
 // A comb sets each character in a run of its own, centred in its cell of the box (the width cut
-// into as many cells as the limit allows characters) whatever the alignment, all on one line
-// centred in the box's height; the caret and hits go by cell, and nothing scrolls. Without a
-// limit, on several lines or for a password it is no comb.
+// into as many cells as the limit allows characters) whatever the alignment, all on one baseline
+// 0.3 sizes below the box's middle; the caret and hits go by cell, and nothing scrolls. Without
+// a limit, on several lines or for a password it is no comb.
 TEST(VariableText, ACombSetsOneCharacterInEachCell)
 {
     const struct
@@ -206,9 +206,13 @@ TEST(VariableText, ACombSetsOneCharacterInEachCell)
         field.SetPasswordMode(c.password);
         field.SetText(U(c.text));
         EXPECT_EQ(LinesOf(field, *run.text), c.lines);
+        // A comb's baseline 0.3 sizes below the box's middle; a single line's box centred.
         for (int32_t i = 0; i < run.text->Count() && !c.multiline; ++i) {
             const Rectangle bounds = run.text->At(i)->GetBoundingRect();
-            EXPECT_NEAR((bounds.y1 + bounds.y2) / 2.0f, 10.0f, 0.01f) << i;
+            if (c.lines.size() > 1)
+                EXPECT_NEAR(run.text->At(i)->GetOrigin().y, 7.0f, 0.01f) << i;
+            else
+                EXPECT_NEAR((bounds.y1 + bounds.y2) / 2.0f, 10.0f, 0.01f) << i;
         }
     }
 
