@@ -20,6 +20,7 @@ struct ListedFont
     uint32_t object = 0;
     std::string encoding; // "WinAnsi", "Identity-H", "90ms-RKSJ-H" ...
     bool unicode = false; // the font has a ToUnicode map
+    bool subset = false;  // pdffonts' "sub": the name carries a subset tag
 };
 
 // pdffonts' rows for the file, with the pages from first to last when given (0: all pages).
@@ -50,8 +51,13 @@ inline std::vector<ListedFont> PdfFonts(const std::string& path, const std::stri
         if (columns.size() < 8)
             continue;
         const size_t n = columns.size();
-        ListedFont font{columns[0], columns[1], columns[n - 5] == "yes",
-                        static_cast<uint32_t>(std::stoul(columns[n - 2])), columns[n - 6], columns[n - 3] == "yes"};
+        ListedFont font{columns[0],
+                        columns[1],
+                        columns[n - 5] == "yes",
+                        static_cast<uint32_t>(std::stoul(columns[n - 2])),
+                        columns[n - 6],
+                        columns[n - 3] == "yes"};
+        font.subset = columns[n - 4] == "yes";
         for (size_t i = 2; i + 6 < n; ++i)
             font.type += " " + columns[i];
         fonts.push_back(font);

@@ -289,6 +289,15 @@ TEST(ZelkToolAnnots, AnnotationsWithoutAppearancesDrawAsPeersDrawThem)
         "/Subtype /Underline /Rect [20 40 140 60] /QuadPoints [20 60 140 60 20 40 140 40] /C [0 0 1]",
         "/Subtype /StrikeOut /Rect [150 40 280 60] /QuadPoints [150 60 280 60 150 40 280 40] /C [1 0 0]",
         "/Subtype /Squiggly /Rect [20 5 140 25] /QuadPoints [20 25 140 25 20 5 140 5] /C [0 0.6 0]",
+        "/Subtype /Ink /Rect [150 300 280 390] /InkList [[160 310 190 380 220 310 270 380] [160 350 270 "
+        "350]] "
+        "/C [1 0 0] /BS << /W 3 >> /CA 0.6",
+        // Wrapped in blue Helvetica on a yellow ground, framed by the border in the text's colour.
+        "/Subtype /FreeText /Rect [20 330 140 390] /DA (/Helv 11 Tf 0 0 1 rg) /C [1 1 0.8] /BS << /W 2 >> "
+        "/Contents (Free text wraps inside its own box)",
+        // Right aligned Courier without a frame.
+        "/Subtype /FreeText /Rect [20 300 140 325] /DA (/Cour 12 Tf 1 0 0 rg) /Q 2 /Border [0 0 0] "
+        "/Contents (Courier)",
     };
     ZelkTest::PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -298,7 +307,7 @@ TEST(ZelkToolAnnots, AnnotationsWithoutAppearancesDrawAsPeersDrawThem)
         pdf.SetObject(static_cast<int>(10 + i), "<< /Type /Annot " + std::string(annotations[i]) + " >>");
         annots += std::to_string(10 + i) + " 0 R ";
     }
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [" + annots + "] >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Annots [" + annots + "] >>");
     const std::string path = (folder / "generated.pdf").string();
     ZelkTest::WriteFile(path, pdf.Build("/Root 1 0 R"));
 
@@ -331,6 +340,13 @@ TEST(ZelkToolAnnots, AnnotationsWithoutAppearancesDrawAsPeersDrawThem)
     ZelkTest::RgbPicture bare;
     ASSERT_TRUE(ZelkTest::ReadPng(ours, bare, error)) << error;
     EXPECT_GT(ZelkTest::ComparePages(bare, mutool).differingShare, apart + 0.02);
+    // The band of ink and free text at the top, beside mutool alone (pdftoppm draws free text in
+    // Helvetica whatever DA names, and ink without round joins): close, where the bare band is not.
+    const auto band = [](const ZelkTest::RgbPicture& picture) {
+        return ZelkTest::CropPicture(picture, 0, 0, picture.width, picture.height / 4);
+    };
+    EXPECT_LE(ZelkTest::ComparePages(band(drawn), band(mutool)).differingShare, 0.05);
+    EXPECT_GT(ZelkTest::ComparePages(band(bare), band(mutool)).differingShare, 0.2);
 
     const std::string out = (folder / "saved.pdf").string();
     ASSERT_EQ(Tool({"resave", path, out, "--through-document", "--rewrite-annotations"}).exitCode, 0);
@@ -354,7 +370,8 @@ TEST(ZelkToolAnnots, AnnotationsWithoutAppearancesDrawAsPeersDrawThem)
     for (const Listed& annotation : Parse(QpdfAnnots(out, "", true))) {
         if (annotation.subtype == "Popup")
             continue; // the text markups' new popups
-        EXPECT_EQ(annotation.appearance, "-") << Describe(annotation);
+        // Ink written anew carries the stroked appearance it is drawn with.
+        EXPECT_EQ(annotation.appearance, annotation.subtype == "Ink" ? "N" : "-") << Describe(annotation);
         ++written;
     }
     EXPECT_EQ(written, std::size(annotations));

@@ -3,6 +3,7 @@
 // pdftoppm draw them. Refusals leave OUT as it was.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,12 +77,14 @@ void ExpectDrawnAsPeersDraw(const std::filesystem::path& pdf, const std::filesys
 }
 
 // A one-page form of the height given, 300 wide, whose one field (the widget's entries given) and
-// form ask for WinAnsi Helvetica, as most forms do.
-void WriteHelveticaForm(const std::filesystem::path& path, const std::string& field, int height)
+// form ask for WinAnsi Helvetica, as most forms do; the form's further entries given.
+void WriteHelveticaForm(const std::filesystem::path& path, const std::string& field, int height,
+                        const std::string& formEntries = "")
 {
     PdfBuilder form;
     form.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
-                      "/DR << /Font << /Helv 5 0 R >> >> >> >>");
+                      "/DR << /Font << /Helv 5 0 R >> >> " +
+                          formEntries + " >> >>");
     form.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     form.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 " + std::to_string(height) +
                           "] /Annots [4 0 R] >>");
@@ -271,13 +274,12 @@ TEST(ZelkToolFill, EveryCharacterOfAValueIsDrawn)
         const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", out.string()}, 120);
         EXPECT_EQ(TextLines(text.output), std::vector<std::string>{c.value});
 
-        // pdffonts: name, type, encoding, embedded, subset, ToUnicode, object.
+        // pdffonts: name, type, encoding, embedded, subset (the name's tag), ToUnicode, object.
         const ProcessResult fonts = RunProcess({"pdffonts", out.string()}, 60);
         bool embedded = false;
         for (const std::string& line : Lines(fonts.output))
             embedded = embedded || (line.find("CID TrueType") != std::string::npos &&
-                                    line.find("Identity-H       yes") != std::string::npos &&
-                                    line.find(" yes ", line.find("Identity-H") + 20) != std::string::npos);
+                                    line.find("Identity-H       yes yes yes ") != std::string::npos);
         EXPECT_EQ(embedded, c.ownFont) << fonts.output;
         // Cut down: the smallest installed font able to show these is far larger.
         EXPECT_LT(std::filesystem::file_size(out), 120u * 1024u);
@@ -616,14 +618,101 @@ TEST(ZelkToolFill, AutoSizedTextLiesInsideTheField)
     }
 }
 
+// A comb field sets one character in each of its MaxLen cells, centred in the cell whatever Q
+// says: mutool reads each character of the saved file inside its own cell of the widget, in
+// order, a value longer than the cells cut to them; and the page draws as mutool draws the
+// value in a comb it lays out itself (the form asking for new appearances), cell lines and all.
+TEST(ZelkToolFill, CombFieldsSetOneCharacterInEachCell)
+{
+    ScratchFolder folder("zelktool-fill-comb");
+    const struct
+    {
+        const char* name;
+        std::string entries;
+        std::string value;
+        std::string shown;
+    } cases[] = {
+        {"every cell, narrow and wide letters", "/MaxLen 9", "1W3i5M7a9", "1W3i5M7a9"},
+        {"the first cells, centred field", "/MaxLen 9 /Q 1", "Wi1", "Wi1"},
+        {"longer than the cells", "/MaxLen 6 /Q 2", "ABCDEFGH", "ABCDEF"},
+        {"a font of automatic size", "/MaxLen 4", "MiWi", "MiWi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto blank = folder / "form.pdf";
+        const std::string size = std::string(c.name).find("automatic") != std::string::npos ? "0" : "14";
+        const std::string field = "/Rect [10 40 280 70] /FT /Tx /T (code) /Ff 16777216 " + c.entries +
+                                  " /DA (/Helv " + size + " Tf 0 g) /MK << /BC [0 0 0] >>";
+        WriteHelveticaForm(blank, field, 120);
+        const auto out = folder / "filled.pdf";
+        const ProcessResult filled = RunTool({"fill", blank.string(), out.string(), "code=" + c.value});
+        ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+        EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}, 120).exitCode, 0);
+
+        // Each character's box from mutool, in its space (y down from the top at 120).
+        const ProcessResult stext =
+            RunProcess({"mutool", "draw", "-q", "-F", "stext", "-o", "-", out.string(), "1"}, 120);
+        ASSERT_EQ(stext.exitCode, 0) << stext.errorOutput;
+        // Each character's left and right, its baseline and its font's size.
+        std::string shown;
+        std::vector<std::array<float, 4>> boxes;
+        for (size_t at = stext.output.find("<char "); at != std::string::npos;
+             at = stext.output.find("<char ", at + 1)) {
+            const std::string tag = stext.output.substr(at, stext.output.find("/>", at) - at);
+            const size_t font = stext.output.rfind("<font ", at);
+            ASSERT_NE(font, std::string::npos);
+            const float size =
+                std::stof(Attribute(stext.output.substr(font, stext.output.find('>', font) - font), "size"));
+            std::array<float, 8> quad{};
+            std::sscanf(Attribute(tag, "quad").c_str(), "%f %f %f %f %f %f %f %f", &quad[0], &quad[1],
+                        &quad[2], &quad[3], &quad[4], &quad[5], &quad[6], &quad[7]);
+            const std::string character = Attribute(tag, "c");
+            if (character == " ")
+                continue;
+            shown += character;
+            boxes.push_back({quad[0], quad[6], std::stof(Attribute(tag, "y")), size});
+        }
+        EXPECT_EQ(shown, c.shown);
+        const int cells = std::stoi(c.entries.substr(c.entries.find("/MaxLen ") + 8));
+        const float left = 10, right = 280, cell = (right - left) / static_cast<float>(cells);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const float centre = (boxes[i][0] + boxes[i][1]) / 2;
+            // Centred in its cell; Helvetica's capitals and descenders inside the widget's height.
+            EXPECT_NEAR(centre, left + cell * (static_cast<float>(i) + 0.5f), 0.5f);
+            const float baseline = boxes[i][2], size = boxes[i][3];
+            EXPECT_GE(baseline - 0.72f * size, 120 - 70);
+            EXPECT_LE(baseline + 0.21f * size, 120 - 40);
+        }
+
+        // mutool sets an automatic size as high as the field, where this program sets it as a
+        // single line's: beside mutool only at a size given.
+        if (size == "0")
+            continue;
+        const auto peerForm = folder / "peer-form.pdf";
+        WriteHelveticaForm(peerForm, field + " /V (" + c.shown + ")", 120, "/NeedAppearances true");
+        const auto ours = folder / "ours.png";
+        const auto peer = folder / "peer.png";
+        ASSERT_EQ(RunTool({"render", out.string(), "-o", ours.string()}).exitCode, 0);
+        ASSERT_EQ(
+            RunProcess({"mutool", "draw", "-q", "-r", "72", "-o", peer.string(), peerForm.string(), "1"}, 120)
+                .exitCode,
+            0);
+        const PageFigures figures = ComparePages(Png(ours), Png(peer));
+        EXPECT_FALSE(figures.oursBlank);
+        EXPECT_LE(figures.differingShare, kBar) << "PSNR " << figures.psnr;
+    }
+}
+
 // A field's maximum length cuts a value before it is laid out or written, whether the value comes
 // as a pair or from an FDF file; a field without one takes a long value whole on its one line.
 TEST(ZelkToolFill, AMaximumLengthCutsTheValueBeforeItIsLaidOutAndWritten)
 {
     ScratchFolder folder("zelktool-fill-maxlen");
     PdfBuilder pdf;
-    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) "
-                     "/DR << /Font << /Helv 6 0 R >> >> >> >>");
+    pdf.SetObject(1,
+                  "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 10 Tf 0 g) "
+                  "/DR << /Font << /Helv 6 0 R >> >> >> >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
     pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R] >>");
     pdf.SetObject(4, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (code) /MaxLen 5 /Rect [10 150 200 170] "
@@ -639,7 +728,8 @@ TEST(ZelkToolFill, AMaximumLengthCutsTheValueBeforeItIsLaidOutAndWritten)
         longValue += "word" + std::to_string(i % 10) + " ";
     const auto fdf = folder / "values.fdf";
     std::ofstream(fdf) << "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [ << /T (code) /V (ABCDEFGHIJ) >> "
-                          "<< /T (notes) /V (" + longValue + ") >> ] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+                          "<< /T (notes) /V (" +
+                              longValue + ") >> ] >> >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     struct Case
     {
         const char* name;

@@ -164,8 +164,7 @@ TEST(ZelkToolTextBlock, RestyledWordsGrowWithTheirSizeAndKeepTheText)
     const ProcessResult listed = RunProcess({"pdffonts", "-f", "1", "-l", "1", dejavu.string()});
     bool embedded = false;
     for (const std::string& line : Lines(listed.output))
-        embedded |=
-            line.rfind("DejaVuSans", 0) == 0 && std::regex_search(line, std::regex(" yes +(yes|no) +yes "));
+        embedded |= std::regex_search(line, std::regex("^([A-Z]{6}\\+)?DejaVuSans.* yes +(yes|no) +yes "));
     EXPECT_TRUE(embedded) << listed.output;
     EXPECT_EQ(FirstPageWords(dejavu), FirstPageWords(Rewritten(doc, folder / "base.pdf")));
     EXPECT_EQ(QpdfCheckFailure(dejavu), "");

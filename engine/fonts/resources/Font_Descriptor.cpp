@@ -136,6 +136,21 @@ std::optional<std::string> SubsetProgram(const CAString& path, const std::set<ui
     return SubsetTrueType(program, glyphs);
 }
 
+// The subset tag of the glyphs of the named font: six capitals from a hash of both, and "+".
+CAString SubsetTag(const CAString& name, const std::set<uint32_t>& glyphs)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    for (const char c : name.View())
+        mix(static_cast<unsigned char>(c));
+    for (const uint32_t glyph : glyphs)
+        mix(glyph);
+    std::string tag(7, '+');
+    for (size_t at = 0; at < 6; ++at, hash /= 26)
+        tag[at] = static_cast<char>('A' + hash % 26);
+    return CAString(tag);
+}
+
 } // namespace
 
 CChar_Set::CChar_Set(const CAString& names)
@@ -320,8 +335,7 @@ std::unique_ptr<PDFObject> CFont_Descriptor::Save(CPDF_File& file, FontKind kind
 {
     auto dictionary = std::make_shared<PDFObjectDictionary>();
     dictionary->Set("Type", std::make_unique<PDFObjectName>("FontDescriptor"));
-    if (!m_fontName.IsEmpty())
-        dictionary->Set("FontName", std::make_unique<PDFObjectName>(m_fontName));
+    m_subsetTag = CAString();
     dictionary->Set("Flags", std::make_unique<PDFObjectInt>(m_flags));
     if (kind != FontKind::Type3) {
         dictionary->Set("FontBBox", *m_fontBBox.ToPDFArray());
@@ -348,13 +362,17 @@ std::unique_ptr<PDFObject> CFont_Descriptor::Save(CPDF_File& file, FontKind kind
     else if (kind == FontKind::TrueType || kind == FontKind::CIDFontType2)
         entry = "FontFile2";
     uint64_t size = 0;
-    if (entry && !m_programInDocument && !m_fontFile.IsEmpty() && IsReadableFile(m_fontFile, size)) {
-        const bool trueType = kind == FontKind::TrueType || kind == FontKind::CIDFontType2;
+    const bool trueType = kind == FontKind::TrueType || kind == FontKind::CIDFontType2;
+    // A subset is embedded at every save that writes the descriptor: the glyphs asked may have
+    // grown since the last.
+    const bool embed = !m_programInDocument || (glyphs && trueType);
+    if (entry && embed && !m_fontFile.IsEmpty() && IsReadableFile(m_fontFile, size)) {
         std::optional<std::string> subset;
         if (glyphs && trueType)
             subset = SubsetProgram(m_fontFile, *glyphs);
         std::shared_ptr<PDFObjectStream> stream;
         if (subset) {
+            m_subsetTag = SubsetTag(m_fontName, *glyphs);
             size = subset->size();
             stream = std::make_shared<PDFObjectStream>();
             stream->SetData(std::move(*subset));
@@ -370,6 +388,8 @@ std::unique_ptr<PDFObject> CFont_Descriptor::Save(CPDF_File& file, FontKind kind
         dictionary->Set(entry, *reference);
     }
 
+    if (!m_fontName.IsEmpty())
+        dictionary->Set("FontName", std::make_unique<PDFObjectName>(m_subsetTag + m_fontName));
     std::shared_ptr<PDFObjectReference> reference = file.Add_Object(std::move(dictionary));
     return reference->Clone();
 }

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "engine/fonts/resources/FontKind.h"
 #include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/fonts/resources/FontKind.h"
 #include "engine/objects/base/AString.h"
 #include "engine/objects/geometry/Rectangle.h"
 
@@ -72,9 +72,13 @@ public:
     // under FontFile (Type 1 kinds) or FontFile2 (TrueType kinds); a file that cannot be read
     // is not embedded. Type 3 fonts get no FontBBox and no metrics. With glyphs given, a
     // TrueType program is embedded holding only those glyphs (glyph ids unchanged), when it can
-    // be cut down; whole otherwise.
+    // be cut down; whole otherwise, and once (a subset is embedded again at each save, for the
+    // glyphs given then). A program cut down is named with a subset tag: six capitals
+    // taken from the glyphs and the name, and "+" before FontName (GetSubsetTag gives it).
     std::unique_ptr<PDFObject> Save(CPDF_File& file, FontKind kind,
                                     const std::set<uint32_t>* glyphs = nullptr);
+    // The tag of the subset the last Save embedded ("ABCDEF+"); empty when it embedded no subset.
+    const CAString& GetSubsetTag() const { return m_subsetTag; }
 
     // FontBBox := the face's bounding box in thousandths of an em; nothing without a face.
     void UpdateBBoxFromFace();
@@ -128,6 +132,7 @@ private:
     float Thousandths(long fontUnits) const;
 
     CAString m_fontName;
+    CAString m_subsetTag;
     int32_t m_flags = 0;
     float m_missingWidth = 0.0f;
     FreeTypeFace m_face;

@@ -195,6 +195,9 @@ std::unique_ptr<PDFObject> FontResource::DoSave(ResourceContext& context)
         if (std::unique_ptr<PDFObject> descriptor =
                 m_descriptor->Save(*context.GetFile(), m_fontKind, glyphs ? &*glyphs : nullptr))
             font->Set("FontDescriptor", std::move(descriptor));
+        // A subset is named so, as readers expect of a font that holds only some glyphs.
+        if (!m_baseFont.IsEmpty() && !m_descriptor->GetSubsetTag().IsEmpty())
+            font->Set("BaseFont", std::make_unique<PDFObjectName>(m_descriptor->GetSubsetTag() + m_baseFont));
     }
     return font;
 }

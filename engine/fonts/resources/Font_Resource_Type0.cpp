@@ -91,6 +91,19 @@ std::unique_ptr<PDFObject> AddToFile(std::shared_ptr<PDFObject> object, Resource
     return file->Add_Object(std::move(object))->Clone();
 }
 
+// Writes the object under the reference when there is one (the object of that number replaced,
+// so that whatever names it finds the new one), else as AddToFile does.
+std::unique_ptr<PDFObject> PutInFile(std::shared_ptr<PDFObject> object, const PDFObjectReference* reference,
+                                     ResourceContext& context)
+{
+    CPDF_File* file = context.GetFile();
+    if (!file || !reference)
+        return AddToFile(std::move(object), context);
+    file->Replace_Object(reference->GetObjectNumber(), std::move(object));
+    file->MarkChanged(reference->GetObjectNumber());
+    return reference->Clone();
+}
+
 } // namespace
 
 // ---- CFont_Resource_CIDFont ----
@@ -148,6 +161,7 @@ uint32_t CFont_Resource_CIDFont::GetGlyphId(uint32_t cid)
     if (const FT_UInt found = FT_Get_Char_Index(face, cid); found != 0) {
         m_glyphIds.Set(cid, found);
         glyphId = found;
+        m_glyphsSinceSave = true;
     }
     float width = 0;
     if (!m_widths.Find(cid, width))
@@ -274,8 +288,12 @@ std::optional<std::set<uint32_t>> CFont_Resource_CIDFont::GetEmbeddedGlyphs() co
 
 std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(ResourceContext& context)
 {
-    if (std::unique_ptr<PDFObject> reference = CloneReference())
-        return reference;
+    // A made font saved before is written again, under its own number, when text has asked it
+    // for glyphs since: its program, widths and maps then hold them too.
+    if (!m_glyphsFromFace || !m_glyphsSinceSave)
+        if (std::unique_ptr<PDFObject> reference = CloneReference())
+            return reference;
+    m_glyphsSinceSave = false;
     if (std::unique_ptr<PDFObject> asRead = CloneInPlaceAsRead())
         return asRead;
     std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(context));
@@ -299,7 +317,7 @@ std::unique_ptr<PDFObject> CFont_Resource_CIDFont::DoSave(ResourceContext& conte
         stream->SetReleasable(false);
         font->Set(CAString("CIDToGIDMap"), AddToFile(std::move(stream), context));
     }
-    return AddToFile(std::move(font), context);
+    return PutInFile(std::move(font), GetReference(), context);
 }
 
 void CFont_Resource_CIDFont::DoUnload()
@@ -464,8 +482,10 @@ void CFont_Resource_Type0::DoLoad(PDFObject& object, ResourceContext& context)
 
 std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context)
 {
-    if (std::unique_ptr<PDFObject> reference = CloneReference())
-        return reference;
+    // Written again, under its own number, when its made descendant has glyphs to add.
+    if (!m_descendant || !m_descendant->HasGlyphsSinceSave())
+        if (std::unique_ptr<PDFObject> reference = CloneReference())
+            return reference;
     if (std::unique_ptr<PDFObject> asRead = CloneInPlaceAsRead())
         return asRead;
     std::shared_ptr<PDFObjectDictionary> font = AsDictionary(FontResource::DoSave(context));
@@ -476,6 +496,10 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context
             descendants->Add(std::move(descendant));
             font->Set(CAString("DescendantFonts"), std::move(descendants));
         }
+        // The name carries the tag of the subset its descendant embedded.
+        const std::shared_ptr<CFont_Descriptor>& descriptor = m_descendant->GetDescriptor();
+        if (descriptor && !descriptor->GetSubsetTag().IsEmpty() && !GetBaseFont().IsEmpty())
+            font->Set(CAString("BaseFont"), PDFObjectName(descriptor->GetSubsetTag() + GetBaseFont()));
     }
     font->Set(CAString("Encoding"), PDFObjectName("Identity-H"));
     // A made font's CIDs are the characters themselves: ToUnicode says so for the glyphs it
@@ -490,7 +514,7 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context
             font->Set(CAString("ToUnicode"), AddToFile(std::move(stream), context));
         }
     }
-    return AddToFile(std::move(font), context);
+    return PutInFile(std::move(font), GetReference(), context);
 }
 
 void CFont_Resource_Type0::DoUnload()

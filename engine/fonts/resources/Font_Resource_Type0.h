@@ -59,6 +59,8 @@ public:
     const CIDGlyphMap& GetGlyphIds() const { return m_glyphIds; }
     const CIDVerticalWidths& GetVerticalWidths() const { return m_verticalWidths; }
     bool HasGlyphsFromFace() const { return m_glyphsFromFace; }
+    // Whether a made font found glyphs for CIDs since it was last saved (or made).
+    bool HasGlyphsSinceSave() const { return m_glyphsFromFace && m_glyphsSinceSave; }
 
 protected:
     // After the base entries: Subtype (a name: CIDFontType0 or CIDFontType2 set the kind),
@@ -69,7 +71,8 @@ protected:
     void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A font read from the file hands over its reference. A made font adds its dictionary to the
     // file: CIDSystemInfo Adobe-Identity-0, W of the widths known, and a CIDToGIDMap stream of
-    // the glyph ids known (Identity while none was asked for); DW is left at its default.
+    // the glyph ids known (Identity while none was asked for); DW is left at its default. Saved
+    // before and asked for glyphs since, it is written again under its own number.
     std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // A made font embeds the glyphs its text asked for.
     std::optional<std::set<uint32_t>> GetEmbeddedGlyphs() const override;
@@ -92,6 +95,7 @@ private:
     CIDVerticalWidths m_verticalWidths;
     CIDGlyphMap m_glyphIds;
     bool m_glyphsFromFace;
+    bool m_glyphsSinceSave = false;
     bool m_standIn = false;
     // Shared: a predefined CMap is one object for the whole process.
     std::shared_ptr<const CCMap> m_cidToUnicode;
@@ -148,7 +152,9 @@ protected:
     // font without either raises CFont_Exception 66 "DescendantFonts" or "Encoding".
     void DoLoad(PDFObject& object, ResourceContext& context) override;
     // A font read from the file hands over its reference. A made font adds its dictionary to the
-    // file with its descendant and Encoding /Identity-H, and no ToUnicode.
+    // file with its descendant, Encoding /Identity-H and a ToUnicode map of the glyphs it holds;
+    // saved before, it is written again under its own number when its descendant has glyphs to
+    // add.
     std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     // Drops what the base read and the CMap; the descendant stays.
     void DoUnload() override;

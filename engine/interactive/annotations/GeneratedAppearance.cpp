@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/content/graphicsstate/GraphicsState.h"
@@ -13,6 +16,7 @@
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
@@ -43,6 +47,12 @@ public:
             value = m_held.back().get();
         }
         return value;
+    }
+
+    // The object a reference names, held by the caller.
+    std::shared_ptr<PDFObject> Load(const PDFObjectReference& reference)
+    {
+        return m_file.LoadObjByRef(reference);
     }
 
     // The numbers of an array entry (a reference resolved first); empty for anything else.
@@ -189,38 +199,60 @@ std::string MarkupContent(const std::string& kind, const std::vector<float>& poi
     return content;
 }
 
-// The content of a square, circle, line, polygon or polyline.
-std::string ShapeContent(const std::string& kind, Entries& entries, const std::vector<float>& rect,
-                         const std::vector<float>& colour)
+// The border's width (BS W, else the Border array's third number, else 1) and dash (BS S /D: its D,
+// else 3 on 3).
+struct Border
 {
-    std::optional<float> width;
+    float width = 1.0f;
     std::vector<float> dash;
+
+    // The line width and dash operators.
+    std::string Operators() const
+    {
+        std::string text = Num(width) + " w\n";
+        if (!dash.empty()) {
+            text += "[";
+            for (float length : dash)
+                text += Num(length) + " ";
+            text += "] 0 d\n";
+        }
+        return text;
+    }
+};
+
+Border BorderOf(Entries& entries)
+{
+    Border border;
+    std::optional<float> width;
     if (const auto* style = ObjectCast<PDFObjectDictionary>(entries.Get("BS"))) {
         width = entries.Number(style->Get("W"));
         const auto* name = ObjectCast<PDFObjectName>(style->Get("S"));
         if (name && name->GetName().EqualsText("D")) {
-            dash = entries.NumbersOf(style->Get("D"));
-            if (dash.empty())
-                dash = {3.0f};
+            border.dash = entries.NumbersOf(style->Get("D"));
+            if (border.dash.empty())
+                border.dash = {3.0f};
         }
     }
     if (!width) {
-        const std::vector<float> border = entries.Numbers("Border");
-        width = border.size() >= 3 ? border[2] : 1.0f;
+        const std::vector<float> numbers = entries.Numbers("Border");
+        width = numbers.size() >= 3 ? numbers[2] : 1.0f;
     }
-    const float w = std::max(*width, 0.0f);
+    border.width = std::max(*width, 0.0f);
+    return border;
+}
+
+// The content of a square, circle, line, polygon or polyline.
+std::string ShapeContent(const std::string& kind, Entries& entries, const std::vector<float>& rect,
+                         const std::vector<float>& colour)
+{
+    const Border border = BorderOf(entries);
+    const float w = border.width;
     const std::string stroke = w > 0.0f ? ColourOperator(colour, true) : std::string();
     const std::string fill =
         kind == "Line" || kind == "PolyLine" ? std::string() : ColourOperator(entries.Numbers("IC"), false);
     if (stroke.empty() && fill.empty())
         return {};
-    std::string content = stroke + fill + Num(w) + " w\n";
-    if (!dash.empty()) {
-        content += "[";
-        for (float length : dash)
-            content += Num(length) + " ";
-        content += "] 0 d\n";
-    }
+    std::string content = stroke + fill + border.Operators();
     const float x1 = std::min(rect[0], rect[2]) + w / 2, x2 = std::max(rect[0], rect[2]) - w / 2;
     const float y1 = std::min(rect[1], rect[3]) + w / 2, y2 = std::max(rect[1], rect[3]) - w / 2;
     if (kind == "Square") {
@@ -251,6 +283,258 @@ std::string ShapeContent(const std::string& kind, Entries& entries, const std::v
     return stroke.empty() ? std::string() : content + "S\n";
 }
 
+// The content of an ink annotation: each InkList path stroked in C with round caps and joins.
+std::string InkContent(Entries& entries, const std::vector<float>& colour)
+{
+    const Border border = BorderOf(entries);
+    const std::string stroke = ColourOperator(colour, true);
+    const auto* paths = ObjectCast<PDFObjectArray>(entries.Get("InkList"));
+    if (stroke.empty() || border.width <= 0.0f || !paths)
+        return {};
+    std::string content = stroke + border.Operators() + "1 J 1 j\n";
+    size_t numbers = 0;
+    for (const std::unique_ptr<PDFObject>& element : *paths) {
+        const PDFObject* path = element.get();
+        std::shared_ptr<PDFObject> held;
+        if (const auto* reference = ObjectCast<PDFObjectReference>(path)) {
+            held = entries.Load(*reference);
+            path = held.get();
+        }
+        const std::vector<float> points = entries.NumbersOf(path);
+        numbers += points.size();
+        if (numbers > kMaxNumbers || content.size() > kMaxContent)
+            break;
+        if (points.size() < 2)
+            continue;
+        content += Point(points[0], points[1], "m");
+        // A path of one point is a dot: a line of no length, which the round caps draw.
+        if (points.size() < 4)
+            content += Point(points[0], points[1], "l");
+        for (size_t at = 2; at + 1 < points.size(); at += 2)
+            content += Point(points[at], points[at + 1], "l");
+    }
+    return content + "S\n";
+}
+
+// What a free text annotation's DA gives its text: the font's name and size and the fill colour.
+struct TextStyle
+{
+    std::string font;
+    float size = 0.0f;
+    std::vector<float> colour{0.0f};
+};
+
+// Reads the last "/Name size Tf" and the last fill colour (g, rg, k) of the string; every other
+// operator is passed over.
+TextStyle ReadTextStyle(std::string_view da)
+{
+    constexpr size_t kMaxTokens = 1024;
+    TextStyle style;
+    std::vector<std::string> operands;
+    const auto number = [](const std::string& token) -> std::optional<float> {
+        char* end = nullptr;
+        const float value = std::strtof(token.c_str(), &end);
+        if (token.empty() || end != token.c_str() + token.size() || !std::isfinite(value))
+            return std::nullopt;
+        return value;
+    };
+    // The last count operands as numbers; empty unless all of them are.
+    const auto last = [&](size_t count) {
+        std::vector<float> values;
+        if (operands.size() < count)
+            return values;
+        for (size_t at = operands.size() - count; at < operands.size(); ++at)
+            if (const std::optional<float> value = number(operands[at]))
+                values.push_back(*value);
+        return values.size() == count ? values : std::vector<float>();
+    };
+    size_t at = 0;
+    for (size_t tokens = 0; at < da.size() && tokens < kMaxTokens; ++tokens) {
+        while (at < da.size() && std::isspace(static_cast<unsigned char>(da[at])))
+            ++at;
+        size_t end = at + 1;
+        while (end < da.size() && !std::isspace(static_cast<unsigned char>(da[end])) && da[end] != '/')
+            ++end;
+        if (at >= da.size())
+            break;
+        const std::string token(da.substr(at, end - at));
+        at = end;
+        const unsigned char first = static_cast<unsigned char>(token[0]);
+        if (!std::isalpha(first) && first != '\'' && first != '"') {
+            operands.push_back(token);
+            continue;
+        }
+        if (token == "Tf" && operands.size() >= 2 && operands[operands.size() - 2][0] == '/') {
+            if (const std::optional<float> size = number(operands.back())) {
+                style.font = operands[operands.size() - 2].substr(1);
+                style.size = std::fabs(*size);
+            }
+        } else if (token == "g" || token == "rg" || token == "k") {
+            const std::vector<float> colour = last(token == "g" ? 1 : token == "rg" ? 3 : 4);
+            if (!colour.empty())
+                style.colour = colour;
+        }
+        operands.clear();
+    }
+    return style;
+}
+
+// The standard font readers draw a DA font name with: Courier for "Cour", Times for "TiRo",
+// Helvetica for any other.
+const char* StandardFontFor(const std::string& name)
+{
+    if (name == "Cour")
+        return "Courier";
+    if (name == "TiRo")
+        return "Times-Roman";
+    return "Helvetica";
+}
+
+// A string operand of the one-byte codes.
+std::string StringOperand(const std::string& codes)
+{
+    std::string text = "(";
+    for (const char code : codes) {
+        const auto byte = static_cast<unsigned char>(code);
+        if (code == '(' || code == ')' || code == '\\') {
+            text += '\\';
+            text += code;
+        } else if (byte < 0x20 || byte > 0x7E) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "\\%03o", byte);
+            text += octal;
+        } else {
+            text += code;
+        }
+    }
+    return text + ")";
+}
+
+// One laid out line: its codes and its width.
+struct TextLine
+{
+    std::string codes;
+    float width = 0.0f;
+};
+
+// The text in lines no wider than the width: a line breaks at each line end of the text, and at
+// its last space (or before the character that would overflow, when it has none) where the text
+// runs past the width. Each character is the font's code for it, "?" where the font has none.
+std::vector<TextLine> WrapText(std::u16string_view text, FontResource& font, float size, float width,
+                               size_t maxLines)
+{
+    std::array<uint8_t, 0x10000> codes{};
+    for (uint32_t code = 255; code > 0x20; --code) {
+        const uint32_t unicode = font.GetUnicode(code);
+        if (unicode < codes.size())
+            codes[unicode] = static_cast<uint8_t>(code);
+    }
+    codes[0x20] = 0x20;
+    std::vector<TextLine> lines(1);
+    // The character after the last space of the line, and the line's width up to that space.
+    size_t afterSpace = std::string::npos;
+    float widthToSpace = 0.0f;
+    for (size_t at = 0; at < text.size() && lines.size() <= maxLines; ++at) {
+        const char16_t unit = text[at];
+        if (unit == u'\r' || unit == u'\n') {
+            if (unit == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+                ++at;
+            lines.emplace_back();
+            afterSpace = std::string::npos;
+            continue;
+        }
+        // A surrogate pair is one character the font cannot show.
+        if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+            text[at + 1] <= 0xDFFF)
+            ++at;
+        const uint8_t code = unit < 0x20 ? 0x20 : codes[unit] ? codes[unit] : '?';
+        const float advance = font.GetCharWidth(code) * size;
+        TextLine& line = lines.back();
+        if (code != ' ' && !line.codes.empty() && line.width + advance > width) {
+            TextLine next;
+            if (afterSpace != std::string::npos) {
+                next.codes = line.codes.substr(afterSpace);
+                next.width = line.width - widthToSpace - font.GetCharWidth(' ') * size;
+                line.codes.resize(afterSpace - 1);
+                line.width = widthToSpace;
+            }
+            lines.push_back(std::move(next));
+            afterSpace = std::string::npos;
+        }
+        TextLine& current = lines.back();
+        if (code == ' ') {
+            widthToSpace = current.width;
+            afterSpace = current.codes.size() + 1;
+        }
+        current.codes += static_cast<char>(code);
+        current.width += advance;
+    }
+    if (lines.size() > maxLines)
+        lines.resize(maxLines);
+    return lines;
+}
+
+// The content of a free text annotation, as readers draw it without an appearance: the box
+// filled with C, framed in the text's colour by the border width, and inside it Contents in the
+// font, size (12 for none) and colour DA gives, wrapped to the box and aligned by Q. The font
+// goes into the resources.
+std::string FreeTextContent(Entries& entries, const std::vector<float>& rect, Repository& repository,
+                            PDFObjectDictionary& resources)
+{
+    const auto* contents = dynamic_cast<const PDFObjectString*>(entries.Get("Contents"));
+    const auto* da = dynamic_cast<const PDFObjectString*>(entries.Get("DA"));
+    TextStyle style = da ? ReadTextStyle(da->GetString().View()) : TextStyle();
+    if (style.size <= 0.0f)
+        style.size = 12.0f;
+    const std::string colour = ColourOperator(style.colour, false);
+    const Border border = BorderOf(entries);
+    const float x0 = std::min(rect[0], rect[2]), y0 = std::min(rect[1], rect[3]);
+    const float w = std::fabs(rect[2] - rect[0]), h = std::fabs(rect[3] - rect[1]);
+    const float b = std::min(border.width, std::min(w, h) / 2);
+
+    std::string content;
+    const std::string fill = ColourOperator(entries.Numbers("C"), false);
+    if (!fill.empty())
+        content += fill + Num(x0) + " " + Num(y0) + " " + Num(w) + " " + Num(h) + " re f\n";
+    if (b > 0.0f && !colour.empty())
+        content += ColourOperator(style.colour, true) + border.Operators() + Num(x0 + b / 2) + " " +
+                   Num(y0 + b / 2) + " " + Num(w - b) + " " + Num(h - b) + " re S\n";
+    const CUString text = contents ? CUString::Create_Text_String(*contents) : CUString();
+    if (text.IsEmpty() || colour.empty())
+        return content;
+
+    auto font = std::make_unique<PDFObjectDictionary>();
+    font->Set(CAString("Type"), std::make_unique<PDFObjectName>(CAString("Font")));
+    font->Set(CAString("Subtype"), std::make_unique<PDFObjectName>(CAString("Type1")));
+    font->Set(CAString("BaseFont"), std::make_unique<PDFObjectName>(CAString(StandardFontFor(style.font))));
+    font->Set(CAString("Encoding"), std::make_unique<PDFObjectName>(CAString("WinAnsiEncoding")));
+    auto resource = std::dynamic_pointer_cast<FontResource>(repository.GetResource(font.get(), ERK_Font, 0));
+    if (!resource)
+        return content;
+    auto fonts = std::make_unique<PDFObjectDictionary>();
+    fonts->Set(CAString("F0"), std::move(font));
+    resources.Set(CAString("Font"), std::move(fonts));
+
+    // The text keeps twice the border's width from the frame; lines are 1.2 sizes apart, the
+    // first one's baseline 0.8 sizes below the top.
+    const float padding = 2 * b;
+    const float width = std::max(w - 2 * padding, 0.0f);
+    const float leading = 1.2f * style.size;
+    const size_t fitting = static_cast<size_t>(std::max(h, 0.0f) / leading) + 2;
+    const auto* quadding = dynamic_cast<const PDFObjectNumber*>(entries.Get("Q"));
+    const int q = quadding ? static_cast<int>(quadding->GetInteger()) : 0;
+    content += "q " + Num(x0 + b) + " " + Num(y0 + b) + " " + Num(std::max(w - 2 * b, 0.0f)) + " " +
+               Num(std::max(h - 2 * b, 0.0f)) + " re W n\nBT\n/F0 " + Num(style.size) + " Tf\n" + colour;
+    float baseline = y0 + h - padding - 0.8f * style.size;
+    for (const TextLine& line : WrapText(text.View(), *resource, style.size, width, fitting)) {
+        const float shift = q == 1 ? (width - line.width) / 2 : q == 2 ? width - line.width : 0.0f;
+        content += "1 0 0 1 " + Num(x0 + padding + shift) + " " + Num(baseline) + " Tm " +
+                   StringOperand(line.codes) + " Tj\n";
+        baseline -= leading;
+    }
+    return content + "ET\nQ\n";
+}
+
 } // namespace
 
 std::shared_ptr<RasterImage> GeneratedAppearance(const PDFObjectDictionary& annotation, Document& document)
@@ -266,6 +550,7 @@ std::shared_ptr<RasterImage> GeneratedAppearance(const PDFObjectDictionary& anno
     const std::string kind(subtype->GetName().View());
     const std::vector<float> colour = entries.Numbers("C");
     std::string content;
+    auto resources = std::make_unique<PDFObjectDictionary>();
     bool multiply = false;
     if (kind == "Highlight" || kind == "Underline" || kind == "StrikeOut" || kind == "Squiggly") {
         content = MarkupContent(kind, entries.Numbers("QuadPoints"), colour);
@@ -273,6 +558,10 @@ std::shared_ptr<RasterImage> GeneratedAppearance(const PDFObjectDictionary& anno
     } else if (kind == "Square" || kind == "Circle" || kind == "Line" || kind == "Polygon" ||
                kind == "PolyLine") {
         content = ShapeContent(kind, entries, rect, colour);
+    } else if (kind == "Ink") {
+        content = InkContent(entries, colour);
+    } else if (kind == "FreeText") {
+        content = FreeTextContent(entries, rect, *repository, *resources);
     }
     if (content.empty())
         return nullptr;
@@ -285,7 +574,6 @@ std::shared_ptr<RasterImage> GeneratedAppearance(const PDFObjectDictionary& anno
         state->Set(CAString("BM"), std::make_unique<PDFObjectName>(CAString("Multiply")));
     auto states = std::make_unique<PDFObjectDictionary>();
     states->Set(CAString("G0"), std::move(state));
-    auto resources = std::make_unique<PDFObjectDictionary>();
     resources->Set(CAString("ExtGState"), std::move(states));
 
     auto stream = std::make_shared<PDFObjectStream>();

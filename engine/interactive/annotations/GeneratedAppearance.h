@@ -2,9 +2,9 @@
 
 // The appearance other readers draw for an annotation whose file gives it none, made from the
 // annotation's own entries: text markup from QuadPoints and C (a highlight multiplied), squares,
-// circles, lines, polygons and polylines from their geometry, C, IC, the border width (BS W,
-// else Border) and its dash, and CA. It is only drawn: nothing of it goes into the file unless
-// the annotation is edited and written.
+// circles, lines, polygons, polylines and ink from their geometry, C, IC, the border width (BS W,
+// else Border) and its dash, and CA; free text from DA, Contents, Q, C and the border. It is only
+// drawn: nothing of it goes into the file.
 #include <memory>
 
 namespace Zelk {

@@ -164,6 +164,12 @@ bool InkAnnotation::BuildAppearance()
     if (m_strokes.empty() || !repository)
         return false;
     GraphicsState state = PathAppearanceState(*repository, GetColor());
+    // Round ends and corners, as readers draw ink; a file's ink drawn at the opacity it was read
+    // with.
+    state.lineCap = 1;
+    state.lineJoin = 1;
+    if (GetLoadedDictionary())
+        state.strokeAlpha = GetOpacity();
     if (m_borderStyle) {
         state.lineWidth = m_borderStyle->GetWidth();
         if (m_borderStyle->GetStyle() == BorderStyle::kDashed)
@@ -181,7 +187,10 @@ bool InkAnnotation::BuildAppearance()
             else
                 path->AddSubpathElement(std::make_unique<CPE_Line>(x, y));
         }
-    std::shared_ptr<RasterImage> element = PathAppearanceForm(*repository, std::move(path), rect, state);
+    // The opacity is the path's alone: placed at full opacity, so that it is not applied twice.
+    GraphicsState placement = state;
+    placement.strokeAlpha = 1.0f;
+    std::shared_ptr<RasterImage> element = PathAppearanceForm(*repository, std::move(path), rect, placement);
     SelectAppearance(element);
     GetAppearances().SetNormal(CAString(), std::move(element));
     return true;

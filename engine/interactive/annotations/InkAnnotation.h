@@ -63,7 +63,8 @@ public:
     bool FitRectToInk();
     // Makes the appearance: every stroke a subpath of lines through its points, stroked in the
     // annotation's colour with the border style's width (1 without one) and, for a dashed style,
-    // its dashes, in the form of Rect. False, and no change, without strokes.
+    // its dashes, with round caps and joins, in the form of Rect; a loaded annotation's at the
+    // opacity it was read with. False, and no change, without strokes.
     bool BuildAppearance();
 
 private:

@@ -41,6 +41,7 @@ constexpr uint32_t kCombo = 0x20000;
 constexpr uint32_t kEdit = 0x40000;
 constexpr uint32_t kMultiSelect = 0x200000;
 constexpr uint32_t kCommitOnSelChange = 0x4000000;
+constexpr uint32_t kComb = 0x1000000;
 } // namespace FieldFlags
 
 // The four trigger chains of a field, each bound to the form's catalog. A copy shares the trees.

@@ -41,6 +41,29 @@ constexpr float kMultilineShare = 0.0625f;
 // A multiline text of auto size too long for its box is set smaller in these steps, down to this.
 constexpr float kFitStep = 0.25f;
 constexpr float kMinFittedSize = 2.0f;
+
+// The lines between a comb's cells, in the frame's colour and width, as readers draw them; none
+// for cells narrower than a point.
+void DrawCombDividers(XObjectForm& form, Repository& repository, const std::shared_ptr<Color>& colour,
+                      float lineWidth, uint32_t cells, const Extent& box)
+{
+    const std::shared_ptr<PageElementSequence> content = form.GetContent();
+    if (!content || !colour || lineWidth <= 0.0f || cells < 2 || static_cast<float>(cells) > box.width)
+        return;
+    GraphicsState state(repository);
+    state.strokeColorSpace = colour->GetColorSpace();
+    state.strokeColor = colour;
+    state.lineWidth = lineWidth;
+    auto lines = std::make_unique<VectorImage>(state);
+    lines->SetPaintCode(EPOP_S);
+    for (uint32_t cell = 1; cell < cells; ++cell) {
+        const float x = box.width * static_cast<float>(cell) / static_cast<float>(cells);
+        lines->AddSubpathElement(std::make_unique<CPE_Move>(x, 0.0f));
+        lines->AddSubpathElement(std::make_unique<CPE_Line>(x, box.height));
+    }
+    content->Add(std::move(lines));
+}
+
 } // namespace
 
 TextWidgetAnnotation::TextWidgetAnnotation(Document& document, CPDF_Root& catalog)
@@ -109,6 +132,12 @@ void TextWidgetAnnotation::BuildAppearance()
         return;
     SelectAppearance(appearance.element);
     GetAppearances().SetDefaultNormal(appearance.element);
+    // A comb's cells divide the whole width, frame included, as readers divide it.
+    const bool comb = (field->GetFlags() & FieldFlags::kComb) != 0 && field->GetMaxLen() > 0 &&
+                      !IsMultiline() && !IsPassword();
+    if (comb)
+        DrawCombDividers(*form, *repository, GetBorderColor(), TextFrameWidth(*this),
+                         static_cast<uint32_t>(field->GetMaxLen()), AppearanceSize());
 
     GraphicsState state(*repository);
     CText_Params textState;
@@ -141,7 +170,8 @@ void TextWidgetAnnotation::BuildAppearance()
     TextObject* lines = text.get();
     text->Add(std::make_unique<CPhrase>(state, lines, textState));
 
-    Init(lines, CUString(), Rectangle::ConstructFromValues(inset, height - inset, width - inset, inset),
+    const float side = comb ? 0.0f : inset;
+    Init(lines, CUString(), Rectangle::ConstructFromValues(side, height - inset, width - side, inset),
          multiline, field->GetQuadding());
     SetPasswordMode(IsPassword());
     SetLayoutDirty();
@@ -150,6 +180,7 @@ void TextWidgetAnnotation::BuildAppearance()
     form->GetContent()->Add(std::move(marked));
 
     SetMaxLength(static_cast<uint32_t>(std::max(field->GetMaxLen(), 0)));
+    SetComb(comb);
     VariableText::SetText(field->GetValue());
     // An automatic size of a multiline field is the largest, up to the usual one, at which the
     // wrapped text fits the box: a long text is set smaller rather than run past the box.

@@ -14,6 +14,9 @@ namespace Zelk {
 
 namespace {
 
+// A comb's baseline lies this many font sizes below the middle of its box.
+constexpr float kCombBaselineShare = 0.3f;
+
 bool IsHighSurrogate(char16_t unit)
 {
     return unit >= 0xD800 && unit <= 0xDBFF;
@@ -298,7 +301,63 @@ int32_t VariableText::RoundedLineCount() const
 {
     if (!m_textObject)
         return 1;
+    // A comb's runs are the cells of its one line: all are shown, none scrolled to.
+    if (IsComb())
+        return std::max(1, Lines().Count());
     return RoundToInt(TextBoxHeight() / LineHeight());
+}
+
+void VariableText::SetComb(bool comb)
+{
+    if (comb == m_comb)
+        return;
+    m_comb = comb;
+    m_layoutDirty = true;
+}
+
+uint32_t VariableText::CombCells() const
+{
+    const bool limited = m_maxLength != 0 && m_maxLength != kNoLimit;
+    return m_comb && limited && !m_multiline && !m_password ? m_maxLength : 0;
+}
+
+void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
+{
+    TextObject& lines = Lines();
+    const float cell = std::fabs(m_textBox.x2 - m_textBox.x1) / static_cast<float>(cells);
+    const std::u16string_view text = m_text.View();
+    // Each character in a run of its own at the line's height, a pair of surrogates whole.
+    CPhrase* run = &first;
+    uint32_t placed = 0;
+    for (size_t at = 0; at < text.size() && placed < cells; ++placed) {
+        const size_t units =
+            IsHighSurrogate(text[at]) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]) ? 2 : 1;
+        if (placed > 0) {
+            std::unique_ptr<CPhrase> next = first.CopyConstruct();
+            while (next->GetSymbolCount() > 0)
+                next->DeleteSymbolAt(next->GetSymbolCount() - 1);
+            run = next.get();
+            lines.Add(std::move(next));
+        }
+        float width = 0.0f;
+        for (size_t unit = 0; unit < units; ++unit, ++at) {
+            const char16_t c = text[at];
+            run->InsertSymbol(c <= 0x20 ? 0x20u : static_cast<uint32_t>(c), static_cast<int32_t>(unit));
+            width += SymbolWidth(*run, static_cast<int32_t>(unit));
+        }
+        const float left = m_textBox.x1 + cell * static_cast<float>(placed) + (cell - width) / 2.0f;
+        MoveLine(*run, left - LineX(*run), 0.0f);
+        if (placed == 0) {
+            // The baseline 0.3 sizes below the box's middle, where readers set a comb's line,
+            // before the other runs copy the first one's place.
+            float a, b, c, d, e, f;
+            first.GetState().ctm.GetValues(a, b, c, d, e, f);
+            const float size = first.GetTextState().GetFont().GetSize();
+            MoveLine(first, 0.0f, (m_textBox.y1 + m_textBox.y2) / 2.0f - kCombBaselineShare * size - f);
+        }
+    }
+    m_scrollable = false;
+    m_layoutDirty = false;
 }
 
 float VariableText::AlignedX(float width) const
@@ -332,6 +391,10 @@ void VariableText::Layout()
         float a, b, c, d, e, f;
         current->GetState().ctm.GetValues(a, b, c, d, e, f);
         current->GetState().ctm.SetValues(1.0f, b, c, 1.0f, e, f);
+    }
+    if (const uint32_t cells = CombCells(); cells != 0 && !m_text.IsEmpty()) {
+        LayoutComb(*current, cells);
+        return;
     }
     const float lineHeight = LineHeight();
     const float boxWidth = std::fabs(m_textBox.x2 - m_textBox.x1);
@@ -431,7 +494,7 @@ void VariableText::SetTopLine(int32_t line)
     if (!m_textObject)
         return;
     TextObject& lines = Lines();
-    line = std::max(0, std::min(line, lines.Count() - 1));
+    line = IsComb() ? 0 : std::max(0, std::min(line, lines.Count() - 1));
     const int32_t delta = line - m_topLine;
     m_topLine = line;
     MoveLine(*lines.At(0), 0.0f, LineHeight() * static_cast<float>(delta));
@@ -600,6 +663,8 @@ int32_t VariableText::HitTest(const Point& point)
     const int32_t first = m_topLine > 0 ? m_topLine - 1 : m_topLine;
     int32_t start = GetLineStart(first);
     const float lineHeight = LineHeight();
+    if (IsComb())
+        return CombHitTest(point);
     const int64_t last = std::min<int64_t>(
         static_cast<int64_t>(RoundToInt(TextBoxHeight() / lineHeight + 1.0f)) + m_topLine, lines.Count());
     constexpr float kTolerance = 0.05f;
@@ -632,6 +697,26 @@ int32_t VariableText::HitTest(const Point& point)
         return i == lines.Count() - 1 ? start + symbols : start + symbols - 1;
     }
     return m_text.GetLength();
+}
+
+int32_t VariableText::CombHitTest(const Point& point) const
+{
+    const TextObject& lines = Lines();
+    const Rectangle line = lines.At(0)->GetBoundingRect();
+    constexpr float kTolerance = 0.05f;
+    if (point.y < std::min(line.y1, line.y2) - kTolerance ||
+        point.y > std::max(line.y1, line.y2) + kTolerance)
+        return m_text.GetLength();
+    // Before the character of the first cell whose middle lies right of the point.
+    int32_t start = 0;
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        const CPhrase& run = *lines.At(i);
+        const Rectangle box = run.GetBoundingRect();
+        if (point.x < (box.x1 + box.x2) / 2.0f)
+            return start;
+        start += run.GetSymbolCount();
+    }
+    return start;
 }
 
 Rectangle VariableText::GetCaretRect()

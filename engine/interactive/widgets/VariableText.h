@@ -97,6 +97,12 @@ public:
     // Every character laid out as "*".
     void SetPasswordMode(bool password);
     bool IsMultiline() const { return m_multiline; }
+    // A comb spreads a single line's characters one to a cell, the box cut into as many cells as
+    // the limit allows characters, each character centred in its own and the baseline 0.3 font
+    // sizes below the box's middle, as readers set combs; it takes effect with a limit, on a
+    // single line that is no password.
+    void SetComb(bool comb);
+    bool IsComb() const { return CombCells() != 0; }
     int32_t GetAlignment() const { return m_alignment; }
     const Rectangle& GetTextBox() const { return m_textBox; }
     // Whether more lines were laid out than fit the text box.
@@ -167,6 +173,14 @@ private:
     int32_t LayoutLineCount() const;
     int32_t RoundedLineCount() const;
     float AlignedX(float width) const;
+    // The comb's cells, 0 when the text is laid out as no comb.
+    uint32_t CombCells() const;
+    // Lays out a comb: the first run keeps the first character, each further one goes into a run
+    // of its own, every run centred in its cell, the baseline 0.3 sizes below the box's middle.
+    void LayoutComb(CPhrase& first, uint32_t cells);
+    // HitTest of a laid out comb: the character before which the point lies, by the cells'
+    // middles.
+    int32_t CombHitTest(const Point& point) const;
     void MoveLineTo(CPhrase& line, float width) const;
     Location Locate(int32_t index) const;
     // The line of a character; the last line for the end.
@@ -189,6 +203,7 @@ private:
     int32_t m_topLine = 0;
     bool m_scrollable = false;
     bool m_password = false;
+    bool m_comb = false;
 };
 
 } // namespace Zelk

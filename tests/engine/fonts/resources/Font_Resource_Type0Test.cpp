@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -309,6 +310,18 @@ void SaveWithFont(TestDocument& document, const PDFObject& fontReference, const 
     ASSERT_TRUE(document.file.Save(output));
 }
 
+// The font F1 of the page's resources, read by our own reader; null when there is none.
+std::shared_ptr<CFont_Resource_Type0> PageFont(TestDocument& document)
+{
+    const auto* page = ObjectCast<PDFObjectDictionary>(document.Object(3).get());
+    const auto* resources = page ? ObjectCast<PDFObjectDictionary>(page->Get("Resources")) : nullptr;
+    const auto* fonts = resources ? ObjectCast<PDFObjectDictionary>(resources->Get("Font")) : nullptr;
+    if (!fonts)
+        return nullptr;
+    return std::dynamic_pointer_cast<CFont_Resource_Type0>(
+        document.repository->GetResource(fonts->Get("F1"), ERK_Font, 0));
+}
+
 PDFObjectDictionary* DictionaryAt(TestDocument& document, const PDFObject* reference)
 {
     const auto* r = ObjectCast<PDFObjectReference>(reference);
@@ -404,7 +417,18 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
     EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
     const std::vector<ListedFont> listed = PdfFonts(saved.string());
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].name, font->GetBaseFont().Str());
+    // Named as a subset: six capitals and "+" before the font's name, in the font, its
+    // descendant and its descriptor alike.
+    const std::string name = listed[0].name;
+    EXPECT_TRUE(listed[0].subset) << name;
+    ASSERT_EQ(name.size(), 7 + font->GetBaseFont().Str().size()) << name;
+    EXPECT_TRUE(std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+        << name;
+    EXPECT_EQ(name.substr(6), "+" + font->GetBaseFont().Str());
+    EXPECT_EQ(Written(cidFont->Get("BaseFont")), "/" + name);
+    const PDFObjectDictionary* descriptor = DictionaryAt(document, cidFont->Get("FontDescriptor"));
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_EQ(Written(descriptor->Get("FontName")).substr(0, 8), "/" + name.substr(0, 7));
     EXPECT_EQ(listed[0].type, "CID TrueType");
     EXPECT_EQ(listed[0].encoding, "Identity-H");
     EXPECT_TRUE(listed[0].embedded);
@@ -427,13 +451,7 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
 
     // Read back by our own reader, the font gives the same widths and glyphs.
     TestDocument reread(saved.string());
-    const auto* page = ObjectCast<PDFObjectDictionary>(reread.Object(3).get());
-    ASSERT_NE(page, nullptr);
-    const auto* resources = ObjectCast<PDFObjectDictionary>(page->Get("Resources"));
-    const auto* fonts = resources ? ObjectCast<PDFObjectDictionary>(resources->Get("Font")) : nullptr;
-    ASSERT_NE(fonts, nullptr);
-    auto again = std::dynamic_pointer_cast<CFont_Resource_Type0>(
-        reread.repository->GetResource(fonts->Get("F1"), ERK_Font, 0));
+    const std::shared_ptr<CFont_Resource_Type0> again = PageFont(reread);
     ASSERT_NE(again, nullptr);
     for (uint32_t code : codes) {
         EXPECT_FLOAT_EQ(again->GetCharWidth(code), font->GetCharWidth(code)) << code;
@@ -441,6 +459,56 @@ TEST(Type0Font, MadeFontSavesWithTheGlyphsAskedAndOpensInPeers)
         EXPECT_EQ(again->GetUnicode(code), code) << code;
     }
     EXPECT_TRUE(again->GetDescriptorFlag());
+}
+
+// A made font saved once and then asked for a glyph it did not hold is written again under its
+// own number at the next save: what names it (DR, appearances written before) finds a program,
+// widths and ToUnicode that hold the new glyph too, and peers read and draw all of the text.
+// Saved again with nothing new, it is not written again.
+TEST(Type0Font, GlyphsAskedAfterASaveAreWrittenAtTheNextSave)
+{
+    TestDocument document(PageFile());
+    auto font = std::make_shared<CFont_Resource_Type0>(document.repository->GetFonts().GetFreeType(),
+                                                       CAString(kDejaVu), 79);
+    for (const uint32_t code : {0x48u, 0x69u})
+        EXPECT_NE(font->GetGlyphId(code), 0u);
+    const std::unique_ptr<PDFObject> first = font->Save(*document.repository);
+    ASSERT_NE(first, nullptr);
+    const PDFObjectDictionary* before = DictionaryAt(document, first.get());
+    ASSERT_NE(before, nullptr);
+    const std::string toUnicodeBefore = Written(before->Get("ToUnicode"));
+    EXPECT_EQ(Written(font->Save(*document.repository).get()), Written(first.get()));
+    EXPECT_EQ(Written(DictionaryAt(document, first.get())->Get("ToUnicode")), toUnicodeBefore);
+
+    const uint32_t euro = font->GetGlyphId(0x20AC);
+    ASSERT_NE(euro, 0u);
+    const std::unique_ptr<PDFObject> second = font->Save(*document.repository);
+    EXPECT_EQ(Written(second.get()), Written(first.get()));
+    EXPECT_NE(Written(DictionaryAt(document, second.get())->Get("ToUnicode")), toUnicodeBefore);
+
+    ScratchFolder scratch("type0-made-again");
+    const std::filesystem::path saved = scratch / "saved.pdf";
+    SaveWithFont(document, *second, saved);
+    const ProcessResult check = RunProcess({"qpdf", "--check", saved.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+    const std::vector<ListedFont> listed = PdfFonts(saved.string());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(listed[0].embedded && listed[0].subset && listed[0].unicode) << listed[0].name;
+    const ProcessResult text = RunProcess({"pdftotext", saved.string(), "-"});
+    EXPECT_NE(text.output.find("Hi\xE2\x82\xAC"), std::string::npos) << text.output;
+
+    // The embedded program holds the euro's outline, and W its width.
+    TestDocument reread(saved.string());
+    const std::shared_ptr<CFont_Resource_Type0> again = PageFont(reread);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FLOAT_EQ(again->GetCharWidth(0x20AC), font->GetCharWidth(0x20AC));
+    ASSERT_EQ(again->GetGlyphId(0x20AC), euro);
+    ASSERT_NE(again->GetDescendant(), nullptr);
+    ASSERT_NE(again->GetDescendant()->GetDescriptor(), nullptr);
+    FT_Face face = again->GetDescendant()->GetDescriptor()->GetFace();
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(FT_Load_Glyph(face, euro, FT_LOAD_NO_SCALE), 0);
+    EXPECT_GT(face->glyph->outline.n_contours, 0);
 }
 
 TEST(Type0Font, MadeFontSavedBeforeAnyGlyphHasIdentityMap)

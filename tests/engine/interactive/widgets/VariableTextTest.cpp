@@ -169,6 +169,74 @@ TEST(VariableText, SingleLineShrinksAndCentres)
     EXPECT_NEAR((full.y1 + full.y2) / 2.0f, 10.0f, 0.01f);
 }
 
+// A comb sets each character in a run of its own, centred in its cell of the box (the width cut
+// into as many cells as the limit allows characters) whatever the alignment, all on one baseline
+// 0.3 sizes below the box's middle; the caret and hits go by cell, and nothing scrolls. Without
+// a limit, on several lines or for a password it is no comb.
+TEST(VariableText, ACombSetsOneCharacterInEachCell)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        uint32_t limit;
+        bool multiline;
+        bool password;
+        Lines lines;
+    } cases[] = {
+        {"the first cells", "abc", 5, false, false, {"a@13", "b@25", "c@37"}},
+        {"every cell, the text cut to them",
+         "abcdefg",
+         5,
+         false,
+         false,
+         {"a@13", "b@25", "c@37", "d@49", "e@61"}},
+        {"a space keeps its cell", "a c", 5, false, false, {"a@13", " @25", "c@37"}},
+        {"no limit", "abc", VariableText::kNoLimit, false, false, {"abc@52"}},
+        {"several lines", "abc", 5, true, false, {"abc@52"}},
+        {"a password", "abc", 5, false, true, {"***@52"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CourierRun run;
+        VariableText field;
+        field.Init(run.text, CUString(), Box(60.0f, 20.0f), c.multiline, 2);
+        field.SetMaxLength(c.limit);
+        field.SetComb(true);
+        field.SetPasswordMode(c.password);
+        field.SetText(U(c.text));
+        EXPECT_EQ(LinesOf(field, *run.text), c.lines);
+        // A comb's baseline 0.3 sizes below the box's middle; a single line's box centred.
+        for (int32_t i = 0; i < run.text->Count() && !c.multiline; ++i) {
+            const Rectangle bounds = run.text->At(i)->GetBoundingRect();
+            if (c.lines.size() > 1)
+                EXPECT_NEAR(run.text->At(i)->GetOrigin().y, 7.0f, 0.01f) << i;
+            else
+                EXPECT_NEAR((bounds.y1 + bounds.y2) / 2.0f, 10.0f, 0.01f) << i;
+        }
+    }
+
+    CourierRun run;
+    VariableText field;
+    field.Init(run.text, CUString(), Box(60.0f, 20.0f), false, 0);
+    field.SetMaxLength(5);
+    field.SetComb(true);
+    field.SetText(U("abc"));
+    ASSERT_EQ(LinesOf(field, *run.text), Lines({"a@13", "b@25", "c@37"}));
+    const float y = run.text->At(0)->GetOrigin().y + 2.0f;
+    EXPECT_EQ(field.HitTest({26.0f, y}), 1); // the left half of "b"
+    EXPECT_EQ(field.HitTest({30.0f, y}), 2); // its right half
+    EXPECT_EQ(field.HitTest({40.0f, y}), 3); // after "c"
+    field.SetCaretPosition(2);
+    EXPECT_NEAR(field.GetCaretRect().x1, 37.0f, 1e-4);
+    field.MoveCaretRight(false);
+    EXPECT_EQ(field.GetCaretPosition(), 3);
+    // Typing fills the next cells up to the limit; nothing scrolled.
+    field.InsertText(U("def"));
+    EXPECT_EQ(LinesOf(field, *run.text), Lines({"a@13", "b@25", "c@37", "d@49", "e@61"}));
+    EXPECT_NEAR(run.text->At(0)->GetOrigin().y + 2.0f, y, 1e-4);
+}
+
 // The maximum length, typing and deleting, undo and redo.
 TEST(VariableText, TypingUnderAMaximumLengthWithUndo)
 {
