@@ -89,6 +89,8 @@ public:
 
     // Relayout, then the content of pages far from the window is released.
     void Update() override;
+    // The window's repaint, which the commands also ask for.
+    void Invalidate() override = 0;
     // Releases the loaded content of the pages before current page - 1 and after the last laid-out
     // page (a page in use stays); nothing while the render thread renders.
     virtual void ReleaseHiddenPages();
