@@ -126,12 +126,19 @@ template <class Geometry>
 template <class State>
 std::unique_ptr<LayoutState> StateContinuousPages<Geometry>::Switch(int32_t page, float x, float y)
 {
+    // The current page stays current, as far into it as before (a row of pairs starts at its left
+    // page); a page and point given are shown instead.
+    const int32_t current = std::max(this->CurrentPage(), 1);
+    const float into = static_cast<float>(this->m_scrollY) - this->PageTop(current, this->ViewMatrix());
     auto state = std::make_unique<State>(*this);
-    // A row of pairs starts at its left page.
     if constexpr (std::is_same_v<State, StateFacingContinuous>)
-        this->m_view.SetCurrentPage(PairLeft(std::max(this->CurrentPage(), 1)));
-    if (page >= 0)
+        this->m_view.SetCurrentPage(PairLeft(current));
+    if (page >= 0) {
         state->GoToPagePoint(page + 1, {x, y}, false);
+        return state;
+    }
+    state->ScrollToPageTop(this->m_view.GetCurrentPage());
+    state->SetScroll(this->m_scrollX, state->GetScrollY() + Nearest(into));
     return state;
 }
 

@@ -567,3 +567,143 @@ TEST(PageManager, InvariantsOverALongDocument)
         }
     }
 }
+
+// Zooming keeps the document point under the pointer where it is (across too, while the strip is
+// wider than the window); without the pointer in the window, the part of the current page above
+// the window scales with the zoom.
+TEST(ContinuousLayout, ZoomKeepsThePosition)
+{
+    struct Case
+    {
+        int32_t layout;
+        float width;
+        float zoom;
+        bool across;
+    };
+    for (const Case& c : std::vector<Case>{{1, 1000, 200, true},
+                                           {1, 1000, 137, true},
+                                           {1, 612, 50, false},
+                                           {3, 500, 200, true},
+                                           {3, 500, 60, false}}) {
+        SCOPED_TRACE("layout " + std::to_string(c.layout) + " to " + std::to_string(c.zoom));
+        LaidOutView laid(Heights({800, 800, 800, 800, 800, 800}, c.width), {900, 600}, c.layout, false, 0);
+        laid.view->Update();
+        int32_t y = 1000;
+        laid.Manager().ScrollToY(y, true, true);
+        laid.view->Update();
+        laid.view->cursor = {300, 250};
+        const PagePlacement before = laid.Manager().HitTest({300, 250});
+        ASSERT_GE(before.pageIndex, 0);
+        laid.view->SetZoom(c.zoom);
+        const float ratio = c.zoom / 100.0f;
+        const PagePlacement* after = laid.Manager().FindPlacement(before.pageIndex);
+        ASSERT_NE(after, nullptr);
+        // Within a page step: a position in the step below a row belongs to that row's band,
+        // which ends at the row's bottom.
+        EXPECT_NEAR(250 - after->pageRect.top, (250 - before.pageRect.top) * ratio, 6.0f);
+        if (c.across) {
+            EXPECT_NEAR(300 - after->pageRect.left, (300 - before.pageRect.left) * ratio, 2.0f);
+        }
+    }
+    LaidOutView laid(Heights({800, 800, 800, 800, 800, 800}), {900, 600}, 1, false, 0);
+    laid.view->Update();
+    int32_t y = 1000;
+    laid.Manager().ScrollToY(y, true, true);
+    laid.view->Update();
+    const int32_t current = laid.view->GetCurrentPage();
+    const int32_t above = -laid.Manager().FindPlacement(current - 1)->pageRect.top;
+    ASSERT_GT(above, 0);
+    laid.view->SetZoom(150.0f);
+    ASSERT_EQ(laid.view->GetCurrentPage(), current);
+    EXPECT_NEAR(-laid.Manager().FindPlacement(current - 1)->pageRect.top, above * 1.5f, 2.0f);
+}
+
+// A quarter turn keeps the position inside the current page in proportion; at the top of the
+// strip the view stays at the top.
+TEST(ContinuousLayout, RotationKeepsThePosition)
+{
+    LaidOutView laid(Heights({792, 792, 792}), {900, 600});
+    laid.view->Update();
+    laid.view->SetRotation(90);
+    EXPECT_EQ(laid.State().GetScrollY(), 0);
+    laid.view->SetRotation(0);
+    int32_t y = 1100;
+    laid.Manager().ScrollToY(y, true, true);
+    laid.view->Update();
+    ASSERT_EQ(laid.view->GetCurrentPage(), 2);
+    const int32_t into = laid.State().GetScrollY() - 821;
+    laid.view->SetRotation(90);
+    // Page 2 starts at 23 + 612 + 6 turned; 612 / 792 of the way into it as far.
+    EXPECT_EQ(laid.State().GetScrollY(), Nearest(641.0f + into * 612.0f / 792.0f));
+    EXPECT_EQ(laid.view->GetCurrentPage(), 2);
+    const PagePlacement& page = laid.Manager().GetPlacements().front();
+    EXPECT_EQ(page.pageRect.right - page.pageRect.left, 792);
+}
+
+// Switching between the one-column and the paired strip keeps the page: a right page's pair
+// starts at its left page.
+TEST(ContinuousLayout, SwitchingLayoutsKeepsThePage)
+{
+    struct Case
+    {
+        int32_t page;
+        int32_t mode;
+        int32_t current;
+    };
+    for (const Case& c : std::vector<Case>{{5, 3, 5}, {6, 3, 5}, {6, 2, 5}, {4, 0, 4}}) {
+        SCOPED_TRACE(std::to_string(c.page) + " in mode " + std::to_string(c.mode));
+        LaidOutView laid(Heights({800, 800, 800, 800, 800, 800, 800}), {1400, 600});
+        laid.view->Update();
+        ASSERT_TRUE(laid.Manager().GoToPage(c.page));
+        laid.view->SetLayoutMode(c.mode);
+        EXPECT_EQ(laid.view->GetLayoutMode(), c.mode);
+        EXPECT_EQ(laid.view->GetCurrentPage(), c.current);
+        EXPECT_TRUE(laid.Manager().IsPagePlaced(c.current - 1));
+        EXPECT_TRUE(laid.Manager().IsPagePlaced(c.page - 1));
+    }
+}
+
+// Horizontal scrolling, the rulers' width, and the requests that change nothing.
+TEST(ContinuousLayout, ScrollingAcross)
+{
+    LaidOutView laid(Heights({800, 800}, 1000), {600, 500});
+    laid.view->Update();
+    LayoutState& state = laid.State();
+    ASSERT_FLOAT_EQ(state.GetContentWidth(), 1006.0f);
+    struct Case
+    {
+        int32_t x;
+        bool moves;
+        int32_t scrollX;
+    };
+    for (const Case& c :
+         std::vector<Case>{{100, true, 100}, {100, false, 100}, {-5, true, 0}, {5000, true, 406}}) {
+        int32_t x = c.x;
+        EXPECT_EQ(state.ScrollToX(x), c.moves) << c.x;
+        EXPECT_EQ(state.GetScrollX(), c.scrollX) << c.x;
+    }
+    laid.view->windowCalls.clear();
+    state.ScrollBy({0, 0});
+    EXPECT_TRUE(laid.view->windowCalls.empty());
+    float request = 10000.0f;
+    EXPECT_TRUE(state.ClampVerticalRequest(request));
+    EXPECT_EQ(request, 1658.0f - 500.0f);
+    request = 0.5f;
+    EXPECT_FALSE(state.ClampVerticalRequest(request)) << "the position it is at";
+
+    // The rulers shown widen the strip by their width, and the scroll position follows.
+    laid.view->GetRulers().BeginDrag({5, 5});
+    laid.view->GetRulers().EndDrag({5, 5});
+    laid.Manager().OnRulersToggled();
+    EXPECT_EQ(state.GetScrollX(), 429);
+    laid.view->Update();
+    EXPECT_FLOAT_EQ(state.GetContentWidth(), 1029.0f);
+    EXPECT_EQ(state.GetScrollX(), 429);
+
+    // Narrower than the window: never across.
+    LaidOutView narrow(Heights({800}), {900, 500});
+    narrow.view->Update();
+    int32_t x = 50;
+    EXPECT_FALSE(narrow.State().ScrollToX(x));
+    EXPECT_EQ(narrow.State().GetScrollX(), 0);
+}
