@@ -42,6 +42,12 @@ template <class Geometry> void StateContinuousPages<Geometry>::ClampScroll()
         this->SetCurrentPage(this->PageForPosition(this->m_scrollY, false, false));
         UpdateCurrentBand(this->ViewMatrix());
     }
+    // After a zoom the page under the pointer comes back under it across as well.
+    if (this->m_anchor) {
+        if (static_cast<float>(client.width) < this->m_contentWidth)
+            this->m_scrollX = PageLeft(this->m_anchor->pageIndex, this->ViewMatrix()) - this->m_anchor->left;
+        this->m_anchor.reset();
+    }
     LayoutState::ClampScroll();
     if (static_cast<float>(client.height) > this->m_contentHeight)
         this->m_scrollY = 0;
@@ -235,6 +241,15 @@ void StateContinuous::UpdateCurrentBand(const Matrix& m)
         m_bandStart -= kDocumentMargin;
 }
 
+int32_t StateContinuous::PageLeft(int32_t index, const Matrix& m) const
+{
+    const StripFrame frame = GetStripFrame();
+    const float width = PageSize(index, m).width;
+    if (frame.narrow)
+        return frame.leftOffset / 2 + Nearest((frame.width - width - kPageStep) / 2) + kPageBorder;
+    return (frame.client.width - Nearest(width) - kPageStep) / 2 + frame.leftOffset / 2;
+}
+
 bool StateContinuous::IsAtLastPage() const
 {
     return m_contentHeight - static_cast<float>(Client().height) - kDocumentMargin <=
@@ -319,13 +334,8 @@ void StateContinuous::MakePlacementsFrom(const Matrix& m, bool all)
             rect.top += shift;
             rect.bottom += shift;
         }
-        rect.left = narrow ? leftOffset / 2 + Nearest((width - size.width - kPageStep) / 2)
-                           : (client.width - Nearest(size.width) - kPageStep) / 2 + leftOffset / 2;
+        rect.left = PageLeft(k, m) - (narrow ? m_scrollX : 0);
         rect.right = rect.left + Nearest(size.width);
-        if (narrow) {
-            rect.left += kPageBorder - m_scrollX;
-            rect.right += kPageBorder - m_scrollX;
-        }
         bottom = rect.bottom;
         if (all || IsPlacementVisible(placement))
             m_placements.push_back(placement);
@@ -389,6 +399,23 @@ void StateFacingContinuous::UpdateCurrentBand(const Matrix& m)
     m_bandStart = Nearest(d - RowHeight(current - 1, m)) - kPageStep;
     if (current + 1 >= GetPageCount())
         m_bandStart -= kDocumentMargin;
+}
+
+int32_t StateFacingContinuous::PageLeft(int32_t index, const Matrix& m) const
+{
+    const StripFrame frame = GetStripFrame();
+    const int32_t row = index - index % 2;
+    const float leftWidth = PageSize(row, m).width;
+    const float rowWidth = row + 1 < frame.count
+                               ? leftWidth + kFacingGap + PageSize(row + 1, m).width + kPageStep
+                               : leftWidth + kPageStep;
+    const int32_t spare = Nearest(frame.width - rowWidth - static_cast<float>(frame.leftOffset)) / 2;
+    int32_t left = frame.leftOffset + spare;
+    if (frame.narrow)
+        left += kPageBorder;
+    else
+        left += (frame.client.width - Nearest(frame.width) - frame.leftOffset) / 2 + frame.leftOffset / 2;
+    return index == row ? left : left + Nearest(leftWidth) + kFacingGap;
 }
 
 bool StateFacingContinuous::IsAtLastPage() const
@@ -473,13 +500,7 @@ void StateFacingContinuous::MakePlacementsFrom(const Matrix& m, bool all)
         right.pageRect = {left.pageRect.right + kFacingGap, 0,
                           left.pageRect.right + kFacingGap + Nearest(rightSize.width),
                           Nearest(rightSize.height)};
-        const float rowWidth = k + 1 < count ? leftSize.width + kFacingGap + rightSize.width + kPageStep
-                                             : leftSize.width + kPageStep;
-        const int32_t spare = Nearest(width - rowWidth - static_cast<float>(leftOffset)) / 2;
-        int32_t dx =
-            narrow ? spare : (client.width - Nearest(width) - leftOffset) / 2 + spare + leftOffset / 2;
-        if (narrow)
-            dx += kPageBorder - m_scrollX;
+        const int32_t dx = PageLeft(k, m) - leftOffset - (narrow ? m_scrollX : 0);
         int32_t dy = 0;
         if (first) {
             if (!all && m_bandEnd != m_bandStart)

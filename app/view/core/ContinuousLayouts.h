@@ -35,6 +35,8 @@ public:
     virtual void MakePlacementsFrom(const Matrix& m, bool all) = 0;
     // The band of the current row.
     virtual void UpdateCurrentBand(const Matrix& m) = 0;
+    // The client x of a page's left edge with the strip scrolled to its left end.
+    virtual int32_t PageLeft(int32_t index, const Matrix& m) const = 0;
     // Moves every placement down so that the strip stands in the middle of a taller window.
     void CentreVertically();
 
@@ -67,6 +69,7 @@ public:
     bool GoToPreviousPage(bool topVisible) override;
     void MakePlacementsFrom(const Matrix& m, bool all) override;
     void UpdateCurrentBand(const Matrix& m) override;
+    int32_t PageLeft(int32_t index, const Matrix& m) const override;
 };
 
 class StateFacingContinuous final : public StateContinuousPages<StateTwoPages>
@@ -89,6 +92,7 @@ public:
     bool GoToPreviousPage(bool topVisible) override;
     void MakePlacementsFrom(const Matrix& m, bool all) override;
     void UpdateCurrentBand(const Matrix& m) override;
+    int32_t PageLeft(int32_t index, const Matrix& m) const override;
 };
 
 extern template class StateContinuousPages<StateOnePage>;

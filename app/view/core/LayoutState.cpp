@@ -339,6 +339,19 @@ LayoutState::ZoomChange LayoutState::PrepareZoomChange(float newZoom, float oldZ
 void LayoutState::KeepVerticalPosition(const ZoomChange& change, float oldZoom, int32_t anchorRow)
 {
     if (change.near) {
+        // The scaling of the scroll position keeps the point across only while the strip is wider
+        // than the window before and after; the relayout places the page itself instead (of a
+        // pair, the page the pointer is on).
+        const PagePlacement* across = change.near;
+        for (const PagePlacement& placement : m_placements) {
+            const WindowRect& rect = placement.pageRect;
+            if (rect.left <= change.cursor.x && change.cursor.x < rect.right && rect.top <= change.cursor.y &&
+                change.cursor.y < rect.bottom)
+                across = &placement;
+        }
+        const auto left = static_cast<float>(across->pageRect.left);
+        const auto x = static_cast<float>(change.cursor.x);
+        m_anchor = ZoomAnchor{across->pageIndex, Nearest(x - (x - left) * change.ratio)};
         Extent unused;
         m_scrollY = Nearest(static_cast<float>(change.offset) * change.ratio +
                             GetPagesHeight(0, anchorRow - 1, change.after, unused) -

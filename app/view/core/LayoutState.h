@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/view/core/PagePlacement.h"
@@ -184,6 +185,14 @@ protected:
     // scales.
     void KeepVerticalPosition(const ZoomChange& change, float oldZoom, int32_t anchorRow);
 
+    // Where a zoom left the page under the pointer: its client left edge as the next relayout is
+    // to place it, so that the pointer stays on the same point of the page across.
+    struct ZoomAnchor
+    {
+        int32_t pageIndex = -1;
+        int32_t left = 0;
+    };
+
     PagesView& m_view;
     PageSource& m_pages;
     std::vector<PagePlacement>& m_placements;
@@ -195,6 +204,7 @@ protected:
     int32_t m_scrollY = 0;
     int32_t m_bandStart = 0;
     int32_t m_bandEnd = 0;
+    std::optional<ZoomAnchor> m_anchor;
 };
 
 // Pages one under another.

@@ -568,9 +568,9 @@ TEST(PageManager, InvariantsOverALongDocument)
     }
 }
 
-// Zooming keeps the document point under the pointer where it is (across too, while the strip is
-// wider than the window); without the pointer in the window, the part of the current page above
-// the window scales with the zoom.
+// Zooming keeps the document point under the pointer where it is, across as well, whether the
+// page stands in the middle of the window or the strip scrolls across; without the pointer in
+// the window, the part of the current page above the window scales with the zoom.
 TEST(ContinuousLayout, ZoomKeepsThePosition)
 {
     struct Case
@@ -578,21 +578,26 @@ TEST(ContinuousLayout, ZoomKeepsThePosition)
         int32_t layout;
         float width;
         float zoom;
-        bool across;
+        ClientPoint pointer;
     };
-    for (const Case& c : std::vector<Case>{{1, 1000, 200, true},
-                                           {1, 1000, 137, true},
-                                           {1, 612, 50, false},
-                                           {3, 500, 200, true},
-                                           {3, 500, 60, false}}) {
-        SCOPED_TRACE("layout " + std::to_string(c.layout) + " to " + std::to_string(c.zoom));
+    for (const Case& c : std::vector<Case>{{1, 1000, 200, {300, 250}},
+                                           {1, 1000, 137, {300, 250}},
+                                           {1, 612, 200, {300, 250}},
+                                           {1, 612, 50, {300, 250}},
+                                           {1, 612, 300, {600, 100}},
+                                           {3, 500, 200, {300, 250}},
+                                           {3, 500, 200, {700, 250}},
+                                           {3, 500, 60, {300, 250}},
+                                           {3, 300, 250, {600, 400}}}) {
+        SCOPED_TRACE("layout " + std::to_string(c.layout) + ", width " + std::to_string(c.width) + " to " +
+                     std::to_string(c.zoom) + " at " + std::to_string(c.pointer.x));
         LaidOutView laid(Heights({800, 800, 800, 800, 800, 800}, c.width), {900, 600}, c.layout, false, 0);
         laid.view->Update();
         int32_t y = 1000;
         laid.Manager().ScrollToY(y, true, true);
         laid.view->Update();
-        laid.view->cursor = {300, 250};
-        const PagePlacement before = laid.Manager().HitTest({300, 250});
+        laid.view->cursor = c.pointer;
+        const PagePlacement before = laid.Manager().HitTest(c.pointer);
         ASSERT_GE(before.pageIndex, 0);
         laid.view->SetZoom(c.zoom);
         const float ratio = c.zoom / 100.0f;
@@ -600,9 +605,11 @@ TEST(ContinuousLayout, ZoomKeepsThePosition)
         ASSERT_NE(after, nullptr);
         // Within a page step: a position in the step below a row belongs to that row's band,
         // which ends at the row's bottom.
-        EXPECT_NEAR(250 - after->pageRect.top, (250 - before.pageRect.top) * ratio, 6.0f);
-        if (c.across) {
-            EXPECT_NEAR(300 - after->pageRect.left, (300 - before.pageRect.left) * ratio, 2.0f);
+        EXPECT_NEAR(c.pointer.y - after->pageRect.top, (c.pointer.y - before.pageRect.top) * ratio, 6.0f);
+        // Across, unless the zoomed strip fits the window (it is then centred).
+        if (laid.State().GetContentWidth() > 900.0f) {
+            EXPECT_NEAR(c.pointer.x - after->pageRect.left, (c.pointer.x - before.pageRect.left) * ratio,
+                        2.0f);
         }
     }
     LaidOutView laid(Heights({800, 800, 800, 800, 800, 800}), {900, 600}, 1, false, 0);
