@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "app/view/core/PagesView.h"
 
@@ -15,12 +14,6 @@ constexpr int32_t kAutoScrollStep = 10;
 int32_t Truncated(float value)
 {
     return static_cast<int32_t>(value);
-}
-
-// The left page of the 1-based page's pair, 1-based.
-int32_t PairLeft(int32_t page)
-{
-    return page - (page - 1) % 2;
 }
 
 } // namespace
@@ -128,26 +121,6 @@ template <class Geometry> void StateContinuousPages<Geometry>::ScrollToPageTop(i
     this->m_scrollY = Nearest(this->PageTop(page, this->ViewMatrix()));
 }
 
-template <class Geometry>
-template <class State>
-std::unique_ptr<LayoutState> StateContinuousPages<Geometry>::Switch(int32_t page, float x, float y)
-{
-    // The current page stays current, as far into it as before (a row of pairs starts at its left
-    // page); a page and point given are shown instead.
-    const int32_t current = std::max(this->CurrentPage(), 1);
-    const float into = static_cast<float>(this->m_scrollY) - this->PageTop(current, this->ViewMatrix());
-    auto state = std::make_unique<State>(*this);
-    if constexpr (std::is_same_v<State, StateFacingContinuous>)
-        this->m_view.SetCurrentPage(PairLeft(current));
-    if (page >= 0) {
-        state->GoToPagePoint(page + 1, {x, y}, false);
-        return state;
-    }
-    state->ScrollToPageTop(this->m_view.GetCurrentPage());
-    state->SetScroll(this->m_scrollX, state->GetScrollY() + Nearest(into));
-    return state;
-}
-
 template <class Geometry> bool StateContinuousPages<Geometry>::GoBack(bool topVisible, int32_t pages)
 {
     const int32_t current = this->CurrentPage();
@@ -158,31 +131,6 @@ template <class Geometry> bool StateContinuousPages<Geometry>::GoBack(bool topVi
     if (topVisible)
         this->SetCurrentPage(std::max(current - pages, 1));
     return true;
-}
-
-template <class Geometry>
-std::unique_ptr<LayoutState> StateContinuousPages<Geometry>::CreateSingle(int32_t page, float x, float y)
-{
-    return Switch<StateContinuous>(page, x, y);
-}
-
-template <class Geometry>
-std::unique_ptr<LayoutState> StateContinuousPages<Geometry>::CreateContinuous(int32_t page, float x, float y)
-{
-    return Switch<StateContinuous>(page, x, y);
-}
-
-template <class Geometry>
-std::unique_ptr<LayoutState> StateContinuousPages<Geometry>::CreateFacing(int32_t page, float x, float y)
-{
-    return Switch<StateFacingContinuous>(page, x, y);
-}
-
-template <class Geometry>
-std::unique_ptr<LayoutState> StateContinuousPages<Geometry>::CreateFacingContinuous(int32_t page, float x,
-                                                                                    float y)
-{
-    return Switch<StateFacingContinuous>(page, x, y);
 }
 
 template class StateContinuousPages<StateOnePage>;

@@ -5,7 +5,7 @@
 // StateContinuousPages holds what the two share: the clamp at the end of the strip, placements
 // from the current row down to the bottom of the window (so a relayout costs the window, not the
 // document), the strip centred in a window taller than it, the hand tool's drag and automatic
-// scrolling. Until the page-at-a-time layouts come, the single and facing modes use these too.
+// scrolling.
 #include <memory>
 
 #include "app/view/core/LayoutState.h"
@@ -25,11 +25,6 @@ public:
     void UpdateScrollBarVisibility() override;
     void ScrollToPageTop(int32_t page) override;
 
-    std::unique_ptr<LayoutState> CreateSingle(int32_t page, float x, float y) override;
-    std::unique_ptr<LayoutState> CreateContinuous(int32_t page, float x, float y) override;
-    std::unique_ptr<LayoutState> CreateFacing(int32_t page, float x, float y) override;
-    std::unique_ptr<LayoutState> CreateFacingContinuous(int32_t page, float x, float y) override;
-
     // Appends placements from the current row downwards; unless all, only those in the window,
     // stopping below it.
     virtual void MakePlacementsFrom(const Matrix& m, bool all) = 0;
@@ -43,10 +38,6 @@ public:
 protected:
     // GoToPreviousPage, rows of that many pages a row.
     bool GoBack(bool topVisible, int32_t pages);
-
-private:
-    // The state of the other kind (or a copy) showing the same page.
-    template <class State> std::unique_ptr<LayoutState> Switch(int32_t page, float x, float y);
 };
 
 class StateContinuous final : public StateContinuousPages<StateOnePage>

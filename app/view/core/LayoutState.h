@@ -80,11 +80,11 @@ public:
     virtual bool GoToNextPage() = 0;
     virtual bool GoToPreviousPage(bool topVisible) = 0;
     // The states of the four layout modes, keeping the 0-based page and the point on it in view
-    // (the scroll position when the page is -1).
-    virtual std::unique_ptr<LayoutState> CreateSingle(int32_t page, float x, float y) = 0;
-    virtual std::unique_ptr<LayoutState> CreateContinuous(int32_t page, float x, float y) = 0;
-    virtual std::unique_ptr<LayoutState> CreateFacing(int32_t page, float x, float y) = 0;
-    virtual std::unique_ptr<LayoutState> CreateFacingContinuous(int32_t page, float x, float y) = 0;
+    // (the scroll position when the page is -1); null for the state's own mode, which stays.
+    virtual std::unique_ptr<LayoutState> CreateSingle(int32_t page, float x, float y);
+    virtual std::unique_ptr<LayoutState> CreateContinuous(int32_t page, float x, float y);
+    virtual std::unique_ptr<LayoutState> CreateFacing(int32_t page, float x, float y);
+    virtual std::unique_ptr<LayoutState> CreateFacingContinuous(int32_t page, float x, float y);
     // The page (the left page of a row) under a strip position and the offset into it; both left
     // as they are beyond the last row.
     virtual void GetPageAtPosition(const int32_t& y, int32_t& offset, int32_t& pageIndex) const = 0;
@@ -156,6 +156,22 @@ protected:
     // truncated, exceeds it); the last row's when none does.
     int32_t FirstRowEndingAfter(int32_t y, int32_t pagesPerRow, const Matrix& m) const;
 
+    // How the state arranges its pages: in rows of pairs (else one column), and a row at a time
+    // (else as one strip).
+    virtual bool LaysOutPairs() const { return false; }
+    virtual bool ShowsARowAtATime() const { return false; }
+    // The state of a layout mode (0 to 3) taking over from this one; null for its own mode. The
+    // scroll position and current page are first rewritten for the new arrangement, so that the
+    // reader keeps looking at the same place, or at the 0-based page's point (pixels at the zoom)
+    // when one is given (page -1 gives none).
+    std::unique_ptr<LayoutState> SwitchTo(int32_t mode, int32_t page, float x, float y);
+    // The rewrites: from the column to the rows of pairs, back, and within either; a point given
+    // comes to the window's centre (within the rows, to its left edge across).
+    void ConvertColumnToRows(int32_t page, float x, float y);
+    void ConvertRowsToColumn(int32_t page, float x, float y);
+    void ConvertColumnToColumn(int32_t page, float y);
+    void ConvertRowsToRows(int32_t page, float x, float y);
+
     // What placing pages in the window depends on: the client size, the page count, the pages'
     // x origin, and whether the strip is wider than the window (then it scrolls across).
     struct StripFrame
@@ -211,6 +227,8 @@ protected:
 class StateOnePage : public LayoutState
 {
 public:
+    static constexpr int32_t kPagesPerRow = 1;
+
     using LayoutState::LayoutState;
     explicit StateOnePage(const LayoutState& other) : LayoutState(other) {}
 
@@ -225,6 +243,8 @@ public:
 class StateTwoPages : public LayoutState
 {
 public:
+    static constexpr int32_t kPagesPerRow = 2;
+
     using LayoutState::LayoutState;
     explicit StateTwoPages(const LayoutState& other) : LayoutState(other) {}
 
@@ -234,11 +254,18 @@ public:
     int32_t OnZoomChanged(const float& newZoom, const float& oldZoom) override;
 
 protected:
+    bool LaysOutPairs() const override { return true; }
     // The height of the row whose left page is the index.
     float RowHeight(int32_t left, const Matrix& m) const { return LayoutState::RowHeight(left, 2, m); }
 };
 
 // Nearest integer, halves away from zero.
 int32_t Nearest(float value);
+
+// The left page of the 1-based page's pair, 1-based.
+inline int32_t PairLeft(int32_t page)
+{
+    return page - (page - 1) % 2;
+}
 
 } // namespace Zelk::Gui

@@ -4,6 +4,8 @@
 
 #include "app/view/core/ContinuousLayouts.h"
 #include "app/view/core/PagesView.h"
+#include "app/view/core/PreviewLayout.h"
+#include "app/view/core/SinglePageLayouts.h"
 
 namespace Zelk::Gui {
 
@@ -23,10 +25,15 @@ PageManager::~PageManager()
 
 std::unique_ptr<LayoutState> PageManager::CreateInitialState()
 {
-    // The single and facing layouts show their pages as the continuous ones until the
-    // page-at-a-time layouts come; the view keeps the mode it was asked for.
+    // The print preview shows one page of its ranges at a time in its paper fits.
+    const int32_t zoomMode = m_view.GetZoomMode();
     switch (m_view.GetLayoutMode()) {
+    case App::kLayoutSingle:
+        if (zoomMode == PagesView::kZoomFitPaper || zoomMode == PagesView::kZoomFitPaperTurned)
+            return std::make_unique<StateSimplestSingle>(m_view, *m_pages, m_placements);
+        return std::make_unique<StateSingle>(m_view, *m_pages, m_placements);
     case App::kLayoutFacing:
+        return std::make_unique<StateFacing>(m_view, *m_pages, m_placements);
     case App::kLayoutFacingContinuous:
         return std::make_unique<StateFacingContinuous>(m_view, *m_pages, m_placements);
     default:

@@ -95,7 +95,7 @@ void PagesView::SetFixedPageSize(const Extent& paperSize)
 
 void PagesView::SetLayoutMode(int32_t mode)
 {
-    if (mode == m_layoutMode)
+    if (mode == m_layoutMode || mode < App::kLayoutSingle || mode > App::kLayoutFacingContinuous)
         return;
     int32_t pageIndex = -1;
     Point point{0.0f, 0.0f};

@@ -311,7 +311,8 @@ TEST(PageManager, FitZooms)
     EXPECT_EQ(rotation, 0);
 }
 
-// The preview's turning fit turns the view when the page fits the paper better turned.
+// The preview's turning fit turns the view when the page fits the paper better turned; the
+// preview's layout leaves 5 pixels around the paper.
 TEST(PageManager, PreviewFitTurnsThePage)
 {
     struct Case
@@ -321,10 +322,11 @@ TEST(PageManager, PreviewFitTurnsThePage)
         int32_t rotation;
     };
     for (const Case& c : std::vector<Case>{{{595, 842}, {842, 595}, 0}, {{842, 595}, {595, 842}, 90}}) {
-        LaidOutView laid({c.page}, {800, 800}, 0, false, 0);
+        LaidOutView laid({c.page}, {800, 800}, 0, false, 4);
+        laid.view->SetPageRanges({{0, 0}});
         laid.view->SetPreviewZoomMode(5, c.paper);
         EXPECT_EQ(laid.view->GetRotation(), c.rotation) << c.paper.width;
-        const float fit = std::min(100.0f * (800 - 7) / c.paper.width, 100.0f * (800 - 6) / c.paper.height);
+        const float fit = std::min(100.0f * (800 - 5) / c.paper.width, 100.0f * (800 - 5) / c.paper.height);
         EXPECT_NEAR(laid.view->GetZoom(), fit, 0.01f);
     }
 }
