@@ -12,7 +12,12 @@
 #include "app/view/core/PageManager.h"
 #include "app/view/core/PreviewLayout.h"
 #include "app/view/core/SinglePageLayouts.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
 #include "tests/app/view/core/LayoutFixture.h"
+#include "tests/app/view/core/PictureCanvas.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -530,4 +535,56 @@ TEST(PageAtATimeLayouts, InvariantsOverRandomDocuments)
                 << "round " << round;
         }
     }
+}
+
+// A real four-page document whose pages fit the window, as a reader goes through the modes: single
+// shows one page centred with the thumb a quarter of the track, and a notch of the wheel the next
+// page alone; facing shows pages 1 and 2 side by side 8 pixels apart with equal tops, a notch
+// pages 3 and 4; continuous again keeps the page.
+TEST(PageAtATimeLayouts, AFourPageDocumentThroughTheModes)
+{
+    Document document;
+    ASSERT_TRUE(document.Load(WidePath(std::string(ZELK_CORPUS_DIR) + "/pikepdf_pikepdf/fourpages.pdf"),
+                              DocumentInfoDefaults{}));
+    ASSERT_EQ(document.GetPageCount(), 4);
+    PictureCanvas screen(10, 10, 0xFFFFFFFFu);
+    std::vector<Extent> sizes;
+    for (int32_t i = 0; i < document.GetPageCount(); ++i) {
+        document.GetPageList().PageAt(i)->MeasureDevice(screen.Canvas());
+        sizes.push_back(document.GetPageSize(i));
+        ASSERT_GT(sizes.back().height, 0.0f);
+    }
+    LaidOutView laid(sizes, {1000, 1200}, 0);
+    laid.view->focusPage = -1;
+    laid.view->Update();
+    PageManager& manager = laid.Manager();
+    ASSERT_EQ(Placed(manager), "0");
+    const WindowRect first = manager.GetPlacements().front().pageRect;
+    EXPECT_EQ(first.left, (1000 - 6 - (first.right - first.left)) / 2);
+    EXPECT_EQ(first.top, (1200 - 6 - (first.bottom - first.top)) / 2);
+    EXPECT_EQ(LastCall(*laid.view, "SetScrollRanges"),
+              std::to_string(Nearest(laid.State().GetContentWidth())) + " 4800");
+    // A wheel notch: three lines down.
+    int32_t y = 3 * 20;
+    manager.ScrollToY(y, true, true);
+    laid.view->Update();
+    EXPECT_EQ(Placed(manager), "1");
+    EXPECT_EQ(LastCall(*laid.view, "SetScrollPos 1"), "1200");
+
+    laid.view->SetLayoutMode(2);
+    ASSERT_EQ(Placed(manager), "0 1");
+    const WindowRect left = manager.GetPlacements()[0].pageRect;
+    const WindowRect right = manager.GetPlacements()[1].pageRect;
+    EXPECT_EQ(right.left - left.right, 8);
+    EXPECT_EQ(right.top, left.top);
+    y = 3 * 20;
+    manager.ScrollToY(y, true, true);
+    laid.view->Update();
+    EXPECT_EQ(Placed(manager), "2 3");
+
+    laid.view->SetLayoutMode(1);
+    EXPECT_EQ(laid.view->GetCurrentPage(), 3);
+    ASSERT_FALSE(manager.HasNoPlacements());
+    EXPECT_EQ(manager.GetPlacements().front().pageIndex, 2);
+    EXPECT_EQ(manager.GetPlacements().front().pageRect.top, 1) << "the row's top, now the page's";
 }
