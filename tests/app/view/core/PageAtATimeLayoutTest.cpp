@@ -12,12 +12,8 @@
 #include "app/view/core/PageManager.h"
 #include "app/view/core/PreviewLayout.h"
 #include "app/view/core/SinglePageLayouts.h"
-#include "engine/document/document/Zelk_Document.h"
-#include "engine/document/pages/Page.h"
 #include "tests/app/view/core/LayoutFixture.h"
-#include "tests/app/view/core/PictureCanvas.h"
-#include "tests/support/ScratchFolder.h"
-#include "tests/support/TestPaths.h"
+#include "tests/app/view/core/MeasuredPages.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -543,17 +539,8 @@ TEST(PageAtATimeLayouts, InvariantsOverRandomDocuments)
 // pages 3 and 4; continuous again keeps the page.
 TEST(PageAtATimeLayouts, AFourPageDocumentThroughTheModes)
 {
-    Document document;
-    ASSERT_TRUE(document.Load(WidePath(std::string(ZELK_CORPUS_DIR) + "/pikepdf_pikepdf/fourpages.pdf"),
-                              DocumentInfoDefaults{}));
-    ASSERT_EQ(document.GetPageCount(), 4);
-    PictureCanvas screen(10, 10, 0xFFFFFFFFu);
-    std::vector<Extent> sizes;
-    for (int32_t i = 0; i < document.GetPageCount(); ++i) {
-        document.GetPageList().PageAt(i)->MeasureDevice(screen.Canvas());
-        sizes.push_back(document.GetPageSize(i));
-        ASSERT_GT(sizes.back().height, 0.0f);
-    }
+    const std::vector<Extent> sizes = MeasuredPageSizes("pikepdf_pikepdf/fourpages.pdf");
+    ASSERT_EQ(sizes.size(), 4u);
     LaidOutView laid(sizes, {1000, 1200}, 0);
     laid.view->focusPage = -1;
     laid.view->Update();

@@ -14,6 +14,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "tests/app/view/core/LayoutFixture.h"
+#include "tests/app/view/core/MeasuredPages.h"
 #include "tests/app/view/core/PictureCanvas.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -510,18 +511,8 @@ TEST(PageManager, RelayoutCostsTheWindow)
 // that each reach into the window, and the current page (or row) is among them.
 TEST(PageManager, InvariantsOverALongDocument)
 {
-    Document document;
-    ASSERT_TRUE(document.Load(WidePath(std::string(ZELK_CORPUS_DIR) + "/mozilla_pdf.js/freeculture.pdf"),
-                              DocumentInfoDefaults{}));
-    ASSERT_EQ(document.GetPageCount(), 352);
-    // Measured on a screen of 96 pixels an inch, as the window's first paint measures them.
-    PictureCanvas screen(10, 10, 0xFFFFFFFFu);
-    std::vector<Extent> sizes;
-    for (int32_t i = 0; i < document.GetPageCount(); ++i) {
-        document.GetPageList().PageAt(i)->MeasureDevice(screen.Canvas());
-        sizes.push_back(document.GetPageSize(i));
-        ASSERT_GT(sizes.back().height, 0.0f);
-    }
+    const std::vector<Extent> sizes = MeasuredPageSizes("mozilla_pdf.js/freeculture.pdf");
+    ASSERT_EQ(sizes.size(), 352u);
     for (int32_t layout : {1, 3}) {
         LaidOutView laid(sizes, {900, 700}, layout, true, 0);
         std::mt19937 random(121 + layout);
