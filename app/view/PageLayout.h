@@ -8,23 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/view/core/PagePlacement.h"
 #include "engine/objects/geometry/Rectangle.h"
 
 namespace Zelk::Gui {
-
-// One laid-out page: its 0-based index (-1 for none), its whole rectangle in client pixels and
-// the part of it inside the client area.
-struct PagePlacement
-{
-    int32_t pageIndex = -1;
-    WindowRect visibleRect;
-    WindowRect pageRect;
-
-    bool HasPageRect() const
-    {
-        return pageRect.left != 0 || pageRect.top != 0 || pageRect.right != 0 || pageRect.bottom != 0;
-    }
-};
 
 struct PageExtent
 {

@@ -500,6 +500,15 @@ void Document::ReleasePageBindings(int32_t index)
         page->UnbindElementResources();
 }
 
+void Document::ReleasePageRendering(int32_t index)
+{
+    Page* page = FindPage(index);
+    if (!page)
+        return;
+    RenderPauseGuard pause(m_renderThread, page);
+    page->ReleaseRendering();
+}
+
 Page* Document::FindPage(int32_t index)
 {
     Locker lock(m_lock);

@@ -173,6 +173,10 @@ public:
     // Gives the image XObjects of an unmodified page back; only while the render thread is idle
     // and no Draw of the page is under way.
     void ReleasePageBindings(int32_t index);
+    // Gives up the rendered image of a page that was made (none is made for it): the render
+    // thread, when it draws that page, is stopped first and kept off it meanwhile. Never under
+    // the document's lock.
+    void ReleasePageRendering(int32_t index);
 
     RenderThread& GetRenderThread() { return m_renderThread; }
     // A reader of the page's text on another thread (the text search) holds the page as a

@@ -1,5 +1,8 @@
 #include "engine/document/pages/Page.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/elements/Marked_Content.h"
 #include "engine/content/graphicsstate/GraphicsState.h"
@@ -370,6 +373,18 @@ void Page::LoadResources()
         if (!m_loaded)
             m_resources->EnterEveryName();
     }
+}
+
+uint32_t Page::GetRenderedArea() const
+{
+    const int64_t pixels = GetImagePixelCount();
+    return static_cast<uint32_t>(std::clamp<int64_t>(pixels, 0, UINT32_MAX));
+}
+
+void Page::ReleaseRendering()
+{
+    Locker lock(m_pageLock);
+    DropImage();
 }
 
 void Page::SaveResources()

@@ -103,6 +103,13 @@ public:
     // The page lock, for callers that hold it across several steps.
     CriticalSection& GetPageLock() { return m_pageLock; }
 
+    // The pixels of the page's rendered image: its rectangle's |width| x |height|, truncated; 0
+    // without one.
+    uint32_t GetRenderedArea() const;
+    // Gives the rendered image up under the page's lock: the next screen draw renders it again.
+    // The caller keeps the render thread off the page meanwhile (Document::ReleasePageRendering).
+    void ReleaseRendering();
+
     // While the page stands outside the page tree (taken out of the document), it owns its page
     // dictionary, so that putting it back restores the same dictionary; the tree owns it again
     // once it is released.
