@@ -102,6 +102,7 @@ public:
     virtual ~CertsManager() = default;
 
     Store& GetStore() { return m_store; }
+    const Store& GetStore() const { return m_store; }
 
     // Adds the ID of the PKCS#12 file (password UTF-8, at most 127 bytes); true when added. The
     // password is cleansed and emptied before this returns.

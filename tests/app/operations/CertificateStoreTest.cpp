@@ -19,6 +19,7 @@
 #include "engine/interactive/signatures/DocumentSigning.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/interactive/signatures/SigningFixtures.h"
+#include "tests/support/Environment.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -32,27 +33,12 @@ namespace {
 class CertificateStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("XDG_DATA_HOME");
-        m_oldDataHome = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("XDG_DATA_HOME", m_data.Path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_oldDataHome)
-            ::setenv("XDG_DATA_HOME", m_oldDataHome->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
     fs::path Certificates() const { return m_data / "Ostvik" / "Certificates"; }
     fs::path SystemStore() const { return m_data / "Ostvik" / "MY"; }
 
     ScratchFolder m_data{"certificate-store"};
     ScratchFolder m_files{"certificate-files"};
-
-private:
-    std::optional<std::string> m_oldDataHome;
+    ScopedEnvironment m_dataHome{"XDG_DATA_HOME", m_data.Path().string()};
 };
 
 CertificateInfo Info(const char* name, int bits = 1024, int days = 30)
@@ -501,11 +487,6 @@ TEST_F(CertificateStoreTest, CountriesAndTheLocalesCountry)
     EXPECT_GT(all.size(), 240u);
     EXPECT_EQ(CountryCodeFor(all, "Norway"), "NO");
 
-    const char* names[] = {"LC_ALL", "LC_ADDRESS", "LANG"};
-    std::optional<std::string> saved[3];
-    for (int i = 0; i < 3; ++i)
-        if (const char* value = std::getenv(names[i]))
-            saved[i] = value;
     const struct
     {
         const char* all;
@@ -521,13 +502,11 @@ TEST_F(CertificateStoreTest, CountriesAndTheLocalesCountry)
         {nullptr, nullptr, nullptr, ""},
     };
     for (const auto& one : cases) {
-        const char* values[] = {one.all, one.address, one.lang};
-        for (int i = 0; i < 3; ++i)
-            values[i] ? ::setenv(names[i], values[i], 1) : ::unsetenv(names[i]);
+        ScopedEnvironment all("LC_ALL", one.all);
+        ScopedEnvironment address("LC_ADDRESS", one.address);
+        ScopedEnvironment lang("LANG", one.lang);
         EXPECT_EQ(LocaleCountryCode(), one.code) << (one.lang ? one.lang : "-");
     }
-    for (int i = 0; i < 3; ++i)
-        saved[i] ? ::setenv(names[i], saved[i]->c_str(), 1) : ::unsetenv(names[i]);
     EXPECT_EQ(LocaleCountryIndex(small, "NO"), 1u);
     EXPECT_EQ(LocaleCountryIndex(small, "US"), 0u);
     EXPECT_EQ(LocaleCountryIndex({}, "US"), 0u);
