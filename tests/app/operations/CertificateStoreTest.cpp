@@ -436,11 +436,13 @@ TEST_F(CertificateStoreTest, StoredIdsSignUnderTheirSubjectsName)
     }
     const Store store;
     ASSERT_EQ(store.GetCount(), 2);
+    // The two were written within moments of each other: their order is not asked here.
+    const int signer = store.GetName(0).ToUtf8() == "Test Signer" ? 0 : 1;
     const struct
     {
         int index;
         const char* name;
-    } cases[] = {{0, "Jane Roe"}, {1, "Test Signer"}};
+    } cases[] = {{1 - signer, "Jane Roe"}, {signer, "Test Signer"}};
     for (const auto& one : cases) {
         EXPECT_EQ(store.GetName(one.index).ToUtf8(), one.name);
         const fs::path in = m_files / "in.pdf";
@@ -460,7 +462,7 @@ TEST_F(CertificateStoreTest, StoredIdsSignUnderTheirSubjectsName)
         EXPECT_NE(pdfsig.find("Signer Certificate Common Name: " + std::string(one.name)), std::string::npos)
             << pdfsig;
     }
-    EXPECT_EQ(store.GetIssuerLine(1), "/CN=Zelk Test Authority");
+    EXPECT_EQ(store.GetIssuerLine(signer), "/CN=Zelk Test Authority");
 }
 
 // The country list of the iso-codes file (and a small one of the test's), and the country of the

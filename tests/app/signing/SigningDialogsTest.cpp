@@ -211,14 +211,19 @@ TEST_F(SigningDialogsTest, TheListFollowsTheStore)
 {
     {
         App::CertsManager manager;
-        for (const char* name : {"Ann", "Bo", "Cy"})
+        // Files are listed in the order they were written, as their times tell it: a time
+        // stamp's granularity is the kernel's clock tick.
+        for (const char* name : {"Ann", "Bo", "Cy"}) {
             ASSERT_TRUE(manager.CreateInSystemStore(Info(name)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     SignDlg dialog(nullptr, nullptr);
     wxChoice& list = *dialog.GetIdList();
     EXPECT_EQ(Items(list), (std::vector<std::string>{"Ann", "Bo", "Cy", "Refresh ID List", "New ID..."}));
     EXPECT_EQ(list.GetSelection(), 2);
 
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto copied = App::CertsManager::CreateSelfSigned(Info("Dee"));
     ASSERT_TRUE(copied);
     ASSERT_TRUE(App::Store::SaveToFile(*copied, (Certificates() / "copied.certificate").string()));
@@ -318,6 +323,7 @@ TEST_F(SigningDialogsTest, ThePreviewFollowsTheChosenId)
     {
         App::CertsManager manager;
         ASSERT_TRUE(manager.CreateInSystemStore(Info("Al")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // listed second
         ASSERT_TRUE(manager.CreateInSystemStore(Info("Bartholomew Longname")));
     }
     ScratchFolder files("signing-preview");
