@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <wx/dcmemory.h>
+#include <wx/imagpng.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -27,6 +28,7 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -162,6 +164,39 @@ int Drawn(const wxImage& image, int top, int bottom)
     for (int y = top; y < bottom; ++y)
         for (int x = 0; x < image.GetWidth(); ++x)
             count += At(image, x, y) != background ? 1 : 0;
+    return count;
+}
+
+// The preview as the screen shows it, taken by the screenshot peer once it has been painted.
+wxImage PreviewOnScreen(SignDlg& dialog, const fs::path& file)
+{
+    wxPanel& preview = *dialog.GetPreview();
+    preview.Refresh();
+    preview.Update();
+    Pump(10);
+    const wxPoint origin = preview.ClientToScreen(wxPoint(0, 0));
+    const wxSize size = preview.GetClientSize();
+    const ProcessResult taken =
+        RunProcess({ZELK_SCREENSHOT_PATH, file.string(), std::to_string(origin.x), std::to_string(origin.y),
+                    std::to_string(size.x), std::to_string(size.y)},
+                   60);
+    EXPECT_EQ(taken.exitCode, 0) << taken.errorOutput;
+    wxImage image;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    EXPECT_TRUE(image.LoadFile(file.string(), wxBITMAP_TYPE_PNG));
+    return image;
+}
+
+// Pixels of the emblem's blues: blue well above red and green.
+int BluePixels(const wxImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const wxColour c = At(image, x, y);
+            count += c.Blue() > c.Red() + 40 && c.Blue() > c.Green() + 20 ? 1 : 0;
+        }
     return count;
 }
 
@@ -351,6 +386,16 @@ TEST_F(SigningDialogsTest, ThePreviewFollowsTheChosenId)
     EXPECT_TRUE(dialog.GetPreviewText().StartsWith("Signed by: Al\nDate: "));
     EXPECT_EQ(Differing(first, second, 0, band), 0) << "the emblem stays";
     EXPECT_GT(Differing(first, second, band, height), 50);
+
+    // On the screen: the emblem's blues above, and the text band changing with the ID.
+    const wxImage shownFirst = PreviewOnScreen(dialog, files / "first.png");
+    Choose(list, 1);
+    const wxImage shownSecond = PreviewOnScreen(dialog, files / "second.png");
+    ASSERT_EQ(shownFirst.GetSize(), shownSecond.GetSize());
+    EXPECT_GT(BluePixels(shownFirst), 1000);
+    EXPECT_GT(Differing(shownFirst, shownSecond, shownFirst.GetHeight() - SignDlg::kTextBand,
+                        shownFirst.GetHeight()),
+              50);
 
     list.SetSelection(4);
     const wxImage command = PreviewPixels(dialog);
