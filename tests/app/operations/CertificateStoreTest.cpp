@@ -3,6 +3,7 @@
 // imported, and IDs taken from the store signing a document that pdfsig then checks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -272,6 +273,23 @@ TEST_F(CertificateStoreTest, LinkedFoldersAreRefused)
     EXPECT_TRUE(manager.CreateInSystemStore(Info("File Anyway")));
     EXPECT_EQ(FilesOf(Certificates()).size(), 1u);
     EXPECT_EQ(FilesOf(elsewhere).size(), 1u);
+}
+
+// A certificates folder that belongs to another user is neither read nor written either (the
+// test needs to give a folder away, which only the superuser may).
+TEST_F(CertificateStoreTest, AFolderOfAnotherUserIsRefused)
+{
+    const std::unique_ptr<Store::Certificate> made = CertsManager::CreateSelfSigned(Info("Theirs"));
+    ASSERT_TRUE(made);
+    fs::create_directories(Certificates());
+    ASSERT_TRUE(Store::SaveToFile(*made, (Certificates() / "theirs.certificate").string()));
+    if (::chown(Certificates().c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "a folder cannot be given to another user here";
+    CertsManager manager;
+    EXPECT_EQ(manager.GetStore().GetCount(), 0);
+    EXPECT_FALSE(manager.CreateInSystemStore(Info("Mine")));
+    EXPECT_EQ(manager.GetStore().GetCount(), 1);
+    EXPECT_EQ(FilesOf(Certificates()).size(), 1u);
 }
 
 // The "MY" folder gets the certificate alone, named by its SHA-256 fingerprint; one already there
