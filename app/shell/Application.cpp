@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/operations/CertificateViewDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/MainFrameWindow.h"
 #include "app/shell/NativeWindow.h"
@@ -16,6 +17,7 @@
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/Startup.h"
 #include "app/shell/core/texts/Languages.h"
+#include "engine/interactive/signatures/CertificateInfo.h"
 #include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk::Gui {
@@ -60,6 +62,7 @@ Application::Application() : m_info(g_startupInfo)
 Application::~Application()
 {
     App::SetCommandHost(nullptr);
+    SetCertificateViewer({});
     if (m_engineStarted)
         PDFZelk::Shutdown();
 }
@@ -75,6 +78,7 @@ void Application::InitSettings()
         [] { return CUString(App::ReadExeProductVersion()); }, &ShowEngineWarning, CUString(u"Zelk PDF"),
         std::move(fonts.fontFace));
     m_engineStarted = true;
+    InstallCertificateViewer();
 }
 
 bool Application::InitInstance()

@@ -11,6 +11,8 @@
 #include <openssl/provider.h>
 #include <openssl/x509.h>
 
+#include "engine/interactive/signatures/CleansedSecret.h"
+
 namespace Zelk {
 
 namespace {
@@ -23,25 +25,6 @@ constexpr const char* kPrefix = "cannot read the digital ID: ";
 struct Pkcs12Free
 {
     void operator()(PKCS12* p12) const { PKCS12_free(p12); }
-};
-
-// Empties the password when the scope ends, its bytes overwritten first.
-class CleansedOnExit
-{
-public:
-    explicit CleansedOnExit(std::string& secret) : m_secret(secret) {}
-    ~CleansedOnExit()
-    {
-        if (!m_secret.empty())
-            OPENSSL_cleanse(m_secret.data(), m_secret.size());
-        m_secret.clear();
-        m_secret.shrink_to_fit();
-    }
-    CleansedOnExit(const CleansedOnExit&) = delete;
-    CleansedOnExit& operator=(const CleansedOnExit&) = delete;
-
-private:
-    std::string& m_secret;
 };
 
 // Loads the legacy provider (RC2, 3DES, RC4 of older PKCS#12 files) beside the default one, once
@@ -109,7 +92,13 @@ CUString NameEntry(const X509_NAME* name, int nid)
 
 } // namespace
 
-DigitalId::DigitalId(X509* certificate, EVP_PKEY* key) : m_certificate(certificate), m_key(key) {}
+DigitalId::DigitalId(X509* certificate, EVP_PKEY* key, Adopt) : m_certificate(certificate), m_key(key) {}
+
+DigitalId::DigitalId(X509* certificate, EVP_PKEY* key) : m_certificate(certificate), m_key(key)
+{
+    X509_up_ref(m_certificate);
+    EVP_PKEY_up_ref(m_key);
+}
 
 DigitalId::~DigitalId()
 {
@@ -153,7 +142,7 @@ std::unique_ptr<DigitalId> DigitalId::LoadPkcs12(const CUString& path, std::stri
     if (!parsed && LoadLegacyProvider())
         parsed = Parse(p12.get(), password, &key, &certificate);
     ERR_clear_error();
-    std::unique_ptr<DigitalId> id(new DigitalId(certificate, key));
+    std::unique_ptr<DigitalId> id(new DigitalId(certificate, key, Adopt{}));
     if (!parsed) {
         error =
             std::string(kPrefix) + "its contents cannot be decrypted (wrong password or an unknown cipher)";

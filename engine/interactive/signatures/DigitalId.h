@@ -16,6 +16,9 @@ namespace Zelk {
 class DigitalId
 {
 public:
+    // An ID over a certificate and its key held elsewhere: it takes a reference of each (both
+    // must be there), so that the holder and the ID free theirs independently.
+    DigitalId(X509* certificate, EVP_PKEY* key);
     ~DigitalId();
     DigitalId(const DigitalId&) = delete;
     DigitalId& operator=(const DigitalId&) = delete;
@@ -35,7 +38,11 @@ public:
     CUString GetDisplayName() const;
 
 private:
-    DigitalId(X509* certificate, EVP_PKEY* key);
+    struct Adopt
+    {
+    };
+    // Takes over the handles as they are (either may be null).
+    DigitalId(X509* certificate, EVP_PKEY* key, Adopt);
 
     X509* m_certificate;
     EVP_PKEY* m_key;

@@ -1,0 +1,81 @@
+#include "app/operations/core/CertificateDetails.h"
+
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include "engine/interactive/signatures/CertificateInfo.h"
+#include "engine/interactive/signatures/OpenSslHandles.h"
+
+namespace Zelk::App {
+
+namespace {
+
+// A name in RFC 2253 form, its non-ASCII characters as UTF-8.
+std::string NameText(const X509_NAME* name)
+{
+    BIOPtr memory(BIO_new(BIO_s_mem()));
+    if (!memory || X509_NAME_print_ex(memory.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
+        return {};
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(memory.get(), &data);
+    return length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
+}
+
+std::string SerialText(X509* certificate)
+{
+    BIGNUM* number = ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr);
+    if (!number)
+        return {};
+    char* hex = BN_bn2hex(number);
+    std::string text = hex ? hex : "";
+    OPENSSL_free(hex);
+    BN_free(number);
+    return text;
+}
+
+std::string KeyText(X509* certificate)
+{
+    const EVP_PKEY* key = X509_get0_pubkey(certificate);
+    if (!key)
+        return {};
+    const char* kind = EVP_PKEY_get0_type_name(key);
+    return std::string(kind ? kind : "?") + ", " + std::to_string(EVP_PKEY_get_bits(key)) + " bits";
+}
+
+std::string FingerprintText(X509* certificate)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1)
+        return {};
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        if (i > 0)
+            text.push_back(':');
+        text.push_back(kDigits[digest[i] >> 4]);
+        text.push_back(kDigits[digest[i] & 0x0F]);
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> CertificateDetails(X509* certificate)
+{
+    if (!certificate)
+        return {};
+    const CertificateInfo info = ReadCertificateInfo(certificate);
+    return {
+        {"Subject", NameText(X509_get_subject_name(certificate))},
+        {"Issuer", NameText(X509_get_issuer_name(certificate))},
+        {"Serial number", SerialText(certificate)},
+        {"Valid from", info.texts[CertificateInfo::kValidFrom].ToUtf8()},
+        {"Valid to", info.texts[CertificateInfo::kValidTo].ToUtf8()},
+        {"Public key", KeyText(certificate)},
+        {"SHA-256 fingerprint", FingerprintText(certificate)},
+    };
+}
+
+} // namespace Zelk::App
