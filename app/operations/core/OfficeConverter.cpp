@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,25 @@ const std::string& ProfileFolder()
     return folder;
 }
 
+// The folder as a file URL: every byte but the unreserved ones and "/" percent-encoded (the
+// private temporary folder's name holds spaces).
+std::string FileUrl(std::string_view folder)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : folder) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0xF];
+        }
+    }
+    return url;
+}
+
 // Waits for the child until the time limit, then kills it; its exit status, or nothing when it
 // was killed.
 std::optional<int> WaitOrKill(pid_t child, std::chrono::milliseconds limit)
@@ -57,7 +77,8 @@ std::optional<int> WaitOrKill(pid_t child, std::chrono::milliseconds limit)
         if (done < 0 && errno != EINTR)
             return std::nullopt;
         if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
+            // soffice runs its office process as a child of its own: the whole group goes.
+            kill(-child, SIGKILL);
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
             return std::nullopt;
@@ -148,11 +169,11 @@ int OfficeConverter::Print(std::string_view input, std::string_view output)
     } remover{outputFolder};
 
     std::vector<std::string> arguments = {m_soffice, "--headless", "--norestore", "--nologo", "--nodefault",
-                                          "-env:UserInstallation=file://" + profile};
+                                          "-env:UserInstallation=" + FileUrl(profile)};
     if (LowerExtension(source) == ".txt")
         arguments.push_back("--infilter=Text (encoded):UTF8,LF,,,");
     arguments.insert(arguments.end(), {"--convert-to", "pdf", "--outdir", outputFolder, source.string()});
-    const pid_t child = SpawnProcess(arguments);
+    const pid_t child = SpawnProcess(arguments, true);
     if (child < 0)
         return kCannotStart;
     const std::optional<int> status = WaitOrKill(child, m_timeLimit);
