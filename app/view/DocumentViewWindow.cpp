@@ -17,6 +17,7 @@
 #include "app/commands/core/commands/ViewCommands.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PermissionPromptDialog.h"
+#include "app/operations/ViewActions.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -580,6 +581,12 @@ void DocumentViewWindow::WriteReadyFile(const std::vector<PagePlacement>& placem
     }
     std::error_code ignored;
     std::filesystem::rename(temporary, path, ignored);
+}
+
+void DocumentViewWindow::ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated)
+{
+    if (m_document)
+        RunViewActions(*this, *m_document, actions, userInitiated);
 }
 
 } // namespace Zelk::Gui
