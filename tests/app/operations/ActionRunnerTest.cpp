@@ -13,6 +13,9 @@
 #include "engine/document/structure/PDF_Destination.h"
 #include "tests/app/operations/DocumentFakes.h"
 #include "tests/engine/document/navigation/ActionFiles.h"
+#include "engine/objects/startup/PDFZelk.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk::App;
@@ -143,15 +146,20 @@ private:
 // own beside the files the chain names.
 struct ChainDocument
 {
-    explicit ChainDocument(const std::vector<std::string>& chain) : pdf("", 3)
+    explicit ChainDocument(const std::vector<std::string>& chain,
+                           const std::vector<std::pair<int, std::string>>& objects = {},
+                           const std::string& catalogEntries = "")
+        : pdf("", 3)
     {
+        for (const auto& [number, body] : objects)
+            pdf.SetObject(number, body);
         for (size_t i = 0; i < chain.size(); ++i) {
             std::string body = chain[i];
             if (i + 1 < chain.size())
                 body.insert(body.size() - 2, " /Next " + std::to_string(21 + i) + " 0 R");
             pdf.SetObject(static_cast<int>(20 + i), body);
         }
-        pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /OpenAction 20 0 R >>");
+        pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /OpenAction 20 0 R " + catalogEntries + " >>");
         document = std::make_unique<ActionDocument>(pdf.Open());
     }
     fs::path Folder() const { return pdf.Path().parent_path(); }
@@ -159,6 +167,40 @@ struct ChainDocument
     StructureFile pdf;
     std::unique_ptr<ActionDocument> document;
 };
+
+// A runner over a loaded document whose open action is the chain, with recorders around it.
+struct LoadedRunner
+{
+    LoadedRunner(const std::vector<std::string>& chain, std::deque<bool> answers,
+                 const std::vector<std::pair<int, std::string>>& objects = {}, const std::string& catalogEntries = "")
+        : document(chain, objects, catalogEntries), prompter(journal, std::move(answers))
+    {
+        EXPECT_TRUE(core.OpenFile(document.pdf.Path().string(), MakeDocumentInfoDefaults()));
+    }
+    void Run(bool userInitiated)
+    {
+        ActionRunner runner({core, document.pdf.Path().string(), view, documents, spawner, prompter, scripts});
+        runner.Execute(*document.document->OpenActionChain(), userInitiated);
+    }
+
+    ChainDocument document;
+    Journal journal;
+    RecordingView view{journal, "view"};
+    RecordingDocuments documents{journal};
+    RecordingSpawner spawner{journal};
+    ScriptedPrompter prompter;
+    CountingScriptHost scripts;
+    DocumentCore core{nullptr, scripts};
+};
+
+std::vector<std::string> TemporaryFiles()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Zelk::PDFZelk::GetTempDirectory().ToUtf8()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 } // namespace
 
@@ -257,4 +299,75 @@ TEST(ActionRunner, AScriptRunFromARunningScriptEntersTheContextOnce)
     EXPECT_EQ(scripts.entries, 1);
     EXPECT_EQ(scripts.exits, 1);
     EXPECT_FALSE(scripts.IsContextEntered());
+}
+
+TEST(ActionRunner, SubmittingAskFirstAndPostsTheWholeDocumentOnlyToAWebServer)
+{
+    LoopbackHttpServer server;
+    server.SetReply("/broken", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+    const auto submit = [](const std::string& url) {
+        return "<< /S /SubmitForm /F << /FS /URL /F (" + url + ") >> /Flags 256 >>";
+    };
+    const std::string failed = "warn Submit failed.";
+    const std::vector<std::string> before = TemporaryFiles();
+    {
+        LoadedRunner runner({submit(server.Url("/pdf"))}, {false});
+        runner.Run(true);
+        EXPECT_EQ(runner.journal.lines,
+                  std::vector<std::string>{"ask The document is trying to connect to:\r\n" + server.Url("/pdf") +
+                                           "\r\r\nDo you trust the site and allow to continue?"});
+        EXPECT_EQ(server.Connections(), 0);
+        EXPECT_EQ(TemporaryFiles(), before);
+    }
+    {
+        LoadedRunner runner({submit("file:///etc/passwd")}, {true});
+        runner.Run(true);
+        ASSERT_EQ(runner.journal.lines.size(), 2u);
+        EXPECT_EQ(runner.journal.lines[1].rfind(failed, 0), 0u) << runner.journal.lines[1];
+        EXPECT_EQ(server.Connections(), 0);
+        EXPECT_EQ(TemporaryFiles(), before);
+    }
+    {
+        LoadedRunner runner({submit(server.Url("/broken"))}, {true});
+        runner.Run(true);
+        ASSERT_EQ(runner.journal.lines.size(), 2u);
+        EXPECT_EQ(runner.journal.lines[1].rfind(failed, 0), 0u) << runner.journal.lines[1];
+    }
+    {
+        LoadedRunner runner({submit(server.Url("/pdf"))}, {true});
+        runner.Run(true);
+        EXPECT_EQ(runner.journal.lines.size(), 1u) << runner.journal.lines.back();
+    }
+    const std::vector<LoopbackHttpServer::Request> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, "/broken");
+    EXPECT_EQ(requests[1].target, "/pdf");
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].Header("Content-Type"), "application/pdf");
+    ScratchFolder folder("submitted");
+    WriteFile(folder / "posted.pdf", requests[1].body);
+    const ProcessResult check = RunProcess({"qpdf", "--check", (folder / "posted.pdf").string()}, 60);
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+    EXPECT_NE(check.output.find("PDF Version"), std::string::npos) << check.output;
+}
+
+TEST(ActionRunner, AnAttachmentOpensAsAPrivateCopyUnderACleanedName)
+{
+    const std::string attachment = "%PDF-1.4 the attached one";
+    LoadedRunner runner({"<< /S /GoToE /D [0 /Fit] /T << /R /C /N (../../evil.pdf) >> >>"}, {},
+                        {{30, "<< /Type /Filespec /F (../../evil.pdf) /UF (../../evil.pdf) /EF << /F 31 0 R >> >>"},
+                         {31, "<< /Type /EmbeddedFile /Length " + std::to_string(attachment.size()) +
+                                  " >>\nstream\n" + attachment + "\nendstream"}},
+                        "/Names << /EmbeddedFiles << /Names [(../../evil.pdf) 30 0 R] >> >>");
+    // A disk file of that name beside the document's folder is not what opens.
+    WriteFile(runner.document.Folder().parent_path() / "evil.pdf", "%PDF-1.4 a disk file");
+    const fs::path temporary = Zelk::PDFZelk::GetTempDirectory().ToUtf8();
+    std::error_code ignored;
+    fs::remove(temporary / "evil.pdf", ignored);
+    runner.Run(true);
+    fs::remove(runner.document.Folder().parent_path() / "evil.pdf", ignored);
+    ASSERT_EQ(runner.journal.lines,
+              (std::vector<std::string>{"open " + (temporary / "evil.pdf").string(), "other page 1"}));
+    EXPECT_EQ(ReadFile(temporary / "evil.pdf"), attachment);
+    fs::remove(temporary / "evil.pdf", ignored);
 }
