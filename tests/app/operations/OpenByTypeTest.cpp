@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +87,23 @@ std::vector<std::string> FilesIn(const fs::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A stand-in soffice: a shell script of the test's, run by its path.
+std::string FakeOffice(const fs::path& folder, const std::string& name, const std::string& body)
+{
+    const fs::path script = folder / name;
+    WriteFile(script, "#!/bin/sh\n" + body);
+    fs::permissions(script, fs::perms::owner_all);
+    return script.string();
+}
+
+// Whether the process is gone (or only a zombie waiting for its reaper).
+bool ProcessEnded(const std::string& pid)
+{
+    const std::string stat = ReadFile("/proc/" + pid + "/stat");
+    const size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
 }
 
 const char* const kOpenErrorLine = "warn There was an error opening this document. This file may be already "
@@ -183,6 +204,81 @@ TEST(OpenByType, AFailedConversionOpensNothingAndLeavesNothing)
     EXPECT_FALSE(ConvertToPdf((folder / "notes.txt").string(), (folder / "out.pdf").string(), &converter));
     EXPECT_THROW(PrintToPdf((folder / "notes.txt").string(), (folder / "out.pdf").string(), &converter),
                  PrintToPdfError);
+
+    // Without soffice on PATH there is no converter, and an open of a text file opens nothing.
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", folder.Path().c_str(), 1);
+    EXPECT_EQ(PDFUtilities::Create(), nullptr);
+    Opener withoutOffice;
+    EXPECT_FALSE(withoutOffice.core.OpenPath((folder / "notes.txt").string()));
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(withoutOffice.opened.empty());
+    EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"notes.txt"});
+}
+
+TEST(OpenByType, TheConverterRunsSofficeWithAnArgumentVectorAndAnEndInTime)
+{
+    ScratchFolder folder("open-fake-office");
+    const std::string log = (folder / "arguments.log").string();
+    // Writes its arguments, one a line, and a PDF file for the input into the output folder.
+    const std::string converting = FakeOffice(folder.Path(), "converting", R"(printf '%s\n' "$@" > ")" + log + R"("
+for argument; do
+    if [ "$previous" = "--outdir" ]; then outdir="$argument"; fi
+    previous="$argument"
+done
+name=$(basename "$previous")
+printf '%%PDF-1.4 converted' > "$outdir/${name%.*}.pdf"
+)");
+    const std::string silent = FakeOffice(folder.Path(), "silent", "exit 0\n");
+    const std::string failing = FakeOffice(folder.Path(), "failing", "exit 1\n");
+    const std::string hanging = FakeOffice(folder.Path(), "hanging", "sleep 30 &\necho $! > \"" + log + "\"\nwait\n");
+
+    // A name a shell would read as commands stays one argument.
+    const fs::path source = folder / "Q3 $(touch pwned) 'x'.txt";
+    WriteFile(source, "text\n");
+    const fs::path output = folder / "out.pdf";
+    ASSERT_EQ(OfficeConverter(converting).Print(source.string(), output.string()), PDFUtilities::kPrinted);
+    EXPECT_EQ(ReadFile(output), "%PDF-1.4 converted");
+    EXPECT_FALSE(fs::exists(folder / "pwned"));
+    std::vector<std::string> arguments;
+    {
+        std::istringstream lines(ReadFile(log));
+        for (std::string line; std::getline(lines, line);)
+            arguments.push_back(line);
+    }
+    ASSERT_EQ(arguments.size(), 11u) << ReadFile(log);
+    const std::vector<std::string> fixed = {"--headless", "--norestore", "--nologo", "--nodefault"};
+    EXPECT_EQ(std::vector<std::string>(arguments.begin(), arguments.begin() + 4), fixed);
+    EXPECT_EQ(arguments[4].rfind("-env:UserInstallation=file:///", 0), 0u) << arguments[4];
+    EXPECT_EQ(arguments[4].find(' '), std::string::npos) << arguments[4];
+    EXPECT_EQ(arguments[5], "--infilter=Text (encoded):UTF8,LF,,,");
+    EXPECT_EQ(arguments[6], "--convert-to");
+    EXPECT_EQ(arguments[7], "pdf");
+    EXPECT_EQ(arguments[8], "--outdir");
+    EXPECT_FALSE(fs::exists(arguments[9])) << "the output folder stays behind";
+    EXPECT_EQ(arguments[10], source.string());
+
+    struct Case
+    {
+        std::string program;
+        int result;
+    };
+    for (const Case& c : {Case{silent, PDFUtilities::kConversionFailed}, Case{failing, PDFUtilities::kConversionFailed},
+                          Case{hanging, PDFUtilities::kTimedOut},
+                          Case{(folder / "missing").string(), PDFUtilities::kCannotStart}}) {
+        const fs::path target = folder / "never.pdf";
+        EXPECT_EQ(OfficeConverter(c.program, std::chrono::milliseconds(500)).Print(source.string(), target.string()),
+                  c.result)
+            << c.program;
+        EXPECT_FALSE(fs::exists(target)) << c.program;
+    }
+    // The time limit ends what the converter started as well.
+    std::string sleeper = ReadFile(log);
+    sleeper.erase(sleeper.find_last_not_of("\n") + 1);
+    ASSERT_FALSE(sleeper.empty());
+    for (int wait = 0; wait < 100 && !ProcessEnded(sleeper); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(ProcessEnded(sleeper)) << sleeper;
 }
 
 TEST(OpenByType, LibreOfficeConvertsTextAndWordFiles)
