@@ -141,9 +141,12 @@ bool OpenManagerCore::GetFileKind(std::string_view path)
     // link files here, so ".lnk" is as unsupported as any other unknown extension.
     const std::string given(path);
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath(given.c_str(), nullptr), &std::free);
-    if (!resolved)
+    // A path that cannot be resolved (no such file) is classified as given, so that its open
+    // tells the user what is wrong with it.
+    std::error_code error;
+    const std::string target = resolved ? std::string(resolved.get()) : fs::absolute(given, error).string();
+    if (target.empty() || error)
         return false;
-    const std::string target(resolved.get());
     const int32_t kind = KindOfName(target.substr(target.rfind('/') + 1));
     if (kind < 0)
         return false;

@@ -46,9 +46,9 @@ public:
                     std::string templatePath = {});
 
     // Classifies the path: the kind by its extension in lower case, and its folder (with the
-    // final "/") and name, after symbolic links are followed. False for a path that does not
-    // exist, has no extension, or an unsupported one (shell links among them); the last
-    // classification is then left as it was.
+    // final "/") and name, after symbolic links are followed (a path that does not resolve is
+    // taken as given). False for a path without an extension or with an unsupported one (shell
+    // links among them); the last classification is then left as it was.
     bool GetFileKind(std::string_view path);
     int32_t GetKind() const { return m_kind; }
     const std::string& GetFolder() const { return m_folder; }

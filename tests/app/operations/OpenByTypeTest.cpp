@@ -125,7 +125,7 @@ TEST(OpenByType, KindsComeFromTheTargetsExtensionInLowerCase)
     const std::vector<Case> cases = {{"Report.DOCX", kFileWord}, {"scan.jpeg", kFileJpeg}, {"notes.TXT", kFileText},
                                      {"a.PDF", kFilePdf},        {"x.lnk", -1},            {"x.odt", -1},
                                      {"README", -1},             {"a.pdf", kFilePdf},      {"README", -1},
-                                     {"link", kFilePdf},         {"missing.pdf", -1}};
+                                     {"link", kFilePdf},         {"missing.png", kFilePng}};
     Opener opener;
     const std::string canonical = fs::canonical(folder.Path()).string() + "/";
     for (const Case& c : cases) {
@@ -144,6 +144,10 @@ TEST(OpenByType, KindsComeFromTheTargetsExtensionInLowerCase)
     }
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_TRUE(opener.prompter.lines.empty());
+    // A file that is not there is still classified, so that its open says what is wrong.
+    EXPECT_FALSE(opener.core.OpenPath((folder / "missing.png").string()));
+    EXPECT_EQ(opener.prompter.lines, std::vector<std::string>{kOpenErrorLine});
+    EXPECT_FALSE(fs::exists(folder / "missing.pdf"));
 }
 
 TEST(OpenByType, APictureBecomesAOnePagePdfOfItsSizeUnderAFreeName)
