@@ -43,8 +43,9 @@ bool HasPdfExtension(std::string_view path)
 
 OpenManager::OpenManager(PDFEmptyTemplate* emptyTemplate)
     : m_template(emptyTemplate),
-      m_core([this](const std::string& path) { return m_template && m_template->OpenDocumentFile(path, true); },
-             m_prompter)
+      m_core(
+          [this](const std::string& path) { return m_template && m_template->OpenDocumentFile(path, true); },
+          m_prompter)
 {
 }
 

@@ -32,7 +32,8 @@ public:
     void GoToDestination(const CPDF_Destination& destination) override
     {
         int32_t index = destination.GetPageIndex();
-        const Zelk::Document* document = m_view.GetDocument() ? m_view.GetDocument()->GetEngineDocument() : nullptr;
+        const Zelk::Document* document =
+            m_view.GetDocument() ? m_view.GetDocument()->GetEngineDocument() : nullptr;
         if (!destination.IsPageByIndex() && destination.GetPageReference() && document)
             index = document->FindPageByReference(*destination.GetPageReference());
         if (index >= 0)
@@ -55,7 +56,8 @@ public:
         wxDocManager* manager = wxDocManager::GetDocumentManager();
         if (!manager)
             return {};
-        auto* document = dynamic_cast<PDFDocument*>(manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT));
+        auto* document =
+            dynamic_cast<PDFDocument*>(manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT));
         DocumentViewWindow* view = document ? document->GetFirstDocumentView() : nullptr;
         if (!view)
             return {};
@@ -77,7 +79,8 @@ bool MessageBoxPrompter::AskYesNo(std::u16string_view question)
 
 void MessageBoxPrompter::ShowWarning(std::u16string_view text)
 {
-    wxMessageBox(ToWx(text), "Zelk PDF", wxOK | wxICON_WARNING, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    wxMessageBox(ToWx(text), "Zelk PDF", wxOK | wxICON_WARNING,
+                 wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
 }
 
 void RunViewActions(App::DocumentView& view, PDFDocument& document, const Zelk::PDFActionTree& actions,
@@ -87,8 +90,8 @@ void RunViewActions(App::DocumentView& view, PDFDocument& document, const Zelk::
     FrameworkDocuments documents;
     App::ProcessSpawner spawner;
     MessageBoxPrompter prompter;
-    App::ActionRunner runner({document.Core(), document.GetFilename().utf8_string(), navigation, documents, spawner,
-                              prompter, App::LoggingScriptHost::Shared()});
+    App::ActionRunner runner({document.Core(), document.GetFilename().utf8_string(), navigation, documents,
+                              spawner, prompter, App::LoggingScriptHost::Shared()});
     runner.Execute(actions, userInitiated);
 }
 

@@ -75,9 +75,12 @@ std::string LowerExtension(const std::string& path)
 bool StartsAProgram(const std::string& path)
 {
     const std::string extension = LowerExtension(path);
-    if (std::find(kProgramExtensions.begin(), kProgramExtensions.end(), extension) != kProgramExtensions.end())
+    if (std::find(kProgramExtensions.begin(), kProgramExtensions.end(), extension) !=
+        kProgramExtensions.end())
         return true;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
@@ -85,7 +88,8 @@ bool StartsAProgram(const std::string& path)
     std::ifstream file(path, std::ios::binary);
     char head[4] = {};
     file.read(head, sizeof head);
-    return std::string_view(head, 2) == "#!" || std::string_view(head, 4) == "\x7f" "ELF";
+    return std::string_view(head, 2) == "#!" || std::string_view(head, 4) == "\x7f"
+                                                                             "ELF";
 }
 
 // The URI's scheme in lower case; empty when it has none.
@@ -331,7 +335,8 @@ void ActionRunner::JavaScript(const PDFAction& action)
     if (!script || !m_env.document.IsLoaded())
         return;
     const CAString bytes = script->GetScript();
-    const std::string text = AnsiToUtf8(std::string_view(bytes.GetData(), static_cast<size_t>(std::max(0, bytes.GetLength()))));
+    const std::string text =
+        AnsiToUtf8(std::string_view(bytes.GetData(), static_cast<size_t>(std::max(0, bytes.GetLength()))));
     const std::u16string source = CUString::FromUtf8(text).Str();
     const bool enter = !m_env.scripts.IsContextEntered();
     if (enter)

@@ -130,8 +130,11 @@ std::string OfficeConverter::FindOnPath(std::string_view program)
         const std::string_view folder = rest.substr(0, colon);
         if (!folder.empty()) {
             const std::string candidate = std::string(folder) + "/" + std::string(program);
-            struct stat info {};
-            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            struct stat info
+            {
+            };
+            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                access(candidate.c_str(), X_OK) == 0)
                 return candidate;
         }
         if (colon == std::string_view::npos)
@@ -152,7 +155,8 @@ int OfficeConverter::Print(std::string_view input, std::string_view output)
     std::string profile;
     try {
         profile = ProfileFolder();
-        outputFolder = PDFZelk::GetTempDirectory().ToUtf8() + "/office-out-" + PDFZelk::NewGuidName().ToUtf8();
+        outputFolder =
+            PDFZelk::GetTempDirectory().ToUtf8() + "/office-out-" + PDFZelk::NewGuidName().ToUtf8();
     } catch (const std::exception&) {
         return kCannotStart;
     }
@@ -168,8 +172,9 @@ int OfficeConverter::Print(std::string_view input, std::string_view output)
         }
     } remover{outputFolder};
 
-    std::vector<std::string> arguments = {m_soffice, "--headless", "--norestore", "--nologo", "--nodefault",
-                                          "-env:UserInstallation=" + FileUrl(profile)};
+    std::vector<std::string> arguments = {m_soffice,     "--headless",
+                                          "--norestore", "--nologo",
+                                          "--nodefault", "-env:UserInstallation=" + FileUrl(profile)};
     if (LowerExtension(source) == ".txt")
         arguments.push_back("--infilter=Text (encoded):UTF8,LF,,,");
     arguments.insert(arguments.end(), {"--convert-to", "pdf", "--outdir", outputFolder, source.string()});

@@ -18,10 +18,10 @@ class PDFUtilities
 public:
     // Results of Print.
     static constexpr int kPrinted = 0;
-    static constexpr int kCannotStart = -1;    // the converter could not be run
-    static constexpr int kTimedOut = -2;       // killed at the time limit
+    static constexpr int kCannotStart = -1;      // the converter could not be run
+    static constexpr int kTimedOut = -2;         // killed at the time limit
     static constexpr int kConversionFailed = -3; // it ended without writing a PDF file
-    static constexpr int kCannotMove = -4;     // the PDF file could not be put at the output
+    static constexpr int kCannotMove = -4;       // the PDF file could not be put at the output
 
     virtual ~PDFUtilities() = default;
     // Converts the input file into a PDF file at the output path (replacing what is there: the

@@ -11,9 +11,9 @@
 #include "app/operations/core/Spawner.h"
 #include "app/operations/core/UserPrompter.h"
 #include "engine/document/structure/PDF_Destination.h"
+#include "engine/objects/startup/PDFZelk.h"
 #include "tests/app/operations/DocumentFakes.h"
 #include "tests/engine/document/navigation/ActionFiles.h"
-#include "engine/objects/startup/PDFZelk.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -172,14 +172,16 @@ struct ChainDocument
 struct LoadedRunner
 {
     LoadedRunner(const std::vector<std::string>& chain, std::deque<bool> answers,
-                 const std::vector<std::pair<int, std::string>>& objects = {}, const std::string& catalogEntries = "")
+                 const std::vector<std::pair<int, std::string>>& objects = {},
+                 const std::string& catalogEntries = "")
         : document(chain, objects, catalogEntries), prompter(journal, std::move(answers))
     {
         EXPECT_TRUE(core.OpenFile(document.pdf.Path().string(), MakeDocumentInfoDefaults()));
     }
     void Run(bool userInitiated)
     {
-        ActionRunner runner({core, document.pdf.Path().string(), view, documents, spawner, prompter, scripts});
+        ActionRunner runner(
+            {core, document.pdf.Path().string(), view, documents, spawner, prompter, scripts});
         runner.Execute(*document.document->OpenActionChain(), userInitiated);
     }
 
@@ -217,7 +219,8 @@ TEST(ActionRunner, ChainsNavigateOpenAndAskAsTheirTargetsRequire)
         {{"<< /S /GoTo /D [2 /Fit] >>", "<< /S /URI /URI (https://example.org) >>"},
          true,
          {},
-         {"view page 3", "view relayout annotations", "view update", "view caret", "spawn xdg-open https://example.org"}},
+         {"view page 3", "view relayout annotations", "view update", "view caret",
+          "spawn xdg-open https://example.org"}},
         {{"<< /S /URI /URI (file:///etc/passwd) >>"},
          true,
          {false},
@@ -243,7 +246,8 @@ TEST(ActionRunner, ChainsNavigateOpenAndAskAsTheirTargetsRequire)
         {{"<< /S /GoToR /F (../elsewhere/far.pdf) /D [0 /Fit] >>"},
          true,
          {false},
-         {"ask The document asks to open \"<folder>/../elsewhere/far.pdf\", which is outside its folder. Open it?"}},
+         {"ask The document asks to open \"<folder>/../elsewhere/far.pdf\", which is outside its folder. "
+          "Open it?"}},
         {{"<< /S /GoToR /F (near.pdf) /D [1 /Fit] >>", "<< /S /Named /N /NextPage >>"},
          true,
          {},
@@ -261,8 +265,8 @@ TEST(ActionRunner, ChainsNavigateOpenAndAskAsTheirTargetsRequire)
         ScriptedPrompter prompter(journal, c.answers);
         CountingScriptHost scripts;
         DocumentCore core(nullptr, scripts);
-        ActionRunner runner({core, (fs::path(folder) / "in.pdf").string(), view, documents, spawner, prompter,
-                             scripts});
+        ActionRunner runner(
+            {core, (fs::path(folder) / "in.pdf").string(), view, documents, spawner, prompter, scripts});
         runner.Execute(*document.document->OpenActionChain(), c.userInitiated);
 
         std::vector<std::string> expected;
@@ -314,7 +318,8 @@ TEST(ActionRunner, SubmittingAskFirstAndPostsTheWholeDocumentOnlyToAWebServer)
         LoadedRunner runner({submit(server.Url("/pdf"))}, {false});
         runner.Run(true);
         EXPECT_EQ(runner.journal.lines,
-                  std::vector<std::string>{"ask The document is trying to connect to:\r\n" + server.Url("/pdf") +
+                  std::vector<std::string>{"ask The document is trying to connect to:\r\n" +
+                                           server.Url("/pdf") +
                                            "\r\r\nDo you trust the site and allow to continue?"});
         EXPECT_EQ(server.Connections(), 0);
         EXPECT_EQ(TemporaryFiles(), before);
@@ -354,11 +359,12 @@ TEST(ActionRunner, SubmittingAskFirstAndPostsTheWholeDocumentOnlyToAWebServer)
 TEST(ActionRunner, AnAttachmentOpensAsAPrivateCopyUnderACleanedName)
 {
     const std::string attachment = "%PDF-1.4 the attached one";
-    LoadedRunner runner({"<< /S /GoToE /D [0 /Fit] /T << /R /C /N (../../evil.pdf) >> >>"}, {},
-                        {{30, "<< /Type /Filespec /F (../../evil.pdf) /UF (../../evil.pdf) /EF << /F 31 0 R >> >>"},
-                         {31, "<< /Type /EmbeddedFile /Length " + std::to_string(attachment.size()) +
-                                  " >>\nstream\n" + attachment + "\nendstream"}},
-                        "/Names << /EmbeddedFiles << /Names [(../../evil.pdf) 30 0 R] >> >>");
+    LoadedRunner runner(
+        {"<< /S /GoToE /D [0 /Fit] /T << /R /C /N (../../evil.pdf) >> >>"}, {},
+        {{30, "<< /Type /Filespec /F (../../evil.pdf) /UF (../../evil.pdf) /EF << /F 31 0 R >> >>"},
+         {31, "<< /Type /EmbeddedFile /Length " + std::to_string(attachment.size()) + " >>\nstream\n" +
+                  attachment + "\nendstream"}},
+        "/Names << /EmbeddedFiles << /Names [(../../evil.pdf) 30 0 R] >> >>");
     // A disk file of that name beside the document's folder is not what opens.
     WriteFile(runner.document.Folder().parent_path() / "evil.pdf", "%PDF-1.4 a disk file");
     const fs::path temporary = Zelk::PDFZelk::GetTempDirectory().ToUtf8();

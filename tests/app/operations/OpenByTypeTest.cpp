@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
-#include <thread>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/operations/core/OfficeConverter.h"
@@ -114,7 +114,8 @@ const char* const kOpenErrorLine = "warn There was an error opening this documen
 TEST(OpenByType, KindsComeFromTheTargetsExtensionInLowerCase)
 {
     ScratchFolder folder("open-kinds");
-    for (const char* name : {"Report.DOCX", "scan.jpeg", "notes.TXT", "a.PDF", "x.lnk", "x.odt", "README", "a.pdf"})
+    for (const char* name :
+         {"Report.DOCX", "scan.jpeg", "notes.TXT", "a.PDF", "x.lnk", "x.odt", "README", "a.pdf"})
         WriteFile(folder / name, "x");
     fs::create_symlink(folder / "a.pdf", folder / "link");
     struct Case
@@ -122,10 +123,17 @@ TEST(OpenByType, KindsComeFromTheTargetsExtensionInLowerCase)
         std::string name;
         int kind; // -1: unsupported
     };
-    const std::vector<Case> cases = {{"Report.DOCX", kFileWord}, {"scan.jpeg", kFileJpeg}, {"notes.TXT", kFileText},
-                                     {"a.PDF", kFilePdf},        {"x.lnk", -1},            {"x.odt", -1},
-                                     {"README", -1},             {"a.pdf", kFilePdf},      {"README", -1},
-                                     {"link", kFilePdf},         {"missing.png", kFilePng}};
+    const std::vector<Case> cases = {{"Report.DOCX", kFileWord},
+                                     {"scan.jpeg", kFileJpeg},
+                                     {"notes.TXT", kFileText},
+                                     {"a.PDF", kFilePdf},
+                                     {"x.lnk", -1},
+                                     {"x.odt", -1},
+                                     {"README", -1},
+                                     {"a.pdf", kFilePdf},
+                                     {"README", -1},
+                                     {"link", kFilePdf},
+                                     {"missing.png", kFilePng}};
     Opener opener;
     const std::string canonical = fs::canonical(folder.Path()).string() + "/";
     for (const Case& c : cases) {
@@ -225,7 +233,8 @@ TEST(OpenByType, TheConverterRunsSofficeWithAnArgumentVectorAndAnEndInTime)
     ScratchFolder folder("open-fake-office");
     const std::string log = (folder / "arguments.log").string();
     // Writes its arguments, one a line, and a PDF file for the input into the output folder.
-    const std::string converting = FakeOffice(folder.Path(), "converting", R"(printf '%s\n' "$@" > ")" + log + R"("
+    const std::string converting =
+        FakeOffice(folder.Path(), "converting", R"(printf '%s\n' "$@" > ")" + log + R"("
 for argument; do
     if [ "$previous" = "--outdir" ]; then outdir="$argument"; fi
     previous="$argument"
@@ -235,7 +244,8 @@ printf '%%PDF-1.4 converted' > "$outdir/${name%.*}.pdf"
 )");
     const std::string silent = FakeOffice(folder.Path(), "silent", "exit 0\n");
     const std::string failing = FakeOffice(folder.Path(), "failing", "exit 1\n");
-    const std::string hanging = FakeOffice(folder.Path(), "hanging", "sleep 30 &\necho $! > \"" + log + "\"\nwait\n");
+    const std::string hanging =
+        FakeOffice(folder.Path(), "hanging", "sleep 30 &\necho $! > \"" + log + "\"\nwait\n");
 
     // A name a shell would read as commands stays one argument.
     const fs::path source = folder / "Q3 $(touch pwned) 'x'.txt";
@@ -267,11 +277,13 @@ printf '%%PDF-1.4 converted' > "$outdir/${name%.*}.pdf"
         std::string program;
         int result;
     };
-    for (const Case& c : {Case{silent, PDFUtilities::kConversionFailed}, Case{failing, PDFUtilities::kConversionFailed},
-                          Case{hanging, PDFUtilities::kTimedOut},
-                          Case{(folder / "missing").string(), PDFUtilities::kCannotStart}}) {
+    for (const Case& c :
+         {Case{silent, PDFUtilities::kConversionFailed}, Case{failing, PDFUtilities::kConversionFailed},
+          Case{hanging, PDFUtilities::kTimedOut},
+          Case{(folder / "missing").string(), PDFUtilities::kCannotStart}}) {
         const fs::path target = folder / "never.pdf";
-        EXPECT_EQ(OfficeConverter(c.program, std::chrono::milliseconds(500)).Print(source.string(), target.string()),
+        EXPECT_EQ(OfficeConverter(c.program, std::chrono::milliseconds(500))
+                      .Print(source.string(), target.string()),
                   c.result)
             << c.program;
         EXPECT_FALSE(fs::exists(target)) << c.program;
@@ -306,7 +318,8 @@ TEST(OpenByType, LibreOfficeConvertsTextAndWordFiles)
         ASSERT_EQ(opener.opened, std::vector<std::string>{pdf.string()});
         const ProcessResult text = RunProcess({"pdftotext", "-enc", "UTF-8", pdf.string(), "-"}, 60);
         ASSERT_EQ(text.exitCode, 0) << text.errorOutput;
-        EXPECT_NE(text.output.find("Zelk conversion – ÄÖÜ"), std::string::npos) << c.name << ": " << text.output;
+        EXPECT_NE(text.output.find("Zelk conversion – ÄÖÜ"), std::string::npos)
+            << c.name << ": " << text.output;
         EXPECT_NE(text.output.find(c.secondLine), std::string::npos) << c.name << ": " << text.output;
     }
 }
