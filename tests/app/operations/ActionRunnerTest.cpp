@@ -10,7 +10,9 @@
 #include "app/operations/core/ScriptHost.h"
 #include "app/operations/core/Spawner.h"
 #include "app/operations/core/UserPrompter.h"
+#include "engine/document/document/Zelk_Document.h"
 #include "engine/document/structure/PDF_Destination.h"
+#include "engine/interactive/forms/AcroForm.h"
 #include "engine/objects/startup/PDFZelk.h"
 #include "tests/app/operations/DocumentFakes.h"
 #include "tests/engine/document/navigation/ActionFiles.h"
@@ -376,4 +378,40 @@ TEST(ActionRunner, AnAttachmentOpensAsAPrivateCopyUnderACleanedName)
               (std::vector<std::string>{"open " + (temporary / "evil.pdf").string(), "other page 1"}));
     EXPECT_EQ(ReadFile(temporary / "evil.pdf"), attachment);
     fs::remove(temporary / "evil.pdf", ignored);
+}
+
+TEST(ActionRunner, ImportingFormDataAsksFirstAndResettingRestoresTheDefaults)
+{
+    const std::vector<std::pair<int, std::string>> form = {
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [40 0 R] >>"},
+        {40, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (A) /V (typed) /DV (default) /Rect [10 10 200 30] "
+             "/P 3 0 R >>"}};
+    const std::string catalog = "/AcroForm << /Fields [40 0 R] >>";
+    const std::string fdf =
+        "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [<< /T (A) /V (imported) >>] >> >>\nendobj\n"
+        "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const auto valueOfA = [](LoadedRunner& runner) {
+        const auto field = runner.core.GetEngineDocument()->GetAcroForm()->FindField(Zelk::CAString("A"));
+        return field ? field->GetValue().ToUtf8() : std::string("<no field>");
+    };
+    struct Case
+    {
+        std::vector<std::string> chain;
+        std::deque<bool> answers;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {{"<< /S /ImportData /F (data.fdf) >>"}, {false}, "typed"},
+        {{"<< /S /ImportData /F (data.fdf) >>"}, {true}, "imported"},
+        {{"<< /S /ImportData /F (data.fdf) >>", "<< /S /ResetForm >>"}, {true}, "default"},
+    };
+    for (const Case& c : cases) {
+        LoadedRunner runner(c.chain, c.answers, form, catalog);
+        WriteFile(runner.document.Folder() / "data.fdf", fdf);
+        const std::string folder = fs::canonical(runner.document.Folder()).string();
+        runner.Run(true);
+        EXPECT_EQ(runner.journal.lines.front(),
+                  "ask The document asks to read form data from \"" + folder + "/data.fdf\". Allow it?");
+        EXPECT_EQ(valueOfA(runner), c.value) << c.chain.back();
+    }
 }
