@@ -41,9 +41,17 @@ bool HasPdfExtension(std::string_view path)
     return extension == "pdf";
 }
 
+OpenManager::OpenManager(PDFEmptyTemplate* emptyTemplate)
+    : m_template(emptyTemplate),
+      m_core(
+          [this](const std::string& path) { return m_template && m_template->OpenDocumentFile(path, true); },
+          m_prompter)
+{
+}
+
 bool OpenManager::IsPdfFile(std::string_view path) const
 {
-    return HasPdfExtension(path);
+    return path.empty() || (m_core.GetFileKind(path) && m_core.GetKind() == App::kFilePdf);
 }
 
 bool OpenManager::Open(std::string_view path, std::u16string_view filter)
@@ -65,9 +73,7 @@ bool OpenManager::Open(std::string_view path, std::u16string_view filter)
             return false;
         chosen = dialog.GetPath().utf8_string();
     }
-    if (!IsPdfFile(chosen) || !m_template)
-        return false;
-    return m_template->OpenDocumentFile(chosen, true) != nullptr;
+    return m_core.OpenPath(chosen);
 }
 
 } // namespace Zelk::Gui

@@ -16,6 +16,7 @@
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/shell/core/UiReadyFile.h"
+#include "app/operations/ViewActions.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -566,6 +567,12 @@ void DocumentViewWindow::WriteReadyFile(const std::vector<PagePlacement>& placem
              << placement.pageRect.bottom - placement.pageRect.top << "\n";
     }
     App::PublishUiReadySection(App::UiReadySection::Pages, text.str());
+}
+
+void DocumentViewWindow::ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated)
+{
+    if (m_document)
+        RunViewActions(*this, *m_document, actions, userInitiated);
 }
 
 } // namespace Zelk::Gui

@@ -37,6 +37,8 @@ public:
     void OnDocumentLoaded();
 
     App::PDFDocument* GetDocument() const override;
+    // Runs the chain for this view's document; nothing once the view is detached.
+    void ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated = false) override;
     // The interaction mode: stored for the commands (the hand and text-copy tools come later).
     int32_t GetMode() const override { return m_mode; }
     int32_t SetMode(int32_t mode) override;

@@ -39,6 +39,12 @@ public:
     virtual ScriptEventResult EndEvent(DocumentCore& document) = 0;
     // Drops the document's context; the document is going.
     virtual void DisposeContext(DocumentCore& document) = 0;
+
+    // Whether a script context is entered on this thread (a script is running there).
+    virtual bool IsContextEntered() const { return false; }
+    // Enters the document's context on this thread, and leaves it again.
+    virtual void EnterContext(DocumentCore&) {}
+    virtual void ExitContext(DocumentCore&) {}
 };
 
 class LoggingScriptHost final : public ScriptHost

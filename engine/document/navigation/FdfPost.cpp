@@ -24,7 +24,7 @@ bool ReadWholeFile(const CUString& path, std::string& bytes)
 
 } // namespace
 
-bool PdfFilePostFdf(const CAString& url, const CUString& filePath)
+bool PdfFilePostFdf(const CAString& url, const CUString& filePath, std::string_view contentType)
 {
     std::string body;
     if (url.IsEmpty() || !ReadWholeFile(filePath, body))
@@ -32,7 +32,7 @@ bool PdfFilePostFdf(const CAString& url, const CUString& filePath)
     FormRequest request;
     request.url = url;
     request.body = body;
-    request.contentType = "application/vnd.fdf";
+    request.contentType = contentType;
     return SendFormRequest(request);
 }
 

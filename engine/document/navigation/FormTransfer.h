@@ -30,9 +30,10 @@ bool SendFormRequest(const FormRequest& request);
 // too) becomes "%" and two upper-case hexadecimal digits. Needs no HTTP library.
 CAString EscapeUrlText(std::string_view text);
 
-// Posts the file's bytes as FDF data ("Content-Type: application/vnd.fdf") to the http or
-// https URL. False, with nothing sent, when the file cannot be read or is empty; false when the
+// Posts the file's bytes as FDF data ("Content-Type: application/vnd.fdf", or the type given) to
+// the http or https URL. False, with nothing sent, when the file cannot be read or is empty; false when the
 // transfer fails, times out, or the server answers with an HTTP error. The reply is discarded.
-bool PdfFilePostFdf(const CAString& url, const CUString& filePath);
+bool PdfFilePostFdf(const CAString& url, const CUString& filePath,
+                    std::string_view contentType = "application/vnd.fdf");
 
 } // namespace Zelk

@@ -62,7 +62,7 @@ class JournalView final : public FakeDocumentView
 {
 public:
     explicit JournalView(std::vector<std::string>& journal) : m_journal(journal) {}
-    void ExecuteAction(const Zelk::PDFActionTree& actions) override
+    void ExecuteAction(const Zelk::PDFActionTree& actions, bool) override
     {
         m_journal.push_back("ExecuteAction " + DescribeChain(actions));
     }

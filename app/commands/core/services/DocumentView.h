@@ -179,8 +179,9 @@ public:
                                    const PageBackgroundChoice& background) = 0;
 
     // Runs the chain's actions in order in the context of the view; scripts among them run in the
-    // document's script context. A view that cannot run actions yet does nothing.
-    virtual void ExecuteAction(const Zelk::PDFActionTree&) {}
+    // document's script context. userInitiated: a click on a link or bookmark started it (not an
+    // open action, a field's event or a script). A view that cannot run actions yet does nothing.
+    virtual void ExecuteAction(const Zelk::PDFActionTree&, bool /*userInitiated*/ = false) {}
 };
 
 } // namespace Zelk::App

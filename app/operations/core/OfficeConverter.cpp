@@ -1,0 +1,224 @@
+#include "app/operations/core/OfficeConverter.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/operations/core/Spawner.h"
+#include "engine/objects/startup/PDFZelk.h"
+
+namespace fs = std::filesystem;
+
+namespace Zelk::App {
+
+namespace {
+
+// One user profile serves one soffice at a time: conversions of the process take turns.
+std::mutex g_conversionLock;
+
+std::string LowerExtension(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+// The process's LibreOffice profile in the private temporary folder, named once per process;
+// soffice fills it on its first run.
+const std::string& ProfileFolder()
+{
+    static const std::string folder =
+        PDFZelk::GetTempDirectory().ToUtf8() + "/office-profile-" + PDFZelk::NewGuidName().ToUtf8();
+    return folder;
+}
+
+// The folder as a file URL: every byte but the unreserved ones and "/" percent-encoded (the
+// private temporary folder's name holds spaces).
+std::string FileUrl(std::string_view folder)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char c : folder) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += c;
+        } else {
+            url += '%';
+            url += kHex[byte >> 4];
+            url += kHex[byte & 0xF];
+        }
+    }
+    return url;
+}
+
+// Waits for the child until the time limit, then kills it; its exit status, or nothing when it
+// was killed.
+std::optional<int> WaitOrKill(pid_t child, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            return status;
+        if (done < 0 && errno != EINTR)
+            return std::nullopt;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // soffice runs its office process as a child of its own: the whole group goes.
+            kill(-child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// Puts the file at the target, replacing it: renamed within a file system, else copied beside the
+// target and renamed over it, so that the target is never seen half written.
+bool MoveReplacing(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (!error)
+        return true;
+    const fs::path partial = to.string() + ".part-" + PDFZelk::NewGuidName().ToUtf8();
+    if (!fs::copy_file(from, partial, fs::copy_options::none, error)) {
+        fs::remove(partial, error);
+        return false;
+    }
+    fs::rename(partial, to, error);
+    if (error) {
+        fs::remove(partial, error);
+        return false;
+    }
+    fs::remove(from, error);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<PDFUtilities> PDFUtilities::Create()
+{
+    std::string soffice = OfficeConverter::FindOnPath("soffice");
+    if (soffice.empty())
+        return nullptr;
+    return std::make_unique<OfficeConverter>(std::move(soffice));
+}
+
+std::string OfficeConverter::FindOnPath(std::string_view program)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || program.empty() || program.find('/') != std::string_view::npos)
+        return {};
+    std::string_view rest(path);
+    for (;;) {
+        const size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        if (!folder.empty()) {
+            const std::string candidate = std::string(folder) + "/" + std::string(program);
+            struct stat info
+            {
+            };
+            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        if (colon == std::string_view::npos)
+            break;
+        rest.remove_prefix(colon + 1);
+    }
+    return {};
+}
+
+int OfficeConverter::Print(std::string_view input, std::string_view output)
+{
+    const std::lock_guard lock(g_conversionLock);
+    std::error_code error;
+    const fs::path source = fs::absolute(fs::path(input), error);
+    if (error)
+        return kCannotStart;
+    std::string outputFolder;
+    std::string profile;
+    try {
+        profile = ProfileFolder();
+        outputFolder =
+            PDFZelk::GetTempDirectory().ToUtf8() + "/office-out-" + PDFZelk::NewGuidName().ToUtf8();
+    } catch (const std::exception&) {
+        return kCannotStart;
+    }
+    if (mkdir(outputFolder.c_str(), 0700) != 0)
+        return kCannotStart;
+    struct FolderRemover
+    {
+        std::string folder;
+        ~FolderRemover()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } remover{outputFolder};
+
+    std::vector<std::string> arguments = {m_soffice,     "--headless",
+                                          "--norestore", "--nologo",
+                                          "--nodefault", "-env:UserInstallation=" + FileUrl(profile)};
+    if (LowerExtension(source) == ".txt")
+        arguments.push_back("--infilter=Text (encoded):UTF8,LF,,,");
+    arguments.insert(arguments.end(), {"--convert-to", "pdf", "--outdir", outputFolder, source.string()});
+    const pid_t child = SpawnProcess(arguments, true);
+    if (child < 0)
+        return kCannotStart;
+    const std::optional<int> status = WaitOrKill(child, m_timeLimit);
+    if (!status)
+        return kTimedOut;
+    // soffice answers 0 also when it could not read the input: the PDF file is the answer.
+    const fs::path converted = fs::path(outputFolder) / (source.stem().string() + ".pdf");
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0 || !fs::is_regular_file(converted, error) ||
+        fs::file_size(converted, error) == 0)
+        return kConversionFailed;
+    return MoveReplacing(converted, fs::path(output)) ? kPrinted : kCannotMove;
+}
+
+PrintToPdfError::PrintToPdfError(int result)
+    : std::runtime_error("The conversion to PDF failed with code " + std::to_string(result)), code(result)
+{
+}
+
+bool PrintToPdf(std::string_view input, std::string_view output, PDFUtilities* utilities)
+{
+    std::unique_ptr<PDFUtilities> own;
+    if (!utilities) {
+        own = PDFUtilities::Create();
+        utilities = own.get();
+    }
+    if (!utilities)
+        return false;
+    const int result = utilities->Print(input, output);
+    if (result != PDFUtilities::kPrinted)
+        throw PrintToPdfError(result);
+    return true;
+}
+
+bool ConvertToPdf(std::string_view input, std::string_view output, PDFUtilities* utilities)
+{
+    try {
+        return PrintToPdf(input, output, utilities);
+    } catch (const PrintToPdfError&) {
+        return false;
+    }
+}
+
+} // namespace Zelk::App

@@ -1,0 +1,70 @@
+#pragma once
+
+// PDFUtilities: turns an Office or text file into a PDF file. Linux has no print server to print
+// through, so OfficeConverter, its one implementation, has LibreOffice convert the file headless:
+// soffice run with an argument vector (never a shell), one conversion at a time in the process
+// (one user profile serves one soffice), killed after a time limit. PrintToPdf and ConvertToPdf
+// are what the open, combine and batch operations call. Paths are UTF-8.
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace Zelk::App {
+
+class PDFUtilities
+{
+public:
+    // Results of Print.
+    static constexpr int kPrinted = 0;
+    static constexpr int kCannotStart = -1;      // the converter could not be run
+    static constexpr int kTimedOut = -2;         // killed at the time limit
+    static constexpr int kConversionFailed = -3; // it ended without writing a PDF file
+    static constexpr int kCannotMove = -4;       // the PDF file could not be put at the output
+
+    virtual ~PDFUtilities() = default;
+    // Converts the input file into a PDF file at the output path (replacing what is there: the
+    // caller chooses or reserves that name). Returns only once the output is complete: kPrinted,
+    // or one of the negative codes, which leave nothing at the output that was not there.
+    virtual int Print(std::string_view input, std::string_view output) = 0;
+
+    // The program's converter; null when LibreOffice (soffice) is not on PATH.
+    static std::unique_ptr<PDFUtilities> Create();
+};
+
+class OfficeConverter final : public PDFUtilities
+{
+public:
+    static constexpr std::chrono::seconds kTimeLimit{180};
+
+    // soffice: the program's absolute path.
+    explicit OfficeConverter(std::string soffice, std::chrono::milliseconds timeLimit = kTimeLimit)
+        : m_soffice(std::move(soffice)), m_timeLimit(timeLimit)
+    {
+    }
+    int Print(std::string_view input, std::string_view output) override;
+
+    // The absolute path of the program found on PATH; empty when there is none.
+    static std::string FindOnPath(std::string_view program);
+
+private:
+    std::string m_soffice;
+    std::chrono::milliseconds m_timeLimit;
+};
+
+// Raised by PrintToPdf when the conversion fails; code is Print's result.
+class PrintToPdfError : public std::runtime_error
+{
+public:
+    explicit PrintToPdfError(int code);
+    int code;
+};
+
+// Converts the input into the output with the utilities (a new converter when null). False,
+// doing nothing, when no converter can be had; raises PrintToPdfError when it fails.
+bool PrintToPdf(std::string_view input, std::string_view output, PDFUtilities* utilities = nullptr);
+// PrintToPdf with its failure answered as false.
+bool ConvertToPdf(std::string_view input, std::string_view output, PDFUtilities* utilities = nullptr);
+
+} // namespace Zelk::App
