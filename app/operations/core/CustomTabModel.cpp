@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/commands/core/services/CustomTabCommands.h"
 #include "app/shell/core/texts/Languages.h"
 
 namespace Zelk::App {
@@ -39,6 +40,14 @@ std::vector<uint32_t> CustomTabModel::GetTabIds() const
     for (const CustomTabItem& item : m_tab)
         ids.push_back(item.id);
     return ids;
+}
+
+bool CustomTabModel::Commit(const std::function<void(std::span<const uint32_t>)>& setTab) const
+{
+    const std::vector<uint32_t> ids = GetTabIds();
+    if (setTab)
+        setTab(ids);
+    return WriteCustomTabCommands(ids);
 }
 
 void CustomTabModel::Add(std::span<const int32_t> availableIndices)

@@ -5,6 +5,7 @@
 // tab), sorted by caption; the tab's commands keep the user's order and may repeat. Selection
 // and the buttons' enabling follow the lists' edits; OK hands the ids on.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     void RemoveAll();
     void MoveUp();
     void MoveDown();
+
+    // OK: the tab's ids go to the live tab (setTab, which rebuilds it) and to the user's
+    // settings. Whether they were stored; a failure changes nothing else.
+    bool Commit(const std::function<void(std::span<const uint32_t>)>& setTab) const;
 
     // The buttons' enabling: add always; remove and remove all with one item; up and down with
     // two.

@@ -34,7 +34,8 @@ std::u16string FormatFileSize(int64_t size)
     if (size < kKilo)
         std::snprintf(text, sizeof text, "%d bytes", bytes);
     else if (size < kMega)
-        std::snprintf(text, sizeof text, "%.1f Kb (%d bytes)", static_cast<double>(static_cast<float>(size) / 1024.0f), bytes);
+        std::snprintf(text, sizeof text, "%.1f Kb (%d bytes)",
+                      static_cast<double>(static_cast<float>(size) / 1024.0f), bytes);
     else
         std::snprintf(text, sizeof text, "%.1f Mb (%d bytes)",
                       static_cast<double>(static_cast<float>(size) / 1048576.0f), bytes);
@@ -48,7 +49,8 @@ std::u16string FormatPageSize(float width, float height)
     return Ascii(text);
 }
 
-PropertiesModel::PropertiesModel(PDFDocument& document, bool editable) : m_document(document), m_editable(editable)
+PropertiesModel::PropertiesModel(PDFDocument& document, bool editable)
+    : m_document(document), m_editable(editable)
 {
     const std::u16string path = CUString::FromUtf8(document.GetPathName()).Str();
     m_values.location = path;
@@ -80,7 +82,8 @@ PropertiesModel::PropertiesModel(PDFDocument& document, bool editable) : m_docum
 
 bool PropertiesModel::Apply(const DocumentDescription& texts)
 {
-    const DocumentDescription cut{Cut(texts.title), Cut(texts.author), Cut(texts.subject), Cut(texts.keywords)};
+    const DocumentDescription cut{Cut(texts.title), Cut(texts.author), Cut(texts.subject),
+                                  Cut(texts.keywords)};
     if (!m_editable || cut == m_shown)
         return false;
     Zelk::Document* engine = m_document.IsLoaded() ? m_document.GetEngineDocument() : nullptr;

@@ -54,8 +54,9 @@ SignatureStatusView SignatureStatusModel::Refresh()
 
     const auto [signedRevision, revisions] = m_validator->GetRevision();
     view.revision =
-        invalid ? unknown
-                : CUString::FromUtf8(std::to_string(signedRevision) + " of " + std::to_string(revisions)).Str();
+        invalid
+            ? unknown
+            : CUString::FromUtf8(std::to_string(signedRevision) + " of " + std::to_string(revisions)).Str();
     view.canViewSignedVersion = !invalid && signedRevision != revisions;
     return view;
 }

@@ -154,5 +154,6 @@ TEST(PropertiesModel, LongTextsAreCutAndReadOnlyWritesNothing)
     PropertiesModel editable(copy.document, true);
     texts.title = std::u16string(400, u'x');
     ASSERT_TRUE(editable.Apply(texts));
-    EXPECT_EQ(copy.engine.GetFileInfo()->GetTitle().Str(), std::u16string(PropertiesModel::kMaxTextLength, u'x'));
+    EXPECT_EQ(copy.engine.GetFileInfo()->GetTitle().Str(),
+              std::u16string(PropertiesModel::kMaxTextLength, u'x'));
 }
