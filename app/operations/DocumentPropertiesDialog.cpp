@@ -108,7 +108,8 @@ wxPanel* DocumentPropertiesDialog::MakeDescriptionPage()
     for (int i = 0; i < 4; ++i) {
         const long style = i == 3 ? wxTE_MULTILINE : 0;
         m_edits[i] = static_cast<wxTextCtrl*>(AddRow(*page, *grid, 4851 + i, kTitleId + i, *texts[i], style));
-        m_edits[i]->SetMaxLength(App::PropertiesModel::kMaxTextLength);
+        if (style == 0) // a multi-line edit takes no limit; the model cuts its text
+            m_edits[i]->SetMaxLength(App::PropertiesModel::kMaxTextLength);
         m_edits[i]->Enable(m_model.IsEditable());
     }
     m_edits[3]->SetMinSize(wxSize(kValueWidth, 3 * m_edits[0]->GetBestSize().y / 2));
