@@ -91,9 +91,9 @@ VerifyDialog::VerifyDialog(Zelk::SignatureWidgetAnnotation& widget, wxWindow* pa
         wxEVT_BUTTON, [](wxCommandEvent&) {}, wxID_OK);
 
     SetSizer(top);
-    RefreshDisplay();
-    Fit();
     UpdateFonts();
+    RefreshDisplay();
+    top->SetSizeHints(this);
     CentreOnParent();
 }
 
