@@ -144,25 +144,29 @@ TEST(CustomTabWindow, AnAddedCommandIsOnTheCustomBarAtOnceAndStored)
     manager.Update();
     frame->Show();
     PumpUntil([&] { return frame->IsShownOnScreen(); });
+    Pump(25);
     EXPECT_EQ(creator.GetCustomToolBar(), nullptr); // nothing on the tab yet
 
-    Gui::CustomTabDlg dialog(nullptr);
     bool onlyAddEnabled = false;
-    ZelkTest::ShowModalWith(dialog, [&] {
-        PumpUntil([&] { return dialog.IsShownOnScreen(); });
-        Pump(10);
-        onlyAddEnabled = dialog.FindWindow(Gui::CustomTabDlg::kAddId)->IsEnabled() &&
-                         !dialog.FindWindow(Gui::CustomTabDlg::kRemoveId)->IsEnabled() &&
-                         !dialog.FindWindow(Gui::CustomTabDlg::kUpId)->IsEnabled();
-        auto* available = dynamic_cast<wxListBox*>(dialog.FindWindow(Gui::CustomTabDlg::kAvailableId));
-        ASSERT_NE(available, nullptr);
-        const int rotate = available->FindString("Rotate");
-        ASSERT_NE(rotate, wxNOT_FOUND);
-        available->SetSelection(rotate);
-        Click(*dialog.FindWindow(Gui::CustomTabDlg::kAddId));
-        Shoot(dialog, "custom-tab-dialog");
-        Click(*dialog.FindWindow(wxID_OK));
-    });
+    {
+        // The dialog goes before its parent frame.
+        Gui::CustomTabDlg dialog(frame);
+        ZelkTest::ShowModalWith(dialog, [&] {
+            PumpUntil([&] { return dialog.IsShownOnScreen(); });
+            Pump(10);
+            onlyAddEnabled = dialog.FindWindow(Gui::CustomTabDlg::kAddId)->IsEnabled() &&
+                             !dialog.FindWindow(Gui::CustomTabDlg::kRemoveId)->IsEnabled() &&
+                             !dialog.FindWindow(Gui::CustomTabDlg::kUpId)->IsEnabled();
+            auto* available = dynamic_cast<wxListBox*>(dialog.FindWindow(Gui::CustomTabDlg::kAvailableId));
+            ASSERT_NE(available, nullptr);
+            const int rotate = available->FindString("Rotate");
+            ASSERT_NE(rotate, wxNOT_FOUND);
+            available->SetSelection(rotate);
+            Click(*dialog.FindWindow(Gui::CustomTabDlg::kAddId));
+            Shoot(dialog, "custom-tab-dialog");
+            Click(*dialog.FindWindow(wxID_OK));
+        });
+    }
     EXPECT_TRUE(onlyAddEnabled);
     Pump(10);
     Gui::CommandToolBar* custom = creator.GetCustomToolBar();
