@@ -70,18 +70,30 @@ int InkedPixels(const wxImage& image)
     return count;
 }
 
+// A copy of a corpus file with an information dictionary, opened without defaults.
+struct OpenedCopy
+{
+    OpenedCopy()
+    {
+        fs::copy_file(fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf", path);
+        EXPECT_TRUE(engine.Load(CUString::FromUtf8(path.string()), {}));
+        document.engineDocument = &engine;
+        document.pathName = path.string();
+    }
+
+    ZelkTest::ScratchFolder folder{"properties-window"};
+    fs::path path = folder / "fourpages.pdf";
+    Document engine;
+    ZelkTest::FakePDFDocument document;
+};
+
 } // namespace
 
 TEST(DocumentPropertiesWindow, AdvancedTabAndATypedTitle)
 {
-    ZelkTest::ScratchFolder folder("properties-window");
-    const fs::path path = folder / "fourpages.pdf";
-    fs::copy_file(fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf", path);
-    Document engine;
-    ASSERT_TRUE(engine.Load(CUString::FromUtf8(path.string()), {}));
-    ZelkTest::FakePDFDocument document;
-    document.engineDocument = &engine;
-    document.pathName = path.string();
+    OpenedCopy copy;
+    Document& engine = copy.engine;
+    ZelkTest::FakePDFDocument& document = copy.document;
 
     Gui::DocumentPropertiesDialog dialog(true, document, nullptr);
     bool advancedShown = false;
@@ -126,6 +138,27 @@ TEST(DocumentPropertiesWindow, AdvancedTabAndATypedTitle)
     EXPECT_TRUE(document.modified);
     EXPECT_EQ(engine.GetFileInfo()->GetTitle().ToUtf8(), "Typed title");
     EXPECT_EQ(engine.GetFileInfo()->GetProducer().ToUtf8(), "Zelk PDF");
+}
+
+TEST(DocumentPropertiesWindow, NotEditableDisablesTheFourTextsAndOkWritesNothing)
+{
+    OpenedCopy copy;
+    Document& engine = copy.engine;
+    ZelkTest::FakePDFDocument& document = copy.document;
+
+    Gui::DocumentPropertiesDialog dialog(false, document, nullptr);
+    int enabled = 0;
+    ZelkTest::ShowModalWith(dialog, [&] {
+        PumpUntil([&] { return dialog.IsShownOnScreen(); });
+        Pump(5);
+        for (int id = Gui::DocumentPropertiesDialog::kTitleId;
+             id <= Gui::DocumentPropertiesDialog::kKeywordsId; ++id)
+            enabled += dialog.FindWindow(id)->IsEnabled() ? 1 : 0;
+        Click(*dialog.FindWindow(Gui::DocumentPropertiesDialog::kOkId));
+    });
+    EXPECT_EQ(enabled, 0);
+    EXPECT_FALSE(document.modified);
+    EXPECT_FALSE(engine.GetFileInfo()->IsChanged());
 }
 
 TEST(CustomTabWindow, AnAddedCommandIsOnTheCustomBarAtOnceAndStored)
