@@ -12,6 +12,7 @@
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/security/DocumentPasswords.h"
+#include "app/operations/CustomTabDlg.h"
 #include "app/operations/OpenManager.h"
 #include "app/operations/PDFDocument.h"
 #include "app/panes/AttachmentFilesDialog.h"
@@ -126,6 +127,10 @@ bool MainFrameWindow::OnCreate(bool hideMode)
         if (bound.insert(shortcut.commandId).second)
             Bind(wxEVT_MENU, &MainFrameWindow::OnShortcut, this, static_cast<int>(shortcut.commandId));
     }
+    // "Modify Custom Tab", from the Custom tab and the quick access menu.
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { CustomTabDlg(this).ShowModal(); },
+        static_cast<int>(CustomTabDlg::kModifyCustomTabCommand));
     if (hideMode) {
         SetMenuBar(nullptr);
         GetClientWindow()->SetTabCtrlHeight(0);

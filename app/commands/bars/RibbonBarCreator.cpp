@@ -3,11 +3,14 @@
 #include <wx/aui/framemanager.h>
 
 #include <cstdint>
-#include <initializer_list>
+#include <string>
 
 #include "app/commands/bars/CommandToolBar.h"
 #include "app/commands/core/controls/ActionButtons.h"
 #include "app/commands/core/controls/ActionFields.h"
+#include "app/commands/core/services/CustomTabCommands.h"
+#include "app/shell/core/texts/Languages.h"
+#include "app/shell/dialogs/WxText.h"
 
 namespace Zelk::Gui {
 
@@ -16,6 +19,7 @@ namespace {
 constexpr int kToolbarIconSize = 32;
 constexpr int kPageFieldWidth = 70;
 constexpr int kFindFieldWidth = 150;
+constexpr uint32_t kCustomTabText = 2590;
 
 // One entry of a classic toolbar: a command button, or the field of a command taking text.
 struct ToolbarEntry
@@ -27,8 +31,8 @@ struct ToolbarEntry
     int width = 0;
 };
 
-std::unique_ptr<App::CommandBar> MakeBar(App::CommandBars& commandBars, const char16_t* title,
-                                         std::initializer_list<ToolbarEntry> entries)
+std::unique_ptr<App::CommandBar> MakeBar(App::CommandBars& commandBars, const std::u16string& title,
+                                         const std::vector<ToolbarEntry>& entries)
 {
     auto bar = std::make_unique<App::CommandBar>(&commandBars, title);
     bar->SetIconSize(kToolbarIconSize);
@@ -67,6 +71,7 @@ void RibbonBarCreator::ForgetFrame()
     m_frame = nullptr;
     m_viewBar = nullptr;
     m_toolsBar = nullptr;
+    m_customBar = nullptr;
     m_commandBars.reset();
 }
 
@@ -116,6 +121,49 @@ void RibbonBarCreator::CreateToolbars(wxFrame& frame)
     manager->AddPane(
         m_toolsBar,
         wxAuiPaneInfo().Name("Tools").Caption("Tools").ToolbarPane().Left().Row(0).Gripper(false));
+    BuildCustomBar(*manager);
+}
+
+void RibbonBarCreator::BuildCustomBar(wxAuiManager& manager)
+{
+    if (m_customBar) {
+        manager.DetachPane(m_customBar);
+        m_customBar->Destroy();
+        m_customBar = nullptr;
+    }
+    const std::vector<uint32_t> ids = GetCustomTabCommands();
+    if (ids.empty())
+        return;
+    std::vector<ToolbarEntry> entries;
+    for (uint32_t id : ids)
+        entries.push_back({id});
+    const std::u16string title = App::LoadLocalizedCaption(kCustomTabText);
+    m_customBar = new CommandToolBar(m_frame, MakeBar(*m_commandBars, title, entries),
+                                     wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL);
+    manager.AddPane(m_customBar, wxAuiPaneInfo()
+                                     .Name("Custom")
+                                     .Caption(App::ToWxString(title))
+                                     .ToolbarPane()
+                                     .Top()
+                                     .Row(1)
+                                     .Gripper(false));
+}
+
+std::vector<uint32_t> RibbonBarCreator::GetCustomTabCommands()
+{
+    if (!m_customTab)
+        m_customTab = App::ReadCustomTabCommands();
+    return *m_customTab;
+}
+
+void RibbonBarCreator::SetCustomTabCommands(std::span<const uint32_t> ids)
+{
+    m_customTab.emplace(ids.begin(), ids.end());
+    wxAuiManager* manager = m_frame ? wxAuiManager::GetManager(m_frame) : nullptr;
+    if (!manager || !m_commandBars)
+        return;
+    BuildCustomBar(*manager);
+    manager->Update();
 }
 
 } // namespace Zelk::Gui

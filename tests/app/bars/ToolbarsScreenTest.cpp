@@ -94,21 +94,7 @@ void Click(const wxRect& rect)
 // The screen's pixels of the rectangle, through the screenshot program.
 wxImage Shoot(const wxRect& rect, const std::string& name)
 {
-    ZelkTest::ScratchFolder folder("toolbars");
-    const std::filesystem::path file = folder / (name + ".png");
-    const ZelkTest::ProcessResult taken = ZelkTest::RunProcess(
-        {ZELK_SCREENSHOT_PATH, file.string(), std::to_string(rect.x), std::to_string(rect.y),
-         std::to_string(rect.width), std::to_string(rect.height)},
-        60);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler); // the toolkit owns its handlers
-    wxImage image;
-    if (taken.exitCode != 0 || !image.LoadFile(file.string(), wxBITMAP_TYPE_PNG))
-        ADD_FAILURE() << "no screenshot: " << taken.errorOutput;
-    if (const char* keep = std::getenv("ZELK_SCREENSHOT_FOLDER"))
-        std::filesystem::copy_file(file, std::filesystem::path(keep) / file.filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
-    return image;
+    return ZelkTest::ShootScreen(rect, name);
 }
 
 // Pixels of the rectangle (image coordinates) within a small distance of the colour.
