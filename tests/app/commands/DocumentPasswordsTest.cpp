@@ -79,7 +79,7 @@ struct ScriptedPrompt
 {
     std::vector<std::optional<std::u16string>> answers;
     std::vector<std::u16string> asked;
-    PasswordPrompt Prompt()
+    PasswordAsker Prompt()
     {
         return [this](std::u16string_view prompt) -> std::optional<std::u16string> {
             asked.emplace_back(prompt);

@@ -21,7 +21,7 @@
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/ModulePath.h"
-#include "app/view/DocumentViewWindow.h"
+#include "app/view/DocumentView.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
@@ -61,7 +61,7 @@ public:
         Pump(std::chrono::milliseconds(50));
     }
     PDFDocument* Get() const { return m_document; }
-    DocumentViewWindow& View() const { return *m_document->GetFirstDocumentView(); }
+    DocumentView& View() const { return *m_document->GetFirstDocumentView(); }
     // Paints until every visible page shows its current image.
     bool WaitPainted() const
     {
@@ -103,7 +103,7 @@ TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
+    DocumentView& view = document.View();
     EXPECT_EQ(view.GetZoom(), 100.0f);
     EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomActualSize);
     EXPECT_EQ(view.GetPageCount(), 4);
@@ -143,7 +143,7 @@ TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
+    DocumentView& view = document.View();
     view.SetZoom(5000.0f);
     EXPECT_EQ(view.GetZoom(), 1600.0f);
     view.SetZoom(0.0f);
@@ -151,12 +151,15 @@ TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
     view.SetZoom(100.0f);
     EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomActualSize);
 
-    // Fit width: the page spans the window's width less the frame and the spacing on both sides.
+    // Fit width: the page spans the window's width less the left ruler, the step beside the page
+    // and its frame, and stands wholly inside it.
     view.SetZoomMode(Zelk::App::kZoomFitWidth, true);
     const int clientWidth = view.GetClientSize().x;
     const PagePlacement fitted = view.GetPlacements().front();
-    const int margins = 2 * (StateContinuous::kPageBorder + StateContinuous::kPageStep);
+    const int margins = LayoutState::kRulerSize + LayoutState::kPageStep + 2 * LayoutState::kPageBorder;
     EXPECT_NEAR(fitted.pageRect.right - fitted.pageRect.left, clientWidth - margins, 1);
+    EXPECT_GE(fitted.pageRect.left, LayoutState::kRulerSize);
+    EXPECT_LE(fitted.pageRect.right, clientWidth);
 
     // Fit page: the whole current page lies inside the window.
     view.SetZoomMode(Zelk::App::kZoomFitPage, true);
@@ -167,8 +170,8 @@ TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
             whole = placement;
     }
     ASSERT_EQ(whole.pageIndex, current - 1);
+    EXPECT_NEAR(whole.pageRect.bottom - whole.pageRect.top, view.GetClientSize().y - LayoutState::kPageStep, 1);
     EXPECT_GE(whole.pageRect.top, 0);
-    EXPECT_LE(whole.pageRect.bottom, view.GetClientSize().y);
     // Another mode number stores free zoom without a new layout.
     view.SetZoomMode(7, true);
     EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomFree);
@@ -178,7 +181,7 @@ TEST(PagesView, TheWheelScrollsThroughThePagesToTheLast)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
+    DocumentView& view = document.View();
     view.SetZoom(100.0f);
     view.GoToPage(1);
     EXPECT_EQ(view.FindCurrentPage(), 1);
@@ -213,7 +216,7 @@ TEST(PagesView, TheHandToolDragsThePages)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
+    DocumentView& view = document.View();
     view.SetZoom(400.0f);
     view.GoToPage(2);
     const auto drag = [&view](wxPoint from, wxPoint to) {
@@ -249,7 +252,7 @@ TEST(PagesView, ClosingWhileAPageRendersLeavesNoLateRepaint)
     for (int round = 0; round < 3; ++round) {
         OpenDocument document(kFourPages);
         ASSERT_NE(document.Get(), nullptr);
-        DocumentViewWindow& view = document.View();
+        DocumentView& view = document.View();
         view.SetZoom(1600.0f);
         view.wxWindow::Update();
         // The rendering that paint started is still on its way (or just ended) when the window
@@ -387,7 +390,7 @@ TEST(PagesView, PagesLeavingTheViewAreUnloaded)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
+    DocumentView& view = document.View();
     view.SetZoom(100.0f);
     view.GoToPage(1);
     ASSERT_TRUE(document.WaitPainted());

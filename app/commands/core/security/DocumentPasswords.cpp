@@ -94,7 +94,7 @@ std::optional<CAString> PasswordToBytes(std::u16string_view text, int32_t revisi
     return CAString(bytes);
 }
 
-bool EnsureOwnerAccess(DocumentView* view, const PasswordPrompt& ask)
+bool EnsureOwnerAccess(DocumentView* view, const PasswordAsker& ask)
 {
     Zelk::Document* engine = ActiveEngine(view);
     if (!engine)

@@ -36,14 +36,14 @@ inline constexpr size_t kMaxPasswordBytes = 127;
 std::optional<CAString> PasswordToBytes(std::u16string_view text, int32_t revision);
 
 // Asks for a password with the prompt; the entered text, nothing when the user cancelled.
-using PasswordPrompt = std::function<std::optional<std::u16string>(std::u16string_view prompt)>;
+using PasswordAsker = std::function<std::optional<std::u16string>(std::u16string_view prompt)>;
 
 // Whether the security of the view's loaded document may be changed now: false without one; true
 // when it is not encrypted, when owner access was granted already, or when the password it was
 // opened with or the empty password is the owner password. Otherwise asks (caption of UI text 3205)
 // until the owner password is entered (true) or the user cancels (false). An accepted owner
 // password is remembered by the document's security record.
-bool EnsureOwnerAccess(DocumentView* view, const PasswordPrompt& ask);
+bool EnsureOwnerAccess(DocumentView* view, const PasswordAsker& ask);
 // The same, asking through the commands' password dialog.
 bool EnsureOwnerAccess(DocumentView* view, CommandDialogs& dialogs);
 
