@@ -70,24 +70,6 @@ void CCaret_View::OnTimer()
     Toggle();
 }
 
-bool CCaret_View::BeginPaint()
-{
-    const bool wasVisible = m_visible;
-    if (wasVisible) {
-        m_timer->Stop();
-        m_drawn = false;
-    }
-    return wasVisible;
-}
-
-void CCaret_View::EndPaint(bool wasVisible)
-{
-    if (!wasVisible)
-        return;
-    m_timer->Start(kBlinkPeriod);
-    m_drawn = true;
-}
-
 void CCaret_View::Draw(Canvas& canvas) const
 {
     const WindowRect rect = GetRect();

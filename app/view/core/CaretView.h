@@ -48,10 +48,6 @@ public:
     // The timer's tick: the line flips.
     void OnTimer();
 
-    // Around a paint of the whole view: the blink stops before, and restarts with the line drawn
-    // after, without asking for another paint.
-    bool BeginPaint();
-    void EndPaint(bool wasVisible);
     // Draws the line onto the canvas while it is drawn.
     void Draw(Canvas& canvas) const;
     // The client rectangle the line covers (empty for a line of no length).

@@ -186,7 +186,7 @@ const PagePlacement* DocumentViewCore::GetFirstUsablePlacement() const
 
 bool DocumentViewCore::ScrollVertical(ScrollRequest request, int32_t trackPosition)
 {
-    if (!GetDocument())
+    if (!GetManager().HasDocument())
         return false;
     LayoutState& state = GetManager().GetState();
     const auto old = static_cast<float>(state.GetScrollY());
@@ -233,7 +233,7 @@ bool DocumentViewCore::ScrollVertical(ScrollRequest request, int32_t trackPositi
 
 bool DocumentViewCore::ScrollHorizontal(ScrollRequest request, int32_t trackPosition)
 {
-    if (!GetDocument())
+    if (!GetManager().HasDocument())
         return false;
     LayoutState& state = GetManager().GetState();
     const int32_t old = state.GetScrollX();
@@ -296,7 +296,6 @@ uint32_t DocumentViewCore::OnWheel(int32_t rotation, int32_t delta, bool control
 DocumentViewCore::PaintResult DocumentViewCore::Paint(Canvas& canvas, ScreenPages* pages)
 {
     PaintResult result;
-    const bool caretWasVisible = m_caret.BeginPaint();
     try {
         if (IsResized()) {
             SetResized(false);
@@ -324,8 +323,9 @@ DocumentViewCore::PaintResult DocumentViewCore::Paint(Canvas& canvas, ScreenPage
             result.error = error.what();
         }
     }
-    m_caret.EndPaint(caretWasVisible);
-    if (m_caret.IsDrawn()) {
+    // The caret is not inverted on the screen but drawn into the picture while its line is on; the
+    // blink goes on across paints (each of its ticks repaints the caret's rectangle).
+    if (m_caret.IsVisible() && m_caret.IsDrawn()) {
         m_caret.Draw(canvas);
         m_caretInPicture = true;
     }
