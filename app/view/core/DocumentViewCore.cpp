@@ -88,6 +88,22 @@ bool DocumentViewCore::GoToPage(int32_t pageNumber)
     return true;
 }
 
+void DocumentViewCore::GoToPreviousPage()
+{
+    const int32_t target = FindCurrentPage() - 1;
+    PagesView::GoToPreviousPage();
+    if (target >= 1 && FindCurrentPage() != target)
+        GoToPage(target);
+}
+
+void DocumentViewCore::GoToNextPage()
+{
+    const int32_t target = FindCurrentPage() + 1;
+    PagesView::GoToNextPage();
+    if (target <= GetPageCount() && FindCurrentPage() != target)
+        GoToPage(target);
+}
+
 void DocumentViewCore::InitialUpdate()
 {
     GetRulers().SetStyle(ViewRulers::kDocumentColour, u"Tahoma");

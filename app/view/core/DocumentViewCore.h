@@ -120,6 +120,9 @@ public:
     // Shows the page; one too short to reach the window's centre from the top is centred, so that
     // the page field (the page under the centre) names the page asked for.
     bool GoToPage(int32_t pageNumber) override;
+    // The page before or after the one the page field names, shown as GoToPage shows it.
+    void GoToPreviousPage() override;
+    void GoToNextPage() override;
 
     // ---- Layout ----
     // The first relayout; the rulers take the document window's colour and face.
