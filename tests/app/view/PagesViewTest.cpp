@@ -11,6 +11,7 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -99,6 +100,41 @@ RgbPicture Crop(cairo_surface_t* surface, const Zelk::WindowRect& rect)
     return picture;
 }
 
+uint32_t SurfacePixel(cairo_surface_t* surface, int x, int y)
+{
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    return 0xFF000000u | reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+}
+
+// The visible part of page 1 in the last paint against zelktool's page at the resolution.
+void ExpectPageOneMatchesZelktool(DocumentView& view, const fs::path& file, int dpi)
+{
+    const std::vector<PagePlacement> placements = view.GetPlacements();
+    ASSERT_FALSE(placements.empty());
+    const PagePlacement& first = placements.front();
+    ASSERT_EQ(first.pageIndex, 0);
+    ScratchFolder folder("view-page-one");
+    const fs::path peerPath = folder / "peer.png";
+    const ProcessResult drawn = RunProcess({ZELK_TOOL_PATH, "render", file.string(), "--page", "1", "--dpi",
+                                            std::to_string(dpi), "-o", peerPath.string()},
+                                           120);
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
+    RgbPicture peer;
+    std::string error;
+    ASSERT_TRUE(ReadPng(peerPath.string(), peer, error)) << error;
+    const RgbPicture ours = Crop(view.GetPaintedSurface(), first.visibleRect);
+    const RgbPicture peerPart =
+        CropPicture(peer, first.visibleRect.left - first.pageRect.left,
+                    first.visibleRect.top - first.pageRect.top, ours.width, ours.height);
+    const PageFigures figures = ComparePages(ours, peerPart);
+    EXPECT_TRUE(figures.sizesAgree);
+    EXPECT_FALSE(figures.oursBlank);
+    EXPECT_LT(figures.differingShare, 0.005);
+    EXPECT_GT(figures.psnr, 30.0);
+}
+
 TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
 {
     OpenDocument document(kFourPages);
@@ -119,24 +155,69 @@ TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
     EXPECT_EQ(first.pageRect.right - first.pageRect.left, 1632);
     EXPECT_EQ(first.pageRect.bottom - first.pageRect.top, 2112);
 
-    ScratchFolder folder("view-zoom");
-    const fs::path peerPath = folder / "peer.png";
-    const ProcessResult drawn = RunProcess({ZELK_TOOL_PATH, "render", kFourPages.string(), "--page", "1",
-                                            "--dpi", "192", "-o", peerPath.string()},
-                                           120);
-    ASSERT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
-    RgbPicture peer;
-    std::string error;
-    ASSERT_TRUE(ReadPng(peerPath.string(), peer, error)) << error;
-    const RgbPicture ours = Crop(view.GetPaintedSurface(), first.visibleRect);
-    const RgbPicture peerPart =
-        CropPicture(peer, first.visibleRect.left - first.pageRect.left,
-                    first.visibleRect.top - first.pageRect.top, ours.width, ours.height);
-    const PageFigures figures = ComparePages(ours, peerPart);
-    EXPECT_TRUE(figures.sizesAgree);
-    EXPECT_FALSE(figures.oursBlank);
-    EXPECT_LT(figures.differingShare, 0.005);
-    EXPECT_GT(figures.psnr, 30.0);
+    ExpectPageOneMatchesZelktool(view, kFourPages, 192);
+}
+
+// A page turned by its own rotation shows as zelktool draws it, frame, shadow and ruler band
+// around it on the grey.
+TEST(PagesView, ARotatedPageMatchesZelktoolWithItsFrameShadowAndRulerBand)
+{
+    const fs::path file = kCorpus / "mozilla_pdf.js/issue5747.pdf";
+    OpenDocument document(file);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    // At half size the whole page is in the window, with its frame and shadow all round.
+    view.SetZoom(50.0f);
+    view.GoToPage(1);
+    ASSERT_TRUE(document.WaitPainted());
+    ExpectPageOneMatchesZelktool(view, file, 48);
+
+    const PagePlacement first = view.GetPlacements().front();
+    ASSERT_EQ(first.pageRect.bottom, first.visibleRect.bottom);
+    cairo_surface_t* surface = view.GetPaintedSurface();
+    const Zelk::WindowRect& page = first.pageRect;
+    EXPECT_EQ(SurfacePixel(surface, page.left - 1, page.top + 40), PagesView::kFrameColour);
+    EXPECT_EQ(SurfacePixel(surface, page.right + 2, page.top + 40), PagesView::kShadowColour);
+    EXPECT_EQ(SurfacePixel(surface, page.left + 40, page.bottom + 3), PagesView::kShadowColour);
+    // Beyond the shadow, the plain grey below the background's gradient corner.
+    EXPECT_EQ(SurfacePixel(surface, page.right + 7, view.GetClientSize().y - 2), PagesView::kBackgroundColour);
+    // The top ruler's band over the page is lighter than the ruler beside it.
+    const auto meanLuminance = [&](int left) {
+        long sum = 0;
+        for (int y = 2; y < ViewRulers::kRulerSize - 2; ++y) {
+            for (int x = left; x < left + 30; ++x) {
+                const uint32_t rgb = SurfacePixel(surface, x, y);
+                sum += ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+            }
+        }
+        return sum / (30 * (ViewRulers::kRulerSize - 4));
+    };
+    ASSERT_LT(page.right + 50, view.GetClientSize().x);
+    EXPECT_GT(meanLuminance(page.left + 5), meanLuminance(page.right + 15) + 60);
+}
+
+// A wheel notch scrolls 50 pixels at 100 %, and the same position again after a notch back.
+TEST(PagesView, AWheelNotchMovesFiftyPixels)
+{
+    OpenDocument document(kFourPages);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    view.GoToPage(2);
+    const int32_t y = view.GetLayout().GetScrollY();
+    const auto notch = [&view](int rotation) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.m_wheelRotation = rotation;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        view.GetEventHandler()->ProcessEvent(wheel);
+    };
+    notch(-120);
+    EXPECT_EQ(view.GetLayout().GetScrollY(), y + 50);
+    notch(120);
+    EXPECT_EQ(view.GetLayout().GetScrollY(), y);
+    // The keyboard has the view as soon as the document opens.
+    EXPECT_EQ(wxWindow::FindFocus(), &view);
 }
 
 TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
