@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,9 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "app/shell/core/texts/Languages.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
+#include "engine/editing/caret/Caret.h"
 
 namespace Zelk::Gui {
 
@@ -34,6 +37,8 @@ namespace {
 
 constexpr uint32_t kNavigationGroup = 2226;
 constexpr int32_t kModeGuideDrag = 17;
+// "Not found" after a find.
+constexpr uint32_t kNotFoundText = 243;
 
 // A view timer on the application's timers: each tick runs the callback on the window thread.
 class WindowTimer final : public ViewTimer, private App::TimerEventHandler
@@ -244,7 +249,13 @@ DocumentView::~DocumentView()
 void DocumentView::Detach()
 {
     m_target.Forget();
-    m_core.GetCaret().Hide();
+    m_core.ClearCaretPage();
+    if (m_textCaret) {
+        m_textCaret->StopSearch();
+        if (Zelk::Document* engine = EngineDocument())
+            engine->SetCaretClearer(nullptr);
+        m_textCaret.reset();
+    }
     if (Zelk::Document* engine = EngineDocument())
         engine->GetRenderThread().Stop();
     m_document = nullptr;
@@ -287,6 +298,14 @@ void DocumentView::OnDocumentLoaded()
                                                         : App::kInitialPermissions,
                                  !security.IsEncrypted() || security.HasOwnerAccess());
     }
+    if (Zelk::Document* engine = EngineDocument()) {
+        m_textCaret = std::make_unique<Zelk::CCaret>(engine);
+        // Page edits take the caret off its text: the caret view goes with it.
+        engine->SetCaretClearer([this] {
+            m_textCaret->Reset();
+            m_core.ClearCaretPage();
+        });
+    }
     m_core.InitialUpdate();
     Refresh(false);
     App::ActionStore::Instance().RefreshGroup(kNavigationGroup);
@@ -327,6 +346,29 @@ void DocumentView::GoToNextPage()
 {
     m_core.GoToNextPage();
     m_core.UpdateCaret();
+}
+
+bool DocumentView::QuickFind(std::u16string_view text)
+{
+    Zelk::Document* engine = EngineDocument();
+    if (!engine || !m_textCaret || text.empty())
+        return false;
+    if (!m_textCaret->FindNext(Zelk::CUString(text))) {
+        wxMessageBox(wxString::FromUTF8(Zelk::CUString(App::LoadLocalizedString(kNotFoundText)).ToUtf8()),
+                     "Zelk PDF", wxOK | wxICON_INFORMATION, this);
+        return false;
+    }
+    const int32_t page = m_textCaret->GetPageIndex();
+    const std::array<Zelk::Point, 2> caret = m_textCaret->GetCaretRect();
+    // The caret's page comes into view when the hit is not in the window yet.
+    const ClientPoint top = m_core.PagePointToClientByIndex(page, caret[0]);
+    const wxSize client = wxWindow::GetClientSize();
+    if (!m_core.GetManager().IsPagePlaced(page) || top.x < 0 || top.y < 0 || top.x >= client.x ||
+        top.y >= client.y)
+        m_core.ScrollToPagePoint(page, caret[0], true);
+    m_core.SetCaretPagePoints(page, caret[0], caret[1]);
+    Refresh(false);
+    return true;
 }
 
 void DocumentView::ScrollBy(int32_t dx, int32_t dy)

@@ -20,6 +20,10 @@
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/document/document/RenderTarget.h"
 
+namespace Zelk {
+class CCaret;
+}
+
 namespace Zelk::Gui {
 
 class PDFDocument;
@@ -48,6 +52,12 @@ public:
     bool AreCommentsHidden() const override { return m_core.AreCommentsHidden(); }
     void SetCommentsHidden(bool hidden) override { m_core.SetCommentsHidden(hidden); }
     void UpdateCaret() override { m_core.UpdateCaret(); }
+    // Selects the next occurrence of the text after the caret (wrapping once), scrolls it into
+    // view and puts the caret at its end; says that nothing was found otherwise.
+    bool QuickFind(std::u16string_view text) override;
+    bool CanQuickFind() const override { return EngineDocument() != nullptr; }
+    // The text caret of the document's pages; null before the document is loaded.
+    Zelk::CCaret* GetTextCaret() const { return m_textCaret.get(); }
     // The window id another component gave this view to stand for it; 0 until one is given.
     uint32_t GetAttachedWindowId() const { return m_attachedWindowId; }
     void SetAttachedWindowId(uint32_t id) { m_attachedWindowId = id; }
@@ -156,6 +166,7 @@ private:
     void WriteReadyFile();
 
     PDFDocument* m_document;
+    std::unique_ptr<Zelk::CCaret> m_textCaret;
     Target m_target;
     Window m_window{*this};
     DocumentViewCore m_core;

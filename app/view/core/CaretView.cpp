@@ -76,7 +76,11 @@ void CCaret_View::Draw(Canvas& canvas) const
     if (!m_visible || !m_drawn || rect.right <= rect.left || rect.bottom <= rect.top)
         return;
     // A vertical caret fills the pixel column of its x from the top point down to the one above
-    // the bottom point; a slanted one is stroked through pixel centres.
+    // the bottom point; a slanted one is stroked through pixel centres. Client pixels, crisp.
+    canvas.SaveState();
+    CanvasStateGuard restore(&canvas);
+    canvas.MatrixRef().SetIdentity();
+    canvas.SetAntialias(false);
     const auto brush = canvas.CreateBrush(kColour);
     if (m_top.x == m_bottom.x) {
         canvas.FillRectangle(Rectangle::ConstructFromValues(static_cast<float>(rect.left), static_cast<float>(rect.top),

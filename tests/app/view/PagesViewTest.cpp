@@ -24,6 +24,7 @@
 #include "app/shell/core/ModulePath.h"
 #include "app/view/DocumentView.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/editing/caret/Caret.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/PasswordAnswer.h"
@@ -218,6 +219,47 @@ TEST(PagesView, AWheelNotchMovesFiftyPixels)
     EXPECT_EQ(view.GetLayout().GetScrollY(), y);
     // The keyboard has the view as soon as the document opens.
     EXPECT_EQ(wxWindow::FindFocus(), &view);
+}
+
+// Quick Find selects a word and puts the caret beside it: a one-pixel line that the blink shows
+// and takes away on the screen, half a second apart.
+TEST(PagesView, QuickFindPutsABlinkingCaretBesideTheWord)
+{
+    OpenDocument document(kCorpus / "pdf-association_pdf20examples/PDF_2.0_image_with_BPC.pdf");
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    ASSERT_TRUE(view.CanQuickFind());
+    ASSERT_TRUE(view.QuickFind(u"the"));
+    const CCaret_View& caret = view.GetCore().GetCaret();
+    ASSERT_TRUE(caret.IsVisible());
+    ASSERT_TRUE(view.GetTextCaret()->HasSelection());
+    const Zelk::WindowRect found = caret.GetRect();
+    ASSERT_EQ(found.right - found.left, 1);
+    ASSERT_GT(found.bottom - found.top, 5);
+    ASSERT_GE(found.left, 0);
+    ASSERT_LT(found.right, view.GetClientSize().x);
+    // The black pixels of the caret's column, in the picture the last paint put on the window (the
+    // caret moves with its page when the window settles).
+    const auto blackInColumn = [&] {
+        const Zelk::WindowRect line = caret.GetRect();
+        cairo_surface_t* surface = view.GetPaintedSurface();
+        int black = 0;
+        for (int y = line.top; y < line.bottom; ++y)
+            black += (SurfacePixel(surface, line.left, y) & 0xFFFFFFu) == 0 ? 1 : 0;
+        return black;
+    };
+    int fewest = 1 << 20;
+    int most = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1300)) {
+        Pump(std::chrono::milliseconds(100));
+        view.wxWindow::Update();
+        fewest = std::min(fewest, blackInColumn());
+        most = std::max(most, blackInColumn());
+    }
+    // The whole line comes, and goes but for the letter's own pixels beside it.
+    EXPECT_EQ(most, found.bottom - found.top);
+    EXPECT_LT(fewest, (found.bottom - found.top) / 2);
 }
 
 TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
