@@ -308,7 +308,8 @@ void DocumentView::OnDocumentLoaded()
     }
     m_core.InitialUpdate();
     Refresh(false);
-    App::ActionStore::Instance().RefreshGroup(kNavigationGroup);
+    // Every command sees the loaded document (the find field among them).
+    App::ActionStore::Instance().RefreshAll();
     // Keys and the wheel reach the pages without a click first.
     SetFocus();
 }
