@@ -428,3 +428,105 @@ TEST(DocumentViewCore, CaretLineAcrossPaints)
     core.view->Paint(picture.Canvas(), &engine);
     EXPECT_EQ(lineRows(), 0);
 }
+
+namespace {
+
+// The page under the window's top edge (below the ruler band when the rulers show) and how far
+// down its rectangle the edge lies, as a share of its height.
+struct TopOfWindow
+{
+    int32_t page = -1;
+    double share = 0.0;
+    int32_t width = 0;
+};
+
+TopOfWindow PageAtTop(const DocumentViewCore& view)
+{
+    for (const PagePlacement& placement : view.GetManager().GetPlacements()) {
+        const Zelk::WindowRect& rect = placement.pageRect;
+        // A page whose last pixel row is all that shows is not what the reader is on.
+        if (rect.bottom > 2) {
+            const double height = rect.bottom - rect.top;
+            return {placement.pageIndex, std::max(0, -rect.top) / height, rect.right - rect.left};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+// A person reading keeps their place: a change of the window's width in a fit (a side bar hidden,
+// the window resized), a quarter turn or a zoom step keeps the page under the top edge and the
+// point of it there; the page field names the page it named before, but for a zoom, which keeps
+// the top (the pointer outside the window) and so brings another page under the centre.
+TEST(DocumentViewCore, TheReadingPositionIsKept)
+{
+    enum class Change
+    {
+        Narrower,
+        Wider,
+        TurnRight,
+        ZoomIn,
+        ZoomOut,
+    };
+    const struct
+    {
+        const char* name;
+        int32_t zoomMode;
+        Change change;
+        // Whether the pages change their width (the layout really changed).
+        bool resized;
+    } cases[] = {
+        {"fit width, a side bar hidden", 2, Change::Wider, true},
+        {"fit width, the window narrowed", 2, Change::Narrower, true},
+        {"fit page, wider", 3, Change::Wider, false},
+        {"fit page, narrower", 3, Change::Narrower, true},
+        {"actual size, a quarter turn", 1, Change::TurnRight, true},
+        {"actual size, zoom in", 1, Change::ZoomIn, true},
+        {"actual size, zoom out", 1, Change::ZoomOut, true},
+    };
+    for (const auto& c : cases) {
+        for (const int32_t startPage : {2, 40, 199}) {
+            for (const double into : {0.0, 0.3, 0.8}) {
+                SCOPED_TRACE(std::string(c.name) + " page " + std::to_string(startPage) + " at " +
+                             std::to_string(into));
+                Core core(Pages(200, 612.0f, 792.0f), {700, 500});
+                core.view->SetZoomMode(c.zoomMode, true);
+                core.view->GetManager().GoToPage(startPage);
+                const PagePlacement* placed = core.view->GetManager().FindPlacement(startPage - 1);
+                ASSERT_NE(placed, nullptr);
+                const int32_t height = placed->pageRect.bottom - placed->pageRect.top;
+                core.view->ScrollVertical(ScrollRequest::ThumbTrack,
+                                          core.State().GetScrollY() + static_cast<int32_t>(into * height));
+                const TopOfWindow before = PageAtTop(*core.view);
+                const int32_t field = core.view->FindCurrentPage();
+                switch (c.change) {
+                case Change::Narrower:
+                    core.window.client.width = 300;
+                    core.view->OnSize();
+                    break;
+                case Change::Wider:
+                    core.window.client.width = 950;
+                    core.view->OnSize();
+                    break;
+                case Change::TurnRight:
+                    core.view->RotateRight();
+                    break;
+                case Change::ZoomIn:
+                    core.view->ZoomIn();
+                    break;
+                case Change::ZoomOut:
+                    core.view->ZoomOut();
+                    break;
+                }
+                const TopOfWindow after = PageAtTop(*core.view);
+                EXPECT_EQ(after.page, before.page);
+                EXPECT_NEAR(after.share, before.share, 0.05);
+                EXPECT_EQ(after.width != before.width, c.resized);
+                if (c.change != Change::ZoomIn && c.change != Change::ZoomOut) {
+                    EXPECT_EQ(core.view->FindCurrentPage(), field);
+                }
+            }
+        }
+    }
+}
