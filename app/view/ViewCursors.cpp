@@ -1,6 +1,7 @@
 #include "app/view/ViewCursors.h"
 
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/mstream.h>
 #include <wx/utils.h>
 
@@ -36,6 +37,8 @@ constexpr std::array<wxStockCursor, 8> kStockCursors{wxCURSOR_ARROW,  wxCURSOR_S
 wxCursor LoadOwn(const OwnCursor& own)
 {
     if (const auto bytes = App::FindResource(nullptr, App::ResourceName::FromId(own.resource), "PNG")) {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
         wxMemoryInputStream stream(bytes->data(), bytes->size());
         wxImage image;
         if (image.LoadFile(stream, wxBITMAP_TYPE_PNG)) {
