@@ -101,8 +101,11 @@ RgbPicture Crop(cairo_surface_t* surface, const Zelk::WindowRect& rect)
     return picture;
 }
 
+// A pixel of the picture; 0 (no colour a paint leaves) outside it.
 uint32_t SurfacePixel(cairo_surface_t* surface, int x, int y)
 {
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) || y >= cairo_image_surface_get_height(surface))
+        return 0;
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
