@@ -21,7 +21,7 @@
 #include "app/shell/core/texts/TextFormat.h"
 #include "app/shell/dialogs/ProgressDialog.h"
 #include "app/shell/timers/Timer.h"
-#include "app/view/DocumentViewWindow.h"
+#include "app/view/DocumentView.h"
 #include "engine/document/document/SaveThread.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/base/ManualResetEvent.h"
@@ -116,7 +116,7 @@ bool PDFDocument::OpenFile(std::string_view path, const DocumentInfoDefaults& de
 {
     if (!m_core.OpenFile(path, defaults))
         return false;
-    if (DocumentViewWindow* view = GetFirstDocumentView())
+    if (DocumentView* view = GetFirstDocumentView())
         view->OnDocumentLoaded();
     return true;
 }
@@ -143,13 +143,13 @@ void ShowOpenFailure(App::OpenFailure failure)
     wxMessageBox(text, "Zelk PDF", wxOK | wxICON_ERROR, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
 }
 
-DocumentViewWindow* PDFDocument::GetFirstDocumentView() const
+DocumentView* PDFDocument::GetFirstDocumentView() const
 {
     wxView* view = GetFirstView();
     if (!view || !view->GetFrame())
         return nullptr;
     for (wxWindow* child : view->GetFrame()->GetChildren()) {
-        if (auto* documentView = dynamic_cast<DocumentViewWindow*>(child))
+        if (auto* documentView = dynamic_cast<DocumentView*>(child))
             return documentView;
     }
     return nullptr;
@@ -177,7 +177,7 @@ bool PDFDocument::SaveTo(const std::string& path)
     // New passwords and permissions go to the engine first: one it refuses is said, and nothing is
     // written.
     try {
-        DocumentViewWindow* view = GetFirstDocumentView();
+        DocumentView* view = GetFirstDocumentView();
         App::ApplySecuritySettings(m_commands, view ? &view->GetPermissionGate() : nullptr);
     } catch (const CZelk_Exception& refusal) {
         wxMessageBox(wxString::FromUTF8(refusal.GetText().Str()), "Zelk PDF", wxOK | wxICON_ERROR,
@@ -224,7 +224,7 @@ bool PDFDocument::SaveTo(const std::string& path)
 
 bool PDFDocument::Save()
 {
-    if (DocumentViewWindow* view = GetFirstDocumentView())
+    if (DocumentView* view = GetFirstDocumentView())
         view->ClearSelection();
     return SaveInPlace();
 }

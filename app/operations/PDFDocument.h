@@ -23,7 +23,7 @@ class Document;
 
 namespace Zelk::Gui {
 
-class DocumentViewWindow;
+class DocumentView;
 
 class PDFDocument final : public wxDocument
 {
@@ -42,7 +42,7 @@ public:
     bool OpenFile(std::string_view path, const DocumentInfoDefaults& defaults);
     App::OpenFailure GetOpenFailure() const { return m_core.GetOpenFailure(); }
     // The view window of the document's first view; null without one.
-    DocumentViewWindow* GetFirstDocumentView() const;
+    DocumentView* GetFirstDocumentView() const;
     App::PDFDocument& Commands() { return m_commands; }
 
     bool OnOpenDocument(const wxString& filename) override;

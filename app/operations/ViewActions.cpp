@@ -9,7 +9,7 @@
 #include "app/operations/core/ActionRunner.h"
 #include "app/operations/core/ScriptHost.h"
 #include "app/operations/core/Spawner.h"
-#include "app/view/DocumentViewWindow.h"
+#include "app/view/DocumentView.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/structure/PDF_Destination.h"
 #include "engine/objects/base/UString.h"
@@ -58,7 +58,7 @@ public:
             return {};
         auto* document =
             dynamic_cast<PDFDocument*>(manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT));
-        DocumentViewWindow* view = document ? document->GetFirstDocumentView() : nullptr;
+        DocumentView* view = document ? document->GetFirstDocumentView() : nullptr;
         if (!view)
             return {};
         m_navigation.push_back(std::make_unique<ViewNavigation>(*view));

@@ -6,7 +6,7 @@
 #include "app/commands/core/ActionStore.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/MainFrameWindow.h"
-#include "app/view/DocumentViewWindow.h"
+#include "app/view/DocumentView.h"
 
 namespace Zelk::Gui {
 
@@ -15,7 +15,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(PDFView, wxView);
 ChildFrame::ChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* parent)
     : ChildFrameBase(document, view, parent, wxID_ANY, document->GetUserReadableName())
 {
-    m_view = new DocumentViewWindow(this, *static_cast<PDFDocument*>(document));
+    m_view = new DocumentView(this, *static_cast<PDFDocument*>(document));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_view, 1, wxEXPAND);
     SetSizer(sizer);

@@ -11,7 +11,7 @@
 
 namespace Zelk::Gui {
 
-class DocumentViewWindow;
+class DocumentView;
 class MainFrameWindow;
 
 using ChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
@@ -20,7 +20,7 @@ class ChildFrame final : public ChildFrameBase
 {
 public:
     ChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* parent);
-    DocumentViewWindow* GetDocumentView() const { return m_view; }
+    DocumentView* GetDocumentView() const { return m_view; }
     // The document was loaded and shown: when this is the active child, the main frame's bars and
     // form panes follow its document now (the tab was activated before the document was loaded).
     void OnDocumentShown();
@@ -32,7 +32,7 @@ private:
     void OnActivate(wxActivateEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
-    DocumentViewWindow* m_view = nullptr;
+    DocumentView* m_view = nullptr;
 };
 
 // The framework's view of a document: it makes the child frame and its view window, and stops

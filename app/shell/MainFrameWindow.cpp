@@ -29,7 +29,7 @@
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/AboutDialog.h"
 #include "app/shell/dialogs/AssociationDialog.h"
-#include "app/view/DocumentViewWindow.h"
+#include "app/view/DocumentView.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/base/UString.h"
 
@@ -70,11 +70,11 @@ private:
     MainFrameWindow& m_frame;
 };
 
-DocumentViewWindow* FirstViewWindow()
+DocumentView* FirstViewWindow()
 {
     Application* application = GetGuiApplication();
     App::PDFDocument* document = application ? application->GetFirstDocument() : nullptr;
-    return document ? dynamic_cast<DocumentViewWindow*>(document->GetFirstView()) : nullptr;
+    return document ? dynamic_cast<DocumentView*>(document->GetFirstView()) : nullptr;
 }
 
 } // namespace
@@ -435,7 +435,7 @@ App::MessageResult MainFrameWindow::OnCloseAllDocuments()
 
 App::MessageResult MainFrameWindow::OnGetViewWindow()
 {
-    DocumentViewWindow* view = FirstViewWindow();
+    DocumentView* view = FirstViewWindow();
     if (!view)
         return 0;
     return view->GetAttachedWindowId() ? view->GetAttachedWindowId() : GetNativeWindowId(view);
@@ -444,7 +444,7 @@ App::MessageResult MainFrameWindow::OnGetViewWindow()
 App::MessageResult MainFrameWindow::OnFindDocumentFrame(uint32_t createdCount)
 {
     // Every document answers the same count, so the first one decides.
-    DocumentViewWindow* view = FirstViewWindow();
+    DocumentView* view = FirstViewWindow();
     if (!view || createdCount != static_cast<uint32_t>(PDFDocument::GetCreatedCount()))
         return 0;
     return GetNativeWindowId(view->GetParent());
@@ -459,7 +459,7 @@ App::MessageResult MainFrameWindow::OnExitRequest()
 
 App::MessageResult MainFrameWindow::OnAttachViewWindow(uint32_t windowId)
 {
-    if (DocumentViewWindow* view = FirstViewWindow())
+    if (DocumentView* view = FirstViewWindow())
         view->SetAttachedWindowId(windowId);
     return 0;
 }

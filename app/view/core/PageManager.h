@@ -69,6 +69,8 @@ public:
     int32_t ComputeZoom(float& zoom, uint16_t& rotation) override;
     void SetLayoutMode(int32_t mode, int32_t pageIndex, const Point& point) override;
     bool IsUpdating() const { return m_updating; }
+    // Whether there is a document to lay out.
+    bool HasDocument() const { return m_pages->HasDocument(); }
     LayoutState& GetState() const { return *m_state; }
 
     // ---- The walk over the placements ----

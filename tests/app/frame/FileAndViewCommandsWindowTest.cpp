@@ -86,7 +86,7 @@ void ClickTool(uint32_t commandId)
 }
 
 // A turn of the mouse wheel over the view with Ctrl held, up (positive) or down.
-void CtrlWheel(DocumentViewWindow& view, int rotation)
+void CtrlWheel(DocumentView& view, int rotation)
 {
     wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
     wheel.SetEventObject(&view);
@@ -173,13 +173,23 @@ class FileAndViewCommandsWindow : public FrameTest
 {
 };
 
+// The size of the first page the view lays out (the pages of the file are all of one size).
+wxSize ShownPageSize(const DocumentView& view)
+{
+    const auto placements = view.GetPlacements();
+    if (placements.empty())
+        return {0, 0};
+    const Zelk::WindowRect& page = placements.front().pageRect;
+    return {page.right - page.left, page.bottom - page.top};
+}
+
 } // namespace
 
 TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
 {
     PDFDocument* document = OpenFile(kFourPages);
     ASSERT_NE(document, nullptr);
-    DocumentViewWindow* view = document->GetFirstDocumentView();
+    DocumentView* view = document->GetFirstDocumentView();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return PageFieldText() == " (1 of 4)"; }, std::chrono::seconds(10)))
         << PageFieldText();
@@ -203,10 +213,10 @@ TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
     EXPECT_FALSE(toolbar->GetToolEnabled(toolbar->GetToolIdOf(*ViewControl(kNext))));
 
     // Zoom In doubles the pages.
-    const float width = view->GetLayout().GetPixelSize(0).width;
+    const float width = ShownPageSize(*view).x;
     ClickTool(kZoomIn);
     EXPECT_TRUE(PumpUntil([&] { return view->GetZoom() == 200.0f; }, std::chrono::seconds(5)));
-    EXPECT_NEAR(view->GetLayout().GetPixelSize(0).width, 2 * width, 2);
+    EXPECT_NEAR(ShownPageSize(*view).x, 2 * width, 2);
     Zelk::App::ActionStore::Instance().Execute(1920);
     Pump(std::chrono::milliseconds(300));
     EXPECT_EQ(PageFieldText(), " (1 of 4)");
@@ -222,15 +232,15 @@ TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
     EXPECT_FALSE(Store().Get(2328)->IsChecked());
 
     // Right turns the pages on their side; Fit Width then fills the window's width with them.
-    const float upright = view->GetLayout().GetPixelSize(0).height;
+    const float upright = ShownPageSize(*view).y;
     ClickTool(2360);
     EXPECT_EQ(view->GetRotation(), 270);
-    EXPECT_NEAR(view->GetLayout().GetPixelSize(0).width, upright, 2);
+    EXPECT_NEAR(ShownPageSize(*view).x, upright, 2);
     ClickTool(2327);
     EXPECT_EQ(view->GetZoomMode(), Zelk::App::kZoomFitWidth);
     EXPECT_TRUE(Store().Get(2327)->IsChecked());
     EXPECT_FALSE(Store().Get(2328)->IsChecked());
-    const float across = view->GetLayout().GetPixelSize(0).width;
+    const float across = ShownPageSize(*view).x;
     EXPECT_LE(across, view->GetClientSize().x);
     EXPECT_GT(across, 0.9f * view->GetClientSize().x);
     if (std::getenv("ZELK_SCREENSHOT_FOLDER")) {
@@ -366,7 +376,7 @@ TEST_F(FileAndViewCommandsWindow, PaneAndModeCommandsToggleTheFrameAndTheView)
 {
     PDFDocument* document = OpenFile(kFourPages);
     ASSERT_NE(document, nullptr);
-    DocumentViewWindow* view = document->GetFirstDocumentView();
+    DocumentView* view = document->GetFirstDocumentView();
     Store().RefreshAll();
     MainFrameWindow& frame = Frame();
     for (const auto& [command, pane] : {std::pair{57636u, 60408u}, std::pair{2407u, 4603u}}) {
@@ -411,7 +421,7 @@ TEST_F(FileAndViewCommandsWindow, GoToPageFollowsThePageLabels)
         SCOPED_TRACE(c.file->filename().string() + " " + Zelk::CUString(std::u16string(c.typed)).ToUtf8());
         PDFDocument* document = OpenFile(*c.file);
         ASSERT_NE(document, nullptr);
-        DocumentViewWindow* view = document->GetFirstDocumentView();
+        DocumentView* view = document->GetFirstDocumentView();
         Store().Refresh(kGoToPage);
         Store().Get(kGoToPage)->Execute(Zelk::App::TextParams(c.typed));
         Pump(std::chrono::milliseconds(20));

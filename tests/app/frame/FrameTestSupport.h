@@ -13,7 +13,7 @@
 #include "app/shell/Application.h"
 #include "app/shell/MainFrameWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
-#include "app/view/DocumentViewWindow.h"
+#include "app/view/DocumentView.h"
 #include "engine/objects/base/UString.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TestPaths.h"

@@ -136,7 +136,7 @@ TEST_F(FrameMessages, DroppedFilesOpenInDropOrder)
     std::vector<std::string> paths;
     for (Zelk::App::PDFDocument* document = TheApp().GetFirstDocument(); document;
          document = TheApp().GetNextDocument(document)) {
-        auto* view = dynamic_cast<DocumentViewWindow*>(document->GetFirstView());
+        auto* view = dynamic_cast<DocumentView*>(document->GetFirstView());
         ASSERT_NE(view, nullptr);
         paths.push_back(static_cast<ChildFrame*>(view->GetParent())->GetDocument()->GetFilename().utf8_string());
     }

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/view/DocumentViewWindow.h"
+#include "app/view/DocumentView.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
@@ -19,7 +19,7 @@
 namespace ZelkTest {
 
 // Paints the view until every shown page has its current picture.
-inline bool WaitPainted(Zelk::Gui::DocumentViewWindow& view)
+inline bool WaitPainted(Zelk::Gui::DocumentView& view)
 {
     const bool painted = PumpUntil(
         [&] {
@@ -46,7 +46,7 @@ inline bool TakeScreenshot(const std::filesystem::path& file, const wxRect& rect
 }
 
 // What the screen shows of the file's first page is zelktool's drawing of it at the resolution.
-inline void ExpectScreenShowsPageOne(Zelk::Gui::DocumentViewWindow& view, const std::filesystem::path& file,
+inline void ExpectScreenShowsPageOne(Zelk::Gui::DocumentView& view, const std::filesystem::path& file,
                                      int dpi, const char* shotName)
 {
     ASSERT_TRUE(WaitPainted(view));

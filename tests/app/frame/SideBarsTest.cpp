@@ -104,7 +104,7 @@ TEST_F(SideBars, ThePictureShowsTheBookmarksBarBesidePageOne)
     MainFrameWindow& frame = Frame();
     PDFDocument* document = OpenFile(kOutlineFile);
     ASSERT_NE(document, nullptr);
-    DocumentViewWindow& view = *document->GetFirstDocumentView();
+    DocumentView& view = *document->GetFirstDocumentView();
     ASSERT_TRUE(PumpUntil([&] {
         view.Refresh(false);
         view.wxWindow::Update();

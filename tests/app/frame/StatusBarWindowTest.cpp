@@ -76,9 +76,9 @@ bool FieldShows(const char* text)
     return PumpUntil([&] { return PageField().GetValue() == text; }, std::chrono::seconds(5));
 }
 
-DocumentViewWindow& ActiveView()
+DocumentView& ActiveView()
 {
-    return *dynamic_cast<DocumentViewWindow*>(Frame().GetActiveDocumentView());
+    return *dynamic_cast<DocumentView*>(Frame().GetActiveDocumentView());
 }
 
 // Keys typed by a second process after a pause, into the menu the program opens meanwhile.
@@ -103,7 +103,7 @@ TEST_F(StatusBarWindow, TheButtonsTheFieldTheMenusAndTheSliderDriveTheDocument)
     NoDialogs noDialogs;
     Frame().Raise();
     ASSERT_NE(OpenFile(kFourPages), nullptr);
-    DocumentViewWindow& view = ActiveView();
+    DocumentView& view = ActiveView();
     ASSERT_TRUE(WaitPainted(view));
     EXPECT_TRUE(FieldShows(" (1 of 4)"));
     EXPECT_EQ(Frame().GetStatusBar(), &Bar());

@@ -11,6 +11,7 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,8 +22,9 @@
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/ModulePath.h"
-#include "app/view/DocumentViewWindow.h"
+#include "app/view/DocumentView.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/editing/caret/Caret.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/PasswordAnswer.h"
@@ -61,7 +63,7 @@ public:
         Pump(std::chrono::milliseconds(50));
     }
     PDFDocument* Get() const { return m_document; }
-    DocumentViewWindow& View() const { return *m_document->GetFirstDocumentView(); }
+    DocumentView& View() const { return *m_document->GetFirstDocumentView(); }
     // Paints until every visible page shows its current image.
     bool WaitPainted() const
     {
@@ -99,30 +101,28 @@ RgbPicture Crop(cairo_surface_t* surface, const Zelk::WindowRect& rect)
     return picture;
 }
 
-TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
+// A pixel of the picture; 0 (no colour a paint leaves) outside it.
+uint32_t SurfacePixel(cairo_surface_t* surface, int x, int y)
 {
-    OpenDocument document(kFourPages);
-    ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
-    EXPECT_EQ(view.GetZoom(), 100.0f);
-    EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomActualSize);
-    EXPECT_EQ(view.GetPageCount(), 4);
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) || y >= cairo_image_surface_get_height(surface))
+        return 0;
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    return 0xFF000000u | reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+}
 
-    view.SetZoom(200.0f);
-    EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomFree);
-    view.GoToPage(1);
-    ASSERT_TRUE(document.WaitPainted());
+// The visible part of page 1 in the last paint against zelktool's page at the resolution.
+void ExpectPageOneMatchesZelktool(DocumentView& view, const fs::path& file, int dpi)
+{
     const std::vector<PagePlacement> placements = view.GetPlacements();
     ASSERT_FALSE(placements.empty());
     const PagePlacement& first = placements.front();
     ASSERT_EQ(first.pageIndex, 0);
-    EXPECT_EQ(first.pageRect.right - first.pageRect.left, 1632);
-    EXPECT_EQ(first.pageRect.bottom - first.pageRect.top, 2112);
-
-    ScratchFolder folder("view-zoom");
+    ScratchFolder folder("view-page-one");
     const fs::path peerPath = folder / "peer.png";
-    const ProcessResult drawn = RunProcess({ZELK_TOOL_PATH, "render", kFourPages.string(), "--page", "1",
-                                            "--dpi", "192", "-o", peerPath.string()},
+    const ProcessResult drawn = RunProcess({ZELK_TOOL_PATH, "render", file.string(), "--page", "1", "--dpi",
+                                            std::to_string(dpi), "-o", peerPath.string()},
                                            120);
     ASSERT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
     RgbPicture peer;
@@ -139,11 +139,137 @@ TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
     EXPECT_GT(figures.psnr, 30.0);
 }
 
+TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
+{
+    OpenDocument document(kFourPages);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    EXPECT_EQ(view.GetZoom(), 100.0f);
+    EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomActualSize);
+    EXPECT_EQ(view.GetPageCount(), 4);
+
+    view.SetZoom(200.0f);
+    EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomFree);
+    view.GoToPage(1);
+    ASSERT_TRUE(document.WaitPainted());
+    const std::vector<PagePlacement> placements = view.GetPlacements();
+    ASSERT_FALSE(placements.empty());
+    const PagePlacement& first = placements.front();
+    ASSERT_EQ(first.pageIndex, 0);
+    EXPECT_EQ(first.pageRect.right - first.pageRect.left, 1632);
+    EXPECT_EQ(first.pageRect.bottom - first.pageRect.top, 2112);
+
+    ExpectPageOneMatchesZelktool(view, kFourPages, 192);
+}
+
+// A page turned by its own rotation shows as zelktool draws it, frame, shadow and ruler band
+// around it on the grey.
+TEST(PagesView, ARotatedPageMatchesZelktoolWithItsFrameShadowAndRulerBand)
+{
+    const fs::path file = kCorpus / "mozilla_pdf.js/issue5747.pdf";
+    OpenDocument document(file);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    // At half size the whole page is in the window, with its frame and shadow all round.
+    view.SetZoom(50.0f);
+    view.GoToPage(1);
+    ASSERT_TRUE(document.WaitPainted());
+    ExpectPageOneMatchesZelktool(view, file, 48);
+
+    const PagePlacement first = view.GetPlacements().front();
+    ASSERT_EQ(first.pageRect.bottom, first.visibleRect.bottom);
+    cairo_surface_t* surface = view.GetPaintedSurface();
+    const Zelk::WindowRect& page = first.pageRect;
+    EXPECT_EQ(SurfacePixel(surface, page.left - 1, page.top + 40), PagesView::kFrameColour);
+    EXPECT_EQ(SurfacePixel(surface, page.right + 2, page.top + 40), PagesView::kShadowColour);
+    EXPECT_EQ(SurfacePixel(surface, page.left + 40, page.bottom + 3), PagesView::kShadowColour);
+    // Beyond the shadow, the plain grey below the background's gradient corner.
+    EXPECT_EQ(SurfacePixel(surface, page.right + 7, view.GetClientSize().y - 2), PagesView::kBackgroundColour);
+    // The top ruler's band over the page is lighter than the ruler beside it.
+    const auto meanLuminance = [&](int left) {
+        long sum = 0;
+        for (int y = 2; y < ViewRulers::kRulerSize - 2; ++y) {
+            for (int x = left; x < left + 30; ++x) {
+                const uint32_t rgb = SurfacePixel(surface, x, y);
+                sum += ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF);
+            }
+        }
+        return sum / (30 * (ViewRulers::kRulerSize - 4));
+    };
+    ASSERT_LT(page.right + 50, view.GetClientSize().x);
+    EXPECT_GT(meanLuminance(page.left + 5), meanLuminance(page.right + 15) + 60);
+}
+
+// A wheel notch scrolls 50 pixels at 100 %, and the same position again after a notch back.
+TEST(PagesView, AWheelNotchMovesFiftyPixels)
+{
+    OpenDocument document(kFourPages);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    view.GoToPage(2);
+    const int32_t y = view.GetLayout().GetScrollY();
+    const auto notch = [&view](int rotation) {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.m_wheelRotation = rotation;
+        wheel.m_wheelDelta = 120;
+        wheel.m_linesPerAction = 3;
+        wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        view.GetEventHandler()->ProcessEvent(wheel);
+    };
+    notch(-120);
+    EXPECT_EQ(view.GetLayout().GetScrollY(), y + 50);
+    notch(120);
+    EXPECT_EQ(view.GetLayout().GetScrollY(), y);
+    // The keyboard has the view as soon as the document opens.
+    EXPECT_EQ(wxWindow::FindFocus(), &view);
+}
+
+// Quick Find selects a word and puts the caret beside it: a one-pixel line that the blink shows
+// and takes away on the screen, half a second apart.
+TEST(PagesView, QuickFindPutsABlinkingCaretBesideTheWord)
+{
+    OpenDocument document(kCorpus / "pdf-association_pdf20examples/PDF_2.0_image_with_BPC.pdf");
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    ASSERT_TRUE(view.CanQuickFind());
+    ASSERT_TRUE(view.QuickFind(u"the"));
+    const CCaret_View& caret = view.GetCore().GetCaret();
+    ASSERT_TRUE(caret.IsVisible());
+    ASSERT_TRUE(view.GetTextCaret()->HasSelection());
+    const Zelk::WindowRect found = caret.GetRect();
+    ASSERT_EQ(found.right - found.left, 1);
+    ASSERT_GT(found.bottom - found.top, 5);
+    ASSERT_GE(found.left, 0);
+    ASSERT_LT(found.right, view.GetClientSize().x);
+    // The black pixels of the caret's column, in the picture the last paint put on the window (the
+    // caret moves with its page when the window settles).
+    const auto blackInColumn = [&] {
+        const Zelk::WindowRect line = caret.GetRect();
+        cairo_surface_t* surface = view.GetPaintedSurface();
+        int black = 0;
+        for (int y = line.top; y < line.bottom; ++y)
+            black += (SurfacePixel(surface, line.left, y) & 0xFFFFFFu) == 0 ? 1 : 0;
+        return black;
+    };
+    int fewest = 1 << 20;
+    int most = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1300)) {
+        Pump(std::chrono::milliseconds(100));
+        view.wxWindow::Update();
+        fewest = std::min(fewest, blackInColumn());
+        most = std::max(most, blackInColumn());
+    }
+    // The whole line comes, and goes but for the letter's own pixels beside it.
+    EXPECT_EQ(most, found.bottom - found.top);
+    EXPECT_LT(fewest, (found.bottom - found.top) / 2);
+}
+
 TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
+    DocumentView& view = document.View();
     view.SetZoom(5000.0f);
     EXPECT_EQ(view.GetZoom(), 1600.0f);
     view.SetZoom(0.0f);
@@ -151,12 +277,15 @@ TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
     view.SetZoom(100.0f);
     EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomActualSize);
 
-    // Fit width: the page spans the window's width less the frame and the spacing on both sides.
+    // Fit width: the page spans the window's width less the left ruler, the step beside the page
+    // and its frame, and stands wholly inside it.
     view.SetZoomMode(Zelk::App::kZoomFitWidth, true);
     const int clientWidth = view.GetClientSize().x;
     const PagePlacement fitted = view.GetPlacements().front();
-    const int margins = 2 * (StateContinuous::kPageBorder + StateContinuous::kPageStep);
+    const int margins = LayoutState::kRulerSize + LayoutState::kPageStep + 2 * LayoutState::kPageBorder;
     EXPECT_NEAR(fitted.pageRect.right - fitted.pageRect.left, clientWidth - margins, 1);
+    EXPECT_GE(fitted.pageRect.left, LayoutState::kRulerSize);
+    EXPECT_LE(fitted.pageRect.right, clientWidth);
 
     // Fit page: the whole current page lies inside the window.
     view.SetZoomMode(Zelk::App::kZoomFitPage, true);
@@ -167,8 +296,8 @@ TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
             whole = placement;
     }
     ASSERT_EQ(whole.pageIndex, current - 1);
+    EXPECT_NEAR(whole.pageRect.bottom - whole.pageRect.top, view.GetClientSize().y - LayoutState::kPageStep, 1);
     EXPECT_GE(whole.pageRect.top, 0);
-    EXPECT_LE(whole.pageRect.bottom, view.GetClientSize().y);
     // Another mode number stores free zoom without a new layout.
     view.SetZoomMode(7, true);
     EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomFree);
@@ -178,7 +307,7 @@ TEST(PagesView, TheWheelScrollsThroughThePagesToTheLast)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
+    DocumentView& view = document.View();
     view.SetZoom(100.0f);
     view.GoToPage(1);
     EXPECT_EQ(view.FindCurrentPage(), 1);
@@ -213,7 +342,7 @@ TEST(PagesView, TheHandToolDragsThePages)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
+    DocumentView& view = document.View();
     view.SetZoom(400.0f);
     view.GoToPage(2);
     const auto drag = [&view](wxPoint from, wxPoint to) {
@@ -249,7 +378,7 @@ TEST(PagesView, ClosingWhileAPageRendersLeavesNoLateRepaint)
     for (int round = 0; round < 3; ++round) {
         OpenDocument document(kFourPages);
         ASSERT_NE(document.Get(), nullptr);
-        DocumentViewWindow& view = document.View();
+        DocumentView& view = document.View();
         view.SetZoom(1600.0f);
         view.wxWindow::Update();
         // The rendering that paint started is still on its way (or just ended) when the window
@@ -387,7 +516,7 @@ TEST(PagesView, PagesLeavingTheViewAreUnloaded)
 {
     OpenDocument document(kFourPages);
     ASSERT_NE(document.Get(), nullptr);
-    DocumentViewWindow& view = document.View();
+    DocumentView& view = document.View();
     view.SetZoom(100.0f);
     view.GoToPage(1);
     ASSERT_TRUE(document.WaitPainted());

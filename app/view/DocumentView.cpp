@@ -1,0 +1,552 @@
+#include "app/view/DocumentView.h"
+
+#include <cairo.h>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/graphics.h>
+#include <wx/msgdlg.h>
+#include <wx/settings.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/commands/core/ActionStore.h"
+#include "app/commands/core/commands/ViewCommands.h"
+#include "app/operations/PDFDocument.h"
+#include "app/operations/PermissionPromptDialog.h"
+#include "app/operations/ViewActions.h"
+#include "app/shell/core/UiReadyFile.h"
+#include "app/shell/timers/Timer.h"
+#include "app/view/ViewCursors.h"
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "app/shell/core/texts/Languages.h"
+#include "engine/document/structure/PDF_Page_Labels.h"
+#include "engine/editing/caret/Caret.h"
+
+namespace Zelk::Gui {
+
+namespace {
+
+constexpr uint32_t kNavigationGroup = 2226;
+constexpr int32_t kModeGuideDrag = 17;
+// "Not found" after a find.
+constexpr uint32_t kNotFoundText = 243;
+
+// A view timer on the application's timers: each tick runs the callback on the window thread.
+class WindowTimer final : public ViewTimer, private App::TimerEventHandler
+{
+public:
+    explicit WindowTimer(std::function<void()> tick) : m_tick(std::move(tick)) {}
+    void Start(uint32_t milliseconds) override { m_timer.Start(milliseconds); }
+    void Stop() override
+    {
+        if (m_timer.IsRunning())
+            m_timer.Start(0);
+    }
+    bool IsRunning() const override { return m_timer.IsRunning(); }
+
+private:
+    void OnTimer(App::Timer&) override { m_tick(); }
+
+    std::function<void()> m_tick;
+    App::Timer m_timer{this};
+};
+
+ScrollRequest RequestOf(wxEventType type)
+{
+    if (type == wxEVT_SCROLLWIN_TOP)
+        return ScrollRequest::Top;
+    if (type == wxEVT_SCROLLWIN_BOTTOM)
+        return ScrollRequest::Bottom;
+    if (type == wxEVT_SCROLLWIN_LINEUP)
+        return ScrollRequest::LineUp;
+    if (type == wxEVT_SCROLLWIN_LINEDOWN)
+        return ScrollRequest::LineDown;
+    if (type == wxEVT_SCROLLWIN_PAGEUP)
+        return ScrollRequest::PageUp;
+    if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+        return ScrollRequest::PageDown;
+    if (type == wxEVT_SCROLLWIN_THUMBTRACK)
+        return ScrollRequest::ThumbTrack;
+    return ScrollRequest::ThumbPosition;
+}
+
+} // namespace
+
+DocumentView::Target::Target(DocumentView& view)
+    : m_alive(std::make_shared<DocumentView*>(&view))
+{
+}
+
+DocumentView::Target::~Target() = default;
+
+int32_t DocumentView::Target::GetDeviceCaps(Zelk::DeviceCap cap) const
+{
+    // The engine reads the resolution from pixels and millimetres in whole numbers: the client
+    // area is told in steps of 480 logical pixels, which are 127 millimetres exactly at 96 dpi, so
+    // that a page shows at exactly 96 dpi times the window's scale, as zelktool draws it. A window
+    // scaled by the desktop has proportionally more pixels per millimetre, and the pages grow
+    // with it.
+    constexpr double kStepPixels = 480.0;
+    constexpr int32_t kStepMillimetres = 127;
+    const double step = kStepPixels * m_scale;
+    const int32_t across = std::max(1, static_cast<int32_t>(std::ceil(m_width / step)));
+    const int32_t down = std::max(1, static_cast<int32_t>(std::ceil(m_height / step)));
+    switch (cap) {
+    case Zelk::DeviceCap::HorzRes:
+        return static_cast<int32_t>(std::lround(across * step));
+    case Zelk::DeviceCap::VertRes:
+        return static_cast<int32_t>(std::lround(down * step));
+    case Zelk::DeviceCap::HorzSize:
+        return across * kStepMillimetres;
+    case Zelk::DeviceCap::VertSize:
+        return down * kStepMillimetres;
+    case Zelk::DeviceCap::LogPixelsX:
+    case Zelk::DeviceCap::LogPixelsY:
+        return 96;
+    }
+    return 0;
+}
+
+void DocumentView::Target::Invalidate()
+{
+    // Called on the render thread: only a request goes to the UI thread, which finds the view
+    // gone when it was closed meanwhile.
+    if (!wxTheApp)
+        return;
+    std::weak_ptr<DocumentView*> alive = m_alive;
+    wxTheApp->CallAfter([alive] {
+        if (auto view = alive.lock(); view && *view)
+            (*view)->Refresh(false);
+    });
+}
+
+bool DocumentView::Target::EnsureSurface(int32_t width, int32_t height, double scale)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (m_surface && width == m_width && height == m_height && scale == m_scale)
+        return false;
+    m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    m_width = width;
+    m_height = height;
+    m_scale = scale;
+    return true;
+}
+
+// ---- The window operations ----
+
+Document* DocumentView::Window::GetDocument() const
+{
+    return m_view.EngineDocument();
+}
+
+ClientSize DocumentView::Window::GetClientSize() const
+{
+    const wxSize size = m_view.wxWindow::GetClientSize();
+    return {size.x, size.y};
+}
+
+ClientSize DocumentView::Window::GetScrollBarSizes() const
+{
+    return {wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &m_view),
+            wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, &m_view)};
+}
+
+WindowRect DocumentView::Window::GetClientRect() const
+{
+    const ClientSize size = GetClientSize();
+    return {0, 0, size.width, size.height};
+}
+
+void DocumentView::Window::CheckScrollBars(bool& hasHorizontal, bool& hasVertical) const
+{
+    // A bar shows while its range exceeds the client's extent.
+    const ClientSize client = GetClientSize();
+    hasHorizontal = m_ranges.width > client.width;
+    hasVertical = m_ranges.height > client.height;
+}
+
+void DocumentView::Window::OnCurrentPageChanged()
+{
+    App::ActionStore::Instance().RefreshGroup(kNavigationGroup);
+}
+
+void DocumentView::Window::SetScrollPos(int32_t bar, int32_t position)
+{
+    const int orientation = bar == kHorizontalBar ? wxHORIZONTAL : wxVERTICAL;
+    if (m_view.wxWindow::GetScrollPos(orientation) != position)
+        m_view.wxWindow::SetScrollPos(orientation, position);
+}
+
+void DocumentView::Window::ApplyBar(int orientation, int32_t range)
+{
+    const ClientSize client = GetClientSize();
+    const int32_t page = orientation == wxHORIZONTAL ? client.width : client.height;
+    const int32_t position = m_view.wxWindow::GetScrollPos(orientation);
+    // The bar hides itself while all fits (range not above the page).
+    m_view.SetScrollbar(orientation, position, page, std::max(range, 0));
+}
+
+void DocumentView::Window::SetScrollRanges(const ClientSize& size)
+{
+    m_ranges = size;
+}
+
+void DocumentView::Window::SetScrollSizes(const ClientSize& size)
+{
+    m_ranges = size;
+    ApplyBar(wxHORIZONTAL, size.width);
+    ApplyBar(wxVERTICAL, size.height);
+}
+
+ClientPoint DocumentView::Window::GetCursorPos() const
+{
+    const wxPoint p = m_view.ScreenToClient(wxGetMousePosition());
+    return {p.x, p.y};
+}
+
+// ---- The view ----
+
+DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxVSCROLL | wxHSCROLL | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
+      m_document(&document), m_target(*this),
+      m_core(m_window, nullptr, std::make_unique<WindowTimer>([this] { m_core.GetManager().OnTimer(); }),
+             std::make_unique<WindowTimer>([this] { m_core.GetCaret().OnTimer(); }))
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    GetPermissionGate().SetPrompt(&PermissionPromptDialog::Shared());
+    Bind(wxEVT_PAINT, &DocumentView::OnPaint, this);
+    Bind(wxEVT_SIZE, &DocumentView::OnSize, this);
+    Bind(wxEVT_MOUSEWHEEL, &DocumentView::OnMouseWheel, this);
+    Bind(wxEVT_KEY_DOWN, &DocumentView::OnKeyDown, this);
+    Bind(wxEVT_LEFT_DOWN, &DocumentView::OnLeftDown, this);
+    Bind(wxEVT_MOTION, &DocumentView::OnMotion, this);
+    Bind(wxEVT_LEFT_UP, &DocumentView::OnLeftUp, this);
+    Bind(wxEVT_SET_CURSOR, &DocumentView::OnSetCursor, this);
+    Bind(wxEVT_LEAVE_WINDOW, &DocumentView::OnLeave, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragFrom.reset(); });
+    for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+                      wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+                      wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, &DocumentView::OnScroll, this);
+}
+
+DocumentView::~DocumentView()
+{
+    Detach();
+}
+
+void DocumentView::Detach()
+{
+    m_target.Forget();
+    m_core.ClearCaretPage();
+    if (m_textCaret) {
+        m_textCaret->StopSearch();
+        if (Zelk::Document* engine = EngineDocument())
+            engine->SetCaretClearer(nullptr);
+        m_textCaret.reset();
+    }
+    if (Zelk::Document* engine = EngineDocument())
+        engine->GetRenderThread().Stop();
+    m_document = nullptr;
+}
+
+Zelk::Document* DocumentView::EngineDocument() const
+{
+    return m_document ? m_document->GetEngineDocument() : nullptr;
+}
+
+App::PDFDocument* DocumentView::GetDocument() const
+{
+    return m_document ? &m_document->Commands() : nullptr;
+}
+
+void DocumentView::MeasurePages()
+{
+    Zelk::Document* engine = EngineDocument();
+    if (!engine)
+        return;
+    // The page sizes of the layout are those at this screen's resolution.
+    const wxSize client = wxWindow::GetClientSize();
+    const double scale = GetContentScaleFactor();
+    m_target.EnsureSurface(static_cast<int32_t>(std::lround(client.x * scale)),
+                           static_cast<int32_t>(std::lround(client.y * scale)), scale);
+    Zelk::CairoCanvas canvas(m_target, static_cast<float>(client.x), static_cast<float>(client.y));
+    const int32_t count = engine->GetPageCount();
+    for (int32_t i = 0; i < count; ++i)
+        engine->GetPageList().PageAt(i)->MeasureDevice(canvas);
+}
+
+void DocumentView::OnDocumentLoaded()
+{
+    MeasurePages();
+    // The document's permissions limit what the commands do; the owner (or a file without
+    // encryption) may do everything.
+    if (Zelk::Document* engine = EngineDocument()) {
+        const auto& security = engine->GetSecurity();
+        GetPermissionGate().Init(security.IsEncrypted() ? security.GetPermissions()
+                                                        : App::kInitialPermissions,
+                                 !security.IsEncrypted() || security.HasOwnerAccess());
+    }
+    if (Zelk::Document* engine = EngineDocument()) {
+        m_textCaret = std::make_unique<Zelk::CCaret>(engine);
+        // Page edits take the caret off its text: the caret view goes with it.
+        engine->SetCaretClearer([this] {
+            m_textCaret->Reset();
+            m_core.ClearCaretPage();
+        });
+    }
+    m_core.InitialUpdate();
+    Refresh(false);
+    // Every command sees the loaded document (the find field among them).
+    App::ActionStore::Instance().RefreshAll();
+    // Keys and the wheel reach the pages without a click first.
+    SetFocus();
+}
+
+int32_t DocumentView::SetMode(int32_t mode)
+{
+    if (m_mode == kModeGuideDrag && mode != kModeGuideDrag)
+        m_core.GetRulers().CancelDrag();
+    m_mode = mode;
+    ViewCursors::Set(mode == App::kModeHand ? ViewCursors::kOpenHand : ViewCursors::kArrow);
+    return 0;
+}
+
+bool DocumentView::GoToPage(int32_t pageNumber)
+{
+    const bool moved = m_core.GoToPage(pageNumber);
+    m_core.UpdateCaret();
+    return moved;
+}
+
+bool DocumentView::GoToPageLabel(std::u16string_view label)
+{
+    const bool moved = m_core.GoToPageLabel(label);
+    m_core.UpdateCaret();
+    return moved;
+}
+
+void DocumentView::GoToPreviousPage()
+{
+    m_core.GoToPreviousPage();
+    m_core.UpdateCaret();
+}
+
+void DocumentView::GoToNextPage()
+{
+    m_core.GoToNextPage();
+    m_core.UpdateCaret();
+}
+
+bool DocumentView::QuickFind(std::u16string_view text)
+{
+    Zelk::Document* engine = EngineDocument();
+    if (!engine || !m_textCaret || text.empty())
+        return false;
+    if (!m_textCaret->FindNext(Zelk::CUString(text))) {
+        wxMessageBox(wxString::FromUTF8(Zelk::CUString(App::LoadLocalizedString(kNotFoundText)).ToUtf8()),
+                     "Zelk PDF", wxOK | wxICON_INFORMATION, this);
+        return false;
+    }
+    const int32_t page = m_textCaret->GetPageIndex();
+    const std::array<Zelk::Point, 2> caret = m_textCaret->GetCaretRect();
+    // The caret's page comes into view when the hit is not in the window yet.
+    const ClientPoint top = m_core.PagePointToClientByIndex(page, caret[0]);
+    const wxSize client = wxWindow::GetClientSize();
+    if (!m_core.GetManager().IsPagePlaced(page) || top.x < 0 || top.y < 0 || top.x >= client.x ||
+        top.y >= client.y)
+        m_core.ScrollToPagePoint(page, caret[0], true);
+    m_core.SetCaretPagePoints(page, caret[0], caret[1]);
+    Refresh(false);
+    return true;
+}
+
+void DocumentView::ScrollBy(int32_t dx, int32_t dy)
+{
+    if (!EngineDocument())
+        return;
+    m_core.GetManager().ScrollBy({dx, dy});
+    m_core.Update();
+}
+
+void DocumentView::OnSize(wxSizeEvent& event)
+{
+    m_core.OnSize();
+    event.Skip();
+}
+
+void DocumentView::OnScroll(wxScrollWinEvent& event)
+{
+    const ScrollRequest request = RequestOf(event.GetEventType());
+    if (event.GetOrientation() == wxVERTICAL)
+        m_core.ScrollVertical(request, event.GetPosition());
+    else
+        m_core.ScrollHorizontal(request, event.GetPosition());
+}
+
+void DocumentView::OnMouseWheel(wxMouseEvent& event)
+{
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelRotation() == 0 ||
+        !m_core.IsInputEnabled()) {
+        event.Skip();
+        return;
+    }
+    const int32_t delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+    if (const uint32_t command = m_core.OnWheel(event.GetWheelRotation(), delta, event.ControlDown()))
+        App::ActionStore::Instance().Execute(command);
+}
+
+void DocumentView::OnKeyDown(wxKeyEvent& event)
+{
+    switch (event.GetKeyCode()) {
+    case WXK_DOWN:
+        m_core.ScrollVertical(ScrollRequest::LineDown);
+        break;
+    case WXK_UP:
+        m_core.ScrollVertical(ScrollRequest::LineUp);
+        break;
+    case WXK_RIGHT:
+        m_core.ScrollHorizontal(ScrollRequest::LineDown);
+        break;
+    case WXK_LEFT:
+        m_core.ScrollHorizontal(ScrollRequest::LineUp);
+        break;
+    case WXK_PAGEDOWN:
+        m_core.ScrollVertical(ScrollRequest::PageDown);
+        break;
+    case WXK_PAGEUP:
+        m_core.ScrollVertical(ScrollRequest::PageUp);
+        break;
+    case WXK_HOME:
+        GoToPage(1);
+        break;
+    case WXK_END:
+        GoToPage(GetPageCount());
+        break;
+    default:
+        event.Skip();
+    }
+}
+
+void DocumentView::OnLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    if (m_mode != App::kModeHand || !EngineDocument())
+        return;
+    m_dragFrom = event.GetPosition();
+    ViewCursors::Set(ViewCursors::kGrabHand);
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void DocumentView::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    if (!m_dragFrom || !event.LeftIsDown())
+        return;
+    const wxPoint moved = event.GetPosition() - *m_dragFrom;
+    m_dragFrom = event.GetPosition();
+    // The pages follow the pointer: dragged down, the view shows what lies above.
+    ScrollBy(-moved.x, -moved.y);
+}
+
+void DocumentView::OnLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+    if (m_dragFrom)
+        ViewCursors::Set(ViewCursors::kOpenHand);
+    m_dragFrom.reset();
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+void DocumentView::OnSetCursor(wxSetCursorEvent& event)
+{
+    const wxSize client = wxWindow::GetClientSize();
+    if (event.GetX() < 0 || event.GetY() < 0 || event.GetX() >= client.x || event.GetY() >= client.y) {
+        event.Skip();
+        return;
+    }
+    event.SetCursor(ViewCursors::Get(ViewCursors::Current()));
+}
+
+void DocumentView::OnLeave(wxMouseEvent& event)
+{
+    event.Skip();
+    if (m_mode != kModeGuideDrag)
+        return;
+    m_core.GetRulers().CancelDrag();
+    SetMode(App::kModeSelect);
+    m_core.SetBackgroundDirty(true);
+    Refresh(false);
+}
+
+void DocumentView::OnPaint(wxPaintEvent&)
+{
+    wxPaintDC dc(this);
+    const wxSize client = wxWindow::GetClientSize();
+    const double scale = GetContentScaleFactor();
+    if (m_target.EnsureSurface(static_cast<int32_t>(std::lround(client.x * scale)),
+                               static_cast<int32_t>(std::lround(client.y * scale)), scale))
+        m_core.SetResized(true);
+    cairo_surface_t* surface = m_target.GetSurface();
+    DocumentViewCore::PaintResult result;
+    {
+        Zelk::CairoCanvas canvas(m_target, static_cast<float>(client.x), static_cast<float>(client.y));
+        std::optional<EngineScreenPages> pages;
+        if (Zelk::Document* engine = EngineDocument())
+            pages.emplace(*engine, m_target);
+        result = m_core.Paint(canvas, pages ? &*pages : nullptr);
+    }
+    cairo_surface_flush(surface);
+
+    // One copy of the picture onto the window through the window's own cairo context.
+    std::unique_ptr<wxGraphicsContext> context(wxGraphicsContext::Create(dc));
+    if (context) {
+        if (auto* cr = static_cast<cairo_t*>(context->GetNativeContext())) {
+            cairo_save(cr);
+            cairo_scale(cr, 1.0 / scale, 1.0 / scale);
+            cairo_set_source_surface(cr, surface, 0, 0);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+    }
+    m_paintCurrent = result.allCurrent;
+    if (result.allCurrent)
+        WriteReadyFile();
+    if (!result.error.empty())
+        CallAfter([this] { wxMessageBox("Rendering error", "Zelk PDF", wxOK | wxICON_ERROR, this); });
+}
+
+void DocumentView::WriteReadyFile()
+{
+    std::ostringstream text;
+    for (const PagePlacement& placement : m_core.GetManager().GetPlacements()) {
+        const wxPoint origin = ClientToScreen(wxPoint(placement.pageRect.left, placement.pageRect.top));
+        text << "page " << placement.pageIndex + 1 << " " << origin.x << " " << origin.y << " "
+             << placement.pageRect.right - placement.pageRect.left << " "
+             << placement.pageRect.bottom - placement.pageRect.top << "\n";
+    }
+    App::PublishUiReadySection(App::UiReadySection::Pages, text.str());
+}
+
+void DocumentView::ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated)
+{
+    if (m_document)
+        RunViewActions(*this, *m_document, actions, userInitiated);
+}
+
+} // namespace Zelk::Gui

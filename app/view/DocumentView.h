@@ -1,0 +1,182 @@
+#pragma once
+
+// DocumentView: the window of one document that shows its pages. The pages view itself
+// (layout, paint, scrolling arithmetic, caret) is DocumentViewCore; this window gives it the
+// toolkit's side: real scroll bars, paint, size, wheel and key events, the blink and scroll timers,
+// the cursor, and one copy of the offscreen picture to the screen per paint. Page images come from
+// the engine document's render thread, which draws for the view's render target and asks for a
+// repaint through a handle the view clears when it goes. The view belongs to its child frame; it
+// borrows the document, which outlives it, and stops the document's render thread before it goes.
+#include <wx/window.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/panes/BookmarkManager.h"
+#include "app/view/DocumentViewDefaults.h"
+#include "app/view/core/DocumentViewCore.h"
+#include "engine/content/canvas/CairoHandles.h"
+#include "engine/document/document/RenderTarget.h"
+
+namespace Zelk {
+class CCaret;
+}
+
+namespace Zelk::Gui {
+
+class PDFDocument;
+
+// Names the file in which a paint whose visible pages all came from current images lists their
+// rectangles in screen pixels, one line "page N X Y W H" each (tests and scripts wait for it).
+
+class DocumentView final : public wxWindow, public DocumentViewDefaults
+{
+public:
+    DocumentView(wxWindow* parent, PDFDocument& document);
+    ~DocumentView() override;
+
+    // Stops the render thread of the document (the view's target is borrowed by it) and forgets
+    // the document: nothing is drawn or loaded for this view afterwards.
+    void Detach();
+    // Measures the screen on the pages, lays them out, and takes the keyboard focus.
+    void OnDocumentLoaded();
+
+    App::PDFDocument* GetDocument() const override;
+    // Runs the chain for this view's document; nothing once the view is detached.
+    void ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated = false) override;
+    // The interaction mode: stored for the commands (the hand tool drags the pages).
+    int32_t GetMode() const override { return m_mode; }
+    int32_t SetMode(int32_t mode) override;
+    App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }
+    bool AreCommentsHidden() const override { return m_core.AreCommentsHidden(); }
+    void SetCommentsHidden(bool hidden) override { m_core.SetCommentsHidden(hidden); }
+    void UpdateCaret() override { m_core.UpdateCaret(); }
+    // Selects the next occurrence of the text after the caret (wrapping once), scrolls it into
+    // view and puts the caret at its end; says that nothing was found otherwise.
+    bool QuickFind(std::u16string_view text) override;
+    bool CanQuickFind() const override { return EngineDocument() != nullptr; }
+    // The text caret of the document's pages; null before the document is loaded.
+    Zelk::CCaret* GetTextCaret() const { return m_textCaret.get(); }
+    // The window id another component gave this view to stand for it; 0 until one is given.
+    uint32_t GetAttachedWindowId() const { return m_attachedWindowId; }
+    void SetAttachedWindowId(uint32_t id) { m_attachedWindowId = id; }
+
+    // ---- The pages view (the core's) ----
+    int32_t GetPageCount() const override { return m_core.GetPageCount(); }
+    int32_t GetCurrentPage() const override { return m_core.GetCurrentPage(); }
+    int32_t FindCurrentPage() const override { return m_core.FindCurrentPage(); }
+    std::u16string GetCurrentPageLabel() const override { return m_core.GetCurrentPageLabel(); }
+    bool GoToPage(int32_t pageNumber) override;
+    bool GoToPageLabel(std::u16string_view label) override;
+    void GoToPreviousPage() override;
+    void GoToNextPage() override;
+    App::PageManager& GetPageManager() override { return m_core.GetPageManager(); }
+    float GetZoom() const override { return m_core.GetZoom(); }
+    void SetZoom(float percent) override { m_core.SetZoom(percent); }
+    void ZoomIn() override { m_core.ZoomIn(); }
+    void ZoomOut() override { m_core.ZoomOut(); }
+    int32_t GetZoomMode() const override { return m_core.GetZoomMode(); }
+    void SetZoomMode(int32_t mode, bool layOut) override { m_core.SetZoomMode(mode, layOut); }
+    int32_t GetLayoutMode() const override { return m_core.GetLayoutMode(); }
+    void SetLayoutMode(int32_t mode) override { m_core.SetLayoutMode(mode); }
+    bool CanShowLayout(int32_t mode) const override { return m_core.CanShowLayout(mode); }
+    int32_t GetRotation() const override { return m_core.GetRotation(); }
+    void SetRotation(int32_t degrees) override { m_core.SetRotation(degrees); }
+    void Update() override { m_core.Update(); }
+    void Invalidate() override { Refresh(false); }
+    void OnLayoutChanged() override { m_core.Update(); }
+
+    DocumentViewCore& GetCore() { return m_core; }
+    const DocumentViewCore& GetCore() const { return m_core; }
+    // The layout state, for tests and the frame.
+    const LayoutState& GetLayout() const { return m_core.GetManager().GetState(); }
+    // Scrolls across and down by the pixels given (the hand tool's drag moves the pages both ways).
+    void ScrollBy(int32_t dx, int32_t dy);
+    // Whether the last paint showed every visible page from a current image.
+    bool IsPaintCurrent() const { return m_paintCurrent; }
+    // The picture the last paint put on the window (device pixels), borrowed.
+    cairo_surface_t* GetPaintedSurface() const { return m_target.GetSurface(); }
+    // The pages the last layout placed in the client area.
+    std::vector<PagePlacement> GetPlacements() const { return m_core.GetManager().GetPlacements(); }
+
+private:
+    // The window as the engine sees it: client size and resolution, the reused surface, and a
+    // repaint posted to the UI thread through a handle that the view clears when it goes.
+    class Target final : public Zelk::RenderTarget
+    {
+    public:
+        explicit Target(DocumentView& view);
+        ~Target() override;
+        int32_t GetDeviceCaps(Zelk::DeviceCap cap) const override;
+        cairo_surface_t* GetSurface() const override { return m_surface.get(); }
+        void Invalidate() override;
+        // A surface of the size, made anew only when the size changes; whether it was.
+        bool EnsureSurface(int32_t width, int32_t height, double scale);
+        void Forget() { *m_alive = nullptr; }
+
+    private:
+        std::shared_ptr<DocumentView*> m_alive;
+        CairoSurface m_surface;
+        int32_t m_width = 0;
+        int32_t m_height = 0;
+        double m_scale = 1.0;
+    };
+
+    // The window operations the core calls.
+    class Window final : public PagesWindow
+    {
+    public:
+        explicit Window(DocumentView& view) : m_view(view) {}
+        Document* GetDocument() const override;
+        ClientSize GetClientSize() const override;
+        ClientSize GetScrollBarSizes() const override;
+        WindowRect GetClientRect() const override;
+        void CheckScrollBars(bool& hasHorizontal, bool& hasVertical) const override;
+        void Invalidate() override { m_view.Refresh(false); }
+        void GetFocusPoint(int32_t&, Point&) const override {}
+        void OnCurrentPageChanged() override;
+        void SetScrollPos(int32_t bar, int32_t position) override;
+        void SetScrollRanges(const ClientSize& size) override;
+        void SetScrollSizes(const ClientSize& size) override;
+        void ShowHorzScrollBar(bool) override {}
+        void ShowVertScrollBar(bool) override {}
+        ClientPoint GetCursorPos() const override;
+
+    private:
+        void ApplyBar(int orientation, int32_t range);
+
+        DocumentView& m_view;
+        ClientSize m_ranges;
+    };
+
+    Zelk::Document* EngineDocument() const;
+    void MeasurePages();
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    // In hand mode a drag with the left button moves the pages with the pointer.
+    void OnLeftDown(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnSetCursor(wxSetCursorEvent& event);
+    void OnLeave(wxMouseEvent& event);
+    void WriteReadyFile();
+
+    PDFDocument* m_document;
+    std::unique_ptr<Zelk::CCaret> m_textCaret;
+    Target m_target;
+    Window m_window{*this};
+    DocumentViewCore m_core;
+    int32_t m_mode = App::kModeSelect;
+    // Where the hand tool's drag last was, while the left button is down in hand mode.
+    std::optional<wxPoint> m_dragFrom;
+    bool m_paintCurrent = false;
+    DocumentBookmarks m_bookmarks{*this};
+    uint32_t m_attachedWindowId = 0;
+};
+
+} // namespace Zelk::Gui

@@ -1,0 +1,411 @@
+#include "app/view/core/DocumentViewCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/commands/core/commands/ViewCommands.h"
+#include "engine/content/canvas/Canvas.h"
+#include "engine/document/document/RenderTarget.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/UString.h"
+#include "engine/objects/geometry/Matrix.h"
+
+namespace Zelk::Gui {
+
+namespace {
+
+constexpr uint32_t kZoomInCommand = 2324;
+constexpr uint32_t kZoomOutCommand = 2325;
+// A page showing no more than this strip at the top of the window is passed over.
+constexpr int32_t kUsableStrip = 10;
+constexpr char16_t kLoadErrorText[] = u"Error loading PDF file";
+
+} // namespace
+
+// ---- The engine's images ----
+
+bool EngineScreenPages::IsRenderThreadFreeFor(int32_t pageIndex) const
+{
+    return m_document.IsRenderThreadFreeFor(pageIndex);
+}
+
+bool EngineScreenPages::DrawOnScreen(int32_t pageIndex, float& zoom, float& rotation, const WindowRect& visible)
+{
+    return m_document.DrawOnScreen(pageIndex, &m_target, zoom, rotation, visible);
+}
+
+bool EngineScreenPages::PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation,
+                                      const WindowRect& visible, int32_t x, int32_t y)
+{
+    return m_document.PagePixelCopy(pageIndex, &canvas, zoom, rotation, visible, x, y);
+}
+
+void EngineScreenPages::DrawLiveLayer(int32_t pageIndex, Canvas& canvas, int32_t x, int32_t y)
+{
+    if (Page* page = m_document.GetPageList().PageAt(pageIndex))
+        page->DrawHighlights(canvas, x, y);
+}
+
+// ---- The view ----
+
+int32_t DocumentViewCore::HorizontalLine(float zoom)
+{
+    return static_cast<int32_t>(zoom * 0.1f);
+}
+
+float DocumentViewCore::VerticalLine(float zoom)
+{
+    return std::max(1.0f, zoom * 0.5f);
+}
+
+DocumentViewCore::DocumentViewCore(PagesWindow& window, std::unique_ptr<PageSource> pages,
+                                   std::unique_ptr<ViewTimer> scrollTimer, std::unique_ptr<ViewTimer> caretTimer)
+    : PagesView(App::kZoomActualSize, App::kLayoutContinuous,
+                [&pages, &scrollTimer](PagesView& view) {
+                    return std::make_unique<PageManager>(view, std::move(pages), std::move(scrollTimer));
+                }),
+      m_window(window), m_caret(std::move(caretTimer), [this](const WindowRect&) { m_window.Invalidate(); })
+{
+}
+
+DocumentViewCore::~DocumentViewCore() = default;
+
+bool DocumentViewCore::GoToPage(int32_t pageNumber)
+{
+    const bool moved = PagesView::GoToPage(pageNumber);
+    if (!GetDocument() || pageNumber < 1 || pageNumber > GetPageCount() || FindCurrentPage() == pageNumber)
+        return moved;
+    const PagePlacement* placement = GetManager().FindPlacement(pageNumber - 1);
+    if (!placement)
+        return moved;
+    const WindowRect& page = placement->pageRect;
+    const Point middle{static_cast<float>(page.right - page.left) / 2.0f,
+                       static_cast<float>(page.bottom - page.top) / 2.0f};
+    GetManager().GoToPagePoint(pageNumber, middle, true);
+    Update();
+    return true;
+}
+
+void DocumentViewCore::GoToPreviousPage()
+{
+    const int32_t target = FindCurrentPage() - 1;
+    PagesView::GoToPreviousPage();
+    if (target >= 1 && FindCurrentPage() != target)
+        GoToPage(target);
+}
+
+void DocumentViewCore::GoToNextPage()
+{
+    const int32_t target = FindCurrentPage() + 1;
+    PagesView::GoToNextPage();
+    if (target <= GetPageCount() && FindCurrentPage() != target)
+        GoToPage(target);
+}
+
+void DocumentViewCore::InitialUpdate()
+{
+    GetRulers().SetStyle(ViewRulers::kDocumentColour, u"Tahoma");
+    Update();
+}
+
+void DocumentViewCore::OnSize()
+{
+    SetResized(true);
+    if (GetManager().IsUpdating())
+        return;
+    Update();
+}
+
+void DocumentViewCore::Update()
+{
+    PagesView::Update();
+    UpdateCaret();
+}
+
+// ---- The caret ----
+
+void DocumentViewCore::SetCaretPagePoints(int32_t pageIndex, const Point& top, const Point& bottom)
+{
+    m_caretPage = pageIndex;
+    m_caretTop = top;
+    m_caretBottom = bottom;
+    UpdateCaret();
+}
+
+void DocumentViewCore::ClearCaretPage()
+{
+    m_caretPage = -1;
+    UpdateCaret();
+}
+
+void DocumentViewCore::UpdateCaret()
+{
+    // A caret whose page is not laid out is hidden rather than drawn at the window's corner.
+    if (m_caretPage < 0 || !GetDocument() || !GetManager().IsPagePlaced(m_caretPage)) {
+        m_caret.Hide();
+        return;
+    }
+    m_caret.SetPosition(PagePointToClientByIndex(m_caretPage, m_caretTop),
+                        PagePointToClientByIndex(m_caretPage, m_caretBottom));
+    if (!m_caret.IsVisible())
+        m_caret.Show();
+}
+
+void DocumentViewCore::GetFocusPoint(int32_t& pageIndex, Point& point) const
+{
+    if (m_caretPage < 0 || !GetDocument())
+        return;
+    const PagePlacement* placement = GetManager().FindPlacement(m_caretPage);
+    if (!placement)
+        return;
+    const ClientPoint top = PagePointToClientByIndex(m_caretPage, m_caretTop);
+    const ClientPoint bottom = PagePointToClientByIndex(m_caretPage, m_caretBottom);
+    const WindowRect client = GetClientRect();
+    const int32_t upper = std::min(top.y, bottom.y);
+    const int32_t lower = std::max(top.y, bottom.y);
+    if (top.x < client.left || top.x >= client.right || lower <= client.top || upper >= client.bottom)
+        return;
+    pageIndex = m_caretPage;
+    point = {static_cast<float>(top.x - placement->pageRect.left),
+             static_cast<float>(upper + (lower - upper) / 2 - placement->pageRect.top)};
+}
+
+// ---- Conversions ----
+
+ClientPoint DocumentViewCore::PagePointToClientByIndex(int32_t pageIndex, const Point& point) const
+{
+    const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
+    Document* document = GetDocument();
+    if (!placement || !document || pageIndex >= document->GetPageCount())
+        return {};
+    Page* page = document->GetPageList().PageAt(pageIndex);
+    const Matrix m = page->GetDeviceMatrix(GetZoom(), static_cast<float>(GetRotation()), true);
+    Point p = point;
+    m.TransformPoint(p);
+    return {placement->pageRect.left + static_cast<int32_t>(std::floor(p.x)),
+            placement->pageRect.top + static_cast<int32_t>(std::floor(p.y))};
+}
+
+const PagePlacement* DocumentViewCore::GetFirstUsablePlacement() const
+{
+    for (const PagePlacement& placement : GetManager().GetPlacements()) {
+        const WindowRect& visible = placement.visibleRect;
+        if (visible.bottom - visible.top > kUsableStrip && visible.right > visible.left)
+            return &placement;
+    }
+    return nullptr;
+}
+
+// ---- Scrolling ----
+
+bool DocumentViewCore::ScrollVertical(ScrollRequest request, int32_t trackPosition)
+{
+    if (!GetManager().HasDocument())
+        return false;
+    LayoutState& state = GetManager().GetState();
+    const auto old = static_cast<float>(state.GetScrollY());
+    const auto page = static_cast<float>(GetClientSize().height);
+    float y = old;
+    bool step = true;
+    switch (request) {
+    case ScrollRequest::LineUp:
+        y = old - VerticalLine(GetZoom());
+        break;
+    case ScrollRequest::LineDown:
+        y = old + VerticalLine(GetZoom());
+        break;
+    case ScrollRequest::PageUp:
+        y = old - page;
+        break;
+    case ScrollRequest::PageDown:
+        y = old + page;
+        break;
+    case ScrollRequest::ThumbTrack:
+        y = static_cast<float>(trackPosition);
+        step = false;
+        break;
+    case ScrollRequest::Top:
+        y = 0.0f;
+        step = false;
+        break;
+    case ScrollRequest::Bottom:
+        y = static_cast<float>(state.GetContentHeight());
+        step = false;
+        break;
+    case ScrollRequest::ThumbPosition:
+        break;
+    }
+    if (y <= 0.0f)
+        y = 0.0f;
+    if (!GetManager().ClampVerticalRequest(y) || y == old)
+        return false;
+    auto target = static_cast<int32_t>(y);
+    GetManager().ScrollToY(target, step, y > old);
+    Update();
+    return true;
+}
+
+bool DocumentViewCore::ScrollHorizontal(ScrollRequest request, int32_t trackPosition)
+{
+    if (!GetManager().HasDocument())
+        return false;
+    LayoutState& state = GetManager().GetState();
+    const int32_t old = state.GetScrollX();
+    const int32_t page = GetClientSize().width;
+    int32_t x = old;
+    switch (request) {
+    case ScrollRequest::LineUp:
+        x = old - HorizontalLine(GetZoom());
+        break;
+    case ScrollRequest::LineDown:
+        x = old + HorizontalLine(GetZoom());
+        break;
+    case ScrollRequest::PageUp:
+        x = old - page;
+        break;
+    case ScrollRequest::PageDown:
+        x = old + page;
+        break;
+    case ScrollRequest::ThumbTrack:
+        x = trackPosition;
+        break;
+    case ScrollRequest::Top:
+        x = 0;
+        break;
+    case ScrollRequest::Bottom:
+        x = state.GetContentWidth();
+        break;
+    case ScrollRequest::ThumbPosition:
+        break;
+    }
+    if (x == old || !GetManager().ScrollToX(x) || state.GetScrollX() == old)
+        return false;
+    Update();
+    return true;
+}
+
+uint32_t DocumentViewCore::OnWheel(int32_t rotation, int32_t delta, bool control)
+{
+    if (!m_inputEnabled || rotation == 0)
+        return 0;
+    if (control) {
+        m_wheelRotation = 0;
+        return rotation > 0 ? kZoomInCommand : kZoomOutCommand;
+    }
+    // Rotations of smooth scrolling come in parts of a notch; they turn into a line once they
+    // add up to one. A change of direction starts afresh.
+    if ((m_wheelRotation > 0) != (rotation > 0))
+        m_wheelRotation = 0;
+    m_wheelRotation += rotation;
+    if (std::abs(m_wheelRotation) < std::max(delta, 1))
+        return 0;
+    const bool up = m_wheelRotation > 0;
+    m_wheelRotation = 0;
+    ScrollVertical(up ? ScrollRequest::LineUp : ScrollRequest::LineDown);
+    return 0;
+}
+
+// ---- The paint ----
+
+DocumentViewCore::PaintResult DocumentViewCore::Paint(Canvas& canvas, ScreenPages* pages)
+{
+    PaintResult result;
+    try {
+        if (IsResized()) {
+            SetResized(false);
+            SetBackgroundDirty(true);
+        }
+        if (IsBackgroundDirty() || m_caretInPicture) {
+            SetBackgroundDirty(false);
+            DrawBackground(canvas);
+        }
+        m_caretInPicture = false;
+        if (!pages) {
+            DrawBackground(canvas);
+            DrawMessage(canvas, kLoadErrorText, GetClientRect());
+        } else {
+            PaintPages(canvas, *pages, result);
+        }
+        PaintRulers(canvas);
+    } catch (const CZelk_Exception&) {
+        // The engine gave up on this picture; the next paint starts afresh.
+        result.allCurrent = false;
+    } catch (const std::exception& error) {
+        result.allCurrent = false;
+        if (!m_errorShown) {
+            m_errorShown = true;
+            result.error = error.what();
+        }
+    }
+    // The caret is not inverted on the screen but drawn into the picture while its line is on; the
+    // blink goes on across paints (each of its ticks repaints the caret's rectangle).
+    if (m_caret.IsVisible() && m_caret.IsDrawn()) {
+        m_caret.Draw(canvas);
+        m_caretInPicture = true;
+    }
+    return result;
+}
+
+void DocumentViewCore::PaintPages(Canvas& canvas, ScreenPages& pages, PaintResult& result)
+{
+    PageManager& manager = GetManager();
+    const float zoom = GetZoom();
+    const auto rotation = static_cast<float>(GetRotation());
+    // Render requests from the cursor on: pages whose images are current move the cursor on; the
+    // first one that is not stops the walk, its render started (at most one a paint) or another
+    // page's still running, whose end asks for the next paint.
+    for (const PagePlacement* placement = manager.PeekRenderPlacement(); placement;
+         placement = manager.PeekRenderPlacement()) {
+        if (!pages.IsRenderThreadFreeFor(placement->pageIndex))
+            break;
+        manager.MarkRenderRequested();
+        const WindowRect& page = placement->pageRect;
+        const WindowRect& visible = placement->visibleRect;
+        const WindowRect onPage{visible.left - page.left, visible.top - page.top, visible.right - page.left,
+                                visible.bottom - page.top};
+        float requestZoom = zoom;
+        float requestRotation = rotation;
+        if (!pages.DrawOnScreen(placement->pageIndex, requestZoom, requestRotation, onPage)) {
+            ++result.rendersStarted;
+            break;
+        }
+        manager.AdvanceRenderCursor();
+    }
+    // Pages before the cursor are current; the others show frame and white until theirs is.
+    const PagePlacement* cursor = manager.PeekRenderPlacement();
+    result.allCurrent = cursor == nullptr;
+    for (const PagePlacement& placement : manager.GetPlacements()) {
+        DrawPageFrame(canvas, placement.pageRect);
+        FillPage(canvas, placement.visibleRect);
+        if (cursor && &placement >= cursor)
+            continue;
+        const bool copied = pages.PagePixelCopy(placement.pageIndex, canvas, zoom, rotation, placement.visibleRect,
+                                                placement.pageRect.left, placement.pageRect.top);
+        if (!copied) {
+            result.allCurrent = false;
+            continue;
+        }
+        if (pages.IsRenderThreadFreeFor(placement.pageIndex))
+            pages.DrawLiveLayer(placement.pageIndex, canvas, placement.pageRect.left, placement.pageRect.top);
+    }
+    if (!m_commentsHidden)
+        DrawAnnotations(canvas);
+    for (const PagePlacement& placement : manager.GetPlacements())
+        DrawPageOverlays(canvas, placement);
+    DrawSelection(canvas);
+}
+
+void DocumentViewCore::PaintRulers(Canvas& canvas)
+{
+    const auto& placements = GetManager().GetPlacements();
+    if (placements.empty())
+        return;
+    const ClientSize client = GetClientSize();
+    GetRulers().Layout(client.width, client.height, RulerBox::Of(placements.front().visibleRect),
+                       RulerBox::Of(placements.front().pageRect), GetZoom(), 0);
+    GetRulers().Draw(canvas, Matrix());
+}
+
+} // namespace Zelk::Gui

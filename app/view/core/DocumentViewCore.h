@@ -1,0 +1,188 @@
+#pragma once
+
+// DocumentViewCore: the document window's pages view without the toolkit. It paints the laid-out
+// pages onto an offscreen canvas (background, render requests, frames, cached page images and the
+// live layer, the overlays, rulers and caret), turns scroll-bar requests and wheel notches into
+// page-manager calls, and keeps the caret. The window (DocumentView) implements PagesWindow, owns
+// the offscreen surface and puts the picture on the screen. The core owns its page manager (the
+// view's), rulers and caret; it borrows the window and, through it, the document.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/view/core/CaretView.h"
+#include "app/view/core/PageManager.h"
+#include "app/view/core/PagesView.h"
+
+namespace Zelk {
+class Canvas;
+class Document;
+class RenderTarget;
+} // namespace Zelk
+
+namespace Zelk::Gui {
+
+// The engine's page images as the paint uses them; the engine document answers through
+// EngineScreenPages, tests through a fake.
+class ScreenPages
+{
+public:
+    virtual ~ScreenPages() = default;
+    // Whether the render thread is idle or renders this page.
+    virtual bool IsRenderThreadFreeFor(int32_t pageIndex) const = 0;
+    // Whether the page's image is current for the zoom, rotation and visible rectangle (relative
+    // to the page's origin); false when its rendering was started or another page renders.
+    virtual bool DrawOnScreen(int32_t pageIndex, float& zoom, float& rotation, const WindowRect& visible) = 0;
+    // Copies the page's image with its origin at (x, y); false without one.
+    virtual bool PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation,
+                               const WindowRect& visible, int32_t x, int32_t y) = 0;
+    // The page's live layer (highlights) over its copied image.
+    virtual void DrawLiveLayer(int32_t pageIndex, Canvas& canvas, int32_t x, int32_t y) = 0;
+};
+
+class EngineScreenPages final : public ScreenPages
+{
+public:
+    EngineScreenPages(Document& document, RenderTarget& target) : m_document(document), m_target(target) {}
+    bool IsRenderThreadFreeFor(int32_t pageIndex) const override;
+    bool DrawOnScreen(int32_t pageIndex, float& zoom, float& rotation, const WindowRect& visible) override;
+    bool PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation, const WindowRect& visible,
+                       int32_t x, int32_t y) override;
+    void DrawLiveLayer(int32_t pageIndex, Canvas& canvas, int32_t x, int32_t y) override;
+
+private:
+    Document& m_document;
+    RenderTarget& m_target;
+};
+
+// The scroll-bar requests, as the bars and keys give them.
+enum class ScrollRequest
+{
+    LineUp,
+    LineDown,
+    PageUp,
+    PageDown,
+    ThumbTrack,
+    ThumbPosition,
+    Top,
+    Bottom,
+};
+
+class DocumentViewCore : public PagesView
+{
+public:
+    // What a paint found.
+    struct PaintResult
+    {
+        // Every laid-out page came from a current image.
+        bool allCurrent = false;
+        // The pages whose render this paint started (at most one).
+        int32_t rendersStarted = 0;
+        // A fault other than the engine's, to be shown once.
+        std::string error;
+    };
+
+    // The zoom in steps a line of the bars moves: across trunc(zoom x 0.1), down max(1, zoom x 0.5).
+    static int32_t HorizontalLine(float zoom);
+    static float VerticalLine(float zoom);
+
+    // Over the window given; the page manager lays out the pages of the source (the window's
+    // document when none) and scrolls by the timer given, the caret blinks by its own.
+    DocumentViewCore(PagesWindow& window, std::unique_ptr<PageSource> pages = nullptr,
+                     std::unique_ptr<ViewTimer> scrollTimer = nullptr,
+                     std::unique_ptr<ViewTimer> caretTimer = nullptr);
+    ~DocumentViewCore() override;
+
+    PageManager& GetManager() const { return static_cast<PageManager&>(GetLayoutManager()); }
+    CCaret_View& GetCaret() { return m_caret; }
+    const CCaret_View& GetCaret() const { return m_caret; }
+
+    // ---- The window's operations, passed on ----
+    Document* GetDocument() const override { return m_window.GetDocument(); }
+    ClientSize GetClientSize() const override { return m_window.GetClientSize(); }
+    ClientSize GetScrollBarSizes() const override { return m_window.GetScrollBarSizes(); }
+    WindowRect GetClientRect() const override { return m_window.GetClientRect(); }
+    void CheckScrollBars(bool& hasHorizontal, bool& hasVertical) const override
+    {
+        m_window.CheckScrollBars(hasHorizontal, hasVertical);
+    }
+    void Invalidate() override { m_window.Invalidate(); }
+    // The caret, when its line is in the client area: its page and the middle of its left edge.
+    void GetFocusPoint(int32_t& pageIndex, Point& point) const override;
+    void OnCurrentPageChanged() override { m_window.OnCurrentPageChanged(); }
+    void SetScrollPos(int32_t bar, int32_t position) override { m_window.SetScrollPos(bar, position); }
+    void SetScrollRanges(const ClientSize& size) override { m_window.SetScrollRanges(size); }
+    void SetScrollSizes(const ClientSize& size) override { m_window.SetScrollSizes(size); }
+    void ShowHorzScrollBar(bool show) override { m_window.ShowHorzScrollBar(show); }
+    void ShowVertScrollBar(bool show) override { m_window.ShowVertScrollBar(show); }
+    ClientPoint GetCursorPos() const override { return m_window.GetCursorPos(); }
+
+    // Shows the page; one too short to reach the window's centre from the top is centred, so that
+    // the page field (the page under the centre) names the page asked for.
+    bool GoToPage(int32_t pageNumber) override;
+    // The page before or after the one the page field names, shown as GoToPage shows it.
+    void GoToPreviousPage() override;
+    void GoToNextPage() override;
+
+    // ---- Layout ----
+    // The first relayout; the rulers take the document window's colour and face.
+    void InitialUpdate();
+    // A size change: flagged for the next paint, and a relayout unless one runs.
+    void OnSize();
+    // Relayout, then the caret follows.
+    void Update() override;
+    // The caret follows the layout: placed at its client points, hidden when its page is not laid out.
+    void SetCaretPagePoints(int32_t pageIndex, const Point& top, const Point& bottom);
+    void ClearCaretPage();
+    void UpdateCaret();
+
+    // ---- Scrolling ----
+    // Whether the position changed (a refused or unchanged request repaints nothing).
+    bool ScrollVertical(ScrollRequest request, int32_t trackPosition = 0);
+    bool ScrollHorizontal(ScrollRequest request, int32_t trackPosition = 0);
+    // A wheel message of the rotation (delta per notch): one line per notch, the smooth
+    // scrolling's small rotations added up to a notch first; with Control the zoom command's id
+    // (2324 in, 2325 out) to run, else 0. Nothing while input is off.
+    uint32_t OnWheel(int32_t rotation, int32_t delta, bool control);
+    bool AreCommentsHidden() const { return m_commentsHidden; }
+    void SetCommentsHidden(bool hidden) { m_commentsHidden = hidden; }
+    bool IsInputEnabled() const { return m_inputEnabled; }
+    void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
+
+    // ---- Conversions ----
+    // The client point of a page-space point of the 0-based page; (0, 0) when it is not laid out.
+    ClientPoint PagePointToClientByIndex(int32_t pageIndex, const Point& point) const;
+    // The first laid-out page showing more than a strip of 10 pixels; null when none.
+    const PagePlacement* GetFirstUsablePlacement() const;
+
+    // ---- The paint ----
+    // Paints the view onto the offscreen canvas, of the client's size; pages null when the
+    // document failed to load. The engine's exceptions end the paint quietly.
+    PaintResult Paint(Canvas& canvas, ScreenPages* pages);
+
+protected:
+    // The overlays later tools draw: annotations (unless comments are hidden), per page the
+    // header/footer selection, transformer and clipping, then the view selection.
+    virtual void DrawAnnotations(Canvas&) {}
+    virtual void DrawPageOverlays(Canvas&, const PagePlacement&) {}
+    virtual void DrawSelection(Canvas&) {}
+
+private:
+    void PaintPages(Canvas& canvas, ScreenPages& pages, PaintResult& result);
+    void PaintRulers(Canvas& canvas);
+
+    PagesWindow& m_window;
+    CCaret_View m_caret;
+    bool m_inputEnabled = true;
+    bool m_commentsHidden = false;
+    int32_t m_wheelRotation = 0;
+    // The caret's page and its two page-space corners (page -1 when none).
+    int32_t m_caretPage = -1;
+    Point m_caretTop;
+    Point m_caretBottom;
+    // The caret line went into the last picture: the next paint draws the background afresh.
+    bool m_caretInPicture = false;
+    bool m_errorShown = false;
+};
+
+} // namespace Zelk::Gui
