@@ -120,7 +120,7 @@ TEST(ToolbarsProgram, ViewAndToolsBarsShowTheCommandsOfAnOpenDocument)
                 ZelkTest::RunProcess({ZELK_SCREENSHOT_PATH, shot.string(), "0", "0", "1000", "400"}, 60);
             error = taken.errorOutput;
             return taken.exitCode == 0 && image.LoadFile(shot.string(), wxBITMAP_TYPE_PNG) &&
-                   TileRuns(image, viewBand, true, enabled) == 6;
+                   TileRuns(image, viewBand, true, enabled) == 9;
         },
         std::chrono::seconds(shown ? 20 : 0));
     ::kill(pid, SIGTERM);
@@ -132,10 +132,10 @@ TEST(ToolbarsProgram, ViewAndToolsBarsShowTheCommandsOfAnOpenDocument)
 
     // Without a window manager the frame sits at the screen's corner: "View" along the top, its
     // 32-pixel icons in a bar under 44 pixels high, "Tools" down the left below it.
-    // Enabled, with tiles: Hand, Fit Page, Fit Width, Continuous and Left and Right rotation (six
-    // tools, six runs); greyed: the three layouts the view cannot draw yet.
-    EXPECT_EQ(TileRuns(image, viewBand, true, enabled), 6);
-    EXPECT_EQ(TileRuns(image, viewBand, true, greyed), 3);
+    // Enabled, with tiles: Hand, Fit Page, Fit Width, the four layouts and Left and Right rotation
+    // (nine tools, nine runs); none greyed.
+    EXPECT_EQ(TileRuns(image, viewBand, true, enabled), 9);
+    EXPECT_EQ(TileRuns(image, viewBand, true, greyed), 0);
     // Bookmarks enabled; Attachments and E-mail (which cannot send yet) greyed below it.
     EXPECT_EQ(TileRuns(image, toolsBand, false, enabled), 1);
     EXPECT_EQ(TileRuns(image, toolsBand, false, greyed), 2);

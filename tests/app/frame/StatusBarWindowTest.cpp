@@ -119,11 +119,12 @@ TEST_F(StatusBarWindow, TheButtonsTheFieldTheMenusAndTheSliderDriveTheDocument)
     const PagePlacement& second = placements.front();
     EXPECT_EQ(second.pageIndex, 1);
     EXPECT_LT(second.pageRect.top, 20);
-    // A page narrower than the view sits in its middle; a wider one starts at its left.
+    // A page narrower than the view sits in its middle; a wider one starts at its left, past the
+    // ruler and the margin.
     if (second.pageRect.right - second.pageRect.left < view.GetClientSize().x)
         EXPECT_NEAR(second.pageRect.left + second.pageRect.right, view.GetClientSize().x, 2);
     else
-        EXPECT_LT(second.pageRect.left, 20);
+        EXPECT_LT(second.pageRect.left, 40);
 
     // A click into the field empties it; typing 4 and Enter goes there, gives the view the focus
     // and greys Next out.

@@ -450,13 +450,15 @@ TEST(OpenManager, OpensPdfFilesOnlyByTheirExtension)
     ScratchFolder folder("view-open");
     const fs::path upper = folder / "COPY.PDF";
     fs::copy_file(kFourPages, upper);
-    const fs::path text = folder / "notes.txt";
-    WriteFile(text, "%PDF-1.4 but not named so\n");
+    // A kind the program does not open (office and text files are converted, which other tests
+    // cover) is refused however it begins.
+    const fs::path other = folder / "notes.xyz";
+    WriteFile(other, "%PDF-1.4 but not named so\n");
     Zelk::App::OpenManager& manager = App().GetOpenManager();
     EXPECT_TRUE(manager.IsPdfFile(upper.string()));
-    EXPECT_FALSE(manager.IsPdfFile(text.string()));
+    EXPECT_FALSE(manager.IsPdfFile(other.string()));
     EXPECT_FALSE(manager.IsPdfFile("/folder.pdf/file"));
-    EXPECT_FALSE(manager.Open(text.string()));
+    EXPECT_FALSE(manager.Open(other.string()));
     EXPECT_TRUE(manager.Open(upper.string()));
     Zelk::App::PDFDocument* opened = App().GetFirstDocument();
     ASSERT_NE(opened, nullptr);
