@@ -338,6 +338,12 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
          {"BT /F9 30 Tf 10 40 Td (Hello) Tj ET",
           "/Font << /F9 << /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H "
           "/DescendantFonts [5] >> >>"}},
+        // An ExtGState that does not load (an entry of the wrong kind) is set again inside the
+        // elements it applied to, for readers that take the rest of it (here its opacity).
+        {"ExtGState of an entry of the wrong kind",
+         {"0 0 1 rg 10 10 80 80 re f q /GS1 gs 1 0 0 rg 30 30 60 60 re f "
+          "BT /F1 30 Tf 5 5 Td (Ha) Tj ET Q 0 1 0 rg 0 0 10 10 re f",
+          "/ExtGState << /GS1 << /ca 0.3 /D 5 >> >> " + font}},
         // Colour spaces that cannot convert the operands keep the space and the operands.
         {"fill in a separation space of a short tint transform",
          {"/CS0 cs 0.5 scn 10 10 80 80 re f", std::string("/ColorSpace << /CS0 ") + kShortTint + " >>"}},

@@ -192,7 +192,7 @@ void GraphicsObject::WriteUnderCtm(OperatorList& operators, PageRepository& reso
         CText_Params::WriteOperators(resources, *textState, operators, stack);
     const GraphicsState& state = GetPaintState();
     const Matrix& ctm = GetCtm();
-    const bool bracket = !ctm.IsExactIdentity() || state.HasPlacedSoftMask();
+    const bool bracket = !ctm.IsExactIdentity() || state.NeedsPlacement();
     if (bracket) {
         operators.Add(std::make_unique<CPOP_q>());
         state.WritePlacement(operators, resources, ctm);

@@ -98,13 +98,16 @@ void SetDash(const CPOP_d& op, GraphicsState& state)
 // nothing.
 void ApplyExtGState(const CAString& name, PageRepository& resources, ContentLoadContext& context)
 {
-    // One whose soft mask cannot load (a group form that is broken or places itself) changes
-    // nothing either; the error is logged where it is raised.
+    // One that cannot load (a soft mask of a group form that is broken or places itself, an entry
+    // of the wrong kind) changes nothing here either, the error logged where it is raised; the
+    // state keeps its name and the matrix it was applied under, so that writing the content
+    // anew sets it again for readers that can use it.
     std::shared_ptr<CGraphics_State> extGState;
     try {
         extGState =
             std::dynamic_pointer_cast<CGraphics_State>(resources.GetResource(name, ERK_GraphicsState));
     } catch (const CZelk_Exception&) {
+        context.state->extGStatesAsRead.push_back({name, context.state->ctm});
     }
     if (!extGState)
         return;

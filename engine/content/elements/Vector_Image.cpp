@@ -66,7 +66,7 @@ void VectorImage::WriteContent(OperatorList& operators, PageRepository& resource
 {
     GraphicsObject::WriteContent(operators, resources, stack, file);
     const Matrix& ctm = GetState().ctm;
-    const bool transformed = !ctm.IsExactIdentity() || GetState().HasPlacedSoftMask();
+    const bool transformed = !ctm.IsExactIdentity() || GetState().NeedsPlacement();
     if (transformed) {
         operators.Add(std::make_unique<CPOP_q>());
         GetState().WritePlacement(operators, resources, ctm);

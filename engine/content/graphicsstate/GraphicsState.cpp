@@ -238,34 +238,62 @@ bool GraphicsState::HasPlacedSoftMask() const
     return softMask && !softMask->GetMatrix().IsExactIdentity();
 }
 
+bool GraphicsState::SamePlacement(const GraphicsState& other) const
+{
+    auto sameMatrix = [](const Matrix& first, const Matrix& second) {
+        float a[6], b[6];
+        first.GetValues(a[0], a[1], a[2], a[3], a[4], a[5]);
+        second.GetValues(b[0], b[1], b[2], b[3], b[4], b[5]);
+        return std::equal(std::begin(a), std::end(a), std::begin(b));
+    };
+    if (HasPlacedSoftMask() != other.HasPlacedSoftMask() ||
+        extGStatesAsRead.size() != other.extGStatesAsRead.size())
+        return false;
+    if (HasPlacedSoftMask() && !(softMask->IsSameMask(*other.softMask) &&
+                                 sameMatrix(softMask->GetMatrix(), other.softMask->GetMatrix())))
+        return false;
+    for (size_t i = 0; i < extGStatesAsRead.size(); ++i)
+        if (extGStatesAsRead[i].name != other.extGStatesAsRead[i].name ||
+            !sameMatrix(extGStatesAsRead[i].ctm, other.extGStatesAsRead[i].ctm))
+            return false;
+    return true;
+}
+
 void GraphicsState::WritePlacement(OperatorList& operators, PageRepository& resources,
                                    const Matrix& target) const
 {
-    const auto addCm = [&](const Matrix& matrix) {
-        if (matrix.IsExactIdentity())
+    // The matrix the cms written so far set up, and the cm that takes it on to the next one:
+    // next = rest x at.
+    Matrix at;
+    const auto moveTo = [&](const Matrix& next) {
+        float n[6], a[6];
+        next.GetValues(n[0], n[1], n[2], n[3], n[4], n[5]);
+        at.GetValues(a[0], a[1], a[2], a[3], a[4], a[5]);
+        if (std::equal(std::begin(n), std::end(n), std::begin(a)))
             return;
-        float a, b, c, d, e, f;
-        matrix.GetValues(a, b, c, d, e, f);
-        operators.Add(std::make_unique<CPOP_cm>(a, b, c, d, e, f));
-    };
-    if (!HasPlacedSoftMask()) {
-        addCm(target);
-        return;
-    }
-    const Matrix& placement = softMask->GetMatrix();
-    addCm(placement);
-    auto masking = std::make_shared<CGraphics_State>();
-    masking->SetSoftMask(softMask);
-    operators.Add(std::make_unique<CPOP_gs>(resources.GetName(masking)));
-    // What takes the mask's matrix on to the target: target = rest x placement.
-    float p[6], t[6];
-    placement.GetValues(p[0], p[1], p[2], p[3], p[4], p[5]);
-    target.GetValues(t[0], t[1], t[2], t[3], t[4], t[5]);
-    if (!std::equal(std::begin(p), std::end(p), std::begin(t))) {
-        Matrix inverse(placement);
+        Matrix inverse(at);
         inverse.Invert();
-        addCm(target * inverse);
+        const Matrix rest = next * inverse;
+        if (!rest.IsExactIdentity()) {
+            float r[6];
+            rest.GetValues(r[0], r[1], r[2], r[3], r[4], r[5]);
+            operators.Add(std::make_unique<CPOP_cm>(r[0], r[1], r[2], r[3], r[4], r[5]));
+        }
+        at = next;
+    };
+    for (const ExtGStateAsRead& kept : extGStatesAsRead) {
+        if (!resources.KeepAsRead(kept.name, ERK_GraphicsState))
+            continue;
+        moveTo(kept.ctm);
+        operators.Add(std::make_unique<CPOP_gs>(kept.name));
     }
+    if (HasPlacedSoftMask()) {
+        moveTo(softMask->GetMatrix());
+        auto masking = std::make_shared<CGraphics_State>();
+        masking->SetSoftMask(softMask);
+        operators.Add(std::make_unique<CPOP_gs>(resources.GetName(masking)));
+    }
+    moveTo(target);
 }
 
 void GraphicsState::CloseLevels(OperatorList& operators, GraphicsStateStack& stack, size_t keep)

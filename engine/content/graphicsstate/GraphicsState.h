@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/content/operators/PDFOperator.h"
+#include "engine/objects/base/AString.h"
 #include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {
@@ -77,10 +78,17 @@ public:
     // the writer keeps the identity, and goes where the element sets its matrix (WritePlacement).
     // WriteState leaves it out and records the mask in force as unchanged.
     bool HasPlacedSoftMask() const;
-    // Inside the element's own q: the cm and gs that set its placed soft mask (cm of the mask's
-    // matrix, gs of an ExtGState holding the mask alone), then the cm that brings the matrix to
-    // the target (the element's CTM, or the base of a text object); without a placed mask, the
-    // cm of the target alone. A cm of exactly the identity is left out.
+    // Whether the element must set something inside its own q before its matrix: a placed soft
+    // mask, or an ExtGState kept as read.
+    bool NeedsPlacement() const { return HasPlacedSoftMask() || !extGStatesAsRead.empty(); }
+    // Whether two states set the same inside their elements' q (WritePlacement) apart from the
+    // target matrix.
+    bool SamePlacement(const GraphicsState& other) const;
+    // Inside the element's own q: the gs of each ExtGState kept as read, under the matrix in
+    // force where the content applied it, and the gs that sets its placed soft mask (under the
+    // mask's matrix, an ExtGState holding the mask alone), each after the cm that brings the
+    // matrix written so far to its own; then the cm that brings it to the target (the element's
+    // CTM, or the base of a text object). A cm of exactly the identity is left out.
     void WritePlacement(OperatorList& operators, PageRepository& resources, const Matrix& target) const;
     // After the last element of a stream: appends Q for every level the writer left open, until
     // the stack is back at its bottom entry (or holds keep entries), so that the stream is
@@ -112,6 +120,16 @@ public:
     int32_t overprintMode = 0;
     float flatness = 1.0f;
     float smoothness = 0.01f;
+    // The ExtGStates whose gs the loader could not apply (an entry that does not load), each with
+    // the CTM in force at its gs: nothing of them is drawn here, but they are written back under
+    // their names with their entries as read (WritePlacement), so that readers that can use them
+    // draw the page as before.
+    struct ExtGStateAsRead
+    {
+        CAString name;
+        Matrix ctm;
+    };
+    std::vector<ExtGStateAsRead> extGStatesAsRead;
 };
 
 } // namespace Zelk

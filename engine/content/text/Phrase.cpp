@@ -218,7 +218,7 @@ bool SameMatrix(const Matrix& a, const Matrix& b)
 bool SamePainting(const GraphicsState& a, const GraphicsState& b)
 {
     // A parameter added to the state is to be compared here too.
-    static_assert(sizeof(GraphicsState) == 208, "compare every parameter of the state");
+    static_assert(sizeof(GraphicsState) == 232, "compare every parameter of the state");
     return a.clipList == b.clipList && a.fillColorSpace == b.fillColorSpace &&
            a.strokeColorSpace == b.strokeColorSpace && a.fillColor == b.fillColor &&
            a.strokeColor == b.strokeColor && SameBits(a.lineWidth, b.lineWidth) &&
@@ -231,7 +231,11 @@ bool SamePainting(const GraphicsState& a, const GraphicsState& b)
            SameBits(a.fillAlpha, b.fillAlpha) && a.alphaIsShape == b.alphaIsShape &&
            a.overprintStroke == b.overprintStroke && a.overprintFill == b.overprintFill &&
            a.overprintMode == b.overprintMode && SameBits(a.flatness, b.flatness) &&
-           SameBits(a.smoothness, b.smoothness);
+           SameBits(a.smoothness, b.smoothness) &&
+           std::equal(a.extGStatesAsRead.begin(), a.extGStatesAsRead.end(), b.extGStatesAsRead.begin(),
+                      b.extGStatesAsRead.end(), [](const auto& first, const auto& second) {
+                          return first.name == second.name && SameMatrix(first.ctm, second.ctm);
+                      });
 }
 
 // The state shared by runs: the shown one, its CTM the identity (each run has its own matrix).

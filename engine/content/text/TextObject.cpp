@@ -156,17 +156,14 @@ bool SameValues(const Matrix& first, const Matrix& second)
     return std::equal(std::begin(a), std::end(a), std::begin(b));
 }
 
-// Whether the runs can share one BT ... ET under one cm: the same user matrix, clip and placed
-// soft mask.
+// Whether the runs can share one BT ... ET under one cm: the same user matrix, clip and what is
+// set inside the level (a placed soft mask, ExtGStates kept as read).
 bool ShareLevel(const CPhrase& first, const CPhrase& second)
 {
     const GraphicsState& a = first.GetPaintState();
     const GraphicsState& b = second.GetPaintState();
-    if (!SameValues(first.GetUserMatrix(), second.GetUserMatrix()) || a.clipList != b.clipList ||
-        a.HasPlacedSoftMask() != b.HasPlacedSoftMask())
-        return false;
-    return !a.HasPlacedSoftMask() || (a.softMask->IsSameMask(*b.softMask) &&
-                                      SameValues(a.softMask->GetMatrix(), b.softMask->GetMatrix()));
+    return SameValues(first.GetUserMatrix(), second.GetUserMatrix()) && a.clipList == b.clipList &&
+           a.SamePlacement(b);
 }
 
 } // namespace
@@ -185,7 +182,7 @@ void TextObject::WriteContent(OperatorList& operators, PageRepository& resources
             ++end;
         lead.GetPaintState().WriteState(operators, resources, stack, file);
         const Matrix& base = lead.GetUserMatrix();
-        const bool bracket = !base.IsExactIdentity() || lead.GetPaintState().HasPlacedSoftMask();
+        const bool bracket = !base.IsExactIdentity() || lead.GetPaintState().NeedsPlacement();
         if (bracket) {
             operators.Add(std::make_unique<CPOP_q>());
             // The level the Q comes back to: the state in force now.
