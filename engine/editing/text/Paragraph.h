@@ -23,7 +23,8 @@ struct ParagraphAttributes
     // The first line's left edge less the other lines': above 0 indents the first line, below 0
     // hangs it.
     float firstLineIndent = 0.0f;
-    // 0: the line spacing is a factor of each line's height; 1: it is the distance itself.
+    // 0: the line spacing is a factor of each line's height; 1: it is the distance itself; 2: it
+    // is the distance between the baselines of the lines (their pitch).
     uint32_t lineSpacingRule = 0;
     float lineSpacing = 1.0f;
     // 0 left, 1 right, 2 centred.

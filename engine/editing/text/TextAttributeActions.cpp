@@ -48,7 +48,7 @@ void ParagraphScaleAction::Do(Document* document)
     attributes.leftIndent *= m_factor;
     attributes.rightIndent *= m_factor;
     attributes.firstLineIndent *= m_factor;
-    if (attributes.lineSpacingRule == 1)
+    if (attributes.lineSpacingRule == 1 || attributes.lineSpacingRule == 2)
         attributes.lineSpacing *= m_factor;
 }
 
