@@ -173,6 +173,57 @@ constexpr float kLeastLetterShift = 0.15f;
 // The most symbols a raised or lowered run holds: a letter, an index, a footnote's number.
 constexpr int32_t kShiftedGlyphMost = 4;
 
+// Whether the run stands raised or lowered off the baseline of another run (its box and its
+// origin's height given) as a glyph set off inside a word: it touches the other (or overlaps it,
+// within a quarter of its space), is no higher than it nor less than half as high, holds a few
+// symbols at most, and its step stays within the reaches.
+bool IsSetOffFrom(const WaitingRun& run, const Rectangle& box, float y)
+{
+    const float touch = 0.25f * run.space;
+    const float height = std::fabs(box.y2 - box.y1);
+    const float shift = run.origin.y - y;
+    // A letter of the same size is set off by a clear step either way, no more than a lowered
+    // one (the TeX logo's E drops a fifth of its height); text a point off its neighbour is text
+    // laid over it. Only a smaller glyph is raised further (an index, a raised A).
+    const bool smaller = run.height < 0.95f * height;
+    const float least = smaller ? 0.05f * height : kLeastLetterShift * height;
+    const float raised = smaller ? kRaisedGlyphReach : kLoweredGlyphReach;
+    return run.box.x1 <= box.x2 + touch && run.box.x2 >= box.x1 - touch && run.height <= height &&
+           run.height >= 0.5f * height && shift <= raised * height && shift >= -kLoweredGlyphReach * height &&
+           std::fabs(shift) > least && run.run->GetSymbolCount() <= kShiftedGlyphMost;
+}
+
+// The slot of the run a raised seed is set off from (the word an index stands over, which reading
+// order puts after it), so that the line is built on the word's baseline; the seed itself when
+// it is set off from none.
+size_t BaseOfSeed(const WaitingRuns& runs, size_t seed)
+{
+    const WaitingRun& raised = runs.At(seed);
+    if (raised.run->GetSymbolCount() > kShiftedGlyphMost)
+        return seed;
+    // A base is at most twice as high as the seed, and the seed at most two fifths of it higher.
+    const float depth = kRaisedGlyphReach * 2.0f * raised.height;
+    std::optional<size_t> base;
+    const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
+        from = raised.box.x1 - row.maxWidth - row.maxSpace;
+        from -= Slack(from, row.maxWidth);
+        strict = false;
+        to = raised.box.x2 + row.maxSpace;
+        to += Slack(to, row.maxSpace);
+        return row.ordered && row.minWidth >= 0.0f;
+    };
+    ScanAlongLine(
+        runs, raised.origin.y, window,
+        [&](size_t i) {
+            const WaitingRun& run = runs.At(i);
+            if (!base && i != seed && run.origin.y < raised.origin.y &&
+                IsSetOffFrom(raised, run.box, run.origin.y))
+                base = i;
+        },
+        depth);
+    return base.value_or(seed);
+}
+
 // The runs raised or lowered off the line's baseline that touch one of its runs (or overlap it,
 // within a quarter of their space) and are no higher than it nor less than half as high: they
 // belong to its words, not to a line of their own. A run on the very baseline of the run it
@@ -194,18 +245,8 @@ void TakeShiftedRuns(WaitingRuns& runs, TextLine& line, std::vector<CPhrase*>& l
     for (const CPhrase* run : lineRuns)
         touched.push_back({run->GetBoundingRect(), run->GetOrigin().y});
     const auto setOff = [&](const WaitingRun& run) {
-        const float touch = 0.25f * run.space;
-        return std::any_of(touched.begin(), touched.end(), [&](const Touched& other) {
-            const float height = std::fabs(other.box.y2 - other.box.y1);
-            const float shift = run.origin.y - other.y;
-            // A letter of the same size is set off by a clear step (the TeX logo's E drops a fifth
-            // of its height); text a point off its neighbour is text laid over it.
-            const float least = run.height < 0.95f * height ? 0.05f * height : kLeastLetterShift * height;
-            return run.box.x1 <= other.box.x2 + touch && run.box.x2 >= other.box.x1 - touch &&
-                   run.height <= height && run.height >= 0.5f * height &&
-                   shift <= kRaisedGlyphReach * height && shift >= -kLoweredGlyphReach * height &&
-                   std::fabs(shift) > least;
-        });
+        return std::any_of(touched.begin(), touched.end(),
+                           [&](const Touched& other) { return IsSetOffFrom(run, other.box, other.y); });
     };
     std::vector<size_t> found;
     const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
@@ -221,8 +262,7 @@ void TakeShiftedRuns(WaitingRuns& runs, TextLine& line, std::vector<CPhrase*>& l
         [&](size_t i) {
             const WaitingRun& run = runs.At(i);
             const float shift = run.origin.y - line.baseline;
-            if (shift <= reach && shift >= -depth && run.run->GetSymbolCount() <= kShiftedGlyphMost &&
-                setOff(run))
+            if (shift <= reach && shift >= -depth && setOff(run))
                 found.push_back(i);
         },
         depth);
@@ -350,7 +390,7 @@ float TextLine::Height() const
 
 TextLine BuildTextLine(WaitingRuns& runs, size_t seed)
 {
-    const WaitingRun first = runs.Take(seed);
+    const WaitingRun first = runs.Take(BaseOfSeed(runs, seed));
     TextLine line;
     line.left = first.box.x1;
     line.bottom = first.box.y1;
