@@ -188,7 +188,8 @@ bool IsSetOffFrom(const WaitingRun& run, const Rectangle& box, float y)
     const bool smaller = run.height < 0.95f * height;
     const float least = smaller ? 0.05f * height : kLeastLetterShift * height;
     const float raised = smaller ? kRaisedGlyphReach : kLoweredGlyphReach;
-    return run.box.x1 <= box.x2 + touch && run.box.x2 >= box.x1 - touch && run.height <= height &&
+    // (Heights measured at different places differ in their last bits.)
+    return run.box.x1 <= box.x2 + touch && run.box.x2 >= box.x1 - touch && run.height <= 1.001f * height &&
            run.height >= 0.5f * height && shift <= raised * height && shift >= -kLoweredGlyphReach * height &&
            std::fabs(shift) > least && run.run->GetSymbolCount() <= kShiftedGlyphMost;
 }
