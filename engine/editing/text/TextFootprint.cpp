@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/content/text/Phrase.h"
 #include "engine/document/pages/PageList.h"
@@ -96,8 +97,15 @@ std::set<std::pair<int32_t, int32_t>> OverlappingBlocks(const TextBlockVector& b
 
 TextFootprint::TextFootprint(const TextBlockVector& blocks)
 {
-    for (const TextBlock& block : blocks)
+    for (const TextBlock& block : blocks) {
         m_rects.push_back(block.GetRect());
+        const std::vector<Paragraph>& paragraphs = block.GetParagraphs();
+        m_singleLines.push_back(std::all_of(paragraphs.begin(), paragraphs.end(), [](const Paragraph& p) {
+            return p.GetLineStarts().size() <= 1;
+        }));
+        for (const Rectangle& box : WordBoxes(block))
+            m_right = std::max(m_right, box.x2);
+    }
     m_overlaps = OverlappingBlocks(blocks, &m_bottoms);
     m_lowest = m_bottoms.empty() ? 0.0f : *std::min_element(m_bottoms.begin(), m_bottoms.end());
 }
@@ -138,6 +146,33 @@ std::optional<std::vector<BlockShift>> TextFootprint::RoomBelow(const TextBlockV
     return shifts;
 }
 
+std::vector<std::pair<int32_t, float>> TextFootprint::SingleLineWidths(const TextBlockVector& blocks) const
+{
+    std::vector<std::pair<int32_t, float>> widths;
+    if (blocks.Count() != static_cast<int32_t>(m_rects.size()))
+        return widths;
+    for (size_t b = 0; b < m_rects.size(); ++b) {
+        const TextBlock& block = blocks.At(static_cast<int32_t>(b));
+        const Rectangle now = block.GetRect();
+        if (!m_singleLines[b] || !(m_rects[b].y1 - now.y1 > 0.01f) || block.GetAngle() != 0.0f)
+            continue;
+        float width = 0.0f;
+        for (const Paragraph& paragraph : block.GetParagraphs()) {
+            if (paragraph.GetWordCount() == 0)
+                continue;
+            const ParagraphAttributes& a = paragraph.GetAttributes();
+            const LineMetrics line = paragraph.MeasureLine(std::numeric_limits<float>::max(), 0);
+            width = std::max(width,
+                             a.leftIndent + std::max(a.firstLineIndent, 0.0f) + line.width + a.rightIndent);
+        }
+        // A hair more than the line, so that its last word lands inside the width.
+        width += 0.05f;
+        if (width > block.GetSize().width && now.x1 + width <= m_right + 1.0f)
+            widths.push_back({static_cast<int32_t>(b), width});
+    }
+    return widths;
+}
+
 bool KeepTextApart(Document& document, PageList& pages, int32_t pageIndex, const TextFootprint& before,
                    UndoHistory& history)
 {
@@ -152,6 +187,17 @@ bool KeepTextApart(Document& document, PageList& pages, int32_t pageIndex, const
             history.Undo(&document);
         return false;
     };
+    for (const auto& [index, width] : before.SingleLineWidths(blocks)) {
+        const TextIterator at(pages, TextIndices{pageIndex, index, 0, 0, 0, 0});
+        auto widen = std::make_unique<MultipleAction>();
+        widen->Add(std::make_unique<UpdateTextBlockAction>(true, at));
+        widen->Add(std::make_unique<ChangeTextBlockWidth>(pages, pageIndex, index, width));
+        widen->Add(std::make_unique<UpdateTextBlockActionInv>(at));
+        widen->Do(&document);
+        history.Push(std::move(widen));
+    }
+    if (!before.HasNewOverlap(blocks))
+        return true;
     const std::optional<std::vector<BlockShift>> shifts = before.RoomBelow(blocks);
     if (!shifts || shifts->empty())
         return undoAll();

@@ -41,17 +41,26 @@ public:
     // text line as it stood, or when the blocks are no longer those measured.
     std::optional<std::vector<BlockShift>> RoomBelow(const TextBlockVector& blocks) const;
 
+    // The width that gives back its single line to each block that had only paragraphs of one
+    // line (a heading, a caption) and grew taller: the width of its longest paragraph on one line,
+    // where that stays left of the page's rightmost text as it stood (none where it does not).
+    std::vector<std::pair<int32_t, float>> SingleLineWidths(const TextBlockVector& blocks) const;
+
 private:
     std::vector<Rectangle> m_rects;
     // The lowest bottom of each block's words, and of all.
     std::vector<float> m_bottoms;
+    // Whether each block's paragraphs were all of one line.
+    std::vector<bool> m_singleLines;
+    float m_right = 0.0f;
     std::set<std::pair<int32_t, int32_t>> m_overlaps;
     float m_lowest = 0.0f;
 };
 
 // After an edit of the page's text recorded in the history: when the page now draws text over
-// other text it did not, moves the blocks under the blocks that grew down by what they grew (one
-// more entry of the history) where the footprint finds room for that. False when it does not, or
+// other text it did not, widens a heading that broke into two lines back to one, else moves the
+// blocks under the blocks that grew down by what they grew (one more entry of the history each)
+// where the footprint finds room for that. False when it does not, or
 // when text still lies over other text: every entry of the history is then undone, so that the
 // page stands as before the edit.
 bool KeepTextApart(Document& document, PageList& pages, int32_t pageIndex, const TextFootprint& before,
