@@ -97,17 +97,22 @@ void Paragraph::Layout(float width)
     float lineLeft = firstStart;
     const float paragraphTop = top;
     float baseline = top;
+    float descentAbove = 0.0f;
     for (int32_t first = 0; first < GetWordCount();) {
         const float available = right - lineLeft;
         const LineMetrics line = MeasureLine(available, first);
-        // Under a pitch, each line's baseline stands the pitch under the one above, whatever
-        // the line's own ascent.
+        // Under a pitch, each line's baseline stands the pitch under the one above, or further
+        // when the line's ascent and the descent above it need more room than the paragraph's
+        // lines did (larger type set into it).
         const bool pitched = a.lineSpacingRule == 2 && first > 0 && std::isfinite(a.lineSpacing);
-        if (pitched)
-            top = baseline - a.lineSpacing + line.ascent;
+        if (pitched) {
+            const float more = line.ascent - descentAbove - std::max(a.lineSpacing, a.lineRoom);
+            top = baseline - a.lineSpacing - (more > 0.0f ? more : 0.0f) + line.ascent;
+        }
         PlaceLine(line, available, lineLeft, top, first);
         m_lineStarts.push_back(first);
         baseline = top - line.ascent;
+        descentAbove = line.descent;
         const float natural = line.ascent - line.descent;
         float height = natural;
         if (a.lineSpacingRule == 0)

@@ -27,6 +27,11 @@ struct ParagraphAttributes
     // is the distance between the baselines of the lines (their pitch).
     uint32_t lineSpacingRule = 0;
     float lineSpacing = 1.0f;
+    // Under a pitch: the most room any two lines needed between their baselines as the paragraph
+    // was found (the lower one's ascent and the upper one's descent), which the pitch may be less
+    // than where fonts' boxes reach past their ink. A line that needs more (larger type typed or
+    // set into it) stands lower by the difference.
+    float lineRoom = 0.0f;
     // 0 left, 1 right, 2 centred.
     int32_t alignment = 0;
 };

@@ -103,9 +103,12 @@ struct ParagraphBuilder
     // left band, which only grow and shrink: the pairs are not walked again for each new line.
     float pairsLeastRight = std::numeric_limits<float>::infinity();
     float pairsGreatestLeft = -std::numeric_limits<float>::infinity();
-    // The baselines of the first and the last line.
+    // The baselines of the first and the last line, the last line's descent, and the most any
+    // line's ascent and the descent of the line above it need between their baselines.
     float firstBaseline = 0.0f;
     float lastBaseline = 0.0f;
+    float lastDescent = 0.0f;
+    float stack = -std::numeric_limits<float>::infinity();
 
     const TextLine& Last() const { return more.empty() ? first : more.back(); }
 };
@@ -138,6 +141,7 @@ ParagraphBuilder StartParagraph(TextLine line)
     paragraph.width = line.textRight - line.left;
     paragraph.height = line.Height();
     paragraph.firstBaseline = paragraph.lastBaseline = line.baseline;
+    paragraph.lastDescent = LineDescent(line);
     paragraph.first = std::move(line);
     return paragraph;
 }
@@ -389,6 +393,9 @@ bool MergeLine(ParagraphBuilder& paragraph, TextLine& line)
         paragraph.pairsGreatestLeft = std::max(paragraph.pairsGreatestLeft, upper.left - width);
     }
     paragraph.lastBaseline = line.baseline;
+    paragraph.stack = std::max(paragraph.stack, LineAscent(line) - paragraph.lastDescent);
+    paragraph.lastDescent = LineDescent(line);
+    a.lineRoom = paragraph.stack;
     paragraph.more.push_back(std::move(line));
     return true;
 }

@@ -21,31 +21,53 @@ namespace {
 // their ink touching.
 constexpr float kTrim = 0.15f;
 
-// The boxes of the block's words on the page, without their trailing spaces, trimmed as above;
-// words of no box are left out.
-std::vector<Rectangle> WordBoxes(const TextBlock& block)
+// A word's box on the page, and the line of the block that holds it.
+struct WordBox
 {
-    std::vector<Rectangle> boxes;
-    for (const Word* word : block.GetWords()) {
-        std::optional<Rectangle> box;
-        for (const WordPart& part : word->GetParts())
-            for (const SymbolRef& symbol : part.GetSymbolRefs()) {
-                const Rectangle r = part.GetPhrase()->MapRect(symbol.GetRect()).GetBoundingRect();
-                if (!box) {
-                    box = r;
-                    continue;
-                }
-                box->x1 = std::min(box->x1, r.x1);
-                box->y1 = std::min(box->y1, r.y1);
-                box->x2 = std::max(box->x2, r.x2);
-                box->y2 = std::max(box->y2, r.y2);
+    Rectangle box;
+    size_t line = 0;
+};
+
+// The box of the word on the page, without its trailing space, trimmed as above; none for a word
+// without a box.
+std::optional<Rectangle> BoxOf(const Word& word)
+{
+    std::optional<Rectangle> box;
+    for (const WordPart& part : word.GetParts())
+        for (const SymbolRef& symbol : part.GetSymbolRefs()) {
+            const Rectangle r = part.GetPhrase()->MapRect(symbol.GetRect()).GetBoundingRect();
+            if (!box) {
+                box = r;
+                continue;
             }
-        if (!box || !(box->x2 > box->x1) || !(box->y2 > box->y1))
-            continue;
-        const float trim = kTrim * (box->y2 - box->y1);
-        box->y1 += trim;
-        box->y2 -= trim;
-        boxes.push_back(*box);
+            box->x1 = std::min(box->x1, r.x1);
+            box->y1 = std::min(box->y1, r.y1);
+            box->x2 = std::max(box->x2, r.x2);
+            box->y2 = std::max(box->y2, r.y2);
+        }
+    if (!box || !(box->x2 > box->x1) || !(box->y2 > box->y1))
+        return std::nullopt;
+    const float trim = kTrim * (box->y2 - box->y1);
+    box->y1 += trim;
+    box->y2 -= trim;
+    return box;
+}
+
+// The boxes of the block's words, each with its line counted through the block's paragraphs.
+std::vector<WordBox> WordBoxes(const TextBlock& block)
+{
+    std::vector<WordBox> boxes;
+    size_t line = 0;
+    for (const Paragraph& paragraph : block.GetParagraphs()) {
+        const std::vector<int32_t>& starts = paragraph.GetLineStarts();
+        size_t next = 1;
+        for (int32_t w = 0; w < paragraph.GetWordCount(); ++w) {
+            for (; next < starts.size() && starts[next] <= w; ++next)
+                ++line;
+            if (const std::optional<Rectangle> box = BoxOf(paragraph.GetWord(w)))
+                boxes.push_back({*box, line});
+        }
+        ++line;
     }
     return boxes;
 }
@@ -55,17 +77,19 @@ bool Overlap(const Rectangle& a, const Rectangle& b)
     return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
 }
 
-// The pairs of blocks (lower index first) some of whose words overlap; the lowest bottom of each
+// The pairs of blocks (lower index first) some of whose words overlap, a block paired with itself
+// where words of two of its lines do; the lowest bottom of each
 // block's words (infinity for a block without words) into bottoms when given.
 std::set<std::pair<int32_t, int32_t>> OverlappingBlocks(const TextBlockVector& blocks,
                                                         std::vector<float>* bottoms)
 {
-    std::vector<std::vector<Rectangle>> boxes;
+    std::vector<std::vector<WordBox>> boxes;
     std::vector<std::optional<Rectangle>> bounds;
     for (const TextBlock& block : blocks) {
         boxes.push_back(WordBoxes(block));
         std::optional<Rectangle> all;
-        for (const Rectangle& box : boxes.back()) {
+        for (const WordBox& word : boxes.back()) {
+            const Rectangle& box = word.box;
             if (!all)
                 all = box;
             all->x1 = std::min(all->x1, box.x1);
@@ -79,13 +103,15 @@ std::set<std::pair<int32_t, int32_t>> OverlappingBlocks(const TextBlockVector& b
     }
     std::set<std::pair<int32_t, int32_t>> pairs;
     for (size_t a = 0; a < boxes.size(); ++a)
-        for (size_t b = a + 1; b < boxes.size(); ++b) {
+        for (size_t b = a; b < boxes.size(); ++b) {
             // Blocks whose words lie apart as a whole are passed over at once.
             if (!bounds[a] || !bounds[b] || !Overlap(*bounds[a], *bounds[b]))
                 continue;
-            const bool touching = std::any_of(boxes[a].begin(), boxes[a].end(), [&](const Rectangle& x) {
-                return std::any_of(boxes[b].begin(), boxes[b].end(),
-                                   [&](const Rectangle& y) { return Overlap(x, y); });
+            // Within a block, words of two lines.
+            const bool touching = std::any_of(boxes[a].begin(), boxes[a].end(), [&](const WordBox& x) {
+                return std::any_of(boxes[b].begin(), boxes[b].end(), [&](const WordBox& y) {
+                    return (a != b || x.line != y.line) && Overlap(x.box, y.box);
+                });
             });
             if (touching)
                 pairs.insert({static_cast<int32_t>(a), static_cast<int32_t>(b)});
@@ -97,14 +123,20 @@ std::set<std::pair<int32_t, int32_t>> OverlappingBlocks(const TextBlockVector& b
 
 TextFootprint::TextFootprint(const TextBlockVector& blocks)
 {
+    float lowest = INFINITY;
     for (const TextBlock& block : blocks) {
         m_rects.push_back(block.GetRect());
         const std::vector<Paragraph>& paragraphs = block.GetParagraphs();
         m_singleLines.push_back(std::all_of(paragraphs.begin(), paragraphs.end(), [](const Paragraph& p) {
             return p.GetLineStarts().size() <= 1;
         }));
-        for (const Rectangle& box : WordBoxes(block))
-            m_right = std::max(m_right, box.x2);
+        for (const WordBox& word : WordBoxes(block)) {
+            m_right = std::max(m_right, word.box.x2);
+            if (word.box.y1 < lowest) {
+                lowest = word.box.y1;
+                m_lowestTop = word.box.y2;
+            }
+        }
     }
     m_overlaps = OverlappingBlocks(blocks, &m_bottoms);
     m_lowest = m_bottoms.empty() ? 0.0f : *std::min_element(m_bottoms.begin(), m_bottoms.end());
@@ -138,8 +170,11 @@ std::optional<std::vector<BlockShift>> TextFootprint::RoomBelow(const TextBlockV
     for (size_t b = 0; b < down.size(); ++b) {
         if (down[b] == 0.0f)
             continue;
-        // A block moved under the page's lowest line of text would leave the page's text area.
-        if (m_bottoms[b] - down[b] < m_lowest - 0.01f)
+        // The block of the page's lowest line of text (a footer, the last line of a column)
+        // stays; a block moved into it or under it would leave the page's text area.
+        if (m_bottoms[b] <= m_lowest + 0.01f)
+            continue;
+        if (m_bottoms[b] - down[b] < m_lowestTop)
             return std::nullopt;
         shifts.push_back({static_cast<int32_t>(b), down[b]});
     }
@@ -203,9 +238,13 @@ bool KeepTextApart(Document& document, PageList& pages, int32_t pageIndex, const
         return undoAll();
     auto moves = std::make_unique<MultipleAction>();
     for (const BlockShift& shift : *shifts) {
+        // Laid out after the move on redo, and after the move back on undo: the runs follow.
+        const TextIterator at(pages, TextIndices{pageIndex, shift.block, 0, 0, 0, 0});
         const Point origin = blocks.At(shift.block).GetOrigin();
+        moves->Add(std::make_unique<UpdateTextBlockAction>(true, at));
         moves->Add(std::make_unique<MoveTextBlockAction>(pages, pageIndex, shift.block,
                                                          Point{origin.x, origin.y - shift.down}));
+        moves->Add(std::make_unique<UpdateTextBlockActionInv>(at));
     }
     moves->Do(&document);
     history.Push(std::move(moves));

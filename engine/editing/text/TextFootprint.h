@@ -31,14 +31,16 @@ public:
     // Measures the blocks as they stand now.
     explicit TextFootprint(const TextBlockVector& blocks);
 
-    // Whether some block's words now overlap the words of a block they did not overlap before (the
-    // blocks counted by index, as an edit of their text keeps them).
+    // Whether some block's words now overlap the words of a block (or of another line of their
+    // own block) they did not overlap before (the blocks counted by index, as an edit of their text
+    // keeps them).
     bool HasNewOverlap(const TextBlockVector& blocks) const;
 
     // The moves that give every block that grew downwards the room it took: each block under it
     // in its column (across its width, its top under the grown block's old bottom) moves down by
-    // what the block grew. None when a block that would move then reaches under the page's lowest
-    // text line as it stood, or when the blocks are no longer those measured.
+    // what the block grew, but the block of the page's lowest line of text stays. None when a block
+    // that would move then reaches into that line as it stood, or when the blocks are no longer
+    // those measured.
     std::optional<std::vector<BlockShift>> RoomBelow(const TextBlockVector& blocks) const;
 
     // The width that gives back its single line to each block that had only paragraphs of one
@@ -55,6 +57,8 @@ private:
     float m_right = 0.0f;
     std::set<std::pair<int32_t, int32_t>> m_overlaps;
     float m_lowest = 0.0f;
+    // The top of the page's lowest line of text.
+    float m_lowestTop = 0.0f;
 };
 
 // After an edit of the page's text recorded in the history: when the page now draws text over
