@@ -416,6 +416,18 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
                       300)
                   .exitCode,
               0);
+    const auto expectNoNewOverlap = [&](const fs::path& out) {
+        for (const auto& pair : OverlappingLines(out, kPage)) {
+            const bool before =
+                std::any_of(overlapsBefore.begin(), overlapsBefore.end(), [&](const auto& was) {
+                    for (size_t k = 0; k < 8; ++k)
+                        if (std::abs(was[k] - pair[k]) > 1.0)
+                            return false;
+                    return true;
+                });
+            EXPECT_TRUE(before) << "lines now overlap at y " << pair[1] << " and " << pair[5];
+        }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path out = folder / "edited.pdf";
@@ -434,16 +446,7 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
         }
         ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
         EXPECT_EQ(QpdfCheckFailure(out), "");
-        for (const auto& pair : OverlappingLines(out, kPage)) {
-            const bool before =
-                std::any_of(overlapsBefore.begin(), overlapsBefore.end(), [&](const auto& was) {
-                    for (size_t k = 0; k < 8; ++k)
-                        if (std::abs(was[k] - pair[k]) > 1.0)
-                            return false;
-                    return true;
-                });
-            EXPECT_TRUE(before) << "lines now overlap at y " << pair[1] << " and " << pair[5];
-        }
+        expectNoNewOverlap(out);
         // The page reads as before with the phrase replaced once, in its place.
         std::string expected = wordsBefore;
         std::istringstream findWords(c.find), replaceWords(c.replace);
@@ -473,6 +476,18 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
         EXPECT_EQ(DifferingRows(draw(rewritten, folder / "input.png"), draw(undone, folder / "undone.png")),
                   std::make_pair(-1, -1));
     }
+
+    // Two words of a paragraph restyled to 20 pt: their line stands lower and what follows makes
+    // room; the words read as before.
+    SCOPED_TRACE("a 20-pt restyle");
+    const fs::path restyled = folder / "restyled.pdf";
+    const ProcessResult done = RunTool({"restyle", manual.string(), restyled.string(), "--page",
+                                        std::to_string(kPage), "--find", "keeping the", "--size", "20"},
+                                       300);
+    ASSERT_EQ(done.exitCode, 0) << done.errorOutput;
+    EXPECT_EQ(QpdfCheckFailure(restyled), "");
+    expectNoNewOverlap(restyled);
+    EXPECT_EQ(PageWordsInOrder(restyled, kPage), wordsBefore);
 }
 
 } // namespace
