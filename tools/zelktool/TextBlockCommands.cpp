@@ -12,12 +12,13 @@
 // overlap an earlier one), selects each hit and gives it the options' font, size and colour (what
 // no option names stays as it is); text that would then be drawn over other text makes room or is
 // refused as edit-text's is. Saves to OUT and prints "restyled K". NAME is one of the
-// document's fonts or an installed one, embedded as a subset; any other name is refused.
+// document's fonts or an installed one, embedded whole with a ToUnicode map; any other name is
+// refused.
 //
 // Exit status of both: 0 saved; 1 "error: ..." (the file or password refused, no such page, TEXT
 // not found, no font of that name, a character no font can show, restyled text that does not fit,
-// the save failed: OUT is then not written); 2 wrong
-// arguments, or restyle without any of --size, --color and --font.
+// the save failed: OUT is then not written); 2 wrong arguments, or restyle without any of --size,
+// --color and --font.
 #include "tools/zelktool/TextBlockCommands.h"
 
 #include <cstdio>
