@@ -123,7 +123,9 @@ TEST(ZelkToolBlockEdit, MergingBlocksKeepsEveryWord)
     };
     // The second paper is set by position alone (no space characters): its words stay apart by
     // their gaps, and line-end hyphens come onto one line.
-    const Case cases[] = {{kTam, 0, true}, {kTam, 2, true}, {kTrace, 25, false}, {kTrace, 28, false}};
+    // The paper's blocks 15 and 18: the abstract with the column under it, the introduction with
+    // the copyright note under it (its paragraphs are blocks of many lines).
+    const Case cases[] = {{kTam, 0, true}, {kTam, 2, true}, {kTrace, 15, false}, {kTrace, 18, false}};
     ScratchFolder folder("block-edit-merge");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " block " + std::to_string(c.block));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -327,6 +329,165 @@ TEST(ZelkToolEditText, RefusalsLeaveNoOutput)
         EXPECT_NE(result.errorOutput.find(c.message), std::string::npos) << result.errorOutput;
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+// The boxes of page N's text lines as mutool reads them (points, from the top left), a sixth of
+// their height taken off at the top and the bottom: a font's box reaches past its ink.
+std::vector<std::array<double, 4>> MutoolLines(const fs::path& pdf, int page)
+{
+    const ProcessResult listed = RunProcess(
+        {"mutool", "draw", "-q", "-F", "stext", "-o", "-", pdf.string(), std::to_string(page)}, 60);
+    EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
+    // The stext holds every character: a plain search is much faster there than a pattern.
+    std::vector<std::array<double, 4>> lines;
+    const std::string tag = "<line bbox=\"";
+    for (size_t at = listed.output.find(tag); at != std::string::npos; at = listed.output.find(tag, at + 1)) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (std::sscanf(listed.output.c_str() + at + tag.size(), "%lf %lf %lf %lf", &x0, &y0, &x1, &y1) != 4)
+            continue;
+        const double trim = (y1 - y0) / 6.0;
+        lines.push_back({x0, y0 + trim, x1, y1 - trim});
+    }
+    return lines;
+}
+
+// The pairs of lines of the page whose boxes overlap, as the boxes of both.
+std::vector<std::array<double, 8>> OverlappingLines(const fs::path& pdf, int page)
+{
+    const std::vector<std::array<double, 4>> lines = MutoolLines(pdf, page);
+    std::vector<std::array<double, 8>> pairs;
+    for (size_t a = 0; a < lines.size(); ++a)
+        for (size_t b = a + 1; b < lines.size(); ++b) {
+            const auto& p = lines[a];
+            const auto& q = lines[b];
+            if (p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3])
+                pairs.push_back({p[0], p[1], p[2], p[3], q[0], q[1], q[2], q[3]});
+        }
+    return pairs;
+}
+
+// The text of page N as pdftotext reads it, its words one space apart.
+std::string PageWordsInOrder(const fs::path& pdf, int page)
+{
+    const std::string number = std::to_string(page);
+    const ProcessResult read =
+        RunProcess({"pdftotext", "-q", "-enc", "UTF-8", "-f", number, "-l", number, pdf.string(), "-"}, 60);
+    EXPECT_EQ(read.exitCode, 0);
+    std::istringstream split(read.output);
+    std::string text;
+    for (std::string word; split >> word;)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// Edits of body text on a page of a manual: what grows reflows within its paragraph, and what
+// would be drawn over other text is refused. Drawn by mutool, no two lines overlap that did not
+// overlap before; pdftotext reads the new text in order and the rest of the page as it was.
+TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOverOtherText)
+{
+    const fs::path manual = "/usr/share/R/doc/manual/R-intro.pdf";
+    if (!fs::exists(manual))
+        GTEST_SKIP() << "R's manuals are not installed";
+    struct Case
+    {
+        const char* what;
+        std::string find;
+        std::string replace;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a heading one letter longer", "environment", "environments", true},
+        {"a wider word in a justified line", "graphical", "graphicalities", true},
+        {"a one-letter change of an italic word", "packages", "package", true},
+        {"a narrower word", "ephemeral", "brief", true},
+        {"a paragraph that must gain a line on a full page", "Among other things it has",
+         "Among very many other wonderful and important things it certainly has, as everyone knows well",
+         false},
+    };
+    constexpr int kPage = 8;
+    ScratchFolder folder("edit-text-growth");
+    const std::vector<std::array<double, 8>> overlapsBefore = OverlappingLines(manual, kPage);
+    const std::string wordsBefore = PageWordsInOrder(manual, kPage);
+    // The page rewritten by an edit that changes nothing and is undone: the rewritten page of this
+    // manual draws a few pixels differently from the file as read, edited or not.
+    const fs::path rewritten = folder / "rewritten.pdf";
+    ASSERT_EQ(RunTool({"edit-text", manual.string(), rewritten.string(), "--page", std::to_string(kPage),
+                       "--find", "ephemeral", "--replace", "ephemeral", "--undo"},
+                      300)
+                  .exitCode,
+              0);
+    const auto expectNoNewOverlap = [&](const fs::path& out) {
+        for (const auto& pair : OverlappingLines(out, kPage)) {
+            const bool before =
+                std::any_of(overlapsBefore.begin(), overlapsBefore.end(), [&](const auto& was) {
+                    for (size_t k = 0; k < 8; ++k)
+                        if (std::abs(was[k] - pair[k]) > 1.0)
+                            return false;
+                    return true;
+                });
+            EXPECT_TRUE(before) << "lines now overlap at y " << pair[1] << " and " << pair[5];
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = folder / "edited.pdf";
+        fs::remove(out);
+        const std::vector<std::string> edit{"edit-text", manual.string(),       out.string(),
+                                            "--page",    std::to_string(kPage), "--find",
+                                            c.find,      "--replace",           c.replace};
+        const ProcessResult edited = RunTool(edit, 300);
+        if (!c.fits) {
+            EXPECT_EQ(edited.exitCode, 1);
+            EXPECT_NE(edited.errorOutput.find("error: the new text does not fit on page 8"),
+                      std::string::npos)
+                << edited.errorOutput;
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+        expectNoNewOverlap(out);
+        // The page reads as before with the phrase replaced once, in its place.
+        std::string expected = wordsBefore;
+        std::istringstream findWords(c.find), replaceWords(c.replace);
+        std::string find, replace;
+        for (std::string w; findWords >> w;)
+            find += (find.empty() ? "" : " ") + w;
+        for (std::string w; replaceWords >> w;)
+            replace += (replace.empty() ? "" : " ") + w;
+        const size_t at = expected.find(find);
+        ASSERT_NE(at, std::string::npos);
+        expected.replace(at, find.size(), replace);
+        EXPECT_EQ(PageWordsInOrder(out, kPage), expected);
+
+        // Undone, the page draws as the page rewritten without a change (one case: each takes
+        // seconds).
+        if (&c != &cases[1])
+            continue;
+        const fs::path undone = folder / "undone.pdf";
+        std::vector<std::string> undo = edit;
+        undo[2] = undone.string();
+        undo.push_back("--undo");
+        ASSERT_EQ(RunTool(undo, 300).exitCode, 0);
+        const std::string number = std::to_string(kPage);
+        const auto draw = [&](const fs::path& pdf, const fs::path& png) {
+            return Draw({"mutool", "draw", "-q", "-r", "72", "-o", png.string(), pdf.string(), number}, png);
+        };
+        EXPECT_EQ(DifferingRows(draw(rewritten, folder / "input.png"), draw(undone, folder / "undone.png")),
+                  std::make_pair(-1, -1));
+    }
+
+    // Two words of a paragraph restyled to 20 pt: their line stands lower and what follows makes
+    // room; the words read as before.
+    SCOPED_TRACE("a 20-pt restyle");
+    const fs::path restyled = folder / "restyled.pdf";
+    const ProcessResult done = RunTool({"restyle", manual.string(), restyled.string(), "--page",
+                                        std::to_string(kPage), "--find", "keeping the", "--size", "20"},
+                                       300);
+    ASSERT_EQ(done.exitCode, 0) << done.errorOutput;
+    EXPECT_EQ(QpdfCheckFailure(restyled), "");
+    expectNoNewOverlap(restyled);
+    EXPECT_EQ(PageWordsInOrder(restyled, kPage), wordsBefore);
 }
 
 } // namespace

@@ -5,10 +5,12 @@
 // does not overlap an earlier one, and replaces them last to first, so that the earlier hits
 // stay where they were: the caret selects the hit and each character of the replacement is typed
 // (the first one replaces the selection; an empty replacement deletes it). Each keystroke is one
-// entry of the undo history; --undo undoes them all again. The document is then saved to OUT and
+// entry of the undo history; --undo undoes them all again. Text that would then be drawn over
+// other text makes room by moving the text under it down, one more entry, as far as the page's
+// lowest line of text allows; else the edit is refused. The document is then saved to OUT and
 // "replaced K" printed. Exit status: 0 saved; 1 "error: ..." (TEXT not found, a character no font
-// can show, the file or password refused, no such page, the save failed: OUT is then not written);
-// 2 wrong arguments.
+// can show, the new text does not fit, the file or password refused, no such page, the save
+// failed: OUT is then not written); 2 wrong arguments.
 #include "tools/zelktool/EditTextCommand.h"
 
 #include <climits>
@@ -24,6 +26,7 @@
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/editing/text/TextBlockVector.h"
+#include "engine/editing/text/TextFootprint.h"
 #include "engine/editing/text/Word.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
@@ -116,7 +119,8 @@ int RunEditText(int argc, char** argv)
     if (!Parse(argc, argv, args))
         return kExitUsage;
     PasswordDocument document(args.password);
-    if (!OpenTextPage(document, args.in, args.page))
+    Page* page = OpenTextPage(document, args.in, args.page);
+    if (!page)
         return kExitRefused;
     const int32_t pageIndex = args.page - 1;
 
@@ -130,6 +134,7 @@ int RunEditText(int argc, char** argv)
         return kExitRefused;
     }
 
+    const TextFootprint footprint(GetTextBlocks(*page));
     DocumentEditing editing(document);
     CCaret& caret = editing.GetCaret();
     caret.SetPageList(&pages);
@@ -151,6 +156,12 @@ int RunEditText(int argc, char** argv)
                 return kExitRefused;
             }
         }
+    }
+    caret.Reset();
+    if (!KeepTextApart(document, pages, pageIndex, footprint, editing.GetUndoHistory())) {
+        std::cerr << "error: the new text does not fit on page " << args.page
+                  << ": it would be drawn over other text, and the text under it cannot move down\n";
+        return kExitRefused;
     }
     if (args.undo) {
         UndoHistory& history = editing.GetUndoHistory();

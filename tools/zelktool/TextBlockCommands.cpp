@@ -10,13 +10,15 @@
 //
 // Finds TEXT on page N as edit-text does (the first hit, or with --all every hit that does not
 // overlap an earlier one), selects each hit and gives it the options' font, size and colour (what
-// no option names stays as it is). Saves to OUT and prints "restyled K". NAME is one of the
-// document's fonts or an installed one, embedded as a subset; any other name is refused.
+// no option names stays as it is); text that would then be drawn over other text makes room or is
+// refused as edit-text's is. Saves to OUT and prints "restyled K". NAME is one of the
+// document's fonts or an installed one, embedded whole with a ToUnicode map; any other name is
+// refused.
 //
 // Exit status of both: 0 saved; 1 "error: ..." (the file or password refused, no such page, TEXT
-// not found, no font of that name, a character no font can show, the save failed: OUT is then not
-// written); 2 wrong
-// arguments, or restyle without any of --size, --color and --font.
+// not found, no font of that name, a character no font can show, restyled text that does not fit,
+// the save failed: OUT is then not written); 2 wrong arguments, or restyle without any of --size,
+// --color and --font.
 #include "tools/zelktool/TextBlockCommands.h"
 
 #include <cstdio>
@@ -32,6 +34,7 @@
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/text/TextBlockVector.h"
+#include "engine/editing/text/TextFootprint.h"
 #include "engine/fonts/glyphs/Free_Type.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/fonts/resources/Standard_Fonts.h"
@@ -196,10 +199,12 @@ int RunTextCommand(TextCommand command, int argc, char** argv)
     if (!Parse(command, argc, argv, args))
         return kToolExitUsage;
     PasswordDocument document(args.password);
-    if (!OpenTextPage(document, args.in, args.page))
+    Page* page = OpenTextPage(document, args.in, args.page);
+    if (!page)
         return kToolExitRefused;
     const int32_t pageIndex = args.page - 1;
     PageList& pages = document.GetPageList();
+    const TextFootprint footprint(GetTextBlocks(*page));
     DocumentEditing editing(document);
     CCaret& caret = editing.GetCaret();
     TextAttributes attributes = AttributesOf(args);
@@ -235,6 +240,12 @@ int RunTextCommand(TextCommand command, int argc, char** argv)
         return kToolExitRefused;
     }
     caret.Reset();
+    if (command == TextCommand::Restyle &&
+        !KeepTextApart(document, pages, pageIndex, footprint, editing.GetUndoHistory())) {
+        std::cerr << "error: the restyled text does not fit on page " << args.page
+                  << ": it would be drawn over other text, and the text under it cannot move down\n";
+        return kToolExitRefused;
+    }
     if (!SaveDocument(document, args.out))
         return kToolExitRefused;
     std::cout << printed << "\n";

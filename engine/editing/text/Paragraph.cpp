@@ -95,11 +95,24 @@ void Paragraph::Layout(float width)
     const float otherStart = a.firstLineIndent > 0.0f ? base : base - a.firstLineIndent;
     const float right = a.left + width - a.rightIndent;
     float lineLeft = firstStart;
+    const float paragraphTop = top;
+    float baseline = top;
+    float descentAbove = 0.0f;
     for (int32_t first = 0; first < GetWordCount();) {
         const float available = right - lineLeft;
         const LineMetrics line = MeasureLine(available, first);
+        // Under a pitch, each line's baseline stands the pitch under the one above, or further
+        // when the line's ascent and the descent above it need more room than the paragraph's
+        // lines did (larger type set into it).
+        const bool pitched = a.lineSpacingRule == 2 && first > 0 && std::isfinite(a.lineSpacing);
+        if (pitched) {
+            const float more = line.ascent - descentAbove - std::max(a.lineSpacing, a.lineRoom);
+            top = baseline - a.lineSpacing - (more > 0.0f ? more : 0.0f) + line.ascent;
+        }
         PlaceLine(line, available, lineLeft, top, first);
         m_lineStarts.push_back(first);
+        baseline = top - line.ascent;
+        descentAbove = line.descent;
         const float natural = line.ascent - line.descent;
         float height = natural;
         if (a.lineSpacingRule == 0)
@@ -111,7 +124,7 @@ void Paragraph::Layout(float width)
         if (!std::isfinite(height))
             height = natural;
         top -= height;
-        m_height += height;
+        m_height = a.lineSpacingRule == 2 ? paragraphTop - baseline - line.descent : m_height + height;
         first = line.next;
         lineLeft = otherStart;
     }

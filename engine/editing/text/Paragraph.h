@@ -23,9 +23,15 @@ struct ParagraphAttributes
     // The first line's left edge less the other lines': above 0 indents the first line, below 0
     // hangs it.
     float firstLineIndent = 0.0f;
-    // 0: the line spacing is a factor of each line's height; 1: it is the distance itself.
+    // 0: the line spacing is a factor of each line's height; 1: it is the distance itself; 2: it
+    // is the distance between the baselines of the lines (their pitch).
     uint32_t lineSpacingRule = 0;
     float lineSpacing = 1.0f;
+    // Under a pitch: the most room any two lines needed between their baselines as the paragraph
+    // was found (the lower one's ascent and the upper one's descent), which the pitch may be less
+    // than where fonts' boxes reach past their ink. A line that needs more (larger type typed or
+    // set into it) stands lower by the difference.
+    float lineRoom = 0.0f;
     // 0 left, 1 right, 2 centred.
     int32_t alignment = 0;
 };

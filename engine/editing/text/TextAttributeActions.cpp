@@ -48,8 +48,9 @@ void ParagraphScaleAction::Do(Document* document)
     attributes.leftIndent *= m_factor;
     attributes.rightIndent *= m_factor;
     attributes.firstLineIndent *= m_factor;
-    if (attributes.lineSpacingRule == 1)
+    if (attributes.lineSpacingRule == 1 || attributes.lineSpacingRule == 2)
         attributes.lineSpacing *= m_factor;
+    attributes.lineRoom *= m_factor;
 }
 
 void ParagraphScaleAction::Undo(Document* document)
@@ -63,6 +64,7 @@ void ParagraphScaleAction::Undo(Document* document)
     attributes.firstLineIndent = m_saved.firstLineIndent;
     attributes.lineSpacingRule = m_saved.lineSpacingRule;
     attributes.lineSpacing = m_saved.lineSpacing;
+    attributes.lineRoom = m_saved.lineRoom;
 }
 
 WordPartScaleAction::WordPartScaleAction(const TextIterator& target, float factor)

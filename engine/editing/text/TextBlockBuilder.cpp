@@ -103,9 +103,33 @@ struct ParagraphBuilder
     // left band, which only grow and shrink: the pairs are not walked again for each new line.
     float pairsLeastRight = std::numeric_limits<float>::infinity();
     float pairsGreatestLeft = -std::numeric_limits<float>::infinity();
+    // The baselines of the first and the last line, the last line's descent, and the most any
+    // line's ascent and the descent of the line above it need between their baselines.
+    float firstBaseline = 0.0f;
+    float lastBaseline = 0.0f;
+    float lastDescent = 0.0f;
+    float stack = -std::numeric_limits<float>::infinity();
 
     const TextLine& Last() const { return more.empty() ? first : more.back(); }
 };
+
+// The greatest ascent and the lowest descent of the line's words, as a paragraph's layout
+// measures a line.
+float LineAscent(const TextLine& line)
+{
+    float ascent = 0.0f;
+    for (size_t w = 0; w < line.words.size(); ++w)
+        ascent = w == 0 ? line.words[w].GetAscent() : std::max(ascent, line.words[w].GetAscent());
+    return ascent;
+}
+
+float LineDescent(const TextLine& line)
+{
+    float descent = 0.0f;
+    for (size_t w = 0; w < line.words.size(); ++w)
+        descent = w == 0 ? line.words[w].GetDescent() : std::min(descent, line.words[w].GetDescent());
+    return descent;
+}
 
 ParagraphBuilder StartParagraph(TextLine line)
 {
@@ -116,29 +140,37 @@ ParagraphBuilder StartParagraph(TextLine line)
     paragraph.maxRight = line.textRight;
     paragraph.width = line.textRight - line.left;
     paragraph.height = line.Height();
+    paragraph.firstBaseline = paragraph.lastBaseline = line.baseline;
+    paragraph.lastDescent = LineDescent(line);
     paragraph.first = std::move(line);
     return paragraph;
 }
 
-// The line whose top lies just under the upper line's bottom (within a fifth of the upper line's
-// height) and that overlaps it across, built from the nearest such run; a line without words
-// when there is none.
-// The line whose top lies just under the upper line's bottom (within a fifth of the upper line's
-// height) and that overlaps it across, built from the nearest such run; a line without words
-// when there is none. The scan stops at the first run whose top lies clearly lower; a row none
-// of whose runs stops it is searched only where it can overlap the line, and not at all when
-// no top in it lies under the upper line's.
+// How far under a line's bottom, as a share of its height, the top of the line below may lie:
+// body text set with a leading of up to one and a half times its size leaves about half a
+// height between the lines (11-pt text 13.6 pt apart leaves 2.24 pt of a 10.9-pt line).
+constexpr float kLineBelowReach = 0.6f;
+
+// The line whose top lies under the upper line's bottom (within the reach above) and that
+// overlaps it across, built from the nearest such run; a line without words when there is none.
+// The scan stops at the first run whose top lies clearly lower; a row none of whose runs stops
+// it is searched only where it can overlap the line, and not at all when no top in it lies under
+// the upper line's.
 TextLine FindLineBelow(const TextLine& upper, WaitingRuns& runs)
 {
     const float height = upper.Height();
-    const float lowest = upper.bottom - 0.2f * height;
+    const float reach = kLineBelowReach * height;
+    const float lowest = upper.bottom - reach;
     std::optional<size_t> best;
     float bestDistance = 0.0f;
     const auto consider = [&](size_t i) {
         const WaitingRun& run = runs.At(i);
         const float top = run.origin.y + run.ascent;
-        if (top <= upper.bottom + 0.2f * height && upper.top > top && upper.left < run.origin.x + run.width &&
-            upper.right > run.origin.x) {
+        // Beyond a fifth of the upper line's height, the gap is measured against the lower run's
+        // height too: a line of large type does not reach over the small lines under it.
+        const float gap = std::max(0.2f * height, kLineBelowReach * std::min(height, run.height));
+        if (top >= upper.bottom - gap && top <= upper.bottom + 0.2f * height && upper.top > top &&
+            upper.left < run.origin.x + run.width && upper.right > run.origin.x) {
             const float distance = std::fabs(upper.bottom - top);
             if (!best || distance < bestDistance) {
                 best = i;
@@ -150,7 +182,8 @@ TextLine FindLineBelow(const TextLine& upper, WaitingRuns& runs)
         const WaitingRuns::Row& row = runs.RowOf(i);
         if (row.lowestTop >= lowest && (row.lowestTop >= upper.top || row.ordered)) {
             if (row.lowestTop < upper.top)
-                for (size_t j = i; j < row.end && runs.At(j).origin.x < upper.right; j = runs.NextWaiting(j + 1))
+                for (size_t j = i; j < row.end && runs.At(j).origin.x < upper.right;
+                     j = runs.NextWaiting(j + 1))
                     consider(j);
             i = row.end - 1;
             continue;
@@ -204,8 +237,9 @@ struct Spacing
     float height;
 };
 
-// Whether the new line keeps the paragraph's line spacing; the spacing with it in spacing.
-bool PassesSpacingTest(const ParagraphBuilder& paragraph, const TextLine& line, Spacing& spacing)
+// Whether the new line keeps the paragraph's line spacing to the bit; the spacing with it in
+// spacing.
+bool PassesExactSpacingTest(const ParagraphBuilder& paragraph, const TextLine& line, Spacing& spacing)
 {
     spacing = {paragraph.attributes.lineSpacingRule, paragraph.attributes.lineSpacing, paragraph.height};
     const TextLine& last = paragraph.Last();
@@ -230,6 +264,86 @@ bool PassesSpacingTest(const ParagraphBuilder& paragraph, const TextLine& line, 
     return SpacingRatio(spacing.rule, last, line) == spacing.value;
 }
 
+// How far a line's top may stand from where the paragraph's line pitch puts it: the rounding of
+// positions written with two decimals, and no more, so that the layout moves no line that can be
+// seen to move.
+constexpr float kPitchTolerance = 0.005f;
+// How far apart two edges may be that the layout puts at one place.
+constexpr float kEdgeTolerance = 0.002f;
+
+// Whether the new line stands one line pitch under the last, the pitch being the mean distance
+// between the baselines of the paragraph's lines so far: lines whose mixed fonts give them
+// unequal heights, and positions rounded as written, keep a paragraph of body text together.
+// The spacing then is that pitch (rule 2), the mean over all the lines with the new one, and the
+// height reaches from the paragraph's top to the new line's descent as the layout puts them (the
+// first baseline an ascent under the top).
+bool PassesPitchTest(const ParagraphBuilder& paragraph, const TextLine& line, Spacing& spacing)
+{
+    if (paragraph.more.empty())
+        return false;
+    const float lines = static_cast<float>(paragraph.more.size() + 1);
+    const float pitch = (paragraph.firstBaseline - paragraph.lastBaseline) / (lines - 1.0f);
+    if (!(pitch > 0.0f) ||
+        !(std::fabs(paragraph.firstBaseline - lines * pitch - line.baseline) <= kPitchTolerance))
+        return false;
+    spacing.rule = 2;
+    spacing.value = (paragraph.firstBaseline - line.baseline) / lines;
+    spacing.height =
+        LineAscent(paragraph.first) + paragraph.firstBaseline - line.baseline - LineDescent(line);
+    return std::isfinite(spacing.height);
+}
+
+// Whether the new line keeps the paragraph's line spacing, exactly or by its pitch; the spacing
+// with it in spacing.
+bool PassesSpacingTest(const ParagraphBuilder& paragraph, const TextLine& line, Spacing& spacing)
+{
+    if (paragraph.attributes.lineSpacingRule == 2)
+        return PassesPitchTest(paragraph, line, spacing);
+    if (!PassesExactSpacingTest(paragraph, line, spacing))
+        return PassesPitchTest(paragraph, line, spacing);
+    if (!paragraph.more.empty())
+        return true;
+    // A second line is laid out a factor of the first line's height under it, measured by the
+    // words (the first line's own box may stand a little higher or lower): where that puts it
+    // elsewhere than it stands (lines of unequal heights, fonts whose boxes differ from their
+    // words'), the distance between the baselines is the spacing.
+    const float firstAscent = LineAscent(paragraph.first);
+    const float shift = paragraph.attributes.top - firstAscent - paragraph.firstBaseline;
+    const float laidOut = paragraph.attributes.top -
+                          spacing.value * (firstAscent - LineDescent(paragraph.first)) - LineAscent(line);
+    if (std::fabs(laidOut - (line.baseline + shift)) <= kPitchTolerance)
+        return true;
+    spacing.rule = 2;
+    spacing.value = paragraph.firstBaseline - line.baseline;
+    spacing.height = firstAscent + spacing.value - LineDescent(line);
+    return spacing.value > 0.0f && std::isfinite(spacing.height);
+}
+
+// The size of the font the line starts in.
+float StartingFontSize(const TextLine& line)
+{
+    for (const Word& word : line.words)
+        if (word.GetPartCount() > 0)
+            return word.GetParts().front().GetPhrase()->GetScaledFontSize();
+    return 0.0f;
+}
+
+// Whether the line's first word is set in another font size than the paragraph's first line
+// (more than a tenth apart): a heading over its body text, or a caption under it.
+bool ChangesFontSize(const ParagraphBuilder& paragraph, const TextLine& line)
+{
+    const float first = StartingFontSize(paragraph.first);
+    const float next = StartingFontSize(line);
+    return std::fabs(first - next) > 0.1f * std::max(std::fabs(first), std::fabs(next));
+}
+
+// Whether two lines' edges stand at one place: as read, runs in different fonts or matrices
+// give the same edge with a difference in the last bits.
+bool SameEdge(float a, float b)
+{
+    return std::fabs(a - b) <= kEdgeTolerance;
+}
+
 // Takes the line into the paragraph when it continues it; a refused line changes nothing but the
 // alignment statistics.
 bool MergeLine(ParagraphBuilder& paragraph, TextLine& line)
@@ -243,8 +357,8 @@ bool MergeLine(ParagraphBuilder& paragraph, TextLine& line)
 
     if (paragraph.more.empty())
         paragraph.otherLeft = line.left;
-    paragraph.leftAligned = paragraph.leftAligned && paragraph.otherLeft == line.left;
-    paragraph.rightAligned = paragraph.rightAligned && paragraph.maxRight == line.textRight;
+    paragraph.leftAligned = paragraph.leftAligned && SameEdge(paragraph.otherLeft, line.left);
+    paragraph.rightAligned = paragraph.rightAligned && SameEdge(paragraph.maxRight, line.textRight);
     paragraph.otherLeft = std::min(paragraph.otherLeft, line.left);
     paragraph.maxRight = std::max(paragraph.maxRight, line.textRight);
 
@@ -257,6 +371,8 @@ bool MergeLine(ParagraphBuilder& paragraph, TextLine& line)
     if (kind < 0)
         return false;
 
+    if (paragraph.more.empty() && ChangesFontSize(paragraph, line))
+        return false;
     Spacing spacing{};
     if (!PassesSpacingTest(paragraph, line, spacing))
         return false;
@@ -276,6 +392,10 @@ bool MergeLine(ParagraphBuilder& paragraph, TextLine& line)
         paragraph.pairsLeastRight = std::min(paragraph.pairsLeastRight, upper.textRight + width);
         paragraph.pairsGreatestLeft = std::max(paragraph.pairsGreatestLeft, upper.left - width);
     }
+    paragraph.lastBaseline = line.baseline;
+    paragraph.stack = std::max(paragraph.stack, LineAscent(line) - paragraph.lastDescent);
+    paragraph.lastDescent = LineDescent(line);
+    a.lineRoom = paragraph.stack;
     paragraph.more.push_back(std::move(line));
     return true;
 }

@@ -49,13 +49,15 @@ struct Nearest
 };
 
 // Visits the waiting runs in reading order until the first one clearly below the baseline (by a
-// fifth of its height), as no later one can lie on the line. In a row none of whose runs is that
-// low, only the runs whose origins lie in the window the row gives are visited (window sets the
-// bounds from (left out when strict) and to (left out), and says whether the row has them). The
-// bounds are exact where they can be: a pile of runs at one point, with no width and no space,
-// lies outside the window of a line that ends there.
+// fifth of its height, or by the depth given when that is more), as no later one can lie on the
+// line. In a row none of whose runs is that low, only the runs whose origins lie in the window
+// the row gives are visited (window sets the bounds from (left out when strict) and to (left
+// out), and says whether the row has them). The bounds are exact where they can be: a pile of
+// runs at one point, with no width and no space, lies outside the window of a line that ends
+// there.
 template <class Window, class Visit>
-void ScanAlongLine(const WaitingRuns& runs, float baseline, const Window& window, const Visit& visit)
+void ScanAlongLine(const WaitingRuns& runs, float baseline, const Window& window, const Visit& visit,
+                   float depth = 0.0f)
 {
     for (size_t i = runs.NextWaiting(0); i < runs.SlotCount(); i = runs.NextWaiting(i + 1)) {
         const WaitingRuns::Row& row = runs.RowOf(i);
@@ -68,54 +70,80 @@ void ScanAlongLine(const WaitingRuns& runs, float baseline, const Window& window
                                       : row.lowestBand - Slack(row.lowestBand, 0.0f) >= baseline;
         if (passes && window(row, from, strict, to)) {
             for (size_t j = runs.NextWaiting(runs.FirstFrom(i, from, strict));
-                 j < row.end && runs.At(j).origin.x < to;
-                 j = runs.NextWaiting(j + 1))
+                 j < row.end && runs.At(j).origin.x < to; j = runs.NextWaiting(j + 1))
                 visit(j);
             i = row.end - 1;
             continue;
         }
         const WaitingRun& run = runs.At(i);
-        if (run.origin.y < baseline - 0.2f * run.height)
+        if (run.origin.y < baseline - std::max(0.2f * run.height, depth))
             break;
         visit(i);
     }
 }
 
+// Whether the run's text ends a sentence: a full stop, a question or exclamation mark, a colon
+// or a semicolon, and any closing quotes or brackets after it.
+bool EndsSentence(const CPhrase& run)
+{
+    const CUString text = run.GetText();
+    std::u16string_view view = text.View();
+    while (!view.empty() && std::u16string_view(u")]’”'\"").find(view.back()) != std::u16string_view::npos)
+        view.remove_suffix(1);
+    return !view.empty() && std::u16string_view(u".!?:;").find(view.back()) != std::u16string_view::npos;
+}
+
+// Whether the run after a sentence's end continues the line as the same text does: on the very
+// baseline of the run before the gap, as high. A justified line stretches the space after a
+// sentence to nearly three spaces, so such a run may stand a space further away than others.
+bool ContinuesSentence(const WaitingRun& before, const WaitingRun& after)
+{
+    return std::fabs(after.origin.y - before.origin.y) <= 0.01f &&
+           std::fabs(after.height - before.height) <= 0.01f * std::max(after.height, before.height) &&
+           EndsSentence(*before.run);
+}
+
 // The runs on the line's baseline (within a fifth of their height) whose left edge lies just
 // beyond the line's right edge: less than a space past it, or two spaces when the run does not
-// end in a space itself. The nearest wins, the earlier in reading order on a tie.
-std::optional<size_t> FindRightNeighbour(const WaitingRuns& runs, const TextLine& line)
+// end in a space itself (a space more after a sentence's end, see ContinuesSentence; edge is the
+// run at the line's right end). The nearest wins, the earlier in reading order on a tie.
+std::optional<size_t> FindRightNeighbour(const WaitingRuns& runs, const TextLine& line,
+                                         const WaitingRun& edge)
 {
     Nearest nearest;
+    const bool edgeEndsSentence = EndsSentence(*edge.run);
     const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
         // Its origin lies at the line's left edge or right of it, and right of the line's right
         // edge less its space (no more than the row's widest).
         const float pastSpace = line.right - row.maxSpace;
         strict = pastSpace >= line.left;
         from = strict ? pastSpace : line.left;
-        to = line.right + row.maxReach + Slack(line.right, row.maxReach);
+        const float reach = row.maxReach + row.maxSpace;
+        to = line.right + reach + Slack(line.right, reach);
         return row.ordered;
     };
     ScanAlongLine(runs, line.baseline, window, [&](size_t i) {
         const WaitingRun& run = runs.At(i);
         const float x = run.origin.x, y = run.origin.y;
         const float extra = run.endsInSpace ? 0.0f : run.space;
-        if (y <= line.baseline + 0.2f * run.height && x >= line.left && x < line.right + run.space + extra &&
-            x > line.right - run.space)
+        const bool near =
+            x < line.right + run.space + extra ||
+            (x < line.right + 2.0f * run.space + extra && edgeEndsSentence && ContinuesSentence(edge, run));
+        if (y <= line.baseline + 0.2f * run.height && x >= line.left && near && x > line.right - run.space)
             nearest.Offer(i, Distance(line.baseline - y, line.right - x));
     });
     return nearest.slot;
 }
 
 // The mirror image: runs whose right edge lies just before the line's left edge.
-std::optional<size_t> FindLeftNeighbour(const WaitingRuns& runs, const TextLine& line)
+std::optional<size_t> FindLeftNeighbour(const WaitingRuns& runs, const TextLine& line, const WaitingRun& edge)
 {
     Nearest nearest;
     const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
         // A right edge in reach lies left of the line's left edge plus its space (no more than
         // the row's widest), and so does its origin, the run having no negative width; the
         // origin lies at most the widest run left of the reach.
-        from = line.left - row.maxReach - row.maxWidth;
+        from = line.left - row.maxReach - row.maxSpace - row.maxWidth;
         from -= Slack(from, row.maxWidth);
         strict = false;
         to = line.left + row.maxSpace;
@@ -125,11 +153,131 @@ std::optional<size_t> FindLeftNeighbour(const WaitingRuns& runs, const TextLine&
         const WaitingRun& run = runs.At(i);
         const float xr = run.origin.x + run.width, y = run.origin.y;
         const float extra = run.endsInSpace ? 0.0f : run.space;
-        if (y <= line.baseline + 0.2f * run.height && xr <= line.right && xr > line.left - run.space - extra &&
-            xr < line.left + run.space)
+        const bool near = xr > line.left - run.space - extra ||
+                          (xr > line.left - 2.0f * run.space - extra && ContinuesSentence(run, edge));
+        if (y <= line.baseline + 0.2f * run.height && xr <= line.right && near && xr < line.left + run.space)
             nearest.Offer(i, Distance(line.baseline - y, line.left - xr));
     });
     return nearest.slot;
+}
+
+// How far off the baseline, as a share of the line's height, a glyph raised or lowered inside
+// the line may stand: a superscript or a raised letter up to two fifths, a subscript or the
+// lowered E of the TeX logo (a fifth) under a quarter. The next line lies a whole height or more
+// away; a run a quarter lower and more is taken for a line of its own.
+constexpr float kRaisedGlyphReach = 0.4f;
+constexpr float kLoweredGlyphReach = 0.24f;
+// The least step off the baseline, as a share of its height, of a raised or lowered letter as
+// high as the run it touches.
+constexpr float kLeastLetterShift = 0.15f;
+// The most symbols a raised or lowered run holds: a letter, an index, a footnote's number.
+constexpr int32_t kShiftedGlyphMost = 4;
+
+// Whether the run stands raised or lowered off the baseline of another run (its box and its
+// origin's height given) as a glyph set off inside a word: it touches the other (or overlaps it,
+// within a quarter of its space), is no higher than it nor less than half as high, holds a few
+// symbols at most, and its step stays within the reaches.
+bool IsSetOffFrom(const WaitingRun& run, const Rectangle& box, float y)
+{
+    const float touch = 0.25f * run.space;
+    const float height = std::fabs(box.y2 - box.y1);
+    const float shift = run.origin.y - y;
+    // A letter of the same size is set off by a clear step either way, no more than a lowered
+    // one (the TeX logo's E drops a fifth of its height); text a point off its neighbour is text
+    // laid over it. Only a smaller glyph is raised further (an index, a raised A).
+    const bool smaller = run.height < 0.95f * height;
+    const float least = smaller ? 0.05f * height : kLeastLetterShift * height;
+    const float raised = smaller ? kRaisedGlyphReach : kLoweredGlyphReach;
+    // (Heights measured at different places differ in their last bits.)
+    return run.box.x1 <= box.x2 + touch && run.box.x2 >= box.x1 - touch && run.height <= 1.001f * height &&
+           run.height >= 0.5f * height && shift <= raised * height && shift >= -kLoweredGlyphReach * height &&
+           std::fabs(shift) > least && run.run->GetSymbolCount() <= kShiftedGlyphMost;
+}
+
+// The slot of the run a raised seed is set off from (the word an index stands over, which reading
+// order puts after it), so that the line is built on the word's baseline; the seed itself when
+// it is set off from none.
+size_t BaseOfSeed(const WaitingRuns& runs, size_t seed)
+{
+    const WaitingRun& raised = runs.At(seed);
+    if (raised.run->GetSymbolCount() > kShiftedGlyphMost)
+        return seed;
+    // A base is at most twice as high as the seed, and the seed at most two fifths of it higher.
+    const float depth = kRaisedGlyphReach * 2.0f * raised.height;
+    std::optional<size_t> base;
+    const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
+        from = raised.box.x1 - row.maxWidth - row.maxSpace;
+        from -= Slack(from, row.maxWidth);
+        strict = false;
+        to = raised.box.x2 + row.maxSpace;
+        to += Slack(to, row.maxSpace);
+        return row.ordered && row.minWidth >= 0.0f;
+    };
+    ScanAlongLine(
+        runs, raised.origin.y, window,
+        [&](size_t i) {
+            const WaitingRun& run = runs.At(i);
+            if (!base && i != seed && run.origin.y < raised.origin.y &&
+                IsSetOffFrom(raised, run.box, run.origin.y))
+                base = i;
+        },
+        depth);
+    return base.value_or(seed);
+}
+
+// The runs raised or lowered off the line's baseline that touch one of its runs (or overlap it,
+// within a quarter of their space) and are no higher than it nor less than half as high: they
+// belong to its words, not to a line of their own. A run on the very baseline of the run it
+// touches is left to the neighbour searches. Each is taken out of the list and put among the
+// line's runs by its left edge; the line's box grows to hold them.
+void TakeShiftedRuns(WaitingRuns& runs, TextLine& line, std::vector<CPhrase*>& lineRuns)
+{
+    const float reach = kRaisedGlyphReach * line.Height();
+    const float depth = kLoweredGlyphReach * line.Height();
+    if (!(reach > 0.0f))
+        return;
+    struct Touched
+    {
+        Rectangle box;
+        float y;
+    };
+    std::vector<Touched> touched;
+    touched.reserve(lineRuns.size());
+    for (const CPhrase* run : lineRuns)
+        touched.push_back({run->GetBoundingRect(), run->GetOrigin().y});
+    const auto setOff = [&](const WaitingRun& run) {
+        return std::any_of(touched.begin(), touched.end(),
+                           [&](const Touched& other) { return IsSetOffFrom(run, other.box, other.y); });
+    };
+    std::vector<size_t> found;
+    const auto window = [&](const WaitingRuns::Row& row, float& from, bool& strict, float& to) {
+        from = line.left - row.maxWidth - row.maxSpace;
+        from -= Slack(from, row.maxWidth);
+        strict = false;
+        to = line.right + row.maxSpace;
+        to += Slack(to, row.maxSpace);
+        return row.ordered && row.minWidth >= 0.0f;
+    };
+    ScanAlongLine(
+        runs, line.baseline, window,
+        [&](size_t i) {
+            const WaitingRun& run = runs.At(i);
+            const float shift = run.origin.y - line.baseline;
+            if (shift <= reach && shift >= -depth && setOff(run))
+                found.push_back(i);
+        },
+        depth);
+    for (const size_t slot : found) {
+        const WaitingRun run = runs.Take(slot);
+        const auto at = std::find_if(lineRuns.begin(), lineRuns.end(), [&](const CPhrase* other) {
+            return other->GetOrigin().x > run.origin.x;
+        });
+        lineRuns.insert(at, run.run);
+        line.left = std::min(line.left, run.box.x1);
+        line.right = std::max(line.right, run.box.x2);
+        line.bottom = std::min(line.bottom, run.box.y1);
+        line.top = std::max(line.top, run.box.y2);
+    }
 }
 
 bool IsSpaceRun(const CPhrase& run)
@@ -243,7 +391,7 @@ float TextLine::Height() const
 
 TextLine BuildTextLine(WaitingRuns& runs, size_t seed)
 {
-    const WaitingRun first = runs.Take(seed);
+    const WaitingRun first = runs.Take(BaseOfSeed(runs, seed));
     TextLine line;
     line.left = first.box.x1;
     line.bottom = first.box.y1;
@@ -254,8 +402,10 @@ TextLine BuildTextLine(WaitingRuns& runs, size_t seed)
     // Those found to the left, nearest first.
     std::vector<CPhrase*> leftRuns;
 
-    while (const std::optional<size_t> found = FindLeftNeighbour(runs, line)) {
+    WaitingRun edge = first;
+    while (const std::optional<size_t> found = FindLeftNeighbour(runs, line, edge)) {
         const WaitingRun run = runs.Take(*found);
+        edge = run;
         leftRuns.push_back(run.run);
         line.left = run.box.x1;
         line.bottom = std::min(line.bottom, run.box.y1);
@@ -263,13 +413,16 @@ TextLine BuildTextLine(WaitingRuns& runs, size_t seed)
         line.baseline = run.origin.y;
     }
     lineRuns.insert(lineRuns.begin(), leftRuns.rbegin(), leftRuns.rend());
-    while (const std::optional<size_t> found = FindRightNeighbour(runs, line)) {
+    edge = first;
+    while (const std::optional<size_t> found = FindRightNeighbour(runs, line, edge)) {
         const WaitingRun run = runs.Take(*found);
+        edge = run;
         lineRuns.push_back(run.run);
         line.right = run.box.x2;
         line.bottom = std::min(line.bottom, run.box.y1);
         line.top = std::max(line.top, run.box.y2);
     }
+    TakeShiftedRuns(runs, line, lineRuns);
 
     SplitRunsAtSpaces(lineRuns, runs.Split());
     line.words = BuildLineWords(lineRuns, line.baseline);

@@ -78,9 +78,9 @@ TEST(ReadingOrder, SortsTheTextBlocksOfARealPageTopDown)
     std::vector<std::string> starts;
     for (const ExportItem& item : items)
         starts.push_back(item.textBlock->GetText().ToUtf8().substr(0, 12));
-    EXPECT_EQ(starts,
-              (std::vector<std::string>{"radio button", "Thick green ", "https://www.", "<- Formy fie",
-                                        "<- Rot-ccw f", "Arrow to the", "<- Drawn rec"}));
+    // The address stands a short line under the green border's note: a paragraph of its block.
+    EXPECT_EQ(starts, (std::vector<std::string>{"radio button", "Thick green ", "<- Formy fie",
+                                                "<- Rot-ccw f", "Arrow to the", "<- Drawn rec"}));
     for (auto previous = items.begin(), next = std::next(previous); next != items.end(); ++previous, ++next) {
         EXPECT_FALSE(IsBeforeInReadingOrder(*next, *previous));
         EXPECT_GE(ReadingOrderPlaceOf(*previous).top, ReadingOrderPlaceOf(*next).top);

@@ -85,6 +85,30 @@ TEST(TextBlockBuilding, LinesAndWordsFollowBaselinesAndGapsMeasuredInSpaces)
         {"the nearest of two right neighbours wins",
          Shown(20, 700, "ab") + Shown(33, 700, "ef") + Shown(31, 700, "cd"), "abcd/|ef/"},
         {"a line's own spaces", Shown(20, 700, "ab cd  ef"), "ab cd  ef/"},
+        // The space after a sentence, stretched in a justified line.
+        {"after a sentence's end: within three space widths", Shown(20, 700, "ab.") + Shown(49, 700, "Cd"),
+         "ab. Cd/"},
+        {"after a sentence's end, from the right: within three space widths",
+         Shown(49, 700, "Cd") + Shown(20, 700, "ab.\""), "ab.\" Cd/"},
+        {"after a sentence's end: beyond three space widths", Shown(20, 700, "ab.") + Shown(51, 700, "Cd"),
+         "ab./|Cd/"},
+        {"after a sentence's end, a smaller run: within two space widths only",
+         Shown(20, 700, "ab.") + Shown(49, 700, "Cd", 9), "ab./|Cd/"},
+        // Letters set off the baseline inside a word: the lowered E of the TeX logo (a fifth of
+        // the height), a raised smaller A, an index; the word reads whole.
+        {"a letter lowered a fifth inside a word stays in it",
+         Shown(20, 700, "T") + Shown(25, 697.9f, "E") + Shown(30, 700, "X"), "TEX/"},
+        {"a smaller letter raised inside a word stays in it",
+         Shown(20, 700, "L") + Shown(23, 702, "A", 7) + Shown(26.5f, 700, "T"), "LAT/"},
+        {"a raised index after a word stays in it", Shown(20, 700, "ab") + Shown(30, 703.5f, "2", 7), "ab2/"},
+        {"a lowered index before a word stays in it", Shown(16.5f, 698, "2", 7) + Shown(20, 700, "ab"),
+         "2ab/"},
+        {"a letter of the same size a tenth higher over a word stays apart",
+         Shown(20, 700, "ab") + Shown(23, 701, "cd"), "cd/|ab/"},
+        {"a raised run apart from the word stays apart", Shown(20, 700, "ab") + Shown(33, 703.5f, "2", 7),
+         "2/|ab/"},
+        {"a raised run of many letters stays apart", Shown(20, 700, "ab") + Shown(30, 703.5f, "cdefg", 7),
+         "cdefg/|ab/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,8 +241,9 @@ TEST(TextBlockBuilding, AnArrayOfWordsInAFontThatDoesNotLoadBuildsEveryWordOnce)
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
-                     ">> /Contents 4 0 R >>");
+    pdf.SetObject(3,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+                  ">> /Contents 4 0 R >>");
     std::string content = "BT /F1 8 Tf 20 700 Td [";
     for (int i = 0; i < 300; ++i)
         content += "(w" + std::to_string(i % 100) + " ) -10 ";

@@ -258,4 +258,106 @@ TEST(TextBlockCorpus, ATurnedPageBuildsItsBlocksInTheTextsFrame)
         EXPECT_GT(block.GetSize().width, 0.0f);
 }
 
+// A page of a manual installed with R's documentation (r-doc-pdf) or of the corpus, opened; null
+// (the test skipped) when the file is missing.
+struct ManualPage
+{
+    ManualPage(const std::string& path, int32_t index)
+    {
+        if (path.empty() || !fs::exists(path) || !document.Open(path))
+            return;
+        page = document.GetPageList().GetPage(index);
+    }
+    CountingDocument document;
+    Page* page = nullptr;
+};
+
+const std::string kRManuals = "/usr/share/R/doc/manual/";
+
+// Body text set with regular leading builds one paragraph for each paragraph of the page, whole:
+// lines of one left edge (or a first-line indent) and one pitch join, a heading, a list item or a
+// new indent ends one. Each row names paragraphs of the page by their first words with the count
+// of their lines, counted by hand on the page; building moves no run of them.
+TEST(TextBlockCorpus, BodyParagraphsAreBlocksOfTheirLines)
+{
+    struct Paragraphs
+    {
+        std::string path;
+        int32_t page;
+        std::vector<std::pair<std::string, size_t>> lines;
+    };
+    const std::vector<Paragraphs> cases{
+        // Texinfo at 10 pt, 13.15 pt apart: 2.24 pt between a line's box and the next.
+        {kRManuals + "R-intro.pdf",
+         7,
+         {{"R is an integrated suite", 2},
+          {"The term “environment”", 3},
+          {"R is very much a vehicle", 4},
+          {"R can be regarded", 3},
+          // Its lines hold italic titles and a sentence's stretched space.
+          {"The evolution of the S language", 7},
+          {"There are now a number", 4},
+          {"Our introduction to the R", 3}}},
+        // Two columns of a paper, hyphenated and justified.
+        {FileOf("tracemonkey_with_annotations.pdf"),
+         0,
+         {{"Dynamic languages such as JavaScript are more", 14},
+          {"Categories and Subject Descriptors", 2},
+          {"and is used for the application", 5},
+          {"Compilers for statically typed", 12},
+          {"We present a trace-based", 8},
+          {"Unlike method-based dynamic", 10},
+          {"Each compiled trace covers", 4}}},
+    };
+    for (const Paragraphs& c : cases) {
+        SCOPED_TRACE(c.path + " page " + std::to_string(c.page + 1));
+        ManualPage opened(c.path, c.page);
+        if (!opened.page)
+            GTEST_SKIP() << "no " << c.path;
+        EXPECT_EQ(BuildAndMeasureMovement(*opened.page, c.path).faults, 0);
+        std::map<std::string, std::vector<size_t>> found;
+        for (const TextBlock& block : GetTextBlocks(*opened.page))
+            for (const Paragraph& paragraph : block.GetParagraphs()) {
+                std::string text;
+                for (const Word& word : paragraph.GetWords())
+                    text += word.GetText().ToUtf8();
+                for (const auto& [start, lines] : c.lines)
+                    if (text.rfind(start, 0) == 0)
+                        found[start].push_back(paragraph.GetLineStarts().size());
+            }
+        for (const auto& [start, lines] : c.lines)
+            EXPECT_EQ(found[start], std::vector<size_t>{lines}) << start;
+    }
+}
+
+// A glyph raised or lowered inside a word stays in it: the TeX logo (a lowered E after a raised
+// small A) reads as pdftotext reads it, as many times on each page.
+TEST(TextBlockCorpus, RaisedAndLoweredLettersStayInTheirWords)
+{
+    const std::string path = kRManuals + "R-admin.pdf";
+    for (const int32_t index : {10, 21}) {
+        SCOPED_TRACE("page " + std::to_string(index + 1));
+        ManualPage opened(path, index);
+        if (!opened.page)
+            GTEST_SKIP() << "no " << path;
+        const auto count = [](const std::string& text, const std::string& word) {
+            int n = 0;
+            for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+                ++n;
+            return n;
+        };
+        std::string ours;
+        for (const TextBlock& block : GetTextBlocks(*opened.page))
+            ours += block.GetText().ToUtf8() + "\n";
+        const std::string page = std::to_string(index + 1);
+        const ProcessResult peer =
+            RunProcess({"pdftotext", "-q", "-enc", "UTF-8", "-f", page, "-l", page, path, "-"});
+        ASSERT_EQ(peer.exitCode, 0);
+        EXPECT_GT(count(peer.output, "LATEX"), 0);
+        EXPECT_EQ(count(ours, "LATEX"), count(peer.output, "LATEX"));
+        EXPECT_EQ(count(ours, "TEX"), count(peer.output, "TEX"));
+        EXPECT_EQ(count(ours, "L T"), 0);
+    }
+}
+
 } // namespace
