@@ -37,15 +37,19 @@ uint64_t CharacterCount(std::u16string_view text)
     return count;
 }
 
-// The code units that the first characters of the text take, a pair of surrogates whole.
-size_t UnitsOfCharacters(std::u16string_view text, uint64_t characters)
+// The code units of the character at the position: 2 for a pair of surrogates, else 1.
+size_t UnitsOfCharacterAt(std::u16string_view text, size_t at)
 {
-    size_t units = 0;
-    for (uint64_t taken = 0; taken < characters && units < text.size(); ++taken)
-        units += IsHighSurrogate(text[units]) && units + 1 < text.size() && IsLowSurrogate(text[units + 1])
-                     ? 2
-                     : 1;
-    return units;
+    return IsHighSurrogate(text[at]) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]) ? 2 : 1;
+}
+
+// The character at the position, a pair of surrogates as the one it makes.
+uint32_t CharacterAt(std::u16string_view text, size_t at)
+{
+    if (UnitsOfCharacterAt(text, at) == 2)
+        return 0x10000u + ((static_cast<uint32_t>(text[at]) - 0xD800u) << 10) +
+               (static_cast<uint32_t>(text[at + 1]) - 0xDC00u);
+    return text[at];
 }
 
 // Line counts come from a division by a font size a file chooses (0, or 1e-30): they are taken
@@ -93,6 +97,14 @@ int32_t Clamp(int64_t value)
 }
 
 } // namespace
+
+size_t VariableText::UnitsOfCharacters(std::u16string_view text, uint64_t characters)
+{
+    size_t units = 0;
+    for (uint64_t taken = 0; taken < characters && units < text.size(); ++taken)
+        units += UnitsOfCharacterAt(text, units);
+    return units;
+}
 
 // ---- Commands ----
 
@@ -240,7 +252,7 @@ void VariableText::DeleteText(bool backward)
 {
     if (m_caret == m_anchor) {
         const int32_t length = m_text.GetLength();
-        SetCaretPosition(backward ? std::max(m_caret - 1, 0) : std::min(m_caret + 1, length));
+        SetCaretPosition(backward ? PreviousCharacter(std::min(m_caret, length)) : NextCharacter(m_caret));
     }
     const uint32_t position = std::min(static_cast<uint32_t>(m_caret), static_cast<uint32_t>(m_anchor));
     auto command = std::make_shared<DeleteCommand>(*this, GetSelectedText(), position);
@@ -330,8 +342,7 @@ void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
     CPhrase* run = &first;
     uint32_t placed = 0;
     for (size_t at = 0; at < text.size() && placed < cells; ++placed) {
-        const size_t units =
-            IsHighSurrogate(text[at]) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]) ? 2 : 1;
+        const size_t units = UnitsOfCharacterAt(text, at);
         if (placed > 0) {
             std::unique_ptr<CPhrase> next = first.CopyConstruct();
             while (next->GetSymbolCount() > 0)
@@ -339,12 +350,11 @@ void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
             run = next.get();
             lines.Add(std::move(next));
         }
-        float width = 0.0f;
-        for (size_t unit = 0; unit < units; ++unit, ++at) {
-            const char16_t c = text[at];
-            run->InsertSymbol(c <= 0x20 ? 0x20u : static_cast<uint32_t>(c), static_cast<int32_t>(unit));
-            width += SymbolWidth(*run, static_cast<int32_t>(unit));
-        }
+        const uint32_t c = CharacterAt(text, at);
+        run->InsertSymbol(c <= 0x20 ? 0x20u : c, 0);
+        m_symbolStarts.push_back(static_cast<int32_t>(at));
+        at += units;
+        const float width = SymbolWidth(*run, 0);
         const float left = m_textBox.x1 + cell * static_cast<float>(placed) + (cell - width) / 2.0f;
         MoveLine(*run, left - LineX(*run), 0.0f);
         if (placed == 0) {
@@ -383,6 +393,7 @@ void VariableText::Layout()
     while (lines.Count() > 1)
         lines.DeletePhraseAt(lines.Count() - 1);
     m_scrollable = false;
+    m_symbolStarts.clear();
 
     CPhrase* current = lines.At(0);
     while (current->GetSymbolCount() > 0)
@@ -405,9 +416,14 @@ void VariableText::Layout()
     // fits the whole line is the same whether it is made once or after every character.
     bool squeeze = false;
 
+    const std::u16string_view text = m_text.View();
     for (int32_t i = 0; i < m_text.GetLength(); ++i) {
-        const char16_t c = m_text[i];
-        const uint32_t code = m_password ? u'*' : (c <= 0x20 ? 0x20u : static_cast<uint32_t>(c));
+        // A pair of surrogates is one character: one symbol, its first unit the symbol's start.
+        const uint32_t c = CharacterAt(text, static_cast<size_t>(i));
+        m_symbolStarts.push_back(i);
+        if (c > 0xFFFF)
+            ++i;
+        const uint32_t code = m_password ? u'*' : (c <= 0x20 ? 0x20u : c);
         current->InsertSymbol(code, index);
         width += SymbolWidth(*current, index);
         if (c == 0x20)
@@ -508,11 +524,11 @@ VariableText::Location VariableText::Locate(int32_t index) const
 {
     if (index < 0 || index >= m_text.GetLength() || !m_textObject)
         return {};
-    int32_t remaining = index;
+    int64_t remaining = SymbolOfUnit(index);
     for (int32_t line = 0; line < m_textObject->Count(); ++line) {
         const int32_t symbols = m_textObject->At(line)->GetSymbolCount();
         if (remaining < symbols)
-            return {line, remaining};
+            return {line, static_cast<int32_t>(remaining)};
         remaining -= symbols;
     }
     return {};
@@ -533,10 +549,10 @@ int32_t VariableText::GetLineStart(int32_t line)
     Layout();
     if (!m_textObject || line >= m_textObject->Count())
         return m_text.GetLength();
-    int32_t start = 0;
+    int64_t start = 0;
     for (int32_t i = 0; i < line; ++i)
         start += m_textObject->At(i)->GetSymbolCount();
-    return start;
+    return UnitOfSymbol(start);
 }
 
 int32_t VariableText::GetLineEnd(int32_t line)
@@ -544,7 +560,23 @@ int32_t VariableText::GetLineEnd(int32_t line)
     const int32_t start = GetLineStart(line);
     if (start >= m_text.GetLength())
         return m_text.GetLength();
-    return start + m_textObject->At(line)->GetSymbolCount() - 1;
+    return UnitOfSymbol(SymbolOfUnit(start) + m_textObject->At(line)->GetSymbolCount() - 1);
+}
+
+int32_t VariableText::UnitOfSymbol(int64_t symbol) const
+{
+    return symbol >= 0 && symbol < static_cast<int64_t>(m_symbolStarts.size())
+               ? m_symbolStarts[static_cast<size_t>(symbol)]
+               : m_text.GetLength();
+}
+
+int64_t VariableText::SymbolOfUnit(int32_t index) const
+{
+    // The symbol whose character holds the unit: the last one starting at or before it.
+    const auto after = std::upper_bound(m_symbolStarts.begin(), m_symbolStarts.end(), index);
+    if (after == m_symbolStarts.begin())
+        return 0;
+    return after - m_symbolStarts.begin() - 1;
 }
 
 // ---- Caret and selection ----
@@ -591,20 +623,38 @@ void VariableText::MoveCaretToEnd(bool extend)
     SetCaretKeepingOrMovingAnchor(m_text.GetLength(), extend);
 }
 
+int32_t VariableText::PreviousCharacter(int32_t position) const
+{
+    if (position <= 0)
+        return 0;
+    const std::u16string_view text = m_text.View();
+    const size_t at = static_cast<size_t>(position);
+    return position - (at >= 2 && at <= text.size() && UnitsOfCharacterAt(text, at - 2) == 2 ? 2 : 1);
+}
+
+int32_t VariableText::NextCharacter(int32_t position) const
+{
+    const int32_t length = m_text.GetLength();
+    if (position < 0)
+        return 0;
+    if (position >= length)
+        return length;
+    return position + static_cast<int32_t>(UnitsOfCharacterAt(m_text.View(), static_cast<size_t>(position)));
+}
+
 void VariableText::MoveCaretLeft(bool extend)
 {
     const uint32_t at = std::min(static_cast<uint32_t>(m_caret), static_cast<uint32_t>(m_text.GetLength()));
+    const int32_t before = PreviousCharacter(static_cast<int32_t>(at));
     if (at > 0)
-        SetCaretPosition(static_cast<int32_t>(at) - 1);
+        SetCaretPosition(before);
     if (!extend)
-        m_anchor = at > 0 ? static_cast<int32_t>(at) - 1 : 0;
+        m_anchor = before;
 }
 
 void VariableText::MoveCaretRight(bool extend)
 {
-    const int32_t length = m_text.GetLength();
-    const int32_t position = m_caret < 0 ? 0 : std::min(m_caret + 1, length);
-    SetCaretKeepingOrMovingAnchor(position, extend);
+    SetCaretKeepingOrMovingAnchor(NextCharacter(m_caret), extend);
 }
 
 void VariableText::MoveCaretToLineStart(bool extend)
@@ -661,7 +711,10 @@ int32_t VariableText::HitTest(const Point& point)
         return m_text.GetLength();
     const TextObject& lines = Lines();
     const int32_t first = m_topLine > 0 ? m_topLine - 1 : m_topLine;
-    int32_t start = GetLineStart(first);
+    // Counted in symbols; what is returned is the character's index in the text.
+    int64_t start = 0;
+    for (int32_t i = 0; i < std::min(first, lines.Count()); ++i)
+        start += lines.At(i)->GetSymbolCount();
     const float lineHeight = LineHeight();
     if (IsComb())
         return CombHitTest(point);
@@ -688,13 +741,13 @@ int32_t VariableText::HitTest(const Point& point)
             x += width;
             if (point.x < x - kTolerance) {
                 if (point.x < x - width / 2.0f - kTolerance)
-                    return start + j;
+                    return UnitOfSymbol(start + j);
                 // The right half of a line's last character (the space that ended it) keeps the
                 // caret on that line.
-                return std::fabs(x - right) <= kTolerance ? start + j : start + j + 1;
+                return UnitOfSymbol(std::fabs(x - right) <= kTolerance ? start + j : start + j + 1);
             }
         }
-        return i == lines.Count() - 1 ? start + symbols : start + symbols - 1;
+        return UnitOfSymbol(i == lines.Count() - 1 ? start + symbols : start + symbols - 1);
     }
     return m_text.GetLength();
 }
@@ -708,15 +761,15 @@ int32_t VariableText::CombHitTest(const Point& point) const
         point.y > std::max(line.y1, line.y2) + kTolerance)
         return m_text.GetLength();
     // Before the character of the first cell whose middle lies right of the point.
-    int32_t start = 0;
+    int64_t start = 0;
     for (int32_t i = 0; i < lines.Count(); ++i) {
         const CPhrase& run = *lines.At(i);
         const Rectangle box = run.GetBoundingRect();
         if (point.x < (box.x1 + box.x2) / 2.0f)
-            return start;
+            return UnitOfSymbol(start);
         start += run.GetSymbolCount();
     }
-    return start;
+    return UnitOfSymbol(start);
 }
 
 Rectangle VariableText::GetCaretRect()
@@ -750,8 +803,10 @@ void VariableText::DrawSelection(Canvas& canvas)
     int64_t index = 0;
     for (int32_t i = 0; i < lines.Count(); ++i) {
         CPhrase& line = *lines.At(i);
-        for (int32_t j = 0; j < line.GetSymbolCount(); ++j, ++index)
-            line.GetSymbol(j).selected = index >= from && index < to;
+        for (int32_t j = 0; j < line.GetSymbolCount(); ++j, ++index) {
+            const int64_t character = UnitOfSymbol(index);
+            line.GetSymbol(j).selected = character >= from && character < to;
+        }
     }
     Region region;
     const int64_t end =

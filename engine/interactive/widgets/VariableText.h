@@ -10,8 +10,11 @@
 // Ownership: the text object is lent by the appearance form and must outlive its binding (the
 // builders bind it again whenever they rebuild); the lines are runs the text object owns. The
 // commands point back to their owner and live on its stacks.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "engine/interactive/widgets/CommandInterface.h"
 #include "engine/objects/base/UString.h"
@@ -62,6 +65,9 @@ public:
         CUString m_deleted;
         uint32_t m_position;
     };
+
+    // The code units that the first characters of the text take, a pair of surrogates whole.
+    static size_t UnitsOfCharacters(std::u16string_view text, uint64_t characters);
 
     // Unbound, empty, no caret or anchor (-1), no limit, left aligned, single line, top line 0.
     VariableText();
@@ -183,6 +189,14 @@ private:
     int32_t CombHitTest(const Point& point) const;
     void MoveLineTo(CPhrase& line, float width) const;
     Location Locate(int32_t index) const;
+    // The character of a laid out symbol (in line order), the text's length beyond the last; the
+    // symbol of a character (a pair of surrogates is one).
+    int32_t UnitOfSymbol(int64_t symbol) const;
+    int64_t SymbolOfUnit(int32_t index) const;
+    // The start of the character before the position and of the one after it, a pair of
+    // surrogates whole.
+    int32_t PreviousCharacter(int32_t position) const;
+    int32_t NextCharacter(int32_t position) const;
     // The line of a character; the last line for the end.
     int32_t LineOf(int32_t index);
     // Erases count characters at the position (when it lies inside the text), then places caret
@@ -204,6 +218,8 @@ private:
     bool m_scrollable = false;
     bool m_password = false;
     bool m_comb = false;
+    // The text index of each laid out symbol, in line order.
+    std::vector<int32_t> m_symbolStarts;
 };
 
 } // namespace Zelk

@@ -59,14 +59,24 @@ void UseFallbackFont(GraphicsState& state, CText_Params& textState, Repository& 
     textState.SetFont(CZelk_Font::ConstructFromResource(CAString(kFallbackFontName), font));
 }
 
-// The characters of the text a font has to show: each once, beyond the space, within the BMP.
+// The characters of the text a font has to show: each once, beyond the space, a pair of
+// surrogates as the character it makes (a lone surrogate shows nothing and is left out).
 std::u32string CharactersToShow(const CUString& text)
 {
     std::u32string characters;
-    for (const char16_t unit : text.View())
-        if (unit > 0x20 && (unit < 0xD800 || unit > 0xDFFF) &&
-            characters.find(static_cast<char32_t>(unit)) == std::u32string::npos)
-            characters.push_back(static_cast<char32_t>(unit));
+    const std::u16string_view units = text.View();
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        if (c > 0x20 && characters.find(c) == std::u32string::npos)
+            characters.push_back(c);
+    }
     std::sort(characters.begin(), characters.end());
     return characters;
 }

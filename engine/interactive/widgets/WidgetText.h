@@ -58,10 +58,10 @@ void ReadTextAppearance(WidgetAnnotation& widget, const CAString& da, GraphicsSt
 // Makes the text state's font one that shows every character of the text: the font it has when
 // that shows them all; else the first font of DR (in name order) that does; else the installed
 // TrueType font that fontconfig finds for them, made a composite font (Identity-H over the
-// Unicode values, its program embedded as a subset, with ToUnicode) and entered in DR, so that
+// Unicode values, a character beyond the BMP by a CID of its own, its program embedded as a
+// subset, with ToUnicode) and entered in DR, so that
 // later appearances find it there. The font goes into the form's resources under its DR name;
-// the size stays. Characters beyond the BMP, which two-byte codes cannot carry, are left out of
-// the question. When no font shows them all, the font stays. Whether the font changed.
+// the size stays. When no font shows them all, the font stays. Whether the font changed.
 // Whether the run's font shows every character of the text that UseFontShowingText asks about.
 bool ShowsEveryCharacter(const CUString& text, const CPhrase& run);
 bool UseFontShowingText(const CUString& text, const GraphicsState& state, CText_Params& textState,
