@@ -251,21 +251,23 @@ TEST(ZelkToolFill, EveryCharacterOfAValueIsDrawn)
     {
         const char* script;
         std::string value;
-        bool ownFont;      // drawn in a font the program embeds, not the Helvetica asked for
+        size_t ownFonts;   // the fonts the program embeds to draw it (none: the Helvetica asked for)
         std::string extra; // a character of the script the value does not hold; empty: not filled again
         bool drawn;        // the page compared with the peers' drawings
         int maxLen = 0;    // the field's MaxLen, 0 for none
         std::string kept;  // what the field keeps of the value under its MaxLen; empty: all of it
     };
     const Case cases[] = {
-        {"Latin-1", "Zo\u00eb \u00dcn\u00efc\u00f8d\u00e9", false, "", false, 0, ""},
-        {"Polish", "Zo\u00eb \u0141ukasz \u017c\u00f3\u0142w", true, "", true, 0, ""},
-        {"Greek", "\u03a9\u03bc\u03ad\u03b3\u03b1", true, "\u03c8", false, 0, ""},
-        {"Cyrillic", "\u0416\u0438\u0437\u043d\u044c", true, "", false, 0, ""},
-        {"Chinese", "\u4e2d\u6587\u5b57", true, "\u56fd", true, 0, ""},
+        {"Latin-1", "Zo\u00eb \u00dcn\u00efc\u00f8d\u00e9", 0, "", false, 0, ""},
+        {"Polish", "Zo\u00eb \u0141ukasz \u017c\u00f3\u0142w", 1, "", true, 0, ""},
+        {"Greek", "\u03a9\u03bc\u03ad\u03b3\u03b1", 1, "\u03c8", false, 0, ""},
+        {"Cyrillic", "\u0416\u0438\u0437\u043d\u044c", 1, "", false, 0, ""},
+        {"Chinese", "\u4e2d\u6587\u5b57", 1, "\u56fd", true, 0, ""},
         // Beyond the BMP: each emoji one character, drawn and read back whole.
-        {"Emoji", "Smile \U0001F600 ok \U0001F610", true, "\u2764\U0001F603", true, 0, ""},
-        {"Emoji at the limit", "Smile \U0001F600\U0001F603!", true, "", false, 7, "Smile \U0001F600"},
+        {"Emoji", "Smile \U0001F600 ok \U0001F610", 1, "\u2764\U0001F603", true, 0, ""},
+        // No installed font has both: each stretch drawn in a font of its own.
+        {"Chinese with an emoji", "\u4e2d\u6587 \U0001F600 ok", 2, "\u56fd", true, 0, ""},
+        {"Emoji at the limit", "Smile \U0001F600\U0001F603!", 1, "", false, 7, "Smile \U0001F600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -284,17 +286,18 @@ TEST(ZelkToolFill, EveryCharacterOfAValueIsDrawn)
 
         // pdffonts: name, type, encoding, embedded, subset (the name's tag), ToUnicode, object.
         const ProcessResult fonts = RunProcess({"pdffonts", out.string()}, 60);
-        bool embedded = false;
+        size_t embedded = 0;
         for (const std::string& line : Lines(fonts.output))
-            embedded = embedded || (line.find("CID TrueType") != std::string::npos &&
-                                    line.find("Identity-H       yes yes yes ") != std::string::npos);
-        EXPECT_EQ(embedded, c.ownFont) << fonts.output;
+            if (line.find("CID TrueType") != std::string::npos &&
+                line.find("Identity-H       yes yes yes ") != std::string::npos)
+                ++embedded;
+        EXPECT_EQ(embedded, c.ownFonts) << fonts.output;
         // Cut down: the smallest installed font able to show these is far larger.
         EXPECT_LT(std::filesystem::file_size(out), 120u * 1024u);
 
         if (c.drawn)
             ExpectDrawnAsPeersDraw(out, folder.Path());
-        if (!c.ownFont)
+        if (c.ownFonts == 0)
             continue;
 
         // A combo box of the script's options shows the one chosen.

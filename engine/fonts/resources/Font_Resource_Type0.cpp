@@ -435,9 +435,12 @@ bool CFont_Resource_Type0::ShowsUnicode(uint32_t code, uint32_t unicode)
     const uint32_t glyph = GetGlyphId(code);
     const CFont_Descriptor* descriptor = m_descendant ? m_descendant->GetDescriptor().get() : nullptr;
     FT_Face face = descriptor ? descriptor->GetFace() : nullptr;
-    // A program made for the text or standing in for the font found the code by the character.
-    if (!m_encodingCMap || !m_encodingCMap->IsIdentity() || !face || m_descendant->HasGlyphsFromFace() ||
-        m_descendant->IsStandIn())
+    // A program made for the text has the character when its face maps it to a glyph (the glyph
+    // of a CID it lacks stands at the CID).
+    if (m_descendant && m_descendant->HasGlyphsFromFace())
+        return glyph != 0 && m_descendant->GetGlyphIdOfUnicode(unicode) != 0;
+    // A program standing in for the font found the code by the character.
+    if (!m_encodingCMap || !m_encodingCMap->IsIdentity() || !face || m_descendant->IsStandIn())
         return glyph != 0;
     // A code ToUnicode gives the character: its glyph must be in the program.
     if (m_toUnicode && UnicodeOfCode(*m_toUnicode, code) == unicode)

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
+#include "engine/content/text/Text_Params.h"
 #include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {
@@ -86,6 +88,14 @@ float LineX(const CPhrase& line)
     return e;
 }
 
+// Where the run's text space puts its origin.
+Point Placed(const CPhrase& run)
+{
+    float a, b, c, d, e, f;
+    run.GetNormalizedMatrix().GetValues(a, b, c, d, e, f);
+    return {e, f};
+}
+
 void MoveLine(CPhrase& line, float dx, float dy)
 {
     line.GetState().ctm.Translate(dx, dy, false);
@@ -161,6 +171,13 @@ void VariableText::Init(TextObject* textObject, const CUString& text, const Rect
     m_maxLength = kNoLimit;
     m_topLine = 0;
     m_scrollable = false;
+    m_fonts.clear();
+}
+
+void VariableText::SetFonts(std::vector<CZelk_Font> fonts)
+{
+    m_fonts = std::move(fonts);
+    m_layoutDirty = true;
 }
 
 void VariableText::SetMaxLength(uint32_t maxLength)
@@ -196,7 +213,7 @@ void VariableText::SetPasswordMode(bool password)
 int32_t VariableText::GetLineCount()
 {
     Layout();
-    return m_textObject ? m_textObject->Count() : 0;
+    return m_textObject ? LineCount() : 0;
 }
 
 int32_t VariableText::GetVisibleLineCount()
@@ -366,8 +383,26 @@ void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
             MoveLine(first, 0.0f, (m_textBox.y1 + m_textBox.y2) / 2.0f - kCombBaselineShare * size - f);
         }
     }
+    SetRunsAsLines();
     m_scrollable = false;
     m_layoutDirty = false;
+}
+
+void VariableText::SetRunsAsLines()
+{
+    m_lineRuns.resize(static_cast<size_t>(Lines().Count()));
+    for (size_t i = 0; i < m_lineRuns.size(); ++i)
+        m_lineRuns[i] = static_cast<int32_t>(i);
+}
+
+int32_t VariableText::FirstRunOf(int32_t line) const
+{
+    return line >= 0 && line < LineCount() ? m_lineRuns[static_cast<size_t>(line)] : m_textObject->Count();
+}
+
+int32_t VariableText::EndRunOf(int32_t line) const
+{
+    return line + 1 < LineCount() ? FirstRunOf(line + 1) : m_textObject->Count();
 }
 
 float VariableText::AlignedX(float width) const
@@ -405,6 +440,10 @@ void VariableText::Layout()
     }
     if (const uint32_t cells = CombCells(); cells != 0 && !m_text.IsEmpty()) {
         LayoutComb(*current, cells);
+        return;
+    }
+    if (!m_fonts.empty() && !m_password) {
+        LayoutRuns(*current);
         return;
     }
     const float lineHeight = LineHeight();
@@ -468,6 +507,7 @@ void VariableText::Layout()
         }
     }
 
+    SetRunsAsLines();
     if (squeeze) {
         float a, b, c, d, e, f;
         current->GetState().ctm.GetValues(a, b, c, d, e, f);
@@ -505,12 +545,142 @@ void VariableText::Layout()
     m_layoutDirty = false;
 }
 
+void VariableText::LayoutRuns(CPhrase& first)
+{
+    TextObject& lines = Lines();
+    const float size = first.GetTextState().GetFont().GetSize();
+    // A probe run of each font measures the characters it is given.
+    std::vector<std::unique_ptr<CPhrase>> probes;
+    for (const CZelk_Font& font : m_fonts) {
+        CZelk_Font sized = font;
+        sized.SetSize(size);
+        probes.push_back(first.CopyConstruct());
+        probes.back()->SetFont(sized);
+    }
+    struct Item
+    {
+        uint32_t character;
+        size_t font;
+        float width;
+    };
+    std::vector<Item> items;
+    const std::u16string_view text = m_text.View();
+    for (size_t at = 0; at < text.size(); at += UnitsOfCharacterAt(text, at)) {
+        const uint32_t c = CharacterAt(text, at);
+        const uint32_t shown = c <= 0x20 ? 0x20u : c;
+        size_t font = 0;
+        for (size_t f = 0; f < probes.size(); ++f)
+            if (probes[f]->CanShowChar(shown)) {
+                font = f;
+                break;
+            }
+        probes[font]->InsertSymbol(shown, 0);
+        items.push_back({c, font, SymbolWidth(*probes[font], 0)});
+        probes[font]->DeleteSymbolAt(0);
+        m_symbolStarts.push_back(static_cast<int32_t>(at));
+    }
+
+    // Lines broken as a single font's are: after a CR, after the last space before the character
+    // that overflows (or before that character), a single line squeezed to the box.
+    struct Line
+    {
+        size_t from, to;
+        float width;
+    };
+    std::vector<Line> broken;
+    const float boxWidth = std::fabs(m_textBox.x2 - m_textBox.x1);
+    size_t from = 0;
+    float width = 0.0f;
+    std::optional<size_t> lastSpace;
+    bool squeeze = false;
+    for (size_t k = 0; k < items.size(); ++k) {
+        width += items[k].width;
+        if (items[k].character == 0x20)
+            lastSpace = k;
+        if (items[k].character == 13 && m_multiline) {
+            broken.push_back({from, k + 1, width});
+            from = k + 1;
+            width = 0.0f;
+            lastSpace.reset();
+        }
+        if (boxWidth < width) {
+            if (!m_multiline) {
+                squeeze = true;
+                continue;
+            }
+            const size_t kept = lastSpace && *lastSpace != from ? *lastSpace + 1 : k;
+            float moved = 0.0f;
+            for (size_t m = kept; m <= k; ++m)
+                moved += items[m].width;
+            broken.push_back({from, kept, width - moved});
+            from = kept;
+            width = moved;
+            lastSpace.reset();
+        }
+    }
+    broken.push_back({from, items.size(), width});
+
+    // Each stretch of one font a run, the first line's first run the bound one.
+    float a, b, c, d, e, f;
+    first.GetState().ctm.GetValues(a, b, c, d, e, f);
+    const float top = f;
+    const float lineHeight = LineHeight();
+    m_lineRuns.clear();
+    for (size_t l = 0; l < broken.size(); ++l) {
+        const Line& line = broken[l];
+        const float scale = squeeze && line.width > 0.0f ? boxWidth / line.width : 1.0f;
+        float x = AlignedX(line.width * scale);
+        const float y = top - lineHeight * static_cast<float>(l);
+        m_lineRuns.push_back(l == 0 ? 0 : lines.Count());
+        size_t k = line.from;
+        do {
+            const size_t font = k < line.to ? items[k].font : 0;
+            CPhrase* run = &first;
+            if (l != 0 || k != line.from) {
+                std::unique_ptr<CPhrase> next = first.CopyConstruct();
+                while (next->GetSymbolCount() > 0)
+                    next->DeleteSymbolAt(next->GetSymbolCount() - 1);
+                run = next.get();
+                lines.Add(std::move(next));
+            }
+            CZelk_Font sized = m_fonts[font];
+            sized.SetSize(size);
+            run->SetFont(sized);
+            float runWidth = 0.0f;
+            for (int32_t j = 0; k < line.to && items[k].font == font; ++k, ++j) {
+                const uint32_t character = items[k].character;
+                run->InsertSymbol(character <= 0x20 ? 0x20u : character, j);
+                runWidth += items[k].width;
+            }
+            run->GetState().ctm.SetValues(scale, b, c, scale, x, y);
+            x += runWidth * scale;
+        } while (k < line.to);
+    }
+
+    const int32_t count = LineCount();
+    const int32_t fitting = LayoutLineCount();
+    m_scrollable = count > fitting;
+    if (m_scrollable ? m_topLine != 0 && count - m_topLine < fitting : m_topLine != 0) {
+        SetTopLine(m_scrollable ? count - fitting : 0);
+        return;
+    }
+    if (!m_multiline) {
+        // Centred in the box by the first run, the line's others moved with it.
+        const Rectangle bounds = first.GetBoundingRect();
+        const float height = std::fabs(bounds.y2 - bounds.y1);
+        const float dy = m_textBox.y1 + (TextBoxHeight() - height) / 2.0f - top - first.GetDescent();
+        for (int32_t i = 0; i < lines.Count(); ++i)
+            MoveLine(*lines.At(i), 0.0f, dy);
+    }
+    m_layoutDirty = false;
+}
+
 void VariableText::SetTopLine(int32_t line)
 {
     if (!m_textObject)
         return;
     TextObject& lines = Lines();
-    line = IsComb() ? 0 : std::max(0, std::min(line, lines.Count() - 1));
+    line = IsComb() ? 0 : std::max(0, std::min(line, LineCount() - 1));
     const int32_t delta = line - m_topLine;
     m_topLine = line;
     MoveLine(*lines.At(0), 0.0f, LineHeight() * static_cast<float>(delta));
@@ -525,12 +695,13 @@ VariableText::Location VariableText::Locate(int32_t index) const
     if (index < 0 || index >= m_text.GetLength() || !m_textObject)
         return {};
     int64_t remaining = SymbolOfUnit(index);
-    for (int32_t line = 0; line < m_textObject->Count(); ++line) {
-        const int32_t symbols = m_textObject->At(line)->GetSymbolCount();
-        if (remaining < symbols)
-            return {line, static_cast<int32_t>(remaining)};
-        remaining -= symbols;
-    }
+    for (int32_t line = 0; line < LineCount(); ++line)
+        for (int32_t run = FirstRunOf(line); run < EndRunOf(line); ++run) {
+            const int32_t symbols = m_textObject->At(run)->GetSymbolCount();
+            if (remaining < symbols)
+                return {line, run, static_cast<int32_t>(remaining)};
+            remaining -= symbols;
+        }
     return {};
 }
 
@@ -539,18 +710,18 @@ int32_t VariableText::LineOf(int32_t index)
     Layout();
     if (!m_textObject)
         return 0;
-    const TextObject& lines = Lines();
+    Lines();
     const Location location = Locate(index);
-    return location.line >= 0 ? location.line : lines.Count() - 1;
+    return location.line >= 0 ? location.line : LineCount() - 1;
 }
 
 int32_t VariableText::GetLineStart(int32_t line)
 {
     Layout();
-    if (!m_textObject || line >= m_textObject->Count())
+    if (!m_textObject || line >= LineCount())
         return m_text.GetLength();
     int64_t start = 0;
-    for (int32_t i = 0; i < line; ++i)
+    for (int32_t i = 0; i < FirstRunOf(line); ++i)
         start += m_textObject->At(i)->GetSymbolCount();
     return UnitOfSymbol(start);
 }
@@ -560,7 +731,10 @@ int32_t VariableText::GetLineEnd(int32_t line)
     const int32_t start = GetLineStart(line);
     if (start >= m_text.GetLength())
         return m_text.GetLength();
-    return UnitOfSymbol(SymbolOfUnit(start) + m_textObject->At(line)->GetSymbolCount() - 1);
+    int64_t symbols = 0;
+    for (int32_t run = FirstRunOf(line); run < EndRunOf(line); ++run)
+        symbols += m_textObject->At(run)->GetSymbolCount();
+    return UnitOfSymbol(SymbolOfUnit(start) + symbols - 1);
 }
 
 int32_t VariableText::UnitOfSymbol(int64_t symbol) const
@@ -666,8 +840,7 @@ void VariableText::MoveCaretToLineEnd(bool extend)
 {
     Layout();
     const int32_t line = LineOf(m_caret);
-    const int32_t position =
-        !m_textObject || line == Lines().Count() - 1 ? m_text.GetLength() : GetLineEnd(line);
+    const int32_t position = !m_textObject || line == LineCount() - 1 ? m_text.GetLength() : GetLineEnd(line);
     SetCaretKeepingOrMovingAnchor(position, extend);
 }
 
@@ -682,7 +855,7 @@ void VariableText::MoveCaretDown(bool extend)
     if (static_cast<int64_t>(shown) + m_topLine < static_cast<int64_t>(line) + 1)
         SetTopLine(Clamp(static_cast<int64_t>(line) - shown + 1));
     Layout();
-    if (line + 1 >= Lines().Count())
+    if (line + 1 >= LineCount())
         return;
     const Rectangle caret = GetCaretRect();
     SetCaretKeepingOrMovingAnchor(HitTest({caret.x1, caret.y1 - lineHeight}), extend);
@@ -710,44 +883,48 @@ int32_t VariableText::HitTest(const Point& point)
     if (!m_textObject)
         return m_text.GetLength();
     const TextObject& lines = Lines();
+    if (IsComb())
+        return CombHitTest(point);
     const int32_t first = m_topLine > 0 ? m_topLine - 1 : m_topLine;
     // Counted in symbols; what is returned is the character's index in the text.
     int64_t start = 0;
-    for (int32_t i = 0; i < std::min(first, lines.Count()); ++i)
+    for (int32_t i = 0; i < FirstRunOf(std::min(first, LineCount())); ++i)
         start += lines.At(i)->GetSymbolCount();
     const float lineHeight = LineHeight();
-    if (IsComb())
-        return CombHitTest(point);
     const int64_t last = std::min<int64_t>(
-        static_cast<int64_t>(RoundToInt(TextBoxHeight() / lineHeight + 1.0f)) + m_topLine, lines.Count());
+        static_cast<int64_t>(RoundToInt(TextBoxHeight() / lineHeight + 1.0f)) + m_topLine, LineCount());
     constexpr float kTolerance = 0.05f;
     for (int32_t i = first; i < last; ++i) {
-        const CPhrase& line = *lines.At(i);
-        float a, b, c, d, e, f;
-        line.GetNormalizedMatrix().GetValues(a, b, c, d, e, f);
-        const Extent size = line.GetSize();
-        const float left = e;
-        const float top = f + line.GetAscent();
-        const float bottom = top - size.height;
-        const float right = left + size.width;
-        const int32_t symbols = line.GetSymbolCount();
+        // The line's height is its first run's, its right end its last run's.
+        const CPhrase& head = *lines.At(FirstRunOf(i));
+        const CPhrase& tail = *lines.At(EndRunOf(i) - 1);
+        const float top = Placed(head).y + head.GetAscent();
+        const float bottom = top - head.GetSize().height;
+        const float right = Placed(tail).x + tail.GetSize().width;
+        int64_t symbols = 0;
+        for (int32_t run = FirstRunOf(i); run < EndRunOf(i); ++run)
+            symbols += lines.At(run)->GetSymbolCount();
         if (bottom > point.y + kTolerance || top < point.y - kTolerance) {
             start += symbols;
             continue;
         }
-        float x = left;
-        for (int32_t j = 0; j < symbols; ++j) {
-            const float width = SymbolWidth(line, j);
-            x += width;
-            if (point.x < x - kTolerance) {
-                if (point.x < x - width / 2.0f - kTolerance)
-                    return UnitOfSymbol(start + j);
-                // The right half of a line's last character (the space that ended it) keeps the
-                // caret on that line.
-                return UnitOfSymbol(std::fabs(x - right) <= kTolerance ? start + j : start + j + 1);
+        int64_t index = start;
+        for (int32_t run = FirstRunOf(i); run < EndRunOf(i); ++run) {
+            const CPhrase& line = *lines.At(run);
+            float x = Placed(line).x;
+            for (int32_t j = 0; j < line.GetSymbolCount(); ++j, ++index) {
+                const float width = SymbolWidth(line, j);
+                x += width;
+                if (point.x < x - kTolerance) {
+                    if (point.x < x - width / 2.0f - kTolerance)
+                        return UnitOfSymbol(index);
+                    // The right half of a line's last character (the space that ended it) keeps
+                    // the caret on that line.
+                    return UnitOfSymbol(std::fabs(x - right) <= kTolerance ? index : index + 1);
+                }
             }
         }
-        return UnitOfSymbol(i == lines.Count() - 1 ? start + symbols : start + symbols - 1);
+        return UnitOfSymbol(i == LineCount() - 1 ? start + symbols : start + symbols - 1);
     }
     return m_text.GetLength();
 }
@@ -780,7 +957,7 @@ Rectangle VariableText::GetCaretRect()
     const TextObject& lines = Lines();
     const Location location = Locate(m_caret);
     if (location.line >= 0)
-        return lines.At(location.line)->GetSymbolRect(location.symbol);
+        return lines.At(location.run)->GetSymbolRect(location.symbol);
     const CPhrase& last = *lines.At(lines.Count() - 1);
     if (last.GetSymbolCount() == 0)
         return last.GetBoundingRect();
@@ -809,10 +986,11 @@ void VariableText::DrawSelection(Canvas& canvas)
         }
     }
     Region region;
-    const int64_t end =
-        std::min<int64_t>(static_cast<int64_t>(m_topLine) + RoundedLineCount(), lines.Count());
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(m_topLine) + RoundedLineCount(), LineCount());
     for (int64_t i = std::max(0, m_topLine); i < end; ++i)
-        region.Union(*lines.At(static_cast<int32_t>(i))->GetSelectionRegion());
+        for (int32_t run = FirstRunOf(static_cast<int32_t>(i)); run < EndRunOf(static_cast<int32_t>(i));
+             ++run)
+            region.Union(*lines.At(run)->GetSelectionRegion());
     canvas.InvertRegion(region, Matrix());
 }
 

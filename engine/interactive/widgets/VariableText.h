@@ -25,6 +25,7 @@ namespace Zelk {
 
 class Canvas;
 class CPhrase;
+class CZelk_Font;
 class TextObject;
 
 class VariableText : public virtual CommandInterface
@@ -78,6 +79,11 @@ public:
     // become -1, the limit none, the top line 0; the password flag stays.
     void Init(TextObject* textObject, const CUString& text, const Rectangle& textBox, bool multiline,
               int32_t alignment);
+
+    // The fonts the characters are drawn in, by preference: each character takes the first that
+    // shows it (the first when none does), and each stretch of one font on a line is a run of its
+    // own, placed after the one before. Empty (as Init leaves it): all in the first run's font.
+    void SetFonts(std::vector<CZelk_Font> fonts);
 
     // Replaces the text; caret and anchor stay.
     virtual void SetText(const CUString& text);
@@ -168,7 +174,8 @@ private:
     struct Location
     {
         int32_t line = -1; // -1: the end of the text
-        int32_t symbol = -1;
+        int32_t run = -1;
+        int32_t symbol = -1; // in the run
     };
 
     // The bound text object with at least one run; the list's index exception without one.
@@ -188,6 +195,14 @@ private:
     // middles.
     int32_t CombHitTest(const Point& point) const;
     void MoveLineTo(CPhrase& line, float width) const;
+    // Lays the text out in runs of the fonts of SetFonts, from the emptied first run.
+    void LayoutRuns(CPhrase& first);
+    // Every run a line of its own.
+    void SetRunsAsLines();
+    // The laid out lines and the runs of a line: from its first to the next line's first.
+    int32_t LineCount() const { return static_cast<int32_t>(m_lineRuns.size()); }
+    int32_t FirstRunOf(int32_t line) const;
+    int32_t EndRunOf(int32_t line) const;
     Location Locate(int32_t index) const;
     // The character of a laid out symbol (in line order), the text's length beyond the last; the
     // symbol of a character (a pair of surrogates is one).
@@ -220,6 +235,9 @@ private:
     bool m_comb = false;
     // The text index of each laid out symbol, in line order.
     std::vector<int32_t> m_symbolStarts;
+    // The first run of each laid out line.
+    std::vector<int32_t> m_lineRuns;
+    std::vector<CZelk_Font> m_fonts;
 };
 
 } // namespace Zelk

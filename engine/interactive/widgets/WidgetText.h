@@ -7,6 +7,7 @@
 // caller's.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/objects/base/AString.h"
 #include "engine/objects/geometry/Point.h"
@@ -16,6 +17,7 @@ namespace Zelk {
 
 class Canvas;
 class CPhrase;
+class CZelk_Font;
 class ClipList;
 class CText_Params;
 class GraphicsState;
@@ -67,6 +69,15 @@ bool ShowsEveryCharacter(const CUString& text, const CPhrase& run);
 bool UseFontShowingText(const CUString& text, const GraphicsState& state, CText_Params& textState,
                         const TextAppearanceForm& appearance, Repository& repository,
                         const std::shared_ptr<PageRepository>& defaults);
+// For a text that no one font shows whole: the text state's font followed by the fonts that show
+// the rest (the DR or installed font for all that is left, else for the first character left and
+// what else it shows), each entered in the form's resources at the text state's size, for
+// VariableText::SetFonts. Empty when the text state's font shows every character, or none other
+// shows what it lacks.
+std::vector<CZelk_Font> FontsShowingText(const CUString& text, const GraphicsState& state,
+                                         const CText_Params& textState, const TextAppearanceForm& appearance,
+                                         Repository& repository,
+                                         const std::shared_ptr<PageRepository>& defaults);
 
 // The width of the frame the text stays inside: BS W, else the Border width, else 1.
 float TextFrameWidth(const WidgetAnnotation& widget);

@@ -475,6 +475,88 @@ TEST(VariableText, APairOfSurrogatesIsOneCharacterOfTheLayout)
     EXPECT_EQ(comb.HitTest({(cell.x1 + cell.x2) / 2.0f + 1.0f, (cell.y1 + cell.y2) / 2.0f}), 3);
 }
 
+// Two fonts on a line: each stretch of one font is a run of its own, placed after the one before;
+// lines, the caret, the hit test and the selection go across the runs as across one.
+TEST(VariableText, CharactersOfTwoFontsAreRunsOfALine)
+{
+    CourierRun run;
+    PDFObjectName request{CAString("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")};
+    auto font = std::dynamic_pointer_cast<FontResource>(
+        run.file.document.GetRepository()->GetResource(&request, ERK_Font, 0));
+    ASSERT_NE(font, nullptr);
+    const CZelk_Font courier = run.text->At(0)->GetTextState().GetFont();
+    const CZelk_Font made = CZelk_Font::ConstructFromResource(CAString("F2"), font);
+    const std::u16string smile = u"\U0001F600";
+
+    // One line: "ab" in Courier, the emoji in the made font, "c" in Courier again.
+    VariableText field;
+    field.Init(run.text, CUString(u"ab" + smile + u"c"), Box(200.0f, 20.0f), false, 0);
+    field.SetFonts({courier, made});
+    field.Layout();
+    std::vector<std::u16string> runs;
+    for (int32_t i = 0; i < run.text->Count(); ++i)
+        runs.emplace_back(run.text->At(i)->GetText().View());
+    EXPECT_EQ(runs, (std::vector<std::u16string>{u"ab", smile, u"c"}));
+    ASSERT_EQ(run.text->Count(), 3);
+    EXPECT_EQ(field.GetLineCount(), 1);
+    const CPhrase& emojiRun = *run.text->At(1);
+    EXPECT_EQ(emojiRun.GetTextState().GetFont().GetFont(), font);
+    EXPECT_EQ(run.text->At(2)->GetTextState().GetFont().GetFont(), courier.GetFont());
+    EXPECT_NEAR(emojiRun.GetOrigin().x, 10.0f + 2 * kAdvance, 1e-3);
+    const Rectangle emoji = emojiRun.GetSymbolRect(0);
+    EXPECT_NEAR(run.text->At(2)->GetOrigin().x, emoji.x2, 1e-3);
+    EXPECT_NE(emojiRun.GetSymbol(0).glyphId, 0u);
+
+    const float y = run.text->At(0)->GetOrigin().y + 2.0f;
+    const struct
+    {
+        float x;
+        int32_t index;
+        // The right half of the line's last character keeps the caret before it, as on one font's line.
+    } hits[] = {{11, 0}, {21, 2}, {emoji.x2 - 1.0f, 4}, {emoji.x2 + 1.0f, 4}, {emoji.x2 + 5.0f, 4}, {150, 5}};
+    for (const auto& hit : hits)
+        EXPECT_EQ(field.HitTest({hit.x, y}), hit.index) << hit.x;
+    const CaretMove moves[] = {
+        {"right into the other font", 2, [&] { field.MoveCaretRight(false); }, 4},
+        {"left back over it", 4, [&] { field.MoveCaretLeft(false); }, 2},
+        {"line end", 0, [&] { field.MoveCaretToLineEnd(false); }, 5},
+    };
+    ExpectCaretMoves(field, moves);
+    field.SetCaretPosition(4);
+    EXPECT_NEAR(field.GetCaretRect().x1, emoji.x2, 1e-3);
+
+    // The selection inverts characters of both fonts.
+    field.SetSelectionAnchor(1);
+    field.SetCaretPosition(5);
+    EXPECT_EQ(std::u16string(field.GetSelectedText().View()), u"b" + smile + u"c");
+    std::shared_ptr<Image> image = Image::Create(220, 40, PixelFormat::Argb32);
+    CairoCanvas canvas(image);
+    canvas.Clear(0xFFFFFFFFu);
+    field.DrawSelection(canvas);
+    auto inverted = [&](float x) {
+        return Zelk::Test::PixelAt(image->GetSurface().get(), static_cast<int>(x), static_cast<int>(y)) ==
+               0xFF000000u;
+    };
+    EXPECT_FALSE(inverted(13));
+    EXPECT_TRUE(inverted((emoji.x1 + emoji.x2) / 2.0f));
+    EXPECT_TRUE(inverted(emoji.x2 + 3.0f));
+
+    // Wrapped at the last space across the fonts: "ab " + emoji, then "cd".
+    VariableText wrapped;
+    wrapped.Init(run.text, CUString(u"ab " + smile + u" cd"),
+                 Box(3 * kAdvance + (emoji.x2 - emoji.x1) + 4.0f, 4 * kLine), true, 0);
+    wrapped.SetFonts({courier, made});
+    ASSERT_EQ(wrapped.GetLineCount(), 2);
+    EXPECT_EQ(wrapped.GetLineStart(1), 6);
+    EXPECT_EQ(wrapped.GetLineEnd(0), 5);
+    EXPECT_NEAR(run.text->At(run.text->Count() - 1)->GetOrigin().y, run.text->At(0)->GetOrigin().y - kLine,
+                1e-3);
+    wrapped.SetCaretPosition(1);
+    wrapped.SetSelectionAnchor(1);
+    wrapped.MoveCaretDown(false);
+    EXPECT_EQ(wrapped.GetCaretPosition(), 7);
+}
+
 // Typing over a selection deletes it first: two undo steps.
 TEST(VariableText, TypingOverASelectionIsTwoUndoSteps)
 {
