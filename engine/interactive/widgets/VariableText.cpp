@@ -368,6 +368,7 @@ void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
             lines.Add(std::move(next));
         }
         const uint32_t c = CharacterAt(text, at);
+        UseFontShowing(*run, c <= 0x20 ? 0x20u : c);
         run->InsertSymbol(c <= 0x20 ? 0x20u : c, 0);
         m_symbolStarts.push_back(static_cast<int32_t>(at));
         at += units;
@@ -386,6 +387,21 @@ void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
     SetRunsAsLines();
     m_scrollable = false;
     m_layoutDirty = false;
+}
+
+void VariableText::UseFontShowing(CPhrase& run, uint32_t character) const
+{
+    if (m_fonts.empty())
+        return;
+    const float size = run.GetTextState().GetFont().GetSize();
+    for (size_t i = 0; i <= m_fonts.size(); ++i) {
+        // The first font when none shows it.
+        CZelk_Font sized = m_fonts[i < m_fonts.size() ? i : 0];
+        sized.SetSize(size);
+        run.SetFont(sized);
+        if (i == m_fonts.size() || run.CanShowChar(character))
+            return;
+    }
 }
 
 void VariableText::SetRunsAsLines()

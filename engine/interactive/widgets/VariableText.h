@@ -197,6 +197,9 @@ private:
     void MoveLineTo(CPhrase& line, float width) const;
     // Lays the text out in runs of the fonts of SetFonts, from the emptied first run.
     void LayoutRuns(CPhrase& first);
+    // The empty run takes the first font of SetFonts that shows the character (the first when
+    // none does); nothing without fonts.
+    void UseFontShowing(CPhrase& run, uint32_t character) const;
     // Every run a line of its own.
     void SetRunsAsLines();
     // The laid out lines and the runs of a line: from its first to the next line's first.

@@ -555,6 +555,19 @@ TEST(VariableText, CharactersOfTwoFontsAreRunsOfALine)
     wrapped.SetSelectionAnchor(1);
     wrapped.MoveCaretDown(false);
     EXPECT_EQ(wrapped.GetCaretPosition(), 7);
+
+    // A comb's cell takes the font of its character.
+    VariableText comb;
+    comb.Init(run.text, CUString(u"a" + smile + u"b"), Box(90.0f, 20.0f), false, 0);
+    comb.SetFonts({courier, made});
+    comb.SetMaxLength(3);
+    comb.SetComb(true);
+    comb.Layout();
+    ASSERT_EQ(run.text->Count(), 3);
+    EXPECT_EQ(run.text->At(0)->GetTextState().GetFont().GetFont(), courier.GetFont());
+    EXPECT_EQ(run.text->At(1)->GetTextState().GetFont().GetFont(), font);
+    EXPECT_NE(run.text->At(1)->GetSymbol(0).glyphId, 0u);
+    EXPECT_EQ(run.text->At(2)->GetTextState().GetFont().GetFont(), courier.GetFont());
 }
 
 // Typing over a selection deletes it first: two undo steps.
