@@ -247,46 +247,57 @@ TEST(ZelkToolFill, EveryCharacterOfAValueIsDrawn)
 {
     ScratchFolder folder("zelktool-fill-scripts");
     const auto blank = folder / "form.pdf";
-    WriteHelveticaForm(blank, "/Rect [10 40 290 70] /FT /Tx /T (name) /DA (/Helv 14 Tf 0 g)", 120);
-
     struct Case
     {
         const char* script;
         std::string value;
-        bool ownFont;      // drawn in a font the program embeds, not the Helvetica asked for
+        size_t ownFonts;   // the fonts the program embeds to draw it (none: the Helvetica asked for)
         std::string extra; // a character of the script the value does not hold; empty: not filled again
         bool drawn;        // the page compared with the peers' drawings
+        int maxLen = 0;    // the field's MaxLen, 0 for none
+        std::string kept;  // what the field keeps of the value under its MaxLen; empty: all of it
     };
     const Case cases[] = {
-        {"Latin-1", "Zo\u00eb \u00dcn\u00efc\u00f8d\u00e9", false, "", false},
-        {"Polish", "Zo\u00eb \u0141ukasz \u017c\u00f3\u0142w", true, "", true},
-        {"Greek", "\u03a9\u03bc\u03ad\u03b3\u03b1", true, "\u03c8", false},
-        {"Cyrillic", "\u0416\u0438\u0437\u043d\u044c", true, "", false},
-        {"Chinese", "\u4e2d\u6587\u5b57", true, "\u56fd", true},
+        {"Latin-1", "Zo\u00eb \u00dcn\u00efc\u00f8d\u00e9", 0, "", false, 0, ""},
+        {"Polish", "Zo\u00eb \u0141ukasz \u017c\u00f3\u0142w", 1, "", true, 0, ""},
+        {"Greek", "\u03a9\u03bc\u03ad\u03b3\u03b1", 1, "\u03c8", false, 0, ""},
+        {"Cyrillic", "\u0416\u0438\u0437\u043d\u044c", 1, "", false, 0, ""},
+        {"Chinese", "\u4e2d\u6587\u5b57", 1, "\u56fd", true, 0, ""},
+        // Beyond the BMP: each emoji one character, drawn and read back whole.
+        {"Emoji", "Smile \U0001F600 ok \U0001F610", 1, "\u2764\U0001F603", true, 0, ""},
+        // No installed font has both: each stretch drawn in a font of its own.
+        {"Chinese with an emoji", "\u4e2d\u6587 \U0001F600 ok", 2, "\u56fd", true, 0, ""},
+        {"Emoji at the limit", "Smile \U0001F600\U0001F603!", 1, "", false, 7, "Smile \U0001F600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
+        WriteHelveticaForm(blank,
+                           "/Rect [10 40 290 70] /FT /Tx /T (name) /DA (/Helv 14 Tf 0 g)" +
+                               (c.maxLen != 0 ? " /MaxLen " + std::to_string(c.maxLen) : std::string()),
+                           120);
+        const std::string kept = c.kept.empty() ? c.value : c.kept;
         const auto out = folder / "filled.pdf";
         const ProcessResult filled = RunTool({"fill", blank.string(), out.string(), "name=" + c.value});
         ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
         const ProcessResult check = RunProcess({"qpdf", "--check", out.string()}, 120);
         EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
         const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", out.string()}, 120);
-        EXPECT_EQ(TextLines(text.output), std::vector<std::string>{c.value});
+        EXPECT_EQ(TextLines(text.output), std::vector<std::string>{kept});
 
         // pdffonts: name, type, encoding, embedded, subset (the name's tag), ToUnicode, object.
         const ProcessResult fonts = RunProcess({"pdffonts", out.string()}, 60);
-        bool embedded = false;
+        size_t embedded = 0;
         for (const std::string& line : Lines(fonts.output))
-            embedded = embedded || (line.find("CID TrueType") != std::string::npos &&
-                                    line.find("Identity-H       yes yes yes ") != std::string::npos);
-        EXPECT_EQ(embedded, c.ownFont) << fonts.output;
+            if (line.find("CID TrueType") != std::string::npos &&
+                line.find("Identity-H       yes yes yes ") != std::string::npos)
+                ++embedded;
+        EXPECT_EQ(embedded, c.ownFonts) << fonts.output;
         // Cut down: the smallest installed font able to show these is far larger.
         EXPECT_LT(std::filesystem::file_size(out), 120u * 1024u);
 
         if (c.drawn)
             ExpectDrawnAsPeersDraw(out, folder.Path());
-        if (!c.ownFont)
+        if (c.ownFonts == 0)
             continue;
 
         // A combo box of the script's options shows the one chosen.

@@ -566,6 +566,12 @@ void CPhrase::AppendSymbolText(const CSymbol& symbol, std::u16string& text) cons
     // read as their letters, as other readers give them and as a person searches for them.
     static constexpr std::u16string_view kLigatureLetters[] = {u"ff",  u"fi", u"fl", u"ffi",
                                                                u"ffl", u"st", u"st"};
+    // A character beyond the BMP reads as its pair of surrogates.
+    if (symbol.unicode > 0xFFFFu && symbol.unicode <= 0x10FFFFu) {
+        text.push_back(static_cast<char16_t>(0xD800u + ((symbol.unicode - 0x10000u) >> 10)));
+        text.push_back(static_cast<char16_t>(0xDC00u + ((symbol.unicode - 0x10000u) & 0x3FFu)));
+        return;
+    }
     const char16_t unit = static_cast<char16_t>(symbol.unicode & 0xFFFFu);
     if (unit >= 0xFB00 && unit <= 0xFB06)
         text += kLigatureLetters[unit - 0xFB00];

@@ -53,28 +53,43 @@ std::unique_ptr<PDFObjectDictionary> AsDictionary(std::unique_ptr<PDFObject> obj
     return std::unique_ptr<PDFObjectDictionary>(static_cast<PDFObjectDictionary*>(object.release()));
 }
 
-// A ToUnicode CMap mapping each CID of the map to itself as a character (BMP CIDs only: those
-// are all a two-byte code can name).
-std::string IdentityToUnicode(const std::map<uint32_t, uint32_t>& cids)
+// The surrogate range, whose values no character has: a made font's CIDs for the characters
+// beyond the BMP.
+constexpr uint32_t kFirstSurrogate = 0xD800;
+constexpr uint32_t kLastSurrogate = 0xDFFF;
+
+// The character as the hexadecimal digits of its UTF-16 units.
+std::string Utf16Hex(uint32_t unicode)
+{
+    char units[16];
+    if (unicode <= 0xFFFF)
+        std::snprintf(units, sizeof units, "%04X", unicode);
+    else
+        std::snprintf(units, sizeof units, "%04X%04X", 0xD800 + ((unicode - 0x10000) >> 10),
+                      0xDC00 + ((unicode - 0x10000) & 0x3FF));
+    return units;
+}
+
+// A ToUnicode CMap mapping each CID of the map to the character the font shows by it.
+std::string IdentityToUnicode(const std::map<uint32_t, uint32_t>& cids, CFont_Resource_CIDFont& font)
 {
     // A bfchar block holds at most 100 entries.
     constexpr size_t kBlock = 100;
-    std::vector<uint32_t> codes;
-    for (const auto& [cid, glyphId] : cids)
-        if (cid <= 0xFFFF && (cid < 0xD800 || cid > 0xDFFF))
-            codes.push_back(cid);
+    std::vector<std::pair<uint32_t, uint32_t>> codes;
+    for (const auto& [cid, glyphId] : cids) {
+        const uint32_t unicode = cid <= 0xFFFF ? font.CharacterOfCid(cid) : 0;
+        if (unicode != 0 && (unicode < kFirstSurrogate || unicode > kLastSurrogate))
+            codes.emplace_back(cid, unicode);
+    }
     std::string text = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
                        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    char entry[32];
     for (size_t at = 0; at < codes.size(); at += kBlock) {
         const size_t count = std::min(kBlock, codes.size() - at);
         text += std::to_string(count) + " beginbfchar\n";
-        for (size_t i = at; i < at + count; ++i) {
-            std::snprintf(entry, sizeof entry, "<%04X> <%04X>\n", codes[i], codes[i]);
-            text += entry;
-        }
+        for (size_t i = at; i < at + count; ++i)
+            text += "<" + Utf16Hex(codes[i].first) + "> <" + Utf16Hex(codes[i].second) + ">\n";
         text += "endbfchar\n";
     }
     text += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
@@ -158,7 +173,7 @@ uint32_t CFont_Resource_CIDFont::GetGlyphId(uint32_t cid)
     if (!face)
         return cid;
     glyphId = cid;
-    if (const FT_UInt found = FT_Get_Char_Index(face, cid); found != 0) {
+    if (const FT_UInt found = FT_Get_Char_Index(face, CharacterOfCid(cid)); found != 0) {
         m_glyphIds.Set(cid, found);
         glyphId = found;
         m_glyphsSinceSave = true;
@@ -167,6 +182,30 @@ uint32_t CFont_Resource_CIDFont::GetGlyphId(uint32_t cid)
     if (!m_widths.Find(cid, width))
         m_widths.Set(cid, static_cast<float>(static_cast<int32_t>(GetGlyphAdvance(face, glyphId))));
     return glyphId;
+}
+
+uint32_t CFont_Resource_CIDFont::CidOfCharacter(uint32_t unicode)
+{
+    const ResourceStateLock lock = LockLoaded();
+    if (!m_glyphsFromFace)
+        return 0;
+    if (unicode <= 0xFFFF)
+        return unicode;
+    const auto given = std::find(m_supplementaryCharacters.begin(), m_supplementaryCharacters.end(), unicode);
+    if (given != m_supplementaryCharacters.end())
+        return kFirstSurrogate + static_cast<uint32_t>(given - m_supplementaryCharacters.begin());
+    if (m_supplementaryCharacters.size() > kLastSurrogate - kFirstSurrogate)
+        return 0;
+    m_supplementaryCharacters.push_back(unicode);
+    return kFirstSurrogate + static_cast<uint32_t>(m_supplementaryCharacters.size() - 1);
+}
+
+uint32_t CFont_Resource_CIDFont::CharacterOfCid(uint32_t cid)
+{
+    const ResourceStateLock lock = LockLoaded();
+    if (cid >= kFirstSurrogate && cid - kFirstSurrogate < m_supplementaryCharacters.size())
+        return m_supplementaryCharacters[cid - kFirstSurrogate];
+    return cid;
 }
 
 uint32_t CFont_Resource_CIDFont::GetGlyphIdOfUnicode(uint32_t unicode)
@@ -372,15 +411,36 @@ uint32_t CFont_Resource_Type0::GetGlyphId(uint32_t code)
     return m_descendant->GetGlyphId(CidOf(code));
 }
 
+uint32_t CFont_Resource_Type0::GetUnicode(uint32_t code)
+{
+    const ResourceStateLock lock = LockLoaded();
+    if (m_descendant && m_descendant->HasGlyphsFromFace() && !m_toUnicode)
+        return m_descendant->CharacterOfCid(CidOf(code));
+    return FontResource::GetUnicode(code);
+}
+
+uint32_t CFont_Resource_Type0::GetCodeForUnicode(uint32_t unicode)
+{
+    const ResourceStateLock lock = LockLoaded();
+    // Identity-H: the code is the CID.
+    if (m_descendant && m_descendant->HasGlyphsFromFace() && !m_toUnicode)
+        if (const uint32_t cid = m_descendant->CidOfCharacter(unicode); cid != 0)
+            return cid;
+    return FontResource::GetCodeForUnicode(unicode);
+}
+
 bool CFont_Resource_Type0::ShowsUnicode(uint32_t code, uint32_t unicode)
 {
     const ResourceStateLock lock = LockLoaded();
     const uint32_t glyph = GetGlyphId(code);
     const CFont_Descriptor* descriptor = m_descendant ? m_descendant->GetDescriptor().get() : nullptr;
     FT_Face face = descriptor ? descriptor->GetFace() : nullptr;
-    // A program made for the text or standing in for the font found the code by the character.
-    if (!m_encodingCMap || !m_encodingCMap->IsIdentity() || !face || m_descendant->HasGlyphsFromFace() ||
-        m_descendant->IsStandIn())
+    // A program made for the text has the character when its face maps it to a glyph (the glyph
+    // of a CID it lacks stands at the CID).
+    if (m_descendant && m_descendant->HasGlyphsFromFace())
+        return glyph != 0 && m_descendant->GetGlyphIdOfUnicode(unicode) != 0;
+    // A program standing in for the font found the code by the character.
+    if (!m_encodingCMap || !m_encodingCMap->IsIdentity() || !face || m_descendant->IsStandIn())
         return glyph != 0;
     // A code ToUnicode gives the character: its glyph must be in the program.
     if (m_toUnicode && UnicodeOfCode(*m_toUnicode, code) == unicode)
@@ -508,7 +568,7 @@ std::unique_ptr<PDFObject> CFont_Resource_Type0::DoSave(ResourceContext& context
         const std::map<uint32_t, uint32_t> glyphs = m_descendant->GetGlyphIds().GetEntries();
         if (!glyphs.empty()) {
             auto stream = std::make_shared<PDFObjectStream>();
-            stream->SetData(IdentityToUnicode(glyphs));
+            stream->SetData(IdentityToUnicode(glyphs, *m_descendant));
             stream->SetDataState(StreamDataState::Decoded);
             stream->SetReleasable(false);
             font->Set(CAString("ToUnicode"), AddToFile(std::move(stream), context));

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/fonts/cmaps/CID_Metrics.h"
 #include "engine/fonts/cmaps/CMap.h"
@@ -62,6 +63,13 @@ public:
     // Whether a made font found glyphs for CIDs since it was last saved (or made).
     bool HasGlyphsSinceSave() const { return m_glyphsFromFace && m_glyphsSinceSave; }
 
+    // A made font's CIDs are Unicode values; a character beyond the BMP, which no two-byte code
+    // can carry, takes a CID of the surrogate range (which no character has), given in the order
+    // the characters are first asked for. 0 when the range is used up or the font is not made.
+    uint32_t CidOfCharacter(uint32_t unicode);
+    // The character a made font's CID shows: the one given a surrogate CID, else the CID itself.
+    uint32_t CharacterOfCid(uint32_t cid);
+
 protected:
     // After the base entries: Subtype (a name: CIDFontType0 or CIDFontType2 set the kind),
     // BaseFont (a name), CIDSystemInfo, DW (an integer), W, DW2 (two numbers; the standard's
@@ -97,6 +105,8 @@ private:
     bool m_glyphsFromFace;
     bool m_glyphsSinceSave = false;
     bool m_standIn = false;
+    // A made font's characters beyond the BMP by the CIDs they were given (from 0xD800 on).
+    std::vector<uint32_t> m_supplementaryCharacters;
     // Shared: a predefined CMap is one object for the whole process.
     std::shared_ptr<const CCMap> m_cidToUnicode;
 };
@@ -117,6 +127,10 @@ public:
     float GetCharWidth(uint32_t code) override;
     uint32_t GetGlyphId(uint32_t code) override;
     VerticalMetrics GetVerticalMetrics(uint32_t code) override;
+    // A made font's codes are its CIDs: the character (one beyond the BMP through the CID it was
+    // given) and back. Any other font as the base reads them.
+    uint32_t GetUnicode(uint32_t code) override;
+    uint32_t GetCodeForUnicode(uint32_t unicode) override;
     // Whether the encoding CMap's WMode is 1 (as Identity-V's is).
     bool WritesVertically() const override;
     // The descendant's outline of a glyph id and its bounding-box metrics and descriptor flag.

@@ -1,6 +1,7 @@
 #include "engine/interactive/forms/TextFormField.h"
 
 #include "engine/interactive/widgets/TextWidgetAnnotation.h"
+#include "engine/interactive/widgets/VariableText.h"
 #include "engine/objects/file/PDF_File.h"
 
 namespace Zelk {
@@ -16,9 +17,13 @@ TextFormField::~TextFormField() = default;
 
 void TextFormField::SetValue(const CUString& value)
 {
-    // A maximum length cuts the value before anything lays it out or writes it.
-    if (m_maxLen > 0 && value.GetLength() > m_maxLen)
-        m_value = CUString(value.View().substr(0, static_cast<size_t>(m_maxLen)));
+    // A maximum length cuts the value before anything lays it out or writes it; it counts
+    // characters, and never cuts a pair of surrogates in two.
+    const size_t units = m_maxLen > 0
+                             ? VariableText::UnitsOfCharacters(value.View(), static_cast<uint64_t>(m_maxLen))
+                             : value.View().size();
+    if (units < value.View().size())
+        m_value = CUString(value.View().substr(0, units));
     else
         m_value = value;
     m_keptValue.reset();

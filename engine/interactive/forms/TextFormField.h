@@ -25,7 +25,8 @@ public:
     // The value, then every widget but the source (all of them without one) shows it and has its
     // format pending.
     void SetValueFrom(const CUString& value, WidgetAnnotation* source) override;
-    // The value, cut to its first MaxLen characters when the field has a maximum length.
+    // The value, cut to its first MaxLen characters (a pair of surrogates is one) when the field
+    // has a maximum length.
     void SetValue(const CUString& value) override;
     CUString GetValue() const override { return m_value; }
     // The field's entries, then DV (which V takes too), V, DA, Q, DS, RV and MaxLen. A V or DV

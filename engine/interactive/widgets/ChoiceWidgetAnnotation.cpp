@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/content/canvas/Brush.h"
 #include "engine/content/canvas/Canvas.h"
@@ -255,7 +256,10 @@ void ChoiceWidgetAnnotation::BuildAppearance()
     CUString shownTexts = list ? CUString() : shown;
     for (int32_t i = 0; list && i < field->GetOptionCount(); ++i)
         shownTexts = shownTexts + CUString(u" ") + field->GetOption(i).second;
-    UseFontShowingText(shownTexts, state, textState, appearance, *repository, defaults);
+    // A combo box's text that no one font shows whole is laid out in runs of several.
+    std::vector<CZelk_Font> fonts;
+    if (!UseFontShowingText(shownTexts, state, textState, appearance, *repository, defaults) && !list)
+        fonts = FontsShowingText(shownTexts, state, textState, appearance, *repository, defaults);
 
     if (list && m_dropDown) {
         // The list reaches down from the combo box's top as far as its options need, 50 at most;
@@ -308,6 +312,7 @@ void ChoiceWidgetAnnotation::BuildAppearance()
         Init(lines, CUString(),
              Rectangle::ConstructFromValues(margin, size.height - margin, size.width - margin, margin), false,
              field->GetQuadding());
+        SetFonts(std::move(fonts));
         marked->Add(std::move(text));
     }
     form->GetContent()->Add(std::move(marked));

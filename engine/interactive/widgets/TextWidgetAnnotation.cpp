@@ -1,6 +1,7 @@
 #include "engine/interactive/widgets/TextWidgetAnnotation.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/colour/Color.h"
@@ -143,9 +144,12 @@ void TextWidgetAnnotation::BuildAppearance()
     CText_Params textState;
     ReadTextAppearance(*this, appearanceString, state, textState, appearance, *repository);
     // Every character of the value is drawn, in another font where the appearance string's
-    // cannot show one; a password shows only asterisks.
-    if (!IsPassword())
-        UseFontShowingText(field->GetValue(), state, textState, appearance, *repository, defaults);
+    // cannot show one, and in runs of several fonts where no one font shows them all; a password
+    // shows only asterisks.
+    std::vector<CZelk_Font> fonts;
+    if (!IsPassword() &&
+        !UseFontShowingText(field->GetValue(), state, textState, appearance, *repository, defaults))
+        fonts = FontsShowingText(field->GetValue(), state, textState, appearance, *repository, defaults);
 
     const Extent box = AppearanceSize();
     const float width = box.width;
@@ -174,6 +178,7 @@ void TextWidgetAnnotation::BuildAppearance()
     Init(lines, CUString(), Rectangle::ConstructFromValues(side, height - inset, width - side, inset),
          multiline, field->GetQuadding());
     SetPasswordMode(IsPassword());
+    SetFonts(std::move(fonts));
     SetLayoutDirty();
     auto marked = std::make_unique<BMCElement>(CAString("Tx"));
     marked->Add(std::move(text));

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
+#include "engine/content/text/Text_Params.h"
 #include "engine/objects/geometry/Matrix.h"
 
 namespace Zelk {
@@ -37,15 +39,19 @@ uint64_t CharacterCount(std::u16string_view text)
     return count;
 }
 
-// The code units that the first characters of the text take, a pair of surrogates whole.
-size_t UnitsOfCharacters(std::u16string_view text, uint64_t characters)
+// The code units of the character at the position: 2 for a pair of surrogates, else 1.
+size_t UnitsOfCharacterAt(std::u16string_view text, size_t at)
 {
-    size_t units = 0;
-    for (uint64_t taken = 0; taken < characters && units < text.size(); ++taken)
-        units += IsHighSurrogate(text[units]) && units + 1 < text.size() && IsLowSurrogate(text[units + 1])
-                     ? 2
-                     : 1;
-    return units;
+    return IsHighSurrogate(text[at]) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]) ? 2 : 1;
+}
+
+// The character at the position, a pair of surrogates as the one it makes.
+uint32_t CharacterAt(std::u16string_view text, size_t at)
+{
+    if (UnitsOfCharacterAt(text, at) == 2)
+        return 0x10000u + ((static_cast<uint32_t>(text[at]) - 0xD800u) << 10) +
+               (static_cast<uint32_t>(text[at + 1]) - 0xDC00u);
+    return text[at];
 }
 
 // Line counts come from a division by a font size a file chooses (0, or 1e-30): they are taken
@@ -82,6 +88,14 @@ float LineX(const CPhrase& line)
     return e;
 }
 
+// Where the run's text space puts its origin.
+Point Placed(const CPhrase& run)
+{
+    float a, b, c, d, e, f;
+    run.GetNormalizedMatrix().GetValues(a, b, c, d, e, f);
+    return {e, f};
+}
+
 void MoveLine(CPhrase& line, float dx, float dy)
 {
     line.GetState().ctm.Translate(dx, dy, false);
@@ -93,6 +107,14 @@ int32_t Clamp(int64_t value)
 }
 
 } // namespace
+
+size_t VariableText::UnitsOfCharacters(std::u16string_view text, uint64_t characters)
+{
+    size_t units = 0;
+    for (uint64_t taken = 0; taken < characters && units < text.size(); ++taken)
+        units += UnitsOfCharacterAt(text, units);
+    return units;
+}
 
 // ---- Commands ----
 
@@ -149,6 +171,13 @@ void VariableText::Init(TextObject* textObject, const CUString& text, const Rect
     m_maxLength = kNoLimit;
     m_topLine = 0;
     m_scrollable = false;
+    m_fonts.clear();
+}
+
+void VariableText::SetFonts(std::vector<CZelk_Font> fonts)
+{
+    m_fonts = std::move(fonts);
+    m_layoutDirty = true;
 }
 
 void VariableText::SetMaxLength(uint32_t maxLength)
@@ -184,7 +213,7 @@ void VariableText::SetPasswordMode(bool password)
 int32_t VariableText::GetLineCount()
 {
     Layout();
-    return m_textObject ? m_textObject->Count() : 0;
+    return m_textObject ? LineCount() : 0;
 }
 
 int32_t VariableText::GetVisibleLineCount()
@@ -240,7 +269,7 @@ void VariableText::DeleteText(bool backward)
 {
     if (m_caret == m_anchor) {
         const int32_t length = m_text.GetLength();
-        SetCaretPosition(backward ? std::max(m_caret - 1, 0) : std::min(m_caret + 1, length));
+        SetCaretPosition(backward ? PreviousCharacter(std::min(m_caret, length)) : NextCharacter(m_caret));
     }
     const uint32_t position = std::min(static_cast<uint32_t>(m_caret), static_cast<uint32_t>(m_anchor));
     auto command = std::make_shared<DeleteCommand>(*this, GetSelectedText(), position);
@@ -330,8 +359,7 @@ void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
     CPhrase* run = &first;
     uint32_t placed = 0;
     for (size_t at = 0; at < text.size() && placed < cells; ++placed) {
-        const size_t units =
-            IsHighSurrogate(text[at]) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]) ? 2 : 1;
+        const size_t units = UnitsOfCharacterAt(text, at);
         if (placed > 0) {
             std::unique_ptr<CPhrase> next = first.CopyConstruct();
             while (next->GetSymbolCount() > 0)
@@ -339,12 +367,12 @@ void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
             run = next.get();
             lines.Add(std::move(next));
         }
-        float width = 0.0f;
-        for (size_t unit = 0; unit < units; ++unit, ++at) {
-            const char16_t c = text[at];
-            run->InsertSymbol(c <= 0x20 ? 0x20u : static_cast<uint32_t>(c), static_cast<int32_t>(unit));
-            width += SymbolWidth(*run, static_cast<int32_t>(unit));
-        }
+        const uint32_t c = CharacterAt(text, at);
+        UseFontShowing(*run, c <= 0x20 ? 0x20u : c);
+        run->InsertSymbol(c <= 0x20 ? 0x20u : c, 0);
+        m_symbolStarts.push_back(static_cast<int32_t>(at));
+        at += units;
+        const float width = SymbolWidth(*run, 0);
         const float left = m_textBox.x1 + cell * static_cast<float>(placed) + (cell - width) / 2.0f;
         MoveLine(*run, left - LineX(*run), 0.0f);
         if (placed == 0) {
@@ -356,8 +384,41 @@ void VariableText::LayoutComb(CPhrase& first, uint32_t cells)
             MoveLine(first, 0.0f, (m_textBox.y1 + m_textBox.y2) / 2.0f - kCombBaselineShare * size - f);
         }
     }
+    SetRunsAsLines();
     m_scrollable = false;
     m_layoutDirty = false;
+}
+
+void VariableText::UseFontShowing(CPhrase& run, uint32_t character) const
+{
+    if (m_fonts.empty())
+        return;
+    const float size = run.GetTextState().GetFont().GetSize();
+    for (size_t i = 0; i <= m_fonts.size(); ++i) {
+        // The first font when none shows it.
+        CZelk_Font sized = m_fonts[i < m_fonts.size() ? i : 0];
+        sized.SetSize(size);
+        run.SetFont(sized);
+        if (i == m_fonts.size() || run.CanShowChar(character))
+            return;
+    }
+}
+
+void VariableText::SetRunsAsLines()
+{
+    m_lineRuns.resize(static_cast<size_t>(Lines().Count()));
+    for (size_t i = 0; i < m_lineRuns.size(); ++i)
+        m_lineRuns[i] = static_cast<int32_t>(i);
+}
+
+int32_t VariableText::FirstRunOf(int32_t line) const
+{
+    return line >= 0 && line < LineCount() ? m_lineRuns[static_cast<size_t>(line)] : m_textObject->Count();
+}
+
+int32_t VariableText::EndRunOf(int32_t line) const
+{
+    return line + 1 < LineCount() ? FirstRunOf(line + 1) : m_textObject->Count();
 }
 
 float VariableText::AlignedX(float width) const
@@ -383,6 +444,7 @@ void VariableText::Layout()
     while (lines.Count() > 1)
         lines.DeletePhraseAt(lines.Count() - 1);
     m_scrollable = false;
+    m_symbolStarts.clear();
 
     CPhrase* current = lines.At(0);
     while (current->GetSymbolCount() > 0)
@@ -396,6 +458,10 @@ void VariableText::Layout()
         LayoutComb(*current, cells);
         return;
     }
+    if (!m_fonts.empty() && !m_password) {
+        LayoutRuns(*current);
+        return;
+    }
     const float lineHeight = LineHeight();
     const float boxWidth = std::fabs(m_textBox.x2 - m_textBox.x1);
     float width = 0.0f;
@@ -405,9 +471,14 @@ void VariableText::Layout()
     // fits the whole line is the same whether it is made once or after every character.
     bool squeeze = false;
 
+    const std::u16string_view text = m_text.View();
     for (int32_t i = 0; i < m_text.GetLength(); ++i) {
-        const char16_t c = m_text[i];
-        const uint32_t code = m_password ? u'*' : (c <= 0x20 ? 0x20u : static_cast<uint32_t>(c));
+        // A pair of surrogates is one character: one symbol, its first unit the symbol's start.
+        const uint32_t c = CharacterAt(text, static_cast<size_t>(i));
+        m_symbolStarts.push_back(i);
+        if (c > 0xFFFF)
+            ++i;
+        const uint32_t code = m_password ? u'*' : (c <= 0x20 ? 0x20u : c);
         current->InsertSymbol(code, index);
         width += SymbolWidth(*current, index);
         if (c == 0x20)
@@ -452,6 +523,7 @@ void VariableText::Layout()
         }
     }
 
+    SetRunsAsLines();
     if (squeeze) {
         float a, b, c, d, e, f;
         current->GetState().ctm.GetValues(a, b, c, d, e, f);
@@ -489,12 +561,142 @@ void VariableText::Layout()
     m_layoutDirty = false;
 }
 
+void VariableText::LayoutRuns(CPhrase& first)
+{
+    TextObject& lines = Lines();
+    const float size = first.GetTextState().GetFont().GetSize();
+    // A probe run of each font measures the characters it is given.
+    std::vector<std::unique_ptr<CPhrase>> probes;
+    for (const CZelk_Font& font : m_fonts) {
+        CZelk_Font sized = font;
+        sized.SetSize(size);
+        probes.push_back(first.CopyConstruct());
+        probes.back()->SetFont(sized);
+    }
+    struct Item
+    {
+        uint32_t character;
+        size_t font;
+        float width;
+    };
+    std::vector<Item> items;
+    const std::u16string_view text = m_text.View();
+    for (size_t at = 0; at < text.size(); at += UnitsOfCharacterAt(text, at)) {
+        const uint32_t c = CharacterAt(text, at);
+        const uint32_t shown = c <= 0x20 ? 0x20u : c;
+        size_t font = 0;
+        for (size_t f = 0; f < probes.size(); ++f)
+            if (probes[f]->CanShowChar(shown)) {
+                font = f;
+                break;
+            }
+        probes[font]->InsertSymbol(shown, 0);
+        items.push_back({c, font, SymbolWidth(*probes[font], 0)});
+        probes[font]->DeleteSymbolAt(0);
+        m_symbolStarts.push_back(static_cast<int32_t>(at));
+    }
+
+    // Lines broken as a single font's are: after a CR, after the last space before the character
+    // that overflows (or before that character), a single line squeezed to the box.
+    struct Line
+    {
+        size_t from, to;
+        float width;
+    };
+    std::vector<Line> broken;
+    const float boxWidth = std::fabs(m_textBox.x2 - m_textBox.x1);
+    size_t from = 0;
+    float width = 0.0f;
+    std::optional<size_t> lastSpace;
+    bool squeeze = false;
+    for (size_t k = 0; k < items.size(); ++k) {
+        width += items[k].width;
+        if (items[k].character == 0x20)
+            lastSpace = k;
+        if (items[k].character == 13 && m_multiline) {
+            broken.push_back({from, k + 1, width});
+            from = k + 1;
+            width = 0.0f;
+            lastSpace.reset();
+        }
+        if (boxWidth < width) {
+            if (!m_multiline) {
+                squeeze = true;
+                continue;
+            }
+            const size_t kept = lastSpace && *lastSpace != from ? *lastSpace + 1 : k;
+            float moved = 0.0f;
+            for (size_t m = kept; m <= k; ++m)
+                moved += items[m].width;
+            broken.push_back({from, kept, width - moved});
+            from = kept;
+            width = moved;
+            lastSpace.reset();
+        }
+    }
+    broken.push_back({from, items.size(), width});
+
+    // Each stretch of one font a run, the first line's first run the bound one.
+    float a, b, c, d, e, f;
+    first.GetState().ctm.GetValues(a, b, c, d, e, f);
+    const float top = f;
+    const float lineHeight = LineHeight();
+    m_lineRuns.clear();
+    for (size_t l = 0; l < broken.size(); ++l) {
+        const Line& line = broken[l];
+        const float scale = squeeze && line.width > 0.0f ? boxWidth / line.width : 1.0f;
+        float x = AlignedX(line.width * scale);
+        const float y = top - lineHeight * static_cast<float>(l);
+        m_lineRuns.push_back(l == 0 ? 0 : lines.Count());
+        size_t k = line.from;
+        do {
+            const size_t font = k < line.to ? items[k].font : 0;
+            CPhrase* run = &first;
+            if (l != 0 || k != line.from) {
+                std::unique_ptr<CPhrase> next = first.CopyConstruct();
+                while (next->GetSymbolCount() > 0)
+                    next->DeleteSymbolAt(next->GetSymbolCount() - 1);
+                run = next.get();
+                lines.Add(std::move(next));
+            }
+            CZelk_Font sized = m_fonts[font];
+            sized.SetSize(size);
+            run->SetFont(sized);
+            float runWidth = 0.0f;
+            for (int32_t j = 0; k < line.to && items[k].font == font; ++k, ++j) {
+                const uint32_t character = items[k].character;
+                run->InsertSymbol(character <= 0x20 ? 0x20u : character, j);
+                runWidth += items[k].width;
+            }
+            run->GetState().ctm.SetValues(scale, b, c, scale, x, y);
+            x += runWidth * scale;
+        } while (k < line.to);
+    }
+
+    const int32_t count = LineCount();
+    const int32_t fitting = LayoutLineCount();
+    m_scrollable = count > fitting;
+    if (m_scrollable ? m_topLine != 0 && count - m_topLine < fitting : m_topLine != 0) {
+        SetTopLine(m_scrollable ? count - fitting : 0);
+        return;
+    }
+    if (!m_multiline) {
+        // Centred in the box by the first run, the line's others moved with it.
+        const Rectangle bounds = first.GetBoundingRect();
+        const float height = std::fabs(bounds.y2 - bounds.y1);
+        const float dy = m_textBox.y1 + (TextBoxHeight() - height) / 2.0f - top - first.GetDescent();
+        for (int32_t i = 0; i < lines.Count(); ++i)
+            MoveLine(*lines.At(i), 0.0f, dy);
+    }
+    m_layoutDirty = false;
+}
+
 void VariableText::SetTopLine(int32_t line)
 {
     if (!m_textObject)
         return;
     TextObject& lines = Lines();
-    line = IsComb() ? 0 : std::max(0, std::min(line, lines.Count() - 1));
+    line = IsComb() ? 0 : std::max(0, std::min(line, LineCount() - 1));
     const int32_t delta = line - m_topLine;
     m_topLine = line;
     MoveLine(*lines.At(0), 0.0f, LineHeight() * static_cast<float>(delta));
@@ -508,13 +710,14 @@ VariableText::Location VariableText::Locate(int32_t index) const
 {
     if (index < 0 || index >= m_text.GetLength() || !m_textObject)
         return {};
-    int32_t remaining = index;
-    for (int32_t line = 0; line < m_textObject->Count(); ++line) {
-        const int32_t symbols = m_textObject->At(line)->GetSymbolCount();
-        if (remaining < symbols)
-            return {line, remaining};
-        remaining -= symbols;
-    }
+    int64_t remaining = SymbolOfUnit(index);
+    for (int32_t line = 0; line < LineCount(); ++line)
+        for (int32_t run = FirstRunOf(line); run < EndRunOf(line); ++run) {
+            const int32_t symbols = m_textObject->At(run)->GetSymbolCount();
+            if (remaining < symbols)
+                return {line, run, static_cast<int32_t>(remaining)};
+            remaining -= symbols;
+        }
     return {};
 }
 
@@ -523,20 +726,20 @@ int32_t VariableText::LineOf(int32_t index)
     Layout();
     if (!m_textObject)
         return 0;
-    const TextObject& lines = Lines();
+    Lines();
     const Location location = Locate(index);
-    return location.line >= 0 ? location.line : lines.Count() - 1;
+    return location.line >= 0 ? location.line : LineCount() - 1;
 }
 
 int32_t VariableText::GetLineStart(int32_t line)
 {
     Layout();
-    if (!m_textObject || line >= m_textObject->Count())
+    if (!m_textObject || line >= LineCount())
         return m_text.GetLength();
-    int32_t start = 0;
-    for (int32_t i = 0; i < line; ++i)
+    int64_t start = 0;
+    for (int32_t i = 0; i < FirstRunOf(line); ++i)
         start += m_textObject->At(i)->GetSymbolCount();
-    return start;
+    return UnitOfSymbol(start);
 }
 
 int32_t VariableText::GetLineEnd(int32_t line)
@@ -544,7 +747,26 @@ int32_t VariableText::GetLineEnd(int32_t line)
     const int32_t start = GetLineStart(line);
     if (start >= m_text.GetLength())
         return m_text.GetLength();
-    return start + m_textObject->At(line)->GetSymbolCount() - 1;
+    int64_t symbols = 0;
+    for (int32_t run = FirstRunOf(line); run < EndRunOf(line); ++run)
+        symbols += m_textObject->At(run)->GetSymbolCount();
+    return UnitOfSymbol(SymbolOfUnit(start) + symbols - 1);
+}
+
+int32_t VariableText::UnitOfSymbol(int64_t symbol) const
+{
+    return symbol >= 0 && symbol < static_cast<int64_t>(m_symbolStarts.size())
+               ? m_symbolStarts[static_cast<size_t>(symbol)]
+               : m_text.GetLength();
+}
+
+int64_t VariableText::SymbolOfUnit(int32_t index) const
+{
+    // The symbol whose character holds the unit: the last one starting at or before it.
+    const auto after = std::upper_bound(m_symbolStarts.begin(), m_symbolStarts.end(), index);
+    if (after == m_symbolStarts.begin())
+        return 0;
+    return after - m_symbolStarts.begin() - 1;
 }
 
 // ---- Caret and selection ----
@@ -591,20 +813,38 @@ void VariableText::MoveCaretToEnd(bool extend)
     SetCaretKeepingOrMovingAnchor(m_text.GetLength(), extend);
 }
 
+int32_t VariableText::PreviousCharacter(int32_t position) const
+{
+    if (position <= 0)
+        return 0;
+    const std::u16string_view text = m_text.View();
+    const size_t at = static_cast<size_t>(position);
+    return position - (at >= 2 && at <= text.size() && UnitsOfCharacterAt(text, at - 2) == 2 ? 2 : 1);
+}
+
+int32_t VariableText::NextCharacter(int32_t position) const
+{
+    const int32_t length = m_text.GetLength();
+    if (position < 0)
+        return 0;
+    if (position >= length)
+        return length;
+    return position + static_cast<int32_t>(UnitsOfCharacterAt(m_text.View(), static_cast<size_t>(position)));
+}
+
 void VariableText::MoveCaretLeft(bool extend)
 {
     const uint32_t at = std::min(static_cast<uint32_t>(m_caret), static_cast<uint32_t>(m_text.GetLength()));
+    const int32_t before = PreviousCharacter(static_cast<int32_t>(at));
     if (at > 0)
-        SetCaretPosition(static_cast<int32_t>(at) - 1);
+        SetCaretPosition(before);
     if (!extend)
-        m_anchor = at > 0 ? static_cast<int32_t>(at) - 1 : 0;
+        m_anchor = before;
 }
 
 void VariableText::MoveCaretRight(bool extend)
 {
-    const int32_t length = m_text.GetLength();
-    const int32_t position = m_caret < 0 ? 0 : std::min(m_caret + 1, length);
-    SetCaretKeepingOrMovingAnchor(position, extend);
+    SetCaretKeepingOrMovingAnchor(NextCharacter(m_caret), extend);
 }
 
 void VariableText::MoveCaretToLineStart(bool extend)
@@ -616,8 +856,7 @@ void VariableText::MoveCaretToLineEnd(bool extend)
 {
     Layout();
     const int32_t line = LineOf(m_caret);
-    const int32_t position =
-        !m_textObject || line == Lines().Count() - 1 ? m_text.GetLength() : GetLineEnd(line);
+    const int32_t position = !m_textObject || line == LineCount() - 1 ? m_text.GetLength() : GetLineEnd(line);
     SetCaretKeepingOrMovingAnchor(position, extend);
 }
 
@@ -632,7 +871,7 @@ void VariableText::MoveCaretDown(bool extend)
     if (static_cast<int64_t>(shown) + m_topLine < static_cast<int64_t>(line) + 1)
         SetTopLine(Clamp(static_cast<int64_t>(line) - shown + 1));
     Layout();
-    if (line + 1 >= Lines().Count())
+    if (line + 1 >= LineCount())
         return;
     const Rectangle caret = GetCaretRect();
     SetCaretKeepingOrMovingAnchor(HitTest({caret.x1, caret.y1 - lineHeight}), extend);
@@ -660,41 +899,48 @@ int32_t VariableText::HitTest(const Point& point)
     if (!m_textObject)
         return m_text.GetLength();
     const TextObject& lines = Lines();
-    const int32_t first = m_topLine > 0 ? m_topLine - 1 : m_topLine;
-    int32_t start = GetLineStart(first);
-    const float lineHeight = LineHeight();
     if (IsComb())
         return CombHitTest(point);
+    const int32_t first = m_topLine > 0 ? m_topLine - 1 : m_topLine;
+    // Counted in symbols; what is returned is the character's index in the text.
+    int64_t start = 0;
+    for (int32_t i = 0; i < FirstRunOf(std::min(first, LineCount())); ++i)
+        start += lines.At(i)->GetSymbolCount();
+    const float lineHeight = LineHeight();
     const int64_t last = std::min<int64_t>(
-        static_cast<int64_t>(RoundToInt(TextBoxHeight() / lineHeight + 1.0f)) + m_topLine, lines.Count());
+        static_cast<int64_t>(RoundToInt(TextBoxHeight() / lineHeight + 1.0f)) + m_topLine, LineCount());
     constexpr float kTolerance = 0.05f;
     for (int32_t i = first; i < last; ++i) {
-        const CPhrase& line = *lines.At(i);
-        float a, b, c, d, e, f;
-        line.GetNormalizedMatrix().GetValues(a, b, c, d, e, f);
-        const Extent size = line.GetSize();
-        const float left = e;
-        const float top = f + line.GetAscent();
-        const float bottom = top - size.height;
-        const float right = left + size.width;
-        const int32_t symbols = line.GetSymbolCount();
+        // The line's height is its first run's, its right end its last run's.
+        const CPhrase& head = *lines.At(FirstRunOf(i));
+        const CPhrase& tail = *lines.At(EndRunOf(i) - 1);
+        const float top = Placed(head).y + head.GetAscent();
+        const float bottom = top - head.GetSize().height;
+        const float right = Placed(tail).x + tail.GetSize().width;
+        int64_t symbols = 0;
+        for (int32_t run = FirstRunOf(i); run < EndRunOf(i); ++run)
+            symbols += lines.At(run)->GetSymbolCount();
         if (bottom > point.y + kTolerance || top < point.y - kTolerance) {
             start += symbols;
             continue;
         }
-        float x = left;
-        for (int32_t j = 0; j < symbols; ++j) {
-            const float width = SymbolWidth(line, j);
-            x += width;
-            if (point.x < x - kTolerance) {
-                if (point.x < x - width / 2.0f - kTolerance)
-                    return start + j;
-                // The right half of a line's last character (the space that ended it) keeps the
-                // caret on that line.
-                return std::fabs(x - right) <= kTolerance ? start + j : start + j + 1;
+        int64_t index = start;
+        for (int32_t run = FirstRunOf(i); run < EndRunOf(i); ++run) {
+            const CPhrase& line = *lines.At(run);
+            float x = Placed(line).x;
+            for (int32_t j = 0; j < line.GetSymbolCount(); ++j, ++index) {
+                const float width = SymbolWidth(line, j);
+                x += width;
+                if (point.x < x - kTolerance) {
+                    if (point.x < x - width / 2.0f - kTolerance)
+                        return UnitOfSymbol(index);
+                    // The right half of a line's last character (the space that ended it) keeps
+                    // the caret on that line.
+                    return UnitOfSymbol(std::fabs(x - right) <= kTolerance ? index : index + 1);
+                }
             }
         }
-        return i == lines.Count() - 1 ? start + symbols : start + symbols - 1;
+        return UnitOfSymbol(i == LineCount() - 1 ? start + symbols : start + symbols - 1);
     }
     return m_text.GetLength();
 }
@@ -708,15 +954,15 @@ int32_t VariableText::CombHitTest(const Point& point) const
         point.y > std::max(line.y1, line.y2) + kTolerance)
         return m_text.GetLength();
     // Before the character of the first cell whose middle lies right of the point.
-    int32_t start = 0;
+    int64_t start = 0;
     for (int32_t i = 0; i < lines.Count(); ++i) {
         const CPhrase& run = *lines.At(i);
         const Rectangle box = run.GetBoundingRect();
         if (point.x < (box.x1 + box.x2) / 2.0f)
-            return start;
+            return UnitOfSymbol(start);
         start += run.GetSymbolCount();
     }
-    return start;
+    return UnitOfSymbol(start);
 }
 
 Rectangle VariableText::GetCaretRect()
@@ -727,7 +973,7 @@ Rectangle VariableText::GetCaretRect()
     const TextObject& lines = Lines();
     const Location location = Locate(m_caret);
     if (location.line >= 0)
-        return lines.At(location.line)->GetSymbolRect(location.symbol);
+        return lines.At(location.run)->GetSymbolRect(location.symbol);
     const CPhrase& last = *lines.At(lines.Count() - 1);
     if (last.GetSymbolCount() == 0)
         return last.GetBoundingRect();
@@ -750,14 +996,17 @@ void VariableText::DrawSelection(Canvas& canvas)
     int64_t index = 0;
     for (int32_t i = 0; i < lines.Count(); ++i) {
         CPhrase& line = *lines.At(i);
-        for (int32_t j = 0; j < line.GetSymbolCount(); ++j, ++index)
-            line.GetSymbol(j).selected = index >= from && index < to;
+        for (int32_t j = 0; j < line.GetSymbolCount(); ++j, ++index) {
+            const int64_t character = UnitOfSymbol(index);
+            line.GetSymbol(j).selected = character >= from && character < to;
+        }
     }
     Region region;
-    const int64_t end =
-        std::min<int64_t>(static_cast<int64_t>(m_topLine) + RoundedLineCount(), lines.Count());
+    const int64_t end = std::min<int64_t>(static_cast<int64_t>(m_topLine) + RoundedLineCount(), LineCount());
     for (int64_t i = std::max(0, m_topLine); i < end; ++i)
-        region.Union(*lines.At(static_cast<int32_t>(i))->GetSelectionRegion());
+        for (int32_t run = FirstRunOf(static_cast<int32_t>(i)); run < EndRunOf(static_cast<int32_t>(i));
+             ++run)
+            region.Union(*lines.At(run)->GetSelectionRegion());
     canvas.InvertRegion(region, Matrix());
 }
 

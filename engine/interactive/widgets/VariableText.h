@@ -10,8 +10,11 @@
 // Ownership: the text object is lent by the appearance form and must outlive its binding (the
 // builders bind it again whenever they rebuild); the lines are runs the text object owns. The
 // commands point back to their owner and live on its stacks.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "engine/interactive/widgets/CommandInterface.h"
 #include "engine/objects/base/UString.h"
@@ -22,6 +25,7 @@ namespace Zelk {
 
 class Canvas;
 class CPhrase;
+class CZelk_Font;
 class TextObject;
 
 class VariableText : public virtual CommandInterface
@@ -63,6 +67,9 @@ public:
         uint32_t m_position;
     };
 
+    // The code units that the first characters of the text take, a pair of surrogates whole.
+    static size_t UnitsOfCharacters(std::u16string_view text, uint64_t characters);
+
     // Unbound, empty, no caret or anchor (-1), no limit, left aligned, single line, top line 0.
     VariableText();
     ~VariableText() override;
@@ -72,6 +79,11 @@ public:
     // become -1, the limit none, the top line 0; the password flag stays.
     void Init(TextObject* textObject, const CUString& text, const Rectangle& textBox, bool multiline,
               int32_t alignment);
+
+    // The fonts the characters are drawn in, by preference: each character takes the first that
+    // shows it (the first when none does), and each stretch of one font on a line is a run of its
+    // own, placed after the one before. Empty (as Init leaves it): all in the first run's font.
+    void SetFonts(std::vector<CZelk_Font> fonts);
 
     // Replaces the text; caret and anchor stay.
     virtual void SetText(const CUString& text);
@@ -162,7 +174,8 @@ private:
     struct Location
     {
         int32_t line = -1; // -1: the end of the text
-        int32_t symbol = -1;
+        int32_t run = -1;
+        int32_t symbol = -1; // in the run
     };
 
     // The bound text object with at least one run; the list's index exception without one.
@@ -182,7 +195,26 @@ private:
     // middles.
     int32_t CombHitTest(const Point& point) const;
     void MoveLineTo(CPhrase& line, float width) const;
+    // Lays the text out in runs of the fonts of SetFonts, from the emptied first run.
+    void LayoutRuns(CPhrase& first);
+    // The empty run takes the first font of SetFonts that shows the character (the first when
+    // none does); nothing without fonts.
+    void UseFontShowing(CPhrase& run, uint32_t character) const;
+    // Every run a line of its own.
+    void SetRunsAsLines();
+    // The laid out lines and the runs of a line: from its first to the next line's first.
+    int32_t LineCount() const { return static_cast<int32_t>(m_lineRuns.size()); }
+    int32_t FirstRunOf(int32_t line) const;
+    int32_t EndRunOf(int32_t line) const;
     Location Locate(int32_t index) const;
+    // The character of a laid out symbol (in line order), the text's length beyond the last; the
+    // symbol of a character (a pair of surrogates is one).
+    int32_t UnitOfSymbol(int64_t symbol) const;
+    int64_t SymbolOfUnit(int32_t index) const;
+    // The start of the character before the position and of the one after it, a pair of
+    // surrogates whole.
+    int32_t PreviousCharacter(int32_t position) const;
+    int32_t NextCharacter(int32_t position) const;
     // The line of a character; the last line for the end.
     int32_t LineOf(int32_t index);
     // Erases count characters at the position (when it lies inside the text), then places caret
@@ -204,6 +236,11 @@ private:
     bool m_scrollable = false;
     bool m_password = false;
     bool m_comb = false;
+    // The text index of each laid out symbol, in line order.
+    std::vector<int32_t> m_symbolStarts;
+    // The first run of each laid out line.
+    std::vector<int32_t> m_lineRuns;
+    std::vector<CZelk_Font> m_fonts;
 };
 
 } // namespace Zelk

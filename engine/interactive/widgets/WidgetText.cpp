@@ -1,6 +1,8 @@
 #include "engine/interactive/widgets/WidgetText.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/elements/ClipList.h"
@@ -59,14 +61,24 @@ void UseFallbackFont(GraphicsState& state, CText_Params& textState, Repository& 
     textState.SetFont(CZelk_Font::ConstructFromResource(CAString(kFallbackFontName), font));
 }
 
-// The characters of the text a font has to show: each once, beyond the space, within the BMP.
+// The characters of the text a font has to show: each once, beyond the space, a pair of
+// surrogates as the character it makes (a lone surrogate shows nothing and is left out).
 std::u32string CharactersToShow(const CUString& text)
 {
     std::u32string characters;
-    for (const char16_t unit : text.View())
-        if (unit > 0x20 && (unit < 0xD800 || unit > 0xDFFF) &&
-            characters.find(static_cast<char32_t>(unit)) == std::u32string::npos)
-            characters.push_back(static_cast<char32_t>(unit));
+    const std::u16string_view units = text.View();
+    for (size_t i = 0; i < units.size(); ++i) {
+        char32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        if (c > 0x20 && characters.find(c) == std::u32string::npos)
+            characters.push_back(c);
+    }
     std::sort(characters.begin(), characters.end());
     return characters;
 }
@@ -118,18 +130,22 @@ bool ShowsEveryCharacter(const CUString& text, const CPhrase& run)
     }
 }
 
-bool UseFontShowingText(const CUString& text, const GraphicsState& state, CText_Params& textState,
-                        const TextAppearanceForm& appearance, Repository& repository,
-                        const std::shared_ptr<PageRepository>& defaults)
-{
-    const std::u32string characters = CharactersToShow(text);
-    CZelk_Font& current = textState.GetFont();
-    if (characters.empty() || !appearance.resources ||
-        ShowsAll(current.GetFont(), current.GetName(), characters, state, textState))
-        return false;
+namespace {
 
+struct NamedFont
+{
     CAString name;
     std::shared_ptr<FontResource> font;
+};
+
+// The first font of DR (in name order) that shows every one of the characters; else the
+// installed TrueType font that fontconfig finds for them, made a composite font and named as DR
+// (or the form's resources) would enter it. Nothing when no font shows them all.
+std::optional<NamedFont> FindFontShowing(const std::u32string& characters, const GraphicsState& state,
+                                         const CText_Params& textState, const TextAppearanceForm& appearance,
+                                         Repository& repository,
+                                         const std::shared_ptr<PageRepository>& defaults)
+{
     if (defaults) {
         for (const CAString& candidate : defaults->GetNamesOfKind(ERK_Font)) {
             std::shared_ptr<FontResource> resource;
@@ -139,29 +155,84 @@ bool UseFontShowingText(const CUString& text, const GraphicsState& state, CText_
             } catch (const CZelk_Exception&) {
                 continue;
             }
-            if (ShowsAll(resource, candidate, characters, state, textState)) {
-                name = candidate;
-                font = std::move(resource);
-                break;
-            }
+            if (ShowsAll(resource, candidate, characters, state, textState))
+                return NamedFont{candidate, std::move(resource)};
         }
     }
-    if (!font) {
-        const std::optional<Platform::SystemFontFile> file =
-            Platform::FindSystemFontForCharacters(characters);
-        if (!file || file->faceIndex != 0)
-            return false;
-        PDFObjectName request{CAString(file->path)};
-        font = std::dynamic_pointer_cast<FontResource>(repository.GetResource(&request, ERK_Font, 0));
-        if (!ShowsAll(font, CAString(), characters, state, textState))
-            return false;
-        name = defaults ? defaults->GetName(font) : appearance.resources->GetName(font);
-    }
-    appearance.resources->PutResource(name, font);
-    const float size = current.GetSize();
-    current = CZelk_Font::ConstructFromResource(name, std::move(font));
-    current.SetSize(size);
+    const std::optional<Platform::SystemFontFile> file = Platform::FindSystemFontForCharacters(characters);
+    if (!file || file->faceIndex != 0)
+        return std::nullopt;
+    PDFObjectName request{CAString(file->path)};
+    auto font = std::dynamic_pointer_cast<FontResource>(repository.GetResource(&request, ERK_Font, 0));
+    if (!ShowsAll(font, CAString(), characters, state, textState))
+        return std::nullopt;
+    CAString name = defaults ? defaults->GetName(font) : appearance.resources->GetName(font);
+    return NamedFont{std::move(name), std::move(font)};
+}
+
+// The font entered in the form's resources under its name, at the size.
+CZelk_Font Entered(NamedFont found, float size, const TextAppearanceForm& appearance)
+{
+    appearance.resources->PutResource(found.name, found.font);
+    CZelk_Font font = CZelk_Font::ConstructFromResource(found.name, std::move(found.font));
+    font.SetSize(size);
+    return font;
+}
+
+} // namespace
+
+bool UseFontShowingText(const CUString& text, const GraphicsState& state, CText_Params& textState,
+                        const TextAppearanceForm& appearance, Repository& repository,
+                        const std::shared_ptr<PageRepository>& defaults)
+{
+    const std::u32string characters = CharactersToShow(text);
+    CZelk_Font& current = textState.GetFont();
+    if (characters.empty() || !appearance.resources ||
+        ShowsAll(current.GetFont(), current.GetName(), characters, state, textState))
+        return false;
+    std::optional<NamedFont> found =
+        FindFontShowing(characters, state, textState, appearance, repository, defaults);
+    if (!found)
+        return false;
+    current = Entered(std::move(*found), current.GetSize(), appearance);
     return true;
+}
+
+std::vector<CZelk_Font> FontsShowingText(const CUString& text, const GraphicsState& state,
+                                         const CText_Params& textState, const TextAppearanceForm& appearance,
+                                         Repository& repository,
+                                         const std::shared_ptr<PageRepository>& defaults)
+{
+    const CZelk_Font& current = textState.GetFont();
+    const float size = current.GetSize();
+    std::u32string remaining;
+    for (const char32_t c : CharactersToShow(text))
+        if (!ShowsAll(current.GetFont(), current.GetName(), std::u32string(1, c), state, textState))
+            remaining.push_back(c);
+    if (remaining.empty() || !appearance.resources)
+        return {};
+    std::vector<CZelk_Font> fonts = {current};
+    while (!remaining.empty()) {
+        // One font for all that is left, else one for the first character left and all else it shows.
+        if (std::optional<NamedFont> all =
+                FindFontShowing(remaining, state, textState, appearance, repository, defaults)) {
+            fonts.push_back(Entered(std::move(*all), size, appearance));
+            break;
+        }
+        std::optional<NamedFont> one =
+            FindFontShowing(remaining.substr(0, 1), state, textState, appearance, repository, defaults);
+        if (!one) {
+            remaining.erase(0, 1);
+            continue;
+        }
+        std::u32string left;
+        for (const char32_t c : remaining)
+            if (!ShowsAll(one->font, one->name, std::u32string(1, c), state, textState))
+                left.push_back(c);
+        fonts.push_back(Entered(std::move(*one), size, appearance));
+        remaining = std::move(left);
+    }
+    return fonts.size() > 1 ? fonts : std::vector<CZelk_Font>{};
 }
 
 TextAppearanceForm TextAppearanceOf(std::shared_ptr<RasterImage> element, Repository& repository,

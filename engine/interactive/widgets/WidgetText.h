@@ -7,6 +7,7 @@
 // caller's.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/objects/base/AString.h"
 #include "engine/objects/geometry/Point.h"
@@ -16,6 +17,7 @@ namespace Zelk {
 
 class Canvas;
 class CPhrase;
+class CZelk_Font;
 class ClipList;
 class CText_Params;
 class GraphicsState;
@@ -58,15 +60,24 @@ void ReadTextAppearance(WidgetAnnotation& widget, const CAString& da, GraphicsSt
 // Makes the text state's font one that shows every character of the text: the font it has when
 // that shows them all; else the first font of DR (in name order) that does; else the installed
 // TrueType font that fontconfig finds for them, made a composite font (Identity-H over the
-// Unicode values, its program embedded as a subset, with ToUnicode) and entered in DR, so that
+// Unicode values, a character beyond the BMP by a CID of its own, its program embedded as a
+// subset, with ToUnicode) and entered in DR, so that
 // later appearances find it there. The font goes into the form's resources under its DR name;
-// the size stays. Characters beyond the BMP, which two-byte codes cannot carry, are left out of
-// the question. When no font shows them all, the font stays. Whether the font changed.
+// the size stays. When no font shows them all, the font stays. Whether the font changed.
 // Whether the run's font shows every character of the text that UseFontShowingText asks about.
 bool ShowsEveryCharacter(const CUString& text, const CPhrase& run);
 bool UseFontShowingText(const CUString& text, const GraphicsState& state, CText_Params& textState,
                         const TextAppearanceForm& appearance, Repository& repository,
                         const std::shared_ptr<PageRepository>& defaults);
+// For a text that no one font shows whole: the text state's font followed by the fonts that show
+// the rest (the DR or installed font for all that is left, else for the first character left and
+// what else it shows), each entered in the form's resources at the text state's size, for
+// VariableText::SetFonts. Empty when the text state's font shows every character, or none other
+// shows what it lacks.
+std::vector<CZelk_Font> FontsShowingText(const CUString& text, const GraphicsState& state,
+                                         const CText_Params& textState, const TextAppearanceForm& appearance,
+                                         Repository& repository,
+                                         const std::shared_ptr<PageRepository>& defaults);
 
 // The width of the frame the text stays inside: BS W, else the Border width, else 1.
 float TextFrameWidth(const WidgetAnnotation& widget);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,10 @@
 #include "engine/content/images/Image.h"
 #include "engine/content/operators/PDF_Content_Stream.h"
 #include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/Repository.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
+#include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/io/Input_Buffer.h"
 #include "tests/engine/content/canvas/FakeDevice.h"
@@ -93,6 +96,27 @@ std::vector<std::string> LinesOf(VariableText& field, TextObject& text)
 }
 
 using Lines = std::vector<std::string>;
+
+// A caret move from a place without a selection: caret and anchor end where it says.
+struct CaretMove
+{
+    const char* name;
+    int32_t from;
+    std::function<void()> move;
+    int32_t to;
+};
+
+void ExpectCaretMoves(VariableText& field, std::span<const CaretMove> moves)
+{
+    for (const CaretMove& move : moves) {
+        SCOPED_TRACE(move.name);
+        field.SetCaretPosition(move.from);
+        field.SetSelectionAnchor(move.from);
+        move.move();
+        EXPECT_EQ(field.GetCaretPosition(), move.to);
+        EXPECT_EQ(field.GetSelectionAnchor(), move.to);
+    }
+}
 
 } // namespace
 
@@ -341,6 +365,211 @@ TEST(VariableText, TheLimitCountsCharactersAndKeepsSurrogatePairsWhole)
     }
 }
 
+// A character beyond the BMP (two UTF-16 units) in a font that has it: one symbol of the layout,
+// which the caret, the hit test, deleting, the selection, wrapping and a comb all take whole.
+TEST(VariableText, APairOfSurrogatesIsOneCharacterOfTheLayout)
+{
+    const std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    CourierRun run;
+    PDFObjectName request{CAString(fontFile)};
+    auto font = std::dynamic_pointer_cast<FontResource>(
+        run.file.document.GetRepository()->GetResource(&request, ERK_Font, 0));
+    ASSERT_NE(font, nullptr);
+    CZelk_Font made = CZelk_Font::ConstructFromResource(CAString("F2"), font);
+    made.SetSize(10.0f);
+    run.text->At(0)->SetFont(made);
+
+    const std::u16string smile = u"\U0001F600";
+    const std::u16string text = u"a" + smile + u"b" + smile; // units: a 0, smile 1-2, b 3, smile 4-5
+    VariableText field;
+    field.Init(run.text, CUString(text), Box(200.0f, 20.0f), false, 0);
+    field.Layout();
+    const CPhrase& line = *run.text->At(0);
+    ASSERT_EQ(line.GetSymbolCount(), 4);
+    EXPECT_EQ(std::u16string(line.GetText().View()), text);
+    // The emoji's glyph is drawn: it has a glyph and takes room.
+    EXPECT_NE(line.GetSymbol(1).glyphId, 0u);
+    const Rectangle emoji = line.GetSymbolRect(1);
+    ASSERT_GT(emoji.x2 - emoji.x1, 3.0f);
+
+    const CaretMove moves[] = {
+        {"right over a pair", 1, [&] { field.MoveCaretRight(false); }, 3},
+        {"left over a pair", 3, [&] { field.MoveCaretLeft(false); }, 1},
+        {"right over the last pair to the end", 4, [&] { field.MoveCaretRight(false); }, 6},
+        {"left from the end over the last pair", 6, [&] { field.MoveCaretLeft(false); }, 4},
+        {"line end of the only line", 0, [&] { field.MoveCaretToLineEnd(false); }, 6},
+    };
+    ExpectCaretMoves(field, moves);
+
+    // The hit test: the emoji's left half is before it, its right half after it.
+    const float y = line.GetOrigin().y + 2.0f;
+    EXPECT_EQ(field.HitTest({emoji.x1 + 1.0f, y}), 1);
+    EXPECT_EQ(field.HitTest({emoji.x2 - 1.0f, y}), 3);
+    EXPECT_EQ(field.HitTest({199.0f, y}), 6);
+    // The caret at the pair is its box; after the last one a zero-width box at its right.
+    field.SetCaretPosition(1);
+    EXPECT_NEAR(field.GetCaretRect().x1, emoji.x1, 1e-4);
+    field.SetCaretPosition(6);
+    EXPECT_NEAR(field.GetCaretRect().x1, line.GetSymbolRect(3).x2, 1e-4);
+
+    // The selection holds the pair whole and inverts its glyph's box.
+    field.SetSelectionAnchor(0);
+    field.SetCaretPosition(3);
+    EXPECT_EQ(std::u16string(field.GetSelectedText().View()), u"a" + smile);
+    std::shared_ptr<Image> image = Image::Create(220, 40, PixelFormat::Argb32);
+    CairoCanvas canvas(image);
+    canvas.Clear(0xFFFFFFFFu);
+    field.DrawSelection(canvas);
+    auto inverted = [&](float x) {
+        return Zelk::Test::PixelAt(image->GetSurface().get(), static_cast<int>(x),
+                                   static_cast<int>(line.GetOrigin().y + 2.0f)) == 0xFF000000u;
+    };
+    EXPECT_TRUE(inverted((emoji.x1 + emoji.x2) / 2.0f));
+    EXPECT_FALSE(inverted(line.GetSymbolRect(2).x2 + 2.0f));
+
+    // Deleting takes the pair whole, backward and forward, and undo puts it back.
+    const struct
+    {
+        const char* name;
+        int32_t caret;
+        bool backward;
+        std::u16string left;
+        int32_t caretAfter;
+    } deletions[] = {
+        {"backward after a pair", 3, true, u"ab" + smile, 1},
+        {"forward before a pair", 1, false, u"ab" + smile, 1},
+        {"backward at the end", 6, true, u"a" + smile + u"b", 4},
+    };
+    for (const auto& deletion : deletions) {
+        SCOPED_TRACE(deletion.name);
+        field.SetCaretPosition(deletion.caret);
+        field.SetSelectionAnchor(deletion.caret);
+        field.DeleteText(deletion.backward);
+        EXPECT_EQ(std::u16string(field.GetText().View()), deletion.left);
+        EXPECT_EQ(field.GetCaretPosition(), deletion.caretAfter);
+        EXPECT_EQ(run.text->At(0)->GetSymbolCount(), 3);
+        field.Undo();
+        EXPECT_EQ(std::u16string(field.GetText().View()), text);
+    }
+
+    // Wrapped onto lines of two emoji each: lines start between pairs.
+    VariableText wrapped;
+    wrapped.Init(run.text, CUString(smile + smile + smile + smile + smile),
+                 Box(2.5f * (emoji.x2 - emoji.x1), 5 * kLine), true, 0);
+    ASSERT_EQ(wrapped.GetLineCount(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(run.text->At(i)->GetSymbolCount(), i < 2 ? 2 : 1);
+        EXPECT_EQ(wrapped.GetLineStart(i), 4 * i);
+    }
+    EXPECT_EQ(wrapped.GetLineEnd(0), 2);
+
+    // A comb gives the pair one cell.
+    VariableText comb;
+    comb.Init(run.text, CUString(u"a" + smile + u"b"), Box(90.0f, 20.0f), false, 0);
+    comb.SetMaxLength(3);
+    comb.SetComb(true);
+    comb.Layout();
+    ASSERT_EQ(run.text->Count(), 3);
+    EXPECT_EQ(std::u16string(run.text->At(1)->GetText().View()), smile);
+    const Rectangle cell = run.text->At(1)->GetBoundingRect();
+    EXPECT_EQ(comb.HitTest({(cell.x1 + cell.x2) / 2.0f + 1.0f, (cell.y1 + cell.y2) / 2.0f}), 3);
+}
+
+// Two fonts on a line: each stretch of one font is a run of its own, placed after the one before;
+// lines, the caret, the hit test and the selection go across the runs as across one.
+TEST(VariableText, CharactersOfTwoFontsAreRunsOfALine)
+{
+    CourierRun run;
+    PDFObjectName request{CAString("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")};
+    auto font = std::dynamic_pointer_cast<FontResource>(
+        run.file.document.GetRepository()->GetResource(&request, ERK_Font, 0));
+    ASSERT_NE(font, nullptr);
+    const CZelk_Font courier = run.text->At(0)->GetTextState().GetFont();
+    const CZelk_Font made = CZelk_Font::ConstructFromResource(CAString("F2"), font);
+    const std::u16string smile = u"\U0001F600";
+
+    // One line: "ab" in Courier, the emoji in the made font, "c" in Courier again.
+    VariableText field;
+    field.Init(run.text, CUString(u"ab" + smile + u"c"), Box(200.0f, 20.0f), false, 0);
+    field.SetFonts({courier, made});
+    field.Layout();
+    std::vector<std::u16string> runs;
+    for (int32_t i = 0; i < run.text->Count(); ++i)
+        runs.emplace_back(run.text->At(i)->GetText().View());
+    EXPECT_EQ(runs, (std::vector<std::u16string>{u"ab", smile, u"c"}));
+    ASSERT_EQ(run.text->Count(), 3);
+    EXPECT_EQ(field.GetLineCount(), 1);
+    const CPhrase& emojiRun = *run.text->At(1);
+    EXPECT_EQ(emojiRun.GetTextState().GetFont().GetFont(), font);
+    EXPECT_EQ(run.text->At(2)->GetTextState().GetFont().GetFont(), courier.GetFont());
+    EXPECT_NEAR(emojiRun.GetOrigin().x, 10.0f + 2 * kAdvance, 1e-3);
+    const Rectangle emoji = emojiRun.GetSymbolRect(0);
+    EXPECT_NEAR(run.text->At(2)->GetOrigin().x, emoji.x2, 1e-3);
+    EXPECT_NE(emojiRun.GetSymbol(0).glyphId, 0u);
+
+    const float y = run.text->At(0)->GetOrigin().y + 2.0f;
+    const struct
+    {
+        float x;
+        int32_t index;
+        // The right half of the line's last character keeps the caret before it, as on one font's line.
+    } hits[] = {{11, 0}, {21, 2}, {emoji.x2 - 1.0f, 4}, {emoji.x2 + 1.0f, 4}, {emoji.x2 + 5.0f, 4}, {150, 5}};
+    for (const auto& hit : hits)
+        EXPECT_EQ(field.HitTest({hit.x, y}), hit.index) << hit.x;
+    const CaretMove moves[] = {
+        {"right into the other font", 2, [&] { field.MoveCaretRight(false); }, 4},
+        {"left back over it", 4, [&] { field.MoveCaretLeft(false); }, 2},
+        {"line end", 0, [&] { field.MoveCaretToLineEnd(false); }, 5},
+    };
+    ExpectCaretMoves(field, moves);
+    field.SetCaretPosition(4);
+    EXPECT_NEAR(field.GetCaretRect().x1, emoji.x2, 1e-3);
+
+    // The selection inverts characters of both fonts.
+    field.SetSelectionAnchor(1);
+    field.SetCaretPosition(5);
+    EXPECT_EQ(std::u16string(field.GetSelectedText().View()), u"b" + smile + u"c");
+    std::shared_ptr<Image> image = Image::Create(220, 40, PixelFormat::Argb32);
+    CairoCanvas canvas(image);
+    canvas.Clear(0xFFFFFFFFu);
+    field.DrawSelection(canvas);
+    auto inverted = [&](float x) {
+        return Zelk::Test::PixelAt(image->GetSurface().get(), static_cast<int>(x), static_cast<int>(y)) ==
+               0xFF000000u;
+    };
+    EXPECT_FALSE(inverted(13));
+    EXPECT_TRUE(inverted((emoji.x1 + emoji.x2) / 2.0f));
+    EXPECT_TRUE(inverted(emoji.x2 + 3.0f));
+
+    // Wrapped at the last space across the fonts: "ab " + emoji, then "cd".
+    VariableText wrapped;
+    wrapped.Init(run.text, CUString(u"ab " + smile + u" cd"),
+                 Box(3 * kAdvance + (emoji.x2 - emoji.x1) + 4.0f, 4 * kLine), true, 0);
+    wrapped.SetFonts({courier, made});
+    ASSERT_EQ(wrapped.GetLineCount(), 2);
+    EXPECT_EQ(wrapped.GetLineStart(1), 6);
+    EXPECT_EQ(wrapped.GetLineEnd(0), 5);
+    EXPECT_NEAR(run.text->At(run.text->Count() - 1)->GetOrigin().y, run.text->At(0)->GetOrigin().y - kLine,
+                1e-3);
+    wrapped.SetCaretPosition(1);
+    wrapped.SetSelectionAnchor(1);
+    wrapped.MoveCaretDown(false);
+    EXPECT_EQ(wrapped.GetCaretPosition(), 7);
+
+    // A comb's cell takes the font of its character.
+    VariableText comb;
+    comb.Init(run.text, CUString(u"a" + smile + u"b"), Box(90.0f, 20.0f), false, 0);
+    comb.SetFonts({courier, made});
+    comb.SetMaxLength(3);
+    comb.SetComb(true);
+    comb.Layout();
+    ASSERT_EQ(run.text->Count(), 3);
+    EXPECT_EQ(run.text->At(0)->GetTextState().GetFont().GetFont(), courier.GetFont());
+    EXPECT_EQ(run.text->At(1)->GetTextState().GetFont().GetFont(), font);
+    EXPECT_NE(run.text->At(1)->GetSymbol(0).glyphId, 0u);
+    EXPECT_EQ(run.text->At(2)->GetTextState().GetFont().GetFont(), courier.GetFont());
+}
+
 // Typing over a selection deletes it first: two undo steps.
 TEST(VariableText, TypingOverASelectionIsTwoUndoSteps)
 {
@@ -419,13 +648,7 @@ TEST(VariableText, HitTestAndCaretMoves)
     for (const auto& hit : hits)
         EXPECT_EQ(field.HitTest({hit.x, hit.y}), hit.index) << hit.x << "," << hit.y;
 
-    const struct
-    {
-        const char* name;
-        int32_t from;
-        std::function<void()> move;
-        int32_t to;
-    } moves[] = {
+    const CaretMove moves[] = {
         {"down keeps the column", 1, [&] { field.MoveCaretDown(false); }, 5},
         {"up keeps the column", 6, [&] { field.MoveCaretUp(false); }, 2},
         {"up on the first line does nothing", 2, [&] { field.MoveCaretUp(false); }, 2},
@@ -436,14 +659,7 @@ TEST(VariableText, HitTestAndCaretMoves)
         {"line end of the last line is the end", 5, [&] { field.MoveCaretToLineEnd(false); }, 9},
         {"line start", 7, [&] { field.MoveCaretToLineStart(false); }, 4},
     };
-    for (const auto& move : moves) {
-        SCOPED_TRACE(move.name);
-        field.SetCaretPosition(move.from);
-        field.SetSelectionAnchor(move.from);
-        move.move();
-        EXPECT_EQ(field.GetCaretPosition(), move.to);
-        EXPECT_EQ(field.GetSelectionAnchor(), move.to);
-    }
+    ExpectCaretMoves(field, moves);
     // Extending keeps the anchor.
     field.SetCaretPosition(1);
     field.SetSelectionAnchor(1);
