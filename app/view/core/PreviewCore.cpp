@@ -247,8 +247,13 @@ void PreviewCore::PaintSheet(CairoCanvas& canvas, ScreenPages& pages)
 void PreviewCore::ToBlackAndWhite(CairoCanvas& canvas, const WindowRect& rect)
 {
     cairo_surface_t* surface = canvas.GetSurface();
-    if (!surface || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    if (!surface)
         return;
+    // The window's surface has no alpha (its top byte is unused): white is full white there.
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        return;
+    const bool opaque = format == CAIRO_FORMAT_RGB24;
     cairo_surface_flush(surface);
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
@@ -260,7 +265,7 @@ void PreviewCore::ToBlackAndWhite(CairoCanvas& canvas, const WindowRect& rect)
         auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
         for (int x = left; x < right; ++x) {
             const uint32_t pixel = row[x];
-            const uint32_t alpha = pixel >> 24;
+            const uint32_t alpha = opaque ? 0xFFu : pixel >> 24;
             const uint32_t sum = ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF);
             // Premultiplied: white is the alpha itself in each channel.
             const uint32_t level = sum / 3 >= 128 ? alpha : 0;

@@ -88,7 +88,8 @@ public:
     std::string Paint(CairoCanvas& canvas, ScreenPages& pages);
 
     // Every pixel of the rectangle of the surface turned white where the average of its blue,
-    // green and red is at least 128, black otherwise (alpha kept).
+    // green and red is at least 128, black otherwise (alpha kept), on a surface with or without
+    // alpha.
     static void ToBlackAndWhite(CairoCanvas& canvas, const WindowRect& rect);
 
 private:

@@ -8,6 +8,8 @@
 
 #include "app/view/core/PreviewCore.h"
 #include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/canvas/CairoHandles.h"
+#include "engine/content/canvas/DeviceContext.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Matrix.h"
 #include "tests/app/view/core/LayoutFixture.h"
@@ -77,6 +79,33 @@ public:
         return true;
     }
     void DrawLiveLayer(int32_t, Zelk::Canvas&, int32_t, int32_t) override {}
+};
+
+// A window's surface: no alpha channel, its top byte left as drawing leaves it.
+class OpaqueDevice final : public Zelk::IDeviceContext
+{
+public:
+    OpaqueDevice() : m_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 4, 1)) {}
+    int32_t GetDeviceCaps(Zelk::DeviceCap cap) const override
+    {
+        return cap == Zelk::DeviceCap::LogPixelsX || cap == Zelk::DeviceCap::LogPixelsY ? 96 : 4;
+    }
+    cairo_surface_t* GetSurface() const override { return m_surface.get(); }
+    uint32_t Pixel(int x) const
+    {
+        cairo_surface_flush(m_surface.get());
+        return reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(m_surface.get()))[x] &
+               0xFFFFFFu;
+    }
+    void SetPixel(int x, uint32_t rgb)
+    {
+        cairo_surface_flush(m_surface.get());
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m_surface.get()))[x] = rgb;
+        cairo_surface_mark_dirty(m_surface.get());
+    }
+
+private:
+    Zelk::CairoSurface m_surface;
 };
 
 struct Preview
@@ -185,6 +214,21 @@ TEST(PreviewCore, BlackAndWhiteThresholdIs128)
     pages.left = 0xFF648C96u;
     preview.view->Paint(preview.Canvas(), pages);
     EXPECT_EQ(preview.picture.Pixel(leftX, y), 0xFFFFFFFFu);
+}
+
+// The window's surface has no alpha: the same threshold, white full white.
+TEST(PreviewCore, BlackAndWhiteOnASurfaceWithoutAlpha)
+{
+    OpaqueDevice device;
+    const uint32_t colours[] = {0x7F7F7Fu, 0x808080u, 0x648C96u, 0x0000FFu};
+    for (int x = 0; x < 4; ++x)
+        device.SetPixel(x, colours[x]);
+    Zelk::CairoCanvas canvas(device, 4, 1);
+    PreviewCore::ToBlackAndWhite(canvas, {0, 0, 4, 1});
+    EXPECT_EQ(device.Pixel(0), 0x000000u);
+    EXPECT_EQ(device.Pixel(1), 0xFFFFFFu);
+    EXPECT_EQ(device.Pixel(2), 0xFFFFFFu);
+    EXPECT_EQ(device.Pixel(3), 0x000000u);
 }
 
 // The bar over five range pages: every request moves by one page, the thumb and the ends jump.
