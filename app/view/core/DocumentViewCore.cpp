@@ -31,7 +31,8 @@ bool EngineScreenPages::IsRenderThreadFreeFor(int32_t pageIndex) const
     return m_document.IsRenderThreadFreeFor(pageIndex);
 }
 
-bool EngineScreenPages::DrawOnScreen(int32_t pageIndex, float& zoom, float& rotation, const WindowRect& visible)
+bool EngineScreenPages::DrawOnScreen(int32_t pageIndex, float& zoom, float& rotation,
+                                     const WindowRect& visible)
 {
     return m_document.DrawOnScreen(pageIndex, &m_target, zoom, rotation, visible);
 }
@@ -48,6 +49,26 @@ void EngineScreenPages::DrawLiveLayer(int32_t pageIndex, Canvas& canvas, int32_t
         page->DrawHighlights(canvas, x, y);
 }
 
+bool RequestPageRenders(PageManager& manager, ScreenPages& pages, float zoom, float rotation)
+{
+    for (const PagePlacement* placement = manager.PeekRenderPlacement(); placement;
+         placement = manager.PeekRenderPlacement()) {
+        if (!pages.IsRenderThreadFreeFor(placement->pageIndex))
+            return false;
+        manager.MarkRenderRequested();
+        const WindowRect& page = placement->pageRect;
+        const WindowRect& visible = placement->visibleRect;
+        const WindowRect onPage{visible.left - page.left, visible.top - page.top, visible.right - page.left,
+                                visible.bottom - page.top};
+        float requestZoom = zoom;
+        float requestRotation = rotation;
+        if (!pages.DrawOnScreen(placement->pageIndex, requestZoom, requestRotation, onPage))
+            return true;
+        manager.AdvanceRenderCursor();
+    }
+    return false;
+}
+
 // ---- The view ----
 
 int32_t DocumentViewCore::HorizontalLine(float zoom)
@@ -61,7 +82,8 @@ float DocumentViewCore::VerticalLine(float zoom)
 }
 
 DocumentViewCore::DocumentViewCore(PagesWindow& window, std::unique_ptr<PageSource> pages,
-                                   std::unique_ptr<ViewTimer> scrollTimer, std::unique_ptr<ViewTimer> caretTimer)
+                                   std::unique_ptr<ViewTimer> scrollTimer,
+                                   std::unique_ptr<ViewTimer> caretTimer)
     : PagesView(App::kZoomActualSize, App::kLayoutContinuous,
                 [&pages, &scrollTimer](PagesView& view) {
                     return std::make_unique<PageManager>(view, std::move(pages), std::move(scrollTimer));
@@ -356,23 +378,8 @@ void DocumentViewCore::PaintPages(Canvas& canvas, ScreenPages& pages, PaintResul
     // Render requests from the cursor on: pages whose images are current move the cursor on; the
     // first one that is not stops the walk, its render started (at most one a paint) or another
     // page's still running, whose end asks for the next paint.
-    for (const PagePlacement* placement = manager.PeekRenderPlacement(); placement;
-         placement = manager.PeekRenderPlacement()) {
-        if (!pages.IsRenderThreadFreeFor(placement->pageIndex))
-            break;
-        manager.MarkRenderRequested();
-        const WindowRect& page = placement->pageRect;
-        const WindowRect& visible = placement->visibleRect;
-        const WindowRect onPage{visible.left - page.left, visible.top - page.top, visible.right - page.left,
-                                visible.bottom - page.top};
-        float requestZoom = zoom;
-        float requestRotation = rotation;
-        if (!pages.DrawOnScreen(placement->pageIndex, requestZoom, requestRotation, onPage)) {
-            ++result.rendersStarted;
-            break;
-        }
-        manager.AdvanceRenderCursor();
-    }
+    if (RequestPageRenders(manager, pages, zoom, rotation))
+        ++result.rendersStarted;
     // Pages before the cursor are current; the others show frame and white until theirs is.
     const PagePlacement* cursor = manager.PeekRenderPlacement();
     result.allCurrent = cursor == nullptr;
@@ -381,8 +388,9 @@ void DocumentViewCore::PaintPages(Canvas& canvas, ScreenPages& pages, PaintResul
         FillPage(canvas, placement.visibleRect);
         if (cursor && &placement >= cursor)
             continue;
-        const bool copied = pages.PagePixelCopy(placement.pageIndex, canvas, zoom, rotation, placement.visibleRect,
-                                                placement.pageRect.left, placement.pageRect.top);
+        const bool copied =
+            pages.PagePixelCopy(placement.pageIndex, canvas, zoom, rotation, placement.visibleRect,
+                                placement.pageRect.left, placement.pageRect.top);
         if (!copied) {
             result.allCurrent = false;
             continue;

@@ -46,14 +46,19 @@ public:
     EngineScreenPages(Document& document, RenderTarget& target) : m_document(document), m_target(target) {}
     bool IsRenderThreadFreeFor(int32_t pageIndex) const override;
     bool DrawOnScreen(int32_t pageIndex, float& zoom, float& rotation, const WindowRect& visible) override;
-    bool PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation, const WindowRect& visible,
-                       int32_t x, int32_t y) override;
+    bool PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation,
+                       const WindowRect& visible, int32_t x, int32_t y) override;
     void DrawLiveLayer(int32_t pageIndex, Canvas& canvas, int32_t x, int32_t y) override;
 
 private:
     Document& m_document;
     RenderTarget& m_target;
 };
+
+// The render requests of a paint, from the page manager's render cursor on: pages whose images
+// are current move the cursor on; the first that is not stops the walk, its render started or
+// another page's still running. True when this call started a render.
+bool RequestPageRenders(PageManager& manager, ScreenPages& pages, float zoom, float rotation);
 
 // The scroll-bar requests, as the bars and keys give them.
 enum class ScrollRequest
