@@ -133,7 +133,18 @@ public:
         asked.emplace_back(fileName);
         return answer;
     }
+    bool AskPassword(std::string_view path, std::string& password) override
+    {
+        passwordAsked.emplace_back(fs::path(path).filename().string());
+        if (passwords.empty())
+            return false;
+        password = passwords.front();
+        passwords.erase(passwords.begin());
+        return true;
+    }
     std::vector<int> progress;
+    std::vector<std::string> passwordAsked;
+    std::vector<std::string> passwords;
     std::vector<std::string> asked;
     bool answer = true;
     std::function<void(int)> onProgress;
@@ -233,6 +244,28 @@ TEST_F(Combine, AnEntryThatCannotBeAddedIsAskedAboutUnlessItIsTheFirst)
     EXPECT_FALSE(fs::exists(Path("first.pdf")));
     EXPECT_EQ(work.Results(), std::vector<std::string>{Path("yes.pdf").string()});
     EXPECT_EQ(TempFiles(), tempBefore) << "temporary files are deleted in every outcome";
+}
+
+TEST_F(Combine, AnEncryptedSourceOpensWithThePasswordTheHostGives)
+{
+    const ProcessResult encrypt = RunProcess({"qpdf", "--encrypt", "pw", "owner", "128", "--use-aes=y", "--",
+                                              Path("B.pdf").string(), Path("locked.pdf").string()});
+    ASSERT_EQ(encrypt.exitCode, 0) << encrypt.errorOutput;
+    const std::vector<FileEntry> entries = {Entry(Path("A.pdf"), "1"), Entry(Path("locked.pdf"))};
+
+    m_host.passwords = {"wrong", "pw"};
+    CombineWork work(m_host, &m_converter, kAllPages);
+    ASSERT_EQ(work.Run(entries, Path("opened.pdf").string(), false), CombineWork::Outcome::Complete);
+    EXPECT_EQ(PageTexts(Path("opened.pdf")), (std::vector<std::string>{"A1", "B1", "B2"}));
+    EXPECT_EQ(m_host.passwordAsked, (std::vector<std::string>{"locked.pdf", "locked.pdf"}));
+    EXPECT_TRUE(m_host.asked.empty());
+
+    // Declined: the entry could not be added, and the user is asked whether to go on.
+    m_host.passwordAsked.clear();
+    ASSERT_EQ(work.Run(entries, Path("declined.pdf").string(), false), CombineWork::Outcome::Complete);
+    EXPECT_EQ(m_host.passwordAsked, std::vector<std::string>{"locked.pdf"});
+    EXPECT_EQ(m_host.asked, std::vector<std::string>{"locked.pdf"});
+    EXPECT_EQ(PageTexts(Path("declined.pdf")), std::vector<std::string>{"A1"});
 }
 
 TEST_F(Combine, AttachmentsAreCarriedOverOrAppendedAsPagesFollowingEachPdfOnce)
