@@ -21,8 +21,8 @@ std::vector<std::string> RunBatchWork(const std::vector<std::string>& inputs, Ou
         if (host.StopRequested())
             break;
         host.SetStatus(fs::path(input).filename().string() + " ");
-        const std::string wanted =
-            mode == OutputMode::Ask ? host.AskOutput(ProposedOutputName(input)) : BatchOutputPath(input, mode, folder);
+        const std::string wanted = mode == OutputMode::Ask ? host.AskOutput(ProposedOutputName(input))
+                                                           : BatchOutputPath(input, mode, folder);
         if (wanted.empty())
             continue;
         std::error_code error;
@@ -33,7 +33,8 @@ std::vector<std::string> RunBatchWork(const std::vector<std::string>& inputs, Ou
                     PDFZelk::MakeTempFileName(CUString::FromUtf8(input.substr(dot + 1))).ToUtf8();
                 temporaries.push_back(copy);
                 const std::string output = FreeOutputPath(wanted);
-                if (!output.empty() && fs::copy_file(input, copy, fs::copy_options::overwrite_existing, error) &&
+                if (!output.empty() &&
+                    fs::copy_file(input, copy, fs::copy_options::overwrite_existing, error) &&
                     ConvertToPdf(copy, output, utilities))
                     outputs.push_back(output);
             } catch (const std::exception&) {

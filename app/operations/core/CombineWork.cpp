@@ -25,8 +25,8 @@ namespace Zelk::App {
 namespace {
 
 // Attachments of these kinds (their extension, as written) become pages when converted.
-constexpr std::array<std::string_view, 7> kConvertibleAttachments = {"doc", "xls", "ppt", "docx",
-                                                                    "xlsx", "pptx", "txt"};
+constexpr std::array<std::string_view, 7> kConvertibleAttachments = {"doc",  "xls",  "ppt", "docx",
+                                                                     "xlsx", "pptx", "txt"};
 
 std::string ExtensionOf(std::string_view path)
 {
@@ -300,7 +300,8 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
         if (!failed) {
             failed = !LoadSource(run, entries.front().path, result, true);
             if (!failed) {
-                const PageSpec spec = PageSpec::Parse(entries.front().pageRange, result.GetPageCount(), m_allPages);
+                const PageSpec spec =
+                    PageSpec::Parse(entries.front().pageRange, result.GetPageCount(), m_allPages);
                 try {
                     for (int32_t i = 1; i < spec.first && result.GetPageCount() > 0; ++i)
                         result.RemovePage(0);
@@ -327,7 +328,7 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
                     const PageSpec spec = PageSpec::Parse(entry.pageRange, source.GetPageCount(), m_allPages);
                     try {
                         added = spec.count > 0 && result.InsertPagesFrom(source, result.GetPageCount() - 1,
-                                                                          spec.first - 1, spec.count);
+                                                                         spec.first - 1, spec.count);
                     } catch (const std::exception&) {
                         added = false;
                     }
@@ -355,6 +356,8 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
             }
         }
     }
+    if (saved && !run.aborted)
+        m_host.SetProgress(100);
     DeleteFiles(run.extracted);
     DeleteFiles(run.temporaries);
     if (!run.attachmentFolder.empty()) {

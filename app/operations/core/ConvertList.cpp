@@ -17,7 +17,7 @@ namespace Zelk::App {
 namespace {
 
 constexpr std::array<std::string_view, 7> kOfficeExtensions = {"doc", "docx", "xls", "xlsx",
-                                                              "ppt", "pptx", "txt"};
+                                                               "ppt", "pptx", "txt"};
 // How many "~N" names FreeOutputPath tries.
 constexpr int kMaxNameVariants = 10000;
 
@@ -91,7 +91,8 @@ bool AcceptsFile(ListKind kind, std::string_view path)
     const std::string extension = LowerExtension(path);
     if (kind == ListKind::Combine && extension == "pdf")
         return true;
-    return std::find(kOfficeExtensions.begin(), kOfficeExtensions.end(), extension) != kOfficeExtensions.end();
+    return std::find(kOfficeExtensions.begin(), kOfficeExtensions.end(), extension) !=
+           kOfficeExtensions.end();
 }
 
 bool HasEditablePageRange(std::string_view path)

@@ -47,10 +47,12 @@ void WriteNumberedPdf(const fs::path& path, const std::string& label, int pages)
     for (int i = 0; i < pages; ++i) {
         const int page = 4 + 2 * i;
         kids += std::to_string(page) + " 0 R ";
-        builder.SetObject(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 "
-                                "3 0 R >> >> /Contents " +
-                                    std::to_string(page + 1) + " 0 R >>");
-        builder.SetStream(page + 1, "", "BT /F1 24 Tf 20 100 Td (" + label + std::to_string(i + 1) + ") Tj ET");
+        builder.SetObject(page,
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 "
+                          "3 0 R >> >> /Contents " +
+                              std::to_string(page + 1) + " 0 R >>");
+        builder.SetStream(page + 1, "",
+                          "BT /F1 24 Tf 20 100 Td (" + label + std::to_string(i + 1) + ") Tj ET");
     }
     builder.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
     builder.SetObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
@@ -159,7 +161,8 @@ std::set<std::string> TempFiles()
 {
     std::set<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(Zelk::PDFZelk::GetTempDirectory().ToUtf8(), error))
+    for (const auto& entry :
+         fs::recursive_directory_iterator(Zelk::PDFZelk::GetTempDirectory().ToUtf8(), error))
         names.insert(entry.path().string());
     return names;
 }
@@ -190,8 +193,10 @@ TEST_F(Combine, RangesOfTheEntriesFollowOneAnotherInListOrder)
         std::vector<std::string> pages;
     } cases[] = {
         {{Entry(Path("A.pdf"), "2-3"), Entry(Path("B.pdf"))}, {"A2", "A3", "B1", "B2"}},
-        {{Entry(Path("B.pdf"), "0"), Entry(Path("A.pdf"), "abc"), Entry(Path("A.pdf"), "3-1")}, {"B1", "A1", "A1"}},
-        {{Entry(Path("A.pdf"), "9"), Entry(Path("notes.txt")), Entry(Path("B.pdf"), "5-7")}, {"A3", "T1", "B1", "B2"}},
+        {{Entry(Path("B.pdf"), "0"), Entry(Path("A.pdf"), "abc"), Entry(Path("A.pdf"), "3-1")},
+         {"B1", "A1", "A1"}},
+        {{Entry(Path("A.pdf"), "9"), Entry(Path("notes.txt")), Entry(Path("B.pdf"), "5-7")},
+         {"A3", "T1", "B1", "B2"}},
         // An entry whose size could not be read goes through a copy.
         {{Entry(Path("A.pdf"), "1"), FileEntry{Path("B.pdf").string(), "2", ""}}, {"A1", "B2"}},
     };
@@ -219,12 +224,14 @@ TEST_F(Combine, RangesOfTheEntriesFollowOneAnotherInListOrder)
 TEST_F(Combine, AnEntryThatCannotBeAddedIsAskedAboutUnlessItIsTheFirst)
 {
     const std::set<std::string> tempBefore = TempFiles();
-    const std::vector<FileEntry> entries = {Entry(Path("A.pdf")), Entry(Path("missing.pdf")), Entry(Path("B.pdf"))};
+    const std::vector<FileEntry> entries = {Entry(Path("A.pdf")), Entry(Path("missing.pdf")),
+                                            Entry(Path("B.pdf"))};
 
     m_host.answer = true;
     CombineWork work(m_host, &m_converter, kAllPages);
     ASSERT_EQ(work.Run(entries, Path("yes.pdf").string(), false), CombineWork::Outcome::Complete);
     EXPECT_EQ(m_host.asked, std::vector<std::string>{"missing.pdf"});
+    EXPECT_EQ(m_host.progress, (std::vector<int>{33, 66, 100}));
     EXPECT_EQ(PageTexts(Path("yes.pdf")), (std::vector<std::string>{"A1", "A2", "A3", "B1", "B2"}));
 
     m_host.asked.clear();
@@ -281,15 +288,18 @@ TEST_F(Combine, AttachmentsAreCarriedOverOrAppendedAsPagesFollowingEachPdfOnce)
     const fs::path tempRoot = Zelk::PDFZelk::GetTempDirectory().ToUtf8();
 
     CombineWork work(m_host, &m_converter, kAllPages);
-    ASSERT_EQ(work.Run({Entry(Path("A.pdf"), "1"), Entry(Path("host.pdf"))}, Path("pages.pdf").string(), true),
-              CombineWork::Outcome::Complete);
+    ASSERT_EQ(
+        work.Run({Entry(Path("A.pdf"), "1"), Entry(Path("host.pdf"))}, Path("pages.pdf").string(), true),
+        CombineWork::Outcome::Complete);
     // Keys in order: again.pdf (P), att.pdf (the same P: once), evil (B), t.txt (T).
-    EXPECT_EQ(PageTexts(Path("pages.pdf")), (std::vector<std::string>{"A1", "H1", "P1", "P2", "B1", "B2", "T1"}));
+    EXPECT_EQ(PageTexts(Path("pages.pdf")),
+              (std::vector<std::string>{"A1", "H1", "P1", "P2", "B1", "B2", "T1"}));
     EXPECT_TRUE(Attachments(Path("pages.pdf")).empty());
     ExpectCleanPdf(Path("pages.pdf"));
 
-    ASSERT_EQ(work.Run({Entry(Path("host.pdf")), Entry(Path("A.pdf"), "2")}, Path("kept.pdf").string(), false),
-              CombineWork::Outcome::Complete);
+    ASSERT_EQ(
+        work.Run({Entry(Path("host.pdf")), Entry(Path("A.pdf"), "2")}, Path("kept.pdf").string(), false),
+        CombineWork::Outcome::Complete);
     EXPECT_EQ(PageTexts(Path("kept.pdf")), (std::vector<std::string>{"H1", "A2"}));
     const std::vector<std::string> kept = Attachments(Path("kept.pdf"));
     EXPECT_EQ(kept.size(), 4u);
@@ -314,7 +324,8 @@ TEST_F(Combine, AttachedPdfFilesAreFollowedOnlySoDeep)
                Path("c" + std::to_string(level) + ".pdf"));
     }
     CombineWork work(m_host, &m_converter, kAllPages);
-    ASSERT_EQ(work.Run({Entry(Path("c11.pdf"))}, Path("deep.pdf").string(), true), CombineWork::Outcome::Complete);
+    ASSERT_EQ(work.Run({Entry(Path("c11.pdf"))}, Path("deep.pdf").string(), true),
+              CombineWork::Outcome::Complete);
     const std::vector<std::string> pages = PageTexts(Path("deep.pdf"));
     ASSERT_EQ(pages.size(), 1u + CombineWork::kMaxAttachmentDepth);
     EXPECT_EQ(pages.front(), "C11x1");
@@ -324,7 +335,8 @@ TEST_F(Combine, AttachedPdfFilesAreFollowedOnlySoDeep)
 
 TEST_F(Combine, TheStopQuestionPausesTheWorkerWhichResumesOrEndsEverything)
 {
-    const std::vector<FileEntry> entries = {Entry(Path("A.pdf")), Entry(Path("B.pdf")), Entry(Path("A.pdf"), "1")};
+    const std::vector<FileEntry> entries = {Entry(Path("A.pdf")), Entry(Path("B.pdf")),
+                                            Entry(Path("A.pdf"), "1")};
     CombineWork work(m_host, &m_converter, kAllPages);
     // The question comes once per combine, at the first step of progress.
     std::atomic<bool> ask{true};
@@ -422,7 +434,9 @@ TEST_F(Combine, BatchConversionWritesEachFileUnderAFreeNameAndKeepsWhatIsThere)
         // Stop ends the loop before the next file; what was made is returned.
         BatchTestHost host;
         host.stopAfter = 1;
-        EXPECT_EQ(RunBatchWork({report, report, report}, OutputMode::SameFolder, "", &m_converter, host).size(), 1u);
+        EXPECT_EQ(
+            RunBatchWork({report, report, report}, OutputMode::SameFolder, "", &m_converter, host).size(),
+            1u);
         EXPECT_EQ(host.statuses.size(), 1u);
     }
 }
@@ -432,10 +446,12 @@ TEST(BatchConversion, LibreOfficeWritesTheTextFilesPdfBesideIt)
     if (!OfficeEnvironment::Converter())
         GTEST_SKIP() << "soffice not installed";
     ScratchFolder scratch("batchoffice");
-    fs::copy_file(fs::path(ZelkTestPaths::TestSourceDir()) / "app/operations/fixtures/notes.txt", scratch.Path() / "notes.txt");
+    fs::copy_file(fs::path(ZelkTestPaths::TestSourceDir()) / "app/operations/fixtures/notes.txt",
+                  scratch.Path() / "notes.txt");
     BatchTestHost host;
-    const std::vector<std::string> outputs = RunBatchWork({(scratch.Path() / "notes.txt").string()},
-                                                          OutputMode::SameFolder, "", OfficeEnvironment::Converter(), host);
+    const std::vector<std::string> outputs =
+        RunBatchWork({(scratch.Path() / "notes.txt").string()}, OutputMode::SameFolder, "",
+                     OfficeEnvironment::Converter(), host);
     ASSERT_EQ(outputs, std::vector<std::string>{(scratch.Path() / "notes.pdf").string()});
     const ProcessResult text = RunProcess({"pdftotext", outputs.front(), "-"});
     EXPECT_NE(text.output.find("Second line of the note"), std::string::npos) << text.output;

@@ -33,7 +33,7 @@ TEST(ConvertList, SizesAreShownInWholeUnitsAndEachListTakesItsKinds)
     {
         std::uintmax_t bytes;
         const char* text;
-    } sizes[] = {{0, "0 B"},       {1023, "1023 B"},         {1024, "1 KB"},          {1048575, "1023 KB"},
+    } sizes[] = {{0, "0 B"},        {1023, "1023 B"},        {1024, "1 KB"},       {1048575, "1023 KB"},
                  {1048576, "1 MB"}, {1073741823, "1023 MB"}, {1073741824, "1 GB"}, {5368709120ull, "5 GB"}};
     for (const auto& size : sizes)
         EXPECT_EQ(FormatFileSize(size.bytes), size.text) << size.bytes;
@@ -124,10 +124,21 @@ TEST(ConvertList, APageRangeIsReadAgainstThePageCount)
         int32_t first;
         int32_t count;
     } cases[] = {
-        {"2-3", 3, 2, 2},  {"5-7", 3, 1, 3}, {"3-1", 3, 1, 1},     {"9", 3, 3, 1},  {"", 3, 1, 3},
-        {kAllPages, 3, 1, 3}, {"2", 3, 2, 1}, {" 2 - 3", 3, 2, 2}, {"2-", 3, 2, 1}, {"1-3x", 3, 1, 3},
+        {"2-3", 3, 2, 2},
+        {"5-7", 3, 1, 3},
+        {"3-1", 3, 1, 1},
+        {"9", 3, 3, 1},
+        {"", 3, 1, 3},
+        {kAllPages, 3, 1, 3},
+        {"2", 3, 2, 1},
+        {" 2 - 3", 3, 2, 2},
+        {"2-", 3, 2, 1},
+        {"1-3x", 3, 1, 3},
         // A range reaching before the first page starts at page 1.
-        {"0", 3, 1, 1},    {"abc", 3, 1, 1}, {"-3", 3, 1, 3},      {"0-0", 3, 1, 1},
+        {"0", 3, 1, 1},
+        {"abc", 3, 1, 1},
+        {"-3", 3, 1, 3},
+        {"0-0", 3, 1, 1},
         {"2", 0, 1, 0},
     };
     for (const auto& c : cases) {
