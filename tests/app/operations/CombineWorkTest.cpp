@@ -16,8 +16,8 @@
 #include "app/operations/core/ConvertList.h"
 #include "app/operations/core/OfficeConverter.h"
 #include "engine/objects/startup/PDFZelk.h"
+#include "tests/app/operations/NumberedPdf.h"
 #include "tests/app/operations/OfficeEnvironment.h"
-#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -36,27 +36,6 @@ std::string ReadAll(const fs::path& path)
     std::ostringstream text;
     text << stream.rdbuf();
     return text.str();
-}
-
-// A PDF file whose pages show the label and their number: "A1", "A2", ...
-void WriteNumberedPdf(const fs::path& path, const std::string& label, int pages)
-{
-    PdfBuilder builder;
-    builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < pages; ++i) {
-        const int page = 4 + 2 * i;
-        kids += std::to_string(page) + " 0 R ";
-        builder.SetObject(page,
-                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 "
-                          "3 0 R >> >> /Contents " +
-                              std::to_string(page + 1) + " 0 R >>");
-        builder.SetStream(page + 1, "",
-                          "BT /F1 24 Tf 20 100 Td (" + label + std::to_string(i + 1) + ") Tj ET");
-    }
-    builder.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
-    builder.SetObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    std::ofstream(path, std::ios::binary) << builder.Build("/Root 1 0 R");
 }
 
 // The text of each page, as pdftotext reads it.

@@ -1,0 +1,72 @@
+// The combine dialog on the screen: two PDF files put in its list, Combine pressed, the output
+// chosen (the first entry's path proposed), the work run on the dialog's worker while the dialog shows its
+// bar, and the completion box; the result then read back with pdftotext.
+#include <gtest/gtest.h>
+
+#include <wx/dataview.h>
+#include <wx/filedlg.h>
+#include <wx/gauge.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/operations/CombineFilesDialog.h"
+#include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/app/operations/NumberedPdf.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace Zelk;
+using ZelkTest::Pump;
+namespace fs = std::filesystem;
+
+TEST(CombineFilesDialogWindow, CombinesTheListedFilesIntoTheChosenOutput)
+{
+    ZelkTest::ScratchFolder folder("combinewindow");
+    ZelkTest::WriteNumberedPdf(folder.Path() / "A.pdf", "A", 3);
+    ZelkTest::WriteNumberedPdf(folder.Path() / "B.pdf", "B", 2);
+    const fs::path output = folder.Path() / "combined.pdf";
+
+    std::vector<std::string> opened;
+    {
+        Gui::CombineFilesDialog dialog(nullptr, nullptr, {});
+        ASSERT_TRUE(dialog.GetList().Add((folder.Path() / "A.pdf").string()));
+        ASSERT_TRUE(dialog.GetList().Add((folder.Path() / "B.pdf").string()));
+        ASSERT_TRUE(dialog.GetList().SetPageRange(0, "2-3"));
+        dialog.RefreshList();
+        dialog.Show();
+        Pump(10);
+        const wxImage shot = ZelkTest::ShootScreen(dialog.GetScreenRect(), "combine-list");
+        EXPECT_GT(shot.GetWidth(), 0);
+
+        std::string proposed;
+        dialog.SetOutputChooser([&](const std::string& path) {
+            proposed = path;
+            return output.string();
+        });
+        dialog.Combine();
+        EXPECT_EQ(proposed, (folder.Path() / "A.pdf").string()) << "the first entry's path is proposed";
+        EXPECT_TRUE(dialog.IsBusy());
+        wxTEST_DIALOG(
+            {
+                for (int round = 0; round < 500 && dialog.IsBusy(); ++round)
+                    Pump(1);
+            },
+            wxExpectModal<wxMessageDialog>(wxID_OK).Describe("Combine is complete"));
+        EXPECT_FALSE(dialog.IsBusy());
+        opened = dialog.Results();
+        dialog.Hide();
+    }
+    ASSERT_EQ(opened, std::vector<std::string>{output.string()});
+    const ZelkTest::ProcessResult text = ZelkTest::RunProcess({"pdftotext", output.string(), "-"});
+    std::string compact;
+    for (char c : text.output)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            compact.push_back(c);
+    EXPECT_EQ(compact, "A2A3B1B2");
+}
