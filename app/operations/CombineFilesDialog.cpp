@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <future>
 
+#include "app/operations/FileListButtons.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/WxText.h"
 
@@ -134,35 +135,18 @@ CombineFilesDialog::CombineFilesDialog(wxWindow* parent, App::PDFUtilities* util
     sizer->Add(m_view, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    const auto addButton = [&](const wxString& label, std::function<void()> action) {
-        auto* button = new wxButton(this, wxID_ANY, label);
-        button->Bind(wxEVT_BUTTON, [action](wxCommandEvent&) { action(); });
-        buttons->Add(button, 0, wxRIGHT, 4);
-        m_listButtons.push_back(button);
-        return button;
-    };
-    const auto selected = [this] { return static_cast<size_t>(m_view->GetSelectedRow()); };
-    addButton(Text(6278), [this] { AddFiles(); });
-    addButton(Text(6279), [this] { AddFolder(); });
-    addButton("Up", [this, selected] {
-        const size_t row = selected();
-        if (m_list.MoveUp(row)) {
-            RefreshList();
-            m_view->SelectRow(static_cast<unsigned>(row - 1));
-        }
-    });
-    addButton("Down", [this, selected] {
-        const size_t row = selected();
-        if (m_list.MoveDown(row)) {
-            RefreshList();
-            m_view->SelectRow(static_cast<unsigned>(row + 1));
-        }
-    });
-    addButton("Remove", [this, selected] {
-        if (m_list.Remove(selected()))
-            RefreshList();
-    });
-    m_addOpened = addButton(Text(1055), [this] {
+    m_listButtons = AddFileListButtons(this, buttons, m_list, m_view,
+                                       "Files (*.pdf, *.doc, *.docx, *.xls, *.xlsx, *.ppt, *pptx, *.txt)|"
+                                       "*.pdf;*.doc;*.docx;*.xls;*.xlsx;*.ppt;*.pptx;*.txt",
+                                       [this](int row) {
+                                           RefreshList();
+                                           if (row >= 0)
+                                               m_view->SelectRow(static_cast<unsigned>(row));
+                                       });
+    m_addOpened = new wxButton(this, wxID_ANY, Text(1055));
+    buttons->Add(m_addOpened, 0, wxRIGHT, 4);
+    m_listButtons.push_back(m_addOpened);
+    m_addOpened->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         if (m_openedFiles)
             for (const std::string& path : m_openedFiles())
                 m_list.Append(path);
@@ -280,31 +264,6 @@ void CombineFilesDialog::OnEditingDone(wxDataViewEvent& event)
             m_view->SetTextValue(wxString::FromUTF8(shown), static_cast<unsigned>(row), kPageRangeColumn);
     });
     (void)kFileNameColumn;
-}
-
-void CombineFilesDialog::AddFiles()
-{
-    wxFileDialog box(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                     "Files (*.pdf, *.doc, *.docx, *.xls, *.xlsx, *.ppt, *pptx, *.txt)|"
-                     "*.pdf;*.doc;*.docx;*.xls;*.xlsx;*.ppt;*.pptx;*.txt",
-                     wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
-    if (box.ShowModal() != wxID_OK)
-        return;
-    wxArrayString paths;
-    box.GetPaths(paths);
-    for (const wxString& path : paths)
-        m_list.Add(ToUtf8(path));
-    RefreshList();
-}
-
-void CombineFilesDialog::AddFolder()
-{
-    wxDirDialog box(this);
-    if (box.ShowModal() != wxID_OK)
-        return;
-    if (!m_list.AddFolder(ToUtf8(box.GetPath())))
-        Tell(this, Text(16), wxICON_ERROR);
-    RefreshList();
 }
 
 void CombineFilesDialog::Combine()

@@ -62,8 +62,6 @@ private:
     void OnWorkDone(App::CombineWork::Outcome outcome);
     void OnActivated(wxDataViewEvent& event);
     void OnEditingDone(wxDataViewEvent& event);
-    void AddFiles();
-    void AddFolder();
     void WaitForWorker();
 
     App::FileList m_list;

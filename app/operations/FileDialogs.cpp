@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
+#include "app/operations/BatchDialog.h"
 #include "app/operations/CombineFilesDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/core/texts/Languages.h"
@@ -20,6 +21,13 @@ namespace {
 wxString ToWx(const std::u16string& text)
 {
     return wxString::FromUTF8(CUString(text).ToUtf8());
+}
+
+// Opens the file as a document in a new tab, without messages.
+void OpenSilently(const std::string& path)
+{
+    if (wxDocManager* manager = wxDocManager::GetDocumentManager())
+        manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
 }
 
 wxWindow* DialogParent()
@@ -96,10 +104,13 @@ void FileDialogs::RunCombineFiles()
         return paths;
     };
     // Office and text files are converted by a converter made for each (none without LibreOffice).
-    CombineFilesDialog::Run(DialogParent(), nullptr, openedFiles, [](const std::string& path) {
-        if (wxDocManager* manager = wxDocManager::GetDocumentManager())
-            manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
-    });
+    CombineFilesDialog::Run(DialogParent(), nullptr, openedFiles, OpenSilently);
+}
+
+void FileDialogs::RunBatchImport()
+{
+    BatchDialog dialog(DialogParent(), nullptr, OpenSilently);
+    Gui::RunBatchImport(dialog);
 }
 
 } // namespace Zelk::Gui

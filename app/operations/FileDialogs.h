@@ -1,8 +1,8 @@
 #pragma once
 
 // FileDialogs: the GUI's file services for the commands: the save dialog of the exports and of
-// Save As, the product's message box and the print-setup dialog. Batch import comes with the
-// document operations and does nothing yet. The application owns one and sets it as the
+// Save As, the product's message box and the print-setup dialog. Combining and batch
+// conversion show their dialogs. The application owns one and sets it as the
 // commands' file services while it runs.
 #include <functional>
 
@@ -28,7 +28,8 @@ public:
     void RunPrintSetup() override;
     // The combine dialog; its results are opened once it has closed.
     void RunCombineFiles() override;
-    void RunBatchImport() override {}
+    // The batch conversion dialog, its worker under a progress dialog, then its results.
+    void RunBatchImport() override;
 
 private:
     SaveChooser m_chooseSave;

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "app/operations/BatchDialog.h"
 #include "app/operations/CombineFilesDialog.h"
+#include "app/operations/core/OfficeConverter.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/operations/NumberedPdf.h"
 #include "tests/support/RunProcess.h"
@@ -69,4 +71,58 @@ TEST(CombineFilesDialogWindow, CombinesTheListedFilesIntoTheChosenOutput)
         if (!std::isspace(static_cast<unsigned char>(c)))
             compact.push_back(c);
     EXPECT_EQ(compact, "A2A3B1B2");
+}
+
+namespace {
+
+// Converts by writing a one-page PDF labelled with the input's first word.
+class LabelConverter final : public App::PDFUtilities
+{
+public:
+    int Print(std::string_view input, std::string_view output) override
+    {
+        std::ifstream stream{std::string(input)};
+        std::string label;
+        if (!(stream >> label))
+            return kConversionFailed;
+        ZelkTest::WriteNumberedPdf(std::string(output), label, 1);
+        return kPrinted;
+    }
+};
+
+} // namespace
+
+TEST(BatchDialogWindow, StartConvertsBesideTheOriginalsAndOpensTheResults)
+{
+    ZelkTest::ScratchFolder folder("batchwindow");
+    std::ofstream(folder.Path() / "report.docx") << "R\n";
+    std::ofstream(folder.Path() / "report.pdf") << "already here";
+    LabelConverter converter;
+    std::vector<std::string> opened;
+    Gui::BatchDialog dialog(nullptr, &converter, [&](const std::string& path) { opened.push_back(path); });
+    EXPECT_FALSE(dialog.CanStart()) << "an empty list";
+    EXPECT_FALSE(dialog.GetList().Add((folder.Path() / "a.pdf").string())) << "no PDF files";
+    ASSERT_TRUE(dialog.GetList().Add((folder.Path() / "report.docx").string()));
+    dialog.RefreshList();
+    EXPECT_TRUE(dialog.CanStart());
+    dialog.SetMode(App::OutputMode::Folder);
+    EXPECT_FALSE(dialog.CanStart()) << "a folder is to be chosen first";
+    dialog.SetMode(App::OutputMode::SameFolder);
+    dialog.SetOpenAfterwards(true);
+
+    bool shot = false;
+    dialog.CallAfter([&] {
+        Pump(5);
+        shot = ZelkTest::ShootScreen(dialog.GetScreenRect(), "batch-list").GetWidth() > 0;
+        dialog.EndModal(wxID_OK);
+    });
+    Gui::RunBatchImport(dialog);
+    EXPECT_TRUE(shot);
+    const std::string written = (folder.Path() / "report~1.pdf").string();
+    EXPECT_EQ(dialog.Outputs(), std::vector<std::string>{written});
+    EXPECT_EQ(opened, std::vector<std::string>{written});
+    const ZelkTest::ProcessResult text = ZelkTest::RunProcess({"pdftotext", written, "-"});
+    EXPECT_NE(text.output.find("R1"), std::string::npos) << text.output;
+    std::ifstream kept(folder.Path() / "report.pdf");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "already here");
 }
