@@ -281,16 +281,21 @@ void CombineFilesDialog::Combine()
         output += ".pdf";
 
     if (m_worker.joinable())
-        m_worker.join(); // the previous worker has ended: its end was reported
+        WaitForWorker(); // a stopped worker may still be on its way out
     m_busy = true;
     m_gauge->SetValue(0);
     UpdateState();
     m_workerDone = false;
-    m_worker = std::thread([this, entries = m_list.Entries(), output, convert = m_convert->GetValue()] {
-        const App::CombineWork::Outcome outcome = m_work->Run(entries, output, convert);
-        CallAfter([this, outcome] { OnWorkDone(outcome); });
-        m_workerDone = true;
-    });
+    const int generation = ++m_generation;
+    m_worker =
+        std::thread([this, entries = m_list.Entries(), output, convert = m_convert->GetValue(), generation] {
+            const App::CombineWork::Outcome outcome = m_work->Run(entries, output, convert);
+            CallAfter([this, outcome, generation] {
+                if (generation == m_generation) // not the end of a worker stopped before this combine
+                    OnWorkDone(outcome);
+            });
+            m_workerDone = true;
+        });
 }
 
 void CombineFilesDialog::OnWorkDone(App::CombineWork::Outcome outcome)

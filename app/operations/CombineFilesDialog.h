@@ -72,6 +72,7 @@ private:
     std::thread m_worker;
     std::atomic<bool> m_workerDone{true};
     bool m_busy = false;
+    int m_generation = 0; // of the combine the running worker does
 
     wxDataViewListCtrl* m_view = nullptr;
     wxCheckBox* m_convert = nullptr;
