@@ -287,6 +287,7 @@ void CombineFilesDialog::Combine()
     UpdateState();
     m_workerDone = false;
     const int generation = ++m_generation;
+    m_work->Begin();
     m_worker =
         std::thread([this, entries = m_list.Entries(), output, convert = m_convert->GetValue(), generation] {
             const App::CombineWork::Outcome outcome = m_work->Run(entries, output, convert);

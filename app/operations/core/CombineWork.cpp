@@ -113,6 +113,14 @@ std::vector<std::string> CombineWork::Results() const
     return m_results;
 }
 
+void CombineWork::Begin()
+{
+    std::lock_guard lock(m_mutex);
+    m_aborted = false;
+    m_paused = false;
+    m_begun = true;
+}
+
 void CombineWork::Pause()
 {
     std::lock_guard lock(m_mutex);
@@ -286,9 +294,13 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
                                       bool convertAttachments)
 {
     {
+        // A stop asked for between Begin and here is kept.
         std::lock_guard lock(m_mutex);
-        m_aborted = false;
-        m_paused = false;
+        if (!m_begun) {
+            m_aborted = false;
+            m_paused = false;
+        }
+        m_begun = false;
     }
     Run_ run;
     run.output = output;

@@ -71,6 +71,10 @@ public:
     // The outputs of the combines that completed, in order.
     std::vector<std::string> Results() const;
 
+    // From the UI thread, before the worker that runs the next combine is started: a stop asked
+    // for from then on ends that combine, even before its worker has begun. (Run alone starts
+    // afresh.)
+    void Begin();
     // From the UI thread: the worker stops at its next safe point and waits.
     void Pause();
     // Lets a paused worker go on.
@@ -101,6 +105,7 @@ private:
     bool m_paused = false;
     bool m_aborted = false;
     bool m_waiting = false;
+    bool m_begun = false;
     std::vector<std::string> m_results;
 };
 

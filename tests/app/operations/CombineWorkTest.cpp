@@ -355,6 +355,14 @@ TEST_F(Combine, TheStopQuestionPausesTheWorkerWhichResumesOrEndsEverything)
     EXPECT_TRUE(work.Results().empty());
     EXPECT_EQ(TempFiles(), tempBefore);
     EXPECT_TRUE(fs::exists(Path("first.pdf"))) << "a finished combine's file stays";
+
+    // A stop that comes before the worker has begun still ends its combine.
+    work.Begin();
+    work.Abort();
+    EXPECT_EQ(work.Run(entries, Path("third.pdf").string(), false), CombineWork::Outcome::Aborted);
+    EXPECT_FALSE(fs::exists(Path("third.pdf")));
+    EXPECT_EQ(work.Run(entries, Path("fourth.pdf").string(), false), CombineWork::Outcome::Complete)
+        << "a run of its own starts afresh";
 }
 
 namespace {

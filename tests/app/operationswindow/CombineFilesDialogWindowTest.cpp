@@ -10,9 +10,11 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/operations/BatchDialog.h"
@@ -75,12 +77,14 @@ TEST(CombineFilesDialogWindow, CombinesTheListedFilesIntoTheChosenOutput)
 
 namespace {
 
-// Converts by writing a one-page PDF labelled with the input's first word.
+// Converts by writing a one-page PDF labelled with the input's first word, taking its time.
 class LabelConverter final : public App::PDFUtilities
 {
 public:
+    explicit LabelConverter(int delayMs = 0) : m_delayMs(delayMs) {}
     int Print(std::string_view input, std::string_view output) override
     {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
         std::ifstream stream{std::string(input)};
         std::string label;
         if (!(stream >> label))
@@ -88,6 +92,9 @@ public:
         ZelkTest::WriteNumberedPdf(std::string(output), label, 1);
         return kPrinted;
     }
+
+private:
+    int m_delayMs;
 };
 
 } // namespace
@@ -125,4 +132,34 @@ TEST(BatchDialogWindow, StartConvertsBesideTheOriginalsAndOpensTheResults)
     EXPECT_NE(text.output.find("R1"), std::string::npos) << text.output;
     std::ifstream kept(folder.Path() / "report.pdf");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "already here");
+}
+
+TEST(CombineFilesDialogWindow, StoppingAsksAndYesLeavesNothing)
+{
+    ZelkTest::ScratchFolder folder("combinestop");
+    ZelkTest::WriteNumberedPdf(folder.Path() / "A.pdf", "A", 2);
+    std::ofstream(folder.Path() / "notes.txt") << "T\n";
+    const fs::path output = folder.Path() / "stopped.pdf";
+    LabelConverter slow(1500);
+    {
+        Gui::CombineFilesDialog dialog(nullptr, &slow, {});
+        ASSERT_TRUE(dialog.GetList().Add((folder.Path() / "A.pdf").string()));
+        ASSERT_TRUE(dialog.GetList().Add((folder.Path() / "notes.txt").string()));
+        dialog.RefreshList();
+        dialog.SetOutputChooser([&](const std::string&) { return output.string(); });
+        dialog.Show();
+        dialog.Combine();
+        ASSERT_TRUE(dialog.IsBusy());
+        // No: the work goes on.
+        wxTEST_DIALOG(EXPECT_FALSE(dialog.AskStop()), wxExpectModal<wxMessageDialog>(wxID_NO));
+        EXPECT_TRUE(dialog.IsBusy());
+        // Yes: "Combine has been aborted", the dialog idle at once.
+        wxTEST_DIALOG(EXPECT_TRUE(dialog.AskStop()), wxExpectModal<wxMessageDialog>(wxID_YES),
+                      wxExpectModal<wxMessageDialog>(wxID_OK));
+        EXPECT_FALSE(dialog.IsBusy());
+        EXPECT_TRUE(dialog.Results().empty());
+        dialog.Hide();
+    }
+    // The dialog waited for its worker when it went: nothing was written.
+    EXPECT_FALSE(fs::exists(output));
 }
