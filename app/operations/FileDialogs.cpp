@@ -1,12 +1,16 @@
 #include "app/operations/FileDialogs.h"
 
 #include <wx/app.h>
+#include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
+#include "app/operations/BatchDialog.h"
+#include "app/operations/CombineFilesDialog.h"
+#include "app/operations/PDFDocument.h"
 #include "app/shell/core/texts/Languages.h"
 #include "engine/objects/base/UString.h"
 
@@ -17,6 +21,13 @@ namespace {
 wxString ToWx(const std::u16string& text)
 {
     return wxString::FromUTF8(CUString(text).ToUtf8());
+}
+
+// Opens the file as a document in a new tab, without messages.
+void OpenSilently(const std::string& path)
+{
+    if (wxDocManager* manager = wxDocManager::GetDocumentManager())
+        manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
 }
 
 wxWindow* DialogParent()
@@ -78,6 +89,28 @@ void FileDialogs::RunPrintSetup()
     wxPrintDialogData data;
     wxPrintDialog dialog(DialogParent(), &data);
     dialog.ShowModal();
+}
+
+void FileDialogs::RunCombineFiles()
+{
+    // The open documents' files, for "Add Opened Files".
+    const auto openedFiles = [] {
+        std::vector<std::string> paths;
+        if (wxDocManager* manager = wxDocManager::GetDocumentManager())
+            for (wxObject* object : manager->GetDocuments())
+                if (auto* document = dynamic_cast<PDFDocument*>(object);
+                    document && !document->GetFilename().empty())
+                    paths.push_back(document->GetFilename().utf8_string());
+        return paths;
+    };
+    // Office and text files are converted by a converter made for each (none without LibreOffice).
+    CombineFilesDialog::Run(DialogParent(), nullptr, openedFiles, OpenSilently);
+}
+
+void FileDialogs::RunBatchImport()
+{
+    BatchDialog dialog(DialogParent(), nullptr, OpenSilently);
+    Gui::RunBatchImport(dialog);
 }
 
 } // namespace Zelk::Gui

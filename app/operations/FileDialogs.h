@@ -1,8 +1,8 @@
 #pragma once
 
 // FileDialogs: the GUI's file services for the commands: the save dialog of the exports and of
-// Save As, the product's message box and the print-setup dialog. Combining and batch import come
-// with the document operations and do nothing yet. The application owns one and sets it as the
+// Save As, the product's message box and the print-setup dialog. Combining and batch
+// conversion show their dialogs. The application owns one and sets it as the
 // commands' file services while it runs.
 #include <functional>
 
@@ -26,8 +26,10 @@ public:
     std::string AskSavePath(const App::SaveFileRequest& request) override;
     void ShowMessage(uint32_t textId) override;
     void RunPrintSetup() override;
-    void RunCombineFiles() override {}
-    void RunBatchImport() override {}
+    // The combine dialog; its results are opened once it has closed.
+    void RunCombineFiles() override;
+    // The batch conversion dialog, its worker under a progress dialog, then its results.
+    void RunBatchImport() override;
 
 private:
     SaveChooser m_chooseSave;

@@ -14,6 +14,7 @@
 #include "app/operations/core/OfficeConverter.h"
 #include "app/operations/core/OpenManagerCore.h"
 #include "app/operations/core/UserPrompter.h"
+#include "tests/app/operations/OfficeEnvironment.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -24,22 +25,6 @@ using namespace ZelkTest;
 namespace fs = std::filesystem;
 
 namespace {
-
-// One LibreOffice converter for the whole program: its profile is made once, on the first
-// conversion, which is what makes that one slow.
-class OfficeEnvironment : public ::testing::Environment
-{
-public:
-    static PDFUtilities* Converter() { return s_converter.get(); }
-    void SetUp() override { s_converter = PDFUtilities::Create(); }
-    void TearDown() override { s_converter.reset(); }
-
-private:
-    static inline std::unique_ptr<PDFUtilities> s_converter;
-};
-
-const ::testing::Environment* const kOfficeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new OfficeEnvironment);
 
 class RecordingPrompter final : public UserPrompter
 {
