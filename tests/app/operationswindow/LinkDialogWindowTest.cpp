@@ -1,7 +1,7 @@
 // The link dialog and the action editors on the screen: a link opened for editing, a web address
-// refused when empty and then added, Cancel leaving the link's actions as loaded, Tab in the
-// script editor, and a page position picked through a stand-in of the document view, whose click
-// appends the go-to action as the view's will while the hidden dialog's modal loop goes on.
+// refused when empty and then added, a script row edited after a double click, Cancel leaving the link's
+// actions as loaded, Tab in the script editor, and a page position picked through a stand-in of the document
+// view, whose click appends the go-to action as the view's will while the hidden dialog's modal loop goes on.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -114,7 +114,8 @@ TEST(LinkDialogWindow, AnEmptyAddressIsRefusedAndCancelKeepsTheLinksActions)
     LinkFixture fixture;
     const auto loaded = fixture.link.GetActions();
     Gui::CreateLinkDialog dialog(fixture.link, false, nullptr);
-    wxString title, refusal, offered;
+    wxString title, refusal, offered, opened;
+    std::string edited;
     std::vector<std::string> rows;
     bool detailsEnabled = false;
     ZelkTest::ShowModalWith(dialog, [&] {
@@ -136,6 +137,24 @@ TEST(LinkDialogWindow, AnEmptyAddressIsRefusedAndCancelKeepsTheLinksActions)
             Press(*editor->FindWindow(wxID_OK));
         });
         Press(*control.FindWindow(Gui::PDFActionControl::kAddId));
+        // A script row opened by a double click, edited and confirmed.
+        control.GetModel().AddJavaScript("app.alert(1)");
+        control.Refresh();
+        wxTheApp->CallAfter([&] {
+            auto* editor = FindTopLevel<Gui::JavaScriptActionDialog>();
+            ASSERT_NE(editor, nullptr);
+            auto* edit = dynamic_cast<wxTextCtrl*>(editor->FindWindow(Gui::JavaScriptActionDialog::kEditId));
+            opened = edit->GetValue();
+            edit->SetValue("app.beep(0)");
+            Press(*editor->FindWindow(wxID_OK));
+        });
+        wxWindow& list = *control.FindWindow(Gui::PDFActionControl::kRowsId);
+        wxCommandEvent doubleClick(wxEVT_LISTBOX_DCLICK, list.GetId());
+        doubleClick.SetEventObject(&list);
+        doubleClick.SetInt(2);
+        list.GetEventHandler()->ProcessEvent(doubleClick);
+        const auto* controller = control.GetModel().GetController();
+        controller->GetScript(controller->GetRows().at(2), edited);
         rows = RowTexts(control);
         Pump(15);
         ZelkTest::ShootScreen(dialog.GetScreenRect(), "edit-link");
@@ -145,7 +164,9 @@ TEST(LinkDialogWindow, AnEmptyAddressIsRefusedAndCancelKeepsTheLinksActions)
     EXPECT_TRUE(detailsEnabled);
     EXPECT_EQ(offered, "http://");
     EXPECT_EQ(refusal, "Please enter or select URL!");
-    EXPECT_EQ(rows, (std::vector<std::string>{"Open a Web Page", "Open a Web Page"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Open a Web Page", "Open a Web Page", "JavaScript"}));
+    EXPECT_EQ(opened, "app.alert(1)");
+    EXPECT_EQ(edited, "app.beep(0)");
     // Cancel: the link keeps the chain it was loaded with, untouched and unmodified.
     EXPECT_EQ(fixture.link.GetActions(), loaded);
     EXPECT_EQ(loaded->GetActions().size(), 1u);
