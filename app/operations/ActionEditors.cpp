@@ -231,6 +231,10 @@ void SelectDestinationDialog::Close()
         if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr; main && main != m_host)
             main->Enable(false);
         ShowKeepingModalLoop(*m_host);
+        // The host's list shows the chain as the pick left it.
+        if (auto* control =
+                dynamic_cast<PDFActionControl*>(m_host->FindWindow(PDFActionControl::kTemplateId)))
+            control->ShowChain();
         m_host->Enable();
         m_host->Raise();
         m_host = nullptr;
@@ -334,7 +338,7 @@ PDFActionControl::PDFActionControl(wxWindow* parent)
     m_types->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
         const int kind = m_types->GetSelection();
         m_model.SelectKind(kind == wxNOT_FOUND ? App::ActionKind::kNone : static_cast<App::ActionKind>(kind));
-        Refresh();
+        ShowChain();
     });
     add->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAdd(); });
     const std::pair<int, void (App::ActionListModel::*)()> edits[] = {{1, &App::ActionListModel::MoveUp},
@@ -345,7 +349,7 @@ PDFActionControl::PDFActionControl(wxWindow* parent)
         m_buttons[index]->Bind(wxEVT_BUTTON, [this, edit = edit](wxCommandEvent&) {
             m_rows->SetFocus();
             (m_model.*edit)();
-            Refresh();
+            ShowChain();
         });
     }
     m_rows->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent& event) {
@@ -355,23 +359,23 @@ PDFActionControl::PDFActionControl(wxWindow* parent)
             EditScript(rows[n]);
     });
     Bind(
-        wxEVT_LISTBOX, [this](wxCommandEvent&) { Refresh(); }, kTemplateId);
+        wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowChain(); }, kTemplateId);
     Bind(wxEVT_PAINT, &PDFActionControl::OnPaint, this);
     if (auto* owner = dynamic_cast<App::DialogFontUpdater*>(wxGetTopLevelParent(parent));
         owner && owner->GetBoldFont())
         add->SetFont(*owner->GetBoldFont());
     else
         add->SetFont(add->GetFont().Bold());
-    Refresh();
+    ShowChain();
 }
 
 void PDFActionControl::SetActions(std::shared_ptr<PDFActionTree> tree)
 {
     m_model.SetActions(std::move(tree));
-    Refresh();
+    ShowChain();
 }
 
-void PDFActionControl::Refresh()
+void PDFActionControl::ShowChain()
 {
     m_rows->Reload();
     const App::ActionButtons buttons = m_model.GetButtons();
@@ -380,7 +384,7 @@ void PDFActionControl::Refresh()
     m_buttons[2]->Enable(buttons.down);
     m_buttons[3]->Enable(buttons.remove);
     m_buttons[4]->Enable(buttons.removeAll);
-    wxPanel::Refresh();
+    Refresh();
 }
 
 void PDFActionControl::EditScript(App::ActionTreeController::Node* node)
@@ -392,7 +396,7 @@ void PDFActionControl::EditScript(App::ActionTreeController::Node* node)
     JavaScriptActionDialog dialog(script, this);
     if (dialog.ShowModal() == wxID_OK) {
         controller->ReplaceScript(node, dialog.GetScript());
-        Refresh();
+        ShowChain();
     }
 }
 
@@ -440,7 +444,7 @@ void PDFActionControl::OnAdd()
     case App::ActionKind::kNone:
         break;
     }
-    Refresh();
+    ShowChain();
 }
 
 void PDFActionControl::OnPaint(wxPaintEvent&)

@@ -154,7 +154,7 @@ public:
     std::shared_ptr<PDFActionTree> GetActions() const { return m_model.GetActions(); }
     App::ActionListModel& GetModel() { return m_model; }
     // Rows and buttons shown afresh from the model.
-    void Refresh();
+    void ShowChain();
     // Where "Go to a Page" finds the view to pick in (the main window's active view by default).
     void SetViewSource(std::function<App::DocumentView*()> source) { m_viewSource = std::move(source); }
     // Opens the row's script for editing when it is a script action (a double click).

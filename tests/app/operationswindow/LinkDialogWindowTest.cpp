@@ -81,6 +81,15 @@ std::vector<std::string> RowTexts(Gui::PDFActionControl& control)
     return texts;
 }
 
+// The rows the list window shows (its row count), by the model's texts.
+std::vector<std::string> ShownRows(Gui::PDFActionControl& control)
+{
+    auto* list = dynamic_cast<wxVListBox*>(control.FindWindow(Gui::PDFActionControl::kRowsId));
+    std::vector<std::string> texts = RowTexts(control);
+    texts.resize(list ? list->GetItemCount() : 0);
+    return texts;
+}
+
 // Whether GTK shows the window (the toolkit's own flag stays set while it is hidden natively).
 bool NativelyVisible(wxWindow& window)
 {
@@ -139,7 +148,7 @@ TEST(LinkDialogWindow, AnEmptyAddressIsRefusedAndCancelKeepsTheLinksActions)
         Press(*control.FindWindow(Gui::PDFActionControl::kAddId));
         // A script row opened by a double click, edited and confirmed.
         control.GetModel().AddJavaScript("app.alert(1)");
-        control.Refresh();
+        control.ShowChain();
         wxTheApp->CallAfter([&] {
             auto* editor = FindTopLevel<Gui::JavaScriptActionDialog>();
             ASSERT_NE(editor, nullptr);
@@ -155,7 +164,7 @@ TEST(LinkDialogWindow, AnEmptyAddressIsRefusedAndCancelKeepsTheLinksActions)
         list.GetEventHandler()->ProcessEvent(doubleClick);
         const auto* controller = control.GetModel().GetController();
         controller->GetScript(controller->GetRows().at(2), edited);
-        rows = RowTexts(control);
+        rows = ShownRows(control);
         Pump(15);
         ZelkTest::ShootScreen(dialog.GetScreenRect(), "edit-link");
         Press(*dialog.FindWindow(wxID_CANCEL));
@@ -244,10 +253,9 @@ TEST(LinkDialogWindow, APagePositionPickedOrCancelledInTheView)
                 picker.Close();
             }
             Pump(10);
-            control.Refresh();
             modalAfter = dialog.IsModal();
             hostBack = NativelyVisible(dialog) && dialog.IsEnabled() && !picker.IsShown();
-            rows = RowTexts(control);
+            rows = ShownRows(control);
             EXPECT_FALSE(Gui::SelectDestinationDialog::IsPicking());
             Press(*dialog.FindWindow(wxID_OK));
         });
