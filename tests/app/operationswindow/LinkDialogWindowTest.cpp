@@ -127,6 +127,7 @@ TEST(LinkDialogWindow, AnEmptyAddressIsRefusedAndCancelKeepsTheLinksActions)
     std::string edited;
     std::vector<std::string> rows;
     bool detailsEnabled = false;
+    wxColour panel;
     ZelkTest::ShowModalWith(dialog, [&] {
         PumpUntil([&] { return dialog.IsShownOnScreen(); });
         Pump(5);
@@ -166,11 +167,16 @@ TEST(LinkDialogWindow, AnEmptyAddressIsRefusedAndCancelKeepsTheLinksActions)
         controller->GetScript(controller->GetRows().at(2), edited);
         rows = ShownRows(control);
         Pump(15);
-        ZelkTest::ShootScreen(dialog.GetScreenRect(), "edit-link");
+        const wxImage shot = ZelkTest::ShootScreen(dialog.GetScreenRect(), "edit-link");
+        // The rounded panel behind the kinds, left of the type list.
+        const wxPoint inPanel = control.GetScreenPosition() - dialog.GetScreenPosition() + wxPoint(15, 100);
+        if (shot.IsOk())
+            panel = ZelkTest::At(shot, inPanel.x, inPanel.y);
         Press(*dialog.FindWindow(wxID_CANCEL));
     });
     EXPECT_EQ(title, "Edit Link");
     EXPECT_TRUE(detailsEnabled);
+    EXPECT_EQ(panel, wxColour(220, 234, 251));
     EXPECT_EQ(offered, "http://");
     EXPECT_EQ(refusal, "Please enter or select URL!");
     EXPECT_EQ(rows, (std::vector<std::string>{"Open a Web Page", "Open a Web Page", "JavaScript"}));
