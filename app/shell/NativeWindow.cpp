@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <wx/dialog.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -68,6 +69,27 @@ void MoveTopLevelWindow(wxWindow& window, int x, int y)
     static const auto move = Lookup<void (*)(void*, int, int)>("gtk_window_move");
     if (move && window.GetHandle())
         move(window.GetHandle(), x, y);
+}
+
+void HideKeepingModalLoop(wxWindow& window)
+{
+    static const auto setModal = Lookup<void (*)(void*, int)>("gtk_window_set_modal");
+    static const auto hide = Lookup<void (*)(void*)>("gtk_widget_hide");
+    if (!setModal || !hide || !window.GetHandle())
+        return;
+    setModal(window.GetHandle(), 0);
+    hide(window.GetHandle());
+}
+
+void ShowKeepingModalLoop(wxWindow& window)
+{
+    static const auto setModal = Lookup<void (*)(void*, int)>("gtk_window_set_modal");
+    static const auto show = Lookup<void (*)(void*)>("gtk_widget_show");
+    if (!setModal || !show || !window.GetHandle())
+        return;
+    show(window.GetHandle());
+    if (auto* dialog = dynamic_cast<wxDialog*>(&window); dialog && dialog->IsModal())
+        setModal(window.GetHandle(), 1);
 }
 
 } // namespace Zelk::Gui

@@ -25,4 +25,10 @@ wxRect GetOuterScreenRect(wxWindow& window);
 // Nothing without GTK.
 void MoveTopLevelWindow(wxWindow& window, int x, int y);
 
+// Hides a top-level window without ending its modal loop: the toolkit's own hiding of a modal
+// dialog ends its loop with Cancel, so the native window is hidden with its modality dropped.
+// ShowKeepingModalLoop shows it again, modal as before. Nothing without GTK.
+void HideKeepingModalLoop(wxWindow& window);
+void ShowKeepingModalLoop(wxWindow& window);
+
 } // namespace Zelk::Gui

@@ -158,6 +158,13 @@ void LinkAnnotation::SetHighlightMode(int32_t mode)
     SetModified(true);
 }
 
+void LinkAnnotation::SetActions(std::shared_ptr<PDFActionTree> actions)
+{
+    if (actions)
+        m_actions = std::move(actions);
+    SetModified(true);
+}
+
 void LinkAnnotation::SetBorderStyle(std::shared_ptr<BorderStyle> style)
 {
     m_borderStyle = std::move(style);

@@ -48,6 +48,9 @@ public:
     int32_t GetHighlightMode() const { return m_highlightMode; }
     void SetHighlightMode(int32_t mode);
     std::shared_ptr<PDFActionTree> GetActions() const { return m_actions; }
+    // Replaces the action chain (an editor's copy taken over); null keeps the current one. Marks
+    // modified.
+    void SetActions(std::shared_ptr<PDFActionTree> actions);
     std::shared_ptr<CPDF_Destination> GetDestination() const { return m_destination; }
     std::shared_ptr<BorderStyle> GetBorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(std::shared_ptr<BorderStyle> style);
