@@ -278,10 +278,11 @@ void Anchor::Draw(Canvas& canvas, const Pen& pen, const Matrix& deviceMatrix) co
     const Point p = Through(deviceMatrix, m_position);
     const float x = std::round(p.x);
     const float y = std::round(p.y);
-    const Rectangle square = Rectangle::ConstructFromValues(x - 3.0f, y - 3.0f, x + 4.0f, y + 4.0f);
+    // The pixels from (x - 3, y - 3) to (x + 4, y + 4), right and bottom excluded, white; the
+    // outline runs through the centres of the border pixels so that it stays one pixel sharp.
     const Brush white(0xFFFFFFFFu);
-    canvas.FillRectangle(square, white, Matrix());
-    canvas.StrokeRectangle(square, pen, Matrix());
+    canvas.FillRectangle(Rectangle::ConstructFromValues(x - 3.0f, y - 3.0f, x + 4.0f, y + 4.0f), white, Matrix());
+    canvas.StrokeRectangle(Rectangle::ConstructFromValues(x - 2.5f, y - 2.5f, x + 3.5f, y + 3.5f), pen, Matrix());
 }
 
 // ---- AnchoredObjectsTransformer ----
@@ -354,6 +355,9 @@ void AnchoredObjectsTransformer::DrawOutline(Canvas& canvas, const Matrix& matri
 {
     Quadrangle quad = UnitSquareThrough(matrix);
     m_deviceMatrix.TransformQuad(quad);
+    // Through pixel centres: a one-pixel line covers whole pixels.
+    for (Point& corner : quad.points)
+        corner = {std::floor(corner.x) + 0.5f, std::floor(corner.y) + 0.5f};
     const Pen pen(argb, 1.0f);
     canvas.StrokePolygon(quad.points, pen, Matrix());
 }

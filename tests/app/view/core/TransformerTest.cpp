@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/view/core/Transformer.h"
+#include "tests/app/view/core/PictureCanvas.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -245,4 +246,63 @@ TEST(TransformerGeometry, ArrowsMoveASmallObjectInsteadOfResizingIt)
     transformer.Nudge(kNudgeRight, kPage);
     ExpectMatrix(transformer.GetObjectMatrix(), Matrix(4, 0, 0, 4, 81, 80), "nudged right");
     EXPECT_EQ(transformer.GetActiveAnchor(), -1);
+}
+
+namespace {
+
+struct Rgb
+{
+    int r, g, b;
+};
+
+Rgb ColourAt(ZelkTest::PictureCanvas& picture, int32_t x, int32_t y)
+{
+    const uint32_t argb = picture.Pixel(x, y);
+    return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
+            static_cast<int>(argb & 0xFF)};
+}
+
+// The reddest pixel of the column across the row and its neighbours (a one-pixel line).
+Rgb ReddestAround(ZelkTest::PictureCanvas& picture, int32_t x, int32_t y)
+{
+    Rgb best = ColourAt(picture, x, y - 1);
+    for (int32_t row : {y, y + 1}) {
+        const Rgb c = ColourAt(picture, x, row);
+        if (c.r - c.g > best.r - best.g)
+            best = c;
+    }
+    return best;
+}
+
+} // namespace
+
+// The frame on a grey picture: a red outline through the object's corners and white handle
+// squares when editable; a translucent outline and no handles when not.
+TEST(TransformerDrawing, FrameAndHandlesOpaqueOnlyWhenEditable)
+{
+    for (bool editable : {true, false}) {
+        ZelkTest::PictureCanvas picture(200, 200, 0xFF808080u);
+        PlainTransformer transformer(Matrix(100, 0, 0, 50, 40, 60)); // on screen (40, 90)-(140, 140)
+        transformer.SetDeviceMatrix(DeviceMatrix(0));
+        transformer.UpdateAnchors();
+        transformer.SetEditable(editable);
+        transformer.Draw(picture.Canvas());
+        const Rgb edge = ReddestAround(picture, 65, 90);
+        const Rgb side = ColourAt(picture, 140, 115 - 20);
+        const Rgb insideHandle = ColourAt(picture, 38, 88); // handle id 0 at (40, 90)
+        const Rgb insideObject = ColourAt(picture, 90, 115);
+        EXPECT_EQ(insideObject.r, 0x80);
+        if (editable) {
+            EXPECT_GE(edge.r, 0xF0);
+            EXPECT_LE(edge.g, 0x10);
+            EXPECT_EQ(insideHandle.r + insideHandle.g + insideHandle.b, 3 * 0xFF);
+            EXPECT_GE(side.r - side.g, 0x80) << "the right side of the outline";
+        } else {
+            // Red at alpha 0x64 over grey.
+            EXPECT_NEAR(edge.r, 0x80 + (0xFF - 0x80) * 0x64 / 0xFF, 8);
+            EXPECT_NEAR(edge.g, 0x80 * (0xFF - 0x64) / 0xFF, 8);
+            EXPECT_EQ(insideHandle.r, 0x80);
+            EXPECT_EQ(insideHandle.g, 0x80);
+        }
+    }
 }
