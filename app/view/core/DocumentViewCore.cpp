@@ -360,11 +360,12 @@ DocumentViewCore::PaintResult DocumentViewCore::Paint(Canvas& canvas, ScreenPage
             SetResized(false);
             SetBackgroundDirty(true);
         }
-        if (IsBackgroundDirty() || m_caretInPicture) {
+        if (IsBackgroundDirty() || m_caretInPicture || m_transformerInPicture) {
             SetBackgroundDirty(false);
             DrawBackground(canvas);
         }
         m_caretInPicture = false;
+        m_transformerInPicture = false;
         if (!pages) {
             DrawBackground(canvas);
             DrawMessage(canvas, kLoadErrorText, GetClientRect());
@@ -438,8 +439,11 @@ void DocumentViewCore::PaintPages(Canvas& canvas, ScreenPages& pages, PaintResul
     for (const PagePlacement& placement : manager.GetPlacements()) {
         DrawPageOverlays(canvas, placement);
         if (m_transformer && m_mode != App::kModeTextCopy && placement.pageIndex == m_transformer->GetPageIndex() &&
-            SyncTransformer())
+            SyncTransformer()) {
+            // Handles reach past the page onto the background, which the next paint draws afresh.
             m_transformer->Draw(canvas);
+            m_transformerInPicture = true;
+        }
     }
     DrawSelection(canvas);
 }

@@ -201,6 +201,8 @@ private:
     bool m_caretInPicture = false;
     bool m_errorShown = false;
     std::unique_ptr<Transformer> m_transformer;
+    // The transformer was drawn into the last picture: the next paint draws the background afresh.
+    bool m_transformerInPicture = false;
     int32_t m_mode = 0;
 };
 
