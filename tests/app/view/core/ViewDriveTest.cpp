@@ -105,3 +105,37 @@ TEST(ViewDrive, WrongPicturesAndArgumentsAreRefused)
     }
     EXPECT_FALSE(fs::exists(out)) << "nothing is written for a refused drag";
 }
+
+// The drives the view makes besides a plain move, each saved into a file qpdf finds sound.
+TEST(ViewDrive, NudgesUnderATurnedViewAndCropsAreRecorded)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+        std::string output;
+    };
+    const Case cases[] = {
+        // Turned by 90 degrees the page is 100 pixels wide, its top edge on the left: a click, then
+        // the right arrow moves the picture one unit right on screen, which is down the page.
+        {"nudge at 90 degrees",
+         {"--rotate", "90", "--press", "50,100", "--to", "50,100", "--nudge", "right"},
+         "kind 2\ncursor 1\nmatrix 500 0 0 400 0 -1\nrecorded 1\n"},
+        // The crop frame's bottom-left handle, on the page's bottom-left corner, dragged 10 units in.
+        {"crop from a corner",
+         {"--crop", "--press", "0,100", "--to", "10,90"},
+         "kind 16\ncursor 4\nmatrix 487.5 0 0 390 12.5 10\nrecorded 1\n"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder("view-drive-cases");
+        const fs::path out = folder / "out.pdf";
+        std::vector<std::string> command = {ZELK_VIEW_DRIVE_PATH, "drag", CorpusPicture().string(), out.string(),
+                                            "--page", "1", "--image", "1", "--zoom", "75"};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const ProcessResult drive = RunProcess(command, 120);
+        ASSERT_EQ(drive.exitCode, 0) << c.name << drive.errorOutput;
+        EXPECT_EQ(drive.output, c.output) << c.name;
+        const ProcessResult check = RunProcess({"qpdf", "--check", out.string()}, 60);
+        EXPECT_EQ(check.exitCode, 0) << c.name << check.output;
+    }
+}
