@@ -17,6 +17,7 @@
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
 #include "tests/engine/editing/page/PageActionsPdf.h"
+#include "tests/app/view/core/PictureCanvas.h"
 #include "tests/support/commands/FakeServices.h"
 
 using namespace Zelk;
@@ -167,6 +168,14 @@ TEST(CropTransformer, EachFrameDragIsOneCropStartingFromTheLast)
     const std::string second = Placement(picture);
     EXPECT_EQ(second, "100.00 0.00 0.00 100.00 50.00 50.00 crop 70.00 0.00 0.00 70.00 60.00 60.00");
     EXPECT_EQ(edited.History().Count(), 2);
+
+    // Drawn: the crop frame dark red and opaque, the whole picture's outline translucent red.
+    PictureCanvas drawn(200, 200, 0xFF808080u);
+    crop.Draw(drawn.Canvas());
+    EXPECT_EQ(drawn.Pixel(100, 70) & 0xFFFFFFu, 0x2F0000u) << std::hex << drawn.Pixel(100, 70); // frame top
+    const uint32_t outline = drawn.Pixel(145, 50); // the picture's top edge, beside the frame
+    EXPECT_NEAR(static_cast<int>((outline >> 16) & 0xFF), 0x80 + (0xFF - 0x80) * 0x64 / 0xFF, 8);
+    EXPECT_NEAR(static_cast<int>((outline >> 8) & 0xFF), 0x80 * (0xFF - 0x64) / 0xFF, 8);
 
     const Rectangle fractions = crop.GetCropFractions();
     EXPECT_NEAR(fractions.x1, 0.1f, 1e-4f);
