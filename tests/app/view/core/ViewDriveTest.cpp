@@ -139,3 +139,24 @@ TEST(ViewDrive, NudgesUnderATurnedViewAndCropsAreRecorded)
         EXPECT_EQ(check.exitCode, 0) << c.name << check.output;
     }
 }
+
+// An encrypted file opens with its password only; a click on its picture records nothing and the
+// file saved stays sound.
+TEST(ViewDrive, AnEncryptedFileOpensWithItsPassword)
+{
+    ScratchFolder folder("view-drive-password");
+    const std::string in = (fs::path(ZELK_CORPUS_DIR) / "mozilla_pdf.js" / "issue3371.pdf").string();
+    const std::string out = (folder / "out.pdf").string();
+    const std::vector<std::string> click = {ZELK_VIEW_DRIVE_PATH, "drag",    in,      out,    "--page", "1",
+                                            "--image",           "1",       "--press", "10,10", "--to", "10,10"};
+    const ProcessResult refused = RunProcess(click, 120);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_FALSE(fs::exists(out));
+    std::vector<std::string> withPassword = click;
+    withPassword.insert(withPassword.end(), {"--password", "ELXRTQWS"});
+    const ProcessResult opened = RunProcess(withPassword, 120);
+    ASSERT_EQ(opened.exitCode, 0) << opened.errorOutput;
+    EXPECT_EQ(opened.output, "kind 2\ncursor 1\nmatrix 595.2 0 0 841.68 0 0\nrecorded 0\n");
+    const ProcessResult check = RunProcess({"qpdf", "--password=ELXRTQWS", "--check", out}, 60);
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+}
