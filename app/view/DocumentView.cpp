@@ -321,6 +321,7 @@ int32_t DocumentView::SetMode(int32_t mode)
     if (m_mode == kModeGuideDrag && mode != kModeGuideDrag)
         m_core.GetRulers().CancelDrag();
     m_mode = mode;
+    m_core.SetInteractionMode(mode);
     ViewCursors::Set(mode == App::kModeHand ? ViewCursors::kOpenHand : ViewCursors::kArrow);
     return 0;
 }

@@ -48,6 +48,9 @@ public:
     void ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated = false) override;
     // The interaction mode: stored for the commands (the hand tool drags the pages).
     int32_t GetMode() const override { return m_mode; }
+    // The current transformer is the window-free view's.
+    uint32_t GetTransformerType() const override { return m_core.GetTransformerType(); }
+    bool IsTransformerEditable() const override { return m_core.IsTransformerEditable(); }
     int32_t SetMode(int32_t mode) override;
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }
     bool AreCommentsHidden() const override { return m_core.AreCommentsHidden(); }

@@ -15,6 +15,7 @@ const char* ProgramPath();     // zelkpdf, where the application is built
 const char* ScreenshotPath();  // the X screen grabber, where the application is built
 const char* ShellPeerPath();   // the peer that plays a second instance of the shell
 const char* TextsPeerPath();   // the program that looks UI texts up before main and at exit
+const char* ViewDrivePath();   // the program that drives a transformer over a picture and saves
 
 } // namespace ZelkTestPaths
 
@@ -27,3 +28,4 @@ const char* TextsPeerPath();   // the program that looks UI texts up before main
 #define ZELK_SCREENSHOT_PATH (::ZelkTestPaths::ScreenshotPath())
 #define ZELK_SHELL_PEER_PATH (::ZelkTestPaths::ShellPeerPath())
 #define ZELK_TEXTS_PEER_PATH (::ZelkTestPaths::TextsPeerPath())
+#define ZELK_VIEW_DRIVE_PATH (::ZelkTestPaths::ViewDrivePath())

@@ -210,6 +210,49 @@ ClientPoint DocumentViewCore::PagePointToClientByIndex(int32_t pageIndex, const 
             placement->pageRect.top + static_cast<int32_t>(std::floor(p.y))};
 }
 
+bool DocumentViewCore::GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const
+{
+    const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
+    Document* document = GetDocument();
+    if (!placement || !document || pageIndex >= document->GetPageCount())
+        return false;
+    Page* page = document->GetPageList().PageAt(pageIndex);
+    matrix = page->GetDeviceMatrix(GetZoom(), static_cast<float>(GetRotation()), true);
+    matrix.Translate(static_cast<float>(placement->pageRect.left), static_cast<float>(placement->pageRect.top),
+                     false);
+    return true;
+}
+
+// ---- The current transformer ----
+
+void DocumentViewCore::SetTransformer(std::unique_ptr<Transformer> transformer)
+{
+    std::unique_ptr<Transformer> old = std::move(m_transformer);
+    m_transformer = std::move(transformer);
+    old.reset();
+}
+
+uint32_t DocumentViewCore::GetTransformerType() const
+{
+    return m_transformer ? m_transformer->GetKind() : App::kNoTransformer;
+}
+
+bool DocumentViewCore::IsTransformerEditable() const
+{
+    return m_transformer && m_transformer->IsEditable();
+}
+
+bool DocumentViewCore::SyncTransformer()
+{
+    Matrix device;
+    if (!m_transformer || !GetPageDeviceMatrix(m_transformer->GetPageIndex(), device))
+        return false;
+    m_transformer->SetDeviceMatrix(device);
+    if (auto* anchored = dynamic_cast<AnchoredObjectsTransformer*>(m_transformer.get()))
+        anchored->UpdateAnchors();
+    return true;
+}
+
 const PagePlacement* DocumentViewCore::GetFirstUsablePlacement() const
 {
     for (const PagePlacement& placement : GetManager().GetPlacements()) {
@@ -339,11 +382,12 @@ DocumentViewCore::PaintResult DocumentViewCore::Paint(Canvas& canvas, ScreenPage
             SetResized(false);
             SetBackgroundDirty(true);
         }
-        if (IsBackgroundDirty() || m_caretInPicture) {
+        if (IsBackgroundDirty() || m_caretInPicture || m_transformerInPicture) {
             SetBackgroundDirty(false);
             DrawBackground(canvas);
         }
         m_caretInPicture = false;
+        m_transformerInPicture = false;
         if (!pages) {
             DrawBackground(canvas);
             DrawMessage(canvas, kLoadErrorText, GetClientRect());
@@ -400,8 +444,15 @@ void DocumentViewCore::PaintPages(Canvas& canvas, ScreenPages& pages, PaintResul
     }
     if (!m_commentsHidden)
         DrawAnnotations(canvas);
-    for (const PagePlacement& placement : manager.GetPlacements())
+    for (const PagePlacement& placement : manager.GetPlacements()) {
         DrawPageOverlays(canvas, placement);
+        if (m_transformer && m_mode != App::kModeTextCopy && placement.pageIndex == m_transformer->GetPageIndex() &&
+            SyncTransformer()) {
+            // Handles reach past the page onto the background, which the next paint draws afresh.
+            m_transformer->Draw(canvas);
+            m_transformerInPicture = true;
+        }
+    }
     DrawSelection(canvas);
 }
 

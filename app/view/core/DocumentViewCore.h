@@ -13,6 +13,7 @@
 #include "app/view/core/CaretView.h"
 #include "app/view/core/PageManager.h"
 #include "app/view/core/PagesView.h"
+#include "app/view/core/Transformer.h"
 
 namespace Zelk {
 class Canvas;
@@ -160,6 +161,22 @@ public:
     // The first laid-out page showing more than a strip of 10 pixels; null when none.
     const PagePlacement* GetFirstUsablePlacement() const;
 
+    // ---- The current transformer ----
+    // The editor of the selection, at most one: a new one is stored before the old one is deleted.
+    void SetTransformer(std::unique_ptr<Transformer> transformer);
+    void DeleteTransformer() { SetTransformer(nullptr); }
+    Transformer* GetTransformer() const { return m_transformer.get(); }
+    // The transformer's kind bit, 0 without one.
+    uint32_t GetTransformerType() const;
+    bool IsTransformerEditable() const;
+    // The interaction mode; the text-copy mode shows no transformer.
+    void SetInteractionMode(int32_t mode) { m_mode = mode; }
+    // Page space of the laid-out page to client pixels; false when the page is not laid out.
+    bool GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const;
+    // Gives the transformer the device matrix of its page (and its handles their places there);
+    // false when its page is not laid out.
+    bool SyncTransformer();
+
     // ---- The paint ----
     // Paints the view onto the offscreen canvas, of the client's size; pages null when the
     // document failed to load. The engine's exceptions end the paint quietly.
@@ -188,6 +205,10 @@ private:
     // The caret line went into the last picture: the next paint draws the background afresh.
     bool m_caretInPicture = false;
     bool m_errorShown = false;
+    std::unique_ptr<Transformer> m_transformer;
+    // The transformer was drawn into the last picture: the next paint draws the background afresh.
+    bool m_transformerInPicture = false;
+    int32_t m_mode = 0;
 };
 
 } // namespace Zelk::Gui

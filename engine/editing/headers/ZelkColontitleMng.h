@@ -40,6 +40,7 @@ public:
     Document& GetDocument() const { return m_document; }
     // The history the Record operations push onto; the document's editor sets it (null to stop).
     void SetUndoHistory(UndoHistory* history) { m_history = history; }
+    UndoHistory* GetUndoHistory() const { return m_history; }
 
     // ---- The blocks ----
 

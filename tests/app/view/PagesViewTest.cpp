@@ -23,6 +23,10 @@
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/ModulePath.h"
 #include "app/view/DocumentView.h"
+#include "app/view/core/GraphicObjectsTransformer.h"
+#include "engine/content/elements/GraphicsObject.h"
+#include "engine/content/elements/PageElementSequence.h"
+#include "engine/document/pages/Page.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/editing/caret/Caret.h"
 #include "tests/support/EventPump.h"
@@ -551,3 +555,62 @@ TEST(EmptyTemplate, IsFoundInADeepDataFolder)
 }
 
 } // namespace
+
+// A picture of a corpus page given an editable frame: the paint shows the red outline along the
+// picture's edge and a white handle square at each of the eight handle places; not editable, the
+// outline is translucent red over what lies below and the handles are gone.
+TEST(PagesView, APictureFrameIsPaintedOverItsPage)
+{
+    OpenDocument document(kCorpus / "pikepdf_pikepdf/pal.pdf"); // one picture over the whole page
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    ASSERT_TRUE(document.WaitPainted());
+    Zelk::Page* page = view.GetCore().GetDocument()->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    Zelk::GraphicsObject* picture = nullptr;
+    page->GetElements().ForEachLeaf([&](Zelk::PageElement& element) {
+        if (!picture && element.GetKind() == Zelk::kElementRasterImage)
+            picture = dynamic_cast<Zelk::GraphicsObject*>(&element);
+    });
+    ASSERT_NE(picture, nullptr);
+    const Zelk::WindowRect background = view.GetPlacements().front().pageRect;
+    const uint32_t outside = SurfacePixel(view.GetPaintedSurface(), background.left - 2, background.top - 2);
+
+    auto frame = std::make_unique<GraphicObjectsTransformer>(nullptr, 0, *picture);
+    frame->SetEditable(true);
+    view.GetCore().SetTransformer(std::move(frame));
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kGraphicObjectsTransformer));
+    view.Refresh(false);
+    view.wxWindow::Update();
+    Pump(std::chrono::milliseconds(50));
+    cairo_surface_t* surface = view.GetPaintedSurface();
+    const Zelk::WindowRect rect = view.GetPlacements().front().pageRect;
+    const int32_t width = rect.right - rect.left;
+    const int32_t height = rect.bottom - rect.top;
+    // The outline's pixels between the handles: on the page's top and left edges.
+    for (const auto& [x, y] : {std::pair{rect.left + width / 4, rect.top}, std::pair{rect.left, rect.top + height / 4},
+                               std::pair{rect.left + 3 * width / 4, rect.top}}) {
+        const uint32_t pixel = SurfacePixel(surface, x, y);
+        EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << x << "," << y << " " << std::hex << pixel;
+    }
+    // Each handle's square, two pixels up and left of its centre: white.
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 3; ++column) {
+            if (row == 1 && column == 1)
+                continue;
+            const int32_t x = rect.left + column * width / 2 - 2;
+            const int32_t y = rect.top + row * height / 2 - 2;
+            EXPECT_EQ(SurfacePixel(surface, x, y) & 0xFFFFFFu, 0xFFFFFFu) << "handle " << row << "," << column;
+        }
+
+    view.GetCore().GetTransformer()->SetEditable(false);
+    view.Refresh(false);
+    view.wxWindow::Update();
+    Pump(std::chrono::milliseconds(50));
+    surface = view.GetPaintedSurface();
+    EXPECT_EQ(SurfacePixel(surface, rect.left - 2, rect.top - 2), outside) << "no handle without editing";
+    const uint32_t translucent = SurfacePixel(surface, rect.left + width / 4, rect.top);
+    EXPECT_NE(translucent & 0xFFFFFFu, 0xFF0000u) << std::hex << translucent;
+    EXPECT_GT((translucent >> 16) & 0xFF, (translucent >> 8) & 0xFF) << "still reddish " << std::hex << translucent;
+    view.GetCore().DeleteTransformer();
+}

@@ -530,3 +530,51 @@ TEST(DocumentViewCore, TheReadingPositionIsKept)
         }
     }
 }
+
+namespace {
+
+// A transformer that tells, when it is deleted, which transformer the view holds then.
+class WatchedTransformer final : public AnchoredObjectsTransformer
+{
+public:
+    WatchedTransformer(DocumentViewCore& view, Zelk::Gui::Transformer** heldAtDeletion)
+        : AnchoredObjectsTransformer(nullptr, 0, Zelk::Matrix(10, 0, 0, 10, 0, 0), 0xFF0000), m_view(view),
+          m_held(heldAtDeletion)
+    {
+    }
+    ~WatchedTransformer() override { *m_held = m_view.GetTransformer(); }
+    uint32_t GetKind() const override { return Zelk::App::kGraphicObjectsTransformer; }
+    Zelk::Point GetCenter() const override { return {5, 5}; }
+
+private:
+    DocumentViewCore& m_view;
+    Zelk::Gui::Transformer** m_held;
+};
+
+} // namespace
+
+TEST(DocumentViewCore, TheCurrentTransformerIsReplacedNewFirst)
+{
+    Core core(Pages(1, 200.0f, 150.0f), {400, 600});
+    DocumentViewCore& view = *core.view;
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kNoTransformer));
+    EXPECT_FALSE(view.IsTransformerEditable());
+
+    Zelk::Gui::Transformer* heldWhenFirstWent = nullptr;
+    Zelk::Gui::Transformer* heldWhenSecondWent = nullptr;
+    view.SetTransformer(std::make_unique<WatchedTransformer>(view, &heldWhenFirstWent));
+    view.GetTransformer()->SetEditable(true);
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kGraphicObjectsTransformer));
+    EXPECT_TRUE(view.IsTransformerEditable());
+
+    auto second = std::make_unique<WatchedTransformer>(view, &heldWhenSecondWent);
+    Zelk::Gui::Transformer* secondPointer = second.get();
+    heldWhenSecondWent = secondPointer;
+    view.SetTransformer(std::move(second));
+    EXPECT_EQ(heldWhenFirstWent, secondPointer) << "the new transformer is stored before the old one goes";
+    EXPECT_FALSE(view.IsTransformerEditable());
+
+    view.DeleteTransformer();
+    EXPECT_EQ(heldWhenSecondWent, nullptr);
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kNoTransformer));
+}
