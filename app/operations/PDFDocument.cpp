@@ -14,6 +14,7 @@
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/operations/PasswordEntryPrompt.h"
 #include "app/operations/core/FileCommandRoute.h"
+#include "app/operations/core/SaveController.h"
 #include "app/operations/core/ScriptHost.h"
 #include "app/shell/Application.h"
 #include "app/shell/MainFrameWindow.h"
@@ -36,9 +37,6 @@ namespace {
 constexpr uint32_t kOpenFailedText = 500;
 constexpr uint32_t kUnsupportedEncryptionText = 510;
 constexpr uint32_t kFileNotFoundText = 65542;
-constexpr uint32_t kSavingTitleText = 459;
-constexpr uint32_t kCannotWriteText = 503;
-constexpr uint32_t kSaveFailedText = 504;
 // The range of the framework's File command ids.
 constexpr int kFirstFileCommand = 57600;
 constexpr int kLastFileCommand = 57615;
@@ -50,28 +48,41 @@ wxString ToWx(std::u16string_view text)
     return wxString::FromUTF8(CUString(std::u16string(text).c_str()).ToUtf8());
 }
 
-// Moves the progress bar with the running save, and ends the dialog once the save has ended.
+// Follows the running save each tick: the title, the stage's text and the bar, and ends the
+// dialog once the save has ended.
 class SaveFollower final : public App::TimerEventHandler
 {
 public:
-    SaveFollower(std::shared_ptr<App::ProgressLink> link, const Zelk::Thread& thread)
-        : m_link(std::move(link)), m_thread(thread)
-    {
-    }
+    SaveFollower(App::ProgressDialog& dialog, wxString title) : m_dialog(dialog), m_title(std::move(title)) {}
     void OnTimer(App::Timer&) override
     {
-        m_link->SetProgress(Zelk::SaveProgress::Instance().GetPercentage());
-        if (!m_thread.IsRunning() && !m_closing) {
+        if (m_closing)
+            return;
+        m_dialog.SetTitle(m_title);
+        const Zelk::SaveProgress& progress = Zelk::SaveProgress::Instance();
+        const App::SaveProgressTick tick =
+            App::DescribeSaveProgress(progress.GetStage(), progress.GetPercentage());
+        if (tick.statusText)
+            m_dialog.SetStatusText(App::LoadLocalizedString(*tick.statusText));
+        if (tick.close) {
             m_closing = true;
-            m_link->Close();
+            m_dialog.Close();
+            return;
         }
+        if (tick.percentage)
+            m_dialog.SetProgress(static_cast<float>(*tick.percentage));
     }
 
 private:
-    std::shared_ptr<App::ProgressLink> m_link;
-    const Zelk::Thread& m_thread;
+    App::ProgressDialog& m_dialog;
+    wxString m_title;
     bool m_closing = false;
 };
+
+wxWindow* MainWindow()
+{
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
 
 // A file that exists and may not be written, by its rights or by its cleared write bits (as the
 // save itself judges it, whoever runs it).
@@ -86,6 +97,97 @@ bool IsReadOnlyFile(const std::string& path)
 }
 
 } // namespace
+
+// The window's side of a save: the engine's save thread under the progress dialog, the boxes
+// that tell the outcome and the document's state.
+class PDFDocument::SaveWindow final : public App::SaveHost
+{
+public:
+    explicit SaveWindow(PDFDocument& document) : m_document(document) {}
+
+    bool HasMainWindow() const override { return MainWindow() != nullptr; }
+    void ApplySecuritySettings() override
+    {
+        DocumentView* view = m_document.GetFirstDocumentView();
+        App::ApplySecuritySettings(m_document.m_commands, view ? &view->GetPermissionGate() : nullptr);
+    }
+    bool StartSave(const std::string& path, const DocumentInfoDefaults& defaults) override
+    {
+        return m_thread.Start(m_document.GetEngineDocument(), CUString::FromUtf8(path), &m_ready, defaults);
+    }
+    uint32_t RunSave(std::string_view fileName) override
+    {
+        {
+            App::ProgressDialog dialog(&m_thread, &m_ready, true, MainWindow());
+            dialog.SetEscapeStops(true);
+            const wxString title =
+                ToWx(App::FormatPrintfText(App::LoadLocalizedString(App::kSaveTitleText),
+                                           std::u16string_view(CUString::FromUtf8(fileName).Str())));
+            // Shown from the start: a short save may end before the first tick.
+            dialog.SetTitle(title);
+            SaveFollower follower(dialog, title);
+            App::Timer timer(&follower);
+            timer.Start(kProgressPeriod);
+            dialog.ShowModal();
+            timer.Start(0);
+        }
+        // The dialog ends on the save's end or on a stop that has joined it.
+        m_thread.Stop();
+        return m_thread.GetExitCode();
+    }
+    std::string GetSaveError() const override
+    {
+        const CZelk_Exception* error = m_document.GetEngineDocument()->GetSaveError();
+        return error ? std::string(error->GetText().Str()) : std::string();
+    }
+    std::string GetEnginePath() const override
+    {
+        return m_document.GetEngineDocument()->GetFile().GetDiskFile().GetPathUtf8();
+    }
+    void ShowMessage(uint32_t textId, std::string_view detail) override
+    {
+        App::FileCommandServices* services = App::GetFileCommandServices();
+        if (detail.empty()) {
+            if (services)
+                services->ShowMessage(textId);
+            return;
+        }
+        // The engine's own words follow the text.
+        wxMessageBox(ToWx(App::LoadLocalizedString(textId)) + "\n\n" +
+                         wxString::FromUTF8(detail.data(), detail.size()),
+                     "Zelk PDF", wxOK | wxICON_ERROR, MainWindow());
+    }
+    void ShowError(std::string_view text) override
+    {
+        wxMessageBox(wxString::FromUTF8(text.data(), text.size()), "Zelk PDF", wxOK | wxICON_ERROR,
+                     MainWindow());
+    }
+    void SetModified(bool modified) override { m_document.Modify(modified); }
+    void RefreshCommands(std::span<const uint32_t> commands) override
+    {
+        for (const uint32_t command : commands)
+            App::ActionStore::Instance().Refresh(command);
+    }
+    void TakePath(const std::string& path) override { m_document.TakeFilePath(path); }
+    void CloseDocument() override { m_document.m_commands.OnCloseDocument(); }
+    void EndSave() override
+    {
+        for (wxObject* object : m_document.GetViews()) {
+            auto* view = dynamic_cast<wxView*>(object);
+            if (!view || !view->GetFrame())
+                continue;
+            for (wxWindow* child : view->GetFrame()->GetChildren()) {
+                if (auto* documentView = dynamic_cast<DocumentView*>(child))
+                    documentView->OnLayoutChanged();
+            }
+        }
+    }
+
+private:
+    PDFDocument& m_document;
+    Zelk::SaveThread m_thread;
+    Zelk::ManualResetEvent m_ready;
+};
 
 PDFDocument::WindowCore::WindowCore(Gui::PDFDocument& document)
     : App::DocumentCore(&PasswordEntryPrompt::Shared(), App::LoggingScriptHost::Shared()),
@@ -169,57 +271,8 @@ bool PDFDocument::SaveTo(const std::string& path)
 {
     if (!IsLoaded())
         return false;
-    App::FileCommandServices* services = App::GetFileCommandServices();
-    const auto tell = [services](uint32_t textId) {
-        if (services)
-            services->ShowMessage(textId);
-    };
-    // New passwords and permissions go to the engine first: one it refuses is said, and nothing is
-    // written.
-    try {
-        DocumentView* view = GetFirstDocumentView();
-        App::ApplySecuritySettings(m_commands, view ? &view->GetPermissionGate() : nullptr);
-    } catch (const CZelk_Exception& refusal) {
-        wxMessageBox(wxString::FromUTF8(refusal.GetText().Str()), "Zelk PDF", wxOK | wxICON_ERROR,
-                     wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-        return false;
-    }
-    Zelk::SaveThread thread;
-    Zelk::ManualResetEvent ready;
-    if (!thread.Start(GetEngineDocument(), CUString::FromUtf8(path), &ready,
-                      App::MakeDocumentInfoDefaults())) {
-        tell(kSaveFailedText);
-        return false;
-    }
-    {
-        App::ProgressDialog dialog(&thread, &ready, true, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-        const std::string name = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
-        dialog.SetTitle(ToWx(App::FormatPrintfText(App::LoadLocalizedString(kSavingTitleText),
-                                                   std::u16string_view(CUString::FromUtf8(name).Str()))));
-        SaveFollower follower(dialog.GetLink(), thread);
-        App::Timer timer(&follower);
-        timer.Start(kProgressPeriod);
-        dialog.ShowModal();
-    }
-    // Escape ends the dialog and leaves the save running: the document waits for its end.
-    while (thread.IsRunning())
-        wxMilliSleep(10);
-    thread.Stop();
-    const int32_t result = static_cast<int32_t>(thread.GetExitCode()) & ~Zelk::Document::kSaveReopenFailed;
-    switch (result) {
-    case Zelk::Document::kSaved:
-        Modify(false);
-        return true;
-    case Zelk::Document::kSaveStopped:
-        return false;
-    case Zelk::Document::kSaveTargetNotWritable:
-    case Zelk::Document::kSaveFolderNotWritable:
-        tell(kCannotWriteText);
-        return false;
-    default:
-        tell(kSaveFailedText);
-        return false;
-    }
+    SaveWindow window(*this);
+    return m_saves.Save(window, path, App::MakeDocumentInfoDefaults());
 }
 
 bool PDFDocument::Save()
@@ -255,6 +308,12 @@ bool PDFDocument::SaveAs(const std::string& path)
 {
     if (!SaveTo(path))
         return false;
+    TakeFilePath(path);
+    return true;
+}
+
+void PDFDocument::TakeFilePath(const std::string& path)
+{
     SetFilename(wxString::FromUTF8(path), true);
     SetTitle(wxFileName(GetFilename()).GetFullName());
     SetDocumentSaved(true);
@@ -269,7 +328,6 @@ bool PDFDocument::SaveAs(const std::string& path)
         if (MainFrameWindow* frame = application->GetMainFrame())
             frame->UpdateTitle();
     }
-    return true;
 }
 
 App::DocumentView* PDFDocument::CommandFace::GetFirstView() const

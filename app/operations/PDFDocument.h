@@ -15,6 +15,7 @@
 
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/operations/core/DocumentCore.h"
+#include "app/operations/core/SaveController.h"
 #include "engine/document/structure/PDF_File_Info.h"
 
 namespace Zelk {
@@ -66,6 +67,11 @@ public:
     bool SaveAs(const std::string& path);
 
 private:
+    class SaveWindow;
+    // Takes the path (UTF-8) as the document's own: its tab, the window's title and the recent
+    // files show it, and it counts as saved and unmodified.
+    void TakeFilePath(const std::string& path);
+
     // The core whose first view is the framework's.
     class WindowCore final : public App::DocumentCore
     {
@@ -116,6 +122,8 @@ private:
     };
 
     WindowCore m_core{*this};
+    // Runs one save at a time.
+    App::SaveController m_saves;
     CommandFace m_commands{*this};
     // The password settings while no engine document holds them.
     std::unique_ptr<Zelk::PendingSecuritySettings> m_pendingSecurity;

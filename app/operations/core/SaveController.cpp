@@ -36,63 +36,63 @@ std::string SaveFileName(std::string_view path)
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool SaveController::Save(const std::string& path, const DocumentInfoDefaults& defaults)
+bool SaveController::Save(SaveHost& host, const std::string& path, const DocumentInfoDefaults& defaults)
 {
-    if (m_saving || !m_host.HasMainWindow())
+    if (m_saving || !host.HasMainWindow())
         return false;
     SavingScope scope(m_saving);
     try {
-        m_host.ApplySecuritySettings();
-        if (!m_host.StartSave(path, defaults)) {
-            m_host.EndSave();
+        host.ApplySecuritySettings();
+        if (!host.StartSave(path, defaults)) {
+            host.EndSave();
             return false;
         }
-        return Finish(m_host.RunSave(SaveFileName(path)));
+        return Finish(host, host.RunSave(SaveFileName(path)));
     } catch (const CZelk_Exception& error) {
-        m_host.ShowError(error.GetText().Str());
+        host.ShowError(error.GetText().Str());
         return false;
     }
 }
 
-bool SaveController::Finish(uint32_t result)
+bool SaveController::Finish(SaveHost& host, uint32_t result)
 {
     if (result == static_cast<uint32_t>(Document::kSaved)) {
-        m_host.EndSave();
-        m_host.SetModified(false);
+        host.EndSave();
+        host.SetModified(false);
         const uint32_t commands[] = {kRedoCommand, kUndoCommand};
-        m_host.RefreshCommands(commands);
+        host.RefreshCommands(commands);
         return true;
     }
     switch (static_cast<int32_t>(result & ~kTopBit)) {
     case Document::kSaveTargetNotWritable:
     case Document::kSaveFolderNotWritable:
-        m_host.ShowMessage(kSaveCannotWriteText, {});
+        host.ShowMessage(kSaveCannotWriteText, {});
         break;
     case Document::kSaveCannotCreate:
     case Document::kSaveWriteFailed:
-        m_host.ShowMessage(kSaveFailedText, {});
+        host.ShowMessage(kSaveFailedText, {});
         break;
     case Document::kSaveFailed:
-        m_host.ShowMessage(kSaveFailedText, m_host.GetSaveError());
+        host.ShowMessage(kSaveFailedText, host.GetSaveError());
         break;
     case Document::kSaveRenameFailed:
         // The changes are in the engine's new file: the document goes on with it.
-        m_host.ShowMessage(kSaveToTemporaryText, {});
-        m_host.TakePath(m_host.GetEnginePath());
-        m_host.SetModified(false);
-        m_host.EndSave();
+        host.ShowMessage(kSaveToTemporaryText, {});
+        host.TakePath(host.GetEnginePath());
+        host.SetModified(false);
+        host.EndSave();
         return false;
     default: // stopped by the user, or saved but not read back
         break;
     }
     if (result & kTopBit) {
         // The saved file could not be read back: the document has nothing left to show.
-        m_host.ShowMessage(kSaveClosedText, {});
-        m_host.SetModified(false);
-        m_host.CloseDocument();
+        host.ShowMessage(kSaveClosedText, {});
+        host.SetModified(false);
+        host.CloseDocument();
         return false;
     }
-    m_host.EndSave();
+    host.EndSave();
     return false;
 }
 

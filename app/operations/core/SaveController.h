@@ -59,17 +59,14 @@ public:
 class SaveController
 {
 public:
-    explicit SaveController(SaveHost& host) : m_host(host) {}
-
-    // Saves the document to the path (UTF-8). Whether it was saved; false without a message
-    // while another save of this controller runs.
-    bool Save(const std::string& path, const DocumentInfoDefaults& defaults);
+    // Saves the document to the path (UTF-8) through the host of this save. Whether it was saved;
+    // false without a message while another save of this controller runs.
+    bool Save(SaveHost& host, const std::string& path, const DocumentInfoDefaults& defaults);
     bool IsSaving() const { return m_saving; }
 
 private:
-    bool Finish(uint32_t result);
+    static bool Finish(SaveHost& host, uint32_t result);
 
-    SaveHost& m_host;
     bool m_saving = false;
 };
 

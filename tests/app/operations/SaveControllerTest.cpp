@@ -102,8 +102,8 @@ TEST(SaveController, EachResultToItsMessageAndDocumentState)
         SCOPED_TRACE(c.result);
         FakeSaveHost host;
         host.result = c.result;
-        SaveController controller(host);
-        EXPECT_EQ(controller.Save(kPath, {}), c.saved);
+        SaveController controller;
+        EXPECT_EQ(controller.Save(host, kPath, {}), c.saved);
         EXPECT_EQ(host.ranName, "Report.pdf");
         EXPECT_EQ(host.messages, c.messages);
         EXPECT_EQ(host.path, c.path);
@@ -120,15 +120,15 @@ TEST(SaveController, SavesNothingWithoutWindowOrWhileASaveRuns)
 {
     FakeSaveHost host;
     host.mainWindow = false;
-    SaveController controller(host);
-    EXPECT_FALSE(controller.Save("/docs/a.pdf", {}));
+    SaveController controller;
+    EXPECT_FALSE(controller.Save(host, "/docs/a.pdf", {}));
     EXPECT_TRUE(host.started.empty());
 
     // A second save asked for while the first one runs answers false and tells nothing.
     host.mainWindow = true;
     bool second = true;
-    host.during = [&] { second = controller.Save("/docs/b.pdf", {}); };
-    EXPECT_TRUE(controller.Save("/docs/a.pdf", {}));
+    host.during = [&] { second = controller.Save(host, "/docs/b.pdf", {}); };
+    EXPECT_TRUE(controller.Save(host, "/docs/a.pdf", {}));
     EXPECT_FALSE(second);
     EXPECT_EQ(host.started, std::vector<std::string>{"/docs/a.pdf"});
     EXPECT_TRUE(host.messages.empty());
@@ -136,8 +136,8 @@ TEST(SaveController, SavesNothingWithoutWindowOrWhileASaveRuns)
     // A save thread that does not start: the document is left as it was, nothing is said.
     FakeSaveHost busy;
     busy.startSucceeds = false;
-    SaveController busyController(busy);
-    EXPECT_FALSE(busyController.Save("/docs/a.pdf", {}));
+    SaveController busyController;
+    EXPECT_FALSE(busyController.Save(busy, "/docs/a.pdf", {}));
     EXPECT_EQ(busy.endSaves, 1);
     EXPECT_TRUE(busy.ranName.empty());
     EXPECT_TRUE(busy.messages.empty());
@@ -148,8 +148,8 @@ TEST(SaveController, RefusedSecurityIsShownAndNothingSaved)
 {
     FakeSaveHost host;
     host.refuseSecurity = true;
-    SaveController controller(host);
-    EXPECT_FALSE(controller.Save("/docs/a.pdf", {}));
+    SaveController controller;
+    EXPECT_FALSE(controller.Save(host, "/docs/a.pdf", {}));
     EXPECT_TRUE(host.started.empty());
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_NE(host.errors[0].find("Bad permissions"), std::string::npos);
