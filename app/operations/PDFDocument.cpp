@@ -14,8 +14,10 @@
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/operations/PasswordEntryPrompt.h"
 #include "app/operations/core/FileCommandRoute.h"
+#include "app/operations/core/PageImageExport.h"
 #include "app/operations/core/SaveController.h"
 #include "app/operations/core/ScriptHost.h"
+#include "app/operations/core/Spawner.h"
 #include "app/shell/Application.h"
 #include "app/shell/MainFrameWindow.h"
 #include "app/shell/core/texts/Languages.h"
@@ -189,6 +191,85 @@ private:
     Zelk::ManualResetEvent m_ready;
 };
 
+// The page export's worker: waits for its dialog, writes the pages and closes the dialog. It
+// only posts to the dialog, so the UI thread may join it at any time.
+class PageExportThread final : public Zelk::Thread, private App::ImageExportProgress
+{
+public:
+    PageExportThread(Zelk::Document& document, const App::ImageExportPlan& plan,
+                     Zelk::ManualResetEvent& ready, std::u16string title)
+        : m_document(document), m_plan(plan), m_ready(ready), m_title(std::move(title))
+    {
+    }
+    ~PageExportThread() override { Stop(); }
+
+    void Connect(std::shared_ptr<App::ProgressLink> link) { m_link = std::move(link); }
+    const App::ImageExportResult& GetResult() const { return m_result; }
+
+    uint32_t Run() override
+    {
+        if (m_ready.Wait(GetStopFlag()))
+            m_result = App::WritePageImages(m_document, m_plan, *this);
+        m_link->Close();
+        return 0;
+    }
+
+private:
+    void PageDone(float percentage) override
+    {
+        m_link->SetProgress(percentage);
+        m_link->SetTitle(m_title);
+    }
+    bool IsStopRequested() const override { return Zelk::Thread::IsStopRequested(); }
+
+    Zelk::Document& m_document;
+    const App::ImageExportPlan& m_plan;
+    Zelk::ManualResetEvent& m_ready;
+    std::u16string m_title;
+    std::shared_ptr<App::ProgressLink> m_link;
+    App::ImageExportResult m_result;
+};
+
+// The window's side of a page export: the worker under the progress dialog.
+class PageExportWindow final : public App::ImageExportHost
+{
+public:
+    PageExportWindow(Zelk::Document& document, std::string_view documentPath)
+        : m_document(document), m_name(App::SaveFileName(documentPath))
+    {
+    }
+
+    App::ImageExportResult RunExport(const App::ImageExportPlan& plan) override
+    {
+        constexpr uint32_t kExportTitleText = 5403;
+        const std::u16string title = App::FormatPrintfText(
+            App::LoadLocalizedString(kExportTitleText), std::u16string_view(CUString::FromUtf8(m_name).Str()),
+            std::u16string_view(CUString::FromUtf8(plan.extension).Str()));
+        Zelk::ManualResetEvent ready;
+        PageExportThread worker(m_document, plan, ready, title);
+        {
+            App::ProgressDialog dialog(&worker, &ready, true, MainWindow());
+            dialog.SetEscapeStops(true);
+            dialog.SetTitle(ToWx(title));
+            worker.Connect(dialog.GetLink());
+            if (!worker.Start())
+                return {};
+            dialog.ShowModal();
+        }
+        worker.Stop();
+        return worker.GetResult();
+    }
+    void ShowMessage(uint32_t textId) override
+    {
+        if (App::FileCommandServices* services = App::GetFileCommandServices())
+            services->ShowMessage(textId);
+    }
+
+private:
+    Zelk::Document& m_document;
+    std::string m_name;
+};
+
 PDFDocument::WindowCore::WindowCore(Gui::PDFDocument& document)
     : App::DocumentCore(&PasswordEntryPrompt::Shared(), App::LoggingScriptHost::Shared()),
       m_document(document)
@@ -328,6 +409,16 @@ void PDFDocument::TakeFilePath(const std::string& path)
         if (MainFrameWindow* frame = application->GetMainFrame())
             frame->UpdateTitle();
     }
+}
+
+bool PDFDocument::ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex)
+{
+    Zelk::Document* engine = GetEngineDocument();
+    if (!engine)
+        return false;
+    PageExportWindow window(*engine, GetFilename().utf8_string());
+    App::ProcessSpawner spawner;
+    return App::ExportPageImages(*engine, path, fileName, typeIndex, window, spawner);
 }
 
 App::DocumentView* PDFDocument::CommandFace::GetFirstView() const

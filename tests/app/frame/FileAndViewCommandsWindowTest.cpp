@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "app/commands/bars/CommandToolBar.h"
@@ -332,6 +333,46 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_TRUE(QpdfAccepts(folder / "new.pdf"));
     EXPECT_EQ(PeerPageCount(folder / "new.pdf"), "1");
     EXPECT_FALSE(untitled->IsModified());
+}
+
+TEST_F(FileAndViewCommandsWindow, ExportImagesWritesAFolderAndOpensIt)
+{
+    ScratchFolder folder("export-images");
+    // A stand-in for the desktop's opener that notes its arguments.
+    const fs::path bin = folder / "bin";
+    fs::create_directory(bin);
+    const fs::path noted = folder / "opened.txt";
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << noted.string() << ".part'\nmv '" << noted.string()
+               << ".part' '" << noted.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+
+    ScriptedFileServices services;
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    Store().RefreshAll();
+    services.answer = (folder / "Report Copy.jpeg").string();
+    auto shown = std::make_unique<ShownDialogs>();
+    Store().Execute(2372);
+    EXPECT_EQ(shown->titles, std::vector<std::string>{"Save fourpages.pdf as jpeg images"});
+    shown.reset();
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(services.messages.empty());
+
+    const fs::path written = folder / "Report Copy";
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(written))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Report Copy_0.jpeg", "Report Copy_1.jpeg", "Report Copy_2.jpeg",
+                                            "Report Copy_3.jpeg"}));
+    // The opener runs on its own; its note comes once it has.
+    for (int wait = 0; wait < 100 && !fs::exists(noted); ++wait)
+        Pump(std::chrono::milliseconds(20));
+    EXPECT_EQ(FileBytes(noted), written.string() + "\n");
 }
 
 TEST_F(FileAndViewCommandsWindow, CloseAsksAboutUnsavedChanges)
