@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/CommandHost.h"
 #include "app/commands/core/security/DocumentPasswords.h"
 #include "app/commands/core/services/FileCommandServices.h"
+#include "app/commands/core/services/ShellServices.h"
 #include "app/operations/PasswordEntryPrompt.h"
 #include "app/operations/core/FileCommandRoute.h"
 #include "app/operations/core/PageImageExport.h"
+#include "app/operations/core/SaveAsChoices.h"
 #include "app/operations/core/SaveController.h"
 #include "app/operations/core/ScriptHost.h"
 #include "app/operations/core/Spawner.h"
@@ -377,12 +380,38 @@ bool PDFDocument::SaveAs()
     App::FileCommandServices* services = App::GetFileCommandServices();
     if (!services || !IsLoaded())
         return false;
-    // The file's own name is proposed whole, so that the dialog asks before it is replaced; a
-    // new document proposes its title.
+    // A copy of the document beside its file, named after its title.
     const std::string current = GetFilename().utf8_string();
-    const std::string proposed = current.empty() ? GetTitle().utf8_string() : current;
-    const std::string path = services->AskSavePath({u"PDF Files (*.pdf)", u"*.pdf", proposed, "pdf"});
-    return !path.empty() && SaveAs(path);
+    const size_t slash = current.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : current.substr(0, slash + 1);
+    // Word documents are offered when a Word writer is there and the document allows them.
+    DocumentView* view = GetFirstDocumentView();
+    App::MainFrame* frame = App::GetMainFrame();
+    const bool withWord = frame && frame->IsWordInstalled() && view &&
+                          view->GetPermissionGate().IsAllowed(App::PermissionOperation::ConvertToWord, false);
+    const App::SaveAsAnswer answer = services->AskSaveAs(
+        {App::BuildSaveAsFilter(withWord), folder + App::ProposeCopyName(GetTitle().utf8_string()), nullptr});
+    if (answer.path.empty())
+        return false;
+    if (view)
+        view->ClearSelection();
+    // What the chosen type runs.
+    class Targets final : public App::SaveAsTargets
+    {
+    public:
+        explicit Targets(PDFDocument& document) : m_document(document) {}
+        bool SaveAs(const std::string& path) override { return m_document.SaveAs(path); }
+        bool ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex) override
+        {
+            return m_document.ExportImages(path, fileName, typeIndex);
+        }
+        void ExportToWord(const std::string& path) override { m_document.m_commands.ExportToWord(path); }
+
+    private:
+        PDFDocument& m_document;
+    } targets(*this);
+    return App::RunSaveAsChoice(targets, App::CompletePdfPath(answer.path, answer.typeIndex),
+                                answer.typeIndex);
 }
 
 bool PDFDocument::SaveAs(const std::string& path)
