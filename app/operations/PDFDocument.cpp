@@ -14,6 +14,7 @@
 #include "app/commands/core/security/DocumentPasswords.h"
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/commands/core/services/ShellServices.h"
+#include "app/operations/OptimizedSaveDialog.h"
 #include "app/operations/PasswordEntryPrompt.h"
 #include "app/operations/core/FileCommandRoute.h"
 #include "app/operations/core/PageImageExport.h"
@@ -390,7 +391,10 @@ bool PDFDocument::SaveAs()
     const bool withWord = frame && frame->IsWordInstalled() && view &&
                           view->GetPermissionGate().IsAllowed(App::PermissionOperation::ConvertToWord, false);
     const App::SaveAsAnswer answer = services->AskSaveAs(
-        {App::BuildSaveAsFilter(withWord), folder + App::ProposeCopyName(GetTitle().utf8_string()), nullptr});
+        {App::BuildSaveAsFilter(withWord), folder + App::ProposeCopyName(GetTitle().utf8_string()), [] {
+             OptimizedSaveDialog dialog(MainWindow());
+             dialog.ShowModal();
+         }});
     if (answer.path.empty())
         return false;
     if (view)
