@@ -392,7 +392,9 @@ bool PDFDocument::SaveAs()
                           view->GetPermissionGate().IsAllowed(App::PermissionOperation::ConvertToWord, false);
     const App::SaveAsAnswer answer = services->AskSaveAs(
         {App::BuildSaveAsFilter(withWord), folder + App::ProposeCopyName(GetTitle().utf8_string()), [] {
-             OptimizedSaveDialog dialog(MainWindow());
+             // Over the file dialog whose button was pressed.
+             wxWindow* focus = wxWindow::FindFocus();
+             OptimizedSaveDialog dialog(focus ? wxGetTopLevelParent(focus) : MainWindow());
              dialog.ShowModal();
          }});
     if (answer.path.empty())
