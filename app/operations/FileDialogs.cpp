@@ -3,6 +3,7 @@
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
+#include <wx/filedlgcustomize.h>
 #include <wx/filefn.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -51,7 +52,55 @@ std::string ChooseSavePath(const std::string& proposed, const std::u16string& fi
     return dialog.GetPath().utf8_string();
 }
 
+// The "Settings" button of the Save As dialog, enabled exactly while the optimized type is
+// selected, as far as the toolkit tells the hook of a change of type.
+class SaveSettingsHook final : public wxFileDialogCustomizeHook
+{
+public:
+    SaveSettingsHook(wxFileDialog& dialog, std::function<void()> openSettings)
+        : m_dialog(dialog), m_openSettings(std::move(openSettings))
+    {
+    }
+    void AddCustomControls(wxFileDialogCustomize& customizer) override
+    {
+        m_button = customizer.AddButton("Settings");
+        m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+            if (m_openSettings)
+                m_openSettings();
+        });
+    }
+    void UpdateCustomControls() override
+    {
+        constexpr int kOptimizedType = 1; // 0-based
+        const int type = m_dialog.GetCurrentlySelectedFilterIndex();
+        // A toolkit that does not say which type is selected leaves the button enabled.
+        m_button->Enable(type == wxNOT_FOUND || type == kOptimizedType);
+    }
+
+private:
+    wxFileDialog& m_dialog;
+    std::function<void()> m_openSettings;
+    wxFileDialogButton* m_button = nullptr;
+};
+
 } // namespace
+
+App::SaveAsAnswer FileDialogs::AskSaveAs(const App::SaveAsRequest& request)
+{
+    const std::string& proposed = request.proposedName;
+    const size_t slash = proposed.rfind('/');
+    const wxString folder =
+        slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
+    const wxString name =
+        wxString::FromUTF8(slash == std::string::npos ? proposed : proposed.substr(slash + 1));
+    wxFileDialog dialog(DialogParent(), wxFileSelectorPromptStr, folder, name,
+                        wxString::FromUTF8(request.filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    SaveSettingsHook hook(dialog, request.openSettings);
+    dialog.SetCustomizeHook(hook);
+    if (dialog.ShowModal() != wxID_OK)
+        return {};
+    return {dialog.GetPath().utf8_string(), dialog.GetFilterIndex() + 1};
+}
 
 FileDialogs::FileDialogs() : m_chooseSave(ChooseSavePath) {}
 

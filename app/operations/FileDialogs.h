@@ -24,6 +24,9 @@ public:
     // The name chosen in the save dialog with the default extension added; when that extension
     // names a file that exists, asks before it is replaced (No shows the dialog again).
     std::string AskSavePath(const App::SaveFileRequest& request) override;
+    // The toolkit's save dialog with the type list and a "Settings" button, enabled while the
+    // second type is selected, that runs the request's settings.
+    App::SaveAsAnswer AskSaveAs(const App::SaveAsRequest& request) override;
     void ShowMessage(uint32_t textId) override;
     void RunPrintSetup() override;
     // The combine dialog; its results are opened once it has closed.

@@ -10,11 +10,18 @@
 #include <unistd.h>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/CommandHost.h"
 #include "app/commands/core/security/DocumentPasswords.h"
 #include "app/commands/core/services/FileCommandServices.h"
+#include "app/commands/core/services/ShellServices.h"
+#include "app/operations/OptimizedSaveDialog.h"
 #include "app/operations/PasswordEntryPrompt.h"
 #include "app/operations/core/FileCommandRoute.h"
+#include "app/operations/core/PageImageExport.h"
+#include "app/operations/core/SaveAsChoices.h"
+#include "app/operations/core/SaveController.h"
 #include "app/operations/core/ScriptHost.h"
+#include "app/operations/core/Spawner.h"
 #include "app/shell/Application.h"
 #include "app/shell/MainFrameWindow.h"
 #include "app/shell/core/texts/Languages.h"
@@ -36,9 +43,6 @@ namespace {
 constexpr uint32_t kOpenFailedText = 500;
 constexpr uint32_t kUnsupportedEncryptionText = 510;
 constexpr uint32_t kFileNotFoundText = 65542;
-constexpr uint32_t kSavingTitleText = 459;
-constexpr uint32_t kCannotWriteText = 503;
-constexpr uint32_t kSaveFailedText = 504;
 // The range of the framework's File command ids.
 constexpr int kFirstFileCommand = 57600;
 constexpr int kLastFileCommand = 57615;
@@ -50,28 +54,41 @@ wxString ToWx(std::u16string_view text)
     return wxString::FromUTF8(CUString(std::u16string(text).c_str()).ToUtf8());
 }
 
-// Moves the progress bar with the running save, and ends the dialog once the save has ended.
+// Follows the running save each tick: the title, the stage's text and the bar, and ends the
+// dialog once the save has ended.
 class SaveFollower final : public App::TimerEventHandler
 {
 public:
-    SaveFollower(std::shared_ptr<App::ProgressLink> link, const Zelk::Thread& thread)
-        : m_link(std::move(link)), m_thread(thread)
-    {
-    }
+    SaveFollower(App::ProgressDialog& dialog, wxString title) : m_dialog(dialog), m_title(std::move(title)) {}
     void OnTimer(App::Timer&) override
     {
-        m_link->SetProgress(Zelk::SaveProgress::Instance().GetPercentage());
-        if (!m_thread.IsRunning() && !m_closing) {
+        if (m_closing)
+            return;
+        m_dialog.SetTitle(m_title);
+        const Zelk::SaveProgress& progress = Zelk::SaveProgress::Instance();
+        const App::SaveProgressTick tick =
+            App::DescribeSaveProgress(progress.GetStage(), progress.GetPercentage());
+        if (tick.statusText)
+            m_dialog.SetStatusText(App::LoadLocalizedString(*tick.statusText));
+        if (tick.close) {
             m_closing = true;
-            m_link->Close();
+            m_dialog.Close();
+            return;
         }
+        if (tick.percentage)
+            m_dialog.SetProgress(static_cast<float>(*tick.percentage));
     }
 
 private:
-    std::shared_ptr<App::ProgressLink> m_link;
-    const Zelk::Thread& m_thread;
+    App::ProgressDialog& m_dialog;
+    wxString m_title;
     bool m_closing = false;
 };
+
+wxWindow* MainWindow()
+{
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
 
 // A file that exists and may not be written, by its rights or by its cleared write bits (as the
 // save itself judges it, whoever runs it).
@@ -86,6 +103,176 @@ bool IsReadOnlyFile(const std::string& path)
 }
 
 } // namespace
+
+// The window's side of a save: the engine's save thread under the progress dialog, the boxes
+// that tell the outcome and the document's state.
+class PDFDocument::SaveWindow final : public App::SaveHost
+{
+public:
+    explicit SaveWindow(PDFDocument& document) : m_document(document) {}
+
+    bool HasMainWindow() const override { return MainWindow() != nullptr; }
+    void ApplySecuritySettings() override
+    {
+        DocumentView* view = m_document.GetFirstDocumentView();
+        App::ApplySecuritySettings(m_document.m_commands, view ? &view->GetPermissionGate() : nullptr);
+    }
+    bool StartSave(const std::string& path, const DocumentInfoDefaults& defaults) override
+    {
+        return m_thread.Start(m_document.GetEngineDocument(), CUString::FromUtf8(path), &m_ready, defaults);
+    }
+    uint32_t RunSave(std::string_view fileName) override
+    {
+        {
+            App::ProgressDialog dialog(&m_thread, &m_ready, true, MainWindow());
+            dialog.SetEscapeStops(true);
+            const wxString title =
+                ToWx(App::FormatPrintfText(App::LoadLocalizedString(App::kSaveTitleText),
+                                           std::u16string_view(CUString::FromUtf8(fileName).Str())));
+            // Shown from the start: a short save may end before the first tick.
+            dialog.SetTitle(title);
+            SaveFollower follower(dialog, title);
+            App::Timer timer(&follower);
+            timer.Start(kProgressPeriod);
+            dialog.ShowModal();
+            timer.Start(0);
+        }
+        // The dialog ends on the save's end or on a stop that has joined it.
+        m_thread.Stop();
+        return m_thread.GetExitCode();
+    }
+    std::string GetSaveError() const override
+    {
+        const CZelk_Exception* error = m_document.GetEngineDocument()->GetSaveError();
+        return error ? std::string(error->GetText().Str()) : std::string();
+    }
+    std::string GetEnginePath() const override
+    {
+        return m_document.GetEngineDocument()->GetFile().GetDiskFile().GetPathUtf8();
+    }
+    void ShowMessage(uint32_t textId, std::string_view detail) override
+    {
+        App::FileCommandServices* services = App::GetFileCommandServices();
+        if (detail.empty()) {
+            if (services)
+                services->ShowMessage(textId);
+            return;
+        }
+        // The engine's own words follow the text.
+        wxMessageBox(ToWx(App::LoadLocalizedString(textId)) + "\n\n" +
+                         wxString::FromUTF8(detail.data(), detail.size()),
+                     "Zelk PDF", wxOK | wxICON_ERROR, MainWindow());
+    }
+    void ShowError(std::string_view text) override
+    {
+        wxMessageBox(wxString::FromUTF8(text.data(), text.size()), "Zelk PDF", wxOK | wxICON_ERROR,
+                     MainWindow());
+    }
+    void SetModified(bool modified) override { m_document.Modify(modified); }
+    void RefreshCommands(std::span<const uint32_t> commands) override
+    {
+        for (const uint32_t command : commands)
+            App::ActionStore::Instance().Refresh(command);
+    }
+    void TakePath(const std::string& path) override { m_document.TakeFilePath(path); }
+    void CloseDocument() override { m_document.m_commands.OnCloseDocument(); }
+    void EndSave() override
+    {
+        for (wxObject* object : m_document.GetViews()) {
+            auto* view = dynamic_cast<wxView*>(object);
+            if (!view || !view->GetFrame())
+                continue;
+            for (wxWindow* child : view->GetFrame()->GetChildren()) {
+                if (auto* documentView = dynamic_cast<DocumentView*>(child))
+                    documentView->OnLayoutChanged();
+            }
+        }
+    }
+
+private:
+    PDFDocument& m_document;
+    Zelk::SaveThread m_thread;
+    Zelk::ManualResetEvent m_ready;
+};
+
+// The page export's worker: waits for its dialog, writes the pages and closes the dialog. It
+// only posts to the dialog, so the UI thread may join it at any time.
+class PageExportThread final : public Zelk::Thread, private App::ImageExportProgress
+{
+public:
+    PageExportThread(Zelk::Document& document, const App::ImageExportPlan& plan,
+                     Zelk::ManualResetEvent& ready, std::u16string title)
+        : m_document(document), m_plan(plan), m_ready(ready), m_title(std::move(title))
+    {
+    }
+    ~PageExportThread() override { Stop(); }
+
+    void Connect(std::shared_ptr<App::ProgressLink> link) { m_link = std::move(link); }
+    const App::ImageExportResult& GetResult() const { return m_result; }
+
+    uint32_t Run() override
+    {
+        if (m_ready.Wait(GetStopFlag()))
+            m_result = App::WritePageImages(m_document, m_plan, *this);
+        m_link->Close();
+        return 0;
+    }
+
+private:
+    void PageDone(float percentage) override
+    {
+        m_link->SetProgress(percentage);
+        m_link->SetTitle(m_title);
+    }
+    bool IsStopRequested() const override { return Zelk::Thread::IsStopRequested(); }
+
+    Zelk::Document& m_document;
+    const App::ImageExportPlan& m_plan;
+    Zelk::ManualResetEvent& m_ready;
+    std::u16string m_title;
+    std::shared_ptr<App::ProgressLink> m_link;
+    App::ImageExportResult m_result;
+};
+
+// The window's side of a page export: the worker under the progress dialog.
+class PageExportWindow final : public App::ImageExportHost
+{
+public:
+    PageExportWindow(Zelk::Document& document, std::string_view documentPath)
+        : m_document(document), m_name(App::SaveFileName(documentPath))
+    {
+    }
+
+    App::ImageExportResult RunExport(const App::ImageExportPlan& plan) override
+    {
+        constexpr uint32_t kExportTitleText = 5403;
+        const std::u16string title = App::FormatPrintfText(
+            App::LoadLocalizedString(kExportTitleText), std::u16string_view(CUString::FromUtf8(m_name).Str()),
+            std::u16string_view(CUString::FromUtf8(plan.extension).Str()));
+        Zelk::ManualResetEvent ready;
+        PageExportThread worker(m_document, plan, ready, title);
+        {
+            App::ProgressDialog dialog(&worker, &ready, true, MainWindow());
+            dialog.SetEscapeStops(true);
+            dialog.SetTitle(ToWx(title));
+            worker.Connect(dialog.GetLink());
+            if (!worker.Start())
+                return {};
+            dialog.ShowModal();
+        }
+        worker.Stop();
+        return worker.GetResult();
+    }
+    void ShowMessage(uint32_t textId) override
+    {
+        if (App::FileCommandServices* services = App::GetFileCommandServices())
+            services->ShowMessage(textId);
+    }
+
+private:
+    Zelk::Document& m_document;
+    std::string m_name;
+};
 
 PDFDocument::WindowCore::WindowCore(Gui::PDFDocument& document)
     : App::DocumentCore(&PasswordEntryPrompt::Shared(), App::LoggingScriptHost::Shared()),
@@ -169,57 +356,8 @@ bool PDFDocument::SaveTo(const std::string& path)
 {
     if (!IsLoaded())
         return false;
-    App::FileCommandServices* services = App::GetFileCommandServices();
-    const auto tell = [services](uint32_t textId) {
-        if (services)
-            services->ShowMessage(textId);
-    };
-    // New passwords and permissions go to the engine first: one it refuses is said, and nothing is
-    // written.
-    try {
-        DocumentView* view = GetFirstDocumentView();
-        App::ApplySecuritySettings(m_commands, view ? &view->GetPermissionGate() : nullptr);
-    } catch (const CZelk_Exception& refusal) {
-        wxMessageBox(wxString::FromUTF8(refusal.GetText().Str()), "Zelk PDF", wxOK | wxICON_ERROR,
-                     wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-        return false;
-    }
-    Zelk::SaveThread thread;
-    Zelk::ManualResetEvent ready;
-    if (!thread.Start(GetEngineDocument(), CUString::FromUtf8(path), &ready,
-                      App::MakeDocumentInfoDefaults())) {
-        tell(kSaveFailedText);
-        return false;
-    }
-    {
-        App::ProgressDialog dialog(&thread, &ready, true, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-        const std::string name = wxFileName(wxString::FromUTF8(path)).GetFullName().utf8_string();
-        dialog.SetTitle(ToWx(App::FormatPrintfText(App::LoadLocalizedString(kSavingTitleText),
-                                                   std::u16string_view(CUString::FromUtf8(name).Str()))));
-        SaveFollower follower(dialog.GetLink(), thread);
-        App::Timer timer(&follower);
-        timer.Start(kProgressPeriod);
-        dialog.ShowModal();
-    }
-    // Escape ends the dialog and leaves the save running: the document waits for its end.
-    while (thread.IsRunning())
-        wxMilliSleep(10);
-    thread.Stop();
-    const int32_t result = static_cast<int32_t>(thread.GetExitCode()) & ~Zelk::Document::kSaveReopenFailed;
-    switch (result) {
-    case Zelk::Document::kSaved:
-        Modify(false);
-        return true;
-    case Zelk::Document::kSaveStopped:
-        return false;
-    case Zelk::Document::kSaveTargetNotWritable:
-    case Zelk::Document::kSaveFolderNotWritable:
-        tell(kCannotWriteText);
-        return false;
-    default:
-        tell(kSaveFailedText);
-        return false;
-    }
+    SaveWindow window(*this);
+    return m_saves.Save(window, path, App::MakeDocumentInfoDefaults());
 }
 
 bool PDFDocument::Save()
@@ -243,18 +381,55 @@ bool PDFDocument::SaveAs()
     App::FileCommandServices* services = App::GetFileCommandServices();
     if (!services || !IsLoaded())
         return false;
-    // The file's own name is proposed whole, so that the dialog asks before it is replaced; a
-    // new document proposes its title.
+    // A copy of the document beside its file, named after its title.
     const std::string current = GetFilename().utf8_string();
-    const std::string proposed = current.empty() ? GetTitle().utf8_string() : current;
-    const std::string path = services->AskSavePath({u"PDF Files (*.pdf)", u"*.pdf", proposed, "pdf"});
-    return !path.empty() && SaveAs(path);
+    const size_t slash = current.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : current.substr(0, slash + 1);
+    // Word documents are offered when a Word writer is there and the document allows them.
+    DocumentView* view = GetFirstDocumentView();
+    App::MainFrame* frame = App::GetMainFrame();
+    const bool withWord = frame && frame->IsWordInstalled() && view &&
+                          view->GetPermissionGate().IsAllowed(App::PermissionOperation::ConvertToWord, false);
+    const App::SaveAsAnswer answer = services->AskSaveAs(
+        {App::BuildSaveAsFilter(withWord), folder + App::ProposeCopyName(GetTitle().utf8_string()), [] {
+             // Over the file dialog whose button was pressed.
+             wxWindow* focus = wxWindow::FindFocus();
+             OptimizedSaveDialog dialog(focus ? wxGetTopLevelParent(focus) : MainWindow());
+             dialog.ShowModal();
+         }});
+    if (answer.path.empty())
+        return false;
+    if (view)
+        view->ClearSelection();
+    // What the chosen type runs.
+    class Targets final : public App::SaveAsTargets
+    {
+    public:
+        explicit Targets(PDFDocument& document) : m_document(document) {}
+        bool SaveAs(const std::string& path) override { return m_document.SaveAs(path); }
+        bool ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex) override
+        {
+            return m_document.ExportImages(path, fileName, typeIndex);
+        }
+        void ExportToWord(const std::string& path) override { m_document.m_commands.ExportToWord(path); }
+
+    private:
+        PDFDocument& m_document;
+    } targets(*this);
+    return App::RunSaveAsChoice(targets, App::CompletePdfPath(answer.path, answer.typeIndex),
+                                answer.typeIndex);
 }
 
 bool PDFDocument::SaveAs(const std::string& path)
 {
     if (!SaveTo(path))
         return false;
+    TakeFilePath(path);
+    return true;
+}
+
+void PDFDocument::TakeFilePath(const std::string& path)
+{
     SetFilename(wxString::FromUTF8(path), true);
     SetTitle(wxFileName(GetFilename()).GetFullName());
     SetDocumentSaved(true);
@@ -269,7 +444,16 @@ bool PDFDocument::SaveAs(const std::string& path)
         if (MainFrameWindow* frame = application->GetMainFrame())
             frame->UpdateTitle();
     }
-    return true;
+}
+
+bool PDFDocument::ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex)
+{
+    Zelk::Document* engine = GetEngineDocument();
+    if (!engine)
+        return false;
+    PageExportWindow window(*engine, GetFilename().utf8_string());
+    App::ProcessSpawner spawner;
+    return App::ExportPageImages(*engine, path, fileName, typeIndex, window, spawner);
 }
 
 App::DocumentView* PDFDocument::CommandFace::GetFirstView() const

@@ -15,6 +15,7 @@
 
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/operations/core/DocumentCore.h"
+#include "app/operations/core/SaveController.h"
 #include "engine/document/structure/PDF_File_Info.h"
 
 namespace Zelk {
@@ -64,8 +65,16 @@ public:
     // Saves to the path (UTF-8); once saved, the document takes the path as its own (its tab, the
     // window's title and the recent files show it) and counts as unmodified. Whether it was saved.
     bool SaveAs(const std::string& path);
+    // Writes every page as an image file of the Save As type (3 to 6) into a new folder named
+    // after the path, under a progress dialog, then opens the folder. Whether the folder was made.
+    bool ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex);
 
 private:
+    class SaveWindow;
+    // Takes the path (UTF-8) as the document's own: its tab, the window's title and the recent
+    // files show it, and it counts as saved and unmodified.
+    void TakeFilePath(const std::string& path);
+
     // The core whose first view is the framework's.
     class WindowCore final : public App::DocumentCore
     {
@@ -101,7 +110,10 @@ private:
         // Neither mailing nor printing is built yet: their commands stay disabled.
         bool CanSendMail() const override { return false; }
         bool CanPrint() const override { return false; }
-        bool ExportImages(std::string_view, std::string_view, int32_t) override { return false; }
+        bool ExportImages(std::string_view path, std::string_view fileName, int32_t typeIndex) override
+        {
+            return m_document.ExportImages(std::string(path), std::string(fileName), typeIndex);
+        }
         void ExportToWord(std::string_view) override {}
         Zelk::ZelkColontitleMng* GetColontitleMng() const override { return nullptr; }
         bool RetainAsHeader(int32_t, std::span<Zelk::PageElement* const>,
@@ -116,6 +128,8 @@ private:
     };
 
     WindowCore m_core{*this};
+    // Runs one save at a time.
+    App::SaveController m_saves;
     CommandFace m_commands{*this};
     // The password settings while no engine document holds them.
     std::unique_ptr<Zelk::PendingSecuritySettings> m_pendingSecurity;

@@ -164,6 +164,10 @@ void ProgressDialog::Escape()
 {
     if (m_ended || !m_link->IsClosable())
         return;
+    if (m_escapeStops) {
+        StopAndEnd();
+        return;
+    }
     End(wxID_CANCEL);
 }
 

@@ -78,6 +78,10 @@ public:
     void Close() { m_link->Close(); }
     void SetClosable(bool closable) { m_link->SetClosable(closable); }
 
+    // Escape stops the worker and waits for it, as Stop does, instead of leaving it running: for
+    // callers that read the worker's result, or free what it uses, once the dialog has ended.
+    void SetEscapeStops(bool stops) { m_escapeStops = stops; }
+
     wxButton* GetStopButton() const { return m_stopButton; }
     CTextProgressCtrl* GetProgressBar() const { return m_progressBar; }
     bool HasEnded() const { return m_ended; }
@@ -100,6 +104,7 @@ private:
     wxButton* m_stopButton = nullptr;
     CTextProgressCtrl* m_progressBar = nullptr;
     bool m_ended = false;
+    bool m_escapeStops = false;
 };
 
 } // namespace Zelk::App

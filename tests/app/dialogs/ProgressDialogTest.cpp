@@ -122,6 +122,40 @@ TEST(ProgressDialog, EscapeEndsAClosableDialogAndTheWorkerGoesOn)
     worker.Stop();
 }
 
+TEST(ProgressDialog, EscapeStopsTheWorkerWhenAsked)
+{
+    // A save or an export reads its worker's result once the dialog has ended: Escape must not
+    // leave the worker running, whether it came as a key or as the Cancel command.
+    for (const bool asKey : {true, false}) {
+        SCOPED_TRACE(asKey);
+        ManualResetEvent ready;
+        std::atomic<bool> stopped{false};
+        Worker worker([&](Worker& self) -> uint32_t {
+            if (!ready.Wait(self.GetStopFlag()))
+                return 1;
+            ManualResetEvent never;
+            never.Wait(self.GetStopFlag());
+            stopped = true;
+            return 3;
+        });
+        ProgressDialog dialog(&worker, &ready, true);
+        dialog.SetEscapeStops(true);
+        ASSERT_TRUE(worker.Start());
+        ZelkTest::ShowModalWith(dialog, [&] {
+            if (asKey) {
+                PressEscape(dialog);
+            } else {
+                wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+                dialog.ProcessWindowEvent(cancel);
+            }
+        });
+        EXPECT_TRUE(dialog.HasEnded());
+        EXPECT_FALSE(worker.IsRunning());
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(worker.GetExitCode(), 3u);
+    }
+}
+
 TEST(ProgressDialog, NotClosableOnlyItsWorkerEnds)
 {
     ManualResetEvent ready;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "app/commands/bars/CommandToolBar.h"
@@ -27,8 +28,10 @@
 #include "app/operations/BatchImport.h"
 #include "app/operations/FileDialogs.h"
 #include "app/operations/PermissionPromptDialog.h"
+#include "app/operations/core/SaveAsChoices.h"
 #include "app/shell/dialogs/ProgressDialog.h"
 #include "engine/objects/base/ManualResetEvent.h"
+#include "engine/objects/file/OptimizeSettings.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/app/frame/ScreenCompare.h"
@@ -138,12 +141,22 @@ public:
         requests.push_back(request);
         return answer;
     }
+    // With a type set, the Save As dialog answers it; without, the plain save dialog asks.
+    Zelk::App::SaveAsAnswer AskSaveAs(const Zelk::App::SaveAsRequest& request) override
+    {
+        if (saveAsType == 0)
+            return FileCommandServices::AskSaveAs(request);
+        saveAsRequests.push_back(request);
+        return {answer, saveAsType};
+    }
     void ShowMessage(uint32_t textId) override { messages.push_back(textId); }
     void RunPrintSetup() override {}
     void RunCombineFiles() override {}
     void RunBatchImport() override {}
 
     std::string answer;
+    int32_t saveAsType = 0;
+    std::vector<Zelk::App::SaveAsRequest> saveAsRequests;
     std::vector<Zelk::App::SaveFileRequest> requests;
     std::vector<uint32_t> messages;
 
@@ -273,11 +286,11 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_TRUE(QpdfAccepts(original));
     EXPECT_EQ(PeerPageCount(original), "4");
 
-    // Save As asks for a PDF name, proposing the file's own, and writes the new file.
+    // Save As asks for a PDF name, proposing a copy beside the file, and writes the new file.
     services.answer = (folder / "copy.pdf").string();
     Store().Execute(kSaveAs);
     ASSERT_EQ(services.requests.size(), 1u);
-    EXPECT_EQ(services.requests[0].proposedName, original.string());
+    EXPECT_EQ(services.requests[0].proposedName, (folder / "fourpages Copy").string());
     EXPECT_EQ(services.requests[0].defaultExtension, "pdf");
     EXPECT_TRUE(services.messages.empty());
     EXPECT_TRUE(QpdfAccepts(folder / "copy.pdf"));
@@ -308,7 +321,7 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     services.answer = (folder / "elsewhere.pdf").string();
     Store().Execute(kSave);
     ASSERT_EQ(services.requests.size(), 1u);
-    EXPECT_EQ(services.requests[0].proposedName, copy.string());
+    EXPECT_EQ(services.requests[0].proposedName, (folder / "copy Copy").string());
     EXPECT_TRUE(services.messages.empty());
     EXPECT_EQ(FileBytes(copy), copyBefore);
     EXPECT_TRUE(QpdfAccepts(folder / "elsewhere.pdf"));
@@ -332,6 +345,82 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_TRUE(QpdfAccepts(folder / "new.pdf"));
     EXPECT_EQ(PeerPageCount(folder / "new.pdf"), "1");
     EXPECT_FALSE(untitled->IsModified());
+}
+
+TEST_F(FileAndViewCommandsWindow, SaveAsRunsTheChosenType)
+{
+    ScratchFolder folder("save-as-types");
+    const fs::path original = folder / "Report.pdf";
+    fs::copy_file(kFourPages, original);
+    ScriptedFileServices services;
+    PDFDocument* document = OpenFile(original);
+    ASSERT_NE(document, nullptr);
+    Store().RefreshAll();
+
+    // The optimized type: a name typed without extension gets ".pdf"; the optimize switches are
+    // on only while the save runs.
+    services.saveAsType = 2;
+    services.answer = (folder / "small").string();
+    Store().Execute(kSaveAs);
+    ASSERT_EQ(services.saveAsRequests.size(), 1u);
+    EXPECT_EQ(services.saveAsRequests[0].proposedName, (folder / "Report Copy").string());
+    EXPECT_EQ(services.saveAsRequests[0].filter, Zelk::App::BuildSaveAsFilter(false));
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_TRUE(QpdfAccepts(folder / "small.pdf"));
+    EXPECT_EQ(PeerPageCount(folder / "small.pdf"), "4");
+    EXPECT_EQ(document->GetFilename().utf8_string(), (folder / "small.pdf").string());
+    EXPECT_FALSE(Zelk::OptimizeSettingsBase::IsOptimizeEnabled());
+    EXPECT_FALSE(Zelk::ImageOptimizeSettings::Instance().IsEnabled());
+    EXPECT_FALSE(Zelk::MetadataOptimizeSettings::Instance().IsEnabled());
+
+    // A failing optimized save leaves them off too.
+    fs::create_directory(folder / "taken.pdf");
+    services.answer = (folder / "taken.pdf").string();
+    Store().Execute(kSaveAs);
+    EXPECT_FALSE(services.messages.empty());
+    EXPECT_FALSE(Zelk::OptimizeSettingsBase::IsOptimizeEnabled());
+    EXPECT_FALSE(Zelk::ImageOptimizeSettings::Instance().IsEnabled());
+    EXPECT_FALSE(Zelk::MetadataOptimizeSettings::Instance().IsEnabled());
+}
+
+TEST_F(FileAndViewCommandsWindow, ExportImagesWritesAFolderAndOpensIt)
+{
+    ScratchFolder folder("export-images");
+    // A stand-in for the desktop's opener that notes its arguments.
+    const fs::path bin = folder / "bin";
+    fs::create_directory(bin);
+    const fs::path noted = folder / "opened.txt";
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << noted.string() << ".part'\nmv '" << noted.string()
+               << ".part' '" << noted.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+
+    ScriptedFileServices services;
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    Store().RefreshAll();
+    services.answer = (folder / "Report Copy.jpeg").string();
+    auto shown = std::make_unique<ShownDialogs>();
+    Store().Execute(2372);
+    EXPECT_EQ(shown->titles, std::vector<std::string>{"Save fourpages.pdf as jpeg images"});
+    shown.reset();
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(services.messages.empty());
+
+    const fs::path written = folder / "Report Copy";
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(written))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Report Copy_0.jpeg", "Report Copy_1.jpeg", "Report Copy_2.jpeg",
+                                            "Report Copy_3.jpeg"}));
+    // The opener runs on its own; its note comes once it has.
+    for (int wait = 0; wait < 100 && !fs::exists(noted); ++wait)
+        Pump(std::chrono::milliseconds(20));
+    EXPECT_EQ(FileBytes(noted), written.string() + "\n");
 }
 
 TEST_F(FileAndViewCommandsWindow, CloseAsksAboutUnsavedChanges)

@@ -5,6 +5,7 @@
 // and batch dialogs of the document operations. The GUI sets one at start-up (and clears it at
 // exit); tests set fakes. Without one the commands that need it do nothing. Borrowed.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,21 @@ struct SaveFileRequest
     std::string defaultExtension;
 };
 
+// The Save As dialog: its type list in the toolkit's "description|pattern|..." form, the proposed
+// path (UTF-8) and what runs when the optimized type's Settings button is pressed.
+struct SaveAsRequest
+{
+    std::string filter;
+    std::string proposedName;
+    std::function<void()> openSettings;
+};
+// The chosen path as typed (empty when cancelled) and the 1-based index of the chosen type.
+struct SaveAsAnswer
+{
+    std::string path;
+    int32_t typeIndex = 1;
+};
+
 class FileCommandServices
 {
 public:
@@ -29,6 +45,18 @@ public:
     // Hides read-only files and asks before overwriting; the chosen path (UTF-8) with the default
     // extension added to a name typed without one, or empty when the dialog was cancelled.
     virtual std::string AskSavePath(const SaveFileRequest& request) = 0;
+    // The Save As dialog; by default the plain save dialog offering the first type only.
+    virtual SaveAsAnswer AskSaveAs(const SaveAsRequest& request)
+    {
+        const size_t bar = request.filter.find('|');
+        const size_t end = request.filter.find('|', bar + 1);
+        const std::string description = request.filter.substr(0, bar);
+        const std::string pattern =
+            bar == std::string::npos ? std::string() : request.filter.substr(bar + 1, end - bar - 1);
+        return {AskSavePath({std::u16string(description.begin(), description.end()),
+                             std::u16string(pattern.begin(), pattern.end()), request.proposedName, "pdf"}),
+                1};
+    }
     // The UI text in a modal box titled with the product name.
     virtual void ShowMessage(uint32_t textId) = 0;
     virtual void RunPrintSetup() = 0;
