@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/PageManager.h"
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/images/Image.h"
 #include "engine/content/canvas/Brush.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/canvas/Pen.h"
@@ -151,6 +154,85 @@ bool ViewSelection::GetPageRect(const PagePlacement& placement, Rectangle& pageR
     pageRect = Rectangle::ConstructFromValues(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                                               std::max(a.y, b.y));
     return true;
+}
+
+// ---- The snapshot ----
+
+Snapshot::Snapshot(const PageSpace& space, std::unique_ptr<ViewTimer> timer, SnapshotView& view)
+    : ViewSelection(space), m_timer(std::move(timer)), m_view(view)
+{
+}
+
+Snapshot::~Snapshot()
+{
+    m_timer->Stop();
+}
+
+bool Snapshot::End(const ClientPoint& point, int32_t maxX, int32_t maxY)
+{
+    if (!ViewSelection::End(point, maxX, maxY))
+        return false;
+    m_timer->Stop();
+    m_timer->Start(kFlashDelay);
+    return true;
+}
+
+void Snapshot::Reset()
+{
+    ViewSelection::Reset();
+    m_blink = false;
+    m_timer->Stop();
+}
+
+void Snapshot::OnTimer()
+{
+    if (!m_blink) {
+        m_blink = true;
+        m_shown = true;
+        m_view.Repaint();
+        m_timer->Stop();
+        m_timer->Start(kFlashPeriod);
+        // The box may stay open past the next tick, which ends the flash meanwhile.
+        m_view.ShowCopiedMessage();
+        return;
+    }
+    Reset();
+    m_view.Repaint();
+}
+
+std::vector<WindowRect> Snapshot::InvertedParts(const std::vector<PagePlacement>& placements) const
+{
+    std::vector<WindowRect> parts;
+    if (!m_active && !m_shown)
+        return parts;
+    for (const PagePlacement& placement : placements) {
+        WindowRect part;
+        if (IntersectWindowRects(m_rect, placement.visibleRect, part))
+            parts.push_back(part);
+    }
+    return parts;
+}
+
+std::shared_ptr<Image> Snapshot::RenderToBitmap(ScreenPages& pages, const std::vector<PagePlacement>& placements,
+                                                float zoom, float rotation, uint32_t background) const
+{
+    const int32_t width = m_rect.right - m_rect.left;
+    const int32_t height = m_rect.bottom - m_rect.top;
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    std::shared_ptr<Image> image = Image::CreateBlank(width, height);
+    CairoCanvas canvas(image);
+    canvas.Clear(background);
+    for (const PagePlacement& placement : placements) {
+        WindowRect part;
+        if (!IntersectWindowRects(m_rect, placement.visibleRect, part))
+            continue;
+        const WindowRect inBitmap{part.left - m_rect.left, part.top - m_rect.top, part.right - m_rect.left,
+                                  part.bottom - m_rect.top};
+        pages.PagePixelCopy(placement.pageIndex, canvas, zoom, rotation, inBitmap,
+                            placement.pageRect.left - m_rect.left, placement.pageRect.top - m_rect.top);
+    }
+    return image;
 }
 
 // ---- The pencil ----

@@ -16,11 +16,13 @@
 
 namespace Zelk {
 class Canvas;
+class Image;
 class Page;
 } // namespace Zelk
 
 namespace Zelk::Gui {
 
+class ScreenPages;
 class ViewTimer;
 
 // Client pixels to and from the page space of a laid-out page, at the view's zoom and rotation.
@@ -91,6 +93,48 @@ public:
 protected:
     const PageSpace& m_space;
     int32_t m_pageIndex = -1;
+};
+
+// What the snapshot asks of its view.
+class SnapshotView
+{
+public:
+    virtual ~SnapshotView() = default;
+    virtual void Repaint() = 0;
+    // The box owned by the view saying the snapshot is on the clipboard.
+    virtual void ShowCopiedMessage() = 0;
+};
+
+// The snapshot tool's rubber band: a true End starts the flash; 100 ms later the region shows
+// inverted and the view tells the user, 1.3 seconds after that the band goes.
+class Snapshot final : public ViewSelection
+{
+public:
+    static constexpr uint32_t kFlashDelay = 100;
+    static constexpr uint32_t kFlashPeriod = 1300;
+
+    Snapshot(const PageSpace& space, std::unique_ptr<ViewTimer> timer, SnapshotView& view);
+    ~Snapshot() override;
+
+    bool End(const ClientPoint& point, int32_t maxX, int32_t maxY) override;
+    void Reset() override;
+    void OnTimer();
+    bool IsBlinking() const { return m_blink; }
+    ViewTimer& GetTimer() const { return *m_timer; }
+
+    // The band is shown inverted: nothing drawn over the pages (InvertedParts says where).
+    void Draw(Canvas&, const std::vector<PagePlacement>&) const override {}
+    // The parts of the band inside the placements' visible rectangles while it is dragged or shown.
+    std::vector<WindowRect> InvertedParts(const std::vector<PagePlacement>& placements) const;
+    // The band as the user saw it: each page's part copied from its image at the zoom and
+    // rotation, the rest in the background colour (ARGB). Null for an empty band.
+    std::shared_ptr<Image> RenderToBitmap(ScreenPages& pages, const std::vector<PagePlacement>& placements,
+                                          float zoom, float rotation, uint32_t background) const;
+
+private:
+    std::unique_ptr<ViewTimer> m_timer;
+    SnapshotView& m_view;
+    bool m_blink = false;
 };
 
 // The part of the rectangle inside the other; false when they do not meet.

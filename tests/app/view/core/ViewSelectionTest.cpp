@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/PageManager.h"
+#include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/pages/PageList.h"
@@ -358,4 +361,103 @@ TEST(Pencil, PointsGoToPageSpaceAndOnlyTheNewSegmentIsRepainted)
     pencil.BeginStroke({1, 1}, PagePlacement{});
     pencil.Clear();
     EXPECT_EQ(Inks(view), "[page 0: 2]");
+}
+
+namespace {
+
+// Page images of one colour each (page 0 red, page 1 green), copied where asked.
+struct SolidPages final : ScreenPages
+{
+    bool IsRenderThreadFreeFor(int32_t) const override { return true; }
+    bool DrawOnScreen(int32_t, float&, float&, const WindowRect&) override { return true; }
+    bool PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation, const WindowRect& visible,
+                       int32_t x, int32_t y) override
+    {
+        copies.push_back(std::to_string(pageIndex) + " " + Text(visible) + " at " + std::to_string(x) + "," +
+                         std::to_string(y) + " zoom " + std::to_string(static_cast<int>(zoom)) + " rotation " +
+                         std::to_string(static_cast<int>(rotation)));
+        canvas.SaveState();
+        canvas.MatrixRef().SetIdentity();
+        canvas.FillRectangle(Rectangle::ConstructFromValues(static_cast<float>(visible.left),
+                                                            static_cast<float>(visible.top),
+                                                            static_cast<float>(visible.right),
+                                                            static_cast<float>(visible.bottom)),
+                             *canvas.CreateBrush(pageIndex == 0 ? 0xFFFF0000u : 0xFF00FF00u), Matrix());
+        canvas.RestoreState();
+        return true;
+    }
+    void DrawLiveLayer(int32_t, Canvas&, int32_t, int32_t) override {}
+
+    std::vector<std::string> copies;
+};
+
+struct FlashRecorder final : SnapshotView
+{
+    void Repaint() override { ++repaints; }
+    void ShowCopiedMessage() override { ++messages; }
+    int repaints = 0;
+    int messages = 0;
+};
+
+} // namespace
+
+TEST(Snapshot, RendersWhatTheUserSawAndFlashesBeforeItGoes)
+{
+    Clock clock;
+    HalfScale space;
+    FlashRecorder view;
+    Snapshot snapshot(space, clock.Make(), view);
+    clock.timers.back()->onTick = [&] { snapshot.OnTimer(); };
+
+    // A click without motion copies nothing and says nothing.
+    snapshot.Begin({60, 60}, 0);
+    EXPECT_FALSE(snapshot.End({60, 60}, 300, 480));
+    clock.Advance(2000);
+    EXPECT_EQ(view.messages, 0);
+    EXPECT_EQ(view.repaints, 0);
+
+    // Across the gap between two pages of the continuous layout.
+    snapshot.Begin({50, 150}, 0);
+    snapshot.Update({100, 200}, 300, 480);
+    const std::vector<PagePlacement> placements = {kPage0, kPage1};
+    EXPECT_EQ(snapshot.InvertedParts(placements).size(), 1u) << "while dragged, over page 0 only";
+    ASSERT_TRUE(snapshot.End({120, 260}, 300, 480));
+    SolidPages pages;
+    const std::shared_ptr<Image> picture = snapshot.RenderToBitmap(pages, placements, 75.0f, 90.0f, 0xFFC8C8C8u);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->GetWidth(), 70u);
+    ASSERT_EQ(picture->GetHeight(), 110u);
+    EXPECT_EQ(pages.copies, (std::vector<std::string>{"0 0,0,70,50 at -50,-250 zoom 75 rotation 90",
+                                                      "1 0,60,70,110 at -50,60 zoom 75 rotation 90"}));
+    auto pixel = [&](int32_t x, int32_t y) {
+        LockedBits bits = picture->LockBits(false, PixelFormat::Argb32);
+        uint32_t value = 0;
+        std::memcpy(&value, bits.scan0 + static_cast<ptrdiff_t>(y) * bits.stride + 4 * x, sizeof value);
+        picture->UnlockBits();
+        return value;
+    };
+    EXPECT_EQ(pixel(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(pixel(69, 49), 0xFFFF0000u);
+    EXPECT_EQ(pixel(35, 55), 0xFFC8C8C8u) << "the gap in the view's background";
+    EXPECT_EQ(pixel(0, 60), 0xFF00FF00u);
+
+    // 100 ms later it shows inverted and the user is told, once; 1.3 s on it goes.
+    clock.Advance(99);
+    EXPECT_EQ(view.repaints, 0);
+    clock.Advance(1);
+    EXPECT_TRUE(snapshot.IsShown());
+    EXPECT_EQ(view.repaints, 1);
+    EXPECT_EQ(view.messages, 1);
+    const std::vector<WindowRect> parts = snapshot.InvertedParts(placements);
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(Text(parts[0]), "50,150,120,200");
+    EXPECT_EQ(Text(parts[1]), "50,210,120,260");
+    clock.Advance(1299);
+    EXPECT_TRUE(snapshot.IsShown());
+    clock.Advance(1);
+    EXPECT_FALSE(snapshot.IsShown());
+    EXPECT_EQ(view.repaints, 2);
+    EXPECT_EQ(view.messages, 1);
+    EXPECT_FALSE(snapshot.GetTimer().IsRunning());
+    EXPECT_TRUE(snapshot.InvertedParts(placements).empty());
 }
