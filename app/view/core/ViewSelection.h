@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/commands/core/services/DocumentView.h"
 #include "app/view/core/PagePlacement.h"
 #include "app/view/core/PagesWindow.h"
 #include "engine/objects/geometry/Point.h"
@@ -154,14 +155,14 @@ public:
 
 // Freehand strokes in page space. Strokes begun within two seconds of each other make one ink
 // annotation; the strokes not yet handed over are drawn in the view's paint.
-class Pencil
+class Pencil final : public App::Pencil
 {
 public:
     static constexpr uint32_t kIdlePeriod = 2000;
     static constexpr uint32_t kDefaultColour = 0x0000FFu; // red, as 0x00BBGGRR
 
     Pencil(std::unique_ptr<ViewTimer> timer, PencilView& view);
-    ~Pencil();
+    ~Pencil() override;
     Pencil(const Pencil&) = delete;
     Pencil& operator=(const Pencil&) = delete;
 
@@ -173,13 +174,13 @@ public:
     // Appends the point to the current stroke and repaints the new segment; nothing without one.
     void AddPoint(const ClientPoint& point);
     // Hands the strokes to the view (when the placement has a page rectangle) and discards them.
-    void Clear();
+    void Clear() override;
     void OnTimer();
     void SetButtonHeld(bool held) { m_buttonHeld = held; }
     // The low 24 bits of a 0x00BBGGRR colour.
-    void SetColor(uint32_t colour) { m_colour = colour & 0xFFFFFFu; }
+    void SetColor(uint32_t colour) override { m_colour = colour & 0xFFFFFFu; }
     uint32_t GetColor() const { return m_colour; }
-    void SetWidth(float width) { m_width = width; }
+    void SetWidth(float width) override { m_width = width; }
     float GetWidth() const { return m_width; }
     const PagePlacement& GetPlacement() const { return m_placement; }
     const PencilView::Strokes& GetStrokes() const { return m_strokes; }
