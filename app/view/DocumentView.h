@@ -17,6 +17,7 @@
 #include "app/panes/BookmarkManager.h"
 #include "app/view/DocumentViewDefaults.h"
 #include "app/view/core/DocumentViewCore.h"
+#include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/document/document/RenderTarget.h"
 
@@ -151,8 +152,29 @@ private:
         ClientSize m_ranges;
     };
 
+    // The snapshot tool's conversions and messages.
+    class SnapshotTool final : public PageSpace, public SnapshotView
+    {
+    public:
+        explicit SnapshotTool(DocumentView& view) : m_view(view) {}
+        Point ClientToPage(const PagePlacement& placement, const ClientPoint& point) const override;
+        ClientPoint PageToClient(const PagePlacement& placement, const Point& point) const override;
+        void Repaint() override { m_view.Refresh(false); }
+        void ShowCopiedMessage() override;
+
+    private:
+        DocumentView& m_view;
+    };
+
     Zelk::Document* EngineDocument() const;
     void MeasurePages();
+    // The snapshot band's press, drag and release (snapshot mode); at a release that picked a
+    // region, the region as shown goes to the clipboard.
+    void SnapshotPress(const wxPoint& point);
+    void SnapshotDrag(const wxPoint& point);
+    void SnapshotRelease(const wxPoint& point);
+    // The band shown inverted over the painted picture.
+    void InvertSnapshot(cairo_surface_t* surface, double scale);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
@@ -175,6 +197,8 @@ private:
     // Where the hand tool's drag last was, while the left button is down in hand mode.
     std::optional<wxPoint> m_dragFrom;
     bool m_paintCurrent = false;
+    SnapshotTool m_snapshotTool{*this};
+    std::unique_ptr<Snapshot> m_snapshot;
     DocumentBookmarks m_bookmarks{*this};
     uint32_t m_attachedWindowId = 0;
 };
