@@ -26,6 +26,7 @@
 #include "app/shell/core/UiReadyFile.h"
 #include "app/shell/timers/Timer.h"
 #include "app/view/ViewClipboard.h"
+#include "app/view/core/InkFromPencil.h"
 #include "app/view/ViewCursors.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -228,6 +229,8 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
       m_core(m_window, nullptr, std::make_unique<WindowTimer>([this] { m_core.GetManager().OnTimer(); }),
              std::make_unique<WindowTimer>([this] { m_core.GetCaret().OnTimer(); }))
 {
+    m_pencil = std::make_unique<Pencil>(std::make_unique<WindowTimer>([this] { m_pencil->OnTimer(); }),
+                                        m_snapshotTool);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     GetPermissionGate().SetPrompt(&PermissionPromptDialog::Shared());
     Bind(wxEVT_PAINT, &DocumentView::OnPaint, this);
@@ -254,6 +257,7 @@ DocumentView::~DocumentView()
 void DocumentView::Detach()
 {
     m_snapshot.reset();
+    m_pencil->Discard();
     m_target.Forget();
     m_core.ClearCaretPage();
     if (m_textCaret) {
@@ -452,6 +456,10 @@ void DocumentView::OnLeftDown(wxMouseEvent& event)
         SnapshotPress(event.GetPosition());
         return;
     }
+    if (m_mode == App::kModePencil && EngineDocument()) {
+        PencilPress(event.GetPosition());
+        return;
+    }
     if (m_mode != App::kModeHand || !EngineDocument())
         return;
     m_dragFrom = event.GetPosition();
@@ -467,6 +475,10 @@ void DocumentView::OnMotion(wxMouseEvent& event)
         SnapshotDrag(event.GetPosition());
         return;
     }
+    if (m_mode == App::kModePencil && event.LeftIsDown()) {
+        m_pencil->AddPoint({event.GetX(), event.GetY()});
+        return;
+    }
     if (!m_dragFrom || !event.LeftIsDown())
         return;
     const wxPoint moved = event.GetPosition() - *m_dragFrom;
@@ -478,6 +490,7 @@ void DocumentView::OnMotion(wxMouseEvent& event)
 void DocumentView::OnLeftUp(wxMouseEvent& event)
 {
     event.Skip();
+    m_pencil->SetButtonHeld(false);
     if (m_snapshot && m_snapshot->IsActive()) {
         SnapshotRelease(event.GetPosition());
         if (HasCapture())
@@ -519,6 +532,29 @@ void DocumentView::SnapshotTool::ShowCopiedMessage()
         wxMessageBox(wxString::FromUTF8(Zelk::CUString(App::LoadLocalizedString(kSnapshotCopiedText)).ToUtf8()),
                      "Zelk PDF", wxOK, &view);
     });
+}
+
+void DocumentView::SnapshotTool::CreateInkAnnotation(const PagePlacement& placement, const Strokes& strokes,
+                                                      uint32_t colour, float width)
+{
+    Zelk::Document* engine = m_view.EngineDocument();
+    if (!engine || !AddInkAnnotation(*engine, m_view.m_inkHistory, placement.pageIndex, strokes, colour, width))
+        return;
+    if (m_view.m_document)
+        m_view.m_document->Modify(true);
+    m_view.Refresh(false);
+}
+
+void DocumentView::PencilPress(const wxPoint& point)
+{
+    const PagePlacement* on = nullptr;
+    const std::vector<PagePlacement>& placements = m_core.GetManager().GetPlacements();
+    for (const PagePlacement& placement : placements) {
+        const WindowRect& r = placement.visibleRect;
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+            on = &placement;
+    }
+    m_pencil->Press({point.x, point.y}, on);
 }
 
 void DocumentView::SnapshotPress(const wxPoint& point)
@@ -615,6 +651,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
         if (Zelk::Document* engine = EngineDocument())
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
+        m_pencil->Draw(canvas);
     }
     InvertSnapshot(surface, scale);
     cairo_surface_flush(surface);

@@ -20,6 +20,7 @@
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/document/document/RenderTarget.h"
+#include "engine/editing/undo/UndoHistory.h"
 
 namespace Zelk {
 class CCaret;
@@ -98,6 +99,7 @@ public:
     // Whether the last paint showed every visible page from a current image.
     bool IsPaintCurrent() const { return m_paintCurrent; }
     // The picture the last paint put on the window (device pixels), borrowed.
+    App::Pencil& GetPencil() override { return *m_pencil; }
     cairo_surface_t* GetPaintedSurface() const { return m_target.GetSurface(); }
     // The pages the last layout placed in the client area.
     std::vector<PagePlacement> GetPlacements() const { return m_core.GetManager().GetPlacements(); }
@@ -152,8 +154,8 @@ private:
         ClientSize m_ranges;
     };
 
-    // The snapshot tool's conversions and messages.
-    class SnapshotTool final : public PageSpace, public SnapshotView
+    // The snapshot and pencil tools' conversions, repaints, messages and ink.
+    class SnapshotTool final : public PencilView, public SnapshotView
     {
     public:
         explicit SnapshotTool(DocumentView& view) : m_view(view) {}
@@ -161,6 +163,12 @@ private:
         ClientPoint PageToClient(const PagePlacement& placement, const Point& point) const override;
         void Repaint() override { m_view.Refresh(false); }
         void ShowCopiedMessage() override;
+        void CreateInkAnnotation(const PagePlacement& placement, const Strokes& strokes, uint32_t colour,
+                                 float width) override;
+        void Invalidate(const WindowRect& rect) override
+        {
+            m_view.RefreshRect(wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), false);
+        }
 
     private:
         DocumentView& m_view;
@@ -175,6 +183,8 @@ private:
     void SnapshotRelease(const wxPoint& point);
     // The band shown inverted over the painted picture.
     void InvertSnapshot(cairo_surface_t* surface, double scale);
+    // The pencil's press (pencil mode): on a page a stroke begins, elsewhere the strokes end.
+    void PencilPress(const wxPoint& point);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
@@ -199,6 +209,9 @@ private:
     bool m_paintCurrent = false;
     SnapshotTool m_snapshotTool{*this};
     std::unique_ptr<Snapshot> m_snapshot;
+    std::unique_ptr<Pencil> m_pencil;
+    // The record of the pencil's annotations, until the document keeps one for all its edits.
+    Zelk::UndoHistory m_inkHistory;
     DocumentBookmarks m_bookmarks{*this};
     uint32_t m_attachedWindowId = 0;
 };

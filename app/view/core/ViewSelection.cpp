@@ -288,6 +288,13 @@ void Pencil::Clear()
     m_strokes.clear();
 }
 
+void Pencil::Discard()
+{
+    m_timer->Stop();
+    m_current = -1;
+    m_strokes.clear();
+}
+
 void Pencil::OnTimer()
 {
     if (!m_buttonHeld)

@@ -175,6 +175,8 @@ public:
     void AddPoint(const ClientPoint& point);
     // Hands the strokes to the view (when the placement has a page rectangle) and discards them.
     void Clear() override;
+    // Drops the strokes without an annotation (the view lets its document go).
+    void Discard();
     void OnTimer();
     void SetButtonHeld(bool held) { m_buttonHeld = held; }
     // The low 24 bits of a 0x00BBGGRR colour.

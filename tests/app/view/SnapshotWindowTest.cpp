@@ -1,6 +1,7 @@
-// The snapshot tool in the document window: a band dragged across the gap between two pages of
+// The snapshot and pencil tools in the document window. The snapshot: a band dragged across the gap between two pages of
 // the continuous layout reaches another program (xclip) as a PNG of what the window showed, the
-// gap in the view's background colour, and the user is told once.
+// gap in the view's background colour, and the user is told once. The pencil's strokes show in
+// red under the mouse and become one ink annotation two seconds on.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -16,6 +17,9 @@
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/view/DocumentView.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/interactive/annotations/InkAnnotation.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
@@ -131,6 +135,50 @@ TEST(SnapshotWindow, ABandAcrossTwoPagesIsCopiedAsShown)
             ASSERT_EQ(rgb, expected) << x << "," << y;
         }
     }
+    document->DeleteAllViews();
+    Pump(std::chrono::milliseconds(50));
+}
+
+TEST(PencilWindow, StrokesShowInRedAndBecomeOneInkAnnotation)
+{
+    PDFDocument* document = GetGuiApplication()->GetEmptyTemplate()->OpenDocumentFile(
+        (fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf").string(), true);
+    ASSERT_NE(document, nullptr);
+    DocumentView& view = *document->GetFirstDocumentView();
+    const auto paint = [&] {
+        return PumpUntil([&] {
+            view.Refresh(false);
+            view.wxWindow::Update();
+            return view.IsPaintCurrent();
+        });
+    };
+    ASSERT_TRUE(paint());
+    const Zelk::WindowRect page = view.GetPlacements().at(0).visibleRect;
+    const int32_t pageIndex = view.GetPlacements().at(0).pageIndex;
+    view.SetMode(Zelk::App::kModePencil);
+    for (int stroke = 0; stroke < 2; ++stroke) {
+        const wxPoint from(page.left + 40, page.top + 40 + 40 * stroke);
+        Send(view, wxEVT_LEFT_DOWN, from, true);
+        Send(view, wxEVT_MOTION, from + wxPoint(30, 0), true);
+        Send(view, wxEVT_MOTION, from + wxPoint(60, 0), true);
+        Send(view, wxEVT_LEFT_UP, from + wxPoint(60, 0), false);
+    }
+    view.Refresh(false);
+    view.wxWindow::Update();
+    cairo_surface_t* surface = view.GetPaintedSurface();
+    EXPECT_EQ(SurfaceRgb(surface, page.left + 70, page.top + 40), 0xFF0000u) << "drawn in the paint";
+    Zelk::Page* engine = document->GetEngineDocument()->GetPage(pageIndex);
+    const size_t before = engine->GetAnnotationsManager().GetMarkupAnnotations().size();
+    // Two seconds after the last stroke began, both become one annotation.
+    ASSERT_TRUE(PumpUntil([&] { return engine->GetAnnotationsManager().GetMarkupAnnotations().size() > before; },
+                          std::chrono::seconds(5)));
+    const auto& markups = engine->GetAnnotationsManager().GetMarkupAnnotations();
+    ASSERT_EQ(markups.size(), before + 1);
+    auto* ink = dynamic_cast<Zelk::InkAnnotation*>(markups.back().get());
+    ASSERT_NE(ink, nullptr);
+    EXPECT_EQ(ink->GetStrokes().size(), 2u);
+    EXPECT_TRUE(document->IsModified());
+    document->Modify(false);
     document->DeleteAllViews();
     Pump(std::chrono::milliseconds(50));
 }
