@@ -24,14 +24,14 @@
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/ViewActions.h"
 #include "app/shell/core/UiReadyFile.h"
+#include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
 #include "app/view/ViewClipboard.h"
-#include "app/view/core/InkFromPencil.h"
 #include "app/view/ViewCursors.h"
+#include "app/view/core/InkFromPencil.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
-#include "app/shell/core/texts/Languages.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/editing/caret/Caret.h"
 
@@ -87,10 +87,7 @@ ScrollRequest RequestOf(wxEventType type)
 
 } // namespace
 
-DocumentView::Target::Target(DocumentView& view)
-    : m_alive(std::make_shared<DocumentView*>(&view))
-{
-}
+DocumentView::Target::Target(DocumentView& view) : m_alive(std::make_shared<DocumentView*>(&view)) {}
 
 DocumentView::Target::~Target() = default;
 
@@ -529,16 +526,18 @@ void DocumentView::SnapshotTool::ShowCopiedMessage()
     // Shown after the tick returns: the flash's next tick ends the band while the box is open.
     DocumentView& view = m_view;
     view.CallAfter([&view] {
-        wxMessageBox(wxString::FromUTF8(Zelk::CUString(App::LoadLocalizedString(kSnapshotCopiedText)).ToUtf8()),
-                     "Zelk PDF", wxOK, &view);
+        wxMessageBox(
+            wxString::FromUTF8(Zelk::CUString(App::LoadLocalizedString(kSnapshotCopiedText)).ToUtf8()),
+            "Zelk PDF", wxOK, &view);
     });
 }
 
 void DocumentView::SnapshotTool::CreateInkAnnotation(const PagePlacement& placement, const Strokes& strokes,
-                                                      uint32_t colour, float width)
+                                                     uint32_t colour, float width)
 {
     Zelk::Document* engine = m_view.EngineDocument();
-    if (!engine || !AddInkAnnotation(*engine, m_view.m_inkHistory, placement.pageIndex, strokes, colour, width))
+    if (!engine ||
+        !AddInkAnnotation(*engine, m_view.m_inkHistory, placement.pageIndex, strokes, colour, width))
         return;
     if (m_view.m_document)
         m_view.m_document->Modify(true);

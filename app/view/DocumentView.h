@@ -167,7 +167,8 @@ private:
                                  float width) override;
         void Invalidate(const WindowRect& rect) override
         {
-            m_view.RefreshRect(wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), false);
+            m_view.RefreshRect(wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+                               false);
         }
 
     private:

@@ -8,9 +8,10 @@
 
 namespace Zelk::Gui {
 
-std::shared_ptr<InkAnnotation> AddInkAnnotation(Document& document, UndoHistory& history, int32_t pageIndex,
-                                                const std::vector<std::shared_ptr<std::vector<Point>>>& strokes,
-                                                uint32_t colour, float width)
+std::shared_ptr<InkAnnotation>
+AddInkAnnotation(Document& document, UndoHistory& history, int32_t pageIndex,
+                 const std::vector<std::shared_ptr<std::vector<Point>>>& strokes, uint32_t colour,
+                 float width)
 {
     if (pageIndex < 0 || pageIndex >= document.GetPageCount())
         return nullptr;

@@ -19,8 +19,9 @@ namespace Zelk::Gui {
 
 // colour is 0x00BBGGRR; the strokes are page-space points. Null (and nothing recorded) for a page
 // that does not exist or strokes without a point.
-std::shared_ptr<InkAnnotation> AddInkAnnotation(Document& document, UndoHistory& history, int32_t pageIndex,
-                                                const std::vector<std::shared_ptr<std::vector<Point>>>& strokes,
-                                                uint32_t colour, float width);
+std::shared_ptr<InkAnnotation>
+AddInkAnnotation(Document& document, UndoHistory& history, int32_t pageIndex,
+                 const std::vector<std::shared_ptr<std::vector<Point>>>& strokes, uint32_t colour,
+                 float width);
 
 } // namespace Zelk::Gui

@@ -1,8 +1,8 @@
 #include "app/view/core/PageOrderActions.h"
 
 #include "engine/document/document/Zelk_Document.h"
-#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/document/pages/Page.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 
 namespace Zelk::Gui {
 

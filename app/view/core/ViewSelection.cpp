@@ -5,11 +5,11 @@
 
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/PageManager.h"
-#include "engine/content/canvas/CairoCanvas.h"
-#include "engine/content/images/Image.h"
 #include "engine/content/canvas/Brush.h"
+#include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/canvas/Pen.h"
+#include "engine/content/images/Image.h"
 #include "engine/document/pages/Page.h"
 #include "engine/objects/geometry/Matrix.h"
 
@@ -61,13 +61,14 @@ Point ClientToPagePoint(const Page& page, float zoom, float rotation, const Page
 {
     Matrix m = page.GetDeviceMatrix(zoom, rotation, true);
     m.Invert();
-    Point p{static_cast<float>(point.x - placement.pageRect.left), static_cast<float>(point.y - placement.pageRect.top)};
+    Point p{static_cast<float>(point.x - placement.pageRect.left),
+            static_cast<float>(point.y - placement.pageRect.top)};
     m.TransformPoint(p);
     return p;
 }
 
-ClientPoint PagePointToClientPoint(const Page& page, float zoom, float rotation, const PagePlacement& placement,
-                                   const Point& point)
+ClientPoint PagePointToClientPoint(const Page& page, float zoom, float rotation,
+                                   const PagePlacement& placement, const Point& point)
 {
     const Matrix m = page.GetDeviceMatrix(zoom, rotation, true);
     Point p = point;
@@ -213,8 +214,9 @@ std::vector<WindowRect> Snapshot::InvertedParts(const std::vector<PagePlacement>
     return parts;
 }
 
-std::shared_ptr<Image> Snapshot::RenderToBitmap(ScreenPages& pages, const std::vector<PagePlacement>& placements,
-                                                float zoom, float rotation, uint32_t background) const
+std::shared_ptr<Image> Snapshot::RenderToBitmap(ScreenPages& pages,
+                                                const std::vector<PagePlacement>& placements, float zoom,
+                                                float rotation, uint32_t background) const
 {
     const int32_t width = m_rect.right - m_rect.left;
     const int32_t height = m_rect.bottom - m_rect.top;
@@ -237,7 +239,9 @@ std::shared_ptr<Image> Snapshot::RenderToBitmap(ScreenPages& pages, const std::v
 
 // ---- The pencil ----
 
-Pencil::Pencil(std::unique_ptr<ViewTimer> timer, PencilView& view) : m_timer(std::move(timer)), m_view(view) {}
+Pencil::Pencil(std::unique_ptr<ViewTimer> timer, PencilView& view) : m_timer(std::move(timer)), m_view(view)
+{
+}
 
 Pencil::~Pencil()
 {
@@ -317,7 +321,8 @@ void Pencil::Draw(Canvas& canvas) const
         ClientPoint previous = m_view.PageToClient(m_placement, stroke->front());
         for (size_t i = 1; i < stroke->size(); ++i) {
             const ClientPoint next = m_view.PageToClient(m_placement, (*stroke)[i]);
-            canvas.StrokeLine({previous.x + 0.5f, previous.y + 0.5f}, {next.x + 0.5f, next.y + 0.5f}, *pen, identity);
+            canvas.StrokeLine({previous.x + 0.5f, previous.y + 0.5f}, {next.x + 0.5f, next.y + 0.5f}, *pen,
+                              identity);
             previous = next;
         }
     }

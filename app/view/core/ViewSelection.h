@@ -39,8 +39,8 @@ public:
 // origin at the placement's page rectangle.
 Point ClientToPagePoint(const Page& page, float zoom, float rotation, const PagePlacement& placement,
                         const ClientPoint& point);
-ClientPoint PagePointToClientPoint(const Page& page, float zoom, float rotation, const PagePlacement& placement,
-                                   const Point& point);
+ClientPoint PagePointToClientPoint(const Page& page, float zoom, float rotation,
+                                   const PagePlacement& placement, const Point& point);
 
 // A rectangle dragged out in client pixels: Begin at the press, Update while the button is held,
 // End at the release.

@@ -76,7 +76,8 @@ TEST(Clipboard, TextAndRichTextReachAnotherProgramAndBack)
 
     // Text another program put there, up to its first NUL.
     const ProcessResult put = RunPumping(
-        {"sh", "-c", "printf 'from xclip \\316\\251\\000tail' | xclip -i -selection clipboard >/dev/null 2>&1"});
+        {"sh", "-c",
+         "printf 'from xclip \\316\\251\\000tail' | xclip -i -selection clipboard >/dev/null 2>&1"});
     ASSERT_EQ(put.exitCode, 0);
     // Asked once xclip holds the clipboard (xclip itself says so), not polled: a reply that
     // arrives after a request gave up would find the request gone.
@@ -121,8 +122,8 @@ TEST(Clipboard, APictureIsOfferedAsPng)
     {
         int32_t x, y;
         uint32_t argb;
-    } probes[] = {{0, 0, colours[0]}, {39, 0, colours[1]}, {0, 29, colours[2]}, {39, 29, colours[3]},
-                  {19, 14, colours[0]}, {20, 15, colours[3]}};
+    } probes[] = {{0, 0, colours[0]},   {39, 0, colours[1]},  {0, 29, colours[2]},
+                  {39, 29, colours[3]}, {19, 14, colours[0]}, {20, 15, colours[3]}};
     for (const auto& p : probes) {
         const uint8_t* rgb = picture.Pixel(p.x, p.y);
         EXPECT_EQ((rgb[0] << 16) | (rgb[1] << 8) | rgb[2], static_cast<int>(p.argb & 0xFFFFFFu))

@@ -1,5 +1,5 @@
-// The snapshot and pencil tools in the document window. The snapshot: a band dragged across the gap between two pages of
-// the continuous layout reaches another program (xclip) as a PNG of what the window showed, the
+// The snapshot and pencil tools in the document window. The snapshot: a band dragged across the gap between
+// two pages of the continuous layout reaches another program (xclip) as a PNG of what the window showed, the
 // gap in the view's background colour, and the user is told once. The pencil's strokes show in
 // red under the mouse and become one ink annotation two seconds on.
 #include <cairo.h>
@@ -47,7 +47,8 @@ uint32_t SurfaceRgb(cairo_surface_t* surface, int x, int y)
 {
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] & 0xFFFFFFu;
+    return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] &
+           0xFFFFFFu;
 }
 
 void Send(DocumentView& view, wxEventType type, wxPoint at, bool leftDown)
@@ -98,12 +99,14 @@ TEST(SnapshotWindow, ABandAcrossTwoPagesIsCopiedAsShown)
             Send(view, wxEVT_LEFT_UP, to, false);
             // The flash: the band shows inverted over the pages, then goes.
             bool inverted = false;
-            PumpUntil([&] {
-                view.Refresh(false);
-                view.wxWindow::Update();
-                inverted = SurfaceRgb(surface, from.x + 50, from.y + 10) == (~shownUpper & 0xFFFFFFu);
-                return inverted;
-            }, std::chrono::seconds(5));
+            PumpUntil(
+                [&] {
+                    view.Refresh(false);
+                    view.wxWindow::Update();
+                    inverted = SurfaceRgb(surface, from.x + 50, from.y + 10) == (~shownUpper & 0xFFFFFFu);
+                    return inverted;
+                },
+                std::chrono::seconds(5));
             EXPECT_TRUE(inverted);
             Pump(std::chrono::milliseconds(1500));
         },
@@ -170,8 +173,9 @@ TEST(PencilWindow, StrokesShowInRedAndBecomeOneInkAnnotation)
     Zelk::Page* engine = document->GetEngineDocument()->GetPage(pageIndex);
     const size_t before = engine->GetAnnotationsManager().GetMarkupAnnotations().size();
     // Two seconds after the last stroke began, both become one annotation.
-    ASSERT_TRUE(PumpUntil([&] { return engine->GetAnnotationsManager().GetMarkupAnnotations().size() > before; },
-                          std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        PumpUntil([&] { return engine->GetAnnotationsManager().GetMarkupAnnotations().size() > before; },
+                  std::chrono::seconds(5)));
     const auto& markups = engine->GetAnnotationsManager().GetMarkupAnnotations();
     ASSERT_EQ(markups.size(), before + 1);
     auto* ink = dynamic_cast<Zelk::InkAnnotation*>(markups.back().get());

@@ -20,7 +20,8 @@ TEST(ViewTipWindow, AClickOnItHidesItAndReachesTheViewOnce)
     auto* view = new wxWindow(frame, wxID_ANY);
     std::vector<wxPoint> presses;
     int releases = 0;
-    view->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& e) { presses.push_back(view->ClientToScreen(e.GetPosition())); });
+    view->Bind(wxEVT_LEFT_DOWN,
+               [&](wxMouseEvent& e) { presses.push_back(view->ClientToScreen(e.GetPosition())); });
     view->Bind(wxEVT_LEFT_UP, [&](wxMouseEvent&) { ++releases; });
     frame->Show();
     ASSERT_TRUE(PumpUntil([&] { return view->IsShownOnScreen() && view->GetClientSize().x > 100; }));

@@ -61,8 +61,9 @@ TEST(InkFromPencil, OneAnnotationOfAllStrokesSavedAndUndone)
     EXPECT_TRUE(SavedInks(drawn, 0).empty());
     const ProcessResult check = RunProcess({"qpdf", "--check", drawn.string()});
     EXPECT_EQ(check.exitCode, 0) << check.output;
-    const ProcessResult colour =
-        RunProcess({"sh", "-c", "qpdf --qdf --object-streams=disable '" + drawn.string() + "' - | grep -a -c '/Subtype /Ink'"});
+    const ProcessResult colour = RunProcess(
+        {"sh", "-c",
+         "qpdf --qdf --object-streams=disable '" + drawn.string() + "' - | grep -a -c '/Subtype /Ink'"});
     EXPECT_EQ(colour.output, "1\n");
 
     // Undone before a save: the file has no ink.

@@ -61,7 +61,8 @@ struct NumberedPages
         for (int32_t i = 0; i < document.GetPageCount(); ++i) {
             Page* page = document.GetPageList().PageAt(i);
             order += (order.empty() ? "" : " ") + std::to_string(original[page]);
-            const size_t annotations = document.GetPage(i)->GetAnnotationsManager().GetMarkupAnnotations().size();
+            const size_t annotations =
+                document.GetPage(i)->GetAnnotationsManager().GetMarkupAnnotations().size();
             if (annotations)
                 order += "(" + std::to_string(annotations) + ")";
         }

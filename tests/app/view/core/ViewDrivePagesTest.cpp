@@ -79,8 +79,8 @@ TEST(ViewDrivePages, PeersFindThePagesInTheirNewOrder)
         for (bool undo : {false, true}) {
             SCOPED_TRACE(undo ? "undone" : "done");
             const fs::path out = folder.Path() / (undo ? "undone.pdf" : "done.pdf");
-            std::vector<std::string> command = {ViewDrive(), "pages", in.string(), out.string(), c.edit[0],
-                                                c.edit[1]};
+            std::vector<std::string> command = {ViewDrive(),  "pages",   in.string(),
+                                                out.string(), c.edit[0], c.edit[1]};
             if (undo)
                 command.push_back("--undo");
             const ProcessResult run = RunProcess(command, 60);
@@ -96,7 +96,8 @@ TEST(ViewDrivePages, PeersFindThePagesInTheirNewOrder)
             const ProcessResult check = RunProcess({"qpdf", "--check", out.string()});
             EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
             for (size_t i = 0; i < expected.size(); ++i)
-                EXPECT_EQ(PageText(out, static_cast<int32_t>(i) + 1), texts[static_cast<size_t>(expected[i] - 1)])
+                EXPECT_EQ(PageText(out, static_cast<int32_t>(i) + 1),
+                          texts[static_cast<size_t>(expected[i] - 1)])
                     << "page " << i + 1;
         }
     }

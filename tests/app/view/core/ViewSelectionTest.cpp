@@ -58,7 +58,10 @@ TEST(RubberBand, ClampsToTheClientAndEndsTrueOnlyForAnArea)
         bool picked;
         const char* rect;
     } cases[] = {
-        {"a drag beyond the right edge stops at the client width", {100, 50}, {{700, 90}, {900, 120}}, true,
+        {"a drag beyond the right edge stops at the client width",
+         {100, 50},
+         {{700, 90}, {900, 120}},
+         true,
          "100,50,640,120"},
         {"up and left of the anchor, beyond the top", {300, 200}, {{250, -40}}, true, "250,0,300,200"},
         {"a click without motion", {10, 10}, {{10, 10}}, false, "10,10,10,10"},
@@ -110,8 +113,9 @@ TEST(RubberBand, DrawsOnlyOverItsPageInsideTheVisiblePart)
 TEST(RubberBand, PageRectOfATurnedPage)
 {
     Document document;
-    ASSERT_TRUE(document.Load(ZelkTest::WidePath(std::string(ZELK_CORPUS_DIR) + "/pikepdf_pikepdf/fourpages.pdf"),
-                              DocumentInfoDefaults{}));
+    ASSERT_TRUE(
+        document.Load(ZelkTest::WidePath(std::string(ZELK_CORPUS_DIR) + "/pikepdf_pikepdf/fourpages.pdf"),
+                      DocumentInfoDefaults{}));
     Page& page = *document.GetPage(0);
     ZelkTest::PictureCanvas device(8, 8, 0xFFFFFFFFu);
     page.MeasureDevice(device.Canvas());
@@ -370,18 +374,17 @@ struct SolidPages final : ScreenPages
 {
     bool IsRenderThreadFreeFor(int32_t) const override { return true; }
     bool DrawOnScreen(int32_t, float&, float&, const WindowRect&) override { return true; }
-    bool PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation, const WindowRect& visible,
-                       int32_t x, int32_t y) override
+    bool PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation,
+                       const WindowRect& visible, int32_t x, int32_t y) override
     {
         copies.push_back(std::to_string(pageIndex) + " " + Text(visible) + " at " + std::to_string(x) + "," +
-                         std::to_string(y) + " zoom " + std::to_string(static_cast<int>(zoom)) + " rotation " +
-                         std::to_string(static_cast<int>(rotation)));
+                         std::to_string(y) + " zoom " + std::to_string(static_cast<int>(zoom)) +
+                         " rotation " + std::to_string(static_cast<int>(rotation)));
         canvas.SaveState();
         canvas.MatrixRef().SetIdentity();
-        canvas.FillRectangle(Rectangle::ConstructFromValues(static_cast<float>(visible.left),
-                                                            static_cast<float>(visible.top),
-                                                            static_cast<float>(visible.right),
-                                                            static_cast<float>(visible.bottom)),
+        canvas.FillRectangle(Rectangle::ConstructFromValues(
+                                 static_cast<float>(visible.left), static_cast<float>(visible.top),
+                                 static_cast<float>(visible.right), static_cast<float>(visible.bottom)),
                              *canvas.CreateBrush(pageIndex == 0 ? 0xFFFF0000u : 0xFF00FF00u), Matrix());
         canvas.RestoreState();
         return true;
@@ -423,7 +426,8 @@ TEST(Snapshot, RendersWhatTheUserSawAndFlashesBeforeItGoes)
     EXPECT_EQ(snapshot.InvertedParts(placements).size(), 1u) << "while dragged, over page 0 only";
     ASSERT_TRUE(snapshot.End({120, 260}, 300, 480));
     SolidPages pages;
-    const std::shared_ptr<Image> picture = snapshot.RenderToBitmap(pages, placements, 75.0f, 90.0f, 0xFFC8C8C8u);
+    const std::shared_ptr<Image> picture =
+        snapshot.RenderToBitmap(pages, placements, 75.0f, 90.0f, 0xFFC8C8C8u);
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->GetWidth(), 70u);
     ASSERT_EQ(picture->GetHeight(), 110u);
