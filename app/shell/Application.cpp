@@ -17,6 +17,7 @@
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/Startup.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/view/ViewClipboard.h"
 #include "engine/interactive/signatures/CertificateInfo.h"
 #include "engine/objects/startup/PDFZelk.h"
 
@@ -129,8 +130,15 @@ bool Application::InitInstance()
     return true;
 }
 
+int32_t Application::GetClipboardKind() const
+{
+    return Gui::GetClipboardKind();
+}
+
 int Application::ExitInstance()
 {
+    // What the program copied stays with the desktop's clipboard keeper after it ends.
+    FlushClipboard();
     // A message still waiting for the window fails now, so that the listener can end.
     if (m_frameMessages)
         m_frameMessages->Shutdown();

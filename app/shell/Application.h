@@ -56,7 +56,7 @@ public:
     // App::CommandHost
     App::MainFrame* FindMainFrame() const override;
     App::Application* FindApplication() const override { return const_cast<Application*>(this); }
-    int32_t GetClipboardKind() const override { return 0; }
+    int32_t GetClipboardKind() const override;
 
     PDFEmptyTemplate* GetEmptyTemplate() const { return m_emptyTemplate; }
     MainFrameWindow* GetMainFrame() const { return m_mainFrame; }

@@ -24,12 +24,14 @@
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/ViewActions.h"
 #include "app/shell/core/UiReadyFile.h"
+#include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
+#include "app/view/ViewClipboard.h"
 #include "app/view/ViewCursors.h"
+#include "app/view/core/InkFromPencil.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
-#include "app/shell/core/texts/Languages.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/editing/caret/Caret.h"
 
@@ -41,6 +43,8 @@ constexpr uint32_t kNavigationGroup = 2226;
 constexpr int32_t kModeGuideDrag = 17;
 // "Not found" after a find.
 constexpr uint32_t kNotFoundText = 243;
+// "Your snapshot has been copied to the clipboard"
+constexpr uint32_t kSnapshotCopiedText = 2592;
 
 // A view timer on the application's timers: each tick runs the callback on the window thread.
 class WindowTimer final : public ViewTimer, private App::TimerEventHandler
@@ -83,10 +87,7 @@ ScrollRequest RequestOf(wxEventType type)
 
 } // namespace
 
-DocumentView::Target::Target(DocumentView& view)
-    : m_alive(std::make_shared<DocumentView*>(&view))
-{
-}
+DocumentView::Target::Target(DocumentView& view) : m_alive(std::make_shared<DocumentView*>(&view)) {}
 
 DocumentView::Target::~Target() = default;
 
@@ -225,6 +226,8 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
       m_core(m_window, nullptr, std::make_unique<WindowTimer>([this] { m_core.GetManager().OnTimer(); }),
              std::make_unique<WindowTimer>([this] { m_core.GetCaret().OnTimer(); }))
 {
+    m_pencil = std::make_unique<Pencil>(std::make_unique<WindowTimer>([this] { m_pencil->OnTimer(); }),
+                                        m_snapshotTool);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     GetPermissionGate().SetPrompt(&PermissionPromptDialog::Shared());
     Bind(wxEVT_PAINT, &DocumentView::OnPaint, this);
@@ -250,6 +253,8 @@ DocumentView::~DocumentView()
 
 void DocumentView::Detach()
 {
+    m_snapshot.reset();
+    m_pencil->Discard();
     m_target.Forget();
     m_core.ClearCaretPage();
     if (m_textCaret) {
@@ -445,6 +450,14 @@ void DocumentView::OnKeyDown(wxKeyEvent& event)
 void DocumentView::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
+    if (m_mode == App::kModeSnapshot && EngineDocument()) {
+        SnapshotPress(event.GetPosition());
+        return;
+    }
+    if (m_mode == App::kModePencil && EngineDocument()) {
+        PencilPress(event.GetPosition());
+        return;
+    }
     if (m_mode != App::kModeHand || !EngineDocument())
         return;
     m_dragFrom = event.GetPosition();
@@ -456,6 +469,14 @@ void DocumentView::OnLeftDown(wxMouseEvent& event)
 void DocumentView::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
+    if (m_snapshot && m_snapshot->IsActive() && event.LeftIsDown()) {
+        SnapshotDrag(event.GetPosition());
+        return;
+    }
+    if (m_mode == App::kModePencil && event.LeftIsDown()) {
+        m_pencil->AddPoint({event.GetX(), event.GetY()});
+        return;
+    }
     if (!m_dragFrom || !event.LeftIsDown())
         return;
     const wxPoint moved = event.GetPosition() - *m_dragFrom;
@@ -467,11 +488,130 @@ void DocumentView::OnMotion(wxMouseEvent& event)
 void DocumentView::OnLeftUp(wxMouseEvent& event)
 {
     event.Skip();
+    m_pencil->SetButtonHeld(false);
+    if (m_snapshot && m_snapshot->IsActive()) {
+        SnapshotRelease(event.GetPosition());
+        if (HasCapture())
+            ReleaseMouse();
+        return;
+    }
     if (m_dragFrom)
         ViewCursors::Set(ViewCursors::kOpenHand);
     m_dragFrom.reset();
     if (HasCapture())
         ReleaseMouse();
+}
+
+// ---- The snapshot tool ----
+
+Point DocumentView::SnapshotTool::ClientToPage(const PagePlacement& placement, const ClientPoint& point) const
+{
+    Zelk::Document* engine = m_view.EngineDocument();
+    if (!engine || placement.pageIndex < 0 || placement.pageIndex >= engine->GetPageCount())
+        return {};
+    return ClientToPagePoint(*engine->GetPageList().PageAt(placement.pageIndex), m_view.GetZoom(),
+                             static_cast<float>(m_view.GetRotation()), placement, point);
+}
+
+ClientPoint DocumentView::SnapshotTool::PageToClient(const PagePlacement& placement, const Point& point) const
+{
+    Zelk::Document* engine = m_view.EngineDocument();
+    if (!engine || placement.pageIndex < 0 || placement.pageIndex >= engine->GetPageCount())
+        return {};
+    return PagePointToClientPoint(*engine->GetPageList().PageAt(placement.pageIndex), m_view.GetZoom(),
+                                  static_cast<float>(m_view.GetRotation()), placement, point);
+}
+
+void DocumentView::SnapshotTool::ShowCopiedMessage()
+{
+    // Shown after the tick returns: the flash's next tick ends the band while the box is open.
+    DocumentView& view = m_view;
+    view.CallAfter([&view] {
+        wxMessageBox(
+            wxString::FromUTF8(Zelk::CUString(App::LoadLocalizedString(kSnapshotCopiedText)).ToUtf8()),
+            "Zelk PDF", wxOK, &view);
+    });
+}
+
+void DocumentView::SnapshotTool::CreateInkAnnotation(const PagePlacement& placement, const Strokes& strokes,
+                                                     uint32_t colour, float width)
+{
+    Zelk::Document* engine = m_view.EngineDocument();
+    if (!engine ||
+        !AddInkAnnotation(*engine, m_view.m_inkHistory, placement.pageIndex, strokes, colour, width))
+        return;
+    if (m_view.m_document)
+        m_view.m_document->Modify(true);
+    m_view.Refresh(false);
+}
+
+void DocumentView::PencilPress(const wxPoint& point)
+{
+    const PagePlacement* on = nullptr;
+    const std::vector<PagePlacement>& placements = m_core.GetManager().GetPlacements();
+    for (const PagePlacement& placement : placements) {
+        const WindowRect& r = placement.visibleRect;
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+            on = &placement;
+    }
+    m_pencil->Press({point.x, point.y}, on);
+}
+
+void DocumentView::SnapshotPress(const wxPoint& point)
+{
+    if (!m_snapshot)
+        m_snapshot = std::make_unique<Snapshot>(
+            m_snapshotTool, std::make_unique<WindowTimer>([this] { m_snapshot->OnTimer(); }), m_snapshotTool);
+    int32_t page = -1;
+    for (const PagePlacement& placement : GetPlacements()) {
+        const WindowRect& r = placement.visibleRect;
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+            page = placement.pageIndex;
+    }
+    m_snapshot->Begin({point.x, point.y}, page);
+    if (!HasCapture())
+        CaptureMouse();
+    Refresh(false);
+}
+
+void DocumentView::SnapshotDrag(const wxPoint& point)
+{
+    const wxSize client = wxWindow::GetClientSize();
+    if (m_snapshot->Update({point.x, point.y}, client.x, client.y))
+        Refresh(false);
+}
+
+void DocumentView::SnapshotRelease(const wxPoint& point)
+{
+    const wxSize client = wxWindow::GetClientSize();
+    const bool picked = m_snapshot->End({point.x, point.y}, client.x, client.y);
+    Zelk::Document* engine = EngineDocument();
+    if (picked && engine) {
+        EngineScreenPages pages(*engine, m_target);
+        const std::shared_ptr<Zelk::Image> picture =
+            m_snapshot->RenderToBitmap(pages, GetPlacements(), GetZoom(), static_cast<float>(GetRotation()),
+                                       Zelk::Gui::PagesView::kBackgroundColour);
+        if (picture)
+            CopyBitmapToClipboard(*picture);
+    }
+    Refresh(false);
+}
+
+void DocumentView::InvertSnapshot(cairo_surface_t* surface, double scale)
+{
+    if (!m_snapshot)
+        return;
+    const std::vector<WindowRect> parts = m_snapshot->InvertedParts(GetPlacements());
+    if (parts.empty())
+        return;
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (const WindowRect& part : parts)
+        cairo_rectangle(cr, part.left, part.top, part.right - part.left, part.bottom - part.top);
+    cairo_fill(cr);
+    cairo_destroy(cr);
 }
 
 void DocumentView::OnSetCursor(wxSetCursorEvent& event)
@@ -511,7 +651,9 @@ void DocumentView::OnPaint(wxPaintEvent&)
         if (Zelk::Document* engine = EngineDocument())
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
+        m_pencil->Draw(canvas);
     }
+    InvertSnapshot(surface, scale);
     cairo_surface_flush(surface);
 
     // One copy of the picture onto the window through the window's own cairo context.

@@ -17,8 +17,10 @@
 #include "app/panes/BookmarkManager.h"
 #include "app/view/DocumentViewDefaults.h"
 #include "app/view/core/DocumentViewCore.h"
+#include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/document/document/RenderTarget.h"
+#include "engine/editing/undo/UndoHistory.h"
 
 namespace Zelk {
 class CCaret;
@@ -100,6 +102,7 @@ public:
     // Whether the last paint showed every visible page from a current image.
     bool IsPaintCurrent() const { return m_paintCurrent; }
     // The picture the last paint put on the window (device pixels), borrowed.
+    App::Pencil& GetPencil() override { return *m_pencil; }
     cairo_surface_t* GetPaintedSurface() const { return m_target.GetSurface(); }
     // The pages the last layout placed in the client area.
     std::vector<PagePlacement> GetPlacements() const { return m_core.GetManager().GetPlacements(); }
@@ -154,8 +157,38 @@ private:
         ClientSize m_ranges;
     };
 
+    // The snapshot and pencil tools' conversions, repaints, messages and ink.
+    class SnapshotTool final : public PencilView, public SnapshotView
+    {
+    public:
+        explicit SnapshotTool(DocumentView& view) : m_view(view) {}
+        Point ClientToPage(const PagePlacement& placement, const ClientPoint& point) const override;
+        ClientPoint PageToClient(const PagePlacement& placement, const Point& point) const override;
+        void Repaint() override { m_view.Refresh(false); }
+        void ShowCopiedMessage() override;
+        void CreateInkAnnotation(const PagePlacement& placement, const Strokes& strokes, uint32_t colour,
+                                 float width) override;
+        void Invalidate(const WindowRect& rect) override
+        {
+            m_view.RefreshRect(wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+                               false);
+        }
+
+    private:
+        DocumentView& m_view;
+    };
+
     Zelk::Document* EngineDocument() const;
     void MeasurePages();
+    // The snapshot band's press, drag and release (snapshot mode); at a release that picked a
+    // region, the region as shown goes to the clipboard.
+    void SnapshotPress(const wxPoint& point);
+    void SnapshotDrag(const wxPoint& point);
+    void SnapshotRelease(const wxPoint& point);
+    // The band shown inverted over the painted picture.
+    void InvertSnapshot(cairo_surface_t* surface, double scale);
+    // The pencil's press (pencil mode): on a page a stroke begins, elsewhere the strokes end.
+    void PencilPress(const wxPoint& point);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
@@ -178,6 +211,11 @@ private:
     // Where the hand tool's drag last was, while the left button is down in hand mode.
     std::optional<wxPoint> m_dragFrom;
     bool m_paintCurrent = false;
+    SnapshotTool m_snapshotTool{*this};
+    std::unique_ptr<Snapshot> m_snapshot;
+    std::unique_ptr<Pencil> m_pencil;
+    // The record of the pencil's annotations, until the document keeps one for all its edits.
+    Zelk::UndoHistory m_inkHistory;
     DocumentBookmarks m_bookmarks{*this};
     uint32_t m_attachedWindowId = 0;
 };
