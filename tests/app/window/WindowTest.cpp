@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,8 +165,17 @@ TEST(SecondStart, HandsItsFileToTheRunningWindowAndEnds)
             return !(dialogs = OtherViewableWindows(display, run.Pid(), window)).empty();
         })) << "nothing shown";
         EXPECT_EQ(WindowTitle(dialogs.front()), c.title);
-        display.Close(dialogs.front());
-        EXPECT_TRUE(WaitUntil([&] { return OtherViewableWindows(display, run.Pid(), window).empty(); }));
+        // A close that reaches a dialog before the toolkit takes it (a loaded machine) is lost: it
+        // is sent again until the dialog is gone.
+        auto nextClose = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WaitUntil([&] {
+            const std::vector<Window> open = OtherViewableWindows(display, run.Pid(), window);
+            if (!open.empty() && std::chrono::steady_clock::now() >= nextClose) {
+                display.Close(open.front());
+                nextClose = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+            }
+            return open.empty();
+        }));
     }
     EXPECT_TRUE(WaitUntil([&] { return WindowTitle(window) == "Zelk PDF - fourpages.pdf"; }))
         << WindowTitle(window);
