@@ -50,8 +50,20 @@ class XObjectForm;
 class ColontitleHooks;
 
 // What the GUI's security and permission dialogs fill before a save; the engine only keeps it.
+// The application calls it SecuritySettings.
 struct PendingSecuritySettings
 {
+    // Copies of the passwords.
+    CUString GetUserPassword() const { return userPassword; }
+    CUString GetOwnerPassword() const { return ownerPassword; }
+    // The permissions dialog's starting point: the owner password, revision and permissions.
+    void SetOwner(const CUString& owner, int32_t newRevision, int32_t newPermissions)
+    {
+        ownerPassword = owner;
+        revision = newRevision;
+        permissions = newPermissions;
+    }
+
     CUString userPassword;
     CUString ownerPassword;
     int32_t revision = 0;
