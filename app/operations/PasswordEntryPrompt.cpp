@@ -1,18 +1,11 @@
 #include "app/operations/PasswordEntryPrompt.h"
 
 #include <wx/app.h>
-#include <wx/textdlg.h>
 
-#include "app/shell/core/texts/Languages.h"
-#include "app/shell/dialogs/WxText.h"
+#include "app/operations/AskPasswordDialog.h"
+#include "engine/objects/base/UString.h"
 
 namespace Zelk::Gui {
-
-namespace {
-
-constexpr uint32_t kPasswordTitleText = 3200;
-
-} // namespace
 
 PasswordEntryPrompt& PasswordEntryPrompt::Shared()
 {
@@ -22,11 +15,10 @@ PasswordEntryPrompt& PasswordEntryPrompt::Shared()
 
 std::optional<std::string> PasswordEntryPrompt::AskPassword(std::u16string_view prompt)
 {
-    wxPasswordEntryDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, App::ToWxString(prompt),
-                                 App::ToWxString(App::LoadLocalizedString(kPasswordTitleText)));
+    AskPasswordDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, prompt);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
-    return dialog.GetValue().utf8_string();
+    return CUString(dialog.GetPassword()).ToUtf8();
 }
 
 } // namespace Zelk::Gui

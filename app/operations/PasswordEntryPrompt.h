@@ -1,7 +1,8 @@
 #pragma once
 
-// PasswordEntryPrompt: the open-password box of the windows, the toolkit's password entry dialog
-// titled "Document Password" on the main window. Stateless; one object serves every document.
+// PasswordEntryPrompt: the open-password box of the windows, AskPasswordDialog ("Document
+// Password") on the main window, one for each question. Stateless; one object serves every
+// document.
 #include "app/operations/core/PasswordPrompt.h"
 
 namespace Zelk::Gui {

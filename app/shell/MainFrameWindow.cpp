@@ -7,11 +7,11 @@
 #include <mutex>
 #include <set>
 
-#include <wx/textdlg.h>
 
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/security/DocumentPasswords.h"
+#include "app/operations/AskPasswordDialog.h"
 #include "app/operations/CustomTabDlg.h"
 #include "app/operations/OpenManager.h"
 #include "app/operations/PDFDocument.h"
@@ -39,8 +39,6 @@ namespace {
 
 // The navigation commands' group: their captions change with the language.
 constexpr uint32_t kNavigationGroup = 2226;
-// The password prompts' title.
-constexpr uint32_t kPasswordTitleText = 3200;
 
 wxString Text(uint32_t id)
 {
@@ -347,12 +345,14 @@ void MainFrameWindow::UpdateFonts()
 
 bool MainFrameWindow::EnsureOwnerAccess()
 {
-    return App::EnsureOwnerAccess(GetActiveDocumentView(), [this](std::u16string_view prompt) {
-        wxPasswordEntryDialog dialog(this, wxString::FromUTF8(CUString(std::u16string(prompt)).ToUtf8()),
-                                     Text(kPasswordTitleText));
-        return dialog.ShowModal() == wxID_OK
-                   ? std::optional<std::u16string>(CUString::FromUtf8(dialog.GetValue().utf8_string()).Str())
-                   : std::nullopt;
+    // One box for the whole question: shown again after a wrong password, OK without typing
+    // tries the text typed before.
+    std::unique_ptr<AskPasswordDialog> dialog;
+    return App::EnsureOwnerAccess(GetActiveDocumentView(), [this, &dialog](std::u16string_view prompt) {
+        if (!dialog)
+            dialog = std::make_unique<AskPasswordDialog>(this, prompt);
+        return dialog->ShowModal() == wxID_OK ? std::optional<std::u16string>(dialog->GetPassword())
+                                              : std::nullopt;
     });
 }
 

@@ -20,6 +20,7 @@
 
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/commands/ViewCommands.h"
+#include "app/operations/AbsentProperSysFontDlg.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/ViewActions.h"
@@ -313,12 +314,19 @@ void DocumentView::OnDocumentLoaded()
             m_core.ClearCaretPage();
         });
     }
+    m_glyphWarning = App::MissingGlyphWarning();
     m_core.InitialUpdate();
     Refresh(false);
     // Every command sees the loaded document (the find field among them).
     App::ActionStore::Instance().RefreshAll();
     // Keys and the wheel reach the pages without a click first.
     SetFocus();
+}
+
+int DocumentView::WarnMissingGlyph()
+{
+    AbsentProperSysFontDlg warning(this, m_glyphWarning);
+    return warning.DoModal();
 }
 
 int32_t DocumentView::SetMode(int32_t mode)

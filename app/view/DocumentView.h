@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/operations/core/MissingGlyphWarning.h"
 #include "app/panes/BookmarkManager.h"
 #include "app/view/DocumentViewDefaults.h"
 #include "app/view/core/DocumentViewCore.h"
@@ -64,6 +65,10 @@ public:
     bool CanQuickFind() const override { return EngineDocument() != nullptr; }
     // The text caret of the document's pages; null before the document is loaded.
     Zelk::CCaret* GetTextCaret() const { return m_textCaret.get(); }
+    // Tells the user that characters just typed or inserted have no glyph in any font (the caret
+    // raised AbsentProperSystemFontException), unless the user silenced it in this view: how the
+    // warning ended, -1 when it did not show.
+    int WarnMissingGlyph();
     // The window id another component gave this view to stand for it; 0 until one is given.
     uint32_t GetAttachedWindowId() const { return m_attachedWindowId; }
     void SetAttachedWindowId(uint32_t id) { m_attachedWindowId = id; }
@@ -218,6 +223,8 @@ private:
     Zelk::UndoHistory m_inkHistory;
     DocumentBookmarks m_bookmarks{*this};
     uint32_t m_attachedWindowId = 0;
+    // Made anew at each initial update: a view's silencing holds for that view alone.
+    App::MissingGlyphWarning m_glyphWarning;
 };
 
 } // namespace Zelk::Gui

@@ -1,19 +1,21 @@
 #pragma once
 
-// Answers a password prompt of the program (a wxPasswordEntryDialog expected by wxTEST_DIALOG) with
-// a text, or cancels it; when asked to, notes the prompt's message and whether its field hides what
-// is typed (" [masked]" or " [plain]" after the message).
+// Answers a password prompt of the program (an AskPasswordDialog expected by wxTEST_DIALOG) with a
+// text typed into its edit, or cancels it; when asked to, notes the prompt's message and whether
+// its field hides what is typed (" [masked]" or " [plain]" after the message).
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
-#include <wx/textdlg.h>
 
+#include "app/operations/AskPasswordDialog.h"
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace ZelkTest {
 
-class PasswordAnswer : public wxExpectModalBase<wxPasswordEntryDialog, PasswordAnswer>
+class PasswordAnswer : public wxExpectModalBase<Zelk::Gui::AskPasswordDialog, PasswordAnswer>
 {
 public:
     explicit PasswordAnswer(wxString password, bool cancel = false,
@@ -23,17 +25,15 @@ public:
     }
 
 protected:
-    int OnInvoked(wxPasswordEntryDialog* dialog) const override
+    int OnInvoked(Zelk::Gui::AskPasswordDialog* dialog) const override
     {
         if (m_prompts) {
-            bool masked = false;
+            const bool masked = dialog->GetEdit()->HasFlag(wxTE_PASSWORD);
             std::string message;
-            for (wxWindow* child : dialog->GetChildren()) {
-                if (auto* field = dynamic_cast<wxTextCtrl*>(child))
-                    masked = masked || field->HasFlag(wxTE_PASSWORD);
-                else if (auto* label = dynamic_cast<wxStaticText*>(child))
-                    message += label->GetLabel().utf8_string();
-            }
+            // The prompt is wrapped to its box: read as one line.
+            if (auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(dialog->kPromptId)))
+                message = label->GetLabel().utf8_string();
+            std::replace(message.begin(), message.end(), '\n', ' ');
             m_prompts->push_back(message + (masked ? " [masked]" : " [plain]"));
         }
         if (m_cancel)

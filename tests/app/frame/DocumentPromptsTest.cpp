@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 #include <wx/modalhook.h>
 #include <wx/stattext.h>
-#include <wx/textdlg.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <thread>
 
 #include "app/commands/core/services/PermissionGate.h"
+#include "app/operations/AskPasswordDialog.h"
 #include "app/operations/PermissionDialog.h"
 #include "app/operations/PermissionPromptDialog.h"
 #include "tests/app/commands/SpyAction.h"
@@ -26,12 +27,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every static text of the window and its children.
+// Every static text of the window and its children, each as one line (a label may be wrapped).
 void CollectTexts(wxWindow& window, std::vector<std::string>& texts)
 {
     for (wxWindow* child : window.GetChildren()) {
-        if (auto* text = dynamic_cast<wxStaticText*>(child))
+        if (auto* text = dynamic_cast<wxStaticText*>(child)) {
             texts.push_back(text->GetLabel().utf8_string());
+            std::replace(texts.back().begin(), texts.back().end(), '\n', ' ');
+        }
         CollectTexts(*child, texts);
     }
 }
@@ -60,7 +63,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        auto* box = dynamic_cast<wxPasswordEntryDialog*>(dialog);
+        auto* box = dynamic_cast<AskPasswordDialog*>(dialog);
         if (!box) {
             others.push_back(dialog->GetTitle().utf8_string());
             return wxID_OK;

@@ -1,0 +1,298 @@
+// The protection dialogs on the screen, driven by their controls' ids: an open password and
+// permissions set in "Change Password" and "Security Settings" reach the saved file as qpdf reads
+// it, and the file asks for the password when opened again; each compatibility entry gives its
+// revision. The password box answers the text typed before when OK is pressed on it shown again,
+// and a character no font can show warns once per view until the user silences it with OK.
+#include <gtest/gtest.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include "app/operations/AbsentProperSysFontDlg.h"
+#include "app/operations/AskPasswordDialog.h"
+#include "app/operations/SecurityDialogs.h"
+#include "engine/editing/caret/Caret.h"
+#include "engine/editing/text/TextIterator.h"
+#include "engine/objects/base/Exceptions.h"
+#include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/app/frame/FrameTestSupport.h"
+#include "tests/support/PasswordAnswer.h"
+
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+template <typename Control> Control& Find(wxWindow& dialog, int id)
+{
+    auto* control = dynamic_cast<Control*>(dialog.FindWindow(id));
+    if (!control)
+        throw std::runtime_error("no control " + std::to_string(id));
+    return *control;
+}
+
+// The control's event as a click or a choice makes it.
+void Send(wxWindow& control, wxEventType type, int value)
+{
+    wxCommandEvent event(type, control.GetId());
+    event.SetInt(value);
+    event.SetEventObject(&control);
+    control.ProcessWindowEvent(event);
+}
+
+void Tick(wxWindow& dialog, int id, bool ticked)
+{
+    auto& box = Find<wxCheckBox>(dialog, id);
+    box.SetValue(ticked);
+    Send(box, wxEVT_CHECKBOX, ticked);
+}
+
+void Choose(wxWindow& dialog, int id, int index)
+{
+    auto& list = Find<wxChoice>(dialog, id);
+    list.SetSelection(index);
+    Send(list, wxEVT_CHOICE, index);
+}
+
+void Type(wxWindow& dialog, int id, const wxString& text)
+{
+    Find<wxTextCtrl>(dialog, id).SetValue(text);
+}
+
+void Press(wxWindow& dialog, int id)
+{
+    Send(*dialog.FindWindow(id), wxEVT_BUTTON, 0);
+}
+
+// Answers a message box with OK, noting its text.
+class MessageAnswer : public wxExpectModalBase<wxMessageDialog, MessageAnswer>
+{
+public:
+    explicit MessageAnswer(std::string* text) : m_text(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *m_text = dialog->GetCaption().utf8_string() + ": " + dialog->GetMessage().utf8_string();
+        return wxID_OK;
+    }
+
+private:
+    std::string* m_text;
+};
+
+// Answers the missing-glyph warning with OK, its box ticked or not.
+class WarningAnswer : public wxExpectModalBase<AbsentProperSysFontDlg, WarningAnswer>
+{
+public:
+    explicit WarningAnswer(bool tick) : m_tick(tick) {}
+
+protected:
+    int OnInvoked(AbsentProperSysFontDlg* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetTitle(), "Absent Appropriate System Font");
+        Find<wxCheckBox>(*dialog, AbsentProperSysFontDlg::kCheckBoxId).SetValue(m_tick);
+        return wxID_OK;
+    }
+
+private:
+    bool m_tick;
+};
+
+std::string QpdfEncryption(const fs::path& file, const std::string& password)
+{
+    const ProcessResult shown =
+        RunProcess({"qpdf", "--show-encryption", "--password=" + password, file.string()}, 60);
+    return shown.output + shown.errorOutput;
+}
+
+bool Has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class SecurityDialogsWindow : public FrameTest
+{
+};
+
+} // namespace
+
+TEST_F(SecurityDialogsWindow, PasswordsAndPermissionsSetInTheDialogsReachTheSavedFile)
+{
+    ScratchFolder folder("security-dialogs");
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    Zelk::App::PDFDocument& commands = *document->GetFirstDocumentView()->GetDocument();
+    Zelk::App::SecuritySettings& settings = commands.GetPasswordSettings();
+
+    std::string mismatch;
+    bool editsFollowTheBox = false;
+    {
+        CPassword_Security dialog(settings, commands, &Frame());
+        const int ended = ShowModalWith(dialog, [&] {
+            PumpUntil([&] { return dialog.IsShownOnScreen(); });
+            EXPECT_EQ(dialog.GetTitle(), "Change Password");
+            EXPECT_EQ(Find<wxChoice>(dialog, 3413).GetStringSelection(), "256-bit AES");
+            auto& password = Find<wxTextCtrl>(dialog, CPassword_Security::kPasswordId);
+            editsFollowTheBox = !password.IsEnabled() && password.HasFlag(wxTE_PASSWORD);
+            Tick(dialog, CPassword_Security::kRequireId, true);
+            editsFollowTheBox = editsFollowTheBox && password.IsEnabled();
+            Type(dialog, CPassword_Security::kPasswordId, "u1");
+            Type(dialog, CPassword_Security::kConfirmationId, "u2");
+            Pump(5);
+            ShootScreen(dialog.GetScreenRect(), "change-password");
+            wxTEST_DIALOG(Press(dialog, CPassword_Security::kFinishId), MessageAnswer(&mismatch));
+            EXPECT_TRUE(dialog.IsModal());
+            Type(dialog, CPassword_Security::kConfirmationId, "u1");
+            Choose(dialog, 3413, 2);
+            Press(dialog, CPassword_Security::kFinishId);
+        });
+        EXPECT_EQ(ended, wxID_OK);
+        // Nothing of the passwords stays in the dialog.
+        EXPECT_EQ(Find<wxTextCtrl>(dialog, CPassword_Security::kPasswordId).GetValue(), "");
+    }
+    EXPECT_TRUE(editsFollowTheBox);
+    EXPECT_EQ(mismatch, "Zelk PDF: Wrong \"Permissions Password\"");
+    EXPECT_EQ(settings.userPassword.Str(), u"u1");
+    EXPECT_EQ(settings.revision, 4);
+    EXPECT_TRUE(document->IsModified());
+
+    int32_t permissions = 0;
+    bool screenReadersLocked = false;
+    {
+        CPermissions_Pswd_Dlg dialog(settings, commands, &Frame());
+        ShowModalWith(dialog, [&] {
+            PumpUntil([&] { return dialog.IsShownOnScreen(); });
+            EXPECT_EQ(dialog.GetTitle(), "Security Settings");
+            EXPECT_EQ(Find<wxChoice>(dialog, 3413).GetStringSelection(), "128-bit AES");
+            EXPECT_FALSE(Find<wxChoice>(dialog, CPermissions_Pswd_Dlg::kPrintingId).IsEnabled());
+            Tick(dialog, CPermissions_Pswd_Dlg::kRestrictId, true);
+            Type(dialog, CPermissions_Pswd_Dlg::kPasswordId, "o1");
+            Type(dialog, CPermissions_Pswd_Dlg::kConfirmationId, "o1");
+            Choose(dialog, CPermissions_Pswd_Dlg::kPrintingId, 0);
+            Tick(dialog, CPermissions_Pswd_Dlg::kCopyingId, true);
+            auto& screenReaders = Find<wxCheckBox>(dialog, CPermissions_Pswd_Dlg::kScreenReadersId);
+            screenReadersLocked = screenReaders.GetValue() && !screenReaders.IsEnabled();
+            permissions = dialog.ComputePermissions();
+            Pump(5);
+            ShootScreen(dialog.GetScreenRect(), "security-settings");
+            Press(dialog, CPermissions_Pswd_Dlg::kFinishId);
+        });
+    }
+    EXPECT_TRUE(screenReadersLocked);
+    EXPECT_EQ(permissions, -3376);
+
+    const fs::path saved = folder / "protected.pdf";
+    ASSERT_TRUE(document->SaveTo(saved.string()));
+    const std::string shown = QpdfEncryption(saved, "u1");
+    EXPECT_TRUE(Has(shown, "R = 4")) << shown;
+    EXPECT_TRUE(Has(shown, "P = -3376")) << shown;
+    EXPECT_TRUE(Has(shown, "print low resolution: not allowed")) << shown;
+    EXPECT_TRUE(Has(shown, "extract for any purpose: allowed")) << shown;
+    const ProcessResult checked = RunProcess({"qpdf", "--check", "--password=o1", saved.string()}, 60);
+    EXPECT_EQ(checked.exitCode, 0) << checked.output << checked.errorOutput;
+
+    // Opened again, the file asks for its password and "u1" opens it.
+    CloseAllDocuments();
+    std::vector<std::string> prompts;
+    wxTEST_DIALOG(document = OpenFile(saved), PasswordAnswer("u1", false, &prompts));
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(prompts.size(), 1u);
+
+    // Each compatibility entry is the revision the file is written with.
+    Zelk::App::PDFDocument& reopened = *document->GetFirstDocumentView()->GetDocument();
+    for (int index = 0; index < 4; ++index) {
+        CPassword_Security dialog(reopened.GetPasswordSettings(), reopened, &Frame());
+        ShowModalWith(dialog, [&] {
+            PumpUntil([&] { return dialog.IsShownOnScreen(); });
+            Tick(dialog, CPassword_Security::kRequireId, true);
+            Type(dialog, CPassword_Security::kPasswordId, "u1");
+            Type(dialog, CPassword_Security::kConfirmationId, "u1");
+            Choose(dialog, 3413, index);
+            Press(dialog, CPassword_Security::kFinishId);
+        });
+        const fs::path copy = folder / ("revision-" + std::to_string(index) + ".pdf");
+        ASSERT_TRUE(document->SaveTo(copy.string()));
+        const std::string copyShown = QpdfEncryption(copy, "u1");
+        EXPECT_TRUE(Has(copyShown, "R = " + std::to_string(index + 2))) << index << copyShown;
+    }
+}
+
+TEST_F(SecurityDialogsWindow, ThePasswordBoxKeepsItsTextAndAMissingGlyphWarnsOncePerViewWhenSilenced)
+{
+    // Typed, then shown again and OK pressed without typing: the text typed before.
+    {
+        AskPasswordDialog dialog(&Frame(), u"Document is protected.");
+        wxString shownEmpty = "?";
+        ShowModalWith(dialog, [&] {
+            PumpUntil([&] { return dialog.IsShownOnScreen(); });
+            EXPECT_EQ(dialog.GetTitle(), "Document Password");
+            Pump(5);
+            wxUIActionSimulator().Text("first");
+            PumpUntil([&] { return dialog.GetValue() == "first"; }, std::chrono::seconds(10));
+            Press(dialog, wxID_OK);
+        });
+        ShowModalWith(dialog, [&] {
+            PumpUntil([&] { return dialog.IsShownOnScreen(); });
+            shownEmpty = dialog.GetValue();
+            Press(dialog, wxID_OK);
+        });
+        EXPECT_EQ(shownEmpty, "");
+        EXPECT_EQ(dialog.GetPassword(), u"first");
+    }
+
+    const fs::path tracemonkey = kCorpus / "mozilla_pdf.js/tracemonkey_with_annotations.pdf";
+    PDFDocument* document = OpenFile(tracemonkey);
+    ASSERT_NE(document, nullptr);
+    DocumentView& view = *document->GetFirstDocumentView();
+    Zelk::CCaret& caret = *view.GetTextCaret();
+    Zelk::Document& engine = *document->GetEngineDocument();
+    caret.SetPageList(&engine.GetPageList());
+    Zelk::TextIterator at = Zelk::TextIterator::AtPageStart(engine.GetPageList(), 0);
+    for (int step = 0; step < 3; ++step)
+        at.NextSymbol();
+    caret.MoveTo(at);
+    // What the view does where it inserts typed characters.
+    const auto typePrivateUse = [&caret, &view] {
+        try {
+            caret.OnChar(u'\uE000');
+        } catch (const Zelk::AbsentProperSystemFontException&) {
+            return view.WarnMissingGlyph();
+        }
+        return -2;
+    };
+    int first = 0;
+    wxTEST_DIALOG(first = typePrivateUse(), WarningAnswer(true));
+    EXPECT_EQ(first, wxID_OK);
+    {
+        NoDialogs none;
+        EXPECT_EQ(typePrivateUse(), -1);
+    }
+
+    // Another document's view warns again; Escape with the box ticked keeps the warning on.
+    PDFDocument* other = OpenFile(kOutlineFile);
+    ASSERT_NE(other, nullptr);
+    DocumentView& otherView = *other->GetFirstDocumentView();
+    otherView.CallAfter([&] {
+        AbsentProperSysFontDlg* shown = nullptr;
+        PumpUntil([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<AbsentProperSysFontDlg*>(window);
+                    dialog && dialog->IsShownOnScreen())
+                    shown = dialog;
+            return shown != nullptr;
+        });
+        Find<wxCheckBox>(*shown, AbsentProperSysFontDlg::kCheckBoxId).SetValue(true);
+        Pump(5);
+        ShootScreen(shown->GetScreenRect(), "absent-system-font");
+        shown->SetFocus();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    EXPECT_EQ(otherView.WarnMissingGlyph(), wxID_CANCEL);
+    int again = 0;
+    wxTEST_DIALOG(again = otherView.WarnMissingGlyph(), WarningAnswer(false));
+    EXPECT_EQ(again, wxID_OK);
+}
