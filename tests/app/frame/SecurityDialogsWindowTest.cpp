@@ -114,6 +114,20 @@ bool Has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// Whether a pixel of the area is within the tolerance of the colour in each primary.
+bool HasColour(const wxImage& image, const wxRect& area, const wxColour& colour, int tolerance)
+{
+    for (int y = area.y; y < area.GetBottom() && y < image.GetHeight(); ++y)
+        for (int x = area.x; x < area.GetRight() && x < image.GetWidth(); ++x) {
+            const wxColour pixel = At(image, x, y);
+            if (std::abs(pixel.Red() - colour.Red()) <= tolerance &&
+                std::abs(pixel.Green() - colour.Green()) <= tolerance &&
+                std::abs(pixel.Blue() - colour.Blue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
 class SecurityDialogsWindow : public FrameTest
 {
 };
@@ -130,6 +144,7 @@ TEST_F(SecurityDialogsWindow, PasswordsAndPermissionsSetInTheDialogsReachTheSave
 
     std::string mismatch;
     bool editsFollowTheBox = false;
+    wxImage shot;
     {
         CPassword_Security dialog(settings, commands, &Frame());
         const int ended = ShowModalWith(dialog, [&] {
@@ -143,7 +158,8 @@ TEST_F(SecurityDialogsWindow, PasswordsAndPermissionsSetInTheDialogsReachTheSave
             Type(dialog, CPassword_Security::kPasswordId, "u1");
             Type(dialog, CPassword_Security::kConfirmationId, "u2");
             Pump(5);
-            ShootScreen(dialog.GetScreenRect(), "change-password");
+            shot = ShootScreen(wxRect(dialog.ClientToScreen(wxPoint(0, 0)), dialog.GetClientSize()),
+                               "change-password");
             wxTEST_DIALOG(Press(dialog, CPassword_Security::kFinishId), MessageAnswer(&mismatch));
             EXPECT_TRUE(dialog.IsModal());
             Type(dialog, CPassword_Security::kConfirmationId, "u1");
@@ -155,6 +171,10 @@ TEST_F(SecurityDialogsWindow, PasswordsAndPermissionsSetInTheDialogsReachTheSave
         EXPECT_EQ(Find<wxTextCtrl>(dialog, CPassword_Security::kPasswordId).GetValue(), "");
     }
     EXPECT_TRUE(editsFollowTheBox);
+    // The shield is drawn at (12, 7) and the explanation is written in its blue.
+    ASSERT_TRUE(shot.IsOk());
+    EXPECT_EQ(At(shot, 12 + 24, 7 + 9), wxColour(70, 120, 190));
+    EXPECT_TRUE(HasColour(shot, wxRect(75, 7, 200, 20), wxColour(8, 55, 114), 40));
     EXPECT_EQ(mismatch, "Zelk PDF: Wrong \"Permissions Password\"");
     EXPECT_EQ(settings.userPassword.Str(), u"u1");
     EXPECT_EQ(settings.revision, 4);
@@ -233,6 +253,7 @@ TEST_F(SecurityDialogsWindow, ThePasswordBoxKeepsItsTextAndAMissingGlyphWarnsOnc
             Pump(5);
             wxUIActionSimulator().Text("first");
             PumpUntil([&] { return dialog.GetValue() == "first"; }, std::chrono::seconds(10));
+            ShootScreen(dialog.GetScreenRect(), "document-password");
             Press(dialog, wxID_OK);
         });
         ShowModalWith(dialog, [&] {
