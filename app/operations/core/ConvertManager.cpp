@@ -96,6 +96,23 @@ template <typename T, typename Before> void MergeSort(std::vector<T>& items, Bef
     }
 }
 
+// Holds a page for reading while it lives.
+class PageReading
+{
+public:
+    PageReading(Document& document, const Page& page) : m_document(document), m_page(page)
+    {
+        m_document.HoldPageForReading(&m_page);
+    }
+    ~PageReading() { m_document.ReleasePageFromReading(&m_page); }
+    PageReading(const PageReading&) = delete;
+    PageReading& operator=(const PageReading&) = delete;
+
+private:
+    Document& m_document;
+    const Page& m_page;
+};
+
 } // namespace
 
 std::vector<FormattedRun> MergeRuns(const std::vector<FormattedRun>& pieces)
@@ -267,6 +284,8 @@ bool ConvertManager::ExportPages()
         if (current.width != previous.width || current.height != previous.height)
             SetPageSize(current.width, current.height);
         {
+            // Held as a reader of its text, so that no export drawing unloads it meanwhile.
+            const PageReading reading(m_document, *page);
             const std::vector<Entry> entries = CollectEntries(*page);
             m_progress.SetItemCount(static_cast<int32_t>(entries.size()));
             for (const Entry& entry : entries) {
@@ -276,8 +295,9 @@ bool ConvertManager::ExportPages()
                     return false;
             }
         }
+        // A page that is modified, shown or being drawn stays loaded.
         if (unload && !page->IsModified())
-            page->Unload();
+            m_document.UnloadPageIfUnused(indices[static_cast<size_t>(position)]);
         if (position + 1 < count) {
             page = pages.GetPage(indices[static_cast<size_t>(position) + 1]);
             if (!page)
