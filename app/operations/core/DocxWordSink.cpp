@@ -266,16 +266,20 @@ void DocxWordSink::SetFont(int32_t start, int32_t end, std::string_view name, in
     Document* document = Current();
     if (!document)
         return;
-    // The export formats the text it has just appended: every piece of text within the range.
-    for (Paragraph& paragraph : document->paragraphs) {
-        for (Piece& piece : paragraph.pieces) {
-            if (piece.kind != Piece::Kind::Text || piece.start < start ||
-                piece.start + static_cast<int32_t>(piece.text.size()) > end)
+    // The export formats the text it has just appended: the pieces of text within the range,
+    // looked for from the end, where they lie.
+    for (auto paragraph = document->paragraphs.rbegin(); paragraph != document->paragraphs.rend();
+         ++paragraph) {
+        for (auto piece = paragraph->pieces.rbegin(); piece != paragraph->pieces.rend(); ++piece) {
+            if (piece->start < start)
+                return; // this piece and all before it start before the range
+            if (piece->kind != Piece::Kind::Text ||
+                piece->start + static_cast<int32_t>(piece->text.size()) > end)
                 continue;
-            piece.formatted = true;
-            piece.font = name;
-            piece.size = size;
-            piece.colour = colour;
+            piece->formatted = true;
+            piece->font = name;
+            piece->size = size;
+            piece->colour = colour;
         }
     }
 }
