@@ -16,6 +16,7 @@
 #include "app/commands/core/services/ShellServices.h"
 #include "app/operations/OptimizedSaveDialog.h"
 #include "app/operations/PasswordEntryPrompt.h"
+#include "app/operations/WordExportWindow.h"
 #include "app/operations/core/FileCommandRoute.h"
 #include "app/operations/core/PageImageExport.h"
 #include "app/operations/core/SaveAsChoices.h"
@@ -454,6 +455,12 @@ bool PDFDocument::ExportImages(const std::string& path, const std::string& fileN
     PageExportWindow window(*engine, GetFilename().utf8_string());
     App::ProcessSpawner spawner;
     return App::ExportPageImages(*engine, path, fileName, typeIndex, window, spawner);
+}
+
+bool PDFDocument::ExportToWord(const std::string& path)
+{
+    Zelk::Document* engine = GetEngineDocument();
+    return engine && Gui::ExportToWord(*engine, path, MainWindow());
 }
 
 App::DocumentView* PDFDocument::CommandFace::GetFirstView() const

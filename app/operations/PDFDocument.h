@@ -68,6 +68,8 @@ public:
     // Writes every page as an image file of the Save As type (3 to 6) into a new folder named
     // after the path, under a progress dialog, then opens the folder. Whether the folder was made.
     bool ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex);
+    // The text and images as a Word document at the path, under the progress dialog.
+    bool ExportToWord(const std::string& path);
 
 private:
     class SaveWindow;
@@ -114,7 +116,7 @@ private:
         {
             return m_document.ExportImages(std::string(path), std::string(fileName), typeIndex);
         }
-        void ExportToWord(std::string_view) override {}
+        void ExportToWord(std::string_view path) override { m_document.ExportToWord(std::string(path)); }
         Zelk::ZelkColontitleMng* GetColontitleMng() const override { return nullptr; }
         bool RetainAsHeader(int32_t, std::span<Zelk::PageElement* const>,
                             std::span<const App::PageTextRange>) override

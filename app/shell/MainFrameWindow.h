@@ -61,7 +61,8 @@ public:
     App::DocumentView* GetActiveDocumentView() const override;
     App::PanesManager& GetPanesManager() override { return m_panes; }
     App::SearchDialog& GetSearchDialog() override;
-    bool IsWordInstalled() const override { return false; }
+    // Word documents are written by the program itself (and .doc files through LibreOffice).
+    bool IsWordInstalled() const override { return true; }
     bool IsExcelInstalled() const override { return false; }
     bool IsPowerPointInstalled() const override { return false; }
     void SetAnnotationColor(uint32_t) override {}

@@ -41,6 +41,10 @@ inline std::optional<int32_t> ParseWhole(const std::string& text, long least)
     return static_cast<int32_t>(value);
 }
 
+// Page numbers (from 1) and ranges apart by commas ("1,3-5"), appended in order; false when one is
+// wrong (ZelkTool.cpp).
+bool ParseToolPageList(std::string_view list, std::vector<int32_t>& pages);
+
 // The message and the usage on standard error; false.
 inline bool UsageError(const char* usage, const std::string& message)
 {

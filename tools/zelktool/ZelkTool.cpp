@@ -21,6 +21,7 @@
 //   zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW] (FillCommand.cpp)
 //   zelktool export-fdf FILE OUT [--urlencoded] [--password PW] (ExportFdfCommand.cpp)
 //   zelktool make-header IN OUT --page N [--find TEXT] [--undo [--redo]] ... (HeaderCommand.cpp)
+//   zelktool export-word IN OUT [--pages LIST] [--password PW] (ExportWordCommand.cpp)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
 // --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
@@ -108,6 +109,7 @@
 #include "tools/zelktool/EditTextCommand.h"
 #include "tools/zelktool/ExportFdfCommand.h"
 #include "tools/zelktool/FillCommand.h"
+#include "tools/zelktool/ExportWordCommand.h"
 #include "tools/zelktool/FindCommand.h"
 #include "tools/zelktool/PageRenderer.h"
 #include "tools/zelktool/PngWriter.h"
@@ -154,7 +156,8 @@ const char* const kUsage =
     "       zelktool annotate IN OUT (--note PAGE X,Y TEXT | --highlight PAGE X0,Y0,X1,Y1 |\n"
     "                --stamp PAGE NAME | --ink PAGE X,Y;X,Y;...) [--password PW]\n"
     "       zelktool fill IN OUT NAME=VALUE... [--fdf FILE] [--password PW]\n"
-    "       zelktool export-fdf FILE OUT [--urlencoded] [--password PW]\n";
+    "       zelktool export-fdf FILE OUT [--urlencoded] [--password PW]\n"
+    "       zelktool export-word IN OUT [--pages LIST] [--password PW]\n";
 
 // Most dots per inch render draws at: an A4 page at this resolution is about 23,000 pixels
 // high, within what one image can hold.
@@ -242,6 +245,19 @@ bool ParsePageList(std::string_view list, std::vector<int32_t>& pages)
         list.remove_prefix(comma + 1);
     }
 }
+
+} // namespace
+
+namespace ZelkTool {
+
+bool ParseToolPageList(std::string_view list, std::vector<int32_t>& pages)
+{
+    return ::ParsePageList(list, pages);
+}
+
+} // namespace ZelkTool
+
+namespace {
 
 // Reads the command line; false (after a message on standard error) when it is wrong.
 bool ParseArguments(int argc, char** argv, Arguments& args)
@@ -1082,6 +1098,7 @@ int main(int argc, char** argv)
         {"fill", ZelkTool::RunFill},
         {"export-fdf", ZelkTool::RunExportFdf},
         {"find", ZelkTool::RunFind},
+        {"export-word", ZelkTool::RunExportWord},
     };
     // The text command's copies read their own command line too.
     if (ZelkTool::IsTextCopy(argc, argv))

@@ -146,6 +146,12 @@ std::string OfficeConverter::FindOnPath(std::string_view program)
 
 int OfficeConverter::Print(std::string_view input, std::string_view output)
 {
+    return Convert(input, output, "pdf", ".pdf");
+}
+
+int OfficeConverter::Convert(std::string_view input, std::string_view output, std::string_view format,
+                             std::string_view extension)
+{
     const std::lock_guard lock(g_conversionLock);
     std::error_code error;
     const fs::path source = fs::absolute(fs::path(input), error);
@@ -177,15 +183,16 @@ int OfficeConverter::Print(std::string_view input, std::string_view output)
                                           "--nodefault", "-env:UserInstallation=" + FileUrl(profile)};
     if (LowerExtension(source) == ".txt")
         arguments.push_back("--infilter=Text (encoded):UTF8,LF,,,");
-    arguments.insert(arguments.end(), {"--convert-to", "pdf", "--outdir", outputFolder, source.string()});
+    arguments.insert(arguments.end(),
+                     {"--convert-to", std::string(format), "--outdir", outputFolder, source.string()});
     const pid_t child = SpawnProcess(arguments, true);
     if (child < 0)
         return kCannotStart;
     const std::optional<int> status = WaitOrKill(child, m_timeLimit);
     if (!status)
         return kTimedOut;
-    // soffice answers 0 also when it could not read the input: the PDF file is the answer.
-    const fs::path converted = fs::path(outputFolder) / (source.stem().string() + ".pdf");
+    // soffice answers 0 also when it could not read the input: the converted file is the answer.
+    const fs::path converted = fs::path(outputFolder) / (source.stem().string() + std::string(extension));
     if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0 || !fs::is_regular_file(converted, error) ||
         fs::file_size(converted, error) == 0)
         return kConversionFailed;

@@ -44,6 +44,10 @@ public:
     {
     }
     int Print(std::string_view input, std::string_view output) override;
+    // Converts the input into another type at the output, as Print does: format is soffice's
+    // --convert-to argument ("doc:MS Word 97"), extension the converted file's (".doc").
+    int Convert(std::string_view input, std::string_view output, std::string_view format,
+                std::string_view extension);
 
     // The absolute path of the program found on PATH; empty when there is none.
     static std::string FindOnPath(std::string_view program);

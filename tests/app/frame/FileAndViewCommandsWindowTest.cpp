@@ -28,6 +28,7 @@
 #include "app/operations/BatchImport.h"
 #include "app/operations/FileDialogs.h"
 #include "app/operations/PermissionPromptDialog.h"
+#include "app/operations/core/OfficeConverter.h"
 #include "app/operations/core/SaveAsChoices.h"
 #include "app/shell/dialogs/ProgressDialog.h"
 #include "engine/objects/base/ManualResetEvent.h"
@@ -185,6 +186,23 @@ protected:
 class FileAndViewCommandsWindow : public FrameTest
 {
 };
+
+// Puts a stand-in for the desktop's opener, which notes its arguments in the file, first on PATH;
+// the PATH before.
+std::string PutOpenerOnPath(const ScratchFolder& folder, const fs::path& noted)
+{
+    const fs::path bin = folder / "bin";
+    fs::create_directory(bin);
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << noted.string() << ".part'\nmv '" << noted.string()
+               << ".part' '" << noted.string() << "'\n";
+    }
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    return path;
+}
 
 // The size of the first page the view lays out (the pages of the file are all of one size).
 wxSize ShownPageSize(const DocumentView& view)
@@ -364,7 +382,7 @@ TEST_F(FileAndViewCommandsWindow, SaveAsRunsTheChosenType)
     Store().Execute(kSaveAs);
     ASSERT_EQ(services.saveAsRequests.size(), 1u);
     EXPECT_EQ(services.saveAsRequests[0].proposedName, (folder / "Report Copy").string());
-    EXPECT_EQ(services.saveAsRequests[0].filter, Zelk::App::BuildSaveAsFilter(false));
+    EXPECT_EQ(services.saveAsRequests[0].filter, Zelk::App::BuildSaveAsFilter(true));
     EXPECT_TRUE(services.messages.empty());
     EXPECT_TRUE(QpdfAccepts(folder / "small.pdf"));
     EXPECT_EQ(PeerPageCount(folder / "small.pdf"), "4");
@@ -386,18 +404,8 @@ TEST_F(FileAndViewCommandsWindow, SaveAsRunsTheChosenType)
 TEST_F(FileAndViewCommandsWindow, ExportImagesWritesAFolderAndOpensIt)
 {
     ScratchFolder folder("export-images");
-    // A stand-in for the desktop's opener that notes its arguments.
-    const fs::path bin = folder / "bin";
-    fs::create_directory(bin);
     const fs::path noted = folder / "opened.txt";
-    {
-        std::ofstream opener(bin / "xdg-open");
-        opener << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << noted.string() << ".part'\nmv '" << noted.string()
-               << ".part' '" << noted.string() << "'\n";
-    }
-    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    const std::string path = PutOpenerOnPath(folder, noted);
 
     ScriptedFileServices services;
     PDFDocument* document = OpenFile(kFourPages);
@@ -651,4 +659,63 @@ TEST(PermissionPrompt, ShowsTheRefusalAndItsCheckBoxSwitchesItOff)
     EXPECT_TRUE(gate.ShouldPrompt(Zelk::App::PermissionOperation::Print));
     wxTEST_DIALOG(gate.IsAllowed(Zelk::App::PermissionOperation::Print, true), RefusalAnswer(true, shown));
     EXPECT_FALSE(gate.ShouldPrompt(Zelk::App::PermissionOperation::Print));
+}
+
+TEST_F(FileAndViewCommandsWindow, SaveAsWordWritesADocAndOpensIt)
+{
+    if (Zelk::App::OfficeConverter::FindOnPath("soffice").empty())
+        GTEST_SKIP() << "LibreOffice (soffice) not installed";
+    ScratchFolder folder("export-word");
+    const fs::path noted = folder / "opened.txt";
+    const std::string path = PutOpenerOnPath(folder, noted);
+    ScriptedFileServices services;
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    Store().RefreshAll();
+
+    // Save As, the Word type, the name "out".
+    services.saveAsType = Zelk::App::kSaveAsWord;
+    services.answer = (folder / "out").string();
+    // The progress dialog is photographed once it shows (the LibreOffice conversion keeps it up).
+    class Photographer final : public wxModalDialogHook
+    {
+    public:
+        explicit Photographer(fs::path shot) : m_shot(std::move(shot)) { Register(); }
+        ~Photographer() override { Unregister(); }
+        std::vector<std::string> titles;
+
+    protected:
+        int Enter(wxDialog* dialog) override
+        {
+            titles.push_back(dialog->GetTitle().utf8_string());
+            if (titles.size() == 1)
+                dialog->CallAfter([this, dialog] {
+                    Pump(std::chrono::milliseconds(150));
+                    TakeScreenshot(m_shot, dialog->GetScreenRect());
+                });
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+
+    private:
+        fs::path m_shot;
+    };
+    auto photographer = std::make_unique<Photographer>(folder / "word-export-progress.png");
+    Store().Execute(kSaveAs);
+    const std::vector<std::string> titles = photographer->titles;
+    photographer.reset();
+    ::setenv("PATH", path.c_str(), 1);
+
+    ASSERT_EQ(services.saveAsRequests.size(), 1u);
+    EXPECT_NE(services.saveAsRequests[0].filter.find("MS Word Files (*.doc, *.docx)|*.doc;*.docx"),
+              std::string::npos);
+    EXPECT_EQ(titles, std::vector<std::string>{"Convert to Microsoft Word Document"});
+    EXPECT_TRUE(services.messages.empty());
+    const fs::path written = folder / "out.doc";
+    const ProcessResult kind = RunProcess({"file", "-b", written.string()}, 60);
+    EXPECT_NE(kind.output.find("Composite Document File V2"), std::string::npos) << kind.output;
+    for (int wait = 0; wait < 100 && !fs::exists(noted); ++wait)
+        Pump(std::chrono::milliseconds(20));
+    EXPECT_EQ(FileBytes(noted), written.string() + "\n");
+    EXPECT_TRUE(fs::exists(folder / "word-export-progress.png"));
 }
