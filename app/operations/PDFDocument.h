@@ -15,6 +15,7 @@
 
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/operations/core/DocumentCore.h"
+#include "app/operations/core/MailMessage.h"
 #include "app/operations/core/SaveController.h"
 #include "engine/document/structure/PDF_File_Info.h"
 
@@ -68,6 +69,10 @@ public:
     // Writes every page as an image file of the Save As type (3 to 6) into a new folder named
     // after the path, under a progress dialog, then opens the folder. Whether the folder was made.
     bool ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex);
+    // Hands the document's file to the desktop's mail composer (xdg-email) with the content; a
+    // document without a file or with unsaved changes is saved first when the user agrees (text
+    // 245). Whether the mail client was started.
+    bool SendMail(const App::MailContent& content);
 
 private:
     class SaveWindow;
@@ -102,13 +107,14 @@ private:
         void OnCloseDocument() override;
         void Close() override;
         void OnFileSaveAs() override { m_document.SaveAs(); }
-        void SendMail(std::u16string_view, std::u16string_view, std::u16string_view, std::u16string_view,
-                      std::u16string_view) override
+        // The mail command's call and the scripts' mail call alike.
+        void SendMail(std::u16string_view to, std::u16string_view cc, std::u16string_view bcc,
+                      std::u16string_view subject, std::u16string_view text) override
         {
+            m_document.SendMail({to, cc, bcc, subject, text});
         }
         void Print(App::DocumentView&) override {}
-        // Neither mailing nor printing is built yet: their commands stay disabled.
-        bool CanSendMail() const override { return false; }
+        // Printing is not built yet: its command stays disabled.
         bool CanPrint() const override { return false; }
         bool ExportImages(std::string_view path, std::string_view fileName, int32_t typeIndex) override
         {

@@ -1,10 +1,7 @@
-// Sending by e-mail through a recording xdg-email put first on PATH: a real second process that
-// writes the arguments it was started with, NUL-separated, into a file.
+// Sending by e-mail through a recording xdg-email first on PATH, a real second process.
 #include "app/operations/core/MailMessage.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,7 +13,7 @@
 #include "app/operations/core/Spawner.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "tests/support/Environment.h"
-#include "tests/support/Polling.h"
+#include "tests/support/RecordingProgram.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -53,42 +50,6 @@ public:
     void ShowBusy(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
 };
 
-// A folder holding the recording xdg-email; PATH holds only it while the test runs.
-class RecordingMailClient
-{
-public:
-    RecordingMailClient() : m_path("PATH", (m_folder / "bin").string() + ":/usr/bin:/bin")
-    {
-        std::filesystem::create_directories(m_folder / "bin");
-        const std::filesystem::path script = m_folder / "bin" / "xdg-email";
-        ZelkTest::WriteFile(script, "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + Record().string() +
-                                        ".part'\nmv '" + Record().string() + ".part' '" + Record().string() +
-                                        "'\n");
-        ::chmod(script.c_str(), 0755);
-    }
-
-    std::filesystem::path Record() const { return m_folder / "argv"; }
-    // The arguments after the program's name, once the client has written them.
-    std::vector<std::string> WaitForArguments() const
-    {
-        if (!ZelkTest::WaitUntil([&] { return std::filesystem::exists(Record()); }, std::chrono::seconds(10)))
-            return {"(not started)"};
-        std::vector<std::string> arguments;
-        const std::string bytes = ZelkTest::ReadFile(Record());
-        for (size_t start = 0; start < bytes.size();) {
-            const size_t end = bytes.find('\0', start);
-            arguments.push_back(bytes.substr(start, end - start));
-            start = end + 1;
-        }
-        std::filesystem::remove(Record());
-        return arguments;
-    }
-
-private:
-    ZelkTest::ScratchFolder m_folder{"mail"};
-    ZelkTest::ScopedEnvironment m_path;
-};
-
 std::u16string Repeat(std::u16string_view piece, size_t count)
 {
     std::u16string text;
@@ -119,7 +80,7 @@ TEST(MailMessage, TheClientGetsTheFileAndOneMailtoAddress)
         {{u"a@example.org", u"c1;c2", u"b?x=1&to=evil", u"Hi", u"one\ntwo"},
          {"mailto:a@example.org?cc=c1,c2&bcc=b%3Fx%3D1%26to%3Devil&subject=Hi&body=one%0D%0Atwo"}},
     };
-    RecordingMailClient client;
+    ZelkTest::RecordingProgram client("xdg-email");
     ProcessSpawner spawner;
     FakeMailDocument document;
     document.path = "/tmp/some folder/Report -x.pdf";
@@ -168,7 +129,7 @@ TEST(MailMessage, AnUnsavedDocumentIsSavedFirstOrNotSent)
         {"untitled, OK, saved", "", false, true, saved, {"ask", "save", "busy", "idle"}, true},
         {"modified, OK, saved", "/tmp/old.pdf", true, true, saved, {"ask", "save", "busy", "idle"}, true},
     };
-    RecordingMailClient client;
+    ZelkTest::RecordingProgram client("xdg-email");
     ProcessSpawner spawner;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

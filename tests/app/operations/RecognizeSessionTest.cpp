@@ -2,7 +2,6 @@
 // Stop and Close against a worker held on a latch, with the test ticking the timer itself.
 #include "app/operations/core/RecognizeSession.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,38 +11,19 @@
 #include <vector>
 
 #include "engine/content/images/Image.h"
+#include "engine/content/images/XObjectImage.h"
+#include "engine/objects/filters/ImageSamples.h"
+#include "tests/engine/content/images/ImageElementSupport.h"
 #include "tests/support/Polling.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TextPicture.h"
+#include "tests/support/commands/FakeServices.h"
 
 using namespace Zelk;
 using namespace Zelk::App;
 using State = RecognizeSession::State;
 
 namespace {
-
-// A white picture with the lines in black DejaVu Sans at 40 pixels, one line every 60 pixels.
-std::shared_ptr<Image> TextPicture(const std::vector<std::string>& lines)
-{
-    std::shared_ptr<Image> image =
-        Image::Create(760, 80 + 60 * static_cast<int32_t>(lines.size()), PixelFormat::Argb32);
-    image->SetResolution(96, 96);
-    CairoSurface surface = image->GetSurface();
-    cairo_t* cr = cairo_create(surface.get());
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 40);
-    double y = 70;
-    for (const std::string& line : lines) {
-        cairo_move_to(cr, 30, y);
-        cairo_show_text(cr, line.c_str());
-        y += 60;
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface.get());
-    cairo_surface_mark_dirty(surface.get());
-    return image;
-}
 
 // Ticks as the dialog's timer does until the session stops waiting.
 bool TickUntilDone(RecognizeSession& session)
@@ -101,7 +81,7 @@ TEST(RecognizeSession, TesseractGivesTheLinesOfThePicture)
         RecognizeSession session([&] { ++notified; });
         {
             // The session keeps its own copy: the picture may go at once.
-            std::shared_ptr<Image> picture = TextPicture(c.lines);
+            std::shared_ptr<Image> picture = ZelkTest::TextLinesPicture(c.lines);
             session.Start(*picture);
         }
         EXPECT_EQ(session.GetStatusTextId(), RecognizeSession::kWaitingTextId);
@@ -123,11 +103,46 @@ TEST(RecognizeSession, TesseractGivesTheLinesOfThePicture)
     }
 }
 
+TEST(RecognizeSession, ThePictureOfAnImageObjectSelectedInTheViewIsRead)
+{
+    // A page whose one image object is an 8-bit grey scan of two lines, decoded by the engine and
+    // handed over as the view's selected image, as the recognize command does.
+    const std::shared_ptr<Image> drawn = ZelkTest::TextLinesPicture({"SCANNED PAGE 42", "kept as a picture"});
+    const int32_t width = static_cast<int32_t>(drawn->GetWidth());
+    const int32_t height = static_cast<int32_t>(drawn->GetHeight());
+    std::string grey;
+    {
+        ImageBitsLock lock(*drawn, false, PixelFormat::Argb32);
+        ASSERT_TRUE(lock);
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x)
+                grey += static_cast<char>(lock.Pixels(y)[x] & 0xFF);
+        }
+    }
+    ZelkTest::PdfBuilder pdf = ZelkTest::ImagePage(width, height);
+    pdf.SetStream(5,
+                  "/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                      std::to_string(height) + " /ColorSpace /DeviceGray /BitsPerComponent 8",
+                  grey);
+    ZelkTest::ScratchFolder folder("recognize-scan");
+    ZelkTest::ImageDocument document(folder, pdf);
+    const std::shared_ptr<XObjectImage> image = document.Image();
+    ASSERT_TRUE(image && image->GetSamples() && image->GetSamples()->GetImage());
+    ZelkTest::FakeDocumentView view;
+    view.selectedImage = image->GetSamples()->GetImage().get();
+
+    RecognizeSession session;
+    session.Start(*view.GetSelectedImage());
+    session.Open();
+    ASSERT_TRUE(TickUntilDone(session));
+    EXPECT_EQ(session.GetText(), u"SCANNED PAGE 42\nkept as a picture\n");
+}
+
 TEST(RecognizeSession, StopEndsTheWorkAndDropsItsText)
 {
     LatchedRecognizer job;
     RecognizeSession session({}, job.Get());
-    session.Start(*TextPicture({}));
+    session.Start(*ZelkTest::TextLinesPicture({}));
     session.Open();
     ASSERT_TRUE(ZelkTest::WaitUntil([&] { return job.entered.load(); }));
     session.Tick();
@@ -153,7 +168,7 @@ TEST(RecognizeSession, ATextPostedAfterStopIsDropped)
     LatchedRecognizer job;
     std::atomic<int> notified{0};
     RecognizeSession session([&] { ++notified; }, job.Get());
-    session.Start(*TextPicture({}));
+    session.Start(*ZelkTest::TextLinesPicture({}));
     session.Open();
     job.open.store(true);
     ASSERT_TRUE(ZelkTest::WaitUntil([&] { return notified.load() == 1; }));
@@ -183,7 +198,7 @@ TEST(RecognizeSession, CloseReturnsOnlyOnceTheWorkerHasEnded)
         SCOPED_TRACE(c.name);
         LatchedRecognizer job;
         RecognizeSession session({}, job.Get());
-        session.Start(*TextPicture({}));
+        session.Start(*ZelkTest::TextLinesPicture({}));
         if (c.opened) {
             session.Open();
             ASSERT_TRUE(ZelkTest::WaitUntil([&] { return job.entered.load(); }));
