@@ -12,8 +12,10 @@
 
 #include "engine/content/images/Image.h"
 #include "engine/content/images/XObjectImage.h"
+#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/filters/ImageSamples.h"
 #include "tests/engine/content/images/ImageElementSupport.h"
+#include "tests/support/Environment.h"
 #include "tests/support/Polling.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TextPicture.h"
@@ -136,6 +138,24 @@ TEST(RecognizeSession, ThePictureOfAnImageObjectSelectedInTheViewIsRead)
     session.Open();
     ASSERT_TRUE(TickUntilDone(session));
     EXPECT_EQ(session.GetText(), u"SCANNED PAGE 42\nkept as a picture\n");
+}
+
+TEST(RecognizeSession, WithoutLanguageDataItLogsWhyAndEndsDoneAndEmpty)
+{
+    ZelkTest::ScratchFolder folder("recognize-nodata");
+    ZelkTest::ScopedEnvironment data("TESSDATA_PREFIX", (folder / "tessdata").string());
+    CloseExecutionLog();
+    ASSERT_TRUE(OpenExecutionLog(folder.Path().string()));
+    RecognizeSession session;
+    session.Start(*ZelkTest::TextLinesPicture({"ZELK RECOGNISE 2024"}));
+    session.Open();
+    ASSERT_TRUE(TickUntilDone(session));
+    CloseExecutionLog();
+    EXPECT_EQ(session.GetState(), State::Done);
+    EXPECT_EQ(session.GetText(), u"");
+    EXPECT_EQ(session.GetProgress(), 100);
+    const std::string log = ZelkTest::ReadFile(folder / kExecutionLogName);
+    EXPECT_NE(log.find("language data"), std::string::npos) << log;
 }
 
 TEST(RecognizeSession, StopEndsTheWorkAndDropsItsText)
