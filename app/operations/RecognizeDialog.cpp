@@ -95,10 +95,16 @@ void RecognizeDialog::OnClose(wxCloseEvent&)
 void RecognizeDialog::ShowSession()
 {
     const bool working = m_session.IsStopVisible();
+    // Focus on Stop as it goes (the Stop button was pressed) passes to Cancel in its place, so that
+    // the keyboard still reaches the dialog.
+    const bool stopHadFocus = wxWindow::FindFocus() == m_stop;
     m_stop->Show(working);
     m_cancel->Show(!working);
-    if (!working)
+    if (!working) {
         m_cancel->SetDefault();
+        if (stopHadFocus)
+            m_cancel->SetFocus();
+    }
     m_status->SetLabel(UiText(m_session.GetStatusTextId()));
     if (!m_textShown && !m_session.GetText().empty()) {
         m_text->ChangeValue(App::ToWxString(m_session.GetText()));
