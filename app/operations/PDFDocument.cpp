@@ -447,6 +447,38 @@ void PDFDocument::TakeFilePath(const std::string& path)
     }
 }
 
+bool PDFDocument::SendMail(const App::MailContent& content)
+{
+    // "Need to save document first to perform this operation. Continue?"
+    static constexpr uint32_t kSaveFirstText = 245;
+    // What the sending asks of this document and its windows.
+    class Mailing final : public App::MailDocument
+    {
+    public:
+        explicit Mailing(PDFDocument& document) : m_document(document) {}
+        std::string GetPathName() const override { return m_document.GetFilename().utf8_string(); }
+        bool IsModified() const override { return m_document.IsModified(); }
+        bool AskSaveFirst() override
+        {
+            return wxMessageBox(ToWx(App::LoadLocalizedString(kSaveFirstText)), "Zelk PDF",
+                                wxOK | wxCANCEL | wxICON_WARNING, MainWindow()) == wxOK;
+        }
+        bool SaveAs() override { return m_document.SaveAs(); }
+        void ShowBusy(bool busy) override
+        {
+            if (busy)
+                wxBeginBusyCursor();
+            else
+                wxEndBusyCursor();
+        }
+
+    private:
+        PDFDocument& m_document;
+    } mailing(*this);
+    App::ProcessSpawner spawner;
+    return App::SendDocumentByMail(mailing, spawner, content);
+}
+
 bool PDFDocument::ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex)
 {
     Zelk::Document* engine = GetEngineDocument();

@@ -15,6 +15,7 @@
 
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/operations/core/DocumentCore.h"
+#include "app/operations/core/MailMessage.h"
 #include "app/operations/core/SaveController.h"
 #include "engine/document/structure/PDF_File_Info.h"
 
@@ -70,6 +71,10 @@ public:
     bool ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex);
     // The text and images as a Word document at the path, under the progress dialog.
     bool ExportToWord(const std::string& path);
+    // Hands the document's file to the desktop's mail composer (xdg-email) with the content; a
+    // document without a file or with unsaved changes is saved first when the user agrees (text
+    // 245). Whether the mail client was started.
+    bool SendMail(const App::MailContent& content);
 
 private:
     class SaveWindow;
@@ -104,13 +109,14 @@ private:
         void OnCloseDocument() override;
         void Close() override;
         void OnFileSaveAs() override { m_document.SaveAs(); }
-        void SendMail(std::u16string_view, std::u16string_view, std::u16string_view, std::u16string_view,
-                      std::u16string_view) override
+        // The mail command's call and the scripts' mail call alike.
+        void SendMail(std::u16string_view to, std::u16string_view cc, std::u16string_view bcc,
+                      std::u16string_view subject, std::u16string_view text) override
         {
+            m_document.SendMail({to, cc, bcc, subject, text});
         }
         void Print(App::DocumentView&) override {}
-        // Neither mailing nor printing is built yet: their commands stay disabled.
-        bool CanSendMail() const override { return false; }
+        // Printing is not built yet: its command stays disabled.
         bool CanPrint() const override { return false; }
         bool ExportImages(std::string_view path, std::string_view fileName, int32_t typeIndex) override
         {

@@ -68,4 +68,15 @@ std::string AnsiToUtf8(std::string_view ansi)
     return out;
 }
 
+std::string CutUtf8(std::string_view utf8, size_t limit)
+{
+    if (utf8.size() <= limit)
+        return std::string(utf8);
+    size_t end = limit;
+    // Back over continuation bytes to the start of the character the limit splits.
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(utf8.substr(0, end));
+}
+
 } // namespace Zelk::App

@@ -8,18 +8,6 @@ namespace Zelk::App {
 
 namespace {
 
-// The first bytes of UTF-8 text up to the limit, never splitting a character.
-std::string CutUtf8(std::string_view utf8, size_t limit)
-{
-    if (utf8.size() <= limit)
-        return std::string(utf8);
-    size_t end = limit;
-    // Back over continuation bytes to the start of the character the limit splits.
-    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(utf8.substr(0, end));
-}
-
 } // namespace
 
 std::string PasswordBytesForRevision(std::string_view utf8, int32_t revision)

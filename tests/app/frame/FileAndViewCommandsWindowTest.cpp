@@ -3,7 +3,7 @@
 // resolution), Go to Page follows the page labels, Save and Save As write files that qpdf and
 // pdfinfo accept under the save's progress dialog, Close asks about unsaved changes, a batch
 // import's worker runs under its progress dialog, and the refusal of a forbidden operation can be
-// switched off.
+// switched off; Send asks to save a new document before its file goes to the mail client.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/modalhook.h>
@@ -36,7 +36,9 @@
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/app/frame/ScreenCompare.h"
+#include "tests/support/Environment.h"
 #include "tests/support/PageCompare.h"
+#include "tests/support/RecordingProgram.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -718,4 +720,71 @@ TEST_F(FileAndViewCommandsWindow, SaveAsWordWritesADocAndOpensIt)
         Pump(std::chrono::milliseconds(20));
     EXPECT_EQ(FileBytes(noted), written.string() + "\n");
     EXPECT_TRUE(fs::exists(folder / "word-export-progress.png"));
+namespace {
+
+// Answers every message box with the button given and notes its text and caption; other dialogs
+// (the save's progress) run as they are.
+class AnsweredMessages final : public wxModalDialogHook
+{
+public:
+    explicit AnsweredMessages(int answer) : m_answer(answer) { Register(); }
+    ~AnsweredMessages() override { Unregister(); }
+
+    std::vector<std::string> shown;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* message = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!message)
+            return wxID_NONE;
+        shown.push_back(message->GetTitle().utf8_string() + ": " + message->GetMessage().utf8_string());
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+};
+
+} // namespace
+
+TEST_F(FileAndViewCommandsWindow, SendAsksToSaveANewDocumentFirst)
+{
+    constexpr uint32_t kSend = 57612;
+    ScratchFolder folder("mail-command");
+    RecordingProgram client("xdg-email");
+    ScriptedFileServices services;
+
+    Store().Execute(2452);
+    Pump(std::chrono::milliseconds(50));
+    Store().RefreshAll();
+    ASSERT_TRUE(Store().Get(kSend)->IsEnabled());
+    const std::string question = "Zelk PDF: Need to save document first to perform this operation. Continue?";
+    {
+        AnsweredMessages cancel(wxID_CANCEL);
+        Store().Execute(kSend);
+        EXPECT_EQ(cancel.shown, std::vector<std::string>{question});
+    }
+    EXPECT_TRUE(services.requests.empty());
+    {
+        AnsweredMessages ok(wxID_OK);
+        services.answer = (folder / "mailed.pdf").string();
+        Store().Execute(kSend);
+        EXPECT_EQ(ok.shown, std::vector<std::string>{question});
+    }
+    ASSERT_EQ(services.requests.size(), 1u);
+    EXPECT_TRUE(QpdfAccepts(folder / "mailed.pdf"));
+    EXPECT_EQ(client.WaitForArguments(),
+              (std::vector<std::string>{"--utf8", "--attach", (folder / "mailed.pdf").string()}));
+
+    // Without xdg-email on PATH nothing happens, and no box tells of it.
+    {
+        ScopedEnvironment nowhere("PATH", (folder / "nothing").string());
+        AnsweredMessages none(wxID_OK);
+        Store().Execute(kSend);
+        Pump(std::chrono::milliseconds(100));
+        EXPECT_TRUE(none.shown.empty());
+    }
+    EXPECT_FALSE(fs::exists(client.Record()));
 }

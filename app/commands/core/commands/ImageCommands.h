@@ -55,8 +55,12 @@ public:
     CropAction();
 };
 
+// Recognises the text of the selected image in the recognize dialog, when copying is allowed.
 class RecognizeAction : public Action
 {
+public:
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
 };
 
 } // namespace Zelk::App

@@ -79,4 +79,9 @@ public:
                                                                        DocumentView& view) = 0;
 };
 
+// The dialogs the commands run: the GUI sets them at start-up (and clears them at exit); tests set
+// fakes. Without them the commands that need a dialog do nothing. Borrowed.
+void SetCommandDialogs(CommandDialogs* dialogs);
+CommandDialogs* GetCommandDialogs();
+
 } // namespace Zelk::App
