@@ -720,6 +720,8 @@ TEST_F(FileAndViewCommandsWindow, SaveAsWordWritesADocAndOpensIt)
         Pump(std::chrono::milliseconds(20));
     EXPECT_EQ(FileBytes(noted), written.string() + "\n");
     EXPECT_TRUE(fs::exists(folder / "word-export-progress.png"));
+}
+
 namespace {
 
 // Answers every message box with the button given and notes its text and caption; other dialogs
