@@ -136,7 +136,7 @@ TEST(ToolbarsProgram, ViewAndToolsBarsShowTheCommandsOfAnOpenDocument)
     // (nine tools, nine runs); none greyed.
     EXPECT_EQ(TileRuns(image, viewBand, true, enabled), 9);
     EXPECT_EQ(TileRuns(image, viewBand, true, greyed), 0);
-    // Bookmarks enabled; Attachments and E-mail (which cannot send yet) greyed below it.
-    EXPECT_EQ(TileRuns(image, toolsBand, false, enabled), 1);
-    EXPECT_EQ(TileRuns(image, toolsBand, false, greyed), 2);
+    // Bookmarks and E-mail enabled; Attachments (the document has none) greyed between them.
+    EXPECT_EQ(TileRuns(image, toolsBand, false, enabled), 2);
+    EXPECT_EQ(TileRuns(image, toolsBand, false, greyed), 1);
 }
