@@ -79,4 +79,8 @@ public:
                                                                        DocumentView& view) = 0;
 };
 
+// The dialogs the commands run; null before the GUI (or a test) sets them.
+void SetCommandDialogs(CommandDialogs* dialogs);
+CommandDialogs* GetCommandDialogs();
+
 } // namespace Zelk::App
