@@ -85,12 +85,13 @@ wxChoice* MakeDirection(wxWindow* parent, int id)
     return direction;
 }
 
-wxSizer* WithLabel(wxWindow* parent, wxSizer* sizer, int labelId, const wxString& label, wxWindow* control)
+wxSizer* WithLabel(wxWindow* parent, wxSizer* sizer, int labelId, const wxString& label, wxWindow* control,
+                   int border = 4)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(new wxStaticText(parent, labelId, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     row->Add(control, 1, wxALIGN_CENTER_VERTICAL);
-    sizer->Add(row, 0, wxEXPAND | wxALL, 4);
+    sizer->Add(row, 0, wxEXPAND | wxALL, border);
     return row;
 }
 
@@ -484,7 +485,7 @@ PageBackgroundDialog::PageBackgroundDialog(wxWindow* parent, int32_t pageCount, 
                               7506, 7507),
                0, wxEXPAND | wxALL, 10);
     m_picker = new wxColourPickerCtrl(this, 7508, *wxWHITE);
-    WithLabel(this, sizer, 7510, UiText(kBackgroundColorText), m_picker);
+    WithLabel(this, sizer, 7510, UiText(kBackgroundColorText), m_picker, 10);
     sizer->Add(MakeButtons(UiCaption(kOkText)), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(sizer);
     UpdateFonts();
@@ -527,7 +528,7 @@ ImageResolutionDlg::ImageResolutionDlg(wxWindow* parent, const App::ImageResolut
         0, wxALL, 10);
     m_value = new wxSpinCtrl(this, 6109, wxString(), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
                              std::max(resolution, 1), std::max(resolution, 1));
-    WithLabel(this, sizer, 6106, UiText(kDownsampleText), m_value);
+    WithLabel(this, sizer, 6106, UiText(kDownsampleText), m_value, 10);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_OK, UiText(kOkText));
     ok->SetDefault();

@@ -280,6 +280,9 @@ void DocumentView::Detach()
     }
     if (Zelk::Document* engine = EngineDocument())
         engine->GetRenderThread().Stop();
+    // The record holds pages taken out of the document, whose resources the document owns: it
+    // goes while the document is still there.
+    m_history.Clear();
     m_document = nullptr;
 }
 

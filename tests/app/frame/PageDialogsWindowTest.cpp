@@ -9,7 +9,9 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include "app/commands/core/ActionStore.h"
 #include "app/operations/PageDialogs.h"
+#include "engine/document/document/Zelk_Document.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/app/frame/ScreenCompare.h"
 #include "tests/support/PasswordAnswer.h"
@@ -39,6 +41,29 @@ void Click(wxWindow& control, wxEventType type)
     event.SetEventObject(&control);
     control.GetEventHandler()->ProcessEvent(event);
 }
+
+// Answers the delete dialog with the range box's choice and the text typed into it; without a
+// text, cancels it.
+class DeleteRangeAnswer : public wxExpectModalBase<DeletePagesDialog, DeleteRangeAnswer>
+{
+public:
+    explicit DeleteRangeAnswer(wxString text) : m_text(std::move(text)) {}
+
+protected:
+    int OnInvoked(DeletePagesDialog* dialog) const override
+    {
+        if (m_text.empty())
+            return wxID_CANCEL;
+        auto& radio = Child<wxRadioButton>(*dialog, 3605);
+        radio.SetValue(true);
+        Click(radio, wxEVT_RADIOBUTTON);
+        Child<wxTextCtrl>(*dialog, 3606).SetValue(m_text);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_text;
+};
 
 } // namespace
 
@@ -91,4 +116,41 @@ TEST_F(PageDialogsWindow, BrowseAsksThePasswordAndNamesEveryPageOfTheFile)
     EXPECT_FALSE(ok.IsEnabled());
     EXPECT_FALSE(Child<wxRadioButton>(dialog, 3803).IsEnabled());
     dialog.Hide();
+}
+
+TEST_F(PageDialogsWindow, DeleteCommandTakesTheTypedRangeAndUndoBringsItBack)
+{
+    ScratchFolder folder("delete-command");
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetPageCount(), 4);
+
+    wxTEST_DIALOG(Zelk::App::ActionStore::Instance().Execute(2377), DeleteRangeAnswer("2-3"));
+    EXPECT_EQ(view->GetPageCount(), 2);
+    EXPECT_TRUE(document->IsModified());
+    ASSERT_TRUE(view->CanUndo());
+    view->Undo();
+    EXPECT_EQ(view->GetPageCount(), 4);
+    view->Redo();
+    EXPECT_EQ(view->GetPageCount(), 2);
+
+    // What is left are the first and last pages, as the peers read the saved file.
+    const fs::path deleted = folder / "deleted.pdf";
+    ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(deleted.string()),
+                                                  Zelk::DocumentInfoDefaults{}),
+              Zelk::Document::kSaved);
+    EXPECT_EQ(RunProcess({"qpdf", "--check", deleted.string()}).exitCode, 0);
+    const auto pageText = [](const fs::path& file, int page) {
+        const std::string n = std::to_string(page);
+        return RunProcess({"pdftotext", "-q", "-f", n, "-l", n, file.string(), "-"}).output;
+    };
+    EXPECT_EQ(pageText(deleted, 1), pageText(kFourPages, 1));
+    EXPECT_EQ(pageText(deleted, 2), pageText(kFourPages, 4));
+    EXPECT_EQ(pageText(deleted, 3), "") << "two pages are left";
+
+    // A cancelled dialog changes nothing.
+    wxTEST_DIALOG(Zelk::App::ActionStore::Instance().Execute(2377), DeleteRangeAnswer(wxString()));
+    EXPECT_EQ(view->GetPageCount(), 2);
 }
