@@ -274,8 +274,10 @@ void DocumentView::Detach()
     m_core.ClearCaretPage();
     if (m_textCaret) {
         m_textCaret->StopSearch();
-        if (Zelk::Document* engine = EngineDocument())
+        if (Zelk::Document* engine = EngineDocument()) {
             engine->SetCaretClearer(nullptr);
+            engine->SetUndoHistoryClearer(nullptr);
+        }
         m_textCaret.reset();
     }
     if (Zelk::Document* engine = EngineDocument())
@@ -417,6 +419,8 @@ void DocumentView::OnDocumentLoaded()
             m_textCaret->Reset();
             m_core.ClearCaretPage();
         });
+        // Every save ends the undo chain: the record holds pages and objects of the file as it was.
+        engine->SetUndoHistoryClearer([this] { m_history.Clear(); });
     }
     m_core.InitialUpdate();
     Refresh(false);

@@ -36,7 +36,11 @@ protected:
     }
     ~PageCommandsTest() override { SetCommandDialogs(nullptr); }
 
-    void Run(uint32_t id) { store.Get(id)->Execute(DefaultParams()); }
+    void Run(uint32_t id)
+    {
+        store.Refresh(id);
+        store.Get(id)->Execute(DefaultParams());
+    }
 
     ActionStore store;
     ZelkTest::FakeCommandHost host;
@@ -95,8 +99,44 @@ TEST_F(PageCommandsTest, GateThenDialogThenOneViewEdit)
                 Run(c.id);
                 EXPECT_EQ(dialogs.Called(c.dialog), allowed) << dialogs.calls.size();
                 EXPECT_EQ(view.Called(c.edit), allowed && answered);
+                // After an edit the document is modified and the view drops its annotation
+                // windows and is laid out again.
+                EXPECT_EQ(view.Called("InvalidateAnnotations(true)"), allowed && answered);
+                EXPECT_EQ(view.Called("Update"), allowed && answered);
+                EXPECT_EQ(document.Called("SetModifiedFlag(true)"), allowed && answered);
+                document.calls.clear();
             }
         }
+    }
+}
+
+TEST_F(PageCommandsTest, CropAndClippingModesTurnAllButBackgroundOff)
+{
+    view.GetPermissionGate().Init(-1, true);
+    for (const int32_t mode : {kModeCropping, kModeClipping}) {
+        view.mode = mode;
+        for (const uint32_t id : {2375u, 2376u, 2377u, 2401u}) {
+            store.Refresh(id);
+            EXPECT_FALSE(store.Get(id)->IsEnabled()) << id << " in mode " << mode;
+        }
+        store.Refresh(2576);
+        EXPECT_TRUE(store.Get(2576)->IsEnabled());
+    }
+    view.mode = kModeSelect;
+    store.Refresh(2377);
+    EXPECT_TRUE(store.Get(2377)->IsEnabled());
+}
+
+TEST_F(PageCommandsTest, UndoAndRedoFollowTheViewsRecord)
+{
+    for (const bool can : {false, true}) {
+        view.calls.clear();
+        view.canUndo = can;
+        view.canRedo = can;
+        Run(57643);
+        Run(57644);
+        EXPECT_EQ(view.Called("Undo"), can);
+        EXPECT_EQ(view.Called("Redo"), can);
     }
 }
 

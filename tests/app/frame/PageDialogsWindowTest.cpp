@@ -131,9 +131,10 @@ TEST_F(PageDialogsWindow, DeleteCommandTakesTheTypedRangeAndUndoBringsItBack)
     EXPECT_EQ(view->GetPageCount(), 2);
     EXPECT_TRUE(document->IsModified());
     ASSERT_TRUE(view->CanUndo());
-    view->Undo();
+    // The Edit commands go back and forth through the view's record.
+    Zelk::App::ActionStore::Instance().Execute(57643);
     EXPECT_EQ(view->GetPageCount(), 4);
-    view->Redo();
+    Zelk::App::ActionStore::Instance().Execute(57644);
     EXPECT_EQ(view->GetPageCount(), 2);
 
     // What is left are the first and last pages, as the peers read the saved file.
@@ -141,6 +142,7 @@ TEST_F(PageDialogsWindow, DeleteCommandTakesTheTypedRangeAndUndoBringsItBack)
     ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(deleted.string()),
                                                   Zelk::DocumentInfoDefaults{}),
               Zelk::Document::kSaved);
+    EXPECT_FALSE(view->CanUndo()) << "a save ends the undo chain";
     EXPECT_EQ(RunProcess({"qpdf", "--check", deleted.string()}).exitCode, 0);
     const auto pageText = [](const fs::path& file, int page) {
         const std::string n = std::to_string(page);

@@ -13,20 +13,10 @@ namespace Zelk::App {
 
 namespace {
 
-// The active view when it shows a document, the gate allows the operation and the dialogs are
-// there; null otherwise.
-DocumentView* AllowedView(PermissionOperation operation)
-{
-    DocumentView* view = GetActiveView();
-    if (!view || !GetCommandDialogs() || !view->GetDocument() || !view->GetDocument()->IsLoaded())
-        return nullptr;
-    return view->GetPermissionGate().IsAllowed(operation, true) ? view : nullptr;
-}
-
 // The rotation of the view's current page as its dictionary stores it.
 int32_t CurrentPageRotation(DocumentView& view)
 {
-    Zelk::Document* engine = view.GetDocument()->GetEngineDocument();
+    Zelk::Document* engine = view.GetDocument() ? view.GetDocument()->GetEngineDocument() : nullptr;
     Zelk::Page* page = engine ? engine->GetPage(view.GetCurrentPage() - 1) : nullptr;
     return page ? page->GetRotation() : 0;
 }
@@ -56,6 +46,38 @@ UndoAction::UndoAction()
 RedoAction::RedoAction()
 {
     AddChildCommands(*this, {57603, 57643, 57637, 57634, 57635});
+}
+
+void UndoAction::Execute(const ActionParams& params)
+{
+    if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
+        view->Undo();
+        Refresh(params);
+    }
+    Action::Execute(params);
+}
+
+void UndoAction::Refresh(const ActionParams& params)
+{
+    const DocumentView* view = GetActiveView();
+    SetEnabled(view && view->CanUndo());
+    Action::Refresh(params);
+}
+
+void RedoAction::Execute(const ActionParams& params)
+{
+    if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
+        view->Redo();
+        Refresh(params);
+    }
+    Action::Execute(params);
+}
+
+void RedoAction::Refresh(const ActionParams& params)
+{
+    const DocumentView* view = GetActiveView();
+    SetEnabled(view && view->CanRedo());
+    Action::Refresh(params);
 }
 
 MoveFrontAction::MoveFrontAction()
@@ -93,56 +115,75 @@ RotatePageAction::RotatePageAction()
     AddChildCommands(*this, {2314, 2573});
 }
 
-void InsertPageAction::Execute(const ActionParams& params)
+void PagesAction::Execute(const ActionParams& params)
 {
-    if (DocumentView* view = AllowedView(PermissionOperation::InsertPages)) {
-        if (auto choice = GetCommandDialogs()->RunInsertPages(view->GetPageCount(), view->GetCurrentPage());
-            choice && choice->source) {
-            int32_t count = 0;
-            for (const PageRange& range : choice->ranges)
-                count += range.last - range.first + 1;
-            view->InsertPages(choice->source, choice->position, count, choice->ranges);
+    if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
+        if (GetCommandDialogs() && view->GetPermissionGate().IsAllowed(GetOperation(), true) &&
+            RunDialog(*view)) {
+            if (PDFDocument* document = view->GetDocument(); document && document->IsLoaded())
+                document->SetModifiedFlag(true);
+            view->InvalidateAnnotations(true);
+            view->Update();
+        } else {
+            Refresh(params);
         }
     }
     Action::Execute(params);
 }
 
-void MovePageAction::Execute(const ActionParams& params)
+void PagesAction::Refresh(const ActionParams& params)
 {
-    if (DocumentView* view = AllowedView(PermissionOperation::MovePages)) {
-        if (auto choice = GetCommandDialogs()->RunRelocatePages(view->GetPageCount(), view->GetCurrentPage()))
-            view->MovePages(choice->ranges, choice->target);
-    }
-    Action::Execute(params);
+    DocumentView* view = GetActiveView();
+    const bool clipping = view && (view->GetMode() == kModeCropping || view->GetMode() == kModeClipping);
+    SetEnabled(view && view->GetPermissionGate().ShouldPrompt(GetOperation()) &&
+               (!clipping || !TestsClippingModes()));
+    Action::Refresh(params);
 }
 
-void DeletePageAction::Execute(const ActionParams& params)
+bool InsertPageAction::RunDialog(DocumentView& view)
 {
-    if (DocumentView* view = AllowedView(PermissionOperation::DeletePages)) {
-        if (auto ranges = GetCommandDialogs()->RunDeletePages(view->GetPageCount(), view->GetCurrentPage()))
-            view->DeletePages(*ranges);
-    }
-    Action::Execute(params);
+    auto choice = GetCommandDialogs()->RunInsertPages(view.GetPageCount(), view.GetCurrentPage());
+    if (!choice || !choice->source)
+        return false;
+    int32_t count = 0;
+    for (const PageRange& range : choice->ranges)
+        count += range.last - range.first + 1;
+    view.InsertPages(choice->source, choice->position, count, choice->ranges);
+    return true;
 }
 
-void RotatePageAction::Execute(const ActionParams& params)
+bool MovePageAction::RunDialog(DocumentView& view)
 {
-    if (DocumentView* view = AllowedView(PermissionOperation::RotatePages)) {
-        if (auto choice = GetCommandDialogs()->RunRotatePages(view->GetPageCount(), view->GetCurrentPage(),
-                                                              CurrentPageRotation(*view)))
-            view->RotatePages(choice->ranges, choice->angle);
-    }
-    Action::Execute(params);
+    auto choice = GetCommandDialogs()->RunRelocatePages(view.GetPageCount(), view.GetCurrentPage());
+    if (!choice)
+        return false;
+    view.MovePages(choice->ranges, choice->target);
+    return true;
 }
 
-void PageBackgroundAction::Execute(const ActionParams& params)
+bool DeletePageAction::RunDialog(DocumentView& view)
 {
-    if (DocumentView* view = AllowedView(PermissionOperation::ModifyContents)) {
-        if (auto choice =
-                GetCommandDialogs()->RunPageBackground(view->GetPageCount(), view->GetCurrentPage(), *view))
-            view->SetPageBackground(choice->ranges, choice->background);
-    }
-    Action::Execute(params);
+    auto ranges = GetCommandDialogs()->RunDeletePages(view.GetPageCount(), view.GetCurrentPage());
+    if (!ranges)
+        return false;
+    view.DeletePages(*ranges);
+    return true;
+}
+
+bool RotatePageAction::RunDialog(DocumentView& view)
+{
+    auto choice = GetCommandDialogs()->RunRotatePages(view.GetPageCount(), view.GetCurrentPage(),
+                                                      CurrentPageRotation(view));
+    return choice && view.RotatePages(choice->ranges, choice->angle);
+}
+
+bool PageBackgroundAction::RunDialog(DocumentView& view)
+{
+    auto choice = GetCommandDialogs()->RunPageBackground(view.GetPageCount(), view.GetCurrentPage(), view);
+    if (!choice)
+        return false;
+    view.SetPageBackground(choice->ranges, choice->background);
+    return true;
 }
 
 } // namespace Zelk::App

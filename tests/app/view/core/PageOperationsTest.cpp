@@ -139,7 +139,7 @@ TEST(PageOperations, DeletesAndMovesLandInOrderAndOneUndoRestoresIt)
         {"move to the front", 8, false, {{0, 0}, {7, 7}}, 0, "0 7 1 2 3 4 5 6"},
         {"move one page to the end", 4, false, {{1, 1}}, 4, "0 2 3 1"},
     };
-    // Each state is saved from a document of its own: the file is written once per edit history.
+    // Each state is saved from a document of its own: a save ends the undo chain.
     for (const Case& c : cases) {
         for (int undoRedo = 0; undoRedo < 3; ++undoRedo) {
             SCOPED_TRACE(std::string(c.name) + ", undo and redo steps " + std::to_string(undoRedo));
