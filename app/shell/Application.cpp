@@ -99,6 +99,7 @@ bool Application::InitInstance()
     SetTopWindow(m_mainFrame);
     App::SetCommandHost(this);
     App::SetFileCommandServices(&m_fileDialogs);
+    App::SetCommandDialogs(&m_commandDialogs);
     if (!m_mainFrame->OnCreate(m_hideMode))
         return false;
     m_frameMessages = m_mainFrame->GetMessages();
@@ -151,6 +152,8 @@ int Application::ExitInstance()
     App::SetCommandHost(nullptr);
     if (App::GetFileCommandServices() == &m_fileDialogs)
         App::SetFileCommandServices(nullptr);
+    if (App::GetCommandDialogs() == &m_commandDialogs)
+        App::SetCommandDialogs(nullptr);
     m_mainFrame = nullptr;
     m_docManager.reset();
     return 0;

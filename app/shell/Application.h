@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/commands/core/CommandHost.h"
+#include "app/operations/AppCommandDialogs.h"
 #include "app/operations/FileDialogs.h"
 #include "app/operations/OpenManager.h"
 #include "app/shell/core/CommandLineInfoEx.h"
@@ -82,6 +83,7 @@ private:
     std::shared_ptr<App::FrameMessageDispatcher> m_frameMessages;
     std::unique_ptr<OpenManager> m_openManager;
     FileDialogs m_fileDialogs;
+    AppCommandDialogs m_commandDialogs;
     App::RecentFileList m_recentFiles;
     std::unique_ptr<App::WindowMessageServer> m_windowServer;
     std::unique_ptr<App::ServerPipe> m_serverPipe;

@@ -21,6 +21,7 @@
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/commands/ViewCommands.h"
 #include "app/operations/AbsentProperSysFontDlg.h"
+#include "app/commands/core/services/CommandDialogs.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/ViewActions.h"
@@ -30,6 +31,7 @@
 #include "app/view/ViewClipboard.h"
 #include "app/view/ViewCursors.h"
 #include "app/view/core/InkFromPencil.h"
+#include "app/view/core/PageOperations.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -247,6 +249,19 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
         Bind(type, &DocumentView::OnScroll, this);
 }
 
+class DocumentView::PageEdits final : public PageEditView
+{
+public:
+    explicit PageEdits(DocumentView& view) : m_view(view) {}
+    void InvalidateAnnotations(bool drop) override { m_view.InvalidateAnnotations(drop); }
+    void BeginPageEdit(bool resetTextCaret) override;
+    int32_t GetCurrentPage() const override { return m_view.m_core.GetCurrentPage(); }
+    void SetCurrentPage(int32_t pageNumber) override { m_view.m_core.SetCurrentPage(pageNumber); }
+
+private:
+    DocumentView& m_view;
+};
+
 DocumentView::~DocumentView()
 {
     Detach();
@@ -260,12 +275,17 @@ void DocumentView::Detach()
     m_core.ClearCaretPage();
     if (m_textCaret) {
         m_textCaret->StopSearch();
-        if (Zelk::Document* engine = EngineDocument())
+        if (Zelk::Document* engine = EngineDocument()) {
             engine->SetCaretClearer(nullptr);
+            engine->SetUndoHistoryClearer(nullptr);
+        }
         m_textCaret.reset();
     }
     if (Zelk::Document* engine = EngineDocument())
         engine->GetRenderThread().Stop();
+    // The record holds pages taken out of the document, whose resources the document owns: it
+    // goes while the document is still there.
+    m_history.Clear();
     m_document = nullptr;
 }
 
@@ -277,6 +297,93 @@ Zelk::Document* DocumentView::EngineDocument() const
 App::PDFDocument* DocumentView::GetDocument() const
 {
     return m_document ? &m_document->Commands() : nullptr;
+}
+
+void DocumentView::PageEdits::BeginPageEdit(bool resetTextCaret)
+{
+    m_view.m_core.DeleteTransformer();
+    m_view.m_core.GetCaret().Hide();
+    if (resetTextCaret && m_view.m_textCaret) {
+        m_view.m_textCaret->Reset();
+        m_view.m_core.ClearCaretPage();
+    }
+}
+
+void DocumentView::InvalidateAnnotations(bool)
+{
+    // The view keeps no annotation windows of its own yet: the pages are drawn anew.
+    Refresh(false);
+}
+
+void DocumentView::EditPages(const std::function<void(PageOperations&)>& edit)
+{
+    Zelk::Document* engine = EngineDocument();
+    if (!engine)
+        return;
+    if (!m_pageEdits)
+        m_pageEdits = std::make_unique<PageEdits>(*this);
+    PageOperations operations(*engine, m_history, *m_pageEdits);
+    edit(operations);
+    AfterEdit();
+}
+
+void DocumentView::AfterEdit()
+{
+    MeasurePages();
+    if (m_core.GetCurrentPage() > m_core.GetPageCount())
+        m_core.SetCurrentPage(m_core.GetPageCount());
+    m_core.Update();
+    if (m_document)
+        m_document->Modify(true);
+    Refresh(false);
+    App::ActionStore::Instance().RefreshAll();
+}
+
+void DocumentView::Undo()
+{
+    if (Zelk::Document* engine = EngineDocument(); engine && m_history.CanUndo()) {
+        m_history.Undo(engine);
+        AfterEdit();
+    }
+}
+
+void DocumentView::Redo()
+{
+    if (Zelk::Document* engine = EngineDocument(); engine && m_history.CanRedo()) {
+        m_history.Redo(engine);
+        AfterEdit();
+    }
+}
+
+void DocumentView::InsertPages(const std::shared_ptr<Zelk::Document>& source, int32_t position, int32_t,
+                               std::span<const App::PageRange> sourceRanges)
+{
+    if (!source)
+        return;
+    EditPages([&](PageOperations& pages) { pages.InsertPages(*source, position, sourceRanges); });
+}
+
+void DocumentView::DeletePages(std::span<const App::PageRange> ranges)
+{
+    EditPages([&](PageOperations& pages) { pages.DeletePages(ranges); });
+}
+
+void DocumentView::MovePages(std::span<const App::PageRange> ranges, int32_t target)
+{
+    EditPages([&](PageOperations& pages) { pages.MovePages(ranges, target); });
+}
+
+bool DocumentView::RotatePages(std::span<const App::PageRange> ranges, int32_t angle)
+{
+    EditPages([&](PageOperations& pages) { pages.RotatePages(ranges, angle); });
+    return true;
+}
+
+void DocumentView::SetPageBackground(std::span<const App::PageRange> ranges,
+                                     const App::PageBackgroundChoice& background)
+{
+    const uint32_t colorRef = background.red | (background.green << 8) | (background.blue << 16);
+    EditPages([&](PageOperations& pages) { pages.SetPageBackground(ranges, colorRef); });
 }
 
 void DocumentView::MeasurePages()
@@ -313,6 +420,8 @@ void DocumentView::OnDocumentLoaded()
             m_textCaret->Reset();
             m_core.ClearCaretPage();
         });
+        // Every save ends the undo chain: the record holds pages and objects of the file as it was.
+        engine->SetUndoHistoryClearer([this] { m_history.Clear(); });
     }
     m_glyphWarning = App::MissingGlyphWarning();
     m_core.InitialUpdate();
@@ -545,8 +654,7 @@ void DocumentView::SnapshotTool::CreateInkAnnotation(const PagePlacement& placem
                                                      uint32_t colour, float width)
 {
     Zelk::Document* engine = m_view.EngineDocument();
-    if (!engine ||
-        !AddInkAnnotation(*engine, m_view.m_inkHistory, placement.pageIndex, strokes, colour, width))
+    if (!engine || !AddInkAnnotation(*engine, m_view.m_history, placement.pageIndex, strokes, colour, width))
         return;
     if (m_view.m_document)
         m_view.m_document->Modify(true);

@@ -9,6 +9,7 @@
 // borrows the document, which outlives it, and stops the document's render thread before it goes.
 #include <wx/window.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ class CCaret;
 namespace Zelk::Gui {
 
 class PDFDocument;
+class PageOperations;
 
 // Names the file in which a paint whose visible pages all came from current images lists their
 // rectangles in screen pixels, one line "page N X Y W H" each (tests and scripts wait for it).
@@ -97,6 +99,20 @@ public:
     void Update() override { m_core.Update(); }
     void Invalidate() override { Refresh(false); }
     void OnLayoutChanged() override { m_core.Update(); }
+
+    // ---- Undo and the page edits, each one step of the view's edit record ----
+    bool CanUndo() const override { return m_history.CanUndo(); }
+    bool CanRedo() const override { return m_history.CanRedo(); }
+    void Undo() override;
+    void Redo() override;
+    void InsertPages(const std::shared_ptr<Zelk::Document>& source, int32_t position, int32_t count,
+                     std::span<const App::PageRange> sourceRanges) override;
+    void DeletePages(std::span<const App::PageRange> ranges) override;
+    void MovePages(std::span<const App::PageRange> ranges, int32_t target) override;
+    bool RotatePages(std::span<const App::PageRange> ranges, int32_t angle) override;
+    void SetPageBackground(std::span<const App::PageRange> ranges,
+                           const App::PageBackgroundChoice& background) override;
+    void InvalidateAnnotations(bool drop) override;
 
     DocumentViewCore& GetCore() { return m_core; }
     const DocumentViewCore& GetCore() const { return m_core; }
@@ -183,7 +199,15 @@ private:
         DocumentView& m_view;
     };
 
+    // The page edits' side of the view: selection and caret put away, the current page.
+    class PageEdits;
+
     Zelk::Document* EngineDocument() const;
+    // Runs a page edit on the document, then measures the pages again, lays them out, marks the
+    // document modified and refreshes the commands; nothing without a document.
+    void EditPages(const std::function<void(PageOperations&)>& edit);
+    // After an edit of the record: the same refresh as after a page edit.
+    void AfterEdit();
     void MeasurePages();
     // The snapshot band's press, drag and release (snapshot mode); at a release that picked a
     // region, the region as shown goes to the clipboard.
@@ -219,8 +243,10 @@ private:
     SnapshotTool m_snapshotTool{*this};
     std::unique_ptr<Snapshot> m_snapshot;
     std::unique_ptr<Pencil> m_pencil;
-    // The record of the pencil's annotations, until the document keeps one for all its edits.
-    Zelk::UndoHistory m_inkHistory;
+    // The record of the view's edits (pencil annotations and page edits), until the document keeps
+    // one for all its edits.
+    Zelk::UndoHistory m_history;
+    std::unique_ptr<PageEdits> m_pageEdits;
     DocumentBookmarks m_bookmarks{*this};
     uint32_t m_attachedWindowId = 0;
     // Made anew at each initial update: a view's silencing holds for that view alone.
