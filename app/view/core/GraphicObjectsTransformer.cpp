@@ -12,19 +12,6 @@
 
 namespace Zelk::Gui {
 
-namespace {
-
-bool InUnitSquareOf(const Matrix& matrix, const Point& point)
-{
-    Matrix inverse = matrix;
-    inverse.Invert();
-    Point local = point;
-    inverse.TransformPoint(local);
-    return local.x >= 0.0f && local.x <= 1.0f && local.y >= 0.0f && local.y <= 1.0f;
-}
-
-} // namespace
-
 // ---- GraphicObjectsTransformer ----
 
 GraphicObjectsTransformer::GraphicObjectsTransformer(App::PDFDocument* document, int32_t pageIndex,
@@ -128,8 +115,8 @@ std::array<float, 4> CropTransformer::ClippedFrame() const
     (m_objectMatrixStorage * inverse).TransformQuad(quad);
     Rectangle frame = quad.GetBoundingRect();
     frame.Normalize();
-    return {std::clamp(frame.x1, 0.0f, 1.0f), std::clamp(frame.y1, 0.0f, 1.0f), std::clamp(frame.x2, 0.0f, 1.0f),
-            std::clamp(frame.y2, 0.0f, 1.0f)};
+    return {std::clamp(frame.x1, 0.0f, 1.0f), std::clamp(frame.y1, 0.0f, 1.0f),
+            std::clamp(frame.x2, 0.0f, 1.0f), std::clamp(frame.y2, 0.0f, 1.0f)};
 }
 
 Rectangle CropTransformer::GetCropFractions() const
