@@ -117,22 +117,6 @@ struct EditedPage : EditedDocument
     FakeDocumentView view;
 };
 
-// What a drag recorded, as one action: the history it went into, undone and redone through it.
-class RecordedEntry final : public RollableAction
-{
-public:
-    explicit RecordedEntry(std::unique_ptr<UndoHistory> history)
-        : RollableAction(false, 0), m_history(std::move(history))
-    {
-    }
-    void Do(Document* document) override { m_history->Redo(document); }
-    void Undo(Document* document) override { m_history->Undo(document); }
-    int32_t Count() const { return m_history->Count(); }
-
-private:
-    std::unique_ptr<UndoHistory> m_history;
-};
-
 // The annotation's dictionary as a save writes it, without the reference to its appearance: a
 // field's new size gets a new appearance object on each drag.
 std::string SavedDictionary(Annotation& annotation)
@@ -236,9 +220,8 @@ TEST(AnnotationTransformer, EachKindMovesAndResizesAsItsFrameAllowsAndRecordsOne
         GUIAnnotation* lastWrapper = nullptr;
         std::unique_ptr<GUIAnnotation> wrapper;
         auto drag = [&]() -> std::unique_ptr<RollableAction> {
-            auto history = std::make_unique<UndoHistory>();
+            std::unique_ptr<UndoHistory> history = FreshHistory(edited);
             lastHistory = history.get();
-            edited.manager->SetUndoHistory(history.get());
             wrapper = edited.Wrap(annotation);
             lastWrapper = wrapper.get();
             {
@@ -263,7 +246,7 @@ TEST(AnnotationTransformer, EachKindMovesAndResizesAsItsFrameAllowsAndRecordsOne
             // Gone, the transformer leaves the wrapper neither selected nor transformed.
             EXPECT_FALSE(wrapper->IsSelected());
             EXPECT_FALSE(wrapper->IsTransforming());
-            return std::make_unique<RecordedEntry>(std::move(history));
+            return std::make_unique<RecordedEdit>(std::move(history));
         };
 
         if (!c.after) {

@@ -38,4 +38,29 @@ struct EditedDocument
     bool opened = false;
 };
 
+// What an edit recorded into a history of its own, as one action that undoes and redoes through
+// that history: an edit the view records can go through ExpectUndoRoundTrips so.
+class RecordedEdit final : public Zelk::RollableAction
+{
+public:
+    explicit RecordedEdit(std::unique_ptr<Zelk::UndoHistory> history)
+        : RollableAction(false, 0), m_history(std::move(history))
+    {
+    }
+    void Do(Zelk::Document* document) override { m_history->Redo(document); }
+    void Undo(Zelk::Document* document) override { m_history->Undo(document); }
+    int32_t Count() const { return m_history->Count(); }
+
+private:
+    std::unique_ptr<Zelk::UndoHistory> m_history;
+};
+
+// Gives the manager a history of its own for the next edit; RecordedEdit takes it afterwards.
+inline std::unique_ptr<Zelk::UndoHistory> FreshHistory(EditedDocument& edited)
+{
+    auto history = std::make_unique<Zelk::UndoHistory>();
+    edited.manager->SetUndoHistory(history.get());
+    return history;
+}
+
 } // namespace ZelkTest
