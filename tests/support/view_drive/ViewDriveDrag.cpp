@@ -153,19 +153,6 @@ bool Parse(int argc, char** argv, Arguments& args)
     return args.page >= 1 && targets == 1 && args.press && args.to;
 }
 
-GraphicsObject* FindImage(Page& page, int32_t number)
-{
-    GraphicsObject* found = nullptr;
-    int32_t count = 0;
-    page.GetElements().ForEachLeaf([&](PageElement& element) {
-        if (found || (element.GetKind() != kElementRasterImage && element.GetKind() != kElementInlineImage))
-            return;
-        if (++count == number)
-            found = dynamic_cast<GraphicsObject*>(&element);
-    });
-    return found;
-}
-
 // The annotation of the K-th entry of the page's /Annots (from 1); null when there is none.
 std::shared_ptr<Annotation> FindAnnotation(Document& document, Page& page, int32_t number)
 {
@@ -197,6 +184,19 @@ std::string MatrixLine(const Matrix& matrix)
 }
 
 } // namespace
+
+Zelk::GraphicsObject* FindImage(Zelk::Page& page, int32_t number)
+{
+    GraphicsObject* found = nullptr;
+    int32_t count = 0;
+    page.GetElements().ForEachLeaf([&](PageElement& element) {
+        if (found || (element.GetKind() != kElementRasterImage && element.GetKind() != kElementInlineImage))
+            return;
+        if (++count == number)
+            found = dynamic_cast<GraphicsObject*>(&element);
+    });
+    return found;
+}
 
 int RunDrag(int argc, char** argv)
 {
