@@ -42,16 +42,6 @@ struct Arguments
     std::string find;
 };
 
-bool Whole(const std::string& text, int32_t least, int32_t& value)
-{
-    char* end = nullptr;
-    const long number = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || number < least || number > 1000000)
-        return false;
-    value = static_cast<int32_t>(number);
-    return true;
-}
-
 bool Parse(int argc, char** argv, Arguments& args)
 {
     if (argc < 4)
@@ -64,11 +54,11 @@ bool Parse(int argc, char** argv, Arguments& args)
             return false;
         const std::string value = argv[++i];
         int32_t number = 0;
-        if (option == "--page" && Whole(value, 1, number))
+        if (option == "--page" && ParseWholeNumber(value.c_str(), 1, number))
             args.page = number;
-        else if (option == "--image" && Whole(value, 1, number))
+        else if (option == "--image" && ParseWholeNumber(value.c_str(), 1, number))
             args.images.push_back(number);
-        else if (option == "--block" && Whole(value, 0, number))
+        else if (option == "--block" && ParseWholeNumber(value.c_str(), 0, number))
             args.blocks.push_back(number);
         else if (option == "--find" && !value.empty())
             args.find = value;
@@ -79,6 +69,16 @@ bool Parse(int argc, char** argv, Arguments& args)
 }
 
 } // namespace
+
+bool ParseWholeNumber(const char* text, int32_t least, int32_t& value)
+{
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || number < least || number > 1000000)
+        return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
 
 int RunRetain(int argc, char** argv)
 {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/view/core/ToolRender.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -39,17 +40,6 @@ std::string Point(double x, double y)
     return text;
 }
 
-RgbPicture Rendered(const fs::path& file, const fs::path& png)
-{
-    const ProcessResult drawn = RunProcess(
-        {ZELK_TOOL_PATH, "render", file.string(), "--page", "1", "--dpi", "72", "-o", png.string()}, 120);
-    EXPECT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
-    RgbPicture picture;
-    std::string error;
-    EXPECT_TRUE(ReadPng(png.string(), picture, error)) << error;
-    return picture;
-}
-
 std::string FirstPageText(const fs::path& file)
 {
     const ProcessResult text = RunProcess({"pdftotext", "-f", "1", "-l", "1", file.string(), "-"}, 60);
@@ -75,7 +65,7 @@ TEST(ViewDriveFrames, ABlockDraggedSavesWhatBlockEditSaves)
     EXPECT_NE(probe.output.find("zone 0\n"), std::string::npos);
     EXPECT_NE(probe.output.find("recorded 0\n"), std::string::npos);
 
-    const RgbPicture input = Rendered(in, folder / "in.png");
+    const RgbPicture input = RenderedFirstPage(in, folder / "in.png");
 
     struct Case
     {
@@ -118,8 +108,8 @@ TEST(ViewDriveFrames, ABlockDraggedSavesWhatBlockEditSaves)
         ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
 
         EXPECT_EQ(FirstPageText(ours), FirstPageText(peers));
-        const RgbPicture drawn = Rendered(ours, folder / "dragged.png");
-        const PageFigures figures = ComparePages(drawn, Rendered(peers, folder / "edited.png"));
+        const RgbPicture drawn = RenderedFirstPage(ours, folder / "dragged.png");
+        const PageFigures figures = ComparePages(drawn, RenderedFirstPage(peers, folder / "edited.png"));
         EXPECT_TRUE(figures.sizesAgree);
         EXPECT_LE(figures.differingShare, c.differing);
         EXPECT_GT(ComparePages(drawn, input).differingShare, 0.001) << "the edit changed the page";
