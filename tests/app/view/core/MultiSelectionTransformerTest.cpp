@@ -113,6 +113,14 @@ TEST(MultiSelectionTransformer, TheBandAroundTheSelectionTakesTheFrameAndTheInsi
     EXPECT_EQ(At(selection->GetCenter()), "(55.000,35.000)") << "the frame's centre";
     EXPECT_FALSE(selection->IsEmpty());
     EXPECT_EQ(selection->GetCount(), 2);
+
+    // Drawn 5 pixels outside the selection, a thin blue rounded frame: on screen (15, 145)-(95, 185).
+    PictureCanvas picture(200, 200, 0xFFFFFFFFu);
+    selection->Draw(picture.Canvas());
+    EXPECT_EQ(picture.Pixel(55, 145), 0xFF0000FFu);
+    EXPECT_EQ(picture.Pixel(15, 165), 0xFF0000FFu);
+    EXPECT_EQ(picture.Pixel(55, 150), 0xFFFFFFFFu);
+    EXPECT_EQ(picture.Pixel(15, 145), 0xFFFFFFFFu) << "rounded corner";
 }
 
 TEST(MultiSelectionTransformer, PicturesAndABlockMoveTogetherAndComeBackInOneUndo)
