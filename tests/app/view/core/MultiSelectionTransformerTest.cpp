@@ -9,6 +9,8 @@
 
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "engine/content/xobjects/RasterImage.h"
+#include "engine/editing/headers/Colontitle.h"
+#include "engine/editing/headers/ColontitleCreation.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "engine/editing/text/Word.h"
 #include "tests/app/view/core/EditedDocument.h"
@@ -226,4 +228,44 @@ TEST(MultiSelectionTransformer, BlocksToggleTheirHighlightAndDeleteExactlyThemse
     EXPECT_EQ(selection->GetCount(), 0);
     page.edited.History().Undo(&page.edited.document);
     EXPECT_EQ(BlocksText(text), "Alpha |Beta |Gamma |Delta ");
+}
+
+TEST(MultiSelectionTransformer, AHeaderPictureIsMovedAndDeletedOnEveryPageThroughItsBlock)
+{
+    ScratchFolder folder("multi-selection-header");
+    const std::string picture = "q 40 0 0 30 100 150 cm /Im1 Do Q ";
+    const std::string body = "BT /F2 12 Tf 1 0 0 1 20 100 Tm (Body) Tj ET ";
+    EditedDocument edited(HeaderPagesPdf(folder / "header.pdf", {picture + body, picture + body}));
+    ASSERT_TRUE(edited.opened);
+    RasterImage* logo = ElementsOf<RasterImage>(edited.GetPage(0), kElementRasterImage).at(0);
+    ColontitleCreation& creation = edited.manager->GetCreation();
+    creation.SetSource(0, {logo}, {});
+    ASSERT_EQ(creation.FindMode(), Colontitle::kAllPages);
+    ASSERT_TRUE(creation.Create(Colontitle::kAllPages, edited.editing->GetCaret()));
+    Colontitle& block = *edited.manager->GetBlock(0);
+    auto& headed = dynamic_cast<GraphicsObject&>(*block.GetImage(0));
+    const std::string drawn[2] = {DrawPageBytes(edited.document, 0, 72),
+                                  DrawPageBytes(edited.document, 1, 72)};
+    const int32_t recorded = edited.History().Count();
+
+    ColontitleMultiTransformer selection(&edited.app, block.GetPageList(), 1);
+    selection.SetDeviceMatrix(kDevice);
+    EXPECT_EQ(selection.GetPageIndex(), 1);
+    selection.ToggleObject(headed);
+    // Taken by the band left of the picture and moved 20 units down.
+    selection.OnMouseDown({95, 165});
+    selection.OnMouseMove({95, 145});
+    selection.OnMouseUp({95, 145}, kPageBox);
+    EXPECT_EQ(edited.History().Count(), recorded + 1);
+    for (int32_t page = 0; page < 2; ++page)
+        EXPECT_NE(DrawPageBytes(edited.document, page, 72), drawn[page]) << "moved on page " << page;
+
+    selection.DeleteSelection();
+    EXPECT_EQ(edited.History().Count(), recorded + 2);
+    EXPECT_EQ(block.GetImageCount(), 0);
+    edited.History().Undo(&edited.document);
+    edited.History().Undo(&edited.document);
+    ASSERT_EQ(block.GetImageCount(), 1);
+    for (int32_t page = 0; page < 2; ++page)
+        EXPECT_EQ(DrawPageBytes(edited.document, page, 72), drawn[page]) << "back on page " << page;
 }
