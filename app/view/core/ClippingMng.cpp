@@ -62,8 +62,9 @@ void ClippingTransformer::OnMouseMove(const Point& point)
 {
     AnchoredObjectsTransformer::OnMouseMove(point);
     VectorImage* path = m_clip ? PathOf(*m_clip) : nullptr;
-    if (m_pending || !path)
+    if (m_pending || m_shareChecked || !path)
         return;
+    m_shareChecked = true;
     Document* engine = m_document ? m_document->GetEngineDocument() : nullptr;
     {
         // Elements painted under one clip share its list: the element's own copy of the list

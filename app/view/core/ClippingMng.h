@@ -55,7 +55,11 @@ public:
     // one undoable action together with a pending private copy.
     void Finish(const Point& point, App::PDFDocument* document, int32_t pageIndex, const Rectangle& pageBox);
 
-    void SetClip(std::shared_ptr<CClip_Object> clip) { m_clip = std::move(clip); }
+    void SetClip(std::shared_ptr<CClip_Object> clip)
+    {
+        m_clip = std::move(clip);
+        m_shareChecked = false;
+    }
     std::shared_ptr<CClip_Object> GetClip() const { return m_clip; }
     bool HasPendingCopy() const { return m_pending != nullptr; }
 
@@ -63,6 +67,8 @@ private:
     std::shared_ptr<CClip_Object> m_clip;
     GraphicsObject& m_element;
     std::unique_ptr<ClippingReplaceAction> m_pending;
+    // Whether the clip's sharing was looked at: once, at the first move.
+    bool m_shareChecked = false;
 };
 
 // The rubber band is a BaseSelection of its own: the band's start resets the band alone, not the
