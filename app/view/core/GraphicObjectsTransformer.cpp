@@ -12,18 +12,23 @@
 
 namespace Zelk::Gui {
 
-namespace {
-
-bool InUnitSquareOf(const Matrix& matrix, const Point& point)
+void RecordPageEdit(App::PDFDocument& document, int32_t pageIndex, const PageElement* element,
+                    std::unique_ptr<RollableAction> action, bool perform)
 {
-    Matrix inverse = matrix;
-    inverse.Invert();
-    Point local = point;
-    inverse.TransformPoint(local);
-    return local.x >= 0.0f && local.x <= 1.0f && local.y >= 0.0f && local.y <= 1.0f;
+    Document* engine = document.GetEngineDocument();
+    ZelkColontitleMng* colontitles = document.GetColontitleMng();
+    if (!colontitles || !colontitles->RecordBlockAction(element, action, perform)) {
+        if (perform)
+            action->Do(engine);
+        if (colontitles && colontitles->GetUndoHistory())
+            colontitles->GetUndoHistory()->Push(std::move(action));
+        if (Page* page = engine->GetPage(pageIndex)) {
+            page->SetModified(true);
+            page->Invalidate();
+        }
+    }
+    document.SetModifiedFlag(true);
 }
-
-} // namespace
 
 // ---- GraphicObjectsTransformer ----
 
@@ -50,22 +55,7 @@ void GraphicObjectsTransformer::OnMouseUp(const Point& point, const Rectangle& p
     action->SetMatrices(m_object.GetCtm(), m_objectMatrixStorage);
     action->Do(m_document->GetEngineDocument());
     UpdateAnchors();
-    Commit(std::move(action));
-}
-
-void GraphicObjectsTransformer::Commit(std::unique_ptr<RollableAction> action)
-{
-    ZelkColontitleMng* colontitles = m_document->GetColontitleMng();
-    std::unique_ptr<RollableAction> recorded = std::move(action);
-    if (!colontitles || !colontitles->RecordBlockAction(&m_object, recorded, false)) {
-        if (colontitles && colontitles->GetUndoHistory())
-            colontitles->GetUndoHistory()->Push(std::move(recorded));
-        if (Page* page = m_document->GetEngineDocument()->GetPage(GetPageIndex())) {
-            page->SetModified(true);
-            page->Invalidate();
-        }
-    }
-    m_document->SetModifiedFlag(true);
+    RecordPageEdit(*m_document, GetPageIndex(), &m_object, std::move(action), false);
 }
 
 Point GraphicObjectsTransformer::GetCenter() const
@@ -111,7 +101,7 @@ void CropTransformer::OnMouseUp(const Point& point, const Rectangle& pageBox)
     auto action = std::make_unique<MatrixCropAction>(m_object, GetPageIndex(), *repository);
     action->SetMatrices(reference, m_objectMatrixStorage);
     action->Do(m_document->GetEngineDocument());
-    Commit(std::move(action));
+    RecordPageEdit(*m_document, GetPageIndex(), &m_object, std::move(action), false);
 }
 
 void CropTransformer::Draw(Canvas& canvas)
@@ -128,8 +118,8 @@ std::array<float, 4> CropTransformer::ClippedFrame() const
     (m_objectMatrixStorage * inverse).TransformQuad(quad);
     Rectangle frame = quad.GetBoundingRect();
     frame.Normalize();
-    return {std::clamp(frame.x1, 0.0f, 1.0f), std::clamp(frame.y1, 0.0f, 1.0f), std::clamp(frame.x2, 0.0f, 1.0f),
-            std::clamp(frame.y2, 0.0f, 1.0f)};
+    return {std::clamp(frame.x1, 0.0f, 1.0f), std::clamp(frame.y1, 0.0f, 1.0f),
+            std::clamp(frame.x2, 0.0f, 1.0f), std::clamp(frame.y2, 0.0f, 1.0f)};
 }
 
 Rectangle CropTransformer::GetCropFractions() const

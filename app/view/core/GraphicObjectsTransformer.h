@@ -8,10 +8,18 @@
 
 namespace Zelk {
 class GraphicsObject;
+class PageElement;
 class RollableAction;
 } // namespace Zelk
 
 namespace Zelk::Gui {
+
+// Records an edit of an element of the page: through the header/footer manager when a header or
+// footer block holds the element (every page showing it is drawn again); otherwise pushed onto the
+// document's history with the page flagged modified and drawn again. Performed first when asked.
+// The document is flagged modified either way.
+void RecordPageEdit(App::PDFDocument& document, int32_t pageIndex, const PageElement* element,
+                    std::unique_ptr<RollableAction> action, bool perform);
 
 class GraphicObjectsTransformer : public AnchoredObjectsTransformer
 {
@@ -33,9 +41,6 @@ public:
     GraphicsObject& GetObject() const { return m_object; }
 
 protected:
-    // Performs the action on the document and records it, then flags the document modified.
-    void Commit(std::unique_ptr<RollableAction> action);
-
     GraphicsObject& m_object;
 };
 

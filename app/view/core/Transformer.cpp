@@ -24,12 +24,6 @@ Point Midpoint(const Point& p, const Point& q)
     return {(p.x + q.x) / 2.0f, (p.y + q.y) / 2.0f};
 }
 
-Point Through(const Matrix& matrix, Point point)
-{
-    matrix.TransformPoint(point);
-    return point;
-}
-
 } // namespace
 
 int32_t ViewQuadrantOf(const Matrix& deviceMatrix)
@@ -46,6 +40,20 @@ int32_t ViewQuadrantOf(const Matrix& deviceMatrix)
     if (angle >= -135.0 && angle < -45.0)
         return 270;
     return 0;
+}
+
+Point PointThrough(const Matrix& matrix, Point point)
+{
+    matrix.TransformPoint(point);
+    return point;
+}
+
+bool InUnitSquareOf(const Matrix& matrix, const Point& point)
+{
+    Matrix inverse = matrix;
+    inverse.Invert();
+    const Point local = PointThrough(inverse, point);
+    return local.x >= 0.0f && local.x <= 1.0f && local.y >= 0.0f && local.y <= 1.0f;
 }
 
 int32_t CursorOfHandleKind(int32_t kind)
@@ -75,8 +83,9 @@ std::array<HandleRecord, 8> ClassifyHandles(const Quadrangle& quad, int32_t quad
     // Within a row the smallest screen x takes the first kind, the largest the second, the other
     // one the third.
     auto place = [&](int32_t first, int32_t count, std::initializer_list<int32_t> kinds) {
-        std::stable_sort(rows.begin() + first, rows.begin() + first + count,
-                         [](const HandleRecord& l, const HandleRecord& r) { return l.screen.x < r.screen.x; });
+        std::stable_sort(
+            rows.begin() + first, rows.begin() + first + count,
+            [](const HandleRecord& l, const HandleRecord& r) { return l.screen.x < r.screen.x; });
         auto kind = kinds.begin();
         for (int32_t i = first; i < first + count; ++i, ++kind)
             records[rows[i].id].kind = *kind;
@@ -233,7 +242,7 @@ void Anchor::Drag(const Point& point)
         return;
     Matrix inverse = m_startMatrix;
     inverse.Invert();
-    const Point local = Through(inverse, point);
+    const Point local = PointThrough(inverse, point);
     const float u = local.x;
     const float v = local.y;
     float scaleX = 1.0f, scaleY = 1.0f, moveX = 0.0f, moveY = 0.0f;
@@ -275,26 +284,29 @@ void Anchor::Drag(const Point& point)
 
 void Anchor::Draw(Canvas& canvas, const Pen& pen, const Matrix& deviceMatrix) const
 {
-    const Point p = Through(deviceMatrix, m_position);
+    const Point p = PointThrough(deviceMatrix, m_position);
     const float x = std::round(p.x);
     const float y = std::round(p.y);
     // The pixels from (x - 3, y - 3) to (x + 4, y + 4), right and bottom excluded, white; the
     // outline runs through the centres of the border pixels so that it stays one pixel sharp.
     const Brush white(0xFFFFFFFFu);
-    canvas.FillRectangle(Rectangle::ConstructFromValues(x - 3.0f, y - 3.0f, x + 4.0f, y + 4.0f), white, Matrix());
-    canvas.StrokeRectangle(Rectangle::ConstructFromValues(x - 2.5f, y - 2.5f, x + 3.5f, y + 3.5f), pen, Matrix());
+    canvas.FillRectangle(Rectangle::ConstructFromValues(x - 3.0f, y - 3.0f, x + 4.0f, y + 4.0f), white,
+                         Matrix());
+    canvas.StrokeRectangle(Rectangle::ConstructFromValues(x - 2.5f, y - 2.5f, x + 3.5f, y + 3.5f), pen,
+                           Matrix());
 }
 
 // ---- AnchoredObjectsTransformer ----
 
 AnchoredObjectsTransformer::AnchoredObjectsTransformer(App::PDFDocument* document, int32_t pageIndex,
                                                        const Matrix& matrix, uint32_t frameColour)
-    : MatrixTransformer(pageIndex, m_objectMatrixStorage), m_document(document), m_objectMatrixStorage(matrix),
-      m_frameColour(frameColour),
-      m_anchors{Anchor(0, m_objectMatrixStorage), Anchor(1, m_objectMatrixStorage),
-                Anchor(2, m_objectMatrixStorage), Anchor(3, m_objectMatrixStorage),
-                Anchor(4, m_objectMatrixStorage), Anchor(5, m_objectMatrixStorage),
-                Anchor(6, m_objectMatrixStorage), Anchor(7, m_objectMatrixStorage)}
+    : MatrixTransformer(pageIndex, m_objectMatrixStorage), m_document(document),
+      m_objectMatrixStorage(matrix),
+      m_frameColour(frameColour), m_anchors{
+                                      Anchor(0, m_objectMatrixStorage), Anchor(1, m_objectMatrixStorage),
+                                      Anchor(2, m_objectMatrixStorage), Anchor(3, m_objectMatrixStorage),
+                                      Anchor(4, m_objectMatrixStorage), Anchor(5, m_objectMatrixStorage),
+                                      Anchor(6, m_objectMatrixStorage), Anchor(7, m_objectMatrixStorage)}
 {
     UpdateAnchors();
 }

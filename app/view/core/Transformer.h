@@ -66,6 +66,11 @@ int32_t ViewQuadrantOf(const Matrix& deviceMatrix);
 // The cursor code of a handle of the kind.
 int32_t CursorOfHandleKind(int32_t kind);
 
+// The point taken through the matrix.
+Point PointThrough(const Matrix& matrix, Point point);
+// Whether the point lies in the unit square the matrix maps onto the page, edges included.
+bool InUnitSquareOf(const Matrix& matrix, const Point& point);
+
 class Transformer
 {
 public:

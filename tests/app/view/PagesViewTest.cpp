@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,15 +25,21 @@
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/shell/core/ModulePath.h"
 #include "app/view/DocumentView.h"
+#include "app/view/core/AnnotationTransformer.h"
+#include "app/view/core/GUIAnnotation.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
+#include "app/view/core/TextBlockTransformer.h"
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/elements/PageElementSequence.h"
-#include "engine/document/pages/Page.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/PasswordAnswer.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -108,7 +116,8 @@ RgbPicture Crop(cairo_surface_t* surface, const Zelk::WindowRect& rect)
 // A pixel of the picture; 0 (no colour a paint leaves) outside it.
 uint32_t SurfacePixel(cairo_surface_t* surface, int x, int y)
 {
-    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) || y >= cairo_image_surface_get_height(surface))
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface) ||
+        y >= cairo_image_surface_get_height(surface))
         return 0;
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
@@ -188,7 +197,8 @@ TEST(PagesView, ARotatedPageMatchesZelktoolWithItsFrameShadowAndRulerBand)
     EXPECT_EQ(SurfacePixel(surface, page.right + 2, page.top + 40), PagesView::kShadowColour);
     EXPECT_EQ(SurfacePixel(surface, page.left + 40, page.bottom + 3), PagesView::kShadowColour);
     // Beyond the shadow, the plain grey below the background's gradient corner.
-    EXPECT_EQ(SurfacePixel(surface, page.right + 7, view.GetClientSize().y - 2), PagesView::kBackgroundColour);
+    EXPECT_EQ(SurfacePixel(surface, page.right + 7, view.GetClientSize().y - 2),
+              PagesView::kBackgroundColour);
     // The top ruler's band over the page is lighter than the ruler beside it.
     const auto meanLuminance = [&](int left) {
         long sum = 0;
@@ -300,7 +310,8 @@ TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
             whole = placement;
     }
     ASSERT_EQ(whole.pageIndex, current - 1);
-    EXPECT_NEAR(whole.pageRect.bottom - whole.pageRect.top, view.GetClientSize().y - LayoutState::kPageStep, 1);
+    EXPECT_NEAR(whole.pageRect.bottom - whole.pageRect.top, view.GetClientSize().y - LayoutState::kPageStep,
+                1);
     EXPECT_GE(whole.pageRect.top, 0);
     // Another mode number stores free zoom without a new layout.
     view.SetZoomMode(7, true);
@@ -588,8 +599,9 @@ TEST(PagesView, APictureFrameIsPaintedOverItsPage)
     const int32_t width = rect.right - rect.left;
     const int32_t height = rect.bottom - rect.top;
     // The outline's pixels between the handles: on the page's top and left edges.
-    for (const auto& [x, y] : {std::pair{rect.left + width / 4, rect.top}, std::pair{rect.left, rect.top + height / 4},
-                               std::pair{rect.left + 3 * width / 4, rect.top}}) {
+    for (const auto& [x, y] :
+         {std::pair{rect.left + width / 4, rect.top}, std::pair{rect.left, rect.top + height / 4},
+          std::pair{rect.left + 3 * width / 4, rect.top}}) {
         const uint32_t pixel = SurfacePixel(surface, x, y);
         EXPECT_EQ(pixel & 0xFFFFFFu, 0xFF0000u) << x << "," << y << " " << std::hex << pixel;
     }
@@ -600,7 +612,8 @@ TEST(PagesView, APictureFrameIsPaintedOverItsPage)
                 continue;
             const int32_t x = rect.left + column * width / 2 - 2;
             const int32_t y = rect.top + row * height / 2 - 2;
-            EXPECT_EQ(SurfacePixel(surface, x, y) & 0xFFFFFFu, 0xFFFFFFu) << "handle " << row << "," << column;
+            EXPECT_EQ(SurfacePixel(surface, x, y) & 0xFFFFFFu, 0xFFFFFFu)
+                << "handle " << row << "," << column;
         }
 
     view.GetCore().GetTransformer()->SetEditable(false);
@@ -611,6 +624,118 @@ TEST(PagesView, APictureFrameIsPaintedOverItsPage)
     EXPECT_EQ(SurfacePixel(surface, rect.left - 2, rect.top - 2), outside) << "no handle without editing";
     const uint32_t translucent = SurfacePixel(surface, rect.left + width / 4, rect.top);
     EXPECT_NE(translucent & 0xFFFFFFu, 0xFF0000u) << std::hex << translucent;
-    EXPECT_GT((translucent >> 16) & 0xFF, (translucent >> 8) & 0xFF) << "still reddish " << std::hex << translucent;
+    EXPECT_GT((translucent >> 16) & 0xFF, (translucent >> 8) & 0xFF)
+        << "still reddish " << std::hex << translucent;
+    view.GetCore().DeleteTransformer();
+}
+
+namespace {
+
+// A page with a line of Courier and a link below it, written for the test.
+fs::path LinkAndTextPage(const fs::path& folder)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> /Annots [6 0 R] >>");
+    pdf.SetStream(4, "", "BT /F1 14 Tf 40 220 Td (Frames on screen) Tj ET");
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
+    pdf.SetObject(6, "<< /Type /Annot /Subtype /Link /Rect [40 60 160 100] /Border [0 0 0] >>");
+    const fs::path path = folder / "frames.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
+}
+
+// The client pixel a page point falls in.
+std::pair<int32_t, int32_t> ClientPixel(const Zelk::Matrix& device, Zelk::Point point)
+{
+    device.TransformPoint(point);
+    return {static_cast<int32_t>(std::floor(point.x)), static_cast<int32_t>(std::floor(point.y))};
+}
+
+void PaintNow(DocumentView& view)
+{
+    view.Refresh(false);
+    view.wxWindow::Update();
+    Pump(std::chrono::milliseconds(50));
+}
+
+} // namespace
+
+// A link given an editable frame shows the red outline along its rectangle with white handle
+// squares at its corners; the text block's frame is a thin blue outline along the block, its
+// corners rounded.
+TEST(PagesView, AnnotationAndTextBlockFramesArePaintedOverTheirPage)
+{
+    ScratchFolder folder("view-frames");
+    OpenDocument document(LinkAndTextPage(folder.Path()));
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    ASSERT_TRUE(document.WaitPainted());
+    Zelk::Document* engine = view.GetCore().GetDocument();
+    Zelk::Page* page = engine->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetAnnotationsManager().GetLinkAnnotations().size(), 1u);
+    Zelk::Matrix device;
+    ASSERT_TRUE(view.GetCore().GetPageDeviceMatrix(0, device));
+    const std::pair<int32_t, int32_t> farAway = ClientPixel(device, {20, 20});
+    const uint32_t paper = SurfacePixel(view.GetPaintedSurface(), farAway.first, farAway.second);
+
+    GUIAnnotation link(page->GetAnnotationsManager().GetLinkAnnotations()[0], page, &view);
+    auto frame = std::make_unique<LinkAnnotationsTransformer>(0, link);
+    frame->SetEditable(true);
+    view.GetCore().SetTransformer(std::move(frame));
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kLinkTransformer));
+    PaintNow(view);
+    cairo_surface_t* surface = view.GetPaintedSurface();
+    // The outline between the handles: a quarter along the top and the left edges.
+    for (const Zelk::Point& at : {Zelk::Point{70, 100}, Zelk::Point{40, 90}, Zelk::Point{130, 60}}) {
+        const auto [x, y] = ClientPixel(device, at);
+        bool red = false;
+        for (int32_t dy = -1; dy <= 1 && !red; ++dy)
+            for (int32_t dx = -1; dx <= 1 && !red; ++dx)
+                red = (SurfacePixel(surface, x + dx, y + dy) & 0xFFFFFFu) == 0xFF0000u;
+        EXPECT_TRUE(red) << x << "," << y;
+    }
+    // Each corner handle: its red ring three pixels out beside the frame, and white inside it
+    // where the frame's edge alone would be red.
+    for (const Zelk::Point& corner :
+         {Zelk::Point{40, 60}, Zelk::Point{160, 60}, Zelk::Point{40, 100}, Zelk::Point{160, 100}}) {
+        Zelk::Point centre = corner;
+        device.TransformPoint(centre);
+        const int32_t x = static_cast<int32_t>(std::round(centre.x));
+        const int32_t y = static_cast<int32_t>(std::round(centre.y));
+        const int32_t outward = corner.x < 100 ? -1 : 1;
+        EXPECT_EQ(SurfacePixel(surface, x + 3 * outward, y) & 0xFFFFFFu, 0xFF0000u) << x << "," << y;
+        EXPECT_EQ(SurfacePixel(surface, x - outward, y) & 0xFFFFFFu, 0xFFFFFFu) << x << "," << y;
+    }
+    const char* keep = std::getenv("ZELK_KEEP_SCREENSHOT"); // a folder to look at the paint in
+    if (keep)
+        cairo_surface_write_to_png(surface, (fs::path(keep) / "link-frame.png").c_str());
+    view.GetCore().DeleteTransformer();
+
+    auto block = std::make_unique<TextBlockTransformer>(nullptr, engine->GetPageList(), 0, 0);
+    block->SetEditable(true);
+    const Zelk::Quadrangle quad = block->GetQuad();
+    view.GetCore().SetTransformer(std::move(block));
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kTextBlockTransformer));
+    PaintNow(view);
+    surface = view.GetPaintedSurface();
+    const auto [left, top] = ClientPixel(device, quad.points[1]);
+    const auto [right, bottom] = ClientPixel(device, quad.points[3]);
+    ASSERT_GT(right - left, 40);
+    // The straight parts of the frame: the middle of each edge, in the frame's blue.
+    const std::pair<int32_t, int32_t> edges[] = {{(left + right) / 2, top},
+                                                 {(left + right) / 2, bottom},
+                                                 {left, (top + bottom) / 2},
+                                                 {right, (top + bottom) / 2}};
+    for (const auto& [x, y] : edges)
+        EXPECT_EQ(SurfacePixel(surface, x, y), TextBlockTransformer::kFrameColour | 0xFF000000u)
+            << x << "," << y;
+    // Rounded: the very corner stays paper.
+    EXPECT_EQ(SurfacePixel(surface, left, top), paper);
+    if (keep)
+        cairo_surface_write_to_png(surface, (fs::path(keep) / "text-block-frame.png").c_str());
     view.GetCore().DeleteTransformer();
 }

@@ -2,9 +2,27 @@
 
 // view_drive: a test and check harness over the view's window-free edits and the engine, one
 // command a run: "drag" drives a transformer over a picture of a page (ViewDriveDrag.cpp), "pages"
-// deletes or moves a page (ViewDrivePages.cpp). Each opens a file, edits it as the view would,
+// deletes or moves a page (ViewDrivePages.cpp), "retain" makes a header/footer block of a selection
+// (ViewDriveRetain.cpp), "clip" and "multi" drive the clipping mode and the group frame
+// (ViewDriveGroups.cpp). Each opens a file, edits it as the view would,
 // prints what it did and saves.
+
+#include <cstdint>
+
+namespace Zelk {
+class GraphicsObject;
+class Page;
+} // namespace Zelk
 
 // argv as main gets it, argv[1] naming the command.
 int RunDrag(int argc, char** argv);
 int RunPages(int argc, char** argv);
+int RunRetain(int argc, char** argv);
+int RunClip(int argc, char** argv);
+int RunMulti(int argc, char** argv);
+
+// A whole number of the text, at least least (and at most a million); false for anything else.
+bool ParseWholeNumber(const char* text, int32_t least, int32_t& value);
+
+// The K-th picture of the page (inline or not) in content order, from 1; null when none.
+Zelk::GraphicsObject* FindImage(Zelk::Page& page, int32_t number);

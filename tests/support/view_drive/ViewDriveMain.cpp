@@ -6,5 +6,11 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "pages")
         return RunPages(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "retain")
+        return RunRetain(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "clip")
+        return RunClip(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "multi")
+        return RunMulti(argc, argv);
     return RunDrag(argc, argv);
 }

@@ -17,10 +17,10 @@ using Zelk::Gui::ClientPoint;
 using Zelk::Gui::ClientSize;
 using Zelk::Gui::PagePlacement;
 
-class FakePageManager final : public Zelk::Gui::PageManagerInterface
+class FakeLayoutManager final : public Zelk::Gui::PageManagerInterface
 {
 public:
-    explicit FakePageManager(Zelk::Gui::PagesView& view) : m_view(view) {}
+    explicit FakeLayoutManager(Zelk::Gui::PagesView& view) : m_view(view) {}
 
     // What the view asked, one line per call.
     std::vector<std::string> calls;
@@ -107,7 +107,7 @@ public:
     // The document window's view with a recording page manager.
     explicit FakePagesView(int32_t zoomMode = 1, int32_t layoutMode = 1)
         : PagesView(zoomMode, layoutMode,
-                    [](PagesView& view) { return std::make_unique<FakePageManager>(view); })
+                    [](PagesView& view) { return std::make_unique<FakeLayoutManager>(view); })
     {
     }
     // A view with the page manager the factory makes.
@@ -116,7 +116,7 @@ public:
     {
     }
 
-    FakePageManager& Fake() { return static_cast<FakePageManager&>(GetLayoutManager()); }
+    FakeLayoutManager& Fake() { return static_cast<FakeLayoutManager&>(GetLayoutManager()); }
 
     Zelk::Document* document = nullptr;
     ClientSize client{400, 300};

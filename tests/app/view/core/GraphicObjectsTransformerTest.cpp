@@ -14,10 +14,11 @@
 #include "engine/editing/headers/Colontitle.h"
 #include "engine/editing/headers/ColontitleCreation.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
+#include "tests/app/view/core/EditedDocument.h"
+#include "tests/app/view/core/PictureCanvas.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
 #include "tests/engine/editing/page/PageActionsPdf.h"
-#include "tests/app/view/core/PictureCanvas.h"
 #include "tests/support/commands/FakeServices.h"
 
 using namespace Zelk;
@@ -48,33 +49,11 @@ std::string Placement(const GraphicsObject& object)
 const Matrix kDevice(1, 0, 0, -1, 0, 200);
 const Rectangle kPage = Rectangle::ConstructFromValues(0, 200, 200, 0);
 
-// An opened document with its header/footer manager, history and the application's document.
-struct EditedDocument
+// The picture of the page at the index among its pictures.
+RasterImage& Picture(EditedDocument& edited, int32_t page, size_t index)
 {
-    // Opens the file as it is, or (saved) as our own save writes it.
-    explicit EditedDocument(const std::filesystem::path& path)
-    {
-        auto owned = std::make_unique<ZelkColontitleMng>(document);
-        manager = owned.get();
-        document.SetColontitleManager(std::move(owned));
-        opened = document.Open(path);
-        editing = std::make_unique<DocumentEditing>(document);
-        app.engineDocument = &document;
-        app.colontitles = manager;
-    }
-
-    UndoHistory& History() { return editing->GetUndoHistory(); }
-    RasterImage& Picture(int32_t page, size_t index)
-    {
-        return *ElementsOf<RasterImage>(*document.GetPage(page), kElementRasterImage).at(index);
-    }
-
-    CountingDocument document;
-    ZelkColontitleMng* manager = nullptr;
-    std::unique_ptr<DocumentEditing> editing;
-    FakePDFDocument app;
-    bool opened = false;
-};
+    return *ElementsOf<RasterImage>(*edited.document.GetPage(page), kElementRasterImage).at(index);
+}
 
 void Drag(Transformer& transformer, Point from, Point to)
 {
@@ -121,7 +100,7 @@ TEST(GraphicObjectsTransformer, AChangingDragIsRecordedOnceAndAClickOrATremorNot
         ScratchFolder folder("graphic-transformer");
         EditedDocument edited(PageActionsPdf(folder.Path(), PageActionsContent(), ""));
         ASSERT_TRUE(edited.opened);
-        RasterImage& picture = edited.Picture(0, 1);
+        RasterImage& picture = Picture(edited, 0, 1);
         const std::string before = Placement(picture);
         GraphicObjectsTransformer transformer(&edited.app, 0, picture);
         transformer.SetEditable(true);
@@ -150,7 +129,7 @@ TEST(CropTransformer, EachFrameDragIsOneCropStartingFromTheLast)
     ScratchFolder folder("crop-transformer");
     EditedDocument edited(PageActionsPdf(folder.Path(), PageActionsContent(), ""));
     ASSERT_TRUE(edited.opened);
-    RasterImage& picture = edited.Picture(0, 1);
+    RasterImage& picture = Picture(edited, 0, 1);
     const std::string before = Placement(picture);
     CropTransformer crop(&edited.app, 0, picture);
     crop.SetEditable(true);
@@ -198,7 +177,7 @@ TEST(CropTransformer, AFramePartlyOutsideThePictureIsClippedToIt)
     ScratchFolder folder("crop-outside");
     EditedDocument edited(PageActionsPdf(folder.Path(), PageActionsContent(), ""));
     ASSERT_TRUE(edited.opened);
-    RasterImage& picture = edited.Picture(0, 1);
+    RasterImage& picture = Picture(edited, 0, 1);
     CropTransformer crop(&edited.app, 0, picture);
     Drag(crop, {100, 100}, {180, 70}); // the frame moves 80 right and 30 down, still on the page
     const Rectangle fractions = crop.GetCropFractions();
@@ -216,7 +195,7 @@ TEST(GraphicObjectsTransformer, AHeaderPictureMovedIsRestoredOnEveryPageByOneUnd
     const std::string body = "BT /F2 12 Tf 1 0 0 1 20 100 Tm (Body) Tj ET ";
     EditedDocument edited(HeaderPagesPdf(folder.Path() / "header.pdf", {picture + body, picture + body}));
     ASSERT_TRUE(edited.opened);
-    RasterImage* image = &edited.Picture(0, 0);
+    RasterImage* image = &Picture(edited, 0, 0);
     ColontitleCreation& creation = edited.manager->GetCreation();
     creation.SetSource(0, {image}, {});
     ASSERT_EQ(creation.FindMode(), Colontitle::kAllPages);
@@ -224,7 +203,8 @@ TEST(GraphicObjectsTransformer, AHeaderPictureMovedIsRestoredOnEveryPageByOneUnd
     ASSERT_EQ(edited.manager->GetBlockCount(), 1);
     auto& headed = dynamic_cast<GraphicsObject&>(*edited.manager->GetBlock(0)->GetImage(0));
     const int32_t recorded = edited.History().Count();
-    const std::string pages[2] = {DrawPageBytes(edited.document, 0, 72), DrawPageBytes(edited.document, 1, 72)};
+    const std::string pages[2] = {DrawPageBytes(edited.document, 0, 72),
+                                  DrawPageBytes(edited.document, 1, 72)};
 
     GraphicObjectsTransformer transformer(&edited.app, 0, headed);
     Drag(transformer, {120, 165}, {140, 145});

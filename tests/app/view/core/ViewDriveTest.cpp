@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/app/view/core/ToolRender.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -24,13 +25,7 @@ fs::path CorpusPicture()
 
 RgbPicture Rendered(const fs::path& file, const fs::path& png)
 {
-    const ProcessResult drawn =
-        RunProcess({ZELK_TOOL_PATH, "render", file.string(), "--page", "1", "--dpi", "72", "-o", png.string()}, 120);
-    EXPECT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
-    RgbPicture picture;
-    std::string error;
-    EXPECT_TRUE(ReadPng(png.string(), picture, error)) << error;
-    return picture;
+    return RenderedFirstPage(file, png);
 }
 
 std::string ImageList(const fs::path& file)
@@ -49,9 +44,10 @@ TEST(ViewDrive, AMovedPictureIsSavedShiftedAndUndoneAsItWas)
     const fs::path moved = folder / "moved.pdf";
     const fs::path undone = folder / "undone.pdf";
     // At zoom 75 a device pixel is one page unit: 20 pixels right is 20 units.
-    const ProcessResult drag = RunProcess({ZELK_VIEW_DRIVE_PATH, "drag", in.string(), moved.string(), "--page", "1",
-                                           "--image", "1", "--zoom", "75", "--press", "100,50", "--to", "120,50"},
-                                          120);
+    const ProcessResult drag =
+        RunProcess({ZELK_VIEW_DRIVE_PATH, "drag", in.string(), moved.string(), "--page", "1", "--image", "1",
+                    "--zoom", "75", "--press", "100,50", "--to", "120,50"},
+                   120);
     ASSERT_EQ(drag.exitCode, 0) << drag.errorOutput;
     EXPECT_EQ(drag.output, "kind 2\ncursor 1\nmatrix 500 0 0 400 20 0\nrecorded 1\n");
     const ProcessResult undo =
@@ -86,20 +82,22 @@ TEST(ViewDrive, WrongPicturesAndArgumentsAreRefused)
     ScratchFolder folder("view-drive-refused");
     const std::string in = CorpusPicture().string();
     const std::string out = (folder / "out.pdf").string();
-    const ProcessResult missing = RunProcess(
-        {ZELK_VIEW_DRIVE_PATH, "drag", in, out, "--page", "1", "--image", "2", "--press", "1,1", "--to", "2,2"}, 60);
+    const ProcessResult missing = RunProcess({ZELK_VIEW_DRIVE_PATH, "drag", in, out, "--page", "1", "--image",
+                                              "2", "--press", "1,1", "--to", "2,2"},
+                                             60);
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.errorOutput, "error: page 1 has no image 2\n");
-    const ProcessResult noPage = RunProcess(
-        {ZELK_VIEW_DRIVE_PATH, "drag", in, out, "--page", "3", "--image", "1", "--press", "1,1", "--to", "2,2"}, 60);
+    const ProcessResult noPage = RunProcess({ZELK_VIEW_DRIVE_PATH, "drag", in, out, "--page", "3", "--image",
+                                             "1", "--press", "1,1", "--to", "2,2"},
+                                            60);
     EXPECT_EQ(noPage.exitCode, 1);
     EXPECT_EQ(noPage.errorOutput, "error: page 3 has no image 1\n");
     for (const std::vector<std::string>& wrong :
          {std::vector<std::string>{ZELK_VIEW_DRIVE_PATH, "drag", in, out, "--page", "1", "--image", "1"},
-          std::vector<std::string>{ZELK_VIEW_DRIVE_PATH, "drag", in, out, "--page", "1", "--image", "1", "--press",
-                                   "1;1", "--to", "2,2"},
-          std::vector<std::string>{ZELK_VIEW_DRIVE_PATH, "drag", in, out, "--page", "1", "--image", "1", "--press",
-                                   "1,1", "--to", "2,2", "--nudge", "sideways"}}) {
+          std::vector<std::string>{ZELK_VIEW_DRIVE_PATH, "drag", in, out, "--page", "1", "--image", "1",
+                                   "--press", "1;1", "--to", "2,2"},
+          std::vector<std::string>{ZELK_VIEW_DRIVE_PATH, "drag", in, out, "--page", "1", "--image", "1",
+                                   "--press", "1,1", "--to", "2,2", "--nudge", "sideways"}}) {
         const ProcessResult refused = RunProcess(wrong, 60);
         EXPECT_EQ(refused.exitCode, 2) << wrong.back();
     }
@@ -129,8 +127,16 @@ TEST(ViewDrive, NudgesUnderATurnedViewAndCropsAreRecorded)
     for (const Case& c : cases) {
         ScratchFolder folder("view-drive-cases");
         const fs::path out = folder / "out.pdf";
-        std::vector<std::string> command = {ZELK_VIEW_DRIVE_PATH, "drag", CorpusPicture().string(), out.string(),
-                                            "--page", "1", "--image", "1", "--zoom", "75"};
+        std::vector<std::string> command = {ZELK_VIEW_DRIVE_PATH,
+                                            "drag",
+                                            CorpusPicture().string(),
+                                            out.string(),
+                                            "--page",
+                                            "1",
+                                            "--image",
+                                            "1",
+                                            "--zoom",
+                                            "75"};
         command.insert(command.end(), c.options.begin(), c.options.end());
         const ProcessResult drive = RunProcess(command, 120);
         ASSERT_EQ(drive.exitCode, 0) << c.name << drive.errorOutput;
@@ -147,8 +153,18 @@ TEST(ViewDrive, AnEncryptedFileOpensWithItsPassword)
     ScratchFolder folder("view-drive-password");
     const std::string in = (fs::path(ZELK_CORPUS_DIR) / "mozilla_pdf.js" / "issue3371.pdf").string();
     const std::string out = (folder / "out.pdf").string();
-    const std::vector<std::string> click = {ZELK_VIEW_DRIVE_PATH, "drag",    in,      out,    "--page", "1",
-                                            "--image",           "1",       "--press", "10,10", "--to", "10,10"};
+    const std::vector<std::string> click = {ZELK_VIEW_DRIVE_PATH,
+                                            "drag",
+                                            in,
+                                            out,
+                                            "--page",
+                                            "1",
+                                            "--image",
+                                            "1",
+                                            "--press",
+                                            "10,10",
+                                            "--to",
+                                            "10,10"};
     const ProcessResult refused = RunProcess(click, 120);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_FALSE(fs::exists(out));
