@@ -1,0 +1,312 @@
+// Printing without a window: the walk over the chosen pages (order, subset, status and progress),
+// a page's extra rotation and paper, a refused high-quality print, a stop, and the PDF the sink
+// writes checked by qpdf, pdfinfo and a rendering peer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "app/operations/core/PrintJob.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "tests/app/operations/NumberedPdf.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
+
+using namespace Zelk;
+using namespace Zelk::App;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What reached the sink, in order.
+class RecordingSink final : public PrintSink
+{
+public:
+    std::vector<std::string> calls;
+    std::vector<std::pair<double, double>> sheets;
+    PrintSettings begun;
+
+    bool Begin(const std::string& title, const PrintSettings& settings) override
+    {
+        calls.push_back("Begin " + title);
+        begun = settings;
+        return true;
+    }
+    bool StartPage(double width, double height) override
+    {
+        sheets.emplace_back(width, height);
+        calls.push_back("StartPage");
+        return true;
+    }
+    bool DrawPage(const PagePicture& picture) override
+    {
+        calls.push_back(picture.image ? "DrawPage" : "DrawPage without picture");
+        return true;
+    }
+    bool EndPage() override
+    {
+        calls.push_back("EndPage");
+        return true;
+    }
+    bool End() override
+    {
+        calls.push_back("End");
+        return true;
+    }
+    void Abort() override { calls.push_back("Abort"); }
+    std::string GetError() const override { return {}; }
+};
+
+// The engine's pages, each drawing recorded with its resolution and extra rotation.
+class RecordingPages final : public PrintPages
+{
+public:
+    explicit RecordingPages(Document& document) : m_pages(document) {}
+    struct Drawing
+    {
+        int32_t index;
+        double dpi;
+        int32_t rotation;
+    };
+    std::vector<Drawing> drawn;
+
+    bool IsLoaded() const override { return m_pages.IsLoaded(); }
+    std::string GetPageLabel(int32_t number) const override { return m_pages.GetPageLabel(number); }
+    bool GetPageInfo(int32_t index, PrintPageInfo& info) override { return m_pages.GetPageInfo(index, info); }
+    CairoSurface DrawPage(int32_t index, double dpi, int32_t rotation) override
+    {
+        drawn.push_back({index, dpi, rotation});
+        return m_pages.DrawPage(index, dpi, rotation);
+    }
+    std::vector<int32_t> Indices() const
+    {
+        std::vector<int32_t> indices;
+        for (const Drawing& drawing : drawn)
+            indices.push_back(drawing.index);
+        return indices;
+    }
+
+private:
+    EnginePrintPages m_pages;
+};
+
+class RecordingMonitor final : public PrintMonitor
+{
+public:
+    std::vector<std::string> statuses;
+    std::vector<int32_t> progress;
+    bool highQuality = true;
+    int32_t asked = 0;
+    std::function<bool()> stop = [] { return false; };
+
+    void SetTitle(const std::string&) override {}
+    void SetStatus(const std::string& status) override { statuses.push_back(status); }
+    void SetProgress(int32_t percent) override { progress.push_back(percent); }
+    bool IsStopRequested() const override { return stop(); }
+    bool AskHighQuality() override
+    {
+        ++asked;
+        return highQuality;
+    }
+};
+
+struct LoadedFile
+{
+    explicit LoadedFile(const fs::path& path)
+    {
+        loaded = document.Load(CUString::FromUtf8(path.string()), {});
+    }
+    Document document;
+    bool loaded = false;
+};
+
+// Pages of the sizes and /Rotate values given, one line of text each.
+void WritePages(const fs::path& path, const std::vector<std::tuple<int, int, int>>& pages)
+{
+    ZelkTest::PdfBuilder builder;
+    builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    std::string kids;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const int object = 4 + 2 * static_cast<int>(i);
+        const auto [width, height, rotate] = pages[i];
+        kids += std::to_string(object) + " 0 R ";
+        builder.SetObject(object, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) +
+                                      " " + std::to_string(height) + "] /Rotate " + std::to_string(rotate) +
+                                      " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                                      std::to_string(object + 1) + " 0 R >>");
+        builder.SetStream(object + 1, "", "BT /F1 24 Tf 20 40 Td (P" + std::to_string(i + 1) + ") Tj ET");
+    }
+    builder.SetObject(2,
+                      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+    builder.SetObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::ofstream(path, std::ios::binary) << builder.Build("/Root 1 0 R");
+}
+
+} // namespace
+
+TEST(PrintJob, WalksTheRangesInOrderWithSubsetStatusAndProgress)
+{
+    ZelkTest::ScratchFolder scratch("print-walk");
+    ZelkTest::WriteNumberedPdf(scratch / "ten.pdf", "N", 10);
+    LoadedFile file(scratch / "ten.pdf");
+    ASSERT_TRUE(file.loaded);
+    const struct
+    {
+        std::vector<PageRange> ranges;
+        int32_t subset;
+        bool reverse;
+        std::vector<int32_t> printed;
+        std::vector<std::string> statuses;
+        std::vector<int32_t> progress;
+    } cases[] = {
+        {{{0, 2}, {5, 5}}, 1, false, {0, 2}, {"\"1\" (Page 1 of 4) ", "\"3\" (Page 3 of 4) "}, {0, 50}},
+        {{{0, 1}, {3, 4}}, 0, true, {4, 3, 1, 0}, {}, {0, 25, 50, 75}},
+        {{{0, 9}}, 2, false, {1, 3, 5, 7, 9}, {"\"2\" (Page 2 of 10) "}, {10, 30, 50, 70, 90}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed.size());
+        RecordingPages pages(file.document);
+        RecordingSink sink;
+        RecordingMonitor monitor;
+        PrintOptions options;
+        options.ranges = c.ranges;
+        options.pageSubset = c.subset;
+        options.reversePages = c.reverse;
+        PrintJob job(pages, sink, options, PrintSettings{}, 36.0);
+        ASSERT_TRUE(job.Begin("ten.pdf", true));
+        EXPECT_EQ(job.Run(monitor), PrintOutcome::Ended);
+        EXPECT_EQ(pages.Indices(), c.printed);
+        for (size_t i = 0; i < c.statuses.size(); ++i)
+            EXPECT_EQ(monitor.statuses.at(i), c.statuses[i]);
+        EXPECT_EQ(monitor.progress, c.progress);
+        EXPECT_EQ(sink.calls.front(), "Begin ten.pdf");
+        EXPECT_EQ(sink.calls.back(), "End");
+        EXPECT_EQ(std::count(sink.calls.begin(), sink.calls.end(), "DrawPage"),
+                  static_cast<std::ptrdiff_t>(c.printed.size()));
+    }
+}
+
+TEST(PrintJob, RotationPaperQualityAndStop)
+{
+    ZelkTest::ScratchFolder scratch("print-page");
+    WritePages(scratch / "pages.pdf", {{595, 842, 0}, {300, 200, 90}, {595, 842, 0}, {595, 842, 0}});
+    LoadedFile file(scratch / "pages.pdf");
+    ASSERT_TRUE(file.loaded);
+
+    // The extra rotation: the page's own with auto-rotate, a quarter more in landscape.
+    EXPECT_EQ(PrintJob::ExtraRotation(90, true, true), 180);
+    EXPECT_EQ(PrintJob::ExtraRotation(90, true, false), 90);
+    EXPECT_EQ(PrintJob::ExtraRotation(0, true, true), 90);
+    EXPECT_EQ(PrintJob::ExtraRotation(90, false, true), 0);
+
+    PrintOptions options;
+    options.ranges = {{0, 1}};
+    options.autoRotateAndCenter = true;
+    options.paperByPageSize = true;
+    PrintSettings landscape;
+    landscape.orientation = PrintOrientation::Landscape;
+    {
+        RecordingPages pages(file.document);
+        RecordingSink sink;
+        RecordingMonitor monitor;
+        monitor.highQuality = false;
+        PrintJob job(pages, sink, options, landscape);
+        // Not permitted at high quality: the job is begun at low quality, the refusal shown once
+        // by the walk, and the pages drawn at 150 dpi.
+        ASSERT_TRUE(job.Begin("pages", false));
+        EXPECT_EQ(sink.begun.quality, PrintQuality::Draft);
+        EXPECT_EQ(job.Run(monitor), PrintOutcome::Ended);
+        EXPECT_EQ(monitor.asked, 1);
+        ASSERT_EQ(pages.drawn.size(), 2u);
+        EXPECT_EQ(pages.drawn[0].dpi, PrintJob::kLowResolution);
+        EXPECT_EQ(pages.drawn[0].rotation, 90);
+        EXPECT_EQ(pages.drawn[1].rotation, 180);
+        // Paper by page size: the A4 page's own size, the sheet its box.
+        ASSERT_EQ(sink.sheets.size(), 2u);
+        EXPECT_EQ(sink.sheets[0], (std::pair<double, double>{595, 842}));
+        EXPECT_EQ(sink.sheets[1], (std::pair<double, double>{300, 200}));
+    }
+    {
+        RecordingPages pages(file.document);
+        RecordingSink sink;
+        RecordingMonitor monitor;
+        PrintOptions one = options;
+        one.ranges = {{0, 0}};
+        PrintJob job(pages, sink, one, PrintSettings{});
+        ASSERT_TRUE(job.Begin("pages", true));
+        EXPECT_EQ(job.Run(monitor), PrintOutcome::Ended);
+        EXPECT_EQ(job.GetSettings().paperWidth, 2099);
+        EXPECT_EQ(job.GetSettings().paperLength, 2970);
+        EXPECT_EQ(job.GetSettings().paperCode, 0);
+        EXPECT_EQ(job.GetSettings().quality, PrintQuality::Normal);
+        EXPECT_EQ(pages.drawn.at(0).dpi, PrintJob::kDefaultResolution);
+    }
+    {
+        // Stop after the second page: the job is aborted before the third, never ended.
+        RecordingPages pages(file.document);
+        RecordingSink sink;
+        RecordingMonitor monitor;
+        monitor.stop = [&pages] { return pages.drawn.size() >= 2; };
+        PrintOptions all = options;
+        all.ranges = {{0, 3}};
+        PrintJob job(pages, sink, all, PrintSettings{}, 36.0);
+        ASSERT_TRUE(job.Begin("pages", true));
+        EXPECT_EQ(job.Run(monitor), PrintOutcome::Stopped);
+        EXPECT_EQ(pages.drawn.size(), 2u);
+        EXPECT_EQ(sink.calls.back(), "Abort");
+        EXPECT_EQ(std::count(sink.calls.begin(), sink.calls.end(), "End"), 0);
+    }
+}
+
+// The job's PDF in a file: well formed, the pages at their sizes, each page's picture as the
+// renderer draws the page.
+TEST(PrintJob, FileSinkWritesAPdfOfThePages)
+{
+    ZelkTest::ScratchFolder scratch("print-file");
+    const fs::path source = fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf";
+    LoadedFile file(source);
+    ASSERT_TRUE(file.loaded);
+    EnginePrintPages pages(file.document);
+    RecordingMonitor monitor;
+    PrintOptions options;
+    options.ranges = {{0, 3}};
+    options.autoRotateAndCenter = true;
+    options.paperByPageSize = true;
+    const fs::path out = scratch / "out.pdf";
+    auto sink = MakeFilePrintSink(out.string());
+    PrintJob job(pages, *sink, options, PrintSettings{}, 150.0);
+    ASSERT_TRUE(job.Begin("fourpages.pdf", true));
+    ASSERT_EQ(job.Run(monitor), PrintOutcome::Ended) << sink->GetError();
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1)
+        << "no partial file";
+
+    const auto check = ZelkTest::RunProcess({"qpdf", "--check", out.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+    const auto info = ZelkTest::RunProcess({"pdfinfo", "-f", "1", "-l", "4", out.string()});
+    EXPECT_TRUE(std::regex_search(info.output, std::regex("Pages: +4\n"))) << info.output;
+    const std::regex letter("Page +[1-4] size: +612 x 792 pts");
+    EXPECT_EQ(std::distance(std::sregex_iterator(info.output.begin(), info.output.end(), letter),
+                            std::sregex_iterator()),
+              4)
+        << info.output;
+    EXPECT_TRUE(std::regex_search(info.output, std::regex("Title: +fourpages.pdf\n"))) << info.output;
+
+    const std::string ours = (scratch / "ours.png").string();
+    const std::string peer = (scratch / "peer-%d.png").string();
+    ASSERT_EQ(ZelkTest::RunProcess({"mutool", "draw", "-r", "150", "-o", ours, out.string(), "2"}).exitCode,
+              0);
+    const auto render = ZelkTest::RunProcess(
+        {ZELK_TOOL_PATH, "render", source.string(), "--page", "2", "--dpi", "150", "-o", peer});
+    ASSERT_EQ(render.exitCode, 0) << render.errorOutput;
+    const auto figures =
+        ZelkTest::RunProcess({ZELK_PAGE_COMPARE_PATH, ours, (scratch / "peer-2.png").string()});
+    ASSERT_EQ(figures.exitCode, 0) << figures.errorOutput;
+    std::smatch share;
+    const std::regex differing("differing ([0-9.]+)");
+    ASSERT_TRUE(std::regex_search(figures.output, share, differing)) << figures.output;
+    EXPECT_LT(std::stod(share[1]), 0.02) << figures.output;
+    EXPECT_NE(figures.output.find("sizes agree"), std::string::npos) << figures.output;
+}
