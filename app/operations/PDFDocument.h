@@ -68,6 +68,9 @@ public:
     // Writes every page as an image file of the Save As type (3 to 6) into a new folder named
     // after the path, under a progress dialog, then opens the folder. Whether the folder was made.
     bool ExportImages(const std::string& path, const std::string& fileName, int32_t typeIndex);
+    // The print command: the print dialog of the CUPS scheduler's printers, then the job under a
+    // progress dialog. A job that cannot begin shows UI text 5168 on the main window.
+    void Print(App::DocumentView& view);
 
 private:
     class SaveWindow;
@@ -106,10 +109,9 @@ private:
                       std::u16string_view) override
         {
         }
-        void Print(App::DocumentView&) override {}
-        // Neither mailing nor printing is built yet: their commands stay disabled.
+        void Print(App::DocumentView& view) override { m_document.Print(view); }
+        // Mailing is not built yet: its command stays disabled.
         bool CanSendMail() const override { return false; }
-        bool CanPrint() const override { return false; }
         bool ExportImages(std::string_view path, std::string_view fileName, int32_t typeIndex) override
         {
             return m_document.ExportImages(std::string(path), std::string(fileName), typeIndex);

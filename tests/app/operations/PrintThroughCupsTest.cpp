@@ -74,6 +74,17 @@ double Differing(const std::string& ours, const std::string& peer)
     return std::stod(share[1]);
 }
 
+// The queue's file drawn by mutool as ours-N.png and the printed file drawn by zelktool as peer-N.png,
+// both at 72 dpi, into the folder.
+bool RenderBoth(const fs::path& written, const fs::path& printed, const fs::path& folder)
+{
+    const std::string ours = (folder / "ours-%d.png").string();
+    const std::string peer = (folder / "peer-%d.png").string();
+    return ZelkTest::RunProcess({"mutool", "draw", "-r", "72", "-o", ours, written.string()}).exitCode == 0 &&
+           ZelkTest::RunProcess({ZELK_TOOL_PATH, "render", printed.string(), "--dpi", "72", "-o", peer})
+                   .exitCode == 0;
+}
+
 class PrintThroughCups : public ::testing::Test
 {
 protected:
@@ -112,12 +123,7 @@ TEST_F(PrintThroughCups, PagesReversedArriveAsPrintedWithTheJobsOptions)
     ASSERT_TRUE(fs::exists(written)) << scheduler->Diagnostics();
     const auto info = ZelkTest::RunProcess({"pdfinfo", written.string()});
     EXPECT_TRUE(std::regex_search(info.output, std::regex("Pages: +2\n"))) << info.output;
-    const std::string ours = (scratch / "ours-%d.png").string();
-    const std::string peer = (scratch / "peer-%d.png").string();
-    ASSERT_EQ(ZelkTest::RunProcess({"mutool", "draw", "-r", "72", "-o", ours, written.string()}).exitCode, 0);
-    ASSERT_EQ(ZelkTest::RunProcess({ZELK_TOOL_PATH, "render", fourPages.string(), "--dpi", "72", "-o", peer})
-                  .exitCode,
-              0);
+    ASSERT_TRUE(RenderBoth(written, fourPages, scratch.Path()));
     EXPECT_LT(Differing((scratch / "ours-1.png").string(), (scratch / "peer-3.png").string()), 0.02);
     EXPECT_LT(Differing((scratch / "ours-2.png").string(), (scratch / "peer-2.png").string()), 0.02);
 
@@ -156,4 +162,75 @@ TEST_F(PrintThroughCups, AStoppedJobIsCancelledAndAStoppedQueueHoldsItsJob)
     const ZelkTest::CupsJob held = ZelkTest::NewestCupsJob(ZelkTest::CupsScheduler::kStoppedQueue);
     EXPECT_GT(held.id, 0);
     EXPECT_TRUE(held.state == IPP_JSTATE_PENDING || held.state == IPP_JSTATE_HELD) << held.state;
+}
+
+namespace {
+
+// The program run without a display, with its settings in the scratch folder.
+ZelkTest::ProcessResult RunProgram(const fs::path& home, std::vector<std::string> arguments,
+                                   const std::string& server)
+{
+    std::vector<std::string> command = {"env",
+                                        "-u",
+                                        "DISPLAY",
+                                        "-u",
+                                        "WAYLAND_DISPLAY",
+                                        "HOME=" + home.string(),
+                                        "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                        "XDG_DATA_HOME=" + (home / "data").string(),
+                                        "CUPS_SERVER=" + server,
+                                        ZELK_PROGRAM_PATH};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return ZelkTest::RunProcess(command, 60);
+}
+
+size_t Lines(const std::string& text)
+{
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+} // namespace
+
+TEST_F(PrintThroughCups, TheCommandLinePrintsOnTheNamedQueueWithoutADisplay)
+{
+    const ZelkTest::ProcessResult printed = RunProgram(
+        scratch.Path(), {"-pt", fourPages.string(), ZelkTest::CupsScheduler::kQueue}, scheduler->Socket());
+    ASSERT_EQ(printed.exitCode, 0) << printed.errorOutput;
+    const ZelkTest::CupsJob job = ZelkTest::WaitForCupsJob(ZelkTest::CupsScheduler::kQueue,
+                                                           IPP_JSTATE_CANCELED, std::chrono::seconds(20));
+    ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << scheduler->Diagnostics();
+    EXPECT_EQ(job.title, "fourpages.pdf");
+    const fs::path written = scheduler->OutputFile();
+    ASSERT_TRUE(fs::exists(written));
+    ASSERT_TRUE(RenderBoth(written, fourPages, scratch.Path()));
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        const std::string number = std::to_string(page);
+        EXPECT_LT(Differing((scratch / ("ours-" + number + ".png")).string(),
+                            (scratch / ("peer-" + number + ".png")).string()),
+                  0.02);
+    }
+    EXPECT_FALSE(fs::exists(scratch / "ours-5.png"));
+
+    // A queue that does not exist, and no scheduler at all: one clear line, no job left behind.
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string server;
+        const char* said;
+    } failures[] = {
+        {{"-pt", fourPages.string(), "NoSuchQueue"}, scheduler->Socket(), "no print queue named NoSuchQueue"},
+        {{"-p", fourPages.string()}, (scratch / "no-scheduler.sock").string(), "no printer"},
+        {{"-pt", (scratch / "missing.pdf").string(), ZelkTest::CupsScheduler::kQueue},
+         scheduler->Socket(),
+         "cannot open"},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.said);
+        const ZelkTest::ProcessResult refused = RunProgram(scratch.Path(), failure.arguments, failure.server);
+        EXPECT_NE(refused.exitCode, 0);
+        EXPECT_EQ(Lines(refused.errorOutput), 1u) << refused.errorOutput;
+        EXPECT_NE(refused.errorOutput.find(failure.said), std::string::npos) << refused.errorOutput;
+    }
+    EXPECT_EQ(ZelkTest::NewestCupsJob(ZelkTest::CupsScheduler::kQueue).id, job.id);
 }
