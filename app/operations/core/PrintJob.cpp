@@ -9,6 +9,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/filters/DecodeLimit.h"
 
 namespace Zelk::App {
 
@@ -52,7 +53,7 @@ bool EnginePrintPages::GetPageInfo(int32_t index, PrintPageInfo& info)
     return true;
 }
 
-CairoSurface EnginePrintPages::DrawPage(int32_t index, double dpi, int32_t extraRotation)
+CairoSurface EnginePrintPages::DrawPage(int32_t index, double& dpi, int32_t extraRotation)
 {
     Page* page =
         index >= 0 && index < m_document.GetPageCount() ? m_document.GetPageList().PageAt(index) : nullptr;
@@ -61,6 +62,17 @@ CairoSurface EnginePrintPages::DrawPage(int32_t index, double dpi, int32_t extra
     Extent size = page->GetTurnedPageBoxSize();
     if (QuarterTurns(extraRotation) % 2 == 1)
         std::swap(size.width, size.height);
+    // A page too large for one picture at the resolution is drawn at the highest one that fits
+    // the engine's bounds on a picture's side and bytes.
+    const double inchesWide = size.width / 72.0;
+    const double inchesHigh = size.height / 72.0;
+    const double budgetPixels = static_cast<double>(GetMaxDecodedSize()) / 4.0;
+    if (inchesWide > 0.0 && inchesHigh > 0.0) {
+        const double fitting =
+            std::min({(Image::kMaxSide - 1) / inchesWide, (Image::kMaxSide - 1) / inchesHigh,
+                      std::sqrt(budgetPixels / (inchesWide * inchesHigh)) * 0.999});
+        dpi = std::min(dpi, std::floor(fitting));
+    }
     const double width = std::round(static_cast<double>(size.width) * dpi / 72.0);
     const double height = std::round(static_cast<double>(size.height) * dpi / 72.0);
     if (!(width >= 1.0 && height >= 1.0 && width <= Image::kMaxSide && height <= Image::kMaxSide))
@@ -184,27 +196,32 @@ bool PrintJob::PrintPage(int32_t index)
         const PaperSizeMM paper = m_settings.GetPaperSizeMM();
         sheetWidth = paper.width * kPointsPerMM;
         sheetHeight = paper.length * kPointsPerMM;
-        if (m_landscape)
-            std::swap(sheetWidth, sheetHeight);
     }
+    // Landscape turns the paper, as the extra rotation turns the page onto it.
+    if (m_landscape)
+        std::swap(sheetWidth, sheetHeight);
     if (!m_sink.StartPage(sheetWidth, sheetHeight)) {
         m_sink.Abort();
         return false;
     }
     CairoSurface picture;
+    double dpi = m_resolution;
     try {
-        picture = m_pages.DrawPage(index, m_resolution, rotation);
+        picture = m_pages.DrawPage(index, dpi, rotation);
     } catch (const CZelk_Exception&) {
         m_sink.Abort();
         return false;
     }
-    if (picture) {
-        if (m_options.printAsBlack)
-            TurnGrey(picture.get());
-        if (!m_sink.DrawPage({picture.get(), 0.0, 0.0, m_resolution})) {
-            m_sink.Abort();
-            return false;
-        }
+    // A page the engine cannot draw is not printed as a blank sheet: the job gives up.
+    if (!picture) {
+        m_sink.Abort();
+        return false;
+    }
+    if (m_options.printAsBlack)
+        TurnGrey(picture.get());
+    if (!m_sink.DrawPage({picture.get(), 0.0, 0.0, dpi})) {
+        m_sink.Abort();
+        return false;
     }
     if (!m_sink.EndPage()) {
         m_sink.Abort();

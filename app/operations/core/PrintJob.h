@@ -40,9 +40,10 @@ public:
     // False without such a page.
     virtual bool GetPageInfo(int32_t index, PrintPageInfo& info) = 0;
     // The page drawn on white at the resolution, turned by its /Rotate and the extra rotation
-    // (degrees), its top-left corner at the picture's; null when it cannot be drawn. The engine's
-    // exceptions pass through.
-    virtual CairoSurface DrawPage(int32_t index, double dpi, int32_t extraRotation) = 0;
+    // (degrees), its top-left corner at the picture's; null when it cannot be drawn. A page whose
+    // picture would pass the engine's bounds on a picture (its side, its bytes) is drawn at the
+    // highest resolution within them, which dpi then tells. The engine's exceptions pass through.
+    virtual CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation) = 0;
 };
 
 // The pages of an engine document, drawn as for export (a page loaded for the drawing alone is
@@ -54,7 +55,7 @@ public:
     bool IsLoaded() const override;
     std::string GetPageLabel(int32_t pageNumber) const override;
     bool GetPageInfo(int32_t index, PrintPageInfo& info) override;
-    CairoSurface DrawPage(int32_t index, double dpi, int32_t extraRotation) override;
+    CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation) override;
 
 private:
     Document& m_document;

@@ -8,6 +8,7 @@
 
 #include "app/operations/core/PrintJob.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/objects/filters/DecodeLimit.h"
 #include "tests/app/operations/NumberedPdf.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
@@ -20,12 +21,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool HasInk(cairo_surface_t* image)
+{
+    cairo_surface_flush(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < cairo_image_surface_get_height(image); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(image); ++x)
+            if ((reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu) != 0xFFFFFFu)
+                return true;
+    return false;
+}
+
 // What reached the sink, in order.
 class RecordingSink final : public PrintSink
 {
 public:
     std::vector<std::string> calls;
     std::vector<std::pair<double, double>> sheets;
+    // Each picture's size in points as placed, and its resolution.
+    std::vector<std::pair<double, double>> placed;
+    std::vector<double> resolutions;
+    // Whether each picture shows anything but white (the page's text landed on it).
+    std::vector<bool> inked;
     PrintSettings begun;
 
     bool Begin(const std::string& title, const PrintSettings& settings) override
@@ -43,6 +61,12 @@ public:
     bool DrawPage(const PagePicture& picture) override
     {
         calls.push_back(picture.image ? "DrawPage" : "DrawPage without picture");
+        if (picture.image) {
+            placed.emplace_back(cairo_image_surface_get_width(picture.image) * 72.0 / picture.dpi,
+                                cairo_image_surface_get_height(picture.image) * 72.0 / picture.dpi);
+            resolutions.push_back(picture.dpi);
+            inked.push_back(HasInk(picture.image));
+        }
         return true;
     }
     bool EndPage() override
@@ -75,7 +99,7 @@ public:
     bool IsLoaded() const override { return m_pages.IsLoaded(); }
     std::string GetPageLabel(int32_t number) const override { return m_pages.GetPageLabel(number); }
     bool GetPageInfo(int32_t index, PrintPageInfo& info) override { return m_pages.GetPageInfo(index, info); }
-    CairoSurface DrawPage(int32_t index, double dpi, int32_t rotation) override
+    CairoSurface DrawPage(int32_t index, double& dpi, int32_t rotation) override
     {
         drawn.push_back({index, dpi, rotation});
         return m_pages.DrawPage(index, dpi, rotation);
@@ -223,10 +247,17 @@ TEST(PrintJob, RotationPaperQualityAndStop)
         EXPECT_EQ(pages.drawn[0].dpi, PrintJob::kLowResolution);
         EXPECT_EQ(pages.drawn[0].rotation, 90);
         EXPECT_EQ(pages.drawn[1].rotation, 180);
-        // Paper by page size: the A4 page's own size, the sheet its box.
+        // Paper by page size: each page's own box, turned as landscape paper, and the page turned
+        // onto it.
         ASSERT_EQ(sink.sheets.size(), 2u);
-        EXPECT_EQ(sink.sheets[0], (std::pair<double, double>{595, 842}));
-        EXPECT_EQ(sink.sheets[1], (std::pair<double, double>{300, 200}));
+        EXPECT_EQ(sink.sheets[0], (std::pair<double, double>{842, 595}));
+        EXPECT_EQ(sink.sheets[1], (std::pair<double, double>{200, 300}));
+        ASSERT_EQ(sink.placed.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(sink.placed[i].first, sink.sheets[i].first, 1.0) << i;
+            EXPECT_NEAR(sink.placed[i].second, sink.sheets[i].second, 1.0) << i;
+        }
+        EXPECT_EQ(sink.inked, (std::vector<bool>{true, true}));
     }
     {
         RecordingPages pages(file.document);
@@ -258,6 +289,36 @@ TEST(PrintJob, RotationPaperQualityAndStop)
         EXPECT_EQ(sink.calls.back(), "Abort");
         EXPECT_EQ(std::count(sink.calls.begin(), sink.calls.end(), "End"), 0);
     }
+}
+
+// A page whose picture at the job's resolution would pass the engine's bound on a picture's bytes
+// is drawn at a lower resolution that fits, and still covers its sheet.
+TEST(PrintJob, APageTooLargeForOnePictureIsDrawnAtAResolutionThatFits)
+{
+    ZelkTest::ScratchFolder scratch("print-large");
+    WritePages(scratch / "a4.pdf", {{595, 842, 0}});
+    LoadedFile file(scratch / "a4.pdf");
+    ASSERT_TRUE(file.loaded);
+    constexpr size_t kBudget = 4u << 20; // an A4 page at 300 dpi takes some 33 MiB
+    SetMaxDecodedSize(kBudget);
+    RecordingPages pages(file.document);
+    RecordingSink sink;
+    RecordingMonitor monitor;
+    PrintOptions options;
+    options.ranges = {{0, 0}};
+    options.paperByPageSize = true;
+    PrintJob job(pages, sink, options, PrintSettings{});
+    ASSERT_TRUE(job.Begin("a4", true));
+    const PrintOutcome outcome = job.Run(monitor);
+    SetMaxDecodedSize(0);
+    EXPECT_EQ(outcome, PrintOutcome::Ended);
+    ASSERT_EQ(sink.resolutions.size(), 1u);
+    EXPECT_LT(sink.resolutions[0], PrintJob::kDefaultResolution);
+    EXPECT_GT(sink.resolutions[0], 72.0);
+    const double pixels = (595 * sink.resolutions[0] / 72) * (842 * sink.resolutions[0] / 72);
+    EXPECT_LE(pixels * 4, kBudget);
+    EXPECT_NEAR(sink.placed[0].first, 595, 1.0);
+    EXPECT_NEAR(sink.placed[0].second, 842, 1.0);
 }
 
 // The job's PDF in a file: well formed, the pages at their sizes, each page's picture as the
