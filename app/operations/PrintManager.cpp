@@ -116,7 +116,10 @@ bool PrintManager::Execute()
     // Cancelling the file dialog prints to the printer.
     m_sink = file.empty() ? App::MakeCupsPrintSink() : App::MakeFilePrintSink(file);
     m_pages = std::make_unique<App::EnginePrintPages>(*engine);
-    m_job = std::make_unique<App::PrintJob>(*m_pages, *m_sink, options, settings);
+    // The queue's resolution (also for a file); the job's default when it names none.
+    const int32_t resolution = m_catalogue.GetResolution(settings.printerName);
+    m_job = std::make_unique<App::PrintJob>(*m_pages, *m_sink, options, settings,
+                                            resolution > 0 ? resolution : App::PrintJob::kDefaultResolution);
     App::PermissionGate& gate = m_view.GetPermissionGate();
     if (!m_job->Begin(m_document.GetUserReadableName().utf8_string(),
                       gate.IsAllowed(App::PermissionOperation::PrintHighQuality, false)))

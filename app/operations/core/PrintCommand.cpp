@@ -78,7 +78,10 @@ bool PrintFile(std::string_view path, std::string_view queue, PrinterCatalogue& 
 
     EnginePrintPages pages(document);
     std::unique_ptr<PrintSink> sink = MakeCupsPrintSink();
-    PrintJob job(pages, *sink, model.GetOptions(), model.GetSettings());
+    // The queue's resolution; the job's default when it names none.
+    const int32_t resolution = catalogue.GetResolution(model.GetSettings().printerName);
+    PrintJob job(pages, *sink, model.GetOptions(), model.GetSettings(),
+                 resolution > 0 ? resolution : PrintJob::kDefaultResolution);
     const std::string title = std::filesystem::path(shown).filename().string();
     if (!job.Begin(title, highQuality)) {
         error =

@@ -211,6 +211,13 @@ TEST_F(PrintThroughCups, TheCommandLinePrintsOnTheNamedQueueWithoutADisplay)
                   0.02);
     }
     EXPECT_FALSE(fs::exists(scratch / "ours-5.png"));
+    // Each page's picture at the queue's own resolution.
+    const ZelkTest::ProcessResult images = ZelkTest::RunProcess({"pdfimages", "-list", written.string()});
+    const std::regex row("\n +[1-4] +[0-9]+ image .* 150 +150 ");
+    EXPECT_EQ(std::distance(std::sregex_iterator(images.output.begin(), images.output.end(), row),
+                            std::sregex_iterator()),
+              4)
+        << images.output;
 
     // A queue that does not exist, and no scheduler at all: one clear line, no job left behind.
     const struct
