@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/encoding/JpegEncoder.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/filters/DecodeLimit.h"
+#include "engine/objects/filters/ImageSamples.h"
 
 namespace Zelk::App {
 
@@ -53,7 +57,7 @@ bool EnginePrintPages::GetPageInfo(int32_t index, PrintPageInfo& info)
     return true;
 }
 
-CairoSurface EnginePrintPages::DrawPage(int32_t index, double& dpi, int32_t extraRotation)
+CairoSurface EnginePrintPages::DrawPage(int32_t index, double& dpi, int32_t extraRotation, bool grey)
 {
     Page* page =
         index >= 0 && index < m_document.GetPageCount() ? m_document.GetPageList().PageAt(index) : nullptr;
@@ -90,8 +94,27 @@ CairoSurface EnginePrintPages::DrawPage(int32_t index, double& dpi, int32_t extr
             return nullptr;
     }
     CairoSurface surface = image->GetSurface();
-    if (surface)
-        cairo_surface_flush(surface.get());
+    if (!surface)
+        return surface;
+    cairo_surface_flush(surface.get());
+    if (grey) {
+        PrintJob::TurnGrey(surface.get());
+        image->NotePixelsChanged();
+    }
+    // A photograph goes into the spool as JPEG, a fraction of its pixels' size.
+    constexpr int32_t kJpegLevel90 = 4;
+    std::vector<uint8_t> jpeg;
+    if (PrintJob::IsMostlyPhotograph(surface.get())) {
+        ImageSamples samples(image);
+        if (EncodeJpeg(samples, kJpegLevel90, jpeg)) {
+            auto owned = std::make_unique<std::vector<uint8_t>>(std::move(jpeg));
+            if (cairo_surface_set_mime_data(
+                    surface.get(), CAIRO_MIME_TYPE_JPEG, owned->data(), owned->size(),
+                    [](void* bytes) { delete static_cast<std::vector<uint8_t>*>(bytes); },
+                    owned.get()) == CAIRO_STATUS_SUCCESS)
+                owned.release(); // cairo owns it now
+        }
+    }
     return surface;
 }
 
@@ -207,7 +230,7 @@ bool PrintJob::PrintPage(int32_t index)
     CairoSurface picture;
     double dpi = m_resolution;
     try {
-        picture = m_pages.DrawPage(index, dpi, rotation);
+        picture = m_pages.DrawPage(index, dpi, rotation, m_options.printAsBlack);
     } catch (const CZelk_Exception&) {
         m_sink.Abort();
         return false;
@@ -217,8 +240,6 @@ bool PrintJob::PrintPage(int32_t index)
         m_sink.Abort();
         return false;
     }
-    if (m_options.printAsBlack)
-        TurnGrey(picture.get());
     if (!m_sink.DrawPage({picture.get(), 0.0, 0.0, dpi})) {
         m_sink.Abort();
         return false;
@@ -228,6 +249,58 @@ bool PrintJob::PrintPage(int32_t index)
         return false;
     }
     return true;
+}
+
+bool PrintJob::IsMostlyPhotograph(cairo_surface_t* image)
+{
+    if (!image || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(image);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        return false;
+    cairo_surface_flush(image);
+    const int width = cairo_image_surface_get_width(image);
+    const int height = cairo_image_surface_get_height(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    // Every fourth pixel of every fourth row; colours told apart by their top five bits, greys
+    // (a picture printed in black) by their whole level.
+    constexpr int kStep = 4;
+    constexpr uint32_t kWhiteLevel = 240;
+    constexpr size_t kManyColours = 1024;
+    constexpr size_t kManyGreys = 160;
+    std::vector<bool> seen(size_t{1} << 15);
+    std::vector<bool> greys(256);
+    size_t samples = 0;
+    size_t inked = 0;
+    size_t colours = 0;
+    size_t greyLevels = 0;
+    bool allGrey = true;
+    for (int y = 0; y < height; y += kStep) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; x += kStep) {
+            const uint32_t pixel = row[x];
+            const uint32_t r = (pixel >> 16) & 0xFF;
+            const uint32_t g = (pixel >> 8) & 0xFF;
+            const uint32_t b = pixel & 0xFF;
+            ++samples;
+            if (r >= kWhiteLevel && g >= kWhiteLevel && b >= kWhiteLevel)
+                continue;
+            ++inked;
+            allGrey = allGrey && r == g && g == b;
+            const size_t key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+            if (!seen[key]) {
+                seen[key] = true;
+                ++colours;
+            }
+            if (r == g && g == b && !greys[r]) {
+                greys[r] = true;
+                ++greyLevels;
+            }
+        }
+    }
+    const bool manyTones = allGrey ? greyLevels >= kManyGreys : colours >= kManyColours;
+    return samples > 0 && inked * 2 >= samples && manyTones;
 }
 
 void PrintJob::TurnGrey(cairo_surface_t* image)

@@ -40,10 +40,12 @@ public:
     // False without such a page.
     virtual bool GetPageInfo(int32_t index, PrintPageInfo& info) = 0;
     // The page drawn on white at the resolution, turned by its /Rotate and the extra rotation
-    // (degrees), its top-left corner at the picture's; null when it cannot be drawn. A page whose
-    // picture would pass the engine's bounds on a picture (its side, its bytes) is drawn at the
-    // highest resolution within them, which dpi then tells. The engine's exceptions pass through.
-    virtual CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation) = 0;
+    // (degrees), its top-left corner at the picture's, in greys when asked; null when it cannot be
+    // drawn. A page whose picture would pass the engine's bounds on a picture (its side, its
+    // bytes) is drawn at the highest resolution within them, which dpi then tells. A picture that
+    // is mostly photograph carries its JPEG encoding (cairo's JPEG mime data), which a PDF sink
+    // stores instead of its pixels. The engine's exceptions pass through.
+    virtual CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation, bool grey) = 0;
 };
 
 // The pages of an engine document, drawn as for export (a page loaded for the drawing alone is
@@ -55,7 +57,7 @@ public:
     bool IsLoaded() const override;
     std::string GetPageLabel(int32_t pageNumber) const override;
     bool GetPageInfo(int32_t index, PrintPageInfo& info) override;
-    CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation) override;
+    CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation, bool grey) override;
 
 private:
     Document& m_document;
@@ -106,6 +108,9 @@ public:
     static int32_t ExtraRotation(int32_t pageRotation, bool autoRotate, bool landscape);
     // Each pixel of the picture turned to its grey.
     static void TurnGrey(cairo_surface_t* image);
+    // Whether the picture is mostly photograph: at least half of it (sampled) not white, in
+    // many colours; flat drawings and text are not.
+    static bool IsMostlyPhotograph(cairo_surface_t* image);
 
     double GetResolution() const { return m_resolution; }
     const PrintSettings& GetSettings() const { return m_settings; }

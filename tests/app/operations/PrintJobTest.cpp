@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "app/operations/core/PrintJob.h"
@@ -99,10 +100,10 @@ public:
     bool IsLoaded() const override { return m_pages.IsLoaded(); }
     std::string GetPageLabel(int32_t number) const override { return m_pages.GetPageLabel(number); }
     bool GetPageInfo(int32_t index, PrintPageInfo& info) override { return m_pages.GetPageInfo(index, info); }
-    CairoSurface DrawPage(int32_t index, double& dpi, int32_t rotation) override
+    CairoSurface DrawPage(int32_t index, double& dpi, int32_t rotation, bool grey) override
     {
         drawn.push_back({index, dpi, rotation});
-        return m_pages.DrawPage(index, dpi, rotation);
+        return m_pages.DrawPage(index, dpi, rotation, grey);
     }
     std::vector<int32_t> Indices() const
     {
@@ -319,6 +320,95 @@ TEST(PrintJob, APageTooLargeForOnePictureIsDrawnAtAResolutionThatFits)
     EXPECT_LE(pixels * 4, kBudget);
     EXPECT_NEAR(sink.placed[0].first, 595, 1.0);
     EXPECT_NEAR(sink.placed[0].second, 842, 1.0);
+}
+
+// A page of text, a page covered by a photograph-like picture and a page of flat colour, printed
+// into a file in colour and in black: the photograph is stored as JPEG, the others as their
+// pixels; printed in black, every picture is grey.
+TEST(PrintJob, PhotographsGoAsJpegAndBlackPrintsGrey)
+{
+    ZelkTest::ScratchFolder scratch("print-photo");
+    std::string noise;
+    uint32_t state = 12345;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                state = state * 1103515245u + 12345u;
+                noise += static_cast<char>((x * 3 + y * 2 + channel * 60 + (state >> 24) % 40) & 0xFF);
+            }
+    ZelkTest::PdfBuilder builder;
+    builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    builder.SetObject(2, "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>");
+    builder.SetObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const std::string page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /Font << /F1 3 "
+        "0 R >> /XObject << /Im 10 0 R >> >> /Contents ";
+    builder.SetObject(4, page + "5 0 R >>");
+    builder.SetStream(5, "", "BT /F1 24 Tf 20 200 Td (Text only) Tj ET");
+    builder.SetObject(6, page + "7 0 R >>");
+    builder.SetStream(7, "", "q 300 0 0 400 0 0 cm /Im Do Q");
+    builder.SetObject(8, page + "9 0 R >>");
+    builder.SetStream(9, "", "0.2 0.4 0.8 rg 0 0 300 400 re f");
+    builder.SetStream(10,
+                      "/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB "
+                      "/BitsPerComponent 8 /Interpolate true",
+                      noise);
+    std::ofstream(scratch / "three.pdf", std::ios::binary) << builder.Build("/Root 1 0 R");
+    LoadedFile file(scratch / "three.pdf");
+    ASSERT_TRUE(file.loaded);
+
+    for (const bool black : {false, true}) {
+        SCOPED_TRACE(black);
+        EnginePrintPages pages(file.document);
+        const fs::path out = scratch / (black ? "black.pdf" : "colour.pdf");
+        auto sink = MakeFilePrintSink(out.string());
+        PrintOptions options;
+        options.ranges = {{0, 2}};
+        options.paperByPageSize = true;
+        options.printAsBlack = black;
+        PrintJob job(pages, *sink, options, PrintSettings{}, 100.0);
+        RecordingMonitor monitor;
+        ASSERT_TRUE(job.Begin("three", true));
+        ASSERT_EQ(job.Run(monitor), PrintOutcome::Ended) << sink->GetError();
+        // pdfimages -list: page, number, type, width, height, colour, components, bits, encoding.
+        const auto listed = ZelkTest::RunProcess({"pdfimages", "-list", out.string()});
+        std::vector<std::string> encodings;
+        std::vector<std::string> colours;
+        const std::regex row(
+            "\n +([1-3]) +[0-9]+ +image +[0-9]+ +[0-9]+ +([a-z]+) +[0-9]+ +[0-9]+ +([a-z]+)");
+        for (auto it = std::sregex_iterator(listed.output.begin(), listed.output.end(), row);
+             it != std::sregex_iterator(); ++it) {
+            colours.push_back((*it)[2]);
+            encodings.push_back((*it)[3]);
+        }
+        EXPECT_EQ(encodings, (std::vector<std::string>{"image", "jpeg", "image"})) << listed.output;
+        ASSERT_EQ(colours.size(), 3u);
+        EXPECT_EQ(colours[0], "gray") << listed.output; // black text on white
+        EXPECT_EQ(colours[2], black ? "gray" : "rgb") << listed.output;
+        // The photograph as it comes out: grey in black, coloured otherwise.
+        const std::string drawn = (scratch / "photo.ppm").string();
+        ASSERT_EQ(
+            ZelkTest::RunProcess({"mutool", "draw", "-r", "20", "-o", drawn, out.string(), "2"}).exitCode, 0);
+        std::ifstream in(drawn, std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, maximum = 0;
+        in >> magic >> width >> height >> maximum;
+        in.get();
+        std::string pixels(static_cast<size_t>(width) * height * 3, '\0');
+        in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+        ASSERT_EQ(magic, "P6");
+        int coloured = 0;
+        for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+            const int r = static_cast<uint8_t>(pixels[i]);
+            const int g = static_cast<uint8_t>(pixels[i + 1]);
+            const int b = static_cast<uint8_t>(pixels[i + 2]);
+            coloured += std::abs(r - g) > 3 || std::abs(g - b) > 3 ? 1 : 0;
+        }
+        if (black)
+            EXPECT_EQ(coloured, 0);
+        else
+            EXPECT_GT(coloured, width * height / 2);
+    }
 }
 
 // The job's PDF in a file: well formed, the pages at their sizes, each page's picture as the
