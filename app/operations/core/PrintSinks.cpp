@@ -35,6 +35,8 @@ public:
     }
     bool End() override
     {
+        if (!m_file)
+            return Fail("no job");
         bool done = PdfPrintSink::End();
         done = std::fclose(std::exchange(m_file, nullptr)) == 0 && done;
         std::error_code error;
@@ -172,7 +174,6 @@ public:
             cupsCancelJob2(CUPS_HTTP_DEFAULT, m_printer.c_str(), m_job, 0);
         m_finished = true;
     }
-    int GetJobId() const { return m_job; }
 
 private:
     void Close()
