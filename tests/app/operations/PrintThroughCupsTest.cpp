@@ -240,4 +240,10 @@ TEST_F(PrintThroughCups, TheCommandLinePrintsOnTheNamedQueueWithoutADisplay)
         EXPECT_NE(refused.errorOutput.find(failure.said), std::string::npos) << refused.errorOutput;
     }
     EXPECT_EQ(ZelkTest::NewestCupsJob(ZelkTest::CupsScheduler::kQueue).id, job.id);
+
+    // "-p": the default queue.
+    const ZelkTest::ProcessResult byDefault =
+        RunProgram(scratch.Path(), {"-p", fourPages.string()}, scheduler->Socket());
+    EXPECT_EQ(byDefault.exitCode, 0) << byDefault.errorOutput;
+    EXPECT_GT(ZelkTest::NewestCupsJob(ZelkTest::CupsScheduler::kQueue).id, job.id);
 }
