@@ -105,6 +105,9 @@ TEST(PrintDialogWindow, PreviewOnTheScreenAndPagesTypedThenPrinted)
     Gui::PrintDialog dialog(nullptr, &document, 1, catalogue);
     std::map<int, wxString> captions;
     wxString counter, status;
+    // What the rulers label: the sheet in inches.
+    float paperWide = 0.0f;
+    float paperHigh = 0.0f;
     bool openAfterEmptyBox = false;
     ZelkTest::PageFigures figures;
     bool paintedCurrent = false;
@@ -118,6 +121,8 @@ TEST(PrintDialogWindow, PreviewOnTheScreenAndPagesTypedThenPrinted)
               Gui::PrintDialog::kPropertiesId, 5130, Gui::PrintDialog::kPrintId})
             captions[id] = Caption(dialog, id);
         counter = Caption(dialog, Gui::PrintDialog::kCounterId);
+        paperWide = preview.GetCore().GetRulers().GetHorizontal().GetPageEnd();
+        paperHigh = preview.GetCore().GetRulers().GetVertical().GetPageEnd();
         status = Caption(dialog, Gui::PrintDialog::kStatusId);
 
         // What the screen shows of the panel is what its paint drew.
@@ -156,6 +161,9 @@ TEST(PrintDialogWindow, PreviewOnTheScreenAndPagesTypedThenPrinted)
     EXPECT_EQ(dialog.GetTitle(), "Print");
     EXPECT_EQ(counter, "\"1\" (Page 1 of 4)");
     EXPECT_EQ(status, "Ready");
+    // Paper by page size: the Letter page's 8.5 x 11 inches.
+    EXPECT_NEAR(paperWide, 8.5f, 0.05f);
+    EXPECT_NEAR(paperHigh, 11.0f, 0.05f);
     EXPECT_TRUE(paintedCurrent);
     EXPECT_TRUE(figures.sizesAgree);
     EXPECT_LT(figures.differingShare, 0.01);
