@@ -63,6 +63,10 @@ PrintDialog::PrintDialog(wxWindow* parent, Zelk::Document* document, int32_t cur
     m_scaling->Disable();
     ShowPreviewPosition(1);
     UpdateFonts();
+    // The longest caption of the left column fits it a size smaller.
+    wxFont smaller = m_paperByPageSize->GetFont();
+    smaller.SetFractionalPointSize(smaller.GetFractionalPointSize() * 0.85);
+    m_paperByPageSize->SetFont(smaller);
     CentreOnParent();
 }
 
@@ -133,7 +137,7 @@ void PrintDialog::BuildControls()
     m_scaling->SetSelection(2);
     m_autoRotate = check(kAutoRotateId, 5160, 16, 374, 248);
     m_autoRotate->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnAutoRotate(); });
-    m_paperByPageSize = check(kPaperByPageSizeId, 5161, 16, 398, 254);
+    m_paperByPageSize = check(kPaperByPageSizeId, 5161, 16, 398, 248);
     m_paperByPageSize->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnPaperByPageSize(); });
     m_paperSize = new wxChoice(this, kPaperSizeId, wxPoint(20, 428), wxSize(235, -1));
     m_paperSize->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
