@@ -17,6 +17,7 @@
 #include "app/operations/OptimizedSaveDialog.h"
 #include "app/operations/PasswordEntryPrompt.h"
 #include "app/operations/WordExportWindow.h"
+#include "app/operations/PrintManager.h"
 #include "app/operations/core/FileCommandRoute.h"
 #include "app/operations/core/PageImageExport.h"
 #include "app/operations/core/SaveAsChoices.h"
@@ -520,6 +521,16 @@ Zelk::PendingSecuritySettings& PDFDocument::CommandFace::GetPasswordSettings()
     if (!m_document.m_pendingSecurity)
         m_document.m_pendingSecurity = std::make_unique<Zelk::PendingSecuritySettings>();
     return *m_document.m_pendingSecurity;
+}
+
+void PDFDocument::Print(App::DocumentView& view)
+{
+    constexpr uint32_t kPrintErrorText = 5168;
+    const std::unique_ptr<App::PrinterCatalogue> catalogue = App::MakeCupsPrinterCatalogue();
+    PrintManager manager(*this, view, *catalogue);
+    if (!manager.Execute())
+        wxMessageBox(ToWx(App::LoadLocalizedString(kPrintErrorText)), wxMessageBoxCaptionStr, wxOK,
+                     MainWindow());
 }
 
 } // namespace Zelk::Gui

@@ -75,6 +75,9 @@ public:
     // document without a file or with unsaved changes is saved first when the user agrees (text
     // 245). Whether the mail client was started.
     bool SendMail(const App::MailContent& content);
+    // The print command: the print dialog of the CUPS scheduler's printers, then the job under a
+    // progress dialog. A job that cannot begin shows UI text 5168 on the main window.
+    void Print(App::DocumentView& view);
 
 private:
     class SaveWindow;
@@ -115,9 +118,7 @@ private:
         {
             m_document.SendMail({to, cc, bcc, subject, text});
         }
-        void Print(App::DocumentView&) override {}
-        // Printing is not built yet: its command stays disabled.
-        bool CanPrint() const override { return false; }
+        void Print(App::DocumentView& view) override { m_document.Print(view); }
         bool ExportImages(std::string_view path, std::string_view fileName, int32_t typeIndex) override
         {
             return m_document.ExportImages(std::string(path), std::string(fileName), typeIndex);

@@ -69,84 +69,7 @@ private:
     App::Timer m_timer{this};
 };
 
-ScrollRequest RequestOf(wxEventType type)
-{
-    if (type == wxEVT_SCROLLWIN_TOP)
-        return ScrollRequest::Top;
-    if (type == wxEVT_SCROLLWIN_BOTTOM)
-        return ScrollRequest::Bottom;
-    if (type == wxEVT_SCROLLWIN_LINEUP)
-        return ScrollRequest::LineUp;
-    if (type == wxEVT_SCROLLWIN_LINEDOWN)
-        return ScrollRequest::LineDown;
-    if (type == wxEVT_SCROLLWIN_PAGEUP)
-        return ScrollRequest::PageUp;
-    if (type == wxEVT_SCROLLWIN_PAGEDOWN)
-        return ScrollRequest::PageDown;
-    if (type == wxEVT_SCROLLWIN_THUMBTRACK)
-        return ScrollRequest::ThumbTrack;
-    return ScrollRequest::ThumbPosition;
-}
-
 } // namespace
-
-DocumentView::Target::Target(DocumentView& view) : m_alive(std::make_shared<DocumentView*>(&view)) {}
-
-DocumentView::Target::~Target() = default;
-
-int32_t DocumentView::Target::GetDeviceCaps(Zelk::DeviceCap cap) const
-{
-    // The engine reads the resolution from pixels and millimetres in whole numbers: the client
-    // area is told in steps of 480 logical pixels, which are 127 millimetres exactly at 96 dpi, so
-    // that a page shows at exactly 96 dpi times the window's scale, as zelktool draws it. A window
-    // scaled by the desktop has proportionally more pixels per millimetre, and the pages grow
-    // with it.
-    constexpr double kStepPixels = 480.0;
-    constexpr int32_t kStepMillimetres = 127;
-    const double step = kStepPixels * m_scale;
-    const int32_t across = std::max(1, static_cast<int32_t>(std::ceil(m_width / step)));
-    const int32_t down = std::max(1, static_cast<int32_t>(std::ceil(m_height / step)));
-    switch (cap) {
-    case Zelk::DeviceCap::HorzRes:
-        return static_cast<int32_t>(std::lround(across * step));
-    case Zelk::DeviceCap::VertRes:
-        return static_cast<int32_t>(std::lround(down * step));
-    case Zelk::DeviceCap::HorzSize:
-        return across * kStepMillimetres;
-    case Zelk::DeviceCap::VertSize:
-        return down * kStepMillimetres;
-    case Zelk::DeviceCap::LogPixelsX:
-    case Zelk::DeviceCap::LogPixelsY:
-        return 96;
-    }
-    return 0;
-}
-
-void DocumentView::Target::Invalidate()
-{
-    // Called on the render thread: only a request goes to the UI thread, which finds the view
-    // gone when it was closed meanwhile.
-    if (!wxTheApp)
-        return;
-    std::weak_ptr<DocumentView*> alive = m_alive;
-    wxTheApp->CallAfter([alive] {
-        if (auto view = alive.lock(); view && *view)
-            (*view)->Refresh(false);
-    });
-}
-
-bool DocumentView::Target::EnsureSurface(int32_t width, int32_t height, double scale)
-{
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    if (m_surface && width == m_width && height == m_height && scale == m_scale)
-        return false;
-    m_surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-    m_width = width;
-    m_height = height;
-    m_scale = scale;
-    return true;
-}
 
 // ---- The window operations ----
 
@@ -393,9 +316,7 @@ void DocumentView::MeasurePages()
         return;
     // The page sizes of the layout are those at this screen's resolution.
     const wxSize client = wxWindow::GetClientSize();
-    const double scale = GetContentScaleFactor();
-    m_target.EnsureSurface(static_cast<int32_t>(std::lround(client.x * scale)),
-                           static_cast<int32_t>(std::lround(client.y * scale)), scale);
+    m_target.EnsureClientSurface(client.x, client.y);
     Zelk::CairoCanvas canvas(m_target, static_cast<float>(client.x), static_cast<float>(client.y));
     const int32_t count = engine->GetPageCount();
     for (int32_t i = 0; i < count; ++i)
@@ -513,7 +434,7 @@ void DocumentView::OnSize(wxSizeEvent& event)
 
 void DocumentView::OnScroll(wxScrollWinEvent& event)
 {
-    const ScrollRequest request = RequestOf(event.GetEventType());
+    const ScrollRequest request = ScrollRequestOf(event.GetEventType());
     if (event.GetOrientation() == wxVERTICAL)
         m_core.ScrollVertical(request, event.GetPosition());
     else
@@ -755,10 +676,9 @@ void DocumentView::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
     const wxSize client = wxWindow::GetClientSize();
-    const double scale = GetContentScaleFactor();
-    if (m_target.EnsureSurface(static_cast<int32_t>(std::lround(client.x * scale)),
-                               static_cast<int32_t>(std::lround(client.y * scale)), scale))
+    if (m_target.EnsureClientSurface(client.x, client.y))
         m_core.SetResized(true);
+    const double scale = m_target.GetScale();
     cairo_surface_t* surface = m_target.GetSurface();
     DocumentViewCore::PaintResult result;
     {
@@ -770,19 +690,8 @@ void DocumentView::OnPaint(wxPaintEvent&)
         m_pencil->Draw(canvas);
     }
     InvertSnapshot(surface, scale);
-    cairo_surface_flush(surface);
-
     // One copy of the picture onto the window through the window's own cairo context.
-    std::unique_ptr<wxGraphicsContext> context(wxGraphicsContext::Create(dc));
-    if (context) {
-        if (auto* cr = static_cast<cairo_t*>(context->GetNativeContext())) {
-            cairo_save(cr);
-            cairo_scale(cr, 1.0 / scale, 1.0 / scale);
-            cairo_set_source_surface(cr, surface, 0, 0);
-            cairo_paint(cr);
-            cairo_restore(cr);
-        }
-    }
+    m_target.PaintOnto(dc);
     m_paintCurrent = result.allCurrent;
     if (result.allCurrent)
         WriteReadyFile();

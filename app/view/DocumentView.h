@@ -18,6 +18,7 @@
 #include "app/operations/core/MissingGlyphWarning.h"
 #include "app/panes/BookmarkManager.h"
 #include "app/view/DocumentViewDefaults.h"
+#include "app/view/WindowRenderTarget.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/CairoHandles.h"
@@ -129,28 +130,6 @@ public:
     std::vector<PagePlacement> GetPlacements() const { return m_core.GetManager().GetPlacements(); }
 
 private:
-    // The window as the engine sees it: client size and resolution, the reused surface, and a
-    // repaint posted to the UI thread through a handle that the view clears when it goes.
-    class Target final : public Zelk::RenderTarget
-    {
-    public:
-        explicit Target(DocumentView& view);
-        ~Target() override;
-        int32_t GetDeviceCaps(Zelk::DeviceCap cap) const override;
-        cairo_surface_t* GetSurface() const override { return m_surface.get(); }
-        void Invalidate() override;
-        // A surface of the size, made anew only when the size changes; whether it was.
-        bool EnsureSurface(int32_t width, int32_t height, double scale);
-        void Forget() { *m_alive = nullptr; }
-
-    private:
-        std::shared_ptr<DocumentView*> m_alive;
-        CairoSurface m_surface;
-        int32_t m_width = 0;
-        int32_t m_height = 0;
-        double m_scale = 1.0;
-    };
-
     // The window operations the core calls.
     class Window final : public PagesWindow
     {
@@ -233,7 +212,7 @@ private:
 
     PDFDocument* m_document;
     std::unique_ptr<Zelk::CCaret> m_textCaret;
-    Target m_target;
+    WindowRenderTarget m_target;
     Window m_window{*this};
     DocumentViewCore m_core;
     int32_t m_mode = App::kModeSelect;

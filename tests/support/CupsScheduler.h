@@ -5,7 +5,9 @@
 // queue "ZelkTest" (our PPD, PDF passed through unchanged to <folder>/out/job.pdf) as the default
 // and a stopped queue "ZelkStopped". The default paper is A4 whatever the scheduler's locale. CUPS_SERVER
 // points at its socket while it lives; the scheduler is ended by its process id. Never the system's
-// scheduler. Under root the scheduler runs as "lp", which then owns the folder.
+// scheduler. Under root the scheduler runs as "lp", which then owns the folder. The scheduler's own
+// file: devices finish a job without writing it when no filter program runs, so the queues print
+// through a backend of the tests (support/cups/zelkfile) in the folder's own program folder.
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -77,14 +79,25 @@ public:
             << "PageLog " << (root / "log/page_log").string() << "\n"
             << "ServerKeychain " << (root / "ssl").string() << "\n"
             << "Printcap " << (root / "printcap").string() << "\n"
+            << "ServerBin " << (root / "bin").string() << "\n"
             << "FileDevice Yes\n"
             << "Sandboxing Relaxed\n"
             << "User " << user << "\n"
             << "Group " << groupName << "\n"
             << "SystemGroup " << (groupName == "root" ? "sys" : "root") << "\n";
+        // The programs: the scheduler's own helpers and the tests' backend, owned by whoever runs
+        // the scheduler's parent (root, when it runs as root), as the scheduler demands.
+        fs::create_directories(root / "bin/backend");
+        fs::create_symlink("/usr/lib/cups/daemon", root / "bin/daemon");
+        fs::copy_file(fs::path(ZELK_TEST_SOURCE_DIR) / "support/cups/zelkfile",
+                      root / "bin/backend/zelkfile");
+        fs::permissions(root / "bin/backend/zelkfile", fs::perms(0755));
         if (::geteuid() == 0) {
             if (const passwd* lp = ::getpwnam("lp"))
                 ChownAll(root, lp->pw_uid, lp->pw_gid);
+            for (const fs::path& program :
+                 {root / "bin", root / "bin/daemon", root / "bin/backend", root / "bin/backend/zelkfile"})
+                ::lchown(program.c_str(), 0, 0);
         }
 
         const std::string conf = (root / "cupsd.conf").string();
@@ -113,11 +126,11 @@ public:
             return;
         const std::string ppd =
             (std::filesystem::path(ZELK_TEST_SOURCE_DIR) / "support/cups/zelk-test.ppd").string();
-        const std::string uri = "file://" + (root / "out/job.pdf").string();
+        const std::string uri = "zelkfile:" + (root / "out/job.pdf").string();
         m_ready = Admin({"lpadmin", "-h", m_socket, "-p", kQueue, "-E", "-v", uri, "-P", ppd, "-o",
                          "PageSize=A4"}) &&
                   Admin({"lpadmin", "-h", m_socket, "-p", kStoppedQueue, "-E", "-v",
-                         "file://" + (root / "out/stopped.pdf").string(), "-P", ppd}) &&
+                         "zelkfile:" + (root / "out/stopped.pdf").string(), "-P", ppd}) &&
                   Admin({"lpadmin", "-h", m_socket, "-d", kQueue}) &&
                   Admin({"cupsdisable", "-h", m_socket, kStoppedQueue});
         ::setenv("CUPS_SERVER", m_socket.c_str(), 1);
@@ -139,6 +152,8 @@ public:
     // Started, answering, and both queues made.
     bool IsReady() const { return m_ready; }
     const std::string& Socket() const { return m_socket; }
+    // Where the queue "ZelkTest" writes each job (the last one replaces the one before).
+    std::filesystem::path OutputFile() const { return m_folder.Path() / "out/job.pdf"; }
     std::filesystem::path OutputFolder() const { return m_folder / "out"; }
     // What went wrong, for a failed test's message.
     std::string Diagnostics() const

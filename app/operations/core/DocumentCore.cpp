@@ -29,6 +29,14 @@
 
 namespace Zelk::App {
 
+std::string OneLine(std::string_view text)
+{
+    constexpr std::string_view kMessage = "Message: ";
+    if (const size_t message = text.find(kMessage); message != std::string_view::npos)
+        text.remove_prefix(message + kMessage.size());
+    return std::string(text.substr(0, text.find('\n')));
+}
+
 namespace {
 
 std::atomic<int32_t> g_createdCount{0};
@@ -55,13 +63,6 @@ bool CheckPassword(DocumentSecurity& security, const CAString& password)
 }
 
 // An error's reason in one line: the engine's texts hold the message among lines of context.
-std::string OneLine(std::string_view text)
-{
-    constexpr std::string_view kMessage = "Message: ";
-    if (const size_t message = text.find(kMessage); message != std::string_view::npos)
-        text.remove_prefix(message + kMessage.size());
-    return std::string(text.substr(0, text.find('\n')));
-}
 
 OpenFailure FailureOf(const std::exception& error)
 {

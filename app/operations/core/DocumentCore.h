@@ -78,6 +78,8 @@ public:
 private:
     class EngineDocument;
     friend bool ResaveConvertedPdf(std::string_view path);
+    // The engine's message of an error alone, on one line (its first).
+    std::string OneLine(std::string_view text);
 
     PasswordPrompt* m_prompt;
     ScriptHost& m_scripts;
@@ -99,6 +101,8 @@ DocumentInfoDefaults MakeDocumentInfoDefaults();
 // tried with the empty password only. A failure is logged and told on standard error in one line;
 // the file is then left byte for byte as it was. Whether it was saved.
 bool ResaveConvertedPdf(std::string_view path);
+// The engine's message of an error alone, on one line (its first).
+std::string OneLine(std::string_view text);
 
 // The file new blank documents are made from: "Templates/Empty.template" of the data folder;
 // empty when no file is there.

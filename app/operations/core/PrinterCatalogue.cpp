@@ -137,6 +137,25 @@ public:
         cupsFreeDestInfo(info);
         return media;
     }
+
+    int32_t GetResolution(const std::string& printer) override
+    {
+        Destinations dests;
+        cups_dest_t* dest = dests.Find(printer);
+        cups_dinfo_t* info = dest ? cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest) : nullptr;
+        if (info == nullptr)
+            return 0;
+        int32_t resolution = 0;
+        if (ipp_attribute_t* attribute =
+                cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+            ipp_res_t units = IPP_RES_PER_INCH;
+            int vertical = 0;
+            const int across = ippGetResolution(attribute, 0, &vertical, &units);
+            resolution = units == IPP_RES_PER_CM ? static_cast<int32_t>(across * 2.54 + 0.5) : across;
+        }
+        cupsFreeDestInfo(info);
+        return resolution;
+    }
 };
 
 } // namespace

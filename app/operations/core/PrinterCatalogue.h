@@ -41,6 +41,8 @@ public:
     // The media of a printer, and which of them is its default (an index into the list).
     virtual std::vector<PrinterMedium> ListMedia(const std::string& printer,
                                                  std::optional<size_t>& defaultIndex) = 0;
+    // The printer's default resolution in dots per inch; 0 when it names none.
+    virtual int32_t GetResolution(const std::string& /*printer*/) { return 0; }
 };
 
 // The status text of a printer: "Ready", "Printing", "Stopped", or "Unavailable" for none or an

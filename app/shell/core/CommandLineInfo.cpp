@@ -7,7 +7,15 @@ namespace Zelk::App {
 
 void CommandLineInfo::ParseParam(std::string_view param, bool isSwitch, bool isLast)
 {
-    if (!isSwitch && m_fileName.empty() && !param.empty()) {
+    if (isSwitch && param == "p") {
+        m_shellCommand = Shell::FilePrint;
+    } else if (isSwitch && param == "pt") {
+        m_shellCommand = Shell::FilePrintTo;
+        m_printToParameters = 3;
+    } else if (!isSwitch && !m_fileName.empty() && m_printToParameters > 0) {
+        if (m_printToParameters-- == 3)
+            m_printerName = param;
+    } else if (!isSwitch && m_fileName.empty() && !param.empty()) {
         // A relative name means the folder this process started in; handed to a running instance,
         // which started elsewhere, it would name another file.
         std::error_code error;

@@ -254,7 +254,15 @@ std::string ProgramDesktopEntry(std::string_view programPath)
            " %f\n"
            "MimeType=application/pdf;\n"
            "Terminal=false\n"
-           "NoDisplay=false\n";
+           "NoDisplay=false\n"
+           "Actions=Print;\n"
+           "\n"
+           // The desktop's Print on a PDF file: printed on the default printer by a process of its
+           // own, without the print dialog.
+           "[Desktop Action Print]\n"
+           "Name=Print\n"
+           "Exec=" +
+           ExecArgument(programPath) + " -p %f\n";
 }
 
 PdfAssociation::PdfAssociation(DesktopFolders folders, std::string programPath)

@@ -12,6 +12,9 @@ StartupRole DecideStartup(const CommandLineInfoEx& info, InstanceLock& lock)
 {
     if (info.Cc())
         return StartupRole::Resave;
+    // A print never reaches a window already open: it prints in its own process.
+    if (info.IsPrint())
+        return StartupRole::Print;
     if (info.NewInstance())
         return StartupRole::NewInstance;
     if (lock.Acquire() != InstanceLock::State::HeldElsewhere)

@@ -17,11 +17,12 @@ enum class StartupRole
     NewInstance,   // "newInstance": an independent instance; no lock, no "Handler"
     FirstInstance, // the one instance: holds the lock, writes "Handler" once its window exists
     HandedOff,     // another instance runs: the file (if any) was handed to it; end with exit 0
+    Print,         // "p" or "pt": print the file in this process and end; no lock, no hand-off
 };
 
-// Takes the lock unless "cc" or "newInstance" was given. A lock held by another process makes this
-// a second start, which forwards its file before it returns; a lock that cannot be made at all
-// counts as no other instance.
+// Takes the lock unless "cc", a print switch or "newInstance" was given. A lock held by another process makes
+// this a second start, which forwards its file before it returns; a lock that cannot be made at all counts as
+// no other instance.
 StartupRole DecideStartup(const CommandLineInfoEx& info, InstanceLock& lock);
 
 struct WindowPlacement

@@ -7,6 +7,8 @@
 
 #include "engine/content/canvas/Brush.h"
 #include "engine/content/canvas/CairoCanvas.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Matrix.h"
 
@@ -143,6 +145,24 @@ bool PreviewCore::ScrollVertical(ScrollRequest request, int32_t trackPosition, i
     return true;
 }
 
+RulerBox PreviewCore::PaperExtent(const CairoCanvas& canvas, int32_t pageIndex, const WindowRect& sheet) const
+{
+    // The paper in inches: the fixed size over the first placed page's device pixels per unit,
+    // times its inches per unit. Without an engine page, the sheet's own pixels.
+    Document* document = GetDocument();
+    const Page* page = document && pageIndex >= 0 && pageIndex < document->GetPageCount()
+                           ? document->GetPageList().PageAt(pageIndex)
+                           : nullptr;
+    if (!page)
+        return RulerBox::Of(sheet);
+    const Extent scale = page->GetDeviceScale(canvas);
+    if (!(scale.width > 0.0f && scale.height > 0.0f))
+        return RulerBox::Of(sheet);
+    const float inch = page->GetUnitScaleInch();
+    const Extent& paper = GetFixedPageSize();
+    return {0.0f, 0.0f, paper.width / scale.width * inch, paper.height / scale.height * inch};
+}
+
 WindowRect PreviewCore::GetSheetRect() const
 {
     const float scale = GetEffectiveZoom() / 100.0f;
@@ -219,7 +239,8 @@ void PreviewCore::PaintSheet(CairoCanvas& canvas, ScreenPages& pages)
 
     if (!manager.GetPlacements().empty()) {
         const ClientSize client = GetClientSize();
-        GetRulers().Layout(client.width, client.height, RulerBox::Of(sheet), RulerBox::Of(sheet), zoom, 1);
+        GetRulers().Layout(client.width, client.height, RulerBox::Of(sheet),
+                           PaperExtent(canvas, manager.GetPlacements().front().pageIndex, sheet), zoom, 1);
         GetRulers().Draw(canvas, Matrix());
     }
 

@@ -94,6 +94,8 @@ public:
 
 private:
     void PaintSheet(CairoCanvas& canvas, ScreenPages& pages);
+    // What the rulers label: the paper's extent in inches, by the page shown.
+    RulerBox PaperExtent(const CairoCanvas& canvas, int32_t pageIndex, const WindowRect& sheet) const;
 
     PagesWindow& m_window;
     bool m_printAsBlack = false;

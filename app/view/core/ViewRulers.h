@@ -98,6 +98,7 @@ public:
     int32_t GetKind() const { return m_kind; }
     uint32_t GetLength() const { return m_length; }
     float GetOrigin() const { return m_origin; }
+    float GetPageEnd() const { return m_pageEnd; }
     int32_t GetBandStart() const { return m_bandStart; }
     float GetZoom() const { return m_zoom; }
     bool IsGeometryChanged() const { return m_geometryChanged; }

@@ -31,6 +31,10 @@ TEST(PrinterCatalogue, ListsTheSchedulersQueuesAndMedia)
     EXPECT_FALSE(printers[1].isDefault);
     EXPECT_EQ(DescribePrinterStatus(&printers[1]).substr(0, 7), "Stopped");
 
+    // The queue's default resolution (its PPD's); none for a queue that does not exist.
+    EXPECT_EQ(catalogue->GetResolution("ZelkTest"), 150);
+    EXPECT_EQ(catalogue->GetResolution("NoSuchQueue"), 0);
+
     std::optional<size_t> defaultIndex;
     const std::vector<PrinterMedium> media = catalogue->ListMedia("ZelkTest", defaultIndex);
     std::vector<int32_t> codes;

@@ -19,6 +19,7 @@ struct Expected
     bool startServerPipe = false;
     bool cc = false;
     std::string pipeName = {};
+    std::string printerName = {};
 };
 
 std::string InWorkingFolder(const char* name)
@@ -57,6 +58,15 @@ TEST(CommandLineInfoEx, ParsesAsTheFrameworkFeedsIt)
         {{"docs/../a.pdf", "b.pdf"}, {.shell = Shell::FileOpen, .fileName = InWorkingFolder("a.pdf")}},
         {{"-unknown", "-", "/x.pdf", "-also-unknown"}, {.shell = Shell::FileOpen, .fileName = "/x.pdf"}},
         {{"-startServerPipe"}, {.startServerPipe = true}},
+        // The framework's print switches: the file on the default printer, or on the one named
+        // after it (a driver and a port may follow, and take nothing over).
+        {{"-p", "/home/u/a.pdf"}, {.shell = Shell::FilePrint, .fileName = "/home/u/a.pdf"}},
+        {{"-pt", "/home/u/a.pdf", "Office"},
+         {.shell = Shell::FilePrintTo, .fileName = "/home/u/a.pdf", .printerName = "Office"}},
+        {{"-pt", "/home/u/a.pdf", "Office", "driver", "port"},
+         {.shell = Shell::FilePrintTo, .fileName = "/home/u/a.pdf", .printerName = "Office"}},
+        {{"/home/u/a.pdf", "-pt", "Office"},
+         {.shell = Shell::FilePrintTo, .fileName = "/home/u/a.pdf", .printerName = "Office"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string_view> arguments = {"zelk-pdf"};
@@ -76,5 +86,8 @@ TEST(CommandLineInfoEx, ParsesAsTheFrameworkFeedsIt)
         EXPECT_EQ(info.StartServerPipe(), c.expected.startServerPipe);
         EXPECT_EQ(info.Cc(), c.expected.cc);
         EXPECT_EQ(info.PipeName(), c.expected.pipeName);
+        EXPECT_EQ(info.PrinterName(), c.expected.printerName);
+        EXPECT_EQ(info.IsPrint(),
+                  c.expected.shell == Shell::FilePrint || c.expected.shell == Shell::FilePrintTo);
     }
 }

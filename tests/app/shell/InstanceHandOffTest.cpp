@@ -90,6 +90,8 @@ TEST(InstanceHandOff, OnlyAnOpenFileIsHandedOverAndOnlyToALiveWindow)
         {"file then a switch that keeps new-file", {"/tmp/a.pdf", "-hideMode"}, "handed off", -1},
         {"new instance", {"-newInstance", "/tmp/a.pdf"}, "new instance", -1},
         {"re-save", {"/tmp/a.pdf", "-cc"}, "resave", -1},
+        {"print", {"-p", "/tmp/a.pdf"}, "print", -1},
+        {"print to", {"-pt", "/tmp/a.pdf", "Office"}, "print", -1},
         {"no Handler", {"/tmp/a.pdf"}, "handed off", 0},
         {"Handler of no window", {"/tmp/a.pdf"}, "handed off", 0x7ffffff0},
     };

@@ -198,7 +198,13 @@ TEST(PdfAssociation, AProgramPathThatNeedsQuotingIsQuotedInTheEntry)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_NE(ProgramDesktopEntry(c.path).find(c.exec), std::string::npos) << ProgramDesktopEntry(c.path);
+        const std::string entry = ProgramDesktopEntry(c.path);
+        EXPECT_NE(entry.find(c.exec), std::string::npos) << entry;
+        // The desktop's Print action prints the file with the print switch.
+        std::string print = c.exec;
+        print.insert(print.find(" %f"), " -p");
+        EXPECT_NE(entry.find("\nActions=Print;\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("\n[Desktop Action Print]\nName=Print\n" + print), std::string::npos) << entry;
     }
 }
 

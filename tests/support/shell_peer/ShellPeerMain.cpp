@@ -170,6 +170,9 @@ int Start(int argc, char** argv)
     case StartupRole::HandedOff:
         Say("handed off");
         break;
+    case StartupRole::Print:
+        Say("print");
+        break;
     }
     return 0;
 }

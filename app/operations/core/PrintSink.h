@@ -1,0 +1,87 @@
+#pragma once
+
+// PrintSink: where a print job's sheets go. A job begins once, then each sheet is started at its
+// size in points, receives the pictures of its page, and is ended; the job ends or is aborted.
+// PdfPrintSink writes the sheets as a PDF through a writer; the CUPS sink streams that PDF to a
+// print queue, the file sink to a file. Calls come from one thread at a time (the printing
+// worker after the dialog began the job). Window-free.
+#include <cairo.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/operations/core/PrintSettings.h"
+#include "engine/content/canvas/CairoHandles.h"
+
+namespace Zelk::App {
+
+// A picture placed on the sheet: its top-left corner at (x, y) points from the sheet's top-left,
+// each pixel 72/dpi points wide and high. The surface is borrowed for the call.
+struct PagePicture
+{
+    cairo_surface_t* image = nullptr;
+    double x = 0.0;
+    double y = 0.0;
+    double dpi = 300.0;
+};
+
+class PrintSink
+{
+public:
+    virtual ~PrintSink() = default;
+    // Starts the job; false (with GetError) when it cannot be.
+    virtual bool Begin(const std::string& title, const PrintSettings& settings) = 0;
+    virtual bool StartPage(double width, double height) = 0;
+    virtual bool DrawPage(const PagePicture& picture) = 0;
+    virtual bool EndPage() = 0;
+    // Hands the whole job over; false when that failed.
+    virtual bool End() = 0;
+    // Gives the job up: nothing of it is printed or kept.
+    virtual void Abort() = 0;
+    // Why the last call failed; empty when none did.
+    virtual std::string GetError() const = 0;
+};
+
+// The sheets as a PDF, one page per sheet at its own size, pictures compressed; the bytes go to
+// the writer as the surface makes them (false from the writer fails the job).
+class PdfPrintSink : public PrintSink
+{
+public:
+    using Writer = std::function<bool(const unsigned char* data, size_t length)>;
+
+    explicit PdfPrintSink(Writer writer);
+    ~PdfPrintSink() override;
+
+    bool Begin(const std::string& title, const PrintSettings& settings) override;
+    bool StartPage(double width, double height) override;
+    bool DrawPage(const PagePicture& picture) override;
+    bool EndPage() override;
+    bool End() override;
+    void Abort() override;
+    std::string GetError() const override { return m_error; }
+
+protected:
+    bool Fail(std::string error);
+
+private:
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length);
+    bool CheckStatus();
+
+    Writer m_writer;
+    CairoSurface m_surface;
+    CairoContext m_context;
+    bool m_writeFailed = false;
+    bool m_aborted = false;
+    std::string m_error;
+};
+
+// The job's PDF into a file: written beside it under a temporary name and put in its place when
+// the job ends; an aborted or failed job leaves no file.
+std::unique_ptr<PrintSink> MakeFilePrintSink(std::string path);
+// The job's PDF to the print queue of the settings' printer, on the scheduler CUPS_SERVER names
+// (else the default one), with the settings as the job's options.
+std::unique_ptr<PrintSink> MakeCupsPrintSink();
+
+} // namespace Zelk::App
