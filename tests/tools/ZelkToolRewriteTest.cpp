@@ -409,7 +409,7 @@ std::vector<std::string> FontRows(const std::filesystem::path& pdf)
 // A font dictionary written in place in the page's resources (no object of its own) is written
 // back as read, as one held by reference is: its encoding CMap (here a vertical one of two-byte
 // codes), its ToUnicode map and its glyph procedures stay, so that readers draw and read the
-// same text.
+// same text. The codes shown keep their lengths, three bytes among them.
 TEST(ZelkToolRewrite, FontsWrittenInPlaceComeBackAsRead)
 {
     const std::string descriptor = "/FontDescriptor << /Type /FontDescriptor /FontName /KozMinPr6N-Regular "
@@ -437,6 +437,22 @@ TEST(ZelkToolRewrite, FontsWrittenInPlaceComeBackAsRead)
           "/Encoding << /Type /Encoding /Differences [65 /square] >> /FirstChar 65 /LastChar 65 "
           "/Widths [1200] >> >>"},
          {{5, Stream("", "1200 0 0 0 1000 1000 d1 0 0 1000 1000 re f")}}},
+        // Codes of one, three and four bytes (UTF-8 as the codes): each is written back whole.
+        {"composite font of an embedded CMap of three-byte codes",
+         {"BT /F5 20 Tf 10 40 Td <61e38081f0a8a78062> Tj ET",
+          "/Font << /F5 << /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding 5 0 R /ToUnicode 6 0 R "
+          "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica "
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>] >> >>"},
+         {{5,
+           Stream("/Type /CMap /CMapName /Utf8 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                  "/Supplement 0 >>",
+                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                  "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> endcodespacerange "
+                  "4 begincidchar <61> 36 <62> 37 <e38081> 15 <f0a8a780> 18 endcidchar endcmap")},
+          {6, Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                         "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> "
+                         "endcodespacerange 4 beginbfchar <61> <0061> <62> <0062> <e38081> <3001> "
+                         "<f0a8a780> <0058> endbfchar endcmap")}}},
     };
     ScratchFolder folder("rewrite-fonts-in-place");
     int row = 0;
