@@ -347,13 +347,16 @@ public:
 
 protected:
     void DoLoad(PDFObject& object, ResourceContext& context) override;
-    // The reference; else the array read when it named an underlying space; else the name.
+    // The reference; else the array read when it named an underlying space (loaded or not);
+    // else the name.
     std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     void DoUnload() override {}
 
 private:
     mutable std::mutex m_partsLock;
     std::shared_ptr<ColorSpace> m_underlying;
+    // Whether the array read named an underlying space.
+    bool m_namesUnderlying = false;
     std::weak_ptr<PageRepository> m_resources;
 };
 

@@ -250,8 +250,8 @@ void ColorSpaceIndexed::DoLoad(PDFObject& object, ResourceContext& context)
     m_parts = std::move(parts);
 }
 
-std::shared_ptr<ColorSpaceIndexed> ColorSpaceIndexed::FromPalette(std::shared_ptr<ColorSpace> base, int32_t hival,
-                                                                  std::vector<uint8_t> lookup)
+std::shared_ptr<ColorSpaceIndexed> ColorSpaceIndexed::FromPalette(std::shared_ptr<ColorSpace> base,
+                                                                  int32_t hival, std::vector<uint8_t> lookup)
 {
     auto space = std::make_shared<ColorSpaceIndexed>();
     ColorSpaceParts parts;
@@ -371,10 +371,9 @@ std::unique_ptr<ColorRowConverter> ColorSpaceIndexed::CreateRowConverter(float a
         std::max<int64_t>(1, std::min<int64_t>(static_cast<int64_t>(parts.hival) + 1, tableEntries + 1));
     std::vector<float> components(static_cast<size_t>(entries) * static_cast<size_t>(n), 0.0f);
     for (int64_t i = 0; i < entries; ++i)
-        EntryComponents(
-            parts.lookup.get(), static_cast<int32_t>(i), n,
-            std::span<float>(components).subspan(static_cast<size_t>(i) * static_cast<size_t>(n)),
-            parts.space.get());
+        EntryComponents(parts.lookup.get(), static_cast<int32_t>(i), n,
+                        std::span<float>(components).subspan(static_cast<size_t>(i) * static_cast<size_t>(n)),
+                        parts.space.get());
     std::vector<uint32_t> palette(static_cast<size_t>(entries), 0);
     ConverterFor(*parts.space, n, alpha)->Convert(components, palette);
     return std::make_unique<PaletteConverter>(std::move(palette), parts.hival);
@@ -387,8 +386,9 @@ void ColorSpacePattern::DoLoad(PDFObject& object, ResourceContext& context)
     Repository& repository = Repository::Of(context);
     KeepArray(object);
     const auto* array = ObjectCast<PDFObjectArray>(&object);
+    m_namesUnderlying = array && array->Count() >= 2;
     std::shared_ptr<ColorSpace> underlying =
-        array && array->Count() >= 2 ? LoadSubSpace(array->At(1), repository) : nullptr;
+        m_namesUnderlying ? LoadSubSpace(array->At(1), repository) : nullptr;
     SetUnderlying(std::move(underlying));
 }
 
@@ -396,7 +396,7 @@ std::unique_ptr<PDFObject> ColorSpacePattern::DoSave(ResourceContext&)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
-    if (GetUnderlying())
+    if (m_namesUnderlying)
         if (std::unique_ptr<PDFObject> array = SavedArray())
             return array;
     return std::make_unique<PDFObjectName>("Pattern");
@@ -448,9 +448,21 @@ std::shared_ptr<Color> ColorSpacePattern::MakeColor(const PDFOperator& op,
     }
     std::shared_ptr<Color> underlyingColor;
     const auto* tiling = dynamic_cast<const CPattern_Tiling*>(pattern.get());
-    if (tiling && tiling->GetPaintType() == 2)
-        if (const std::shared_ptr<ColorSpace> underlying = GetUnderlying())
-            underlyingColor = underlying->MakeColor(op);
+    // The components of an uncoloured pattern (or of one that did not load) stay as read where
+    // the underlying space cannot make a colour of them or did not load, so that the content
+    // written anew sets them again.
+    if ((tiling && tiling->GetPaintType() == 2) || !pattern) {
+        const std::shared_ptr<ColorSpace> underlying = GetUnderlying();
+        if (underlying) {
+            try {
+                underlyingColor = underlying->MakeColor(op);
+            } catch (const ListException&) {
+                underlyingColor = underlying->MakeColorAsRead(op);
+            }
+        } else if (std::shared_ptr<Color> asRead = MakeColorAsRead(op); !asRead->GetComponents().empty()) {
+            underlyingColor = std::move(asRead);
+        }
+    }
     return std::make_shared<ColorPattern>(Self(), name, std::move(pattern), std::move(underlyingColor));
 }
 
