@@ -378,6 +378,12 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
          {"/CS1 cs 0.3 /P1 scn 10 10 80 80 re f",
           std::string("/ColorSpace << /CS1 [/Pattern ") + kShortTint + "] >> /Pattern << /P1 5 0 R >>"},
          {{5, stripes}}},
+        // A space selected without a colour after it paints in its initial colour (the
+        // Separation's full tint, DeviceRGB's black), not in the colour in force before.
+        {"spaces selected without a colour",
+         {"1 0 0 rg 0 0 1 RG /DeviceRGB cs 10 10 40 40 re f /CS0 CS 8 w 55 55 30 30 re S",
+          "/ColorSpace << /CS0 [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] "
+          "/C1 [0 0.5 0] /N 1 >>] >>"}},
         // Colour spaces that cannot convert the operands keep the space and the operands.
         {"fill in a separation space of a short tint transform",
          {"/CS0 cs 0.5 scn 10 10 80 80 re f", std::string("/ColorSpace << /CS0 ") + kShortTint + " >>"}},

@@ -90,6 +90,11 @@ public:
     // tint transform that is missing, or gives too few outputs): the operands as read (at most
     // kMaxComponents), shown as DeviceGray 0, bound to this space.
     std::shared_ptr<Color> MakeColorAsRead(const PDFOperator& op);
+    // The colour CS or cs sets with the space: 0 for each component (a Lab space's a* and b*
+    // brought into its range), 1 for the black of DeviceCMYK and for each tint of a Separation
+    // or DeviceN space, no pattern in a Pattern space; the components as read where the space
+    // cannot make a colour of them.
+    std::shared_ptr<Color> MakeInitialColor();
 
     // A converter of rows of components in this space (after an image's Decode mapping) to ARGB
     // with the given alpha, giving for each pixel exactly what MakeColor followed by

@@ -252,7 +252,15 @@ const LoadCase kCases[] = {
     {"LineParameters", "3 w 4 M 1 J 2 j 0.5 i", "", {"w=3", "miter=4", "cap=1", "join=2", "flat=0.5"}},
     {"ExtGStateAppliesToBothStates", "/G1 gs", "", {"w=4", "ca=0.5", "font=/7+"}},
     {"MissingExtGStateIsIgnored", "/Nothing gs", "", {"w=1", "ca=1"}},
-    {"ColourSpaceByName", "/Cal cs /Cal CS", "", {"fillspace=4", "strokespace=4", "fill=gray 0"}},
+    {"ColourSpaceByName",
+     "1 0 0 rg 0 1 0 RG /Cal cs /Cal CS",
+     "",
+     {"fillspace=4", "strokespace=4", "fill=calrgb 0 0 0", "stroke=calrgb 0 0 0"}},
+    // A space selected sets its initial colour: black in each, no pattern in a Pattern space.
+    {"ColourSpaceSetsItsInitialColour",
+     "0.5 g 0.5 G /DeviceCMYK cs /Pattern CS",
+     "",
+     {"fill=cmyk 0 0 0 1", "stroke=pattern  missing"}},
     {"MissingColourSpaceIsIgnored", "/Cal cs /Nothing cs /Nothing CS", "", {"fillspace=4", "strokespace=0"}},
     {"ColourInTheCurrentSpace",
      "/Cal cs 0.1 0.2 0.3 sc /DeviceRGB CS 1 0 1 SC",
@@ -446,7 +454,8 @@ TEST(ContentLoadingErrors, MarkedContentNestedTooDeeplyStillLoadsWhatItHolds)
         // The blocks up to the bound stay, and the deepest holds the path.
         int32_t levels = 0;
         const PageElementSequence* block = &page.root;
-        for (const PageElement* last = block->At(1); last->IsMarkedBlock(); last = block->At(block->Count() - 1)) {
+        for (const PageElement* last = block->At(1); last->IsMarkedBlock();
+             last = block->At(block->Count() - 1)) {
             block = static_cast<const PageElementSequence*>(last);
             ++levels;
             if (block->Count() == 0)
