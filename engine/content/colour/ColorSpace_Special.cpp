@@ -250,8 +250,8 @@ void ColorSpaceIndexed::DoLoad(PDFObject& object, ResourceContext& context)
     m_parts = std::move(parts);
 }
 
-std::shared_ptr<ColorSpaceIndexed> ColorSpaceIndexed::FromPalette(std::shared_ptr<ColorSpace> base,
-                                                                  int32_t hival, std::vector<uint8_t> lookup)
+std::shared_ptr<ColorSpaceIndexed> ColorSpaceIndexed::FromPalette(std::shared_ptr<ColorSpace> base, int32_t hival,
+                                                                  std::vector<uint8_t> lookup)
 {
     auto space = std::make_shared<ColorSpaceIndexed>();
     ColorSpaceParts parts;
@@ -371,9 +371,10 @@ std::unique_ptr<ColorRowConverter> ColorSpaceIndexed::CreateRowConverter(float a
         std::max<int64_t>(1, std::min<int64_t>(static_cast<int64_t>(parts.hival) + 1, tableEntries + 1));
     std::vector<float> components(static_cast<size_t>(entries) * static_cast<size_t>(n), 0.0f);
     for (int64_t i = 0; i < entries; ++i)
-        EntryComponents(parts.lookup.get(), static_cast<int32_t>(i), n,
-                        std::span<float>(components).subspan(static_cast<size_t>(i) * static_cast<size_t>(n)),
-                        parts.space.get());
+        EntryComponents(
+            parts.lookup.get(), static_cast<int32_t>(i), n,
+            std::span<float>(components).subspan(static_cast<size_t>(i) * static_cast<size_t>(n)),
+            parts.space.get());
     std::vector<uint32_t> palette(static_cast<size_t>(entries), 0);
     ConverterFor(*parts.space, n, alpha)->Convert(components, palette);
     return std::make_unique<PaletteConverter>(std::move(palette), parts.hival);

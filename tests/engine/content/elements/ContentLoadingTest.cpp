@@ -454,8 +454,7 @@ TEST(ContentLoadingErrors, MarkedContentNestedTooDeeplyStillLoadsWhatItHolds)
         // The blocks up to the bound stay, and the deepest holds the path.
         int32_t levels = 0;
         const PageElementSequence* block = &page.root;
-        for (const PageElement* last = block->At(1); last->IsMarkedBlock();
-             last = block->At(block->Count() - 1)) {
+        for (const PageElement* last = block->At(1); last->IsMarkedBlock(); last = block->At(block->Count() - 1)) {
             block = static_cast<const PageElementSequence*>(last);
             ++levels;
             if (block->Count() == 0)
