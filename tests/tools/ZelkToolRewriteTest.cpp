@@ -60,17 +60,43 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Page 1 drawn by mutool at 72 dpi; false with the reason when it cannot be.
-bool Draw(const std::filesystem::path& pdf, RgbPicture& picture, std::string& error)
+enum class Peer
+{
+    Mutool,
+    Poppler,
+};
+
+// Page 1 drawn by the peer at 72 dpi; false with the reason when it cannot be.
+bool Draw(const std::filesystem::path& pdf, RgbPicture& picture, std::string& error, Peer peer = Peer::Mutool)
 {
     const std::string png = pdf.string() + ".png";
     const ProcessResult drawn =
-        RunProcess({"mutool", "draw", "-q", "-r", "72", "-o", png, pdf.string(), "1"}, 60);
+        peer == Peer::Mutool
+            ? RunProcess({"mutool", "draw", "-q", "-r", "72", "-o", png, pdf.string(), "1"}, 60)
+            : RunProcess({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", pdf.string(),
+                          pdf.string()},
+                         60);
     if (drawn.exitCode != 0) {
-        error = "mutool: " + drawn.errorOutput;
+        error = (peer == Peer::Mutool ? "mutool: " : "pdftoppm: ") + drawn.errorOutput;
         return false;
     }
     return ReadPng(png, picture, error);
+}
+
+// Page 1 of the file written anew drawn by the peer as the original's: at most 0.2 % of the
+// pixels more than 16 levels apart, never one colour all over where the original is not.
+void ExpectDrawnAlike(const std::filesystem::path& in, const std::filesystem::path& out, Peer peer)
+{
+    RgbPicture before, after;
+    std::string error;
+    EXPECT_TRUE(Draw(in, before, error, peer)) << error;
+    EXPECT_TRUE(Draw(out, after, error, peer)) << error;
+    const PageFigures figures = ComparePages(before, after);
+    EXPECT_TRUE(figures.sizesAgree);
+    EXPECT_LE(figures.differingShare, 0.002);
+    if (!figures.peerBlank) {
+        EXPECT_FALSE(figures.oursBlank);
+    }
 }
 
 std::string Rewrite(const std::filesystem::path& in, const std::filesystem::path& out)
@@ -126,16 +152,7 @@ std::filesystem::path ExpectRewrittenAsDrawn(const RewriteCase& c, const Scratch
         return out;
     // Written anew, not kept: the content differs from the original's bytes.
     EXPECT_NE(PageContent(out), PageContent(in));
-    RgbPicture before, after;
-    std::string error;
-    EXPECT_TRUE(Draw(in, before, error)) << error;
-    EXPECT_TRUE(Draw(out, after, error)) << error;
-    const PageFigures figures = ComparePages(before, after);
-    EXPECT_TRUE(figures.sizesAgree);
-    EXPECT_LE(figures.differingShare, 0.002);
-    if (!figures.peerBlank) {
-        EXPECT_FALSE(figures.oursBlank);
-    }
+    ExpectDrawnAlike(in, out, Peer::Mutool);
     EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}).exitCode, 0);
     const ProcessResult poppler =
         RunProcess({"pdftoppm", "-r", "10", "-png", out.string(), (folder.Path() / "poppler").string()});
@@ -310,7 +327,8 @@ std::string Stream(const std::string& entries, const std::string& data)
 
 // Pages written anew keep what they read: a picture, form, shading or font the loader declined
 // keeps its operator and its entry (every XObject and shading named is in the page's resources,
-// and mutool finds each); a colour its space cannot convert keeps that space and its operands; text
+// and mutool finds each); an inline image or a colour its space cannot convert keeps that space
+// and its samples or operands; text
 // parameters at the edges, and the state a form inherits at its Do, come back as they were.
 TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
 {
@@ -318,6 +336,10 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
     std::string gradient;
     for (int i = 0; i < 256; ++i)
         gradient.push_back(static_cast<char>(i));
+    const std::string stripes =
+        Stream("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+               "/YStep 10 /Resources << >>",
+               "0 0 5 10 re f");
     const RewriteCase cases[] = {
         {"image in a separation space of a short tint transform",
          {"q 80 0 0 80 10 10 cm /Im1 Do Q 0 0 1 rg 0 0 10 10 re f", "/XObject << /Im1 5 0 R >>"},
@@ -344,6 +366,24 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
          {"0 0 1 rg 10 10 80 80 re f q /GS1 gs 1 0 0 rg 30 30 60 60 re f "
           "BT /F1 30 Tf 5 5 Td (Ha) Tj ET Q 0 1 0 rg 0 0 10 10 re f",
           "/ExtGState << /GS1 << /ca 0.3 /D 5 >> >> " + font}},
+        // An inline image whose space cannot convert its samples is written back as read, its
+        // space with its entry.
+        {"inline image in a separation space of a short tint transform",
+         {"q 80 0 0 80 10 10 cm BI /W 16 /H 16 /BPC 8 /CS /CS0 ID\n" + gradient +
+              "\nEI Q 0 0 1 rg 0 0 10 10 re f",
+          std::string("/ColorSpace << /CS0 ") + kShortTint + " >>"}},
+        // An uncoloured pattern keeps its components where its underlying space cannot convert
+        // them.
+        {"uncoloured pattern over a separation space of a short tint transform",
+         {"/CS1 cs 0.3 /P1 scn 10 10 80 80 re f",
+          std::string("/ColorSpace << /CS1 [/Pattern ") + kShortTint + "] >> /Pattern << /P1 5 0 R >>"},
+         {{5, stripes}}},
+        // A space selected without a colour after it paints in its initial colour (the
+        // Separation's full tint, DeviceRGB's black), not in the colour in force before.
+        {"spaces selected without a colour",
+         {"1 0 0 rg 0 0 1 RG /DeviceRGB cs 10 10 40 40 re f /CS0 CS 8 w 55 55 30 30 re S",
+          "/ColorSpace << /CS0 [/Separation /Spot /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] "
+          "/C1 [0 0.5 0] /N 1 >>] >>"}},
         // Colour spaces that cannot convert the operands keep the space and the operands.
         {"fill in a separation space of a short tint transform",
          {"/CS0 cs 0.5 scn 10 10 80 80 re f", std::string("/ColorSpace << /CS0 ") + kShortTint + " >>"}},
@@ -392,6 +432,49 @@ TEST(ZelkToolRewrite, PagesWrittenAnewKeepWhatTheyRead)
     }
 }
 
+// A space the resources lack, named by an inline image or under a Pattern space, is written back
+// by its name with the samples and components read: mutool reports the missing space (and exits
+// 1) for the original as for the page written anew, so poppler judges the drawing here.
+TEST(ZelkToolRewrite, MissingSpacesStayNamedAsRead)
+{
+    std::string gradient;
+    for (int i = 0; i < 256; i += 16)
+        gradient.append(16, static_cast<char>(i));
+    struct MissingCase
+    {
+        RewriteCase rewrite;
+        const char* kept; // in the content written anew
+    };
+    const MissingCase cases[] = {
+        {{"inline image",
+          {"q 80 0 0 80 10 10 cm BI /W 16 /H 16 /BPC 8 /CS /Nope ID\n" + gradient +
+               "\nEI Q 0 0 1 rg 0 0 10 10 re f",
+           ""}},
+         "/CS /Nope"},
+        {{"uncoloured pattern",
+          {"/CS1 cs 0.3 /P1 scn 10 10 80 80 re f",
+           "/ColorSpace << /CS1 [/Pattern /Nope] >> /Pattern << /P1 5 0 R >>"},
+          {{5, Stream("/PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
+                      "/Resources << >>",
+                      "0 0 5 10 re f")}}},
+         "0.3 /P"},
+    };
+    ScratchFolder folder("rewrite-missing-spaces");
+    int row = 0;
+    for (const MissingCase& c : cases) {
+        SCOPED_TRACE(c.rewrite.name);
+        const auto in = folder.Path() / ("in" + std::to_string(row) + ".pdf");
+        const auto out = folder.Path() / ("out" + std::to_string(row++) + ".pdf");
+        WriteFile(in, OnePageFile(c.rewrite.page, c.rewrite.objects));
+        ASSERT_EQ(Rewrite(in, out), "");
+        const std::string content = PageContent(out);
+        EXPECT_NE(content, PageContent(in));
+        EXPECT_NE(content.find(c.kept), std::string::npos) << content;
+        EXPECT_EQ(RunProcess({"qpdf", "--check", out.string()}).exitCode, 0);
+        ExpectDrawnAlike(in, out, Peer::Poppler);
+    }
+}
+
 namespace {
 
 // The rows pdffonts lists (a font kept in place shows "[none]" for its object).
@@ -409,7 +492,7 @@ std::vector<std::string> FontRows(const std::filesystem::path& pdf)
 // A font dictionary written in place in the page's resources (no object of its own) is written
 // back as read, as one held by reference is: its encoding CMap (here a vertical one of two-byte
 // codes), its ToUnicode map and its glyph procedures stay, so that readers draw and read the
-// same text.
+// same text. The codes shown keep their lengths, three bytes among them.
 TEST(ZelkToolRewrite, FontsWrittenInPlaceComeBackAsRead)
 {
     const std::string descriptor = "/FontDescriptor << /Type /FontDescriptor /FontName /KozMinPr6N-Regular "
@@ -437,6 +520,22 @@ TEST(ZelkToolRewrite, FontsWrittenInPlaceComeBackAsRead)
           "/Encoding << /Type /Encoding /Differences [65 /square] >> /FirstChar 65 /LastChar 65 "
           "/Widths [1200] >> >>"},
          {{5, Stream("", "1200 0 0 0 1000 1000 d1 0 0 1000 1000 re f")}}},
+        // Codes of one, three and four bytes (UTF-8 as the codes): each is written back whole.
+        {"composite font of an embedded CMap of three-byte codes",
+         {"BT /F5 20 Tf 10 40 Td <61e38081f0a8a78062> Tj ET",
+          "/Font << /F5 << /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding 5 0 R /ToUnicode 6 0 R "
+          "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica "
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>] >> >>"},
+         {{5,
+           Stream("/Type /CMap /CMapName /Utf8 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+                  "/Supplement 0 >>",
+                  "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                  "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> endcodespacerange "
+                  "4 begincidchar <61> 36 <62> 37 <e38081> 15 <f0a8a780> 18 endcidchar endcmap")},
+          {6, Stream("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                         "3 begincodespacerange <00> <7F> <E08080> <EFBFBF> <F0808080> <F7BFBFBF> "
+                         "endcodespacerange 4 beginbfchar <61> <0061> <62> <0062> <e38081> <3001> "
+                         "<f0a8a780> <0058> endbfchar endcmap")}}},
     };
     ScratchFolder folder("rewrite-fonts-in-place");
     int row = 0;

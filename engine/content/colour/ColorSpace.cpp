@@ -94,6 +94,31 @@ std::shared_ptr<Color> ColorSpace::MakeColorAsRead(const PDFOperator& op)
     return std::make_shared<ColorAsRead>(Self(), std::move(components));
 }
 
+std::shared_ptr<Color> ColorSpace::MakeInitialColor()
+{
+    if (m_family == kFamilyPattern)
+        return std::make_shared<ColorPattern>(Self(), CAString(), nullptr, nullptr);
+    std::vector<float> components(static_cast<size_t>(std::clamp(GetComponentCount(), 1, kMaxComponents)),
+                                  0.0f);
+    if (m_family == kFamilyDeviceCMYK && components.size() == 4)
+        components[3] = 1.0f;
+    else if (m_family == kFamilySeparation || m_family == kFamilyDeviceN)
+        std::fill(components.begin(), components.end(), 1.0f);
+    else if (const auto* lab = dynamic_cast<const ColorSpaceLab*>(this); lab && components.size() == 3) {
+        const std::array<int32_t, 4>& range = lab->GetRange();
+        components[1] =
+            std::clamp(0.0f, static_cast<float>(range[0]), static_cast<float>(std::max(range[0], range[1])));
+        components[2] =
+            std::clamp(0.0f, static_cast<float>(range[2]), static_cast<float>(std::max(range[2], range[3])));
+    }
+    const CPOP_sc op(components);
+    try {
+        return MakeColor(op);
+    } catch (const ZelkList<float>::ZelkListException&) {
+        return MakeColorAsRead(op);
+    }
+}
+
 std::shared_ptr<Color> ColorSpace::MakeColorFromComponents(std::span<const float> components)
 {
     const CPOP_sc op(components);

@@ -90,6 +90,11 @@ public:
     // tint transform that is missing, or gives too few outputs): the operands as read (at most
     // kMaxComponents), shown as DeviceGray 0, bound to this space.
     std::shared_ptr<Color> MakeColorAsRead(const PDFOperator& op);
+    // The colour CS or cs sets with the space: 0 for each component (a Lab space's a* and b*
+    // brought into its range), 1 for the black of DeviceCMYK and for each tint of a Separation
+    // or DeviceN space, no pattern in a Pattern space; the components as read where the space
+    // cannot make a colour of them.
+    std::shared_ptr<Color> MakeInitialColor();
 
     // A converter of rows of components in this space (after an image's Decode mapping) to ARGB
     // with the given alpha, giving for each pixel exactly what MakeColor followed by
@@ -347,13 +352,16 @@ public:
 
 protected:
     void DoLoad(PDFObject& object, ResourceContext& context) override;
-    // The reference; else the array read when it named an underlying space; else the name.
+    // The reference; else the array read when it named an underlying space (loaded or not);
+    // else the name.
     std::unique_ptr<PDFObject> DoSave(ResourceContext& context) override;
     void DoUnload() override {}
 
 private:
     mutable std::mutex m_partsLock;
     std::shared_ptr<ColorSpace> m_underlying;
+    // Whether the array read named an underlying space.
+    bool m_namesUnderlying = false;
     std::weak_ptr<PageRepository> m_resources;
 };
 

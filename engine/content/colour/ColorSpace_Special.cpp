@@ -387,8 +387,9 @@ void ColorSpacePattern::DoLoad(PDFObject& object, ResourceContext& context)
     Repository& repository = Repository::Of(context);
     KeepArray(object);
     const auto* array = ObjectCast<PDFObjectArray>(&object);
+    m_namesUnderlying = array && array->Count() >= 2;
     std::shared_ptr<ColorSpace> underlying =
-        array && array->Count() >= 2 ? LoadSubSpace(array->At(1), repository) : nullptr;
+        m_namesUnderlying ? LoadSubSpace(array->At(1), repository) : nullptr;
     SetUnderlying(std::move(underlying));
 }
 
@@ -396,7 +397,7 @@ std::unique_ptr<PDFObject> ColorSpacePattern::DoSave(ResourceContext&)
 {
     if (std::unique_ptr<PDFObject> reference = CloneReference())
         return reference;
-    if (GetUnderlying())
+    if (m_namesUnderlying)
         if (std::unique_ptr<PDFObject> array = SavedArray())
             return array;
     return std::make_unique<PDFObjectName>("Pattern");
@@ -448,9 +449,21 @@ std::shared_ptr<Color> ColorSpacePattern::MakeColor(const PDFOperator& op,
     }
     std::shared_ptr<Color> underlyingColor;
     const auto* tiling = dynamic_cast<const CPattern_Tiling*>(pattern.get());
-    if (tiling && tiling->GetPaintType() == 2)
-        if (const std::shared_ptr<ColorSpace> underlying = GetUnderlying())
-            underlyingColor = underlying->MakeColor(op);
+    // The components of an uncoloured pattern (or of one that did not load) stay as read where
+    // the underlying space cannot make a colour of them or did not load, so that the content
+    // written anew sets them again.
+    if ((tiling && tiling->GetPaintType() == 2) || !pattern) {
+        const std::shared_ptr<ColorSpace> underlying = GetUnderlying();
+        if (underlying) {
+            try {
+                underlyingColor = underlying->MakeColor(op);
+            } catch (const ListException&) {
+                underlyingColor = underlying->MakeColorAsRead(op);
+            }
+        } else if (std::shared_ptr<Color> asRead = MakeColorAsRead(op); !asRead->GetComponents().empty()) {
+            underlyingColor = std::move(asRead);
+        }
+    }
     return std::make_shared<ColorPattern>(Self(), name, std::move(pattern), std::move(underlyingColor));
 }
 

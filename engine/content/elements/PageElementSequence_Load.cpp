@@ -115,9 +115,9 @@ void ApplyExtGState(const CAString& name, PageRepository& resources, ContentLoad
     extGState->ApplyToTextState(*context.textState);
 }
 
-// CS and cs: the colour space of the name, the colour unchanged; a Pattern space looks its
-// patterns up in this content's resources from now on. A name the resources lack changes
-// nothing.
+// CS and cs: the colour space of the name and its initial colour, as every reader sets them; a
+// Pattern space looks its patterns up in this content's resources from now on. A name the
+// resources lack changes nothing.
 void SelectColorSpace(const CAString& name, bool stroke, PageRepository& resources, GraphicsState& state)
 {
     auto space = std::dynamic_pointer_cast<ColorSpace>(resources.GetResource(name, ERK_ColorSpace));
@@ -125,6 +125,7 @@ void SelectColorSpace(const CAString& name, bool stroke, PageRepository& resourc
         return;
     if (auto pattern = std::dynamic_pointer_cast<ColorSpacePattern>(space))
         pattern->SetResources(resources.weak_from_this().lock());
+    (stroke ? state.strokeColor : state.fillColor) = space->MakeInitialColor();
     (stroke ? state.strokeColorSpace : state.fillColorSpace) = std::move(space);
 }
 

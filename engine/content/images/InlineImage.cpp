@@ -32,6 +32,12 @@ CAString ExpandedSpaceName(const CAString& name)
     return name;
 }
 
+bool IsDeviceSpaceName(const CAString& name)
+{
+    return name.EqualsText("DeviceGray") || name.EqualsText("DeviceRGB") || name.EqualsText("DeviceCMYK") ||
+           name.EqualsText("Pattern");
+}
+
 template <class T> std::unique_ptr<T> CloneOf(const T* object)
 {
     if (!object)
@@ -79,16 +85,22 @@ InlineImage::~InlineImage() = default;
 void InlineImage::Load(const CPOP_BI& image, PageRepository& resources, CPDF_File& file)
 {
     m_bitsPerComponent = image.GetBitsPerComponent();
-    if (const PDFObjectName* name = image.GetColorSpaceName()) {
-        m_colorSpace = std::dynamic_pointer_cast<ColorSpace>(
-            resources.GetResource(ExpandedSpaceName(name->GetName()), ERK_ColorSpace));
-    } else if (const PDFObjectArray* array = image.GetColorSpaceArray()) {
-        std::unique_ptr<PDFObjectArray> copy = CloneOf(array);
-        m_colorSpace = std::dynamic_pointer_cast<ColorSpace>(
-            resources.GetRepository()->GetResource(copy.get(), ERK_ColorSpace, 0));
-    } else {
-        m_colorSpace = resources.GetRepository()->GetColorSpaces().GetDeviceGray();
+    m_colorSpace.reset();
+    try {
+        if (const PDFObjectName* name = image.GetColorSpaceName()) {
+            m_colorSpace = std::dynamic_pointer_cast<ColorSpace>(
+                resources.GetResource(ExpandedSpaceName(name->GetName()), ERK_ColorSpace));
+        } else if (const PDFObjectArray* array = image.GetColorSpaceArray()) {
+            std::unique_ptr<PDFObjectArray> copy = CloneOf(array);
+            m_colorSpace = std::dynamic_pointer_cast<ColorSpace>(
+                resources.GetRepository()->GetResource(copy.get(), ERK_ColorSpace, 0));
+        } else {
+            m_colorSpace = resources.GetRepository()->GetColorSpaces().GetDeviceGray();
+        }
+    } catch (const CZelk_Exception&) {
+        // A space that cannot be read: the image draws nothing and is written back as read.
     }
+    const bool spaceRead = m_colorSpace != nullptr;
     m_decode.clear();
     if (const auto* decode = ObjectCast<PDFObjectArray>(image.GetDecode())) {
         for (const auto& element : *decode)
@@ -108,8 +120,11 @@ void InlineImage::Load(const CPOP_BI& image, PageRepository& resources, CPDF_Fil
         if (m_bitsPerComponent <= 0)
             m_bitsPerComponent = 1;
     }
-    Decode(image.GetData(), file);
-    m_undecoded = m_samples ? nullptr : CopyOf(image);
+    if (spaceRead || m_imageMask)
+        Decode(image.GetData(), file);
+    else
+        m_samples.reset();
+    m_asRead = m_samples && (spaceRead || m_imageMask) ? nullptr : CopyOf(image);
 }
 
 void InlineImage::Decode(const std::string& data, CPDF_File&)
@@ -137,7 +152,11 @@ void InlineImage::Decode(const std::string& data, CPDF_File&)
     }
     if (!samples)
         return;
-    BuildBitmap(*samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace);
+    try {
+        BuildBitmap(*samples, m_width, m_height, m_bitsPerComponent, m_decode, m_colorSpace);
+    } catch (const CZelk_Exception&) {
+        return; // samples the space cannot convert (a tint transform of too few outputs): no picture
+    }
     if (samples->GetImage() && samples->GetImage()->HasBitmap())
         m_samples = std::move(samples);
 }
@@ -162,14 +181,24 @@ void InlineImage::DrawInternal(const DrawContext& context)
 void InlineImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                                CPDF_File& file)
 {
-    WriteUnderCtm(operators, resources, stack, file, MakeOperator());
+    std::unique_ptr<CPOP_BI> image = MakeOperator();
+    // An image written as read names its colour space as read: a space of the resources keeps
+    // its entry (under the name the page's resources give it, or as read when it did not load).
+    const PDFObjectName* space = image && m_asRead ? image->GetColorSpaceName() : nullptr;
+    if (space && !IsDeviceSpaceName(ExpandedSpaceName(space->GetName()))) {
+        if (m_colorSpace && !m_imageMask)
+            image->SetColorSpaceName(std::make_unique<PDFObjectName>(resources.GetName(m_colorSpace)));
+        else
+            resources.KeepAsRead(space->GetName(), ERK_ColorSpace);
+    }
+    WriteUnderCtm(operators, resources, stack, file, std::move(image));
 }
 
 std::unique_ptr<CPOP_BI> InlineImage::MakeOperator() const
 {
     const std::shared_ptr<Image> bitmap = m_samples ? m_samples->GetImage() : nullptr;
-    if (!bitmap || !bitmap->HasBitmap())
-        return m_undecoded ? CopyOf(*m_undecoded) : nullptr;
+    if (m_asRead || !bitmap || !bitmap->HasBitmap())
+        return m_asRead ? CopyOf(*m_asRead) : nullptr;
     auto image = std::make_unique<CPOP_BI>();
     image->SetWidth(static_cast<int32_t>(bitmap->GetWidth()));
     image->SetHeight(static_cast<int32_t>(bitmap->GetHeight()));

@@ -32,16 +32,17 @@ public:
     // Reads the operator's entries (the abbreviated colour-space names G, RGB and CMYK as the
     // device spaces, other names from the resources, an array through the document's
     // repository, DeviceGray without one) and decodes its data through its filters (abbreviated
-    // names included) into the bitmap. Data that cannot be decoded leave the element without a
-    // picture; colour-space look-ups raise what the resources raise.
+    // names included) into the bitmap. Data that cannot be decoded, and a colour space that
+    // cannot be read or cannot convert the samples, leave the element without a picture.
     void Load(const CPOP_BI& image, PageRepository& resources, CPDF_File& file);
 
     // Counts a hit test; a hit inside the closed unit square under the CTM.
     bool HitTest(const Point& point, PageElement*& hit, int32_t& stamp) override;
     // The state's operators, q and cm of the CTM unless it is the identity, the inline image, Q.
     // A stencil mask is written as one bit per pixel with its Decode; any other picture as 8-bit
-    // RGB; the data Flate-compressed at level 6. An image whose data could not be decoded is
-    // written as the content gave it; none is written only when there is neither.
+    // RGB; the data Flate-compressed at level 6. An image whose data could not be decoded, or
+    // whose colour space could not be read, is written as the content gave it, a space of the
+    // resources with its entry; none is written only when there is neither.
     void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                       CPDF_File& file) override;
     // While selected: the placed unit square inverted.
@@ -72,9 +73,9 @@ private:
     std::unique_ptr<CPOP_BI> MakeOperator() const;
 
     std::unique_ptr<ImageSamples> m_samples;
-    // The image as the content gave it, kept when its data do not decode into a picture, so that
-    // the content written again still holds it.
-    std::unique_ptr<CPOP_BI> m_undecoded;
+    // The image as the content gave it, kept when its data do not decode into a picture or its
+    // colour space cannot be read, so that the content written again holds it as read.
+    std::unique_ptr<CPOP_BI> m_asRead;
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_bitsPerComponent = 0;

@@ -529,11 +529,15 @@ std::optional<CSymbol> CPhrase::ReadCode(std::string_view bytes, size_t& index, 
         code = b0;
     } else {
         const uint32_t two = b0 << 8 | byteAt(index + 1);
-        const uint32_t four = two << 16 | byteAt(index + 2) << 8 | byteAt(index + 3);
+        const uint32_t three = two << 8 | byteAt(index + 2);
+        const uint32_t four = three << 8 | byteAt(index + 3);
         // Without a CMap the codes are read as Identity-H reads them: two bytes each.
         if (!cmap || cmap->IsInTwoByteCodespace(static_cast<uint16_t>(two))) {
             code = two;
             index += 1;
+        } else if (cmap->IsInThreeByteCodespace(three)) {
+            code = three;
+            index += 2;
         } else if (cmap->IsInFourByteCodespace(four)) {
             code = four;
             index += 3;
@@ -645,6 +649,9 @@ std::unique_ptr<CPOP_Tj> CPhrase::MakeShowOperator() const
         } else if (code <= 0xFFFF && (!cmap || cmap->IsInTwoByteCodespace(static_cast<uint16_t>(code)))) {
             bytes.push_back(static_cast<char>(code >> 8));
             bytes.push_back(static_cast<char>(code & 0xFFu));
+        } else if (code <= 0xFFFFFF && cmap && cmap->IsInThreeByteCodespace(code)) {
+            for (int shift = 16; shift >= 0; shift -= 8)
+                bytes.push_back(static_cast<char>(code >> shift & 0xFFu));
         } else {
             for (int shift = 24; shift >= 0; shift -= 8)
                 bytes.push_back(static_cast<char>(code >> shift & 0xFFu));

@@ -136,7 +136,7 @@ public:
     static void Load_String(const PDFObject* string, CPhrase& run, const CText_Params& textState,
                             Matrix& textMatrix, FontCodeMemo* memo = nullptr);
     // Reads one character code of a composite font at index (which moves to the code's last
-    // byte) by the widths of the encoding CMap's codespace ranges: one byte, two, then four,
+    // byte) by the widths of the encoding CMap's codespace ranges: one byte, two, three, then four,
     // else code 0 of one byte. Bytes past the end of the string read as 0. Null without a font.
     static std::optional<CSymbol> ReadCode(std::string_view bytes, size_t& index,
                                            const CText_Params& textState);
@@ -248,7 +248,7 @@ public:
     void WriteUnder(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                     CPDF_File& file, const Matrix& base);
     // A Tj of the codes: a literal of one byte per code for simple fonts; for composite fonts a
-    // hex string of one, two or four bytes per code as the codespace ranges take it.
+    // hex string of one to four bytes per code as the codespace ranges take it.
     std::unique_ptr<CPOP_Tj> MakeShowOperator() const;
 
     // The glyph outlines of the run in run space (non-zero rule), shared and never changed; the

@@ -508,6 +508,11 @@ bool CCMap::IsInTwoByteCodespace(uint16_t code) const
     return m_identity || RangeHolds(m_codespace, 2, code);
 }
 
+bool CCMap::IsInThreeByteCodespace(uint32_t code) const
+{
+    return RangeHolds(m_codespace, 3, code);
+}
+
 bool CCMap::IsInFourByteCodespace(uint32_t code) const
 {
     return RangeHolds(m_codespace, 4, code);

@@ -112,10 +112,11 @@ public:
     // appends them all as UTF-16 units and returns true; otherwise appends nothing.
     bool AppendMultipleValues(uint32_t code, std::u16string& text) const;
 
-    // Whether a one-, two- or four-byte code lies in a codespace range of that many bytes. The
-    // identity takes every code as two bytes, beside the ranges of the CMap's own.
+    // Whether a one-, two-, three- or four-byte code lies in a codespace range of that many bytes.
+    // The identity takes every code as two bytes, beside the ranges of the CMap's own.
     bool IsInOneByteCodespace(uint8_t byte) const;
     bool IsInTwoByteCodespace(uint16_t code) const;
+    bool IsInThreeByteCodespace(uint32_t code) const;
     bool IsInFourByteCodespace(uint32_t code) const;
 
     bool IsIdentity() const { return m_identity; }

@@ -140,6 +140,7 @@ TEST(CMap, CodespaceRanges)
         EXPECT_TRUE(oneByte.IsInOneByteCodespace(static_cast<uint8_t>(b)));
     EXPECT_FALSE(oneByte.IsInTwoByteCodespace(0x0041));
     EXPECT_FALSE(oneByte.IsInTwoByteCodespace(0x0000));
+    EXPECT_FALSE(oneByte.IsInThreeByteCodespace(0x000041));
 
     CCMap mixed = Parsed("4 begincodespacerange <00> <80> <8140> <9FFC> <A0> <DF> <E040> <FCFC> "
                          "<00000000> <0001FFFF> <000000> <FFFFFF> endcodespacerange");
@@ -150,7 +151,8 @@ TEST(CMap, CodespaceRanges)
     EXPECT_TRUE(mixed.IsInFourByteCodespace(0x0001ABCD));
     EXPECT_FALSE(mixed.IsInFourByteCodespace(0x00020000));
     EXPECT_EQ(mixed.GetCodespace().size(), 6u);
-    EXPECT_EQ(mixed.GetCodespace()[5].high.size(), 3u); // stored, but matches no test
+    EXPECT_EQ(mixed.GetCodespace()[5].high.size(), 3u);
+    EXPECT_TRUE(mixed.IsInThreeByteCodespace(0x123456)); // by the three-byte range alone
     EXPECT_FALSE(mixed.IsInFourByteCodespace(0x00123456));
 
     CCMap identity("Identity-H");
