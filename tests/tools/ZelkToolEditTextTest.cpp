@@ -42,17 +42,18 @@ ProcessResult EditText(const fs::path& in, const fs::path& out, const std::vecto
     return RunTool(args, 300);
 }
 
-// A word of page 1 as pdftotext places it: its text and box (points, from the top left).
+// A word of a page as pdftotext places it: its text and box (points, from the top left).
 struct PlacedWord
 {
     std::string text;
     double xMin, yMin, xMax, yMax;
 };
 
-std::vector<PlacedWord> PlacedWords(const fs::path& pdf)
+std::vector<PlacedWord> PlacedWords(const fs::path& pdf, int page = 1)
 {
+    const std::string number = std::to_string(page);
     const ProcessResult listed =
-        RunProcess({"pdftotext", "-f", "1", "-l", "1", "-bbox", pdf.string(), "-"}, 60);
+        RunProcess({"pdftotext", "-f", number, "-l", number, "-bbox", pdf.string(), "-"}, 60);
     EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
     static const std::regex word(
         R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
@@ -296,6 +297,53 @@ TEST(ZelkToolEditText, AWordsOwnLettersAreTypedInItsOwnFont)
         const std::set<std::string> after = PageFontNames(out, c.page);
         EXPECT_TRUE(std::includes(before.begin(), before.end(), after.begin(), after.end()));
         EXPECT_EQ(QpdfCheckFailure(out), "");
+    }
+}
+
+// A space typed into a word of a font that has no space glyph (the TeX papers' subsets) still
+// parts the words: the text after it moves by a word space, as the page's own spaces do.
+TEST(ZelkToolEditText, ATypedSpaceTakesRoomInAFontWithoutASpaceGlyph)
+{
+    struct Case
+    {
+        std::string file;
+        int page;
+        std::string find;
+        std::vector<std::string> words; // the replacement's words and the word after them
+    };
+    const Case cases[] = {
+        // Type 1 subsets without a space, words set apart by moving the text.
+        {"mozilla_pdf.js/tracemonkey_with_annotations.pdf", 2, "recording", {"record", "ing", "and"}},
+        // Type 1C with a custom encoding.
+        {"py-pdf_sample-files/GeoTopo-komprimiert.pdf", 8, "erzeugt", {"er", "zeugt", "werden"}},
+    };
+    ScratchFolder folder("edit-text-space");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path in = Corpus(c.file);
+        if (!fs::exists(in))
+            continue;
+        const fs::path out = folder / "spaced.pdf";
+        fs::remove(out);
+        const std::string replace = c.words[0] + " " + c.words[1];
+        const ProcessResult edited =
+            EditText(in, out, {"--find", c.find, "--replace", replace, "--page", std::to_string(c.page)});
+        ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+        // The three words in a row on one line, each a clear gap (a fifth of their height) apart.
+        const std::vector<PlacedWord> words = PlacedWords(out, c.page);
+        const auto first = std::find_if(words.begin(), words.end(), [&](const PlacedWord& w) {
+            return w.text == c.words[0] && &w + 2 < words.data() + words.size() && (&w)[1].text == c.words[1];
+        });
+        ASSERT_NE(first, words.end());
+        for (size_t k = 0; k + 1 < c.words.size(); ++k) {
+            const PlacedWord& left = first[k];
+            const PlacedWord& right = first[k + 1];
+            EXPECT_EQ(right.text, c.words[k + 1]);
+            EXPECT_NEAR(right.yMin, left.yMin, 0.5);
+            EXPECT_GT(right.xMin - left.xMax, (left.yMax - left.yMin) / 5.0)
+                << left.text << " " << right.text;
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include "engine/editing/text/TextStructureActions.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/editing/text/TextBlock.h"
@@ -17,6 +20,16 @@ int32_t IndexInTextObject(const CPhrase& run)
     if (index < 0)
         throw TextObject::Phrases::ZelkListException{index};
     return index;
+}
+
+// The run's font size a third of an em along its baseline, on the page: the word space of a font
+// that has no space glyph of its own (TeX's fonts set theirs between words by moving the text).
+float ThirdOfAnEm(const CPhrase& run)
+{
+    const CText_Params& text = run.GetTextState();
+    Extent third{text.GetFont().GetSize() * text.GetHorizontalScaling() / 100.0f / 3.0f, 0.0f};
+    run.GetNormalizedMatrix().TransformExtent(third);
+    return std::fabs(third.width);
 }
 
 template <class Exception> void CheckInsertIndex(int32_t index, int32_t count)
@@ -57,20 +70,21 @@ WordAction::WordAction(const TextIterator& target)
 }
 
 WordAction::WordAction(const TextIterator& target, const WordPart& model)
-    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target)
+    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target), m_madeLikeModel(true)
 {
     m_saved.Save(*model.GetPhrase(), model.GetPhraseIndex(), model.GetOffset(), 0.0f);
 }
 
 WordAction::WordAction(const TextIterator& target, const WordTrailer& model)
-    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target)
+    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target), m_madeLikeModel(true),
+      m_modelRoom(model.GetSize().width + model.GetGapAfter())
 {
     m_saved.Save(*model.GetPhrase(), model.GetPhraseIndex(), model.GetOffset(), 0.0f);
 }
 
 WordAction::WordAction(const TextIterator& target, TextObject& textObject, const CText_Params& textState,
                        const GraphicsState& graphicsState, float offset)
-    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target)
+    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target), m_madeLikeModel(true)
 {
     m_saved.Save(&textObject, 0, textState, graphicsState, offset, 0.0f);
 }
@@ -92,7 +106,14 @@ void WordAction::Insert()
         space.UpdateSymbolMetrics();
         trailer.InitSimple(&space, m_saved.offset);
     }
-    trailer.SetGapAfter(m_saved.gapAfter);
+    float gapAfter = m_saved.gapAfter;
+    // A new space of a font without a space glyph takes no width: the text after it moves by the
+    // model's word space (its width and the gap after it), else by a third of an em.
+    constexpr float kNoWidth = 0.01f;
+    if (m_madeLikeModel && !m_owner && trailer.GetSize().width < kNoWidth)
+        gapAfter =
+            std::max(gapAfter, m_modelRoom > kNoWidth ? m_modelRoom : ThirdOfAnEm(*trailer.GetPhrase()));
+    trailer.SetGapAfter(gapAfter);
     paragraph.InsertWord(index, Word(std::move(trailer)));
     m_saved.Clear();
     m_owner.reset();

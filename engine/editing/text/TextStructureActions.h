@@ -74,6 +74,10 @@ private:
     SavedRunState m_saved;
     std::shared_ptr<CPhrase> m_owner;
     CPhrase* m_host = nullptr;
+    // A word made like a model: its space, when the font draws none, still takes the room of the
+    // model's word space (0: none known).
+    bool m_madeLikeModel = false;
+    float m_modelRoom = 0.0f;
 };
 
 // Inserts an empty part (a new run without symbols, made like the saved one) before the target's
