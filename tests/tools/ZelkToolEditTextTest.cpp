@@ -430,7 +430,9 @@ std::string PageWordsInOrder(const fs::path& pdf, int page)
 
 // Edits of body text on a page of a manual: what grows reflows within its paragraph, and what
 // would be drawn over other text is refused. Drawn by mutool, no two lines overlap that did not
-// overlap before; pdftotext reads the new text in order and the rest of the page as it was.
+// overlap before; pdftotext reads the new text in order and the rest of the page as it was. A
+// justified line absorbs a little growth in its word spaces, and a narrower word's line stretches
+// back: the word stays on its line and the line still ends at the right edge.
 TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOverOtherText)
 {
     const fs::path manual = "/usr/share/R/doc/manual/R-intro.pdf";
@@ -442,12 +444,19 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
         std::string find;
         std::string replace;
         bool fits;
+        // The word as pdftotext reads it before and after, when it stays on its justified line.
+        std::string lineWord = {};
+        std::string lineWordAfter = {};
     };
     const Case cases[] = {
         {"a heading one letter longer", "environment", "environments", true},
         {"a wider word in a justified line", "graphical", "graphicalities", true},
+        {"a letter more at a justified line's end", "graphical", "graphicals", true, "graphical",
+         "graphicals"},
+        {"a letter more inside a justified line", "manipulation", "manipulations", true, "manipulation,",
+         "manipulations,"},
         {"a one-letter change of an italic word", "packages", "package", true},
-        {"a narrower word", "ephemeral", "brief", true},
+        {"a narrower word", "ephemeral", "brief", true, "ephemeral,", "brief,"},
         {"a paragraph that must gain a line on a full page", "Among other things it has",
          "Among very many other wonderful and important things it certainly has, as everyone knows well",
          false},
@@ -456,6 +465,18 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
     ScratchFolder folder("edit-text-growth");
     const std::vector<std::array<double, 8>> overlapsBefore = OverlappingLines(manual, kPage);
     const std::string wordsBefore = PageWordsInOrder(manual, kPage);
+    const std::vector<PlacedWord> placedBefore = PlacedWords(manual, kPage);
+    // The top of the line that holds the word, and its right end.
+    const auto lineOf = [](const std::vector<PlacedWord>& words, const std::string& text) {
+        const auto word =
+            std::find_if(words.begin(), words.end(), [&](const PlacedWord& w) { return w.text == text; });
+        EXPECT_NE(word, words.end()) << text;
+        std::pair<double, double> line{word == words.end() ? 0.0 : word->yMin, 0.0};
+        for (const PlacedWord& w : words)
+            if (std::abs(w.yMin - line.first) < 0.5)
+                line.second = std::max(line.second, w.xMax);
+        return line;
+    };
     // The page rewritten by an edit that changes nothing and is undone: the rewritten page of this
     // manual draws a few pixels differently from the file as read, edited or not.
     const fs::path rewritten = folder / "rewritten.pdf";
@@ -507,6 +528,12 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
         ASSERT_NE(at, std::string::npos);
         expected.replace(at, find.size(), replace);
         EXPECT_EQ(PageWordsInOrder(out, kPage), expected);
+        if (!c.lineWord.empty()) {
+            const auto [topBefore, rightBefore] = lineOf(placedBefore, c.lineWord);
+            const auto [topAfter, rightAfter] = lineOf(PlacedWords(out, kPage), c.lineWordAfter);
+            EXPECT_NEAR(topAfter, topBefore, 0.1);
+            EXPECT_NEAR(rightAfter, rightBefore, 0.1);
+        }
 
         // Undone, the page draws as the page rewritten without a change (one case: each takes
         // seconds).

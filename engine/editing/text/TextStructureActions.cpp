@@ -1,7 +1,6 @@
 #include "engine/editing/text/TextStructureActions.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
@@ -20,16 +19,6 @@ int32_t IndexInTextObject(const CPhrase& run)
     if (index < 0)
         throw TextObject::Phrases::ZelkListException{index};
     return index;
-}
-
-// The run's font size a third of an em along its baseline, on the page: the word space of a font
-// that has no space glyph of its own (TeX's fonts set theirs between words by moving the text).
-float ThirdOfAnEm(const CPhrase& run)
-{
-    const CText_Params& text = run.GetTextState();
-    Extent third{text.GetFont().GetSize() * text.GetHorizontalScaling() / 100.0f / 3.0f, 0.0f};
-    run.GetNormalizedMatrix().TransformExtent(third);
-    return std::fabs(third.width);
 }
 
 template <class Exception> void CheckInsertIndex(int32_t index, int32_t count)
@@ -108,12 +97,13 @@ void WordAction::Insert()
     }
     float gapAfter = m_saved.gapAfter;
     // A new space of a font without a space glyph takes no width: the text after it moves by the
-    // model's word space (its width and the gap after it), else by a third of an em.
+    // model's word space (its width and the gap after it), else by the run's.
     constexpr float kNoWidth = 0.01f;
     if (m_madeLikeModel && !m_owner && trailer.GetSize().width < kNoWidth)
         gapAfter =
-            std::max(gapAfter, m_modelRoom > kNoWidth ? m_modelRoom : ThirdOfAnEm(*trailer.GetPhrase()));
+            std::max(gapAfter, m_modelRoom > kNoWidth ? m_modelRoom : trailer.GetPhrase()->GetWordSpace());
     trailer.SetGapAfter(gapAfter);
+    trailer.SetEndsLine(m_endsLine);
     paragraph.InsertWord(index, Word(std::move(trailer)));
     m_saved.Clear();
     m_owner.reset();
@@ -125,6 +115,7 @@ void WordAction::Remove()
     Paragraph& paragraph = m_target.GetParagraph();
     const Word& word = m_target.GetWord();
     const WordTrailer& trailer = word.GetTrailer();
+    m_endsLine = trailer.EndsLine();
     if (trailer.HasOwner()) {
         // The synthetic space is in no run list: the action keeps it alive until it is put back.
         m_saved.Clear();

@@ -78,6 +78,8 @@ private:
     // model's word space (0: none known).
     bool m_madeLikeModel = false;
     float m_modelRoom = 0.0f;
+    // Whether the removed word ended its line (TextStructureActions keep it for undo).
+    bool m_endsLine = false;
 };
 
 // Inserts an empty part (a new run without symbols, made like the saved one) before the target's
