@@ -428,6 +428,62 @@ std::string PageWordsInOrder(const fs::path& pdf, int page)
     return text;
 }
 
+// An edit refused because its text does not fit on the page: exit 1, the message, no output.
+void ExpectRefusedAsNotFitting(const ProcessResult& edited, int page, const fs::path& out)
+{
+    EXPECT_EQ(edited.exitCode, 1);
+    const std::string message = "error: the new text does not fit on page " + std::to_string(page);
+    EXPECT_NE(edited.errorOutput.find(message), std::string::npos) << edited.errorOutput;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// A paragraph of three lines in Courier with, when asked, a rule drawn 12 pt under its last line,
+// and a line of text far below.
+std::string ParagraphOverRulePage(bool rule)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.SetStream(4, "",
+                  std::string(rule ? "1 w 20 210 m 134 210 l S\n" : "") +
+                      "BT /F1 10 Tf 20 250 Td (aaaa bbbb cccc dddd) Tj 0 -14 Td (eeee ffff gggg hhhh) Tj "
+                      "0 -14 Td (iiii jjjj) Tj ET\nBT /F1 10 Tf 20 100 Td (the page ends here) Tj ET");
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    return pdf.Build("/Root 1 0 R");
+}
+
+// A paragraph that gains a line grows down only into free space: a rule drawn under it counts as
+// taken, and the edit is refused there, while the same edit without the rule lands.
+TEST(ZelkToolEditText, AParagraphDoesNotGrowOverADrawing)
+{
+    ScratchFolder folder("edit-text-drawing");
+    for (const bool rule : {false, true}) {
+        SCOPED_TRACE(rule ? "a rule under the paragraph" : "free space under the paragraph");
+        const fs::path in = folder / "paragraph.pdf";
+        WriteFile(in, ParagraphOverRulePage(rule));
+        const fs::path out = folder / "grown.pdf";
+        fs::remove(out);
+        const ProcessResult edited =
+            EditText(in, out, {"--find", "hhhh", "--replace", "hhhh kkkk mmmm nnnn"});
+        if (rule) {
+            ExpectRefusedAsNotFitting(edited, 1, out);
+            continue;
+        }
+        ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+        EXPECT_EQ(PageWordsInOrder(out, 1),
+                  "aaaa bbbb cccc dddd eeee ffff gggg hhhh kkkk mmmm nnnn iiii jjjj the page ends here");
+        // The paragraph now reaches below where the rule would be.
+        const std::vector<PlacedWord> words = PlacedWords(out);
+        const auto last =
+            std::find_if(words.begin(), words.end(), [](const PlacedWord& w) { return w.text == "jjjj"; });
+        ASSERT_NE(last, words.end());
+        EXPECT_GT(last->yMax, 300.0 - 210.0);
+    }
+}
+
 // Edits of body text on a page of a manual: what grows reflows within its paragraph, and what
 // would be drawn over other text is refused. Drawn by mutool, no two lines overlap that did not
 // overlap before; pdftotext reads the new text in order and the rest of the page as it was. A
@@ -506,11 +562,7 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
                                             c.find,      "--replace",           c.replace};
         const ProcessResult edited = RunTool(edit, 300);
         if (!c.fits) {
-            EXPECT_EQ(edited.exitCode, 1);
-            EXPECT_NE(edited.errorOutput.find("error: the new text does not fit on page 8"),
-                      std::string::npos)
-                << edited.errorOutput;
-            EXPECT_FALSE(fs::exists(out));
+            ExpectRefusedAsNotFitting(edited, kPage, out);
             continue;
         }
         ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;

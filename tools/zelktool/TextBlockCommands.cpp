@@ -204,7 +204,7 @@ int RunTextCommand(TextCommand command, int argc, char** argv)
         return kToolExitRefused;
     const int32_t pageIndex = args.page - 1;
     PageList& pages = document.GetPageList();
-    const TextFootprint footprint(GetTextBlocks(*page));
+    const TextFootprint footprint(*page);
     DocumentEditing editing(document);
     CCaret& caret = editing.GetCaret();
     TextAttributes attributes = AttributesOf(args);
