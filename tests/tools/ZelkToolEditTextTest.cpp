@@ -42,17 +42,18 @@ ProcessResult EditText(const fs::path& in, const fs::path& out, const std::vecto
     return RunTool(args, 300);
 }
 
-// A word of page 1 as pdftotext places it: its text and box (points, from the top left).
+// A word of a page as pdftotext places it: its text and box (points, from the top left).
 struct PlacedWord
 {
     std::string text;
     double xMin, yMin, xMax, yMax;
 };
 
-std::vector<PlacedWord> PlacedWords(const fs::path& pdf)
+std::vector<PlacedWord> PlacedWords(const fs::path& pdf, int page = 1)
 {
+    const std::string number = std::to_string(page);
     const ProcessResult listed =
-        RunProcess({"pdftotext", "-f", "1", "-l", "1", "-bbox", pdf.string(), "-"}, 60);
+        RunProcess({"pdftotext", "-f", number, "-l", number, "-bbox", pdf.string(), "-"}, 60);
     EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
     static const std::regex word(
         R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
@@ -299,6 +300,53 @@ TEST(ZelkToolEditText, AWordsOwnLettersAreTypedInItsOwnFont)
     }
 }
 
+// A space typed into a word of a font that has no space glyph (the TeX papers' subsets) still
+// parts the words: the text after it moves by a word space, as the page's own spaces do.
+TEST(ZelkToolEditText, ATypedSpaceTakesRoomInAFontWithoutASpaceGlyph)
+{
+    struct Case
+    {
+        std::string file;
+        int page;
+        std::string find;
+        std::vector<std::string> words; // the replacement's words and the word after them
+    };
+    const Case cases[] = {
+        // Type 1 subsets without a space, words set apart by moving the text.
+        {"mozilla_pdf.js/tracemonkey_with_annotations.pdf", 2, "recording", {"record", "ing", "and"}},
+        // Type 1C with a custom encoding.
+        {"py-pdf_sample-files/GeoTopo-komprimiert.pdf", 8, "erzeugt", {"er", "zeugt", "werden"}},
+    };
+    ScratchFolder folder("edit-text-space");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path in = Corpus(c.file);
+        if (!fs::exists(in))
+            continue;
+        const fs::path out = folder / "spaced.pdf";
+        fs::remove(out);
+        const std::string replace = c.words[0] + " " + c.words[1];
+        const ProcessResult edited =
+            EditText(in, out, {"--find", c.find, "--replace", replace, "--page", std::to_string(c.page)});
+        ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+        // The three words in a row on one line, each a clear gap (a fifth of their height) apart.
+        const std::vector<PlacedWord> words = PlacedWords(out, c.page);
+        const auto first = std::find_if(words.begin(), words.end(), [&](const PlacedWord& w) {
+            return w.text == c.words[0] && &w + 2 < words.data() + words.size() && (&w)[1].text == c.words[1];
+        });
+        ASSERT_NE(first, words.end());
+        for (size_t k = 0; k + 1 < c.words.size(); ++k) {
+            const PlacedWord& left = first[k];
+            const PlacedWord& right = first[k + 1];
+            EXPECT_EQ(right.text, c.words[k + 1]);
+            EXPECT_NEAR(right.yMin, left.yMin, 0.5);
+            EXPECT_GT(right.xMin - left.xMax, (left.yMax - left.yMin) / 5.0)
+                << left.text << " " << right.text;
+        }
+    }
+}
+
 TEST(ZelkToolEditText, RefusalsLeaveNoOutput)
 {
     ScratchFolder folder("edit-text-refused");
@@ -380,9 +428,67 @@ std::string PageWordsInOrder(const fs::path& pdf, int page)
     return text;
 }
 
+// An edit refused because its text does not fit on the page: exit 1, the message, no output.
+void ExpectRefusedAsNotFitting(const ProcessResult& edited, int page, const fs::path& out)
+{
+    EXPECT_EQ(edited.exitCode, 1);
+    const std::string message = "error: the new text does not fit on page " + std::to_string(page);
+    EXPECT_NE(edited.errorOutput.find(message), std::string::npos) << edited.errorOutput;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// A paragraph of three lines in Courier with, when asked, a rule drawn 12 pt under its last line,
+// and a line of text far below.
+std::string ParagraphOverRulePage(bool rule)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.SetStream(4, "",
+                  std::string(rule ? "1 w 20 210 m 134 210 l S\n" : "") +
+                      "BT /F1 10 Tf 20 250 Td (aaaa bbbb cccc dddd) Tj 0 -14 Td (eeee ffff gggg hhhh) Tj "
+                      "0 -14 Td (iiii jjjj) Tj ET\nBT /F1 10 Tf 20 100 Td (the page ends here) Tj ET");
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    return pdf.Build("/Root 1 0 R");
+}
+
+// A paragraph that gains a line grows down only into free space: a rule drawn under it counts as
+// taken, and the edit is refused there, while the same edit without the rule lands.
+TEST(ZelkToolEditText, AParagraphDoesNotGrowOverADrawing)
+{
+    ScratchFolder folder("edit-text-drawing");
+    for (const bool rule : {false, true}) {
+        SCOPED_TRACE(rule ? "a rule under the paragraph" : "free space under the paragraph");
+        const fs::path in = folder / "paragraph.pdf";
+        WriteFile(in, ParagraphOverRulePage(rule));
+        const fs::path out = folder / "grown.pdf";
+        fs::remove(out);
+        const ProcessResult edited =
+            EditText(in, out, {"--find", "hhhh", "--replace", "hhhh kkkk mmmm nnnn"});
+        if (rule) {
+            ExpectRefusedAsNotFitting(edited, 1, out);
+            continue;
+        }
+        ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+        EXPECT_EQ(PageWordsInOrder(out, 1),
+                  "aaaa bbbb cccc dddd eeee ffff gggg hhhh kkkk mmmm nnnn iiii jjjj the page ends here");
+        // The paragraph now reaches below where the rule would be.
+        const std::vector<PlacedWord> words = PlacedWords(out);
+        const auto last =
+            std::find_if(words.begin(), words.end(), [](const PlacedWord& w) { return w.text == "jjjj"; });
+        ASSERT_NE(last, words.end());
+        EXPECT_GT(last->yMax, 300.0 - 210.0);
+    }
+}
+
 // Edits of body text on a page of a manual: what grows reflows within its paragraph, and what
 // would be drawn over other text is refused. Drawn by mutool, no two lines overlap that did not
-// overlap before; pdftotext reads the new text in order and the rest of the page as it was.
+// overlap before; pdftotext reads the new text in order and the rest of the page as it was. A
+// justified line absorbs a little growth in its word spaces, and a narrower word's line stretches
+// back: the word stays on its line and the line still ends at the right edge.
 TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOverOtherText)
 {
     const fs::path manual = "/usr/share/R/doc/manual/R-intro.pdf";
@@ -394,12 +500,19 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
         std::string find;
         std::string replace;
         bool fits;
+        // The word as pdftotext reads it before and after, when it stays on its justified line.
+        std::string lineWord = {};
+        std::string lineWordAfter = {};
     };
     const Case cases[] = {
         {"a heading one letter longer", "environment", "environments", true},
         {"a wider word in a justified line", "graphical", "graphicalities", true},
+        {"a letter more at a justified line's end", "graphical", "graphicals", true, "graphical",
+         "graphicals"},
+        {"a letter more inside a justified line", "manipulation", "manipulations", true, "manipulation,",
+         "manipulations,"},
         {"a one-letter change of an italic word", "packages", "package", true},
-        {"a narrower word", "ephemeral", "brief", true},
+        {"a narrower word", "ephemeral", "brief", true, "ephemeral,", "brief,"},
         {"a paragraph that must gain a line on a full page", "Among other things it has",
          "Among very many other wonderful and important things it certainly has, as everyone knows well",
          false},
@@ -408,6 +521,18 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
     ScratchFolder folder("edit-text-growth");
     const std::vector<std::array<double, 8>> overlapsBefore = OverlappingLines(manual, kPage);
     const std::string wordsBefore = PageWordsInOrder(manual, kPage);
+    const std::vector<PlacedWord> placedBefore = PlacedWords(manual, kPage);
+    // The top of the line that holds the word, and its right end.
+    const auto lineOf = [](const std::vector<PlacedWord>& words, const std::string& text) {
+        const auto word =
+            std::find_if(words.begin(), words.end(), [&](const PlacedWord& w) { return w.text == text; });
+        EXPECT_NE(word, words.end()) << text;
+        std::pair<double, double> line{word == words.end() ? 0.0 : word->yMin, 0.0};
+        for (const PlacedWord& w : words)
+            if (std::abs(w.yMin - line.first) < 0.5)
+                line.second = std::max(line.second, w.xMax);
+        return line;
+    };
     // The page rewritten by an edit that changes nothing and is undone: the rewritten page of this
     // manual draws a few pixels differently from the file as read, edited or not.
     const fs::path rewritten = folder / "rewritten.pdf";
@@ -437,11 +562,7 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
                                             c.find,      "--replace",           c.replace};
         const ProcessResult edited = RunTool(edit, 300);
         if (!c.fits) {
-            EXPECT_EQ(edited.exitCode, 1);
-            EXPECT_NE(edited.errorOutput.find("error: the new text does not fit on page 8"),
-                      std::string::npos)
-                << edited.errorOutput;
-            EXPECT_FALSE(fs::exists(out));
+            ExpectRefusedAsNotFitting(edited, kPage, out);
             continue;
         }
         ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
@@ -459,6 +580,12 @@ TEST(ZelkToolEditText, TextGrowsWithinItsParagraphOrIsRefusedButIsNeverDrawnOver
         ASSERT_NE(at, std::string::npos);
         expected.replace(at, find.size(), replace);
         EXPECT_EQ(PageWordsInOrder(out, kPage), expected);
+        if (!c.lineWord.empty()) {
+            const auto [topBefore, rightBefore] = lineOf(placedBefore, c.lineWord);
+            const auto [topAfter, rightAfter] = lineOf(PlacedWords(out, kPage), c.lineWordAfter);
+            EXPECT_NEAR(topAfter, topBefore, 0.1);
+            EXPECT_NEAR(rightAfter, rightBefore, 0.1);
+        }
 
         // Undone, the page draws as the page rewritten without a change (one case: each takes
         // seconds).

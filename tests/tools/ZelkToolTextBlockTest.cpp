@@ -156,18 +156,37 @@ TEST(ZelkToolTextBlock, RestyledWordsGrowWithTheirSizeAndKeepTheText)
     EXPECT_EQ(FirstPageWords(helvetica), FirstPageWords(Rewritten(doc, folder / "base.pdf")));
     EXPECT_EQ(QpdfCheckFailure(helvetica), "");
 
-    // An installed font is embedded with a ToUnicode map; the words read as before.
-    const fs::path dejavu = folder / "dejavu.pdf";
-    const ProcessResult installed =
-        Tool("restyle", doc, dejavu, {"--find", "better", "--font", "DejaVu Sans"});
-    ASSERT_EQ(installed.exitCode, 0) << installed.errorOutput;
-    const ProcessResult listed = RunProcess({"pdffonts", "-f", "1", "-l", "1", dejavu.string()});
-    bool embedded = false;
-    for (const std::string& line : Lines(listed.output))
-        embedded |= std::regex_search(line, std::regex("^([A-Z]{6}\\+)?DejaVuSans.* yes +(yes|no) +yes "));
-    EXPECT_TRUE(embedded) << listed.output;
-    EXPECT_EQ(FirstPageWords(dejavu), FirstPageWords(Rewritten(doc, folder / "base.pdf")));
-    EXPECT_EQ(QpdfCheckFailure(dejavu), "");
+    // An installed font is embedded as a subset of the glyphs shown, with a ToUnicode map: TrueType
+    // and OpenType (CFF) programs alike. The words read as before, and the file grows by much less
+    // than the program.
+    struct Installed
+    {
+        std::string family;
+        std::string pattern; // the font's name as pdffonts lists it
+        fs::path program;
+    };
+    const Installed installed[] = {
+        {"DejaVu Sans", "DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+        {"Nimbus Sans", "NimbusSans", "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"},
+    };
+    const fs::path base = Rewritten(doc, folder / "base.pdf");
+    for (const Installed& font : installed) {
+        SCOPED_TRACE(font.family);
+        if (!fs::exists(font.program))
+            continue;
+        const fs::path out = folder / "installed.pdf";
+        const ProcessResult done = Tool("restyle", doc, out, {"--find", "better", "--font", font.family});
+        ASSERT_EQ(done.exitCode, 0) << done.errorOutput;
+        const ProcessResult listed = RunProcess({"pdffonts", "-f", "1", "-l", "1", out.string()});
+        bool subset = false;
+        for (const std::string& line : Lines(listed.output))
+            subset |=
+                std::regex_search(line, std::regex("^[A-Z]{6}\\+" + font.pattern + ".* yes +yes +yes "));
+        EXPECT_TRUE(subset) << listed.output;
+        EXPECT_LT(fs::file_size(out), fs::file_size(base) + fs::file_size(font.program) / 2);
+        EXPECT_EQ(FirstPageWords(out), FirstPageWords(base));
+        EXPECT_EQ(QpdfCheckFailure(out), "");
+    }
 }
 
 TEST(ZelkToolTextBlock, AddedTextReadsAndDrawsUprightOnTurnedAndPlainPages)

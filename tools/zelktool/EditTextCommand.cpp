@@ -134,7 +134,7 @@ int RunEditText(int argc, char** argv)
         return kExitRefused;
     }
 
-    const TextFootprint footprint(GetTextBlocks(*page));
+    const TextFootprint footprint(*page);
     DocumentEditing editing(document);
     CCaret& caret = editing.GetCaret();
     caret.SetPageList(&pages);

@@ -12,7 +12,7 @@
 // overlap an earlier one), selects each hit and gives it the options' font, size and colour (what
 // no option names stays as it is); text that would then be drawn over other text makes room or is
 // refused as edit-text's is. Saves to OUT and prints "restyled K". NAME is one of the
-// document's fonts or an installed one, embedded whole with a ToUnicode map; any other name is
+// document's fonts or an installed one, embedded as a subset with a ToUnicode map; any other name is
 // refused.
 //
 // Exit status of both: 0 saved; 1 "error: ..." (the file or password refused, no such page, TEXT
@@ -204,7 +204,7 @@ int RunTextCommand(TextCommand command, int argc, char** argv)
         return kToolExitRefused;
     const int32_t pageIndex = args.page - 1;
     PageList& pages = document.GetPageList();
-    const TextFootprint footprint(GetTextBlocks(*page));
+    const TextFootprint footprint(*page);
     DocumentEditing editing(document);
     CCaret& caret = editing.GetCaret();
     TextAttributes attributes = AttributesOf(args);

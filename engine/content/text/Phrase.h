@@ -285,6 +285,9 @@ public:
     // The width and height of a space in the upright frame, taken positive: the font box's height,
     // and the advance of the code for U+0020 (0 when the font has none).
     Extent GetSpaceSize() const;
+    // The width of a word space in the upright frame: the space's advance, or a third of an em
+    // where the font draws no space (TeX's fonts set words apart by moving the text).
+    float GetWordSpace() const;
     // The installed font file behind the run's font and its number in the system's catalogue,
     // for a named font that draws with its own program; else 0 and an empty path.
     void GetSystemFontInfo(int32_t& number, CAString& path) const;

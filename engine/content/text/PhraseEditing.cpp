@@ -199,6 +199,17 @@ Extent CPhrase::GetSpaceSize() const
     return {std::fabs(space.width), std::fabs(space.height)};
 }
 
+float CPhrase::GetWordSpace() const
+{
+    constexpr float kNoWidth = 0.01f;
+    if (const float space = GetSpaceSize().width; space > kNoWidth)
+        return space;
+    const CText_Params& text = GetTextState();
+    Extent third{text.GetFont().GetSize() * text.GetHorizontalScaling() / 100.0f / 3.0f, 0.0f};
+    GetNormalizedMatrix().TransformExtent(third);
+    return std::fabs(third.width);
+}
+
 void CPhrase::GetSystemFontInfo(int32_t& number, CAString& path) const
 {
     number = 0;

@@ -43,6 +43,19 @@ float TrailingWidth(const Word& word)
     return word.GetTrailer().GetSize().width + word.GetTrailer().GetGapAfter();
 }
 
+// What the space after the word may give on a justified line: down to two thirds of a space of
+// its font.
+float Shrinkable(const Word& word)
+{
+    const CPhrase* space = word.GetTrailer().GetPhrase();
+    const float least = space ? space->GetWordSpace() * (2.0f / 3.0f) : 0.0f;
+    return std::max(0.0f, TrailingWidth(word) - least);
+}
+
+// A justified line this close to its width is left as it stands: the page's own lines reach
+// their edge within the rounding of the positions written (as the block builder finds them).
+constexpr float kReachesEdge = 0.3f;
+
 } // namespace
 
 LineMetrics Paragraph::MeasureLine(float width, int32_t first) const
@@ -84,6 +97,57 @@ void Paragraph::PlaceLine(const LineMetrics& line, float width, float left, floa
     }
 }
 
+LineMetrics Paragraph::MeasureJustifiedLine(float width, int32_t first, int32_t carriedEnd) const
+{
+    const auto ends = [&](int32_t w) { return w >= carriedEnd && GetWord(w).GetTrailer().EndsLine(); };
+    const Word& head = GetWord(first);
+    float running = head.GetSize().width + TrailingWidth(head);
+    float giving = Shrinkable(head);
+    LineMetrics line{first + 1, head.GetAscent(), head.GetDescent(), 0.0f};
+    // A line ends after the word that ended it on the page: a narrower word's line stretches
+    // rather than take a word from the line below.
+    for (bool ended = ends(first); !ended && line.next < GetWordCount(); ++line.next) {
+        const Word& word = GetWord(line.next);
+        const float end = running + word.GetSize().width;
+        if (end - giving > width + 0.01f)
+            break;
+        ended = ends(line.next);
+        line.ascent = std::max(line.ascent, word.GetAscent());
+        line.descent = std::min(line.descent, word.GetDescent());
+        running = end + TrailingWidth(word);
+        giving += Shrinkable(word);
+    }
+    line.width = std::fabs(running);
+    return line;
+}
+
+void Paragraph::PlaceJustifiedLine(const LineMetrics& line, float width, float left, float top, int32_t first)
+{
+    const float baseline = top - line.ascent;
+    const int32_t gaps = line.next - first - 1;
+    // A justified line's last glyph ends at the edge; the space after it reaches past.
+    float slack = width - (line.width - TrailingWidth(GetWord(line.next - 1)));
+    // One word alone, a line that reaches its edge and the paragraph's last line when it has room
+    // stay as their spaces set them.
+    if (gaps <= 0 || (slack > -0.01f && slack < kReachesEdge) ||
+        (line.next >= GetWordCount() && slack > 0.0f))
+        slack = 0.0f;
+    float giving = 0.0f;
+    for (int32_t w = first; w + 1 < line.next; ++w)
+        giving += Shrinkable(GetWord(w));
+    float x = left;
+    for (int32_t w = first; w < line.next; ++w) {
+        Word& word = GetWord(w);
+        word.MoveTo({x, baseline});
+        float space = TrailingWidth(word);
+        if (w + 1 < line.next && slack > 0.0f)
+            space += slack / static_cast<float>(gaps);
+        else if (w + 1 < line.next && slack < 0.0f && giving > 0.0f)
+            space += std::max(slack, -giving) * Shrinkable(word) / giving;
+        x += word.GetSize().width + space;
+    }
+}
+
 void Paragraph::Layout(float width)
 {
     m_lineStarts.clear();
@@ -98,9 +162,21 @@ void Paragraph::Layout(float width)
     const float paragraphTop = top;
     float baseline = top;
     float descentAbove = 0.0f;
+    // Under justification: the words before this index came down from the line above, and the
+    // line they ended there does not end the line they are on now.
+    int32_t carriedEnd = 0;
     for (int32_t first = 0; first < GetWordCount();) {
         const float available = right - lineLeft;
-        const LineMetrics line = MeasureLine(available, first);
+        const LineMetrics line =
+            a.justified ? MeasureJustifiedLine(available, first, carriedEnd) : MeasureLine(available, first);
+        if (a.justified && line.next < GetWordCount() && !GetWord(line.next - 1).GetTrailer().EndsLine()) {
+            // Words that did not fit go down with the rest of their line: the next line ends
+            // where that line ended, not at one of theirs.
+            carriedEnd = line.next;
+            while (carriedEnd < GetWordCount() && !GetWord(carriedEnd).GetTrailer().EndsLine())
+                ++carriedEnd;
+            ++carriedEnd;
+        }
         // Under a pitch, each line's baseline stands the pitch under the one above, or further
         // when the line's ascent and the descent above it need more room than the paragraph's
         // lines did (larger type set into it).
@@ -109,7 +185,10 @@ void Paragraph::Layout(float width)
             const float more = line.ascent - descentAbove - std::max(a.lineSpacing, a.lineRoom);
             top = baseline - a.lineSpacing - (more > 0.0f ? more : 0.0f) + line.ascent;
         }
-        PlaceLine(line, available, lineLeft, top, first);
+        if (a.justified)
+            PlaceJustifiedLine(line, available, lineLeft, top, first);
+        else
+            PlaceLine(line, available, lineLeft, top, first);
         m_lineStarts.push_back(first);
         baseline = top - line.ascent;
         descentAbove = line.descent;

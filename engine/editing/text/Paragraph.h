@@ -34,6 +34,10 @@ struct ParagraphAttributes
     float lineRoom = 0.0f;
     // 0 left, 1 right, 2 centred.
     int32_t alignment = 0;
+    // Left aligned with every line but the last reaching the right edge: a line keeps its words up
+    // to the one that ended it on the page, its word spaces shrinking (to two thirds of a space)
+    // before a word goes down, and stretching so that it reaches the edge again.
+    bool justified = false;
 };
 
 // The measures of one line of a paragraph: the first word after it, the largest ascent and the
@@ -82,6 +86,11 @@ public:
     LineMetrics MeasureLine(float width, int32_t first) const;
     // Moves the words of the measured line that starts at the word onto it.
     void PlaceLine(const LineMetrics& line, float width, float left, float top, int32_t first);
+    // A justified paragraph's line: the words from the first up to the one that ended a line on
+    // the page (WordTrailer::EndsLine; the marks of words before `carriedEnd` count not), as many
+    // as fit with their word spaces shrunk to two thirds of a space; its width is that of its
+    // spaces as they are (more than the width when they must shrink).
+    LineMetrics MeasureJustifiedLine(float width, int32_t first, int32_t carriedEnd) const;
 
     // The first word of each line, ascending from 0.
     std::vector<int32_t>& GetLineStarts() { return m_lineStarts; }
@@ -93,6 +102,10 @@ public:
     int32_t GetLineLastWord(int32_t word) const;
 
 private:
+    // Moves the words of the line onto it with every word space changed so that the line is the
+    // width: stretched alike, or shrunk each by its share of what it may give.
+    void PlaceJustifiedLine(const LineMetrics& line, float width, float left, float top, int32_t first);
+
     ParagraphAttributes m_attributes;
     float m_height = 0.0f;
     std::vector<Word> m_words;

@@ -420,6 +420,39 @@ TextLine GrowParagraph(ParagraphBuilder& paragraph, WaitingRuns& runs)
     return line;
 }
 
+// Whether some space between the line's words is not a plain word space of its font: a justified
+// line's spaces are stretched or shrunk to reach the edge.
+bool HasSetSpaces(const TextLine& line)
+{
+    for (size_t w = 0; w + 1 < line.words.size(); ++w) {
+        const WordTrailer& trailer = line.words[w].GetTrailer();
+        const CPhrase* space = trailer.GetPhrase();
+        if (!space)
+            continue;
+        const float plain = space->GetWordSpace();
+        if (std::fabs(trailer.GetSize().width + trailer.GetGapAfter() - plain) > 0.05f * plain)
+            return true;
+    }
+    return false;
+}
+
+// Whether the paragraph is set justified: left aligned, every line but the last ending at its
+// right edge (within the rounding of the positions a justified line's spaces are written with),
+// and, with only one such line, its spaces set other than plain (a ragged paragraph's first line
+// is often its widest).
+bool IsJustified(const ParagraphBuilder& paragraph)
+{
+    constexpr float kJustifiedEdge = 0.3f;
+    if (paragraph.more.empty() || paragraph.attributes.alignment != 0)
+        return false;
+    if (paragraph.maxRight - paragraph.first.textRight > kJustifiedEdge)
+        return false;
+    for (size_t k = 0; k + 1 < paragraph.more.size(); ++k)
+        if (paragraph.maxRight - paragraph.more[k].textRight > kJustifiedEdge)
+            return false;
+    return paragraph.more.size() > 1 || HasSetSpaces(paragraph.first);
+}
+
 // The records of the paragraphs, placed in the block: the block spans them, each paragraph's
 // space before reaches up to the one above, and its indents say where it stood.
 TextBlock MakeBlock(std::vector<ParagraphBuilder>& paragraphs, float angle, bool mirrored)
@@ -441,6 +474,14 @@ TextBlock MakeBlock(std::vector<ParagraphBuilder>& paragraphs, float angle, bool
         y -= total;
         a.leftIndent = a.left - left;
         a.rightIndent = p.more.empty() ? 0.0f : right - (a.left + p.width);
+        a.justified = IsJustified(p);
+        if (a.justified) {
+            if (!p.first.words.empty())
+                p.first.words.back().GetTrailer().SetEndsLine(true);
+            for (TextLine& line : p.more)
+                if (!line.words.empty())
+                    line.words.back().GetTrailer().SetEndsLine(true);
+        }
         a.left = left;
         Paragraph paragraph(a);
         paragraph.SetHeight(p.height);

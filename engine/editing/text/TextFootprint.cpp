@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/text/Phrase.h"
+#include "engine/document/pages/BasePage.h"
 #include "engine/document/pages/PageList.h"
 #include "engine/editing/text/TextBlockActions.h"
 #include "engine/editing/text/TextBlockVector.h"
@@ -119,9 +121,67 @@ std::set<std::pair<int32_t, int32_t>> OverlappingBlocks(const TextBlockVector& b
     return pairs;
 }
 
+// The boxes of the drawn elements of the sequence (paths, images, shadings), inside marked content
+// too; text and empty boxes are left out.
+void CollectGraphics(PageElementSequence& sequence, std::vector<Rectangle>& boxes)
+{
+    for (int32_t i = 0; i < sequence.Count(); ++i) {
+        PageElement& element = *sequence.At(i);
+        if (element.IsMarkedBlock()) {
+            CollectGraphics(static_cast<PageElementSequence&>(element), boxes);
+            continue;
+        }
+        const int32_t kind = element.GetKind();
+        if (kind != kElementVectorImage && kind != kElementInlineImage && kind != kElementRasterImage &&
+            kind != kElementShadingImage)
+            continue;
+        Rectangle box = element.GetBoundingRect();
+        box.Normalize();
+        if (std::isfinite(box.x1) && std::isfinite(box.y1) && std::isfinite(box.x2) &&
+            std::isfinite(box.y2) && (box.x2 > box.x1 || box.y2 > box.y1))
+            boxes.push_back(box);
+    }
+}
+
+// The pairs of a block and a drawing (by their indices) where a word of the block lies over the
+// drawing's box. A rule drawn as a line has a box without height: it counts as a hair high.
+std::set<std::pair<int32_t, int32_t>> CoveredGraphics(const TextBlockVector& blocks,
+                                                      const std::vector<Rectangle>& graphics)
+{
+    std::set<std::pair<int32_t, int32_t>> pairs;
+    if (graphics.empty())
+        return pairs;
+    constexpr float kHair = 0.05f;
+    int32_t b = 0;
+    for (const TextBlock& block : blocks) {
+        for (const WordBox& word : WordBoxes(block))
+            for (size_t g = 0; g < graphics.size(); ++g) {
+                Rectangle box = graphics[g];
+                box.x1 -= kHair;
+                box.y1 -= kHair;
+                box.x2 += kHair;
+                box.y2 += kHair;
+                if (Overlap(word.box, box))
+                    pairs.insert({b, static_cast<int32_t>(g)});
+            }
+        ++b;
+    }
+    return pairs;
+}
+
 } // namespace
 
-TextFootprint::TextFootprint(const TextBlockVector& blocks)
+TextFootprint::TextFootprint(BasePage& page)
+    : TextFootprint(GetTextBlocks(page), [&page] {
+          std::vector<Rectangle> graphics;
+          CollectGraphics(page.GetElements(), graphics);
+          return graphics;
+      }())
+{
+}
+
+TextFootprint::TextFootprint(const TextBlockVector& blocks, std::vector<Rectangle> graphics)
+    : m_graphics(std::move(graphics))
 {
     float lowest = INFINITY;
     for (const TextBlock& block : blocks) {
@@ -139,13 +199,18 @@ TextFootprint::TextFootprint(const TextBlockVector& blocks)
         }
     }
     m_overlaps = OverlappingBlocks(blocks, &m_bottoms);
+    m_covered = CoveredGraphics(blocks, m_graphics);
     m_lowest = m_bottoms.empty() ? 0.0f : *std::min_element(m_bottoms.begin(), m_bottoms.end());
 }
 
 bool TextFootprint::HasNewOverlap(const TextBlockVector& blocks) const
 {
     const std::set<std::pair<int32_t, int32_t>> now = OverlappingBlocks(blocks, nullptr);
-    return std::any_of(now.begin(), now.end(), [&](const auto& pair) { return !m_overlaps.count(pair); });
+    if (std::any_of(now.begin(), now.end(), [&](const auto& pair) { return !m_overlaps.count(pair); }))
+        return true;
+    const std::set<std::pair<int32_t, int32_t>> covered = CoveredGraphics(blocks, m_graphics);
+    return std::any_of(covered.begin(), covered.end(),
+                       [&](const auto& pair) { return !m_covered.count(pair); });
 }
 
 std::optional<std::vector<BlockShift>> TextFootprint::RoomBelow(const TextBlockVector& blocks) const

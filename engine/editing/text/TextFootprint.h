@@ -13,6 +13,7 @@
 
 namespace Zelk {
 
+class BasePage;
 class Document;
 class PageList;
 class TextBlockVector;
@@ -28,12 +29,15 @@ struct BlockShift
 class TextFootprint
 {
 public:
-    // Measures the blocks as they stand now.
-    explicit TextFootprint(const TextBlockVector& blocks);
+    // Measures the blocks as they stand now, and the boxes of the drawings given (paths, images,
+    // shadings), which text may not newly cover either.
+    explicit TextFootprint(const TextBlockVector& blocks, std::vector<Rectangle> graphics = {});
+    // The page's text blocks and the boxes of its drawings.
+    explicit TextFootprint(BasePage& page);
 
     // Whether some block's words now overlap the words of a block (or of another line of their
-    // own block) they did not overlap before (the blocks counted by index, as an edit of their text
-    // keeps them).
+    // own block) or a drawing they did not overlap before (the blocks counted by index, as an edit
+    // of their text keeps them).
     bool HasNewOverlap(const TextBlockVector& blocks) const;
 
     // The moves that give every block that grew downwards the room it took: each block under it
@@ -56,6 +60,9 @@ private:
     std::vector<bool> m_singleLines;
     float m_right = 0.0f;
     std::set<std::pair<int32_t, int32_t>> m_overlaps;
+    std::vector<Rectangle> m_graphics;
+    // The pairs of a block and a drawing whose boxes overlap.
+    std::set<std::pair<int32_t, int32_t>> m_covered;
     float m_lowest = 0.0f;
     // The top of the page's lowest line of text.
     float m_lowestTop = 0.0f;

@@ -1,5 +1,7 @@
 #include "engine/editing/text/TextStructureActions.h"
 
+#include <algorithm>
+
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
 #include "engine/editing/text/TextBlock.h"
@@ -57,20 +59,21 @@ WordAction::WordAction(const TextIterator& target)
 }
 
 WordAction::WordAction(const TextIterator& target, const WordPart& model)
-    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target)
+    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target), m_madeLikeModel(true)
 {
     m_saved.Save(*model.GetPhrase(), model.GetPhraseIndex(), model.GetOffset(), 0.0f);
 }
 
 WordAction::WordAction(const TextIterator& target, const WordTrailer& model)
-    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target)
+    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target), m_madeLikeModel(true),
+      m_modelRoom(model.GetSize().width + model.GetGapAfter())
 {
     m_saved.Save(*model.GetPhrase(), model.GetPhraseIndex(), model.GetOffset(), 0.0f);
 }
 
 WordAction::WordAction(const TextIterator& target, TextObject& textObject, const CText_Params& textState,
                        const GraphicsState& graphicsState, float offset)
-    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target)
+    : TwoWayTextAction(true, target.GetPageIndex()), m_target(target), m_madeLikeModel(true)
 {
     m_saved.Save(&textObject, 0, textState, graphicsState, offset, 0.0f);
 }
@@ -92,7 +95,15 @@ void WordAction::Insert()
         space.UpdateSymbolMetrics();
         trailer.InitSimple(&space, m_saved.offset);
     }
-    trailer.SetGapAfter(m_saved.gapAfter);
+    float gapAfter = m_saved.gapAfter;
+    // A new space of a font without a space glyph takes no width: the text after it moves by the
+    // model's word space (its width and the gap after it), else by the run's.
+    constexpr float kNoWidth = 0.01f;
+    if (m_madeLikeModel && !m_owner && trailer.GetSize().width < kNoWidth)
+        gapAfter =
+            std::max(gapAfter, m_modelRoom > kNoWidth ? m_modelRoom : trailer.GetPhrase()->GetWordSpace());
+    trailer.SetGapAfter(gapAfter);
+    trailer.SetEndsLine(m_endsLine);
     paragraph.InsertWord(index, Word(std::move(trailer)));
     m_saved.Clear();
     m_owner.reset();
@@ -104,6 +115,7 @@ void WordAction::Remove()
     Paragraph& paragraph = m_target.GetParagraph();
     const Word& word = m_target.GetWord();
     const WordTrailer& trailer = word.GetTrailer();
+    m_endsLine = trailer.EndsLine();
     if (trailer.HasOwner()) {
         // The synthetic space is in no run list: the action keeps it alive until it is put back.
         m_saved.Clear();

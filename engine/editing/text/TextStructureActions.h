@@ -74,6 +74,12 @@ private:
     SavedRunState m_saved;
     std::shared_ptr<CPhrase> m_owner;
     CPhrase* m_host = nullptr;
+    // A word made like a model: its space, when the font draws none, still takes the room of the
+    // model's word space (0: none known).
+    bool m_madeLikeModel = false;
+    float m_modelRoom = 0.0f;
+    // Whether the removed word ended its line (TextStructureActions keep it for undo).
+    bool m_endsLine = false;
 };
 
 // Inserts an empty part (a new run without symbols, made like the saved one) before the target's

@@ -12,6 +12,7 @@ void WordTrailer::Init(CPhrase* host, float offset, std::shared_ptr<CPhrase> own
     m_owner = std::move(owner);
     m_host = host;
     m_gapAfter = 0.0f;
+    m_endsLine = false;
 }
 
 void WordTrailer::InitSimple(CPhrase* phrase, float offset)
@@ -21,6 +22,7 @@ void WordTrailer::InitSimple(CPhrase* phrase, float offset)
     m_owner.reset();
     m_host = nullptr;
     m_gapAfter = 0.0f;
+    m_endsLine = false;
 }
 
 WordTrailer WordTrailer::SyntheticSpace(CPhrase& lastRun, float offset)

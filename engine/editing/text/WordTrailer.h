@@ -2,8 +2,8 @@
 
 // WordTrailer: the space that ends a word of the text blocks, with what travels with it: the
 // symbol, the vertical offset of its run from the line's baseline, the gap to the next word of
-// the line, and, for a space the page does not have, the synthetic run that holds it (owned
-// jointly by every copy of the trailer) and the page run beside which it stands (borrowed). A
+// the line, whether it ended its line, and, for a space the page does not have, the synthetic run that holds
+// it (owned jointly by every copy of the trailer) and the page run beside which it stands (borrowed). A
 // trailing space of the page is only borrowed; its text object owns it.
 #include <cstdint>
 #include <memory>
@@ -51,6 +51,9 @@ public:
     void SetOffset(float offset) { m_offset = offset; }
     float GetGapAfter() const { return m_gapAfter; }
     void SetGapAfter(float gap) { m_gapAfter = gap; }
+    // Whether the word ended its line of a justified paragraph as the page set it.
+    bool EndsLine() const { return m_endsLine; }
+    void SetEndsLine(bool ends) { m_endsLine = ends; }
 
 private:
     SymbolRef m_symbol{nullptr, 0};
@@ -58,6 +61,7 @@ private:
     std::shared_ptr<CPhrase> m_owner;
     CPhrase* m_host = nullptr;
     float m_gapAfter = 0.0f;
+    bool m_endsLine = false;
 };
 
 } // namespace Zelk

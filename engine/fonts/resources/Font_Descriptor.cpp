@@ -13,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/fonts/glyphs/OpenType_Subset.h"
 #include "engine/fonts/glyphs/TrueType_Subset.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
@@ -133,7 +134,10 @@ std::optional<std::string> SubsetProgram(const CAString& path, const std::set<ui
     std::string program(static_cast<size_t>(size), '\0');
     if (!in.read(program.data(), static_cast<std::streamsize>(size)))
         return std::nullopt;
-    return SubsetTrueType(program, glyphs);
+    if (std::optional<std::string> subset = SubsetTrueType(program, glyphs))
+        return subset;
+    // CFF outlines (an OpenType .otf) or a table the TrueType subsetter does not read.
+    return SubsetOpenType(program, glyphs);
 }
 
 // The subset tag of the glyphs of the named font: six capitals from a hash of both, and "+".
