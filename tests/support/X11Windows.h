@@ -47,6 +47,14 @@ public:
         return XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable;
     }
 
+    // Whether the window manager frames the window: tooltips and popup menus (override-redirect)
+    // are not, and no close request reaches them.
+    bool IsManaged(Window window) const
+    {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(m_display, window, &attributes) && !attributes.override_redirect;
+    }
+
     // The window's own size (without the manager's frame).
     bool GetSize(Window window, int& width, int& height) const
     {

@@ -53,12 +53,13 @@ private:
     XErrorHandler m_previousHandler = nullptr;
 };
 
-// The process's viewable top-level windows other than the one given (0 for none).
+// The process's viewable top-level windows the window manager frames (no tooltip or popup), other
+// than the one given (0 for none).
 inline std::vector<Window> OtherViewableWindows(const X11Display& display, pid_t pid, Window except)
 {
     std::vector<Window> windows;
     for (Window window : display.FindProcessWindows(pid)) {
-        if (window != except && display.IsOnScreen(window))
+        if (window != except && display.IsOnScreen(window) && display.IsManaged(window))
             windows.push_back(window);
     }
     return windows;
