@@ -3,7 +3,13 @@
 #include <wx/app.h>
 
 #include "app/commands/core/services/DocumentView.h"
+#include "app/operations/AskPasswordDialog.h"
+#include "app/operations/DocumentPropertiesDialog.h"
+#include "app/operations/FileDialogs.h"
+#include "app/operations/OptimizedSaveDialog.h"
 #include "app/operations/PageDialogs.h"
+#include "app/operations/RecognizeDialog.h"
+#include "app/operations/SecurityDialogs.h"
 #include "engine/content/images/Image.h"
 
 namespace Zelk::Gui {
@@ -16,6 +22,54 @@ wxWindow* MainWindow()
 }
 
 } // namespace
+
+std::optional<std::u16string> AppCommandDialogs::AskPassword(std::u16string_view prompt)
+{
+    AskPasswordDialog dialog(MainWindow(), prompt);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    return dialog.GetPassword();
+}
+
+bool AppCommandDialogs::RunPasswordSecurity(Zelk::PendingSecuritySettings& settings,
+                                            App::PDFDocument& document)
+{
+    CPassword_Security dialog(settings, document, MainWindow());
+    return dialog.ShowModal() == wxID_OK;
+}
+
+bool AppCommandDialogs::RunPermissionsPassword(Zelk::PendingSecuritySettings& settings,
+                                               App::PDFDocument& document)
+{
+    CPermissions_Pswd_Dlg dialog(settings, document, MainWindow());
+    return dialog.ShowModal() == wxID_OK;
+}
+
+void AppCommandDialogs::RunDocumentProperties(bool editable, App::PDFDocument& document)
+{
+    Gui::RunDocumentProperties(editable, document, MainWindow());
+}
+
+void AppCommandDialogs::RunOptimizedSave(App::DocumentView& view)
+{
+    OptimizedSaveDialog dialog(dynamic_cast<wxWindow*>(&view));
+    dialog.ShowModal();
+}
+
+void AppCommandDialogs::RunRecognize(const Zelk::Image& picture)
+{
+    RunRecognizeDialog(picture, MainWindow());
+}
+
+void AppCommandDialogs::RunCombineFiles()
+{
+    FileDialogs().RunCombineFiles();
+}
+
+void AppCommandDialogs::RunBatch()
+{
+    FileDialogs().RunBatchImport();
+}
 
 bool AppCommandDialogs::RunImageResolution(Zelk::GraphicsObject&, App::DocumentView& view)
 {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The dialogs the commands run, on the main window: the page dialogs and the image resolution
-// dialog. The other dialogs of the interface come with their own windows; until then they answer
-// as cancelled.
+// The dialogs the commands run, on the main window (the image resolution and optimized-save
+// dialogs on the view): the password box, the two security dialogs, the document properties, the
+// optimized save, the image resolution, text recognition, combining, batch conversion and the page
+// dialogs.
 #include "app/commands/core/services/CommandDialogs.h"
 
 namespace Zelk::Gui {
@@ -10,15 +11,16 @@ namespace Zelk::Gui {
 class AppCommandDialogs final : public App::CommandDialogs
 {
 public:
-    std::optional<std::u16string> AskPassword(std::u16string_view) override { return std::nullopt; }
-    bool RunPasswordSecurity(Zelk::PendingSecuritySettings&, App::PDFDocument&) override { return false; }
-    bool RunPermissionsPassword(Zelk::PendingSecuritySettings&, App::PDFDocument&) override { return false; }
-    void RunDocumentProperties(bool, App::PDFDocument&) override {}
-    void RunOptimizedSave(App::DocumentView&) override {}
+    // A new box for each question: the text typed lives no longer than the answer needs.
+    std::optional<std::u16string> AskPassword(std::u16string_view prompt) override;
+    bool RunPasswordSecurity(Zelk::PendingSecuritySettings& settings, App::PDFDocument& document) override;
+    bool RunPermissionsPassword(Zelk::PendingSecuritySettings& settings, App::PDFDocument& document) override;
+    void RunDocumentProperties(bool editable, App::PDFDocument& document) override;
+    void RunOptimizedSave(App::DocumentView& view) override;
     bool RunImageResolution(Zelk::GraphicsObject& image, App::DocumentView& view) override;
-    void RunRecognize(const Zelk::Image&) override {}
-    void RunCombineFiles() override {}
-    void RunBatch() override {}
+    void RunRecognize(const Zelk::Image& picture) override;
+    void RunCombineFiles() override;
+    void RunBatch() override;
     std::optional<App::InsertPagesChoice> RunInsertPages(int32_t pageCount, int32_t currentPage) override;
     std::optional<std::vector<App::PageRange>> RunDeletePages(int32_t pageCount,
                                                               int32_t currentPage) override;

@@ -2,6 +2,7 @@
 
 #include <wx/display.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
 
 #include <vector>
 
@@ -154,6 +155,14 @@ int Application::ExitInstance()
         App::SetFileCommandServices(nullptr);
     if (App::GetCommandDialogs() == &m_commandDialogs)
         App::SetCommandDialogs(nullptr);
+    // The frames keep the document manager and route every event of theirs through it, the
+    // destruction of a closed tab's bar included: windows still there when the run ends (one that
+    // ends without closing its window) go before it, and so do those whose deletion is pending.
+    DeletePendingObjects();
+    while (!wxTopLevelWindows.empty()) {
+        wxTopLevelWindows.GetFirst()->GetData()->Destroy();
+        DeletePendingObjects();
+    }
     m_mainFrame = nullptr;
     m_docManager.reset();
     return 0;

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/core/ActionStore.h"
+#include "app/commands/core/CommandTable.h"
 #include "app/commands/core/security/DocumentPasswords.h"
+#include "app/commands/core/services/CommandDialogs.h"
 #include "app/commands/core/services/PermissionGate.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/base/Exceptions.h"
@@ -335,4 +338,135 @@ TEST_F(EncryptedFiles, ARefusedPasswordChangesNothing)
     EXPECT_FALSE(GetActiveDocumentFileId(&opened.view).IsEmpty());
     EXPECT_EQ(GetActiveSaveEncryption(nullptr), nullptr);
     EXPECT_TRUE(GetActiveDocumentFileId(nullptr).IsEmpty());
+}
+
+TEST(PasswordFromBytes, GivesBackTheTextOfEachRevisionsBytes)
+{
+    const struct
+    {
+        std::string bytes;
+        int32_t revision;
+        std::u16string text;
+        bool backToTheSameBytes;
+    } cases[] = {
+        {"user", 3, u"user", true},
+        {"\xE9\x80\x89", 2, u"é€‰", true},
+        // A byte Windows-1252 leaves out: shown, but no password typed can give it.
+        {"\x81", 4, u"\u0081", false},
+        {"\xC3\xA9\xF0\x9F\x98\x80", 5, u"é\U0001F600", true},
+        {"", 5, u"", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PasswordFromBytes(Zelk::CAString(c.bytes), c.revision), c.text) << c.revision;
+        // What the dialogs show goes back to the same bytes.
+        const std::optional<Zelk::CAString> again = PasswordToBytes(c.text, c.revision);
+        EXPECT_EQ(again && again->Str() == c.bytes, c.backToTheSameBytes) << c.revision;
+    }
+}
+
+// The security commands fill the document's pending settings from the file's own security and
+// hand them to their dialog: "Password Security" after the gate allows changing the contents,
+// "Secure Permissions" after the frame grants owner access.
+TEST_F(EncryptedFiles, TheSecurityCommandsOpenTheirDialogsOnTheDocumentsOwnSettings)
+{
+    constexpr uint32_t kPasswordSecurity = 2365;
+    constexpr uint32_t kPermissions = 2410;
+    ActionStore store(GetCommandTable());
+    FakeCommandHost host;
+    FakeCommandDialogs dialogs;
+    SetCommandDialogs(&dialogs);
+    const auto run = [&](OpenedDocument& opened, uint32_t id) {
+        host.Activate(&opened.view);
+        dialogs.calls.clear();
+        host.frame.calls.clear();
+        store.Refresh(id);
+        store.Get(id)->Execute(DefaultParams());
+    };
+
+    const struct
+    {
+        const char* name;
+        fs::path file;
+        const char* openedWith;
+        uint32_t command;
+        int32_t presetRevision;
+        bool allowed;
+        const char* dialog; // null: not shown
+    } cases[] = {
+        {"password, R3", File("r3.pdf"), "user", kPasswordSecurity, 0, true, "RunPasswordSecurity(user,3)"},
+        {"password, R5", File("r5.pdf"), "user", kPasswordSecurity, 0, true, "RunPasswordSecurity(user,5)"},
+        {"password, revision 2 kept", File("r3.pdf"), "user", kPasswordSecurity, 2, true,
+         "RunPasswordSecurity(user,2)"},
+        {"password, not encrypted", kFourPages, "", kPasswordSecurity, 0, true, "RunPasswordSecurity(,0)"},
+        {"password, refused by the gate", File("r3.pdf"), "user", kPasswordSecurity, 0, false, nullptr},
+        {"permissions, R3", File("r3.pdf"), "owner", kPermissions, 0, true,
+         "RunPermissionsPassword(owner,3,"},
+        {"permissions, R5, revision 2 kept", File("r5.pdf"), "owner", kPermissions, 2, true,
+         "RunPermissionsPassword(owner,2,"},
+        {"permissions, owner access refused", File("r3.pdf"), "user", kPermissions, 0, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        OpenedDocument opened(c.file, c.openedWith);
+        ASSERT_TRUE(opened.IsLoaded()) << c.name;
+        opened.document.GetPasswordSettings().revision = c.presetRevision;
+        opened.view.GetPermissionGate().Init(c.allowed ? -1 : 0, c.allowed);
+        host.frame.ownerAccess = c.allowed;
+        run(opened, c.command);
+        if (!c.dialog) {
+            EXPECT_TRUE(dialogs.calls.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(dialogs.calls.size(), 1u) << c.name;
+        std::string expected = c.dialog;
+        // The permission bits are the file's own.
+        if (c.command == kPermissions)
+            expected += std::to_string(opened.Engine().GetSecurity().GetPermissions()) + ")";
+        EXPECT_EQ(dialogs.calls[0], expected) << c.name;
+        EXPECT_EQ(host.frame.Called("EnsureOwnerAccess"), c.command == kPermissions) << c.name;
+    }
+
+    // Permissions without a loaded document ask nothing; both commands are off without a view.
+    OpenedDocument unloaded(File("r3.pdf"), "owner");
+    unloaded.document.loaded = false;
+    run(unloaded, kPermissions);
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_FALSE(host.frame.Called("EnsureOwnerAccess"));
+    host.Activate(nullptr);
+    for (const uint32_t id : {kPasswordSecurity, kPermissions}) {
+        store.Refresh(id);
+        EXPECT_FALSE(store.Get(id)->IsEnabled()) << id;
+    }
+    SetCommandDialogs(nullptr);
+}
+
+// The document properties open read-only when the gate refuses their change; the optimized save
+// runs on the active view.
+TEST_F(EncryptedFiles, PropertiesAndOptimizedSaveOpenOnTheActiveDocument)
+{
+    ActionStore store(GetCommandTable());
+    FakeCommandHost host;
+    FakeCommandDialogs dialogs;
+    SetCommandDialogs(&dialogs);
+    OpenedDocument opened(kFourPages, "");
+    host.Activate(&opened.view);
+    for (const bool allowed : {true, false}) {
+        dialogs.calls.clear();
+        opened.view.GetPermissionGate().Init(allowed ? -1 : 0, allowed);
+        store.Refresh(2403);
+        EXPECT_TRUE(store.Get(2403)->IsEnabled());
+        store.Get(2403)->Execute(DefaultParams());
+        store.Get(2575)->Execute(DefaultParams());
+        EXPECT_EQ(dialogs.calls, (std::vector<std::string>{std::string("RunDocumentProperties(") +
+                                                               (allowed ? "true" : "false") + ")",
+                                                           "RunOptimizedSave"}));
+    }
+    host.Activate(nullptr);
+    dialogs.calls.clear();
+    for (const uint32_t id : {2403u, 2575u}) {
+        store.Refresh(id);
+        EXPECT_FALSE(store.Get(id)->IsEnabled()) << id;
+        store.Get(id)->Execute(DefaultParams());
+    }
+    EXPECT_TRUE(dialogs.calls.empty());
+    SetCommandDialogs(nullptr);
 }

@@ -10,6 +10,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include "app/commands/core/ActionStore.h"
+#include "app/commands/core/services/CommandDialogs.h"
 #include "app/operations/AbsentProperSysFontDlg.h"
 #include "app/operations/AskPasswordDialog.h"
 #include "app/operations/SecurityDialogs.h"
@@ -316,4 +318,75 @@ TEST_F(SecurityDialogsWindow, ThePasswordBoxKeepsItsTextAndAMissingGlyphWarnsOnc
     int again = 0;
     wxTEST_DIALOG(again = otherView.WarnMissingGlyph(), WarningAnswer(false));
     EXPECT_EQ(again, wxID_OK);
+}
+
+// The program's own command, through the dialogs the application installed: "Password Security"
+// opens "Change Password" over the main window on the document's settings, and what is finished
+// there is what the next save writes. The commands' password box is the program's masked one.
+TEST_F(SecurityDialogsWindow, ThePasswordSecurityCommandOpensChangePasswordOnTheActiveDocument)
+{
+    ScratchFolder folder("security-command");
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    Zelk::App::SecuritySettings& settings =
+        document->GetFirstDocumentView()->GetDocument()->GetPasswordSettings();
+
+    std::string title;
+    wxWindow* parent = nullptr;
+    bool required = false;
+    wxImage shot;
+    Frame().CallAfter([&] {
+        CPassword_Security* dialog = nullptr;
+        PumpUntil([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* shown = dynamic_cast<CPassword_Security*>(window);
+                    shown && shown->IsShownOnScreen())
+                    dialog = shown;
+            return dialog != nullptr;
+        });
+        if (!dialog) {
+            ADD_FAILURE() << "\"Change Password\" did not show";
+            return;
+        }
+        title = dialog->GetTitle().utf8_string();
+        parent = dialog->GetParent();
+        Tick(*dialog, CPassword_Security::kRequireId, true);
+        Type(*dialog, CPassword_Security::kPasswordId, "u1");
+        Type(*dialog, CPassword_Security::kConfirmationId, "u1");
+        Choose(*dialog, 3413, 2);
+        required = Find<wxCheckBox>(*dialog, CPassword_Security::kRequireId).GetValue() &&
+                   Find<wxTextCtrl>(*dialog, CPassword_Security::kPasswordId).IsEnabled();
+        // The theme animates the tick.
+        Pump(std::chrono::milliseconds(300));
+        shot = ShootScreen(dialog->GetScreenRect(), "password-security-command");
+        Press(*dialog, CPassword_Security::kFinishId);
+    });
+    Zelk::App::ActionStore::Instance().Refresh(2365);
+    ASSERT_TRUE(Zelk::App::ActionStore::Instance().Get(2365)->IsEnabled());
+    Zelk::App::ActionStore::Instance().Execute(2365);
+
+    EXPECT_EQ(title, "Change Password");
+    EXPECT_EQ(parent, &Frame());
+    EXPECT_TRUE(required);
+    EXPECT_TRUE(shot.IsOk());
+    EXPECT_EQ(settings.userPassword.Str(), u"u1");
+    EXPECT_EQ(settings.revision, 4);
+    EXPECT_TRUE(document->IsModified());
+    const fs::path saved = folder / "protected.pdf";
+    ASSERT_TRUE(document->SaveTo(saved.string()));
+    const std::string shown = QpdfEncryption(saved, "u1");
+    EXPECT_TRUE(Has(shown, "R = 4")) << shown;
+    const ProcessResult refused = RunProcess({"qpdf", "--check", saved.string()}, 60);
+    EXPECT_NE(refused.exitCode, 0) << refused.output;
+
+    // The commands' password question: the masked box with the caller's prompt, its text or nothing.
+    Zelk::App::CommandDialogs& dialogs = *Zelk::App::GetCommandDialogs();
+    std::vector<std::string> prompts;
+    std::optional<std::u16string> answer;
+    wxTEST_DIALOG(answer = dialogs.AskPassword(u"Owner password, please"),
+                  PasswordAnswer("o1", false, &prompts));
+    EXPECT_EQ(answer, std::optional<std::u16string>(u"o1"));
+    EXPECT_EQ(prompts, std::vector<std::string>{"Owner password, please [masked]"});
+    wxTEST_DIALOG(answer = dialogs.AskPassword(u"Again"), PasswordAnswer("", true));
+    EXPECT_FALSE(answer.has_value());
 }

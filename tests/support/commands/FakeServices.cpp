@@ -333,15 +333,16 @@ std::optional<std::u16string> FakeCommandDialogs::AskPassword(std::u16string_vie
     return password;
 }
 
-bool FakeCommandDialogs::RunPasswordSecurity(Zelk::PendingSecuritySettings&, PDFDocument&)
+bool FakeCommandDialogs::RunPasswordSecurity(Zelk::PendingSecuritySettings& settings, PDFDocument&)
 {
-    Record("RunPasswordSecurity");
+    Record(Call("RunPasswordSecurity", Narrow(settings.userPassword.Str()), Text(settings.revision)));
     return passwordSecurityOk;
 }
 
-bool FakeCommandDialogs::RunPermissionsPassword(Zelk::PendingSecuritySettings&, PDFDocument&)
+bool FakeCommandDialogs::RunPermissionsPassword(Zelk::PendingSecuritySettings& settings, PDFDocument&)
 {
-    Record("RunPermissionsPassword");
+    Record(Call("RunPermissionsPassword", Narrow(settings.ownerPassword.Str()), Text(settings.revision),
+                Text(settings.permissions)));
     return permissionsPasswordOk;
 }
 

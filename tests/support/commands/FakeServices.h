@@ -288,7 +288,8 @@ public:
     void ResaveConvertedPdf(std::string_view path) override;
 };
 
-// Each dialog answers with the field of its name; an empty optional is a cancelled dialog.
+// Each dialog answers with the field of its name; an empty optional is a cancelled dialog. The
+// security dialogs record the settings they were given (password, revision and, for permissions, P).
 class FakeCommandDialogs : public CommandDialogs, public CallLog
 {
 public:

@@ -1,10 +1,30 @@
 #include "app/commands/core/commands/DocumentCommands.h"
 
+#include "app/commands/core/CommandHost.h"
 #include "app/commands/core/CommandTable.h"
+#include "app/commands/core/security/DocumentPasswords.h"
+#include "app/commands/core/services/CommandDialogs.h"
+#include "app/commands/core/services/PDFDocument.h"
+#include "app/commands/core/services/PermissionGate.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/objects/security/DocumentSecurity.h"
 
 namespace Zelk::App {
 
 namespace {
+
+// The view's loaded document; null without one.
+PDFDocument* LoadedDocument(DocumentView* view)
+{
+    PDFDocument* document = view ? view->GetDocument() : nullptr;
+    return document && document->IsLoaded() && document->GetEngineDocument() ? document : nullptr;
+}
+
+// The revision the settings start from: 2 stays 2, anything else becomes the handler's.
+int32_t StartingRevision(const PendingSecuritySettings& settings, const DocumentSecurity& security)
+{
+    return settings.revision == 2 ? 2 : security.GetRevision();
+}
 
 // The form-field tools, in the order the others name them.
 constexpr uint32_t kFieldTools[] = {2566, 2560, 2561, 2562, 2563, 2564};
@@ -61,6 +81,88 @@ SecurityAction::SecurityAction()
 PermissionAction::PermissionAction()
 {
     AddChildCommands(*this, {57603, 57643, 57644});
+}
+
+void SecurityAction::Execute(const ActionParams& params)
+{
+    DocumentView* view = GetActiveView();
+    CommandDialogs* dialogs = GetCommandDialogs();
+    if (view && dialogs && view->GetPermissionGate().IsAllowed(PermissionOperation::ModifyContents, true)) {
+        if (PDFDocument* document = LoadedDocument(view)) {
+            const DocumentSecurity& security = document->GetEngineDocument()->GetSecurity();
+            PendingSecuritySettings& settings = document->GetPasswordSettings();
+            settings.revision = StartingRevision(settings, security);
+            settings.userPassword =
+                CUString(PasswordFromBytes(security.GetUserPassword(), security.GetRevision()));
+            dialogs->RunPasswordSecurity(settings, *document);
+        }
+    } else {
+        Refresh(params);
+    }
+    Action::Execute(params);
+}
+
+void SecurityAction::Refresh(const ActionParams& params)
+{
+    DocumentView* view = GetActiveView();
+    SetEnabled(view && view->GetPermissionGate().ShouldPrompt(PermissionOperation::ModifyContents));
+    Action::Refresh(params);
+}
+
+void PermissionAction::Execute(const ActionParams& params)
+{
+    DocumentView* view = GetActiveView();
+    PDFDocument* document = LoadedDocument(view);
+    if (!document)
+        return;
+    MainFrame* frame = GetMainFrame();
+    CommandDialogs* dialogs = GetCommandDialogs();
+    if (frame && dialogs && frame->EnsureOwnerAccess()) {
+        const DocumentSecurity& security = document->GetEngineDocument()->GetSecurity();
+        PendingSecuritySettings& settings = document->GetPasswordSettings();
+        settings.SetOwner(CUString(PasswordFromBytes(security.GetOwnerPassword(), security.GetRevision())),
+                          StartingRevision(settings, security), security.GetPermissions());
+        dialogs->RunPermissionsPassword(settings, *document);
+    }
+    Action::Execute(params);
+}
+
+void PermissionAction::Refresh(const ActionParams& params)
+{
+    SetEnabled(HasActiveView());
+    SetVisible(true);
+    Action::Refresh(params);
+}
+
+void DocumentPropertiesAction::Execute(const ActionParams&)
+{
+    DocumentView* view = GetActiveView();
+    PDFDocument* document = LoadedDocument(view);
+    if (CommandDialogs* dialogs = GetCommandDialogs(); document && dialogs) {
+        const bool editable =
+            view->GetPermissionGate().IsAllowed(PermissionOperation::ModifyProperties, true);
+        dialogs->RunDocumentProperties(editable, *document);
+    }
+}
+
+void DocumentPropertiesAction::Refresh(const ActionParams& params)
+{
+    DocumentView* view = GetActiveView();
+    SetEnabled(view && view->GetPermissionGate().ShouldPrompt(PermissionOperation::ModifyProperties));
+    Action::Refresh(params);
+}
+
+void OptimizedSaveAction::Execute(const ActionParams&)
+{
+    DocumentView* view = GetActiveView();
+    if (CommandDialogs* dialogs = GetCommandDialogs(); view && dialogs)
+        dialogs->RunOptimizedSave(*view);
+}
+
+void OptimizedSaveAction::Refresh(const ActionParams& params)
+{
+    SetEnabled(HasActiveView());
+    Action::Refresh(params);
 }
 
 } // namespace Zelk::App

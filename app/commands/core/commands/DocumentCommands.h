@@ -46,24 +46,37 @@ class FieldHighlightAction : public Action
 {
 };
 
+// "Password Security": the open password and encryption level of the active document.
 class SecurityAction : public Action
 {
 public:
     SecurityAction();
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
 };
 
+// "Secure Permissions": the permissions password and permission bits, once owner access is granted.
 class PermissionAction : public Action
 {
 public:
     PermissionAction();
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
 };
 
+// The document's properties, read-only when the document refuses their change.
 class DocumentPropertiesAction : public Action
 {
+public:
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
 };
 
 class OptimizedSaveAction : public Action
 {
+public:
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
 };
 
 } // namespace Zelk::App

@@ -94,6 +94,20 @@ std::optional<CAString> PasswordToBytes(std::u16string_view text, int32_t revisi
     return CAString(bytes);
 }
 
+std::u16string PasswordFromBytes(const CAString& bytes, int32_t revision)
+{
+    if (revision == 5)
+        return Platform::AnsiToWide(bytes.View());
+    std::u16string text;
+    text.reserve(bytes.Str().size());
+    for (const char byte : bytes.Str()) {
+        const auto value = static_cast<unsigned char>(byte);
+        const char16_t high = value >= 0x80 && value < 0xA0 ? kHighControls[value - 0x80] : 0;
+        text += high != 0 ? high : static_cast<char16_t>(value);
+    }
+    return text;
+}
+
 bool EnsureOwnerAccess(DocumentView* view, const OwnerPasswordAsker& ask)
 {
     Zelk::Document* engine = ActiveEngine(view);

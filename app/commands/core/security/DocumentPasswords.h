@@ -35,6 +35,11 @@ inline constexpr size_t kMaxPasswordBytes = 127;
 // password.
 std::optional<CAString> PasswordToBytes(std::u16string_view text, int32_t revision);
 
+// The text of a password's bytes for a handler of the revision, the reverse of PasswordToBytes:
+// UTF-8 for revision 5, Windows-1252 for the others (a byte the code page leaves out stays its own
+// value).
+std::u16string PasswordFromBytes(const CAString& bytes, int32_t revision);
+
 // Asks for a password with the prompt; the entered text, nothing when the user cancelled.
 using OwnerPasswordAsker = std::function<std::optional<std::u16string>(std::u16string_view prompt)>;
 
