@@ -110,6 +110,8 @@ public:
 
     // The rulers claim the point (orientation of the guide under it, -1 for none).
     virtual bool RulersHitTest(const ClientPoint& point, int32_t& orientation) const = 0;
+    // The form hierarchy pane learns that the document's form changed.
+    virtual void UpdateHierarchyPane() {}
     // Runs a mode's handler; its cursor code, -1 for none.
     virtual int32_t RunHandler(PointerHandler handler, const PointerInput& input) = 0;
 };

@@ -30,17 +30,6 @@ using namespace ZelkTest;
 
 namespace {
 
-std::filesystem::path LetterPage(const std::filesystem::path& folder)
-{
-    PdfBuilder pdf;
-    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> >>");
-    const auto path = folder / "letter.pdf";
-    WriteFile(path, pdf.Build("/Root 1 0 R"));
-    return path;
-}
-
 std::string Login()
 {
     const passwd* entry = getpwuid(getuid());
@@ -87,7 +76,7 @@ struct Tool
 TEST(AnnotationCreation, ANoteGoesBelowRightOfThePointNamedAndSignedWithItsPopupOpen)
 {
     ScratchFolder folder("annotation-creation");
-    Tool tool(LetterPage(folder.Path()));
+    Tool tool(BlankLetterPage(folder.Path()));
     ASSERT_TRUE(tool.edited.opened);
 
     const std::shared_ptr<Annotation> note = CreateNote(tool.context, {100, 700});
@@ -106,7 +95,7 @@ TEST(AnnotationCreation, ANoteGoesBelowRightOfThePointNamedAndSignedWithItsPopup
 
     // Made again on a fresh page, the note is one step of the history: undone it is gone from the
     // page, redone it is back.
-    Tool again(LetterPage(folder.Path()));
+    Tool again(BlankLetterPage(folder.Path()));
     ExpectUndoRoundTrips(&again.edited.document,
                          [&]() -> std::unique_ptr<RollableAction> {
                              auto history = FreshHistory(again.edited);
@@ -149,7 +138,7 @@ TEST(AnnotationCreation, FailingNamesAndWrappersForEachKind)
     ScratchFolder folder("annotation-creation-faults");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Tool tool(LetterPage(folder.Path()));
+        Tool tool(BlankLetterPage(folder.Path()));
         ASSERT_TRUE(tool.edited.opened);
         switch (c.fault) {
         case Fault::Name:
@@ -204,7 +193,7 @@ TEST(AnnotationCreation, FailingNamesAndWrappersForEachKind)
 TEST(AnnotationCreation, AHighlightIsSelectedAndNothingIsMadeWithoutText)
 {
     ScratchFolder folder("annotation-creation-highlight");
-    Tool tool(LetterPage(folder.Path()));
+    Tool tool(BlankLetterPage(folder.Path()));
     const Rectangle band = Rectangle::ConstructFromValues(100, 500, 200, 480);
     EXPECT_FALSE(CreateHighlight(tool.context, band, {}, 0x00FFFF));
     EXPECT_FALSE(tool.edited.app.modified);
