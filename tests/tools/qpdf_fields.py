@@ -1,55 +1,64 @@
 #!/usr/bin/env python3
-"""Lists the fields of a PDF file's AcroForm as qpdf reads them (qpdf --json, version 2), one line
-per field that has widgets, in Fields order:
+"""The fields of a PDF file's interactive form as qpdf reads them (qpdf --json
+--json-key=acroform), leaving out the widgets qpdf finds outside the form's tree: one line per
+distinct field, sorted: full name, type (without its slash,
+"-" for none) and value (its JSON text), apart by tabs. With --xfa, one more line first: "xfa yes"
+or "xfa no", whether the catalog's AcroForm has an XFA entry.
 
-    FT <TAB> Ff <TAB> widget rectangles (x1 y1 x2 y2, ordered, apart by ";") <TAB> pages
-
-FT without its slash; Ff 0 when absent; a field whose dictionary is its widget's counts as one
-widget; pages are the page numbers (from 1) whose /Annots hold each widget, apart by ";".
-Usage: qpdf_fields.py FILE"""
+usage: qpdf_fields.py FILE [--password PW] [--xfa]"""
 import json
+import re
 import subprocess
 import sys
 
 
-def main(path):
-    done = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", "--json-key=pages", path], capture_output=True)
-    if done.returncode not in (0, 3) or not done.stdout:
-        sys.exit("qpdf: " + done.stderr.decode(errors="replace"))
-    data = json.loads(done.stdout)
-    objects = {}
-    trailer = {}
-    for entry in data["qpdf"][1:]:
-        for key, value in entry.items():
-            if key == "trailer":
-                trailer = value.get("value", {})
-            elif key.startswith("obj:"):
-                objects[key[4:]] = value["stream"]["dict"] if "stream" in value else value.get("value")
+def qpdf_json(path, password, key, unreachable=None):
+    command = ["qpdf", "--json", "--json-key=" + key]
+    if password is not None:
+        command.append("--password=" + password)
+    command.append(path)
+    run = subprocess.run(command, capture_output=True, timeout=240)
+    # 3: warnings, the JSON is still whole.
+    if run.returncode not in (0, 3):
+        sys.exit("qpdf failed: " + run.stderr.decode(errors="replace"))
+    if unreachable is not None:
+        unreachable.update(re.findall(r"object (\d+ \d+)[^\n]*this widget annotation is not reachable from /AcroForm",
+                                      run.stderr.decode(errors="replace")))
+    return json.loads(run.stdout)
 
-    def resolved(value):
-        return objects.get(value) if isinstance(value, str) and value.endswith(" R") else value
 
-    on_page = {}
-    for number, page in enumerate(data["pages"], 1):
-        for ref in resolved(objects.get(page["object"], {}).get("/Annots", [])) or []:
-            on_page.setdefault(ref, []).append(str(number))
-    root = resolved(trailer.get("/Root")) or {}
-    form = resolved(root.get("/AcroForm")) or {}
-    for ref in resolved(form.get("/Fields", [])) or []:
-        field = resolved(ref)
-        kids = resolved(field.get("/Kids")) or []
-        widgets = kids if kids else [ref]
-        rects, pages = [], []
-        for widget_ref in widgets:
-            rect = [float(resolved(v)) for v in resolved(resolved(widget_ref).get("/Rect"))]
-            rects.append("%.1f %.1f %.1f %.1f" % (min(rect[0], rect[2]), min(rect[1], rect[3]),
-                                                  max(rect[0], rect[2]), max(rect[1], rect[3])))
-            pages.append(",".join(on_page.get(widget_ref, ["-"])))
-        print("\t".join([str(field.get("/FT", "/-"))[1:], str(field.get("/Ff", 0)), ";".join(rects),
-                         ";".join(pages)]))
+def has_xfa(path, password):
+    objects = qpdf_json(path, password, "qpdf")["qpdf"][1]
+
+    def resolve(value):
+        if isinstance(value, str) and value.endswith(" R"):
+            return objects.get("obj:" + value, {}).get("value")
+        return value
+
+    root = resolve(objects["trailer"]["value"].get("/Root"))
+    form = resolve(root.get("/AcroForm")) if isinstance(root, dict) else None
+    return isinstance(form, dict) and "/XFA" in form
+
+
+def main(arguments):
+    path = arguments[0]
+    password = None
+    if "--password" in arguments:
+        password = arguments[arguments.index("--password") + 1]
+    if "--xfa" in arguments:
+        print("xfa " + ("yes" if has_xfa(path, password) else "no"))
+    unreachable = set()
+    fields = qpdf_json(path, password, "acroform", unreachable)["acroform"].get("fields", [])
+    lines = set()
+    for field in fields:
+        # Widgets that the form's Fields do not reach belong to no field of the form.
+        if field.get("annotation", {}).get("object", "").removesuffix(" R") in unreachable:
+            continue
+        kind = field.get("fieldtype") or "/"
+        lines.add("\t".join([field.get("fullname", ""), kind[1:] or "-", json.dumps(field.get("value"))]))
+    for line in sorted(lines):
+        print(line)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    main(sys.argv[1])
+    main(sys.argv[1:])

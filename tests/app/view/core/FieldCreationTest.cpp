@@ -31,7 +31,7 @@ std::string SavedFields(EditedDocument& edited, const std::filesystem::path& sav
     const ProcessResult check = RunProcess({"qpdf", "--check", saved.string()}, 60);
     EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
     const ProcessResult listed = RunProcess(
-        {"python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_fields.py", saved.string()}, 60);
+        {"python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_form_widgets.py", saved.string()}, 60);
     EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
     return listed.output;
 }
