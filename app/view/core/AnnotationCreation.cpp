@@ -66,9 +66,11 @@ std::shared_ptr<Annotation> Finish(const AnnotationCreation& context, Page& page
         context.manager.DeselectAll();
         wrapper->SetSelected(true);
     }
-    context.manager.AddAnnotation(std::move(wrapper), context.pageIndex, HistoryOf(context.document));
+    context.manager.AddAnnotation(std::move(wrapper), context.pageIndex,
+                                  context.history ? context.history : HistoryOf(context.document));
     page.SetModified(true);
     page.GetAnnotationsManager().SetModified(true);
+    page.Invalidate();
     context.document.SetModifiedFlag(true);
     return annotation;
 }

@@ -72,6 +72,8 @@ struct AnnotationCreation
     App::PDFDocument& document;
     int32_t pageIndex = 0;
     AnnotationWrappers& manager;
+    // Where the addition is recorded; null: the history the header/footer manager lends.
+    UndoHistory* history = nullptr;
     // Name and author of the new annotation.
     std::function<CUString()> makeName = NewAnnotationName;
     std::function<CUString()> makeAuthor;

@@ -169,11 +169,12 @@ uint32_t FieldToolCommand(FieldKind kind)
 }
 
 int32_t CreateFormField(InteractionHost& host, WidgetWrappers& widgets, App::PDFDocument& document,
-                        int32_t pageIndex, FieldKind kind, const Rectangle& rect)
+                        int32_t pageIndex, FieldKind kind, const Rectangle& rect, UndoHistory* history)
 {
     ZelkColontitleMng* colontitles = document.GetColontitleMng();
-    if (!widgets.CreateField(document, pageIndex, kind, rect,
-                             colontitles ? colontitles->GetUndoHistory() : nullptr))
+    if (!history && colontitles)
+        history = colontitles->GetUndoHistory();
+    if (!widgets.CreateField(document, pageIndex, kind, rect, history))
         return -1;
     host.UpdateHierarchyPane();
     host.UpdateLayout();

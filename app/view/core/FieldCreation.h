@@ -66,8 +66,10 @@ uint32_t FieldToolCommand(FieldKind kind);
 
 // A field tool's result: the field made on the page of the view's document; the hierarchy pane
 // told, the layout updated, the document modified, the tool's command and Save refreshed. Answers
-// -1 (no cursor) whether or not a field was made.
+// -1 (no cursor) whether or not a field was made. The history null: the one the header/footer
+// manager lends.
 int32_t CreateFormField(InteractionHost& host, WidgetWrappers& widgets, App::PDFDocument& document,
-                        int32_t pageIndex, FieldKind kind, const Rectangle& rect);
+                        int32_t pageIndex, FieldKind kind, const Rectangle& rect,
+                        UndoHistory* history = nullptr);
 
 } // namespace Zelk::Gui
