@@ -426,6 +426,8 @@ void DocumentView::AfterCreation(bool made)
 {
     if (!made)
         return;
+    // Laid out again, so that the page's image is asked for anew with the annotation on it.
+    m_core.Update();
     Refresh(false);
     App::ActionStore::Instance().RefreshGroup(kEditingGroup);
 }
