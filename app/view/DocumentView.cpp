@@ -20,11 +20,12 @@
 
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/commands/ViewCommands.h"
-#include "app/operations/AbsentProperSysFontDlg.h"
 #include "app/commands/core/services/CommandDialogs.h"
+#include "app/operations/AbsentProperSysFontDlg.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/ViewActions.h"
+#include "app/operations/core/DocumentCore.h"
 #include "app/shell/core/UiReadyFile.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
@@ -43,7 +44,7 @@ namespace Zelk::Gui {
 namespace {
 
 constexpr uint32_t kNavigationGroup = 2226;
-constexpr int32_t kModeGuideDrag = 17;
+using App::kModeGuideDrag;
 // "Not found" after a find.
 constexpr uint32_t kNotFoundText = 243;
 // "Your snapshot has been copied to the clipboard"
@@ -361,12 +362,127 @@ int DocumentView::WarnMissingGlyph()
 
 int32_t DocumentView::SetMode(int32_t mode)
 {
-    if (m_mode == kModeGuideDrag && mode != kModeGuideDrag)
+    if (GetMode() == kModeGuideDrag && mode != kModeGuideDrag)
         m_core.GetRulers().CancelDrag();
-    m_mode = mode;
+    const int32_t cursor = m_modes.SetMode(mode);
     m_core.SetInteractionMode(mode);
-    ViewCursors::Set(mode == App::kModeHand ? ViewCursors::kOpenHand : ViewCursors::kArrow);
-    return 0;
+    return cursor;
+}
+
+void DocumentView::SetTool(bool on, int32_t mode)
+{
+    m_modes.SetTool(on, mode);
+    m_core.SetInteractionMode(GetMode());
+}
+
+// ---- Annotations and fields made from the view ----
+
+void DocumentView::ModeHost::RefreshCommand(uint32_t id)
+{
+    App::ActionStore::Instance().Refresh(id);
+}
+
+void DocumentView::ModeHost::RefreshGroup(uint32_t group)
+{
+    App::ActionStore::Instance().RefreshGroup(group);
+}
+
+void DocumentView::ModeHost::SetCursor(int32_t code)
+{
+    ViewCursors::Set(code);
+}
+
+void DocumentView::ModeHost::DeselectAnnotations()
+{
+    m_view.m_noteWrappers.DeselectAll();
+    m_view.m_stampWrappers.DeselectAll();
+    m_view.m_markupWrappers.DeselectAll();
+}
+
+void DocumentView::ModeHost::ResetCaret()
+{
+    m_view.m_core.GetCaret().Hide();
+    m_view.m_core.ClearCaretPage();
+}
+
+bool DocumentView::ModeHost::RulersHitTest(const ClientPoint& point, int32_t& orientation) const
+{
+    return m_view.m_core.GetRulers().HitTest(Point{static_cast<float>(point.x), static_cast<float>(point.y)},
+                                             orientation);
+}
+
+AnnotationCreation DocumentView::CreationOn(int32_t pageIndex, AnnotationWrappers& manager)
+{
+    AnnotationCreation context(m_document->Commands(), pageIndex, manager);
+    context.history = &m_history;
+    context.makeAuthor = [] { return App::GetLoginName(); };
+    context.makeWrapper = [this](std::shared_ptr<Zelk::Annotation> annotation, Zelk::BasePage* page) {
+        return std::make_unique<GUIAnnotation>(std::move(annotation), page, this);
+    };
+    return context;
+}
+
+void DocumentView::AfterCreation(bool made)
+{
+    if (!made)
+        return;
+    // Laid out again, so that the page's image is asked for anew with the annotation on it.
+    m_core.Update();
+    Refresh(false);
+    App::ActionStore::Instance().RefreshGroup(kEditingGroup);
+}
+
+std::shared_ptr<Zelk::Annotation> DocumentView::CreateNote(int32_t pageIndex, const Point& point)
+{
+    if (!m_document || !EngineDocument())
+        return nullptr;
+    std::shared_ptr<Zelk::Annotation> note =
+        Zelk::Gui::CreateNote(CreationOn(pageIndex, m_noteWrappers), point);
+    AfterCreation(note != nullptr);
+    return note;
+}
+
+std::shared_ptr<Zelk::Annotation> DocumentView::CreateStampInRect(int32_t pageIndex, const Rectangle& rect)
+{
+    if (!m_document || !EngineDocument())
+        return nullptr;
+    std::shared_ptr<Zelk::Annotation> stamp =
+        Zelk::Gui::CreateStampInRect(CreationOn(pageIndex, m_stampWrappers), rect, m_currentStamp);
+    AfterCreation(stamp != nullptr);
+    return stamp;
+}
+
+std::shared_ptr<Zelk::Annotation> DocumentView::CreateStampAtPoint(int32_t pageIndex, const Point& point)
+{
+    if (!m_document || !EngineDocument())
+        return nullptr;
+    std::shared_ptr<Zelk::Annotation> stamp =
+        Zelk::Gui::CreateStampAtPoint(CreationOn(pageIndex, m_stampWrappers), point, m_currentStamp);
+    AfterCreation(stamp != nullptr);
+    return stamp;
+}
+
+std::shared_ptr<Zelk::Annotation> DocumentView::CreateHighlight(int32_t pageIndex, const Rectangle& bounds,
+                                                                const std::vector<Zelk::Quadrangle>& quads)
+{
+    if (!m_document || !EngineDocument())
+        return nullptr;
+    std::shared_ptr<Zelk::Annotation> highlight = Zelk::Gui::CreateHighlight(
+        CreationOn(pageIndex, m_markupWrappers), bounds, quads, m_modes.GetHighlightColor());
+    AfterCreation(highlight != nullptr);
+    if (highlight)
+        App::ActionStore::Instance().Refresh(kHighlightCommand);
+    return highlight;
+}
+
+int32_t DocumentView::CreateField(FieldKind kind, int32_t pageIndex, const Rectangle& rect)
+{
+    if (!m_document || !EngineDocument())
+        return -1;
+    const int32_t cursor =
+        CreateFormField(m_modeHost, m_widgets, m_document->Commands(), pageIndex, kind, rect, &m_history);
+    Refresh(false);
+    return cursor;
 }
 
 bool DocumentView::GoToPage(int32_t pageNumber)
@@ -488,15 +604,15 @@ void DocumentView::OnKeyDown(wxKeyEvent& event)
 void DocumentView::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
-    if (m_mode == App::kModeSnapshot && EngineDocument()) {
+    if (GetMode() == App::kModeSnapshot && EngineDocument()) {
         SnapshotPress(event.GetPosition());
         return;
     }
-    if (m_mode == App::kModePencil && EngineDocument()) {
+    if (GetMode() == App::kModePencil && EngineDocument()) {
         PencilPress(event.GetPosition());
         return;
     }
-    if (m_mode != App::kModeHand || !EngineDocument())
+    if (GetMode() != App::kModeHand || !EngineDocument())
         return;
     m_dragFrom = event.GetPosition();
     ViewCursors::Set(ViewCursors::kGrabHand);
@@ -511,7 +627,7 @@ void DocumentView::OnMotion(wxMouseEvent& event)
         SnapshotDrag(event.GetPosition());
         return;
     }
-    if (m_mode == App::kModePencil && event.LeftIsDown()) {
+    if (GetMode() == App::kModePencil && event.LeftIsDown()) {
         m_pencil->AddPoint({event.GetX(), event.GetY()});
         return;
     }
@@ -664,7 +780,7 @@ void DocumentView::OnSetCursor(wxSetCursorEvent& event)
 void DocumentView::OnLeave(wxMouseEvent& event)
 {
     event.Skip();
-    if (m_mode != kModeGuideDrag)
+    if (GetMode() != kModeGuideDrag)
         return;
     m_core.GetRulers().CancelDrag();
     SetMode(App::kModeSelect);

@@ -19,7 +19,10 @@
 #include "app/panes/BookmarkManager.h"
 #include "app/view/DocumentViewDefaults.h"
 #include "app/view/WindowRenderTarget.h"
+#include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/DocumentViewCore.h"
+#include "app/view/core/FieldCreation.h"
+#include "app/view/core/InteractionModes.h"
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/document/document/RenderTarget.h"
@@ -52,8 +55,10 @@ public:
     App::PDFDocument* GetDocument() const override;
     // Runs the chain for this view's document; nothing once the view is detached.
     void ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated = false) override;
-    // The interaction mode: stored for the commands (the hand tool drags the pages).
-    int32_t GetMode() const override { return m_mode; }
+    // The interaction mode (the hand tool drags the pages); the window-free modes switch it.
+    int32_t GetMode() const override { return m_modes.GetMode(); }
+    void SetTool(bool on, int32_t mode) override;
+    InteractionModes& GetModes() { return m_modes; }
     // The current transformer is the window-free view's.
     uint32_t GetTransformerType() const override { return m_core.GetTransformerType(); }
     bool IsTransformerEditable() const override { return m_core.IsTransformerEditable(); }
@@ -114,6 +119,20 @@ public:
     void SetPageBackground(std::span<const App::PageRange> ranges,
                            const App::PageBackgroundChoice& background) override;
     void InvalidateAnnotations(bool drop) override;
+
+    // ---- Annotations and fields made from the view, each one step of the view's edit record ----
+    // A note whose top-left corner is the page point; null when none was made.
+    std::shared_ptr<Zelk::Annotation> CreateNote(int32_t pageIndex, const Point& point);
+    // A stamp of the current kind over the rectangle, or at the point in its own size.
+    std::shared_ptr<Zelk::Annotation> CreateStampInRect(int32_t pageIndex, const Rectangle& rect);
+    std::shared_ptr<Zelk::Annotation> CreateStampAtPoint(int32_t pageIndex, const Point& point);
+    // The stamp kind the stamp tool places (the stamp gallery sets it).
+    void SetCurrentStamp(int32_t index) { m_currentStamp = index; }
+    // A highlight of the highlight colour over text quadrilaterals; null without any.
+    std::shared_ptr<Zelk::Annotation> CreateHighlight(int32_t pageIndex, const Rectangle& bounds,
+                                                      const std::vector<Zelk::Quadrangle>& quads);
+    // A form field of the kind over the rectangle; -1 as the field tools answer.
+    int32_t CreateField(FieldKind kind, int32_t pageIndex, const Rectangle& rect);
 
     DocumentViewCore& GetCore() { return m_core; }
     const DocumentViewCore& GetCore() const { return m_core; }
@@ -181,6 +200,40 @@ private:
     // The page edits' side of the view: selection and caret put away, the current page.
     class PageEdits;
 
+    // What the interaction modes work on: the core's transformer and rulers, the managers, the
+    // commands and the cursor.
+    class ModeHost final : public InteractionHost
+    {
+    public:
+        explicit ModeHost(DocumentView& view) : m_view(view) {}
+        bool IsDocumentLoaded() const override { return m_view.EngineDocument() != nullptr; }
+        void RefreshCommand(uint32_t id) override;
+        void RefreshGroup(uint32_t group) override;
+        void SetCursor(int32_t code) override;
+        void Invalidate() override { m_view.Refresh(false); }
+        void UpdateLayout() override { m_view.m_core.Update(); }
+        Transformer* GetTransformer() const override { return m_view.m_core.GetTransformer(); }
+        void DeleteTransformer() override { m_view.m_core.DeleteTransformer(); }
+        void DropWidgetFocus() override { m_view.m_widgets.SetFocusWidget(nullptr); }
+        void StartNewRadioGroup() override { m_view.m_widgets.StartNewRadioGroup(); }
+        void DeselectAnnotations() override;
+        void ForgetPressedLink() override {}
+        bool ClearHeaderFooterSelection() override { return false; }
+        void FinishClipping() override {}
+        void ArmClipping(Transformer&) override {}
+        void ResetCaret() override;
+        bool RulersHitTest(const ClientPoint& point, int32_t& orientation) const override;
+        int32_t RunHandler(PointerHandler, const PointerInput&) override { return -1; }
+
+    private:
+        DocumentView& m_view;
+    };
+
+    // The tools' recipe context on a page of this view's document, recorded in the view's record.
+    AnnotationCreation CreationOn(int32_t pageIndex, AnnotationWrappers& manager);
+    // After an annotation or field was made: the page drawn again and the commands refreshed.
+    void AfterCreation(bool made);
+
     Zelk::Document* EngineDocument() const;
     // Runs a page edit on the document, then measures the pages again, lays them out, marks the
     // document modified and refreshes the commands; nothing without a document.
@@ -215,7 +268,14 @@ private:
     WindowRenderTarget m_target;
     Window m_window{*this};
     DocumentViewCore m_core;
-    int32_t m_mode = App::kModeSelect;
+    ModeHost m_modeHost{*this};
+    InteractionModes m_modes{m_modeHost};
+    // The on-page wrappers of the notes, stamps and text markups made here, and of the fields.
+    AnnotationWrappers m_noteWrappers;
+    AnnotationWrappers m_stampWrappers;
+    AnnotationWrappers m_markupWrappers;
+    WidgetWrappers m_widgets;
+    int32_t m_currentStamp = 0;
     // Where the hand tool's drag last was, while the left button is down in hand mode.
     std::optional<wxPoint> m_dragFrom;
     bool m_paintCurrent = false;

@@ -25,7 +25,7 @@ template <class T> std::shared_ptr<Action> Create()
 
 // The registrations in their order: command id, group id, class. A class registered more than
 // once gets one object per registration.
-const std::array<CommandRegistration, 118> kCommandTable = {{
+const std::array<CommandRegistration, 119> kCommandTable = {{
     {57601, 2213, &Create<OpenFileAction>},
     {57602, 2213, &Create<CloseFileAction>},
     {2452, 2213, &Create<NewFileAction>},
@@ -140,6 +140,7 @@ const std::array<CommandRegistration, 118> kCommandTable = {{
     {2562, 2559, &Create<AddComboBoxAction>},
     {2563, 2559, &Create<AddListBoxAction>},
     {2564, 2559, &Create<AddPushButtonAction>},
+    {2366, 2225, &Create<DigitalSignatureAction>},
     {2569, 2559, &Create<FieldHighlightAction>},
     {2559, 2559, &Create<FieldsGroupAction>},
     {2222, 2222, &Create<ExportGroupAction>},

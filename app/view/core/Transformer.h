@@ -25,15 +25,23 @@ class PDFDocument;
 
 namespace Zelk::Gui {
 
-// Cursor codes a transformer answers with (indices into the view's cursor table).
+// Cursor codes a transformer or a mode answers with (indices into the view's cursor table).
 enum TransformerCursor : int32_t
 {
     kCursorNone = -1,
+    kCursorArrow = 0,
     kCursorMove = 1,
     kCursorNorthSouth = 2,
     kCursorWestEast = 3,
     kCursorNorthEastSouthWest = 4,
     kCursorNorthWestSouthEast = 5,
+    kCursorIBeam = 6,
+    kCursorCross = 7,
+    kCursorOpenHand = 8,
+    kCursorGrabHand = 9,
+    kCursorPointHand = 10,
+    kCursorTarget = 11,
+    kCursorPencil = 12,
 };
 
 // Arrow directions of Nudge, as the view maps the arrow keys.

@@ -260,6 +260,15 @@ bool AcroForm::RemoveRootField(const std::shared_ptr<FormField>& field)
     return true;
 }
 
+bool AcroForm::RestoreRootField(const std::shared_ptr<FormField>& field)
+{
+    if (!field || std::find(m_roots.begin(), m_roots.end(), field) != m_roots.end())
+        return false;
+    m_roots.push_back(field);
+    field->SetModified(true);
+    return true;
+}
+
 void AcroForm::AddToCalculationOrder(const std::shared_ptr<FormField>& field)
 {
     if (field && field->GetAdditionalActions().calculate->GetFirstAction())
@@ -364,7 +373,7 @@ void AcroForm::ValidateSignatures()
 }
 
 std::shared_ptr<SignatureValidator> AcroForm::SharedValidator(const PDFObjectReference& signature,
-                                                               const SignatureData& data, CPDF_File& file)
+                                                              const SignatureData& data, CPDF_File& file)
 {
     std::shared_ptr<SignatureValidator>& validator =
         m_validators[{signature.GetObjectNumber(), signature.GetGeneration()}];

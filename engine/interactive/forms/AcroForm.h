@@ -70,6 +70,8 @@ public:
     bool RemoveWidget(const std::shared_ptr<WidgetAnnotation>& widget);
     // Removes the field from the roots when it is one; true when removed.
     bool RemoveRootField(const std::shared_ptr<FormField>& field);
+    // Puts a removed root field back at the end of the roots and marks it; false when it is one.
+    bool RestoreRootField(const std::shared_ptr<FormField>& field);
 
     std::vector<std::shared_ptr<FormField>> GetCalculationOrder() const { return m_calculationOrder; }
     // Appends the field when its calculate chain holds an action.

@@ -144,6 +144,7 @@ const Registration kRegistrations[] = {
     {2562, 2559, "AddComboBoxAction"},
     {2563, 2559, "AddListBoxAction"},
     {2564, 2559, "AddPushButtonAction"},
+    {2366, 2225, "DigitalSignatureAction"},
     {2569, 2559, "FieldHighlightAction"},
     {2559, 2559, "FieldsGroupAction"},
     {2222, 2222, "ExportGroupAction"},
@@ -227,6 +228,9 @@ const Children kChildren[] = {
     {{"SnapshotAction"},
      {2306, 2307, 2300, 2336, 2378, 2417, 2388, 2566, 2560, 2561, 2562, 2563, 2564, 2366, 2572, 2586}},
     {{"SecurityAction"}, {57603, 57643, 57644, 2366}},
+    {{"DigitalSignatureAction"},
+     {2306, 2307, 2411, 2300, 2336, 2378, 2417, 2388, 2566, 2560, 2561, 2562, 2563, 2564, 2570, 57603, 57643,
+      57644}},
     {{"AddTextFieldAction"},
      {2306, 2307, 2411, 2300, 2336, 2378, 2417, 2388, 2560, 2561, 2562, 2563, 2564, 2366, 2570, 57603, 57643,
       57644}},
@@ -292,7 +296,7 @@ private:
 
 TEST_F(CommandTableTest, EveryRegistrationHasItsOwnObjectOfItsClass)
 {
-    ASSERT_EQ(std::size(kRegistrations), 118u);
+    ASSERT_EQ(std::size(kRegistrations), 119u);
     EXPECT_EQ(store.GetEntries().size(), 120u);
     std::set<const Action*> objects;
     for (const Registration& registration : kRegistrations) {
@@ -308,8 +312,8 @@ TEST_F(CommandTableTest, EveryRegistrationHasItsOwnObjectOfItsClass)
         EXPECT_TRUE(entry->action->IsVisible());
         EXPECT_EQ(GroupOfCommand(registration.commandId), registration.groupId);
     }
-    // The two ids that child lists name without a registration.
-    for (auto [id, group] : {std::pair{2388u, 2241u}, std::pair{2366u, 2225u}}) {
+    // The id that child lists name without a registration.
+    for (auto [id, group] : {std::pair{2388u, 2241u}}) {
         const ActionEntry* entry = store.FindEntry(id);
         ASSERT_NE(entry, nullptr) << id;
         EXPECT_EQ(entry->groupId, group);
@@ -322,10 +326,10 @@ TEST_F(CommandTableTest, EveryRegistrationHasItsOwnObjectOfItsClass)
 TEST_F(CommandTableTest, CommandIdsLeaveOutGroupEntriesAndEntriesWithoutAction)
 {
     const std::vector<uint32_t> ids = store.GetCommandIds();
-    ASSERT_EQ(ids.size(), 111u);
+    ASSERT_EQ(ids.size(), 112u);
     EXPECT_EQ(ids.front(), 1917u);
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
-    for (uint32_t left : {2222u, 2239u, 2248u, 2306u, 2307u, 2407u, 2559u, 2366u, 2388u})
+    for (uint32_t left : {2222u, 2239u, 2248u, 2306u, 2307u, 2407u, 2559u, 2388u})
         EXPECT_EQ(std::count(ids.begin(), ids.end(), left), 0) << left;
     for (const Registration& registration : kRegistrations) {
         if (registration.commandId != registration.groupId) {
@@ -374,7 +378,7 @@ TEST_F(CommandTableTest, HandModeRefreshesTheOtherToolsAndSkipsTheUnregistered)
 {
     store.Execute(2306);
     EXPECT_EQ(Updated(), (std::vector<uint32_t>{2307, 2411, 2300, 2336, 2378, 2417, 2566, 2560, 2561, 2562,
-                                                2563, 2564, 2572, 2586, 2380, 57637}));
+                                                2563, 2564, 2366, 2572, 2586, 2380, 57637}));
 
     // The same with an open view: Previous tells its children the page it went to.
     ZelkTest::FakeCommandHost host;

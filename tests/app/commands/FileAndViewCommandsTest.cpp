@@ -495,6 +495,34 @@ TEST_F(CommandsTest, ModesToggleAndCheckTheirCommand)
     EXPECT_EQ(host.frame.calls, (std::vector<std::string>{"TogglePane(60408)", "TogglePane(4603)"}));
 }
 
+TEST_F(CommandsTest, FieldToolsAndTheSignatureToolEnterTheirModeAndShowChecked)
+{
+    const std::pair<uint32_t, int32_t> tools[] = {
+        {2566, kModeTextField},      {2564, kModePushButton}, {2560, kModeCheckBox},
+        {2561, kModeRadioButton},    {2563, kModeListBox},    {2562, kModeComboBox},
+        {2366, kModeSignatureField},
+    };
+    store.RefreshAll();
+    for (const auto& [id, mode] : tools) {
+        SCOPED_TRACE(id);
+        Command(id).Execute(DefaultParams());
+        EXPECT_EQ(view.mode, mode);
+        EXPECT_TRUE(view.Called("SetTool(true," + std::to_string(mode) + ")")) << view.calls.back();
+        // Each shows checked alone: the tool's refresh of the others unchecks them.
+        for (const auto& [other, otherMode] : tools)
+            EXPECT_EQ(Command(other).IsChecked(), other == id) << other;
+    }
+    // The signature tool again: back to the select mode, unchecked.
+    Command(2366).Execute(DefaultParams());
+    EXPECT_EQ(view.mode, kModeSelect);
+    EXPECT_FALSE(Command(2366).IsChecked());
+    // Without a view the tools are off.
+    host.Activate(nullptr);
+    store.RefreshAll();
+    EXPECT_FALSE(Command(2366).IsEnabled());
+    EXPECT_FALSE(Command(2566).IsEnabled());
+}
+
 TEST_F(CommandsTest, NavigationMovesAndTellsThePage)
 {
     Recorder pageField(store.Get(2314));

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "app/commands/core/ActionStore.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
@@ -738,4 +739,54 @@ TEST(PagesView, AnnotationAndTextBlockFramesArePaintedOverTheirPage)
     if (keep)
         cairo_surface_write_to_png(surface, (fs::path(keep) / "text-block-frame.png").c_str());
     view.GetCore().DeleteTransformer();
+}
+
+TEST(PagesView, ANoteMadeAtAPointAppearsThereAndUndoTakesItAwayAndTheFieldToolsShowChecked)
+{
+    ScratchFolder folder("view-note");
+    const fs::path copy = folder / "fourpages.pdf";
+    fs::copy_file(kFourPages, copy);
+    OpenDocument document(copy);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    ASSERT_TRUE(document.WaitPainted());
+    Zelk::Page* page = view.GetDocument()->GetEngineDocument()->GetPage(0);
+    ASSERT_NE(page, nullptr);
+    Zelk::Rectangle box = page->GetPageBox();
+    box.Normalize();
+    // The note's 18-unit square below and right of the point, and a strip beside it.
+    const Zelk::Point at{box.x1 + 100, box.y2 - 100};
+    const ClientPoint corner = view.GetCore().PagePointToClientByIndex(0, at);
+    const ClientPoint far = view.GetCore().PagePointToClientByIndex(0, {at.x + 18, at.y - 18});
+    ASSERT_GT(far.x - corner.x, 10);
+    const Zelk::WindowRect square{corner.x, corner.y, far.x, far.y};
+    const Zelk::WindowRect beside{far.x + 20, corner.y, far.x + 60, far.y};
+    const RgbPicture before = Crop(view.GetPaintedSurface(), square);
+    const RgbPicture besideBefore = Crop(view.GetPaintedSurface(), beside);
+
+    ASSERT_TRUE(view.CreateNote(0, at));
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+    ASSERT_TRUE(document.WaitPainted());
+    EXPECT_GT(ComparePages(Crop(view.GetPaintedSurface(), square), before).differingShare, 0.3);
+    EXPECT_EQ(ComparePages(Crop(view.GetPaintedSurface(), beside), besideBefore).differingShare, 0.0);
+
+    ASSERT_TRUE(view.CanUndo());
+    view.Undo();
+    ASSERT_TRUE(document.WaitPainted());
+    EXPECT_EQ(ComparePages(Crop(view.GetPaintedSurface(), square), before).differingShare, 0.0);
+
+    // The tools of the field modes show checked while the view is in their mode.
+    Zelk::App::ActionStore& store = Zelk::App::ActionStore::Instance();
+    view.SetTool(true, Zelk::App::kModeTextField);
+    store.RefreshAll();
+    EXPECT_TRUE(store.Get(2566)->IsChecked());
+    view.SetTool(true, Zelk::App::kModeSignatureField);
+    store.RefreshAll();
+    EXPECT_TRUE(store.Get(2366)->IsChecked());
+    EXPECT_FALSE(store.Get(2566)->IsChecked());
+    view.SetMode(Zelk::App::kModeSelect);
+    store.RefreshAll();
+    EXPECT_FALSE(store.Get(2366)->IsChecked());
+    // Closed without the question to save.
+    document.Get()->Modify(false);
 }

@@ -8,6 +8,7 @@
 #include "app/commands/core/services/PermissionGate.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/security/DocumentSecurity.h"
+#include "app/commands/core/services/DocumentView.h"
 
 namespace Zelk::App {
 
@@ -29,49 +30,61 @@ int32_t StartingRevision(const PendingSecuritySettings& settings, const Document
 // The form-field tools, in the order the others name them.
 constexpr uint32_t kFieldTools[] = {2566, 2560, 2561, 2562, 2563, 2564};
 
-// A field tool behaves as one of a set of radio buttons: it refreshes the other modes and tools
-// (the other field tools among them), the digital signature, Set Clip, and save, undo and redo.
-void AddFieldToolChildren(Action& tool, uint32_t self)
-{
-    AddChildCommands(tool, {2306, 2307, 2411, 2300, 2336, 2378, 2417, 2388});
-    for (uint32_t other : kFieldTools) {
-        if (other != self)
-            AddChildCommands(tool, {other});
-    }
-    AddChildCommands(tool, {2366, 2570, 57603, 57643, 57644});
-}
+constexpr uint32_t kDigitalSignature = 2366;
 
 } // namespace
 
-AddTextFieldAction::AddTextFieldAction()
+// A field tool behaves as one of a set of radio buttons: it refreshes the other modes and tools
+// (the other field tools among them), the digital signature, Set Clip, and save, undo and redo.
+FieldToolAction::FieldToolAction(uint32_t self, int32_t mode) : m_mode(mode)
 {
-    AddFieldToolChildren(*this, 2566);
+    AddChildCommands(*this, {2306, 2307, 2411, 2300, 2336, 2378, 2417, 2388});
+    for (uint32_t other : kFieldTools) {
+        if (other != self)
+            AddChildCommands(*this, {other});
+    }
+    if (self != kDigitalSignature)
+        AddChildCommands(*this, {kDigitalSignature});
+    AddChildCommands(*this, {2570, 57603, 57643, 57644});
 }
 
-AddCheckBoxAction::AddCheckBoxAction()
+void FieldToolAction::Execute(const ActionParams& params)
 {
-    AddFieldToolChildren(*this, 2560);
+    DocumentView* view = GetActiveView();
+    if (view && IsEnabled()) {
+        if (view->GetMode() == m_mode) {
+            view->SetMode(kModeSelect);
+            Uncheck();
+        } else {
+            view->SetTool(true, m_mode);
+            Check();
+        }
+    }
+    Action::Execute(params);
 }
 
-AddRadioButtonAction::AddRadioButtonAction()
+void FieldToolAction::Refresh(const ActionParams& params)
 {
-    AddFieldToolChildren(*this, 2561);
+    const DocumentView* view = GetActiveView();
+    SetEnabled(view != nullptr);
+    if (view)
+        SetChecked(view->GetMode() == m_mode);
+    Action::Refresh(params);
 }
 
-AddComboBoxAction::AddComboBoxAction()
-{
-    AddFieldToolChildren(*this, 2562);
-}
+AddTextFieldAction::AddTextFieldAction() : FieldToolAction(2566, kModeTextField) {}
 
-AddListBoxAction::AddListBoxAction()
-{
-    AddFieldToolChildren(*this, 2563);
-}
+AddCheckBoxAction::AddCheckBoxAction() : FieldToolAction(2560, kModeCheckBox) {}
 
-AddPushButtonAction::AddPushButtonAction()
-{
-    AddFieldToolChildren(*this, 2564);
-}
+AddRadioButtonAction::AddRadioButtonAction() : FieldToolAction(2561, kModeRadioButton) {}
+
+AddComboBoxAction::AddComboBoxAction() : FieldToolAction(2562, kModeComboBox) {}
+
+AddListBoxAction::AddListBoxAction() : FieldToolAction(2563, kModeListBox) {}
+
+AddPushButtonAction::AddPushButtonAction() : FieldToolAction(2564, kModePushButton) {}
+
+DigitalSignatureAction::DigitalSignatureAction() : FieldToolAction(kDigitalSignature, kModeSignatureField) {}
 
 SecurityAction::SecurityAction()
 {

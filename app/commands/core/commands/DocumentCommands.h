@@ -6,40 +6,62 @@
 
 namespace Zelk::App {
 
-class AddTextFieldAction : public Action
+// A tool that makes form fields of one kind: it enters the view's mode for them, or leaves it
+// for the select mode when the view is in it already, and shows checked while the view is in it.
+class FieldToolAction : public Action
+{
+public:
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
+
+protected:
+    FieldToolAction(uint32_t self, int32_t mode);
+
+private:
+    int32_t m_mode;
+};
+
+class AddTextFieldAction : public FieldToolAction
 {
 public:
     AddTextFieldAction();
 };
 
-class AddCheckBoxAction : public Action
+class AddCheckBoxAction : public FieldToolAction
 {
 public:
     AddCheckBoxAction();
 };
 
-class AddRadioButtonAction : public Action
+class AddRadioButtonAction : public FieldToolAction
 {
 public:
     AddRadioButtonAction();
 };
 
-class AddComboBoxAction : public Action
+class AddComboBoxAction : public FieldToolAction
 {
 public:
     AddComboBoxAction();
 };
 
-class AddListBoxAction : public Action
+class AddListBoxAction : public FieldToolAction
 {
 public:
     AddListBoxAction();
 };
 
-class AddPushButtonAction : public Action
+class AddPushButtonAction : public FieldToolAction
 {
 public:
     AddPushButtonAction();
+};
+
+// The signature-field tool: a field signed at once by saving a signed copy.
+class DigitalSignatureAction : public FieldToolAction
+{
+public:
+    DigitalSignatureAction();
 };
 
 class FieldHighlightAction : public Action

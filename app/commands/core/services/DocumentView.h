@@ -37,7 +37,9 @@ enum InteractionMode : int32_t
     kModeHighlight = 4,
     kModeLink = 5,
     kModeStamp = 6,
+    kModePickDestination = 7,
     kModePencil = 8,
+    kModeSignatureField = 9,
     kModeTextField = 10,
     kModePushButton = 11,
     kModeCheckBox = 12,
@@ -45,6 +47,7 @@ enum InteractionMode : int32_t
     kModeListBox = 14,
     kModeComboBox = 15,
     kModeClipping = 16,
+    kModeGuideDrag = 17,
     kModeTextCopy = 18,
     kModeCropping = 19,
 };

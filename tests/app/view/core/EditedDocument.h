@@ -11,6 +11,8 @@
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/undo/UndoHistory.h"
 #include "tests/engine/document/document/DocumentFixtures.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/commands/FakeServices.h"
 
 namespace ZelkTest {
@@ -61,6 +63,18 @@ inline std::unique_ptr<Zelk::UndoHistory> FreshHistory(EditedDocument& edited)
     auto history = std::make_unique<Zelk::UndoHistory>();
     edited.manager->SetUndoHistory(history.get());
     return history;
+}
+
+// One empty US Letter page without annotations or form, written into the folder.
+inline std::filesystem::path BlankLetterPage(const std::filesystem::path& folder)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> >>");
+    const auto path = folder / "letter.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
 }
 
 } // namespace ZelkTest

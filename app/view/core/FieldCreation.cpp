@@ -1,0 +1,187 @@
+#include "app/view/core/FieldCreation.h"
+
+#include <algorithm>
+
+#include "app/commands/core/services/PDFDocument.h"
+#include "app/view/core/InteractionModes.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Document.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
+#include "engine/editing/undo/RollableAction.h"
+#include "engine/editing/undo/UndoHistory.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/forms/AcroForm.h"
+#include "engine/interactive/forms/FormField.h"
+#include "engine/interactive/widgets/ButtonWidgetAnnotation.h"
+#include "engine/interactive/widgets/ChoiceWidgetAnnotation.h"
+#include "engine/interactive/widgets/TextWidgetAnnotation.h"
+
+namespace Zelk::Gui {
+
+namespace {
+
+// A field and its widget added to the form and the page; the field joined the roots unless it
+// is the radio group the widget joined.
+class FieldAdditionAction final : public RollableAction
+{
+public:
+    FieldAdditionAction(int32_t pageIndex, AcroForm& form, std::shared_ptr<FormField> field,
+                        std::shared_ptr<WidgetAnnotation> widget, bool newRoot)
+        : RollableAction(true, pageIndex), m_form(form), m_field(std::move(field)),
+          m_widget(std::move(widget)), m_newRoot(newRoot)
+    {
+    }
+
+    void Do(Document* document) override
+    {
+        m_widget->SetDeleted(false);
+        m_field->AddWidget(m_widget);
+        if (m_newRoot)
+            m_form.RestoreRootField(m_field);
+        Touch(document);
+    }
+
+    void Undo(Document* document) override
+    {
+        m_widget->SetDeleted(true);
+        m_field->RemoveWidget(m_widget.get());
+        m_field->SetModified(true);
+        if (m_newRoot)
+            m_form.RemoveRootField(m_field);
+        Touch(document);
+    }
+
+private:
+    void Touch(Document* document)
+    {
+        if (Page* page = document ? document->GetPage(pageIndex) : nullptr) {
+            page->SetModified(true);
+            page->GetAnnotationsManager().SetModified(true);
+            page->Invalidate();
+        }
+    }
+
+    AcroForm& m_form;
+    std::shared_ptr<FormField> m_field;
+    std::shared_ptr<WidgetAnnotation> m_widget;
+    bool m_newRoot;
+};
+
+std::shared_ptr<WidgetAnnotation> MakeWidget(FieldKind kind, Document& document, CPDF_Root& catalog,
+                                             const Rectangle& rect)
+{
+    switch (kind) {
+    case FieldKind::Text:
+        return std::make_shared<TextWidgetAnnotation>(document, catalog, rect);
+    case FieldKind::PushButton:
+    case FieldKind::CheckBox:
+    case FieldKind::RadioButton:
+        return std::make_shared<ButtonWidgetAnnotation>(document, catalog, rect);
+    case FieldKind::ListBox:
+    case FieldKind::ComboBox:
+        return std::make_shared<ChoiceWidgetAnnotation>(document, catalog, rect);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, FieldKind kind,
+                                 const Rectangle& rect, UndoHistory* history)
+{
+    Document* engine = document.IsLoaded() ? document.GetEngineDocument() : nullptr;
+    Page* page = engine ? engine->GetPage(pageIndex) : nullptr;
+    CPDF_Root* catalog = engine && engine->GetPDFDocument() ? engine->GetPDFDocument()->GetRoot() : nullptr;
+    AcroForm* form = engine ? engine->GetAcroForm() : nullptr;
+    if (!page || !catalog || !form)
+        return false;
+
+    std::shared_ptr<FormField> field;
+    bool newRoot = true;
+    switch (kind) {
+    case FieldKind::Text:
+        field = form->CreateTextField(nullptr, 0);
+        break;
+    case FieldKind::PushButton:
+        field = form->CreateButtonField(nullptr, FieldFlags::kPushButton);
+        break;
+    case FieldKind::CheckBox:
+        field = form->CreateButtonField(nullptr, 0);
+        break;
+    case FieldKind::RadioButton:
+        if (m_radioGroup && std::find(form->GetRootFields().begin(), form->GetRootFields().end(),
+                                      m_radioGroup) != form->GetRootFields().end()) {
+            field = m_radioGroup;
+            newRoot = false;
+        } else {
+            field = form->CreateButtonField(nullptr, FieldFlags::kRadio | FieldFlags::kNoToggleToOff);
+            m_radioGroup = field;
+        }
+        break;
+    case FieldKind::ListBox:
+        field = form->CreateChoiceField(nullptr, 0);
+        break;
+    case FieldKind::ComboBox:
+        field = form->CreateChoiceField(nullptr, FieldFlags::kCombo);
+        break;
+    }
+    if (!field)
+        return false;
+    std::shared_ptr<WidgetAnnotation> widget = MakeWidget(kind, *engine, *catalog, rect);
+    widget->SetField(field);
+    widget->BuildAppearance();
+    field->AddWidget(widget);
+    page->GetAnnotationsManager().AddWidgetAnnotation(widget);
+    page->SetModified(true);
+    page->GetAnnotationsManager().SetModified(true);
+    page->Invalidate();
+    if (history)
+        history->Push(std::make_unique<FieldAdditionAction>(pageIndex, *form, field, widget, newRoot));
+    m_wrappers.push_back(std::make_unique<GUIWidgetAnnotation>(widget, page, nullptr));
+    return true;
+}
+
+void WidgetWrappers::RemoveWrapper(const GUIWidgetAnnotation* wrapper)
+{
+    if (m_focus == wrapper)
+        m_focus = nullptr;
+    std::erase_if(m_wrappers, [wrapper](const auto& held) { return held.get() == wrapper; });
+}
+
+uint32_t FieldToolCommand(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text:
+        return 2566;
+    case FieldKind::PushButton:
+        return 2564;
+    case FieldKind::CheckBox:
+        return 2560;
+    case FieldKind::RadioButton:
+        return kRadioButtonCommand;
+    case FieldKind::ListBox:
+        return 2563;
+    case FieldKind::ComboBox:
+        return 2562;
+    }
+    return 0;
+}
+
+int32_t CreateFormField(InteractionHost& host, WidgetWrappers& widgets, App::PDFDocument& document,
+                        int32_t pageIndex, FieldKind kind, const Rectangle& rect, UndoHistory* history)
+{
+    ZelkColontitleMng* colontitles = document.GetColontitleMng();
+    if (!history && colontitles)
+        history = colontitles->GetUndoHistory();
+    if (!widgets.CreateField(document, pageIndex, kind, rect, history))
+        return -1;
+    host.UpdateHierarchyPane();
+    host.UpdateLayout();
+    document.SetModifiedFlag(true);
+    host.RefreshCommand(FieldToolCommand(kind));
+    host.RefreshCommand(kSaveCommand);
+    return -1;
+}
+
+} // namespace Zelk::Gui

@@ -1,0 +1,140 @@
+// The form fields the view's field tools make, on a page built for the test: each kind saved with
+// its type, flags and rectangle as qpdf reads them; radio buttons joining one group until a new
+// one is started; one undo taking field and widget away and a redo bringing both back.
+#include "app/view/core/FieldCreation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/document/pages/Page.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/forms/AcroForm.h"
+#include "tests/app/view/core/EditedDocument.h"
+#include "tests/app/view/core/RecordingInteractionHost.h"
+#include "tests/support/OpenedFiles.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
+
+using namespace Zelk;
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+
+namespace {
+
+// Saves the document and lists its fields as qpdf reads them.
+std::string SavedFields(EditedDocument& edited, const std::filesystem::path& saved)
+{
+    EXPECT_EQ(edited.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
+    const ProcessResult check = RunProcess({"qpdf", "--check", saved.string()}, 60);
+    EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+    const ProcessResult listed = RunProcess(
+        {"python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_form_widgets.py", saved.string()}, 60);
+    EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
+    return listed.output;
+}
+
+Rectangle Band(float left, float bottom)
+{
+    return Rectangle::ConstructFromValues(left, bottom + 20, left + 100, bottom);
+}
+
+} // namespace
+
+TEST(FieldCreation, EachKindIsSavedWithItsTypeFlagsAndRectangle)
+{
+    struct Case
+    {
+        FieldKind kind;
+        const char* listed; // FT, Ff, Rect, page
+    };
+    const Case cases[] = {
+        {FieldKind::Text, "Tx\t0\t50.0 700.0 150.0 720.0\t1"},
+        {FieldKind::PushButton, "Btn\t65536\t50.0 600.0 150.0 620.0\t1"},
+        {FieldKind::CheckBox, "Btn\t0\t50.0 500.0 150.0 520.0\t1"},
+        {FieldKind::RadioButton, "Btn\t49152\t50.0 400.0 150.0 420.0\t1"},
+        {FieldKind::ListBox, "Ch\t0\t50.0 300.0 150.0 320.0\t1"},
+        {FieldKind::ComboBox, "Ch\t131072\t50.0 200.0 150.0 220.0\t1"},
+    };
+    ScratchFolder folder("field-creation");
+    EditedDocument edited(BlankLetterPage(folder.Path()));
+    ASSERT_TRUE(edited.opened);
+    WidgetWrappers widgets;
+    std::string expected;
+    float bottom = 700;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(widgets.CreateField(edited.app, 0, c.kind, Band(50, bottom), &edited.History()));
+        expected += std::string(c.listed) + "\n";
+        bottom -= 100;
+    }
+    EXPECT_EQ(widgets.GetWrappers().size(), 6u);
+    EXPECT_EQ(edited.History().Count(), 6);
+    EXPECT_TRUE(edited.GetPage().IsModified());
+    EXPECT_EQ(SavedFields(edited, folder.Path() / "fields.pdf"), expected);
+}
+
+TEST(FieldCreation, RadioButtonsShareAGroupUntilANewOneStartsAndUndoTakesFieldAndWidgetAway)
+{
+    ScratchFolder folder("field-creation-radio");
+    // Two radio buttons of one group, one of a group of its own, a text field; then the steps
+    // undone and redone (a save empties the history, so each file is made afresh).
+    const auto made = [&](int undos, int redos, const char* name) {
+        EditedDocument edited(BlankLetterPage(folder.Path()));
+        EXPECT_TRUE(edited.opened);
+        WidgetWrappers widgets;
+        EXPECT_TRUE(
+            widgets.CreateField(edited.app, 0, FieldKind::RadioButton, Band(50, 700), &edited.History()));
+        EXPECT_TRUE(
+            widgets.CreateField(edited.app, 0, FieldKind::RadioButton, Band(50, 600), &edited.History()));
+        widgets.StartNewRadioGroup();
+        EXPECT_TRUE(
+            widgets.CreateField(edited.app, 0, FieldKind::RadioButton, Band(50, 500), &edited.History()));
+        EXPECT_TRUE(widgets.CreateField(edited.app, 0, FieldKind::Text, Band(300, 500), &edited.History()));
+        for (int step = 0; step < undos; ++step)
+            edited.History().Undo(&edited.document);
+        for (int step = 0; step < redos; ++step)
+            edited.History().Redo(&edited.document);
+        return SavedFields(edited, folder.Path() / name);
+    };
+    const std::string all = "Btn\t49152\t50.0 700.0 150.0 720.0;50.0 600.0 150.0 620.0\t1;1\n"
+                            "Btn\t49152\t50.0 500.0 150.0 520.0\t1\n"
+                            "Tx\t0\t300.0 500.0 400.0 520.0\t1\n";
+    EXPECT_EQ(made(0, 0, "all.pdf"), all);
+    // The text field undone goes with its widget; the lone radio button too; the second button of
+    // the group leaves the group with one widget.
+    EXPECT_EQ(made(1, 0, "no-text.pdf"), "Btn\t49152\t50.0 700.0 150.0 720.0;50.0 600.0 150.0 620.0\t1;1\n"
+                                         "Btn\t49152\t50.0 500.0 150.0 520.0\t1\n");
+    EXPECT_EQ(made(3, 0, "undone.pdf"), "Btn\t49152\t50.0 700.0 150.0 720.0\t1\n");
+    EXPECT_EQ(made(3, 3, "redone.pdf"), all);
+}
+
+TEST(FieldCreation, TheToolTellsThePaneLaysOutMarksTheDocumentAndRefreshesItsCommandAndSave)
+{
+    ScratchFolder folder("field-creation-tool");
+    EditedDocument edited(BlankLetterPage(folder.Path()));
+    ASSERT_TRUE(edited.opened);
+    WidgetWrappers widgets;
+    const std::pair<FieldKind, const char*> tools[] = {
+        {FieldKind::Text, "command 2566"},     {FieldKind::PushButton, "command 2564"},
+        {FieldKind::CheckBox, "command 2560"}, {FieldKind::RadioButton, "command 2561"},
+        {FieldKind::ListBox, "command 2563"},  {FieldKind::ComboBox, "command 2562"},
+    };
+    for (const auto& [kind, command] : tools) {
+        RecordingHost host;
+        edited.app.modified = false;
+        EXPECT_EQ(CreateFormField(host, widgets, edited.app, 0, kind, Band(50, 500)), -1);
+        EXPECT_EQ(host.log, (std::vector<std::string>{"hierarchy", "layout", command, "command 57603"}));
+        EXPECT_TRUE(edited.app.modified);
+    }
+    EXPECT_EQ(edited.History().Count(), 6);
+
+    // No page there: nothing made, nothing told.
+    RecordingHost host;
+    edited.app.modified = false;
+    EXPECT_EQ(CreateFormField(host, widgets, edited.app, 5, FieldKind::Text, Band(50, 500)), -1);
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_FALSE(edited.app.modified);
+    EXPECT_EQ(widgets.GetWrappers().size(), 6u);
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Lists the fields of a PDF file's AcroForm as qpdf reads them (qpdf --json, version 2), one line
+per field that has widgets, in Fields order:
+
+    FT <TAB> Ff <TAB> widget rectangles (x1 y1 x2 y2, ordered, apart by ";") <TAB> pages
+
+FT without its slash; Ff 0 when absent; a field whose dictionary is its widget's counts as one
+widget; pages are the page numbers (from 1) whose /Annots hold each widget, apart by ";".
+Usage: qpdf_form_widgets.py FILE"""
+import json
+import subprocess
+import sys
+
+
+def main(path):
+    done = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", "--json-key=pages", path], capture_output=True)
+    if done.returncode not in (0, 3) or not done.stdout:
+        sys.exit("qpdf: " + done.stderr.decode(errors="replace"))
+    data = json.loads(done.stdout)
+    objects = {}
+    trailer = {}
+    for entry in data["qpdf"][1:]:
+        for key, value in entry.items():
+            if key == "trailer":
+                trailer = value.get("value", {})
+            elif key.startswith("obj:"):
+                objects[key[4:]] = value["stream"]["dict"] if "stream" in value else value.get("value")
+
+    def resolved(value):
+        return objects.get(value) if isinstance(value, str) and value.endswith(" R") else value
+
+    on_page = {}
+    for number, page in enumerate(data["pages"], 1):
+        for ref in resolved(objects.get(page["object"], {}).get("/Annots", [])) or []:
+            on_page.setdefault(ref, []).append(str(number))
+    root = resolved(trailer.get("/Root")) or {}
+    form = resolved(root.get("/AcroForm")) or {}
+    for ref in resolved(form.get("/Fields", [])) or []:
+        field = resolved(ref)
+        kids = resolved(field.get("/Kids")) or []
+        widgets = kids if kids else [ref]
+        rects, pages = [], []
+        for widget_ref in widgets:
+            rect = [float(resolved(v)) for v in resolved(resolved(widget_ref).get("/Rect"))]
+            rects.append("%.1f %.1f %.1f %.1f" % (min(rect[0], rect[2]), min(rect[1], rect[3]),
+                                                  max(rect[0], rect[2]), max(rect[1], rect[3])))
+            pages.append(",".join(on_page.get(widget_ref, ["-"])))
+        print("\t".join([str(field.get("/FT", "/-"))[1:], str(field.get("/Ff", 0)), ";".join(rects),
+                         ";".join(pages)]))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    main(sys.argv[1])
