@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/commands/core/commands/ViewCommands.h"
+#include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/document/document/RenderTarget.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -210,16 +211,72 @@ ClientPoint DocumentViewCore::PagePointToClientByIndex(int32_t pageIndex, const 
             placement->pageRect.top + static_cast<int32_t>(std::floor(p.y))};
 }
 
+Page* DocumentViewCore::FindLoadablePage(int32_t pageIndex) const
+{
+    Document* document = GetDocument();
+    if (!document || pageIndex < 0 || pageIndex >= document->GetPageCount())
+        return nullptr;
+    try {
+        return document->GetPageList().PageAt(pageIndex);
+    } catch (const CZelk_Exception&) {
+        return nullptr;
+    }
+}
+
+Point DocumentViewCore::ClientPointToPage(const PagePlacement& placement, const ClientPoint& point) const
+{
+    Page* page = FindLoadablePage(placement.pageIndex);
+    if (!page)
+        return {};
+    return ClientToPagePoint(*page, GetZoom(), static_cast<float>(GetRotation()), placement, point);
+}
+
+Point DocumentViewCore::ClientPointToPageByIndex(const ClientPoint& point, int32_t pageIndex) const
+{
+    const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
+    return placement ? ClientPointToPage(*placement, point) : Point{};
+}
+
+WindowRect DocumentViewCore::PageRectToClient(const PagePlacement& placement, const Rectangle& rect) const
+{
+    Page* page = FindLoadablePage(placement.pageIndex);
+    if (!page)
+        return {};
+    const Matrix m = PlacedDeviceMatrix(*page, placement);
+    Point a{rect.x1, rect.y1};
+    Point b{rect.x2, rect.y2};
+    m.TransformPoint(a);
+    m.TransformPoint(b);
+    return {static_cast<int32_t>(std::lround(std::min(a.x, b.x))),
+            static_cast<int32_t>(std::lround(std::min(a.y, b.y))),
+            static_cast<int32_t>(std::lround(std::max(a.x, b.x))),
+            static_cast<int32_t>(std::lround(std::max(a.y, b.y)))};
+}
+
+bool DocumentViewCore::PageRectToClientByIndex(const Rectangle& rect, int32_t pageIndex, WindowRect& result) const
+{
+    const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
+    if (!placement)
+        return false;
+    result = PageRectToClient(*placement, rect);
+    return true;
+}
+
+Matrix DocumentViewCore::PlacedDeviceMatrix(const Page& page, const PagePlacement& placement) const
+{
+    Matrix matrix = page.GetDeviceMatrix(GetZoom(), static_cast<float>(GetRotation()), true);
+    matrix.Translate(static_cast<float>(placement.pageRect.left), static_cast<float>(placement.pageRect.top),
+                     false);
+    return matrix;
+}
+
 bool DocumentViewCore::GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const
 {
     const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
-    Document* document = GetDocument();
-    if (!placement || !document || pageIndex >= document->GetPageCount())
+    Page* page = placement ? FindLoadablePage(pageIndex) : nullptr;
+    if (!page)
         return false;
-    Page* page = document->GetPageList().PageAt(pageIndex);
-    matrix = page->GetDeviceMatrix(GetZoom(), static_cast<float>(GetRotation()), true);
-    matrix.Translate(static_cast<float>(placement->pageRect.left), static_cast<float>(placement->pageRect.top),
-                     false);
+    matrix = PlacedDeviceMatrix(*page, *placement);
     return true;
 }
 

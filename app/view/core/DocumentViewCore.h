@@ -18,6 +18,7 @@
 namespace Zelk {
 class Canvas;
 class Document;
+class Page;
 class RenderTarget;
 } // namespace Zelk
 
@@ -158,6 +159,17 @@ public:
     // ---- Conversions ----
     // The client point of a page-space point of the 0-based page; (0, 0) when it is not laid out.
     ClientPoint PagePointToClientByIndex(int32_t pageIndex, const Point& point) const;
+    // The page-space point under a client point of the placement's page; (0, 0) without a
+    // document, for a placement without a page or a page that cannot be loaded.
+    Point ClientPointToPage(const PagePlacement& placement, const ClientPoint& point) const;
+    // The same for the laid-out page of the 0-based index; (0, 0) when it is not laid out.
+    Point ClientPointToPageByIndex(const ClientPoint& point, int32_t pageIndex) const;
+    // The client rectangle covering a page-space rectangle of the placement's page (both corners
+    // mapped, ordered, rounded to whole pixels); empty without a document or page.
+    WindowRect PageRectToClient(const PagePlacement& placement, const Rectangle& rect) const;
+    // The same for the laid-out page of the 0-based index into result; false, result untouched,
+    // when the page is not laid out.
+    bool PageRectToClientByIndex(const Rectangle& rect, int32_t pageIndex, WindowRect& result) const;
     // The first laid-out page showing more than a strip of 10 pixels; null when none.
     const PagePlacement* GetFirstUsablePlacement() const;
 
@@ -190,6 +202,10 @@ protected:
     virtual void DrawSelection(Canvas&) {}
 
 private:
+    // The page of the 0-based index; null without a document or when it cannot be had.
+    Page* FindLoadablePage(int32_t pageIndex) const;
+    // Page space of the page to client pixels, its origin at the placement's page rectangle.
+    Matrix PlacedDeviceMatrix(const Page& page, const PagePlacement& placement) const;
     void PaintPages(Canvas& canvas, ScreenPages& pages, PaintResult& result);
     void PaintRulers(Canvas& canvas);
 

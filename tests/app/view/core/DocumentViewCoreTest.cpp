@@ -3,6 +3,7 @@
 // images of a fake engine onto a picture whose pixels the tests read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,8 +15,11 @@
 #include "engine/content/canvas/Canvas.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Matrix.h"
+#include "tests/app/view/core/EditedDocument.h"
 #include "tests/app/view/core/LayoutFixture.h"
 #include "tests/app/view/core/PictureCanvas.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace Zelk::Gui;
 using namespace ZelkTest;
@@ -28,8 +32,9 @@ class TestWindow final : public PagesWindow
 public:
     ClientSize client{400, 300};
     int32_t invalidations = 0;
+    Zelk::Document* document = nullptr;
 
-    Zelk::Document* GetDocument() const override { return nullptr; }
+    Zelk::Document* GetDocument() const override { return document; }
     ClientSize GetClientSize() const override { return client; }
     ClientSize GetScrollBarSizes() const override { return {17, 17}; }
     Zelk::WindowRect GetClientRect() const override { return {0, 0, client.width, client.height}; }
@@ -311,11 +316,11 @@ TEST(DocumentViewCore, PaintWalk)
     for (const PagePlacement& placement : placements) {
         const Zelk::WindowRect& page = placement.pageRect;
         SCOPED_TRACE(placement.pageIndex);
-        EXPECT_EQ(picture.Pixel(page.left - 1, page.top + 10), PagesView::kFrameColour);
-        EXPECT_EQ(picture.Pixel(page.right + 2, page.top + 10), PagesView::kShadowColour);
+        EXPECT_EQ(picture.Pixel(page.left - 1, page.top + 10), Zelk::Gui::PagesView::kFrameColour);
+        EXPECT_EQ(picture.Pixel(page.right + 2, page.top + 10), Zelk::Gui::PagesView::kShadowColour);
         EXPECT_EQ(picture.Pixel(page.left + 5, page.top + 5), 0xFFFFFFFFu);
     }
-    EXPECT_EQ(picture.Pixel(2, 598), PagesView::kBackgroundColour);
+    EXPECT_EQ(picture.Pixel(2, 598), Zelk::Gui::PagesView::kBackgroundColour);
 
     // Page 1 done: it is copied and the walk goes on to start page 2; page 3 stays white.
     engine.current.insert(0);
@@ -378,7 +383,7 @@ TEST(DocumentViewCore, PaintFaults)
     for (int32_t x = 0; x < 400; ++x)
         dark += (failed.Pixel(x, 300) & 0xFFu) < 0x60u ? 1 : 0;
     EXPECT_GT(dark, 20);
-    EXPECT_EQ(failed.Pixel(2, 598), PagesView::kBackgroundColour);
+    EXPECT_EQ(failed.Pixel(2, 598), Zelk::Gui::PagesView::kBackgroundColour);
 }
 
 // The caret goes into the picture while its line is on: a tick after the paint takes it off, and
@@ -577,4 +582,86 @@ TEST(DocumentViewCore, TheCurrentTransformerIsReplacedNewFirst)
     view.DeleteTransformer();
     EXPECT_EQ(heldWhenSecondWent, nullptr);
     EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kNoTransformer));
+}
+
+TEST(DocumentViewCore, ClientPixelsAndPageSpaceConvertBothWays)
+{
+    ScratchFolder folder("view-conversions");
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << >> >>");
+    pdf.SetObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 90 /Resources << >> >>");
+    WriteFile(folder / "two.pdf", pdf.Build("/Root 1 0 R"));
+    EditedDocument edited(folder / "two.pdf");
+    ASSERT_TRUE(edited.opened);
+    // The pages take the device's scale from the canvas the view paints on.
+    PictureCanvas screen(8, 8, 0xFFFFFFFF);
+    for (int32_t index = 0; index < 2; ++index)
+        edited.GetPage(index).MeasureDevice(screen.Canvas());
+
+    TestWindow window;
+    window.client = {600, 800};
+    window.document = &edited.document;
+    DocumentViewCore view(window, nullptr, nullptr, std::make_unique<CountingTimer>(&window.invalidations));
+    view.GetRulers().BeginDrag({5, 5});
+    view.GetRulers().EndDrag({5, 5});
+    view.InitialUpdate();
+    // 150 % of a 96-dpi canvas: two pixels a point.
+    view.SetZoom(150.0f);
+    ASSERT_FLOAT_EQ(view.GetZoom(), 150.0f);
+
+    // The rectangle (10, 20)-(50, 80) of each page, in pixels from its page rectangle's corner: y runs down on the upright page, and the quarter-turned page shows its x downwards.
+    const Zelk::Rectangle rect = Zelk::Rectangle::ConstructFromValues(10, 80, 50, 20);
+    struct Case
+    {
+        int32_t page;
+        Zelk::WindowRect offsets;
+    };
+    for (const Case& c : {Case{0, {20, 40, 100, 160}}, Case{1, {40, 20, 160, 100}}}) {
+        SCOPED_TRACE(c.page);
+        const PagePlacement* placement = view.GetManager().FindPlacement(c.page);
+        ASSERT_NE(placement, nullptr);
+        const Zelk::WindowRect& origin = placement->pageRect;
+        Zelk::WindowRect client{-7, -7, -7, -7};
+        ASSERT_TRUE(view.PageRectToClientByIndex(rect, c.page, client));
+        EXPECT_EQ(client.left - origin.left, c.offsets.left);
+        EXPECT_EQ(client.top - origin.top, c.offsets.top);
+        EXPECT_EQ(client.right - origin.left, c.offsets.right);
+        EXPECT_EQ(client.bottom - origin.top, c.offsets.bottom);
+        EXPECT_EQ(view.PageRectToClient(*placement, rect).right, client.right);
+
+        // Each corner of the client rectangle lies on a corner of the page rectangle.
+        for (const ClientPoint corner : {ClientPoint{client.left, client.top}, ClientPoint{client.right, client.bottom}}) {
+            const Zelk::Point p = view.ClientPointToPageByIndex(corner, c.page);
+            EXPECT_TRUE(std::abs(p.x - 10.0f) < 0.01f || std::abs(p.x - 50.0f) < 0.01f) << p.x;
+            EXPECT_TRUE(std::abs(p.y - 20.0f) < 0.01f || std::abs(p.y - 80.0f) < 0.01f) << p.y;
+            const Zelk::Point same = view.ClientPointToPage(*placement, corner);
+            EXPECT_FLOAT_EQ(same.x, p.x);
+            EXPECT_FLOAT_EQ(same.y, p.y);
+            const ClientPoint back = view.PagePointToClientByIndex(c.page, p);
+            // The way back truncates: a float a hair short of the pixel lands one below.
+            EXPECT_NEAR(back.x, corner.x, 1);
+            EXPECT_NEAR(back.y, corner.y, 1);
+        }
+    }
+
+    // A page that is not laid out, a placement without a page, and no document.
+    Zelk::WindowRect untouched{1, 2, 3, 4};
+    EXPECT_FALSE(view.PageRectToClientByIndex(rect, 7, untouched));
+    EXPECT_EQ(untouched.left + untouched.top + untouched.right + untouched.bottom, 10);
+    const Zelk::Point nowhere = view.ClientPointToPageByIndex({50, 50}, 7);
+    EXPECT_EQ(nowhere.x, 0.0f);
+    EXPECT_EQ(nowhere.y, 0.0f);
+    PagePlacement pageless = *view.GetManager().FindPlacement(0);
+    pageless.pageIndex = -1;
+    EXPECT_EQ(view.ClientPointToPage(pageless, {50, 50}).x, 0.0f);
+    EXPECT_EQ(view.PageRectToClient(pageless, rect).right, 0);
+    const PagePlacement first = *view.GetManager().FindPlacement(0);
+    window.document = nullptr;
+    const Zelk::Point unloaded = view.ClientPointToPage(first, {first.pageRect.left + 40, first.pageRect.top + 40});
+    EXPECT_EQ(unloaded.x, 0.0f);
+    EXPECT_EQ(unloaded.y, 0.0f);
+    const Zelk::WindowRect empty = view.PageRectToClient(first, rect);
+    EXPECT_EQ(empty.left | empty.top | empty.right | empty.bottom, 0);
 }
