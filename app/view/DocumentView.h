@@ -168,6 +168,11 @@ private:
         void ShowHorzScrollBar(bool) override {}
         void ShowVertScrollBar(bool) override {}
         ClientPoint GetCursorPos() const override;
+        void CaptureMouse() override
+        {
+            if (!m_view.HasCapture())
+                m_view.CaptureMouse();
+        }
 
     private:
         void ApplyBar(int orientation, int32_t range);

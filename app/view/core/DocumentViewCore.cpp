@@ -310,6 +310,18 @@ bool DocumentViewCore::SyncTransformer()
     return true;
 }
 
+int32_t DocumentViewCore::BeginTransform(const Point& point)
+{
+    if (!m_transformer)
+        return kCursorNone;
+    m_transformer->SetEditable(true);
+    SyncTransformer();
+    m_transformer->OnMouseDown(point);
+    m_window.CaptureMouse();
+    m_window.Invalidate();
+    return m_transformer->HitTest(point);
+}
+
 const PagePlacement* DocumentViewCore::GetFirstUsablePlacement() const
 {
     for (const PagePlacement& placement : GetManager().GetPlacements()) {

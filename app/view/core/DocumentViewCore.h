@@ -188,6 +188,10 @@ public:
     // Gives the transformer the device matrix of its page (and its handles their places there);
     // false when its page is not laid out.
     bool SyncTransformer();
+    // Starts dragging the current transformer at a page point: it becomes editable, takes its
+    // page's matrix and the press, the pointer is captured and the view repainted. Answers the
+    // transformer's cursor code at the point (kCursorNone without a transformer).
+    int32_t BeginTransform(const Point& point);
 
     // ---- The paint ----
     // Paints the view onto the offscreen canvas, of the client's size; pages null when the

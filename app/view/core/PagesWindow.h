@@ -63,6 +63,8 @@ public:
     virtual void ShowVertScrollBar(bool show) = 0;
     // The pointer in client coordinates.
     virtual ClientPoint GetCursorPos() const = 0;
+    // Sends every pointer event to this window until the button is released.
+    virtual void CaptureMouse() {}
 };
 
 } // namespace Zelk::Gui

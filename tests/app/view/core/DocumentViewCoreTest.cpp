@@ -32,6 +32,7 @@ class TestWindow final : public PagesWindow
 public:
     ClientSize client{400, 300};
     int32_t invalidations = 0;
+    int32_t captures = 0;
     Zelk::Document* document = nullptr;
 
     Zelk::Document* GetDocument() const override { return document; }
@@ -52,6 +53,7 @@ public:
     void ShowHorzScrollBar(bool) override {}
     void ShowVertScrollBar(bool) override {}
     ClientPoint GetCursorPos() const override { return {-1, -1}; }
+    void CaptureMouse() override { ++captures; }
 };
 
 // A timer that counts its starts.
@@ -664,4 +666,61 @@ TEST(DocumentViewCore, ClientPixelsAndPageSpaceConvertBothWays)
     EXPECT_EQ(unloaded.y, 0.0f);
     const Zelk::WindowRect empty = view.PageRectToClient(first, rect);
     EXPECT_EQ(empty.left | empty.top | empty.right | empty.bottom, 0);
+}
+
+namespace {
+
+// A transformer that remembers the press it was given and whether it was editable then.
+class PressedTransformer final : public Zelk::Gui::Transformer
+{
+public:
+    PressedTransformer() : Transformer(0) {}
+    uint32_t GetKind() const override { return Zelk::App::kGraphicObjectsTransformer; }
+    int32_t HitTest(const Zelk::Point& point) override { return point.x > 50 ? kCursorOverHandle : kCursorNone; }
+    int32_t OnMouseDown(const Zelk::Point& point) override
+    {
+        pressedAt = point;
+        editableAtPress = IsEditable();
+        return Transformer::OnMouseDown(point);
+    }
+    void Draw(Zelk::Canvas&) override {}
+    Zelk::Point GetCenter() const override { return {}; }
+    Zelk::Rectangle GetBounds() const override { return {}; }
+
+    static constexpr int32_t kCursorOverHandle = Zelk::Gui::kCursorMove;
+    Zelk::Point pressedAt{-1, -1};
+    bool editableAtPress = false;
+};
+
+} // namespace
+
+TEST(DocumentViewCore, BeginningATransformPressesTheEditableTransformerAndCapturesThePointer)
+{
+    Core core(Pages(1, 200.0f, 150.0f), {400, 600});
+    DocumentViewCore& view = *core.view;
+    const int32_t repaintsBefore = core.window.invalidations;
+    EXPECT_EQ(view.BeginTransform({60, 60}), static_cast<int32_t>(Zelk::Gui::kCursorNone));
+    EXPECT_EQ(core.window.captures, 0) << "nothing to drag";
+    EXPECT_EQ(core.window.invalidations, repaintsBefore);
+
+    struct Case
+    {
+        Zelk::Point press;
+        int32_t cursor;
+    };
+    for (const Case& c : {Case{{60, 70}, PressedTransformer::kCursorOverHandle},
+                          Case{{10, 20}, static_cast<int32_t>(Zelk::Gui::kCursorNone)}}) {
+        auto owned = std::make_unique<PressedTransformer>();
+        PressedTransformer& transformer = *owned;
+        view.SetTransformer(std::move(owned));
+        const int32_t captures = core.window.captures;
+        const int32_t repaints = core.window.invalidations;
+        EXPECT_EQ(view.BeginTransform(c.press), c.cursor);
+        EXPECT_TRUE(transformer.editableAtPress);
+        EXPECT_EQ(transformer.pressedAt.x, c.press.x);
+        EXPECT_EQ(transformer.pressedAt.y, c.press.y);
+        EXPECT_TRUE(transformer.IsDragging());
+        EXPECT_EQ(core.window.captures, captures + 1);
+        EXPECT_EQ(core.window.invalidations, repaints + 1);
+    }
 }
