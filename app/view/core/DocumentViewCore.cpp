@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/commands/core/commands/ViewCommands.h"
+#include "app/view/core/MultiSelectionTransformer.h"
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/document/document/RenderTarget.h"
@@ -320,6 +321,15 @@ int32_t DocumentViewCore::BeginTransform(const Point& point)
     m_window.CaptureMouse();
     m_window.Invalidate();
     return m_transformer->HitTest(point);
+}
+
+std::unique_ptr<Transformer> DocumentViewCore::NewMultiSelectionTransformer(bool inHeaderFooter,
+                                                                          App::PDFDocument* document,
+                                                                          PageList& pages, int32_t pageIndex)
+{
+    if (inHeaderFooter)
+        return std::make_unique<ColontitleMultiTransformer>(document, pages, pageIndex);
+    return std::make_unique<MultiSelectionTransformer>(document, pages, pageIndex);
 }
 
 const PagePlacement* DocumentViewCore::GetFirstUsablePlacement() const

@@ -19,6 +19,7 @@ namespace Zelk {
 class Canvas;
 class Document;
 class Page;
+class PageList;
 class RenderTarget;
 } // namespace Zelk
 
@@ -192,6 +193,10 @@ public:
     // page's matrix and the press, the pointer is captured and the view repainted. Answers the
     // transformer's cursor code at the point (kCursorNone without a transformer).
     int32_t BeginTransform(const Point& point);
+    // A new multi-selection on the page of the page list: over a header/footer block's own list
+    // (shown on the document's page of that index) when inHeaderFooter, else over the document's.
+    static std::unique_ptr<Transformer> NewMultiSelectionTransformer(bool inHeaderFooter, App::PDFDocument* document,
+                                                                     PageList& pages, int32_t pageIndex);
 
     // ---- The paint ----
     // Paints the view onto the offscreen canvas, of the client's size; pages null when the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/view/core/DocumentViewCore.h"
+#include "app/view/core/MultiSelectionTransformer.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Matrix.h"
@@ -586,16 +587,27 @@ TEST(DocumentViewCore, TheCurrentTransformerIsReplacedNewFirst)
     EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kNoTransformer));
 }
 
-TEST(DocumentViewCore, ClientPixelsAndPageSpaceConvertBothWays)
+namespace {
+
+// Two 200 x 100 pages, the second turned a quarter.
+std::filesystem::path TwoPages(const ScratchFolder& folder)
 {
-    ScratchFolder folder("view-conversions");
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
     pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << >> >>");
     pdf.SetObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 90 /Resources << >> >>");
-    WriteFile(folder / "two.pdf", pdf.Build("/Root 1 0 R"));
-    EditedDocument edited(folder / "two.pdf");
+    const auto path = folder / "two.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
+}
+
+} // namespace
+
+TEST(DocumentViewCore, ClientPixelsAndPageSpaceConvertBothWays)
+{
+    ScratchFolder folder("view-conversions");
+    EditedDocument edited(TwoPages(folder));
     ASSERT_TRUE(edited.opened);
     // The pages take the device's scale from the canvas the view paints on.
     PictureCanvas screen(8, 8, 0xFFFFFFFF);
@@ -722,5 +734,23 @@ TEST(DocumentViewCore, BeginningATransformPressesTheEditableTransformerAndCaptur
         EXPECT_TRUE(transformer.IsDragging());
         EXPECT_EQ(core.window.captures, captures + 1);
         EXPECT_EQ(core.window.invalidations, repaints + 1);
+    }
+}
+
+TEST(DocumentViewCore, AMultiSelectionIsOfTheHeaderFooterKindOnlyInsideOne)
+{
+    ScratchFolder folder("view-multi-selection");
+    EditedDocument edited(TwoPages(folder));
+    ASSERT_TRUE(edited.opened);
+
+    for (const bool inHeaderFooter : {false, true}) {
+        SCOPED_TRACE(inHeaderFooter);
+        const auto transformer = DocumentViewCore::NewMultiSelectionTransformer(
+            inHeaderFooter, &edited.app, edited.document.GetPageList(), 1);
+        ASSERT_NE(transformer, nullptr);
+        EXPECT_EQ(transformer->GetKind(), static_cast<uint32_t>(Zelk::App::kMultiSelectionTransformer));
+        EXPECT_EQ(dynamic_cast<Zelk::Gui::ColontitleMultiTransformer*>(transformer.get()) != nullptr,
+                  inHeaderFooter);
+        EXPECT_EQ(transformer->GetPageIndex(), 1) << "shown on the page it was made for";
     }
 }
