@@ -22,6 +22,7 @@
 #include "app/commands/core/commands/ViewCommands.h"
 #include "app/commands/core/services/CommandDialogs.h"
 #include "app/operations/AbsentProperSysFontDlg.h"
+#include "app/operations/HeaderWorkers.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/ViewActions.h"
@@ -831,6 +832,11 @@ void DocumentView::ExecuteAction(const Zelk::PDFActionTree& actions, bool userIn
 {
     if (m_document)
         RunViewActions(*this, *m_document, actions, userInitiated);
+}
+
+void DocumentView::BuildTextBlocks(Page& page)
+{
+    m_core.RunWithInputOff([&] { TextBlockBuildMng(page, this).Execute(); });
 }
 
 } // namespace Zelk::Gui

@@ -61,6 +61,9 @@ public:
     InteractionModes& GetModes() { return m_modes; }
     // The current transformer is the window-free view's.
     uint32_t GetTransformerType() const override { return m_core.GetTransformerType(); }
+    // Builds the page's text blocks for editing under the builder's progress dialog, input off
+    // meanwhile.
+    void BuildTextBlocks(Page& page);
     bool IsTransformerEditable() const override { return m_core.IsTransformerEditable(); }
     int32_t SetMode(int32_t mode) override;
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }

@@ -311,6 +311,17 @@ bool DocumentViewCore::SyncTransformer()
     return true;
 }
 
+void DocumentViewCore::RunWithInputOff(const std::function<void()>& work)
+{
+    struct InputOff
+    {
+        bool& enabled;
+        explicit InputOff(bool& flag) : enabled(flag) { enabled = false; }
+        ~InputOff() { enabled = true; }
+    } off(m_inputEnabled);
+    work();
+}
+
 int32_t DocumentViewCore::BeginTransform(const Point& point)
 {
     if (!m_transformer)

@@ -7,6 +7,7 @@
 // the offscreen surface and puts the picture on the screen. The core owns its page manager (the
 // view's), rulers and caret; it borrows the window and, through it, the document.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -156,6 +157,9 @@ public:
     void SetCommentsHidden(bool hidden) { m_commentsHidden = hidden; }
     bool IsInputEnabled() const { return m_inputEnabled; }
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
+    // Runs the work with input off (a modal worker such as the text-block builder), input on
+    // again afterwards, also when the work throws.
+    void RunWithInputOff(const std::function<void()>& work);
 
     // ---- Conversions ----
     // The client point of a page-space point of the 0-based page; (0, 0) when it is not laid out.

@@ -754,3 +754,25 @@ TEST(DocumentViewCore, AMultiSelectionIsOfTheHeaderFooterKindOnlyInsideOne)
         EXPECT_EQ(transformer->GetPageIndex(), 1) << "shown on the page it was made for";
     }
 }
+
+TEST(DocumentViewCore, InputIsOffOnlyWhileAModalWorkerRuns)
+{
+    Core core(Pages(1, 200.0f, 150.0f), {400, 600});
+    DocumentViewCore& view = *core.view;
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        bool inputDuringWork = true;
+        const auto work = [&] {
+            inputDuringWork = view.IsInputEnabled();
+            if (fails)
+                throw std::runtime_error("cancelled");
+        };
+        if (fails)
+            EXPECT_THROW(view.RunWithInputOff(work), std::runtime_error);
+        else
+            view.RunWithInputOff(work);
+        EXPECT_FALSE(inputDuringWork);
+        EXPECT_TRUE(view.IsInputEnabled());
+        EXPECT_EQ(view.OnWheel(120, 120, true), 2324u) << "input answers again";
+    }
+}
