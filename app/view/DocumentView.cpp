@@ -39,6 +39,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/editing/caret/Caret.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 
 namespace Zelk::Gui {
 
@@ -832,6 +833,19 @@ void DocumentView::ExecuteAction(const Zelk::PDFActionTree& actions, bool userIn
 {
     if (m_document)
         RunViewActions(*this, *m_document, actions, userInitiated);
+}
+
+void DocumentView::CreateTextBlockTransformer(App::PDFDocument* document, int32_t pageIndex, bool activate)
+{
+    Zelk::Document* engine = EngineDocument();
+    if (!engine || !m_textCaret)
+        return;
+    std::vector<PageList*> headerFooterLists;
+    if (document)
+        if (const Zelk::ZelkColontitleMng* headers = document->GetColontitleMng())
+            headerFooterLists = headers->GetAllPageLists();
+    m_core.CreateTextBlockTransformer(document, engine->GetPageList(), *m_textCaret, headerFooterLists, pageIndex,
+                                      activate);
 }
 
 void DocumentView::BuildTextBlocks(Page& page)

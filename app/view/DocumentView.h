@@ -64,6 +64,9 @@ public:
     // Builds the page's text blocks for editing under the builder's progress dialog, input off
     // meanwhile.
     void BuildTextBlocks(Page& page);
+    // Makes the text block holding the text caret the selection, in a header or footer when the
+    // caret works there; editable when activate.
+    void CreateTextBlockTransformer(App::PDFDocument* document, int32_t pageIndex, bool activate);
     bool IsTransformerEditable() const override { return m_core.IsTransformerEditable(); }
     int32_t SetMode(int32_t mode) override;
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }

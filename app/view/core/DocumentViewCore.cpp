@@ -5,6 +5,8 @@
 
 #include "app/commands/core/commands/ViewCommands.h"
 #include "app/view/core/MultiSelectionTransformer.h"
+#include "app/view/core/TextBlockTransformer.h"
+#include "engine/editing/caret/Caret.h"
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/document/document/RenderTarget.h"
@@ -332,6 +334,23 @@ int32_t DocumentViewCore::BeginTransform(const Point& point)
     m_window.CaptureMouse();
     m_window.Invalidate();
     return m_transformer->HitTest(point);
+}
+
+void DocumentViewCore::CreateTextBlockTransformer(App::PDFDocument* document, PageList& pages,
+                                                  const CCaret& caret,
+                                                  const std::vector<PageList*>& headerFooterLists,
+                                                  int32_t pageIndex, bool activate)
+{
+    const auto own = std::find_if(headerFooterLists.begin(), headerFooterLists.end(),
+                                  [&](const PageList* list) { return list && caret.CanAttachTo(*list); });
+    if (own != headerFooterLists.end())
+        SetTransformer(
+            std::make_unique<ColontitleTextTransformer>(document, **own, pageIndex, caret.GetBlockIndex()));
+    else
+        SetTransformer(std::make_unique<TextBlockTransformer>(document, pages, pageIndex, caret.GetBlockIndex()));
+    if (activate)
+        m_transformer->SetEditable(true);
+    m_window.Invalidate();
 }
 
 std::unique_ptr<Transformer> DocumentViewCore::NewMultiSelectionTransformer(bool inHeaderFooter,

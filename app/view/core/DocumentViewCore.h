@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/view/core/CaretView.h"
 #include "app/view/core/PageManager.h"
@@ -18,6 +19,7 @@
 
 namespace Zelk {
 class Canvas;
+class CCaret;
 class Document;
 class Page;
 class PageList;
@@ -199,6 +201,12 @@ public:
     int32_t BeginTransform(const Point& point);
     // A new multi-selection on the page of the page list: over a header/footer block's own list
     // (shown on the document's page of that index) when inHeaderFooter, else over the document's.
+    // Makes the text block holding the caret the current selection: a header/footer block's frame
+    // on the first of the header/footer lists the caret can work in (detached, or already in it),
+    // else a frame on the document's pages; editable when activate.
+    void CreateTextBlockTransformer(App::PDFDocument* document, PageList& pages, const CCaret& caret,
+                                    const std::vector<PageList*>& headerFooterLists, int32_t pageIndex,
+                                    bool activate);
     static std::unique_ptr<Transformer> NewMultiSelectionTransformer(bool inHeaderFooter, App::PDFDocument* document,
                                                                      PageList& pages, int32_t pageIndex);
 

@@ -13,6 +13,8 @@
 
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/MultiSelectionTransformer.h"
+#include "app/view/core/TextBlockTransformer.h"
+#include "engine/editing/caret/Caret.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/geometry/Matrix.h"
@@ -774,5 +776,49 @@ TEST(DocumentViewCore, InputIsOffOnlyWhileAModalWorkerRuns)
         EXPECT_FALSE(inputDuringWork);
         EXPECT_TRUE(view.IsInputEnabled());
         EXPECT_EQ(view.OnWheel(120, 120, true), 2324u) << "input answers again";
+    }
+}
+
+TEST(DocumentViewCore, TheCaretsBlockIsFramedInTheFirstHeaderFooterListItCanWorkIn)
+{
+    ScratchFolder folder("view-text-block-frame");
+    EditedDocument edited(TwoPages(folder));
+    ScratchFolder headerFolder("view-text-block-frame-header");
+    EditedDocument header(TwoPages(headerFolder));
+    ASSERT_TRUE(edited.opened && header.opened);
+    Zelk::PageList& pages = edited.document.GetPageList();
+    Zelk::PageList& headerList = header.document.GetPageList();
+
+    Core core(Pages(2, 200.0f, 100.0f), {400, 600});
+    DocumentViewCore& view = *core.view;
+    Zelk::CCaret caret(&edited.document);
+
+    enum Where { kDetached, kInDocument, kInHeader };
+    struct Case
+    {
+        Where caretIn;
+        std::vector<Zelk::PageList*> headerLists;
+        bool activate;
+        bool headerFrame;
+    };
+    const std::vector<Case> cases{
+        {kDetached, {}, true, false},
+        {kDetached, {&headerList}, false, true},
+        {kInDocument, {&headerList}, true, false},
+        {kInHeader, {nullptr, &headerList}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.caretIn));
+        const Zelk::TextIndices at{0, 3, 0, 0, 0, 0};
+        caret.SetState({c.caretIn == kDetached ? nullptr : c.caretIn == kInHeader ? &headerList : &pages, at, at});
+        const int32_t repaints = core.window.invalidations;
+        view.CreateTextBlockTransformer(&edited.app, pages, caret, c.headerLists, 1, c.activate);
+        auto* frame = dynamic_cast<Zelk::Gui::TextBlockTransformer*>(view.GetTransformer());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(dynamic_cast<Zelk::Gui::ColontitleTextTransformer*>(frame) != nullptr, c.headerFrame);
+        EXPECT_EQ(frame->GetBlockIndex(), 3);
+        EXPECT_EQ(frame->GetPageIndex(), 1) << "shown on the page given";
+        EXPECT_EQ(frame->IsEditable(), c.activate);
+        EXPECT_EQ(core.window.invalidations, repaints + 1);
     }
 }
