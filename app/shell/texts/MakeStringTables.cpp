@@ -1,5 +1,6 @@
-// Build step: reads the six language files of this folder, refuses them unless every rule of the
-// UI text tables holds, and writes the C++ source of the constant tables. It reports how many rows
+// Build step: reads the six language files of this folder and the review list of long captions
+// (review.tsv), refuses them unless every rule of the UI text tables holds, and writes the C++
+// source of the constant tables. It reports how many rows
 // of each translation still hold the English text.
 //
 //   zelk_make_string_tables <folder of the language files> <output .cpp>
@@ -85,6 +86,16 @@ int main(int argc, char** argv)
             readable = false;
         }
     }
+    std::string reviewContents;
+    if (!ReadWholeFile(folder / kReviewListName, reviewContents)) {
+        std::cerr << (folder / kReviewListName).string() << ": cannot be read\n";
+        return 1;
+    }
+    const ReviewList review = ParseReviewList(reviewContents);
+    for (const std::string& fault : review.faults) {
+        std::cerr << (folder / kReviewListName).string() << ": " << fault << "\n";
+        readable = false;
+    }
     if (!readable)
         return 1;
 
@@ -93,8 +104,8 @@ int main(int argc, char** argv)
     for (const TextFile& file : files)
         entries.push_back(file.Entries());
     for (size_t i = 0; i < files.size(); ++i)
-        tables.push_back({kLanguageFileNames[i], entries[i]});
-    const std::vector<std::string> faults = CheckTextTables(tables);
+        tables.push_back({kLanguageFileNames[i], entries[i], files[i].CountFallbackRows()});
+    const std::vector<std::string> faults = CheckTextTables(tables, review.rows);
     for (const std::string& fault : faults)
         std::cerr << (folder / "").string() << fault << "\n";
     if (!faults.empty())

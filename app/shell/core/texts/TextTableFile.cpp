@@ -52,6 +52,22 @@ bool Unescape(std::string_view escaped, std::string& text, std::string& fault)
     return true;
 }
 
+// The first line of the contents, without its line feed, taken off the contents.
+std::string_view TakeLine(std::string_view& contents)
+{
+    const size_t end = contents.find('\n');
+    const std::string_view line = contents.substr(0, end);
+    contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
+    return line;
+}
+
+// The id at the start of a line, up to its first tab; false when it is no 32-bit number.
+bool ReadId(std::string_view idText, uint32_t& id)
+{
+    const auto [next, error] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+    return !idText.empty() && error == std::errc() && next == idText.data() + idText.size();
+}
+
 } // namespace
 
 std::vector<LocalizedStringEntry> TextFile::Entries() const
@@ -76,9 +92,7 @@ TextFile ParseTextFile(std::string_view contents)
     TextFile file;
     size_t lineNumber = 0;
     while (!contents.empty()) {
-        const size_t end = contents.find('\n');
-        const std::string_view line = contents.substr(0, end);
-        contents.remove_prefix(end == std::string_view::npos ? contents.size() : end + 1);
+        const std::string_view line = TakeLine(contents);
         ++lineNumber;
 
         // A line that does not survive the round trip through UTF-16 held bytes that are not UTF-8.
@@ -93,8 +107,7 @@ TextFile ParseTextFile(std::string_view contents)
         }
         const std::string_view idText = line.substr(0, tab);
         uint32_t id = 0;
-        const auto [next, error] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
-        if (idText.empty() || error != std::errc() || next != idText.data() + idText.size()) {
+        if (!ReadId(idText, id)) {
             file.faults.push_back(LineFault(lineNumber, "the id is no number from 0 to 4294967295"));
             continue;
         }
@@ -119,6 +132,37 @@ TextFile ParseTextFile(std::string_view contents)
         file.rows.push_back({id, Platform::AnsiToWide(text), fallback, lineNumber});
     }
     return file;
+}
+
+ReviewList ParseReviewList(std::string_view contents)
+{
+    ReviewList list;
+    size_t lineNumber = 0;
+    while (!contents.empty()) {
+        const std::string_view line = TakeLine(contents);
+        ++lineNumber;
+        if (line.empty() || line.front() == '#')
+            continue;
+        const size_t first = line.find('\t');
+        const size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+        if (second == std::string_view::npos) {
+            list.faults.push_back(LineFault(lineNumber, "not id, tab, language, tab, reason"));
+            continue;
+        }
+        uint32_t id = 0;
+        if (!ReadId(line.substr(0, first), id)) {
+            list.faults.push_back(LineFault(lineNumber, "the id is no number from 0 to 4294967295"));
+            continue;
+        }
+        const std::string_view language = line.substr(first + 1, second - first - 1);
+        const std::string_view reason = line.substr(second + 1);
+        if (language.empty() || reason.empty() || reason.find('\t') != std::string_view::npos) {
+            list.faults.push_back(LineFault(lineNumber, "a row needs a language and a one-column reason"));
+            continue;
+        }
+        list.rows.push_back({id, std::string(language), std::string(reason), lineNumber});
+    }
+    return list;
 }
 
 } // namespace Zelk::App

@@ -16,6 +16,8 @@
 namespace Zelk::App {
 
 inline constexpr std::string_view kFallbackMark = "fallback";
+// The review list's file beside the language files.
+inline constexpr std::string_view kReviewListName = "review.tsv";
 
 struct TextFileRow
 {
@@ -41,5 +43,25 @@ struct TextFile
 // from 0 to 4294967295, an unknown escape or mark, or a control character (a carriage return of a
 // CRLF file among them) is a fault.
 TextFile ParseTextFile(std::string_view contents);
+
+// One row of the review list beside the language files: a caption that the length rule lists,
+// accepted as it stands for one language, with the reason.
+struct ReviewedCaption
+{
+    uint32_t id = 0;
+    std::string language; // the language file's name, "fr"
+    std::string reason;
+    size_t line = 0; // 1-based
+};
+
+struct ReviewList
+{
+    std::vector<ReviewedCaption> rows;
+    std::vector<std::string> faults; // "line 3: ...", the rows of those lines left out
+};
+
+// Reads the review list: one row a line, the id, a tab, the language and a tab and the reason,
+// which must not be empty. Empty lines and lines that begin with "#" are comments.
+ReviewList ParseReviewList(std::string_view contents);
 
 } // namespace Zelk::App

@@ -8,8 +8,10 @@
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/RegistryFunctions.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/shell/core/texts/TextFormat.h"
 #include "platform/codepage/CodePage.h"
 #include "tests/app/shell/ShellTestSupport.h"
+#include "tests/app/shell/texts/TranslatedLanguages.h"
 
 using namespace Zelk::App;
 
@@ -129,6 +131,46 @@ TEST_F(Languages, LookupsAnswerInTheCurrentLanguage)
     SetLanguage(kLanguageEnglish);
     EXPECT_EQ(LoadLocalizedString(2207), u"&Navigation");
     EXPECT_EQ(LoadLocalizedString(3426), u"Wrong \"Permissions Password\"");
+}
+
+// Each finished translation answers with texts of its own: the caption and description of a
+// command are translated and differ from each other, the positional inserts of 2588 take "Report"
+// and 3 where they stand, a long description keeps its paragraph breaks, and the association
+// prompt names the product.
+TEST_F(Languages, EachTranslationAnswersWithItsOwnTexts)
+{
+    SetLanguage(kLanguageEnglish);
+    const std::u16string englishCaption = LoadLocalizedCaption(57601);
+    const std::u16string englishDescription = LoadLocalizedDescription(57601);
+    for (const int32_t language : ZelkTest::kTranslatedLanguages) {
+        SCOPED_TRACE(testing::Message() << "language " << language);
+        SetLanguage(language);
+        const std::u16string caption = LoadLocalizedCaption(57601);
+        const std::u16string description = LoadLocalizedDescription(57601);
+        EXPECT_FALSE(caption.empty());
+        EXPECT_NE(caption, englishCaption);
+        EXPECT_NE(description, englishDescription);
+        EXPECT_NE(caption, description);
+
+        const std::u16string form = FormatInsertText(LoadLocalizedString(2588), u"Report", 3);
+        const size_t number = form.find(u'3');
+        const size_t name = form.find(u"Report");
+        ASSERT_NE(number, std::u16string::npos) << Zelk::Platform::WideToAnsi(form);
+        ASSERT_NE(name, std::u16string::npos) << Zelk::Platform::WideToAnsi(form);
+        EXPECT_EQ(form.find(u'%'), std::u16string::npos) << Zelk::Platform::WideToAnsi(form);
+        // The pattern's own order decides where each argument goes.
+        const std::u16string pattern = LoadLocalizedString(2588);
+        EXPECT_EQ(number < name, pattern.find(u"%2") < pattern.find(u"%1")) << Zelk::Platform::WideToAnsi(form);
+
+        const std::u16string rotate = LoadLocalizedDescription(2359);
+        EXPECT_EQ(std::count(rotate.begin(), rotate.end(), u'\r'), 2);
+        EXPECT_NE(rotate.find(u"\r\r"), std::u16string::npos);
+        EXPECT_NE(LoadLocalizedCaption(2359), u"Left");
+
+        EXPECT_NE(LoadLocalizedString(3303).find(u"Zelk PDF"), std::u16string::npos);
+        EXPECT_NE(LoadLocalizedString(3303), u"Would you like to set Zelk PDF as your default application for "
+                                             u"viewing PDF files?");
+    }
 }
 
 TEST_F(Languages, ASwitchRunsTheHandlersInOrderThenStoresTheLanguage)
