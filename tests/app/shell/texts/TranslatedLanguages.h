@@ -10,6 +10,7 @@ namespace ZelkTest {
 
 inline constexpr int32_t kTranslatedLanguages[] = {
     Zelk::App::kLanguageFrench,
+    Zelk::App::kLanguageGerman,
 };
 
 } // namespace ZelkTest
