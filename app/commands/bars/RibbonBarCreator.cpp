@@ -17,7 +17,8 @@ namespace Zelk::Gui {
 namespace {
 
 constexpr int kToolbarIconSize = 32;
-constexpr int kPageFieldWidth = 70;
+// Room for "(1 of 4)" in the longer words of the translations, "(12 von 345)" among them.
+constexpr int kPageFieldWidth = 100;
 constexpr int kFindFieldWidth = 150;
 constexpr uint32_t kCustomTabText = 2590;
 
