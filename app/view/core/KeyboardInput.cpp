@@ -137,7 +137,7 @@ void KeyboardInput::DeleteSelectedImage()
 bool KeyboardInput::NudgeSelection(const KeyRecord& key)
 {
     Transformer* transformer = m_host.GetTransformer();
-    if (!transformer || PlacedCaret() || !IsArrow(key.key))
+    if (!transformer || PlacedCaret() || !IsArrow(key.key) || !IsLoaded())
         return false;
     Page* page = m_host.GetDocument()->GetEngineDocument()->GetPage(transformer->GetPageIndex());
     if (!page)
@@ -302,14 +302,16 @@ bool KeyboardInput::OnChar(const CharRecord& character)
         return false;
     // A character the fonts cannot show changes nothing: the engine leaves text, caret and history
     // as they were, so the document keeps its modified flag.
+    // A caret that cannot edit now (a search reads the text) types nothing either.
     bool typed = false;
     if (character.code > 0xFFFF) {
         m_host.WarnMissingGlyph();
     } else {
         try {
+            typed = caret->CanEdit() && caret->IsPlaced();
             caret->OnChar(static_cast<char16_t>(character.code));
-            typed = true;
         } catch (const AbsentProperSystemFontException&) {
+            typed = false;
             m_host.WarnMissingGlyph();
         }
     }

@@ -267,6 +267,12 @@ TEST(KeyboardInput, ACharacterNoFontCanShowWarnsAndLeavesTheModifiedFlag)
     EXPECT_TRUE(t.keys.OnChar({U'\U0001F600', false, false}));
     EXPECT_TRUE(t.host.Logged("warn"));
     EXPECT_FALSE(t.edited.app.modified);
+    // A caret busy with a search types nothing, and the flag stays as it was too.
+    t.host.Caret().SetBusy(true);
+    EXPECT_TRUE(t.keys.OnChar({u'e', false, false}));
+    t.host.Caret().SetBusy(false);
+    EXPECT_FALSE(t.edited.app.modified);
+    EXPECT_EQ(t.edited.History().Count(), 1);
 }
 
 TEST(KeyboardInput, DeleteThatEmptiesABlockDropsTheSelectionAndHidesTheCaret)
