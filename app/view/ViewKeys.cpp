@@ -83,8 +83,8 @@ bool KeyDownPassesOn(const wxKeyEvent& event, bool consumed)
     if (!consumed)
         return true;
     const int key = event.GetKeyCode();
-    return event.GetUnicodeKey() != WXK_NONE && !event.ControlDown() && !event.AltDown() && key != WXK_DELETE &&
-           key != WXK_NUMPAD_DELETE;
+    return event.GetUnicodeKey() != WXK_NONE && !event.ControlDown() && !event.AltDown() &&
+           key != WXK_DELETE && key != WXK_NUMPAD_DELETE;
 }
 
 } // namespace Zelk::Gui

@@ -233,7 +233,8 @@ void ContextMenus::PageMenu(const ClientPoint& point)
 {
     const bool commentsShown = !m_host.AreCommentsHidden();
     if (commentsShown)
-        for (const AnnotationMenuKind kind : {AnnotationMenuKind::Ink, AnnotationMenuKind::Stamp, AnnotationMenuKind::Note})
+        for (const AnnotationMenuKind kind :
+             {AnnotationMenuKind::Ink, AnnotationMenuKind::Stamp, AnnotationMenuKind::Note})
             if (AnnotationMenu(kind, point))
                 return;
     const PagePlacement placement = m_host.FindPlacement(point);

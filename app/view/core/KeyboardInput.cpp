@@ -55,7 +55,8 @@ bool KeyboardInput::OnKeyDown(const KeyRecord& key)
 {
     if (!m_host.IsInputEnabled())
         return false;
-    if ((key.key == kKeyDelete || key.key == kKeyBack) && !m_host.IsAllowed(App::PermissionOperation::ModifyContents))
+    if ((key.key == kKeyDelete || key.key == kKeyBack) &&
+        !m_host.IsAllowed(App::PermissionOperation::ModifyContents))
         return true;
     if (!IsLoaded())
         return false;
@@ -126,8 +127,8 @@ void KeyboardInput::DeleteSelectedImage()
         Page* page = document.GetEngineDocument()->GetPage(pageIndex);
         PageElementSequence* sequence = page ? page->GetElements().FindContainer(&image) : nullptr;
         if (sequence)
-            RecordPageEdit(document, pageIndex, &image, std::make_unique<ImageAction>(pageIndex, *sequence, image),
-                           true);
+            RecordPageEdit(document, pageIndex, &image,
+                           std::make_unique<ImageAction>(pageIndex, *sequence, image), true);
     }
     m_host.DeleteTransformer();
     document.SetModifiedFlag(true);
@@ -297,8 +298,9 @@ bool KeyboardInput::OnChar(const CharRecord& character)
         return true;
     }
     CCaret* caret = m_host.GetEngineCaret();
-    if (!caret || !IsLoaded() || !m_host.IsCaretShown() || character.ctrl || character.alt || character.code == 8 ||
-        character.code == 27 || !m_host.IsAllowed(App::PermissionOperation::ModifyContents))
+    if (!caret || !IsLoaded() || !m_host.IsCaretShown() || character.ctrl || character.alt ||
+        character.code == 8 || character.code == 27 ||
+        !m_host.IsAllowed(App::PermissionOperation::ModifyContents))
         return false;
     // A character the fonts cannot show changes nothing: the engine leaves text, caret and history
     // as they were, so the document keeps its modified flag.

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/core/services/PDFDocument.h"
 #include "app/view/core/ContextMenus.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/KeyboardInput.h"
-#include "engine/content/elements/PageElement.h"
-#include "app/commands/core/services/PDFDocument.h"
 #include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/elements/PageElement.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -72,8 +72,8 @@ class ViewInputHost : public Zelk::Gui::KeyboardHost, public Zelk::Gui::ContextM
 {
 public:
     // The document laid out at the zoom in a client of the size, rulers hidden.
-    ViewInputHost(Zelk::App::PDFDocument& app, Zelk::Document& document, Zelk::CCaret& caret, ClientSize client,
-                  float zoom = 100.0f)
+    ViewInputHost(Zelk::App::PDFDocument& app, Zelk::Document& document, Zelk::CCaret& caret,
+                  ClientSize client, float zoom = 100.0f)
         : m_app(app), m_document(document), m_caret(caret)
     {
         // The pages take the device's scale from the canvas the view paints on.
@@ -94,7 +94,10 @@ public:
     Zelk::PageList& Pages() const { return m_document.GetPageList(); }
     Zelk::Gui::LayoutState& State() const { return view->GetManager().GetState(); }
     ClientPoint Scroll() const { return {State().GetScrollX(), State().GetScrollY()}; }
-    bool Logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+    bool Logged(const std::string& entry) const
+    {
+        return std::find(log.begin(), log.end(), entry) != log.end();
+    }
 
     // ---- Both ----
     bool IsInputEnabled() const override { return view->IsInputEnabled(); }
@@ -121,9 +124,15 @@ public:
     bool DeleteSelectedWidget() override { return Deleted("widget", widgetSelected); }
     bool DeleteSelectedHighlight() override { return Deleted("highlight", highlightSelected); }
     bool DeleteSelectedClip() override { return Deleted("clip", clipSelected); }
-    void DeleteSelectedAnnotation(uint32_t kind) override { log.push_back("delete annotation " + std::to_string(kind)); }
+    void DeleteSelectedAnnotation(uint32_t kind) override
+    {
+        log.push_back("delete annotation " + std::to_string(kind));
+    }
     void RebuildWidgets() override { log.push_back("widgets"); }
-    void InvalidateAnnotations(bool drop) override { log.push_back(drop ? "annotations dropped" : "annotations"); }
+    void InvalidateAnnotations(bool drop) override
+    {
+        log.push_back(drop ? "annotations dropped" : "annotations");
+    }
     void DeleteTransformer() override { view->DeleteTransformer(); }
     void CreateTextBlockTransformer(int32_t pageIndex, bool activate) override
     {
@@ -141,7 +150,10 @@ public:
     void HideCaret() override { view->ClearCaretPage(); }
     void Invalidate() override { view->Invalidate(); }
     void RefreshCommand(uint32_t id) override { log.push_back("command " + std::to_string(id)); }
-    bool IsPageLaidOut(int32_t pageIndex) const override { return view->GetManager().IsPagePlaced(pageIndex); }
+    bool IsPageLaidOut(int32_t pageIndex) const override
+    {
+        return view->GetManager().IsPagePlaced(pageIndex);
+    }
     ClientPoint PagePointToClient(int32_t pageIndex, const Zelk::Point& point) const override
     {
         return view->PagePointToClientByIndex(pageIndex, point);
@@ -203,7 +215,8 @@ public:
         Zelk::PageElement* hit = nullptr;
         int32_t stamp = 0;
         if (!m_document.GetPage(placement.pageIndex) ||
-            !m_document.GetPage(placement.pageIndex)->HitTest(at, hit, stamp) || hit->GetKind() != Zelk::kElementPhrase)
+            !m_document.GetPage(placement.pageIndex)->HitTest(at, hit, stamp) ||
+            hit->GetKind() != Zelk::kElementPhrase)
             return;
         Caret().PlaceAt(Pages(), placement.pageIndex, static_cast<Zelk::CPhrase*>(hit), at);
         CreateTextBlockTransformer(placement.pageIndex, true);

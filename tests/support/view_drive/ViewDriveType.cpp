@@ -211,8 +211,8 @@ int Type(int argc, char** argv)
             ++typed;
         }
         if (host.Logged("warn")) {
-            std::cerr << "error: no font can show the character U+" << std::hex << static_cast<uint32_t>(stroke.character)
-                      << std::dec << "; nothing written\n";
+            std::cerr << "error: no font can show the character U+" << std::hex
+                      << static_cast<uint32_t>(stroke.character) << std::dec << "; nothing written\n";
             return kExitFailed;
         }
     }

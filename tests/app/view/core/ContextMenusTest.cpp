@@ -35,7 +35,8 @@ std::string Items(const ContextMenu& menu)
 {
     std::string text;
     for (const MenuItem& item : menu.items)
-        text += std::string(text.empty() ? "" : " ") + (item.beginsGroup ? "| " : "") + std::to_string(item.controlId);
+        text += std::string(text.empty() ? "" : " ") + (item.beginsGroup ? "| " : "") +
+                std::to_string(item.controlId);
     return text;
 }
 
@@ -119,17 +120,18 @@ TEST(ContextMenus, TheSelectModesMenuFollowsWhatLiesUnderThePointer)
         {"text", 0, kOnAlpha, State::Nothing, false, false, kTextMenu, false, App::kTextBlockTransformer},
         {"text, highlight mode", 4, kOnAlpha, State::Nothing, false, false, kTextMenu, false,
          App::kTextBlockTransformer},
-        {"text under a highlight", 0, kOnAlpha, State::Nothing, false, true, kTextMenu + kHighlightItems, false,
-         App::kTextBlockTransformer},
+        {"text under a highlight", 0, kOnAlpha, State::Nothing, false, true, kTextMenu + kHighlightItems,
+         false, App::kTextBlockTransformer},
         {"text, comments hidden", 0, kOnAlpha, State::Nothing, true, true, kTextMenuNoComments, false,
          App::kTextBlockTransformer},
-        {"picture", 0, kOnPicture, State::Nothing, false, false, kImageMenu, false, App::kGraphicObjectsTransformer},
+        {"picture", 0, kOnPicture, State::Nothing, false, false, kImageMenu, false,
+         App::kGraphicObjectsTransformer},
         {"inside selected text", 0, kOnAlpha, State::TextSelected, false, false, kTextMenu, true,
          App::kTextBlockTransformer},
-        {"a member of a multi-selection", 0, kOnPicture, State::MultiSelection, false, false, kMultiMenu, true,
-         App::kMultiSelectionTransformer},
-        {"empty space under a highlight", 0, kEmpty, State::Nothing, false, true, "57637" + kHighlightItems, false,
-         0},
+        {"a member of a multi-selection", 0, kOnPicture, State::MultiSelection, false, false, kMultiMenu,
+         true, App::kMultiSelectionTransformer},
+        {"empty space under a highlight", 0, kEmpty, State::Nothing, false, true, "57637" + kHighlightItems,
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +147,8 @@ TEST(ContextMenus, TheSelectModesMenuFollowsWhatLiesUnderThePointer)
             m.host.CreateTextBlockTransformer(0, true);
             break;
         case State::MultiSelection: {
-            auto multi = std::make_unique<MultiSelectionTransformer>(&m.edited.app, m.edited.document.GetPageList(), 0);
+            auto multi = std::make_unique<MultiSelectionTransformer>(&m.edited.app,
+                                                                     m.edited.document.GetPageList(), 0);
             multi->ToggleObject(*m.pictures[0]);
             m.host.view->SetTransformer(std::move(multi));
             break;

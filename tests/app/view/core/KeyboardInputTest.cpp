@@ -110,14 +110,22 @@ TEST(KeyboardInput, EachCaretKeyMovesAsItsRowSaysAndShiftExtendsTheSelection)
         Move move; // null: the caret stays
     };
     const Row rows[] = {
-        {kKeyHome, false, &CCaret::MoveLineStart},     {kKeyHome, true, &CCaret::MoveBlockStart},
-        {kKeyEnd, false, &CCaret::MoveLineEnd},        {kKeyEnd, true, &CCaret::MoveBlockEnd},
-        {kKeyLeft, false, &CCaret::MoveLeft},          {kKeyLeft, true, &CCaret::MoveWordLeft},
-        {kKeyRight, false, &CCaret::MoveRight},        {kKeyRight, true, &CCaret::MoveWordRight},
-        {kKeyUp, false, &CCaret::MoveUp},              {kKeyUp, true, &CCaret::MoveUp},
-        {kKeyDown, false, &CCaret::MoveDown},          {kKeyDown, true, &CCaret::MoveDown},
-        {kKeyPageUp, true, &CCaret::MovePageTextStart}, {kKeyPageDown, true, &CCaret::MovePageTextEnd},
-        {kKeyPageUp, false, nullptr},                  {kKeyPageDown, false, nullptr},
+        {kKeyHome, false, &CCaret::MoveLineStart},
+        {kKeyHome, true, &CCaret::MoveBlockStart},
+        {kKeyEnd, false, &CCaret::MoveLineEnd},
+        {kKeyEnd, true, &CCaret::MoveBlockEnd},
+        {kKeyLeft, false, &CCaret::MoveLeft},
+        {kKeyLeft, true, &CCaret::MoveWordLeft},
+        {kKeyRight, false, &CCaret::MoveRight},
+        {kKeyRight, true, &CCaret::MoveWordRight},
+        {kKeyUp, false, &CCaret::MoveUp},
+        {kKeyUp, true, &CCaret::MoveUp},
+        {kKeyDown, false, &CCaret::MoveDown},
+        {kKeyDown, true, &CCaret::MoveDown},
+        {kKeyPageUp, true, &CCaret::MovePageTextStart},
+        {kKeyPageDown, true, &CCaret::MovePageTextEnd},
+        {kKeyPageUp, false, nullptr},
+        {kKeyPageDown, false, nullptr},
     };
     for (const Row& row : rows) {
         for (const bool shift : {false, true}) {
@@ -233,8 +241,10 @@ TEST(KeyboardInput, TypingOverADoubleClickedWordReplacesItInTheSavedFile)
 
     ScratchFolder folder("keys-typed-word");
     const fs::path out = folder / "typed.pdf";
-    ASSERT_EQ(t.edited.document.Save(CUString::FromUtf8(out.string()), DocumentInfoDefaults{}), Document::kSaved);
-    EXPECT_EQ(PdftotextPage(out, 1).rfind("Zelk Papers on Information Systems", 0), 0u) << PdftotextPage(out, 1);
+    ASSERT_EQ(t.edited.document.Save(CUString::FromUtf8(out.string()), DocumentInfoDefaults{}),
+              Document::kSaved);
+    EXPECT_EQ(PdftotextPage(out, 1).rfind("Zelk Papers on Information Systems", 0), 0u)
+        << PdftotextPage(out, 1);
     EXPECT_EQ(QpdfCheckFailure(out), "");
 }
 
@@ -335,10 +345,8 @@ TEST(KeyboardInput, TheArrowsScrollByTheZoomsLineStepsWhileNoTextIsEdited)
         ClientPoint moved;
     };
     const Case cases[] = {
-        {100.0f, {400, 300}, kKeyRight, {10, 0}},
-        {100.0f, {400, 300}, kKeyLeft, {-10, 0}},
-        {100.0f, {400, 300}, kKeyDown, {0, 50}},
-        {100.0f, {400, 300}, kKeyUp, {0, -50}},
+        {100.0f, {400, 300}, kKeyRight, {10, 0}}, {100.0f, {400, 300}, kKeyLeft, {-10, 0}},
+        {100.0f, {400, 300}, kKeyDown, {0, 50}},  {100.0f, {400, 300}, kKeyUp, {0, -50}},
         {1.0f, {200, 20}, kKeyDown, {0, 1}},
     };
     for (const Case& c : cases) {
@@ -517,7 +525,8 @@ TEST(KeyboardInput, DeleteRemovesAPictureOrAMultiSelectionAsOneUndoableEdit)
         {"picture", [&] { return p.Frame(1); }},
         {"multi-selection",
          [&]() -> std::unique_ptr<Transformer> {
-             auto multi = std::make_unique<MultiSelectionTransformer>(&p.edited.app, p.edited.document.GetPageList(), 0);
+             auto multi = std::make_unique<MultiSelectionTransformer>(&p.edited.app,
+                                                                      p.edited.document.GetPageList(), 0);
              multi->ToggleObject(*p.pictures.at(0));
              multi->ToggleBlock(0);
              return multi;
@@ -525,18 +534,19 @@ TEST(KeyboardInput, DeleteRemovesAPictureOrAMultiSelectionAsOneUndoableEdit)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectUndoRoundTrips(&p.edited.document,
-                             [&]() -> std::unique_ptr<RollableAction> {
-                                 auto history = FreshHistory(p.edited);
-                                 p.Select(c.select());
-                                 p.host.log.clear();
-                                 EXPECT_TRUE(p.keys.OnKeyDown(Key(kKeyDelete)));
-                                 EXPECT_EQ(p.host.GetTransformer(), nullptr);
-                                 EXPECT_TRUE(p.edited.app.modified);
-                                 EXPECT_TRUE(p.host.Logged("layout"));
-                                 return std::make_unique<RecordedEdit>(std::move(history));
-                             },
-                             snapshots);
+        ExpectUndoRoundTrips(
+            &p.edited.document,
+            [&]() -> std::unique_ptr<RollableAction> {
+                auto history = FreshHistory(p.edited);
+                p.Select(c.select());
+                p.host.log.clear();
+                EXPECT_TRUE(p.keys.OnKeyDown(Key(kKeyDelete)));
+                EXPECT_EQ(p.host.GetTransformer(), nullptr);
+                EXPECT_TRUE(p.edited.app.modified);
+                EXPECT_TRUE(p.host.Logged("layout"));
+                return std::make_unique<RecordedEdit>(std::move(history));
+            },
+            snapshots);
         p.edited.History().Undo(&p.edited.document);
         p.edited.History().Clear();
         p.host.Invalidate();
@@ -610,7 +620,8 @@ TEST(KeyboardInput, AnArrowNudgesThePictureOneUnitThatWayOnScreen)
         float dx;
         float dy;
     };
-    for (const Case& c : {Case{kKeyRight, 1, 0}, Case{kKeyDown, 0, -1}, Case{kKeyLeft, -1, 0}, Case{kKeyUp, 0, 1}}) {
+    for (const Case& c :
+         {Case{kKeyRight, 1, 0}, Case{kKeyDown, 0, -1}, Case{kKeyLeft, -1, 0}, Case{kKeyUp, 0, 1}}) {
         SCOPED_TRACE(c.key);
         p.Select(p.Frame(0));
         const Point before = Offset(p.pictures[0]->GetCtm());

@@ -26,12 +26,12 @@ fs::path Corpus(const std::string& file)
     return fs::path(CorpusFolder()) / file;
 }
 
-ProcessResult TypeKeys(const fs::path& in, const fs::path& out, const std::string& how, const std::string& point,
-                       const std::string& keys)
+ProcessResult TypeKeys(const fs::path& in, const fs::path& out, const std::string& how,
+                       const std::string& point, const std::string& keys)
 {
-    return RunProcess({ZELK_VIEW_DRIVE_PATH, "type", in.string(), out.string(), "--page", "1", how, point, "--keys",
-                       keys},
-                      300);
+    return RunProcess(
+        {ZELK_VIEW_DRIVE_PATH, "type", in.string(), out.string(), "--page", "1", how, point, "--keys", keys},
+        300);
 }
 
 std::string Centre(const PlacedWord& word)
@@ -82,7 +82,8 @@ TEST(ViewDriveType, ADoubleClickedWordTypedOverStandsInItsPlace)
         EXPECT_EQ(QpdfCheckFailure(out), "");
         const std::vector<PlacedWord> after = PlacedWords(out);
         EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const PlacedWord& w) {
-            return w.text == typed && std::abs(w.xMin - old->xMin) < 1.5 && std::abs(w.yMin - old->yMin) < 1.5;
+            return w.text == typed && std::abs(w.xMin - old->xMin) < 1.5 &&
+                   std::abs(w.yMin - old->yMin) < 1.5;
         }));
         EXPECT_EQ(WordCounts(FirstPageText(out))[c.word], WordCounts(FirstPageText(in))[c.word] - 1);
 
@@ -90,7 +91,8 @@ TEST(ViewDriveType, ADoubleClickedWordTypedOverStandsInItsPlace)
         for (const bool ours : {false, true}) {
             SCOPED_TRACE(ours ? "zelktool render" : "mutool draw");
             auto draw = ours ? OurDraw : MutoolDraw;
-            const std::pair<int, int> rows = DifferingRows(draw(in, folder / "in.png"), draw(out, folder / "out.png"));
+            const std::pair<int, int> rows =
+                DifferingRows(draw(in, folder / "in.png"), draw(out, folder / "out.png"));
             EXPECT_GE(rows.first, static_cast<int>(old->yMin) - 2);
             EXPECT_LE(rows.second, static_cast<int>(old->yMax) + 2);
             EXPECT_GE(rows.first, 0) << "the drawing did not change";
