@@ -18,11 +18,16 @@ constexpr uint32_t kPrint = 57607;
 constexpr uint32_t kFind = 57636;
 constexpr uint32_t kUndo = 57643;
 constexpr uint32_t kRedo = 57644;
+constexpr uint32_t kCopy = 57634;
+constexpr uint32_t kCut = 57635;
+constexpr uint32_t kPaste = 57637;
+constexpr uint32_t kBold = 2339;
+constexpr uint32_t kItalic = 2340;
 constexpr uint32_t kZoomIn = 2324;
 constexpr uint32_t kZoomOut = 2325;
 constexpr uint32_t kActualSize = 2328;
 
-const std::array<FrameShortcut, 18> kShortcuts = {{
+const std::array<FrameShortcut, 23> kShortcuts = {{
     {kCtrl, 'O', kOpen},
     {kCtrl, 'S', kSave},
     {kCtrlShift, 'S', kSaveAs},
@@ -32,6 +37,12 @@ const std::array<FrameShortcut, 18> kShortcuts = {{
     {kCtrl, 'F', kFind},
     {kCtrl, 'Z', kUndo},
     {kCtrl, 'Y', kRedo},
+    // The view's editing keys: the toolkit looks at the frame's table before the view's key-down.
+    {kCtrl, 'C', kCopy},
+    {kCtrl, 'X', kCut},
+    {kCtrl, 'V', kPaste},
+    {kCtrl, 'B', kBold},
+    {kCtrl, 'I', kItalic},
     // The toolkit names a key by its unshifted character: Ctrl+plus arrives as Ctrl+Shift+=.
     {kCtrl, '=', kZoomIn},
     {kCtrlShift, '=', kZoomIn},

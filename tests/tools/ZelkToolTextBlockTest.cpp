@@ -65,17 +65,6 @@ std::set<std::string> FontNames(const fs::path& pdf)
     return names;
 }
 
-RgbPicture MutoolDraw(const fs::path& pdf, const fs::path& png)
-{
-    RgbPicture picture;
-    const ProcessResult drawn =
-        RunProcess({"mutool", "draw", "-q", "-r", "72", "-o", png.string(), pdf.string(), "1"}, 120);
-    std::string error;
-    if (drawn.exitCode != 0 || !ReadPng(png.string(), picture, error))
-        ADD_FAILURE() << "cannot draw: " << drawn.errorOutput << error;
-    return picture;
-}
-
 // The input saved through the document with its pages' content written anew, as the edits save
 // it: what an edited file is compared with (a rewritten page may read or draw a little otherwise,
 // such as glyphs of Type 3 fonts pdftotext maps to other characters).

@@ -21,6 +21,7 @@
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/app/view/core/LayoutFixture.h"
 #include "tests/app/view/core/PictureCanvas.h"
+#include "tests/support/view/ViewInputHost.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -29,35 +30,8 @@ using namespace ZelkTest;
 
 namespace {
 
-// A window of a client size the test sets, counting repaints.
-class TestWindow final : public PagesWindow
-{
-public:
-    ClientSize client{400, 300};
-    int32_t invalidations = 0;
-    int32_t captures = 0;
-    Zelk::Document* document = nullptr;
-
-    Zelk::Document* GetDocument() const override { return document; }
-    ClientSize GetClientSize() const override { return client; }
-    ClientSize GetScrollBarSizes() const override { return {17, 17}; }
-    Zelk::WindowRect GetClientRect() const override { return {0, 0, client.width, client.height}; }
-    void CheckScrollBars(bool& hasHorizontal, bool& hasVertical) const override
-    {
-        hasHorizontal = true;
-        hasVertical = true;
-    }
-    void Invalidate() override { ++invalidations; }
-    void GetFocusPoint(int32_t&, Zelk::Point&) const override {}
-    void OnCurrentPageChanged() override {}
-    void SetScrollPos(int32_t, int32_t) override {}
-    void SetScrollRanges(const ClientSize&) override {}
-    void SetScrollSizes(const ClientSize&) override {}
-    void ShowHorzScrollBar(bool) override {}
-    void ShowVertScrollBar(bool) override {}
-    ClientPoint GetCursorPos() const override { return {-1, -1}; }
-    void CaptureMouse() override { ++captures; }
-};
+// A window of a client size the test sets, counting repaints and captures.
+using TestWindow = ZelkTest::InputWindow;
 
 // A timer that counts its starts.
 class CountingTimer final : public ViewTimer

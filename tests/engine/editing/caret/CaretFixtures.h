@@ -13,6 +13,7 @@
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/editing/text/TextIterator.h"
+#include "engine/editing/text/Word.h"
 #include "tests/engine/editing/text/TextModelFixtures.h"
 
 namespace Zelk {
@@ -48,6 +49,21 @@ inline std::vector<Zelk::TextIterator> AllPositions(Zelk::PageList& list, int32_
          !at.IsAtEnd() && at.GetPageIndex() < pageLimit; at.NextSymbol())
         positions.push_back(at);
     return positions;
+}
+
+// The position of the first occurrence of the text on the page, walked as the caret walks it
+// (trailing spaces as spaces); the end position when it is not there.
+inline Zelk::TextIterator FindOnPage(Zelk::PageList& list, int32_t page, const std::u16string& wanted)
+{
+    std::vector<Zelk::TextIterator> positions;
+    std::u16string text;
+    for (Zelk::TextIterator at = Zelk::TextIterator::AtPageStart(list, page);
+         !at.IsAtEnd() && at.GetPageIndex() == page; at.NextSymbol()) {
+        positions.push_back(at);
+        text += at.GetPartIndex() >= at.GetWord().GetPartCount() ? u' ' : at.GetSymbol().GetChar();
+    }
+    const size_t hit = text.find(wanted);
+    return hit == std::u16string::npos ? Zelk::TextIterator(list, Zelk::TextIterator::Where::End) : positions[hit];
 }
 
 // The characters of the positions from one to the other, trailing spaces as spaces.

@@ -30,21 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The first position of the text on the page, read as the caret walks it (trailing spaces as
-// spaces); the end position when it is not there.
-TextIterator Find(PageList& list, int32_t page, const std::u16string& wanted)
-{
-    std::vector<TextIterator> positions;
-    std::u16string text;
-    for (TextIterator at = TextIterator::AtPageStart(list, page); !at.IsAtEnd() && at.GetPageIndex() == page;
-         at.NextSymbol()) {
-        positions.push_back(at);
-        text += at.GetPartIndex() >= at.GetWord().GetPartCount() ? u' ' : at.GetSymbol().GetChar();
-    }
-    const size_t hit = text.find(wanted);
-    return hit == std::u16string::npos ? TextIterator(list, TextIterator::Where::End) : positions[hit];
-}
-
 // The names pdffonts lists for the file's first page.
 std::set<std::string> FontNames(const fs::path& pdf)
 {
@@ -77,7 +62,7 @@ struct CorpusTyping
             return false;
         list = &document.GetPageList();
         caret.SetPageList(list);
-        const TextIterator found = Find(*list, 0, at);
+        const TextIterator found = FindOnPage(*list, 0, at);
         if (found.IsAtEnd())
             return false;
         caret.MoveTo(found);
