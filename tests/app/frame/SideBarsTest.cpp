@@ -260,10 +260,11 @@ TEST_F(SideBars, ALanguageSwitchRunsTheHandlerOnceAndGivesTheBarsTheLanguagesFac
     EXPECT_EQ(frame.GetLanguageChangeCount(), before + 1);
     EXPECT_EQ(frame.GetBookmarkDialog().GetTree()->GetFont().GetFaceName(), "MS Mincho");
     EXPECT_EQ(frame.GetAttachmentFilesDialog().GetList()->GetFont().GetFaceName(), "MS Mincho");
-    // The Japanese table still carries the English captions.
-    EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetBookmarkDialog()).caption, "Bookmarks");
-    EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetAttachmentFilesDialog()).caption, "Attachments");
-    EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetSearchPanel()).caption, "Search");
+    // The bars take the Japanese captions.
+    EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetBookmarkDialog()).caption, wxString::FromUTF8("しおり"));
+    EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetAttachmentFilesDialog()).caption,
+              wxString::FromUTF8("添付ファイル"));
+    EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetSearchPanel()).caption, wxString::FromUTF8("検索"));
 
     // The same language again runs nothing; back to English gives the English face.
     Zelk::App::SetLanguage(5);

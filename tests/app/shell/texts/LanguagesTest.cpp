@@ -104,7 +104,7 @@ TEST_F(Languages, LookupsAnswerInTheCurrentLanguage)
         {3, 2434, u"Español", u"Español", u"Español"},
         {4, 2434, u"Spanish", u"Spanish", u"Spanish"},
         {5, 2436, u"日本語", u"日本語", u"日本語"},
-        {5, 57601, u"Open an existing document.\nOpen", u"Open", u"Open an existing document."},
+        {5, 57601, u"既存の文書を開きます。\n開く", u"開く", u"既存の文書を開きます。"},
         {2, 2588, u"New Form %2!d! - %1", u"New Form %2!d! - %1", u"New Form %2!d! - %1"},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,9 @@ namespace ZelkTest {
 inline constexpr int32_t kTranslatedLanguages[] = {
     Zelk::App::kLanguageFrench,
     Zelk::App::kLanguageGerman,
+    Zelk::App::kLanguageSpanish,
+    Zelk::App::kLanguageItalian,
+    Zelk::App::kLanguageJapanese,
 };
 
 } // namespace ZelkTest
