@@ -4,7 +4,8 @@
 // command a run: "drag" drives a transformer over a picture of a page (ViewDriveDrag.cpp), "pages"
 // deletes or moves a page (ViewDrivePages.cpp), "retain" makes a header/footer block of a selection
 // (ViewDriveRetain.cpp), "clip" and "multi" drive the clipping mode and the group frame
-// (ViewDriveGroups.cpp). Each opens a file, edits it as the view would,
+// (ViewDriveGroups.cpp), "make" makes an annotation or form field through the view's tools
+// (ViewDriveMake.cpp). Each opens a file, edits it as the view would,
 // prints what it did and saves.
 
 #include <cstdint>
@@ -20,6 +21,7 @@ int RunPages(int argc, char** argv);
 int RunRetain(int argc, char** argv);
 int RunClip(int argc, char** argv);
 int RunMulti(int argc, char** argv);
+int RunMake(int argc, char** argv);
 
 // A whole number of the text, at least least (and at most a million); false for anything else.
 bool ParseWholeNumber(const char* text, int32_t least, int32_t& value);

@@ -12,5 +12,7 @@ int main(int argc, char** argv)
         return RunClip(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "multi")
         return RunMulti(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "make")
+        return RunMake(argc, argv);
     return RunDrag(argc, argv);
 }
