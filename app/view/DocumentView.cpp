@@ -494,8 +494,9 @@ int32_t DocumentView::CreateLink(int32_t pageIndex, const Rectangle& rect)
     if (!m_document || !EngineDocument())
         return -1;
     ViewCreationDialogs dialogs(*this, *m_document);
+    const size_t before = m_linkWrappers.GetWrappers().size();
     const int32_t result = Zelk::Gui::CreateLink(CreationOn(pageIndex, m_linkWrappers), dialogs, rect);
-    AfterCreation(result == 0 && m_document->IsModified());
+    AfterCreation(m_linkWrappers.GetWrappers().size() > before);
     return result;
 }
 
