@@ -79,11 +79,12 @@ public:
     // progress dialog. A job that cannot begin shows UI text 5168 on the main window.
     void Print(App::DocumentView& view);
 
+    // Takes the path (UTF-8) as the document's own: its tab, the window's title and the recent
+    // files show it, and it counts as saved and unmodified (after Save As, or a signed copy).
+    void TakeFilePath(const std::string& path);
+
 private:
     class SaveWindow;
-    // Takes the path (UTF-8) as the document's own: its tab, the window's title and the recent
-    // files show it, and it counts as saved and unmodified.
-    void TakeFilePath(const std::string& path);
 
     // The core whose first view is the framework's.
     class WindowCore final : public App::DocumentCore

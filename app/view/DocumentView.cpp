@@ -31,6 +31,7 @@
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
 #include "app/view/ViewClipboard.h"
+#include "app/view/ViewCreationDialogs.h"
 #include "app/view/ViewCursors.h"
 #include "app/view/core/InkFromPencil.h"
 #include "app/view/core/PageOperations.h"
@@ -399,6 +400,7 @@ void DocumentView::ModeHost::DeselectAnnotations()
     m_view.m_noteWrappers.DeselectAll();
     m_view.m_stampWrappers.DeselectAll();
     m_view.m_markupWrappers.DeselectAll();
+    m_view.m_linkWrappers.DeselectAll();
 }
 
 void DocumentView::ModeHost::ResetCaret()
@@ -485,6 +487,48 @@ int32_t DocumentView::CreateField(FieldKind kind, int32_t pageIndex, const Recta
         CreateFormField(m_modeHost, m_widgets, m_document->Commands(), pageIndex, kind, rect, &m_history);
     Refresh(false);
     return cursor;
+}
+
+int32_t DocumentView::CreateLink(int32_t pageIndex, const Rectangle& rect)
+{
+    if (!m_document || !EngineDocument())
+        return -1;
+    ViewCreationDialogs dialogs(*this, *m_document);
+    const size_t before = m_linkWrappers.GetWrappers().size();
+    const int32_t result = Zelk::Gui::CreateLink(CreationOn(pageIndex, m_linkWrappers), dialogs, rect);
+    AfterCreation(m_linkWrappers.GetWrappers().size() > before);
+    return result;
+}
+
+int32_t DocumentView::EditLink(int32_t pageIndex, Zelk::LinkAnnotation& link)
+{
+    if (!m_document || !EngineDocument())
+        return -1;
+    ViewCreationDialogs dialogs(*this, *m_document);
+    const int32_t result = Zelk::Gui::EditLink(CreationOn(pageIndex, m_linkWrappers), dialogs, m_modeHost, link);
+    Refresh(false);
+    return result;
+}
+
+int32_t DocumentView::CreateSignatureFieldInRect(int32_t pageIndex, const Rectangle& rect)
+{
+    if (!m_document || !EngineDocument())
+        return -1;
+    ViewCreationDialogs dialogs(*this, *m_document);
+    Zelk::Gui::CreateSignatureFieldInRect(m_modeHost, dialogs, m_widgets, m_document->Commands(), pageIndex, rect);
+    Refresh(false);
+    return -1;
+}
+
+int32_t DocumentView::CreateSignatureFieldAtPoint(int32_t pageIndex, const Point& point)
+{
+    if (!m_document || !EngineDocument())
+        return -1;
+    ViewCreationDialogs dialogs(*this, *m_document);
+    Zelk::Gui::CreateSignatureFieldAtPoint(m_modeHost, dialogs, m_widgets, m_document->Commands(), pageIndex,
+                                           point);
+    Refresh(false);
+    return -1;
 }
 
 bool DocumentView::GoToPage(int32_t pageNumber)

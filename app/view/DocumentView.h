@@ -30,7 +30,8 @@
 
 namespace Zelk {
 class CCaret;
-}
+class LinkAnnotation;
+} // namespace Zelk
 
 namespace Zelk::Gui {
 
@@ -139,6 +140,15 @@ public:
                                                       const std::vector<Zelk::Quadrangle>& quads);
     // A form field of the kind over the rectangle; -1 as the field tools answer.
     int32_t CreateField(FieldKind kind, int32_t pageIndex, const Rectangle& rect);
+    // A link over the page rectangle, set up in the create-link dialog (the link tool's band); 0, or
+    // -1 without a document or when the wrapper cannot be made. Cancelled, nothing changes.
+    int32_t CreateLink(int32_t pageIndex, const Rectangle& rect);
+    // The link edited in the create-link dialog; accepted, the page and the document are modified.
+    int32_t EditLink(int32_t pageIndex, Zelk::LinkAnnotation& link);
+    // A signature field over the page rectangle (the signature tool's band) or at the page point
+    // (its click), signed at once into a copy the user names; -1 as the field tools answer.
+    int32_t CreateSignatureFieldInRect(int32_t pageIndex, const Rectangle& rect);
+    int32_t CreateSignatureFieldAtPoint(int32_t pageIndex, const Point& point);
 
     DocumentViewCore& GetCore() { return m_core; }
     const DocumentViewCore& GetCore() const { return m_core; }
@@ -285,6 +295,7 @@ private:
     AnnotationWrappers m_noteWrappers;
     AnnotationWrappers m_stampWrappers;
     AnnotationWrappers m_markupWrappers;
+    AnnotationWrappers m_linkWrappers;
     WidgetWrappers m_widgets;
     int32_t m_currentStamp = 0;
     // Where the hand tool's drag last was, while the left button is down in hand mode.

@@ -46,6 +46,8 @@ public:
     void SetFocusWidget(GUIWidgetAnnotation* widget) { m_focus = widget; }
     GUIWidgetAnnotation* GetFocusWidget() const { return m_focus; }
     void RemoveWrapper(const GUIWidgetAnnotation* wrapper);
+    // Keeps the wrapper of a widget made elsewhere (a signed signature field), without undo.
+    void AddWrapper(std::unique_ptr<GUIWidgetAnnotation> wrapper) { m_wrappers.push_back(std::move(wrapper)); }
     const std::vector<std::unique_ptr<GUIWidgetAnnotation>>& GetWrappers() const { return m_wrappers; }
 
     // Interactive filling comes later: nothing is handled.

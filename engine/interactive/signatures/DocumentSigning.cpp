@@ -246,6 +246,7 @@ SigningResult SignDocument(Document& document, const DigitalId& id, const Signin
             cancel();
             throw;
         }
+        result.saveResult = saved;
         // A signed file that could not be opened again by its name is signed all the same.
         if ((saved & 0x7fffffff) != Document::kSaved) {
             cancel();

@@ -37,6 +37,9 @@ struct SigningResult
     // Why the signing failed, for people ("no signature field NAME", "the field NAME is already
     // signed", "no page N", the signer's or the save's reason).
     std::string error;
+    // The save's result code (Document::Save) when the document was saved, signed or not; -1 when
+    // the signing ended before the save.
+    int32_t saveResult = -1;
     // The signed field's full name as shown and the byte range its signature covers.
     CUString fieldName;
     std::vector<int64_t> byteRange;

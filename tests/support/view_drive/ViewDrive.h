@@ -4,7 +4,8 @@
 // command a run: "drag" drives a transformer over a picture of a page (ViewDriveDrag.cpp), "pages"
 // deletes or moves a page (ViewDrivePages.cpp), "retain" makes a header/footer block of a selection
 // (ViewDriveRetain.cpp), "clip" and "multi" drive the clipping mode and the group frame
-// (ViewDriveGroups.cpp), "type" replays keys at a caret placed in the text (ViewDriveType.cpp).
+// (ViewDriveGroups.cpp), "type" replays keys at a caret placed in the text (ViewDriveType.cpp),
+// "make" makes an annotation or form field through the view's tools (ViewDriveMake.cpp).
 // Each opens a file, edits it as the view would, prints what it did and saves.
 
 #include <cstdint>
@@ -21,6 +22,7 @@ int RunRetain(int argc, char** argv);
 int RunClip(int argc, char** argv);
 int RunMulti(int argc, char** argv);
 int RunType(int argc, char** argv);
+int RunMake(int argc, char** argv);
 
 // A whole number of the text, at least least (and at most a million); false for anything else.
 bool ParseWholeNumber(const char* text, int32_t least, int32_t& value);

@@ -14,5 +14,7 @@ int main(int argc, char** argv)
         return RunMulti(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "type")
         return RunType(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "make")
+        return RunMake(argc, argv);
     return RunDrag(argc, argv);
 }

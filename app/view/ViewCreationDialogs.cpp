@@ -1,0 +1,56 @@
+#include "app/view/ViewCreationDialogs.h"
+
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "app/operations/CreateLinkDialog.h"
+#include "app/operations/PDFDocument.h"
+#include "app/operations/SignDlg.h"
+#include "app/shell/core/texts/Languages.h"
+#include "app/shell/dialogs/WxText.h"
+#include "engine/interactive/signatures/DigitalId.h"
+
+namespace Zelk::Gui {
+
+bool ViewCreationDialogs::RunLinkDialog(LinkAnnotation& link, bool newLink)
+{
+    CreateLinkDialog dialog(link, newLink, &m_parent);
+    return dialog.ShowModal() == wxID_OK;
+}
+
+std::optional<SignerChoice> ViewCreationDialogs::AskSigner(Document& document)
+{
+    SignDlg dialog(&document, &m_parent);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    const App::Store::Certificate* certificate = dialog.GetSelectedCertificate();
+    if (!certificate)
+        return std::nullopt;
+    // The ID takes references of its own: it outlives the dialog's store.
+    return SignerChoice{std::make_unique<DigitalId>(certificate->GetCertificate(), certificate->GetKey()),
+                        dialog.GetSignerName(), dialog.GetReason()};
+}
+
+std::optional<std::string> ViewCreationDialogs::AskSignedCopyPath()
+{
+    wxFileDialog dialog(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, "PDF Files (*.pdf)|*.pdf",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return std::nullopt;
+    return WithPdfExtension(dialog.GetPath().utf8_string());
+}
+
+void ViewCreationDialogs::TakeSignedCopyPath(const std::string& path)
+{
+    m_document.TakeFilePath(path);
+}
+
+void ViewCreationDialogs::ShowSaveFailure(uint32_t textId, std::string_view detail)
+{
+    wxString text = App::ToWxString(App::LoadLocalizedString(textId));
+    if (!detail.empty())
+        text += "\n\n" + wxString::FromUTF8(detail.data(), detail.size());
+    wxMessageBox(text, "Zelk PDF", wxOK | wxICON_ERROR, &m_parent);
+}
+
+} // namespace Zelk::Gui
