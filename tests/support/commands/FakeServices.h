@@ -158,21 +158,21 @@ public:
     void MoveObjectToFront() override { Record("MoveObjectToFront"); }
     void MoveObjectToBack() override { Record("MoveObjectToBack"); }
     void ApplyTextStyle(const Zelk::TextAttributes& attributes) override;
-    void CopySelectionAsTable() override { Record("CopySelectionAsTable"); }
-    void InsertImageFile(std::string_view path) override;
+    void CopyTextAsTable() override { Record("CopyTextAsTable"); }
+    void InsertImageFromFile(std::string_view path) override;
     void CopySelectedImage(bool ownSize) override;
     void ChangeImageResolution(int32_t dotsPerInch) override;
-    void ApplyCrop() override { Record("ApplyCrop"); }
+    void CommitCrop() override { Record("CommitCrop"); }
     void HighlightSelection() override { Record("HighlightSelection"); }
     void SetHighlightColor(uint32_t colour) override;
-    void SetSelectedAnnotationWidth(float width) override;
-    void SetSelectedAnnotationColor(uint32_t colour) override;
+    void SetAnnotationWidth(float width) override;
+    void SetAnnotationColor(uint32_t colour) override;
     void ToggleNotePopup() override { Record("ToggleNotePopup"); }
     void ToggleHighlightPopup() override { Record("ToggleHighlightPopup"); }
     void ToggleStampPopup() override { Record("ToggleStampPopup"); }
-    void CreateLinkFromText() override { Record("CreateLinkFromText"); }
-    void CreateLinkFromGraphic() override { Record("CreateLinkFromGraphic"); }
-    void CreateLinkFromMultiSelection() override { Record("CreateLinkFromMultiSelection"); }
+    void LinkFromText() override { Record("LinkFromText"); }
+    void LinkFromGraphic() override { Record("LinkFromGraphic"); }
+    void LinkFromMultiSelection() override { Record("LinkFromMultiSelection"); }
     GUITextAnnotationsManager& GetTextAnnotationsManager() override { return annotations; }
     GUITextMarkupAnnotationsManager& GetTextMarkupAnnotationsManager() override { return annotations; }
     GUIStampAnnotationsManager& GetStampAnnotationsManager() override { return annotations; }
