@@ -32,6 +32,7 @@ public:
     bool ScrollCaretIntoView() override { return false; }
     void ClearSelection() override {}
     void CreateTextBlockTransformer(Zelk::Document&, int32_t*, bool) override {}
+    Zelk::CCaret* GetTextCaret() const override { return nullptr; }
     bool IsClipboardKind(int32_t) const override { return false; }
 
     bool CanCopy() const override { return false; }
@@ -44,6 +45,8 @@ public:
     bool Paste(bool) override { return false; }
     void Undo() override {}
     void Redo() override {}
+    // Without a record of where the last save stood, an undo or redo counts as a change.
+    bool HasEditsSinceSave() const override { return true; }
     bool MultiSelectionHasNoImages() const override { return true; }
 
     bool CanChangeObjectOrder(bool) const override { return true; }

@@ -193,8 +193,9 @@ bool FakeDocumentView::Paste(bool fromContextMenu)
     return pastes;
 }
 
-void FakeDocumentView::ApplyTextStyle(const Zelk::TextAttributes&)
+void FakeDocumentView::ApplyTextStyle(const Zelk::TextAttributes& attributes)
 {
+    appliedStyles.push_back(attributes);
     Record("ApplyTextStyle");
 }
 

@@ -17,6 +17,7 @@
 #include "app/commands/core/services/PermissionGate.h"
 #include "app/commands/core/services/ShellServices.h"
 #include "app/commands/core/services/SidePanes.h"
+#include "engine/content/text/TextAttributes.h"
 
 namespace ZelkTest {
 
@@ -142,6 +143,7 @@ public:
     bool ScrollCaretIntoView() override;
     void ClearSelection() override { Record("ClearSelection"); }
     void CreateTextBlockTransformer(Zelk::Document& document, int32_t* pageIndex, bool flag) override;
+    Zelk::CCaret* GetTextCaret() const override { return textCaret; }
     bool IsClipboardKind(int32_t kind) const override { return clipboardKind == kind; }
     bool CanCopy() const override { return canCopy; }
     bool CanCut() const override { return canCut; }
@@ -153,6 +155,7 @@ public:
     bool Paste(bool fromContextMenu) override;
     void Undo() override { Record("Undo"); }
     void Redo() override { Record("Redo"); }
+    bool HasEditsSinceSave() const override { return editsSinceSave; }
     bool MultiSelectionHasNoImages() const override { return multiSelectionHasNoImages; }
     bool CanChangeObjectOrder(bool front) const override { return front ? canMoveToFront : canMoveToBack; }
     void MoveObjectToFront() override { Record("MoveObjectToFront"); }
@@ -217,6 +220,10 @@ public:
     bool canPaste = false;
     bool canUndo = false;
     bool canRedo = false;
+    bool editsSinceSave = false;
+    Zelk::CCaret* textCaret = nullptr;
+    // The attributes of every ApplyTextStyle, in order.
+    std::vector<Zelk::TextAttributes> appliedStyles;
     bool pastes = false;
     bool multiSelectionHasNoImages = true;
     bool canMoveToFront = true;

@@ -119,6 +119,8 @@ public:
     virtual bool ScrollCaretIntoView() = 0;
     virtual void ClearSelection() = 0;
     virtual void CreateTextBlockTransformer(Zelk::Document& document, int32_t* pageIndex, bool flag) = 0;
+    // The text caret of the view's document; null before the document is loaded.
+    virtual Zelk::CCaret* GetTextCaret() const = 0;
     virtual bool IsClipboardKind(int32_t kind) const = 0;
 
     // Clipboard and undo.
@@ -133,6 +135,9 @@ public:
     virtual bool Paste(bool fromContextMenu) = 0;
     virtual void Undo() = 0;
     virtual void Redo() = 0;
+    // Whether the edit record stands elsewhere than where it stood at the last save or load: the
+    // document's modified flag after an undo or redo.
+    virtual bool HasEditsSinceSave() const = 0;
     // Whether the multi-selection holds no image object.
     virtual bool MultiSelectionHasNoImages() const = 0;
 
