@@ -21,6 +21,22 @@ int32_t CurrentPageRotation(DocumentView& view)
     return page ? page->GetRotation() : 0;
 }
 
+// A multi-selection can be copied or cut while it holds no image; anything else as the view says.
+bool SelectionAllows(DocumentView& view, bool viewCan)
+{
+    if (view.GetTransformerType() == kMultiSelectionTransformer)
+        return view.MultiSelectionHasNoImages();
+    return viewCan;
+}
+
+// After an undo or redo the document is modified exactly when its record stands elsewhere than at
+// the last save or load: undoing past a save leaves a change to save.
+void MarkModifiedByRecord(DocumentView& view)
+{
+    if (PDFDocument* document = view.GetDocument(); document && document->IsLoaded())
+        document->SetModifiedFlag(view.HasEditsSinceSave());
+}
+
 } // namespace
 
 bool AllowedOrRefreshed(Action& command, DocumentView& view, PermissionOperation operation,
@@ -31,18 +47,6 @@ bool AllowedOrRefreshed(Action& command, DocumentView& view, PermissionOperation
     command.Refresh(params);
     return false;
 }
-
-namespace {
-
-// A multi-selection can be copied or cut while it holds no image; anything else as the view says.
-bool SelectionAllows(DocumentView& view, bool viewCan)
-{
-    if (view.GetTransformerType() == kMultiSelectionTransformer)
-        return view.MultiSelectionHasNoImages();
-    return viewCan;
-}
-
-} // namespace
 
 bool CanCopyFrom(DocumentView& view)
 {
@@ -126,18 +130,6 @@ RedoAction::RedoAction()
 {
     AddChildCommands(*this, {57603, 57643, 57637, 57634, 57635});
 }
-
-namespace {
-
-// After an undo or redo the document is modified exactly when its record stands elsewhere than at
-// the last save or load: undoing past a save leaves a change to save.
-void MarkModifiedByRecord(DocumentView& view)
-{
-    if (PDFDocument* document = view.GetDocument(); document && document->IsLoaded())
-        document->SetModifiedFlag(view.HasEditsSinceSave());
-}
-
-} // namespace
 
 void UndoAction::Execute(const ActionParams& params)
 {

@@ -65,6 +65,32 @@ std::u16string FormatSize(float size)
     return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
+// A size the text attributes can hold: positive and finite as a float.
+bool IsUsableSize(double value)
+{
+    return value > 0 && std::isfinite(static_cast<float>(value));
+}
+
+// The engine document of the active view while it is loaded, with the view's caret.
+struct LoadedCaret
+{
+    DocumentView* view = nullptr;
+    PDFDocument* document = nullptr;
+    Zelk::Document* engine = nullptr;
+    Zelk::CCaret* caret = nullptr;
+};
+
+LoadedCaret FindLoadedCaret()
+{
+    LoadedCaret found;
+    found.view = GetActiveView();
+    found.document = found.view ? found.view->GetDocument() : nullptr;
+    found.engine =
+        found.document && found.document->IsLoaded() ? found.document->GetEngineDocument() : nullptr;
+    found.caret = found.engine ? found.view->GetTextCaret() : nullptr;
+    return found;
+}
+
 } // namespace
 
 void SetFontCatalogue(const FontsManager* catalogue)
@@ -240,16 +266,6 @@ double TextSizeAction::ReadSize(const std::u16string& text)
     return value;
 }
 
-namespace {
-
-// A size the text attributes can hold: positive and finite as a float.
-bool IsUsableSize(double value)
-{
-    return value > 0 && std::isfinite(static_cast<float>(value));
-}
-
-} // namespace
-
 void TextSizeAction::Execute(const ActionParams& params)
 {
     if (DocumentView* view = GetActiveView(); view && IsEnabled() && HoldsValue<std::u16string>(params)) {
@@ -311,30 +327,6 @@ void CopyTextAsTableAction::Refresh(const ActionParams& params)
     SetEnabled(view && CanCopyFrom(*view));
     Action::Refresh(params);
 }
-
-namespace {
-
-// The engine document of the active view while it is loaded, with the view's caret.
-struct LoadedCaret
-{
-    DocumentView* view = nullptr;
-    PDFDocument* document = nullptr;
-    Zelk::Document* engine = nullptr;
-    Zelk::CCaret* caret = nullptr;
-};
-
-LoadedCaret FindLoadedCaret()
-{
-    LoadedCaret found;
-    found.view = GetActiveView();
-    found.document = found.view ? found.view->GetDocument() : nullptr;
-    found.engine =
-        found.document && found.document->IsLoaded() ? found.document->GetEngineDocument() : nullptr;
-    found.caret = found.engine ? found.view->GetTextCaret() : nullptr;
-    return found;
-}
-
-} // namespace
 
 TextBlockEditAction::TextBlockEditAction(bool merge) : m_merge(merge)
 {
