@@ -32,6 +32,7 @@ public:
     bool ScrollCaretIntoView() override { return false; }
     void ClearSelection() override {}
     void CreateTextBlockTransformer(Zelk::Document&, int32_t*, bool) override {}
+    Zelk::CCaret* GetTextCaret() const override { return nullptr; }
     bool IsClipboardKind(int32_t) const override { return false; }
 
     bool CanCopy() const override { return false; }
@@ -44,28 +45,30 @@ public:
     bool Paste(bool) override { return false; }
     void Undo() override {}
     void Redo() override {}
+    // Without a record of where the last save stood, an undo or redo counts as a change.
+    bool HasEditsSinceSave() const override { return true; }
     bool MultiSelectionHasNoImages() const override { return true; }
 
     bool CanChangeObjectOrder(bool) const override { return true; }
     void MoveObjectToFront() override {}
     void MoveObjectToBack() override {}
     void ApplyTextStyle(const Zelk::TextAttributes&) override {}
-    void CopySelectionAsTable() override {}
-    void InsertImageFile(std::string_view) override {}
+    void CopyTextAsTable() override {}
+    void InsertImageFromFile(std::string_view) override {}
     void CopySelectedImage(bool) override {}
     void ChangeImageResolution(int32_t) override {}
-    void ApplyCrop() override {}
+    void CommitCrop() override {}
 
     void HighlightSelection() override {}
     void SetHighlightColor(uint32_t) override {}
-    void SetSelectedAnnotationWidth(float) override {}
-    void SetSelectedAnnotationColor(uint32_t) override {}
+    void SetAnnotationWidth(float) override {}
+    void SetAnnotationColor(uint32_t) override {}
     void ToggleNotePopup() override {}
     void ToggleHighlightPopup() override {}
     void ToggleStampPopup() override {}
-    void CreateLinkFromText() override {}
-    void CreateLinkFromGraphic() override {}
-    void CreateLinkFromMultiSelection() override {}
+    void LinkFromText() override {}
+    void LinkFromGraphic() override {}
+    void LinkFromMultiSelection() override {}
     App::GUITextAnnotationsManager& GetTextAnnotationsManager() override { return m_textNotes; }
     App::GUITextMarkupAnnotationsManager& GetTextMarkupAnnotationsManager() override { return m_markups; }
     App::GUIStampAnnotationsManager& GetStampAnnotationsManager() override { return m_stamps; }

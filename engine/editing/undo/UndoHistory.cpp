@@ -6,7 +6,10 @@ int32_t UndoHistory::Push(std::unique_ptr<RollableAction> action)
 {
     if (!action)
         return m_current;
-    // The undone actions above the current one can no longer be redone.
+    // The undone actions above the current one can no longer be redone, nor the saved state among
+    // them reached again.
+    if (m_saved > m_current)
+        m_saved = kUnreachable;
     DeleteDownTo(m_current + 1);
     m_actions.push_back(std::move(action));
     m_top = m_current = m_current + 1;
@@ -36,7 +39,7 @@ ActionLocation UndoHistory::Redo(Document* document)
 void UndoHistory::Clear()
 {
     DeleteDownTo(0);
-    m_current = m_top = -1;
+    m_current = m_top = m_saved = -1;
 }
 
 void UndoHistory::DeleteDownTo(int32_t count)

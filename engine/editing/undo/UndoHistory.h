@@ -32,8 +32,14 @@ public:
     bool CanUndo() const { return HasActions() && m_current != -1; }
     bool CanRedo() const { return HasActions() && m_current != m_top; }
     bool HasActions() const { return !m_actions.empty(); }
-    // Deletes every action; both indices become −1.
+    // Deletes every action; both indices become −1, which is also the saved position.
     void Clear();
+    // Marks the current position as the one the document was last saved or loaded at.
+    void MarkSaved() { m_saved = m_current; }
+    // Whether the position is the marked one: undoing or redoing back to it undoes every change
+    // since. Once an action is recorded over undone actions that the mark lay among, the marked
+    // state cannot come back and this stays false until the next mark.
+    bool IsAtSaved() const { return m_current == m_saved; }
 
     // The last action in its done state, −1 when none is; the last recorded, −1 when empty.
     int32_t GetCurrent() const { return m_current; }
@@ -47,6 +53,9 @@ private:
     std::vector<std::unique_ptr<RollableAction>> m_actions;
     int32_t m_current = -1;
     int32_t m_top = -1;
+    // The position at the last save or load; kUnreachable once that state is gone.
+    static constexpr int32_t kUnreachable = -2;
+    int32_t m_saved = -1;
 };
 
 } // namespace Zelk

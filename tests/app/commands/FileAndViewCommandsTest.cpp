@@ -471,6 +471,8 @@ TEST_F(CommandsTest, ZoomModesLayoutsAndRotationsChangeTheViewAndCheckTheirComma
 TEST_F(CommandsTest, ModesToggleAndCheckTheirCommand)
 {
     store.RefreshAll();
+    // The font face command's refresh has the frame list the document's fonts.
+    host.frame.calls.clear();
     Command(2306).Execute(DefaultParams());
     EXPECT_EQ(view.mode, kModeHand);
     EXPECT_TRUE(Command(2306).IsChecked());

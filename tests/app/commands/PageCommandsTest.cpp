@@ -3,6 +3,7 @@
 // answer to the view; a refusal or a cancelled dialog leaves the view untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/objects/base/UString.h"
+#include "tests/app/commands/SpyControl.h"
 #include "tests/app/operations/NumberedPdf.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/commands/FakeServices.h"
@@ -108,6 +110,33 @@ TEST_F(PageCommandsTest, GateThenDialogThenOneViewEdit)
             }
         }
     }
+}
+
+TEST_F(PageCommandsTest, AnEditRefreshesSaveUndoRedoAndForFourTheNavigation)
+{
+    // The insert dialog's ranges 0-2 and 5-5 make four pages to insert.
+    dialogs.insertPages = InsertPagesChoice{1, std::make_shared<Zelk::Document>(), {{0, 2}, {5, 5}}};
+    dialogs.relocatePages = RelocatePagesChoice{{{0, 0}}, 4};
+    dialogs.deletePages = std::vector<PageRange>{{1, 1}};
+    dialogs.rotatePages = RotatePagesChoice{{{0, 7}}, 90};
+    dialogs.pageBackground = PageBackgroundPagesChoice{{{0, 0}}, {0, 0, 255}};
+    view.GetPermissionGate().Init(-1, true);
+    const std::vector<uint32_t> watched = {57603, 57643, 57644, 2314, 2573};
+    for (const uint32_t id : {2375u, 2376u, 2377u, 2401u, 2576u}) {
+        SCOPED_TRACE(id);
+        ZelkTest::Journal journal;
+        ZelkTest::CommandSpies spies(store, journal, watched);
+        store.Refresh(id);
+        journal.clear();
+        store.Get(id)->Execute(DefaultParams());
+        for (const uint32_t child : watched) {
+            const bool navigation = child == 2314 || child == 2573;
+            EXPECT_EQ(std::ranges::count(journal, std::to_string(child) + ":Update") > 0,
+                      !navigation || id != 2576)
+                << child;
+        }
+    }
+    EXPECT_TRUE(view.Called("InsertPages(true,1,4,0-2,5-5)"));
 }
 
 TEST_F(PageCommandsTest, CropAndClippingModesTurnAllButBackgroundOff)

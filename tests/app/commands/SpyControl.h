@@ -1,9 +1,11 @@
 #pragma once
 
 // A bound control that writes what its action tells it into a journal shared by several spies, as
-// "name:Operation", and an update as "name:Update" followed by what the parameters carry.
+// "name:Operation", and an update as "name:Update" followed by what the parameters carry ("int 3",
+// "float 1.500000", "text abc").
 #include <cxxabi.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,6 +14,8 @@
 
 #include "app/commands/core/Action.h"
 #include "app/commands/core/ActionControl.h"
+#include "app/commands/core/ActionStore.h"
+#include "engine/objects/base/UString.h"
 
 namespace ZelkTest {
 
@@ -40,6 +44,8 @@ public:
             what += " int " + std::to_string(ParamsAs<int>(params).value);
         else if (HoldsValue<float>(params))
             what += " float " + std::to_string(ParamsAs<float>(params).value);
+        else if (HoldsValue<std::u16string>(params))
+            what += " text " + Zelk::CUString(ParamsAs<std::u16string>(params).value).ToUtf8();
         Note(what);
     }
 
@@ -55,6 +61,32 @@ class SpyBarControl : public SpyControl, public Zelk::App::CommandBarControl
 {
 public:
     using SpyControl::SpyControl;
+};
+
+// Spies named by their command ids ("57603:Update") on commands of a registry, for as long as this
+// object lives.
+class CommandSpies
+{
+public:
+    CommandSpies(const Zelk::App::ActionStore& store, Journal& journal, const std::vector<uint32_t>& ids)
+    {
+        for (const uint32_t id : ids) {
+            std::shared_ptr<Zelk::App::Action> action = store.Get(id);
+            auto spy = std::make_unique<SpyControl>(std::to_string(id), journal, action);
+            action->AddObserver(spy.get());
+            m_spies.push_back(std::move(spy));
+        }
+    }
+    ~CommandSpies()
+    {
+        for (const auto& spy : m_spies)
+            spy->GetAction()->RemoveObserver(spy.get());
+    }
+    CommandSpies(const CommandSpies&) = delete;
+    CommandSpies& operator=(const CommandSpies&) = delete;
+
+private:
+    std::vector<std::unique_ptr<SpyControl>> m_spies;
 };
 
 // The unqualified class name of an object, as the compiler names its dynamic type.

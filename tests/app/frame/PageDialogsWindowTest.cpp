@@ -3,6 +3,7 @@
 // range box then names all its pages, "Before" the current page, OK enabled.
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/radiobut.h>
@@ -63,6 +64,25 @@ protected:
 
 private:
     wxString m_text;
+};
+
+// Answers the rotate dialog with the angle button given, for the pages the dialog proposes.
+class RotateAnswer : public wxExpectModalBase<RotatePagesDialog, RotateAnswer>
+{
+public:
+    explicit RotateAnswer(int button) : m_button(button) {}
+
+protected:
+    int OnInvoked(RotatePagesDialog* dialog) const override
+    {
+        auto& radio = Child<wxRadioButton>(*dialog, m_button);
+        radio.SetValue(true);
+        Click(radio, wxEVT_RADIOBUTTON);
+        return wxID_OK;
+    }
+
+private:
+    int m_button;
 };
 
 } // namespace
@@ -155,4 +175,40 @@ TEST_F(PageDialogsWindow, DeleteCommandTakesTheTypedRangeAndUndoBringsItBack)
     // A cancelled dialog changes nothing.
     wxTEST_DIALOG(Zelk::App::ActionStore::Instance().Execute(2377), DeleteRangeAnswer(wxString()));
     EXPECT_EQ(view->GetPageCount(), 2);
+}
+
+TEST_F(PageDialogsWindow, RotateCommandTurnsTheCurrentPageAsTheSavedFileShows)
+{
+    ScratchFolder folder("rotate-command");
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->GetCurrentPage(), 1);
+
+    // The button above the picture is 90 degrees.
+    wxTEST_DIALOG(Zelk::App::ActionStore::Instance().Execute(2401), RotateAnswer(4221));
+    EXPECT_TRUE(document->IsModified());
+    const fs::path rotated = folder / "rotated.pdf";
+    ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(rotated.string()),
+                                                  Zelk::DocumentInfoDefaults{}),
+              Zelk::Document::kSaved);
+    EXPECT_EQ(RunProcess({"qpdf", "--check", rotated.string()}).exitCode, 0);
+    // pdfinfo's line "Page    1 rot:   90" for each page asked.
+    const std::string info = RunProcess({"pdfinfo", "-f", "1", "-l", "2", rotated.string()}).output;
+    const auto rotation = [&info](int page) {
+        std::istringstream lines(info);
+        std::string word;
+        int number = 0;
+        int degrees = -1;
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream fields(line);
+            std::string rot;
+            if (fields >> word >> number >> rot && word == "Page" && number == page && rot == "rot:")
+                fields >> degrees;
+        }
+        return degrees;
+    };
+    EXPECT_EQ(rotation(1), 90) << info;
+    EXPECT_EQ(rotation(2), 0) << info;
 }

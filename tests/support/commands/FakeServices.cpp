@@ -193,14 +193,15 @@ bool FakeDocumentView::Paste(bool fromContextMenu)
     return pastes;
 }
 
-void FakeDocumentView::ApplyTextStyle(const Zelk::TextAttributes&)
+void FakeDocumentView::ApplyTextStyle(const Zelk::TextAttributes& attributes)
 {
+    appliedStyles.push_back(attributes);
     Record("ApplyTextStyle");
 }
 
-void FakeDocumentView::InsertImageFile(std::string_view path)
+void FakeDocumentView::InsertImageFromFile(std::string_view path)
 {
-    Record(Call("InsertImageFile", std::string(path)));
+    Record(Call("InsertImageFromFile", std::string(path)));
 }
 
 void FakeDocumentView::CopySelectedImage(bool ownSize)
@@ -218,14 +219,14 @@ void FakeDocumentView::SetHighlightColor(uint32_t colour)
     Record(Call("SetHighlightColor", Text(colour)));
 }
 
-void FakeDocumentView::SetSelectedAnnotationWidth(float width)
+void FakeDocumentView::SetAnnotationWidth(float width)
 {
-    Record(Call("SetSelectedAnnotationWidth", Text(width)));
+    Record(Call("SetAnnotationWidth", Text(width)));
 }
 
-void FakeDocumentView::SetSelectedAnnotationColor(uint32_t colour)
+void FakeDocumentView::SetAnnotationColor(uint32_t colour)
 {
-    Record(Call("SetSelectedAnnotationColor", Text(colour)));
+    Record(Call("SetAnnotationColor", Text(colour)));
 }
 
 bool FakeDocumentView::QuickFind(std::u16string_view text)

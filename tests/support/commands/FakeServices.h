@@ -17,6 +17,7 @@
 #include "app/commands/core/services/PermissionGate.h"
 #include "app/commands/core/services/ShellServices.h"
 #include "app/commands/core/services/SidePanes.h"
+#include "engine/content/text/TextAttributes.h"
 
 namespace ZelkTest {
 
@@ -142,6 +143,7 @@ public:
     bool ScrollCaretIntoView() override;
     void ClearSelection() override { Record("ClearSelection"); }
     void CreateTextBlockTransformer(Zelk::Document& document, int32_t* pageIndex, bool flag) override;
+    Zelk::CCaret* GetTextCaret() const override { return textCaret; }
     bool IsClipboardKind(int32_t kind) const override { return clipboardKind == kind; }
     bool CanCopy() const override { return canCopy; }
     bool CanCut() const override { return canCut; }
@@ -153,26 +155,27 @@ public:
     bool Paste(bool fromContextMenu) override;
     void Undo() override { Record("Undo"); }
     void Redo() override { Record("Redo"); }
+    bool HasEditsSinceSave() const override { return editsSinceSave; }
     bool MultiSelectionHasNoImages() const override { return multiSelectionHasNoImages; }
     bool CanChangeObjectOrder(bool front) const override { return front ? canMoveToFront : canMoveToBack; }
     void MoveObjectToFront() override { Record("MoveObjectToFront"); }
     void MoveObjectToBack() override { Record("MoveObjectToBack"); }
     void ApplyTextStyle(const Zelk::TextAttributes& attributes) override;
-    void CopySelectionAsTable() override { Record("CopySelectionAsTable"); }
-    void InsertImageFile(std::string_view path) override;
+    void CopyTextAsTable() override { Record("CopyTextAsTable"); }
+    void InsertImageFromFile(std::string_view path) override;
     void CopySelectedImage(bool ownSize) override;
     void ChangeImageResolution(int32_t dotsPerInch) override;
-    void ApplyCrop() override { Record("ApplyCrop"); }
+    void CommitCrop() override { Record("CommitCrop"); }
     void HighlightSelection() override { Record("HighlightSelection"); }
     void SetHighlightColor(uint32_t colour) override;
-    void SetSelectedAnnotationWidth(float width) override;
-    void SetSelectedAnnotationColor(uint32_t colour) override;
+    void SetAnnotationWidth(float width) override;
+    void SetAnnotationColor(uint32_t colour) override;
     void ToggleNotePopup() override { Record("ToggleNotePopup"); }
     void ToggleHighlightPopup() override { Record("ToggleHighlightPopup"); }
     void ToggleStampPopup() override { Record("ToggleStampPopup"); }
-    void CreateLinkFromText() override { Record("CreateLinkFromText"); }
-    void CreateLinkFromGraphic() override { Record("CreateLinkFromGraphic"); }
-    void CreateLinkFromMultiSelection() override { Record("CreateLinkFromMultiSelection"); }
+    void LinkFromText() override { Record("LinkFromText"); }
+    void LinkFromGraphic() override { Record("LinkFromGraphic"); }
+    void LinkFromMultiSelection() override { Record("LinkFromMultiSelection"); }
     GUITextAnnotationsManager& GetTextAnnotationsManager() override { return annotations; }
     GUITextMarkupAnnotationsManager& GetTextMarkupAnnotationsManager() override { return annotations; }
     GUIStampAnnotationsManager& GetStampAnnotationsManager() override { return annotations; }
@@ -217,6 +220,10 @@ public:
     bool canPaste = false;
     bool canUndo = false;
     bool canRedo = false;
+    bool editsSinceSave = false;
+    Zelk::CCaret* textCaret = nullptr;
+    // The attributes of every ApplyTextStyle, in order.
+    std::vector<Zelk::TextAttributes> appliedStyles;
     bool pastes = false;
     bool multiSelectionHasNoImages = true;
     bool canMoveToFront = true;

@@ -21,11 +21,57 @@ int32_t CurrentPageRotation(DocumentView& view)
     return page ? page->GetRotation() : 0;
 }
 
+// A multi-selection can be copied or cut while it holds no image; anything else as the view says.
+bool SelectionAllows(DocumentView& view, bool viewCan)
+{
+    if (view.GetTransformerType() == kMultiSelectionTransformer)
+        return view.MultiSelectionHasNoImages();
+    return viewCan;
+}
+
+// After an undo or redo the document is modified exactly when its record stands elsewhere than at
+// the last save or load: undoing past a save leaves a change to save.
+void MarkModifiedByRecord(DocumentView& view)
+{
+    if (PDFDocument* document = view.GetDocument(); document && document->IsLoaded())
+        document->SetModifiedFlag(view.HasEditsSinceSave());
+}
+
 } // namespace
+
+bool AllowedOrRefreshed(Action& command, DocumentView& view, PermissionOperation operation,
+                        const ActionParams& params)
+{
+    if (view.GetPermissionGate().IsAllowed(operation, true))
+        return true;
+    command.Refresh(params);
+    return false;
+}
+
+bool CanCopyFrom(DocumentView& view)
+{
+    return view.GetPermissionGate().ShouldPrompt(PermissionOperation::Copy) &&
+           SelectionAllows(view, view.CanCopy());
+}
 
 CopyAction::CopyAction()
 {
     AddChildCommands(*this, {57637, 2450});
+}
+
+void CopyAction::Execute(const ActionParams& params)
+{
+    if (DocumentView* view = GetActiveView();
+        view && IsEnabled() && AllowedOrRefreshed(*this, *view, PermissionOperation::Copy, params))
+        view->Copy();
+    Action::Execute(params);
+}
+
+void CopyAction::Refresh(const ActionParams& params)
+{
+    DocumentView* view = GetActiveView();
+    SetEnabled(view && CanCopyFrom(*view));
+    Action::Refresh(params);
 }
 
 PasteAction::PasteAction()
@@ -33,9 +79,46 @@ PasteAction::PasteAction()
     AddChildCommands(*this, {57603, 57643, 57644});
 }
 
+void PasteAction::ExecutePaste(bool fromContextMenu, const ActionParams& params)
+{
+    if (DocumentView* view = GetActiveView();
+        view && IsEnabled() && AllowedOrRefreshed(*this, *view, PermissionOperation::Paste, params) &&
+        view->CanPaste())
+        view->Paste(fromContextMenu);
+    Action::Execute(params);
+}
+
+void PasteAction::Refresh(const ActionParams& params)
+{
+    DocumentView* view = GetActiveView();
+    // A multi-selection is replaced by a pasted picture only: text has nowhere to go.
+    SetEnabled(
+        view && view->CanPaste() && view->GetPermissionGate().ShouldPrompt(PermissionOperation::Paste) &&
+        (view->GetTransformerType() != kMultiSelectionTransformer || GetClipboardKind() == kClipboardBitmap));
+    Action::Refresh(params);
+}
+
 CutAction::CutAction()
 {
     AddChildCommands(*this, {57603, 57643, 57644, 57637, 2450, 57634, 57635});
+}
+
+void CutAction::Execute(const ActionParams& params)
+{
+    if (DocumentView* view = GetActiveView();
+        view && IsEnabled() && AllowedOrRefreshed(*this, *view, PermissionOperation::Cut, params)) {
+        view->Cut();
+        view->UpdateCaret();
+    }
+    Action::Execute(params);
+}
+
+void CutAction::Refresh(const ActionParams& params)
+{
+    DocumentView* view = GetActiveView();
+    SetEnabled(view && view->GetPermissionGate().ShouldPrompt(PermissionOperation::Cut) &&
+               view->GetTransformerType() != kCropTransformer && SelectionAllows(*view, view->CanCut()));
+    Action::Refresh(params);
 }
 
 UndoAction::UndoAction()
@@ -52,6 +135,7 @@ void UndoAction::Execute(const ActionParams& params)
 {
     if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
         view->Undo();
+        MarkModifiedByRecord(*view);
         Refresh(params);
     }
     Action::Execute(params);
@@ -68,6 +152,7 @@ void RedoAction::Execute(const ActionParams& params)
 {
     if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
         view->Redo();
+        MarkModifiedByRecord(*view);
         Refresh(params);
     }
     Action::Execute(params);
@@ -80,14 +165,34 @@ void RedoAction::Refresh(const ActionParams& params)
     Action::Refresh(params);
 }
 
-MoveFrontAction::MoveFrontAction()
+ObjectOrderAction::ObjectOrderAction(bool front) : m_front(front)
 {
     AddChildCommands(*this, {57603, 57643, 57644});
 }
 
-MoveBackAction::MoveBackAction()
+PermissionOperation ObjectOrderAction::Operation() const
 {
-    AddChildCommands(*this, {57603, 57643, 57644});
+    return m_front ? PermissionOperation::BringToFront : PermissionOperation::SendToBack;
+}
+
+void ObjectOrderAction::Execute(const ActionParams& params)
+{
+    if (DocumentView* view = GetActiveView();
+        view && IsEnabled() && AllowedOrRefreshed(*this, *view, Operation(), params)) {
+        if (m_front)
+            view->MoveObjectToFront();
+        else
+            view->MoveObjectToBack();
+    }
+    Action::Execute(params);
+}
+
+void ObjectOrderAction::Refresh(const ActionParams& params)
+{
+    DocumentView* view = GetActiveView();
+    SetEnabled(view && view->GetPermissionGate().ShouldPrompt(Operation()) &&
+               view->CanChangeObjectOrder(m_front));
+    Action::Refresh(params);
 }
 
 PagesAction::PagesAction()
@@ -119,7 +224,7 @@ void PagesAction::Execute(const ActionParams& params)
 {
     if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
         if (GetCommandDialogs() && view->GetPermissionGate().IsAllowed(GetOperation(), true) &&
-            RunDialog(*view)) {
+            RunDialog(view->GetPageCount(), view->GetCurrentPage(), *view)) {
             if (PDFDocument* document = view->GetDocument(); document && document->IsLoaded())
                 document->SetModifiedFlag(true);
             view->InvalidateAnnotations(true);
@@ -140,9 +245,9 @@ void PagesAction::Refresh(const ActionParams& params)
     Action::Refresh(params);
 }
 
-bool InsertPageAction::RunDialog(DocumentView& view)
+bool InsertPageAction::RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view)
 {
-    auto choice = GetCommandDialogs()->RunInsertPages(view.GetPageCount(), view.GetCurrentPage());
+    auto choice = GetCommandDialogs()->RunInsertPages(pageCount, currentPage);
     if (!choice || !choice->source)
         return false;
     int32_t count = 0;
@@ -152,34 +257,33 @@ bool InsertPageAction::RunDialog(DocumentView& view)
     return true;
 }
 
-bool MovePageAction::RunDialog(DocumentView& view)
+bool MovePageAction::RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view)
 {
-    auto choice = GetCommandDialogs()->RunRelocatePages(view.GetPageCount(), view.GetCurrentPage());
+    auto choice = GetCommandDialogs()->RunRelocatePages(pageCount, currentPage);
     if (!choice)
         return false;
     view.MovePages(choice->ranges, choice->target);
     return true;
 }
 
-bool DeletePageAction::RunDialog(DocumentView& view)
+bool DeletePageAction::RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view)
 {
-    auto ranges = GetCommandDialogs()->RunDeletePages(view.GetPageCount(), view.GetCurrentPage());
+    auto ranges = GetCommandDialogs()->RunDeletePages(pageCount, currentPage);
     if (!ranges)
         return false;
     view.DeletePages(*ranges);
     return true;
 }
 
-bool RotatePageAction::RunDialog(DocumentView& view)
+bool RotatePageAction::RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view)
 {
-    auto choice = GetCommandDialogs()->RunRotatePages(view.GetPageCount(), view.GetCurrentPage(),
-                                                      CurrentPageRotation(view));
+    auto choice = GetCommandDialogs()->RunRotatePages(pageCount, currentPage, CurrentPageRotation(view));
     return choice && view.RotatePages(choice->ranges, choice->angle);
 }
 
-bool PageBackgroundAction::RunDialog(DocumentView& view)
+bool PageBackgroundAction::RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view)
 {
-    auto choice = GetCommandDialogs()->RunPageBackground(view.GetPageCount(), view.GetCurrentPage(), view);
+    auto choice = GetCommandDialogs()->RunPageBackground(pageCount, currentPage, view);
     if (!choice)
         return false;
     view.SetPageBackground(choice->ranges, choice->background);

@@ -12,32 +12,60 @@ namespace Zelk::App {
 
 class DocumentView;
 
+// Asks the view's gate for the operation with prompting; a refusal (whose message has then been
+// shown) refreshes the command, so that a message switched off disables it at once.
+bool AllowedOrRefreshed(Action& command, DocumentView& view, PermissionOperation operation,
+                        const ActionParams& params);
+
+// The enabled rule of the copy commands: the gate still offers copying, and a multi-selection
+// holds no image, else the view has something to copy.
+bool CanCopyFrom(DocumentView& view);
+
 class CopyAction : public Action
 {
 public:
     CopyAction();
+    // Copies when the gate allows it; a refusal refreshes the command.
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
 };
 
 class PasteAction : public Action
 {
 public:
     PasteAction();
+    // Pastes at the mouse position when the gate allows it; a refusal refreshes the command.
+    void Execute(const ActionParams& params) override { ExecutePaste(false, params); }
+    // Enabled while the view can paste and the gate offers pasting; a multi-selection takes only
+    // a bitmap.
+    void Refresh(const ActionParams& params) override;
+
+protected:
+    void ExecutePaste(bool fromContextMenu, const ActionParams& params);
 };
 
 class PopupPasteAction : public PasteAction
 {
+public:
+    // Pastes where the context menu was opened.
+    void Execute(const ActionParams& params) override { ExecutePaste(true, params); }
 };
 
 class CutAction : public Action
 {
 public:
     CutAction();
+    void Execute(const ActionParams& params) override;
+    // As copy, and never in the crop frame or the text-copy mode.
+    void Refresh(const ActionParams& params) override;
 };
 
 class UndoAction : public Action
 {
 public:
     UndoAction();
+    // Steps the view's record back; the document counts as modified unless the record is back
+    // where the last save or load left it.
     void Execute(const ActionParams& params) override;
     // Enabled while the active view's record can go back (forward).
     void Refresh(const ActionParams& params) override;
@@ -52,16 +80,33 @@ public:
     void Refresh(const ActionParams& params) override;
 };
 
-class MoveFrontAction : public Action
+// Moves the selected object to the end (front) or the start (back) of its content, within its
+// header or footer block when it is in one.
+class ObjectOrderAction : public Action
 {
 public:
-    MoveFrontAction();
+    explicit ObjectOrderAction(bool front);
+    void Execute(const ActionParams& params) override;
+    // Enabled while the gate offers the move and the object is not already at that end of its
+    // header or footer block.
+    void Refresh(const ActionParams& params) override;
+
+private:
+    PermissionOperation Operation() const;
+
+    bool m_front;
 };
 
-class MoveBackAction : public Action
+class MoveFrontAction : public ObjectOrderAction
 {
 public:
-    MoveBackAction();
+    MoveFrontAction() : ObjectOrderAction(true) {}
+};
+
+class MoveBackAction : public ObjectOrderAction
+{
+public:
+    MoveBackAction() : ObjectOrderAction(false) {}
 };
 
 class PagesAction : public Action
@@ -76,8 +121,9 @@ public:
 protected:
     virtual PermissionOperation GetOperation() const = 0;
     virtual bool TestsClippingModes() const { return true; }
-    // Runs the dialog and, on OK, the view's edit; whether the document changed.
-    virtual bool RunDialog(DocumentView& view) = 0;
+    // Runs the dialog over the page count and current page the view gave and, on OK, the view's
+    // edit; whether the document changed.
+    virtual bool RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view) = 0;
 };
 
 class InsertPageAction : public PagesAction
@@ -87,7 +133,7 @@ public:
 
 protected:
     PermissionOperation GetOperation() const override { return PermissionOperation::InsertPages; }
-    bool RunDialog(DocumentView& view) override;
+    bool RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view) override;
 };
 
 class MovePageAction : public PagesAction
@@ -97,7 +143,7 @@ public:
 
 protected:
     PermissionOperation GetOperation() const override { return PermissionOperation::MovePages; }
-    bool RunDialog(DocumentView& view) override;
+    bool RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view) override;
 };
 
 class DeletePageAction : public PagesAction
@@ -107,7 +153,7 @@ public:
 
 protected:
     PermissionOperation GetOperation() const override { return PermissionOperation::DeletePages; }
-    bool RunDialog(DocumentView& view) override;
+    bool RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view) override;
 };
 
 class RotatePageAction : public PagesAction
@@ -117,7 +163,7 @@ public:
 
 protected:
     PermissionOperation GetOperation() const override { return PermissionOperation::RotatePages; }
-    bool RunDialog(DocumentView& view) override;
+    bool RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view) override;
 };
 
 class PageBackgroundAction : public PagesAction
@@ -125,7 +171,7 @@ class PageBackgroundAction : public PagesAction
 protected:
     PermissionOperation GetOperation() const override { return PermissionOperation::ModifyContents; }
     bool TestsClippingModes() const override { return false; }
-    bool RunDialog(DocumentView& view) override;
+    bool RunDialog(int32_t pageCount, int32_t currentPage, DocumentView& view) override;
 };
 
 } // namespace Zelk::App

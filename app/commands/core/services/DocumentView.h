@@ -119,6 +119,8 @@ public:
     virtual bool ScrollCaretIntoView() = 0;
     virtual void ClearSelection() = 0;
     virtual void CreateTextBlockTransformer(Zelk::Document& document, int32_t* pageIndex, bool flag) = 0;
+    // The text caret of the view's document; null before the document is loaded.
+    virtual Zelk::CCaret* GetTextCaret() const = 0;
     virtual bool IsClipboardKind(int32_t kind) const = 0;
 
     // Clipboard and undo.
@@ -133,6 +135,9 @@ public:
     virtual bool Paste(bool fromContextMenu) = 0;
     virtual void Undo() = 0;
     virtual void Redo() = 0;
+    // Whether the edit record stands elsewhere than where it stood at the last save or load: the
+    // document's modified flag after an undo or redo.
+    virtual bool HasEditsSinceSave() const = 0;
     // Whether the multi-selection holds no image object.
     virtual bool MultiSelectionHasNoImages() const = 0;
 
@@ -141,24 +146,24 @@ public:
     virtual void MoveObjectToFront() = 0;
     virtual void MoveObjectToBack() = 0;
     virtual void ApplyTextStyle(const Zelk::TextAttributes& attributes) = 0;
-    virtual void CopySelectionAsTable() = 0;
+    virtual void CopyTextAsTable() = 0;
     // path: UTF-8.
-    virtual void InsertImageFile(std::string_view path) = 0;
+    virtual void InsertImageFromFile(std::string_view path) = 0;
     virtual void CopySelectedImage(bool ownSize) = 0;
     virtual void ChangeImageResolution(int32_t dotsPerInch) = 0;
-    virtual void ApplyCrop() = 0;
+    virtual void CommitCrop() = 0;
 
     // Annotations and links.
     virtual void HighlightSelection() = 0;
     virtual void SetHighlightColor(uint32_t colour) = 0;
-    virtual void SetSelectedAnnotationWidth(float width) = 0;
-    virtual void SetSelectedAnnotationColor(uint32_t colour) = 0;
+    virtual void SetAnnotationWidth(float width) = 0;
+    virtual void SetAnnotationColor(uint32_t colour) = 0;
     virtual void ToggleNotePopup() = 0;
     virtual void ToggleHighlightPopup() = 0;
     virtual void ToggleStampPopup() = 0;
-    virtual void CreateLinkFromText() = 0;
-    virtual void CreateLinkFromGraphic() = 0;
-    virtual void CreateLinkFromMultiSelection() = 0;
+    virtual void LinkFromText() = 0;
+    virtual void LinkFromGraphic() = 0;
+    virtual void LinkFromMultiSelection() = 0;
     virtual GUITextAnnotationsManager& GetTextAnnotationsManager() = 0;
     virtual GUITextMarkupAnnotationsManager& GetTextMarkupAnnotationsManager() = 0;
     virtual GUIStampAnnotationsManager& GetStampAnnotationsManager() = 0;

@@ -5,6 +5,7 @@
 namespace Zelk {
 
 class AcroForm;
+class CCaret;
 class Document;
 class GraphicsObject;
 class Image;

@@ -154,6 +154,56 @@ TEST(UndoHistory, AFailingUndoKeepsThePosition)
     EXPECT_EQ(history.GetCurrent(), -1);
 }
 
+TEST(UndoHistory, TheSavedMarkTellsWhetherTheRecordIsBackWhereTheSaveLeftIt)
+{
+    // Steps: 'p' records an action, 'u' undoes, 'r' redoes, 's' marks the save, 'c' clears.
+    struct Case
+    {
+        const char* steps;
+        bool atSaved;
+    };
+    const Case cases[] = {
+        {"", true},           // loaded, nothing done
+        {"p", false},         // one change
+        {"pu", true},         // the change undone: the file as loaded
+        {"pur", false},       // and done again
+        {"pps", true},        // saved after two changes
+        {"ppsu", false},      // undoing past a save leaves a change to save
+        {"ppsur", true},      // redone: as saved
+        {"ppsuu", false},     // two back from the save
+        {"ppsuup", false},    // a new change over the undone ones: the saved state is gone
+        {"ppsuupuu", false},  // even back at the start
+        {"ppsuupuupc", true}, // a save clears the record: the empty record is the saved state
+        {"pusp", false},      // saved with the change undone, then a new change
+        {"puspu", true},      // that change undone again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        std::vector<std::string> log;
+        UndoHistory history;
+        for (const char* step = c.steps; *step; ++step) {
+            switch (*step) {
+            case 'p':
+                history.Push(std::make_unique<LoggingAction>("a", 0, log));
+                break;
+            case 'u':
+                history.Undo(nullptr);
+                break;
+            case 'r':
+                history.Redo(nullptr);
+                break;
+            case 's':
+                history.MarkSaved();
+                break;
+            case 'c':
+                history.Clear();
+                break;
+            }
+        }
+        EXPECT_EQ(history.IsAtSaved(), c.atSaved);
+    }
+}
+
 TEST(MultipleAction, OrdersOfChildrenAndLocations)
 {
     // Children "a" (page 4) and "b" (page 7) of each composite kind, and composites without
