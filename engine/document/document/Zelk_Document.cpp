@@ -362,13 +362,22 @@ bool Document::Draw(int32_t index, Canvas* canvas, float zoom, float rotation,
         ThrowRenderingError("Zelk::Document::Draw", "Page drawing to device context error", __LINE__);
     Page* page;
     {
-        Locker lock(m_lock);
-        if (index >= m_pages.Count() || !canvas)
-            return false;
-        page = m_pages.PageAt(index);
-        // Counted before it is loaded: nobody unloads or unbinds a page being drawn, so the
-        // loading below never has the page taken from under it.
-        ++m_pagesDrawing[page];
+        std::unique_lock gate(m_drawingGate);
+        for (;;) {
+            {
+                Locker lock(m_lock);
+                if (index >= m_pages.Count() || !canvas)
+                    return false;
+                page = m_pages.PageAt(index);
+                // Counted before it is loaded: nobody unloads or unbinds a page being drawn, so the
+                // loading below never has the page taken from under it.
+                if (m_pagesRearranging.count(page) == 0) {
+                    ++m_pagesDrawing[page];
+                    break;
+                }
+            }
+            m_drawingGateChanged.wait(gate);
+        }
     }
     // Loaded and drawn without the document lock, so that several pages load and draw at once
     // (a second thread asking for a page being loaded waits for the page's lock and finds it
@@ -380,9 +389,14 @@ bool Document::Draw(int32_t index, Canvas* canvas, float zoom, float rotation,
         Page* page;
         ~Drawing()
         {
-            Locker lock(document.m_lock);
-            if (--document.m_pagesDrawing[page] == 0)
-                document.m_pagesDrawing.erase(page);
+            {
+                Locker lock(document.m_lock);
+                if (--document.m_pagesDrawing[page] == 0)
+                    document.m_pagesDrawing.erase(page);
+            }
+            // Taken once, so that a rearranging edit that found the page drawn waits already.
+            { const std::lock_guard gate(document.m_drawingGate); }
+            document.m_drawingGateChanged.notify_all();
         }
     } drawing{*this, page};
     m_pages.Prepare(*page);
@@ -523,16 +537,41 @@ bool Document::IsPageInUse(const Page& page)
 
 void Document::HoldPageForReading(const Page* page)
 {
+    std::unique_lock gate(m_drawingGate);
+    m_drawingGateChanged.wait(gate, [&] { return m_pagesRearranging.count(page) == 0; });
     Locker lock(m_lock);
     ++m_pagesDrawing[page];
 }
 
 void Document::ReleasePageFromReading(const Page* page)
 {
-    Locker lock(m_lock);
-    const auto found = m_pagesDrawing.find(page);
-    if (found != m_pagesDrawing.end() && --found->second == 0)
-        m_pagesDrawing.erase(found);
+    {
+        Locker lock(m_lock);
+        const auto found = m_pagesDrawing.find(page);
+        if (found != m_pagesDrawing.end() && --found->second == 0)
+            m_pagesDrawing.erase(found);
+    }
+    { const std::lock_guard gate(m_drawingGate); }
+    m_drawingGateChanged.notify_all();
+}
+
+void Document::BeginPageRearranging(const Page* page)
+{
+    std::unique_lock gate(m_drawingGate);
+    m_drawingGateChanged.wait(gate, [&] {
+        const Locker lock(m_lock);
+        return m_pagesDrawing.count(page) == 0;
+    });
+    m_pagesRearranging.insert(page);
+}
+
+void Document::EndPageRearranging(const Page* page)
+{
+    {
+        const std::lock_guard gate(m_drawingGate);
+        m_pagesRearranging.erase(page);
+    }
+    m_drawingGateChanged.notify_all();
 }
 
 // ---- Saving ----

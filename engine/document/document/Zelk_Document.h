@@ -13,10 +13,13 @@
 // drawn, so that nobody unloads it meanwhile) and load it without it, so pages of one document
 // load and draw on several threads at once; screen drawing never holds the lock while it waits
 // for the render thread.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -196,6 +199,11 @@ public:
     // back once.
     void HoldPageForReading(const Page* page);
     void ReleasePageFromReading(const Page* page);
+    // An edit that rearranges a page's elements (building its text blocks splits its runs) keeps
+    // every Draw and reader off the page meanwhile: Begin waits for the drawings and readers under
+    // way to end, and one that starts meanwhile waits for End. Never under the document's lock.
+    void BeginPageRearranging(const Page* page);
+    void EndPageRearranging(const Page* page);
 
     // ---- Saving ----
 
@@ -362,6 +370,10 @@ private:
     std::unique_ptr<EmbeddedFilesManager> m_embeddedFiles;
     // The pages Draw is drawing, with the number of drawings of each; under the document lock.
     std::map<const Page*, int32_t> m_pagesDrawing;
+    // The pages being rearranged; under the drawing gate, which is taken before the document lock.
+    std::set<const Page*> m_pagesRearranging;
+    std::mutex m_drawingGate;
+    std::condition_variable m_drawingGateChanged;
     std::function<void()> m_clearUndoHistory;
     std::unique_ptr<CZelk_Exception> m_saveError;
     std::function<void()> m_clearCaret;

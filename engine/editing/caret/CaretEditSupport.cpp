@@ -116,21 +116,38 @@ Fonts FontsOfPages(const PageList* pages, int32_t first, int32_t last, const Fon
 
 } // namespace
 
-void BuildEditPages(PageList& pages, int32_t first, int32_t last)
+void BuildEditPages(Document* document, PageList& pages, int32_t first, int32_t last)
 {
-    for (int32_t page = std::max(first, 0); page <= std::min(last, pages.Count() - 1); ++page)
-        if (Page* loaded = pages.GetPage(page))
+    for (int32_t page = std::max(first, 0); page <= std::min(last, pages.Count() - 1); ++page) {
+        Page* loaded = pages.GetPage(page);
+        if (!loaded || loaded->AreTextBlocksBuilt())
+            continue;
+        // Building splits the page's runs: another thread drawing the page (an export, a print)
+        // would read them as they change.
+        if (document)
+            document->BeginPageRearranging(loaded);
+        try {
             BuildTextBlocks(*loaded);
+        } catch (...) {
+            if (document)
+                document->EndPageRearranging(loaded);
+            throw;
+        }
+        if (document)
+            document->EndPageRearranging(loaded);
+    }
 }
 
 CaretEditLock::CaretEditLock(Document* document, PageList* pages, int32_t first, int32_t last,
                              const Fonts& bringsIn)
 {
+    // The render thread is kept off the pages first: the pages are built below.
+    if (document)
+        m_pause.emplace(document->GetRenderThread());
     if (pages)
-        BuildEditPages(*pages, first, last);
+        BuildEditPages(document, *pages, first, last);
     if (!document)
         return;
-    m_pause.emplace(document->GetRenderThread());
     for (int attempt = 1;; ++attempt) {
         {
             const Locker reading(document->GetLock());
