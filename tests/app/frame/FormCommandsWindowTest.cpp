@@ -17,6 +17,7 @@
 #include "app/shell/core/PdfAssociation.h"
 #include "app/shell/dialogs/AssociationDialog.h"
 #include "app/view/core/FieldHighlight.h"
+#include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
@@ -155,7 +156,6 @@ TEST_F(FormCommandsWindow, HighlightFormFieldsTintsTheFieldsAndTakesTheTintAway)
     ASSERT_NE(page, nullptr);
     const wxSize client = view.GetClientSize();
     wxPoint inside;
-    wxPoint outside;
     bool found = false;
     for (const auto& widget : page->GetAnnotationsManager().GetWidgetAnnotations()) {
         Zelk::WindowRect rect;
@@ -166,11 +166,14 @@ TEST_F(FormCommandsWindow, HighlightFormFieldsTintsTheFieldsAndTakesTheTintAway)
             rect.right - rect.left < 6 || rect.bottom - rect.top < 6)
             continue;
         inside = wxPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        outside = wxPoint(inside.x, rect.top - 4);
         found = true;
         break;
     }
     ASSERT_TRUE(found) << "no field in the window";
+    // The page's top left corner holds no field.
+    const std::vector<PagePlacement> placements = view.GetPlacements();
+    ASSERT_FALSE(placements.empty());
+    const wxPoint outside(placements[0].pageRect.left + 4, placements[0].pageRect.top + 4);
 
     const uint32_t plain = PaintedPixel(view, inside);
     const uint32_t around = PaintedPixel(view, outside);
