@@ -4,6 +4,7 @@
 
 #include "app/commands/core/services/DocumentView.h"
 #include "app/operations/AskPasswordDialog.h"
+#include "app/shell/dialogs/AssociationDialog.h"
 #include "app/operations/DocumentPropertiesDialog.h"
 #include "app/operations/FileDialogs.h"
 #include "app/operations/OptimizedSaveDialog.h"
@@ -54,6 +55,11 @@ void AppCommandDialogs::RunOptimizedSave(App::DocumentView& view)
 {
     OptimizedSaveDialog dialog(dynamic_cast<wxWindow*>(&view));
     dialog.ShowModal();
+}
+
+void AppCommandDialogs::RunAssociation()
+{
+    App::AssociationDialog::Run();
 }
 
 void AppCommandDialogs::RunRecognize(const Zelk::Image& picture)

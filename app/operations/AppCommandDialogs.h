@@ -2,8 +2,8 @@
 
 // The dialogs the commands run, on the main window (the image resolution and optimized-save
 // dialogs on the view): the password box, the two security dialogs, the document properties, the
-// optimized save, the image resolution, text recognition, combining, batch conversion and the page
-// dialogs.
+// optimized save, the association offer, the image resolution, text recognition, combining, batch
+// conversion and the page dialogs.
 #include "app/commands/core/services/CommandDialogs.h"
 
 namespace Zelk::Gui {
@@ -17,6 +17,8 @@ public:
     bool RunPermissionsPassword(Zelk::PendingSecuritySettings& settings, App::PDFDocument& document) override;
     void RunDocumentProperties(bool editable, App::PDFDocument& document) override;
     void RunOptimizedSave(App::DocumentView& view) override;
+    // The association offer with no parent, as the start-up offer shows it.
+    void RunAssociation() override;
     bool RunImageResolution(Zelk::GraphicsObject& image, App::DocumentView& view) override;
     void RunRecognize(const Zelk::Image& picture) override;
     void RunCombineFiles() override;

@@ -849,6 +849,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
         if (Zelk::Document* engine = EngineDocument())
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
+        m_fieldHighlight.Paint(canvas, m_core);
         m_pencil->Draw(canvas);
     }
     InvertSnapshot(surface, scale);

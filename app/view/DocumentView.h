@@ -22,6 +22,7 @@
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/FieldCreation.h"
+#include "app/view/core/FieldHighlight.h"
 #include "app/view/core/InteractionModes.h"
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/CairoHandles.h"
@@ -71,6 +72,7 @@ public:
     bool IsTransformerEditable() const override { return m_core.IsTransformerEditable(); }
     int32_t SetMode(int32_t mode) override;
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }
+    App::GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return m_fieldHighlight; }
     bool AreCommentsHidden() const override { return m_core.AreCommentsHidden(); }
     void SetCommentsHidden(bool hidden) override { m_core.SetCommentsHidden(hidden); }
     void UpdateCaret() override { m_core.UpdateCaret(); }
@@ -297,6 +299,7 @@ private:
     AnnotationWrappers m_markupWrappers;
     AnnotationWrappers m_linkWrappers;
     WidgetWrappers m_widgets;
+    FieldHighlight m_fieldHighlight{[this] { Refresh(false); }};
     int32_t m_currentStamp = 0;
     // Where the hand tool's drag last was, while the left button is down in hand mode.
     std::optional<wxPoint> m_dragFrom;

@@ -194,6 +194,11 @@ bool DocumentSecurity::CheckOwnerPassword(const CAString& password)
                                                 m_values.id.View(), m_values.u.View(), m_values.o.View(),
                                                 m_values.p, m_values.encryptMetadata, m_values.keyLength);
         accepted = password;
+        // Opened with the owner password, the user password is learnt from O: a later save can
+        // then keep the open password.
+        if (found && m_values.userPassword.IsEmpty())
+            m_values.userPassword = m_handler->User_Password_From_O(m_values.userPassword.View(), password.View(),
+                                                                    m_values.o.View(), m_values.keyLength);
     }
     if (!found)
         return false;

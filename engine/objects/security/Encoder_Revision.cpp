@@ -183,11 +183,33 @@ bool CEncoder_Revision_2::Check_Owner_Password(std::string_view userPassword, st
 {
     if (UsableKeyLength(keyLength) == 0 || o.size() < kPasswordPadSize)
         return false;
+    const std::string userFromO = Padded_User_From_O(userPassword, ownerPassword, o, keyLength);
+    return Check_User_Password(userFromO, id, u, o, p, encryptMetadata, keyLength);
+}
+
+std::string CEncoder_Revision_2::Padded_User_From_O(std::string_view userPassword,
+                                                    std::string_view ownerPassword, std::string_view o,
+                                                    int32_t keyLength) const
+{
     CAString key = Owner_RC4_Key(ownerPassword.empty() ? userPassword : ownerPassword, keyLength);
     // O is the padded user password encrypted under the owner key: undo the passes in reverse.
     std::string userFromO(o.substr(0, kPasswordPadSize));
     RC4_Passes(key.View(), userFromO, Uses_Strengthened_Algorithms() ? kLastPassIndex : 0, 0);
-    return Check_User_Password(userFromO, id, u, o, p, encryptMetadata, keyLength);
+    return userFromO;
+}
+
+CAString CEncoder_Revision_2::User_Password_From_O(std::string_view userPassword, std::string_view ownerPassword,
+                                                  std::string_view o, int32_t keyLength) const
+{
+    if (o.size() < kPasswordPadSize)
+        return CAString();
+    const std::string padded = Padded_User_From_O(userPassword, ownerPassword, o, keyLength);
+    // The password is what comes before the leading part of the padding that fills it to 32.
+    for (size_t length = 0; length < kPasswordPadSize; ++length) {
+        if (std::string_view(padded).substr(length) == kPaddingText.substr(0, kPasswordPadSize - length))
+            return CAString(padded.substr(0, length));
+    }
+    return CAString(padded);
 }
 
 bool CEncoder_Revision_2::Make_O_And_U(std::string_view userPassword, std::string_view ownerPassword,

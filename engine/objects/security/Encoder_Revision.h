@@ -53,6 +53,11 @@ public:
     bool Check_Owner_Password(std::string_view userPassword, std::string_view ownerPassword,
                               std::string_view id, std::string_view u, std::string_view o, int32_t p,
                               bool encryptMetadata, int32_t keyLength);
+    // The user password that O holds under the owner password (arguments as for
+    // Check_Owner_Password), without its padding: meaningful once that check has passed. Empty
+    // when O is too short.
+    CAString User_Password_From_O(std::string_view userPassword, std::string_view ownerPassword,
+                                  std::string_view o, int32_t keyLength) const;
 
     // New U and O (32 bytes each) for the passwords; the file key becomes the new key. False,
     // with u and o untouched, when the key length is below 5.
@@ -112,6 +117,9 @@ private:
     CAString U_From_Key(std::span<const uint8_t> key, std::string_view id) const;
     // The RC4 key that encrypts O, from the padded owner password (or user password).
     CAString Owner_RC4_Key(std::string_view password, int32_t keyLength) const;
+    // The first 32 bytes of O deciphered with the owner key: the padded user password.
+    std::string Padded_User_From_O(std::string_view userPassword, std::string_view ownerPassword,
+                                   std::string_view o, int32_t keyLength) const;
     void Store_Key(std::string_view key);
 };
 

@@ -107,7 +107,9 @@ protected:
             const ProcessResult made = RunProcess(command, 60);
             ASSERT_EQ(made.exitCode, 0) << made.output;
         };
+        encrypt("r2.pdf", {"user", "owner", "40"});
         encrypt("r3.pdf", {"user", "owner", "128", "--use-aes=n"});
+        encrypt("r4.pdf", {"user", "owner", "128", "--use-aes=y"});
         encrypt("r5.pdf", {"user", "owner", "256", "--force-R5"});
         encrypt("r3-empty-owner.pdf", {"user", "", "128", "--use-aes=n"});
         encrypt("r5-empty-owner.pdf", {"user", "", "256", "--force-R5", "--allow-insecure"});
@@ -422,7 +424,8 @@ TEST_F(EncryptedFiles, TheSecurityCommandsOpenTheirDialogsOnTheDocumentsOwnSetti
         if (c.command == kPermissions)
             expected += std::to_string(opened.Engine().GetSecurity().GetPermissions()) + ")";
         EXPECT_EQ(dialogs.calls[0], expected) << c.name;
-        EXPECT_EQ(host.frame.Called("EnsureOwnerAccess"), c.command == kPermissions) << c.name;
+        // Both commands ask the frame for owner access; the password command once the gate allowed.
+        EXPECT_EQ(host.frame.Called("EnsureOwnerAccess"), c.command == kPermissions || c.allowed) << c.name;
     }
 
     // Permissions without a loaded document ask nothing; both commands are off without a view.
@@ -453,6 +456,7 @@ TEST_F(EncryptedFiles, PropertiesAndOptimizedSaveOpenOnTheActiveDocument)
         dialogs.calls.clear();
         opened.view.GetPermissionGate().Init(allowed ? -1 : 0, allowed);
         store.Refresh(2403);
+        store.Refresh(2575);
         EXPECT_TRUE(store.Get(2403)->IsEnabled());
         store.Get(2403)->Execute(DefaultParams());
         store.Get(2575)->Execute(DefaultParams());
@@ -468,5 +472,118 @@ TEST_F(EncryptedFiles, PropertiesAndOptimizedSaveOpenOnTheActiveDocument)
         store.Get(id)->Execute(DefaultParams());
     }
     EXPECT_TRUE(dialogs.calls.empty());
+    SetCommandDialogs(nullptr);
+}
+
+// The frame's owner check as the program's frame does it: the real check on the active view's
+// document, asking through the commands' password dialog.
+class OwnerCheckingFrame final : public FakeMainFrame
+{
+public:
+    bool EnsureOwnerAccess() override
+    {
+        Record("EnsureOwnerAccess");
+        return dialogs && Zelk::App::EnsureOwnerAccess(activeView, *dialogs);
+    }
+
+    CommandDialogs* dialogs = nullptr;
+};
+
+class OwnerCheckingHost final : public FakeCommandHost
+{
+public:
+    MainFrame* FindMainFrame() const override { return &checking; }
+
+    mutable OwnerCheckingFrame checking;
+};
+
+// Both security commands start from the passwords and permissions the document has: the open
+// password it was opened with (learnt from the owner password where the revision keeps it), the
+// owner password once it was accepted, the file's permission bits and its revision (2 stays 2).
+// "Password Security" asks for the owner password first, as "Secure Permissions" does; a
+// cancelled question opens no dialog and leaves the settings as they were.
+TEST_F(EncryptedFiles, TheSecurityCommandsStartFromTheDocumentsPasswordsOnceTheOwnerIsKnown)
+{
+    constexpr uint32_t kPasswordSecurity = 2365;
+    constexpr uint32_t kPermissions = 2410;
+    constexpr int32_t kPendingBits = -3904;
+    ActionStore store(GetCommandTable());
+    OwnerCheckingHost host;
+    FakeCommandDialogs dialogs;
+    host.checking.dialogs = &dialogs;
+    SetCommandDialogs(&dialogs);
+
+    const struct
+    {
+        const char* name;
+        fs::path file;
+        const char* openedWith;
+        uint32_t command;
+        int32_t presetRevision;
+        bool presetChanged;
+        std::optional<std::u16string> ownerAnswer;
+        size_t asked;
+        // The dialog shown (null: none), then the settings it was given.
+        const char* dialog;
+        const char* user;
+        const char* owner;
+        bool fileBits;
+    } cases[] = {
+        {"password, R2, owner given", File("r2.pdf"), "user", kPasswordSecurity, 0, false, u"owner", 1,
+         "RunPasswordSecurity(user,2)", "user", "owner", true},
+        {"password, R3, owner given", File("r3.pdf"), "user", kPasswordSecurity, 0, false, u"owner", 1,
+         "RunPasswordSecurity(user,3)", "user", "owner", true},
+        {"password, R4, revision 2 kept", File("r4.pdf"), "user", kPasswordSecurity, 2, false, u"owner", 1,
+         "RunPasswordSecurity(user,2)", "user", "owner", true},
+        {"password, R5, owner given", File("r5.pdf"), "user", kPasswordSecurity, 0, false, u"owner", 1,
+         "RunPasswordSecurity(user,5)", "user", "owner", true},
+        {"password, R4, opened as owner", File("r4.pdf"), "owner", kPasswordSecurity, 0, false, std::nullopt, 0,
+         "RunPasswordSecurity(user,4)", "user", "owner", true},
+        {"password, R3, permissions changed before", File("r3.pdf"), "owner", kPasswordSecurity, 0, true,
+         std::nullopt, 0, "RunPasswordSecurity(user,3)", "user", "", false},
+        {"password, R3, owner question cancelled", File("r3.pdf"), "user", kPasswordSecurity, 0, false,
+         std::nullopt, 1, nullptr, "", "", false},
+        {"password, not encrypted", kFourPages, "", kPasswordSecurity, 0, false, std::nullopt, 0,
+         "RunPasswordSecurity(,0)", "", "", false},
+        {"permissions, R2, opened as owner", File("r2.pdf"), "owner", kPermissions, 0, false, std::nullopt, 0,
+         "RunPermissionsPassword(owner,2,", "user", "owner", true},
+        {"permissions, R5, owner given", File("r5.pdf"), "user", kPermissions, 0, false, u"owner", 1,
+         "RunPermissionsPassword(owner,5,", "user", "owner", true},
+        {"permissions, R4, owner question cancelled", File("r4.pdf"), "user", kPermissions, 0, false,
+         std::nullopt, 1, nullptr, "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedDocument opened(c.file, c.openedWith);
+        ASSERT_TRUE(opened.IsLoaded());
+        Zelk::PendingSecuritySettings& settings = opened.document.GetPasswordSettings();
+        settings.revision = c.presetRevision;
+        settings.changed = c.presetChanged;
+        settings.permissions = kPendingBits;
+        host.checking.activeView = &opened.view;
+        host.checking.calls.clear();
+        dialogs.calls.clear();
+        dialogs.password = c.ownerAnswer;
+        store.Refresh(c.command);
+        ASSERT_TRUE(store.Get(c.command)->IsEnabled());
+        store.Get(c.command)->Execute(DefaultParams());
+
+        EXPECT_EQ(host.checking.calls, std::vector<std::string>{"EnsureOwnerAccess"});
+        std::vector<std::string> expected(c.asked,
+                                          "AskPassword(Document is protected. Please enter a Document Owner Password)");
+        const int32_t bits = c.fileBits ? opened.Engine().GetSecurity().GetPermissions() : kPendingBits;
+        if (c.dialog) {
+            expected.emplace_back(c.dialog);
+            if (c.command == kPermissions)
+                expected.back() += std::to_string(bits) + ")";
+        }
+        EXPECT_EQ(dialogs.calls, expected);
+        EXPECT_EQ(settings.userPassword.ToUtf8(), c.user);
+        EXPECT_EQ(settings.ownerPassword.ToUtf8(), c.owner);
+        EXPECT_EQ(settings.permissions, bits);
+        if (!c.dialog) {
+            EXPECT_EQ(settings.revision, c.presetRevision);
+        }
+    }
     SetCommandDialogs(nullptr);
 }

@@ -10,6 +10,9 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <memory>
+#include <tuple>
+
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/services/CommandDialogs.h"
 #include "app/operations/AbsentProperSysFontDlg.h"
@@ -378,6 +381,11 @@ TEST_F(SecurityDialogsWindow, ThePasswordSecurityCommandOpensChangePasswordOnThe
     EXPECT_TRUE(Has(shown, "R = 4")) << shown;
     const ProcessResult refused = RunProcess({"qpdf", "--check", saved.string()}, 60);
     EXPECT_NE(refused.exitCode, 0) << refused.output;
+    // Other readers agree: the open password is asked for and opens the file.
+    EXPECT_NE(RunProcess({"pdfinfo", saved.string()}, 60).exitCode, 0);
+    EXPECT_EQ(RunProcess({"pdfinfo", "-upw", "u1", saved.string()}, 60).exitCode, 0);
+    const ProcessResult clean = RunProcess({"qpdf", "--check", "--password=u1", saved.string()}, 60);
+    EXPECT_EQ(clean.exitCode, 0) << clean.output << clean.errorOutput;
 
     // The commands' password question: the masked box with the caller's prompt, its text or nothing.
     Zelk::App::CommandDialogs& dialogs = *Zelk::App::GetCommandDialogs();
@@ -389,4 +397,137 @@ TEST_F(SecurityDialogsWindow, ThePasswordSecurityCommandOpensChangePasswordOnThe
     EXPECT_EQ(prompts, std::vector<std::string>{"Owner password, please [masked]"});
     wxTEST_DIALOG(answer = dialogs.AskPassword(u"Again"), PasswordAnswer("", true));
     EXPECT_FALSE(answer.has_value());
+}
+
+namespace {
+
+// Notes that the permissions dialog was shown and cancels it.
+class PermissionsShown : public wxExpectModalBase<CPermissions_Pswd_Dlg, PermissionsShown>
+{
+public:
+    explicit PermissionsShown(int* shown) : m_shown(shown) {}
+
+protected:
+    int OnInvoked(CPermissions_Pswd_Dlg*) const override
+    {
+        ++*m_shown;
+        return wxID_CANCEL;
+    }
+
+private:
+    int* m_shown;
+};
+
+// Files protected by qpdf: an open password "user" and a permissions password "owner", with 128-bit
+// AES (revision 4) and 256-bit AES (revision 5; the engine reads no revision 6).
+class SecurityCommandsWindow : public FrameTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = std::make_unique<ScratchFolder>("security-commands");
+        for (const auto& [name, bits, extra] : {std::tuple{"aes128.pdf", "128", "--use-aes=y"},
+                                                std::tuple{"aes256.pdf", "256", "--force-R5"}}) {
+            const ProcessResult made = RunProcess({"qpdf", "--encrypt", "user", "owner", bits, extra, "--",
+                                                   kFourPages.string(), (*s_folder / name).string()},
+                                                  60);
+            ASSERT_EQ(made.exitCode, 0) << made.output << made.errorOutput;
+        }
+    }
+    static void TearDownTestSuite() { s_folder.reset(); }
+    static fs::path File(const char* name) { return *s_folder / name; }
+
+    // The file opened with the password answered to its prompt.
+    static PDFDocument* OpenWith(const fs::path& file, const char* password)
+    {
+        PDFDocument* document = nullptr;
+        wxTEST_DIALOG(document = OpenFile(file), PasswordAnswer(password));
+        return document;
+    }
+
+    static std::unique_ptr<ScratchFolder> s_folder;
+};
+
+std::unique_ptr<ScratchFolder> SecurityCommandsWindow::s_folder;
+
+} // namespace
+
+// Opened with the permissions password, "Secure Permissions" opens its dialog at once; printing
+// switched off there reaches the saved file, which still opens with its open password only.
+TEST_F(SecurityCommandsWindow, PermissionsChangedByTheOwnerKeepTheOpenPassword)
+{
+    PDFDocument* document = OpenWith(File("aes128.pdf"), "owner");
+    ASSERT_NE(document, nullptr);
+    bool restrictTicked = false;
+    Frame().CallAfter([&] {
+        CPermissions_Pswd_Dlg* dialog = nullptr;
+        PumpUntil([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* shown = dynamic_cast<CPermissions_Pswd_Dlg*>(window); shown && shown->IsShownOnScreen())
+                    dialog = shown;
+            return dialog != nullptr;
+        });
+        if (!dialog) {
+            ADD_FAILURE() << "\"Security Settings\" did not show";
+            return;
+        }
+        // The permissions password the document was opened with is filled in.
+        restrictTicked = Find<wxCheckBox>(*dialog, CPermissions_Pswd_Dlg::kRestrictId).GetValue();
+        Choose(*dialog, CPermissions_Pswd_Dlg::kPrintingId, 0);
+        Press(*dialog, CPermissions_Pswd_Dlg::kFinishId);
+    });
+    Zelk::App::ActionStore::Instance().Refresh(2410);
+    Zelk::App::ActionStore::Instance().Execute(2410);
+    EXPECT_TRUE(restrictTicked);
+
+    ScratchFolder folder("secure-permissions");
+    const fs::path saved = folder / "no-print.pdf";
+    ASSERT_TRUE(document->SaveTo(saved.string()));
+    const std::string shown = QpdfEncryption(saved, "owner");
+    EXPECT_TRUE(Has(shown, "Supplied password is owner password")) << shown;
+    EXPECT_TRUE(Has(shown, "print low resolution: not allowed")) << shown;
+    EXPECT_TRUE(Has(shown, "print high resolution: not allowed")) << shown;
+    EXPECT_EQ(RunProcess({"pdfinfo", "-upw", "user", saved.string()}, 60).exitCode, 0);
+    EXPECT_NE(RunProcess({"pdfinfo", saved.string()}, 60).exitCode, 0);
+}
+
+// Opened with the open password only, both security commands ask for the permissions password
+// first, as often as a wrong one is given; cancelled, nothing opens and the document stays as it
+// was, so closing it asks nothing and the file keeps its bytes.
+TEST_F(SecurityCommandsWindow, TheSecurityCommandsAskTheOwnerFirst)
+{
+    const fs::path file = File("aes256.pdf");
+    const std::string before = ReadFile(file);
+    PDFDocument* document = OpenWith(file, "user");
+    ASSERT_NE(document, nullptr);
+    Zelk::App::ActionStore& store = Zelk::App::ActionStore::Instance();
+
+    std::vector<std::string> prompts;
+    int shown = 0;
+    store.Refresh(2410);
+    wxTEST_DIALOG(store.Execute(2410), PasswordAnswer("wrong", false, &prompts),
+                  PasswordAnswer("owner", false, &prompts), PermissionsShown(&shown));
+    EXPECT_EQ(prompts, std::vector<std::string>(
+                           2, "Document is protected. Please enter a Document Owner Password [masked]"));
+    EXPECT_EQ(shown, 1);
+
+    // Another document opened with its open password: cancelling the question ends the command.
+    CloseAllDocuments();
+    document = OpenWith(file, "user");
+    ASSERT_NE(document, nullptr);
+    Zelk::App::SecuritySettings& settings =
+        document->GetFirstDocumentView()->GetDocument()->GetPasswordSettings();
+    prompts.clear();
+    store.Refresh(2365);
+    ASSERT_TRUE(store.Get(2365)->IsEnabled());
+    wxTEST_DIALOG(store.Execute(2365), PasswordAnswer("", true, &prompts));
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_FALSE(settings.changed);
+    EXPECT_TRUE(settings.userPassword.IsEmpty());
+    EXPECT_FALSE(document->IsModified());
+    {
+        NoDialogs none;
+        CloseAllDocuments();
+    }
+    EXPECT_EQ(ReadFile(file), before);
 }

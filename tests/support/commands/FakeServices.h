@@ -305,6 +305,7 @@ public:
     bool RunPermissionsPassword(Zelk::PendingSecuritySettings& settings, PDFDocument& document) override;
     void RunDocumentProperties(bool editable, PDFDocument& document) override;
     void RunOptimizedSave(DocumentView&) override { Record("RunOptimizedSave"); }
+    void RunAssociation() override { Record("RunAssociation"); }
     bool RunImageResolution(Zelk::GraphicsObject& image, DocumentView& view) override;
     void RunRecognize(const Zelk::Image&) override { Record("RunRecognize"); }
     void RunCombineFiles() override { Record("RunCombineFiles"); }

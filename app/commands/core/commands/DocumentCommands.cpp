@@ -9,6 +9,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/security/DocumentSecurity.h"
 #include "app/commands/core/services/DocumentView.h"
+#include "app/commands/core/services/InteractiveServices.h"
 
 namespace Zelk::App {
 
@@ -32,6 +33,17 @@ constexpr uint32_t kFieldTools[] = {2566, 2560, 2561, 2562, 2563, 2564};
 
 constexpr uint32_t kDigitalSignature = 2366;
 
+// The passwords the document was opened with (the owner's also when accepted later), as text.
+CUString UserPasswordText(const DocumentSecurity& security)
+{
+    return CUString(PasswordFromBytes(security.GetUserPassword(), security.GetRevision()));
+}
+
+CUString OwnerPasswordText(const DocumentSecurity& security)
+{
+    return CUString(PasswordFromBytes(security.GetOwnerPassword(), security.GetRevision()));
+}
+
 } // namespace
 
 // A field tool behaves as one of a set of radio buttons: it refreshes the other modes and tools
@@ -52,23 +64,27 @@ void FieldToolAction::Execute(const ActionParams& params)
 {
     DocumentView* view = GetActiveView();
     if (view && IsEnabled()) {
-        if (view->GetMode() == m_mode) {
-            view->SetMode(kModeSelect);
-            Uncheck();
-        } else {
-            view->SetTool(true, m_mode);
-            Check();
+        if (view->GetPermissionGate().IsAllowed(PermissionOperation::ModifyContents, true)) {
+            if (view->GetMode() == m_mode)
+                view->SetMode(kModeSelect);
+            else
+                view->SetTool(true, m_mode);
         }
+        Refresh(params);
     }
     Action::Execute(params);
 }
 
 void FieldToolAction::Refresh(const ActionParams& params)
 {
-    const DocumentView* view = GetActiveView();
-    SetEnabled(view != nullptr);
-    if (view)
+    if (DocumentView* view = GetActiveView()) {
+        SetEnabled(view->GetPermissionGate().ShouldPrompt(PermissionOperation::ModifyContents) &&
+                   !view->AreCommentsHidden());
         SetChecked(view->GetMode() == m_mode);
+    } else {
+        Disable();
+    }
+    SetVisible(true);
     Action::Refresh(params);
 }
 
@@ -86,6 +102,26 @@ AddPushButtonAction::AddPushButtonAction() : FieldToolAction(2564, kModePushButt
 
 DigitalSignatureAction::DigitalSignatureAction() : FieldToolAction(kDigitalSignature, kModeSignatureField) {}
 
+void FieldHighlightAction::Execute(const ActionParams& params)
+{
+    if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
+        view->GetWidgetAnnotationsManager().ToggleFieldHighlight();
+        Refresh(params);
+    }
+    Action::Execute(params);
+}
+
+void FieldHighlightAction::Refresh(const ActionParams& params)
+{
+    if (DocumentView* view = GetActiveView()) {
+        Enable();
+        SetChecked(view->GetWidgetAnnotationsManager().IsFieldHighlightOn());
+    } else {
+        Disable();
+    }
+    Action::Refresh(params);
+}
+
 SecurityAction::SecurityAction()
 {
     AddChildCommands(*this, {57603, 57643, 57644, 2366});
@@ -99,18 +135,27 @@ PermissionAction::PermissionAction()
 void SecurityAction::Execute(const ActionParams& params)
 {
     DocumentView* view = GetActiveView();
-    CommandDialogs* dialogs = GetCommandDialogs();
-    if (view && dialogs && view->GetPermissionGate().IsAllowed(PermissionOperation::ModifyContents, true)) {
-        if (PDFDocument* document = LoadedDocument(view)) {
-            const DocumentSecurity& security = document->GetEngineDocument()->GetSecurity();
-            PendingSecuritySettings& settings = document->GetPasswordSettings();
-            settings.revision = StartingRevision(settings, security);
-            settings.userPassword =
-                CUString(PasswordFromBytes(security.GetUserPassword(), security.GetRevision()));
-            dialogs->RunPasswordSecurity(settings, *document);
+    if (view && IsEnabled()) {
+        if (view->GetPermissionGate().IsAllowed(PermissionOperation::ModifyContents, true)) {
+            PDFDocument* document = LoadedDocument(view);
+            MainFrame* frame = GetMainFrame();
+            CommandDialogs* dialogs = GetCommandDialogs();
+            // Changing the open password re-keys the file: the owner's right, as for the permissions.
+            if (document && frame && dialogs && frame->EnsureOwnerAccess()) {
+                const DocumentSecurity& security = document->GetEngineDocument()->GetSecurity();
+                PendingSecuritySettings& settings = document->GetPasswordSettings();
+                settings.revision = StartingRevision(settings, security);
+                settings.userPassword = UserPasswordText(security);
+                // The restrictions stay as they are unless the permissions dialog changed them.
+                if (security.IsEncrypted() && !settings.changed) {
+                    settings.ownerPassword = OwnerPasswordText(security);
+                    settings.permissions = security.GetPermissions();
+                }
+                dialogs->RunPasswordSecurity(settings, *document);
+            }
+        } else {
+            Refresh(params);
         }
-    } else {
-        Refresh(params);
     }
     Action::Execute(params);
 }
@@ -130,11 +175,15 @@ void PermissionAction::Execute(const ActionParams& params)
         return;
     MainFrame* frame = GetMainFrame();
     CommandDialogs* dialogs = GetCommandDialogs();
-    if (frame && dialogs && frame->EnsureOwnerAccess()) {
+    if (IsEnabled() && frame && dialogs && frame->EnsureOwnerAccess()) {
         const DocumentSecurity& security = document->GetEngineDocument()->GetSecurity();
         PendingSecuritySettings& settings = document->GetPasswordSettings();
-        settings.SetOwner(CUString(PasswordFromBytes(security.GetOwnerPassword(), security.GetRevision())),
-                          StartingRevision(settings, security), security.GetPermissions());
+        // The open password stays the one the document was opened with until the password dialog
+        // changes it: the next save writes both.
+        if (!settings.changed)
+            settings.userPassword = UserPasswordText(security);
+        settings.SetOwner(OwnerPasswordText(security), StartingRevision(settings, security),
+                          security.GetPermissions());
         dialogs->RunPermissionsPassword(settings, *document);
     }
     Action::Execute(params);
@@ -151,7 +200,7 @@ void DocumentPropertiesAction::Execute(const ActionParams&)
 {
     DocumentView* view = GetActiveView();
     PDFDocument* document = LoadedDocument(view);
-    if (CommandDialogs* dialogs = GetCommandDialogs(); document && dialogs) {
+    if (CommandDialogs* dialogs = GetCommandDialogs(); document && dialogs && IsEnabled()) {
         const bool editable =
             view->GetPermissionGate().IsAllowed(PermissionOperation::ModifyProperties, true);
         dialogs->RunDocumentProperties(editable, *document);
@@ -168,7 +217,7 @@ void DocumentPropertiesAction::Refresh(const ActionParams& params)
 void OptimizedSaveAction::Execute(const ActionParams&)
 {
     DocumentView* view = GetActiveView();
-    if (CommandDialogs* dialogs = GetCommandDialogs(); view && dialogs)
+    if (CommandDialogs* dialogs = GetCommandDialogs(); view && dialogs && IsEnabled())
         dialogs->RunOptimizedSave(*view);
 }
 

@@ -64,11 +64,16 @@ public:
     DigitalSignatureAction();
 };
 
+// "Highlight Form Fields": switches the tint of the view's form fields on or off; checked while on.
 class FieldHighlightAction : public Action
 {
+public:
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
 };
 
-// "Password Security": the open password and encryption level of the active document.
+// "Password Security": the open password and encryption level of the active document, once owner
+// access is granted (an encrypted document keeps its owner password and permissions).
 class SecurityAction : public Action
 {
 public:

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "app/commands/core/CommandHost.h"
+#include "app/commands/core/services/CommandDialogs.h"
 #include "app/shell/core/ModulePath.h"
+#include "app/shell/core/PdfAssociation.h"
 #include "app/shell/core/ProgramLauncher.h"
 #include "app/shell/core/texts/Languages.h"
 #include "engine/objects/base/UString.h"
@@ -109,6 +111,24 @@ void AboutAction::Execute(const ActionParams& params)
 void AboutAction::Refresh(const ActionParams&)
 {
     SetEnabled(HasMainFrame());
+}
+
+void DefaultAction::Execute(const ActionParams& params)
+{
+    if (HasMainFrame() && IsEnabled()) {
+        if (CommandDialogs* dialogs = GetCommandDialogs())
+            dialogs->RunAssociation();
+        // The dialog's Yes may have changed the choice: the check is read again.
+        Refresh(params);
+    }
+    Action::Execute(params);
+}
+
+void DefaultAction::Refresh(const ActionParams& params)
+{
+    SetEnabled(HasMainFrame());
+    SetChecked(IsPdfAssociated());
+    Action::Refresh(params);
 }
 
 void ExclusiveOfferAction::Execute(const ActionParams& params)

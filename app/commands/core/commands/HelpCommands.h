@@ -25,8 +25,13 @@ public:
     void Refresh(const ActionParams& params) override;
 };
 
+// "Make Default": the offer to become (or stop being) the user's PDF viewer, shown over the main
+// frame; checked while the program is the user's choice for PDF files.
 class DefaultAction : public Action
 {
+public:
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
 };
 
 // Opens the getting-started page of the data folder with the desktop's opener when it exists.

@@ -64,6 +64,9 @@ public:
     // Read-only when editable is false.
     virtual void RunDocumentProperties(bool editable, PDFDocument& document) = 0;
     virtual void RunOptimizedSave(DocumentView& view) = 0;
+    // The offer to make the program the user's PDF viewer (or to give the choice back); the dialog
+    // does the work itself on Yes.
+    virtual void RunAssociation() = 0;
     // Whether the image's resolution was lowered (the dialog ended with OK).
     virtual bool RunImageResolution(Zelk::GraphicsObject& image, DocumentView& view) = 0;
     // Recognises the text of a copy of the picture and shows the result.
