@@ -163,7 +163,7 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
     Bind(wxEVT_PAINT, &DocumentView::OnPaint, this);
     Bind(wxEVT_SIZE, &DocumentView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &DocumentView::OnMouseWheel, this);
-    Bind(wxEVT_KEY_DOWN, &DocumentView::OnKeyDown, this);
+    BindInput();
     Bind(wxEVT_LEFT_DOWN, &DocumentView::OnLeftDown, this);
     Bind(wxEVT_MOTION, &DocumentView::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &DocumentView::OnLeftUp, this);
@@ -340,6 +340,8 @@ void DocumentView::OnDocumentLoaded()
     }
     if (Zelk::Document* engine = EngineDocument()) {
         m_textCaret = std::make_unique<Zelk::CCaret>(engine);
+        // Typing, deleting and new text blocks are steps of the view's edit record.
+        m_textCaret->SetUndoHistory(&m_history);
         // Page edits take the caret off its text: the caret view goes with it.
         engine->SetCaretClearer([this] {
             m_textCaret->Reset();

@@ -20,7 +20,9 @@
 #include "app/view/DocumentViewDefaults.h"
 #include "app/view/WindowRenderTarget.h"
 #include "app/view/core/AnnotationCreation.h"
+#include "app/view/core/ContextMenus.h"
 #include "app/view/core/DocumentViewCore.h"
+#include "app/view/core/DoubleClick.h"
 #include "app/view/core/FieldCreation.h"
 #include "app/view/core/FieldHighlight.h"
 #include "app/view/core/InteractionModes.h"
@@ -166,6 +168,21 @@ public:
     // The pages the last layout placed in the client area.
     std::vector<PagePlacement> GetPlacements() const { return m_core.GetManager().GetPlacements(); }
 
+    // ---- Keys, double click and context menu (DocumentViewKeys.cpp) ----
+    // The double click at the client point, in the current mode: a word selected, a new text block
+    // on empty page space, a link edited in the link tool.
+    DoubleClickInput::Result DoubleClickAt(const ClientPoint& point);
+    // The right press at the client point: the selection adjusted, then the context menu shown;
+    // the chosen item runs its command. The menu key opens it at the caret.
+    void OpenContextMenuAt(const ClientPoint& point);
+    // Where the last right press happened, and where paste at the pointer puts what it pastes (the
+    // offset from the page rectangle's corner, and that page's placement).
+    ClientPoint GetContextPoint() const;
+    bool GetPasteTarget(float& x, float& y, PagePlacement& placement) const;
+    // Instead of showing a context menu, tests choose its item: the chooser gets the menu and
+    // answers the chosen control id (0 for none). Empty: the menu is shown.
+    static void SetMenuChooser(std::function<uint32_t(const ContextMenu&)> chooser);
+
 private:
     // The window operations the core calls.
     class Window final : public PagesWindow
@@ -286,6 +303,21 @@ private:
     void OnLeave(wxMouseEvent& event);
     void WriteReadyFile();
 
+    // ---- Keys, double click and context menu (DocumentViewKeys.cpp) ----
+    class InputHost;
+    // Deletes the host where its class is known.
+    struct InputDeleter
+    {
+        void operator()(InputHost* host) const;
+    };
+    // Binds the key, double-click and right-press events to the window-free input handling.
+    void BindInput();
+    void OnInputKeyDown(wxKeyEvent& event);
+    void OnInputKeyUp(wxKeyEvent& event);
+    void OnInputChar(wxKeyEvent& event);
+    void OnLeftDoubleClick(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+
     PDFDocument* m_document;
     std::unique_ptr<Zelk::CCaret> m_textCaret;
     WindowRenderTarget m_target;
@@ -315,6 +347,8 @@ private:
     uint32_t m_attachedWindowId = 0;
     // Made anew at each initial update: a view's silencing holds for that view alone.
     App::MissingGlyphWarning m_glyphWarning;
+    // The keys, the double click and the right press, over the view (DocumentViewKeys.cpp).
+    std::unique_ptr<InputHost, InputDeleter> m_input;
 };
 
 } // namespace Zelk::Gui

@@ -1,6 +1,6 @@
 #pragma once
 
-// The keyboard and the right press over a real view, for the tests and view_drive: the window-free
+// The keyboard, the double click and the right press over a real view, for the tests and view_drive: the window-free
 // view core laid out over an open document with its caret, at a client size the caller sets.
 // What belongs to the on-page managers and the window (widgets, annotations, highlights, the
 // missing-font warning, the menu) is answered from fields the caller sets and written to a log in
@@ -15,6 +15,7 @@
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/view/core/ContextMenus.h"
 #include "app/view/core/DocumentViewCore.h"
+#include "app/view/core/DoubleClick.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/KeyboardInput.h"
 #include "engine/content/canvas/CairoCanvas.h"
@@ -24,6 +25,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
+#include "engine/editing/text/TextBlockVector.h"
 
 namespace ZelkTest {
 
@@ -68,7 +70,9 @@ public:
     void CaptureMouse() override { ++captures; }
 };
 
-class ViewInputHost : public Zelk::Gui::KeyboardHost, public Zelk::Gui::ContextMenuHost
+class ViewInputHost : public Zelk::Gui::KeyboardHost,
+                      public Zelk::Gui::ContextMenuHost,
+                      public Zelk::Gui::DoubleClickHost
 {
 public:
     // The document laid out at the zoom in a client of the size, rulers hidden.
@@ -113,10 +117,10 @@ public:
     void RefreshGroup(uint32_t group) override { log.push_back("group " + std::to_string(group)); }
 
     // ---- The keys ----
-    bool IsAllowed(Zelk::App::PermissionOperation) override
+    bool IsAllowed(Zelk::App::PermissionOperation operation) override
     {
         log.push_back("permission");
-        return allowed;
+        return allowed && refused.count(operation) == 0;
     }
     bool WidgetKeyDown(const KeyRecord&) override { return widgetTakes; }
     bool WidgetKeyUp(const KeyRecord&) override { return widgetTakes; }
@@ -175,6 +179,31 @@ public:
     {
         log.push_back("menu at " + std::to_string(point.x) + "," + std::to_string(point.y));
     }
+
+    // ---- The double click ----
+    // Links hit when linkHit is set; the dialog's answer is editAnswer.
+    Zelk::LinkAnnotation* HitLink(int32_t, const Zelk::Point&) override { return linkHit; }
+    int32_t EditLink(const PagePlacement& placement, Zelk::LinkAnnotation&) override
+    {
+        log.push_back("edit link on " + std::to_string(placement.pageIndex));
+        return editAnswer;
+    }
+    void SetCursor(int32_t code) override { log.push_back("cursor " + std::to_string(code)); }
+    bool HasAnnotationAt(Zelk::Gui::PopupAnnotationKind kind, int32_t, const Zelk::Point&) override
+    {
+        return popupsHit.count(kind) != 0;
+    }
+    void OpenAnnotationPopup(Zelk::Gui::PopupAnnotationKind kind, int32_t, const Zelk::Point&) override
+    {
+        log.push_back("popup " + std::to_string(static_cast<int>(kind)));
+    }
+    void BuildTextBlocks(int32_t pageIndex) override
+    {
+        log.push_back("build " + std::to_string(pageIndex));
+        if (Zelk::Page* page = m_document.GetPage(pageIndex))
+            Zelk::BuildTextBlocks(*page);
+    }
+    Zelk::TextAttributes GetNewTextAttributes() override { return newText; }
 
     // ---- The right press ----
     bool AreCommentsHidden() const override { return commentsHidden; }
@@ -241,6 +270,7 @@ public:
     std::vector<std::string> log;
     int32_t mode = 0;
     bool allowed = true;
+    std::set<Zelk::App::PermissionOperation> refused;
     bool widgetTakes = false;
     bool widgetSelected = false;
     bool highlightSelected = false;
@@ -249,6 +279,10 @@ public:
     bool highlightHit = false;
     bool signatureHit = false;
     std::set<AnnotationMenuKind> annotationsHit;
+    std::set<Zelk::Gui::PopupAnnotationKind> popupsHit;
+    Zelk::LinkAnnotation* linkHit = nullptr;
+    int32_t editAnswer = 0;
+    Zelk::TextAttributes newText;
     std::vector<ContextMenu> menus;
     ClientPoint contextPoint{-1, -1};
     ClientPoint pasteOffset{-1, -1};

@@ -1,5 +1,5 @@
-// view_drive type: places the caret in a page's text as a click there does (a double click also
-// selects the word), replays keys and characters through the view's keyboard handling, and saves.
+// view_drive type: places the caret in a page's text as a click there does (a double click goes
+// through the view's double click and selects the word), replays keys and characters through the view's keyboard handling, and saves.
 //
 //   view_drive type IN OUT --page N (--at X,Y | --double X,Y) --keys KEYS
 //
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view/core/DoubleClick.h"
 #include "app/view/core/KeyboardInput.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/elements/PageElement.h"
@@ -179,19 +180,28 @@ int Type(int argc, char** argv)
     inverse.Invert();
     Point pagePoint = *at;
     inverse.TransformPoint(pagePoint);
-    PageElement* hit = nullptr;
-    int32_t stamp = 0;
     CCaret& caret = editing.GetCaret();
-    if (page->HitTest(pagePoint, hit, stamp) && hit && hit->GetKind() == kElementPhrase)
-        caret.PlaceAt(document.GetPageList(), pageNumber - 1, static_cast<CPhrase*>(hit), pagePoint);
+    if (selectWord) {
+        // The view's own double click, at the point's pixel with the point scrolled into view.
+        host.view->ScrollToPagePoint(pageNumber - 1, pagePoint, true);
+        Gui::DoubleClickInput clicks(host);
+        const Gui::ClientPoint pixel = host.view->PagePointToClientByIndex(pageNumber - 1, pagePoint);
+        if (clicks.OnDoubleClick(pixel) != Gui::DoubleClickInput::Result::WordSelected)
+            caret.Reset();
+    } else {
+        PageElement* hit = nullptr;
+        int32_t stamp = 0;
+        if (page->HitTest(pagePoint, hit, stamp) && hit && hit->GetKind() == kElementPhrase)
+            caret.PlaceAt(document.GetPageList(), pageNumber - 1, static_cast<CPhrase*>(hit), pagePoint);
+        if (caret.IsPlaced()) {
+            host.CreateTextBlockTransformer(pageNumber - 1, true);
+            host.UpdateCaret();
+        }
+    }
     if (!caret.IsPlaced()) {
         std::cerr << "error: no text at " << at->x << "," << at->y << " on page " << pageNumber << "\n";
         return kExitFailed;
     }
-    if (selectWord)
-        caret.SelectWord();
-    host.CreateTextBlockTransformer(pageNumber - 1, true);
-    host.UpdateCaret();
 
     int32_t typed = 0;
     for (const Stroke& stroke : strokes) {
