@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -128,6 +129,23 @@ public:
             },
             std::chrono::seconds(60));
         return pages;
+    }
+
+    // The ready file's text once it has stayed the same for a second: the window manager may still
+    // move the window, and each paint after a move rewrites the file.
+    std::string WaitSettled()
+    {
+        std::string settled = ReadFile(ReadyPath());
+        auto since = std::chrono::steady_clock::now();
+        WaitUntil([&] {
+            const std::string now = ReadFile(ReadyPath());
+            if (now != settled) {
+                settled = now;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+        });
+        return settled;
     }
 
     const std::string& LastReadyText() const { return m_lastReady; }

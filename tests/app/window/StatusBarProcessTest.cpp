@@ -104,17 +104,7 @@ TEST(StatusBarProcess, TheReadyFilesPanesTakeClicksAndOnlyControlsShowTooltips)
         return panes.size() == 16;
     });
     // The window manager may still place the window: the file settles first.
-    std::string settled = ReadFile(run.ReadyPath());
-    auto since = std::chrono::steady_clock::now();
-    WaitUntil([&] {
-        const std::string now = ReadFile(run.ReadyPath());
-        if (now != settled) {
-            settled = now;
-            since = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
-    });
-    panes = ParsePanes(settled);
+    panes = ParsePanes(run.WaitSettled());
     // The sixteen panes left to right, one row along the bottom of the screen's window.
     const std::vector<int> order{1905, 1906, 1907, 1914, 1900, 1901, 1902, 1903,
                                  1904, 1915, 1913, 1912, 1911, 1910, 1909, 1908};

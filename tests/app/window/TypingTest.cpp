@@ -4,7 +4,6 @@
 // the screen is zelktool's page of the saved file at the screen's 96 dpi.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -66,21 +65,10 @@ std::string FirstPageText(const fs::path& file)
     return RunProcess({"pdftotext", "-f", "1", "-l", "1", file.string(), "-"}, 60).output;
 }
 
-// The first page line of the ready file once the file has stayed the same for a second: the window
-// manager may still move the window, and each paint after that rewrites the file.
+// The first page line of the ready file once the file has settled.
 PageLine SettledFirstPage(ProgramRun& run)
 {
-    std::string settled = ReadFile(run.ReadyPath());
-    auto since = std::chrono::steady_clock::now();
-    WaitUntil([&] {
-        const std::string now = ReadFile(run.ReadyPath());
-        if (now != settled) {
-            settled = now;
-            since = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
-    });
-    const std::vector<PageLine> pages = ParseReadyFile(settled);
+    const std::vector<PageLine> pages = ParseReadyFile(run.WaitSettled());
     return pages.empty() ? PageLine{} : pages.front();
 }
 
