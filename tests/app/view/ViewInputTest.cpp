@@ -1,0 +1,228 @@
+// The document window's own events on a real page: a double click on a word selects it with the
+// caret placed and the keys typed then replace it as one record of the view's edits; a double
+// click on empty page space starts a text block there, and in the hand mode does nothing; a right
+// press inside the selected word offers the text menu, whose chosen item runs its command.
+#include <gtest/gtest.h>
+#include <wx/event.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/operations/PDFDocument.h"
+#include "app/shell/Application.h"
+#include "app/shell/PDFEmptyTemplate.h"
+#include "app/view/DocumentView.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/editing/caret/Caret.h"
+#include "engine/editing/text/TextBlockVector.h"
+#include "tests/engine/editing/caret/CaretFixtures.h"
+#include "tests/support/EventPump.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
+
+namespace fs = std::filesystem;
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+
+namespace {
+
+// A copy of the paper shown in a window of the program, closed without a question at the end.
+class ShownPaper
+{
+public:
+    ShownPaper() : m_folder("view-input")
+    {
+        const fs::path original = fs::path(ZELK_CORPUS_DIR) / "mozilla_pdf.js/TAMReview.pdf";
+        if (!fs::exists(original))
+            return;
+        fs::copy_file(original, m_folder / "paper.pdf");
+        m_document = GetGuiApplication()->GetEmptyTemplate()->OpenDocumentFile((m_folder / "paper.pdf").string(), true);
+        if (m_document)
+            PumpUntil([&] {
+                View().Refresh(false);
+                View().wxWindow::Update();
+                return View().IsPaintCurrent();
+            });
+    }
+    ~ShownPaper()
+    {
+        if (!m_document)
+            return;
+        m_document->Modify(false);
+        m_document->DeleteAllViews();
+        Pump(std::chrono::milliseconds(50));
+    }
+    bool IsOpen() const { return m_document != nullptr; }
+    DocumentView& View() const { return *m_document->GetFirstDocumentView(); }
+    Zelk::CCaret& Caret() const { return *View().GetTextCaret(); }
+    Zelk::Page& FirstPage() const { return *View().GetDocument()->GetEngineDocument()->GetPage(0); }
+
+    // The client point inside the text, two letters after its start.
+    ClientPoint PointIn(const std::u16string& text) const
+    {
+        Zelk::CCaret& caret = Caret();
+        Zelk::PageList& pages = View().GetDocument()->GetEngineDocument()->GetPageList();
+        caret.SetPageList(&pages);
+        caret.MoveTo(FindOnPage(pages, 0, text));
+        caret.MoveRight();
+        caret.MoveRight();
+        const auto line = caret.GetCaretRect();
+        caret.Reset();
+        return View().GetCore().PagePointToClientByIndex(0, {line[0].x, (line[0].y + line[1].y) / 2});
+    }
+    void Mouse(wxEventType type, const ClientPoint& at) const
+    {
+        wxMouseEvent event(type);
+        event.m_x = at.x;
+        event.m_y = at.y;
+        event.SetEventObject(&View());
+        View().GetEventHandler()->ProcessEvent(event);
+    }
+    // A key typed as the toolkit delivers it: down, its character unless the key-down kept it, up.
+    void Type(int code, wxChar character) const
+    {
+        wxKeyEvent down(wxEVT_KEY_DOWN);
+        down.m_keyCode = code;
+        down.m_uniChar = character;
+        down.SetEventObject(&View());
+        const bool passedOn = !View().GetEventHandler()->ProcessEvent(down) || down.GetSkipped();
+        if (passedOn && character != WXK_NONE) {
+            wxKeyEvent typed(down);
+            typed.SetEventType(wxEVT_CHAR);
+            View().GetEventHandler()->ProcessEvent(typed);
+        }
+        wxKeyEvent up(down);
+        up.SetEventType(wxEVT_KEY_UP);
+        View().GetEventHandler()->ProcessEvent(up);
+    }
+    // The first characters of page 1's text as the caret walks it.
+    std::u16string PageStart(size_t count) const
+    {
+        Zelk::PageList& pages = View().GetDocument()->GetEngineDocument()->GetPageList();
+        return TextBetween(Zelk::TextIterator::AtPageStart(pages, 0),
+                           Zelk::TextIterator(pages, Zelk::TextIterator::Where::End))
+            .substr(0, count);
+    }
+    std::u16string Selected() const
+    {
+        const auto [from, to] = Caret().GetSelection();
+        return TextBetween(from, to);
+    }
+
+private:
+    ScratchFolder m_folder;
+    PDFDocument* m_document = nullptr;
+};
+
+} // namespace
+
+TEST(ViewInput, ADoubleClickedWordIsReplacedByTheKeysTypedAsOneUndoableEdit)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    const ClientPoint working = paper.PointIn(u"Working Papers");
+    paper.Mouse(wxEVT_LEFT_DCLICK, working);
+    ASSERT_TRUE(paper.Caret().IsPlaced());
+    EXPECT_EQ(paper.Selected().substr(0, 7), u"Working");
+    EXPECT_TRUE(view.GetCore().GetCaret().IsVisible());
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kTextBlockTransformer));
+    EXPECT_FALSE(view.GetDocument()->IsModified());
+
+    for (const wxChar c : std::u16string(u"Zelk"))
+        paper.Type(c, c);
+    // Shift+Left selects the letter before the caret, Backspace takes it, and it is typed again.
+    wxKeyEvent shift(wxEVT_KEY_DOWN);
+    shift.m_keyCode = WXK_SHIFT;
+    view.GetEventHandler()->ProcessEvent(shift);
+    paper.Type(WXK_LEFT, WXK_NONE);
+    shift.SetEventType(wxEVT_KEY_UP);
+    view.GetEventHandler()->ProcessEvent(shift);
+    EXPECT_EQ(paper.Selected(), u"k");
+    paper.Type(WXK_BACK, 8);
+    paper.Type('K', 'k');
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+    EXPECT_EQ(paper.PageStart(11), u"Zelk Papers");
+
+    // Each edit is a step of the view's record: undone, the page says "Working" again.
+    ASSERT_TRUE(view.CanUndo());
+    while (view.CanUndo())
+        view.Undo();
+    EXPECT_EQ(paper.PageStart(14), u"Working Papers");
+}
+
+TEST(ViewInput, ADoubleClickOnEmptySpaceStartsATextBlockExceptInTheHandMode)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    Zelk::Rectangle box = paper.FirstPage().GetPageBox();
+    box.Normalize();
+    const ClientPoint empty = view.GetCore().PagePointToClientByIndex(0, {box.x1 + 12, box.y2 - 12});
+
+    view.SetTool(true, Zelk::App::kModeHand);
+    paper.Mouse(wxEVT_LEFT_DCLICK, empty);
+    paper.Mouse(wxEVT_LEFT_DCLICK, paper.PointIn(u"Working Papers"));
+    EXPECT_FALSE(paper.Caret().IsPlaced());
+    EXPECT_FALSE(view.GetDocument()->IsModified());
+    EXPECT_FALSE(view.CanUndo());
+
+    view.SetMode(Zelk::App::kModeSelect);
+    const int32_t blocks = Zelk::GetTextBlocks(paper.FirstPage()).Count();
+    paper.Mouse(wxEVT_LEFT_DCLICK, empty);
+    EXPECT_EQ(Zelk::GetTextBlocks(paper.FirstPage()).Count(), blocks + 1);
+    EXPECT_TRUE(paper.Caret().IsPlaced());
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+    EXPECT_TRUE(view.CanUndo());
+}
+
+TEST(ViewInput, ARightPressInTheSelectedWordOffersTheTextMenuAndRunsTheChosenItem)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    const ClientPoint working = paper.PointIn(u"Working Papers");
+    paper.Mouse(wxEVT_LEFT_DCLICK, working);
+    ASSERT_EQ(paper.Selected().substr(0, 7), u"Working");
+
+    std::vector<uint32_t> offered;
+    std::vector<bool> groups;
+    DocumentView::SetMenuChooser([&](const ContextMenu& menu) -> uint32_t {
+        for (const MenuItem& item : menu.items) {
+            offered.push_back(item.controlId);
+            groups.push_back(item.beginsGroup);
+        }
+        return 2585; // Split
+    });
+    const int32_t blocks = Zelk::GetTextBlocks(paper.FirstPage()).Count();
+    paper.Mouse(wxEVT_RIGHT_DOWN, working);
+    DocumentView::SetMenuChooser({});
+    EXPECT_EQ(view.GetContextPoint().x, working.x);
+    EXPECT_EQ(offered, (std::vector<uint32_t>{57635, 57634, 2412, 57637, 2584, 2585, 2415, 2574}));
+    EXPECT_EQ(groups, (std::vector<bool>{false, false, false, false, true, false, true, true}));
+    // The selection stays, and Split made the word a block of its own.
+    EXPECT_EQ(paper.Selected().substr(0, 7), u"Working");
+    EXPECT_EQ(Zelk::GetTextBlocks(paper.FirstPage()).Count(), blocks + 1);
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+
+    // On empty page space the selection goes and Paste alone is offered.
+    Zelk::Rectangle box = paper.FirstPage().GetPageBox();
+    box.Normalize();
+    offered.clear();
+    DocumentView::SetMenuChooser([&](const ContextMenu& menu) -> uint32_t {
+        for (const MenuItem& item : menu.items)
+            offered.push_back(item.command);
+        return 0;
+    });
+    paper.Mouse(wxEVT_RIGHT_DOWN, view.GetCore().PagePointToClientByIndex(0, {box.x1 + 12, box.y2 - 12}));
+    DocumentView::SetMenuChooser({});
+    EXPECT_EQ(offered, std::vector<uint32_t>{2450});
+    EXPECT_FALSE(paper.Caret().IsPlaced());
+    EXPECT_EQ(view.GetTransformerType(), 0u);
+}
