@@ -98,6 +98,13 @@ public:
         up.SetEventType(wxEVT_KEY_UP);
         View().GetEventHandler()->ProcessEvent(up);
     }
+    // Double-clicks the first word of the page, "Working"; where it clicked.
+    ClientPoint DoubleClickFirstWord() const
+    {
+        const ClientPoint working = PointIn(u"Working Papers");
+        Mouse(wxEVT_LEFT_DCLICK, working);
+        return working;
+    }
     // The first characters of page 1's text as the caret walks it.
     std::u16string PageStart(size_t count) const
     {
@@ -125,8 +132,7 @@ TEST(ViewInput, ADoubleClickedWordIsReplacedByTheKeysTypedAsOneUndoableEdit)
     if (!paper.IsOpen())
         GTEST_SKIP() << "corpus not present";
     DocumentView& view = paper.View();
-    const ClientPoint working = paper.PointIn(u"Working Papers");
-    paper.Mouse(wxEVT_LEFT_DCLICK, working);
+    const ClientPoint working = paper.DoubleClickFirstWord();
     ASSERT_TRUE(paper.Caret().IsPlaced());
     EXPECT_EQ(paper.Selected().substr(0, 7), u"Working");
     EXPECT_TRUE(view.GetCore().GetCaret().IsVisible());
@@ -187,8 +193,7 @@ TEST(ViewInput, ARightPressInTheSelectedWordOffersTheTextMenuAndRunsTheChosenIte
     if (!paper.IsOpen())
         GTEST_SKIP() << "corpus not present";
     DocumentView& view = paper.View();
-    const ClientPoint working = paper.PointIn(u"Working Papers");
-    paper.Mouse(wxEVT_LEFT_DCLICK, working);
+    const ClientPoint working = paper.DoubleClickFirstWord();
     ASSERT_EQ(paper.Selected().substr(0, 7), u"Working");
 
     std::vector<uint32_t> offered;
