@@ -30,6 +30,7 @@
 #include "app/shell/core/UiReadyFile.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
+#include "app/view/DocumentViewPointer.h"
 #include "app/view/ViewClipboard.h"
 #include "app/view/ViewCreationDialogs.h"
 #include "app/view/ViewCursors.h"
@@ -164,12 +165,8 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
     Bind(wxEVT_SIZE, &DocumentView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &DocumentView::OnMouseWheel, this);
     BindInput();
-    Bind(wxEVT_LEFT_DOWN, &DocumentView::OnLeftDown, this);
-    Bind(wxEVT_MOTION, &DocumentView::OnMotion, this);
-    Bind(wxEVT_LEFT_UP, &DocumentView::OnLeftUp, this);
     Bind(wxEVT_SET_CURSOR, &DocumentView::OnSetCursor, this);
-    Bind(wxEVT_LEAVE_WINDOW, &DocumentView::OnLeave, this);
-    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragFrom.reset(); });
+    BindPointer();
     for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                       wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                       wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -196,7 +193,10 @@ DocumentView::~DocumentView()
 
 void DocumentView::Detach()
 {
-    m_snapshot.reset();
+    if (m_pointer)
+        m_pointer->GetHandlers().ForgetBand();
+    // The selection may edit an annotation whose wrapper goes with the view.
+    m_core.DeleteTransformer();
     m_pencil->Discard();
     m_target.Forget();
     m_core.ClearCaretPage();
@@ -507,7 +507,8 @@ int32_t DocumentView::EditLink(int32_t pageIndex, Zelk::LinkAnnotation& link)
     if (!m_document || !EngineDocument())
         return -1;
     ViewCreationDialogs dialogs(*this, *m_document);
-    const int32_t result = Zelk::Gui::EditLink(CreationOn(pageIndex, m_linkWrappers), dialogs, m_modeHost, link);
+    const int32_t result =
+        Zelk::Gui::EditLink(CreationOn(pageIndex, m_linkWrappers), dialogs, m_modeHost, link);
     Refresh(false);
     return result;
 }
@@ -517,7 +518,8 @@ int32_t DocumentView::CreateSignatureFieldInRect(int32_t pageIndex, const Rectan
     if (!m_document || !EngineDocument())
         return -1;
     ViewCreationDialogs dialogs(*this, *m_document);
-    Zelk::Gui::CreateSignatureFieldInRect(m_modeHost, dialogs, m_widgets, m_document->Commands(), pageIndex, rect);
+    Zelk::Gui::CreateSignatureFieldInRect(m_modeHost, dialogs, m_widgets, m_document->Commands(), pageIndex,
+                                          rect);
     Refresh(false);
     return -1;
 }
@@ -649,61 +651,6 @@ void DocumentView::OnKeyDown(wxKeyEvent& event)
     }
 }
 
-void DocumentView::OnLeftDown(wxMouseEvent& event)
-{
-    event.Skip();
-    if (GetMode() == App::kModeSnapshot && EngineDocument()) {
-        SnapshotPress(event.GetPosition());
-        return;
-    }
-    if (GetMode() == App::kModePencil && EngineDocument()) {
-        PencilPress(event.GetPosition());
-        return;
-    }
-    if (GetMode() != App::kModeHand || !EngineDocument())
-        return;
-    m_dragFrom = event.GetPosition();
-    ViewCursors::Set(ViewCursors::kGrabHand);
-    if (!HasCapture())
-        CaptureMouse();
-}
-
-void DocumentView::OnMotion(wxMouseEvent& event)
-{
-    event.Skip();
-    if (m_snapshot && m_snapshot->IsActive() && event.LeftIsDown()) {
-        SnapshotDrag(event.GetPosition());
-        return;
-    }
-    if (GetMode() == App::kModePencil && event.LeftIsDown()) {
-        m_pencil->AddPoint({event.GetX(), event.GetY()});
-        return;
-    }
-    if (!m_dragFrom || !event.LeftIsDown())
-        return;
-    const wxPoint moved = event.GetPosition() - *m_dragFrom;
-    m_dragFrom = event.GetPosition();
-    // The pages follow the pointer: dragged down, the view shows what lies above.
-    ScrollBy(-moved.x, -moved.y);
-}
-
-void DocumentView::OnLeftUp(wxMouseEvent& event)
-{
-    event.Skip();
-    m_pencil->SetButtonHeld(false);
-    if (m_snapshot && m_snapshot->IsActive()) {
-        SnapshotRelease(event.GetPosition());
-        if (HasCapture())
-            ReleaseMouse();
-        return;
-    }
-    if (m_dragFrom)
-        ViewCursors::Set(ViewCursors::kOpenHand);
-    m_dragFrom.reset();
-    if (HasCapture())
-        ReleaseMouse();
-}
-
 // ---- The snapshot tool ----
 
 Point DocumentView::SnapshotTool::ClientToPage(const PagePlacement& placement, const ClientPoint& point) const
@@ -746,63 +693,21 @@ void DocumentView::SnapshotTool::CreateInkAnnotation(const PagePlacement& placem
     m_view.Refresh(false);
 }
 
-void DocumentView::PencilPress(const wxPoint& point)
+std::unique_ptr<Snapshot> DocumentView::MakeSnapshot()
 {
-    const PagePlacement* on = nullptr;
-    const std::vector<PagePlacement>& placements = m_core.GetManager().GetPlacements();
-    for (const PagePlacement& placement : placements) {
-        const WindowRect& r = placement.visibleRect;
-        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
-            on = &placement;
-    }
-    m_pencil->Press({point.x, point.y}, on);
-}
-
-void DocumentView::SnapshotPress(const wxPoint& point)
-{
-    if (!m_snapshot)
-        m_snapshot = std::make_unique<Snapshot>(
-            m_snapshotTool, std::make_unique<WindowTimer>([this] { m_snapshot->OnTimer(); }), m_snapshotTool);
-    int32_t page = -1;
-    for (const PagePlacement& placement : GetPlacements()) {
-        const WindowRect& r = placement.visibleRect;
-        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
-            page = placement.pageIndex;
-    }
-    m_snapshot->Begin({point.x, point.y}, page);
-    if (!HasCapture())
-        CaptureMouse();
-    Refresh(false);
-}
-
-void DocumentView::SnapshotDrag(const wxPoint& point)
-{
-    const wxSize client = wxWindow::GetClientSize();
-    if (m_snapshot->Update({point.x, point.y}, client.x, client.y))
-        Refresh(false);
-}
-
-void DocumentView::SnapshotRelease(const wxPoint& point)
-{
-    const wxSize client = wxWindow::GetClientSize();
-    const bool picked = m_snapshot->End({point.x, point.y}, client.x, client.y);
-    Zelk::Document* engine = EngineDocument();
-    if (picked && engine) {
-        EngineScreenPages pages(*engine, m_target);
-        const std::shared_ptr<Zelk::Image> picture =
-            m_snapshot->RenderToBitmap(pages, GetPlacements(), GetZoom(), static_cast<float>(GetRotation()),
-                                       Zelk::Gui::PagesView::kBackgroundColour);
-        if (picture)
-            CopyBitmapToClipboard(*picture);
-    }
-    Refresh(false);
+    return std::make_unique<Snapshot>(m_snapshotTool, std::make_unique<WindowTimer>([this] {
+                                          if (auto* snapshot = dynamic_cast<Snapshot*>(GetPointerBand()))
+                                              snapshot->OnTimer();
+                                      }),
+                                      m_snapshotTool);
 }
 
 void DocumentView::InvertSnapshot(cairo_surface_t* surface, double scale)
 {
-    if (!m_snapshot)
+    const auto* snapshot = dynamic_cast<const Snapshot*>(GetPointerBand());
+    if (!snapshot)
         return;
-    const std::vector<WindowRect> parts = m_snapshot->InvertedParts(GetPlacements());
+    const std::vector<WindowRect> parts = snapshot->InvertedParts(GetPlacements());
     if (parts.empty())
         return;
     cairo_t* cr = cairo_create(surface);
@@ -825,17 +730,6 @@ void DocumentView::OnSetCursor(wxSetCursorEvent& event)
     event.SetCursor(ViewCursors::Get(ViewCursors::Current()));
 }
 
-void DocumentView::OnLeave(wxMouseEvent& event)
-{
-    event.Skip();
-    if (GetMode() != kModeGuideDrag)
-        return;
-    m_core.GetRulers().CancelDrag();
-    SetMode(App::kModeSelect);
-    m_core.SetBackgroundDirty(true);
-    Refresh(false);
-}
-
 void DocumentView::OnPaint(wxPaintEvent&)
 {
     wxPaintDC dc(this);
@@ -852,6 +746,8 @@ void DocumentView::OnPaint(wxPaintEvent&)
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
         m_fieldHighlight.Paint(canvas, m_core);
+        if (const ViewSelection* band = GetPointerBand(); band && !dynamic_cast<const Snapshot*>(band))
+            band->Draw(canvas, GetPlacements());
         m_pencil->Draw(canvas);
     }
     InvertSnapshot(surface, scale);
@@ -891,8 +787,8 @@ void DocumentView::CreateTextBlockTransformer(App::PDFDocument* document, int32_
     if (document)
         if (const Zelk::ZelkColontitleMng* headers = document->GetColontitleMng())
             headerFooterLists = headers->GetAllPageLists();
-    m_core.CreateTextBlockTransformer(document, engine->GetPageList(), *m_textCaret, headerFooterLists, pageIndex,
-                                      activate);
+    m_core.CreateTextBlockTransformer(document, engine->GetPageList(), *m_textCaret, headerFooterLists,
+                                      pageIndex, activate);
 }
 
 void DocumentView::BuildTextBlocks(Page& page)

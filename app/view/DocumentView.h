@@ -257,13 +257,13 @@ private:
         void DropWidgetFocus() override { m_view.m_widgets.SetFocusWidget(nullptr); }
         void StartNewRadioGroup() override { m_view.m_widgets.StartNewRadioGroup(); }
         void DeselectAnnotations() override;
-        void ForgetPressedLink() override {}
+        void ForgetPressedLink() override;
         bool ClearHeaderFooterSelection() override { return false; }
         void FinishClipping() override {}
         void ArmClipping(Transformer&) override {}
         void ResetCaret() override;
         bool RulersHitTest(const ClientPoint& point, int32_t& orientation) const override;
-        int32_t RunHandler(PointerHandler, const PointerInput&) override { return -1; }
+        int32_t RunHandler(PointerHandler handler, const PointerInput& input) override;
 
     private:
         DocumentView& m_view;
@@ -281,26 +281,32 @@ private:
     // After an edit of the record: the same refresh as after a page edit.
     void AfterEdit();
     void MeasurePages();
-    // The snapshot band's press, drag and release (snapshot mode); at a release that picked a
-    // region, the region as shown goes to the clipboard.
-    void SnapshotPress(const wxPoint& point);
-    void SnapshotDrag(const wxPoint& point);
-    void SnapshotRelease(const wxPoint& point);
-    // The band shown inverted over the painted picture.
+    // The snapshot band shown inverted over the painted picture.
     void InvertSnapshot(cairo_surface_t* surface, double scale);
-    // The pencil's press (pencil mode): on a page a stroke begins, elsewhere the strokes end.
-    void PencilPress(const wxPoint& point);
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void OnMouseWheel(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
-    // In hand mode a drag with the left button moves the pages with the pointer.
+    void OnSetCursor(wxSetCursorEvent& event);
+
+    // ---- Pointer input (DocumentViewPointer.cpp) ----
+    // The pointer handlers' side of the view: capture, tips, recipes and dialogs.
+    class PointerSide;
+    // Binds the left button, the moves, leaving and a lost capture to the interaction modes.
+    void BindPointer();
+    // One record through the modes; the cursor code applied, -1 for none.
+    int32_t DispatchPointer(const PointerInput& input);
     void OnLeftDown(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
-    void OnSetCursor(wxSetCursorEvent& event);
     void OnLeave(wxMouseEvent& event);
+    // A lost capture ends the drag as a release at the last point.
+    void OnCaptureLost();
+    // The rubber band or snapshot of the last band press; null before one.
+    ViewSelection* GetPointerBand() const;
+    // The snapshot tool's band on the view's timers.
+    std::unique_ptr<Snapshot> MakeSnapshot();
     void WriteReadyFile();
 
     // ---- Keys, double click and context menu (DocumentViewKeys.cpp) ----
@@ -333,11 +339,8 @@ private:
     WidgetWrappers m_widgets;
     FieldHighlight m_fieldHighlight{[this] { Refresh(false); }};
     int32_t m_currentStamp = 0;
-    // Where the hand tool's drag last was, while the left button is down in hand mode.
-    std::optional<wxPoint> m_dragFrom;
     bool m_paintCurrent = false;
     SnapshotTool m_snapshotTool{*this};
-    std::unique_ptr<Snapshot> m_snapshot;
     std::unique_ptr<Pencil> m_pencil;
     // The record of the view's edits (pencil annotations and page edits), until the document keeps
     // one for all its edits.
@@ -345,6 +348,9 @@ private:
     std::unique_ptr<PageEdits> m_pageEdits;
     DocumentBookmarks m_bookmarks{*this};
     uint32_t m_attachedWindowId = 0;
+    // The pointer's handlers; the ink drawings' wrappers they press on.
+    AnnotationWrappers m_inkWrappers;
+    std::unique_ptr<PointerSide> m_pointer;
     // Made anew at each initial update: a view's silencing holds for that view alone.
     App::MissingGlyphWarning m_glyphWarning;
     // The keys, the double click and the right press, over the view (DocumentViewKeys.cpp).

@@ -69,6 +69,10 @@ PointerHandler HandlerFor(int32_t mode, PointerEventKind kind, bool commentsHidd
         return row.release;
     case PointerEventKind::RightPress:
         return row.rightPress;
+    case PointerEventKind::DoubleClick:
+        return row.press == H::None ? H::None : H::DoubleClick;
+    case PointerEventKind::Leave:
+        return mode == kModeGuideDrag ? H::GuideCancel : H::None;
     }
     return H::None;
 }

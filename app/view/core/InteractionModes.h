@@ -29,13 +29,23 @@ enum class PointerEventKind
     Move,
     LeftRelease,
     RightPress,
+    // A second press of the left button in quick succession; on GTK it follows a plain press.
+    DoubleClick,
+    // The pointer left the window.
+    Leave,
 };
 
+// One pointer event as the window saw it: where it happened, which buttons were down and which
+// modifier keys were held at that moment.
 struct PointerInput
 {
     PointerEventKind kind = PointerEventKind::Move;
     ClientPoint point;
     bool leftHeld = false;
+    bool rightHeld = false;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
 };
 
 // Who handles an event in a mode. The pointer handlers fill these in; what the table decides is
@@ -70,10 +80,15 @@ enum class PointerHandler
     TextSelect,
     CopyMenu,
     Crop,
+    // The double click, the same handler in every mode.
+    DoubleClick,
+    // The pointer left the window while a guide was being dragged: the drag is cancelled.
+    GuideCancel,
 };
 
 // The handler of an event in a mode; None for modes the view does not know. The signature menu of
-// the hand mode is only offered while comments are shown.
+// the hand mode is only offered while comments are shown. Every known mode has the double click;
+// leaving the window matters only while a guide is dragged.
 PointerHandler HandlerFor(int32_t mode, PointerEventKind kind, bool commentsHidden);
 
 class InteractionHost

@@ -132,7 +132,7 @@ TEST(ViewInput, ADoubleClickedWordIsReplacedByTheKeysTypedAsOneUndoableEdit)
     if (!paper.IsOpen())
         GTEST_SKIP() << "corpus not present";
     DocumentView& view = paper.View();
-    const ClientPoint working = paper.DoubleClickFirstWord();
+    paper.DoubleClickFirstWord();
     ASSERT_TRUE(paper.Caret().IsPlaced());
     EXPECT_EQ(paper.Selected().substr(0, 7), u"Working");
     EXPECT_TRUE(view.GetCore().GetCaret().IsVisible());

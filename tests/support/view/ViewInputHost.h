@@ -70,6 +70,26 @@ public:
     void CaptureMouse() override { ++captures; }
 };
 
+// The view core over the document in the window, laid out at the zoom in a client of the size,
+// rulers hidden; the pages measured for the screen first.
+inline std::unique_ptr<DocumentViewCore> LaidOutCore(InputWindow& window, Zelk::Document& document,
+                                                     ClientSize client, float zoom)
+{
+    // The pages take the device's scale from the canvas the view paints on.
+    Zelk::CairoCanvas screen(Zelk::Image::CreateBlank(1, 1));
+    for (int32_t index = 0; index < document.GetPageCount(); ++index)
+        if (Zelk::Page* page = document.GetPage(index))
+            page->MeasureDevice(screen);
+    window.client = client;
+    window.document = &document;
+    auto view = std::make_unique<DocumentViewCore>(window);
+    view->GetRulers().BeginDrag({5, 5});
+    view->GetRulers().EndDrag({5, 5});
+    view->InitialUpdate();
+    view->SetZoom(zoom);
+    return view;
+}
+
 class ViewInputHost : public Zelk::Gui::KeyboardHost,
                       public Zelk::Gui::ContextMenuHost,
                       public Zelk::Gui::DoubleClickHost
@@ -78,20 +98,8 @@ public:
     // The document laid out at the zoom in a client of the size, rulers hidden.
     ViewInputHost(Zelk::App::PDFDocument& app, Zelk::Document& document, Zelk::CCaret& caret,
                   ClientSize client, float zoom = 100.0f)
-        : m_app(app), m_document(document), m_caret(caret)
+        : view(LaidOutCore(window, document, client, zoom)), m_app(app), m_document(document), m_caret(caret)
     {
-        // The pages take the device's scale from the canvas the view paints on.
-        Zelk::CairoCanvas screen(Zelk::Image::CreateBlank(1, 1));
-        for (int32_t index = 0; index < document.GetPageCount(); ++index)
-            if (Zelk::Page* page = document.GetPage(index))
-                page->MeasureDevice(screen);
-        window.client = client;
-        window.document = &document;
-        view = std::make_unique<DocumentViewCore>(window);
-        view->GetRulers().BeginDrag({5, 5});
-        view->GetRulers().EndDrag({5, 5});
-        view->InitialUpdate();
-        view->SetZoom(zoom);
     }
 
     Zelk::CCaret& Caret() const { return m_caret; }

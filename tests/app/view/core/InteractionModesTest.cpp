@@ -271,6 +271,14 @@ TEST(InteractionModes, EachModeRoutesEachEventToItsHandler)
     }
     EXPECT_EQ(HandlerFor(1, K::RightPress, true), H::None);
     EXPECT_EQ(HandlerFor(0, K::RightPress, true), H::PageMenu);
+
+    // The double click belongs to every mode the view knows; leaving the window only cancels a
+    // guide drag.
+    for (const Row& row : table) {
+        SCOPED_TRACE("mode " + std::to_string(row.mode));
+        EXPECT_EQ(HandlerFor(row.mode, K::DoubleClick, false), row.press == H::None ? H::None : H::DoubleClick);
+        EXPECT_EQ(HandlerFor(row.mode, K::Leave, false), row.mode == 17 ? H::GuideCancel : H::None);
+    }
 }
 
 TEST(InteractionModes, DispatchRunsTheHandlerAppliesItsCursorAndLetsTheRulersTakePresses)

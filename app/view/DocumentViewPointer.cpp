@@ -1,0 +1,265 @@
+// The document view's pointer: wx mouse events turned into PointerInput records for the
+// interaction modes, the capture paired and the view's side of the pointer handlers.
+#include "app/view/DocumentViewPointer.h"
+
+#include <wx/utils.h>
+
+#include "app/commands/core/ActionParams.h"
+#include "app/commands/core/ActionStore.h"
+#include "app/operations/PDFDocument.h"
+#include "app/view/ViewClipboard.h"
+#include "app/view/ViewCursors.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/editing/caret/Caret.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
+
+namespace Zelk::Gui {
+
+namespace {
+
+PointerInput InputOf(PointerEventKind kind, const wxMouseEvent& event)
+{
+    PointerInput input;
+    input.kind = kind;
+    input.point = {event.GetX(), event.GetY()};
+    input.leftHeld = event.LeftIsDown();
+    input.rightHeld = event.RightIsDown();
+    input.ctrl = event.ControlDown();
+    input.shift = event.ShiftDown();
+    input.alt = event.AltDown();
+    return input;
+}
+
+wxString WxOf(const std::u16string& text)
+{
+    return wxString::FromUTF8(CUString(text).ToUtf8());
+}
+
+} // namespace
+
+// ---- The window's events ----
+
+void DocumentView::BindPointer()
+{
+    m_pointer = std::make_unique<PointerSide>(*this);
+    Bind(wxEVT_LEFT_DOWN, &DocumentView::OnLeftDown, this);
+    Bind(wxEVT_MOTION, &DocumentView::OnMotion, this);
+    Bind(wxEVT_LEFT_UP, &DocumentView::OnLeftUp, this);
+    Bind(wxEVT_LEAVE_WINDOW, &DocumentView::OnLeave, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { OnCaptureLost(); });
+}
+
+int32_t DocumentView::DispatchPointer(const PointerInput& input)
+{
+    const int32_t code = m_modes.Dispatch(input);
+    m_core.SetInteractionMode(GetMode());
+    return code;
+}
+
+void DocumentView::OnLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    // Keys follow the click.
+    SetFocus();
+    DispatchPointer(InputOf(PointerEventKind::LeftPress, event));
+}
+
+void DocumentView::OnMotion(wxMouseEvent& event)
+{
+    event.Skip();
+    DispatchPointer(InputOf(PointerEventKind::Move, event));
+}
+
+void DocumentView::OnLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+    PointerInput input = InputOf(PointerEventKind::LeftRelease, event);
+    input.leftHeld = false;
+    DispatchPointer(input);
+    // Whatever the mode did, a release ends the capture.
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+void DocumentView::OnLeave(wxMouseEvent& event)
+{
+    event.Skip();
+    // A captured pointer still belongs to the drag.
+    if (HasCapture())
+        return;
+    DispatchPointer(InputOf(PointerEventKind::Leave, event));
+}
+
+void DocumentView::OnCaptureLost()
+{
+    // The drag ends as a release where the pointer was last seen.
+    PointerInput input;
+    input.kind = PointerEventKind::LeftRelease;
+    input.point = m_pointer->GetHandlers().GetLastPoint();
+    DispatchPointer(input);
+}
+
+int32_t DocumentView::ModeHost::RunHandler(PointerHandler handler, const PointerInput& input)
+{
+    return m_view.m_pointer ? m_view.m_pointer->GetHandlers().Run(handler, input) : -1;
+}
+
+void DocumentView::ModeHost::ForgetPressedLink()
+{
+    if (m_view.m_pointer)
+        m_view.m_pointer->GetHandlers().ForgetPressedLink();
+}
+
+ViewSelection* DocumentView::GetPointerBand() const
+{
+    return m_pointer ? m_pointer->GetHandlers().GetBand() : nullptr;
+}
+
+// ---- The view's side of the handlers ----
+
+bool DocumentView::PointerSide::IsAllowed(App::PermissionOperation operation)
+{
+    return m_view.GetPermissionGate().IsAllowed(operation, true);
+}
+
+void DocumentView::PointerSide::CaptureMouse()
+{
+    if (!m_view.HasCapture())
+        m_view.CaptureMouse();
+}
+
+void DocumentView::PointerSide::ReleaseMouse()
+{
+    if (m_view.HasCapture())
+        m_view.ReleaseMouse();
+}
+
+void DocumentView::PointerSide::UpdateLayout()
+{
+    m_view.m_core.Update();
+    m_view.Refresh(false);
+}
+
+void DocumentView::PointerSide::RefreshGroup(uint32_t group)
+{
+    App::ActionStore::Instance().RefreshGroup(group);
+}
+
+void DocumentView::PointerSide::RefreshCommand(uint32_t id)
+{
+    App::ActionStore::Instance().Refresh(id);
+}
+
+void DocumentView::PointerSide::RefreshCommandColour(uint32_t id, uint32_t colour)
+{
+    App::ActionStore::Instance().RefreshWithParams(id, App::Params<unsigned long>(colour));
+}
+
+void DocumentView::PointerSide::RefreshCommandWidth(uint32_t id, float width)
+{
+    App::ActionStore::Instance().RefreshWithParams(id, App::Params<float>(width));
+}
+
+AnnotationWrappers* DocumentView::PointerSide::GetWrappers(WrapperKind kind)
+{
+    switch (kind) {
+    case WrapperKind::Note:
+        return &m_view.m_noteWrappers;
+    case WrapperKind::Stamp:
+        return &m_view.m_stampWrappers;
+    case WrapperKind::Link:
+        return &m_view.m_linkWrappers;
+    case WrapperKind::Markup:
+        return &m_view.m_markupWrappers;
+    case WrapperKind::Ink:
+        return &m_view.m_inkWrappers;
+    }
+    return nullptr;
+}
+
+void DocumentView::PointerSide::FollowLink(GUIAnnotation& wrapper)
+{
+    auto* link = dynamic_cast<LinkAnnotation*>(wrapper.GetAnnotation());
+    if (!link)
+        return;
+    if (const std::shared_ptr<CPDF_Destination> destination = link->GetDestination()) {
+        m_view.m_core.GoToDestination(*destination);
+        m_view.Refresh(false);
+    } else if (const std::shared_ptr<PDFActionTree> actions = link->GetActions()) {
+        m_view.ExecuteAction(*actions, true);
+    }
+}
+
+void DocumentView::PointerSide::UpdateCaret()
+{
+    CCaret* caret = m_view.m_textCaret.get();
+    if (!caret || !caret->IsPlaced()) {
+        m_view.m_core.ClearCaretPage();
+        return;
+    }
+    const auto line = caret->GetCaretRect();
+    m_view.m_core.SetCaretPagePoints(caret->GetPageIndex(), line[0], line[1]);
+}
+
+void DocumentView::PointerSide::ShowToolTip(const WindowRect& rect, const ClientPoint& point,
+                                            const std::u16string& title, const std::u16string& text)
+{
+    if (point.x < rect.left || point.x >= rect.right || point.y < rect.top || point.y >= rect.bottom)
+        return;
+    if (!m_tip)
+        m_tip = new ViewTipWindow(&m_view);
+    m_tip->ShowTip(WxOf(title), WxOf(text),
+                   wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+}
+
+bool DocumentView::PointerSide::CreateNote(int32_t pageIndex, const Point& point)
+{
+    return m_view.CreateNote(pageIndex, point) != nullptr;
+}
+
+bool DocumentView::PointerSide::CreateStampInRect(int32_t pageIndex, const Rectangle& rect)
+{
+    return m_view.CreateStampInRect(pageIndex, rect) != nullptr;
+}
+
+bool DocumentView::PointerSide::CreateStampAtPoint(int32_t pageIndex, const Point& point)
+{
+    return m_view.CreateStampAtPoint(pageIndex, point) != nullptr;
+}
+
+bool DocumentView::PointerSide::CreateHighlight(int32_t pageIndex, const Rectangle& bounds,
+                                                const std::vector<Quadrangle>& quads)
+{
+    return m_view.CreateHighlight(pageIndex, bounds, quads) != nullptr;
+}
+
+void DocumentView::PointerSide::PickDestination(int32_t, const Point&)
+{
+    // The destination dialog's pick lands with the dialog's side of the view.
+}
+
+std::unique_ptr<ViewSelection> DocumentView::PointerSide::NewBand()
+{
+    return std::make_unique<ViewSelection>(m_view.m_snapshotTool);
+}
+
+std::unique_ptr<Snapshot> DocumentView::PointerSide::NewSnapshot()
+{
+    return m_view.MakeSnapshot();
+}
+
+void DocumentView::PointerSide::CopySnapshot(Snapshot& snapshot)
+{
+    Document* engine = m_view.EngineDocument();
+    if (!engine)
+        return;
+    EngineScreenPages pages(*engine, m_view.m_target);
+    const std::shared_ptr<Image> picture = snapshot.RenderToBitmap(
+        pages, m_view.GetPlacements(), m_view.GetZoom(), static_cast<float>(m_view.GetRotation()),
+        Zelk::Gui::PagesView::kBackgroundColour);
+    if (picture)
+        CopyBitmapToClipboard(*picture);
+}
+
+} // namespace Zelk::Gui

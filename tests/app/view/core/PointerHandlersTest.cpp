@@ -1,0 +1,352 @@
+// The left button and the pointer of the document view over a real laid-out page of text, two
+// pictures, a note, a highlight, a stamp, an ink drawing, a link and a text field: record
+// sequences through the interaction modes and the pointer handlers, and what they leave: the
+// selection's kind, whether it is editable, the caret, the cursor codes and what was asked of
+// the view, in order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/view/core/GraphicObjectsTransformer.h"
+#include "app/view/core/MultiSelectionTransformer.h"
+#include "engine/content/xobjects/RasterImage.h"
+#include "engine/editing/text/TextIterator.h"
+#include "tests/app/view/core/EditedDocument.h"
+#include "tests/engine/editing/headers/HeaderFixtures.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/view/ViewPointerHost.h"
+
+using namespace Zelk;
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+
+namespace {
+
+using K = PointerEventKind;
+
+// Text at the top; two pictures at the bottom left; a note, a stamp, an ink drawing, a link and a
+// text field on the right; a highlight over the first word.
+std::filesystem::path PointerPage(const std::filesystem::path& path)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [30 0 R] >> >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const std::string image = "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB "
+                              "/BitsPerComponent 8";
+    const std::string pixels("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x80\x80\x80", 12);
+    pdf.SetStream(5, image, pixels);
+    pdf.SetStream(6, image, pixels);
+    pdf.SetObject(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 11 0 R "
+                      "/Resources << /Font << /F1 3 0 R >> /XObject << /Im1 5 0 R /Im2 6 0 R >> >> "
+                      "/Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 30 0 R] >>");
+    pdf.SetStream(11, "",
+                  "q 40 0 0 40 20 20 cm /Im1 Do Q q 40 0 0 40 100 20 cm /Im2 Do Q\n"
+                  "BT /F1 12 Tf 1 0 0 1 20 350 Tm (Alpha Beta Gamma) Tj ET\n"
+                  "BT /F1 12 Tf 1 0 0 1 20 300 Tm (Delta Epsilon) Tj ET\n");
+    pdf.SetObject(20,
+                  "<< /Type /Annot /Subtype /Text /Rect [250 300 268 318] /Contents (Read me) /T (Ann) >>");
+    pdf.SetObject(21, "<< /Type /Annot /Subtype /Stamp /Rect [250 200 310 240] /Name /Approved >>");
+    pdf.SetObject(22, "<< /Type /Annot /Subtype /Ink /Rect [320 200 380 260] /C [0 0 1] "
+                      "/Border [0 0 3] /InkList [[320 200 380 260]] >>");
+    pdf.SetObject(23, "<< /Type /Annot /Subtype /Link /Rect [250 100 310 120] /Border [0 0 0] "
+                      "/Dest [10 0 R /XYZ 0 400 0] >>");
+    pdf.SetObject(24, "<< /Type /Annot /Subtype /Highlight /Rect [18 296 60 312] /C [0 1 0] "
+                      "/QuadPoints [18 312 60 312 18 296 60 296] /Contents (Marked) /T (Bob) >>");
+    pdf.SetObject(30, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /Rect [320 100 390 120] "
+                      "/P 10 0 R >>");
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
+}
+
+struct PointerFixture
+{
+    explicit PointerFixture(const ScratchFolder& folder, ClientSize client = {600, 600})
+        : edited(PointerPage(folder / "pointer.pdf")),
+          host(edited.app, edited.document, edited.editing->GetCaret(), client)
+    {
+        pictures = ElementsOf<RasterImage>(edited.GetPage(), kElementRasterImage);
+    }
+    ClientPoint At(float x, float y) const { return host.At(0, {x, y}); }
+    ClientPoint Moved(ClientPoint point, int32_t dx, int32_t dy) const
+    {
+        return {point.x + dx, point.y + dy};
+    }
+    uint32_t Kind() const { return host.view->GetTransformerType(); }
+    bool Editable() const { return host.view->IsTransformerEditable(); }
+
+    EditedDocument edited;
+    ViewPointerHost host;
+    std::vector<RasterImage*> pictures;
+};
+
+} // namespace
+
+TEST(PointerHandlers, APressOnAWordPlacesTheCaretAndADragSelectsMore)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder);
+    ASSERT_TRUE(page.edited.opened);
+    CCaret& caret = page.host.Caret();
+
+    // Press inside "Beta": the I-beam, the caret placed in the first line's block, extending.
+    EXPECT_EQ(page.host.Send(K::LeftPress, page.At(60, 354)), kCursorIBeam);
+    EXPECT_TRUE(caret.IsPlaced());
+    EXPECT_TRUE(caret.IsSelecting());
+    EXPECT_FALSE(caret.HasSelection());
+    EXPECT_EQ(page.Kind(), uint32_t(kTextBlockTransformer));
+    EXPECT_TRUE(page.Editable());
+    EXPECT_TRUE(page.host.view->GetCaret().IsVisible());
+    EXPECT_TRUE(page.host.Logged("capture"));
+
+    // Dragging right grows the selection; over empty page space the I-beam stays.
+    EXPECT_EQ(page.host.Send(K::Move, page.At(75, 354)), kCursorIBeam);
+    EXPECT_TRUE(caret.HasSelection());
+    const TextIndices first = caret.GetSelection().second.GetIndices();
+    EXPECT_EQ(page.host.Send(K::Move, page.At(110, 354)), kCursorIBeam);
+    EXPECT_GT(caret.GetSelection().second.GetIndices(), first);
+    EXPECT_EQ(page.host.Send(K::Move, page.At(200, 250)), kCursorIBeam);
+
+    // The release ends the extension and keeps the selection.
+    page.host.log.clear();
+    EXPECT_EQ(page.host.Send(K::LeftRelease, page.At(110, 354)), -1);
+    EXPECT_FALSE(caret.IsSelecting());
+    EXPECT_TRUE(caret.HasSelection());
+    EXPECT_EQ(page.host.log,
+              (std::vector<std::string>{"release capture", "group 2234", "group 2239", "command 57603"}));
+    // A move with the button up no longer extends.
+    const TextIndices kept = caret.GetSelection().second.GetIndices();
+    page.host.Send(K::Move, page.At(150, 354));
+    EXPECT_EQ(caret.GetSelection().second.GetIndices(), kept);
+}
+
+TEST(PointerHandlers, AClickOnASelectedPictureDropsItAndAOnePixelDragMovesIt)
+{
+    ScratchFolder folder;
+    struct Case
+    {
+        const char* name;
+        int32_t dx;
+        bool kept;
+        int32_t actions;
+    };
+    for (const Case& c :
+         {Case{"click", 0, false, 0}, Case{"one pixel", 1, true, 1}, Case{"ten pixels", 10, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        PointerFixture page(folder);
+        ASSERT_EQ(page.pictures.size(), 2u);
+        // The first press selects the picture, red, editable and grabbed.
+        EXPECT_EQ(page.host.Send(K::LeftPress, page.At(40, 40)), kCursorMove);
+        EXPECT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
+        EXPECT_TRUE(page.Editable());
+        EXPECT_EQ(static_cast<GraphicObjectsTransformer*>(page.host.view->GetTransformer())->GetFrameColour(),
+                  0xFF0000u);
+        page.host.Send(K::LeftRelease, page.At(40, 40));
+        ASSERT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
+        const Matrix before = page.pictures[0]->GetCtm();
+        const int32_t recorded = page.edited.History().Count();
+
+        // The second press grabs the selection; the release decides.
+        const ClientPoint press = page.At(40, 40);
+        EXPECT_EQ(page.host.Send(K::LeftPress, press), kCursorMove);
+        if (c.dx != 0)
+            page.host.Send(K::Move, page.Moved(press, c.dx, 0));
+        page.host.Send(K::LeftRelease, page.Moved(press, c.dx, 0));
+        EXPECT_EQ(page.host.view->GetTransformer() != nullptr, c.kept);
+        EXPECT_EQ(page.edited.History().Count() - recorded, c.actions);
+        EXPECT_EQ(!(page.pictures[0]->GetCtm() == before), c.dx != 0);
+    }
+}
+
+TEST(PointerHandlers, CtrlClicksGatherPicturesIntoOneSelectionAndTogglingDownToOneEndsIt)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder);
+    const ClientPoint first = page.At(40, 40);
+    const ClientPoint second = page.At(120, 40);
+    page.host.Drag(first, first);
+    page.host.Send(K::LeftPress, first); // grabbed: a click on it again would drop it
+    page.host.Send(K::LeftRelease, page.Moved(first, 1, 0));
+    ASSERT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
+
+    // Ctrl+click on the same picture is an ordinary press on the selection.
+    EXPECT_EQ(page.host.Send(K::LeftPress, first, true), kCursorMove);
+    page.host.Send(K::LeftRelease, page.Moved(first, 1, 0));
+    EXPECT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
+
+    // Ctrl+click on the other picture: both in one selection.
+    EXPECT_EQ(page.host.Send(K::LeftPress, second, true), kCursorArrow);
+    page.host.Send(K::LeftRelease, second);
+    ASSERT_EQ(page.Kind(), uint32_t(kMultiSelectionTransformer));
+    EXPECT_EQ(static_cast<MultiSelectionTransformer*>(page.host.view->GetTransformer())->GetCount(), 2);
+
+    // Toggling the second off again leaves one member: nothing stays selected.
+    EXPECT_EQ(page.host.Send(K::LeftPress, second, true), kCursorArrow);
+    EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+}
+
+TEST(PointerHandlers, PressesOnAnnotationsAskTheirPermissionAndHiddenCommentsAreNotDragged)
+{
+    ScratchFolder folder;
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        uint32_t kind;
+        int32_t permission; // -1: none asked
+        std::vector<std::string> commands;
+    };
+    const std::vector<Case> cases = {
+        {"note", 259, 309, kTextAnnotationTransformer, 16, {}},
+        {"stamp", 280, 220, kStampTransformer, 8, {}},
+        {"ink",
+         350,
+         230,
+         kInkTransformer,
+         8,
+         {"command 2419 width 3", "command 2421 colour 16711680", "command 2419 width 3"}},
+        {"text field", 350, 110, kWidgetTransformer, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Allowed: the annotation is selected, editable and grabbed.
+        {
+            PointerFixture page(folder);
+            EXPECT_NE(page.host.Send(K::LeftPress, page.At(c.x, c.y)), -1);
+            EXPECT_EQ(page.Kind(), c.kind);
+            EXPECT_TRUE(page.Editable());
+            EXPECT_TRUE(page.host.view->GetTransformer()->IsDragging());
+            EXPECT_EQ(page.host.Logged("permission " + std::to_string(c.permission)), c.permission != -1);
+            for (const std::string& command : c.commands)
+                EXPECT_TRUE(page.host.Logged(command)) << command;
+            EXPECT_EQ(page.host.Count("command 2419 width 3"), c.kind == kInkTransformer ? 2 : 0);
+        }
+        // Refused: the press ends with no cursor, nothing selected.
+        if (c.permission != -1) {
+            PointerFixture page(folder);
+            page.host.gate.Init(kInitialPermissions & ~(kPermitModify | kPermitAnnotations), false);
+            EXPECT_EQ(page.host.Send(K::LeftPress, page.At(c.x, c.y)), -1);
+            EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+            EXPECT_TRUE(page.host.Logged("refused " + std::to_string(c.permission)));
+        }
+    }
+
+    // A picture needs the right to change the contents, too.
+    PointerFixture refused(folder);
+    refused.host.gate.Init(kInitialPermissions & ~kPermitModify, false);
+    EXPECT_EQ(refused.host.Send(K::LeftPress, refused.At(40, 40)), -1);
+    EXPECT_EQ(refused.host.view->GetTransformer(), nullptr);
+
+    // With comments hidden a press on the stamp's handle drops the selection instead of dragging.
+    PointerFixture hidden(folder);
+    hidden.host.Drag(hidden.At(280, 220), hidden.At(280, 220));
+    hidden.host.Drag(hidden.At(280, 220), hidden.At(282, 220));
+    ASSERT_EQ(hidden.Kind(), uint32_t(kStampTransformer));
+    hidden.host.modes.SetCommentsHidden(true);
+    hidden.host.Send(K::LeftPress, hidden.At(310, 240));
+    EXPECT_EQ(hidden.host.view->GetTransformer(), nullptr);
+}
+
+TEST(PointerHandlers, PointingShowsTipsFramesAndPicksTheHighlightColourOnlyInTheSelectMode)
+{
+    ScratchFolder folder;
+    for (int32_t mode : {0, 4}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        PointerFixture page(folder);
+        page.host.modes.SetModeDirect(mode);
+        // A note's text as a tip with its author.
+        EXPECT_EQ(page.host.Send(K::Move, page.At(259, 309)), kCursorArrow);
+        EXPECT_TRUE(page.host.Logged("tip Ann: Read me"));
+        // While a tip shows no other comes.
+        page.host.log.clear();
+        page.host.tipVisible = true;
+        page.host.Send(K::Move, page.At(30, 304));
+        EXPECT_FALSE(page.host.Logged("tip Bob: Marked"));
+        page.host.tipVisible = false;
+        // The highlight is selected; only the select mode takes its colour (green, 0x00BBGGRR).
+        page.host.log.clear();
+        page.host.modes.SetHighlightColor(0x123456);
+        page.host.Send(K::Move, page.At(30, 304));
+        EXPECT_TRUE(page.host.Logged("tip Bob: Marked"));
+        EXPECT_EQ(page.host.modes.GetHighlightColor(), mode == 0 ? 0x00FF00u : 0x123456u);
+        EXPECT_EQ(page.host.Logged("command 2336 colour 65280"), mode == 0);
+        // Leaving it deselects it and tells the highlight command.
+        page.host.log.clear();
+        page.host.Send(K::Move, page.At(200, 60));
+        EXPECT_TRUE(page.host.Logged("command 2336 colour 0"));
+        // Over a picture a faint frame; over text the I-beam and a frame round its block.
+        EXPECT_EQ(page.host.Send(K::Move, page.At(40, 40)), kCursorMove);
+        EXPECT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
+        EXPECT_FALSE(page.Editable());
+        EXPECT_EQ(page.host.Send(K::Move, page.At(60, 354)), kCursorIBeam);
+        EXPECT_EQ(page.Kind(), uint32_t(kTextBlockTransformer));
+        EXPECT_FALSE(page.Editable());
+        // Empty space: the frame goes.
+        EXPECT_EQ(page.host.Send(K::Move, page.At(200, 60)), kCursorArrow);
+        EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+    }
+}
+
+TEST(PointerHandlers, TheHighlightModeEndsAfterItsReleaseWithOrWithoutASelection)
+{
+    ScratchFolder folder;
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "over a selection" : "without a selection");
+        PointerFixture page(folder);
+        page.host.modes.SetTool(true, kModeHighlight);
+        ASSERT_EQ(page.host.modes.GetMode(), kModeHighlight);
+        const ClientPoint from = selected ? page.At(60, 354) : page.At(200, 60);
+        const ClientPoint to = selected ? page.At(110, 354) : page.At(210, 60);
+        page.host.log.clear();
+        page.host.Drag(from, to);
+        EXPECT_EQ(page.host.modes.GetMode(), kModeSelect);
+        const auto made =
+            std::count_if(page.host.log.begin(), page.host.log.end(),
+                          [](const std::string& entry) { return entry.starts_with("highlight 0"); });
+        EXPECT_EQ(made, selected ? 1 : 0);
+        ASSERT_FALSE(page.host.log.empty());
+        EXPECT_EQ(page.host.log.back(), "command 2336");
+    }
+}
+
+TEST(PointerHandlers, ADraggedSelectionSnapsOntoAGuideFivePixelsAwayButNotSix)
+{
+    ScratchFolder folder;
+    for (int32_t gap : {5, 6}) {
+        SCOPED_TRACE("gap " + std::to_string(gap));
+        PointerFixture page(folder);
+        // Rulers shown again, a vertical guide pulled out of the left ruler.
+        ViewRulers& rulers = page.host.view->GetRulers();
+        rulers.BeginDrag({5, 5});
+        rulers.EndDrag({5, 5});
+        page.host.view->GetManager().OnRulersToggled();
+        page.host.view->Update();
+        page.host.Paint();
+        ASSERT_TRUE(rulers.IsShown());
+        // Select the picture, then find where its left edge lies.
+        page.host.Drag(page.At(40, 40), page.At(40, 40));
+        WindowRect bounds;
+        ASSERT_TRUE(page.host.view->PageRectToClientByIndex(page.host.view->GetTransformer()->GetBounds(), 0,
+                                                            bounds));
+        const int32_t guideX = bounds.left + 30;
+        rulers.BeginDrag({5, 300});
+        rulers.Track({static_cast<float>(guideX), 300});
+        rulers.EndDrag({static_cast<float>(guideX), 300});
+        ASSERT_EQ(rulers.GetGuides().size(), 1u);
+
+        // Drag the picture right so that its left edge ends the gap short of the guide.
+        const ClientPoint press = page.At(40, 40);
+        const ClientPoint release = page.Moved(press, 30 - gap, 0);
+        page.host.Send(K::LeftPress, press);
+        page.host.Send(K::Move, release);
+        page.host.Send(K::LeftRelease, release);
+        ASSERT_TRUE(page.host.view->PageRectToClientByIndex(page.host.view->GetTransformer()->GetBounds(), 0,
+                                                            bounds));
+        if (gap == 5)
+            EXPECT_NEAR(bounds.left, guideX, 1);
+        else
+            EXPECT_NEAR(bounds.left, guideX - gap, 1);
+    }
+}
