@@ -277,8 +277,11 @@ bool PointerHandlers::EndBand(const ClientPoint& point, bool& made, int32_t& pag
     if (!made)
         return false;
     for (const PagePlacement& placement : m_host.GetCore().GetManager().GetPlacements())
-        if (placement.pageIndex == pageIndex)
-            return m_band->GetPageRect(placement, rect);
+        if (placement.pageIndex == pageIndex && m_band->GetPageRect(placement, rect)) {
+            // The band gives its top first; the rules and the recipes take bottom to top.
+            rect.Normalize();
+            return true;
+        }
     return false;
 }
 
