@@ -134,6 +134,10 @@ int32_t PointerHandlers::Run(PointerHandler handler, const PointerInput& input)
     m_lastPoint = input.point;
     if (input.kind == PointerEventKind::LeftPress)
         m_dragPoint = input.point;
+    // On GTK a plain press comes before the double click and starts extending the caret's
+    // selection: what the double click selects must survive the moves and the release after it.
+    if (input.kind == PointerEventKind::DoubleClick && IsCaretExtending())
+        m_host.GetEngineCaret()->EndSelecting();
     switch (handler) {
     case PointerHandler::SelectPress:
         return SelectPress(input);

@@ -78,6 +78,18 @@ struct PointerFixture
     }
     // The page point under a client point.
     Point PagePoint(ClientPoint point) const { return host.view->ClientPointToPageByIndex(point, 0); }
+    // The rulers shown again (a click on their corner box), the pages moved aside for them and
+    // the rulers laid out as a paint lays them out.
+    ViewRulers& ShowRulers()
+    {
+        ViewRulers& rulers = host.view->GetRulers();
+        rulers.BeginDrag({5, 5});
+        rulers.EndDrag({5, 5});
+        host.view->GetManager().OnRulersToggled();
+        host.view->Update();
+        host.Paint();
+        return rulers;
+    }
     uint32_t Kind() const { return host.view->GetTransformerType(); }
     bool Editable() const { return host.view->IsTransformerEditable(); }
 
@@ -124,6 +136,24 @@ TEST(PointerHandlers, APressOnAWordPlacesTheCaretAndADragSelectsMore)
     const TextIndices kept = caret.GetSelection().second.GetIndices();
     page.host.Send(K::Move, page.At(150, 354));
     EXPECT_EQ(caret.GetSelection().second.GetIndices(), kept);
+}
+
+TEST(PointerHandlers, TheMovesAndReleaseAfterADoubleClickLeaveItsSelectionAlone)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder);
+    CCaret& caret = page.host.Caret();
+    // GTK's order: press, release, press, double click, moves with the button held, release.
+    page.host.Drag(page.At(60, 354), page.At(60, 354));
+    page.host.Send(K::LeftPress, page.At(60, 354));
+    ASSERT_TRUE(caret.IsSelecting());
+    page.host.Send(K::DoubleClick, page.At(60, 354));
+    EXPECT_FALSE(caret.IsSelecting());
+    const auto [anchor, end] = caret.GetSelection();
+    page.host.Send(K::Move, page.At(110, 354));
+    page.host.Send(K::LeftRelease, page.At(110, 354));
+    EXPECT_EQ(caret.GetSelection().first.GetIndices(), anchor.GetIndices());
+    EXPECT_EQ(caret.GetSelection().second.GetIndices(), end.GetIndices());
 }
 
 TEST(PointerHandlers, AClickOnASelectedPictureDropsItAndAOnePixelDragMovesIt)
@@ -322,12 +352,7 @@ TEST(PointerHandlers, ADraggedSelectionSnapsOntoAGuideFivePixelsAwayButNotSix)
         SCOPED_TRACE("gap " + std::to_string(gap));
         PointerFixture page(folder);
         // Rulers shown again, a vertical guide pulled out of the left ruler.
-        ViewRulers& rulers = page.host.view->GetRulers();
-        rulers.BeginDrag({5, 5});
-        rulers.EndDrag({5, 5});
-        page.host.view->GetManager().OnRulersToggled();
-        page.host.view->Update();
-        page.host.Paint();
+        ViewRulers& rulers = page.ShowRulers();
         ASSERT_TRUE(rulers.IsShown());
         // Select the picture, then find where its left edge lies.
         page.host.Drag(page.At(40, 40), page.At(40, 40));
@@ -452,11 +477,7 @@ TEST(PointerHandlers, TheGuidesTheCornerBoxTheSnapshotAndTheHand)
     // A ruler press in the stamp tool drags a guide; its release goes back to the stamp tool.
     {
         PointerFixture page(folder, {600, 600}, 75.0f);
-        ViewRulers& rulers = page.host.view->GetRulers();
-        rulers.BeginDrag({5, 5});
-        rulers.EndDrag({5, 5});
-        page.host.view->Update();
-        page.host.Paint();
+        ViewRulers& rulers = page.ShowRulers();
         page.host.modes.SetTool(true, kModeStamp);
         page.host.Send(K::LeftPress, {10, 300});
         EXPECT_EQ(page.host.modes.GetMode(), kModeGuideDrag);
@@ -478,12 +499,7 @@ TEST(PointerHandlers, TheGuidesTheCornerBoxTheSnapshotAndTheHand)
     // The corner box hides the rulers, the pages shift left by 23 pixels; again, back.
     {
         PointerFixture page(folder, {250, 250}, 100.0f);
-        ViewRulers& rulers = page.host.view->GetRulers();
-        rulers.BeginDrag({5, 5});
-        rulers.EndDrag({5, 5});
-        page.host.view->GetManager().OnRulersToggled();
-        page.host.view->Update();
-        page.host.Paint();
+        ViewRulers& rulers = page.ShowRulers();
         page.host.view->GetManager().ScrollBy({100, 0});
         page.host.view->Update();
         const int32_t before = page.host.view->GetManager().GetState().GetScrollX();
