@@ -134,6 +134,10 @@ int32_t PointerHandlers::Run(PointerHandler handler, const PointerInput& input)
     m_lastPoint = input.point;
     if (input.kind == PointerEventKind::LeftPress)
         m_dragPoint = input.point;
+    // On GTK a plain press comes before the double click and starts extending the caret's
+    // selection: what the double click selects must survive the moves and the release after it.
+    if (input.kind == PointerEventKind::DoubleClick && IsCaretExtending())
+        m_host.GetEngineCaret()->EndSelecting();
     switch (handler) {
     case PointerHandler::SelectPress:
         return SelectPress(input);
@@ -277,8 +281,11 @@ bool PointerHandlers::EndBand(const ClientPoint& point, bool& made, int32_t& pag
     if (!made)
         return false;
     for (const PagePlacement& placement : m_host.GetCore().GetManager().GetPlacements())
-        if (placement.pageIndex == pageIndex)
-            return m_band->GetPageRect(placement, rect);
+        if (placement.pageIndex == pageIndex && m_band->GetPageRect(placement, rect)) {
+            // The band gives its top first; the rules and the recipes take bottom to top.
+            rect.Normalize();
+            return true;
+        }
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/editing/text/TextIterator.h"
+#include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
 #include "tests/support/ScratchFolder.h"
@@ -63,9 +64,10 @@ std::filesystem::path PointerPage(const std::filesystem::path& path)
 
 struct PointerFixture
 {
-    explicit PointerFixture(const ScratchFolder& folder, ClientSize client = {600, 600})
+    // At zoom 75 one page unit is one pixel.
+    explicit PointerFixture(const ScratchFolder& folder, ClientSize client = {600, 600}, float zoom = 100.0f)
         : edited(PointerPage(folder / "pointer.pdf")),
-          host(edited.app, edited.document, edited.editing->GetCaret(), client)
+          host(edited.app, edited.document, edited.editing->GetCaret(), client, zoom)
     {
         pictures = ElementsOf<RasterImage>(edited.GetPage(), kElementRasterImage);
     }
@@ -73,6 +75,20 @@ struct PointerFixture
     ClientPoint Moved(ClientPoint point, int32_t dx, int32_t dy) const
     {
         return {point.x + dx, point.y + dy};
+    }
+    // The page point under a client point.
+    Point PagePoint(ClientPoint point) const { return host.view->ClientPointToPageByIndex(point, 0); }
+    // The rulers shown again (a click on their corner box), the pages moved aside for them and
+    // the rulers laid out as a paint lays them out.
+    ViewRulers& ShowRulers()
+    {
+        ViewRulers& rulers = host.view->GetRulers();
+        rulers.BeginDrag({5, 5});
+        rulers.EndDrag({5, 5});
+        host.view->GetManager().OnRulersToggled();
+        host.view->Update();
+        host.Paint();
+        return rulers;
     }
     uint32_t Kind() const { return host.view->GetTransformerType(); }
     bool Editable() const { return host.view->IsTransformerEditable(); }
@@ -120,6 +136,24 @@ TEST(PointerHandlers, APressOnAWordPlacesTheCaretAndADragSelectsMore)
     const TextIndices kept = caret.GetSelection().second.GetIndices();
     page.host.Send(K::Move, page.At(150, 354));
     EXPECT_EQ(caret.GetSelection().second.GetIndices(), kept);
+}
+
+TEST(PointerHandlers, TheMovesAndReleaseAfterADoubleClickLeaveItsSelectionAlone)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder);
+    CCaret& caret = page.host.Caret();
+    // GTK's order: press, release, press, double click, moves with the button held, release.
+    page.host.Drag(page.At(60, 354), page.At(60, 354));
+    page.host.Send(K::LeftPress, page.At(60, 354));
+    ASSERT_TRUE(caret.IsSelecting());
+    page.host.Send(K::DoubleClick, page.At(60, 354));
+    EXPECT_FALSE(caret.IsSelecting());
+    const auto [anchor, end] = caret.GetSelection();
+    page.host.Send(K::Move, page.At(110, 354));
+    page.host.Send(K::LeftRelease, page.At(110, 354));
+    EXPECT_EQ(caret.GetSelection().first.GetIndices(), anchor.GetIndices());
+    EXPECT_EQ(caret.GetSelection().second.GetIndices(), end.GetIndices());
 }
 
 TEST(PointerHandlers, AClickOnASelectedPictureDropsItAndAOnePixelDragMovesIt)
@@ -318,12 +352,7 @@ TEST(PointerHandlers, ADraggedSelectionSnapsOntoAGuideFivePixelsAwayButNotSix)
         SCOPED_TRACE("gap " + std::to_string(gap));
         PointerFixture page(folder);
         // Rulers shown again, a vertical guide pulled out of the left ruler.
-        ViewRulers& rulers = page.host.view->GetRulers();
-        rulers.BeginDrag({5, 5});
-        rulers.EndDrag({5, 5});
-        page.host.view->GetManager().OnRulersToggled();
-        page.host.view->Update();
-        page.host.Paint();
+        ViewRulers& rulers = page.ShowRulers();
         ASSERT_TRUE(rulers.IsShown());
         // Select the picture, then find where its left edge lies.
         page.host.Drag(page.At(40, 40), page.At(40, 40));
@@ -348,5 +377,218 @@ TEST(PointerHandlers, ADraggedSelectionSnapsOntoAGuideFivePixelsAwayButNotSix)
             EXPECT_NEAR(bounds.left, guideX, 1);
         else
             EXPECT_NEAR(bounds.left, guideX - gap, 1);
+    }
+}
+
+TEST(PointerHandlers, ToolBandsMakeStampsAndFieldsOfTheirSizeAndTheFieldToolsLeaveThePreviousMode)
+{
+    ScratchFolder folder;
+    // Bands from the page point (100, 200), dx right and dy down in pixels, one page unit each.
+    enum Made
+    {
+        AtRelease, // at the release point
+        InBand,    // the band's rectangle
+        Default,   // the tool's default size from the release point to the right and down
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t mode;
+        int32_t dx, dy;
+        std::string what;
+        Made made;
+        float width, height;
+        int32_t modeAfter;
+    };
+    const std::vector<Case> cases = {
+        {"stamp 20 x 30", 6, 20, 30, "stamp at point 0 ", AtRelease, 0, 0, 0},
+        {"stamp 30 x 20", 6, 30, 20, "stamp at point 0 ", AtRelease, 0, 0, 0},
+        {"stamp 21 x 21", 6, 21, 21, "stamp in rect 0 ", InBand, 0, 0, 0},
+        {"stamp click", 6, 0, 0, "stamp at point 0 ", AtRelease, 0, 0, 0},
+        {"signature 20 x 30", 9, 20, 30, "signature at point 0 ", AtRelease, 0, 0, 0},
+        {"signature 21 x 21", 9, 21, 21, "signature in rect 0 ", InBand, 0, 0, 0},
+        {"text field band", 10, 100, 30, "field 0 0 ", InBand, 0, 0, 0},
+        {"text field narrow", 10, 4, 30, "field 0 0 ", Default, 150, 20, 0},
+        {"push button narrow", 11, 4, 30, "field 1 0 ", Default, 72, 20, 0},
+        {"check box low", 12, 30, 4, "field 2 0 ", Default, 10, 10, 0},
+        {"radio button click", 13, 0, 0, "field 3 0 ", Default, 10, 10, 0},
+        {"list box narrow", 14, 4, 30, "field 4 0 ", Default, 100, 72, 0},
+        {"combo box narrow", 15, 4, 30, "field 5 0 ", Default, 72, 20, 0},
+        {"link band", 5, 60, 20, "link 0 ", InBand, 0, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointerFixture page(folder, {600, 600}, 75.0f);
+        page.host.modes.SetMode(kModeHand);
+        page.host.modes.SetMode(kModeSelect);
+        page.host.modes.SetTool(true, c.mode);
+        ASSERT_EQ(page.host.modes.GetMode(), c.mode);
+        page.host.log.clear();
+        const ClientPoint from = page.At(100, 200);
+        const ClientPoint to = page.Moved(from, c.dx, c.dy);
+        const Point p = page.PagePoint(from);
+        const Point r = page.PagePoint(to);
+        std::string made = c.what;
+        if (c.made == AtRelease)
+            made += LogPoint(r);
+        else if (c.made == InBand)
+            made += LogRect(Rectangle::ConstructFromValues(p.x, p.y, r.x, r.y));
+        else
+            made += LogRect(Rectangle::ConstructFromValues(r.x, r.y, r.x + c.width, r.y - c.height));
+        page.host.Drag(from, to);
+        EXPECT_TRUE(page.host.Logged(made)) << made << " " << ::testing::PrintToString(page.host.log);
+        EXPECT_EQ(page.host.modes.GetMode(), c.modeAfter);
+        if (c.mode >= kModeSignatureField) {
+            // Straight back to the select mode: the mode before the tool stays what it was.
+            EXPECT_EQ(page.host.modes.GetPreviousMode(), kModeHand);
+            EXPECT_TRUE(page.host.Logged("group 2234"));
+        }
+        EXPECT_EQ(page.host.Logged("command 2366"), c.mode == kModeSignatureField);
+        EXPECT_EQ(page.host.Logged("command 2417"), c.mode == kModeStamp);
+    }
+
+    // A stamp press outside every page only leaves the tool.
+    PointerFixture outside(folder, {600, 600}, 75.0f);
+    outside.host.modes.SetTool(true, kModeStamp);
+    outside.host.Drag({590, 300}, {595, 310});
+    EXPECT_EQ(outside.host.modes.GetMode(), kModeSelect);
+    EXPECT_FALSE(outside.host.Logged("stamp at point 0 (0 0)"));
+}
+
+TEST(PointerHandlers, TheRealTextFieldToolMakesItsFieldWithTheDefaultSizeAtTheRelease)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder, {600, 600}, 75.0f);
+    page.host.makeFields = true;
+    page.host.modes.SetTool(true, kModeTextField);
+    const ClientPoint release = page.Moved(page.At(100, 200), 4, 30);
+    page.host.Drag(page.At(100, 200), release);
+    const Point r = page.PagePoint(release);
+    const auto& widgets = page.edited.GetPage().GetAnnotationsManager().GetWidgetAnnotations();
+    ASSERT_EQ(widgets.size(), 2u);
+    EXPECT_EQ(LogRect(widgets.back()->GetRect()),
+              LogRect(Rectangle::ConstructFromValues(r.x, r.y, r.x + 150, r.y - 20)));
+    EXPECT_EQ(page.host.history.Count(), 1);
+}
+
+TEST(PointerHandlers, TheGuidesTheCornerBoxTheSnapshotAndTheHand)
+{
+    ScratchFolder folder;
+    // A ruler press in the stamp tool drags a guide; its release goes back to the stamp tool.
+    {
+        PointerFixture page(folder, {600, 600}, 75.0f);
+        ViewRulers& rulers = page.ShowRulers();
+        page.host.modes.SetTool(true, kModeStamp);
+        page.host.Send(K::LeftPress, {10, 300});
+        EXPECT_EQ(page.host.modes.GetMode(), kModeGuideDrag);
+        EXPECT_EQ(page.host.Send(K::Move, {150, 300}), kCursorWestEast);
+        page.host.Send(K::LeftRelease, {150, 300});
+        EXPECT_EQ(page.host.modes.GetMode(), kModeStamp);
+        EXPECT_EQ(rulers.GetGuides().size(), 1u);
+        EXPECT_FALSE(page.host.Logged("stamp at point 0 (0 0)"));
+
+        // Leaving the window while a guide is dragged takes the guide away and the tool back.
+        page.host.Send(K::LeftPress, {10, 400});
+        ASSERT_EQ(page.host.modes.GetMode(), kModeGuideDrag);
+        page.host.Send(K::Move, {200, 400});
+        page.host.Send(K::Leave, {200, 400});
+        EXPECT_EQ(page.host.modes.GetMode(), kModeStamp);
+        EXPECT_EQ(rulers.GetGuides().size(), 1u);
+    }
+
+    // The corner box hides the rulers, the pages shift left by 23 pixels; again, back.
+    {
+        PointerFixture page(folder, {250, 250}, 100.0f);
+        ViewRulers& rulers = page.ShowRulers();
+        page.host.view->GetManager().ScrollBy({100, 0});
+        page.host.view->Update();
+        const int32_t before = page.host.view->GetManager().GetState().GetScrollX();
+        ASSERT_GT(before, 50);
+        page.host.Drag({5, 5}, {5, 5});
+        EXPECT_FALSE(rulers.IsShown());
+        EXPECT_EQ(page.host.view->GetManager().GetState().GetScrollX(), before - 23);
+        page.host.Paint();
+        page.host.Drag({5, 5}, {5, 5});
+        EXPECT_TRUE(rulers.IsShown());
+        EXPECT_EQ(page.host.view->GetManager().GetState().GetScrollX(), before);
+    }
+
+    // A snapshot click copies nothing; a band does.
+    {
+        PointerFixture page(folder, {600, 600}, 75.0f);
+        page.host.modes.SetMode(kModeSnapshot);
+        page.host.Drag(page.At(100, 200), page.At(100, 200));
+        EXPECT_FALSE(page.host.Logged("snapshot copied"));
+        page.host.Drag(page.At(100, 200), page.At(150, 150));
+        EXPECT_TRUE(page.host.Logged("snapshot copied"));
+    }
+
+    // The hand follows a link released on; released off every page it only forgets it.
+    {
+        PointerFixture page(folder, {600, 360}, 75.0f);
+        page.host.modes.SetMode(kModeHand);
+        EXPECT_EQ(page.host.Send(K::Move, page.At(280, 110)), kCursorPointHand);
+        EXPECT_EQ(page.host.Send(K::Move, page.At(100, 200)), kCursorOpenHand);
+        EXPECT_EQ(page.host.Send(K::LeftPress, page.At(280, 110)), kCursorPointHand);
+        EXPECT_NE(page.host.handlers.GetPressedLink(), nullptr);
+        page.host.Send(K::LeftRelease, {590, 300});
+        EXPECT_EQ(page.host.handlers.GetPressedLink(), nullptr);
+        EXPECT_FALSE(page.host.Logged("follow link"));
+        page.host.Drag(page.At(280, 110), page.At(280, 110));
+        EXPECT_TRUE(page.host.Logged("follow link"));
+
+        // Elsewhere the hand drags the pages by the pointer's distance.
+        const int32_t before = page.host.view->GetManager().GetState().GetScrollY();
+        page.host.Drag(page.At(100, 200), page.Moved(page.At(100, 200), 0, -40));
+        EXPECT_EQ(page.host.view->GetManager().GetState().GetScrollY(), before + 40);
+    }
+}
+
+TEST(PointerHandlers, TheNoteDestinationPencilTextSelectionCropAndClippingTools)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder, {600, 600}, 75.0f);
+    // The note tool: a note at the press, then back to the select mode.
+    page.host.modes.SetTool(true, kModeStickyNote);
+    page.host.Drag(page.At(100, 200), page.At(100, 200));
+    EXPECT_TRUE(page.host.Logged("note 0 " + LogPoint(page.PagePoint(page.At(100, 200)))));
+    EXPECT_TRUE(page.host.Logged("command 2300"));
+    EXPECT_EQ(page.host.modes.GetMode(), kModeSelect);
+
+    // The destination pick: the position of the page pressed on, then back to the select mode.
+    page.host.modes.SetMode(kModePickDestination);
+    EXPECT_EQ(page.host.Send(K::Move, page.At(100, 200)), kCursorTarget);
+    page.host.Send(K::LeftPress, {590, 300});
+    EXPECT_EQ(page.host.modes.GetMode(), kModePickDestination);
+    page.host.Drag(page.At(120, 210), page.At(120, 210));
+    EXPECT_TRUE(page.host.Logged("destination 0 " + LogPoint(page.PagePoint(page.At(120, 210)))));
+    EXPECT_EQ(page.host.modes.GetMode(), kModeSelect);
+
+    // The pencil: one stroke on the page.
+    page.host.modes.SetTool(true, kModePencil);
+    EXPECT_EQ(page.host.Drag(page.At(100, 200), page.At(150, 150))[1], kCursorPencil);
+    ASSERT_EQ(page.host.pencil->GetStrokes().size(), 1u);
+    EXPECT_GE(page.host.pencil->GetStrokes()[0]->size(), 4u);
+    EXPECT_TRUE(page.host.Logged("command 57603"));
+
+    // Text selection: the caret and the I-beam, without building the page's text blocks.
+    page.host.modes.SetTool(false, kModePencil);
+    page.host.modes.SetMode(kModeTextCopy);
+    EXPECT_EQ(page.host.Send(K::Move, page.At(60, 354)), kCursorIBeam);
+    EXPECT_EQ(page.host.Send(K::Move, page.At(200, 60)), kCursorArrow);
+    const std::vector<int32_t> codes = page.host.Drag(page.At(60, 354), page.At(110, 354));
+    EXPECT_EQ(codes.front(), kCursorIBeam);
+    EXPECT_TRUE(page.host.Caret().HasSelection());
+    EXPECT_FALSE(page.host.Caret().IsSelecting());
+
+    // Crop and clipping without a selection to work on: every event does nothing.
+    for (int32_t mode : {kModeCropping, kModeClipping}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        page.host.modes.ClearSelection();
+        page.host.modes.SetModeDirect(mode);
+        page.host.log.clear();
+        for (const int32_t code : page.host.Drag(page.At(100, 200), page.At(150, 150)))
+            EXPECT_EQ(code, kCursorArrow);
+        EXPECT_TRUE(page.host.log.empty()) << ::testing::PrintToString(page.host.log);
     }
 }
