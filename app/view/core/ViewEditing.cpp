@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/commands/core/services/DocumentView.h"
+#include "app/view/core/InteractionModes.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/copy/SelectedRuns.h"
@@ -16,9 +17,6 @@ namespace Zelk::Gui {
 
 namespace {
 
-// Save, and the Images group, refreshed after a step.
-constexpr uint32_t kSaveCommand = 57603;
-constexpr uint32_t kImagesGroup = 2239;
 // A placement showing no more than this strip of its page takes no picture.
 constexpr int32_t kUsableStrip = 10;
 
