@@ -182,9 +182,22 @@ public:
     void CopyTextAsTable() override;
     void InsertImageFromFile(std::string_view path) override;
     void CopySelectedImage(bool ownPixels) override;
-    // The last right press on a page, which Paste here uses: the placement and the point
-    // relative to its page rectangle.
-    void SetContextPoint(const PagePlacement& placement, const ClientPoint& offset);
+    // The client point of the last right press, which Paste here and the links from a selection
+    // use; the placement under it is kept with it.
+    void SetContextPoint(const ClientPoint& point);
+    void SetHighlightColor(uint32_t colour) override { m_modes.SetHighlightColor(colour); }
+    // One highlight over the caret's selection on the caret's page, then no selection.
+    void HighlightSelection() override;
+    void SetAnnotationWidth(float width) override;
+    void SetAnnotationColor(uint32_t colour) override;
+    void ToggleNotePopup() override { TogglePopupOf(m_noteWrappers); }
+    void ToggleHighlightPopup() override { TogglePopupOf(m_markupWrappers); }
+    void ToggleStampPopup() override { TogglePopupOf(m_stampWrappers); }
+    // A link over the selection's bounds on the page under the context point, set up in the
+    // create-link dialog; nothing when that point is on no page.
+    void LinkFromText() override;
+    void LinkFromGraphic() override;
+    void LinkFromMultiSelection() override;
     // The caret placed in the document's pages, the record taking its typing (tests and scripts
     // select text with it).
     Zelk::CCaret* AttachTextCaret();
@@ -303,11 +316,17 @@ private:
     void InsertImageObject(std::unique_ptr<Zelk::RasterImage> image, const InsertionPoint& at, int32_t width,
                            int32_t height);
     void MoveObject(bool front);
+    void TogglePopupOf(AnnotationWrappers& wrappers);
+    // The link over the page rectangle of the page under the context point; false off every page.
+    bool LinkFromContextPage(const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds);
+    // No transformer and no text selection (the caret stays where it is).
+    void DropSelection();
     // The caret's page and point brought into the window.
     void ShowTextCaret();
     // The record lent to the caret and the header/footer manager, and taken back.
     void LendEditRecord(bool lend);
     mutable std::unique_ptr<DocumentViewEditing> m_editing;
+    std::optional<ClientPoint> m_contextPoint;
     std::optional<PagePlacement> m_contextPlacement;
     ClientPoint m_contextOffset;
 

@@ -12,6 +12,7 @@
 #include "app/operations/PDFDocument.h"
 #include "app/view/DocumentView.h"
 #include "app/view/ViewClipboard.h"
+#include "app/view/ViewCursors.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "engine/content/elements/PageElementSequence.h"
@@ -544,10 +545,126 @@ void DocumentView::ApplyTextStyle(const Zelk::TextAttributes& attributes)
     Refresh(false);
 }
 
-void DocumentView::SetContextPoint(const PagePlacement& placement, const ClientPoint& offset)
+void DocumentView::SetContextPoint(const ClientPoint& point)
 {
-    m_contextPlacement = placement;
-    m_contextOffset = offset;
+    m_contextPoint = point;
+    m_contextPlacement.reset();
+    for (const PagePlacement& placement : GetPlacements()) {
+        const WindowRect& r = placement.visibleRect;
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom) {
+            m_contextPlacement = placement;
+            m_contextOffset = {point.x - placement.pageRect.left, point.y - placement.pageRect.top};
+            break;
+        }
+    }
+}
+
+// ---- Annotations and links ----
+
+void DocumentView::DropSelection()
+{
+    m_core.DeleteTransformer();
+    if (m_textCaret && m_textCaret->HasSelection()) {
+        m_textCaret->MarkSelection(false);
+        m_textCaret->CollapseSelection();
+    }
+    Refresh(false);
+}
+
+void DocumentView::HighlightSelection()
+{
+    if (!EngineDocument() || !m_textCaret || !m_textCaret->HasSelection())
+        return;
+    const int32_t page = m_textCaret->GetPageIndex();
+    if (!m_core.GetManager().IsPagePlaced(page))
+        return;
+    Rectangle bounds;
+    std::vector<Zelk::Quadrangle> quads;
+    m_textCaret->GetSelectionBounds(page, bounds, quads);
+    CreateHighlight(page, bounds, quads);
+    DropSelection();
+    m_core.Update();
+}
+
+void DocumentView::SetAnnotationWidth(float width)
+{
+    if (EngineDocument() && ViewEditing::SetAnnotationWidth(m_core.GetTransformer(), width)) {
+        m_document->Modify(true);
+        Refresh(false);
+        Commands().Refresh(kSaveCommand);
+    }
+}
+
+void DocumentView::SetAnnotationColor(uint32_t colour)
+{
+    if (EngineDocument() && ViewEditing::SetAnnotationColor(m_core.GetTransformer(), colour)) {
+        m_document->Modify(true);
+        Refresh(false);
+        Commands().Refresh(kSaveCommand);
+    }
+}
+
+void DocumentView::TogglePopupOf(AnnotationWrappers& wrappers)
+{
+    // The popup window is the interactive layer's: until it comes, the Open flag is what changes.
+    if (EngineDocument() && ViewEditing::TogglePopup(wrappers.GetContextAnnotation())) {
+        m_document->Modify(true);
+        Refresh(false);
+        Commands().Refresh(kSaveCommand);
+    }
+}
+
+bool DocumentView::LinkFromContextPage(const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds)
+{
+    if (!EngineDocument() || !m_contextPoint)
+        return false;
+    std::optional<PagePlacement> under;
+    for (const PagePlacement& placement : GetPlacements()) {
+        const WindowRect& r = placement.visibleRect;
+        if (m_contextPoint->x >= r.left && m_contextPoint->x < r.right && m_contextPoint->y >= r.top &&
+            m_contextPoint->y < r.bottom) {
+            under = placement;
+            break;
+        }
+    }
+    if (!under)
+        return false;
+    const std::optional<Rectangle> rect = bounds(under->pageIndex);
+    if (!rect)
+        return false;
+    const int32_t cursor = CreateLink(under->pageIndex, *rect);
+    if (cursor > 0)
+        ViewCursors::Set(cursor);
+    return true;
+}
+
+void DocumentView::LinkFromText()
+{
+    if (!m_textCaret || !m_textCaret->HasSelection())
+        return;
+    const bool made = LinkFromContextPage([this](int32_t pageIndex) -> std::optional<Rectangle> {
+        Rectangle bounds;
+        std::vector<Zelk::Quadrangle> quads;
+        m_textCaret->GetSelectionBounds(pageIndex, bounds, quads);
+        if (quads.empty())
+            return std::nullopt;
+        return bounds;
+    });
+    if (made)
+        DropSelection();
+}
+
+void DocumentView::LinkFromGraphic()
+{
+    if (Transformer* transformer = m_core.GetTransformer())
+        LinkFromContextPage([transformer](int32_t) { return std::optional<Rectangle>(transformer->GetBounds()); });
+}
+
+void DocumentView::LinkFromMultiSelection()
+{
+    auto* multi = dynamic_cast<MultiSelectionTransformer*>(m_core.GetTransformer());
+    if (multi && LinkFromContextPage([multi](int32_t) { return std::optional<Rectangle>(multi->GetBounds()); }))
+        DropSelection();
 }
 
 void DocumentView::ShowTextCaret()

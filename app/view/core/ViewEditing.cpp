@@ -5,13 +5,20 @@
 #include <cstdio>
 
 #include "app/commands/core/services/DocumentView.h"
+#include "app/view/core/AnnotationTransformer.h"
+#include "app/view/core/GUIAnnotation.h"
 #include "app/view/core/InteractionModes.h"
 #include "engine/content/text/Phrase.h"
+#include "engine/document/pages/BasePage.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/copy/SelectedRuns.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/editing/undo/UndoHistory.h"
+#include "engine/interactive/annotations/InkAnnotation.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
+#include "engine/interactive/annotations/MarkupAnnotation.h"
+#include "engine/interactive/annotations/PopupAnnotation.h"
 
 namespace Zelk::Gui {
 
@@ -270,6 +277,71 @@ WindowRect ViewEditing::PictureRect(const ClientPoint& topLeft, int32_t width, i
 bool ViewEditing::ResolutionPresetApplies(double currentDotsPerInch, int32_t presetDotsPerInch)
 {
     return std::round(currentDotsPerInch) > presetDotsPerInch;
+}
+
+// ---- Annotations ----
+
+namespace {
+
+// The annotation a link or ink transformer holds; null for any other transformer.
+Annotation* SelectedLinkOrInk(Transformer* transformer)
+{
+    auto* frame = dynamic_cast<AnnotationTransformer*>(transformer);
+    if (!frame || (frame->GetKind() != App::kLinkTransformer && frame->GetKind() != App::kInkTransformer))
+        return nullptr;
+    return frame->GetAnnotation().GetAnnotation();
+}
+
+void MarkPageModified(Transformer& transformer)
+{
+    GUIAnnotation& wrapper = static_cast<AnnotationTransformer&>(transformer).GetAnnotation();
+    if (BasePage* page = wrapper.GetPage()) {
+        page->GetAnnotationsManager().SetModified(true);
+        page->SetModified(true);
+    }
+}
+
+} // namespace
+
+bool ViewEditing::TogglePopup(GUIAnnotation* wrapper)
+{
+    auto* markup = wrapper ? dynamic_cast<MarkupAnnotation*>(wrapper->GetAnnotation()) : nullptr;
+    const std::shared_ptr<PopupAnnotation> popup = markup ? markup->GetPopup() : nullptr;
+    if (!popup)
+        return false;
+    popup->SetOpen(!popup->IsOpen());
+    if (BasePage* page = wrapper->GetPage()) {
+        page->GetAnnotationsManager().SetModified(true);
+        page->SetModified(true);
+    }
+    return true;
+}
+
+bool ViewEditing::SetAnnotationWidth(Transformer* transformer, float width)
+{
+    Annotation* annotation = SelectedLinkOrInk(transformer);
+    if (!annotation)
+        return false;
+    if (auto* ink = dynamic_cast<InkAnnotation*>(annotation)) {
+        ink->SetBorderStyleWidth(width);
+        ink->BuildAppearance();
+    } else if (auto* link = dynamic_cast<LinkAnnotation*>(annotation)) {
+        link->SetBorderWidth(width);
+    }
+    MarkPageModified(*transformer);
+    return true;
+}
+
+bool ViewEditing::SetAnnotationColor(Transformer* transformer, uint32_t colour)
+{
+    Annotation* annotation = SelectedLinkOrInk(transformer);
+    if (!annotation)
+        return false;
+    annotation->SetColor(colour);
+    if (auto* ink = dynamic_cast<InkAnnotation*>(annotation))
+        ink->BuildAppearance();
+    MarkPageModified(*transformer);
+    return true;
 }
 
 // ---- Text as a table ----

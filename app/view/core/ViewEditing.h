@@ -28,6 +28,9 @@ class ZelkColontitleMng;
 
 namespace Zelk::Gui {
 
+class GUIAnnotation;
+class Transformer;
+
 // The header/footer page classes an edit record's location may name instead of a page.
 enum HeaderFooterPages : int32_t
 {
@@ -164,6 +167,18 @@ public:
     // Whether a preset of that resolution lowers an image of the current one (rounded half away
     // from zero): a preset never raises a resolution.
     static bool ResolutionPresetApplies(double currentDotsPerInch, int32_t presetDotsPerInch);
+
+    // ---- Annotations ----
+    // Shows or hides the popup of the markup annotation the wrapper holds (a note, highlight or
+    // stamp): its Open flag turned, the popup, the page and its annotations marked modified. False,
+    // and nothing changes, without a wrapper or a popup.
+    static bool TogglePopup(GUIAnnotation* wrapper);
+    // The border width (colour) of the link a link transformer holds, or the line width (colour)
+    // of the ink drawing an ink transformer holds, its appearance built again; the annotation, its
+    // page and the page's annotations marked modified. False, and nothing changes, for any other
+    // transformer or none.
+    static bool SetAnnotationWidth(Transformer* transformer, float width);
+    static bool SetAnnotationColor(Transformer* transformer, uint32_t colour);
 
     // ---- Text as a table ----
     // Runs in rows by baseline (within half a line's height of the row's first run), left to

@@ -2,7 +2,8 @@
 // text copied through the Copy command reaches xclip as the text pdftotext reads there and as RTF;
 // text xclip put there is pasted at the caret, undone and redone (the modified flag following the
 // record), and saved where pdftotext finds it; a PNG xclip put there is pasted where the context
-// menu was opened at the zoom's size, as pdfimages lists it in the saved file.
+// menu was opened at the zoom's size, as pdfimages lists it in the saved file; a link from selected
+// text is made only where the context menu was opened on a page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/operations/CreateLinkDialog.h"
 #include "app/view/ViewClipboard.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "engine/content/elements/GraphicsObject.h"
@@ -20,6 +22,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextBlockVector.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/app/frame/ScreenCompare.h"
 #include "tests/support/PdfBuilder.h"
@@ -216,7 +219,7 @@ TEST_F(EditingWindow, APastedPictureLandsAtTheContextPointInItsSizeAtTheZoom)
     ASSERT_TRUE(WaitForClipboardKind(Zelk::App::kClipboardBitmap));
     // The context menu opened 40, 30 pixels into the first page; the pointer is elsewhere since.
     const PagePlacement first = view->GetPlacements().front();
-    view->SetContextPoint(first, {40, 30});
+    view->SetContextPoint({first.pageRect.left + 40, first.pageRect.top + 30});
     RunCommand(kPasteHere);
 
     // The new picture is selected, its frame 400 x 200 pixels from that point.
@@ -265,4 +268,45 @@ TEST_F(EditingWindow, APastedPictureLandsAtTheContextPointInItsSizeAtTheZoom)
     const std::string listing = RunProcess({"pdfimages", "-list", saved.string()}).output;
     EXPECT_NE(listing.find("image     200   100"), std::string::npos) << listing;
     SetClipboardText(u"done", u"");
+}
+
+TEST_F(EditingWindow, ALinkFromSelectedTextNeedsTheContextPointOnAPage)
+{
+    ScratchFolder folder("editing-link");
+    PDFDocument* document = OpenFile(TwoLinePage(folder.Path()));
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitPainted(*view));
+    Zelk::Document* engine = document->GetEngineDocument();
+    Zelk::Page& page = *engine->GetPage(0);
+    Zelk::GetTextBlocks(page);
+    Zelk::CCaret* caret = view->AttachTextCaret();
+    ASSERT_NE(caret, nullptr);
+    caret->MoveTo(Zelk::TextIterator::AtPageStart(engine->GetPageList(), 0));
+    caret->BeginSelecting();
+    caret->MoveWordRight();
+    caret->EndSelecting();
+    caret->MarkSelection(true);
+    const PagePlacement first = view->GetPlacements().front();
+    const size_t links = page.GetAnnotationsManager().GetLinkAnnotations().size();
+
+    // Right-pressed beside the page: no dialog, no link, the selection kept.
+    ASSERT_GT(first.visibleRect.left, 0) << "the page leaves room at its left";
+    view->SetContextPoint({first.visibleRect.left - 1, first.visibleRect.top + 10});
+    {
+        NoDialogs none;
+        view->LinkFromText();
+    }
+    EXPECT_EQ(page.GetAnnotationsManager().GetLinkAnnotations().size(), links);
+    EXPECT_TRUE(caret->HasSelection());
+
+    // On the page: the create-link dialog; accepted, one more link, over the word.
+    view->SetContextPoint({first.visibleRect.left + 5, first.visibleRect.top + 5});
+    wxTEST_DIALOG(view->LinkFromText(), wxExpectDismissableModal<CreateLinkDialog>(wxID_OK));
+    ASSERT_EQ(page.GetAnnotationsManager().GetLinkAnnotations().size(), links + 1);
+    const Zelk::Rectangle rect = page.GetAnnotationsManager().GetLinkAnnotations().back()->GetRect();
+    EXPECT_NEAR(rect.x1, 72, 2);
+    EXPECT_GT(rect.y2, 700);
+    EXPECT_FALSE(caret->HasSelection()) << "the selection is dropped";
 }

@@ -7,17 +7,27 @@
 
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/commands/core/services/DocumentView.h"
+#include "app/view/core/AnnotationTransformer.h"
+#include "app/view/core/GUIAnnotation.h"
 #include "app/view/core/ViewEditing.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "engine/editing/undo/UndoHistory.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/InkAnnotation.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
+#include "engine/interactive/annotations/MarkupAnnotation.h"
+#include "engine/interactive/annotations/PopupAnnotation.h"
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/engine/editing/headers/HeaderBlockFixture.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
+#include "tests/support/OpenedFiles.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -443,4 +453,131 @@ TEST(ViewEditing, ASelectedGridOfAPageIsCopiedAsATable)
     for (const auto& row : cells)
         for (const char* cell : row)
             EXPECT_NE(read.output.find(cell), std::string::npos) << cell << "\n" << read.output;
+}
+
+namespace {
+
+// A note with an open popup, a link and an ink drawing on one page (objects 5, 7 and 8).
+std::filesystem::path NoteLinkInkPage(const std::filesystem::path& folder)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> /Annots 4 0 R >>");
+    pdf.SetObject(4, "[5 0 R 6 0 R 7 0 R 8 0 R]");
+    pdf.SetObject(5, "<< /Type /Annot /Subtype /Text /Rect [150 150 170 170] /Contents (note) /Popup 6 0 R >>");
+    pdf.SetObject(6, "<< /Type /Annot /Subtype /Popup /Rect [100 60 190 140] /Open true /Parent 5 0 R >>");
+    pdf.SetObject(7, "<< /Type /Annot /Subtype /Link /Rect [20 20 60 40] /Border [0 0 1] /C [0 0 1] >>");
+    pdf.SetObject(8, "<< /Type /Annot /Subtype /Ink /Rect [20 100 60 140] /InkList [[20 100 60 140]] "
+                     "/BS << /W 2 >> /C [1 0 0] >>");
+    const auto path = folder / "note-link-ink.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
+}
+
+struct AnnotatedPage : EditedDocument
+{
+    explicit AnnotatedPage(const std::filesystem::path& path) : EditedDocument(path) { view.document = &app; }
+
+    std::shared_ptr<Annotation> Find(uint32_t number)
+    {
+        AnnotationsManager& store = GetPage().GetAnnotationsManager();
+        std::vector<std::shared_ptr<Annotation>> all(store.GetLinkAnnotations().begin(),
+                                                     store.GetLinkAnnotations().end());
+        all.insert(all.end(), store.GetMarkupAnnotations().begin(), store.GetMarkupAnnotations().end());
+        for (const auto& annotation : all)
+            if (annotation->GetReference() && annotation->GetReference()->GetObjectNumber() == number)
+                return annotation;
+        return nullptr;
+    }
+    GUIAnnotation& Wrap(uint32_t number)
+    {
+        wrappers.push_back(std::make_unique<GUIAnnotation>(Find(number), &GetPage(), &view));
+        return *wrappers.back();
+    }
+    // Every annotation's dictionary as a save writes it.
+    std::string Saved()
+    {
+        std::string all;
+        for (uint32_t number : {5u, 7u, 8u})
+            all += std::regex_replace(Written(*Find(number)->Save()), std::regex("/AP<</N \\d+ 0 R>>"), "/AP") + "\n";
+        return all;
+    }
+
+    FakeDocumentView view;
+    std::vector<std::unique_ptr<GUIAnnotation>> wrappers;
+};
+
+} // namespace
+
+TEST(ViewEditing, APopupToggledTwiceIsAsItWasAndThePageIsModified)
+{
+    ScratchFolder folder("view-editing-popup");
+    AnnotatedPage page(NoteLinkInkPage(folder.Path()));
+    ASSERT_TRUE(page.opened);
+    GUIAnnotation& note = page.Wrap(5);
+    auto* markup = dynamic_cast<MarkupAnnotation*>(note.GetAnnotation());
+    ASSERT_NE(markup, nullptr);
+    ASSERT_TRUE(markup->GetPopup());
+    ASSERT_TRUE(markup->GetPopup()->IsOpen());
+    page.GetPage().SetModified(false);
+
+    ASSERT_TRUE(ViewEditing::TogglePopup(&note));
+    EXPECT_FALSE(markup->GetPopup()->IsOpen());
+    EXPECT_TRUE(page.GetPage().IsModified());
+    EXPECT_TRUE(page.GetPage().GetAnnotationsManager().IsModified());
+    ASSERT_TRUE(ViewEditing::TogglePopup(&note));
+    EXPECT_TRUE(markup->GetPopup()->IsOpen());
+    EXPECT_TRUE(page.GetPage().IsModified());
+
+    // Closed once more, the saved file says so.
+    ASSERT_TRUE(ViewEditing::TogglePopup(&note));
+    const auto saved = folder / "closed.pdf";
+    ASSERT_EQ(page.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
+    const auto expanded = folder / "closed-qdf.pdf";
+    ASSERT_EQ(RunProcess({"qpdf", "--qdf", "--object-streams=disable", saved.string(), expanded.string()}).exitCode, 0);
+    std::ifstream in(expanded, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("/Open false"), std::string::npos) << written;
+    EXPECT_EQ(written.find("/Open true"), std::string::npos) << written;
+    // A link has no popup; no wrapper, nothing to toggle.
+    EXPECT_FALSE(ViewEditing::TogglePopup(&page.Wrap(7)));
+    EXPECT_FALSE(ViewEditing::TogglePopup(nullptr));
+}
+
+TEST(ViewEditing, WidthAndColourChangeOnlyTheSelectedLinkOrInk)
+{
+    ScratchFolder folder("view-editing-width");
+    AnnotatedPage page(NoteLinkInkPage(folder.Path()));
+    ASSERT_TRUE(page.opened);
+    LinkAnnotationsTransformer link(0, page.Wrap(7));
+    InkAnnotationsTransformer ink(0, page.Wrap(8));
+    TextAnnotationTransformer note(0, page.Wrap(5));
+    const std::string before = page.Saved();
+
+    // Each line: the dictionaries of the note, the link and the ink drawing.
+    ASSERT_TRUE(ViewEditing::SetAnnotationWidth(&link, 3));
+    const std::string linkWide = page.Saved();
+    EXPECT_FLOAT_EQ(page.Find(7)->GetBorderWidth(), 3);
+    EXPECT_FLOAT_EQ(static_cast<InkAnnotation&>(*page.Find(8)).GetInkBorderWidth(), 2) << "the ink is left alone";
+    EXPECT_EQ(linkWide.substr(linkWide.find('\n', linkWide.find("/Link"))), before.substr(before.find('\n', before.find("/Link"))))
+        << before << linkWide;
+    EXPECT_TRUE(page.GetPage().IsModified());
+
+    ASSERT_TRUE(ViewEditing::SetAnnotationWidth(&ink, 5));
+    EXPECT_FLOAT_EQ(static_cast<InkAnnotation&>(*page.Find(8)).GetInkBorderWidth(), 5);
+    EXPECT_FLOAT_EQ(page.Find(7)->GetBorderWidth(), 3);
+
+    // Colour 0x0000FF00: green, the link's C and nothing else.
+    const std::string beforeColour = page.Saved();
+    ASSERT_TRUE(ViewEditing::SetAnnotationColor(&link, 0x0000FF00u));
+    const std::string green = page.Saved();
+    EXPECT_NE(green.find("/C[0 1 0]"), std::string::npos) << green;
+    EXPECT_EQ(green.substr(green.find("/Ink")), beforeColour.substr(beforeColour.find("/Ink")));
+
+    // A note's frame, or none: nothing changes.
+    const std::string last = page.Saved();
+    EXPECT_FALSE(ViewEditing::SetAnnotationWidth(&note, 9));
+    EXPECT_FALSE(ViewEditing::SetAnnotationColor(nullptr, 0xFF));
+    EXPECT_EQ(page.Saved(), last);
 }
