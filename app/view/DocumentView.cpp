@@ -31,6 +31,7 @@
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
 #include "app/view/DocumentViewPointer.h"
+#include "app/view/DocumentViewEditing.h"
 #include "app/view/ViewClipboard.h"
 #include "app/view/ViewCreationDialogs.h"
 #include "app/view/ViewCursors.h"
@@ -200,6 +201,7 @@ void DocumentView::Detach()
     m_pencil->Discard();
     m_target.Forget();
     m_core.ClearCaretPage();
+    LendEditRecord(false);
     if (m_textCaret) {
         m_textCaret->StopSearch();
         if (Zelk::Document* engine = EngineDocument()) {
@@ -264,22 +266,6 @@ void DocumentView::AfterEdit()
         m_document->Modify(true);
     Refresh(false);
     App::ActionStore::Instance().RefreshAll();
-}
-
-void DocumentView::Undo()
-{
-    if (Zelk::Document* engine = EngineDocument(); engine && m_history.CanUndo()) {
-        m_history.Undo(engine);
-        AfterEdit();
-    }
-}
-
-void DocumentView::Redo()
-{
-    if (Zelk::Document* engine = EngineDocument(); engine && m_history.CanRedo()) {
-        m_history.Redo(engine);
-        AfterEdit();
-    }
 }
 
 void DocumentView::InsertPages(const std::shared_ptr<Zelk::Document>& source, int32_t position, int32_t,
@@ -349,6 +335,7 @@ void DocumentView::OnDocumentLoaded()
         });
         // Every save ends the undo chain: the record holds pages and objects of the file as it was.
         engine->SetUndoHistoryClearer([this] { m_history.Clear(); });
+        LendEditRecord(true);
     }
     m_glyphWarning = App::MissingGlyphWarning();
     m_core.InitialUpdate();

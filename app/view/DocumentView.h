@@ -26,6 +26,7 @@
 #include "app/view/core/FieldCreation.h"
 #include "app/view/core/FieldHighlight.h"
 #include "app/view/core/InteractionModes.h"
+#include "app/view/core/ViewEditing.h"
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/CairoHandles.h"
 #include "engine/document/document/RenderTarget.h"
@@ -34,10 +35,12 @@
 namespace Zelk {
 class CCaret;
 class LinkAnnotation;
+class RasterImage;
 } // namespace Zelk
 
 namespace Zelk::Gui {
 
+class DocumentViewEditing;
 class PDFDocument;
 class PageOperations;
 
@@ -154,6 +157,53 @@ public:
     int32_t CreateSignatureFieldInRect(int32_t pageIndex, const Rectangle& rect);
     int32_t CreateSignatureFieldAtPoint(int32_t pageIndex, const Point& point);
 
+    // ---- Clipboard, undo and the editing operations (DocumentViewEditing.cpp) ----
+    bool HasTextSelection() const override;
+    void CreateTextBlockTransformer(Zelk::Document& document, int32_t* pageIndex, bool activate) override;
+    bool IsClipboardKind(int32_t kind) const override;
+    bool CanCopy() const override;
+    bool CanCut() const override;
+    bool CanPaste() const override;
+    // Selected text (the caret's, or a multi-selection's blocks) as text and RTF, else an editable
+    // picture as drawn.
+    void Copy() override;
+    // Copies, then takes out what was copied as one step of the record.
+    void Cut() override;
+    // Clipboard text at the caret, or the clipboard picture as a new image where FindInsertionPoint
+    // puts it (at the last right press when fromContextMenu); whether something was pasted.
+    bool Paste(bool fromContextMenu) override;
+    bool HasEditsSinceSave() const override;
+    bool MultiSelectionHasNoImages() const override;
+    Zelk::GraphicsObject* GetSelectedGraphicObject() const override;
+    bool CanChangeObjectOrder(bool front) const override;
+    void MoveObjectToFront() override { MoveObject(true); }
+    void MoveObjectToBack() override { MoveObject(false); }
+    // Restyles the caret's selection, else the multi-selection's blocks; the mode becomes 0.
+    void ApplyTextStyle(const Zelk::TextAttributes& attributes) override;
+    // The selected text as a table: tab-separated rows, and an RTF table beside.
+    void CopyTextAsTable() override;
+    void InsertImageFromFile(std::string_view path) override;
+    void CopySelectedImage(bool ownPixels) override;
+    // The client point of the last right press, which Paste here and the links from a selection
+    // use; the placement under it is kept with it.
+    void SetContextPoint(const ClientPoint& point);
+    void SetHighlightColor(uint32_t colour) override { m_modes.SetHighlightColor(colour); }
+    // One highlight over the caret's selection on the caret's page, then no selection.
+    void HighlightSelection() override;
+    void SetAnnotationWidth(float width) override;
+    void SetAnnotationColor(uint32_t colour) override;
+    void ToggleNotePopup() override { TogglePopupOf(m_noteWrappers); }
+    void ToggleHighlightPopup() override { TogglePopupOf(m_markupWrappers); }
+    void ToggleStampPopup() override { TogglePopupOf(m_stampWrappers); }
+    // A link over the selection's bounds on the page under the context point, set up in the
+    // create-link dialog; nothing when that point is on no page.
+    void LinkFromText() override;
+    void LinkFromGraphic() override;
+    void LinkFromMultiSelection() override;
+    // The caret placed in the document's pages, the record taking its typing (tests and scripts
+    // select text with it).
+    Zelk::CCaret* AttachTextCaret();
+
     DocumentViewCore& GetCore() { return m_core; }
     const DocumentViewCore& GetCore() const { return m_core; }
     // The layout state, for tests and the frame.
@@ -268,6 +318,34 @@ private:
     private:
         DocumentView& m_view;
     };
+
+    // ---- The editing operations' own parts (DocumentViewEditing.cpp) ----
+    friend class DocumentViewEditing;
+    DocumentViewEditing& Editing() const;
+    // The text ranges of the selected text: the multi-selection's blocks, else the caret's selection.
+    std::vector<std::pair<Zelk::TextIterator, Zelk::TextIterator>> SelectedTextRanges() const;
+    bool HasSelectedText() const;
+    void CopySelectedText(bool asTable);
+    bool PasteText();
+    bool PasteImage(bool atSavedPoint);
+    // The image element placed at the point in its own pixel size at the zoom, selected, and its
+    // insertion one step of the record.
+    void InsertImageObject(std::unique_ptr<Zelk::RasterImage> image, const InsertionPoint& at, int32_t width,
+                           int32_t height);
+    void MoveObject(bool front);
+    void TogglePopupOf(AnnotationWrappers& wrappers);
+    // The link over the page rectangle of the page under the context point; false off every page.
+    bool LinkFromContextPage(const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds);
+    // No transformer and no text selection (the caret stays where it is).
+    void DropSelection();
+    // The caret's page and point brought into the window.
+    void ShowTextCaret();
+    // The record lent to the caret and the header/footer manager, and taken back.
+    void LendEditRecord(bool lend);
+    mutable std::unique_ptr<DocumentViewEditing> m_editing;
+    std::optional<ClientPoint> m_contextPoint;
+    std::optional<PagePlacement> m_contextPlacement;
+    ClientPoint m_contextOffset;
 
     // The tools' recipe context on a page of this view's document, recorded in the view's record.
     AnnotationCreation CreationOn(int32_t pageIndex, AnnotationWrappers& manager);

@@ -154,8 +154,10 @@ TEST_F(PageDialogsWindow, DeleteCommandTakesTheTypedRangeAndUndoBringsItBack)
     // The Edit commands go back and forth through the view's record.
     Zelk::App::ActionStore::Instance().Execute(57643);
     EXPECT_EQ(view->GetPageCount(), 4);
+    EXPECT_FALSE(document->IsModified()) << "the only change undone: the file as it was loaded";
     Zelk::App::ActionStore::Instance().Execute(57644);
     EXPECT_EQ(view->GetPageCount(), 2);
+    EXPECT_TRUE(document->IsModified());
 
     // What is left are the first and last pages, as the peers read the saved file.
     const fs::path deleted = folder / "deleted.pdf";

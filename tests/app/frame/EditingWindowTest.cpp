@@ -1,0 +1,312 @@
+// The document window's clipboard and undo against other programs on the same screen: selected
+// text copied through the Copy command reaches xclip as the text pdftotext reads there and as RTF;
+// text xclip put there is pasted at the caret, undone and redone (the modified flag following the
+// record), and saved where pdftotext finds it; a PNG xclip put there is pasted where the context
+// menu was opened at the zoom's size, as pdfimages lists it in the saved file; a link from selected
+// text is made only where the context menu was opened on a page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/commands/core/ActionStore.h"
+#include "app/operations/CreateLinkDialog.h"
+#include "app/view/ViewClipboard.h"
+#include "app/view/core/GraphicObjectsTransformer.h"
+#include "engine/content/elements/GraphicsObject.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/editing/caret/Caret.h"
+#include "engine/editing/text/TextBlockVector.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
+#include "tests/app/frame/FrameTestSupport.h"
+#include "tests/app/frame/ScreenCompare.h"
+#include "tests/support/PdfBuilder.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kCopy = 57634;
+constexpr uint32_t kPaste = 57637;
+constexpr uint32_t kPasteHere = 2450;
+constexpr uint32_t kUndo = 57643;
+constexpr uint32_t kRedo = 57644;
+
+class EditingWindow : public FrameTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        if (RunProcess({"sh", "-c", "command -v xclip"}).exitCode != 0)
+            GTEST_SKIP() << "xclip not installed";
+    }
+};
+
+// Runs the program while the event loop goes on serving the clipboard.
+ProcessResult RunPumping(const std::vector<std::string>& arguments)
+{
+    auto running = std::async(std::launch::async, [arguments] { return RunProcess(arguments, 20); });
+    PumpUntil([&] { return running.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+    return running.get();
+}
+
+// A US Letter page of two lines of Helvetica.
+fs::path TwoLinePage(const fs::path& folder)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.SetStream(4, "",
+                  "BT /F1 14 Tf 1 0 0 1 72 700 Tm (Alpha beta gamma) Tj ET\n"
+                  "BT /F1 14 Tf 1 0 0 1 72 670 Tm (Second line here) Tj ET\n");
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const fs::path path = folder / "two-lines.pdf";
+    std::ofstream(path, std::ios::binary) << pdf.Build("/Root 1 0 R");
+    return path;
+}
+
+std::string PageText(const fs::path& file)
+{
+    return RunProcess({"pdftotext", "-q", "-f", "1", "-l", "1", file.string(), "-"}).output;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\f'))
+        text.pop_back();
+    return text;
+}
+
+// The words of the text, one space between each two.
+std::string Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string words;
+    for (std::string word; in >> word;)
+        words += (words.empty() ? "" : " ") + word;
+    return words;
+}
+
+void RunCommand(uint32_t command)
+{
+    Zelk::App::ActionStore::Instance().Refresh(command);
+    Zelk::App::ActionStore::Instance().Execute(command);
+}
+
+// Waits until the clipboard holds what another program put there.
+bool WaitForClipboardKind(int32_t kind)
+{
+    return PumpUntil([kind] { return GetClipboardKind() == kind; }, std::chrono::seconds(10));
+}
+
+// The pictures pdfimages lists (their soft masks not counted).
+int ImageCount(const fs::path& file)
+{
+    std::istringstream listing(RunProcess({"pdfimages", "-list", file.string()}).output);
+    int images = 0;
+    for (std::string line; std::getline(listing, line);) {
+        std::istringstream fields(line);
+        std::string page, number, type;
+        images += fields >> page >> number >> type && type == "image";
+    }
+    return images;
+}
+
+} // namespace
+
+TEST_F(EditingWindow, CopiedTextReachesOtherProgramsAndPastedTextIsUndoneAndSaved)
+{
+    ScratchFolder folder("editing-text");
+    const fs::path source = TwoLinePage(folder.Path());
+    PDFDocument* document = OpenFile(source);
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    Zelk::Document* engine = document->GetEngineDocument();
+    Zelk::GetTextBlocks(*engine->GetPage(0));
+
+    // The first line selected, as a drag over it leaves it.
+    Zelk::CCaret* caret = view->AttachTextCaret();
+    ASSERT_NE(caret, nullptr);
+    Zelk::PageList& list = engine->GetPageList();
+    caret->MoveTo(Zelk::TextIterator::AtPageStart(list, 0));
+    caret->BeginSelecting();
+    caret->MoveLineEnd();
+    caret->EndSelecting();
+    caret->MarkSelection(true);
+    ASSERT_TRUE(view->CanCopy());
+    ASSERT_TRUE(view->CanCut());
+    RunCommand(kCopy);
+    const ProcessResult plain = RunPumping({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.errorOutput;
+    const std::string firstLine = PageText(source).substr(0, PageText(source).find('\n'));
+    EXPECT_EQ(Trimmed(plain.output), firstLine);
+    const ProcessResult rich = RunPumping({"xclip", "-o", "-selection", "clipboard", "-t", "text/rtf"});
+    ASSERT_EQ(rich.exitCode, 0) << rich.errorOutput;
+    EXPECT_EQ(rich.output.rfind("{\\rtf", 0), 0u) << rich.output;
+    EXPECT_NE(rich.output.find("gamma"), std::string::npos) << rich.output;
+
+    // Text another program put there goes in at the caret, at the page's start.
+    ASSERT_EQ(RunPumping({"sh", "-c", "printf 'Inserted ' | xclip -i -selection clipboard >/dev/null 2>&1"}).exitCode,
+              0);
+    ASSERT_TRUE(PumpUntil([] { return GetClipboardText() == u"Inserted "; }, std::chrono::seconds(10)));
+    caret->MarkSelection(false);
+    caret->MoveTo(Zelk::TextIterator::AtPageStart(list, 0));
+    ASSERT_FALSE(caret->HasSelection());
+    ASSERT_TRUE(view->CanPaste());
+    EXPECT_FALSE(document->IsModified());
+    RunCommand(kPaste);
+    EXPECT_TRUE(document->IsModified());
+    ASSERT_TRUE(view->CanUndo());
+
+    // Undoing the only change leaves nothing to save; redoing it brings the change back.
+    RunCommand(kUndo);
+    EXPECT_FALSE(document->IsModified()) << "back where the file was loaded";
+    EXPECT_FALSE(view->HasEditsSinceSave());
+    RunCommand(kRedo);
+    EXPECT_TRUE(document->IsModified());
+
+    const fs::path saved = folder / "pasted.pdf";
+    ASSERT_EQ(engine->Save(Zelk::CUString::FromUtf8(saved.string()), Zelk::DocumentInfoDefaults{}),
+              Zelk::Document::kSaved);
+    EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}).exitCode, 0);
+    // The block keeps its width: the longer line wraps, its words in order.
+    EXPECT_EQ(Words(PageText(saved)), "Inserted Alpha beta gamma Second line here");
+    // Taken back, so that xclip ends.
+    SetClipboardText(u"done", u"");
+}
+
+TEST_F(EditingWindow, APastedPictureLandsAtTheContextPointInItsSizeAtTheZoom)
+{
+    ScratchFolder folder("editing-picture");
+    const fs::path source = TwoLinePage(folder.Path());
+    // A 200 x 100 picture, red left half and blue right half.
+    const fs::path png = folder / "picture.png";
+    const std::string script =
+        "import struct, zlib, sys\n"
+        "w, h = 200, 100\n"
+        "rows = b''.join(b'\\x00' + b''.join(b'\\xff\\x00\\x00' if x < 100 else b'\\x00\\x00\\xff' for x in range(w))"
+        " for y in range(h))\n"
+        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+        "sys.stdout.buffer.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))"
+        " + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))\n";
+    ASSERT_EQ(RunProcess({"sh", "-c", "python3 -c \"$0\" > '" + png.string() + "'", script}).exitCode, 0);
+
+    PDFDocument* document = OpenFile(source);
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(ImageCount(source), 0);
+    view->SetZoom(200);
+    ASSERT_TRUE(WaitPainted(*view));
+
+    ASSERT_EQ(RunPumping({"sh", "-c",
+                          "xclip -i -selection clipboard -t image/png '" + png.string() + "' >/dev/null 2>&1"})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(WaitForClipboardKind(Zelk::App::kClipboardBitmap));
+    // The context menu opened 40, 30 pixels into the first page; the pointer is elsewhere since.
+    const PagePlacement first = view->GetPlacements().front();
+    view->SetContextPoint({first.pageRect.left + 40, first.pageRect.top + 30});
+    RunCommand(kPasteHere);
+
+    // The new picture is selected, its frame 400 x 200 pixels from that point.
+    auto* framed = dynamic_cast<GraphicObjectsTransformer*>(view->GetCore().GetTransformer());
+    ASSERT_NE(framed, nullptr);
+    EXPECT_TRUE(framed->IsEditable());
+    const Zelk::Matrix ctm = framed->GetObject().GetCtm();
+    const auto corner = [&](float x, float y) {
+        Zelk::Point point{x, y};
+        ctm.TransformPoint(point);
+        return view->GetCore().PagePointToClientByIndex(0, point);
+    };
+    const ClientPoint lowerLeft = corner(0, 0);
+    const ClientPoint upperRight = corner(1, 1);
+    const int32_t left = first.pageRect.left + 40;
+    const int32_t top = first.pageRect.top + 30;
+    EXPECT_NEAR(lowerLeft.x, left, 1);
+    EXPECT_NEAR(lowerLeft.y, top + 200, 1);
+    EXPECT_NEAR(upperRight.x, left + 400, 1);
+    EXPECT_NEAR(upperRight.y, top, 1);
+    EXPECT_TRUE(document->IsModified());
+    ASSERT_TRUE(WaitPainted(*view));
+    const fs::path shot = folder / "pasted-picture.png";
+    ASSERT_TRUE(TakeScreenshot(shot, wxRect(view->ClientToScreen(wxPoint(left - 20, top - 20)), wxSize(440, 240))));
+    RgbPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPng(shot.string(), picture, error)) << error;
+    // Red on the left half, blue on the right, white outside.
+    const uint8_t* red = picture.Pixel(20 + 100, 20 + 100);
+    const uint8_t* blue = picture.Pixel(20 + 300, 20 + 100);
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(red[2], 60);
+    EXPECT_GT(blue[2], 200);
+    EXPECT_LT(blue[0], 60);
+
+    // Undone, the picture goes; redone, it comes back, and the saved file holds it.
+    RunCommand(kUndo);
+    EXPECT_FALSE(document->IsModified());
+    RunCommand(kRedo);
+    const fs::path saved = folder / "with-picture.pdf";
+    ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(saved.string()),
+                                                  Zelk::DocumentInfoDefaults{}),
+              Zelk::Document::kSaved);
+    EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}).exitCode, 0);
+    EXPECT_EQ(ImageCount(saved), 1) << RunProcess({"pdfimages", "-list", saved.string()}).output;
+    const std::string listing = RunProcess({"pdfimages", "-list", saved.string()}).output;
+    EXPECT_NE(listing.find("image     200   100"), std::string::npos) << listing;
+    SetClipboardText(u"done", u"");
+}
+
+TEST_F(EditingWindow, ALinkFromSelectedTextNeedsTheContextPointOnAPage)
+{
+    ScratchFolder folder("editing-link");
+    PDFDocument* document = OpenFile(TwoLinePage(folder.Path()));
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitPainted(*view));
+    Zelk::Document* engine = document->GetEngineDocument();
+    Zelk::Page& page = *engine->GetPage(0);
+    Zelk::GetTextBlocks(page);
+    Zelk::CCaret* caret = view->AttachTextCaret();
+    ASSERT_NE(caret, nullptr);
+    caret->MoveTo(Zelk::TextIterator::AtPageStart(engine->GetPageList(), 0));
+    caret->BeginSelecting();
+    caret->MoveWordRight();
+    caret->EndSelecting();
+    caret->MarkSelection(true);
+    const PagePlacement first = view->GetPlacements().front();
+    const size_t links = page.GetAnnotationsManager().GetLinkAnnotations().size();
+
+    // Right-pressed beside the page: no dialog, no link, the selection kept.
+    ASSERT_GT(first.visibleRect.left, 0) << "the page leaves room at its left";
+    view->SetContextPoint({first.visibleRect.left - 1, first.visibleRect.top + 10});
+    {
+        NoDialogs none;
+        view->LinkFromText();
+    }
+    EXPECT_EQ(page.GetAnnotationsManager().GetLinkAnnotations().size(), links);
+    EXPECT_TRUE(caret->HasSelection());
+
+    // On the page: the create-link dialog; accepted, one more link, over the word.
+    view->SetContextPoint({first.visibleRect.left + 5, first.visibleRect.top + 5});
+    wxTEST_DIALOG(view->LinkFromText(), wxExpectDismissableModal<CreateLinkDialog>(wxID_OK));
+    ASSERT_EQ(page.GetAnnotationsManager().GetLinkAnnotations().size(), links + 1);
+    const Zelk::Rectangle rect = page.GetAnnotationsManager().GetLinkAnnotations().back()->GetRect();
+    EXPECT_NEAR(rect.x1, 72, 2);
+    EXPECT_GT(rect.y2, 700);
+    EXPECT_FALSE(caret->HasSelection()) << "the selection is dropped";
+}
