@@ -52,6 +52,17 @@ std::string ChooseSavePath(const std::string& proposed, const std::u16string& fi
     return dialog.GetPath().utf8_string();
 }
 
+// The toolkit's open dialog for one existing file.
+std::string ChooseOpenPath(const std::string& filter)
+{
+    wxFileDialog dialog(DialogParent(), wxFileSelectorPromptStr, wxString(), wxString(),
+                        wxString::FromUTF8(filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    dialog.SetFilterIndex(0);
+    if (dialog.ShowModal() != wxID_OK)
+        return {};
+    return dialog.GetPath().utf8_string();
+}
+
 // The "Settings" button of the Save As dialog, enabled exactly while the optimized type is
 // selected, as far as the toolkit tells the hook of a change of type.
 class SaveSettingsHook final : public wxFileDialogCustomizeHook
@@ -102,7 +113,12 @@ App::SaveAsAnswer FileDialogs::AskSaveAs(const App::SaveAsRequest& request)
     return {dialog.GetPath().utf8_string(), dialog.GetFilterIndex() + 1};
 }
 
-FileDialogs::FileDialogs() : m_chooseSave(ChooseSavePath) {}
+FileDialogs::FileDialogs() : m_chooseSave(ChooseSavePath), m_chooseOpen(ChooseOpenPath) {}
+
+std::string FileDialogs::AskOpenPath(std::string_view filter)
+{
+    return m_chooseOpen ? m_chooseOpen(std::string(filter)) : std::string();
+}
 
 std::string FileDialogs::AskSavePath(const App::SaveFileRequest& request)
 {

@@ -17,9 +17,17 @@ public:
     // ("description|pattern"); the path chosen as typed, or empty when cancelled.
     using SaveChooser = std::function<std::string(const std::string& proposed, const std::u16string& filter)>;
 
-    // With the toolkit's save dialog.
+    // Shows an open dialog offering the filter's types; the path chosen, or empty when cancelled.
+    using OpenChooser = std::function<std::string(const std::string& filter)>;
+
+    // With the toolkit's save and open dialogs.
     FileDialogs();
     explicit FileDialogs(SaveChooser chooser) : m_chooseSave(std::move(chooser)) {}
+    // Tests answer the open dialog through their own chooser.
+    void SetOpenChooser(OpenChooser chooser) { m_chooseOpen = std::move(chooser); }
+
+    // The toolkit's open dialog for one existing file, the filter's first type chosen.
+    std::string AskOpenPath(std::string_view filter) override;
 
     // The name chosen in the save dialog with the default extension added; when that extension
     // names a file that exists, asks before it is replaced (No shows the dialog again).
@@ -36,6 +44,7 @@ public:
 
 private:
     SaveChooser m_chooseSave;
+    OpenChooser m_chooseOpen;
 };
 
 } // namespace Zelk::Gui

@@ -203,6 +203,15 @@ public:
     // The caret placed in the document's pages, the record taking its typing (tests and scripts
     // select text with it).
     Zelk::CCaret* AttachTextCaret();
+    // ---- The selection as the image, crop and header commands change it ----
+    // (DocumentViewSelection.cpp). A crop frame records its crop when a drag of it ends, so the
+    // frame never differs from the crop when the crop command ends cropping.
+    int32_t GetTransformerPage() const override;
+    bool IsCropFrameChanged() const override { return false; }
+    void BeginCrop() override;
+    void EndCrop() override;
+    void DeleteTransformer() override;
+    App::MultiSelectionContents TakeMultiSelection() override;
 
     DocumentViewCore& GetCore() { return m_core; }
     const DocumentViewCore& GetCore() const { return m_core; }

@@ -90,6 +90,14 @@ public:
     bool RotatePages(std::span<const App::PageRange>, int32_t) override { return false; }
     void SetPageBackground(std::span<const App::PageRange>, const App::PageBackgroundChoice&) override {}
 
+    // ---- The selection as the image, crop and header commands change it ----
+    int32_t GetTransformerPage() const override { return -1; }
+    bool IsCropFrameChanged() const override { return false; }
+    void BeginCrop() override {}
+    void EndCrop() override {}
+    void DeleteTransformer() override {}
+    App::MultiSelectionContents TakeMultiSelection() override { return {}; }
+
 private:
     struct NoPencil final : App::Pencil
     {

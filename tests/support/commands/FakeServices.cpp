@@ -1,7 +1,9 @@
 #include "tests/support/commands/FakeServices.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
 
 namespace ZelkTest {
@@ -212,6 +214,35 @@ void FakeDocumentView::CopySelectedImage(bool ownSize)
 void FakeDocumentView::ChangeImageResolution(int32_t dotsPerInch)
 {
     Record(Call("ChangeImageResolution", Text(dotsPerInch)));
+    if (resampledImage)
+        resampledImage->SetResolution(static_cast<float>(dotsPerInch), static_cast<float>(dotsPerInch));
+}
+
+void FakeDocumentView::BeginCrop()
+{
+    Record("BeginCrop");
+    if (transformerType == kGraphicObjectsTransformer)
+        transformerType = kCropTransformer;
+}
+
+void FakeDocumentView::EndCrop()
+{
+    Record("EndCrop");
+    transformerType = kGraphicObjectsTransformer;
+    transformerEditable = true;
+}
+
+void FakeDocumentView::DeleteTransformer()
+{
+    Record("DeleteTransformer");
+    transformerType = kNoTransformer;
+}
+
+MultiSelectionContents FakeDocumentView::TakeMultiSelection()
+{
+    Record("TakeMultiSelection");
+    transformerType = kNoTransformer;
+    return std::exchange(multiSelection, {});
 }
 
 void FakeDocumentView::SetHighlightColor(uint32_t colour)
@@ -439,6 +470,11 @@ void FakePanesManager::UpdateHierarchyPane(Zelk::AcroForm* form)
 void FakeMainFrame::SetAnnotationColor(uint32_t colour)
 {
     Record(Call("SetAnnotationColor", Text(colour)));
+}
+
+void FakeMainFrame::SelectRibbonTab(int32_t index)
+{
+    Record(Call("SelectRibbonTab", Text(index)));
 }
 
 void FakeMainFrame::TogglePane(uint32_t id)

@@ -192,6 +192,13 @@ public:
     bool RotatePages(std::span<const PageRange> ranges, int32_t angle) override;
     void SetPageBackground(std::span<const PageRange> ranges,
                            const PageBackgroundChoice& background) override;
+    int32_t GetTransformerPage() const override { return transformerPage; }
+    bool IsCropFrameChanged() const override { return cropFrameChanged; }
+    // As the view does: the crop frame replaces the graphic-object frame, and back.
+    void BeginCrop() override;
+    void EndCrop() override;
+    void DeleteTransformer() override;
+    MultiSelectionContents TakeMultiSelection() override;
 
     // Answers and state.
     PDFDocument* document = nullptr;
@@ -213,6 +220,12 @@ public:
     Zelk::GraphicsObject* selectedGraphicObject = nullptr;
     Zelk::GraphicsObject* selectedImageObject = nullptr;
     const Zelk::Image* selectedImage = nullptr;
+    // When set, ChangeImageResolution gives this picture the new resolution, as the view's
+    // resampling does.
+    Zelk::Image* resampledImage = nullptr;
+    int32_t transformerPage = -1;
+    bool cropFrameChanged = false;
+    MultiSelectionContents multiSelection;
     bool scrolls = false;
     int32_t clipboardKind = kClipboardEmpty;
     bool canCopy = false;
@@ -388,6 +401,7 @@ public:
     void UpdateDocumentFonts() override { Record("UpdateDocumentFonts"); }
     bool EnsureOwnerAccess() override;
     void ShowAboutBox() override { Record("ShowAboutBox"); }
+    void SelectRibbonTab(int32_t index) override;
 
     DocumentView* activeView = nullptr;
     FakePanesManager panes;

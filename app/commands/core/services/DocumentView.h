@@ -9,8 +9,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/commands/core/services/EngineTypes.h"
+#include "app/commands/core/services/PDFDocument.h"
 #include "app/commands/core/services/PageRange.h"
 #include "app/commands/core/services/PagesView.h"
 
@@ -86,6 +88,13 @@ public:
     virtual void SetWidth(float width) = 0;
     // The colour of new strokes; the low 24 bits are kept.
     virtual void SetColor(uint32_t colour) = 0;
+};
+
+// What a multi-selection held when it was ended: its page objects and its text ranges.
+struct MultiSelectionContents
+{
+    std::vector<Zelk::PageElement*> elements;
+    std::vector<PageTextRange> ranges;
 };
 
 class DocumentView : public PagesView
@@ -185,6 +194,24 @@ public:
     virtual bool RotatePages(std::span<const PageRange> ranges, int32_t angle) = 0;
     virtual void SetPageBackground(std::span<const PageRange> ranges,
                                    const PageBackgroundChoice& background) = 0;
+
+    // ---- The selection as the image, crop and header commands change it ----
+    // The page index of the current transformer; -1 without one.
+    virtual int32_t GetTransformerPage() const = 0;
+    // Whether the frame of the current crop transformer differs from the present placement of its
+    // object (false without a crop transformer).
+    virtual bool IsCropFrameChanged() const = 0;
+    // Puts an editable crop frame over the object of the current graphic-object transformer in
+    // its place, and redraws; nothing without one.
+    virtual void BeginCrop() = 0;
+    // Selects the object of the current crop frame again with the plain red frame, editable; the
+    // view is left without a transformer when the frame holds no object.
+    virtual void EndCrop() = 0;
+    // Deletes the current transformer; the view is left without one.
+    virtual void DeleteTransformer() = 0;
+    // Ends the multi-selection, leaving the view without a transformer, and gives what it held;
+    // nothing without a multi-selection.
+    virtual MultiSelectionContents TakeMultiSelection() = 0;
 
     // Runs the chain's actions in order in the context of the view; scripts among them run in the
     // document's script context. userInitiated: a click on a link or bookmark started it (not an

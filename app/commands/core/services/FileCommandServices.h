@@ -57,6 +57,10 @@ public:
                              std::u16string(pattern.begin(), pattern.end()), request.proposedName, "pdf"}),
                 1};
     }
+    // An open dialog for one existing file, offering the types of the filter (the toolkit's
+    // "description|pattern|..." form, the first type chosen); the chosen path (UTF-8), or empty when
+    // cancelled. Without a dialog of its own nothing is chosen.
+    virtual std::string AskOpenPath(std::string_view /*filter*/) { return {}; }
     // The UI text in a modal box titled with the product name.
     virtual void ShowMessage(uint32_t textId) = 0;
     virtual void RunPrintSetup() = 0;

@@ -7,8 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/commands/core/services/EngineTypes.h"
+#include "engine/editing/text/TextIterator.h"
 
 namespace Zelk::App {
 
@@ -23,12 +25,8 @@ enum ImageExportFormat : int32_t
     kExportPng = 6,
 };
 
-// A range of text positions on a page, as the caret's selection gives it.
-struct PageTextRange
-{
-    int32_t start = 0;
-    int32_t end = 0;
-};
+// A range of text positions, from the smaller to the larger, as the caret's selection gives it.
+using PageTextRange = std::pair<Zelk::TextIterator, Zelk::TextIterator>;
 
 class PDFDocument
 {

@@ -35,6 +35,8 @@ public:
     virtual bool EnsureOwnerAccess() = 0;
     // The about box, modal over the frame.
     virtual void ShowAboutBox() = 0;
+    // Selects the ribbon's tab of the 0-based index; nothing without a ribbon.
+    virtual void SelectRibbonTab(int32_t /*index*/) {}
 };
 
 class Application
