@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,12 +20,18 @@
 #include "app/commands/core/controls/Galleries.h"
 #include "app/commands/core/controls/GalleryStamps.h"
 #include "app/shell/core/FontsManager.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
 #include "engine/objects/base/UString.h"
 #include "tests/app/commands/FontFixtures.h"
 #include "tests/app/commands/SpyControl.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/commands/FakeServices.h"
 
 using namespace Zelk::App;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -545,4 +554,61 @@ TEST_F(FontStyleSyncTest, NewTextTakesTheCatalogueFileOfTheChosenFaceInTheChecke
     EXPECT_EQ(attributes.fontName.Str(), "Nowhere Sans");
     EXPECT_TRUE(attributes.secondName.IsEmpty());
     EXPECT_EQ(attributes.style, 0);
+}
+
+// The fonts of a real document's first page, against pdffonts as a second reader: one record per
+// font, ordered by name, the overlay mark exactly on the fonts the file does not embed, the
+// composite font of kind Type 0; in the gallery, one document font per face.
+TEST_F(GalleriesTest, ADocumentsFontRecordsAreTheFontsItsPagesUse)
+{
+    // A standard font beside an embedded TrueType one; a standard font beside a composite font
+    // whose CID font the file does not carry.
+    for (const char* name : {"py-pdf_sample-files/reportlab-overlay.pdf", "mozilla_pdf.js/90ms_rksj_h_sample.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = ZelkTest::CorpusFolder() + "/" + name;
+        if (!fs::exists(path))
+            GTEST_SKIP() << "no corpus";
+        Zelk::Document document;
+        ASSERT_TRUE(document.Load(ZelkTest::WidePath(path), Zelk::DocumentInfoDefaults{}));
+        ASSERT_NE(document.GetPage(0), nullptr);
+        document.GetPage(0)->Load(nullptr);
+
+        const ZelkTest::ProcessResult peer = ZelkTest::RunProcess({"pdffonts", "-f", "1", "-l", "1", path}, 60);
+        ASSERT_EQ(peer.exitCode, 0) << peer.errorOutput;
+        std::istringstream lines(peer.output);
+        std::string line;
+        int fonts = 0;
+        int embedded = 0;
+        int composite = 0;
+        for (int number = 0; std::getline(lines, line); ++number) {
+            if (number < 2 || line.empty())
+                continue;
+            ++fonts;
+            // The columns from the end: object number, generation, uni, sub, emb.
+            std::istringstream words(line);
+            const std::vector<std::string> columns{std::istream_iterator<std::string>(words), {}};
+            ASSERT_GE(columns.size(), 6u) << line;
+            embedded += columns[columns.size() - 5] == "yes" ? 1 : 0;
+            composite += line.find("CID ") != std::string::npos ? 1 : 0;
+        }
+        ASSERT_GT(fonts, 0);
+
+        const std::vector<DocumentFontRecord> records = DocumentFontRecordsOf(document);
+        ASSERT_EQ(static_cast<int>(records.size()), fonts);
+        EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const auto& r) { return !r.overlay; }),
+                  embedded);
+        EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const auto& r) { return r.kind == 0x22; }),
+                  composite);
+        EXPECT_TRUE(std::is_sorted(records.begin(), records.end(), [](const auto& a, const auto& b) {
+            return a.fontName.View() < b.fontName.View();
+        }));
+
+        GalleryItems& faces = galleries.GetFontFaceGalleryItems();
+        UpdateDocumentFontItems(records, faces);
+        EXPECT_EQ(GetDocumentFontCount(), records.size()) << "no two of these fonts share a face";
+        EXPECT_EQ(Utf8(faces.GetAt(1 + records.size()).GetCaption()), "System Fonts");
+        for (size_t index = 0; index < records.size(); ++index)
+            EXPECT_EQ(dynamic_cast<const CGallery_Item_Font_Face&>(faces.GetAt(1 + index)).GetKind(),
+                      records[index].kind);
+    }
 }
