@@ -146,11 +146,13 @@ KindMark MarkOf(uint32_t iconId)
 void DrawFontKindIcon(wxDC& dc, int32_t kind, const wxPoint& at)
 {
     const KindMark mark = MarkOf(App::FontKindIconId(kind));
-    wxFont big(wxFontInfo(wxSize(0, 16)).Family(wxFONTFAMILY_ROMAN).Bold());
+    wxFont big(wxFontInfo().Family(wxFONTFAMILY_ROMAN).Bold());
+    big.SetPixelSize(wxSize(0, 20));
     dc.SetFont(big);
     dc.SetTextForeground(wxColour(0x40, 0x40, 0x40));
-    dc.DrawText("T", at.x + 2, at.y);
-    wxFont small(wxFontInfo(wxSize(0, 11)).Family(wxFONTFAMILY_SWISS).Bold());
+    dc.DrawText("T", at.x + 1, at.y - 1);
+    wxFont small(wxFontInfo().Family(wxFONTFAMILY_SWISS).Bold());
+    small.SetPixelSize(wxSize(0, 12));
     dc.SetFont(small);
     dc.SetTextForeground(mark.colour);
     const wxSize extent = dc.GetTextExtent(mark.text);

@@ -296,3 +296,50 @@ TEST(GalleryPopupWindow, TheLineWidthComboDropsDownThePenWidthsAndExecutesTheOne
     frame->Destroy();
     Pump(5);
 }
+
+TEST(GalleryDrawing, AFontItemShowsItsKindIconItsMarkAndItsNameInItsFace)
+{
+    const wxSize size(220, 26);
+    const auto count = [](const wxImage& image, const wxRect& area, auto test) {
+        int found = 0;
+        for (int y = area.y; y <= area.GetBottom(); ++y)
+            for (int x = area.x; x <= area.GetRight(); ++x)
+                found += test(ZelkTest::At(image, x, y)) ? 1 : 0;
+        return found;
+    };
+    const auto orange = [](const wxColour& c) { return c.Red() > 200 && c.Green() > 100 && c.Green() < 180 && c.Blue() < 80; };
+    const auto green = [](const wxColour& c) { return c.Green() > 120 && c.Red() < 100 && c.Blue() < 100; };
+    const auto ink = [](const wxColour& c) { return c != kWhite; };
+    const wxRect icon(0, 0, 24, 24);
+    const wxRect mark(1, 13, 10, 10);
+    const wxRect caption(26, 0, 220 - 26, 26);
+
+    struct Case
+    {
+        const char* what;
+        std::unique_ptr<App::CGallery_Item_Font_Face> item;
+        bool orangeMark, overlay;
+    };
+    Case cases[] = {
+        {"a standard font the document does not carry",
+         App::CGallery_Item_Font_Face::FromRecord({CAString(std::string("Helvetica,Bold")), 0x211, true}), true, true},
+        {"an embedded TrueType font", App::CGallery_Item_Font_Face::FromRecord({CAString(std::string("Roboto")), 0x21, false}),
+         false, false},
+        {"a system face", App::CGallery_Item_Font_Face::FromSystemFace(u"DejaVu Serif"), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxImage drawn = DrawItem(*c.item, size, nullptr);
+        Keep(drawn, std::string("gallery-font-") + std::to_string(&c - cases));
+        EXPECT_GT(count(drawn, icon, ink), 20) << "the kind icon";
+        EXPECT_EQ(count(drawn, icon, orange) > 3, c.orangeMark);
+        EXPECT_EQ(count(drawn, mark, green) > 10, c.overlay);
+        EXPECT_GT(count(drawn, caption, ink), 40) << "the name";
+        EXPECT_EQ(count(drawn, wxRect(24, 0, 2, 26), ink), 0) << "the name starts 26 pixels in";
+    }
+    // A name too long for the item ends within it.
+    auto longName = App::CGallery_Item_Font_Face::FromSystemFace(u"A Face Whose Name Is Far Too Long For Any Item");
+    const wxImage narrow = DrawItem(*longName, wxSize(120, 26), nullptr);
+    Keep(narrow, "gallery-font-long");
+    EXPECT_GT(count(narrow, wxRect(100, 0, 20, 26), ink), 0) << "the text runs to the end";
+}
