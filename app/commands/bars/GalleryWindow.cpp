@@ -5,6 +5,7 @@
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/settings.h>
+#include <wx/weakref.h>
 #include <wx/sizer.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "app/commands/bars/LineWidthCombo.h"
 #include "app/commands/core/CommandHost.h"
 #include "app/commands/core/controls/Galleries.h"
+#include "app/commands/core/controls/GalleryStamps.h"
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/shell/dialogs/WxText.h"
@@ -281,10 +283,11 @@ Zelk::Document* ActiveLoadedDocument()
     return document && document->IsLoaded() ? document->GetEngineDocument() : nullptr;
 }
 
-GalleryListWindow::GalleryListWindow(GalleryPopup& popup, App::GalleryItems& items, int width,
-                                     std::optional<size_t> checkedIndex)
-    : wxScrolledCanvas(&popup, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL), m_popup(popup),
-      m_items(items), m_layout(App::LayoutGallery(items, width)), m_checked(checkedIndex)
+GalleryListWindow::GalleryListWindow(wxWindow* parent, App::GalleryItems& items, int width,
+                                     std::optional<size_t> checkedIndex, LeftUpHandler onLeftUp)
+    : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL), m_items(items),
+      m_width(width), m_onLeftUp(std::move(onLeftUp)), m_layout(App::LayoutGallery(items, width)),
+      m_checked(checkedIndex)
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxWHITE);
@@ -303,6 +306,25 @@ wxRect GalleryListWindow::GetItemRect(size_t index) const
         return wxRect();
     const App::GalleryRect& rect = m_layout.items[index];
     return wxRect(CalcScrolledPosition(wxPoint(rect.x, rect.y)), wxSize(rect.width, rect.height));
+}
+
+void GalleryListWindow::SetCheckedIndex(std::optional<size_t> index)
+{
+    if (m_checked == index)
+        return;
+    m_checked = index;
+    Refresh();
+}
+
+void GalleryListWindow::Relayout()
+{
+    m_layout = App::LayoutGallery(m_items, m_width);
+    m_hot.reset();
+    m_pressed.reset();
+    if (m_checked && *m_checked >= m_items.GetCount())
+        m_checked.reset();
+    SetVirtualSize(m_width, m_layout.height);
+    Refresh();
 }
 
 void GalleryListWindow::OnPaint(wxPaintEvent&)
@@ -364,10 +386,26 @@ void GalleryListWindow::OnLeftUp(wxMouseEvent& event)
 {
     const std::optional<size_t> hit = ItemAt(event.GetPosition());
     m_pressed.reset();
-    if (hit)
-        m_popup.Choose(*hit);
-    else
-        Refresh();
+    Refresh();
+    // The handler may close the window that holds this one: it runs last.
+    if (m_onLeftUp)
+        m_onLeftUp(hit);
+}
+
+GalleryListWindow* CreateGalleryWindow(wxWindow* parent, App::GalleryStamps& control, int width)
+{
+    App::GalleryItems* items = control.GetItems();
+    if (!items)
+        return nullptr;
+    auto* window = new GalleryListWindow(parent, *items, width, items->IndexOfId(control.GetCheckedId()), nullptr);
+    wxWeakRef<GalleryListWindow> shown(window);
+    // The handler is set once the window exists, so that it can mark the item the click checked.
+    window->SetLeftUpHandler([&control, items, shown](std::optional<size_t> hit) mutable {
+        control.OnLButtonUp(hit);
+        if (GalleryListWindow* list = shown.get())
+            list->SetCheckedIndex(items->IndexOfId(control.GetCheckedId()));
+    });
+    return window;
 }
 
 GalleryPopup* GalleryPopup::Open(wxWindow* parent, const wxRect& under, App::GalleryItems& items,
@@ -399,7 +437,10 @@ GalleryPopup::GalleryPopup(wxWindow* parent, App::GalleryItems& items, ClickHand
                            const Options& options, int width)
     : wxPopupTransientWindow(parent, wxBORDER_SIMPLE), m_onClick(std::move(onClick))
 {
-    m_list = new GalleryListWindow(*this, items, width, options.checkedIndex);
+    m_list = new GalleryListWindow(this, items, width, options.checkedIndex, [this](std::optional<size_t> hit) {
+        if (hit)
+            Choose(*hit);
+    });
     const int contentHeight = std::max(m_list->GetLayout().height, 1);
     const int height = std::min(contentHeight, std::max(options.maxHeight, 20));
     const int scrollBar = contentHeight > height ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) : 0;

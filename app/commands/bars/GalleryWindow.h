@@ -18,6 +18,10 @@ namespace Zelk {
 class Document;
 }
 
+namespace Zelk::App {
+class GalleryStamps;
+}
+
 namespace Zelk::Gui {
 
 // The state an item is drawn in.
@@ -36,19 +40,25 @@ void DrawGalleryItem(wxDC& dc, const App::GalleryItem& item, const wxRect& rect,
 // The engine document of the active view while it is loaded; null otherwise.
 Zelk::Document* ActiveLoadedDocument();
 
-class GalleryPopup;
-
-// The scrolled area of a gallery popup: draws the items and reports the clicked one.
+// A scrolled area of gallery items in rows, `width` pixels wide: draws the items, lights the one
+// under the pointer and reports where the left button went up (the item, or nullopt beside the
+// items). The popup shows one; a bar may place one of its own for a gallery it shows in place.
 class GalleryListWindow final : public wxScrolledCanvas
 {
 public:
-    GalleryListWindow(GalleryPopup& popup, App::GalleryItems& items, int width,
-                      std::optional<size_t> checkedIndex);
+    using LeftUpHandler = std::function<void(std::optional<size_t> index)>;
+
+    GalleryListWindow(wxWindow* parent, App::GalleryItems& items, int width, std::optional<size_t> checkedIndex,
+                      LeftUpHandler onLeftUp);
 
     const App::GalleryLayout& GetLayout() const { return m_layout; }
     // The item's rectangle in this window's client pixels (scrolled).
     wxRect GetItemRect(size_t index) const;
     std::optional<size_t> GetHotIndex() const { return m_hot; }
+    void SetCheckedIndex(std::optional<size_t> index);
+    void SetLeftUpHandler(LeftUpHandler onLeftUp) { m_onLeftUp = std::move(onLeftUp); }
+    // Lays the items out again, after the set changed.
+    void Relayout();
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -59,13 +69,20 @@ private:
     std::optional<size_t> ItemAt(const wxPoint& client) const;
     void SetHot(std::optional<size_t> hot);
 
-    GalleryPopup& m_popup;
     App::GalleryItems& m_items;
+    int m_width;
+    LeftUpHandler m_onLeftUp;
     App::GalleryLayout m_layout;
     std::optional<size_t> m_checked;
     std::optional<size_t> m_hot;
     std::optional<size_t> m_pressed;
 };
+
+// A window that shows the stamp gallery control in place: its items, its checked item, and a left
+// button going up handed to the control (which executes its command and tells the frame). Null
+// when the control shows no items. The window belongs to its parent; the control and its items
+// must outlive it.
+GalleryListWindow* CreateGalleryWindow(wxWindow* parent, App::GalleryStamps& control, int width);
 
 class GalleryPopup final : public wxPopupTransientWindow
 {
@@ -105,7 +122,6 @@ public:
     wxRect GetItemScreenRect(size_t index) const;
 
 private:
-    friend class GalleryListWindow;
     GalleryPopup(wxWindow* parent, App::GalleryItems& items, ClickHandler onClick, const Options& options,
                  int width);
     void OnDismiss() override;

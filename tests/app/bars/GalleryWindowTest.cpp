@@ -22,6 +22,7 @@
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/controls/FrameGalleries.h"
 #include "app/commands/core/controls/Galleries.h"
+#include "app/commands/core/controls/GalleryStamps.h"
 #include "app/commands/core/controls/ActionFields.h"
 #include "app/shell/core/FontsManager.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -342,4 +343,44 @@ TEST(GalleryDrawing, AFontItemShowsItsKindIconItsMarkAndItsNameInItsFace)
     const wxImage narrow = DrawItem(*longName, wxSize(120, 26), nullptr);
     Keep(narrow, "gallery-font-long");
     EXPECT_GT(count(narrow, wxRect(100, 0, 20, 26), ink), 0) << "the text runs to the end";
+}
+
+TEST(GalleryPopupWindow, AStampGalleryShownInPlaceHandsTheClickToItsControl)
+{
+    Journal journal;
+    ZelkTest::SwappedCommands spies(journal, {2417});
+    App::GalleryItems stamps(App::kStampGallery, {192, 56});
+    App::AddStampItems(stamps);
+    App::GalleryStamps control(2417u);
+    control.SetItems(&stamps);
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "stamps", wxPoint(0, 0), wxSize(420, 260));
+    Gui::GalleryListWindow* window = Gui::CreateGalleryWindow(frame, control, 2 * 192);
+    ASSERT_NE(window, nullptr);
+    window->SetSize(frame->GetClientSize());
+    frame->Show();
+    ASSERT_TRUE(PumpUntil([frame] { return frame->IsShownOnScreen(); }));
+    Pump(10);
+
+    // Two to a row: item 3 is the second of the second row.
+    const wxRect third = window->GetItemRect(3);
+    EXPECT_EQ(third.GetPosition(), wxPoint(192, 56));
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(window->ClientToScreen(third.GetPosition() + wxPoint(90, 28)));
+    Pump(3);
+    simulator.MouseClick();
+    EXPECT_TRUE(PumpUntil([&journal] { return !journal.empty(); }));
+    EXPECT_EQ(journal, Journal{"2417:Execute"});
+    EXPECT_EQ(control.GetSelectedIndex(), 3);
+
+    // Beside the items: the command still runs, with no item chosen.
+    journal.clear();
+    ASSERT_GT(window->GetClientSize().x, 2 * 192 + 10);
+    simulator.MouseMove(window->ClientToScreen(wxPoint(2 * 192 + 5, 20)));
+    Pump(3);
+    simulator.MouseClick();
+    EXPECT_TRUE(PumpUntil([&journal] { return !journal.empty(); }));
+    EXPECT_EQ(control.GetSelectedIndex(), -1);
+    frame->Destroy();
+    Pump(5);
 }
