@@ -5,8 +5,8 @@
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/settings.h>
-#include <wx/weakref.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <exception>
@@ -63,7 +63,7 @@ void DrawItemBackground(wxDC& dc, const wxRect& rect, const GalleryItemState& st
     if (!state.hot && !state.checked && !state.pressed)
         return;
     const wxColour fill = state.pressed || (state.checked && !state.hot) ? wxColour(0xFF, 0xD5, 0x8C)
-                                                                          : wxColour(0xFF, 0xE7, 0xA2);
+                                                                         : wxColour(0xFF, 0xE7, 0xA2);
     const wxColour border = state.checked ? wxColour(0xC2, 0x8A, 0x30) : wxColour(0xFF, 0xBD, 0x69);
     dc.SetPen(wxPen(border));
     dc.SetBrush(wxBrush(fill));
@@ -229,7 +229,8 @@ void DrawStampForm(wxDC& dc, int32_t stampIndex, const wxRect& rect, Zelk::Docum
         // The box's foot-left corner on the inner rectangle's, plus half the room left over.
         const float left = static_cast<float>(inner.x - rect.x) + dx;
         const float foot = static_cast<float>(inner.y - rect.y + inner.height) - dy;
-        placement.Translate(left / kCanvasScale - box.x1 * units, foot / kCanvasScale + box.y1 * units, false);
+        placement.Translate(left / kCanvasScale - box.x1 * units, foot / kCanvasScale + box.y1 * units,
+                            false);
         DrawContext context;
         context.canvas = &canvas;
         context.cull = box;
@@ -255,8 +256,8 @@ void DrawPlainItem(wxDC& dc, const App::GalleryItem& item, const wxRect& rect, c
 
 } // namespace
 
-void DrawGalleryItem(wxDC& dc, const App::GalleryItem& item, const wxRect& rect, const GalleryItemState& state,
-                     Zelk::Document* document)
+void DrawGalleryItem(wxDC& dc, const App::GalleryItem& item, const wxRect& rect,
+                     const GalleryItemState& state, Zelk::Document* document)
 {
     if (item.IsLabel()) {
         DrawLabel(dc, item, rect);
@@ -397,7 +398,8 @@ GalleryListWindow* CreateGalleryWindow(wxWindow* parent, App::GalleryStamps& con
     App::GalleryItems* items = control.GetItems();
     if (!items)
         return nullptr;
-    auto* window = new GalleryListWindow(parent, *items, width, items->IndexOfId(control.GetCheckedId()), nullptr);
+    auto* window =
+        new GalleryListWindow(parent, *items, width, items->IndexOfId(control.GetCheckedId()), nullptr);
     wxWeakRef<GalleryListWindow> shown(window);
     // The handler is set once the window exists, so that it can mark the item the click checked.
     window->SetLeftUpHandler([&control, items, shown](std::optional<size_t> hit) mutable {
@@ -417,7 +419,8 @@ GalleryPopup* GalleryPopup::Open(wxWindow* parent, const wxRect& under, App::Gal
     auto* popup = new GalleryPopup(parent, items, std::move(onClick), options, width);
     // Below the rectangle, or above it when the screen's room below is too small.
     const int display = wxDisplay::GetFromPoint(under.GetTopLeft());
-    const wxRect screen = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxRect screen =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
     const wxSize size = popup->GetSize();
     wxPoint at(under.x, under.y + under.height);
     if (at.y + size.y > screen.GetBottom() && under.y - size.y >= screen.y)
@@ -437,10 +440,11 @@ GalleryPopup::GalleryPopup(wxWindow* parent, App::GalleryItems& items, ClickHand
                            const Options& options, int width)
     : wxPopupTransientWindow(parent, wxBORDER_SIMPLE), m_onClick(std::move(onClick))
 {
-    m_list = new GalleryListWindow(this, items, width, options.checkedIndex, [this](std::optional<size_t> hit) {
-        if (hit)
-            Choose(*hit);
-    });
+    m_list =
+        new GalleryListWindow(this, items, width, options.checkedIndex, [this](std::optional<size_t> hit) {
+            if (hit)
+                Choose(*hit);
+        });
     const int contentHeight = std::max(m_list->GetLayout().height, 1);
     const int height = std::min(contentHeight, std::max(options.maxHeight, 20));
     const int scrollBar = contentHeight > height ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) : 0;

@@ -35,8 +35,8 @@ struct GalleryItemState
 
 // The item in its rectangle of the device context. Stamps are drawn from the built-in stamp
 // forms of the document (null, or a document without the stamp: the background only).
-void DrawGalleryItem(wxDC& dc, const App::GalleryItem& item, const wxRect& rect, const GalleryItemState& state,
-                     Zelk::Document* document);
+void DrawGalleryItem(wxDC& dc, const App::GalleryItem& item, const wxRect& rect,
+                     const GalleryItemState& state, Zelk::Document* document);
 // The engine document of the active view while it is loaded; null otherwise.
 Zelk::Document* ActiveLoadedDocument();
 
@@ -48,8 +48,8 @@ class GalleryListWindow final : public wxScrolledCanvas
 public:
     using LeftUpHandler = std::function<void(std::optional<size_t> index)>;
 
-    GalleryListWindow(wxWindow* parent, App::GalleryItems& items, int width, std::optional<size_t> checkedIndex,
-                      LeftUpHandler onLeftUp);
+    GalleryListWindow(wxWindow* parent, App::GalleryItems& items, int width,
+                      std::optional<size_t> checkedIndex, LeftUpHandler onLeftUp);
 
     const App::GalleryLayout& GetLayout() const { return m_layout; }
     // The item's rectangle in this window's client pixels (scrolled).

@@ -12,23 +12,23 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/commands/bars/CommandToolBar.h"
 #include "app/commands/bars/GalleryWindow.h"
 #include "app/commands/bars/LineWidthCombo.h"
 #include "app/commands/bars/RibbonBarCreator.h"
+#include "app/commands/core/controls/ActionFields.h"
 #include "app/commands/core/controls/FrameGalleries.h"
 #include "app/commands/core/controls/Galleries.h"
 #include "app/commands/core/controls/GalleryStamps.h"
-#include "app/commands/core/controls/ActionFields.h"
 #include "app/shell/core/FontsManager.h"
-#include "engine/document/document/Zelk_Document.h"
-#include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/content/xobjects/XObject.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/interactive/appearance/PredefinedAppStreamsMan.h"
 #include "tests/app/commands/SpyAction.h"
 #include "tests/app/commands/SpyControl.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
@@ -127,7 +127,8 @@ TEST(GalleryDrawing, AStampItemShowsItsFormCentredInsideTheMarginAndNothingWitho
         EXPECT_NEAR(ink.x + ink.width / 2.0, 96.0, 2.0);
         EXPECT_NEAR(ink.y + ink.height / 2.0, 28.0, 2.0);
         // Scaled to fill the room on one axis, keeping the form's proportions.
-        Rectangle box = document->GetPredefinedAppStreams().GetStampForm(item.GetId())->GetXObject()->GetBBox();
+        Rectangle box =
+            document->GetPredefinedAppStreams().GetStampForm(item.GetId())->GetXObject()->GetBBox();
         box.Normalize();
         const double scale = std::min(172.0 / box.Width(), 36.0 / box.Height());
         EXPECT_NEAR(ink.width, box.Width() * scale, 3.0);
@@ -263,9 +264,8 @@ TEST(GalleryPopupWindow, TheLineWidthComboDropsDownThePenWidthsAndExecutesTheOne
     simulator.MouseMove(wxPoint(fieldRect.GetRight() - 6, fieldRect.y + fieldRect.height / 2));
     Pump(3);
     simulator.MouseClick();
-    ASSERT_TRUE(PumpUntil([] {
-        return Gui::GalleryPopup::GetOpen() && Gui::GalleryPopup::GetOpen()->IsShownOnScreen();
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [] { return Gui::GalleryPopup::GetOpen() && Gui::GalleryPopup::GetOpen()->IsShownOnScreen(); }));
     Gui::GalleryPopup* popup = Gui::GalleryPopup::GetOpen();
     Pump(10);
     ASSERT_EQ(popup->GetList().GetLayout().items.size(), 12u);
@@ -308,7 +308,9 @@ TEST(GalleryDrawing, AFontItemShowsItsKindIconItsMarkAndItsNameInItsFace)
                 found += test(ZelkTest::At(image, x, y)) ? 1 : 0;
         return found;
     };
-    const auto orange = [](const wxColour& c) { return c.Red() > 200 && c.Green() > 100 && c.Green() < 180 && c.Blue() < 80; };
+    const auto orange = [](const wxColour& c) {
+        return c.Red() > 200 && c.Green() > 100 && c.Green() < 180 && c.Blue() < 80;
+    };
     const auto green = [](const wxColour& c) { return c.Green() > 120 && c.Red() < 100 && c.Blue() < 100; };
     const auto ink = [](const wxColour& c) { return c != kWhite; };
     const wxRect icon(0, 0, 24, 24);
@@ -323,9 +325,11 @@ TEST(GalleryDrawing, AFontItemShowsItsKindIconItsMarkAndItsNameInItsFace)
     };
     Case cases[] = {
         {"a standard font the document does not carry",
-         App::CGallery_Item_Font_Face::FromRecord({CAString(std::string("Helvetica,Bold")), 0x211, true}), true, true},
-        {"an embedded TrueType font", App::CGallery_Item_Font_Face::FromRecord({CAString(std::string("Roboto")), 0x21, false}),
-         false, false},
+         App::CGallery_Item_Font_Face::FromRecord({CAString(std::string("Helvetica,Bold")), 0x211, true}),
+         true, true},
+        {"an embedded TrueType font",
+         App::CGallery_Item_Font_Face::FromRecord({CAString(std::string("Roboto")), 0x21, false}), false,
+         false},
         {"a system face", App::CGallery_Item_Font_Face::FromSystemFace(u"DejaVu Serif"), false, false},
     };
     for (const Case& c : cases) {
@@ -339,7 +343,8 @@ TEST(GalleryDrawing, AFontItemShowsItsKindIconItsMarkAndItsNameInItsFace)
         EXPECT_EQ(count(drawn, wxRect(24, 0, 2, 26), ink), 0) << "the name starts 26 pixels in";
     }
     // A name too long for the item ends within it.
-    auto longName = App::CGallery_Item_Font_Face::FromSystemFace(u"A Face Whose Name Is Far Too Long For Any Item");
+    auto longName =
+        App::CGallery_Item_Font_Face::FromSystemFace(u"A Face Whose Name Is Far Too Long For Any Item");
     const wxImage narrow = DrawItem(*longName, wxSize(120, 26), nullptr);
     Keep(narrow, "gallery-font-long");
     EXPECT_GT(count(narrow, wxRect(100, 0, 20, 26), ink), 0) << "the text runs to the end";

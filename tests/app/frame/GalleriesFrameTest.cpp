@@ -63,9 +63,10 @@ TEST_F(FrameGalleriesTest, TheSetsComeWithTheFrameAndFollowTheActiveDocument)
     // The pen widths follow the annotation colour.
     Frame().SetAnnotationColor(0x00FF00);
     for (size_t index = 0; index < 12; ++index)
-        EXPECT_EQ(dynamic_cast<App::GalleryItemPencilWidth&>(galleries->GetPenWidthGalleryItems().GetAt(index))
-                      .GetColor(),
-                  0x00FF00u);
+        EXPECT_EQ(
+            dynamic_cast<App::GalleryItemPencilWidth&>(galleries->GetPenWidthGalleryItems().GetAt(index))
+                .GetColor(),
+            0x00FF00u);
     Frame().SetAnnotationColor(0x0000FF);
 }
 

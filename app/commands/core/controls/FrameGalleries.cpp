@@ -35,9 +35,10 @@ std::vector<DocumentFontRecord> DocumentFontRecordsOf(const Zelk::Document& docu
         record.overlay = !descriptor || !descriptor->IsProgramInDocument();
         records.push_back(std::move(record));
     }
-    std::stable_sort(records.begin(), records.end(), [](const DocumentFontRecord& a, const DocumentFontRecord& b) {
-        return a.fontName.View() < b.fontName.View();
-    });
+    std::stable_sort(records.begin(), records.end(),
+                     [](const DocumentFontRecord& a, const DocumentFontRecord& b) {
+                         return a.fontName.View() < b.fontName.View();
+                     });
     return records;
 }
 
@@ -52,7 +53,8 @@ FrameGalleries::FrameGalleries()
 
 void FrameGalleries::CreateGalleries(FontsManager& catalogue)
 {
-    for (GalleryItems* items : {m_colours.get(), m_faces.get(), m_sizes.get(), m_stamps.get(), m_penWidths.get()})
+    for (GalleryItems* items :
+         {m_colours.get(), m_faces.get(), m_sizes.get(), m_stamps.get(), m_penWidths.get()})
         items->RemoveAll();
     m_colours->AddLabel(u"Theme Colors");
     AddThemeColorItems(*m_colours, 0);
@@ -68,7 +70,8 @@ void FrameGalleries::CreateGalleries(FontsManager& catalogue)
 
 GalleryItems* FrameGalleries::FindGalleryItems(int32_t id)
 {
-    for (GalleryItems* items : {m_colours.get(), m_faces.get(), m_sizes.get(), m_stamps.get(), m_penWidths.get()})
+    for (GalleryItems* items :
+         {m_colours.get(), m_faces.get(), m_sizes.get(), m_stamps.get(), m_penWidths.get()})
         if (items->GetId() == id)
             return items;
     return nullptr;

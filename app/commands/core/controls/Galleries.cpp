@@ -44,7 +44,8 @@ std::u16string FaceOf(const CAString& fontName)
 uint32_t TintColor(uint32_t colour, int32_t percent)
 {
     const double factor = percent * 0.01;
-    return MapChannels(colour, [factor](int32_t c) { return static_cast<int32_t>(255 - factor * (255 - c)); });
+    return MapChannels(colour,
+                       [factor](int32_t c) { return static_cast<int32_t>(255 - factor * (255 - c)); });
 }
 
 uint32_t ShadeColor(uint32_t colour, int32_t percent)
@@ -84,7 +85,9 @@ GalleryItemStamp::GalleryItemStamp(int32_t stampIndex, std::u16string name) : Ga
     SetToolTip(std::move(name));
 }
 
-GalleryItemPencilWidth::GalleryItemPencilWidth(int32_t width) : GalleryItem(0, Digits(width)), m_width(width) {}
+GalleryItemPencilWidth::GalleryItemPencilWidth(int32_t width) : GalleryItem(0, Digits(width)), m_width(width)
+{
+}
 
 CGallery_Item_Font_Face::CGallery_Item_Font_Face(int32_t kind, CAString fontName, std::u16string previewFace,
                                                  bool overlay, std::u16string caption)
@@ -96,8 +99,8 @@ CGallery_Item_Font_Face::CGallery_Item_Font_Face(int32_t kind, CAString fontName
 
 std::unique_ptr<CGallery_Item_Font_Face> CGallery_Item_Font_Face::FromSystemFace(const std::u16string& face)
 {
-    return std::make_unique<CGallery_Item_Font_Face>(kSystemFontKind, CAString(Platform::WideToAnsi(face)), face,
-                                                     false, face);
+    return std::make_unique<CGallery_Item_Font_Face>(kSystemFontKind, CAString(Platform::WideToAnsi(face)),
+                                                     face, false, face);
 }
 
 std::unique_ptr<CGallery_Item_Font_Face> CGallery_Item_Font_Face::FromRecord(const DocumentFontRecord& record)
@@ -162,8 +165,8 @@ void AddStandardColorItems(GalleryItems& items)
         const char16_t* name;
         uint32_t colour;
     } kColours[] = {
-        {u"Dark Red", 0x0000C0},    {u"Red", 0x0000FF},   {u"Orange", 0x00C0FF},     {u"Yellow", 0x00FFFF},
-        {u"Light Green", 0x50D092}, {u"Green", 0x50B000}, {u"Light Blue", 0xF0B000}, {u"Blue", 0xC07000},
+        {u"Dark Red", 0x0000C0},    {u"Red", 0x0000FF},    {u"Orange", 0x00C0FF},     {u"Yellow", 0x00FFFF},
+        {u"Light Green", 0x50D092}, {u"Green", 0x50B000},  {u"Light Blue", 0xF0B000}, {u"Blue", 0xC07000},
         {u"Dark Blue", 0x602000},   {u"Purple", 0xA03070},
     };
     for (const auto& colour : kColours)
@@ -210,13 +213,15 @@ void AddFontFaceItems(GalleryItems& items, FontsManager& catalogue)
 {
     items.AddLabel(u"Document Fonts");
     items.AddLabel(u"System Fonts");
-    for (std::u16string face = catalogue.GetFirstFontName(); !face.empty(); face = catalogue.GetNextFontName())
+    for (std::u16string face = catalogue.GetFirstFontName(); !face.empty();
+         face = catalogue.GetNextFontName())
         items.Add(CGallery_Item_Font_Face::FromSystemFace(face));
 }
 
 void AddFontSizeItems(GalleryItems& items)
 {
-    static constexpr std::array<int32_t, 16> kSizes = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+    static constexpr std::array<int32_t, 16> kSizes = {8,  9,  10, 11, 12, 14, 16, 18,
+                                                       20, 22, 24, 26, 28, 36, 48, 72};
     int32_t id = 0;
     for (const int32_t size : kSizes)
         items.AddItem(++id, Digits(size));

@@ -35,7 +35,8 @@ GalleryItem* GalleryStamps::GetSelectedItem() const
 
 void GalleryStamps::OnLButtonUp(std::optional<size_t> itemIndex)
 {
-    m_selectedIndex = itemIndex && m_items && *itemIndex < m_items->GetCount() ? static_cast<int32_t>(*itemIndex) : -1;
+    m_selectedIndex =
+        itemIndex && m_items && *itemIndex < m_items->GetCount() ? static_cast<int32_t>(*itemIndex) : -1;
     Execute();
     // The gallery's own click handling: its notification to the frame, with the id it is placed with.
     if (MainFrame* frame = GetMainFrame())

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,12 +62,12 @@ TEST(GalleryColours, TintAndShadeWorkOnEachByteAndClearTheTopByte)
         uint32_t expected;
     };
     const Case cases[] = {
-        {true, 0x000000, 50, 0x7F7F7F},   // 127.5 truncated
-        {false, 0xFFFFFF, 90, 0xE5E5E5},  // 229.5 truncated
-        {true, 0xBD814F, 20, 0xF1E5DB},   // each byte on its own
-        {true, 0xBD814F, 100, 0xBD814F},  // 100 keeps the colour
-        {true, 0x123456, 0, 0xFFFFFF},    // 0 gives white
-        {false, 0x123456, 0, 0x000000},   // and black
+        {true, 0x000000, 50, 0x7F7F7F},    // 127.5 truncated
+        {false, 0xFFFFFF, 90, 0xE5E5E5},   // 229.5 truncated
+        {true, 0xBD814F, 20, 0xF1E5DB},    // each byte on its own
+        {true, 0xBD814F, 100, 0xBD814F},   // 100 keeps the colour
+        {true, 0x123456, 0, 0xFFFFFF},     // 0 gives white
+        {false, 0x123456, 0, 0x000000},    // and black
         {false, 0xFF808080, 50, 0x404040}, // the top byte goes
         {true, 0xFF000000, 100, 0x000000},
     };
@@ -145,8 +145,8 @@ TEST_F(GalleriesTest, TheStandardColoursAreTheTenNamedOnes)
         const char* name;
         uint32_t colour;
     } expected[] = {
-        {"Dark Red", 0x0000C0},    {"Red", 0x0000FF},   {"Orange", 0x00C0FF},     {"Yellow", 0x00FFFF},
-        {"Light Green", 0x50D092}, {"Green", 0x50B000}, {"Light Blue", 0xF0B000}, {"Blue", 0xC07000},
+        {"Dark Red", 0x0000C0},    {"Red", 0x0000FF},    {"Orange", 0x00C0FF},     {"Yellow", 0x00FFFF},
+        {"Light Green", 0x50D092}, {"Green", 0x50B000},  {"Light Blue", 0xF0B000}, {"Blue", 0xC07000},
         {"Dark Blue", 0x602000},   {"Purple", 0xA03070},
     };
     GalleryItems& colours = galleries.GetColorGalleryItems();
@@ -253,8 +253,14 @@ TEST(GalleryLayout, ItemsWrapAndOnlyItemsCanBeHit)
         std::optional<size_t> hit;
     } points[] = {
         {50, 5, std::nullopt}, // the label
-        {10, 25, 1},  {79, 39, 2}, {85, 25, std::nullopt}, // right of the row's last item
-        {5, 65, 5},   {60, 65, std::nullopt}, {99, 109, 6}, {5, 110, std::nullopt}, {-1, 25, std::nullopt},
+        {10, 25, 1},
+        {79, 39, 2},
+        {85, 25, std::nullopt}, // right of the row's last item
+        {5, 65, 5},
+        {60, 65, std::nullopt},
+        {99, 109, 6},
+        {5, 110, std::nullopt},
+        {-1, 25, std::nullopt},
     };
     for (const auto& point : points)
         EXPECT_EQ(GalleryItemAt(layout, items, point.x, point.y), point.hit) << point.x << "," << point.y;
@@ -286,7 +292,8 @@ TEST_F(GalleriesTest, TheDocumentFontSectionKeepsOneItemPerFaceAndChangesOnlyWhe
         return names;
     };
 
-    UpdateDocumentFontItems({record("Arial", 0x22, true), record("Arial,Bold", 0x11), record("Times", 0x41)}, faces);
+    UpdateDocumentFontItems({record("Arial", 0x22, true), record("Arial,Bold", 0x11), record("Times", 0x41)},
+                            faces);
     EXPECT_EQ(section(), "Arial|Arial;Times|Times;");
     EXPECT_EQ(GetDocumentFontCount(), 2u);
     EXPECT_EQ(face(1).GetKind(), 0x22) << "the first record's kind";
@@ -298,7 +305,8 @@ TEST_F(GalleriesTest, TheDocumentFontSectionKeepsOneItemPerFaceAndChangesOnlyWhe
     // The same fonts again: the very same items stay.
     const GalleryItem* arial = &faces.GetAt(1);
     const GalleryItem* times = &faces.GetAt(2);
-    UpdateDocumentFontItems({record("Arial", 0x22, true), record("Arial,Bold", 0x11), record("Times", 0x41)}, faces);
+    UpdateDocumentFontItems({record("Arial", 0x22, true), record("Arial,Bold", 0x11), record("Times", 0x41)},
+                            faces);
     EXPECT_EQ(&faces.GetAt(1), arial);
     EXPECT_EQ(&faces.GetAt(2), times);
 
@@ -310,11 +318,18 @@ TEST_F(GalleriesTest, TheDocumentFontSectionKeepsOneItemPerFaceAndChangesOnlyWhe
         size_t count;
     };
     const Step steps[] = {
-        {"as many faces, other names: replaced", {record("Courier", 0x11), record("Symbol Bold", 0x211)},
-         "Courier|Courier;Symbol|Symbol Bold;", 2},
-        {"style suffixes compare exactly: two faces", {record("Courier", 0x11), record("courier", 0x11)},
-         "Courier|Courier;courier|courier;", 2},
-        {"fewer: the rest removed", {record("Helvetica,BoldItalic", 0x211)}, "Helvetica|Helvetica,BoldItalic;", 1},
+        {"as many faces, other names: replaced",
+         {record("Courier", 0x11), record("Symbol Bold", 0x211)},
+         "Courier|Courier;Symbol|Symbol Bold;",
+         2},
+        {"style suffixes compare exactly: two faces",
+         {record("Courier", 0x11), record("courier", 0x11)},
+         "Courier|Courier;courier|courier;",
+         2},
+        {"fewer: the rest removed",
+         {record("Helvetica,BoldItalic", 0x211)},
+         "Helvetica|Helvetica,BoldItalic;",
+         1},
         {"more", {record("A", 0x11), record("B", 0x11), record("C Italic", 0x11)}, "A|A;B|B;C|C Italic;", 3},
         {"none", {}, "", 0},
     };
@@ -334,8 +349,8 @@ TEST(GalleryFonts, EachKindHasItsIcon)
     {
         int32_t kind;
         uint32_t icon;
-    } cases[] = {{0x11, 2516}, {0x22, 2515}, {0x112, 2515}, {0x41, 2519}, {0x111, 2512},
-                 {0x211, 2520}, {0x212, 2518}, {0x21, 2514}, {0x12, 2514}, {0, 2514}};
+    } cases[] = {{0x11, 2516},  {0x22, 2515},  {0x112, 2515}, {0x41, 2519}, {0x111, 2512},
+                 {0x211, 2520}, {0x212, 2518}, {0x21, 2514},  {0x12, 2514}, {0, 2514}};
     for (const auto& c : cases)
         EXPECT_EQ(FontKindIconId(c.kind), c.icon) << std::hex << c.kind;
 }
@@ -502,16 +517,16 @@ TEST_F(FontStyleSyncTest, TheStyleAtTheCaretShowsInTheFontCommands)
         const char* shownColour; // the controls' order
     };
     const Case cases[] = {
-        {"bold italic of a face with all four", "Deja Vu Serif,BoldItalic", 12.0f, 0xFF112233, "Deja Vu Serif",
-         true, true, true, true, "12", "colour 0x332211"},
+        {"bold italic of a face with all four", "Deja Vu Serif,BoldItalic", 12.0f, 0xFF112233,
+         "Deja Vu Serif", true, true, true, true, "12", "colour 0x332211"},
         {"a face without bold", "Deja Vu Sans Italic", 10.6f, 0xFF000000, "Deja Vu Sans", false, false, true,
          true, "11", "colour 0xff000000"},
-        {"regular only, bold named", "Deja Vu Serif Condensed Bold", 0.0f, 0x00000000, "Deja Vu Serif Condensed",
-         false, true, false, false, "", "colour 0x0"},
+        {"regular only, bold named", "Deja Vu Serif Condensed Bold", 0.0f, 0x00000000,
+         "Deja Vu Serif Condensed", false, true, false, false, "", "colour 0x0"},
         {"unknown face, mixed size", "Nowhere", -1.0f, 0x80FF0000, "Nowhere", false, false, false, false, "",
          "colour 0xff"},
-        {"bold of all four", "Deja Vu Serif Bold", 72.4f, 0xFF0000FF, "Deja Vu Serif", true, true, true, false,
-         "72", "colour 0xff0000"},
+        {"bold of all four", "Deja Vu Serif Bold", 72.4f, 0xFF0000FF, "Deja Vu Serif", true, true, true,
+         false, "72", "colour 0xff0000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -563,7 +578,8 @@ TEST_F(GalleriesTest, ADocumentsFontRecordsAreTheFontsItsPagesUse)
 {
     // A standard font beside an embedded TrueType one; a standard font beside a composite font
     // whose CID font the file does not carry.
-    for (const char* name : {"py-pdf_sample-files/reportlab-overlay.pdf", "mozilla_pdf.js/90ms_rksj_h_sample.pdf"}) {
+    for (const char* name :
+         {"py-pdf_sample-files/reportlab-overlay.pdf", "mozilla_pdf.js/90ms_rksj_h_sample.pdf"}) {
         SCOPED_TRACE(name);
         const std::string path = ZelkTest::CorpusFolder() + "/" + name;
         if (!fs::exists(path))
@@ -573,7 +589,8 @@ TEST_F(GalleriesTest, ADocumentsFontRecordsAreTheFontsItsPagesUse)
         ASSERT_NE(document.GetPage(0), nullptr);
         document.GetPage(0)->Load(nullptr);
 
-        const ZelkTest::ProcessResult peer = ZelkTest::RunProcess({"pdffonts", "-f", "1", "-l", "1", path}, 60);
+        const ZelkTest::ProcessResult peer =
+            ZelkTest::RunProcess({"pdffonts", "-f", "1", "-l", "1", path}, 60);
         ASSERT_EQ(peer.exitCode, 0) << peer.errorOutput;
         std::istringstream lines(peer.output);
         std::string line;
