@@ -8,8 +8,10 @@
 #include <set>
 
 
+#include "app/commands/bars/GalleryWindow.h"
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/controls/CommandBar.h"
 #include "app/commands/core/security/DocumentPasswords.h"
 #include "app/operations/AskPasswordDialog.h"
 #include "app/operations/CustomTabDlg.h"
@@ -23,6 +25,7 @@
 #include "app/shell/FrameShortcuts.h"
 #include "app/shell/NativeWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
+#include "app/shell/core/FontsManager.h"
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/PdfAssociation.h"
 #include "app/shell/core/Startup.h"
@@ -104,6 +107,8 @@ MainFrameWindow::MainFrameWindow(wxDocManager* manager)
 MainFrameWindow::~MainFrameWindow()
 {
     m_messages->Shutdown();
+    if (App::GetFrameGalleries() == &m_galleries)
+        App::SetFrameGalleries(nullptr);
     if (Application* application = GetGuiApplication())
         application->OnMainFrameDestroyed(this);
     m_aui.UnInit();
@@ -116,6 +121,7 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
     wxToolTip::SetDelay(kTooltipDelay);
 
+    CreateGalleries();
     CreateCommandBars();
     if (!hideMode)
         m_statusBar.Create(*this, true);
@@ -156,6 +162,36 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     OnLanguageChanged();
     App::ActionStore::Instance().RefreshAll();
     return true;
+}
+
+void MainFrameWindow::CreateGalleries()
+{
+    m_galleries.CreateGalleries(App::FontsManager::Instance());
+    App::SetFrameGalleries(&m_galleries);
+}
+
+void MainFrameWindow::SetAnnotationColor(uint32_t colour)
+{
+    m_galleries.SetAnnotationColor(colour);
+    // An open drop-down of the widths shows the new colour at once.
+    if (GalleryPopup* open = GalleryPopup::GetOpen())
+        open->GetList().Refresh();
+}
+
+void MainFrameWindow::UpdateDocumentFonts()
+{
+    m_galleries.UpdateDocumentFonts();
+}
+
+void MainFrameWindow::OnGalleryExecute(App::BarControl& control)
+{
+    if (control.GetId() == App::kStampGallery)
+        OnStampGalleryExecute(control);
+}
+
+bool MainFrameWindow::OnStampGalleryExecute(App::BarControl& control)
+{
+    return m_galleries.OnStampGalleryExecute(control);
 }
 
 void MainFrameWindow::CreateCommandBars()

@@ -27,7 +27,8 @@ enum class ControlKind
     Combo,
     Popup,
     SplitPopup,
-    ColorSelector
+    ColorSelector,
+    Gallery
 };
 
 // The generic reason among the hide flags, set by Hide and cleared by Show.

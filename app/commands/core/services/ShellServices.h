@@ -6,6 +6,7 @@
 
 namespace Zelk::App {
 
+class BarControl;
 class DocumentView;
 class OpenManager;
 class PanesManager;
@@ -37,6 +38,12 @@ public:
     virtual void ShowAboutBox() = 0;
     // Selects the ribbon's tab of the 0-based index; nothing without a ribbon.
     virtual void SelectRibbonTab(int32_t /*index*/) {}
+
+    // The galleries' part of the frame.
+    // A gallery of the command bars was clicked (the frame reads which one by its id).
+    virtual void OnGalleryExecute(BarControl&) {}
+    // The stamp last chosen in the stamp gallery (an engine stamp index; 0 at first).
+    virtual uint32_t GetSelectedStamp() const { return 0; }
 };
 
 class Application
