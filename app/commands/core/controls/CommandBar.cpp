@@ -21,6 +21,13 @@ void BarControl::SetCaption(std::u16string caption)
     Changed();
 }
 
+void BarControl::SetCaptionWithShortcut(std::u16string_view text)
+{
+    const size_t tab = text.find(u'\t');
+    m_shortcut = tab == std::u16string_view::npos ? std::u16string() : std::u16string(text.substr(tab + 1));
+    SetCaption(std::u16string(text.substr(0, tab)));
+}
+
 void BarControl::SetText(std::u16string text)
 {
     if (m_text == text)
@@ -105,6 +112,9 @@ void BarControl::Copy(const BarControl& source)
     m_iconId = source.m_iconId;
     m_caption = source.m_caption;
     m_description = source.m_description;
+    m_tooltip = source.m_tooltip;
+    m_shortcut = source.m_shortcut;
+    m_style = source.m_style;
     m_text = source.m_text;
     m_enabled = source.m_enabled;
     m_checked = source.m_checked;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/commands/core/ActionControl.h"
@@ -31,6 +32,11 @@ enum class ControlKind
     Gallery
 };
 
+// The button styles of the toolkit that the bars use: automatic (the layout decides between icon
+// and caption) and icon only.
+inline constexpr int32_t kButtonStyleAutomatic = 0;
+inline constexpr int32_t kButtonStyleIcon = 2;
+
 // The generic reason among the hide flags, set by Hide and cleared by Show.
 inline constexpr uint32_t kHideGeneric = 1;
 
@@ -52,6 +58,14 @@ public:
     void SetCaption(std::u16string caption);
     const std::u16string& GetDescription() const { return m_description; }
     void SetDescription(std::u16string description) { m_description = std::move(description); }
+    const std::u16string& GetTooltip() const { return m_tooltip; }
+    void SetTooltip(std::u16string tooltip) { m_tooltip = std::move(tooltip); }
+    // The shortcut text the caption setter split off after a tab.
+    const std::u16string& GetShortcutText() const { return m_shortcut; }
+    // The toolkit's caption setter: the part after a tab becomes the shortcut text.
+    void SetCaptionWithShortcut(std::u16string_view text);
+    int32_t GetStyle() const { return m_style; }
+    void SetStyle(int32_t style) { m_style = style; }
     // The text of an edit field or combo.
     const std::u16string& GetText() const { return m_text; }
     void SetText(std::u16string text);
@@ -114,7 +128,10 @@ private:
     uint32_t m_iconId = 0;
     std::u16string m_caption;
     std::u16string m_description;
+    std::u16string m_tooltip;
+    std::u16string m_shortcut;
     std::u16string m_text;
+    int32_t m_style = kButtonStyleAutomatic;
     bool m_enabled = true;
     bool m_checked = false;
     uint32_t m_hideFlags = 0;

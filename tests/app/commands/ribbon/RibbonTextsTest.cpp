@@ -1,0 +1,219 @@
+// The ribbon's texts, its Custom tab over the user's stored commands, and its context menu, all
+// without a window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/commands/core/Action.h"
+#include "app/commands/core/ActionStore.h"
+#include "app/commands/core/controls/ActionButtons.h"
+#include "app/commands/core/controls/ActionFields.h"
+#include "app/commands/core/ribbon/RibbonContextMenu.h"
+#include "app/commands/core/ribbon/RibbonLayout.h"
+#include "app/commands/core/ribbon/RibbonTexts.h"
+#include "app/commands/core/services/CustomTabCommands.h"
+#include "app/shell/core/Profile.h"
+#include "app/shell/core/RegistryFunctions.h"
+#include "app/shell/core/texts/Languages.h"
+#include "tests/app/commands/ribbon/BuiltRibbon.h"
+#include "tests/app/shell/ShellTestSupport.h"
+
+using namespace Zelk::App;
+using ZelkTest::BuiltRibbon;
+
+namespace {
+
+std::string Utf8(const std::u16string& text)
+{
+    std::string bytes;
+    for (const char16_t unit : text)
+        bytes += unit < 0x80 ? static_cast<char>(unit) : '?';
+    return bytes;
+}
+
+} // namespace
+
+TEST(RibbonTexts, ControlsTakeDescriptionCaptionAndTooltipFromTheirText)
+{
+    const struct
+    {
+        int32_t id;
+        std::u16string description;
+        std::u16string caption;
+    } rows[] = {
+        {57601, u"Open an existing document.", u"Open"},
+        {2577, u"Hide comments", u"Hide comments"},
+        {2315, u"Enter the number of the page you are searching for.", u""},
+        {2301,
+         u"Click here to open, save, or print, and see another commands you can apply to your document.",
+         u"&"},
+        {2356, u"Send To", u"Send To"}, // "\nSend To": the leading line feed separates nothing
+        {2591, u"", u""},               // no text at all
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        BarControl control(ControlKind::Button);
+        control.SetId(row.id);
+        control.SetCaption(u"old caption");
+        control.SetDescription(u"old description");
+        control.SetTooltip(u"old tooltip");
+        ApplyControlTexts(control);
+        EXPECT_EQ(Utf8(control.GetDescription()), Utf8(row.description));
+        EXPECT_EQ(Utf8(control.GetCaption()), Utf8(row.caption));
+        EXPECT_EQ(Utf8(control.GetTooltip()), Utf8(row.caption));
+    }
+}
+
+TEST(RibbonTexts, ALanguageSwitchRecaptionsEveryPartOfTheRibbon)
+{
+    ZelkTest::ShellFolders folders;
+    BuiltRibbon built;
+    RibbonBar& ribbon = built.ribbon;
+    ApplyRibbonTexts(ribbon);
+    EXPECT_EQ(Utf8(ribbon.GetTab(0).GetCaption()), "&View");
+    EXPECT_EQ(Utf8(ribbon.GetTab(7).GetCaption()), "He&lp");
+    EXPECT_EQ(Utf8(ribbon.FindTab(2203)->FindGroup(2238)->GetCaption()), "&Font");
+    EXPECT_EQ(Utf8(ribbon.FindTab(2590)->GetCaption()), "Custom");
+    EXPECT_EQ(ribbon.FindTab(2590)->FindGroup(2591)->GetCaption(), u"");
+    EXPECT_EQ(Utf8(ribbon.FindTab(2590)->FindGroup(2591)->GetControls().GetAt(0).GetCaption()),
+              "Modify Custom Tab");
+    EXPECT_EQ(Utf8(ribbon.GetQuickAccess().GetAt(1).GetCaption()), "Open");
+
+    SetLanguage(2);
+    ApplyRibbonTexts(ribbon);
+    const auto german = [](uint32_t id) { return LoadLocalizedString(id); };
+    for (size_t index = 0; index < ribbon.GetTabCount(); ++index)
+        EXPECT_EQ(ribbon.GetTab(index).GetCaption(), german(ribbon.GetTab(index).GetId()));
+    EXPECT_NE(ribbon.GetTab(0).GetCaption(), u"&View");
+    BarControl& zoomIn = ribbon.FindTab(2558)->FindGroup(2216)->GetControls().GetAt(0);
+    EXPECT_EQ(zoomIn.GetCaption(), LoadLocalizedCaption(2324));
+    // The language popup's entries one level deep, the system menu and the quick access bar.
+    BarControl& language = *ribbon.FindTab(2208)->FindGroup(2240)->GetControls().FindControl(2430);
+    EXPECT_EQ(language.GetPopupBar()->GetAt(2).GetCaption(), LoadLocalizedCaption(2433));
+    EXPECT_EQ(ribbon.GetSystemButton()->GetPopupBar()->GetAt(4).GetCaption(), LoadLocalizedCaption(57604));
+    EXPECT_EQ(ribbon.GetQuickAccess().GetAt(4).GetCaption(), LoadLocalizedCaption(57643));
+    EXPECT_EQ(ribbon.GetQuickAccessResetState(),
+              (std::vector<int32_t>{57600, 57601, 57603, 57607, 57643, 57644}));
+    SetLanguage(0);
+}
+
+TEST(RibbonCustomTab, TheStoredCommandsFillItsCommandGroup)
+{
+    ZelkTest::ShellFolders folders;
+    const auto group = [](RibbonBar& ribbon) {
+        return ribbon.FindTab(kCustomTab)->FindGroup(kCustomTabCommandGroup);
+    };
+
+    // Six bytes hold no whole list: the tab has only its "Modify Custom Tab" group.
+    ASSERT_TRUE(WriteRegistryBinary(HKEY_CURRENT_USER, kSettingsKey, u"Custom Tab",
+                                    std::vector<uint8_t>{0x3B, 0x09, 0, 0, 0x3C, 0x09}));
+    {
+        BuiltRibbon built;
+        RibbonTab* tab = built.ribbon.FindTab(kCustomTab);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_EQ(tab->GetGroupCount(), 1u);
+        EXPECT_EQ(tab->GetGroup(0).GetId(), kCustomTabButtonGroup);
+        EXPECT_TRUE(built.layout.GetCustomTabCommandIds().empty());
+    }
+    // Ids without command leave the group empty; an empty list takes the group away.
+    ASSERT_TRUE(WriteCustomTabCommands(std::vector<uint32_t>{1, 77777}));
+    {
+        BuiltRibbon built;
+        ASSERT_NE(group(built.ribbon), nullptr);
+        EXPECT_EQ(group(built.ribbon)->GetControls().GetCount(), 0u);
+        built.layout.FillCustomGroup({});
+        EXPECT_EQ(group(built.ribbon), nullptr);
+        EXPECT_EQ(built.ribbon.FindTab(kCustomTab)->GetGroupCount(), 1u);
+        built.layout.FillCustomGroup({}); // no group and no ids: nothing
+        EXPECT_EQ(group(built.ribbon), nullptr);
+    }
+    // Bold is a button on the ribbon, the font face a combo: so they are on the Custom tab too,
+    // in the stored order and bound to the same commands.
+    ASSERT_TRUE(WriteCustomTabCommands(std::vector<uint32_t>{2339, 1, 2331}));
+    BuiltRibbon built;
+    RibbonGroup* commands = group(built.ribbon);
+    ASSERT_NE(commands, nullptr);
+    ASSERT_EQ(commands->GetControls().GetCount(), 2u);
+    auto* bold = dynamic_cast<XTPActionButton*>(&commands->GetControls().GetAt(0));
+    auto* face = dynamic_cast<XTPActionCombo*>(&commands->GetControls().GetAt(1));
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(bold->GetAction(), ActionStore::Instance().Get(2339));
+    EXPECT_EQ(face->GetAction(), ActionStore::Instance().Get(2331));
+    EXPECT_EQ(face->GetWidth(), 174);
+    ASSERT_NE(face->GetPopupBar(), nullptr);
+    EXPECT_EQ(face->GetPopupBar()->GetCount(), 1u);
+    EXPECT_EQ(built.layout.GetCustomTabCommandIds(), (std::vector<uint32_t>{2339, 2331}));
+
+    // A command shown nowhere on the bars becomes a button with its caption and description.
+    uint32_t unshown = 0;
+    for (const uint32_t id : ActionStore::Instance().GetCommandIds()) {
+        if (!ActionStore::Instance().Get(id)->GetFirstToolkitControl() && !LoadLocalizedCaption(id).empty()) {
+            unshown = id;
+            break;
+        }
+    }
+    ASSERT_NE(unshown, 0u);
+    built.layout.FillCustomGroup(std::vector<uint32_t>{unshown});
+    ASSERT_EQ(commands->GetControls().GetCount(), 1u);
+    EXPECT_NE(dynamic_cast<XTPActionButton*>(&commands->GetControls().GetAt(0)), nullptr);
+    EXPECT_EQ(commands->GetControls().GetAt(0).GetCaption(), LoadLocalizedCaption(unshown));
+    EXPECT_EQ(commands->GetControls().GetAt(0).GetDescription(), LoadLocalizedDescription(unshown));
+}
+
+TEST(RibbonContextMenu, OffersTheCustomTabEditorButNeverAddingOrRemovingQuickAccessCommands)
+{
+    ZelkTest::ShellFolders folders;
+    BuiltRibbon built;
+    RibbonBar& ribbon = built.ribbon;
+    ApplyRibbonTexts(ribbon);
+    BarControl customize(ControlKind::Button);
+    customize.SetId(kQuickAccessCustomizeButton);
+
+    const struct
+    {
+        const char* what;
+        const BarControl* selected;
+        bool below;
+        std::vector<std::pair<int32_t, std::string>> shown;
+    } rows[] = {
+        {"a ribbon button",
+         &ribbon.GetTab(0).GetGroup(0).GetControls().GetAt(0),
+         false,
+         {{9607, "Modify Custom Tab"}, {9608, "&Show Below the Ribbon"}, {9612, "Mi&nimize the Ribbon"}}},
+        {"a quick access button",
+         &ribbon.GetQuickAccess().GetAt(0),
+         true,
+         {{9607, "Modify Custom Tab"}, {9610, "&Show Above the Ribbon"}, {9612, "Mi&nimize the Ribbon"}}},
+        {"the customize drop-down",
+         &customize,
+         false,
+         {{9614, "&Customize Quick Access Toolbar"},
+          {57600, "New"},
+          {57601, "Open"},
+          {57603, "Save"},
+          {57607, "Print"},
+          {57643, "Undo"},
+          {57644, "Redo"},
+          {9607, "Modify Custom Tab"},
+          {9608, "&Show Below the Ribbon"},
+          {9612, "Mi&nimize the Ribbon"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ribbon.SetQuickAccessBelow(row.below);
+        std::unique_ptr<CommandBar> menu = CreateContextMenu(ribbon, row.selected);
+        ASSERT_NE(menu, nullptr);
+        std::vector<std::pair<int32_t, std::string>> shown;
+        for (size_t index = 0; index < menu->GetCount(); ++index) {
+            const BarControl& entry = menu->GetAt(index);
+            if (entry.GetId() == kAddToQuickAccess || entry.GetId() == kRemoveFromQuickAccess) {
+                EXPECT_FALSE(entry.IsVisible()) << entry.GetId();
+            }
+            if (entry.IsVisible())
+                shown.emplace_back(entry.GetId(), Utf8(entry.GetCaption()));
+        }
+        EXPECT_EQ(shown, row.shown);
+    }
+}
