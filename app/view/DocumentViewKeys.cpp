@@ -326,19 +326,23 @@ void DocumentView::InputHost::TrackMenu(const ContextMenu& menu, const ClientPoi
     if (MenuChooser()) {
         chosen = MenuChooser()(menu);
     } else {
+        // The toolkit takes menu ids below 0x7FFF only: the items are numbered in order instead.
+        constexpr int kFirstItem = 1;
         wxMenu popup;
         App::ActionStore& store = App::ActionStore::Instance();
-        for (const MenuItem& item : menu.items) {
+        for (size_t index = 0; index < menu.items.size(); ++index) {
+            const MenuItem& item = menu.items[index];
             if (item.beginsGroup && popup.GetMenuItemCount() > 0)
                 popup.AppendSeparator();
-            wxMenuItem* added = popup.Append(static_cast<int>(item.controlId),
+            wxMenuItem* added = popup.Append(kFirstItem + static_cast<int>(index),
                                              wxString::FromUTF8(CUString(item.caption).ToUtf8()));
             // A command that cannot run now shows greyed, as its button does.
             const std::shared_ptr<App::Action> action = store.Get(item.command);
             added->Enable(action && action->IsEnabled());
         }
         const int answer = m_view.GetPopupMenuSelectionFromUser(popup, wxPoint(point.x, point.y));
-        chosen = answer == wxID_NONE ? 0 : static_cast<uint32_t>(answer);
+        if (answer >= kFirstItem && answer < kFirstItem + static_cast<int>(menu.items.size()))
+            chosen = menu.items[static_cast<size_t>(answer - kFirstItem)].controlId;
     }
     if (chosen != 0)
         ContextMenus::RunChosenItem(menu, chosen);
@@ -411,6 +415,8 @@ void DocumentView::OnInputChar(wxKeyEvent& event)
 void DocumentView::OnLeftDoubleClick(wxMouseEvent& event)
 {
     event.Skip();
+    // The keys typed next go to the text the double click picked.
+    SetFocus();
     DoubleClickAt({event.GetX(), event.GetY()});
 }
 
