@@ -4,12 +4,14 @@
 // press inside the selected word offers the text menu, whose chosen item runs its command.
 #include <gtest/gtest.h>
 #include <wx/event.h>
+#include <wx/testing.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/operations/AbsentProperSysFontDlg.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
@@ -33,9 +35,9 @@ namespace {
 class ShownPaper
 {
 public:
-    ShownPaper() : m_folder("view-input")
+    explicit ShownPaper(const char* file = "mozilla_pdf.js/TAMReview.pdf") : m_folder("view-input")
     {
-        const fs::path original = fs::path(ZELK_CORPUS_DIR) / "mozilla_pdf.js/TAMReview.pdf";
+        const fs::path original = fs::path(ZELK_CORPUS_DIR) / file;
         if (!fs::exists(original))
             return;
         fs::copy_file(original, m_folder / "paper.pdf");
@@ -122,6 +124,13 @@ public:
 private:
     ScratchFolder m_folder;
     PDFDocument* m_document = nullptr;
+};
+
+// Answers the missing-font warning with OK.
+class WarningSeen : public wxExpectModalBase<AbsentProperSysFontDlg, WarningSeen>
+{
+protected:
+    int OnInvoked(AbsentProperSysFontDlg*) const override { return wxID_OK; }
 };
 
 } // namespace
@@ -230,4 +239,25 @@ TEST(ViewInput, ARightPressInTheSelectedWordOffersTheTextMenuAndRunsTheChosenIte
     EXPECT_EQ(offered, std::vector<uint32_t>{2450});
     EXPECT_FALSE(paper.Caret().IsPlaced());
     EXPECT_EQ(view.GetTransformerType(), 0u);
+}
+
+// The title's font has no Q and no installed font stands in for it: typed, the warning shows and
+// neither the text nor the modified flag changes.
+TEST(ViewInput, ACharacterNoFontCanShowWarnsAndLeavesTheModifiedFlag)
+{
+    ShownPaper paper("mozilla_pdf.js/tracemonkey_with_annotations.pdf");
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    paper.Mouse(wxEVT_LEFT_DCLICK, paper.PointIn(u"Trace-based"));
+    ASSERT_TRUE(paper.Caret().IsPlaced());
+    paper.Type('E', 'e');
+    ASSERT_TRUE(view.GetDocument()->IsModified());
+    const std::u16string typed = paper.PageStart(12);
+    for (const bool modified : {false, true}) {
+        view.GetDocument()->SetModifiedFlag(modified);
+        wxTEST_DIALOG(paper.Type('Q', 'Q'), WarningSeen());
+        EXPECT_EQ(view.GetDocument()->IsModified(), modified);
+        EXPECT_EQ(paper.PageStart(12), typed);
+    }
 }
