@@ -100,6 +100,19 @@ public:
         up.SetEventType(wxEVT_KEY_UP);
         View().GetEventHandler()->ProcessEvent(up);
     }
+    // The commands of the menu a right press at the point offers; none is chosen.
+    std::vector<uint32_t> CommandsOfferedAt(const ClientPoint& at) const
+    {
+        std::vector<uint32_t> offered;
+        DocumentView::SetMenuChooser([&](const ContextMenu& menu) -> uint32_t {
+            for (const MenuItem& item : menu.items)
+                offered.push_back(item.command);
+            return 0;
+        });
+        Mouse(wxEVT_RIGHT_DOWN, at);
+        DocumentView::SetMenuChooser({});
+        return offered;
+    }
     // Double-clicks the first word of the page, "Working"; where it clicked.
     ClientPoint DoubleClickFirstWord() const
     {
@@ -228,15 +241,8 @@ TEST(ViewInput, ARightPressInTheSelectedWordOffersTheTextMenuAndRunsTheChosenIte
     // On empty page space the selection goes and Paste alone is offered.
     Zelk::Rectangle box = paper.FirstPage().GetPageBox();
     box.Normalize();
-    offered.clear();
-    DocumentView::SetMenuChooser([&](const ContextMenu& menu) -> uint32_t {
-        for (const MenuItem& item : menu.items)
-            offered.push_back(item.command);
-        return 0;
-    });
-    paper.Mouse(wxEVT_RIGHT_DOWN, view.GetCore().PagePointToClientByIndex(0, {box.x1 + 12, box.y2 - 12}));
-    DocumentView::SetMenuChooser({});
-    EXPECT_EQ(offered, std::vector<uint32_t>{2450});
+    EXPECT_EQ(paper.CommandsOfferedAt(view.GetCore().PagePointToClientByIndex(0, {box.x1 + 12, box.y2 - 12})),
+              std::vector<uint32_t>{2450});
     EXPECT_FALSE(paper.Caret().IsPlaced());
     EXPECT_EQ(view.GetTransformerType(), 0u);
 }
@@ -260,4 +266,32 @@ TEST(ViewInput, ACharacterNoFontCanShowWarnsAndLeavesTheModifiedFlag)
         EXPECT_EQ(view.GetDocument()->IsModified(), modified);
         EXPECT_EQ(paper.PageStart(12), typed);
     }
+}
+
+// A note made in the view: a right press on it selects it and offers the note's menu; a double
+// click on it makes no text under it.
+TEST(ViewInput, ANoteTakesTheRightPressAndTheDoubleClickFromThePageUnderIt)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    Zelk::Rectangle box = paper.FirstPage().GetPageBox();
+    box.Normalize();
+    ASSERT_NE(view.CreateNote(0, {box.x1 + 12, box.y2 - 12}), nullptr);
+    const ClientPoint onNote = view.GetCore().PagePointToClientByIndex(0, {box.x1 + 20, box.y2 - 20});
+
+    EXPECT_EQ(paper.CommandsOfferedAt(onNote), (std::vector<uint32_t>{2582, 2583}));
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kTextAnnotationTransformer));
+    EXPECT_TRUE(view.IsTransformerEditable());
+
+    // Hidden comments give the press to the page: the empty space offers Paste alone.
+    view.SetCommentsHidden(true);
+    EXPECT_EQ(paper.CommandsOfferedAt(onNote), std::vector<uint32_t>{2450});
+    view.SetCommentsHidden(false);
+
+    const int32_t blocks = Zelk::GetTextBlocks(paper.FirstPage()).Count();
+    EXPECT_EQ(view.DoubleClickAt(onNote), DoubleClickInput::Result::PopupOpened);
+    EXPECT_EQ(Zelk::GetTextBlocks(paper.FirstPage()).Count(), blocks);
+    EXPECT_FALSE(paper.Caret().IsPlaced());
 }
