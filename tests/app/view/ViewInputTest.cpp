@@ -62,6 +62,18 @@ public:
     Zelk::CCaret& Caret() const { return *View().GetTextCaret(); }
     Zelk::Page& FirstPage() const { return *View().GetDocument()->GetEngineDocument()->GetPage(0); }
 
+    // The page point the inset in from page 1's top-left corner (no text lies there), and the
+    // client point of a page point of page 1.
+    Zelk::Point NearTopLeft(float inset) const
+    {
+        Zelk::Rectangle box = FirstPage().GetPageBox();
+        box.Normalize();
+        return {box.x1 + inset, box.y2 - inset};
+    }
+    ClientPoint ClientOf(const Zelk::Point& point) const
+    {
+        return View().GetCore().PagePointToClientByIndex(0, point);
+    }
     // The client point inside the text, two letters after its start.
     ClientPoint PointIn(const std::u16string& text) const
     {
@@ -189,9 +201,7 @@ TEST(ViewInput, ADoubleClickOnEmptySpaceStartsATextBlockExceptInTheHandMode)
     if (!paper.IsOpen())
         GTEST_SKIP() << "corpus not present";
     DocumentView& view = paper.View();
-    Zelk::Rectangle box = paper.FirstPage().GetPageBox();
-    box.Normalize();
-    const ClientPoint empty = view.GetCore().PagePointToClientByIndex(0, {box.x1 + 12, box.y2 - 12});
+    const ClientPoint empty = paper.ClientOf(paper.NearTopLeft(12));
 
     view.SetTool(true, Zelk::App::kModeHand);
     paper.Mouse(wxEVT_LEFT_DCLICK, empty);
@@ -239,10 +249,7 @@ TEST(ViewInput, ARightPressInTheSelectedWordOffersTheTextMenuAndRunsTheChosenIte
     EXPECT_TRUE(view.GetDocument()->IsModified());
 
     // On empty page space the selection goes and Paste alone is offered.
-    Zelk::Rectangle box = paper.FirstPage().GetPageBox();
-    box.Normalize();
-    EXPECT_EQ(paper.CommandsOfferedAt(view.GetCore().PagePointToClientByIndex(0, {box.x1 + 12, box.y2 - 12})),
-              std::vector<uint32_t>{2450});
+    EXPECT_EQ(paper.CommandsOfferedAt(paper.ClientOf(paper.NearTopLeft(12))), std::vector<uint32_t>{2450});
     EXPECT_FALSE(paper.Caret().IsPlaced());
     EXPECT_EQ(view.GetTransformerType(), 0u);
 }
@@ -276,10 +283,8 @@ TEST(ViewInput, ANoteTakesTheRightPressAndTheDoubleClickFromThePageUnderIt)
     if (!paper.IsOpen())
         GTEST_SKIP() << "corpus not present";
     DocumentView& view = paper.View();
-    Zelk::Rectangle box = paper.FirstPage().GetPageBox();
-    box.Normalize();
-    ASSERT_NE(view.CreateNote(0, {box.x1 + 12, box.y2 - 12}), nullptr);
-    const ClientPoint onNote = view.GetCore().PagePointToClientByIndex(0, {box.x1 + 20, box.y2 - 20});
+    ASSERT_NE(view.CreateNote(0, paper.NearTopLeft(12)), nullptr);
+    const ClientPoint onNote = paper.ClientOf(paper.NearTopLeft(20));
 
     EXPECT_EQ(paper.CommandsOfferedAt(onNote), (std::vector<uint32_t>{2582, 2583}));
     EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kTextAnnotationTransformer));
