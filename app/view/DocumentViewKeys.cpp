@@ -104,12 +104,15 @@ public:
     bool DeleteSelectedClip() override { return false; }
     void DeleteSelectedAnnotation(uint32_t kind) override
     {
-        if (kind == App::kTextAnnotationTransformer)
-            DeleteSelectedOf(m_view.m_noteWrappers);
-        else if (kind == App::kLinkTransformer)
-            DeleteSelectedOf(m_view.m_linkWrappers);
-        else if (kind == App::kStampTransformer)
-            DeleteSelectedOf(m_view.m_stampWrappers);
+        AnnotationWrappers* wrappers = kind == App::kTextAnnotationTransformer ? &m_view.m_noteWrappers
+                                       : kind == App::kLinkTransformer        ? &m_view.m_linkWrappers
+                                       : kind == App::kStampTransformer       ? &m_view.m_stampWrappers
+                                                                              : nullptr;
+        GUIAnnotation* selected = wrappers ? wrappers->GetSelectedAnnotation() : nullptr;
+        // The selection's frame refers to the wrapper that the deletion drops: it goes first.
+        m_view.m_core.DeleteTransformer();
+        if (selected)
+            DeleteWrapper(*wrappers, *selected);
         m_view.Refresh(false);
     }
     void RebuildWidgets() override {}
@@ -300,13 +303,17 @@ private:
     // The selected annotation of the wrappers deleted undoably, on the page it lies on.
     bool DeleteSelectedOf(AnnotationWrappers& wrappers)
     {
-        Zelk::Document* engine = m_view.EngineDocument();
         GUIAnnotation* selected = wrappers.GetSelectedAnnotation();
-        if (!engine || !selected)
+        return selected && DeleteWrapper(wrappers, *selected);
+    }
+    bool DeleteWrapper(AnnotationWrappers& wrappers, GUIAnnotation& wrapper)
+    {
+        Zelk::Document* engine = m_view.EngineDocument();
+        if (!engine)
             return false;
         for (int32_t index = 0; index < engine->GetPageCount(); ++index)
-            if (engine->GetPage(index) == selected->GetPage())
-                return wrappers.DeleteSelected(engine, index, &m_view.m_history);
+            if (engine->GetPage(index) == wrapper.GetPage())
+                return wrappers.DeleteAnnotation(engine, &wrapper, index, &m_view.m_history);
         return false;
     }
 

@@ -275,8 +275,8 @@ TEST(ViewInput, ACharacterNoFontCanShowWarnsAndLeavesTheModifiedFlag)
     }
 }
 
-// A note made in the view: a right press on it selects it and offers the note's menu; a double
-// click on it makes no text under it.
+// A note made in the view: a right press on it selects it and offers the note's menu, and Delete
+// then takes it away; a double click on it makes no text under it.
 TEST(ViewInput, ANoteTakesTheRightPressAndTheDoubleClickFromThePageUnderIt)
 {
     ShownPaper paper;
@@ -299,4 +299,13 @@ TEST(ViewInput, ANoteTakesTheRightPressAndTheDoubleClickFromThePageUnderIt)
     EXPECT_EQ(view.DoubleClickAt(onNote), DoubleClickInput::Result::PopupOpened);
     EXPECT_EQ(Zelk::GetTextBlocks(paper.FirstPage()).Count(), blocks);
     EXPECT_FALSE(paper.Caret().IsPlaced());
+
+    // Selected by the right press, the Delete key takes the note away as a step of the record.
+    ASSERT_EQ(paper.CommandsOfferedAt(onNote), (std::vector<uint32_t>{2582, 2583}));
+    view.GetDocument()->SetModifiedFlag(false);
+    paper.Type(WXK_DELETE, WXK_NONE);
+    EXPECT_EQ(view.GetTransformerType(), 0u);
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+    EXPECT_TRUE(view.CanUndo());
+    EXPECT_EQ(paper.CommandsOfferedAt(onNote), std::vector<uint32_t>{2450});
 }
