@@ -114,6 +114,8 @@ TEST(Typing, ADoubleClickedWordTypedOverIsSavedAndShownInPlace)
     const int y = page.y + static_cast<int>((word.yMin + word.yMax) / 2 * page.height / word.pageHeight);
     const std::string id = std::to_string(window);
     ASSERT_EQ(RunProcess({"xdotool", "windowactivate", "--sync", id}, 30).exitCode, 0);
+    // From a corner first: a move with --sync onto where the pointer already is waits in vain.
+    ASSERT_EQ(RunProcess({"xdotool", "mousemove", "0", "0"}, 30).exitCode, 0);
     ASSERT_EQ(RunProcess({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, 30).exitCode,
               0);
     // Over text the view builds the page's text blocks under a progress dialog, which takes the
