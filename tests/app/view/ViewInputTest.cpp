@@ -95,12 +95,14 @@ public:
         event.SetEventObject(&View());
         View().GetEventHandler()->ProcessEvent(event);
     }
-    // A key typed as the toolkit delivers it: down, its character unless the key-down kept it, up.
-    void Type(int code, wxChar character) const
+    // A key typed as the toolkit delivers it: down, its character unless the key-down kept it, up;
+    // with Ctrl held when ctrl is set.
+    void Type(int code, wxChar character, bool ctrl = false) const
     {
         wxKeyEvent down(wxEVT_KEY_DOWN);
         down.m_keyCode = code;
         down.m_uniChar = character;
+        down.SetControlDown(ctrl);
         down.SetEventObject(&View());
         const bool passedOn = !View().GetEventHandler()->ProcessEvent(down) || down.GetSkipped();
         if (passedOn && character != WXK_NONE) {
@@ -172,6 +174,14 @@ TEST(ViewInput, ADoubleClickedWordIsReplacedByTheKeysTypedAsOneUndoableEdit)
     EXPECT_TRUE(view.GetCore().GetCaret().IsVisible());
     EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kTextBlockTransformer));
     EXPECT_FALSE(view.GetDocument()->IsModified());
+
+    // Ctrl+A takes the whole block and Ctrl+D collapses the selection; neither types a letter.
+    paper.Type('A', 'a', true);
+    EXPECT_EQ(paper.Selected().substr(0, 37), u"Working Papers on Information Systems");
+    paper.Type('D', 'd', true);
+    EXPECT_FALSE(paper.Caret().HasSelection());
+    EXPECT_FALSE(view.GetDocument()->IsModified());
+    paper.DoubleClickFirstWord();
 
     for (const wxChar c : std::u16string(u"Zelk"))
         paper.Type(c, c);
