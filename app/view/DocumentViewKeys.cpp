@@ -234,13 +234,7 @@ public:
         return hit != nullptr;
     }
     bool TakeContextSignature(const ClientPoint&) override { return false; }
-    void ClearSelection() override
-    {
-        m_view.m_modes.ClearSelection();
-        if (CCaret* caret = GetEngineCaret())
-            caret->Reset();
-        m_view.m_core.ClearCaretPage();
-    }
+    void ClearSelection() override { m_view.m_modes.ClearSelection(); }
     void PlaceCaret(const ClientPoint& point) override
     {
         const PagePlacement placement = FindPlacement(point);

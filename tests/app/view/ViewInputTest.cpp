@@ -319,3 +319,21 @@ TEST(ViewInput, ANoteTakesTheRightPressAndTheDoubleClickFromThePageUnderIt)
     EXPECT_TRUE(view.CanUndo());
     EXPECT_EQ(paper.CommandsOfferedAt(onNote), std::vector<uint32_t>{2450});
 }
+
+// A click on empty page space ends the text editing: Backspace and typing then change nothing.
+TEST(ViewInput, AfterAClickBesideTheTextTheKeysEditNothing)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    paper.DoubleClickFirstWord();
+    ASSERT_TRUE(paper.Caret().IsPlaced());
+    const ClientPoint empty = paper.ClientOf(paper.NearTopLeft(12));
+    paper.Mouse(wxEVT_LEFT_DOWN, empty);
+    paper.Mouse(wxEVT_LEFT_UP, empty);
+    paper.Type(WXK_BACK, 8);
+    paper.Type(WXK_DELETE, WXK_NONE);
+    paper.Type('X', 'x');
+    EXPECT_EQ(paper.PageStart(14), u"Working Papers");
+    EXPECT_FALSE(paper.View().GetDocument()->IsModified());
+}
