@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/operations/AbsentProperSysFontDlg.h"
+#include "app/operations/CreateLinkDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
@@ -158,6 +159,13 @@ class WarningSeen : public wxExpectModalBase<AbsentProperSysFontDlg, WarningSeen
 {
 protected:
     int OnInvoked(AbsentProperSysFontDlg*) const override { return wxID_OK; }
+};
+
+// Cancels the create-link dialog.
+class LinkDialogCancelled : public wxExpectModalBase<CreateLinkDialog, LinkDialogCancelled>
+{
+protected:
+    int OnInvoked(CreateLinkDialog*) const override { return wxID_CANCEL; }
 };
 
 } // namespace
@@ -336,4 +344,24 @@ TEST(ViewInput, AfterAClickBesideTheTextTheKeysEditNothing)
     paper.Type('X', 'x');
     EXPECT_EQ(paper.PageStart(14), u"Working Papers");
     EXPECT_FALSE(paper.View().GetDocument()->IsModified());
+}
+
+// In the link tool a double click on the paper's licence link opens the link dialog on it;
+// cancelled, nothing changes. Beside the link it does nothing, not even make text.
+TEST(ViewInput, TheLinkToolsDoubleClickEditsTheLinkUnderThePointerOnly)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    view.SetTool(true, Zelk::App::kModeLink);
+    DoubleClickInput::Result result = DoubleClickInput::Result::Nothing;
+    // The licence line's link: /Rect [134 331 449.2 343], brought into the window.
+    view.GetCore().ScrollToPagePoint(0, {290, 337}, true);
+    wxTEST_DIALOG(result = view.DoubleClickAt(paper.ClientOf({290, 337})), LinkDialogCancelled());
+    EXPECT_EQ(result, DoubleClickInput::Result::LinkEdited);
+    EXPECT_EQ(view.DoubleClickAt(paper.ClientOf({100, 337})), DoubleClickInput::Result::Nothing);
+    EXPECT_FALSE(view.GetDocument()->IsModified());
+    EXPECT_FALSE(paper.Caret().IsPlaced());
+    view.SetMode(Zelk::App::kModeSelect);
 }
