@@ -396,6 +396,9 @@ void DocumentView::ModeHost::ResetCaret()
 {
     m_view.m_core.GetCaret().Hide();
     m_view.m_core.ClearCaretPage();
+    // Unplaced, the caret takes no keys: they would edit text the view no longer shows as edited.
+    if (m_view.m_textCaret)
+        m_view.m_textCaret->Reset();
 }
 
 bool DocumentView::ModeHost::RulersHitTest(const ClientPoint& point, int32_t& orientation) const

@@ -8,9 +8,6 @@
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/commands/TextCommands.h"
 #include "app/commands/core/services/PDFDocument.h"
-#include "app/operations/HeaderWorkers.h"
-#include "app/operations/PDFDocument.h"
-#include "app/shell/core/texts/Languages.h"
 #include "app/view/DocumentView.h"
 #include "app/view/ViewCursors.h"
 #include "app/view/ViewKeys.h"
@@ -104,12 +101,15 @@ public:
     bool DeleteSelectedClip() override { return false; }
     void DeleteSelectedAnnotation(uint32_t kind) override
     {
-        if (kind == App::kTextAnnotationTransformer)
-            DeleteSelectedOf(m_view.m_noteWrappers);
-        else if (kind == App::kLinkTransformer)
-            DeleteSelectedOf(m_view.m_linkWrappers);
-        else if (kind == App::kStampTransformer)
-            DeleteSelectedOf(m_view.m_stampWrappers);
+        AnnotationWrappers* wrappers = kind == App::kTextAnnotationTransformer ? &m_view.m_noteWrappers
+                                       : kind == App::kLinkTransformer        ? &m_view.m_linkWrappers
+                                       : kind == App::kStampTransformer       ? &m_view.m_stampWrappers
+                                                                              : nullptr;
+        GUIAnnotation* selected = wrappers ? wrappers->GetSelectedAnnotation() : nullptr;
+        // The selection's frame refers to the wrapper that the deletion drops: it goes first.
+        m_view.m_core.DeleteTransformer();
+        if (selected)
+            DeleteWrapper(*wrappers, *selected);
         m_view.Refresh(false);
     }
     void RebuildWidgets() override {}
@@ -231,13 +231,7 @@ public:
         return hit != nullptr;
     }
     bool TakeContextSignature(const ClientPoint&) override { return false; }
-    void ClearSelection() override
-    {
-        m_view.m_modes.ClearSelection();
-        if (CCaret* caret = GetEngineCaret())
-            caret->Reset();
-        m_view.m_core.ClearCaretPage();
-    }
+    void ClearSelection() override { m_view.m_modes.ClearSelection(); }
     void PlaceCaret(const ClientPoint& point) override
     {
         const PagePlacement placement = FindPlacement(point);
@@ -300,13 +294,17 @@ private:
     // The selected annotation of the wrappers deleted undoably, on the page it lies on.
     bool DeleteSelectedOf(AnnotationWrappers& wrappers)
     {
-        Zelk::Document* engine = m_view.EngineDocument();
         GUIAnnotation* selected = wrappers.GetSelectedAnnotation();
-        if (!engine || !selected)
+        return selected && DeleteWrapper(wrappers, *selected);
+    }
+    bool DeleteWrapper(AnnotationWrappers& wrappers, GUIAnnotation& wrapper)
+    {
+        Zelk::Document* engine = m_view.EngineDocument();
+        if (!engine)
             return false;
         for (int32_t index = 0; index < engine->GetPageCount(); ++index)
-            if (engine->GetPage(index) == selected->GetPage())
-                return wrappers.DeleteSelected(engine, index, &m_view.m_history);
+            if (engine->GetPage(index) == wrapper.GetPage())
+                return wrappers.DeleteAnnotation(engine, &wrapper, index, &m_view.m_history);
         return false;
     }
 
@@ -326,19 +324,23 @@ void DocumentView::InputHost::TrackMenu(const ContextMenu& menu, const ClientPoi
     if (MenuChooser()) {
         chosen = MenuChooser()(menu);
     } else {
+        // The toolkit takes menu ids below 0x7FFF only: the items are numbered in order instead.
+        constexpr int kFirstItem = 1;
         wxMenu popup;
         App::ActionStore& store = App::ActionStore::Instance();
-        for (const MenuItem& item : menu.items) {
+        for (size_t index = 0; index < menu.items.size(); ++index) {
+            const MenuItem& item = menu.items[index];
             if (item.beginsGroup && popup.GetMenuItemCount() > 0)
                 popup.AppendSeparator();
-            wxMenuItem* added = popup.Append(static_cast<int>(item.controlId),
+            wxMenuItem* added = popup.Append(kFirstItem + static_cast<int>(index),
                                              wxString::FromUTF8(CUString(item.caption).ToUtf8()));
             // A command that cannot run now shows greyed, as its button does.
             const std::shared_ptr<App::Action> action = store.Get(item.command);
             added->Enable(action && action->IsEnabled());
         }
         const int answer = m_view.GetPopupMenuSelectionFromUser(popup, wxPoint(point.x, point.y));
-        chosen = answer == wxID_NONE ? 0 : static_cast<uint32_t>(answer);
+        if (answer >= kFirstItem && answer < kFirstItem + static_cast<int>(menu.items.size()))
+            chosen = menu.items[static_cast<size_t>(answer - kFirstItem)].controlId;
     }
     if (chosen != 0)
         ContextMenus::RunChosenItem(menu, chosen);
@@ -411,6 +413,8 @@ void DocumentView::OnInputChar(wxKeyEvent& event)
 void DocumentView::OnLeftDoubleClick(wxMouseEvent& event)
 {
     event.Skip();
+    // The keys typed next go to the text the double click picked.
+    SetFocus();
     DoubleClickAt({event.GetX(), event.GetY()});
 }
 

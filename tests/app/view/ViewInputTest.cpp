@@ -4,12 +4,15 @@
 // press inside the selected word offers the text menu, whose chosen item runs its command.
 #include <gtest/gtest.h>
 #include <wx/event.h>
+#include <wx/testing.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/operations/AbsentProperSysFontDlg.h"
+#include "app/operations/CreateLinkDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
@@ -33,9 +36,9 @@ namespace {
 class ShownPaper
 {
 public:
-    ShownPaper() : m_folder("view-input")
+    explicit ShownPaper(const char* file = "mozilla_pdf.js/TAMReview.pdf") : m_folder("view-input")
     {
-        const fs::path original = fs::path(ZELK_CORPUS_DIR) / "mozilla_pdf.js/TAMReview.pdf";
+        const fs::path original = fs::path(ZELK_CORPUS_DIR) / file;
         if (!fs::exists(original))
             return;
         fs::copy_file(original, m_folder / "paper.pdf");
@@ -60,6 +63,18 @@ public:
     Zelk::CCaret& Caret() const { return *View().GetTextCaret(); }
     Zelk::Page& FirstPage() const { return *View().GetDocument()->GetEngineDocument()->GetPage(0); }
 
+    // The page point the inset in from page 1's top-left corner (no text lies there), and the
+    // client point of a page point of page 1.
+    Zelk::Point NearTopLeft(float inset) const
+    {
+        Zelk::Rectangle box = FirstPage().GetPageBox();
+        box.Normalize();
+        return {box.x1 + inset, box.y2 - inset};
+    }
+    ClientPoint ClientOf(const Zelk::Point& point) const
+    {
+        return View().GetCore().PagePointToClientByIndex(0, point);
+    }
     // The client point inside the text, two letters after its start.
     ClientPoint PointIn(const std::u16string& text) const
     {
@@ -81,12 +96,14 @@ public:
         event.SetEventObject(&View());
         View().GetEventHandler()->ProcessEvent(event);
     }
-    // A key typed as the toolkit delivers it: down, its character unless the key-down kept it, up.
-    void Type(int code, wxChar character) const
+    // A key typed as the toolkit delivers it: down, its character unless the key-down kept it, up;
+    // with Ctrl held when ctrl is set.
+    void Type(int code, wxChar character, bool ctrl = false) const
     {
         wxKeyEvent down(wxEVT_KEY_DOWN);
         down.m_keyCode = code;
         down.m_uniChar = character;
+        down.SetControlDown(ctrl);
         down.SetEventObject(&View());
         const bool passedOn = !View().GetEventHandler()->ProcessEvent(down) || down.GetSkipped();
         if (passedOn && character != WXK_NONE) {
@@ -97,6 +114,19 @@ public:
         wxKeyEvent up(down);
         up.SetEventType(wxEVT_KEY_UP);
         View().GetEventHandler()->ProcessEvent(up);
+    }
+    // The commands of the menu a right press at the point offers; none is chosen.
+    std::vector<uint32_t> CommandsOfferedAt(const ClientPoint& at) const
+    {
+        std::vector<uint32_t> offered;
+        DocumentView::SetMenuChooser([&](const ContextMenu& menu) -> uint32_t {
+            for (const MenuItem& item : menu.items)
+                offered.push_back(item.command);
+            return 0;
+        });
+        Mouse(wxEVT_RIGHT_DOWN, at);
+        DocumentView::SetMenuChooser({});
+        return offered;
     }
     // Double-clicks the first word of the page, "Working"; where it clicked.
     ClientPoint DoubleClickFirstWord() const
@@ -124,6 +154,20 @@ private:
     PDFDocument* m_document = nullptr;
 };
 
+// Answers the missing-font warning with OK.
+class WarningSeen : public wxExpectModalBase<AbsentProperSysFontDlg, WarningSeen>
+{
+protected:
+    int OnInvoked(AbsentProperSysFontDlg*) const override { return wxID_OK; }
+};
+
+// Cancels the create-link dialog.
+class LinkDialogCancelled : public wxExpectModalBase<CreateLinkDialog, LinkDialogCancelled>
+{
+protected:
+    int OnInvoked(CreateLinkDialog*) const override { return wxID_CANCEL; }
+};
+
 } // namespace
 
 TEST(ViewInput, ADoubleClickedWordIsReplacedByTheKeysTypedAsOneUndoableEdit)
@@ -138,6 +182,14 @@ TEST(ViewInput, ADoubleClickedWordIsReplacedByTheKeysTypedAsOneUndoableEdit)
     EXPECT_TRUE(view.GetCore().GetCaret().IsVisible());
     EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kTextBlockTransformer));
     EXPECT_FALSE(view.GetDocument()->IsModified());
+
+    // Ctrl+A takes the whole block and Ctrl+D collapses the selection; neither types a letter.
+    paper.Type('A', 'a', true);
+    EXPECT_EQ(paper.Selected().substr(0, 37), u"Working Papers on Information Systems");
+    paper.Type('D', 'd', true);
+    EXPECT_FALSE(paper.Caret().HasSelection());
+    EXPECT_FALSE(view.GetDocument()->IsModified());
+    paper.DoubleClickFirstWord();
 
     for (const wxChar c : std::u16string(u"Zelk"))
         paper.Type(c, c);
@@ -167,9 +219,7 @@ TEST(ViewInput, ADoubleClickOnEmptySpaceStartsATextBlockExceptInTheHandMode)
     if (!paper.IsOpen())
         GTEST_SKIP() << "corpus not present";
     DocumentView& view = paper.View();
-    Zelk::Rectangle box = paper.FirstPage().GetPageBox();
-    box.Normalize();
-    const ClientPoint empty = view.GetCore().PagePointToClientByIndex(0, {box.x1 + 12, box.y2 - 12});
+    const ClientPoint empty = paper.ClientOf(paper.NearTopLeft(12));
 
     view.SetTool(true, Zelk::App::kModeHand);
     paper.Mouse(wxEVT_LEFT_DCLICK, empty);
@@ -217,17 +267,101 @@ TEST(ViewInput, ARightPressInTheSelectedWordOffersTheTextMenuAndRunsTheChosenIte
     EXPECT_TRUE(view.GetDocument()->IsModified());
 
     // On empty page space the selection goes and Paste alone is offered.
-    Zelk::Rectangle box = paper.FirstPage().GetPageBox();
-    box.Normalize();
-    offered.clear();
-    DocumentView::SetMenuChooser([&](const ContextMenu& menu) -> uint32_t {
-        for (const MenuItem& item : menu.items)
-            offered.push_back(item.command);
-        return 0;
-    });
-    paper.Mouse(wxEVT_RIGHT_DOWN, view.GetCore().PagePointToClientByIndex(0, {box.x1 + 12, box.y2 - 12}));
-    DocumentView::SetMenuChooser({});
-    EXPECT_EQ(offered, std::vector<uint32_t>{2450});
+    EXPECT_EQ(paper.CommandsOfferedAt(paper.ClientOf(paper.NearTopLeft(12))), std::vector<uint32_t>{2450});
     EXPECT_FALSE(paper.Caret().IsPlaced());
     EXPECT_EQ(view.GetTransformerType(), 0u);
+}
+
+// The title's font has no Q and no installed font stands in for it: typed, the warning shows and
+// neither the text nor the modified flag changes.
+TEST(ViewInput, ACharacterNoFontCanShowWarnsAndLeavesTheModifiedFlag)
+{
+    ShownPaper paper("mozilla_pdf.js/tracemonkey_with_annotations.pdf");
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    paper.Mouse(wxEVT_LEFT_DCLICK, paper.PointIn(u"Trace-based"));
+    ASSERT_TRUE(paper.Caret().IsPlaced());
+    paper.Type('E', 'e');
+    ASSERT_TRUE(view.GetDocument()->IsModified());
+    const std::u16string typed = paper.PageStart(12);
+    for (const bool modified : {false, true}) {
+        view.GetDocument()->SetModifiedFlag(modified);
+        wxTEST_DIALOG(paper.Type('Q', 'Q'), WarningSeen());
+        EXPECT_EQ(view.GetDocument()->IsModified(), modified);
+        EXPECT_EQ(paper.PageStart(12), typed);
+    }
+}
+
+// A note made in the view: a right press on it selects it and offers the note's menu, and Delete
+// then takes it away; a double click on it makes no text under it.
+TEST(ViewInput, ANoteTakesTheRightPressAndTheDoubleClickFromThePageUnderIt)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    ASSERT_NE(view.CreateNote(0, paper.NearTopLeft(12)), nullptr);
+    const ClientPoint onNote = paper.ClientOf(paper.NearTopLeft(20));
+
+    EXPECT_EQ(paper.CommandsOfferedAt(onNote), (std::vector<uint32_t>{2582, 2583}));
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kTextAnnotationTransformer));
+    EXPECT_TRUE(view.IsTransformerEditable());
+
+    // Hidden comments give the press to the page: the empty space offers Paste alone.
+    view.SetCommentsHidden(true);
+    EXPECT_EQ(paper.CommandsOfferedAt(onNote), std::vector<uint32_t>{2450});
+    view.SetCommentsHidden(false);
+
+    const int32_t blocks = Zelk::GetTextBlocks(paper.FirstPage()).Count();
+    EXPECT_EQ(view.DoubleClickAt(onNote), DoubleClickInput::Result::PopupOpened);
+    EXPECT_EQ(Zelk::GetTextBlocks(paper.FirstPage()).Count(), blocks);
+    EXPECT_FALSE(paper.Caret().IsPlaced());
+
+    // Selected by the right press, the Delete key takes the note away as a step of the record.
+    ASSERT_EQ(paper.CommandsOfferedAt(onNote), (std::vector<uint32_t>{2582, 2583}));
+    view.GetDocument()->SetModifiedFlag(false);
+    paper.Type(WXK_DELETE, WXK_NONE);
+    EXPECT_EQ(view.GetTransformerType(), 0u);
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+    EXPECT_TRUE(view.CanUndo());
+    EXPECT_EQ(paper.CommandsOfferedAt(onNote), std::vector<uint32_t>{2450});
+}
+
+// A click on empty page space ends the text editing: Backspace and typing then change nothing.
+TEST(ViewInput, AfterAClickBesideTheTextTheKeysEditNothing)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    paper.DoubleClickFirstWord();
+    ASSERT_TRUE(paper.Caret().IsPlaced());
+    const ClientPoint empty = paper.ClientOf(paper.NearTopLeft(12));
+    paper.Mouse(wxEVT_LEFT_DOWN, empty);
+    paper.Mouse(wxEVT_LEFT_UP, empty);
+    paper.Type(WXK_BACK, 8);
+    paper.Type(WXK_DELETE, WXK_NONE);
+    paper.Type('X', 'x');
+    EXPECT_EQ(paper.PageStart(14), u"Working Papers");
+    EXPECT_FALSE(paper.View().GetDocument()->IsModified());
+}
+
+// In the link tool a double click on the paper's licence link opens the link dialog on it;
+// cancelled, nothing changes. Beside the link it does nothing, not even make text.
+TEST(ViewInput, TheLinkToolsDoubleClickEditsTheLinkUnderThePointerOnly)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    view.SetTool(true, Zelk::App::kModeLink);
+    DoubleClickInput::Result result = DoubleClickInput::Result::Nothing;
+    // The licence line's link: /Rect [134 331 449.2 343], brought into the window.
+    view.GetCore().ScrollToPagePoint(0, {290, 337}, true);
+    wxTEST_DIALOG(result = view.DoubleClickAt(paper.ClientOf({290, 337})), LinkDialogCancelled());
+    EXPECT_EQ(result, DoubleClickInput::Result::LinkEdited);
+    EXPECT_EQ(view.DoubleClickAt(paper.ClientOf({100, 337})), DoubleClickInput::Result::Nothing);
+    EXPECT_FALSE(view.GetDocument()->IsModified());
+    EXPECT_FALSE(paper.Caret().IsPlaced());
+    view.SetMode(Zelk::App::kModeSelect);
 }

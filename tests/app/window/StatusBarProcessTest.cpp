@@ -57,29 +57,9 @@ std::pair<int, int> Centre(const PaneLine& pane)
     return {pane.x + pane.width / 2, pane.y + pane.height / 2};
 }
 
-// Whether a window of the process of that type shows within the time (a tooltip comes after a
-// delay).
-bool WindowShows(const X11Display& display, pid_t pid, const char* type, std::chrono::milliseconds within)
-{
-    return WaitUntil(
-        [&] {
-            for (Window window : display.FindProcessWindows(pid)) {
-                if (display.IsOnScreen(window) && display.HasWindowType(window, type))
-                    return true;
-            }
-            return false;
-        },
-        within);
-}
-
 bool TooltipShows(const X11Display& display, pid_t pid, std::chrono::milliseconds within)
 {
     return WindowShows(display, pid, "_NET_WM_WINDOW_TYPE_TOOLTIP", within);
-}
-
-bool MenuShows(const X11Display& display, pid_t pid, std::chrono::milliseconds within)
-{
-    return WindowShows(display, pid, "_NET_WM_WINDOW_TYPE_POPUP_MENU", within);
 }
 
 bool Click(int button)

@@ -1,9 +1,11 @@
 // Typing into a page as a user does, under a small window manager: the program shows a copy of a
 // paper, a double click on the first word of its first line selects it, "Zelk" is typed over it
 // and Ctrl+S saves. Other readers' text of the saved file starts with the new word, and the page on
-// the screen is zelktool's page of the saved file at the screen's 96 dpi.
+// the screen is zelktool's page of the saved file at the screen's 96 dpi. A right press and the menu
+// key open the context menu.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -112,8 +114,18 @@ TEST(Typing, ADoubleClickedWordTypedOverIsSavedAndShownInPlace)
     const int y = page.y + static_cast<int>((word.yMin + word.yMax) / 2 * page.height / word.pageHeight);
     const std::string id = std::to_string(window);
     ASSERT_EQ(RunProcess({"xdotool", "windowactivate", "--sync", id}, 30).exitCode, 0);
+    // From a corner first: a move with --sync onto where the pointer already is waits in vain.
+    ASSERT_EQ(RunProcess({"xdotool", "mousemove", "0", "0"}, 30).exitCode, 0);
     ASSERT_EQ(RunProcess({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, 30).exitCode,
               0);
+    // Over text the view builds the page's text blocks under a progress dialog, which takes the
+    // clicks while it shows: the double click comes once no dialog has shown for a second.
+    auto quietSince = std::chrono::steady_clock::now();
+    WaitUntil([&] {
+        if (!OtherViewableWindows(display, run.Pid(), window).empty())
+            quietSince = std::chrono::steady_clock::now();
+        return std::chrono::steady_clock::now() - quietSince > std::chrono::seconds(1);
+    });
     ASSERT_EQ(RunProcess({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}, 30).exitCode, 0);
     ASSERT_EQ(RunProcess({"xdotool", "type", "--delay", "40", "Zelk"}, 30).exitCode, 0);
     ASSERT_EQ(RunProcess({"xdotool", "key", "--clearmodifiers", "ctrl+s"}, 30).exitCode, 0);
@@ -169,4 +181,16 @@ TEST(Typing, ADoubleClickedWordTypedOverIsSavedAndShownInPlace)
         if (name == "differing")
             againstOriginal >> originalDiffering;
     EXPECT_GT(originalDiffering, differing);
+
+    // A right press on the word shows its menu at the pointer; Escape closes it and nothing
+    // changes. The menu key then opens it at the caret the press placed.
+    ASSERT_EQ(RunProcess({"xdotool", "click", "3"}, 30).exitCode, 0);
+    EXPECT_TRUE(MenuShows(display, run.Pid(), std::chrono::seconds(10))) << "no menu at the pointer";
+    ASSERT_EQ(RunProcess({"xdotool", "key", "Escape"}, 30).exitCode, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !MenuShows(display, run.Pid(), std::chrono::milliseconds(0)); }));
+    ASSERT_EQ(RunProcess({"xdotool", "key", "Menu"}, 30).exitCode, 0);
+    EXPECT_TRUE(MenuShows(display, run.Pid(), std::chrono::seconds(10))) << "no menu at the caret";
+    ASSERT_EQ(RunProcess({"xdotool", "key", "Escape"}, 30).exitCode, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !MenuShows(display, run.Pid(), std::chrono::milliseconds(0)); }));
+    EXPECT_EQ(FirstPageText(file).rfind("Zelk Papers on Information Systems", 0), 0u);
 }

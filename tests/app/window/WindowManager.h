@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,26 @@ inline std::string WindowTitle(Window window)
     const size_t close = read.output.rfind('"');
     return open == std::string::npos || close <= open ? std::string()
                                                       : read.output.substr(open + 1, close - open - 1);
+}
+
+// Whether a window of the process of that type shows within the time (a tooltip comes after a
+// delay).
+inline bool WindowShows(const X11Display& display, pid_t pid, const char* type, std::chrono::milliseconds within)
+{
+    return WaitUntil(
+        [&] {
+            for (Window window : display.FindProcessWindows(pid)) {
+                if (display.IsOnScreen(window) && display.HasWindowType(window, type))
+                    return true;
+            }
+            return false;
+        },
+        within);
+}
+
+inline bool MenuShows(const X11Display& display, pid_t pid, std::chrono::milliseconds within)
+{
+    return WindowShows(display, pid, "_NET_WM_WINDOW_TYPE_POPUP_MENU", within);
 }
 
 // Makes the window the active one and types the keys ("ctrl+o") into it; whether xdotool ran.
