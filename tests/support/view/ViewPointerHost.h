@@ -176,17 +176,20 @@ public:
     bool CreateNote(int32_t pageIndex, const Zelk::Point& point) override
     {
         log.push_back("note " + std::to_string(pageIndex) + " " + LogPoint(point));
-        return true;
+        return !makeForReal ||
+               Zelk::Gui::CreateNote(CreationOn(pageIndex, Zelk::Gui::WrapperKind::Note), point);
     }
     bool CreateStampInRect(int32_t pageIndex, const Zelk::Rectangle& rect) override
     {
         log.push_back("stamp in rect " + std::to_string(pageIndex) + " " + LogRect(rect));
-        return true;
+        return !makeForReal ||
+               Zelk::Gui::CreateStampInRect(CreationOn(pageIndex, Zelk::Gui::WrapperKind::Stamp), rect, 0);
     }
     bool CreateStampAtPoint(int32_t pageIndex, const Zelk::Point& point) override
     {
         log.push_back("stamp at point " + std::to_string(pageIndex) + " " + LogPoint(point));
-        return true;
+        return !makeForReal ||
+               Zelk::Gui::CreateStampAtPoint(CreationOn(pageIndex, Zelk::Gui::WrapperKind::Stamp), point, 0);
     }
     bool CreateHighlight(int32_t pageIndex, const Zelk::Rectangle&,
                          const std::vector<Zelk::Quadrangle>& quads) override
@@ -198,7 +201,7 @@ public:
     {
         log.push_back("field " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(pageIndex) +
                       " " + LogRect(rect));
-        if (makeFields)
+        if (makeForReal)
             return Zelk::Gui::CreateFormField(*this, widgets, m_app, pageIndex, kind, rect, &history);
         return -1;
     }
@@ -295,12 +298,24 @@ public:
     // The document's permissions (every one until a test restricts them); a refusal is logged.
     Zelk::App::PermissionGate gate{&m_prompt};
     bool tipVisible = false;
-    bool makeFields = false;
+    // The notes, stamps and fields are really made, recorded in history.
+    bool makeForReal = false;
     bool held = false;
     int32_t captures = 0;
     int32_t cursor = -1;
 
 private:
+    Zelk::Gui::AnnotationCreation CreationOn(int32_t pageIndex, Zelk::Gui::WrapperKind kind)
+    {
+        Zelk::Gui::AnnotationCreation context(m_app, pageIndex, *GetWrappers(kind));
+        context.history = &history;
+        context.makeAuthor = [] { return Zelk::CUString(u"view_drive"); };
+        context.makeWrapper = [](std::shared_ptr<Zelk::Annotation> annotation, Zelk::BasePage* page) {
+            return std::make_unique<Zelk::Gui::GUIAnnotation>(std::move(annotation), page, nullptr);
+        };
+        return context;
+    }
+
     class Prompt final : public Zelk::App::PermissionPrompt
     {
     public:

@@ -459,7 +459,7 @@ TEST(PointerHandlers, TheRealTextFieldToolMakesItsFieldWithTheDefaultSizeAtTheRe
 {
     ScratchFolder folder;
     PointerFixture page(folder, {600, 600}, 75.0f);
-    page.host.makeFields = true;
+    page.host.makeForReal = true;
     page.host.modes.SetTool(true, kModeTextField);
     const ClientPoint release = page.Moved(page.At(100, 200), 4, 30);
     page.host.Drag(page.At(100, 200), release);
