@@ -1,0 +1,210 @@
+// The document view's pointer in the running program on a virtual screen, driven by real pointer
+// events: a click into a word puts a blinking caret there, and the text field tool's band makes a
+// field whose rectangle is the band's, which the saved file keeps (zelktool lists it).
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "app/operations/PDFDocument.h"
+#include "app/shell/Application.h"
+#include "app/shell/PDFEmptyTemplate.h"
+#include "app/view/DocumentView.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/editing/caret/Caret.h"
+#include "engine/objects/base/UString.h"
+#include "tests/support/EventPump.h"
+#include "tests/support/PageCompare.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
+
+namespace fs = std::filesystem;
+using namespace Zelk::Gui;
+using namespace ZelkTest;
+
+namespace {
+
+// Page 1 is 612 x 396; "Hello" stands at x 100-155, y 279-301 from the top.
+const fs::path kSimple = fs::path(ZELK_CORPUS_DIR) / "pdf-association_pdf20examples/Simple_PDF_2.0_file.pdf";
+
+// A copy of the file opened in the program at zoom 100, painted; closed unsaved at the end.
+class PointerWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::copy_file(kSimple, m_folder / "simple.pdf");
+        m_document = GetGuiApplication()->GetEmptyTemplate()->OpenDocumentFile(
+            (m_folder / "simple.pdf").string(), true);
+        ASSERT_NE(m_document, nullptr);
+        View().SetZoom(100.0f);
+        View().GoToPage(1);
+        ASSERT_TRUE(PumpUntil([&] {
+            View().Refresh(false);
+            View().wxWindow::Update();
+            return View().IsPaintCurrent();
+        }));
+    }
+    void TearDown() override
+    {
+        // The pointer leaves the windows the next tests open alone (no hover frames over them).
+        const wxSize screen = wxGetDisplaySize();
+        wxUIActionSimulator().MouseMove(screen.x - 1, screen.y - 1);
+        Pump(std::chrono::milliseconds(50));
+        if (!m_document)
+            return;
+        m_document->Modify(false);
+        m_document->DeleteAllViews();
+        Pump(std::chrono::milliseconds(50));
+    }
+
+    DocumentView& View() const { return *m_document->GetFirstDocumentView(); }
+    // The screen point of a point of page 1 given from its top-left corner.
+    wxPoint OnScreen(float x, float fromTop) const
+    {
+        const Zelk::Rectangle box = View().GetDocument()->GetEngineDocument()->GetPage(0)->GetPageBox();
+        const ClientPoint client =
+            View().GetCore().PagePointToClientByIndex(0, {x, std::max(box.y1, box.y2) - fromTop});
+        return View().ClientToScreen(wxPoint(client.x, client.y));
+    }
+    // A press, moves in steps and a release, as the hand makes them.
+    void Drag(wxPoint from, wxPoint to)
+    {
+        wxUIActionSimulator input;
+        input.MouseMove(from);
+        Pump(std::chrono::milliseconds(50));
+        input.MouseDown();
+        Pump(std::chrono::milliseconds(50));
+        for (int step = 1; step <= 5; ++step) {
+            input.MouseMove(from + (to - from) * step / 5);
+            Pump(std::chrono::milliseconds(30));
+        }
+        input.MouseUp();
+        Pump(std::chrono::milliseconds(100));
+    }
+
+    ScratchFolder m_folder{"pointer-window"};
+    PDFDocument* m_document = nullptr;
+};
+
+} // namespace
+
+TEST_F(PointerWindow, AClickIntoAWordPutsABlinkingCaretThere)
+{
+    const wxPoint inWord = OnScreen(120, 290);
+    wxUIActionSimulator input;
+    input.MouseMove(inWord);
+    Pump(std::chrono::milliseconds(50));
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return View().GetTextCaret() && View().GetTextCaret()->IsPlaced(); },
+                          std::chrono::seconds(10)));
+    EXPECT_FALSE(View().GetTextCaret()->IsSelecting());
+    EXPECT_EQ(View().GetTextCaret()->GetPageIndex(), 0);
+    EXPECT_EQ(View().GetTransformerType(), uint32_t(Zelk::App::kTextBlockTransformer));
+    // The caret line blinks: it shows and hides by its timer.
+    CCaret_View& caret = View().GetCore().GetCaret();
+    EXPECT_TRUE(caret.IsVisible());
+    EXPECT_TRUE(caret.GetTimer().IsRunning());
+    const bool drawn = caret.IsDrawn();
+    EXPECT_TRUE(PumpUntil([&] { return caret.IsDrawn() != drawn; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(PumpUntil([&] { return caret.IsDrawn() == drawn; }, std::chrono::seconds(3)));
+    // It stands in the word clicked.
+    const wxPoint line = View().ClientToScreen(wxPoint(caret.GetTop().x, caret.GetTop().y));
+    EXPECT_GE(line.x, OnScreen(100, 290).x);
+    EXPECT_LE(line.x, OnScreen(155, 290).x);
+    // The keys follow the click.
+    EXPECT_EQ(wxWindow::FindFocus(), &View());
+}
+
+TEST_F(PointerWindow, TheTextFieldToolsBandBecomesAFieldOfItsSize)
+{
+    View().SetTool(true, Zelk::App::kModeTextField);
+    // 150 x 40 pixels at zoom 100 on the 96-dpi screen: 112.5 x 30 page units.
+    const wxPoint from = OnScreen(300, 100);
+    const wxPoint to = from + wxPoint(150, 40);
+    Drag(from, to);
+    ASSERT_TRUE(
+        PumpUntil([&] { return View().GetMode() == Zelk::App::kModeSelect; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(m_document->IsModified());
+
+    // The band's corners in page space, and the rectangle the saved file keeps.
+    const auto pageOf = [&](wxPoint screen) {
+        const wxPoint client = View().ScreenToClient(screen);
+        return View().GetCore().ClientPointToPageByIndex({client.x, client.y}, 0);
+    };
+    const Zelk::Point a = pageOf(from);
+    const Zelk::Point b = pageOf(to);
+    const fs::path saved = m_folder / "saved.pdf";
+    ASSERT_EQ(View().GetDocument()->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(saved.string()),
+                                                              Zelk::DocumentInfoDefaults{}),
+              Zelk::Document::kSaved);
+    const ProcessResult listed = RunProcess({ZELK_TOOL_PATH, "annots", saved.string(), "--page", "1"}, 60);
+    ASSERT_EQ(listed.exitCode, 0) << listed.errorOutput;
+    std::istringstream lines(listed.output);
+    int fields = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream row(line);
+        std::string page, kind;
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::getline(row, page, '\t');
+        std::getline(row, kind, '\t');
+        if (kind != "Widget")
+            continue;
+        ++fields;
+        row >> x1 >> y1 >> x2 >> y2;
+        EXPECT_NEAR(x1, a.x, 1.0f);
+        EXPECT_NEAR(x2, b.x, 1.0f);
+        EXPECT_NEAR(y1, b.y, 1.0f);
+        EXPECT_NEAR(y2, a.y, 1.0f);
+        EXPECT_NEAR(x2 - x1, 112.5f, 1.0f);
+        EXPECT_NEAR(y2 - y1, 30.0f, 1.0f);
+    }
+    EXPECT_EQ(fields, 1) << listed.output;
+
+    // The window shows page 1 as zelktool draws the saved file at the screen's 96 dpi.
+    ASSERT_TRUE(PumpUntil([&] {
+        View().Refresh(false);
+        View().wxWindow::Update();
+        return View().IsPaintCurrent();
+    }));
+    const fs::path shown = m_folder / "shown.png";
+    const fs::path drawn = m_folder / "drawn.png";
+    ASSERT_EQ(cairo_surface_write_to_png(View().GetPaintedSurface(), shown.string().c_str()),
+              CAIRO_STATUS_SUCCESS);
+    const ProcessResult render = RunProcess(
+        {ZELK_TOOL_PATH, "render", saved.string(), "--page", "1", "--dpi", "96", "-o", drawn.string()}, 120);
+    ASSERT_EQ(render.exitCode, 0) << render.errorOutput;
+    RgbPicture window;
+    RgbPicture peer;
+    std::string error;
+    ASSERT_TRUE(ReadPng(shown.string(), window, error)) << error;
+    ASSERT_TRUE(ReadPng(drawn.string(), peer, error)) << error;
+    // Above and below the field the two agree; the field itself shows in the window (with the
+    // form highlight over it, which the peer does not draw).
+    const PagePlacement page = View().GetPlacements().front();
+    const wxPoint fieldTop = View().ScreenToClient(from);
+    const wxPoint fieldBottom = View().ScreenToClient(to);
+    const auto compare = [&](int32_t top, int32_t bottom) {
+        const int32_t left = page.visibleRect.left;
+        const int32_t width = page.visibleRect.right - left;
+        const RgbPicture ours = CropPicture(window, left, top, width, bottom - top);
+        const RgbPicture theirs =
+            CropPicture(peer, left - page.pageRect.left, top - page.pageRect.top, width, bottom - top);
+        return ComparePages(ours, theirs);
+    };
+    for (const PageFigures& figures : {compare(page.visibleRect.top, fieldTop.y - 3),
+                                       compare(fieldBottom.y + 3, page.visibleRect.bottom)}) {
+        EXPECT_TRUE(figures.sizesAgree);
+        EXPECT_FALSE(figures.oursBlank);
+        EXPECT_LT(figures.differingShare, 0.005);
+    }
+    EXPECT_FALSE(IsUniform(CropPicture(window, fieldTop.x - 2, fieldTop.y - 2, 154, 44)));
+    if (const char* keep = std::getenv("ZELK_KEEP_SCREENSHOTS"))
+        fs::copy_file(shown, fs::path(keep) / "text-field-tool.png", fs::copy_options::overwrite_existing);
+}
