@@ -6,11 +6,15 @@
 
 #include "app/commands/core/ActionParams.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/operations/ActionEditors.h"
 #include "app/operations/PDFDocument.h"
 #include "app/view/ViewClipboard.h"
 #include "app/view/ViewCursors.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Destination.h"
+#include "engine/document/structure/PDF_Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
 
@@ -234,9 +238,26 @@ bool DocumentView::PointerSide::CreateHighlight(int32_t pageIndex, const Rectang
     return m_view.CreateHighlight(pageIndex, bounds, quads) != nullptr;
 }
 
-void DocumentView::PointerSide::PickDestination(int32_t, const Point&)
+void DocumentView::PointerSide::PickDestination(int32_t pageIndex, const Point& point)
 {
-    // The destination dialog's pick lands with the dialog's side of the view.
+    SelectDestinationDialog& dialog = SelectDestinationDialog::GetInstance();
+    Document* engine = m_view.EngineDocument();
+    App::PDFDocument* document = m_view.GetDocument();
+    const std::shared_ptr<PDFActionTree> tree = dialog.GetActionTree();
+    Page* page = engine ? engine->GetPage(pageIndex) : nullptr;
+    if (page && document && tree && !dialog.IsCancelled()) {
+        const float zoom = m_view.GetZoom() * 0.01f;
+        if (dialog.GetDocument() == document && page->GetPageDictionary()) {
+            tree->AddGoToAction(CPDF_Destination::NewXYZ(page->GetPageDictionary()->GetOwnReference(),
+                                                         point.x, point.y, zoom));
+        } else {
+            // Another file's link names this file by its path and the page by its number.
+            tree->AddGoToRAction(CPDF_Destination::NewRemoteXYZ(pageIndex, point.x, point.y, zoom),
+                                 CAString(m_view.m_document->GetFilename().utf8_string()));
+        }
+    }
+    SelectDestinationDialog::SetPicking(false);
+    dialog.Close();
 }
 
 std::unique_ptr<ViewSelection> DocumentView::PointerSide::NewBand()
