@@ -85,17 +85,6 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
     }
 }
 
-std::unique_ptr<CPDF_Destination> CPDF_Destination::NewXYZ(const PDFObjectReference& page, float left,
-                                                           float top, float zoom)
-{
-    auto destination = std::make_unique<CPDF_Destination>(FromValues{});
-    destination->m_pageReference = CloneAs(page);
-    destination->m_left = left;
-    destination->m_top = top;
-    destination->m_zoom = zoom;
-    return destination;
-}
-
 std::unique_ptr<CPDF_Destination> CPDF_Destination::NewRemoteXYZ(int32_t pageIndex, float left, float top,
                                                                  float zoom)
 {
@@ -105,6 +94,15 @@ std::unique_ptr<CPDF_Destination> CPDF_Destination::NewRemoteXYZ(int32_t pageInd
     destination->m_left = left;
     destination->m_top = top;
     destination->m_zoom = zoom;
+    return destination;
+}
+
+std::unique_ptr<CPDF_Destination> CPDF_Destination::NewXYZ(const PDFObjectReference& page, float left,
+                                                           float top, float zoom)
+{
+    std::unique_ptr<CPDF_Destination> destination = NewRemoteXYZ(-1, left, top, zoom);
+    destination->m_pageByIndex = false;
+    destination->m_pageReference = CloneAs(page);
     return destination;
 }
 
