@@ -3,6 +3,8 @@
 // field whose rectangle is the band's, which the saved file keeps (zelktool lists it).
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -11,12 +13,15 @@
 #include <sstream>
 #include <string>
 
+#include "app/operations/ActionEditors.h"
+#include "app/operations/CreateLinkDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/view/DocumentView.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/editing/caret/Caret.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/objects/base/UString.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
@@ -207,4 +212,45 @@ TEST_F(PointerWindow, TheTextFieldToolsBandBecomesAFieldOfItsSize)
     EXPECT_FALSE(IsUniform(CropPicture(window, fieldTop.x - 2, fieldTop.y - 2, 154, 44)));
     if (const char* keep = std::getenv("ZELK_KEEP_SCREENSHOTS"))
         fs::copy_file(shown, fs::path(keep) / "text-field-tool.png", fs::copy_options::overwrite_existing);
+}
+
+TEST_F(PointerWindow, TheLinkToolsBandAsksForTheLinkAndTheFileKeepsItsAddress)
+{
+    View().SetTool(true, Zelk::App::kModeLink);
+    // The create-link dialog the release opens is answered with a web address and OK.
+    bool answered = false;
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<CreateLinkDialog*>(window);
+            if (!dialog || !dialog->IsModal() || answered)
+                continue;
+            answered = true;
+            PDFActionControl& actions = dialog->GetActionControl();
+            ASSERT_TRUE(actions.GetModel().AddUri("https://zelk.example/pointer"));
+            actions.ShowChain();
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(dialog->FindWindow(wxID_OK));
+            dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+        }
+    });
+    answer.Start(100);
+    const wxPoint from = OnScreen(300, 150);
+    Drag(from, from + wxPoint(120, 30));
+    ASSERT_TRUE(PumpUntil([&] { return answered; }, std::chrono::seconds(10)));
+    answer.Stop();
+    Pump(std::chrono::milliseconds(100));
+    // The tool stays; the page holds the new link.
+    EXPECT_EQ(View().GetMode(), Zelk::App::kModeLink);
+    Zelk::Page* page = View().GetDocument()->GetEngineDocument()->GetPage(0);
+    ASSERT_EQ(page->GetAnnotationsManager().GetLinkAnnotations().size(), 1u);
+
+    const fs::path saved = m_folder / "linked.pdf";
+    ASSERT_EQ(View().GetDocument()->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(saved.string()),
+                                                              Zelk::DocumentInfoDefaults{}),
+              Zelk::Document::kSaved);
+    const ProcessResult json = RunProcess({"qpdf", "--json", saved.string()}, 60);
+    ASSERT_EQ(json.exitCode, 0) << json.errorOutput;
+    EXPECT_NE(json.output.find("\"/Subtype\": \"/Link\""), std::string::npos);
+    EXPECT_NE(json.output.find("https://zelk.example/pointer"), std::string::npos);
 }
