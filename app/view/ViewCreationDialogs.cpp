@@ -3,6 +3,8 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "app/commands/core/services/DocumentView.h"
+#include "app/operations/ActionEditors.h"
 #include "app/operations/CreateLinkDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/SignDlg.h"
@@ -15,6 +17,9 @@ namespace Zelk::Gui {
 bool ViewCreationDialogs::RunLinkDialog(LinkAnnotation& link, bool newLink)
 {
     CreateLinkDialog dialog(link, newLink, &m_parent);
+    // "Go to a page" picks its position in the view the link is made in.
+    auto* view = dynamic_cast<App::DocumentView*>(&m_parent);
+    dialog.GetActionControl().SetViewSource([view] { return view; });
     return dialog.ShowModal() == wxID_OK;
 }
 
@@ -33,8 +38,8 @@ std::optional<SignerChoice> ViewCreationDialogs::AskSigner(Document& document)
 
 std::optional<std::string> ViewCreationDialogs::AskSignedCopyPath()
 {
-    wxFileDialog dialog(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, "PDF Files (*.pdf)|*.pdf",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                        "PDF Files (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return WithPdfExtension(dialog.GetPath().utf8_string());

@@ -20,8 +20,13 @@
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/view/DocumentView.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/navigation/PDFActionGoTo.h"
+#include "engine/document/navigation/PDFActionTree.h"
+#include "engine/document/structure/PDF_Destination.h"
+#include "engine/document/structure/PDF_Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
 #include "engine/objects/base/UString.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
@@ -38,15 +43,38 @@ namespace {
 // Page 1 is 612 x 396; "Hello" stands at x 100-155, y 279-301 from the top.
 const fs::path kSimple = fs::path(ZELK_CORPUS_DIR) / "pdf-association_pdf20examples/Simple_PDF_2.0_file.pdf";
 
+// A button of a dialog pressed.
+void Press(wxWindow& button)
+{
+    wxCommandEvent press(wxEVT_BUTTON, button.GetId());
+    press.SetEventObject(&button);
+    button.GetEventHandler()->ProcessEvent(press);
+}
+
+// The create-link dialog shown, or null.
+CreateLinkDialog* ShownLinkDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<CreateLinkDialog*>(window); dialog && dialog->IsShown())
+            return dialog;
+    return nullptr;
+}
+
 // A copy of the file opened in the program at zoom 100, painted; closed unsaved at the end.
 class PointerWindow : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Open(kSimple); }
+    // Opens a copy of the file, in place of the one open.
+    void Open(const fs::path& file)
     {
-        fs::copy_file(kSimple, m_folder / "simple.pdf");
+        if (m_document) {
+            m_document->Modify(false);
+            m_document->DeleteAllViews();
+        }
+        fs::copy_file(file, m_folder.Path() / file.filename(), fs::copy_options::overwrite_existing);
         m_document = GetGuiApplication()->GetEmptyTemplate()->OpenDocumentFile(
-            (m_folder / "simple.pdf").string(), true);
+            (m_folder.Path() / file.filename()).string(), true);
         ASSERT_NE(m_document, nullptr);
         View().SetZoom(100.0f);
         View().GoToPage(1);
@@ -70,12 +98,13 @@ protected:
     }
 
     DocumentView& View() const { return *m_document->GetFirstDocumentView(); }
-    // The screen point of a point of page 1 given from its top-left corner.
-    wxPoint OnScreen(float x, float fromTop) const
+    // The screen point of a point of a page (page 1 unless given) from its top-left corner.
+    wxPoint OnScreen(float x, float fromTop, int32_t pageIndex = 0) const
     {
-        const Zelk::Rectangle box = View().GetDocument()->GetEngineDocument()->GetPage(0)->GetPageBox();
+        const Zelk::Rectangle box =
+            View().GetDocument()->GetEngineDocument()->GetPage(pageIndex)->GetPageBox();
         const ClientPoint client =
-            View().GetCore().PagePointToClientByIndex(0, {x, std::max(box.y1, box.y2) - fromTop});
+            View().GetCore().PagePointToClientByIndex(pageIndex, {x, std::max(box.y1, box.y2) - fromTop});
         return View().ClientToScreen(wxPoint(client.x, client.y));
     }
     // A press, moves in steps and a release, as the hand makes them.
@@ -221,17 +250,12 @@ TEST_F(PointerWindow, TheLinkToolsBandAsksForTheLinkAndTheFileKeepsItsAddress)
     bool answered = false;
     wxTimer answer;
     answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<CreateLinkDialog*>(window);
-            if (!dialog || !dialog->IsModal() || answered)
-                continue;
+        if (CreateLinkDialog* dialog = ShownLinkDialog(); dialog && dialog->IsModal() && !answered) {
             answered = true;
             PDFActionControl& actions = dialog->GetActionControl();
             ASSERT_TRUE(actions.GetModel().AddUri("https://zelk.example/pointer"));
             actions.ShowChain();
-            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-            ok.SetEventObject(dialog->FindWindow(wxID_OK));
-            dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+            Press(*dialog->FindWindow(wxID_OK));
         }
     });
     answer.Start(100);
@@ -253,4 +277,58 @@ TEST_F(PointerWindow, TheLinkToolsBandAsksForTheLinkAndTheFileKeepsItsAddress)
     ASSERT_EQ(json.exitCode, 0) << json.errorOutput;
     EXPECT_NE(json.output.find("\"/Subtype\": \"/Link\""), std::string::npos);
     EXPECT_NE(json.output.find("https://zelk.example/pointer"), std::string::npos);
+}
+
+TEST_F(PointerWindow, ALinkToAPagePickedInTheViewGoesToThatPagesObject)
+{
+    Open(fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf");
+    Zelk::Document& engine = *View().GetDocument()->GetEngineDocument();
+    View().SetTool(true, Zelk::App::kModeLink);
+    // The dialog the release opens: "Go to a page", Add; the view picks on page 3; the dialog is
+    // back and OK.
+    int step = 0;
+    bool hostBack = false;
+    wxTimer answer;
+    answer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CreateLinkDialog* dialog = ShownLinkDialog();
+        if (step == 0 && dialog && dialog->IsShownOnScreen()) {
+            step = 1;
+            PDFActionControl& actions = dialog->GetActionControl();
+            actions.GetModel().SelectKind(Zelk::App::ActionKind::kPage);
+            Press(*actions.FindWindow(PDFActionControl::kAddId));
+        } else if (step == 1 && View().GetMode() == SelectDestinationDialog::kPickingMode) {
+            step = 2;
+            View().GoToPage(3);
+            View().wxWindow::Update();
+            wxUIActionSimulator input;
+            input.MouseMove(OnScreen(100, 100, 2));
+            input.MouseClick();
+        } else if (step == 2 && dialog && !SelectDestinationDialog::IsPicking()) {
+            step = 3;
+            hostBack = dialog->IsModal();
+            Press(*dialog->FindWindow(wxID_OK));
+        }
+    });
+    answer.Start(100);
+    const wxPoint from = OnScreen(100, 100);
+    Drag(from, from + wxPoint(120, 30));
+    ASSERT_TRUE(PumpUntil([&] { return step == 3; }, std::chrono::seconds(15))) << "step " << step;
+    answer.Stop();
+    EXPECT_TRUE(hostBack);
+
+    // The link on page 1 goes to page 3's object.
+    const auto& links = engine.GetPage(0)->GetAnnotationsManager().GetLinkAnnotations();
+    ASSERT_EQ(links.size(), 1u);
+    const std::shared_ptr<Zelk::PDFActionTree> actions = links[0]->GetActions();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->GetActions().size(), 1u);
+    const auto* goTo = dynamic_cast<const Zelk::PDFActionGoTo*>(actions->GetActions()[0].get());
+    ASSERT_NE(goTo, nullptr);
+    const Zelk::CPDF_Destination* destination = goTo->GetDestination();
+    ASSERT_NE(destination, nullptr);
+    ASSERT_NE(destination->GetPageReference(), nullptr);
+    EXPECT_EQ(destination->GetPageReference()->GetObjectNumber(),
+              engine.GetPage(2)->GetPageDictionary()->GetOwnReference().GetObjectNumber());
+    EXPECT_EQ(destination->GetFit(), Zelk::CPDF_Destination::kXYZ);
+    EXPECT_FLOAT_EQ(destination->GetZoom(), View().GetZoom() * 0.01f);
 }
