@@ -332,3 +332,19 @@ TEST_F(PointerWindow, ALinkToAPagePickedInTheViewGoesToThatPagesObject)
     EXPECT_EQ(destination->GetFit(), Zelk::CPDF_Destination::kXYZ);
     EXPECT_FLOAT_EQ(destination->GetZoom(), View().GetZoom() * 0.01f);
 }
+
+TEST_F(PointerWindow, TheHandDragsThePagesByThePointersDistance)
+{
+    Open(fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf");
+    View().SetZoom(200.0f);
+    View().GoToPage(2);
+    View().SetMode(Zelk::App::kModeHand);
+    const int32_t x = View().GetLayout().GetScrollX();
+    const int32_t y = View().GetLayout().GetScrollY();
+    const wxPoint from = View().ClientToScreen(wxPoint(300, 300));
+    Drag(from, from + wxPoint(-60, -100));
+    EXPECT_EQ(View().GetLayout().GetScrollX(), x + 60);
+    EXPECT_EQ(View().GetLayout().GetScrollY(), y + 100);
+    EXPECT_EQ(View().GetMode(), Zelk::App::kModeHand);
+    EXPECT_FALSE(View().HasCapture());
+}
