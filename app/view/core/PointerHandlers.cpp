@@ -4,6 +4,7 @@
 
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/AnnotationTransformer.h"
+#include "app/view/core/ClippingMng.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/MultiSelectionTransformer.h"
@@ -1014,18 +1015,36 @@ int32_t PointerHandlers::FieldCreate(const PointerInput& input)
 
 int32_t PointerHandlers::Clipping(const PointerInput& input)
 {
-    // The clipping work runs on the selection the mode was entered with; without it every event
-    // is ignored.
-    Transformer* transformer = m_host.GetCore().GetTransformer();
-    if (!transformer)
+    // The clipping work runs on the picture the mode was entered with; without it, or without
+    // the view's clipping work, every event is ignored.
+    DocumentViewCore& core = m_host.GetCore();
+    Transformer* transformer = core.GetTransformer();
+    ClippingMng* clipping = m_host.GetClipping();
+    ClippingView* view = m_host.GetClippingView();
+    if (!transformer || !clipping || !view)
         return kCursorArrow;
-    if (input.kind == PointerEventKind::LeftPress)
+    const int32_t pageIndex = transformer->GetPageIndex();
+    const Point at = core.ClientPointToPageByIndex(input.point, pageIndex);
+    const ClientSize client = core.GetClientSize();
+    switch (input.kind) {
+    case PointerEventKind::LeftPress:
         m_host.CaptureMouse();
-    else if (input.kind == PointerEventKind::LeftRelease)
+        clipping->OnMouseDown(at, input.point, m_host.GetDocument(), pageIndex);
+        clipping->UpdateDeviceMatrix(*view);
+        break;
+    case PointerEventKind::Move:
+        clipping->OnMouseMove(at, input.point, client, input.leftHeld);
+        m_host.UpdateLayout();
+        break;
+    case PointerEventKind::LeftRelease:
         m_host.ReleaseMouse();
-    const Point at = m_host.GetCore().ClientPointToPageByIndex(input.point, transformer->GetPageIndex());
-    const int32_t code = transformer->HitTest(at);
-    return code == -1 ? kCursorArrow : code;
+        clipping->OnMouseUp(at, input.point, client, *view);
+        m_host.Invalidate();
+        break;
+    default:
+        return -1;
+    }
+    return clipping->HitTest(at);
 }
 
 void PointerHandlers::CancelGuideDrag()

@@ -37,6 +37,8 @@ class PDFDocument;
 namespace Zelk::Gui {
 
 class AnnotationWrappers;
+class ClippingMng;
+class ClippingView;
 class DocumentViewCore;
 class GUIAnnotation;
 class GUIWidgetAnnotation;
@@ -134,6 +136,10 @@ public:
     // The finished snapshot's region, as shown, goes to the clipboard.
     virtual void CopySnapshot(Snapshot& snapshot) = 0;
     virtual Pencil& GetPencil() = 0;
+    // The clipping work of the clipping mode and the view it puts its frames into; null while the
+    // view has none.
+    virtual ClippingMng* GetClipping() { return nullptr; }
+    virtual ClippingView* GetClippingView() { return nullptr; }
 };
 
 // Wraps the annotations of the page that have no wrapper yet, each in the manager of its kind

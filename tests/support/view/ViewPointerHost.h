@@ -16,8 +16,10 @@
 
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/view/core/AnnotationCreation.h"
+#include "app/view/core/ClippingMng.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/FieldCreation.h"
+#include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/InteractionModes.h"
 #include "app/view/core/PointerHandlers.h"
 #include "app/view/core/ViewSelection.h"
@@ -59,6 +61,7 @@ inline std::string LogPoint(const Zelk::Point& point)
 
 class ViewPointerHost final : public Zelk::Gui::PointerHost,
                               public Zelk::Gui::InteractionHost,
+                              public Zelk::Gui::ClippingView,
                               public Zelk::Gui::SnapshotView,
                               public Zelk::Gui::PencilView
 {
@@ -235,6 +238,19 @@ public:
     }
     void CopySnapshot(Zelk::Gui::Snapshot&) override { log.push_back("snapshot copied"); }
     Zelk::Gui::Pencil& GetPencil() override { return *pencil; }
+    Zelk::Gui::ClippingMng* GetClipping() override { return &clipping; }
+    Zelk::Gui::ClippingView* GetClippingView() override { return this; }
+
+    // ---- The clipping work's view ----
+    Zelk::App::PDFDocument* GetLoadedDocument() const override { return &m_app; }
+    bool GetPageDeviceMatrix(int32_t pageIndex, Zelk::Matrix& matrix) const override
+    {
+        return view->GetPageDeviceMatrix(pageIndex, matrix);
+    }
+    void SetTransformer(std::unique_ptr<Transformer> transformer) override
+    {
+        view->SetTransformer(std::move(transformer));
+    }
 
     // ---- The modes' host ----
     bool IsDocumentLoaded() const override { return true; }
@@ -250,8 +266,18 @@ public:
     }
     void ForgetPressedLink() override { handlers.ForgetPressedLink(); }
     bool ClearHeaderFooterSelection() override { return false; }
-    void FinishClipping() override {}
-    void ArmClipping(Transformer&) override {}
+    // The picture the clipping mode starts on is the one the clipping work cuts; at its end the
+    // picture is the editable selection again.
+    void FinishClipping() override
+    {
+        clipping.RestoreObjectTransformer(*this);
+        clipping.Reset();
+    }
+    void ArmClipping(Transformer& transformer) override
+    {
+        if (auto* picture = dynamic_cast<Zelk::Gui::GraphicObjectsTransformer*>(&transformer))
+            clipping.SetObject(&picture->GetObject(), picture->GetPageIndex());
+    }
     void ResetCaret() override
     {
         m_caret.Reset();
@@ -293,6 +319,7 @@ public:
     Zelk::Gui::InteractionModes modes{*this};
     Zelk::Gui::PointerHandlers handlers{*this};
     std::unique_ptr<Zelk::Gui::Pencil> pencil;
+    Zelk::Gui::ClippingMng clipping;
     Zelk::UndoHistory history;
     std::vector<std::string> log;
     // The document's permissions (every one until a test restricts them); a refusal is logged.

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/view/core/ClippingMng.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/MultiSelectionTransformer.h"
+#include "engine/content/elements/ClipList.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
@@ -591,4 +593,38 @@ TEST(PointerHandlers, TheNoteDestinationPencilTextSelectionCropAndClippingTools)
             EXPECT_EQ(code, kCursorArrow);
         EXPECT_TRUE(page.host.log.empty()) << ::testing::PrintToString(page.host.log);
     }
+}
+
+TEST(PointerHandlers, TheClippingModeCutsThePictureItStartedOnWithABand)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder, {600, 600}, 75.0f);
+    page.host.Drag(page.At(40, 40), page.At(40, 40));
+    page.host.Drag(page.At(40, 40), page.At(41, 40));
+    ASSERT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
+    page.host.modes.SetMode(kModeClipping);
+    ASSERT_EQ(page.host.clipping.GetObject(), page.pictures[0]);
+
+    // A band across the picture's lower left quarter becomes its clip.
+    const std::vector<int32_t> codes = page.host.Drag(page.At(25, 45), page.At(45, 25));
+    EXPECT_EQ(codes.front(), ClippingMng::kCursorCrosshair);
+    const ClipList* clips = page.pictures[0]->GetState().clipList.get();
+    ASSERT_NE(clips, nullptr);
+    Rectangle bounds;
+    bool found = false;
+    for (int32_t i = 0; i < clips->Count() && !found; ++i)
+        found = ClippingMng::GetClipBounds(*clips->At(i), bounds);
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(bounds.x1, 25, 1.5);
+    EXPECT_NEAR(bounds.x2, 45, 1.5);
+    EXPECT_NEAR(bounds.y1, 25, 1.5);
+    EXPECT_NEAR(bounds.y2, 45, 1.5);
+    // Inside the new clip the move cursor.
+    EXPECT_EQ(page.host.Send(K::Move, page.At(35, 35)), kCursorMove);
+
+    // Leaving the mode gives the picture back as the editable selection.
+    page.host.modes.SetMode(kModeSelect);
+    EXPECT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
+    EXPECT_TRUE(page.Editable());
+    EXPECT_EQ(page.host.clipping.GetObject(), nullptr);
 }
