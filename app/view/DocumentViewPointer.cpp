@@ -10,6 +10,7 @@
 #include "app/operations/PDFDocument.h"
 #include "app/view/ViewClipboard.h"
 #include "app/view/ViewCursors.h"
+#include "app/view/core/GraphicObjectsTransformer.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/pages/Page.h"
@@ -113,6 +114,29 @@ void DocumentView::ModeHost::ForgetPressedLink()
 {
     if (m_view.m_pointer)
         m_view.m_pointer->GetHandlers().ForgetPressedLink();
+}
+
+void DocumentView::ModeHost::FinishClipping()
+{
+    if (!m_view.m_pointer)
+        return;
+    ClippingMng& clipping = m_view.m_pointer->GetClippingWork();
+    clipping.RestoreObjectTransformer(*m_view.m_pointer);
+    clipping.Reset();
+}
+
+void DocumentView::ModeHost::ArmClipping(Transformer& transformer)
+{
+    if (!m_view.m_pointer)
+        return;
+    if (auto* picture = dynamic_cast<GraphicObjectsTransformer*>(&transformer))
+        m_view.m_pointer->GetClippingWork().SetObject(&picture->GetObject(), picture->GetPageIndex());
+}
+
+void DocumentView::DrawClipping(Canvas& canvas) const
+{
+    if (m_pointer && GetMode() == App::kModeClipping)
+        m_pointer->GetClippingWork().Draw(canvas);
 }
 
 ViewSelection* DocumentView::GetPointerBand() const

@@ -19,6 +19,10 @@
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/view/DocumentView.h"
+#include "app/view/core/ClippingMng.h"
+#include "app/view/core/GraphicObjectsTransformer.h"
+#include "engine/content/elements/ClipList.h"
+#include "engine/content/elements/GraphicsObject.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/navigation/PDFActionGoTo.h"
 #include "engine/document/navigation/PDFActionTree.h"
@@ -347,4 +351,51 @@ TEST_F(PointerWindow, TheHandDragsThePagesByThePointersDistance)
     EXPECT_EQ(View().GetLayout().GetScrollY(), y + 100);
     EXPECT_EQ(View().GetMode(), Zelk::App::kModeHand);
     EXPECT_FALSE(View().HasCapture());
+}
+
+TEST_F(PointerWindow, APictureClickedThenCutInTheClippingModeKeepsTheBandAsItsClip)
+{
+    // The first picture stands at x 72-172, 124-224 from the top of the 612 x 396 page.
+    Open(fs::path(ZELK_CORPUS_DIR) / "Hopding_pdf-lib/PDF_2.0_image_with_BPC.pdf");
+    wxUIActionSimulator input;
+    input.MouseMove(OnScreen(122, 174));
+    Pump(std::chrono::milliseconds(50));
+    input.MouseClick();
+    // Pointing at it gives it a faint frame first; the click makes it the editable selection.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return View().GetTransformerType() == Zelk::App::kGraphicObjectsTransformer &&
+                   View().IsTransformerEditable();
+        },
+        std::chrono::seconds(10)));
+
+    View().SetMode(Zelk::App::kModeClipping);
+    Drag(OnScreen(80, 130), OnScreen(120, 170));
+    auto* picture = dynamic_cast<GraphicObjectsTransformer*>(View().GetCore().GetTransformer());
+    ASSERT_NE(picture, nullptr);
+    const Zelk::ClipList* clips = picture->GetObject().GetState().clipList.get();
+    ASSERT_NE(clips, nullptr);
+    Zelk::Rectangle bounds;
+    bool found = false;
+    for (int32_t i = 0; i < clips->Count() && !found; ++i)
+        found = ClippingMng::GetClipBounds(*clips->At(i), bounds);
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(bounds.x1, 80.0f, 1.5f);
+    EXPECT_NEAR(bounds.x2, 120.0f, 1.5f);
+    EXPECT_NEAR(bounds.Height(), 40.0f, 1.5f);
+    EXPECT_TRUE(m_document->IsModified());
+
+    // Leaving the mode gives the picture back as the selection.
+    View().SetMode(Zelk::App::kModeSelect);
+    EXPECT_EQ(View().GetTransformerType(), uint32_t(Zelk::App::kGraphicObjectsTransformer));
+    EXPECT_TRUE(View().IsTransformerEditable());
+    if (const char* keep = std::getenv("ZELK_KEEP_SCREENSHOTS")) {
+        PumpUntil([&] {
+            View().Refresh(false);
+            View().wxWindow::Update();
+            return View().IsPaintCurrent();
+        });
+        cairo_surface_write_to_png(View().GetPaintedSurface(),
+                                   (fs::path(keep) / "clipped.png").string().c_str());
+    }
 }
