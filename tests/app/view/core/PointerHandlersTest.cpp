@@ -221,6 +221,15 @@ TEST(PointerHandlers, CtrlClicksGatherPicturesIntoOneSelectionAndTogglingDownToO
     // Toggling the second off again leaves one member: nothing stays selected.
     EXPECT_EQ(page.host.Send(K::LeftPress, second, true), kCursorArrow);
     EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+    // Text selected over both lines, then Ctrl+click on a picture: both blocks and the picture.
+    PointerFixture text(folder);
+    text.host.Drag(text.At(30, 354), text.At(60, 304));
+    ASSERT_TRUE(text.host.Caret().HasSelection());
+    ASSERT_EQ(text.Kind(), uint32_t(kTextBlockTransformer));
+    EXPECT_EQ(text.host.Send(K::LeftPress, text.At(40, 40), true), kCursorArrow);
+    ASSERT_EQ(text.Kind(), uint32_t(kMultiSelectionTransformer));
+    EXPECT_EQ(static_cast<MultiSelectionTransformer*>(text.host.view->GetTransformer())->GetCount(), 3);
+    EXPECT_FALSE(text.host.Caret().IsPlaced());
 }
 
 TEST(PointerHandlers, PressesOnAnnotationsAskTheirPermissionAndHiddenCommentsAreNotDragged)
