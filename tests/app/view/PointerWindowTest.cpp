@@ -19,6 +19,7 @@
 #include "app/shell/Application.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/view/DocumentView.h"
+#include "app/view/ViewTipWindow.h"
 #include "app/view/core/ClippingMng.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "engine/content/elements/ClipList.h"
@@ -398,4 +399,29 @@ TEST_F(PointerWindow, APictureClickedThenCutInTheClippingModeKeepsTheBandAsItsCl
         cairo_surface_write_to_png(View().GetPaintedSurface(),
                                    (fs::path(keep) / "clipped.png").string().c_str());
     }
+}
+
+TEST_F(PointerWindow, PointingAtAHighlightShowsItsTextAsATipAndSelectsIt)
+{
+    // A highlight with a text and no colour over x 100-400, 160-196 from the top.
+    Open(fs::path(ZELK_CORPUS_DIR) / "pdf-association_pdf20examples/PDF_2.0_UTF-8_string_and_annotation.pdf");
+    const uint32_t before = View().GetModes().GetHighlightColor();
+    ASSERT_NE(before, 0u);
+    wxUIActionSimulator input;
+    input.MouseMove(OnScreen(240, 180));
+    Pump(std::chrono::milliseconds(50));
+    input.MouseMove(OnScreen(250, 178));
+    // The tip is a popup of the view's own.
+    const auto shownTip = [&] {
+        for (wxWindow* child : View().GetChildren())
+            if (dynamic_cast<ViewTipWindow*>(child) && child->IsShown())
+                return child;
+        return static_cast<wxWindow*>(nullptr);
+    };
+    ASSERT_TRUE(PumpUntil([&] { return shownTip() != nullptr; }, std::chrono::seconds(5)));
+    // The tip stands beside the highlight; the highlight's colour (none: black) is the one the
+    // highlight tool takes next.
+    const wxRect tip = shownTip()->GetScreenRect();
+    EXPECT_GE(tip.x, OnScreen(100, 160).x - 2);
+    EXPECT_EQ(View().GetModes().GetHighlightColor(), 0u);
 }
