@@ -1,5 +1,6 @@
 #include "app/view/ViewCreationDialogs.h"
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -20,7 +21,14 @@ bool ViewCreationDialogs::RunLinkDialog(LinkAnnotation& link, bool newLink)
     // "Go to a page" picks its position in the view the link is made in.
     auto* view = dynamic_cast<App::DocumentView*>(&m_parent);
     dialog.GetActionControl().SetViewSource([view] { return view; });
-    return dialog.ShowModal() == wxID_OK;
+    // A pick gives the dialog back modal over a disabled main window; the main window is left as
+    // the dialog found it once the dialog is done.
+    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    const bool mainEnabled = main && main->IsEnabled();
+    const bool accepted = dialog.ShowModal() == wxID_OK;
+    if (main && mainEnabled && !main->IsEnabled())
+        main->Enable();
+    return accepted;
 }
 
 std::optional<SignerChoice> ViewCreationDialogs::AskSigner(Document& document)

@@ -320,6 +320,9 @@ TEST_F(PointerWindow, ALinkToAPagePickedInTheViewGoesToThatPagesObject)
     ASSERT_TRUE(PumpUntil([&] { return step == 3; }, std::chrono::seconds(15))) << "step " << step;
     answer.Stop();
     EXPECT_TRUE(hostBack);
+    // The main window takes input again once the dialog is done.
+    EXPECT_TRUE(wxTheApp->GetTopWindow()->IsEnabled());
+    EXPECT_EQ(View().GetMode(), Zelk::App::kModeSelect);
 
     // The link on page 1 goes to page 3's object.
     const auto& links = engine.GetPage(0)->GetAnnotationsManager().GetLinkAnnotations();
