@@ -270,15 +270,10 @@ void DocumentView::PointerSide::PickDestination(int32_t pageIndex, const Point& 
     const std::shared_ptr<PDFActionTree> tree = dialog.GetActionTree();
     Page* page = engine ? engine->GetPage(pageIndex) : nullptr;
     if (page && document && tree && !dialog.IsCancelled()) {
-        const float zoom = m_view.GetZoom() * 0.01f;
-        if (dialog.GetDocument() == document && page->GetPageDictionary()) {
-            tree->AddGoToAction(CPDF_Destination::NewXYZ(page->GetPageDictionary()->GetOwnReference(),
-                                                         point.x, point.y, zoom));
-        } else {
-            // Another file's link names this file by its path and the page by its number.
-            tree->AddGoToRAction(CPDF_Destination::NewRemoteXYZ(pageIndex, point.x, point.y, zoom),
-                                 CAString(m_view.m_document->GetFilename().utf8_string()));
-        }
+        const bool sameDocument = dialog.GetDocument() == document && page->GetPageDictionary();
+        AppendPickedDestination(*tree, sameDocument ? &page->GetPageDictionary()->GetOwnReference() : nullptr,
+                                pageIndex, point, m_view.GetZoom(),
+                                m_view.m_document->GetFilename().utf8_string());
     }
     SelectDestinationDialog::SetPicking(false);
     dialog.Close();

@@ -15,7 +15,9 @@
 #include "engine/content/elements/PageElement.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Destination.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
@@ -99,6 +101,17 @@ void WrapPageAnnotations(PointerHost& host, BasePage& page)
             if (!wrapped(widgets->GetWrappers(), widget.get()))
                 widgets->AddWrapper(
                     std::make_unique<GUIWidgetAnnotation>(widget, &page, host.GetWrapperView()));
+}
+
+void AppendPickedDestination(PDFActionTree& tree, const PDFObjectReference* page, int32_t pageIndex,
+                             const Point& point, float zoomPercent, const std::string& path)
+{
+    const float zoom = zoomPercent * 0.01f;
+    if (page)
+        tree.AddGoToAction(CPDF_Destination::NewXYZ(*page, point.x, point.y, zoom));
+    else
+        tree.AddGoToRAction(CPDF_Destination::NewRemoteXYZ(pageIndex, point.x, point.y, zoom),
+                            CAString(path));
 }
 
 Extent DefaultFieldSize(int32_t mode)

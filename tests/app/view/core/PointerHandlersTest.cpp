@@ -14,10 +14,15 @@
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/xobjects/RasterImage.h"
+#include "engine/document/navigation/PDFActionGoTo.h"
+#include "engine/document/navigation/PDFActionTree.h"
+#include "engine/document/navigation/PDFFileSpecification.h"
+#include "engine/document/structure/PDF_Destination.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/view/ViewPointerHost.h"
 
@@ -636,4 +641,37 @@ TEST(PointerHandlers, TheClippingModeCutsThePictureItStartedOnWithABand)
     EXPECT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
     EXPECT_TRUE(page.Editable());
     EXPECT_EQ(page.host.clipping.GetObject(), nullptr);
+}
+
+TEST(PointerHandlers, APickedPositionGoesToThePageObjectOrToThePageNumberOfThisFile)
+{
+    const ActionCatalog catalog;
+    const PDFObjectReference page(12, 0);
+    struct Case
+    {
+        const char* name;
+        const PDFObjectReference* page;
+        bool remote;
+        std::string destination;
+    };
+    for (const Case& c : {Case{"this document", &page, false, "[12 0 R /XYZ 72 500 1.5]"},
+                          Case{"another document", nullptr, true, "[2 /XYZ 72 500 1.5]"}}) {
+        SCOPED_TRACE(c.name);
+        PDFActionTree tree(catalog);
+        AppendPickedDestination(tree, c.page, 2, {72, 500}, 150.0f, "/tmp/picked here.pdf");
+        ASSERT_EQ(tree.GetActions().size(), 1u);
+        const PDFAction* action = tree.GetActions()[0].get();
+        const CPDF_Destination* destination = nullptr;
+        if (const auto* remote = dynamic_cast<const PDFActionGoToR*>(action)) {
+            destination = remote->GetDestination().get();
+            ASSERT_NE(remote->GetFileSpecification(), nullptr);
+            EXPECT_EQ(remote->GetFileSpecification()->GetFileName(CUString(u"")).ToUtf8(),
+                      "/tmp/picked here.pdf");
+        } else if (const auto* local = dynamic_cast<const PDFActionGoTo*>(action)) {
+            destination = local->GetDestination();
+        }
+        EXPECT_EQ(dynamic_cast<const PDFActionGoToR*>(action) != nullptr, c.remote);
+        ASSERT_NE(destination, nullptr);
+        EXPECT_EQ(ZelkTest::Written(*destination->ToArray()), c.destination);
+    }
 }
