@@ -57,6 +57,10 @@ void DocumentView::BindPointer()
 
 int32_t DocumentView::DispatchPointer(const PointerInput& input)
 {
+    // A modal worker (the text structuring a press or a hover starts) turns input off: the events
+    // its dialog lets through do not reach the modes half-way through the handler that started it.
+    if (!m_core.IsInputEnabled())
+        return -1;
     const int32_t code = m_modes.Dispatch(input);
     m_core.SetInteractionMode(GetMode());
     return code;
