@@ -49,11 +49,12 @@ std::filesystem::path PointerPage(const std::filesystem::path& path)
     pdf.SetStream(6, image, pixels);
     pdf.SetObject(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 11 0 R "
                       "/Resources << /Font << /F1 3 0 R >> /XObject << /Im1 5 0 R /Im2 6 0 R >> >> "
-                      "/Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 30 0 R] >>");
+                      "/Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 25 0 R 30 0 R] >>");
     pdf.SetStream(11, "",
                   "q 40 0 0 40 20 20 cm /Im1 Do Q q 40 0 0 40 100 20 cm /Im2 Do Q\n"
                   "BT /F1 12 Tf 1 0 0 1 20 350 Tm (Alpha Beta Gamma) Tj ET\n"
                   "BT /F1 12 Tf 1 0 0 1 20 300 Tm (Delta Epsilon) Tj ET\n");
+    pdf.SetObject(25, "<< /Type /Annot /Subtype /Text /Rect [250 260 268 278] /Contents () /T (Ann) >>");
     pdf.SetObject(20,
                   "<< /Type /Annot /Subtype /Text /Rect [250 300 268 318] /Contents (Read me) /T (Ann) >>");
     pdf.SetObject(21, "<< /Type /Annot /Subtype /Stamp /Rect [250 200 310 240] /Name /Approved >>");
@@ -269,9 +270,12 @@ TEST(PointerHandlers, PressesOnAnnotationsAskTheirPermissionAndHiddenCommentsAre
             EXPECT_TRUE(page.Editable());
             EXPECT_TRUE(page.host.view->GetTransformer()->IsDragging());
             EXPECT_EQ(page.host.Logged("permission " + std::to_string(c.permission)), c.permission != -1);
-            for (const std::string& command : c.commands)
-                EXPECT_TRUE(page.host.Logged(command)) << command;
-            EXPECT_EQ(page.host.Count("command 2419 width 3"), c.kind == kInkTransformer ? 2 : 0);
+            // The line commands show the drawing's width, colour and width again, in that order.
+            std::vector<std::string> commands;
+            for (const std::string& entry : page.host.log)
+                if (entry.starts_with("command 24"))
+                    commands.push_back(entry);
+            EXPECT_EQ(commands, c.commands);
         }
         // Refused: the press ends with no cursor, nothing selected.
         if (c.permission != -1) {
@@ -315,6 +319,9 @@ TEST(PointerHandlers, PointingShowsTipsFramesAndPicksTheHighlightColourOnlyInThe
         page.host.Send(K::Move, page.At(30, 304));
         EXPECT_FALSE(page.host.Logged("tip Bob: Marked"));
         page.host.tipVisible = false;
+        // A note without a text shows none.
+        page.host.Send(K::Move, page.At(259, 269));
+        EXPECT_FALSE(page.host.Logged("tip Ann: "));
         // The highlight is selected; only the select mode takes its colour (green, 0x00BBGGRR).
         page.host.log.clear();
         page.host.modes.SetHighlightColor(0x123456);
