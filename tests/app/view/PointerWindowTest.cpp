@@ -35,6 +35,7 @@
 #include "engine/objects/base/UString.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -76,10 +77,13 @@ protected:
         if (m_document) {
             m_document->Modify(false);
             m_document->DeleteAllViews();
+            m_document = nullptr;
         }
-        fs::copy_file(file, m_folder.Path() / file.filename(), fs::copy_options::overwrite_existing);
-        m_document = GetGuiApplication()->GetEmptyTemplate()->OpenDocumentFile(
-            (m_folder.Path() / file.filename()).string(), true);
+        // A file made in the folder is opened where it is; others as a copy.
+        const fs::path opened = m_folder.Path() / file.filename();
+        if (file != opened)
+            fs::copy_file(file, opened, fs::copy_options::overwrite_existing);
+        m_document = GetGuiApplication()->GetEmptyTemplate()->OpenDocumentFile(opened.string(), true);
         ASSERT_NE(m_document, nullptr);
         View().SetZoom(100.0f);
         View().GoToPage(1);
@@ -427,4 +431,28 @@ TEST_F(PointerWindow, PointingAtAHighlightShowsItsTextAsATipAndSelectsIt)
     const wxRect tip = shownTip()->GetScreenRect();
     EXPECT_GE(tip.x, OnScreen(100, 160).x - 2);
     EXPECT_EQ(View().GetModes().GetHighlightColor(), 0u);
+}
+
+TEST_F(PointerWindow, TheHandFollowsALinkToAnotherPage)
+{
+    // Two pages; a link on the first goes to the top of the second.
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.SetObject(3,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Annots [5 0 R] >>");
+    pdf.SetObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> >>");
+    pdf.SetObject(5, "<< /Type /Annot /Subtype /Link /Rect [100 600 300 650] /Border [0 0 1] "
+                     "/Dest [4 0 R /XYZ 0 792 0] >>");
+    const fs::path linked = m_folder.Path() / "two-pages.pdf";
+    WriteFile(linked, pdf.Build("/Root 1 0 R"));
+    Open(linked);
+    ASSERT_EQ(View().FindCurrentPage(), 1);
+    View().SetMode(Zelk::App::kModeHand);
+    wxUIActionSimulator input;
+    input.MouseMove(OnScreen(200, 167));
+    Pump(std::chrono::milliseconds(50));
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return View().FindCurrentPage() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(View().GetMode(), Zelk::App::kModeHand);
 }
