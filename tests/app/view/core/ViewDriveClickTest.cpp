@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -109,6 +110,25 @@ TEST(ViewDriveClick, APressWithoutATargetChangesNothingAndWrongArgumentsAreRefus
         EXPECT_NE(clicked.output.find("recorded 0\nmodified 0\n"), std::string::npos) << clicked.output;
         fs::remove(out);
     }
+
+    // A press on a word, where pdftotext finds it, shows the I-beam; a drag along the line too.
+    const ProcessResult words = RunProcess({"pdftotext", "-bbox", in, "-"}, 60);
+    ASSERT_EQ(words.exitCode, 0) << words.errorOutput;
+    const size_t hello = words.output.find(">Hello<");
+    ASSERT_NE(hello, std::string::npos) << words.output;
+    float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    const size_t open = words.output.rfind("<word", hello);
+    ASSERT_EQ(std::sscanf(words.output.c_str() + open,
+                          "<word xMin=\"%f\" yMin=\"%f\" xMax=\"%f\" yMax=\"%f\"", &xMin, &yMin, &xMax,
+                          &yMax),
+              4);
+    const std::string inWord = std::to_string((xMin + xMax) / 2) + "," + std::to_string((yMin + yMax) / 2);
+    const std::string further = std::to_string(xMax + 30) + "," + std::to_string((yMin + yMax) / 2);
+    const ProcessResult pressed = RunProcess(
+        {ZELK_VIEW_DRIVE_PATH, "click", in, out, "--page", "1", "--press", inWord, "--to", further}, 120);
+    ASSERT_EQ(pressed.exitCode, 0) << pressed.errorOutput;
+    EXPECT_EQ(pressed.output.rfind("cursor 6\ncursor 6\n", 0), 0u) << pressed.output;
+    fs::remove(out);
 
     const struct
     {
