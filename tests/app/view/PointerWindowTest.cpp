@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "engine/editing/caret/Caret.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
+#include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "engine/objects/base/UString.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
@@ -455,4 +457,22 @@ TEST_F(PointerWindow, TheHandFollowsALinkToAnotherPage)
     input.MouseClick();
     ASSERT_TRUE(PumpUntil([&] { return View().FindCurrentPage() == 2; }, std::chrono::seconds(5)));
     EXPECT_EQ(View().GetMode(), Zelk::App::kModeHand);
+}
+
+TEST_F(PointerWindow, TheHighlightToolMarksTheTextDraggedOverAndEnds)
+{
+    View().SetTool(true, Zelk::App::kModeHighlight);
+    Drag(OnScreen(102, 290), OnScreen(215, 290));
+    ASSERT_TRUE(
+        PumpUntil([&] { return View().GetMode() == Zelk::App::kModeSelect; }, std::chrono::seconds(10)));
+    const auto& markups =
+        View().GetDocument()->GetEngineDocument()->GetPage(0)->GetAnnotationsManager().GetMarkupAnnotations();
+    ASSERT_EQ(markups.size(), 1u);
+    // Over "Hello World": x 100-217, 279-301 from the top of the 396-high page.
+    const Zelk::Rectangle rect = markups[0]->GetRect();
+    EXPECT_LE(std::min(rect.x1, rect.x2), 103.0f);
+    EXPECT_GE(std::max(rect.x1, rect.x2), 210.0f);
+    EXPECT_LE(std::min(rect.y1, rect.y2), 396.0f - 295.0f);
+    EXPECT_GE(std::max(rect.y1, rect.y2), 396.0f - 285.0f);
+    EXPECT_TRUE(m_document->IsModified());
 }
