@@ -194,8 +194,10 @@ DocumentView::~DocumentView()
 
 void DocumentView::Detach()
 {
-    if (m_pointer)
+    if (m_pointer) {
         m_pointer->GetHandlers().ForgetBand();
+        m_pointer->GetClippingWork().Reset();
+    }
     // The selection may edit an annotation whose wrapper goes with the view.
     m_core.DeleteTransformer();
     m_pencil->Discard();
@@ -738,6 +740,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
         m_fieldHighlight.Paint(canvas, m_core);
         if (const ViewSelection* band = GetPointerBand(); band && !dynamic_cast<const Snapshot*>(band))
             band->Draw(canvas, GetPlacements());
+        DrawClipping(canvas);
         m_pencil->Draw(canvas);
     }
     InvertSnapshot(surface, scale);

@@ -318,8 +318,8 @@ private:
         void DeselectAnnotations() override;
         void ForgetPressedLink() override;
         bool ClearHeaderFooterSelection() override { return false; }
-        void FinishClipping() override {}
-        void ArmClipping(Transformer&) override {}
+        void FinishClipping() override;
+        void ArmClipping(Transformer& transformer) override;
         void ResetCaret() override;
         bool RulersHitTest(const ClientPoint& point, int32_t& orientation) const override;
         int32_t RunHandler(PointerHandler handler, const PointerInput& input) override;
@@ -394,6 +394,8 @@ private:
     ViewSelection* GetPointerBand() const;
     // The snapshot tool's band on the view's timers.
     std::unique_ptr<Snapshot> MakeSnapshot();
+    // The clipping mode's frame and band over the pages.
+    void DrawClipping(Canvas& canvas) const;
     void WriteReadyFile();
 
     // ---- Keys, double click and context menu (DocumentViewKeys.cpp) ----

@@ -6,11 +6,16 @@
 
 #include "app/commands/core/ActionParams.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/operations/ActionEditors.h"
 #include "app/operations/PDFDocument.h"
 #include "app/view/ViewClipboard.h"
 #include "app/view/ViewCursors.h"
+#include "app/view/core/GraphicObjectsTransformer.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Destination.h"
+#include "engine/document/structure/PDF_Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
 
@@ -52,6 +57,10 @@ void DocumentView::BindPointer()
 
 int32_t DocumentView::DispatchPointer(const PointerInput& input)
 {
+    // A modal worker (the text structuring a press or a hover starts) turns input off: the events
+    // its dialog lets through do not reach the modes half-way through the handler that started it.
+    if (!m_core.IsInputEnabled())
+        return -1;
     const int32_t code = m_modes.Dispatch(input);
     m_core.SetInteractionMode(GetMode());
     return code;
@@ -109,6 +118,29 @@ void DocumentView::ModeHost::ForgetPressedLink()
 {
     if (m_view.m_pointer)
         m_view.m_pointer->GetHandlers().ForgetPressedLink();
+}
+
+void DocumentView::ModeHost::FinishClipping()
+{
+    if (!m_view.m_pointer)
+        return;
+    ClippingMng& clipping = m_view.m_pointer->GetClippingWork();
+    clipping.RestoreObjectTransformer(*m_view.m_pointer);
+    clipping.Reset();
+}
+
+void DocumentView::ModeHost::ArmClipping(Transformer& transformer)
+{
+    if (!m_view.m_pointer)
+        return;
+    if (auto* picture = dynamic_cast<GraphicObjectsTransformer*>(&transformer))
+        m_view.m_pointer->GetClippingWork().SetObject(&picture->GetObject(), picture->GetPageIndex());
+}
+
+void DocumentView::DrawClipping(Canvas& canvas) const
+{
+    if (m_pointer && GetMode() == App::kModeClipping)
+        m_pointer->GetClippingWork().Draw(canvas);
 }
 
 ViewSelection* DocumentView::GetPointerBand() const
@@ -234,9 +266,21 @@ bool DocumentView::PointerSide::CreateHighlight(int32_t pageIndex, const Rectang
     return m_view.CreateHighlight(pageIndex, bounds, quads) != nullptr;
 }
 
-void DocumentView::PointerSide::PickDestination(int32_t, const Point&)
+void DocumentView::PointerSide::PickDestination(int32_t pageIndex, const Point& point)
 {
-    // The destination dialog's pick lands with the dialog's side of the view.
+    SelectDestinationDialog& dialog = SelectDestinationDialog::GetInstance();
+    Document* engine = m_view.EngineDocument();
+    App::PDFDocument* document = m_view.GetDocument();
+    const std::shared_ptr<PDFActionTree> tree = dialog.GetActionTree();
+    Page* page = engine ? engine->GetPage(pageIndex) : nullptr;
+    if (page && document && tree && !dialog.IsCancelled()) {
+        const bool sameDocument = dialog.GetDocument() == document && page->GetPageDictionary();
+        AppendPickedDestination(*tree, sameDocument ? &page->GetPageDictionary()->GetOwnReference() : nullptr,
+                                pageIndex, point, m_view.GetZoom(),
+                                m_view.m_document->GetFilename().utf8_string());
+    }
+    SelectDestinationDialog::SetPicking(false);
+    dialog.Close();
 }
 
 std::unique_ptr<ViewSelection> DocumentView::PointerSide::NewBand()

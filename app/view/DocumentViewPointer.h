@@ -6,11 +6,12 @@
 
 #include "app/view/DocumentView.h"
 #include "app/view/ViewTipWindow.h"
+#include "app/view/core/ClippingMng.h"
 #include "app/view/core/PointerHandlers.h"
 
 namespace Zelk::Gui {
 
-class DocumentView::PointerSide final : public PointerHost
+class DocumentView::PointerSide final : public PointerHost, public ClippingView
 {
 public:
     explicit PointerSide(DocumentView& view) : m_view(view) {}
@@ -65,11 +66,26 @@ public:
     std::unique_ptr<Snapshot> NewSnapshot() override;
     void CopySnapshot(Snapshot& snapshot) override;
     Pencil& GetPencil() override { return *m_view.m_pencil; }
+    ClippingMng* GetClipping() override { return &m_clipping; }
+    ClippingView* GetClippingView() override { return this; }
+
+    // ---- The clipping work's view ----
+    App::PDFDocument* GetLoadedDocument() const override { return m_view.GetDocument(); }
+    bool GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const override
+    {
+        return m_view.m_core.GetPageDeviceMatrix(pageIndex, matrix);
+    }
+    void SetTransformer(std::unique_ptr<Transformer> transformer) override
+    {
+        m_view.m_core.SetTransformer(std::move(transformer));
+    }
 
     PointerHandlers& GetHandlers() { return m_handlers; }
+    ClippingMng& GetClippingWork() { return m_clipping; }
 
 private:
     DocumentView& m_view;
+    ClippingMng m_clipping;
     PointerHandlers m_handlers{*this};
     // A child of the view, which destroys it; made at the first tip.
     ViewTipWindow* m_tip = nullptr;

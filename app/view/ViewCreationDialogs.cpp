@@ -1,8 +1,11 @@
 #include "app/view/ViewCreationDialogs.h"
 
+#include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "app/commands/core/services/DocumentView.h"
+#include "app/operations/ActionEditors.h"
 #include "app/operations/CreateLinkDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/SignDlg.h"
@@ -15,7 +18,17 @@ namespace Zelk::Gui {
 bool ViewCreationDialogs::RunLinkDialog(LinkAnnotation& link, bool newLink)
 {
     CreateLinkDialog dialog(link, newLink, &m_parent);
-    return dialog.ShowModal() == wxID_OK;
+    // "Go to a page" picks its position in the view the link is made in.
+    auto* view = dynamic_cast<App::DocumentView*>(&m_parent);
+    dialog.GetActionControl().SetViewSource([view] { return view; });
+    // A pick gives the dialog back modal over a disabled main window; the main window is left as
+    // the dialog found it once the dialog is done.
+    wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    const bool mainEnabled = main && main->IsEnabled();
+    const bool accepted = dialog.ShowModal() == wxID_OK;
+    if (main && mainEnabled && !main->IsEnabled())
+        main->Enable();
+    return accepted;
 }
 
 std::optional<SignerChoice> ViewCreationDialogs::AskSigner(Document& document)
@@ -33,8 +46,8 @@ std::optional<SignerChoice> ViewCreationDialogs::AskSigner(Document& document)
 
 std::optional<std::string> ViewCreationDialogs::AskSignedCopyPath()
 {
-    wxFileDialog dialog(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, "PDF Files (*.pdf)|*.pdf",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    wxFileDialog dialog(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                        "PDF Files (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return WithPdfExtension(dialog.GetPath().utf8_string());

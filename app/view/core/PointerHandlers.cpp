@@ -4,6 +4,7 @@
 
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/AnnotationTransformer.h"
+#include "app/view/core/ClippingMng.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/MultiSelectionTransformer.h"
@@ -14,7 +15,9 @@
 #include "engine/content/elements/PageElement.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/pages/Page.h"
+#include "engine/document/structure/PDF_Destination.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
@@ -98,6 +101,17 @@ void WrapPageAnnotations(PointerHost& host, BasePage& page)
             if (!wrapped(widgets->GetWrappers(), widget.get()))
                 widgets->AddWrapper(
                     std::make_unique<GUIWidgetAnnotation>(widget, &page, host.GetWrapperView()));
+}
+
+void AppendPickedDestination(PDFActionTree& tree, const PDFObjectReference* page, int32_t pageIndex,
+                             const Point& point, float zoomPercent, const std::string& path)
+{
+    const float zoom = zoomPercent * 0.01f;
+    if (page)
+        tree.AddGoToAction(CPDF_Destination::NewXYZ(*page, point.x, point.y, zoom));
+    else
+        tree.AddGoToRAction(CPDF_Destination::NewRemoteXYZ(pageIndex, point.x, point.y, zoom),
+                            CAString(path));
 }
 
 Extent DefaultFieldSize(int32_t mode)
@@ -1014,18 +1028,36 @@ int32_t PointerHandlers::FieldCreate(const PointerInput& input)
 
 int32_t PointerHandlers::Clipping(const PointerInput& input)
 {
-    // The clipping work runs on the selection the mode was entered with; without it every event
-    // is ignored.
-    Transformer* transformer = m_host.GetCore().GetTransformer();
-    if (!transformer)
+    // The clipping work runs on the picture the mode was entered with; without it, or without
+    // the view's clipping work, every event is ignored.
+    DocumentViewCore& core = m_host.GetCore();
+    Transformer* transformer = core.GetTransformer();
+    ClippingMng* clipping = m_host.GetClipping();
+    ClippingView* view = m_host.GetClippingView();
+    if (!transformer || !clipping || !view)
         return kCursorArrow;
-    if (input.kind == PointerEventKind::LeftPress)
+    const int32_t pageIndex = transformer->GetPageIndex();
+    const Point at = core.ClientPointToPageByIndex(input.point, pageIndex);
+    const ClientSize client = core.GetClientSize();
+    switch (input.kind) {
+    case PointerEventKind::LeftPress:
         m_host.CaptureMouse();
-    else if (input.kind == PointerEventKind::LeftRelease)
+        clipping->OnMouseDown(at, input.point, m_host.GetDocument(), pageIndex);
+        clipping->UpdateDeviceMatrix(*view);
+        break;
+    case PointerEventKind::Move:
+        clipping->OnMouseMove(at, input.point, client, input.leftHeld);
+        m_host.UpdateLayout();
+        break;
+    case PointerEventKind::LeftRelease:
         m_host.ReleaseMouse();
-    const Point at = m_host.GetCore().ClientPointToPageByIndex(input.point, transformer->GetPageIndex());
-    const int32_t code = transformer->HitTest(at);
-    return code == -1 ? kCursorArrow : code;
+        clipping->OnMouseUp(at, input.point, client, *view);
+        m_host.Invalidate();
+        break;
+    default:
+        return -1;
+    }
+    return clipping->HitTest(at);
 }
 
 void PointerHandlers::CancelGuideDrag()

@@ -23,6 +23,8 @@
 namespace Zelk {
 class BasePage;
 class CCaret;
+class PDFActionTree;
+class PDFObjectReference;
 class CPhrase;
 class GraphicsObject;
 class Page;
@@ -37,6 +39,8 @@ class PDFDocument;
 namespace Zelk::Gui {
 
 class AnnotationWrappers;
+class ClippingMng;
+class ClippingView;
 class DocumentViewCore;
 class GUIAnnotation;
 class GUIWidgetAnnotation;
@@ -134,11 +138,21 @@ public:
     // The finished snapshot's region, as shown, goes to the clipboard.
     virtual void CopySnapshot(Snapshot& snapshot) = 0;
     virtual Pencil& GetPencil() = 0;
+    // The clipping work of the clipping mode and the view it puts its frames into; null while the
+    // view has none.
+    virtual ClippingMng* GetClipping() { return nullptr; }
+    virtual ClippingView* GetClippingView() { return nullptr; }
 };
 
 // Wraps the annotations of the page that have no wrapper yet, each in the manager of its kind
 // (none recorded as an edit): the managers then find what the file brought along.
 void WrapPageAnnotations(PointerHost& host, BasePage& page);
+
+// The destination picked at a page point for an action chain: a go-to action to the page object
+// (page given) when the chain belongs to the view's own document, else a go-to-remote action to
+// the page's index in this document's file (its path, UTF-8). The zoom is the view's, in percent.
+void AppendPickedDestination(PDFActionTree& tree, const PDFObjectReference* page, int32_t pageIndex,
+                             const Point& point, float zoomPercent, const std::string& path);
 
 // The default size of a field made by a click of the tool (page units).
 Extent DefaultFieldSize(int32_t mode);

@@ -85,6 +85,27 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
     }
 }
 
+std::unique_ptr<CPDF_Destination> CPDF_Destination::NewRemoteXYZ(int32_t pageIndex, float left, float top,
+                                                                 float zoom)
+{
+    auto destination = std::make_unique<CPDF_Destination>(FromValues{});
+    destination->m_pageIndex = pageIndex;
+    destination->m_pageByIndex = true;
+    destination->m_left = left;
+    destination->m_top = top;
+    destination->m_zoom = zoom;
+    return destination;
+}
+
+std::unique_ptr<CPDF_Destination> CPDF_Destination::NewXYZ(const PDFObjectReference& page, float left,
+                                                           float top, float zoom)
+{
+    std::unique_ptr<CPDF_Destination> destination = NewRemoteXYZ(-1, left, top, zoom);
+    destination->m_pageByIndex = false;
+    destination->m_pageReference = CloneAs(page);
+    return destination;
+}
+
 std::unique_ptr<PDFObjectArray> CPDF_Destination::ToArray() const
 {
     auto array = std::make_unique<PDFObjectArray>();

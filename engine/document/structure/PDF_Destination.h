@@ -40,6 +40,13 @@ public:
     // reference to something other than an array.
     CPDF_Destination(const CPDF_Array& array, CPDF_File& file);
 
+    // An XYZ destination to the page object at the point (left, top) with the zoom (1 is 100 %).
+    static std::unique_ptr<CPDF_Destination> NewXYZ(const PDFObjectReference& page, float left, float top,
+                                                    float zoom);
+    // The same to the zero-based page index, as a destination in another file names its page.
+    static std::unique_ptr<CPDF_Destination> NewRemoteXYZ(int32_t pageIndex, float left, float top,
+                                                          float zoom);
+
     // A new array of the destination: the page (reference, else index), the fit's name and its
     // values as reals; in XYZ, FitH, FitV, FitBH and FitBV a value of 0 is written as null.
     std::unique_ptr<PDFObjectArray> ToArray() const;
@@ -53,6 +60,15 @@ public:
     float GetTop() const { return m_top; }
     float GetRight() const { return m_right; }
     float GetBottom() const { return m_bottom; }
+
+private:
+    // Only the factories above make a destination from its values.
+    struct FromValues
+    {
+    };
+
+public:
+    explicit CPDF_Destination(FromValues) {}
 
 private:
     std::unique_ptr<PDFObjectReference> m_pageReference;

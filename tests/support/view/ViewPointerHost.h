@@ -16,8 +16,10 @@
 
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/view/core/AnnotationCreation.h"
+#include "app/view/core/ClippingMng.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/FieldCreation.h"
+#include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/InteractionModes.h"
 #include "app/view/core/PointerHandlers.h"
 #include "app/view/core/ViewSelection.h"
@@ -59,6 +61,7 @@ inline std::string LogPoint(const Zelk::Point& point)
 
 class ViewPointerHost final : public Zelk::Gui::PointerHost,
                               public Zelk::Gui::InteractionHost,
+                              public Zelk::Gui::ClippingView,
                               public Zelk::Gui::SnapshotView,
                               public Zelk::Gui::PencilView
 {
@@ -176,17 +179,20 @@ public:
     bool CreateNote(int32_t pageIndex, const Zelk::Point& point) override
     {
         log.push_back("note " + std::to_string(pageIndex) + " " + LogPoint(point));
-        return true;
+        return !makeForReal ||
+               Zelk::Gui::CreateNote(CreationOn(pageIndex, Zelk::Gui::WrapperKind::Note), point);
     }
     bool CreateStampInRect(int32_t pageIndex, const Zelk::Rectangle& rect) override
     {
         log.push_back("stamp in rect " + std::to_string(pageIndex) + " " + LogRect(rect));
-        return true;
+        return !makeForReal ||
+               Zelk::Gui::CreateStampInRect(CreationOn(pageIndex, Zelk::Gui::WrapperKind::Stamp), rect, 0);
     }
     bool CreateStampAtPoint(int32_t pageIndex, const Zelk::Point& point) override
     {
         log.push_back("stamp at point " + std::to_string(pageIndex) + " " + LogPoint(point));
-        return true;
+        return !makeForReal ||
+               Zelk::Gui::CreateStampAtPoint(CreationOn(pageIndex, Zelk::Gui::WrapperKind::Stamp), point, 0);
     }
     bool CreateHighlight(int32_t pageIndex, const Zelk::Rectangle&,
                          const std::vector<Zelk::Quadrangle>& quads) override
@@ -198,7 +204,7 @@ public:
     {
         log.push_back("field " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(pageIndex) +
                       " " + LogRect(rect));
-        if (makeFields)
+        if (makeForReal)
             return Zelk::Gui::CreateFormField(*this, widgets, m_app, pageIndex, kind, rect, &history);
         return -1;
     }
@@ -232,6 +238,19 @@ public:
     }
     void CopySnapshot(Zelk::Gui::Snapshot&) override { log.push_back("snapshot copied"); }
     Zelk::Gui::Pencil& GetPencil() override { return *pencil; }
+    Zelk::Gui::ClippingMng* GetClipping() override { return &clipping; }
+    Zelk::Gui::ClippingView* GetClippingView() override { return this; }
+
+    // ---- The clipping work's view ----
+    Zelk::App::PDFDocument* GetLoadedDocument() const override { return &m_app; }
+    bool GetPageDeviceMatrix(int32_t pageIndex, Zelk::Matrix& matrix) const override
+    {
+        return view->GetPageDeviceMatrix(pageIndex, matrix);
+    }
+    void SetTransformer(std::unique_ptr<Transformer> transformer) override
+    {
+        view->SetTransformer(std::move(transformer));
+    }
 
     // ---- The modes' host ----
     bool IsDocumentLoaded() const override { return true; }
@@ -247,8 +266,18 @@ public:
     }
     void ForgetPressedLink() override { handlers.ForgetPressedLink(); }
     bool ClearHeaderFooterSelection() override { return false; }
-    void FinishClipping() override {}
-    void ArmClipping(Transformer&) override {}
+    // The picture the clipping mode starts on is the one the clipping work cuts; at its end the
+    // picture is the editable selection again.
+    void FinishClipping() override
+    {
+        clipping.RestoreObjectTransformer(*this);
+        clipping.Reset();
+    }
+    void ArmClipping(Transformer& transformer) override
+    {
+        if (auto* picture = dynamic_cast<Zelk::Gui::GraphicObjectsTransformer*>(&transformer))
+            clipping.SetObject(&picture->GetObject(), picture->GetPageIndex());
+    }
     void ResetCaret() override
     {
         m_caret.Reset();
@@ -290,17 +319,30 @@ public:
     Zelk::Gui::InteractionModes modes{*this};
     Zelk::Gui::PointerHandlers handlers{*this};
     std::unique_ptr<Zelk::Gui::Pencil> pencil;
+    Zelk::Gui::ClippingMng clipping;
     Zelk::UndoHistory history;
     std::vector<std::string> log;
     // The document's permissions (every one until a test restricts them); a refusal is logged.
     Zelk::App::PermissionGate gate{&m_prompt};
     bool tipVisible = false;
-    bool makeFields = false;
+    // The notes, stamps and fields are really made, recorded in history.
+    bool makeForReal = false;
     bool held = false;
     int32_t captures = 0;
     int32_t cursor = -1;
 
 private:
+    Zelk::Gui::AnnotationCreation CreationOn(int32_t pageIndex, Zelk::Gui::WrapperKind kind)
+    {
+        Zelk::Gui::AnnotationCreation context(m_app, pageIndex, *GetWrappers(kind));
+        context.history = &history;
+        context.makeAuthor = [] { return Zelk::CUString(u"view_drive"); };
+        context.makeWrapper = [](std::shared_ptr<Zelk::Annotation> annotation, Zelk::BasePage* page) {
+            return std::make_unique<Zelk::Gui::GUIAnnotation>(std::move(annotation), page, nullptr);
+        };
+        return context;
+    }
+
     class Prompt final : public Zelk::App::PermissionPrompt
     {
     public:

@@ -16,5 +16,7 @@ int main(int argc, char** argv)
         return RunType(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "make")
         return RunMake(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "click")
+        return RunClick(argc, argv);
     return RunDrag(argc, argv);
 }

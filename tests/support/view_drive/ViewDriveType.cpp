@@ -117,12 +117,6 @@ bool ParseStrokes(const std::string& text, std::vector<Stroke>& strokes)
     return true;
 }
 
-bool ParsePoint(const std::string& text, Point& point)
-{
-    char rest = 0;
-    return std::sscanf(text.c_str(), "%f,%f%c", &point.x, &point.y, &rest) == 2;
-}
-
 int Type(int argc, char** argv)
 {
     if (argc < 4)

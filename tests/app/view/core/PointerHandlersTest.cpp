@@ -9,13 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "app/view/core/ClippingMng.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/MultiSelectionTransformer.h"
+#include "engine/content/elements/ClipList.h"
 #include "engine/content/xobjects/RasterImage.h"
+#include "engine/document/navigation/PDFActionGoTo.h"
+#include "engine/document/navigation/PDFActionTree.h"
+#include "engine/document/navigation/PDFFileSpecification.h"
+#include "engine/document/structure/PDF_Destination.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/view/ViewPointerHost.h"
 
@@ -42,11 +49,12 @@ std::filesystem::path PointerPage(const std::filesystem::path& path)
     pdf.SetStream(6, image, pixels);
     pdf.SetObject(10, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 11 0 R "
                       "/Resources << /Font << /F1 3 0 R >> /XObject << /Im1 5 0 R /Im2 6 0 R >> >> "
-                      "/Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 30 0 R] >>");
+                      "/Annots [20 0 R 21 0 R 22 0 R 23 0 R 24 0 R 25 0 R 30 0 R] >>");
     pdf.SetStream(11, "",
                   "q 40 0 0 40 20 20 cm /Im1 Do Q q 40 0 0 40 100 20 cm /Im2 Do Q\n"
                   "BT /F1 12 Tf 1 0 0 1 20 350 Tm (Alpha Beta Gamma) Tj ET\n"
                   "BT /F1 12 Tf 1 0 0 1 20 300 Tm (Delta Epsilon) Tj ET\n");
+    pdf.SetObject(25, "<< /Type /Annot /Subtype /Text /Rect [250 260 268 278] /Contents () /T (Ann) >>");
     pdf.SetObject(20,
                   "<< /Type /Annot /Subtype /Text /Rect [250 300 268 318] /Contents (Read me) /T (Ann) >>");
     pdf.SetObject(21, "<< /Type /Annot /Subtype /Stamp /Rect [250 200 310 240] /Name /Approved >>");
@@ -219,6 +227,15 @@ TEST(PointerHandlers, CtrlClicksGatherPicturesIntoOneSelectionAndTogglingDownToO
     // Toggling the second off again leaves one member: nothing stays selected.
     EXPECT_EQ(page.host.Send(K::LeftPress, second, true), kCursorArrow);
     EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+    // Text selected over both lines, then Ctrl+click on a picture: both blocks and the picture.
+    PointerFixture text(folder);
+    text.host.Drag(text.At(30, 354), text.At(60, 304));
+    ASSERT_TRUE(text.host.Caret().HasSelection());
+    ASSERT_EQ(text.Kind(), uint32_t(kTextBlockTransformer));
+    EXPECT_EQ(text.host.Send(K::LeftPress, text.At(40, 40), true), kCursorArrow);
+    ASSERT_EQ(text.Kind(), uint32_t(kMultiSelectionTransformer));
+    EXPECT_EQ(static_cast<MultiSelectionTransformer*>(text.host.view->GetTransformer())->GetCount(), 3);
+    EXPECT_FALSE(text.host.Caret().IsPlaced());
 }
 
 TEST(PointerHandlers, PressesOnAnnotationsAskTheirPermissionAndHiddenCommentsAreNotDragged)
@@ -253,9 +270,12 @@ TEST(PointerHandlers, PressesOnAnnotationsAskTheirPermissionAndHiddenCommentsAre
             EXPECT_TRUE(page.Editable());
             EXPECT_TRUE(page.host.view->GetTransformer()->IsDragging());
             EXPECT_EQ(page.host.Logged("permission " + std::to_string(c.permission)), c.permission != -1);
-            for (const std::string& command : c.commands)
-                EXPECT_TRUE(page.host.Logged(command)) << command;
-            EXPECT_EQ(page.host.Count("command 2419 width 3"), c.kind == kInkTransformer ? 2 : 0);
+            // The line commands show the drawing's width, colour and width again, in that order.
+            std::vector<std::string> commands;
+            for (const std::string& entry : page.host.log)
+                if (entry.starts_with("command 24"))
+                    commands.push_back(entry);
+            EXPECT_EQ(commands, c.commands);
         }
         // Refused: the press ends with no cursor, nothing selected.
         if (c.permission != -1) {
@@ -299,6 +319,9 @@ TEST(PointerHandlers, PointingShowsTipsFramesAndPicksTheHighlightColourOnlyInThe
         page.host.Send(K::Move, page.At(30, 304));
         EXPECT_FALSE(page.host.Logged("tip Bob: Marked"));
         page.host.tipVisible = false;
+        // A note without a text shows none.
+        page.host.Send(K::Move, page.At(259, 269));
+        EXPECT_FALSE(page.host.Logged("tip Ann: "));
         // The highlight is selected; only the select mode takes its colour (green, 0x00BBGGRR).
         page.host.log.clear();
         page.host.modes.SetHighlightColor(0x123456);
@@ -459,7 +482,7 @@ TEST(PointerHandlers, TheRealTextFieldToolMakesItsFieldWithTheDefaultSizeAtTheRe
 {
     ScratchFolder folder;
     PointerFixture page(folder, {600, 600}, 75.0f);
-    page.host.makeFields = true;
+    page.host.makeForReal = true;
     page.host.modes.SetTool(true, kModeTextField);
     const ClientPoint release = page.Moved(page.At(100, 200), 4, 30);
     page.host.Drag(page.At(100, 200), release);
@@ -590,5 +613,72 @@ TEST(PointerHandlers, TheNoteDestinationPencilTextSelectionCropAndClippingTools)
         for (const int32_t code : page.host.Drag(page.At(100, 200), page.At(150, 150)))
             EXPECT_EQ(code, kCursorArrow);
         EXPECT_TRUE(page.host.log.empty()) << ::testing::PrintToString(page.host.log);
+    }
+}
+
+TEST(PointerHandlers, TheClippingModeCutsThePictureItStartedOnWithABand)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder, {600, 600}, 75.0f);
+    page.host.Drag(page.At(40, 40), page.At(40, 40));
+    page.host.Drag(page.At(40, 40), page.At(41, 40));
+    ASSERT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
+    page.host.modes.SetMode(kModeClipping);
+    ASSERT_EQ(page.host.clipping.GetObject(), page.pictures[0]);
+
+    // A band across the picture's lower left quarter becomes its clip.
+    const std::vector<int32_t> codes = page.host.Drag(page.At(25, 45), page.At(45, 25));
+    EXPECT_EQ(codes.front(), ClippingMng::kCursorCrosshair);
+    const ClipList* clips = page.pictures[0]->GetState().clipList.get();
+    ASSERT_NE(clips, nullptr);
+    Rectangle bounds;
+    bool found = false;
+    for (int32_t i = 0; i < clips->Count() && !found; ++i)
+        found = ClippingMng::GetClipBounds(*clips->At(i), bounds);
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(bounds.x1, 25, 1.5);
+    EXPECT_NEAR(bounds.x2, 45, 1.5);
+    EXPECT_NEAR(bounds.y1, 25, 1.5);
+    EXPECT_NEAR(bounds.y2, 45, 1.5);
+    // Inside the new clip the move cursor.
+    EXPECT_EQ(page.host.Send(K::Move, page.At(35, 35)), kCursorMove);
+
+    // Leaving the mode gives the picture back as the editable selection.
+    page.host.modes.SetMode(kModeSelect);
+    EXPECT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
+    EXPECT_TRUE(page.Editable());
+    EXPECT_EQ(page.host.clipping.GetObject(), nullptr);
+}
+
+TEST(PointerHandlers, APickedPositionGoesToThePageObjectOrToThePageNumberOfThisFile)
+{
+    const ActionCatalog catalog;
+    const PDFObjectReference page(12, 0);
+    struct Case
+    {
+        const char* name;
+        const PDFObjectReference* page;
+        bool remote;
+        std::string destination;
+    };
+    for (const Case& c : {Case{"this document", &page, false, "[12 0 R /XYZ 72 500 1.5]"},
+                          Case{"another document", nullptr, true, "[2 /XYZ 72 500 1.5]"}}) {
+        SCOPED_TRACE(c.name);
+        PDFActionTree tree(catalog);
+        AppendPickedDestination(tree, c.page, 2, {72, 500}, 150.0f, "/tmp/picked here.pdf");
+        ASSERT_EQ(tree.GetActions().size(), 1u);
+        const PDFAction* action = tree.GetActions()[0].get();
+        const CPDF_Destination* destination = nullptr;
+        if (const auto* remote = dynamic_cast<const PDFActionGoToR*>(action)) {
+            destination = remote->GetDestination().get();
+            ASSERT_NE(remote->GetFileSpecification(), nullptr);
+            EXPECT_EQ(remote->GetFileSpecification()->GetFileName(CUString(u"")).ToUtf8(),
+                      "/tmp/picked here.pdf");
+        } else if (const auto* local = dynamic_cast<const PDFActionGoTo*>(action)) {
+            destination = local->GetDestination();
+        }
+        EXPECT_EQ(dynamic_cast<const PDFActionGoToR*>(action) != nullptr, c.remote);
+        ASSERT_NE(destination, nullptr);
+        EXPECT_EQ(ZelkTest::Written(*destination->ToArray()), c.destination);
     }
 }

@@ -121,3 +121,15 @@ TEST(CPDF_Named_Destinations, NamesResolveThroughTheDestsDictionary)
     const CPDF_Named_Destinations none(file, CPDF_Dictionary());
     EXPECT_EQ(none.Find(CAString("direct")), nullptr);
 }
+
+// Destinations made by picking a position: to a page object, or to a page number of another file.
+TEST(CPDF_Destination, PickedPositionsAreWrittenAsXYZ)
+{
+    const PDFObjectReference page(12, 0);
+    const std::unique_ptr<CPDF_Destination> local = CPDF_Destination::NewXYZ(page, 72, 500.5f, 1.25f);
+    EXPECT_EQ(Fields(*local), "12 R fit 0 1.25 72 500.5 0 0");
+    EXPECT_EQ(ZelkTest::Written(*local->ToArray()), "[12 0 R /XYZ 72 500.5 1.25]");
+    const std::unique_ptr<CPDF_Destination> remote = CPDF_Destination::NewRemoteXYZ(2, 10, 20, 1);
+    EXPECT_TRUE(remote->IsPageByIndex());
+    EXPECT_EQ(ZelkTest::Written(*remote->ToArray()), "[2 /XYZ 10 20 1]");
+}
