@@ -332,7 +332,7 @@ void DocumentView::OnDocumentLoaded()
             m_core.ClearCaretPage();
         });
         // Every save ends the undo chain: the record holds pages and objects of the file as it was.
-        engine->SetUndoHistoryClearer([this] { m_history.Clear(); });
+        engine->SetUndoHistoryClearer([this] { EndUndoChain(); });
         LendEditRecord(true);
     }
     m_glyphWarning = App::MissingGlyphWarning();

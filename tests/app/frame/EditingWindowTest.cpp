@@ -6,6 +6,7 @@
 // text is made only where the context menu was opened on a page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -124,6 +125,27 @@ int ImageCount(const fs::path& file)
     return images;
 }
 
+// Puts a 200 x 100 PNG, red left half and blue right half, on the clipboard through xclip;
+// whether the view sees a picture there.
+bool PutPictureOnClipboard(const fs::path& folder)
+{
+    const fs::path png = folder / "picture.png";
+    const std::string script =
+        "import struct, zlib, sys\n"
+        "w, h = 200, 100\n"
+        "rows = b''.join(b'\\x00' + b''.join(b'\\xff\\x00\\x00' if x < 100 else b'\\x00\\x00\\xff' for x in range(w))"
+        " for y in range(h))\n"
+        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
+        "sys.stdout.buffer.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))"
+        " + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))\n";
+    if (RunProcess({"sh", "-c", "python3 -c \"$0\" > '" + png.string() + "'", script}).exitCode != 0)
+        return false;
+    if (RunPumping({"sh", "-c", "xclip -i -selection clipboard -t image/png '" + png.string() + "' >/dev/null 2>&1"})
+            .exitCode != 0)
+        return false;
+    return WaitForClipboardKind(Zelk::App::kClipboardBitmap);
+}
+
 } // namespace
 
 TEST_F(EditingWindow, CopiedTextReachesOtherProgramsAndPastedTextIsUndoneAndSaved)
@@ -192,18 +214,6 @@ TEST_F(EditingWindow, APastedPictureLandsAtTheContextPointInItsSizeAtTheZoom)
 {
     ScratchFolder folder("editing-picture");
     const fs::path source = TwoLinePage(folder.Path());
-    // A 200 x 100 picture, red left half and blue right half.
-    const fs::path png = folder / "picture.png";
-    const std::string script =
-        "import struct, zlib, sys\n"
-        "w, h = 200, 100\n"
-        "rows = b''.join(b'\\x00' + b''.join(b'\\xff\\x00\\x00' if x < 100 else b'\\x00\\x00\\xff' for x in range(w))"
-        " for y in range(h))\n"
-        "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))\n"
-        "sys.stdout.buffer.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))"
-        " + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))\n";
-    ASSERT_EQ(RunProcess({"sh", "-c", "python3 -c \"$0\" > '" + png.string() + "'", script}).exitCode, 0);
-
     PDFDocument* document = OpenFile(source);
     ASSERT_NE(document, nullptr);
     DocumentView* view = document->GetFirstDocumentView();
@@ -212,11 +222,7 @@ TEST_F(EditingWindow, APastedPictureLandsAtTheContextPointInItsSizeAtTheZoom)
     view->SetZoom(200);
     ASSERT_TRUE(WaitPainted(*view));
 
-    ASSERT_EQ(RunPumping({"sh", "-c",
-                          "xclip -i -selection clipboard -t image/png '" + png.string() + "' >/dev/null 2>&1"})
-                  .exitCode,
-              0);
-    ASSERT_TRUE(WaitForClipboardKind(Zelk::App::kClipboardBitmap));
+    ASSERT_TRUE(PutPictureOnClipboard(folder.Path()));
     // The context menu opened 40, 30 pixels into the first page; the pointer is elsewhere since.
     const PagePlacement first = view->GetPlacements().front();
     view->SetContextPoint({first.pageRect.left + 40, first.pageRect.top + 30});
@@ -309,4 +315,73 @@ TEST_F(EditingWindow, ALinkFromSelectedTextNeedsTheContextPointOnAPage)
     EXPECT_NEAR(rect.x1, 72, 2);
     EXPECT_GT(rect.y2, 700);
     EXPECT_FALSE(caret->HasSelection()) << "the selection is dropped";
+}
+
+TEST_F(EditingWindow, APastedPictureIsResampledOnlyDownwardsAndTheSavedFileHasTheFewerPixels)
+{
+    ScratchFolder folder("editing-resolution");
+    PDFDocument* document = OpenFile(TwoLinePage(folder.Path()));
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitPainted(*view));
+    ASSERT_TRUE(PutPictureOnClipboard(folder.Path()));
+    RunCommand(kPaste);
+    const Zelk::Image* picture = view->GetSelectedImage();
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetWidth(), 200u);
+    const auto own = static_cast<int32_t>(std::lround(picture->GetHorizontalResolution()));
+    ASSERT_GT(own, 2);
+
+    // Its own resolution or more: nothing; half of it: half the pixels each way, undone and redone.
+    for (const int32_t dpi : {own, own * 2}) {
+        view->ChangeImageResolution(dpi);
+        EXPECT_EQ(view->GetSelectedImage()->GetWidth(), 200u) << dpi;
+    }
+    view->ChangeImageResolution(own / 2);
+    ASSERT_NE(view->GetSelectedImage(), nullptr);
+    EXPECT_NEAR(view->GetSelectedImage()->GetWidth(), 100u, 1);
+    EXPECT_NEAR(view->GetSelectedImage()->GetHeight(), 50u, 1);
+    const fs::path saved = folder / "resampled.pdf";
+    ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(saved.string()),
+                                                  Zelk::DocumentInfoDefaults{}),
+              Zelk::Document::kSaved);
+    EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}).exitCode, 0);
+    const std::string listing = RunProcess({"pdfimages", "-list", saved.string()}).output;
+    std::istringstream lines(listing);
+    int width = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string page, number, type;
+        if (fields >> page >> number >> type && type == "image")
+            fields >> width;
+    }
+    EXPECT_NEAR(width, 100, 1) << listing;
+    SetClipboardText(u"done", u"");
+}
+
+TEST_F(EditingWindow, ASaveEndsTheSelectionOfAPictureWithTheUndoChain)
+{
+    ScratchFolder folder("editing-save-selection");
+    PDFDocument* document = OpenFile(TwoLinePage(folder.Path()));
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitPainted(*view));
+    ASSERT_TRUE(PutPictureOnClipboard(folder.Path()));
+    RunCommand(kPaste);
+    ASSERT_NE(view->GetSelectedImage(), nullptr);
+
+    // The save rewrites the page's objects: the picture is no longer selected, and the image
+    // commands find nothing to work on.
+    const fs::path saved = folder / "saved.pdf";
+    ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(saved.string()),
+                                                  Zelk::DocumentInfoDefaults{}),
+              Zelk::Document::kSaved);
+    EXPECT_EQ(view->GetSelectedImage(), nullptr);
+    view->ChangeImageResolution(10);
+    view->MoveObjectToBack();
+    RunCommand(kCopy);
+    EXPECT_FALSE(view->CanUndo());
+    SetClipboardText(u"done", u"");
 }
