@@ -325,8 +325,9 @@ private:
     void InsertImageObject(std::unique_ptr<Zelk::RasterImage> image, const InsertionPoint& at, int32_t width,
                            int32_t height);
     void MoveObject(bool front);
-    // Records the performed edit of the page's element: in its header/footer block when one holds
-    // it, else as a step of the view's record, the page modified and drawn anew.
+    // Performs the edit of the page's element and records it: in its header/footer block when one
+    // holds it, else as a step of the view's record; the page and the document modified, the
+    // selection fitted and the pages drawn anew.
     void RecordImageEdit(int32_t pageIndex, const Zelk::PageElement* element,
                          std::unique_ptr<Zelk::RollableAction> action);
     void TogglePopupOf(AnnotationWrappers& wrappers);

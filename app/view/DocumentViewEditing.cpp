@@ -531,14 +531,21 @@ void DocumentView::RecordImageEdit(int32_t pageIndex, const Zelk::PageElement* e
                                    std::unique_ptr<Zelk::RollableAction> action)
 {
     Zelk::Document* engine = EngineDocument();
+    action->Do(engine);
     Zelk::ZelkColontitleMng* headers = m_document->Commands().GetColontitleMng();
-    if (headers && headers->RecordBlockAction(element, action, false))
-        return;
-    m_history.Push(std::move(action));
-    if (Zelk::Page* page = engine->GetPage(pageIndex)) {
-        page->SetModified(true);
-        page->Invalidate();
+    if (!headers || !headers->RecordBlockAction(element, action, false)) {
+        m_history.Push(std::move(action));
+        if (Zelk::Page* page = engine->GetPage(pageIndex)) {
+            page->SetModified(true);
+            page->Invalidate();
+        }
     }
+    m_document->Modify(true);
+    m_core.SyncTransformer();
+    m_core.Update();
+    Refresh(false);
+    Commands().RefreshGroup(kImagesGroup);
+    Commands().Refresh(kSaveCommand);
 }
 
 void DocumentView::ChangeImageResolution(int32_t dotsPerInch)
@@ -558,14 +565,7 @@ void DocumentView::ChangeImageResolution(int32_t dotsPerInch)
     std::unique_ptr<Zelk::RollableAction> action = Zelk::ChangeResolutionAction::ConstructIfChanged(record, pageIndex);
     if (!action)
         return;
-    action->Do(EngineDocument());
     RecordImageEdit(pageIndex, image, std::move(action));
-    m_document->Modify(true);
-    m_core.SyncTransformer();
-    m_core.Update();
-    Refresh(false);
-    Commands().RefreshGroup(kImagesGroup);
-    Commands().Refresh(kSaveCommand);
 }
 
 void DocumentView::CommitCrop()
@@ -587,14 +587,7 @@ void DocumentView::CommitCrop()
         Zelk::CropAction::ConstructIfChanged(record, *engine->GetRepository(), pageIndex);
     if (!action)
         return;
-    action->Do(engine);
     RecordImageEdit(pageIndex, image, std::move(action));
-    m_document->Modify(true);
-    m_core.SyncTransformer();
-    m_core.Update();
-    Refresh(false);
-    Commands().RefreshGroup(kImagesGroup);
-    Commands().Refresh(kSaveCommand);
 }
 
 void DocumentView::MoveObject(bool front)

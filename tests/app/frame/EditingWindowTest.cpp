@@ -51,6 +51,15 @@ protected:
         if (RunProcess({"sh", "-c", "command -v xclip"}).exitCode != 0)
             GTEST_SKIP() << "xclip not installed";
     }
+    // Opens the file and waits until its pages are painted; the view, null when it did not open.
+    DocumentView* Open(const fs::path& file)
+    {
+        document = OpenFile(file);
+        DocumentView* view = document ? document->GetFirstDocumentView() : nullptr;
+        return view && WaitPainted(*view) ? view : nullptr;
+    }
+
+    PDFDocument* document = nullptr;
 };
 
 // Runs the program while the event loop goes on serving the clipboard.
@@ -112,17 +121,31 @@ bool WaitForClipboardKind(int32_t kind)
     return PumpUntil([kind] { return GetClipboardKind() == kind; }, std::chrono::seconds(10));
 }
 
-// The pictures pdfimages lists (their soft masks not counted).
-int ImageCount(const fs::path& file)
+// The widths of the pictures pdfimages lists in the file (their soft masks not counted).
+std::vector<int> ImageWidths(const fs::path& file)
 {
     std::istringstream listing(RunProcess({"pdfimages", "-list", file.string()}).output);
-    int images = 0;
+    std::vector<int> widths;
     for (std::string line; std::getline(listing, line);) {
         std::istringstream fields(line);
         std::string page, number, type;
-        images += fields >> page >> number >> type && type == "image";
+        int width = 0;
+        if (fields >> page >> number >> type >> width && type == "image")
+            widths.push_back(width);
     }
-    return images;
+    return widths;
+}
+
+int ImageCount(const fs::path& file)
+{
+    return static_cast<int>(ImageWidths(file).size());
+}
+
+// Saves the document as the file, for the peers to read.
+bool SaveAs(PDFDocument& document, const fs::path& file)
+{
+    return document.GetEngineDocument()->Save(Zelk::CUString::FromUtf8(file.string()), Zelk::DocumentInfoDefaults{}) ==
+           Zelk::Document::kSaved;
 }
 
 // Puts a 200 x 100 PNG, red left half and blue right half, on the clipboard through xclip;
@@ -152,9 +175,7 @@ TEST_F(EditingWindow, CopiedTextReachesOtherProgramsAndPastedTextIsUndoneAndSave
 {
     ScratchFolder folder("editing-text");
     const fs::path source = TwoLinePage(folder.Path());
-    PDFDocument* document = OpenFile(source);
-    ASSERT_NE(document, nullptr);
-    DocumentView* view = document->GetFirstDocumentView();
+    DocumentView* view = Open(source);
     ASSERT_NE(view, nullptr);
     Zelk::Document* engine = document->GetEngineDocument();
     Zelk::GetTextBlocks(*engine->GetPage(0));
@@ -201,8 +222,7 @@ TEST_F(EditingWindow, CopiedTextReachesOtherProgramsAndPastedTextIsUndoneAndSave
     EXPECT_TRUE(document->IsModified());
 
     const fs::path saved = folder / "pasted.pdf";
-    ASSERT_EQ(engine->Save(Zelk::CUString::FromUtf8(saved.string()), Zelk::DocumentInfoDefaults{}),
-              Zelk::Document::kSaved);
+    ASSERT_TRUE(SaveAs(*document, saved));
     EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}).exitCode, 0);
     // The block keeps its width: the longer line wraps, its words in order.
     EXPECT_EQ(Words(PageText(saved)), "Inserted Alpha beta gamma Second line here");
@@ -214,9 +234,7 @@ TEST_F(EditingWindow, APastedPictureLandsAtTheContextPointInItsSizeAtTheZoom)
 {
     ScratchFolder folder("editing-picture");
     const fs::path source = TwoLinePage(folder.Path());
-    PDFDocument* document = OpenFile(source);
-    ASSERT_NE(document, nullptr);
-    DocumentView* view = document->GetFirstDocumentView();
+    DocumentView* view = Open(source);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(ImageCount(source), 0);
     view->SetZoom(200);
@@ -266,24 +284,17 @@ TEST_F(EditingWindow, APastedPictureLandsAtTheContextPointInItsSizeAtTheZoom)
     EXPECT_FALSE(document->IsModified());
     RunCommand(kRedo);
     const fs::path saved = folder / "with-picture.pdf";
-    ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(saved.string()),
-                                                  Zelk::DocumentInfoDefaults{}),
-              Zelk::Document::kSaved);
+    ASSERT_TRUE(SaveAs(*document, saved));
     EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}).exitCode, 0);
-    EXPECT_EQ(ImageCount(saved), 1) << RunProcess({"pdfimages", "-list", saved.string()}).output;
-    const std::string listing = RunProcess({"pdfimages", "-list", saved.string()}).output;
-    EXPECT_NE(listing.find("image     200   100"), std::string::npos) << listing;
+    EXPECT_EQ(ImageWidths(saved), std::vector<int>{200});
     SetClipboardText(u"done", u"");
 }
 
 TEST_F(EditingWindow, ALinkFromSelectedTextNeedsTheContextPointOnAPage)
 {
     ScratchFolder folder("editing-link");
-    PDFDocument* document = OpenFile(TwoLinePage(folder.Path()));
-    ASSERT_NE(document, nullptr);
-    DocumentView* view = document->GetFirstDocumentView();
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitPainted(*view));
     Zelk::Document* engine = document->GetEngineDocument();
     Zelk::Page& page = *engine->GetPage(0);
     Zelk::GetTextBlocks(page);
@@ -320,11 +331,8 @@ TEST_F(EditingWindow, ALinkFromSelectedTextNeedsTheContextPointOnAPage)
 TEST_F(EditingWindow, APastedPictureIsResampledOnlyDownwardsAndTheSavedFileHasTheFewerPixels)
 {
     ScratchFolder folder("editing-resolution");
-    PDFDocument* document = OpenFile(TwoLinePage(folder.Path()));
-    ASSERT_NE(document, nullptr);
-    DocumentView* view = document->GetFirstDocumentView();
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitPainted(*view));
     ASSERT_TRUE(PutPictureOnClipboard(folder.Path()));
     RunCommand(kPaste);
     const Zelk::Image* picture = view->GetSelectedImage();
@@ -343,31 +351,19 @@ TEST_F(EditingWindow, APastedPictureIsResampledOnlyDownwardsAndTheSavedFileHasTh
     EXPECT_NEAR(view->GetSelectedImage()->GetWidth(), 100u, 1);
     EXPECT_NEAR(view->GetSelectedImage()->GetHeight(), 50u, 1);
     const fs::path saved = folder / "resampled.pdf";
-    ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(saved.string()),
-                                                  Zelk::DocumentInfoDefaults{}),
-              Zelk::Document::kSaved);
+    ASSERT_TRUE(SaveAs(*document, saved));
     EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}).exitCode, 0);
-    const std::string listing = RunProcess({"pdfimages", "-list", saved.string()}).output;
-    std::istringstream lines(listing);
-    int width = 0;
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream fields(line);
-        std::string page, number, type;
-        if (fields >> page >> number >> type && type == "image")
-            fields >> width;
-    }
-    EXPECT_NEAR(width, 100, 1) << listing;
+    const std::vector<int> widths = ImageWidths(saved);
+    ASSERT_EQ(widths.size(), 1u);
+    EXPECT_NEAR(widths[0], 100, 1);
     SetClipboardText(u"done", u"");
 }
 
 TEST_F(EditingWindow, ASaveEndsTheSelectionOfAPictureWithTheUndoChain)
 {
     ScratchFolder folder("editing-save-selection");
-    PDFDocument* document = OpenFile(TwoLinePage(folder.Path()));
-    ASSERT_NE(document, nullptr);
-    DocumentView* view = document->GetFirstDocumentView();
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(WaitPainted(*view));
     ASSERT_TRUE(PutPictureOnClipboard(folder.Path()));
     RunCommand(kPaste);
     ASSERT_NE(view->GetSelectedImage(), nullptr);
@@ -375,9 +371,7 @@ TEST_F(EditingWindow, ASaveEndsTheSelectionOfAPictureWithTheUndoChain)
     // The save rewrites the page's objects: the picture is no longer selected, and the image
     // commands find nothing to work on.
     const fs::path saved = folder / "saved.pdf";
-    ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(saved.string()),
-                                                  Zelk::DocumentInfoDefaults{}),
-              Zelk::Document::kSaved);
+    ASSERT_TRUE(SaveAs(*document, saved));
     EXPECT_EQ(view->GetSelectedImage(), nullptr);
     view->ChangeImageResolution(10);
     view->MoveObjectToBack();
