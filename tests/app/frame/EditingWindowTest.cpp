@@ -3,13 +3,18 @@
 // text xclip put there is pasted at the caret, undone and redone (the modified flag following the
 // record), and saved where pdftotext finds it; a PNG xclip put there is pasted where the context
 // menu was opened at the zoom's size, as pdfimages lists it in the saved file; a link from selected
-// text is made only where the context menu was opened on a page.
+// text is made only where the context menu was opened on a page; copy as table, cut, merge, split
+// and quick find on the window's own caret.
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +42,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kCopy = 57634;
+constexpr uint32_t kCut = 57635;
 constexpr uint32_t kPaste = 57637;
 constexpr uint32_t kPasteHere = 2450;
 constexpr uint32_t kUndo = 57643;
@@ -70,8 +76,9 @@ ProcessResult RunPumping(const std::vector<std::string>& arguments)
     return running.get();
 }
 
-// A US Letter page of two lines of Helvetica.
-fs::path TwoLinePage(const fs::path& folder)
+// A US Letter page of two lines of Helvetica, the second at the height given (far below the
+// first, it is a text block of its own).
+fs::path TwoLinePage(const fs::path& folder, int secondLine = 670)
 {
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -80,7 +87,7 @@ fs::path TwoLinePage(const fs::path& folder)
                      "/Resources << /Font << /F1 5 0 R >> >> >>");
     pdf.SetStream(4, "",
                   "BT /F1 14 Tf 1 0 0 1 72 700 Tm (Alpha beta gamma) Tj ET\n"
-                  "BT /F1 14 Tf 1 0 0 1 72 670 Tm (Second line here) Tj ET\n");
+                  "BT /F1 14 Tf 1 0 0 1 72 " + std::to_string(secondLine) + " Tm (Second line here) Tj ET\n");
     pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     const fs::path path = folder / "two-lines.pdf";
     std::ofstream(path, std::ios::binary) << pdf.Build("/Root 1 0 R");
@@ -107,6 +114,12 @@ std::string Words(const std::string& text)
     for (std::string word; in >> word;)
         words += (words.empty() ? "" : " ") + word;
     return words;
+}
+
+std::multiset<std::string> SortedWords(const std::string& text)
+{
+    std::istringstream in(text);
+    return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
 }
 
 void RunCommand(uint32_t command)
@@ -379,3 +392,148 @@ TEST_F(EditingWindow, ASaveEndsTheSelectionOfAPictureWithTheUndoChain)
     EXPECT_FALSE(view->CanUndo());
     SetClipboardText(u"done", u"");
 }
+
+namespace {
+
+// A 3 x 3 grid of Helvetica words, the columns 60 points apart; one cell of two words.
+const char* const kGrid[3][3] = {{"Fruit", "Colour", "Price"}, {"Apple", "Red", "1.20"}, {"Lime", "Light green", "0.80"}};
+
+fs::path GridPage(const fs::path& folder)
+{
+    std::string content;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            content += "BT /F1 10 Tf 1 0 0 1 " + std::to_string(72 + 60 * column) + " " +
+                       std::to_string(700 - 20 * row) + " Tm (" + kGrid[row][column] + ") Tj ET\n";
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                     "/Resources << /Font << /F1 5 0 R >> >> >>");
+    pdf.SetStream(4, "", content);
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const fs::path path = folder / "grid.pdf";
+    std::ofstream(path, std::ios::binary) << pdf.Build("/Root 1 0 R");
+    return path;
+}
+
+// The caret over the page's text from its start: the whole page, or as far as the moves take it.
+Zelk::CCaret& SelectFromPageStart(DocumentView& view, const std::function<void(Zelk::CCaret&)>& moves)
+{
+    Zelk::Document& engine = *view.GetDocument()->GetEngineDocument();
+    Zelk::GetTextBlocks(*engine.GetPage(0));
+    Zelk::CCaret& caret = *view.AttachTextCaret();
+    caret.MarkSelection(false);
+    caret.MoveTo(Zelk::TextIterator::AtPageStart(engine.GetPageList(), 0));
+    caret.BeginSelecting();
+    moves(caret);
+    caret.EndSelecting();
+    caret.MarkSelection(true);
+    return caret;
+}
+
+// Answers the message box, keeping its text.
+class MessageAnswer : public wxExpectModalBase<wxMessageDialog, MessageAnswer>
+{
+public:
+    explicit MessageAnswer(wxString* message) : m_message(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        *m_message = dialog->GetMessage();
+        return wxID_OK;
+    }
+
+private:
+    wxString* m_message;
+};
+
+} // namespace
+
+TEST_F(EditingWindow, CopyAsTableGivesTabbedRowsAndAnRtfTableAndCutTakesTheWordOut)
+{
+    ScratchFolder folder("editing-table");
+    DocumentView* view = Open(GridPage(folder.Path()));
+    ASSERT_NE(view, nullptr);
+    SelectFromPageStart(*view, [](Zelk::CCaret& caret) { caret.MovePageTextEnd(); });
+    RunCommand(2412);
+    const ProcessResult plain = RunPumping({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.errorOutput;
+    EXPECT_EQ(plain.output, "Fruit\tColour\tPrice\nApple\tRed\t1.20\nLime\tLight green\t0.80");
+    const fs::path rtf = folder / "table.rtf";
+    ASSERT_EQ(RunPumping({"sh", "-c", "xclip -o -selection clipboard -t text/rtf > '" + rtf.string() + "'"}).exitCode, 0);
+    const std::string html = RunProcess({"unrtf", "--html", rtf.string()}).output;
+    size_t rows = 0;
+    for (size_t at = html.find("<tr>"); at != std::string::npos; at = html.find("<tr>", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 3u) << html;
+    for (const auto& row : kGrid)
+        for (const char* cell : row)
+            EXPECT_NE(html.find(cell), std::string::npos) << cell;
+
+    // Cut: the first word goes to the clipboard and out of the page; Undo brings it back.
+    Zelk::CCaret& caret = SelectFromPageStart(*view, [](Zelk::CCaret& moving) { moving.MoveWordRight(); });
+    ASSERT_TRUE(view->CanCut());
+    RunCommand(kCut);
+    const ProcessResult cut = RunPumping({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+    EXPECT_EQ(Words(cut.output), "Fruit");
+    EXPECT_FALSE(caret.HasSelection());
+    EXPECT_TRUE(document->IsModified());
+    const fs::path cutFile = folder / "cut.pdf";
+    RunCommand(kUndo);
+    EXPECT_FALSE(document->IsModified());
+    RunCommand(kRedo);
+    ASSERT_TRUE(SaveAs(*document, cutFile));
+    EXPECT_EQ(Words(PageText(cutFile)).find("Fruit"), std::string::npos) << PageText(cutFile);
+    EXPECT_NE(Words(PageText(cutFile)).find("Colour"), std::string::npos) << PageText(cutFile);
+    SetClipboardText(u"done", u"");
+}
+
+TEST_F(EditingWindow, MergeAndSplitChangeTheBlocksAndUndoBringsThemBack)
+{
+    ScratchFolder folder("editing-blocks");
+    const fs::path source = TwoLinePage(folder.Path(), 400);
+    DocumentView* view = Open(source);
+    ASSERT_NE(view, nullptr);
+    Zelk::Page& page = *document->GetEngineDocument()->GetPage(0);
+    SelectFromPageStart(*view, [](Zelk::CCaret& caret) { caret.MovePageTextEnd(); });
+    ASSERT_EQ(Zelk::GetTextBlocks(page).Count(), 2);
+    RunCommand(2584);
+    EXPECT_EQ(Zelk::GetTextBlocks(page).Count(), 1);
+    EXPECT_EQ(view->GetTransformerType(), Zelk::App::kTextBlockTransformer) << "the merged block is selected";
+    RunCommand(kUndo);
+    EXPECT_EQ(Zelk::GetTextBlocks(page).Count(), 2);
+    RunCommand(kRedo);
+    EXPECT_EQ(Zelk::GetTextBlocks(page).Count(), 1);
+
+    // The merged block's first line split off into a block of its own.
+    SelectFromPageStart(*view, [](Zelk::CCaret& caret) { caret.MoveLineEnd(); });
+    RunCommand(2585);
+    EXPECT_EQ(Zelk::GetTextBlocks(page).Count(), 2);
+    RunCommand(kUndo);
+    EXPECT_EQ(Zelk::GetTextBlocks(page).Count(), 1);
+    const fs::path saved = folder / "blocks.pdf";
+    ASSERT_TRUE(SaveAs(*document, saved));
+    EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}).exitCode, 0);
+    // The merged block holds the same words, its second paragraph now under the first.
+    EXPECT_EQ(SortedWords(PageText(saved)), SortedWords(PageText(source))) << PageText(saved);
+}
+
+TEST_F(EditingWindow, QuickFindOfAnAbsentTextSaysSoAndLeavesTheCaret)
+{
+    ScratchFolder folder("editing-find");
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
+    ASSERT_NE(view, nullptr);
+    Zelk::CCaret& caret = SelectFromPageStart(*view, [](Zelk::CCaret& moving) { moving.MoveWordRight(); });
+    const Zelk::CaretState before = caret.GetState();
+    wxString message;
+    bool found = true;
+    wxTEST_DIALOG(found = view->QuickFind(u"absent words"), MessageAnswer(&message));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(message, "No matches were found");
+    EXPECT_TRUE(caret.GetState() == before);
+    EXPECT_TRUE(view->QuickFind(u"Second"));
+    EXPECT_FALSE(caret.GetState() == before);
+}
+
