@@ -537,3 +537,28 @@ TEST_F(EditingWindow, QuickFindOfAnAbsentTextSaysSoAndLeavesTheCaret)
     EXPECT_FALSE(caret.GetState() == before);
 }
 
+
+TEST_F(EditingWindow, BoldRestylesTheSelectionInTheFacesBoldFile)
+{
+    if (RunProcess({"sh", "-c", "fc-list | grep -q 'DejaVuSans-Bold.ttf'"}).exitCode != 0)
+        GTEST_SKIP() << "DejaVu Sans Bold not installed";
+    ScratchFolder folder("editing-bold");
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
+    ASSERT_NE(view, nullptr);
+    SelectFromPageStart(*view, [](Zelk::CCaret& caret) { caret.MoveWordRight(); });
+    // The face box names DejaVu Sans (as the catalogue of the installed fonts calls it); Bold then
+    // takes its bold file.
+    Zelk::App::ActionStore& store = Zelk::App::ActionStore::Instance();
+    store.Get(2331)->Execute(Zelk::App::TextParams(u"Deja Vu Sans"));
+    store.Refresh(2339);
+    ASSERT_TRUE(store.Get(2339)->IsEnabled());
+    RunCommand(2339);
+    EXPECT_TRUE(document->IsModified());
+    const fs::path saved = folder / "bold.pdf";
+    ASSERT_TRUE(SaveAs(*document, saved));
+    EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}).exitCode, 0);
+    const std::string fonts = RunProcess({"pdffonts", saved.string()}).output;
+    EXPECT_NE(fonts.find("+DejaVuSans,Bold "), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << "the rest keeps its font\n" << fonts;
+    EXPECT_EQ(Words(PageText(saved)), "Alpha beta gamma Second line here");
+}
