@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
+#include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/app/frame/ScreenCompare.h"
 #include "tests/support/PdfBuilder.h"
@@ -254,9 +256,12 @@ TEST_F(EditingWindow, APastedPictureLandsAtTheContextPointInItsSizeAtTheZoom)
     ASSERT_TRUE(WaitPainted(*view));
 
     ASSERT_TRUE(PutPictureOnClipboard(folder.Path()));
-    // The context menu opened 40, 30 pixels into the first page; the pointer is elsewhere since.
+    // The context menu opened 40, 30 pixels into the first page's visible part; the pointer is
+    // elsewhere since.
     const PagePlacement first = view->GetPlacements().front();
-    view->SetContextPoint({first.pageRect.left + 40, first.pageRect.top + 30});
+    const int32_t left = first.visibleRect.left + 40;
+    const int32_t top = first.visibleRect.top + 30;
+    view->SetContextPoint({left, top});
     RunCommand(kPasteHere);
 
     // The new picture is selected, its frame 400 x 200 pixels from that point.
@@ -271,8 +276,6 @@ TEST_F(EditingWindow, APastedPictureLandsAtTheContextPointInItsSizeAtTheZoom)
     };
     const ClientPoint lowerLeft = corner(0, 0);
     const ClientPoint upperRight = corner(1, 1);
-    const int32_t left = first.pageRect.left + 40;
-    const int32_t top = first.pageRect.top + 30;
     EXPECT_NEAR(lowerLeft.x, left, 1);
     EXPECT_NEAR(lowerLeft.y, top + 200, 1);
     EXPECT_NEAR(upperRight.x, left + 400, 1);
@@ -308,6 +311,9 @@ TEST_F(EditingWindow, ALinkFromSelectedTextNeedsTheContextPointOnAPage)
     ScratchFolder folder("editing-link");
     DocumentView* view = Open(TwoLinePage(folder.Path()));
     ASSERT_NE(view, nullptr);
+    // Half size: the page leaves room beside it in the window.
+    view->SetZoom(50);
+    ASSERT_TRUE(WaitPainted(*view));
     Zelk::Document* engine = document->GetEngineDocument();
     Zelk::Page& page = *engine->GetPage(0);
     Zelk::GetTextBlocks(page);
@@ -561,4 +567,28 @@ TEST_F(EditingWindow, BoldRestylesTheSelectionInTheFacesBoldFile)
     EXPECT_NE(fonts.find("+DejaVuSans,Bold "), std::string::npos) << fonts;
     EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << "the rest keeps its font\n" << fonts;
     EXPECT_EQ(Words(PageText(saved)), "Alpha beta gamma Second line here");
+}
+
+TEST_F(EditingWindow, HighlightingTheSelectionMakesOneHighlightOverItAndEndsTheSelection)
+{
+    ScratchFolder folder("editing-highlight");
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
+    ASSERT_NE(view, nullptr);
+    Zelk::Page& page = *document->GetEngineDocument()->GetPage(0);
+    Zelk::CCaret& caret = SelectFromPageStart(*view, [](Zelk::CCaret& moving) { moving.MoveLineEnd(); });
+    const size_t before = page.GetAnnotationsManager().GetMarkupAnnotations().size();
+    view->HighlightSelection();
+    const auto& markups = page.GetAnnotationsManager().GetMarkupAnnotations();
+    ASSERT_EQ(markups.size(), before + 1);
+    EXPECT_EQ(markups.back()->GetType(), Zelk::Annotation::kTextMarkup);
+    // Over the first line: from its left edge, around its baseline at 700.
+    const Zelk::Rectangle rect = markups.back()->GetRect();
+    EXPECT_NEAR(std::min(rect.x1, rect.x2), 72, 2);
+    EXPECT_LT(std::min(rect.y1, rect.y2), 700);
+    EXPECT_GT(std::max(rect.y1, rect.y2), 705);
+    EXPECT_FALSE(caret.HasSelection());
+    EXPECT_EQ(view->GetTransformerType(), Zelk::App::kNoTransformer);
+    // Without a selection, nothing more.
+    view->HighlightSelection();
+    EXPECT_EQ(page.GetAnnotationsManager().GetMarkupAnnotations().size(), before + 1);
 }
