@@ -7,6 +7,7 @@
 // and quick find on the window's own caret.
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cmath>
@@ -591,4 +592,33 @@ TEST_F(EditingWindow, HighlightingTheSelectionMakesOneHighlightOverItAndEndsTheS
     // Without a selection, nothing more.
     view->HighlightSelection();
     EXPECT_EQ(page.GetAnnotationsManager().GetMarkupAnnotations().size(), before + 1);
+}
+
+TEST_F(EditingWindow, CtrlZAndCtrlYUndoAndRedoThroughTheFramesKeys)
+{
+    ScratchFolder folder("editing-keys");
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
+    ASSERT_NE(view, nullptr);
+    Zelk::CCaret& caret = SelectFromPageStart(*view, [](Zelk::CCaret&) {});
+    ASSERT_TRUE(caret.IsPlaced());
+    SetClipboardText(u"Typed ", u"");
+    RunCommand(kPaste);
+    ASSERT_TRUE(document->IsModified());
+    ASSERT_TRUE(view->CanUndo());
+
+    // The keys as a person presses them, on the window that has the keyboard.
+    Frame().Raise();
+    view->SetFocus();
+    Pump(std::chrono::milliseconds(200));
+    wxUIActionSimulator keys;
+    keys.Char('z', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return !view->CanUndo(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_TRUE(view->CanRedo());
+    keys.Char('y', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return view->CanUndo(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(document->IsModified());
+    const fs::path saved = folder / "keys.pdf";
+    ASSERT_TRUE(SaveAs(*document, saved));
+    EXPECT_EQ(Words(PageText(saved)).rfind("Typed Alpha", 0), 0u) << PageText(saved);
 }
