@@ -164,9 +164,8 @@ bool SaveAs(PDFDocument& document, const fs::path& file)
            Zelk::Document::kSaved;
 }
 
-// Puts a 200 x 100 PNG, red left half and blue right half, on the clipboard through xclip;
-// whether the view sees a picture there.
-bool PutPictureOnClipboard(const fs::path& folder)
+// Writes a 200 x 100 PNG, red left half and blue right half, into the folder; empty on failure.
+fs::path WritePicture(const fs::path& folder)
 {
     const fs::path png = folder / "picture.png";
     const std::string script =
@@ -178,6 +177,15 @@ bool PutPictureOnClipboard(const fs::path& folder)
         "sys.stdout.buffer.write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))"
         " + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))\n";
     if (RunProcess({"sh", "-c", "python3 -c \"$0\" > '" + png.string() + "'", script}).exitCode != 0)
+        return {};
+    return png;
+}
+
+// Puts that picture on the clipboard through xclip; whether the view sees a picture there.
+bool PutPictureOnClipboard(const fs::path& folder)
+{
+    const fs::path png = WritePicture(folder);
+    if (png.empty())
         return false;
     if (RunPumping({"sh", "-c", "xclip -i -selection clipboard -t image/png '" + png.string() + "' >/dev/null 2>&1"})
             .exitCode != 0)
@@ -621,4 +629,38 @@ TEST_F(EditingWindow, CtrlZAndCtrlYUndoAndRedoThroughTheFramesKeys)
     const fs::path saved = folder / "keys.pdf";
     ASSERT_TRUE(SaveAs(*document, saved));
     EXPECT_EQ(Words(PageText(saved)).rfind("Typed Alpha", 0), 0u) << PageText(saved);
+}
+
+TEST_F(EditingWindow, AnInsertedPictureFileGoesToTheFirstPageInSightAndABadFileIsNamed)
+{
+    ScratchFolder folder("editing-insert");
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
+    ASSERT_NE(view, nullptr);
+    const fs::path png = WritePicture(folder.Path());
+    ASSERT_FALSE(png.empty());
+    view->InsertImageFromFile(png.string());
+    const Zelk::Image* picture = view->GetSelectedImage();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetWidth(), 200u);
+    EXPECT_TRUE(document->IsModified());
+    // Its top-left corner at the visible part's top-left corner of the first page.
+    auto* framed = dynamic_cast<GraphicObjectsTransformer*>(view->GetCore().GetTransformer());
+    ASSERT_NE(framed, nullptr);
+    Zelk::Point corner{0, 1};
+    framed->GetObject().GetCtm().TransformPoint(corner);
+    const PagePlacement first = view->GetPlacements().front();
+    const ClientPoint shown = view->GetCore().PagePointToClientByIndex(0, corner);
+    EXPECT_NEAR(shown.x, first.visibleRect.left, 1);
+    EXPECT_NEAR(shown.y, first.visibleRect.top, 1);
+    RunCommand(kUndo);
+    EXPECT_FALSE(document->IsModified());
+
+    // A file that is no picture: the reason is shown and nothing changes.
+    const fs::path text = folder / "not-a-picture.png";
+    std::ofstream(text) << "no picture here";
+    wxString message;
+    wxTEST_DIALOG(view->InsertImageFromFile(text.string()), MessageAnswer(&message));
+    EXPECT_FALSE(message.empty());
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_FALSE(view->CanUndo());
 }
